@@ -1,0 +1,80 @@
+# One static library per area folder, linked in the order given to olvex_areas().
+#
+# An area folder may hold an "Area.cmake" that adds what only it needs
+# (packages, extra sources); it sees the library target as ${AREA_TARGET}
+# and the folder as ${AREA_DIR}.
+#
+# Tests live under Tests/<area folder>/ and build one executable, <Area>Tests,
+# registered with ctest. A "Tests.cmake" there may adjust it (${AREA_TEST_TARGET}).
+# OLVEX_NO_LEAK_CHECK on the area target turns LeakSanitizer off for its tests
+# (areas whose memory the collector owns).
+
+set(OLVEX_LAST_AREA "")
+
+function(olvex_add_area name dir)
+  set(AREA_DIR "${CMAKE_SOURCE_DIR}/${dir}")
+  set(AREA_TARGET "Olvex${name}")
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS "${AREA_DIR}/*.cpp" "${AREA_DIR}/*.c")
+  if(_sources)
+    add_library(${AREA_TARGET} STATIC ${_sources})
+  else()
+    add_library(${AREA_TARGET} INTERFACE)
+  endif()
+  get_target_property(_type ${AREA_TARGET} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    set(_scope INTERFACE)
+  else()
+    set(_scope PUBLIC)
+  endif()
+  target_include_directories(${AREA_TARGET} ${_scope} "${CMAKE_SOURCE_DIR}")
+  find_package(Threads REQUIRED)
+  target_link_libraries(${AREA_TARGET} ${_scope} Threads::Threads)
+  if(OLVEX_LAST_AREA)
+    target_link_libraries(${AREA_TARGET} ${_scope} ${OLVEX_LAST_AREA})
+  endif()
+  if(EXISTS "${AREA_DIR}/Area.cmake")
+    include("${AREA_DIR}/Area.cmake")
+  endif()
+
+  set(_test_dir "${CMAKE_SOURCE_DIR}/Tests/${dir}")
+  file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${_test_dir}/*.cpp")
+  if(_tests)
+    set(AREA_TEST_TARGET "${name}Tests")
+    add_executable(${AREA_TEST_TARGET} ${_tests})
+    target_link_libraries(${AREA_TEST_TARGET} PRIVATE ${AREA_TARGET} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${AREA_TEST_TARGET} PRIVATE
+      OLVEX_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/Tests/Fixtures")
+    if(EXISTS "${_test_dir}/Tests.cmake")
+      include("${_test_dir}/Tests.cmake")
+    endif()
+    set(_asan "detect_stack_use_after_return=0")
+    get_property(_noleak TARGET ${AREA_TARGET} PROPERTY OLVEX_NO_LEAK_CHECK)
+    if(_noleak)
+      string(APPEND _asan ":detect_leaks=0")
+    endif()
+    gtest_discover_tests(${AREA_TEST_TARGET}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=${_asan};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+                 TIMEOUT 300)
+  endif()
+  set(OLVEX_LAST_AREA ${AREA_TARGET} PARENT_SCOPE)
+endfunction()
+
+define_property(TARGET PROPERTY OLVEX_NO_LEAK_CHECK
+  BRIEF_DOCS "LeakSanitizer off for this area's tests"
+  FULL_DOCS "Set on areas whose memory is owned by the garbage collector.")
+
+macro(olvex_areas)
+  set(_args ${ARGN})
+  list(LENGTH _args _n)
+  math(EXPR _last "${_n} - 1")
+  foreach(_i RANGE 0 ${_last} 2)
+    math(EXPR _j "${_i} + 1")
+    list(GET _args ${_i} _name)
+    list(GET _args ${_j} _dir)
+    if(IS_DIRECTORY "${CMAKE_SOURCE_DIR}/${_dir}")
+      olvex_add_area(${_name} ${_dir})
+    endif()
+  endforeach()
+endmacro()
