@@ -142,7 +142,7 @@ TEST(TextCodec, NamesAndNumbers) {
   for (const Case& c : cases) {
     CodePage page = CodePage::Utf16BE;
     EXPECT_EQ(corlib::CodePageFromName(c.name, &page), c.known) << c.name;
-    if (c.known) EXPECT_EQ(page, c.page) << c.name;
+    if (c.known) { EXPECT_EQ(page, c.page) << c.name; }
   }
   CodePage page;
   EXPECT_TRUE(corlib::CodePageFromNumber(936, &page));
