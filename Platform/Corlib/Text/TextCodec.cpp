@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <iconv.h>
 
+#include "Runtime/Services/Utility/UnicodeConversion.h"
+
 namespace corlib {
 namespace {
 
@@ -46,91 +48,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// ---- UTF-8 ----------------------------------------------------------------
-
-template <class Sink>
-void EncodeUtf8(std::u16string_view text, Sink&& put) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t cp = text[i];
-    if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (IsHigh(text[i]) || IsLow(text[i])) {
-      cp = kReplacement;
-    }
-    if (cp < 0x80) {
-      put(uint8_t(cp));
-    } else if (cp < 0x800) {
-      put(uint8_t(0xC0 | (cp >> 6)));
-      put(uint8_t(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      put(uint8_t(0xE0 | (cp >> 12)));
-      put(uint8_t(0x80 | ((cp >> 6) & 0x3F)));
-      put(uint8_t(0x80 | (cp & 0x3F)));
-    } else {
-      put(uint8_t(0xF0 | (cp >> 18)));
-      put(uint8_t(0x80 | ((cp >> 12) & 0x3F)));
-      put(uint8_t(0x80 | ((cp >> 6) & 0x3F)));
-      put(uint8_t(0x80 | (cp & 0x3F)));
-    }
-  }
-}
-
-// Each maximal ill-formed subpart becomes one U+FFFD (the Unicode standard's
-// recommended practice), so a truncated character costs one replacement.
-template <class Sink>
-void DecodeUtf8(std::span<const uint8_t> bytes, Sink&& put) {
-  const size_t n = bytes.size();
-  size_t i = 0;
-  while (i < n) {
-    const uint8_t b = bytes[i];
-    if (b < 0x80) {
-      put(char16_t(b));
-      ++i;
-      continue;
-    }
-    int need;
-    uint8_t lo = 0x80, hi = 0xBF;
-    uint32_t cp;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1; cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2; cp = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3; cp = b & 0x07;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      put(kReplacement);
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool complete = true;
-    for (int k = 0; k < need; ++k, ++j) {
-      if (j >= n || bytes[j] < lo || bytes[j] > hi) {
-        complete = false;
-        break;
-      }
-      cp = (cp << 6) | (bytes[j] & 0x3F);
-      lo = 0x80;
-      hi = 0xBF;
-    }
-    if (!complete) {
-      put(kReplacement);
-    } else if (cp >= 0x10000) {
-      cp -= 0x10000;
-      put(char16_t(0xD800 + (cp >> 10)));
-      put(char16_t(0xDC00 + (cp & 0x3FF)));
-    } else {
-      put(char16_t(cp));
-    }
-    i = j;
-  }
-}
-
 // ---- UTF-16 ---------------------------------------------------------------
 
 template <class Sink>
@@ -155,6 +72,67 @@ void DecodeUtf16(std::span<const uint8_t> bytes, bool bigEndian, Sink&& put) {
                               : char16_t(bytes[i + 1] << 8 | bytes[i]));
   ForEachValidUnit(units, put);
   if (bytes.size() % 2) put(kReplacement);
+}
+
+// ---- UTF-8 ----------------------------------------------------------------
+// The engine's converter does the work; the class library's replacement rules
+// are laid over it.
+
+template <class Sink>
+void EncodeUtf8(std::u16string_view text, Sink&& put) {
+  std::vector<uint16_t> units;
+  units.reserve(text.size());
+  ForEachValidUnit(text, [&](char16_t u) { units.push_back(u); });
+  std::vector<uint8_t> bytes(units.size() * 3);
+  const uint16_t* source = units.data();
+  uint8_t* target = bytes.data();
+  ConvertUTF16toUTF8(&source, units.data() + units.size(), &target, bytes.data() + bytes.size(), false);
+  for (const uint8_t* p = bytes.data(); p < target; ++p) put(*p);
+}
+
+// Length of the maximal ill-formed subpart at `s` (at least 1): the lead byte
+// and the continuation bytes that could still have completed it.
+size_t IllFormedLength(const uint8_t* s, const uint8_t* end) {
+  const uint8_t b = s[0];
+  int need;
+  uint8_t lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 1;
+  }
+  size_t n = 1;
+  for (int k = 0; k < need && s + n < end && s[n] >= lo && s[n] <= hi; ++k, ++n) {
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return n;
+}
+
+// Each maximal ill-formed subpart becomes one U+FFFD (the Unicode standard's
+// recommended practice), so a truncated character costs one replacement.
+template <class Sink>
+void DecodeUtf8(std::span<const uint8_t> bytes, Sink&& put) {
+  std::vector<uint16_t> units(bytes.size());
+  const uint8_t* source = bytes.data();
+  const uint8_t* end = source + bytes.size();
+  while (source < end) {
+    uint16_t* target = units.data();
+    const UnicodeConversionResult r =
+        ConvertUTF8toUTF16(&source, end, &target, units.data() + units.size(), false);
+    for (const uint16_t* p = units.data(); p < target; ++p) put(char16_t(*p));
+    if (r == kConversionOK) break;
+    put(kReplacement);
+    source += IllFormedLength(source, end);
+  }
 }
 
 // ---- ASCII ----------------------------------------------------------------
