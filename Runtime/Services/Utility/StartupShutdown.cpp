@@ -1,0 +1,110 @@
+#include "Runtime/Services/Utility/StartupShutdown.h"
+
+#include "Runtime/Services/Threads/Threads.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace
+{
+StartupShutdownHookTable& GlobalHookTable()
+{
+    // Built on first use: static registration objects of other files may run first.
+    static StartupShutdownHookTable table;
+    return table;
+}
+
+struct MainThreadWorkQueue
+{
+    Mutex mutex;
+    std::deque<MainThreadWorkItem*> items;
+};
+
+MainThreadWorkQueue& WorkQueue()
+{
+    static MainThreadWorkQueue queue;
+    return queue;
+}
+} // namespace
+
+StartupShutdownHook::StartupShutdownHook(StartupShutdownFunction initFn, StartupShutdownFunction cleanupFn,
+                                         int order, void* userData)
+    : order(order), userData(userData), initialize(initFn), cleanup(cleanupFn), done(0)
+{
+    AddStartupShutdownHook(initFn, cleanupFn, order, userData);
+}
+
+void StartupShutdownHookTable::Add(StartupShutdownFunction initFn, StartupShutdownFunction cleanupFn, int order,
+                                   void* userData)
+{
+    if (m_Count >= kCapacity)
+        __builtin_trap(); // more hooks than the table was sized for: a programming error
+    StartupShutdownHook& hook = m_Hooks[m_Count++];
+    hook.order = order;
+    hook.userData = userData;
+    hook.initialize = initFn;
+    hook.cleanup = cleanupFn;
+    hook.done = 0;
+}
+
+void StartupShutdownHookTable::RunStartup()
+{
+    std::sort(m_Hooks, m_Hooks + m_Count,
+              [](const StartupShutdownHook& a, const StartupShutdownHook& b) { return a.order < b.order; });
+    // m_Count is read again after every call: a hook may register further hooks.
+    for (int i = 0; i < m_Count; ++i)
+    {
+        StartupShutdownHook& hook = m_Hooks[i];
+        if (hook.initialize == nullptr || hook.done)
+            continue;
+        hook.initialize(hook.userData);
+        m_Hooks[i].done = 1;
+    }
+}
+
+void StartupShutdownHookTable::RunShutdown()
+{
+    for (int i = m_Count - 1; i >= 0; --i)
+    {
+        if (m_Hooks[i].cleanup != nullptr)
+            m_Hooks[i].cleanup(m_Hooks[i].userData);
+    }
+}
+
+void AddStartupShutdownHook(StartupShutdownFunction initFn, StartupShutdownFunction cleanupFn, int order,
+                            void* userData)
+{
+    GlobalHookTable().Add(initFn, cleanupFn, order, userData);
+}
+
+void RunStartupHooks()
+{
+    GlobalHookTable().RunStartup();
+}
+
+void RunShutdownHooks()
+{
+    GlobalHookTable().RunShutdown();
+}
+
+void QueueMainThreadWork(MainThreadWorkItem* item)
+{
+    MainThreadWorkQueue& queue = WorkQueue();
+    ScopedMutexLock lock(queue.mutex);
+    queue.items.push_back(item);
+}
+
+void RunMainThreadWorkQueue()
+{
+    MainThreadWorkQueue& queue = WorkQueue();
+    std::deque<MainThreadWorkItem*> pending;
+    {
+        ScopedMutexLock lock(queue.mutex);
+        pending.swap(queue.items);
+    }
+    for (MainThreadWorkItem* item : pending)
+    {
+        item->Run();
+        delete item;
+    }
+}
