@@ -1,6 +1,5 @@
 #include "Runtime/Services/Threads/JobScheduler.h"
 
-#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Platform/Platform.h"
 #include "Runtime/Services/Threads/JobSchedulerLocal.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -638,7 +637,7 @@ void RunJobBatch(void* userData)
     JobBatch* batch = static_cast<JobBatch*>(userData);
     for (int i = 0; i < batch->count; ++i)
         s_Instance->WaitForGroup(batch->entries[i].group, batch->entries[i].tag);
-    LabelFree(batch, kMemTempJobAlloc);
+    JobFreeRecord(batch);
 }
 } // namespace
 
@@ -646,7 +645,7 @@ void JobBatch::Begin(JobGroupHandle& handle, int capacity)
 {
     WaitForJobGroup(handle);
     size_t size = offsetof(JobBatch, entries) + sizeof(Entry) * size_t(std::max(capacity, 1));
-    JobBatch* batch = static_cast<JobBatch*>(LabelAlloc(size, kMemTempJobAlloc, 0, 16, __FILE__, __LINE__));
+    JobBatch* batch = static_cast<JobBatch*>(JobAllocateRecord(size, 16));
     batch->capacity = capacity;
     batch->count = 0;
     handle.batch = batch;
