@@ -174,7 +174,9 @@ TEST(LockFreeQueueTest, FirstInFirstOutAndTheReturnedNodeIsTheOldDummy)
         ASSERT_NE(nullptr, node) << i;
         EXPECT_EQ(&payloads[i], node->Payload()) << i;
         if (i > 0)
+        {
             EXPECT_EQ(nodes[i - 1], node) << i;
+        }
         returned.push_back(node);
     }
     EXPECT_NE(nodes[0], returned[0]);
