@@ -1,0 +1,180 @@
+#include "Platform/Corlib/Net/SocketCore.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using corlib::SocketError;
+using corlib::SocketWorkers;
+using corlib::TcpSocket;
+
+namespace {
+
+// A listening socket on 127.0.0.1 with a free port.
+struct Listener {
+  int fd = -1;
+  int port = 0;
+  Listener() {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    EXPECT_EQ(::listen(fd, 4), 0);
+  }
+  ~Listener() { Close(); }
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+struct SocketRef {
+  TcpSocket* s = nullptr;
+  explicit SocketRef(int32_t family = corlib::kFamilyInterNetwork) {
+    SocketError e;
+    s = TcpSocket::Create(family, &e);
+    EXPECT_EQ(e, SocketError::Success);
+  }
+  ~SocketRef() {
+    if (s) {
+      s->Close();
+      s->Release();
+    }
+  }
+  TcpSocket* operator->() const { return s; }
+};
+
+thread_local bool tAttached = false;
+
+TEST(SocketCore, OneMebibyteEchoesIntactThroughWorkers) {
+  SocketWorkers::SetThreadStartHook([] { tAttached = true; });
+  Listener listener;
+  // Echo server: reads everything and writes it back.
+  std::thread server([&] {
+    const int c = ::accept(listener.fd, nullptr, nullptr);
+    ASSERT_GE(c, 0);
+    std::vector<uint8_t> buf(16384);
+    for (;;) {
+      const ssize_t n = ::recv(c, buf.data(), buf.size(), 0);
+      if (n <= 0) break;
+      ASSERT_EQ(::send(c, buf.data(), size_t(n), MSG_NOSIGNAL), n);
+    }
+    ::close(c);
+  });
+
+  SocketRef client;
+  ASSERT_EQ(client->Connect("127.0.0.1", listener.port, 3000), SocketError::Success);
+  EXPECT_TRUE(client->Connected());
+
+  std::vector<uint8_t> payload(1 << 20);
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t((i * 131) ^ (i >> 9));
+
+  std::promise<std::pair<SocketError, bool>> sent;
+  client->AddRef();
+  TcpSocket* raw = client.s;
+  SocketWorkers::Run([&, raw] {
+    const SocketError e = raw->Send(payload.data(), payload.size());
+    sent.set_value({e, tAttached});
+    raw->Release();
+  });
+
+  std::promise<std::pair<std::vector<uint8_t>, bool>> got;
+  client->AddRef();
+  SocketWorkers::Run([&, raw] {
+    std::vector<uint8_t> back;
+    std::vector<uint8_t> buf(7000);
+    while (back.size() < payload.size()) {
+      size_t n = 0;
+      if (raw->Receive(buf.data(), buf.size(), &n) != SocketError::Success || n == 0) break;
+      back.insert(back.end(), buf.begin(), buf.begin() + long(n));
+    }
+    got.set_value({std::move(back), tAttached});
+    raw->Release();
+  });
+
+  const auto [sendError, senderAttached] = sent.get_future().get();
+  EXPECT_EQ(sendError, SocketError::Success);
+  EXPECT_TRUE(senderAttached);
+  const auto [back, receiverAttached] = got.get_future().get();
+  EXPECT_TRUE(receiverAttached);
+  ASSERT_EQ(back.size(), payload.size());
+  EXPECT_TRUE(back == payload);
+  EXPECT_GE(SocketWorkers::ThreadCount(), 2);  // the blocked reader did not hold up the writer
+
+  client->Close();
+  server.join();
+  SocketWorkers::SetThreadStartHook(nullptr);
+}
+
+TEST(SocketCore, RefusedConnectionIsReported) {
+  int port;
+  {
+    Listener gone;
+    port = gone.port;
+  }
+  SocketRef client;
+  EXPECT_EQ(client->Connect("127.0.0.1", port, 3000), SocketError::ConnectionRefused);
+  EXPECT_EQ(client->LastNativeError(), ECONNREFUSED);
+  EXPECT_FALSE(client->Connected());
+  EXPECT_EQ(corlib::SocketErrorMessage(SocketError::ConnectionRefused), "Connection refused");
+}
+
+TEST(SocketCore, ArgumentsAndStateErrors) {
+  SocketError e;
+  EXPECT_EQ(TcpSocket::Create(5, &e), nullptr);
+  EXPECT_EQ(e, SocketError::AddressFamilyNotSupported);
+
+  SocketRef client;
+  uint8_t b[4] = {};
+  size_t n = 99;
+  EXPECT_EQ(client->Send(b, 4), SocketError::NotConnected);
+  EXPECT_EQ(client->Receive(b, 4, &n), SocketError::NotConnected);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(client->Connect("127.0.0.1", 70000, 100), SocketError::InvalidArgument);
+  client->Close();
+  EXPECT_EQ(client->Connect("127.0.0.1", 80, 100), SocketError::OperationAborted);
+}
+
+TEST(SocketCore, CloseWakesABlockedReceiveAndPeerCloseEndsTheStream) {
+  Listener listener;
+  SocketRef a, b;
+  ASSERT_EQ(a->Connect("localhost", listener.port, 3000), SocketError::Success);
+  const int peerA = ::accept(listener.fd, nullptr, nullptr);
+  ASSERT_EQ(b->Connect("127.0.0.1", listener.port, 3000), SocketError::Success);
+  const int peerB = ::accept(listener.fd, nullptr, nullptr);
+
+  std::promise<SocketError> woke;
+  a->AddRef();
+  TcpSocket* raw = a.s;
+  SocketWorkers::Run([&, raw] {
+    uint8_t buf[16];
+    size_t n;
+    woke.set_value(raw->Receive(buf, sizeof buf, &n));
+    raw->Release();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  a->Close();
+  EXPECT_EQ(woke.get_future().get(), SocketError::OperationAborted);
+  EXPECT_TRUE(a->Closed());
+
+  ::close(peerB);  // orderly close from the other end: zero bytes, no error
+  uint8_t buf[16];
+  size_t n = 99;
+  EXPECT_EQ(b->Receive(buf, sizeof buf, &n), SocketError::Success);
+  EXPECT_EQ(n, 0u);
+  EXPECT_FALSE(b->Connected());
+  ::close(peerA);
+}
+
+}  // namespace
