@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "RawClient.h"
+#include "Tools/GameServer/GameScript.h"
+
+namespace olvex::gameserver {
+namespace {
+
+using test::Frame;
+using test::Raw;
+using test::RawClient;
+using test::RawFrame;
+using namespace std::chrono_literals;
+
+const char* kDigest = "5f4dcc3b5aa765d61d8327deb882cf99";
+const char* kOtherDigest = "00000000000000000000000000000000";
+
+void PutText(Raw& b, size_t at, const char* text) { std::memcpy(b.data() + at, text, std::strlen(text)); }
+void PutU32(Raw& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint16_t U16(const Raw& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
+uint32_t U32(const Raw& b, size_t at) {
+  return static_cast<uint32_t>(b.at(at) | (b.at(at + 1) << 8) | (b.at(at + 2) << 16)) |
+         (static_cast<uint32_t>(b.at(at + 3)) << 24);
+}
+
+Raw AccountLogon(const char* account, const char* digest) {
+  Raw b(158);
+  PutU32(b, 0, 0x0006000B);
+  PutText(b, 4, account);
+  PutText(b, 36, digest);
+  PutText(b, 105, "tag");
+  PutU32(b, 121, 4);
+  PutText(b, 125, "device");
+  return b;
+}
+
+Raw RoomLogon(uint32_t version, uint32_t user, const char* digest) {
+  Raw b(82);
+  PutU32(b, 0, 0x0006000B);
+  PutU32(b, 4, version);
+  PutU32(b, 8, user);
+  PutText(b, 12, digest);
+  PutU32(b, 45, 4);
+  PutText(b, 49, "device");
+  return b;
+}
+
+Raw FrameInfo(const char* digest) {
+  Raw b(67);
+  PutText(b, 1, "device");
+  PutText(b, 34, digest);
+  return b;
+}
+
+Raw AccessRequest(uint32_t user, const std::string& access) {
+  Raw b(37);
+  PutU32(b, 0, user);
+  PutText(b, 4, access.c_str());
+  return b;
+}
+
+std::vector<std::pair<uint16_t, uint16_t>> Commands(const std::vector<RawFrame>& frames) {
+  std::vector<std::pair<uint16_t, uint16_t>> out;
+  for (const RawFrame& f : frames) out.emplace_back(f.main, f.sub);
+  return out;
+}
+
+class ScriptedServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_ = DefaultScriptConfig();
+    Init();
+  }
+
+  void Init() {
+    server_ = std::make_unique<LoopbackGameServer>(OptionsFor(config_, &clock_));
+    ASSERT_TRUE(server_->Start());
+    script_ = std::make_unique<GameScript>(*server_, config_);
+    script_->Install();
+  }
+
+  std::vector<RawFrame> ReadFrames(RawClient& c, size_t n) {
+    std::vector<RawFrame> out;
+    for (size_t i = 0; i < n; ++i) {
+      auto f = c.ReadFrame();
+      if (!f) break;
+      EXPECT_EQ(f->kind, 0x41);
+      out.push_back(*f);
+    }
+    return out;
+  }
+
+  // Logs in on a fresh plaza connection and returns the answer frames.
+  std::vector<RawFrame> Login(RawClient& c, size_t expected, const char* digest = kDigest) {
+    EXPECT_TRUE(c.Connect(server_->PlazaPort()));
+    EXPECT_TRUE(c.Write(Frame(101, 101, AccountLogon("player", digest))));
+    return ReadFrames(c, expected);
+  }
+
+  size_t RoomIndex(uint16_t kind) const {
+    for (size_t i = 0; i < config_.rooms.size(); ++i) {
+      if (config_.rooms[i].kindId == kind) return i;
+    }
+    return 0;
+  }
+
+  uint32_t VersionOf(uint16_t kind) const {
+    for (const ScriptKind& k : config_.kinds) {
+      if (k.kindId == kind) return k.version;
+    }
+    return 0;
+  }
+
+  ManualClock clock_;
+  ScriptConfig config_;
+  std::unique_ptr<LoopbackGameServer> server_;
+  std::unique_ptr<GameScript> script_;
+};
+
+TEST_F(ScriptedServer, LoginAnswersSuccessThenEndThenTheLists) {
+  RawClient c;
+  const std::vector<RawFrame> frames = Login(c, 7);
+  using P = std::pair<uint16_t, uint16_t>;
+  ASSERT_EQ(Commands(frames), (std::vector<P>{{101, 110}, {101, 112}, {102, 120}, {102, 121}, {102, 122}, {102, 123},
+                                              {102, 124}}));
+  const Raw& ok = frames[0].payload;
+  EXPECT_EQ(U32(ok, 5), 1000u);
+  // The access block (kind 4) must be there: every account-service request carries it.
+  const std::string session = script_->SessionOf(1000).value_or("");
+  ASSERT_FALSE(session.empty());
+  bool sawAccess = false;
+  for (size_t at = 119; at + 4 <= ok.size(); at += 4 + U16(ok, at)) {
+    if (U16(ok, at + 2) == 4) {
+      sawAccess = Raw(ok.begin() + at + 4, ok.begin() + at + 4 + U16(ok, at)) == Raw(session.begin(), session.end());
+    }
+  }
+  EXPECT_TRUE(sawAccess);
+  EXPECT_EQ(frames[3].payload.size(), 210u * config_.kinds.size());
+  const Raw& servers = frames[5].payload;
+  ASSERT_EQ(servers.size(), 67u * config_.rooms.size());
+  for (size_t i = 0; i < config_.rooms.size(); ++i) {
+    EXPECT_EQ(U16(servers, 67 * i + 2), config_.rooms[i].kindId);
+    EXPECT_EQ(U16(servers, 67 * i + 8), server_->RoomPort(i)) << "each entry points at its room listener";
+    EXPECT_EQ(U32(servers, 67 * i + 10), 0x0100007Fu);
+  }
+  EXPECT_TRUE(server_->Violations().empty());
+}
+
+TEST_F(ScriptedServer, StaticListsGoOutOncePerClientProcess) {
+  RawClient first, second, third;
+  Login(first, 7);
+  using P = std::pair<uint16_t, uint16_t>;
+  EXPECT_EQ(Commands(Login(second, 4)), (std::vector<P>{{101, 110}, {101, 112}, {102, 123}, {102, 124}}));
+  script_->ResetClientProcess();
+  EXPECT_EQ(Login(third, 7).size(), 7u);
+}
+
+TEST_F(ScriptedServer, WrongDigestGetsTheLogonFailure) {
+  config_.users.front().digest = kDigest;
+  server_->Stop();
+  Init();
+  RawClient c;
+  const std::vector<RawFrame> frames = Login(c, 1, kOtherDigest);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].main, 101);
+  EXPECT_EQ(frames[0].sub, 111);
+  EXPECT_EQ(frames[0].payload.size(), 132u);
+  EXPECT_EQ(c.ReadSome(200), Raw{}) << "no logon end after a failure";
+  EXPECT_FALSE(script_->SessionOf(1000));
+}
+
+TEST_F(ScriptedServer, AccountServicesOnAFreshConnectionNeedTheIssuedAccessText) {
+  RawClient login;
+  Login(login, 7);
+  const std::string access = *script_->SessionOf(1000);
+  RawClient service;
+  ASSERT_TRUE(service.Connect(server_->PlazaPort()));
+  ASSERT_TRUE(service.Write(Frame(110, 140, AccessRequest(1000, access))));
+  auto score = service.ReadFrame();
+  ASSERT_TRUE(score);
+  EXPECT_EQ(score->sub, 141);
+  ASSERT_EQ(score->payload.size(), 28u);
+  EXPECT_EQ(U32(score->payload, 0), 100000u);
+
+  ASSERT_TRUE(service.Write(Frame(120, 3, AccessRequest(1000, "forged"))));
+  EXPECT_EQ(service.ReadSome(200), Raw{});
+  ASSERT_EQ(server_->Violations().size(), 1u);
+  EXPECT_NE(server_->Violations()[0].find("never issued"), std::string::npos);
+
+  ASSERT_TRUE(service.Write(Frame(120, 1, AccessRequest(1000, access))));
+  auto relief = service.ReadFrame();
+  ASSERT_TRUE(relief);
+  EXPECT_EQ(relief->main, 120);
+  EXPECT_EQ(relief->sub, 2);
+  EXPECT_EQ(relief->payload.size(), 141u);
+}
+
+TEST_F(ScriptedServer, AvatarDownloadSendsChunksUntilTheTotal) {
+  RawClient avatar;
+  ASSERT_TRUE(avatar.Connect(server_->PlazaPort()));
+  ASSERT_TRUE(avatar.Write(Raw{0x0C, 0x00, 0x20, 0x41, 0x68, 0x00, 0x8D, 0x00, 0xE8, 0x03, 0x00, 0x00}));
+  Raw picture;
+  for (int i = 0; i < 3; ++i) {
+    auto chunk = avatar.ReadFrame();
+    ASSERT_TRUE(chunk);
+    ASSERT_EQ(chunk->payload.size(), 1036u);
+    EXPECT_EQ(U32(chunk->payload, 0), 2500u);
+    const uint32_t n = U32(chunk->payload, 4);
+    picture.insert(picture.end(), chunk->payload.begin() + 12, chunk->payload.begin() + 12 + n);
+  }
+  EXPECT_EQ(picture, config_.users.front().avatar);
+}
+
+struct KindCase {
+  uint16_t kind;
+  size_t start99, turnPass, result;
+};
+
+class TableScenario : public ScriptedServer, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(TableScenario, RoomEntrySeatingAndOneGame) {
+  const KindCase& k = GetParam();
+  const size_t room = RoomIndex(k.kind);
+  RawClient plaza;
+  Login(plaza, 7);
+  RawClient c;
+  ASSERT_TRUE(c.Connect(server_->RoomPort(room)));
+  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(k.kind), 1000, kDigest))));
+  using P = std::pair<uint16_t, uint16_t>;
+  const std::vector<RawFrame> logon = ReadFrames(c, 4);
+  ASSERT_EQ(Commands(logon), (std::vector<P>{{201, 110}, {202, 110}, {202, 110}, {201, 112}}));
+  EXPECT_EQ(U32(logon[1].payload, 2), 1000u) << "the own user comes first";
+  EXPECT_EQ(U16(logon[1].payload, 29), 0xFFFF);
+  EXPECT_EQ(U32(logon[2].payload, 2), 2000u + k.kind);
+  const std::optional<ConnectionId> id = server_->WaitForConnection(server_->RoomPort(room));
+  ASSERT_TRUE(id);
+  EXPECT_EQ(script_->PhaseOf(*id), TablePhase::LoggedIn);
+
+  ASSERT_TRUE(c.Write(Frame(0, 1)));  // the client's answer to the room logon result
+  ASSERT_TRUE(c.Write(Frame(202, 101, {0xFF, 0xFF, 0xFF, 0xFF, 0})));
+  const std::vector<RawFrame> seat = ReadFrames(c, 2);
+  ASSERT_EQ(Commands(seat), (std::vector<P>{{202, 111}, {202, 111}}));
+  EXPECT_EQ(U32(seat[0].payload, 0), 1000u);
+  EXPECT_EQ(U16(seat[0].payload, 4), 0);
+  EXPECT_EQ(U16(seat[0].payload, 6), 0) << "chair 1 is taken by the other user";
+  EXPECT_EQ(seat[0].payload[8], 2);
+  EXPECT_EQ(U32(seat[1].payload, 0), 2000u + k.kind);
+
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kDigest))));
+  const std::vector<RawFrame> table = ReadFrames(c, 3);
+  ASSERT_EQ(Commands(table), (std::vector<P>{{401, 100}, {401, 101}, {400, 99}}));
+  EXPECT_EQ(table[0].payload, (Raw{0, 0, 0, 0, 0}));
+  EXPECT_EQ(table[1].payload.size(), 10u);
+  ASSERT_EQ(table[2].payload.size(), k.start99);
+  EXPECT_EQ(U16(table[2].payload, 8), 0) << "the own seat acts first";
+  const uint8_t card = table[2].payload[13];
+  EXPECT_NE(card, 0);
+
+  ASSERT_TRUE(c.Write(Frame(400, 10)));
+  ASSERT_TRUE(c.Write(Frame(400, 1, {card})));
+  const std::vector<RawFrame> game = ReadFrames(c, 3);
+  ASSERT_EQ(Commands(game), (std::vector<P>{{400, 101}, {400, 124}, {400, 106}}));
+  EXPECT_EQ(game[0].payload, (Raw{0, 0, card}));
+  EXPECT_EQ(game[1].payload.size(), k.turnPass);
+  EXPECT_EQ(game[2].payload.size(), k.result);
+  EXPECT_EQ(script_->PhaseOf(*id), TablePhase::AwaitingResultAck);
+  ASSERT_TRUE(c.Write(Frame(400, 10)));
+  ASSERT_TRUE(server_->WaitUntil([&] { return script_->GamesFinished(*id) == 1; }, 2s));
+  EXPECT_EQ(script_->PhaseOf(*id), TablePhase::Idle);
+
+  ASSERT_TRUE(script_->StartGame(*id));
+  auto again = c.ReadFrame();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->sub, 99);
+  EXPECT_EQ(U32(again->payload, 0), 2u) << "the round counts on";
+  EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
+  EXPECT_TRUE(script_->DigestProblems().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TableScenario,
+                         ::testing::Values(KindCase{10, 18, 38, 443}, KindCase{301, 39, 39, 192},
+                                           KindCase{333, 39, 36, 190}, KindCase{3001, 39, 36, 190}),
+                         [](const auto& info) { return "Kind" + std::to_string(info.param.kind); });
+
+TEST_F(ScriptedServer, GameFramesWaitForTheSeatAndTheFrameInfoRequest) {
+  RawClient plaza;
+  Login(plaza, 7);
+  RawClient c;
+  ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kDigest))));
+  ASSERT_TRUE(c.Write(Frame(400, 1, {1})));
+  EXPECT_EQ(c.ReadSome(200), Raw{}) << "nothing answers a table that has no seat";
+  const std::vector<std::string> v = server_->Violations();
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_NE(v[0].find("without a seat"), std::string::npos);
+  EXPECT_NE(v[1].find("outside a game"), std::string::npos);
+}
+
+TEST_F(ScriptedServer, RoomLogonWithAnotherKindsVersionIsAViolation) {
+  RawClient c;
+  ASSERT_TRUE(c.Connect(server_->RoomPort(RoomIndex(301))));
+  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(10), 1000, kDigest))));
+  EXPECT_EQ(c.ReadSome(200), Raw{});
+  ASSERT_EQ(server_->Violations().size(), 1u);
+  EXPECT_NE(server_->Violations()[0].find("kind version"), std::string::npos);
+}
+
+TEST_F(ScriptedServer, UnknownUserAtTheRoomGetsTheLogonError) {
+  RawClient c;
+  ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
+  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(config_.rooms[0].kindId), 4321, kDigest))));
+  auto f = c.ReadFrame();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->main, 201);
+  EXPECT_EQ(f->sub, 111);
+  ASSERT_EQ(f->payload.size(), 136u);
+  EXPECT_EQ(U32(f->payload, 0) & 0x5000u, 0x5000u) << "the client acts only on codes with these bits";
+}
+
+TEST_F(ScriptedServer, HeartbeatIsAnsweredUnlessTheWorldStaysSilent) {
+  RawClient c;
+  ASSERT_TRUE(c.Connect(server_->PlazaPort()));
+  ASSERT_TRUE(c.Write(Frame(201, 200)));
+  EXPECT_EQ(c.ReadExactly(8), (Raw{0x08, 0x00, 0x6F, 0x41, 0xC9, 0x00, 0xC8, 0x00}));
+
+  config_.answerHeartbeat = false;
+  server_->Stop();
+  Init();
+  RawClient quiet;
+  ASSERT_TRUE(quiet.Connect(server_->RoomPort(0)));
+  ASSERT_TRUE(quiet.Write(Frame(201, 200)));
+  EXPECT_EQ(quiet.ReadSome(300), Raw{});
+  auto id = server_->WaitForConnection(server_->RoomPort(0));
+  ASSERT_TRUE(server_->WaitUntil([&] { return server_->Connection(*id)->heartbeatRequests == 1; }, 2s));
+}
+
+TEST_F(ScriptedServer, DigestsMustAgreeAndNoPasswordTravelsInTheClear) {
+  RawClient plaza;
+  Login(plaza, 7);
+  RawClient c;
+  const size_t room = RoomIndex(333);
+  ASSERT_TRUE(c.Connect(server_->RoomPort(room)));
+  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(333), 1000, kOtherDigest))));
+  ReadFrames(c, 4);
+  const std::vector<std::string> problems = script_->DigestProblems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("differs from the account logon"), std::string::npos);
+
+  EXPECT_TRUE(script_->PasswordLeaks("hunter2").empty());
+  Raw leaky = AccountLogon("player", kDigest);
+  PutText(leaky, 125, "hunter2");
+  RawClient again;
+  ASSERT_TRUE(again.Connect(server_->PlazaPort()));
+  ASSERT_TRUE(again.Write(Frame(101, 101, leaky)));
+  ASSERT_TRUE(server_->WaitForFrame(101, 101, 2));
+  EXPECT_EQ(script_->PasswordLeaks("hunter2").size(), 1u);
+}
+
+}  // namespace
+}  // namespace olvex::gameserver

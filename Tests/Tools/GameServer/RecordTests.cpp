@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include "Tools/GameServer/ByteImage.h"
+#include "Tools/GameServer/ServerRecords.h"
+#include "Tools/GameServer/WireFrame.h"
+
+namespace olvex::gameserver {
+namespace {
+
+TEST(ByteImage, NumbersAreLittleEndianAndReadBack) {
+  ByteWriter w(16);
+  w.U16(0, 0xFFFF);
+  w.U32(2, 0x0006000B);
+  w.I64(6, -2);
+  w.I32(12, -1);
+  const Bytes& b = w.View();
+  EXPECT_EQ((Bytes{b.begin(), b.begin() + 6}), (Bytes{0xFF, 0xFF, 0x0B, 0x00, 0x06, 0x00}));
+  ByteReader r(b);
+  EXPECT_EQ(r.U16(0), 65535);
+  EXPECT_EQ(r.U32(2), 0x0006000Bu);
+  EXPECT_EQ(r.I64(6), -2);
+  EXPECT_EQ(r.I32(12), -1);
+  EXPECT_EQ(r.U32(12), 4294967295u);
+  EXPECT_FALSE(r.Failed());
+}
+
+TEST(ByteImage, AccessOutsideTheImageFailsAndSaysWhere) {
+  ByteWriter w(4);
+  w.U32(1, 0x01020304);
+  EXPECT_TRUE(w.Failed());
+  EXPECT_EQ(w.Where(), 1u);
+  EXPECT_EQ(w.View(), Bytes(4, 0)) << "a write that does not fit leaves the image alone";
+
+  const Bytes three = {1, 2, 3};
+  ByteReader r(three);
+  EXPECT_EQ(r.U16(1), 0x0302);
+  EXPECT_FALSE(r.Failed());
+  EXPECT_EQ(r.U32(0), 0u);
+  EXPECT_TRUE(r.Failed());
+  EXPECT_EQ(r.Where(), 0u);
+  EXPECT_EQ(r.Raw(2, 5), Bytes(5, 0));
+}
+
+TEST(ByteImage, TextsAreCodePage936CutOrPaddedToTheField) {
+  ByteWriter w(8);
+  EXPECT_EQ(w.Text(0, 8, "玩家"), 4u);
+  EXPECT_EQ(w.View(), (Bytes{0xCD, 0xE6, 0xBC, 0xD2, 0, 0, 0, 0}));
+  EXPECT_EQ(ByteReader(w.View()).Text(0, 8), "玩家");
+
+  ByteWriter field(40);
+  const std::string forty(40, 'x');
+  EXPECT_EQ(field.Text(3, 33, forty), 40u);
+  EXPECT_EQ(field.View()[35], 'x') << "the field is filled to its last byte";
+  EXPECT_EQ(field.View()[36], 0) << "nothing is written past the field";
+  EXPECT_FALSE(field.Failed());
+}
+
+TEST(ByteImage, BytesThatAreNotCodePage936FailTheRead) {
+  const Bytes bad = {0x81, 0x20, 0};  // a lead byte followed by a byte no trail may be
+  ByteReader r(bad);
+  EXPECT_EQ(r.Text(0, 3), "");
+  EXPECT_TRUE(r.Failed());
+}
+
+TEST(LogonSuccess, FixedFieldsThenWholeBlocks) {
+  LogonSuccess u;
+  u.faceId = 9;
+  u.userId = 1000;
+  u.listValue = -7;
+  u.score = 123456789012;
+  u.webKey = "KEY";
+  u.nickname = "玩家";
+  u.session = "S1";
+  u.account = "acc";
+  u.bankScore = 77;
+  u.flag32 = true;
+  const Bytes p = BuildLogonSuccess(u);
+  ByteReader r(p);
+  EXPECT_EQ(r.U16(0), 9);
+  EXPECT_EQ(r.U32(5), 1000u);
+  EXPECT_EQ(r.I32(43), -7);
+  EXPECT_EQ(r.I64(57), 123456789012);
+  EXPECT_EQ(r.Raw(86, 4), (Bytes{'K', 'E', 'Y', 0}));
+
+  struct Block {
+    uint16_t kind;
+    Bytes data;
+  };
+  std::vector<Block> blocks;
+  size_t at = kLogonSuccessSize;
+  while (at < p.size()) {
+    ASSERT_LE(at + 4, p.size()) << "a block head must be whole";
+    const uint16_t size = r.U16(at);
+    ASSERT_LE(at + 4 + size, p.size()) << "block data must be whole";
+    blocks.push_back({r.U16(at + 2), r.Raw(at + 4, size)});
+    at += 4 + size;
+  }
+  EXPECT_EQ(at, p.size());
+  std::vector<uint16_t> kinds;
+  for (const Block& b : blocks) kinds.push_back(b.kind);
+  EXPECT_EQ(kinds, (std::vector<uint16_t>{3, 4, 11, 12, 209, 7}));
+  EXPECT_EQ(blocks[0].data, (Bytes{0xCD, 0xE6, 0xBC, 0xD2}));
+  EXPECT_EQ(blocks[1].data, (Bytes{'S', '1'}));
+  EXPECT_EQ(blocks[4].data, (Bytes{77, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(blocks[5].data, (Bytes{32, 0, 0, 0}));
+}
+
+TEST(GameServerEntry, ValuesSitAtTheirOffsets) {
+  GameServer s;
+  s.kindId = 333;
+  s.serverId = 4;
+  s.port = 40123;
+  s.name = "房间";
+  s.subType = 2;
+  s.minScore = 5000;
+  const Bytes p = BuildGameServerEntry(s);
+  ASSERT_EQ(p.size(), 67u);
+  ByteReader r(p);
+  EXPECT_EQ(r.U16(2), 333);
+  EXPECT_EQ(r.U16(4), 4);
+  EXPECT_EQ(r.U16(6), 1) << "host number 1 makes 127.0.0.1 with the test prefix";
+  EXPECT_EQ(r.U16(8), 40123);
+  EXPECT_EQ(r.Raw(10, 4), (Bytes{127, 0, 0, 1}));
+  EXPECT_EQ(r.Text(22, 32), "房间");
+  EXPECT_EQ(r.U16(54), 2);
+  EXPECT_EQ(r.U8(58), 2);
+  EXPECT_EQ(r.I64(59), 5000);
+}
+
+TEST(RoomUser, OwnFieldsAndNameBlock) {
+  RoomUser u;
+  u.userId = 1000;
+  u.faceId = 3;
+  u.gender = 1;
+  u.status = 1;
+  u.score = -5;
+  u.name = "ab";
+  const Bytes p = BuildRoomUser(u);
+  ASSERT_EQ(p.size(), kRoomUserSize + 4 + 2);
+  ByteReader r(p);
+  EXPECT_EQ(r.U16(0), 3);
+  EXPECT_EQ(r.U32(2), 1000u);
+  EXPECT_EQ(r.U8(26), 1);
+  EXPECT_EQ(r.U16(29), 0xFFFF);
+  EXPECT_EQ(r.U16(31), 0xFFFF);
+  EXPECT_EQ(r.U8(33), 1);
+  EXPECT_EQ(r.I64(34), -5);
+  EXPECT_EQ(r.U16(177), 2);
+  EXPECT_EQ(r.U16(179), 3);
+}
+
+TEST(TableInfo, IsSentShortenedAndFitsTheLargestFrame) {
+  const Bytes three = BuildTableInfo(3, {{1, 2, {9}}, {3, 4, {}}, {5, 6, Bytes(20, 7)}});
+  ASSERT_EQ(three.size(), 2u + 3 * 18);
+  ByteReader r(three);
+  EXPECT_EQ(r.U16(0), 3);
+  EXPECT_EQ(r.U8(2 + 18), 3);
+  EXPECT_EQ(r.U8(2 + 2), 9);
+  EXPECT_EQ(r.Raw(2 + 36 + 2, 16), Bytes(16, 7)) << "raw bytes are cut to 16";
+
+  // 454 slots are the most that fit 8192 bytes; the whole 512-slot image never does.
+  EXPECT_EQ(BuildFrame(204, 140, BuildTableInfo(454, std::vector<TableSlot>(454))).size(), 8174u + 8);
+  EXPECT_TRUE(BuildFrame(204, 140, BuildTableInfo(455, std::vector<TableSlot>(455))).empty());
+  EXPECT_EQ(BuildTableInfo(512, std::vector<TableSlot>(600)).size(), 9218u) << "never more than 512 slots";
+}
+
+TEST(FaceChunks, CarryTheTotalAndAChunkLengthEach) {
+  Bytes picture(2500);
+  for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 31);
+  const std::vector<Bytes> chunks = BuildFaceChunks(picture);
+  ASSERT_EQ(chunks.size(), 3u);
+  Bytes joined;
+  for (const Bytes& c : chunks) {
+    ASSERT_EQ(c.size(), 1036u);
+    ByteReader r(c);
+    EXPECT_EQ(r.U32(0), 2500u);
+    const uint32_t n = r.U32(4);
+    Bytes data = r.Raw(12, n);
+    joined.insert(joined.end(), data.begin(), data.end());
+  }
+  EXPECT_EQ(ByteReader(chunks[2]).U32(4), 452u);
+  EXPECT_EQ(joined, picture);
+}
+
+struct FamilyCase {
+  uint16_t kind;
+  size_t start99, turnPass, result, winnerAt;
+};
+
+class TableFrames : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(TableFrames, SizesAndKeyFieldsPerFamily) {
+  const FamilyCase& c = GetParam();
+  const TableFamily family = FamilyFor(c.kind);
+  const Bytes start = BuildGameStart99(family, 5, 2, 0, 1, {0x01, 0x2D});
+  ASSERT_EQ(start.size(), c.start99);
+  ByteReader s(start);
+  EXPECT_EQ(s.I64(0), 5);
+  EXPECT_EQ(s.U16(8), 2);
+  EXPECT_EQ(s.U16(11), 1);
+  EXPECT_EQ(s.U8(14), 0x2D);
+  const Bytes pass = BuildTurnPass(family, 2, 0, 0x2D, 0, 0);
+  ASSERT_EQ(pass.size(), c.turnPass);
+  EXPECT_EQ(ByteReader(pass).U8(3), 0x2D);
+  EXPECT_EQ(ByteReader(pass).U16(4), 0);
+  const Bytes result = BuildGameResult(family, 2, {10, -5, -5, 1, 1, 1, 1, 1, 99});
+  ASSERT_EQ(result.size(), c.result);
+  ByteReader rr(result);
+  EXPECT_EQ(rr.U16(c.winnerAt), 2);
+  EXPECT_EQ(rr.I64(3), 10);
+  EXPECT_EQ(rr.I64(11), -5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TableFrames,
+                         ::testing::Values(FamilyCase{10, 18, 38, 443, 375}, FamilyCase{301, 39, 39, 192, 150},
+                                           FamilyCase{333, 39, 36, 190, 150}, FamilyCase{3001, 39, 36, 190, 150}),
+                         [](const auto& info) { return "Kind" + std::to_string(info.param.kind); });
+
+TEST(TableFrames, ResultOfEightSeatsNeverSpillsIntoTheFollowingFields) {
+  const Bytes b = BuildGameResult(TableFamily::B, 7, std::vector<int64_t>(8, -1));
+  ByteReader r(b);
+  EXPECT_EQ(r.I64(3 + 7 * 8), -1);
+  EXPECT_EQ(r.U8(67), 0) << "the per-seat block after the eight scores stays zero";
+  const Bytes ad = BuildGameResult(TableFamily::AD, 1, std::vector<int64_t>(8, -1));
+  EXPECT_EQ(ByteReader(ad).U8(27), 0) << "three seats only";
+}
+
+}  // namespace
+}  // namespace olvex::gameserver

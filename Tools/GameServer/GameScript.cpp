@@ -1,0 +1,446 @@
+#include "Tools/GameServer/GameScript.h"
+
+#include <algorithm>
+
+namespace olvex::gameserver {
+
+namespace {
+
+std::string Id(const ReceivedFrame& f) {
+  return "connection " + std::to_string(f.connection) + " " + std::to_string(f.main) + "/" + std::to_string(f.sub);
+}
+
+// Card codes: value 1-10 in the low nibble, 0x20 marks the second set.
+Bytes DealHand(size_t count) {
+  Bytes hand;
+  for (size_t i = 0; i < count; ++i) {
+    hand.push_back(static_cast<uint8_t>((i % 10) + 1 + (i / 10 % 2 ? 0x20 : 0)));
+  }
+  return hand;
+}
+
+size_t HandSize(TableFamily family) { return family == TableFamily::B ? 5 : 20; }
+
+}  // namespace
+
+ScriptConfig DefaultScriptConfig() {
+  ScriptConfig c;
+  ScriptUser u;
+  u.account = "player";
+  u.userId = 1000;
+  u.nickname = "玩家";
+  u.score = 100000;
+  u.bankScore = 5000;
+  u.faceId = 1;
+  u.gender = 1;
+  for (size_t i = 0; i < 2500; ++i) u.avatar.push_back(static_cast<uint8_t>(i * 7));
+  c.users.push_back(u);
+  const uint16_t kinds[] = {10, 301, 333, 3001};
+  uint16_t serverId = 1;
+  for (uint16_t kind : kinds) {
+    c.kinds.push_back({kind, 0x00070000u + kind, "游戏" + std::to_string(kind)});
+    ScriptRoom room;
+    room.kindId = kind;
+    room.serverId = serverId++;
+    room.name = "房间" + std::to_string(kind);
+    room.minScore = 1000;
+    RoomUser other;
+    other.userId = 2000 + kind;
+    other.name = "对手" + std::to_string(kind);
+    other.table = 0;
+    other.chair = 1;
+    other.status = 3;
+    other.score = 20000;
+    room.others.push_back(other);
+    c.rooms.push_back(room);
+  }
+  return c;
+}
+
+ServerOptions OptionsFor(const ScriptConfig& config, const ServerClock* clock) {
+  ServerOptions o;
+  o.clock = clock;
+  o.rooms.clear();
+  for (const ScriptRoom& room : config.rooms) {
+    ClientContext context;
+    context.gameKind = room.kindId;
+    for (const ScriptKind& k : config.kinds) {
+      if (k.kindId == room.kindId) context.kindVersion = k.version;
+    }
+    o.rooms.push_back(context);
+  }
+  if (o.rooms.empty()) o.rooms.push_back({});
+  return o;
+}
+
+GameScript::GameScript(LoopbackGameServer& server, ScriptConfig config)
+    : server_(server), config_(std::move(config)) {}
+
+void GameScript::Install() {
+  std::vector<uint16_t> ports;
+  for (size_t i = 0; i < server_.RoomCount(); ++i) ports.push_back(server_.RoomPort(i));
+  {
+    std::lock_guard lock(mutex_);
+    roomPorts_ = ports;
+  }
+  for (size_t i = 0; i < ports.size() && i < config_.rooms.size(); ++i) {
+    ClientContext context;
+    context.gameKind = config_.rooms[i].kindId;
+    for (const ScriptKind& k : config_.kinds) {
+      if (k.kindId == context.gameKind) context.kindVersion = k.version;
+    }
+    server_.SetRoomContext(ports[i], context);
+  }
+  auto bind = [this](void (GameScript::*fn)(Reply&, const ReceivedFrame&)) {
+    return [this, fn](Reply& r, const ReceivedFrame& f) { (this->*fn)(r, f); };
+  };
+  LoopbackGameServer& s = server_;
+  if (config_.answerHeartbeat) {
+    for (Role role : {Role::Plaza, Role::Room}) {
+      s.SetResponder(role, 201, 200, [](Reply& r, const ReceivedFrame&) { r.Send(201, 200); });
+    }
+  }
+  s.SetResponder(Role::Plaza, 101, 101, bind(&GameScript::OnAccountLogon));
+  s.SetResponder(Role::Plaza, 102, 123, [this](Reply& r, const ReceivedFrame&) {
+    std::lock_guard lock(mutex_);
+    SendLists(r, false);
+  });
+  s.SetResponder(Role::Plaza, 130, 3, [this](Reply& r, const ReceivedFrame& f) {
+    std::lock_guard lock(mutex_);
+    if (UserById(ByteReader(f.payload).U32(0)) == nullptr) {
+      server_.ReportViolation(Id(f) + ": prop box query for an unknown user");
+      return;
+    }
+    r.Send(130, 3, BuildPropBox({{1001, 2}, {1002, 1}}));
+  });
+  s.SetResponder(Role::Plaza, 110, 140, [this](Reply& r, const ReceivedFrame& f) {
+    std::lock_guard lock(mutex_);
+    uint32_t userId = 0;
+    if (!CheckAccess(f, userId)) return;
+    const ScriptUser* u = UserById(userId);
+    r.Send(110, 141, BuildUserScore(u->score, u->bankScore, 0, 0, 0));
+  });
+  s.SetResponder(Role::Plaza, 120, 3, [this](Reply& r, const ReceivedFrame& f) {
+    std::lock_guard lock(mutex_);
+    uint32_t userId = 0;
+    if (!CheckAccess(f, userId)) return;
+    r.Send(120, 4, BuildLowProInfo(0, config_.reliefAmount, 0));
+  });
+  s.SetResponder(Role::Plaza, 120, 1, [this](Reply& r, const ReceivedFrame& f) {
+    std::lock_guard lock(mutex_);
+    uint32_t userId = 0;
+    if (!CheckAccess(f, userId)) return;
+    for (ScriptUser& u : config_.users) {
+      if (u.userId == userId) u.score += config_.reliefAmount;
+    }
+    r.Send(120, 2, BuildLowProReturn(1, config_.reliefAmount, 0, "领取成功"));
+  });
+  s.SetResponder(Role::Plaza, 104, 141, [this](Reply& r, const ReceivedFrame& f) {
+    std::lock_guard lock(mutex_);
+    const ScriptUser* u = UserById(ByteReader(f.payload).U32(0));
+    if (u == nullptr || u->avatar.empty()) {
+      server_.ReportViolation(Id(f) + ": no avatar for this user");
+      return;
+    }
+    for (Bytes& chunk : BuildFaceChunks(u->avatar)) r.Send(104, 141, std::move(chunk));
+  });
+  s.SetResponder(Role::Room, 201, 102, bind(&GameScript::OnRoomLogon));
+  s.SetResponder(Role::Room, 202, 101, bind(&GameScript::OnSeatRequest));
+  s.SetResponder(Role::Room, 401, 1, bind(&GameScript::OnFrameInfo));
+  s.SetResponder(Role::Room, 400, 1, bind(&GameScript::OnCardPlay));
+  s.SetResponder(Role::Room, 400, 10, bind(&GameScript::OnAcknowledge));
+}
+
+void GameScript::ResetClientProcess() {
+  std::lock_guard lock(mutex_);
+  staticListsSent_ = false;
+}
+
+const ScriptUser* GameScript::UserById(uint32_t userId) const {
+  for (const ScriptUser& u : config_.users) {
+    if (u.userId == userId) return &u;
+  }
+  return nullptr;
+}
+
+std::optional<size_t> GameScript::RoomIndexOf(uint16_t port) const {
+  for (size_t i = 0; i < roomPorts_.size(); ++i) {
+    if (roomPorts_[i] == port) return i;
+  }
+  return std::nullopt;
+}
+
+void GameScript::OnAccountLogon(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  ByteReader in(f.payload);
+  const std::string account = in.Text(4, 32);
+  const std::string digest = in.Text(36, 33);
+  const ScriptUser* user = nullptr;
+  for (const ScriptUser& u : config_.users) {
+    if (u.account == account) user = &u;
+  }
+  if (user == nullptr || (!user->digest.empty() && user->digest != digest)) {
+    r.Send(101, 111, BuildLogonFailure(1, "帐号或密码错误"));
+    return;
+  }
+  const std::string session = "S" + std::to_string(user->userId) + "-" + std::to_string(++sessionCounter_);
+  sessions_[user->userId] = session;
+  LogonSuccess ok;
+  ok.faceId = user->faceId;
+  ok.userId = user->userId;
+  ok.score = user->score;
+  ok.webKey = "K" + std::to_string(user->userId);
+  ok.nickname = user->nickname;
+  ok.session = session;
+  ok.personal = user->nickname;
+  ok.account = user->account;
+  ok.bankScore = user->bankScore;
+  r.Send(101, 110, BuildLogonSuccess(ok));
+  r.Send(101, 112);
+  if (config_.sendListsAfterLogon) SendLists(r, !staticListsSent_);
+}
+
+void GameScript::SendLists(Reply& r, bool withStaticLists) {
+  if (withStaticLists) {
+    Bytes types, kinds, groups;
+    const auto append = [](Bytes& to, const Bytes& entry) { to.insert(to.end(), entry.begin(), entry.end()); };
+    append(types, BuildServerTypeEntry(0, 1, "普通"));
+    for (const ScriptKind& k : config_.kinds) append(kinds, BuildGameKindEntry(k.kindId, k.version, k.name));
+    append(groups, BuildServerGroupEntry(1, "大厅"));
+    r.Send(102, 120, types);
+    r.Send(102, 121, kinds);
+    r.Send(102, 122, groups);
+    staticListsSent_ = true;
+  }
+  Bytes servers;
+  for (size_t i = 0; i < config_.rooms.size() && i < roomPorts_.size(); ++i) {
+    const ScriptRoom& room = config_.rooms[i];
+    GameServer entry;
+    entry.kindId = room.kindId;
+    entry.serverId = room.serverId;
+    entry.port = roomPorts_[i];
+    entry.name = room.name;
+    entry.serverType = room.serverType;
+    entry.subType = room.subType;
+    entry.minScore = room.minScore;
+    Bytes bytes = BuildGameServerEntry(entry);
+    servers.insert(servers.end(), bytes.begin(), bytes.end());
+  }
+  r.Send(102, 123, servers);
+  r.Send(102, 124);
+}
+
+bool GameScript::CheckAccess(const ReceivedFrame& f, uint32_t& userId) {
+  ByteReader in(f.payload);
+  userId = in.U32(0);
+  const std::string access = in.Text(4, 33);
+  auto it = sessions_.find(userId);
+  if (it == sessions_.end() || it->second != access || UserById(userId) == nullptr) {
+    server_.ReportViolation(Id(f) + ": user " + std::to_string(userId) + " with an access text the server never issued");
+    return false;
+  }
+  return true;
+}
+
+void GameScript::OnRoomLogon(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  ByteReader in(f.payload);
+  const uint32_t userId = in.U32(8);
+  const std::string digest = in.Text(12, 33);
+  const ScriptUser* user = UserById(userId);
+  const std::optional<size_t> room = RoomIndexOf(f.port);
+  if (user == nullptr || !room || *room >= config_.rooms.size() ||
+      (!user->digest.empty() && user->digest != digest)) {
+    r.Send(201, 111, BuildLogonError(0x5000, "登录失败"));
+    return;
+  }
+  RoomSession& session = rooms_[f.connection];
+  session = RoomSession{};
+  session.userId = userId;
+  session.room = *room;
+  session.phase = TablePhase::LoggedIn;
+  r.Send(201, 110, BuildRoomLogonResult(0));
+  RoomUser self;
+  self.userId = user->userId;
+  self.faceId = user->faceId;
+  self.gender = user->gender;
+  self.status = 1;
+  self.score = user->score;
+  self.name = user->nickname;
+  r.Send(202, 110, BuildRoomUser(self));
+  for (const RoomUser& other : config_.rooms[*room].others) r.Send(202, 110, BuildRoomUser(other));
+  r.Send(201, 112);
+}
+
+void GameScript::OnSeatRequest(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(f.connection);
+  if (it == rooms_.end() || it->second.phase == TablePhase::None) {
+    server_.ReportViolation(Id(f) + ": seat request before the room logon");
+    return;
+  }
+  RoomSession& session = it->second;
+  ByteReader in(f.payload);
+  uint16_t table = in.U16(0);
+  uint16_t chair = in.U16(2);
+  const std::vector<RoomUser>& others = config_.rooms[session.room].others;
+  if (table == kNoSeat) table = 0;
+  const auto taken = [&](uint16_t c) {
+    return std::any_of(others.begin(), others.end(), [&](const RoomUser& o) { return o.table == table && o.chair == c; });
+  };
+  if (chair == kNoSeat) {
+    for (uint16_t c = 0; c < config_.chairsPerTable; ++c) {
+      if (!taken(c)) {
+        chair = c;
+        break;
+      }
+    }
+  }
+  if (chair == kNoSeat || chair >= config_.chairsPerTable || taken(chair)) {
+    r.Send(202, 113, BuildLogonError(1, "座位已满"));
+    return;
+  }
+  session.table = table;
+  session.chair = chair;
+  session.phase = TablePhase::Seated;
+  r.Send(202, 111, BuildUserStatus(session.userId, table, chair, 2));
+  for (const RoomUser& o : others) {
+    if (o.table == table) r.Send(202, 111, BuildUserStatus(o.userId, o.table, o.chair, o.status));
+  }
+}
+
+std::vector<OutFrame> GameScript::GameStart(RoomSession& session) {
+  const TableFamily family = FamilyFor(config_.rooms[session.room].kindId);
+  ++session.round;
+  session.phase = TablePhase::Playing;
+  return {OutFrame{400, 99,
+                   BuildGameStart99(family, session.round, session.chair, 0, session.chair,
+                                    DealHand(HandSize(family)))}};
+}
+
+void GameScript::OnFrameInfo(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(f.connection);
+  if (it == rooms_.end() || it->second.chair == kNoSeat) {
+    server_.ReportViolation(Id(f) + ": frame info request without a seat");
+    return;
+  }
+  RoomSession& session = it->second;
+  r.Send(401, 100, BuildFrameOption(0, false));
+  r.Send(401, 101, BuildSnapshotIdle(session.round, kNoSeat));
+  session.phase = TablePhase::Idle;
+  for (OutFrame& out : GameStart(session)) r.Send(out.main, out.sub, std::move(out.payload));
+}
+
+void GameScript::OnCardPlay(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(f.connection);
+  if (it == rooms_.end() || it->second.phase != TablePhase::Playing) {
+    server_.ReportViolation(Id(f) + ": card played outside a game");
+    return;
+  }
+  RoomSession& session = it->second;
+  const TableFamily family = FamilyFor(config_.rooms[session.room].kindId);
+  const uint8_t card = f.payload.empty() ? 0 : f.payload[0];
+  const uint16_t next = static_cast<uint16_t>((session.chair + 1) % config_.chairsPerTable);
+  r.Send(400, 101, BuildCardPlayed(session.chair, card));
+  r.Send(400, 124, BuildTurnPass(family, session.chair, 0, card, next, 0));
+  std::vector<int64_t> scores(family == TableFamily::B ? 8 : 3, -100);
+  scores[session.chair % scores.size()] = 200;
+  r.Send(400, 106, BuildGameResult(family, session.chair, scores));
+  session.phase = TablePhase::AwaitingResultAck;
+}
+
+void GameScript::OnAcknowledge(Reply&, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(f.connection);
+  if (it == rooms_.end()) return;
+  if (it->second.phase == TablePhase::AwaitingResultAck) {
+    it->second.phase = TablePhase::Idle;
+    ++it->second.gamesFinished;
+  }
+}
+
+bool GameScript::StartGame(ConnectionId room) {
+  std::vector<OutFrame> frames;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find(room);
+    if (it == rooms_.end() || it->second.phase != TablePhase::Idle) return false;
+    frames = GameStart(it->second);
+  }
+  return server_.SendBatch(room, frames);
+}
+
+TablePhase GameScript::PhaseOf(ConnectionId room) const {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(room);
+  return it == rooms_.end() ? TablePhase::None : it->second.phase;
+}
+
+uint32_t GameScript::GamesFinished(ConnectionId room) const {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(room);
+  return it == rooms_.end() ? 0 : it->second.gamesFinished;
+}
+
+std::optional<std::string> GameScript::SessionOf(uint32_t userId) const {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(userId);
+  if (it == sessions_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<std::string> GameScript::DigestProblems() const {
+  const std::vector<ReceivedFrame> frames = server_.Frames();
+  std::map<std::string, std::string> byAccount;      // account -> digest at the account logon
+  std::map<uint32_t, std::string> byUser;            // user id -> digest at the room logon
+  std::map<ConnectionId, uint32_t> userOfConnection;
+  std::map<uint32_t, std::string> accountOfUser;
+  {
+    std::lock_guard lock(mutex_);
+    for (const ScriptUser& u : config_.users) accountOfUser[u.userId] = u.account;
+  }
+  std::vector<std::string> problems;
+  for (const ReceivedFrame& f : frames) {
+    ByteReader in(f.payload);
+    if (f.main == 101 && f.sub == 101 && f.payload.size() >= 69) {
+      byAccount[in.Text(4, 32)] = in.Text(36, 33);
+    } else if (f.main == 201 && f.sub == 102 && f.payload.size() >= 45) {
+      const uint32_t user = in.U32(8);
+      const std::string digest = in.Text(12, 33);
+      userOfConnection[f.connection] = user;
+      byUser[user] = digest;
+      auto account = byAccount.find(accountOfUser[user]);
+      if (account == byAccount.end()) {
+        problems.push_back(Id(f) + ": room logon of user " + std::to_string(user) + " without an account logon");
+      } else if (account->second != digest) {
+        problems.push_back(Id(f) + ": room logon digest differs from the account logon");
+      }
+    } else if (f.main == 401 && f.sub == 1 && f.payload.size() >= 67) {
+      auto user = userOfConnection.find(f.connection);
+      if (user == userOfConnection.end()) {
+        problems.push_back(Id(f) + ": frame info request before a room logon");
+      } else if (byUser[user->second] != in.Text(34, 33)) {
+        problems.push_back(Id(f) + ": frame info digest differs from the room logon");
+      }
+    }
+  }
+  return problems;
+}
+
+std::vector<std::string> GameScript::PasswordLeaks(const std::string& password) const {
+  Bytes needle;
+  EncodeCp936(password, needle);
+  std::vector<std::string> leaks;
+  if (needle.empty()) return leaks;
+  for (const ReceivedFrame& f : server_.Frames()) {
+    if (f.main == 101 && f.sub == 106) continue;
+    if (std::search(f.payload.begin(), f.payload.end(), needle.begin(), needle.end()) != f.payload.end()) {
+      leaks.push_back(Id(f) + ": payload holds the password");
+    }
+  }
+  return leaks;
+}
+
+}  // namespace olvex::gameserver

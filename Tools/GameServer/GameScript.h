@@ -1,0 +1,134 @@
+// The scripted game world behind the loopback server: accounts, the server
+// lists, rooms with their users, seating and one short game per table family.
+//
+// Owns: the world's state (behind its own lock). Install() registers the
+// responders on the server; they run on the server's I/O thread. Queries may be
+// called from any thread.
+// Failure: a request the world cannot place (unknown user, wrong access text or
+// digest) is answered as the protocol says (logon failure or logon error) or, for
+// requests that have no failure answer, reported as a violation and left
+// unanswered.
+//
+// Order kept on every connection: logon success before logon end, lists after
+// it (types, kinds and groups once per client process); room logon result, the
+// own user record first, the others, then the logon end; the own seat only after
+// a seat request; frame option before the snapshot; game frames only after the
+// table asked for its frame info.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Tools/GameServer/LoopbackGameServer.h"
+#include "Tools/GameServer/ServerRecords.h"
+
+namespace olvex::gameserver {
+
+struct ScriptUser {
+  std::string account;
+  std::string digest;  // 32 lowercase hex digits; empty accepts any digest
+  uint32_t userId = 0;
+  std::string nickname;
+  int64_t score = 0;
+  int64_t bankScore = 0;
+  uint16_t faceId = 0;
+  uint8_t gender = 0;
+  Bytes avatar;  // picture bytes served to avatar downloads
+};
+
+struct ScriptKind {
+  uint16_t kindId = 0;
+  uint32_t version = 0;
+  std::string name;
+};
+
+struct ScriptRoom {  // one per room listener, in listener order
+  uint16_t kindId = 0;
+  uint16_t serverId = 0;
+  uint16_t serverType = 2;
+  uint8_t subType = 0;
+  int64_t minScore = 0;
+  std::string name;
+  std::vector<RoomUser> others;  // users already in the room (they may sit at table 0)
+};
+
+struct ScriptConfig {
+  std::vector<ScriptUser> users;
+  std::vector<ScriptKind> kinds;
+  std::vector<ScriptRoom> rooms;
+  bool sendListsAfterLogon = true;
+  bool answerHeartbeat = true;
+  int64_t reliefAmount = 3000;
+  uint16_t chairsPerTable = 3;
+};
+
+// A world with one user ("player", user id 1000) and one room per game kind 10,
+// 301, 333 and 3001, each with one other user seated at table 0.
+ScriptConfig DefaultScriptConfig();
+// Server options whose room listeners match the config's rooms.
+ServerOptions OptionsFor(const ScriptConfig& config, const ServerClock* clock = nullptr);
+
+enum class TablePhase : uint8_t { None, LoggedIn, Seated, Idle, Playing, AwaitingResultAck };
+
+class GameScript {
+ public:
+  GameScript(LoopbackGameServer& server, ScriptConfig config);
+
+  // Registers every responder and the room contexts. Call after Start (the room
+  // contexts need the ports).
+  void Install();
+
+  // A new client process: the type, kind and group lists go out again.
+  void ResetClientProcess();
+  // Starts another game on a room connection whose table is idle.
+  bool StartGame(ConnectionId room);
+
+  TablePhase PhaseOf(ConnectionId room) const;
+  uint32_t GamesFinished(ConnectionId room) const;
+  std::optional<std::string> SessionOf(uint32_t userId) const;
+
+  // Digests that disagree between the account logon, the room logon and the
+  // table's frame info request of the same user.
+  std::vector<std::string> DigestProblems() const;
+  // Frames whose payload holds the password in the clear (only the password
+  // change may carry one).
+  std::vector<std::string> PasswordLeaks(const std::string& password) const;
+
+ private:
+  struct RoomSession {
+    uint32_t userId = 0;
+    size_t room = 0;
+    uint16_t table = kNoSeat;
+    uint16_t chair = kNoSeat;
+    TablePhase phase = TablePhase::None;
+    int64_t round = 0;
+    uint32_t gamesFinished = 0;
+  };
+
+  void OnAccountLogon(Reply& reply, const ReceivedFrame& frame);
+  void SendLists(Reply& reply, bool withStaticLists);
+  bool CheckAccess(const ReceivedFrame& frame, uint32_t& userId);
+  void OnRoomLogon(Reply& reply, const ReceivedFrame& frame);
+  void OnSeatRequest(Reply& reply, const ReceivedFrame& frame);
+  void OnFrameInfo(Reply& reply, const ReceivedFrame& frame);
+  void OnCardPlay(Reply& reply, const ReceivedFrame& frame);
+  void OnAcknowledge(Reply& reply, const ReceivedFrame& frame);
+  std::vector<OutFrame> GameStart(RoomSession& session);
+  std::optional<size_t> RoomIndexOf(uint16_t port) const;
+  const ScriptUser* UserById(uint32_t userId) const;
+
+  LoopbackGameServer& server_;
+  ScriptConfig config_;
+  mutable std::mutex mutex_;
+  std::vector<uint16_t> roomPorts_;
+  bool staticListsSent_ = false;
+  uint32_t sessionCounter_ = 0;
+  std::map<uint32_t, std::string> sessions_;  // user id -> access text
+  std::map<ConnectionId, RoomSession> rooms_;
+};
+
+}  // namespace olvex::gameserver

@@ -1,0 +1,293 @@
+#include "Tools/GameServer/ServerRecords.h"
+
+#include <algorithm>
+
+namespace olvex::gameserver {
+
+Bytes ExtensionBlock(uint16_t kind, const Bytes& data) {
+  ByteWriter w(4 + data.size());
+  w.U16(0, static_cast<uint16_t>(data.size()));
+  w.U16(2, kind);
+  w.Raw(4, data);
+  return w.Take();
+}
+
+Bytes TextBlock(uint16_t kind, const std::string& utf8) {
+  Bytes text;
+  EncodeCp936(utf8, text);
+  return ExtensionBlock(kind, text);
+}
+
+namespace {
+
+void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+Bytes Int64Bytes(int64_t v) {
+  ByteWriter w(8);
+  w.I64(0, v);
+  return w.Take();
+}
+
+}  // namespace
+
+Bytes BuildLogonSuccess(const LogonSuccess& user) {
+  ByteWriter w(kLogonSuccessSize);
+  w.U16(0, user.faceId);
+  w.U32(5, user.userId);
+  w.I32(43, user.listValue);
+  w.I64(57, user.score);
+  Bytes key(user.webKey.begin(), user.webKey.end());
+  key.resize(33, 0);
+  w.Raw(86, key);
+  Bytes out = w.Take();
+  Append(out, TextBlock(3, user.nickname));
+  Append(out, TextBlock(4, user.session));
+  Append(out, TextBlock(11, user.personal));
+  Append(out, TextBlock(12, user.account));
+  Append(out, ExtensionBlock(209, Int64Bytes(user.bankScore)));
+  if (user.flag32) {
+    ByteWriter flag(4);
+    flag.I32(0, 32);
+    Append(out, ExtensionBlock(7, flag.Take()));
+  }
+  return out;
+}
+
+Bytes BuildLogonFailure(int32_t code, const std::string& text) {
+  ByteWriter w(132);
+  w.I32(0, code);
+  w.Text(4, 128, text);
+  return w.Take();
+}
+
+Bytes BuildServerTypeEntry(uint16_t value, uint16_t key, const std::string& name) {
+  ByteWriter w(36);
+  w.U16(0, value);
+  w.U16(2, key);
+  w.Text(4, 32, name);
+  return w.Take();
+}
+
+Bytes BuildGameKindEntry(uint16_t kindId, uint32_t version, const std::string& name) {
+  ByteWriter w(210);
+  w.U16(4, kindId);
+  w.U32(6, version);
+  w.Text(14, 32, name);
+  return w.Take();
+}
+
+Bytes BuildServerGroupEntry(uint16_t key, const std::string& name) {
+  ByteWriter w(40);
+  w.U16(6, key);
+  w.Text(8, 32, name);
+  return w.Take();
+}
+
+Bytes BuildGameServerEntry(const GameServer& s) {
+  using L = GameServerEntryLayout;
+  ByteWriter w(kGameServerEntrySize);
+  w.U16(L::kKindId, s.kindId);
+  w.U16(L::kServerId, s.serverId);
+  w.U16(L::kHostNumber, s.hostNumber);
+  w.U16(L::kPort, s.port);
+  w.U32(L::kAddress, s.address);
+  w.Text(L::kName, 32, s.name);
+  w.U16(L::kServerType, s.serverType);
+  w.U8(L::kSubType, s.subType);
+  w.I64(L::kMinScore, s.minScore);
+  return w.Take();
+}
+
+Bytes BuildRoomUser(const RoomUser& user) {
+  ByteWriter w(kRoomUserSize);
+  w.U16(0, user.faceId);
+  w.U32(2, user.userId);
+  w.U8(26, user.gender);
+  w.U16(29, user.table);
+  w.U16(31, user.chair);
+  w.U8(33, user.status);
+  w.I64(34, user.score);
+  Bytes out = w.Take();
+  Append(out, TextBlock(3, user.name));
+  return out;
+}
+
+Bytes BuildUserStatus(uint32_t userId, uint16_t table, uint16_t chair, uint8_t status) {
+  ByteWriter w(9);
+  w.U32(0, userId);
+  w.U16(4, table);
+  w.U16(6, chair);
+  w.U8(8, status);
+  return w.Take();
+}
+
+Bytes BuildRoomLogonResult(uint32_t value) {
+  ByteWriter w(4);
+  w.U32(0, value);
+  return w.Take();
+}
+
+Bytes BuildLogonError(int32_t code, const std::string& text) {
+  ByteWriter w(136);
+  w.I32(0, code);
+  w.Text(4, 128, text);
+  return w.Take();
+}
+
+Bytes BuildRoomMessage(uint16_t typeBits, const std::string& text) {
+  ByteWriter w(1028);
+  w.U16(0, typeBits);
+  w.Text(4, 1024, text);
+  return w.Take();
+}
+
+Bytes BuildFrameOption(int32_t status, bool lookOn) {
+  ByteWriter w(5);
+  w.I32(0, status);
+  w.U8(4, lookOn ? 1 : 0);
+  return w.Take();
+}
+
+Bytes BuildTableInfo(uint16_t count, const std::vector<TableSlot>& slots) {
+  const size_t used = std::min(slots.size(), kTableInfoSlots);
+  ByteWriter w(2 + used * kTableStatusEntrySize);
+  w.U16(0, count);
+  for (size_t i = 0; i < used; ++i) {
+    const size_t at = 2 + i * kTableStatusEntrySize;
+    w.U8(at, slots[i].t0);
+    w.U8(at + 1, slots[i].t1);
+    Bytes raw = slots[i].raw;
+    raw.resize(16, 0);
+    w.Raw(at + 2, raw);
+  }
+  return w.Take();
+}
+
+Bytes BuildTableStatus(uint16_t table, uint8_t a, uint8_t b) {
+  ByteWriter w(4);
+  w.U16(0, table);
+  w.U8(2, a);
+  w.U8(3, b);
+  return w.Take();
+}
+
+Bytes BuildUserScore(int64_t p0, int64_t p1, int32_t p2, int32_t p3, int32_t p4) {
+  ByteWriter w(28);
+  w.I64(0, p0);
+  w.I64(8, p1);
+  w.I32(16, p2);
+  w.I32(20, p3);
+  w.I32(24, p4);
+  return w.Take();
+}
+
+Bytes BuildLowProInfo(int32_t a, int64_t amount, int32_t seconds) {
+  ByteWriter w(16);
+  w.I32(0, a);
+  w.I64(4, amount);
+  w.I32(12, seconds);
+  return w.Take();
+}
+
+Bytes BuildLowProReturn(uint8_t result, int64_t value, int32_t extra, const std::string& text) {
+  ByteWriter w(141);
+  w.U8(0, result);
+  w.I64(1, value);
+  w.I32(9, extra);
+  w.Text(13, 128, text);
+  return w.Take();
+}
+
+Bytes BuildPropBox(const std::vector<std::pair<uint16_t, uint8_t>>& props) {
+  const size_t n = std::min<size_t>(props.size(), 8);
+  ByteWriter w(25);
+  w.U8(0, static_cast<uint8_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    w.U16(1 + 3 * i, props[i].first);
+    w.U8(3 + 3 * i, props[i].second);
+  }
+  return w.Take();
+}
+
+std::vector<Bytes> BuildFaceChunks(const Bytes& picture) {
+  std::vector<Bytes> chunks;
+  size_t at = 0;
+  do {
+    const size_t n = std::min<size_t>(1024, picture.size() - at);
+    ByteWriter w(1036);
+    w.U32(0, static_cast<uint32_t>(picture.size()));
+    w.U32(4, static_cast<uint32_t>(n));
+    w.Raw(12, picture.data() + at, n);
+    chunks.push_back(w.Take());
+    at += n;
+  } while (at < picture.size());
+  return chunks;
+}
+
+TableFamily FamilyFor(uint16_t gameKind) {
+  if (gameKind == 10) return TableFamily::B;
+  if (gameKind == 301) return TableFamily::C;
+  return TableFamily::AD;
+}
+
+const TableSizes& SizesOf(TableFamily family) {
+  static const TableSizes kAD{10, 103, 357, 39, 68, 36, 190, 29};
+  static const TableSizes kB{10, 108, 854, 18, 47, 38, 443, 29};
+  static const TableSizes kC{10, 110, 364, 39, 70, 39, 192, 31};
+  switch (family) {
+    case TableFamily::B: return kB;
+    case TableFamily::C: return kC;
+    default: return kAD;
+  }
+}
+
+Bytes BuildSnapshotIdle(int64_t round, uint16_t banker) {
+  ByteWriter w(10);
+  w.I64(0, round);
+  w.U16(8, banker);
+  return w.Take();
+}
+
+Bytes BuildGameStart99(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
+                       const Bytes& cards) {
+  const size_t size = SizesOf(family).start99;
+  ByteWriter w(size);
+  w.I64(0, round);
+  w.U16(8, seat);
+  w.U8(10, flags);
+  w.U16(11, banker);
+  Bytes hand = cards;
+  hand.resize(size - 13, 0);
+  w.Raw(13, hand);
+  return w.Take();
+}
+
+Bytes BuildCardPlayed(uint16_t seat, uint8_t card) {
+  ByteWriter w(3);
+  w.U16(0, seat);
+  w.U8(2, card);
+  return w.Take();
+}
+
+Bytes BuildTurnPass(TableFamily family, uint16_t actingSeat, uint8_t flags, uint8_t card, uint16_t nextSeat,
+                    uint8_t nextFlags) {
+  ByteWriter w(SizesOf(family).turnPass);
+  w.U16(0, actingSeat);
+  w.U8(2, flags);
+  w.U8(3, card);
+  w.U16(4, nextSeat);
+  w.U8(6, nextFlags);
+  return w.Take();
+}
+
+Bytes BuildGameResult(TableFamily family, uint16_t winnerSeat, const std::vector<int64_t>& seatScores) {
+  const bool b = family == TableFamily::B;
+  const size_t seats = b ? 8 : 3;
+  ByteWriter w(SizesOf(family).result);
+  w.U16(1, winnerSeat);
+  for (size_t i = 0; i < seats && i < seatScores.size(); ++i) w.I64(3 + 8 * i, seatScores[i]);
+  w.U16(b ? 375 : 150, winnerSeat);
+  return w.Take();
+}
+
+}  // namespace olvex::gameserver

@@ -1,0 +1,142 @@
+// Payloads the server sends, built field by field at their wire offsets.
+//
+// Layouts (offsets in bytes from the payload start, little-endian, texts code
+// page 936 in zero-padded fields):
+//   logon success 101/110   119 + blocks {u16 size, u16 kind, data}
+//   logon failure 101/111   132: i32 code, text[128]
+//   server type   102/120    36: u16, u16 key, text[32]
+//   game kind     102/121   210: u16, u16, u16 kind @4, u32 version @6, u32, text[32] @14 ...
+//   server group  102/122    40: u16[4] (4th = key), text[32] @8
+//   game server   102/123    67: see GameServerEntryLayout
+//   room user     202/110   177 + blocks (kind 3 = name)
+//   user status   202/111     9: u32 user, u16 table, u16 chair, u8 status
+//   table info    204/140   count + used 18-byte slots only (the client pads to 9218)
+//   table frames  400/x     per family, see TableFamily
+//
+// Owns: nothing. Any thread. Builders never fail: a text the code page lacks is
+// written as far as it converts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Tools/GameServer/ByteImage.h"
+
+namespace olvex::gameserver {
+
+inline constexpr size_t kLogonSuccessSize = 119;
+inline constexpr size_t kRoomUserSize = 177;
+inline constexpr size_t kGameServerEntrySize = 67;
+inline constexpr size_t kTableStatusEntrySize = 18;
+inline constexpr size_t kTableInfoSlots = 512;
+inline constexpr uint16_t kNoSeat = 0xFFFF;
+
+// One extension block of the logon success and the room user record.
+Bytes ExtensionBlock(uint16_t kind, const Bytes& data);
+Bytes TextBlock(uint16_t kind, const std::string& utf8);
+
+struct LogonSuccess {
+  uint16_t faceId = 0;
+  uint32_t userId = 0;
+  int32_t listValue = 0;  // the fourth of the four int32 at 31; the server list request echoes it
+  int64_t score = 0;
+  std::string webKey;     // 33 single-byte characters at most
+  std::string nickname;   // block 3
+  std::string session;    // block 4: every account-service request carries it
+  std::string personal;   // block 11
+  std::string account;    // block 12
+  int64_t bankScore = 0;  // block 209
+  bool flag32 = false;    // block 7 with value 32
+};
+Bytes BuildLogonSuccess(const LogonSuccess& user);
+Bytes BuildLogonFailure(int32_t code, const std::string& text);
+
+Bytes BuildServerTypeEntry(uint16_t value, uint16_t key, const std::string& name);
+Bytes BuildGameKindEntry(uint16_t kindId, uint32_t version, const std::string& name);
+Bytes BuildServerGroupEntry(uint16_t key, const std::string& name);
+
+// Where the values of a game server entry sit. The kind id, the address, the
+// name, the sub-type and the minimum score have offsets fixed by the list
+// handler; the positions of server id, host number, port and server type within
+// the remaining 16-bit slots are this table's choice (wire order of the client's
+// field list).
+struct GameServerEntryLayout {
+  static constexpr size_t kKindId = 2;
+  static constexpr size_t kServerId = 4;
+  static constexpr size_t kHostNumber = 6;
+  static constexpr size_t kPort = 8;
+  static constexpr size_t kAddress = 10;
+  static constexpr size_t kName = 22;
+  static constexpr size_t kServerType = 54;
+  static constexpr size_t kSubType = 58;
+  static constexpr size_t kMinScore = 59;
+};
+static_assert(GameServerEntryLayout::kMinScore + 8 == kGameServerEntrySize, "the minimum score closes the entry");
+static_assert(GameServerEntryLayout::kName + 32 <= GameServerEntryLayout::kServerType, "the name is 32 bytes");
+
+struct GameServer {
+  uint16_t kindId = 0;
+  uint16_t serverId = 0;
+  uint16_t hostNumber = 1;
+  uint16_t port = 0;
+  uint32_t address = 0x0100007F;  // 127.0.0.1, first octet in the lowest byte
+  std::string name;
+  uint16_t serverType = 2;
+  uint8_t subType = 0;
+  int64_t minScore = 0;
+};
+Bytes BuildGameServerEntry(const GameServer& server);
+
+struct RoomUser {
+  uint32_t userId = 0;
+  uint16_t faceId = 0;
+  uint8_t gender = 0;
+  uint16_t table = kNoSeat;
+  uint16_t chair = kNoSeat;
+  uint8_t status = 0;
+  int64_t score = 0;
+  std::string name;
+};
+Bytes BuildRoomUser(const RoomUser& user);
+Bytes BuildUserStatus(uint32_t userId, uint16_t table, uint16_t chair, uint8_t status);
+Bytes BuildRoomLogonResult(uint32_t value);
+Bytes BuildLogonError(int32_t code, const std::string& text);  // 201/111 and 202/113
+Bytes BuildRoomMessage(uint16_t typeBits, const std::string& text);  // 206/160, 401/300
+Bytes BuildFrameOption(int32_t status, bool lookOn);
+
+struct TableSlot {
+  uint8_t t0 = 0;
+  uint8_t t1 = 0;
+  Bytes raw;  // up to 16 bytes
+};
+// Count + the given slots only, never the whole 9218-byte image: the client pads.
+Bytes BuildTableInfo(uint16_t count, const std::vector<TableSlot>& slots);
+Bytes BuildTableStatus(uint16_t table, uint8_t a, uint8_t b);
+
+Bytes BuildUserScore(int64_t p0, int64_t p1, int32_t p2, int32_t p3, int32_t p4);
+Bytes BuildLowProInfo(int32_t a, int64_t amount, int32_t seconds);
+Bytes BuildLowProReturn(uint8_t result, int64_t value, int32_t extra, const std::string& text);
+Bytes BuildPropBox(const std::vector<std::pair<uint16_t, uint8_t>>& props);  // at most 8
+// Chunks of an avatar picture, 1024 data bytes each.
+std::vector<Bytes> BuildFaceChunks(const Bytes& picture);
+
+// The three families of table records, by game kind and server type.
+enum class TableFamily : uint8_t { AD, B, C };
+TableFamily FamilyFor(uint16_t gameKind);
+
+struct TableSizes {
+  size_t snapshotIdle, snapshotOpening, snapshotPlay;
+  size_t start99, start98, turnPass, result, handState;
+};
+const TableSizes& SizesOf(TableFamily family);
+
+Bytes BuildSnapshotIdle(int64_t round, uint16_t banker);
+Bytes BuildGameStart99(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
+                       const Bytes& cards);
+Bytes BuildCardPlayed(uint16_t seat, uint8_t card);
+Bytes BuildTurnPass(TableFamily family, uint16_t actingSeat, uint8_t flags, uint8_t card, uint16_t nextSeat,
+                    uint8_t nextFlags);
+Bytes BuildGameResult(TableFamily family, uint16_t winnerSeat, const std::vector<int64_t>& seatScores);
+
+}  // namespace olvex::gameserver
