@@ -1,0 +1,418 @@
+// Class records, images and the name tables.
+
+#include "Platform/Ravlet/Class.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <unordered_set>
+
+#include "Platform/Ravlet/Array.h"
+#include "Platform/Ravlet/Register.h"
+#include "Platform/Ravlet/Runtime_local.h"
+#include "Platform/Ravlet/String.h"
+
+namespace rt {
+
+namespace {
+
+struct NameKey
+{
+    std::string namespaze;
+    std::string name;
+    bool operator<(const NameKey& o) const
+    {
+        int c = namespaze.compare(o.namespaze);
+        return c != 0 ? c < 0 : name < o.name;
+    }
+};
+
+struct ImageTables
+{
+    std::map<NameKey, const ClassRecord*> classes;
+};
+
+struct Registry
+{
+    std::recursive_mutex mutex;
+    std::vector<std::unique_ptr<Image>> images;
+    std::map<const Image*, ImageTables> tables;
+    std::unordered_set<const void*> records;
+    std::map<std::string, const ClassRecord*, std::less<>> byCppName;
+    std::vector<ClassGetter> getters;
+};
+
+Registry& TheRegistry()
+{
+    static Registry* registry = new Registry(); // lives for the whole process, like the records
+    return *registry;
+}
+
+const char* Intern(const std::string& text)
+{
+    return (new std::string(text))->c_str(); // records live forever
+}
+
+std::string Demangle(const char* mangled)
+{
+    int status = 0;
+    char* out = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string result = status == 0 && out != nullptr ? out : mangled;
+    std::free(out);
+    return result;
+}
+
+Image* ImageNamedLocked(Registry& reg, const char* fileName)
+{
+    for (auto& image : reg.images)
+        if (image->name == fileName)
+            return image.get();
+    reg.images.push_back(std::make_unique<Image>());
+    reg.images.back()->name = fileName;
+    return reg.images.back().get();
+}
+
+Object* ConstructArrayBase(void* memory)
+{
+    return Access::Construct<ArrayBase>(memory);
+}
+
+bool AttributeMatches(const std::vector<AttributeRecord>& list, const ClassRecord* attributeClass,
+                      const AttributeRecord** found)
+{
+    for (const AttributeRecord& a : list)
+    {
+        if (a.klass()->IsSubclassOf(attributeClass))
+        {
+            if (found != nullptr)
+                *found = &a;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::recursive_mutex& RegistryMutex()
+{
+    return TheRegistry().mutex;
+}
+
+AutoRegister::AutoRegister(ClassGetter getter)
+{
+    Registry& reg = TheRegistry();
+    std::lock_guard lock(reg.mutex);
+    reg.getters.push_back(getter);
+}
+
+void ForceAllClasses()
+{
+    Registry& reg = TheRegistry();
+    std::vector<ClassGetter> getters;
+    {
+        std::lock_guard lock(reg.mutex);
+        getters = reg.getters;
+    }
+    // Outside the lock: a getter runs a registration block under its own one-time guard.
+    for (ClassGetter getter : getters)
+        getter();
+}
+
+ClassRecord* CreateClassRecord(const char* name, const char* namespaze, const char* imageName,
+                               const ClassRecord* parent, const std::type_info& cppType)
+{
+    Registry& reg = TheRegistry();
+    auto* r = new ClassRecord();
+    r->name = name;
+    r->namespaze = namespaze;
+    r->parent = parent;
+    r->cppName = Intern(Demangle(cppType.name()));
+    if (parent != nullptr)
+    {
+        r->hasFinalizer = parent->hasFinalizer;
+        r->staticConstructor = nullptr;
+    }
+    std::lock_guard lock(reg.mutex);
+    r->image = ImageNamedLocked(reg, imageName);
+    reg.records.insert(r);
+    return r;
+}
+
+void PublishClassRecord(ClassRecord* record)
+{
+    Registry& reg = TheRegistry();
+    std::lock_guard lock(reg.mutex);
+    reg.records.insert(record);
+    if (record->image != nullptr && record->typeCode != kTypeSzArray)
+    {
+        // Nested classes are found by their own name within the outer namespace, as the runtime
+        // reports "Outer+Inner" only in full names.
+        reg.tables[record->image].classes.emplace(NameKey{record->namespaze, record->name}, record);
+        reg.byCppName.emplace(record->cppName, record);
+    }
+}
+
+bool IsKnownClassRecord(const void* pointer)
+{
+    Registry& reg = TheRegistry();
+    std::lock_guard lock(reg.mutex);
+    return reg.records.count(pointer) != 0;
+}
+
+std::vector<const void*> KnownClassRecords()
+{
+    Registry& reg = TheRegistry();
+    std::lock_guard lock(reg.mutex);
+    return {reg.records.begin(), reg.records.end()};
+}
+
+const ClassRecord* ClassByCppName(std::string_view cppName)
+{
+    Registry& reg = TheRegistry();
+    std::lock_guard lock(reg.mutex);
+    auto it = reg.byCppName.find(cppName);
+    return it == reg.byCppName.end() ? nullptr : it->second;
+}
+
+Image* FindImage(const char* fileName)
+{
+    if (fileName == nullptr)
+        return nullptr;
+    ForceAllClasses();
+    Registry& reg = TheRegistry();
+    std::lock_guard lock(reg.mutex);
+    for (auto& image : reg.images)
+        if (image->name == fileName)
+            return image.get();
+    return nullptr;
+}
+
+Image* CoreImage()
+{
+    return Object::StaticClass()->image;
+}
+
+std::vector<Image*> Images()
+{
+    ForceAllClasses();
+    Registry& reg = TheRegistry();
+    std::lock_guard lock(reg.mutex);
+    std::vector<Image*> out;
+    for (auto& image : reg.images)
+        out.push_back(image.get());
+    return out;
+}
+
+const ClassRecord* Image::Find(const char* namespaze, const char* className) const
+{
+    return ClassByName(this, namespaze, className);
+}
+
+const ClassRecord* ClassByName(const Image* image, const char* namespaze, const char* className)
+{
+    if (image == nullptr || namespaze == nullptr || className == nullptr)
+        return nullptr;
+    ForceAllClasses();
+    Registry& reg = TheRegistry();
+    std::lock_guard lock(reg.mutex);
+    auto t = reg.tables.find(image);
+    if (t == reg.tables.end())
+        return nullptr;
+    auto it = t->second.classes.find(NameKey{namespaze, className});
+    return it == t->second.classes.end() ? nullptr : it->second;
+}
+
+const ClassRecord* ArrayClassOf(const ClassRecord* elementClass)
+{
+    if (elementClass == nullptr)
+        return nullptr;
+    if (const ClassRecord* known = elementClass->arrayClass.load(std::memory_order_acquire))
+        return known;
+    const ClassRecord* arrayBase = ArrayBase::StaticClass();
+    std::lock_guard lock(RegistryMutex());
+    if (const ClassRecord* known = elementClass->arrayClass.load(std::memory_order_acquire))
+        return known;
+    ClassRecord* r = CreateClassRecord(Intern(std::string(elementClass->name) + "[]"), elementClass->namespaze,
+                                       elementClass->image->name.c_str(), arrayBase, typeid(ArrayBase));
+    r->declaring = elementClass->declaring;
+    r->typeCode = kTypeSzArray;
+    r->flags = kTypePublic | kTypeSealed | kTypeSerializable;
+    r->element = elementClass;
+    r->rank = 1;
+    r->elementSize = elementClass->isValueType ? elementClass->valueSize : static_cast<int32_t>(sizeof(void*));
+    r->instanceSize = static_cast<int32_t>(ArrayBase::kDataOffset);
+    r->valueSize = sizeof(void*);
+    r->pointerFree = elementClass->isValueType && elementClass->pointerFree;
+    r->construct = &ConstructArrayBase;
+    PublishClassRecord(r);
+    elementClass->arrayClass.store(r, std::memory_order_release);
+    return r;
+}
+
+void SetArrayConstructor(const ClassRecord* arrayClass, Object* (*construct)(void*))
+{
+    // Only the first C++ view of an array class decides; later ones have the same layout.
+    ClassRecord* r = const_cast<ClassRecord*>(arrayClass);
+    std::lock_guard lock(RegistryMutex());
+    if (r->construct == &ConstructArrayBase)
+        r->construct = construct;
+}
+
+std::string ClassRecord::FullName() const
+{
+    if (typeCode == kTypeSzArray)
+        return element->FullName() + "[]";
+    std::string out;
+    if (declaring != nullptr)
+        out = declaring->FullName() + "+";
+    else if (namespaze[0] != '\0')
+        out = std::string(namespaze) + ".";
+    out += name;
+    return out;
+}
+
+bool ClassRecord::IsSubclassOf(const ClassRecord* base) const
+{
+    if (base == nullptr)
+        return false;
+    for (const ClassRecord* k = this; k != nullptr; k = k->parent)
+    {
+        if (k == base)
+            return true;
+        if (base->isInterface)
+            for (ClassGetter i : k->interfaces)
+                if (i()->IsSubclassOf(base))
+                    return true;
+    }
+    return false;
+}
+
+const FieldRecord* ClassRecord::FindField(const char* fieldName) const
+{
+    for (const ClassRecord* k = this; k != nullptr; k = k->parent)
+        for (const FieldRecord* f : k->fields)
+            if (std::strcmp(f->name, fieldName) == 0)
+                return f;
+    return nullptr;
+}
+
+const MethodRecord* ClassRecord::FindMethod(const char* methodName, int parameterCount) const
+{
+    for (const MethodRecord* m : methods)
+        if (std::strcmp(m->name, methodName) == 0 && (parameterCount < 0 || m->ParameterCount() == parameterCount))
+            return m;
+    return nullptr;
+}
+
+const PropertyRecord* ClassRecord::FindProperty(const char* propertyName) const
+{
+    for (const ClassRecord* k = this; k != nullptr; k = k->parent)
+        for (const PropertyRecord& p : k->properties)
+            if (std::strcmp(p.name, propertyName) == 0)
+                return &p;
+    return nullptr;
+}
+
+bool ClassRecord::HasAttribute(const ClassRecord* attributeClass) const
+{
+    return AttributeMatches(customAttributes, attributeClass, nullptr);
+}
+
+const AttributeRecord* ClassRecord::FindAttribute(const ClassRecord* attributeClass) const
+{
+    const AttributeRecord* found = nullptr;
+    AttributeMatches(customAttributes, attributeClass, &found);
+    return found;
+}
+
+const TypeRecord* FieldRecord::Type() const
+{
+    return &TypeClass()->type;
+}
+
+const ClassRecord* FieldRecord::TypeClass() const
+{
+    return typeGetter();
+}
+
+bool FieldRecord::HasAttribute(const ClassRecord* attributeClass) const
+{
+    return AttributeMatches(customAttributes, attributeClass, nullptr);
+}
+
+const AttributeRecord* FieldRecord::FindAttribute(const ClassRecord* attributeClass) const
+{
+    const AttributeRecord* found = nullptr;
+    AttributeMatches(customAttributes, attributeClass, &found);
+    return found;
+}
+
+const ClassRecord* MethodRecord::ParameterClass(int index) const
+{
+    if (index < 0 || index >= ParameterCount())
+        return nullptr;
+    return parameters[static_cast<size_t>(index)]();
+}
+
+const ClassRecord* MethodRecord::ReturnClass() const
+{
+    return returnClass();
+}
+
+bool MethodRecord::HasAttribute(const ClassRecord* attributeClass) const
+{
+    return AttributeMatches(customAttributes, attributeClass, nullptr);
+}
+
+bool MethodRecord::SameSignature(const MethodRecord& other) const
+{
+    if (std::strcmp(name, other.name) != 0 || isStatic != other.isStatic || parameters.size() != other.parameters.size())
+        return false;
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i]() != other.parameters[i]() || parameterByRef[i] != other.parameterByRef[i])
+            return false;
+    return true;
+}
+
+Type* TypeObjectOf(const ClassRecord* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    if (Type* t = klass->typeObject.load(std::memory_order_acquire))
+        return t;
+    std::lock_guard lock(RegistryMutex());
+    if (Type* t = klass->typeObject.load(std::memory_order_acquire))
+        return t;
+    auto* t = static_cast<Type*>(AllocObjectUncollectable(Type::StaticClass()));
+    t->typeClass_ = klass;
+    klass->typeObject.store(t, std::memory_order_release);
+    return t;
+}
+
+const ClassRecord* ClassFromTypeObject(const Type* type)
+{
+    return type == nullptr ? nullptr : type->typeClass_;
+}
+
+const ClassRecord* BuildEnumClass(const char* name, const char* namespaze, const char* imageName,
+                                  const ClassRecord* underlying, const std::type_info& cppType)
+{
+    ClassRecord* r = CreateClassRecord(name, namespaze, imageName, ClassOfEnumBase(), cppType);
+    r->isValueType = true;
+    r->isEnum = true;
+    r->flags |= kTypeSealed | kTypeSerializable;
+    r->typeCode = kTypeValueType;
+    r->element = underlying;
+    r->valueSize = underlying->valueSize;
+    r->instanceSize = static_cast<int32_t>(kObjectHeaderSize) + underlying->valueSize;
+    r->pointerFree = true;
+    r->construct = underlying->construct;
+    PublishClassRecord(r);
+    return r;
+}
+
+}  // namespace rt

@@ -1,0 +1,312 @@
+// Collector glue: start-up, allocation, finalizers, static constructors, threads and statics.
+
+#include "Platform/Ravlet/Collector.h"
+
+#define GC_THREADS
+#define GC_NO_THREAD_REDIRECTS
+#include <gc/gc.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <thread>
+
+#include "Platform/Ravlet/Exception.h"
+#include "Platform/Ravlet/Runtime_local.h"
+
+namespace rt {
+
+namespace {
+
+std::once_flag gCollectorOnce;
+std::atomic<bool> gStarted{false};
+std::thread::id gMainThread;
+Domain gDomain{"Ravlet Root Domain"};
+// Per-thread attachment record; holds no managed pointer (only native state).
+thread_local ManagedThread* tCurrentThread = nullptr;
+ManagedThread gMainManagedThread{&gDomain, true};
+
+void RunFinalizer(void* object, void*)
+{
+    try
+    {
+        static_cast<Object*>(object)->Finalize();
+    }
+    catch (const ManagedThrow& t)
+    {
+        // Nothing may unwind into the collector's frames.
+        RT_REPORT_ERROR("%s raised in the finalizer of %s", t.get()->klass_->name, static_cast<Object*>(object)->klass_->name);
+    }
+    catch (...)
+    {
+        RT_REPORT_ERROR("native exception in the finalizer of %s", static_cast<Object*>(object)->klass_->name);
+    }
+}
+
+std::mutex& StaticRootsMutex()
+{
+    static std::mutex* m = new std::mutex();
+    return *m;
+}
+std::vector<StaticRoot>& StaticRootList()
+{
+    static auto* list = new std::vector<StaticRoot>();
+    return *list;
+}
+
+std::recursive_mutex& StaticConstructorMutex()
+{
+    static auto* m = new std::recursive_mutex();
+    return *m;
+}
+
+void* AllocZeroed(size_t bytes, bool pointerFree)
+{
+    EnsureCollectorInitialised();
+    void* memory = pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes);
+    if (memory == nullptr)
+        ThrowNew<sys::OutOfMemoryException>("Out of memory");
+    if (pointerFree)
+        std::memset(memory, 0, bytes); // pointer-free blocks come back uncleared
+    return memory;
+}
+
+Object* ConstructAt(const ClassRecord* klass, void* memory)
+{
+    Object* object = klass->construct(memory);
+    object->klass_ = klass;
+    if (klass->hasFinalizer)
+        GC_register_finalizer_no_order(object, &RunFinalizer, nullptr, nullptr, nullptr);
+    return object;
+}
+
+void CheckInstantiable(const ClassRecord* klass)
+{
+    if (klass->construct == nullptr || klass->isInterface || klass->IsAbstract())
+        ThrowFormat(ClassOf<sys::InvalidOperationException>(), "Cannot create an instance of %s",
+                    klass->FullName().c_str());
+}
+
+}  // namespace
+
+void ReportRuntimeError(const char* file, int line, const char* format, ...)
+{
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    std::fprintf(stderr, "%s\n(%s:%d)\n", buffer, file, line);
+}
+
+void EnsureCollectorInitialised()
+{
+    std::call_once(gCollectorOnce, [] {
+        // Finalizers run only when the main thread asks (RunPendingFinalizers), never inside
+        // an allocation on whatever thread triggered the collection.
+        GC_set_finalize_on_demand(1);
+        GC_INIT();
+        GC_allow_register_threads();
+        gMainThread = std::this_thread::get_id();
+        tCurrentThread = &gMainManagedThread;
+    });
+}
+
+void StartRuntime()
+{
+    EnsureCollectorInitialised();
+    ForceAllClasses();
+    gStarted.store(true, std::memory_order_release);
+}
+
+bool RuntimeStarted()
+{
+    return gStarted.load(std::memory_order_acquire);
+}
+
+bool IsMainThread()
+{
+    return std::this_thread::get_id() == gMainThread;
+}
+
+Object* AllocObject(const ClassRecord* klass)
+{
+    CheckInstantiable(klass);
+    EnsureStaticConstructor(klass);
+    void* memory = AllocZeroed(static_cast<size_t>(klass->instanceSize), klass->pointerFree);
+    return ConstructAt(klass, memory);
+}
+
+Object* AllocObjectUncollectable(const ClassRecord* klass)
+{
+    CheckInstantiable(klass);
+    EnsureCollectorInitialised();
+    void* memory = GC_MALLOC_UNCOLLECTABLE(static_cast<size_t>(klass->instanceSize));
+    if (memory == nullptr)
+        ThrowNew<sys::OutOfMemoryException>("Out of memory");
+    std::memset(memory, 0, static_cast<size_t>(klass->instanceSize));
+    Object* object = klass->construct(memory);
+    object->klass_ = klass;
+    return object;
+}
+
+void* AllocScanned(size_t bytes)
+{
+    return AllocZeroed(bytes, false);
+}
+
+void* AllocPointerFree(size_t bytes)
+{
+    return AllocZeroed(bytes, true);
+}
+
+// Used by strings and arrays, whose size depends on their length.
+Object* AllocSized(const ClassRecord* klass, size_t bytes)
+{
+    void* memory = AllocZeroed(bytes, klass->pointerFree);
+    return ConstructAt(klass, memory);
+}
+
+void RunDefaultConstructor(Object* object)
+{
+    if (object == nullptr)
+        ThrowNullReference();
+    for (const ClassRecord* k = object->klass_; k != nullptr; k = k->parent)
+    {
+        // The most derived parameterless constructor; it calls its base's itself.
+        if (k->defaultConstructor != nullptr)
+        {
+            k->defaultConstructor->invoke(k->defaultConstructor, object, nullptr, 0);
+            return;
+        }
+        if (k->FindMethod(".ctor") != nullptr)
+            return; // constructors exist but none without parameters
+    }
+}
+
+void EnsureStaticConstructor(const ClassRecord* klass)
+{
+    if (klass == nullptr || klass->staticState.load(std::memory_order_acquire) == 2)
+        return;
+    if (klass->parent != nullptr)
+        EnsureStaticConstructor(klass->parent);
+    std::lock_guard lock(StaticConstructorMutex());
+    int state = klass->staticState.load(std::memory_order_acquire);
+    if (state == 2 || state == 1) // 1: the constructor is running on this thread (the lock is ours)
+        return;
+    if (state == 3)
+        ThrowFormat(ClassOf<sys::TypeInitializationException>(), "The type initializer for '%s' threw an exception.",
+                    klass->FullName().c_str());
+    if (klass->staticConstructor == nullptr)
+    {
+        klass->staticState.store(2, std::memory_order_release);
+        return;
+    }
+    klass->staticState.store(1, std::memory_order_release);
+    try
+    {
+        klass->staticConstructor();
+    }
+    catch (const ManagedThrow& t)
+    {
+        klass->staticState.store(3, std::memory_order_release);
+        sys::Exception* wrapper = NewException(ClassOf<sys::TypeInitializationException>(), "");
+        wrapper->message_ = NewStringUtf8("The type initializer for '" + klass->FullName() + "' threw an exception.");
+        wrapper->innerException_ = t.get();
+        Throw(wrapper);
+    }
+    klass->staticState.store(2, std::memory_order_release);
+}
+
+void CollectGarbage()
+{
+    EnsureCollectorInitialised();
+    GC_gcollect();
+    if (IsMainThread())
+        RunPendingFinalizers();
+}
+
+int RunPendingFinalizers()
+{
+    if (!IsMainThread())
+        return 0;
+    int total = 0;
+    // A finalizer may free more objects with finalizers; run until none is pending.
+    while (GC_should_invoke_finalizers())
+    {
+        int ran = GC_invoke_finalizers();
+        if (ran == 0)
+            break;
+        total += ran;
+    }
+    return total;
+}
+
+size_t HeapSize()
+{
+    return GC_get_heap_size();
+}
+
+Domain* CurrentDomain()
+{
+    return &gDomain;
+}
+
+ManagedThread* CurrentThread()
+{
+    return tCurrentThread;
+}
+
+ManagedThread* AttachThread(Domain* domain)
+{
+    EnsureCollectorInitialised();
+    if (tCurrentThread != nullptr)
+        return tCurrentThread;
+    if (!GC_thread_is_registered())
+    {
+        GC_stack_base base;
+        if (GC_get_stack_base(&base) != GC_SUCCESS)
+        {
+            RT_REPORT_ERROR("cannot find the stack of the thread to attach");
+            return nullptr;
+        }
+        GC_register_my_thread(&base);
+    }
+    tCurrentThread = new ManagedThread{domain != nullptr ? domain : &gDomain, IsMainThread()};
+    return tCurrentThread;
+}
+
+void DetachThread(ManagedThread* thread)
+{
+    if (thread == nullptr || thread != tCurrentThread || thread->isMain)
+        return;
+    tCurrentThread = nullptr;
+    delete thread;
+    GC_unregister_my_thread();
+}
+
+ScopedThreadAttach::ScopedThreadAttach()
+    : thread_(CurrentThread()), attachedHere_(thread_ == nullptr)
+{
+    if (attachedHere_)
+        thread_ = AttachThread(CurrentDomain());
+}
+
+ScopedThreadAttach::~ScopedThreadAttach()
+{
+    if (attachedHere_)
+        DetachThread(thread_);
+}
+
+void RegisterStaticRoot(void* address, size_t bytes)
+{
+    std::lock_guard lock(StaticRootsMutex());
+    StaticRootList().push_back({address, bytes});
+}
+
+std::vector<StaticRoot> StaticRoots()
+{
+    std::lock_guard lock(StaticRootsMutex());
+    return StaticRootList();
+}
+
+}  // namespace rt

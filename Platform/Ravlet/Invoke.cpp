@@ -1,0 +1,62 @@
+// The invoke boundary.
+
+#include "Platform/Ravlet/Invoke.h"
+
+#include <exception>
+#include <new>
+
+#include "Platform/Ravlet/Exception.h"
+
+namespace rt {
+
+Object* InvokeMethod(const MethodRecord* method, Object* target, void** args, sys::Exception** exception, int mode)
+{
+    if (exception != nullptr)
+        *exception = nullptr;
+    try
+    {
+        try
+        {
+            if (!method->isStatic && target == nullptr)
+                ThrowNullReference();
+            return method->invoke(method, method->isStatic ? nullptr : target, args, mode);
+        }
+        catch (const std::bad_alloc&)
+        {
+            ThrowNew<sys::OutOfMemoryException>("Out of memory");
+        }
+        catch (const ManagedThrow&)
+        {
+            throw;
+        }
+        catch (const std::exception& e)
+        {
+            // A native fault below managed code: hand it back as the runtime's own exception
+            // rather than unwinding engine frames.
+            ThrowNew<sys::ExecutionEngineException>(e.what());
+        }
+    }
+    catch (const ManagedThrow& thrown)
+    {
+        if (exception != nullptr)
+            *exception = thrown.get();
+        return nullptr;
+    }
+}
+
+const MethodRecord* VirtualMethodFor(const Object* object, const MethodRecord* method)
+{
+    if (object == nullptr || method == nullptr || method->isStatic)
+        return method;
+    for (const ClassRecord* k = object->klass_; k != nullptr; k = k->parent)
+    {
+        if (k == method->klass)
+            return method;
+        for (const MethodRecord* m : k->methods)
+            if (m->SameSignature(*method))
+                return m;
+    }
+    return method;
+}
+
+}  // namespace rt

@@ -1,0 +1,15 @@
+#pragma once
+// The managed runtime in one include: object model, class records and registration, collector,
+// strings, arrays, boxing, exceptions and the invoke boundary. See each header for its contract.
+
+#include "Platform/Ravlet/Array.h"
+#include "Platform/Ravlet/Box.h"
+#include "Platform/Ravlet/Class.h"
+#include "Platform/Ravlet/Collector.h"
+#include "Platform/Ravlet/Exception.h"
+#include "Platform/Ravlet/InternalCalls.h"
+#include "Platform/Ravlet/Invoke.h"
+#include "Platform/Ravlet/Object.h"
+#include "Platform/Ravlet/Register.h"
+#include "Platform/Ravlet/StackTrace.h"
+#include "Platform/Ravlet/String.h"

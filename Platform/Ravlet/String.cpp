@@ -1,0 +1,202 @@
+// Managed strings and the UTF-8 / UTF-16 conversions.
+
+#include "Platform/Ravlet/String.h"
+
+#include <cstring>
+
+#include "Platform/Ravlet/Exception.h"
+#include "Platform/Ravlet/Runtime_local.h"
+
+namespace rt {
+
+Object* AllocSized(const ClassRecord* klass, size_t bytes);
+
+static_assert(sizeof(char16_t) == 2);
+String* AllocString(int32_t length)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(String, length_) == 16, "string length at byte 16");
+    static_assert(offsetof(String, chars_) == 20, "string units at byte 20");
+#pragma GCC diagnostic pop
+    if (length < 0)
+        ThrowNew<sys::OverflowException>("Negative string length");
+    const ClassRecord* klass = String::StaticClass();
+    size_t bytes = 20 + (static_cast<size_t>(length) + 1) * sizeof(char16_t);
+    if (bytes < sizeof(String))
+        bytes = sizeof(String);
+    auto* s = static_cast<String*>(AllocSized(klass, bytes));
+    s->length_ = length;
+    return s;
+}
+
+String* NewString(std::u16string_view units)
+{
+    if (units.size() > 0x7fffffffu)
+        ThrowNew<sys::OutOfMemoryException>("String too long");
+    String* s = AllocString(static_cast<int32_t>(units.size()));
+    if (!units.empty())
+        std::memcpy(s->MutableChars(), units.data(), units.size() * sizeof(char16_t));
+    return s;
+}
+
+String* NewStringUtf8(const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    return NewString(Utf8ToUtf16(text));
+}
+
+String* NewStringUtf8Len(const char* bytes, int32_t byteCount)
+{
+    if (bytes == nullptr || byteCount <= 0)
+        return NewString(u"");
+    return NewString(Utf8ToUtf16(std::string_view(bytes, static_cast<size_t>(byteCount))));
+}
+
+String* NewStringUtf8(std::string_view text)
+{
+    return NewString(Utf8ToUtf16(text));
+}
+
+std::string StringToUtf8(const String* s)
+{
+    if (s == nullptr)
+        return {};
+    return Utf16ToUtf8(s->View());
+}
+
+std::string Utf16ToUtf8(std::u16string_view units)
+{
+    std::string out;
+    out.reserve(units.size() * 3); // at most three bytes per unit
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+        {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+            ++i;
+        }
+        if (c < 0x80)
+        {
+            out += static_cast<char>(c);
+        }
+        else if (c < 0x800)
+        {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else if (c < 0x10000)
+        {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        else
+        {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view bytes)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n)
+    {
+        unsigned char b = p[i];
+        uint32_t c = 0;
+        size_t len = 0;
+        uint32_t min = 0;
+        if (b < 0x80)
+        {
+            c = b;
+            len = 1;
+        }
+        else if ((b & 0xE0) == 0xC0)
+        {
+            c = b & 0x1F;
+            len = 2;
+            min = 0x80;
+        }
+        else if ((b & 0xF0) == 0xE0)
+        {
+            c = b & 0x0F;
+            len = 3;
+            min = 0x800;
+        }
+        else if ((b & 0xF8) == 0xF0)
+        {
+            c = b & 0x07;
+            len = 4;
+            min = 0x10000;
+        }
+        bool ok = len != 0 && i + len <= n;
+        for (size_t k = 1; ok && k < len; ++k)
+        {
+            if ((p[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (p[i + k] & 0x3F);
+        }
+        if (ok && (c < min || c > 0x10FFFF))
+            ok = false;
+        if (!ok)
+        {
+            out += u'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (c >= 0x10000)
+        {
+            c -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (c >> 10));
+            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        }
+        else
+        {
+            out += static_cast<char16_t>(c); // an encoded lone surrogate comes back as itself
+        }
+        i += len;
+    }
+    return out;
+}
+
+bool StringEquals(const String* a, const String* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    return a->View() == b->View();
+}
+
+bool String::Equals(Object* other)
+{
+    if (other == nullptr || other->klass_ != klass_)
+        return false;
+    return StringEquals(this, static_cast<String*>(other));
+}
+
+int32_t String::GetHashCode()
+{
+    // FNV-1a over the units: equal strings hash equally, whatever their address.
+    uint32_t h = 2166136261u;
+    for (char16_t u : View())
+    {
+        h = (h ^ (u & 0xFF)) * 16777619u;
+        h = (h ^ (u >> 8)) * 16777619u;
+    }
+    return static_cast<int32_t>(h);
+}
+
+}  // namespace rt

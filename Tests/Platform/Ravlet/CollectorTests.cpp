@@ -1,0 +1,263 @@
+// The collector: what survives a forced collection, finalizers on the main thread only, handles
+// and attached threads. The collector is conservative, so these tests assert that most garbage
+// goes, never that all of it does.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "Platform/Ravlet/Ravlet.h"
+
+namespace CollectorFixtures {
+
+using rt::Ref;
+
+std::vector<int32_t> gFinalized; // ids, appended on the main thread only
+std::atomic<int> gFinalizedOffMain{0};
+
+class Tracked : public rt::Object
+{
+    OLX_CLASS(Tracked, rt::Object)
+
+    int32_t id;
+    Ref<Tracked> next;
+    Ref<rt::Array<int32_t>> payload;
+
+    void Finalize() override
+    {
+        if (!rt::IsMainThread())
+            ++gFinalizedOffMain;
+        gFinalized.push_back(id);
+    }
+};
+OLX_REGISTER(Tracked, "Tests", "Tests.dll")
+{
+    c.field("id", &Tracked::id).field("next", &Tracked::next).field("payload", &Tracked::payload);
+}
+
+class Node : public rt::Object
+{
+    OLX_CLASS(Node, rt::Object)
+    int32_t value;
+    Ref<Node> next;
+};
+OLX_DEFINE_CLASS(Node, "Tests", "Tests.dll");
+
+rt::Static<Ref<Tracked>> gStaticRoot;
+
+Tracked* MakeTracked(int32_t id)
+{
+    Tracked* t = rt::New<Tracked>();
+    t->id = id;
+    t->payload = rt::NewArray<int32_t>(16);
+    for (int32_t i = 0; i < 16; ++i)
+        (*t->payload)[i] = id * 100 + i;
+    return t;
+}
+
+bool Intact(Tracked* t, int32_t id)
+{
+    if (t->id != id || t->payload.is_null_ref() || t->payload->Length() != 16)
+        return false;
+    for (int32_t i = 0; i < 16; ++i)
+        if ((*t->payload)[i] != id * 100 + i)
+            return false;
+    return true;
+}
+
+// Garbage made in a frame of its own, so no stale copy stays in the test's frame.
+__attribute__((noinline)) void MakeGarbage(int32_t firstId, int count)
+{
+    for (int i = 0; i < count; ++i)
+        MakeTracked(firstId + i);
+}
+
+__attribute__((noinline)) std::vector<uint32_t> MakeWeakHandles(int count, rt::HandleKind kind)
+{
+    std::vector<uint32_t> handles;
+    for (int i = 0; i < count; ++i)
+        handles.push_back(rt::NewHandle(rt::New<Node>(), kind));
+    return handles;
+}
+
+__attribute__((noinline)) void ScrubStack()
+{
+    volatile char scratch[16384];
+    for (size_t i = 0; i < sizeof scratch; ++i)
+        scratch[i] = 0;
+}
+
+void CollectFromOtherThread()
+{
+    std::thread worker([] {
+        rt::ScopedThreadAttach attach;
+        rt::CollectGarbage(); // not the main thread: finalizers must wait
+        EXPECT_EQ(rt::RunPendingFinalizers(), 0);
+    });
+    worker.join();
+}
+
+class Collector : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rt::StartRuntime();
+        rt::CollectGarbage();
+        gFinalized.clear();
+    }
+};
+
+TEST_F(Collector, ReachableObjectsSurviveEveryRootKind)
+{
+    Tracked* onStack = MakeTracked(1);
+    *gStaticRoot = MakeTracked(2);
+    uint32_t strong = rt::NewHandle(MakeTracked(3), rt::kHandleStrong);
+    onStack->next = MakeTracked(4); // reachable only through another managed object
+    // A strong handle and a static are the only references to 3 and 2 from here on.
+    MakeGarbage(1000, 2000);
+    ScrubStack();
+    for (int round = 0; round < 3; ++round)
+        rt::CollectGarbage();
+
+    std::set<int32_t> finalized(gFinalized.begin(), gFinalized.end());
+    for (int32_t id : {1, 2, 3, 4})
+        EXPECT_EQ(finalized.count(id), 0u) << "object " << id << " was finalized while reachable";
+    EXPECT_TRUE(Intact(onStack, 1));
+    EXPECT_TRUE(Intact(gStaticRoot->get(), 2));
+    EXPECT_TRUE(Intact(static_cast<Tracked*>(rt::HandleTarget(strong)), 3));
+    EXPECT_TRUE(Intact(onStack->next.get(), 4));
+    EXPECT_GT(finalized.size(), 1800u) << "most unreachable objects are finalized";
+    rt::FreeHandle(strong);
+    *gStaticRoot = nullptr;
+}
+
+TEST_F(Collector, FinalizersRunOnlyWhenTheMainThreadAsks)
+{
+    MakeGarbage(5000, 1000);
+    ScrubStack();
+    CollectFromOtherThread();
+    EXPECT_TRUE(gFinalized.empty()) << "a collection elsewhere must not run finalizers";
+    int ran = rt::RunPendingFinalizers();
+    EXPECT_GT(ran, 900);
+    EXPECT_EQ(static_cast<int>(gFinalized.size()), ran);
+    EXPECT_EQ(gFinalizedOffMain.load(), 0);
+    for (int32_t id : gFinalized)
+        EXPECT_TRUE(id >= 5000 && id < 6000) << id;
+}
+
+TEST_F(Collector, WeakHandlesAnswerNullOnceTheTargetIsCollected)
+{
+    for (rt::HandleKind kind : {rt::kHandleWeak, rt::kHandleWeakTrackResurrection})
+    {
+        std::vector<uint32_t> handles = MakeWeakHandles(200, kind);
+        Node* kept = rt::New<Node>();
+        kept->value = 77;
+        uint32_t keptHandle = rt::NewHandle(kept, kind);
+        ScrubStack();
+        rt::CollectGarbage();
+        int cleared = 0;
+        for (uint32_t h : handles)
+        {
+            EXPECT_EQ(h & 7u, kind + 1) << "low bits hold kind + 1";
+            cleared += rt::HandleTarget(h) == nullptr ? 1 : 0;
+            rt::FreeHandle(h);
+        }
+        EXPECT_GT(cleared, 180) << "kind " << kind;
+        EXPECT_EQ(rt::HandleTarget(keptHandle), kept) << "a live target stays";
+        EXPECT_EQ(kept->value, 77);
+        rt::FreeHandle(keptHandle);
+    }
+}
+
+TEST_F(Collector, HandleValuesAreCheckedAndSlotsReused)
+{
+    Node* n = rt::New<Node>();
+    uint32_t h = rt::NewHandle(n);
+    EXPECT_EQ(h & 7u, 4u) << "strong handles are kind 3";
+    EXPECT_EQ(rt::HandleTarget(h), n);
+    struct Bad
+    {
+        uint32_t value;
+        const char* why;
+    };
+    for (const Bad& b : {Bad{0, "no handle"}, Bad{h & ~7u, "kind bits 0"}, Bad{(h & ~7u) | 5u, "kind bits 5"},
+                         Bad{(h & ~7u) | 7u, "kind bits 7"}, Bad{(0x1000000u << 3) | 4u, "slot never made"},
+                         Bad{(h & ~7u) | 1u, "weak kind of a strong slot"}})
+    {
+        EXPECT_EQ(rt::HandleTarget(b.value), nullptr) << b.why;
+        rt::FreeHandle(b.value); // ignored
+    }
+    EXPECT_EQ(rt::HandleTarget(h), n) << "invalid frees left the real handle alone";
+    rt::FreeHandle(h);
+    EXPECT_EQ(rt::HandleTarget(h), nullptr) << "a freed slot answers null";
+    rt::FreeHandle(h); // twice: ignored
+    uint32_t again = rt::NewHandle(n);
+    EXPECT_EQ(again >> 3, h >> 3) << "the freed slot is reused";
+    rt::FreeHandle(again);
+}
+
+TEST_F(Collector, AttachedThreadKeepsAllocatingThroughTwentyCollections)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::atomic<bool> corrupted{false};
+    std::thread worker([&] {
+        rt::ScopedThreadAttach attach;
+        ASSERT_NE(rt::CurrentThread(), nullptr);
+        while (!stop.load())
+        {
+            Node* head = nullptr;
+            for (int32_t i = 0; i < 500; ++i)
+            {
+                Node* n = rt::New<Node>();
+                n->value = i;
+                n->next = head;
+                head = n;
+            }
+            int32_t expect = 499;
+            for (Node* n = head; n != nullptr; n = n->next.get(), --expect)
+                if (n->value != expect)
+                    corrupted = true;
+            if (expect != -1)
+                corrupted = true;
+            ++rounds;
+        }
+    });
+    while (rounds.load() == 0)
+        std::this_thread::yield();
+    int startRounds = rounds.load();
+    for (int i = 0; i < 20; ++i)
+    {
+        MakeGarbage(0, 200);
+        rt::CollectGarbage();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_FALSE(corrupted.load());
+    EXPECT_GT(rounds.load(), startRounds);
+    EXPECT_EQ(rt::CurrentThread()->isMain, true);
+}
+
+TEST_F(Collector, ThreadsAttachToTheOneDomain)
+{
+    rt::Domain* domain = rt::CurrentDomain();
+    EXPECT_STREQ(domain->name, "Ravlet Root Domain");
+    EXPECT_NE(rt::CurrentThread(), nullptr) << "the starting thread is attached";
+    std::thread other([&] {
+        EXPECT_EQ(rt::CurrentThread(), nullptr);
+        rt::ManagedThread* t = rt::AttachThread(domain);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(rt::CurrentThread(), t);
+        EXPECT_EQ(t->domain, domain);
+        EXPECT_FALSE(t->isMain);
+        rt::DetachThread(t);
+        EXPECT_EQ(rt::CurrentThread(), nullptr);
+    });
+    other.join();
+}
+
+}  // namespace CollectorFixtures

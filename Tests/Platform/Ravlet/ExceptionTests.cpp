@@ -1,0 +1,218 @@
+// Managed exceptions: raised inside invoked methods, caught at the invoke boundary, kept alive
+// through collections while C++ carries them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Platform/Ravlet/Ravlet.h"
+
+namespace ExceptionFixtures {
+
+using rt::Ref;
+using rt::String;
+
+__attribute__((noinline)) void Churn()
+{
+    for (int i = 0; i < 20000; ++i)
+        rt::NewStringUtf8("garbage that fills the heap between collections");
+}
+
+class Thrower : public rt::Object
+{
+    OLX_CLASS(Thrower, rt::Object)
+
+    Ref<Thrower> other;
+    int32_t reached;
+
+    void Fail(Ref<String> message) { rt::ThrowNew<sys::ArgumentException>(rt::StringToUtf8(message.get()).c_str()); }
+    void TouchNull()
+    {
+        reached = 1;
+        other->reached = 2; // other is null
+        reached = 3;
+    }
+    // Catches, collects inside the catch, then raises the caught exception again.
+    void CatchCollectRethrow()
+    {
+        try
+        {
+            Fail(rt::NewStringUtf8("kept through the catch"));
+        }
+        catch (const rt::ManagedThrow& t)
+        {
+            Churn();
+            rt::CollectGarbage();
+            Churn();
+            rt::CollectGarbage();
+            rt::Throw(t.get());
+        }
+    }
+    int32_t Native() { throw std::runtime_error("native failure"); }
+    void Index(int32_t i)
+    {
+        auto* a = rt::NewArray<int32_t>(3);
+        (*a)[i] = 1;
+    }
+};
+OLX_REGISTER(Thrower, "Tests", "Tests.dll")
+{
+    c.field("other", &Thrower::other).field("reached", &Thrower::reached);
+    c.method("Fail", &Thrower::Fail);
+    c.method("TouchNull", &Thrower::TouchNull);
+    c.method("CatchCollectRethrow", &Thrower::CatchCollectRethrow);
+    c.method("Native", &Thrower::Native);
+    c.method("Index", &Thrower::Index);
+}
+
+class Exceptions : public ::testing::Test
+{
+protected:
+    void SetUp() override { rt::StartRuntime(); }
+
+    rt::Object* Invoke(const char* name, void** args, sys::Exception** exc)
+    {
+        Thrower* t = rt::New<Thrower>();
+        return rt::InvokeMethod(Thrower::StaticClass()->FindMethod(name), t, args, exc);
+    }
+};
+
+TEST_F(Exceptions, RaisedInsideAnInvokeComesBackThroughTheOut)
+{
+    void* args[] = {rt::NewStringUtf8("bad argument")};
+    sys::Exception* exc = reinterpret_cast<sys::Exception*>(0x1); // cleared first
+    int reachedAfter = 0;
+    rt::Object* result = Invoke("Fail", args, &exc);
+    reachedAfter = 1; // the boundary returned normally: no unwinding past it
+    EXPECT_EQ(reachedAfter, 1);
+    EXPECT_EQ(result, nullptr);
+    ASSERT_NE(exc, nullptr);
+    EXPECT_EQ(exc->klass_, rt::ClassOf<sys::ArgumentException>());
+    EXPECT_EQ(rt::StringToUtf8(exc->get_Message().get()), "bad argument");
+}
+
+TEST_F(Exceptions, ClassAndMessageSurviveACollectionInsideTheCatch)
+{
+    sys::Exception* exc = nullptr;
+    Invoke("CatchCollectRethrow", nullptr, &exc);
+    ASSERT_NE(exc, nullptr);
+    Churn();
+    rt::CollectGarbage();
+    EXPECT_EQ(exc->klass_, rt::ClassOf<sys::ArgumentException>());
+    EXPECT_EQ(rt::StringToUtf8(exc->get_Message().get()), "kept through the catch");
+
+    // The same while C++ holds only the thrown object.
+    try
+    {
+        rt::ThrowNew<sys::InvalidOperationException>("held by the throw");
+    }
+    catch (const rt::ManagedThrow& t)
+    {
+        Churn();
+        rt::CollectGarbage();
+        Churn();
+        rt::CollectGarbage();
+        ASSERT_NE(t.as<sys::InvalidOperationException>(), nullptr);
+        EXPECT_EQ(t.as<sys::ArgumentException>(), nullptr);
+        EXPECT_EQ(rt::StringToUtf8(t.get()->get_Message().get()), "held by the throw");
+    }
+}
+
+TEST_F(Exceptions, RuntimeFaultsBecomeTheirManagedExceptions)
+{
+    struct Case
+    {
+        const char* method;
+        int32_t argument;
+        const rt::ClassRecord* expected;
+    };
+    const Case cases[] = {
+        {"TouchNull", 0, rt::ClassOf<sys::NullReferenceException>()},
+        {"Index", 3, rt::ClassOf<sys::IndexOutOfRangeException>()},
+        {"Index", -1, rt::ClassOf<sys::IndexOutOfRangeException>()},
+        {"Native", 0, rt::ClassOf<sys::ExecutionEngineException>()},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t arg = c.argument;
+        void* args[] = {&arg};
+        sys::Exception* exc = nullptr;
+        EXPECT_EQ(Invoke(c.method, args, &exc), nullptr);
+        ASSERT_NE(exc, nullptr) << c.method;
+        EXPECT_EQ(exc->klass_, c.expected) << c.method << " " << c.argument;
+    }
+    int32_t inRange = 2;
+    void* ok[] = {&inRange};
+    sys::Exception* exc = nullptr;
+    Invoke("Index", ok, &exc);
+    EXPECT_EQ(exc, nullptr);
+
+    // An instance method without a target.
+    rt::InvokeMethod(Thrower::StaticClass()->FindMethod("TouchNull"), nullptr, nullptr, &exc);
+    ASSERT_NE(exc, nullptr);
+    EXPECT_EQ(exc->klass_, rt::ClassOf<sys::NullReferenceException>());
+}
+
+TEST_F(Exceptions, NullAccessStopsBeforeTheStore)
+{
+    Thrower* t = rt::New<Thrower>();
+    sys::Exception* exc = nullptr;
+    rt::InvokeMethod(Thrower::StaticClass()->FindMethod("TouchNull"), t, nullptr, &exc);
+    EXPECT_NE(exc, nullptr);
+    EXPECT_EQ(t->reached, 1);
+}
+
+TEST_F(Exceptions, MessagesAreCutAt5119Bytes)
+{
+    std::string longText(6000, 'x');
+    longText[5118] = 'y';
+    try
+    {
+        rt::ThrowFormat(rt::ClassOf<sys::ArgumentException>(), "%s", longText.c_str());
+    }
+    catch (const rt::ManagedThrow& t)
+    {
+        std::string message = rt::StringToUtf8(t.get()->get_Message().get());
+        EXPECT_EQ(message.size(), 5119u);
+        EXPECT_EQ(message.back(), 'y');
+        return;
+    }
+    ADD_FAILURE() << "ThrowFormat returned";
+}
+
+TEST_F(Exceptions, StackTraceNamesManagedFramesWithFileAndLine)
+{
+    void* args[] = {rt::NewStringUtf8("traced")};
+    sys::Exception* exc = nullptr;
+    Invoke("Fail", args, &exc);
+    ASSERT_NE(exc, nullptr);
+    std::string trace = rt::StringToUtf8(exc->get_StackTrace().get());
+    EXPECT_NE(trace.find("at Tests.Thrower.Fail (String) in "), std::string::npos) << trace;
+    EXPECT_NE(trace.find("ExceptionTests.cpp:"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Invoker"), std::string::npos) << "runtime frames are left out: " << trace;
+}
+
+TEST_F(Exceptions, NewExceptionByClassAndTheStandardHierarchy)
+{
+    const rt::ClassRecord* k = rt::ClassByName(rt::CoreImage(), "System", "NullReferenceException");
+    ASSERT_EQ(k, rt::ClassOf<sys::NullReferenceException>());
+    EXPECT_TRUE(k->IsSubclassOf(rt::ClassOf<sys::SystemException>()));
+    EXPECT_TRUE(k->IsSubclassOf(rt::ClassOf<sys::Exception>()));
+    EXPECT_EQ(rt::ClassByName(rt::CoreImage(), "System.Security", "SecurityException"),
+              rt::ClassOf<sys::SecurityException>());
+    sys::Exception* e = rt::NewException(k, "text");
+    EXPECT_EQ(e->klass_, k);
+    EXPECT_EQ(rt::StringToUtf8(e->get_Message().get()), "text");
+    // A class that is not an exception is not raised as one.
+    EXPECT_EQ(rt::NewException(rt::ClassOf<rt::String>(), "x")->klass_, rt::ClassOf<sys::ExecutionEngineException>());
+    // The managed constructors and properties are registered.
+    sys::Exception* viaCtor = static_cast<sys::Exception*>(rt::AllocObject(k));
+    void* args[] = {rt::NewStringUtf8("by ctor")};
+    sys::Exception* exc = nullptr;
+    rt::InvokeMethod(k->FindMethod(".ctor", 1), viaCtor, args, &exc);
+    EXPECT_EQ(exc, nullptr);
+    rt::Object* message = rt::InvokeMethod(rt::ClassOf<sys::Exception>()->FindProperty("Message")->getter, viaCtor, nullptr, &exc);
+    EXPECT_EQ(rt::StringToUtf8(static_cast<rt::String*>(message)), "by ctor");
+}
+
+}  // namespace ExceptionFixtures
