@@ -160,8 +160,8 @@ void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhs, int rhs, fl
     }
 }
 
-template <class T>
-float AnimationCurveTpl<T>::WrapTime(float t) const requires kIsFloat
+template <>
+float AnimationCurveTpl<float>::WrapTime(float t) const
 {
     const float first = m_Curve.front().time;
     const float last = m_Curve.back().time;
@@ -188,8 +188,8 @@ float AnimationCurveTpl<T>::WrapTime(float t) const requires kIsFloat
     return t;
 }
 
-template <class T>
-T AnimationCurveTpl<T>::EvaluateWithoutCache(float t) const requires kIsFloat
+template <>
+float AnimationCurveTpl<float>::EvaluateWithoutCache(float t) const
 {
     const int n = static_cast<int>(m_Curve.size());
     if (n == 0)
@@ -221,8 +221,8 @@ T AnimationCurveTpl<T>::EvaluateWithoutCache(float t) const requires kIsFloat
     return ((m1 * h10 + left.value * h00) + m2 * h11) + right.value * h01;
 }
 
-template <class T>
-T AnimationCurveTpl<T>::SampleAt(float t) requires kIsFloat
+template <>
+float AnimationCurveTpl<float>::SampleAt(float t)
 {
     const int n = static_cast<int>(m_Curve.size());
     if (n == 1)

@@ -93,7 +93,6 @@ class AnimationCurveTpl
 public:
     using Keyframe = KeyframeTpl<T>;
     using Cache = CurveEvaluationCache<T>;
-    static constexpr bool kIsFloat = std::is_same_v<T, float>;
 
     Cache m_Cache;
     Cache m_ClampCache;
@@ -104,8 +103,8 @@ public:
     int GetKeyCount() const { return static_cast<int>(m_Curve.size()); }
     const Keyframe& GetKey(int i) const { return m_Curve[i]; }
 
-    // Cached evaluation with the wrap modes.
-    T SampleAt(float t) requires kIsFloat;
+    // Cached evaluation with the wrap modes (float curve only).
+    T SampleAt(float t);
     // Holds the first and last values outside the keys.
     T EvaluateClamp(float t);
     // (first key time, last key time); (+inf, -inf) without keys.
@@ -117,11 +116,11 @@ public:
     // Times multiplied by s, slopes divided by s.
     void ScaleTime(float s);
 
-    // Steps of the evaluations.
-    float WrapTime(float t) const requires kIsFloat;
+    // Steps of the evaluations; WrapTime and EvaluateWithoutCache exist for the float curve only.
+    float WrapTime(float t) const;
     void FindIndexForSampling(const Cache& cache, float t, int& lhs, int& rhs) const;
     void CalculateCacheData(Cache& cache, int lhs, int rhs, float offset) const;
-    T EvaluateWithoutCache(float t) const requires kIsFloat;
+    T EvaluateWithoutCache(float t) const;
 
     static const char* GetTypeString() { return "AnimationCurve"; }
     template <class TransferFunction>
@@ -139,6 +138,14 @@ using Keyframe = KeyframeTpl<float>;
 using AnimationCurve = AnimationCurveTpl<float>;
 using Vector3Curve = AnimationCurveTpl<Vector3f>;
 using QuaternionCurve = AnimationCurveTpl<Quaternionf>;
+
+// The wrap-mode evaluation is defined for the float curve alone.
+template <>
+float AnimationCurveTpl<float>::SampleAt(float t);
+template <>
+float AnimationCurveTpl<float>::WrapTime(float t) const;
+template <>
+float AnimationCurveTpl<float>::EvaluateWithoutCache(float t) const;
 
 extern template class AnimationCurveTpl<float>;
 extern template class AnimationCurveTpl<Vector3f>;

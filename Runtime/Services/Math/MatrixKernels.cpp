@@ -12,12 +12,6 @@ inline Float4 Load4(const void* p)
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline Float4 Load3(const void* p)
-{
-    Float4 v = {0.0f, 0.0f, 0.0f, 0.0f};
-    std::memcpy(&v, p, 12);
-    return v;
-}
 inline Float4 Splat(float s) { return Float4{s, s, s, s}; }
 inline void Store4(void* p, Float4 v) { std::memcpy(p, &v, 16); }
 inline void Store3(void* p, Float4 v) { std::memcpy(p, &v, 12); }
