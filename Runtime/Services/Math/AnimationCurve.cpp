@@ -92,7 +92,7 @@ void AnimationCurveTpl<T>::FindIndexForSampling(const Cache& cache, float t, int
     const int n = static_cast<int>(m_Curve.size());
     const int h = cache.index;
     // A hint outside the keys (keys replaced without a reset) is ignored rather than read past the end.
-    if (h != -1 && h >= 0 && h < n)
+    if (h >= 0 && h < n)
     {
         if (t > m_Curve[h].time)
         {

@@ -294,3 +294,48 @@ TEST(VertexKernels, SkinningBlendsBones)
         EXPECT_TRUE(out.GuardIntact());
     }
 }
+
+TEST(VertexKernels, AccumulationOrders)
+{
+    // Terms 1e8, -1e8 and 1 in float: the sum depends on the order (1e8 + 1 rounds back to 1e8).
+    // Column 0 gives 1e8 for x = 1, column 1 gives -1e8 for y = 1, column 2 and the translation give 1.
+    Matrix4x4f m;
+    m.MakeIdentity();
+    m.Get(0, 0) = 1e8f;
+    m.Get(0, 1) = -1e8f;
+    m.Get(0, 2) = 1.0f;
+    m.Get(0, 3) = 1.0f;
+    std::vector<std::uint8_t> in(40, 0);
+    Put(in, 0, Vector3f(1, 1, 1));
+    Put(in, 12, Vector3f(1, 1, 1));
+    Put(in, 24, Vector4f(1, 1, 1, 1));
+
+    // Rigid: ((c3 + c0·x) + c1·y) + c2·z = ((1 + 1e8) - 1e8) + 1 = 1.
+    GuardedOutput rigid(12);
+    TransformVerticesStrided[0](in.data(), in.data() + 40, nullptr, &m, rigid.bytes.data(), 40, nullptr);
+    EXPECT_EQ(Take<float>(rigid.bytes, 0), 1.0f);
+
+    // Skinning: ((b0·x + b1·y) + b2·z) + b3 = ((1e8 - 1e8) + 1) + 1 = 2.
+    const std::int32_t bone = 0;
+    GuardedOutput skinned(12);
+    SkinVertices[0](&m, in.data(), in.data() + 12, &bone, skinned.bytes.data());
+    EXPECT_EQ(Take<float>(skinned.bytes, 0), 2.0f);
+
+    // Matrix product: ((a.c0·x + a.c1·y) + a.c2·z) + a.c3·w = 2 for the column (1, 1, 1, 1).
+    Matrix4x4f ones;
+    for (float& e : ones.m_Data)
+        e = 1.0f;
+    Matrix4x4f product;
+    MultiplyMatrices4x4(&m, &ones, &product);
+    EXPECT_EQ(product.Get(0, 0), 2.0f);
+
+    // Translate adds the old column 3 last: 1 + ((1e8 - 1e8) + 1) = 2, like the product.
+    Matrix4x4f translated = m;
+    translated.Translate(Vector3f(1, 1, 1));
+    EXPECT_EQ(translated.Get(0, 3), 2.0f);
+
+    // Points through the 3x3 then the translation: ((1e8 - 1e8) + 1) + 1 = 2.
+    Vector3f point(1, 1, 1);
+    TransformPointsStrided(m, &point, 12, &point, 12, 1);
+    EXPECT_EQ(point.x, 2.0f);
+}

@@ -185,12 +185,14 @@ TEST(MatrixProjection, OrthographicMapsBoxToCube)
 TEST(MatrixInverse, GeneralAgreesWithAdjugateOnRandomInput)
 {
     std::mt19937 rng(1234);
+    int compared = 0;
     for (int n = 0; n < 200; ++n)
     {
         Double4x4 md;
         const Matrix4x4f m = RandomMatrix(rng, md);
         if (std::fabs(ReferenceDeterminant(md)) < 1.0)
             continue;  // keep the comparison well conditioned
+        ++compared;
         Matrix4x4f inv;
         ASSERT_TRUE(InvertMatrix4x4General(&m, &inv));
         Double4x4 expected;
@@ -200,6 +202,7 @@ TEST(MatrixInverse, GeneralAgreesWithAdjugateOnRandomInput)
                 ASSERT_NEAR(inv.Get(r, c), expected[r][c], 1e-3 * (1.0 + std::fabs(expected[r][c])))
                     << "matrix " << n << " element (" << r << ", " << c << ")";
     }
+    EXPECT_GT(compared, 150);  // the conditioning filter must not empty the sample
 }
 
 TEST(MatrixInverse, GeneralInPlaceMatchesSeparateOutput)
