@@ -1,0 +1,105 @@
+#pragma once
+// Asynchronous reads: one background thread, "AsyncReadManager", reads byte ranges of files
+// for requesters that queue a request and later wait for it, keeping up to five files open.
+//
+// Owns: the queue of request pointers (not the requests), the thread and its cache of open
+// files. Threads: Request, WaitForCompletion and CloseCachedFile from any thread; the cache
+// is touched by the manager's thread only. Failures: a request completes with status 2; an
+// unopenable file is also reported as an error. Every queued request completes.
+
+#include "Runtime/Services/Threads/Threads.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum AsyncReadStatus : int32_t
+{
+    kAsyncReadDone = 0,
+    kAsyncReadQueued = 1,
+    kAsyncReadFailed = 2,
+    kAsyncReadIdle = 3,
+};
+
+enum AsyncReadKind : int32_t
+{
+    kAsyncReadBytes = 0,
+    kAsyncCloseFile = 1,
+    kAsyncCloseAllFiles = 2,
+};
+
+// Owned by the requester; it must stay alive and unchanged while queued.
+struct AsyncReadRequest
+{
+    AsyncReadRequest() = default;
+    AsyncReadRequest(const AsyncReadRequest&) = delete;
+    AsyncReadRequest& operator=(const AsyncReadRequest&) = delete;
+
+    std::string path;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    void* destination = nullptr;
+    int32_t status = kAsyncReadIdle;
+    int32_t kind = kAsyncReadBytes;
+    uint8_t waiting = 0;
+    Semaphore completion;
+};
+
+class DiskFile;
+
+class AsyncReadManager
+{
+public:
+    static const int kCachedFileCount = 5;
+
+    // Starts the thread.
+    AsyncReadManager();
+    // Lets the thread finish what is queued, joins it and closes every cached file.
+    ~AsyncReadManager();
+    AsyncReadManager(const AsyncReadManager&) = delete;
+    AsyncReadManager& operator=(const AsyncReadManager&) = delete;
+
+    void Request(AsyncReadRequest* request);
+    void WaitForCompletion(AsyncReadRequest* request);
+    void CloseCachedFile(const std::string& path);
+
+private:
+    struct CachedFile
+    {
+        DiskFile* file = nullptr;
+        std::string path;
+        int32_t stamp = 0;
+    };
+
+    static void* ThreadMain(void* self);
+    void Run();
+    void Process(AsyncReadRequest* request);
+    DiskFile* OpenCached(const std::string& path);
+    void CloseSlot(CachedFile& slot);
+    void Complete(AsyncReadRequest* request, int32_t status);
+
+    std::vector<AsyncReadRequest*> m_Queue;
+    Mutex m_Mutex;
+    Semaphore m_WakeUp;
+    Thread m_Thread;
+    CachedFile m_Cache[kCachedFileCount];
+    int32_t m_UseCounter = 0;
+};
+
+void CreateAsyncReadManager();
+void DestroyAsyncReadManager();
+AsyncReadManager* GetAsyncReadManager();
+
+void QueueAsyncRead(AsyncReadRequest* request);
+void WaitForAsyncRead(AsyncReadRequest* request);
+void CloseAsyncReadFile(const std::string& path);
+
+// Where a data class's large payload lies: a byte range of a file.
+struct StreamedResource
+{
+    std::string m_Source;
+    uint64_t m_Offset = 0;
+    uint64_t m_Size = 0;
+
+    bool operator==(const StreamedResource& other) const = default;
+};
