@@ -22,7 +22,8 @@ private:
     friend struct Access;
 };
 
-// A new box of a value-type class holding a copy of the value at that address.
+// A new box of a value-type class holding a copy of the value at that address; for a reference
+// class, the object stored at that address.
 Object* Box(const ClassRecord* valueClass, const void* value);
 // Address of the value inside a box (right after the header).
 inline void* UnboxAddress(Object* box)
@@ -30,6 +31,8 @@ inline void* UnboxAddress(Object* box)
     return reinterpret_cast<unsigned char*>(box) + kObjectHeaderSize;
 }
 Object* BoxBool(bool value);
+// A new box of a value-type class; the value is sizeof the class's value.
+Object* BoxValueBytes(const ClassRecord* valueClass, const void* value);
 
 template <class V>
 Object* BoxValue(const V& value)
@@ -37,7 +40,7 @@ Object* BoxValue(const V& value)
     if constexpr (std::is_same_v<V, bool>)
         return BoxBool(value);
     else
-        return Box(ClassOf<V>(), &value);
+        return BoxValueBytes(ClassOf<V>(), &value);
 }
 
 // The boxed value, or InvalidCastException when the box holds another class; null raises

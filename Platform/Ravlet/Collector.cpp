@@ -70,9 +70,9 @@ void* AllocZeroed(size_t bytes, bool pointerFree)
     return memory;
 }
 
-Object* ConstructAt(const ClassRecord* klass, void* memory)
+Object* ConstructAt(const ClassRecord* klass, void* memory, Object* (*construct)(void*))
 {
-    Object* object = klass->construct(memory);
+    Object* object = construct(memory);
     object->klass_ = klass;
     if (klass->hasFinalizer)
         GC_register_finalizer_no_order(object, &RunFinalizer, nullptr, nullptr, nullptr);
@@ -133,7 +133,14 @@ Object* AllocObject(const ClassRecord* klass)
     CheckInstantiable(klass);
     EnsureStaticConstructor(klass);
     void* memory = AllocZeroed(static_cast<size_t>(klass->instanceSize), klass->pointerFree);
-    return ConstructAt(klass, memory);
+    return ConstructAt(klass, memory, klass->construct);
+}
+
+Object* AllocConstructed(const ClassRecord* klass, Object* (*construct)(void*))
+{
+    EnsureStaticConstructor(klass);
+    void* memory = AllocZeroed(static_cast<size_t>(klass->instanceSize), klass->pointerFree);
+    return ConstructAt(klass, memory, construct);
 }
 
 Object* AllocObjectUncollectable(const ClassRecord* klass)
@@ -163,7 +170,7 @@ void* AllocPointerFree(size_t bytes)
 Object* AllocSized(const ClassRecord* klass, size_t bytes)
 {
     void* memory = AllocZeroed(bytes, klass->pointerFree);
-    return ConstructAt(klass, memory);
+    return ConstructAt(klass, memory, klass->construct);
 }
 
 void RunDefaultConstructor(Object* object)

@@ -32,6 +32,9 @@ bool IsMainThread();
 // (vptr only) and stamped with the class record. Runs the static constructor first. No managed
 // constructor runs. Abstract classes and interfaces raise InvalidOperationException.
 Object* AllocObject(const ClassRecord* klass);
+// The same for a C++ type that shares the class's record and size (a typed view such as
+// Delegate<void(int)>), so the object carries that type's vtable.
+Object* AllocConstructed(const ClassRecord* klass, Object* (*construct)(void*));
 // Raw collected storage: scanned (or pointer-free) memory that is not a managed object
 // (coroutine frames, container storage).
 void* AllocScanned(size_t bytes);

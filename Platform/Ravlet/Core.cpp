@@ -154,7 +154,12 @@ bool IsInstanceOf(const Object* object, const ClassRecord* klass)
 Object* Box(const ClassRecord* valueClass, const void* value)
 {
     if (!valueClass->isValueType)
-        return const_cast<Object*>(static_cast<const Object*>(value)); // references are their own box
+        return *static_cast<Object* const*>(value); // a reference is its own box
+    return BoxValueBytes(valueClass, value);
+}
+
+Object* BoxValueBytes(const ClassRecord* valueClass, const void* value)
+{
     Object* box = AllocObject(valueClass);
     if (valueClass->valueSize > 0)
         std::memcpy(UnboxAddress(box), value, static_cast<size_t>(valueClass->valueSize));

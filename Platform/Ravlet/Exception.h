@@ -55,6 +55,7 @@ class Exception : public rt::Object
     X(OutOfMemoryException, SystemException, "System")                                                   \
     X(ArgumentException, SystemException, "System")                                                      \
     X(InvalidOperationException, SystemException, "System")                                              \
+    X(NotSupportedException, SystemException, "System")                                                  \
     X(ExecutionEngineException, SystemException, "System")                                               \
     X(TypeInitializationException, SystemException, "System")                                            \
     X(SecurityException, SystemException, "System.Security")

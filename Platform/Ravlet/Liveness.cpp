@@ -1,0 +1,137 @@
+// The conservative reachability walk over collected blocks.
+
+#include "Platform/Ravlet/Liveness.h"
+
+#define GC_THREADS
+#define GC_NO_THREAD_REDIRECTS
+#include <gc/gc.h>
+#include <gc/gc_mark.h>
+
+#include <unordered_set>
+#include <vector>
+
+#include "Platform/Ravlet/Collector.h"
+#include "Platform/Ravlet/Runtime_local.h"
+
+namespace rt {
+
+struct LivenessState
+{
+    const ClassRecord* filter;
+    int32_t maxCount;
+    LivenessCallback callback;
+    void* userData;
+    WorldCallback startWorld;
+    std::unordered_set<const void*> records; // every class record, to recognise object blocks
+    std::unordered_set<void*> visited;
+    std::vector<void*> pending;
+    std::vector<Object*> batch;
+};
+
+namespace {
+
+// The collector's kind for blocks from GC_MALLOC_ATOMIC (its first predefined kind).
+constexpr int kPointerFreeKind = 0;
+
+void Flush(LivenessState* s)
+{
+    if (s->batch.empty())
+        return;
+    s->callback(s->batch.data(), static_cast<int32_t>(s->batch.size()), s->userData);
+    s->batch.clear();
+}
+
+void Report(LivenessState* s, void* block)
+{
+    // A block is an object when its second word is a class record; a false match would need a
+    // stray word equal to a record address in exactly that place.
+    auto* words = static_cast<void**>(block);
+    if (GC_size(block) < kObjectHeaderSize || s->records.count(words[1]) == 0)
+        return;
+    auto* klass = static_cast<const ClassRecord*>(words[1]);
+    if (s->filter != nullptr && !klass->IsSubclassOf(s->filter))
+        return;
+    s->batch.push_back(static_cast<Object*>(block));
+    if (static_cast<int32_t>(s->batch.size()) >= s->maxCount)
+        Flush(s);
+}
+
+void Visit(LivenessState* s, void* candidate)
+{
+    void* base = GC_base(candidate);
+    if (base == nullptr || !s->visited.insert(base).second)
+        return;
+    s->pending.push_back(base);
+}
+
+void ScanRange(LivenessState* s, void* start, size_t bytes)
+{
+    auto* words = static_cast<void**>(start);
+    for (size_t i = 0; i < bytes / sizeof(void*); ++i)
+        if (words[i] != nullptr)
+            Visit(s, words[i]);
+}
+
+void Drain(LivenessState* s)
+{
+    while (!s->pending.empty())
+    {
+        void* block = s->pending.back();
+        s->pending.pop_back();
+        Report(s, block);
+        size_t size = 0;
+        int kind = GC_get_kind_and_size(block, &size);
+        if (kind != kPointerFreeKind)
+            ScanRange(s, block, size);
+    }
+}
+
+}  // namespace
+
+LivenessState* LivenessBegin(const ClassRecord* filter, int32_t maxCount, LivenessCallback callback, void* userData,
+                             WorldCallback stopWorld, WorldCallback startWorld)
+{
+    if (stopWorld != nullptr)
+        stopWorld();
+    GC_disable();
+    auto* s = new LivenessState();
+    s->filter = filter;
+    s->maxCount = maxCount > 0 ? maxCount : 1;
+    s->callback = callback;
+    s->userData = userData;
+    s->startWorld = startWorld;
+    for (const void* r : KnownClassRecords())
+        s->records.insert(r);
+    s->batch.reserve(static_cast<size_t>(s->maxCount));
+    return s;
+}
+
+void LivenessFromRoot(Object* root, LivenessState* state)
+{
+    if (root == nullptr || state == nullptr)
+        return;
+    Visit(state, root);
+    Drain(state);
+}
+
+void LivenessFromStatics(LivenessState* state)
+{
+    if (state == nullptr)
+        return;
+    for (const StaticRoot& root : StaticRoots())
+        ScanRange(state, root.address, root.bytes);
+    Drain(state);
+}
+
+void LivenessEnd(LivenessState* state)
+{
+    if (state == nullptr)
+        return;
+    Flush(state);
+    GC_enable();
+    if (state->startWorld != nullptr)
+        state->startWorld();
+    delete state;
+}
+
+}  // namespace rt
