@@ -41,8 +41,9 @@ uint16_t LocalPort(int fd) {
   return ntohs(a.sin_port);
 }
 
-// A listening socket on 127.0.0.1:port (0 = ephemeral); -1 on failure.
-int OpenListener(uint16_t port, std::string* error) {
+// A socket bound to 127.0.0.1:port (0 = ephemeral); -1 on failure. Several of
+// them may share a port as long as at most one listens.
+int BindLoopback(uint16_t port, std::string* error) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     if (error) *error = std::string("socket: ") + std::strerror(errno);
@@ -51,8 +52,18 @@ int OpenListener(uint16_t port, std::string* error) {
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a = Loopback(port);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, SOMAXCONN) != 0) {
-    if (error) *error = std::string("bind/listen: ") + std::strerror(errno);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (error) *error = std::string("bind: ") + std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int OpenListener(uint16_t port, std::string* error) {
+  int fd = BindLoopback(port, error);
+  if (fd >= 0 && listen(fd, SOMAXCONN) != 0) {
+    if (error) *error = std::string("listen: ") + std::strerror(errno);
     close(fd);
     return -1;
   }
@@ -93,6 +104,9 @@ ServerConnection* FindOpen(State& s, ConnectionId id) {
 
 void CloseConnection(State& s, ServerConnection& c) {
   if (!c.info.open) return;
+  // shutdown acts at once even while the I/O thread still polls this descriptor;
+  // close alone would wait for that poll to return.
+  shutdown(c.fd, SHUT_RDWR);
   close(c.fd);
   c.fd = -1;
   c.info.open = false;
@@ -371,7 +385,9 @@ void LoopbackGameServer::Stop() {
   for (Listener& l : s.listeners) {
     CloseFillers(s, l);
     if (l.fd >= 0) close(l.fd);
+    if (l.placeholder >= 0) close(l.placeholder);
     l.fd = -1;
+    l.placeholder = -1;
   }
   close(s.wakeRead);
   close(s.wakeWrite);
@@ -509,18 +525,25 @@ bool LoopbackGameServer::SetRefuse(uint16_t port, bool on) {
   if (l == nullptr) return false;
   if (on) {
     if (l->fd >= 0) {
+      // A bound socket that does not listen keeps the port ours: connects are
+      // refused, and nobody else can take the number meanwhile.
       CloseFillers(s, *l);
+      shutdown(l->fd, SHUT_RDWR);  // stops listening now, even while the I/O thread polls it
       close(l->fd);
       l->fd = -1;
+      l->placeholder = BindLoopback(port, nullptr);
     }
     Wake(s);
     return true;
   }
   if (l->fd >= 0) return true;
   l->fd = OpenListener(port, nullptr);
+  if (l->fd < 0) return false;
+  if (l->placeholder >= 0) close(l->placeholder);
+  l->placeholder = -1;
   l->accepting = true;
   Wake(s);
-  return l->fd >= 0;
+  return true;
 }
 
 void LoopbackGameServer::SetProbePeriod(int64_t ms) {

@@ -34,6 +34,7 @@ struct Listener {
   bool accepting = true;
   bool closeOnAccept = false;
   std::vector<int> fillers;  // our own connects that keep the backlog full
+  int placeholder = -1;      // bound, not listening: holds the port while refusing
   ClientContext context;
 };
 
