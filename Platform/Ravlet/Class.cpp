@@ -37,7 +37,7 @@ struct ImageTables
 
 struct Registry
 {
-    std::recursive_mutex mutex;
+    Mutex mutex;
     std::vector<std::unique_ptr<Image>> images;
     std::map<const Image*, ImageTables> tables;
     std::unordered_set<const void*> records;
@@ -97,7 +97,7 @@ bool AttributeMatches(const std::vector<AttributeRecord>& list, const ClassRecor
 
 }  // namespace
 
-std::recursive_mutex& RegistryMutex()
+Mutex& RegistryMutex()
 {
     return TheRegistry().mutex;
 }
@@ -105,7 +105,7 @@ std::recursive_mutex& RegistryMutex()
 AutoRegister::AutoRegister(ClassGetter getter)
 {
     Registry& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
+    ScopedMutexLock lock(reg.mutex);
     reg.getters.push_back(getter);
 }
 
@@ -114,7 +114,7 @@ void ForceAllClasses()
     Registry& reg = TheRegistry();
     std::vector<ClassGetter> getters;
     {
-        std::lock_guard lock(reg.mutex);
+        ScopedMutexLock lock(reg.mutex);
         getters = reg.getters;
     }
     // Outside the lock: a getter runs a registration block under its own one-time guard.
@@ -136,7 +136,7 @@ ClassRecord* CreateClassRecord(const char* name, const char* namespaze, const ch
         r->hasFinalizer = parent->hasFinalizer;
         r->staticConstructor = nullptr;
     }
-    std::lock_guard lock(reg.mutex);
+    ScopedMutexLock lock(reg.mutex);
     r->image = ImageNamedLocked(reg, imageName);
     reg.records.insert(r);
     return r;
@@ -145,7 +145,7 @@ ClassRecord* CreateClassRecord(const char* name, const char* namespaze, const ch
 void PublishClassRecord(ClassRecord* record)
 {
     Registry& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
+    ScopedMutexLock lock(reg.mutex);
     reg.records.insert(record);
     if (record->image != nullptr && record->typeCode != kTypeSzArray)
     {
@@ -159,21 +159,21 @@ void PublishClassRecord(ClassRecord* record)
 bool IsKnownClassRecord(const void* pointer)
 {
     Registry& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
+    ScopedMutexLock lock(reg.mutex);
     return reg.records.count(pointer) != 0;
 }
 
 std::vector<const void*> KnownClassRecords()
 {
     Registry& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
+    ScopedMutexLock lock(reg.mutex);
     return {reg.records.begin(), reg.records.end()};
 }
 
 const ClassRecord* ClassByCppName(std::string_view cppName)
 {
     Registry& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
+    ScopedMutexLock lock(reg.mutex);
     auto it = reg.byCppName.find(cppName);
     return it == reg.byCppName.end() ? nullptr : it->second;
 }
@@ -184,7 +184,7 @@ Image* FindImage(const char* fileName)
         return nullptr;
     ForceAllClasses();
     Registry& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
+    ScopedMutexLock lock(reg.mutex);
     for (auto& image : reg.images)
         if (image->name == fileName)
             return image.get();
@@ -200,7 +200,7 @@ std::vector<Image*> Images()
 {
     ForceAllClasses();
     Registry& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
+    ScopedMutexLock lock(reg.mutex);
     std::vector<Image*> out;
     for (auto& image : reg.images)
         out.push_back(image.get());
@@ -218,7 +218,7 @@ const ClassRecord* ClassByName(const Image* image, const char* namespaze, const 
         return nullptr;
     ForceAllClasses();
     Registry& reg = TheRegistry();
-    std::lock_guard lock(reg.mutex);
+    ScopedMutexLock lock(reg.mutex);
     auto t = reg.tables.find(image);
     if (t == reg.tables.end())
         return nullptr;
@@ -233,7 +233,7 @@ const ClassRecord* ArrayClassOf(const ClassRecord* elementClass)
     if (const ClassRecord* known = elementClass->arrayClass.load(std::memory_order_acquire))
         return known;
     const ClassRecord* arrayBase = ArrayBase::StaticClass();
-    std::lock_guard lock(RegistryMutex());
+    ScopedMutexLock lock(RegistryMutex());
     if (const ClassRecord* known = elementClass->arrayClass.load(std::memory_order_acquire))
         return known;
     ClassRecord* r = CreateClassRecord(Intern(std::string(elementClass->name) + "[]"), elementClass->namespaze,
@@ -257,7 +257,7 @@ void SetArrayConstructor(const ClassRecord* arrayClass, Object* (*construct)(voi
 {
     // Only the first C++ view of an array class decides; later ones have the same layout.
     ClassRecord* r = const_cast<ClassRecord*>(arrayClass);
-    std::lock_guard lock(RegistryMutex());
+    ScopedMutexLock lock(RegistryMutex());
     if (r->construct == &ConstructArrayBase)
         r->construct = construct;
 }
@@ -384,7 +384,7 @@ Type* TypeObjectOf(const ClassRecord* klass)
         return nullptr;
     if (Type* t = klass->typeObject.load(std::memory_order_acquire))
         return t;
-    std::lock_guard lock(RegistryMutex());
+    ScopedMutexLock lock(RegistryMutex());
     if (Type* t = klass->typeObject.load(std::memory_order_acquire))
         return t;
     auto* t = static_cast<Type*>(AllocObjectUncollectable(Type::StaticClass()));

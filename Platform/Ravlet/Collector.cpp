@@ -42,9 +42,9 @@ void RunFinalizer(void* object, void*)
     }
 }
 
-std::mutex& StaticRootsMutex()
+Mutex& StaticRootsMutex()
 {
-    static std::mutex* m = new std::mutex();
+    static auto* m = new Mutex();
     return *m;
 }
 std::vector<StaticRoot>& StaticRootList()
@@ -53,9 +53,9 @@ std::vector<StaticRoot>& StaticRootList()
     return *list;
 }
 
-std::recursive_mutex& StaticConstructorMutex()
+Mutex& StaticConstructorMutex()
 {
-    static auto* m = new std::recursive_mutex();
+    static auto* m = new Mutex();
     return *m;
 }
 
@@ -87,16 +87,6 @@ void CheckInstantiable(const ClassRecord* klass)
 }
 
 }  // namespace
-
-void ReportRuntimeError(const char* file, int line, const char* format, ...)
-{
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    std::fprintf(stderr, "%s\n(%s:%d)\n", buffer, file, line);
-}
 
 void EnsureCollectorInitialised()
 {
@@ -196,7 +186,7 @@ void EnsureStaticConstructor(const ClassRecord* klass)
         return;
     if (klass->parent != nullptr)
         EnsureStaticConstructor(klass->parent);
-    std::lock_guard lock(StaticConstructorMutex());
+    ScopedMutexLock lock(StaticConstructorMutex());
     int state = klass->staticState.load(std::memory_order_acquire);
     if (state == 2 || state == 1) // 1: the constructor is running on this thread (the lock is ours)
         return;
@@ -306,13 +296,13 @@ ScopedThreadAttach::~ScopedThreadAttach()
 
 void RegisterStaticRoot(void* address, size_t bytes)
 {
-    std::lock_guard lock(StaticRootsMutex());
+    ScopedMutexLock lock(StaticRootsMutex());
     StaticRootList().push_back({address, bytes});
 }
 
 std::vector<StaticRoot> StaticRoots()
 {
-    std::lock_guard lock(StaticRootsMutex());
+    ScopedMutexLock lock(StaticRootsMutex());
     return StaticRootList();
 }
 

@@ -2,6 +2,7 @@
 // memory, so they are roots; weak slots live in malloc'd memory the collector does not scan and
 // are registered as disappearing links, which the collector clears when the target dies.
 
+#include "Runtime/Services/Threads/Threads.h"
 #include "Platform/Ravlet/Collector.h"
 
 #define GC_THREADS
@@ -59,7 +60,7 @@ struct SlotTable
 
 struct HandleTables
 {
-    std::mutex mutex;
+    Mutex mutex;
     SlotTable weak{false, {}, {}, {}};
     SlotTable strong{true, {}, {}, {}};
 
@@ -97,7 +98,7 @@ uint32_t NewHandle(Object* object, HandleKind kind)
     if (kind > kHandleStrong)
         return 0;
     HandleTables& t = Tables();
-    std::lock_guard lock(t.mutex);
+    ScopedMutexLock lock(t.mutex);
     SlotTable& table = t.For(kind);
     uint32_t slot = 0;
     if (!table.Allocate(slot))
@@ -122,7 +123,7 @@ Object* HandleTarget(uint32_t handle)
     if (!Decode(handle, kind, slot))
         return nullptr;
     HandleTables& t = Tables();
-    std::lock_guard lock(t.mutex);
+    ScopedMutexLock lock(t.mutex);
     SlotTable& table = t.For(kind);
     if (slot >= table.kinds.size() || table.kinds[slot] != kind + 1)
         return nullptr;
@@ -139,7 +140,7 @@ void FreeHandle(uint32_t handle)
     if (!Decode(handle, kind, slot))
         return;
     HandleTables& t = Tables();
-    std::lock_guard lock(t.mutex);
+    ScopedMutexLock lock(t.mutex);
     SlotTable& table = t.For(kind);
     if (slot >= table.kinds.size() || table.kinds[slot] != kind + 1)
         return;

@@ -1,5 +1,6 @@
 // The internal-call registry: an ordered map keyed by the name bytes.
 
+#include "Runtime/Services/Threads/Threads.h"
 #include "Platform/Ravlet/InternalCalls.h"
 
 #include <cstring>
@@ -12,7 +13,7 @@ namespace {
 
 struct Registry
 {
-    std::mutex mutex;
+    Mutex mutex;
     std::map<std::string, void*, std::less<>> calls;
 };
 
@@ -29,7 +30,7 @@ void RegisterInternalCall(const char* name, void* function)
     if (name == nullptr)
         return;
     Registry& r = Calls();
-    std::lock_guard lock(r.mutex);
+    ScopedMutexLock lock(r.mutex);
     r.calls[name] = function;
 }
 
@@ -38,7 +39,7 @@ void* ResolveInternalCall(const char* signature)
     if (signature == nullptr)
         return nullptr;
     Registry& r = Calls();
-    std::lock_guard lock(r.mutex);
+    ScopedMutexLock lock(r.mutex);
     std::string_view text(signature);
     if (auto it = r.calls.find(text); it != r.calls.end())
         return it->second;
@@ -52,7 +53,7 @@ void* ResolveInternalCall(const char* signature)
 std::vector<std::string> InternalCallNames()
 {
     Registry& r = Calls();
-    std::lock_guard lock(r.mutex);
+    ScopedMutexLock lock(r.mutex);
     std::vector<std::string> names;
     for (const auto& [name, fn] : r.calls)
         names.push_back(name);

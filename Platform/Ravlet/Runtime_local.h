@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <mutex>
+
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Threads/Threads.h"
 #include <string_view>
 #include <vector>
 
@@ -10,16 +13,14 @@
 
 namespace rt {
 
-// The lock that serialises creation of records made after start-up (arrays, types) and the
-// name tables. Recursive because building one record may build another.
-std::recursive_mutex& RegistryMutex();
+// The (recursive) lock that serialises creation of records made after start-up (arrays, types) and the
+// name tables; building one record may build another under it.
+Mutex& RegistryMutex();
 
 // An object that is never collected and is scanned (System.Type objects, shared boxes).
 Object* AllocObjectUncollectable(const ClassRecord* klass);
 
-// Where runtime failures are reported; one place so the engine log can take over.
-void ReportRuntimeError(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
-#define RT_REPORT_ERROR(...) ::rt::ReportRuntimeError(__FILE__, __LINE__, __VA_ARGS__)
+#define RT_REPORT_ERROR(...) OLVEX_ERROR(__VA_ARGS__)
 
 void EnsureCollectorInitialised();
 

@@ -1,5 +1,6 @@
 // Stack capture through the compiler's libbacktrace, mapped onto registered classes.
 
+#include "Runtime/Services/Threads/Threads.h"
 #include "Platform/Ravlet/StackTrace.h"
 
 #include <backtrace.h>
@@ -138,9 +139,9 @@ bool ToManagedFrame(const RawFrame& raw, StackFrame& out)
 std::vector<StackFrame> CaptureFrames(int skip)
 {
     std::vector<RawFrame> raw;
-    static std::mutex mutex; // libbacktrace reads debug info lazily; keep one reader at a time
+    static Mutex mutex; // libbacktrace reads debug info lazily; keep one reader at a time
     {
-        std::lock_guard lock(mutex);
+        ScopedMutexLock lock(mutex);
         backtrace_full(State(), skip + 1, &CollectFrame, &IgnoreError, &raw);
     }
     std::vector<StackFrame> frames;

@@ -6,6 +6,7 @@
 
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Runtime_local.h"
+#include "Runtime/Services/Utility/UnicodeConversion.h"
 
 namespace rt {
 
@@ -68,39 +69,13 @@ std::string StringToUtf8(const String* s)
 
 std::string Utf16ToUtf8(std::u16string_view units)
 {
-    std::string out;
-    out.reserve(units.size() * 3); // at most three bytes per unit
-    for (size_t i = 0; i < units.size(); ++i)
-    {
-        uint32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-        {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-            ++i;
-        }
-        if (c < 0x80)
-        {
-            out += static_cast<char>(c);
-        }
-        else if (c < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    // At most three bytes per unit: a pair of units makes four.
+    std::string out(units.size() * 3, '\0');
+    const auto* source = reinterpret_cast<const uint16_t*>(units.data());
+    auto* begin = reinterpret_cast<uint8_t*>(out.data());
+    uint8_t* target = begin;
+    ConvertUTF16toUTF8(&source, source + units.size(), &target, begin + out.size(), true);
+    out.resize(static_cast<size_t>(target - begin));
     return out;
 }
 

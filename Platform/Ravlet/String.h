@@ -6,7 +6,8 @@
 // Conversions follow the engine's rules exactly: UTF-16 to UTF-8 turns a high+low surrogate pair
 // into one 4-byte sequence and writes every other unit, a lone surrogate included, as the 1-3 byte
 // sequence of its own value (no replacement, no error). UTF-8 to UTF-16 decodes such sequences
-// back (so lone surrogates round-trip); bytes that form no sequence become U+FFFD.
+// back (so lone surrogates round-trip, which the engine's strict UTF-8 reader refuses); bytes that
+// form no sequence become U+FFFD rather than emptying the whole text.
 // Threads: any attached thread.
 
 #include <string>
