@@ -565,6 +565,15 @@ bool HelpRunOneJob()
 // [SECTION] Submission functions, batches and the dispatcher
 // =======================================================================================
 
+// Submissions wait only for a group the handle really holds: an empty handle's wait would,
+// without workers, move a queued group onto the job stack with every submission, and the
+// next wait would have to dig through all of them.
+static void WaitForHeldGroup(JobGroupHandle& handle)
+{
+    if (!handle.IsEmpty())
+        WaitForJobGroup(handle);
+}
+
 void WaitForJobGroup(JobGroupHandle& handle)
 {
     if (s_Instance != nullptr)
@@ -578,7 +587,7 @@ void SubmitJobBatch(JobGroupHandle& out, const JobFuncWithData* jobs, int count,
 {
     if (count <= 0)
         return;
-    WaitForJobGroup(out);
+    WaitForHeldGroup(out);
     JobGroup* group = s_Instance->AllocateGroup(count, dependency.group, dependency.tag);
     Job* job = group->FirstJob();
     for (int i = 0; i < count; ++i, job = job->NextJob())
@@ -610,7 +619,7 @@ void SubmitJob(JobGroupHandle& out, JobFunc* function, void* userData, int flags
 void SubmitParallelJobAfter(JobGroupHandle& out, JobForEachFunc* function, void* userData, int count,
                             const JobGroupHandle& dependency, JobFunc* completion, int flags)
 {
-    WaitForJobGroup(out);
+    WaitForHeldGroup(out);
     JobGroup* group = s_Instance->AllocateGroup(count, dependency.group, dependency.tag);
     group->completion = completion;
     group->completionData = userData;
@@ -643,7 +652,7 @@ void RunJobBatch(void* userData)
 
 void JobBatch::Begin(JobGroupHandle& handle, int capacity)
 {
-    WaitForJobGroup(handle);
+    WaitForHeldGroup(handle);
     size_t size = offsetof(JobBatch, entries) + sizeof(Entry) * size_t(std::max(capacity, 1));
     JobBatch* batch = static_cast<JobBatch*>(JobAllocateRecord(size, 16));
     batch->capacity = capacity;
@@ -686,7 +695,7 @@ JobBatchDispatcher::~JobBatchDispatcher()
 void JobBatchDispatcher::ScheduleJob(JobGroupHandle& out, JobFunc* function, void* userData,
                                      const JobGroupHandle& dependency)
 {
-    WaitForJobGroup(out);
+    WaitForHeldGroup(out);
     JobGroup* group = s_Instance->AllocateGroup(1, dependency.group, dependency.tag);
     Job* job = group->FirstJob();
     job->function.single = function;
