@@ -324,15 +324,31 @@ TEST(JobSchedulerTest, MainThreadGroupsRunOnlyOnTheMainThread)
     EXPECT_TRUE(pthread_equal(pthread_self(), onMain.thread));
     WaitForJobGroup(handle);
 
-    // The main thread's own wait runs it, and so does a dependent job's wait.
-    Recorder direct, dependent;
+    // The main thread's own wait runs it.
+    Recorder direct;
     SubmitJob(handle, Recorder::Run, &direct, kJobKindMainThread);
+    WaitForJobGroup(handle);
+    EXPECT_EQ(1, direct.calls.load());
+    EXPECT_TRUE(pthread_equal(pthread_self(), direct.thread));
+
+    // A job that depends on one waits for the main thread too, and never runs it itself.
+    Recorder first, dependent;
+    std::atomic<int> clock{0};
+    first.clock = dependent.clock = &clock;
+    SubmitJob(handle, Recorder::Run, &first, kJobKindMainThread);
     JobGroupHandle after;
     SubmitJobAfter(after, Recorder::Run, &dependent, handle);
-    WaitForJobGroup(after);
-    EXPECT_EQ(1, direct.calls.load());
+    std::thread dependentWaiter([&] { WaitForJobGroup(after); });
+    SleepSeconds(0.01);
+    EXPECT_EQ(0, dependent.calls.load());
+    while (!RunOneMainThreadJob())
+        std::this_thread::yield();
+    dependentWaiter.join();
+    EXPECT_EQ(1, first.calls.load());
     EXPECT_EQ(1, dependent.calls.load());
-    EXPECT_TRUE(pthread_equal(pthread_self(), direct.thread));
+    EXPECT_EQ(0, first.ranAt);
+    EXPECT_EQ(1, dependent.ranAt);
+    EXPECT_TRUE(pthread_equal(pthread_self(), first.thread));
     WaitForJobGroup(handle);
     EXPECT_FALSE(RunOneMainThreadJob());
 }
