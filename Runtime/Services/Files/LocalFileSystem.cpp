@@ -188,8 +188,8 @@ uint64_t LocalFileSystemPosix::Size(FilePathEntry& entry)
 
 const std::string& LocalFileSystemPosix::HomeFolder()
 {
-    if (!m_HomeKnown)
-    {
+    // Handlers serve several threads; the first of them fills the text.
+    std::call_once(m_HomeOnce, [this] {
         const char* home = getenv("HOME");
         if (home == nullptr)
         {
@@ -197,8 +197,7 @@ const std::string& LocalFileSystemPosix::HomeFolder()
             home = user != nullptr ? user->pw_dir : "";
         }
         m_Home = home;
-        m_HomeKnown = true;
-    }
+    });
     return m_Home;
 }
 

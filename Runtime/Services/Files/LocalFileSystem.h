@@ -8,6 +8,8 @@
 
 #include "Runtime/Services/Files/FileSystem.h"
 
+#include <mutex>
+
 class LocalFileSystemHandler : public FileSystemHandler
 {
 public:
@@ -72,7 +74,7 @@ public:
 
 private:
     std::string m_Home;
-    bool m_HomeKnown = false;
+    std::once_flag m_HomeOnce;
 };
 
 // The handler the registry uses: the device's folders come from the application shell,

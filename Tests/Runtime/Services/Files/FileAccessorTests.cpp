@@ -24,6 +24,18 @@ public:
     std::vector<uint64_t> writes;
 };
 
+// Memory files under "bad:/" whose close always fails.
+class FailingCloseFileSystem : public MemoryFileSystem
+{
+public:
+    FailingCloseFileSystem() : MemoryFileSystem("bad:/") {}
+    bool Close(FilePathEntry& entry) override
+    {
+        MemoryFileSystem::Close(entry);
+        return false;
+    }
+};
+
 // The local handler for one folder, whose renames always cross devices.
 class CrossDeviceLocalHandler : public LocalFileSystemiPhone
 {
@@ -258,4 +270,26 @@ TEST_F(FileAccessorTest, DiskFileOpensTracksPositionAndRetries)
     EXPECT_EQ(10u, file.GetPosition());
     EXPECT_TRUE(file.Close());
     EXPECT_EQ("01234567AB", FileTestFolder::Contents(path));
+}
+
+TEST_F(FileAccessorTest, FailedCloseIsReportedAndTheFileLetGo)
+{
+    FailingCloseFileSystem failing;
+    FileSystemRegistryInstance().Mount(&failing);
+    DiskFile file;
+    ASSERT_TRUE(file.Open("bad:/f", kFileWrite, 0));
+    EXPECT_TRUE(file.Write("abc", 3));
+    LogCapture log;
+    EXPECT_FALSE(file.Close());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_NE(std::string::npos, log.All().find("Closing file bad:/f"));
+
+    // A copy whose destination cannot be closed is no copy.
+    const std::string source = folder.Write("s", "payload");
+    FilePathEntry from(source);
+    FilePathEntry to("bad:/g");
+    EXPECT_FALSE(CopyFileOrDirectory(from, to, 0));
+    FilePathEntry unwritable(folder / "no/such/folder");
+    EXPECT_FALSE(CopyFileOrDirectory(from, unwritable, 0));
+    FileSystemRegistryInstance().Unmount(&failing);
 }
