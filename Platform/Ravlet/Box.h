@@ -48,8 +48,6 @@ Object* BoxValue(const V& value)
 template <class V>
 V Unbox(Object* box);
 
-[[noreturn]] void ThrowInvalidCast(const ClassRecord* from, const ClassRecord* to);
-
 template <class V>
 V Unbox(Object* box)
 {

@@ -378,6 +378,32 @@ bool MethodRecord::SameSignature(const MethodRecord& other) const
     return true;
 }
 
+std::vector<std::string> CheckClassRecord(const ClassRecord* klass)
+{
+    std::vector<std::string> problems;
+    if (klass->typeCode == kTypeSzArray || klass->isInterface || klass->isEnum)
+        return problems;
+    const FieldRecord* previous = nullptr;
+    int32_t previousEnd = static_cast<int32_t>(kObjectHeaderSize);
+    for (const FieldRecord* f : klass->fields)
+    {
+        if (f->IsStatic())
+            continue;
+        const ClassRecord* type = f->TypeClass();
+        int32_t size = type->isValueType ? type->valueSize : static_cast<int32_t>(sizeof(void*));
+        std::string where = klass->FullName() + "." + f->name;
+        if (f->offset < static_cast<int32_t>(kObjectHeaderSize) || f->offset + size > klass->instanceSize)
+            problems.push_back(where + ": outside the instance");
+        else if (previous != nullptr && f->offset < previous->offset)
+            problems.push_back(where + ": registered out of declaration order");
+        else if (f->offset < previousEnd)
+            problems.push_back(where + ": overlaps the field before it");
+        previous = f;
+        previousEnd = f->offset + size;
+    }
+    return problems;
+}
+
 Type* TypeObjectOf(const ClassRecord* klass)
 {
     if (klass == nullptr)

@@ -231,6 +231,11 @@ Type* TypeObjectOf(const ClassRecord* klass);
 // Runs every registration block linked into the program (StartRuntime does this).
 void ForceAllClasses();
 
+// Registration mistakes in one record: instance fields outside the instance, overlapping, or
+// registered out of declaration (offset) order. Empty when the record is sound. StartRuntime
+// reports them for every record in builds with assertions.
+std::vector<std::string> CheckClassRecord(const ClassRecord* klass);
+
 // True when the pointer is a class record the runtime built (used by the liveness pass).
 bool IsKnownClassRecord(const void* pointer);
 
@@ -303,5 +308,32 @@ class Type : public Object
     const ClassRecord* typeClass_;
 };
 const ClassRecord* ClassFromTypeObject(const Type* type); // null for null
+
+[[noreturn]] void ThrowInvalidCast(const ClassRecord* from, const ClassRecord* to);
+bool IsInstanceOf(const Object* object, const ClassRecord* klass);
+
+// The object as a T when its class is T's (or derives from or implements it), else null.
+template <class T>
+T* As(Object* object)
+{
+    if (object == nullptr || !object->klass_->IsSubclassOf(ClassOf<T>()))
+        return nullptr;
+    if constexpr (std::is_base_of_v<Object, T>)
+        return static_cast<T*>(object);
+    else
+        return dynamic_cast<T*>(object);
+}
+
+// The same, raising InvalidCastException on a mismatch; null stays null.
+template <class T>
+T* Cast(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    T* result = As<T>(object);
+    if (result == nullptr)
+        ThrowInvalidCast(object->klass_, ClassOf<T>());
+    return result;
+}
 
 }  // namespace rt

@@ -105,6 +105,12 @@ void StartRuntime()
 {
     EnsureCollectorInitialised();
     ForceAllClasses();
+#ifndef NDEBUG
+    if (!gStarted.load(std::memory_order_acquire))
+        for (const void* record : KnownClassRecords())
+            for (const std::string& problem : CheckClassRecord(static_cast<const ClassRecord*>(record)))
+                RT_REPORT_ERROR("Class registration: %s", problem.c_str());
+#endif
     gStarted.store(true, std::memory_order_release);
 }
 

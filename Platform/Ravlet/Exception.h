@@ -89,8 +89,6 @@ private:
     sys::Exception** cell_;
 };
 
-bool IsInstanceOf(const Object* object, const ClassRecord* klass);
-
 template <class E>
 E* ManagedThrow::as() const
 {

@@ -147,6 +147,47 @@ OLX_REGISTER(Broken, "Tests", "Tests.dll")
     c.cctor(&Broken::cctor);
 }
 
+// Registered by hand after start-up (no automatic registration), so the start-up check never sees
+// these deliberate mistakes.
+class Misregistered : public rt::Object
+{
+    OLX_CLASS(Misregistered, rt::Object)
+    int32_t first;
+    int64_t second;
+    static int32_t shared;
+};
+int32_t Misregistered::shared = 0;
+const rt::ClassRecord* Misregistered::StaticClass()
+{
+    static const rt::ClassRecord* record = rt::BuildClass<Misregistered>(
+        "Misregistered", "Tests", "Late.dll", [](rt::ClassBuilder<Misregistered>& c) {
+            c.static_field("shared", &Misregistered::shared); // statics take no room
+            c.field("second", &Misregistered::second);
+            c.field("first", &Misregistered::first);  // before "second" in the class
+            c.field("again", &Misregistered::first);  // the same storage twice
+        });
+    return record;
+}
+
+// A generic class the way the class library registers one record per instantiation.
+template <class E>
+class Bag : public rt::Object
+{
+    OLX_CLASS(Bag, rt::Object)
+    int32_t version;
+    Ref<rt::Array<E>> items;
+};
+template <class E>
+const rt::ClassRecord* Bag<E>::StaticClass()
+{
+    static const rt::ClassRecord* record =
+        rt::BuildClass<Bag<E>>("Bag`1", "Tests", "Tests.dll", [](rt::ClassBuilder<Bag<E>>& c) {
+            c.generic_instance({&rt::ClassOf<E>});
+            c.field("version", &Bag::version, rt::Private).field("items", &Bag::items, rt::Private);
+        });
+    return record;
+}
+
 template <class T, class M>
 ptrdiff_t MemberOffset(T* object, M T::*member)
 {
@@ -399,6 +440,56 @@ TEST_F(ClassRecords, TypeObjectsMapBothWays)
     EXPECT_EQ(rt::ClassFromTypeObject(nullptr), nullptr);
     rt::CollectGarbage();
     EXPECT_EQ(rt::ClassFromTypeObject(rt::TypeObjectOf(Probe::StaticClass())), Probe::StaticClass());
+}
+
+TEST_F(ClassRecords, StartupCheckFindsRegistrationMistakes)
+{
+    std::vector<std::string> problems = rt::CheckClassRecord(Misregistered::StaticClass());
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0], "Tests.Misregistered.first: registered out of declaration order");
+    EXPECT_EQ(problems[1], "Tests.Misregistered.again: overlaps the field before it");
+    for (const rt::ClassRecord* sound : {Probe::StaticClass(), Shape::StaticClass(), Square::StaticClass(), Point::StaticClass(),
+                                         rt::ClassOf<sys::Exception>(), OlvexEngine::Object::StaticClass()})
+        EXPECT_TRUE(rt::CheckClassRecord(sound).empty()) << sound->FullName();
+}
+
+TEST_F(ClassRecords, GenericInstancesGetARecordEach)
+{
+    const rt::ClassRecord* ints = Bag<int32_t>::StaticClass();
+    const rt::ClassRecord* probes = Bag<Ref<Probe>>::StaticClass();
+    EXPECT_NE(ints, probes);
+    for (const rt::ClassRecord* k : {ints, probes})
+    {
+        EXPECT_STREQ(k->name, "Bag`1");
+        EXPECT_TRUE(k->isGeneric);
+        EXPECT_EQ(k->typeCode, rt::kTypeGenericInst);
+        ASSERT_EQ(k->fields.size(), 2u);
+        EXPECT_STREQ(k->fields[1]->name, "items");
+        EXPECT_EQ(k->fields[1]->TypeClass()->typeCode, rt::kTypeSzArray);
+    }
+    EXPECT_EQ(ints->GenericArgument(0), rt::ClassOf<int32_t>());
+    EXPECT_EQ(probes->GenericArgument(0), Probe::StaticClass());
+    EXPECT_EQ(probes->fields[1]->TypeClass()->element, Probe::StaticClass());
+    EXPECT_EQ(ints->fields[1]->TypeClass()->element, rt::ClassOf<int32_t>());
+}
+
+TEST_F(ClassRecords, CastsCheckTheClass)
+{
+    rt::Object* square = rt::New<Square>();
+    EXPECT_EQ(rt::Cast<Shape>(square), static_cast<Shape*>(static_cast<Square*>(square)));
+    EXPECT_NE(rt::Cast<IShape>(square), nullptr);
+    EXPECT_EQ(rt::Cast<IShape>(square)->Corners(), 4);
+    EXPECT_EQ(rt::As<Probe>(square), nullptr);
+    EXPECT_EQ(rt::Cast<Probe>(nullptr), nullptr);
+    try
+    {
+        rt::Cast<Probe>(square);
+        ADD_FAILURE() << "a cast to an unrelated class must raise";
+    }
+    catch (const rt::ManagedThrow& t)
+    {
+        EXPECT_NE(t.as<sys::InvalidCastException>(), nullptr);
+    }
 }
 
 }  // namespace ClassFixtures
