@@ -6,8 +6,8 @@
 #
 # Tests live under Tests/<area folder>/ and build one executable, <Area>Tests,
 # registered with ctest. A "Tests.cmake" there may adjust it (${AREA_TEST_TARGET}).
-# OLVEX_NO_LEAK_CHECK on the area target turns LeakSanitizer off for its tests
-# (areas whose memory the collector owns).
+# OLVEX_NO_LEAK_CHECK on the area target turns LeakSanitizer off for its tests and
+# those of every later area (areas whose memory the collector owns).
 
 set(OLVEX_LAST_AREA "")
 
@@ -36,6 +36,13 @@ function(olvex_add_area name dir)
     include("${AREA_DIR}/Area.cmake")
   endif()
 
+  # Once an area's memory belongs to the collector, so does that of every area after it.
+  get_property(_noleak TARGET ${AREA_TARGET} PROPERTY OLVEX_NO_LEAK_CHECK)
+  if(_noleak)
+    set_property(GLOBAL PROPERTY OLVEX_COLLECTOR_AREAS ON)
+  endif()
+  get_property(_noleak GLOBAL PROPERTY OLVEX_COLLECTOR_AREAS)
+
   set(_test_dir "${CMAKE_SOURCE_DIR}/Tests/${dir}")
   file(GLOB_RECURSE _tests CONFIGURE_DEPENDS "${_test_dir}/*.cpp")
   if(_tests)
@@ -47,18 +54,27 @@ function(olvex_add_area name dir)
     if(EXISTS "${_test_dir}/Tests.cmake")
       include("${_test_dir}/Tests.cmake")
     endif()
-    set(_asan "detect_stack_use_after_return=0")
-    get_property(_noleak TARGET ${AREA_TARGET} PROPERTY OLVEX_NO_LEAK_CHECK)
-    if(_noleak)
-      string(APPEND _asan ":detect_leaks=0")
-    endif()
-    gtest_discover_tests(${AREA_TEST_TARGET}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "ASAN_OPTIONS=${_asan};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-                 TIMEOUT 300)
+    olvex_add_gtest(${AREA_TEST_TARGET} NO_LEAK_CHECK ${_noleak})
   endif()
   set(OLVEX_LAST_AREA ${AREA_TARGET} PARENT_SCOPE)
+endfunction()
+
+# Registers a GoogleTest executable with ctest as OLVEX_TEST_SHARDS shards, so that
+# the sanitizer's start-up cost is paid once per shard instead of once per test.
+set(OLVEX_TEST_SHARDS 4 CACHE STRING "ctest shards per test executable")
+function(olvex_add_gtest target)
+  cmake_parse_arguments(ARG "" "NO_LEAK_CHECK" "" ${ARGN})
+  set(_asan "detect_stack_use_after_return=0")
+  if(ARG_NO_LEAK_CHECK)
+    string(APPEND _asan ":detect_leaks=0")
+  endif()
+  math(EXPR _last "${OLVEX_TEST_SHARDS} - 1")
+  foreach(_shard RANGE 0 ${_last})
+    add_test(NAME "${target}/${_shard}" COMMAND ${target} --gtest_color=no)
+    set_tests_properties("${target}/${_shard}" PROPERTIES
+      TIMEOUT 900
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${OLVEX_TEST_SHARDS};GTEST_SHARD_INDEX=${_shard};ASAN_OPTIONS=${_asan};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endforeach()
 endfunction()
 
 define_property(TARGET PROPERTY OLVEX_NO_LEAK_CHECK
