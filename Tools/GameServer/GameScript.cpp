@@ -101,8 +101,14 @@ void GameScript::Install() {
     }
   }
   s.SetResponder(Role::Plaza, 101, 101, bind(&GameScript::OnAccountLogon));
-  s.SetResponder(Role::Plaza, 102, 123, [this](Reply& r, const ReceivedFrame&) {
+  s.SetResponder(Role::Plaza, 102, 123, [this](Reply& r, const ReceivedFrame& f) {
     std::lock_guard lock(mutex_);
+    const uint32_t userId = ByteReader(f.payload).U32(0);
+    if (sessions_.count(userId) == 0) {
+      server_.ReportViolation(Id(f) + ": server list request for user " + std::to_string(userId) +
+                              ", who never logged in");
+      return;
+    }
     SendLists(r, false);
   });
   s.SetResponder(Role::Plaza, 130, 3, [this](Reply& r, const ReceivedFrame& f) {
@@ -145,6 +151,8 @@ void GameScript::Install() {
     for (Bytes& chunk : BuildFaceChunks(u->avatar)) r.Send(104, 141, std::move(chunk));
   });
   s.SetResponder(Role::Room, 201, 102, bind(&GameScript::OnRoomLogon));
+  s.SetResponder(Role::Room, 202, 120, bind(&GameScript::OnChat));
+  s.SetResponder(Role::Room, 401, 200, bind(&GameScript::OnChat));
   s.SetResponder(Role::Room, 202, 101, bind(&GameScript::OnSeatRequest));
   s.SetResponder(Role::Room, 401, 1, bind(&GameScript::OnFrameInfo));
   s.SetResponder(Role::Room, 400, 1, bind(&GameScript::OnCardPlay));
@@ -307,6 +315,21 @@ void GameScript::OnSeatRequest(Reply& r, const ReceivedFrame& f) {
   for (const RoomUser& o : others) {
     if (o.table == table) r.Send(202, 111, BuildUserStatus(o.userId, o.table, o.chair, o.status));
   }
+}
+
+void GameScript::OnChat(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(f.connection);
+  if (it == rooms_.end() || it->second.phase == TablePhase::None) {
+    server_.ReportViolation(Id(f) + ": chat before the room logon");
+    return;
+  }
+  // The room hears the text from its sender: the same bytes with the sender's id.
+  Bytes echo = f.payload;
+  ByteWriter id(4);
+  id.U32(0, it->second.userId);
+  std::copy(id.View().begin(), id.View().end(), echo.begin() + 6);
+  r.Send(f.main, f.sub, std::move(echo));
 }
 
 std::vector<OutFrame> GameScript::GameStart(RoomSession& session) {

@@ -1,5 +1,6 @@
 // The scripted game world behind the loopback server: accounts, the server
-// lists, rooms with their users, seating and one short game per table family.
+// lists, rooms with their users, seating, chat (echoed to its sender) and one
+// short game per table family.
 //
 // Owns: the world's state (behind its own lock). Install() registers the
 // responders on the server; they run on the server's I/O thread. Queries may be
@@ -114,6 +115,7 @@ class GameScript {
   bool CheckAccess(const ReceivedFrame& frame, uint32_t& userId);
   void OnRoomLogon(Reply& reply, const ReceivedFrame& frame);
   void OnSeatRequest(Reply& reply, const ReceivedFrame& frame);
+  void OnChat(Reply& reply, const ReceivedFrame& frame);
   void OnFrameInfo(Reply& reply, const ReceivedFrame& frame);
   void OnCardPlay(Reply& reply, const ReceivedFrame& frame);
   void OnAcknowledge(Reply& reply, const ReceivedFrame& frame);

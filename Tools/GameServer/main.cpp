@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
   ServerOptions options = OptionsFor(config);
   options.plazaPort = static_cast<uint16_t>(port);
   options.probePeriodMs = probe;
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
   LoopbackGameServer server(options);
   std::string error;
   if (!server.Start(&error)) {
@@ -76,8 +78,6 @@ int main(int argc, char** argv) {
     std::printf("room %u 127.0.0.1 %u\n", config.rooms[i].kindId, server.RoomPort(i));
   }
   std::fflush(stdout);
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
   size_t reported = 0;
   while (!g_stop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -199,6 +199,46 @@ TEST_F(ScriptedServer, AccountServicesOnAFreshConnectionNeedTheIssuedAccessText)
   EXPECT_EQ(relief->payload.size(), 141u);
 }
 
+TEST_F(ScriptedServer, ServerListRequestsAreAnsweredForLoggedInUsersOnly) {
+  Raw request(26);
+  PutU32(request, 0, 1000);
+  RawClient early;
+  ASSERT_TRUE(early.Connect(server_->PlazaPort()));
+  ASSERT_TRUE(early.Write(Frame(102, 123, request)));
+  EXPECT_EQ(early.ReadSome(200), Raw{});
+  ASSERT_EQ(server_->Violations().size(), 1u);
+  EXPECT_NE(server_->Violations()[0].find("never logged in"), std::string::npos);
+
+  RawClient login;
+  Login(login, 7);
+  ASSERT_TRUE(login.Write(Frame(102, 123, request)));
+  using P = std::pair<uint16_t, uint16_t>;
+  const std::vector<RawFrame> list = ReadFrames(login, 2);
+  EXPECT_EQ(Commands(list), (std::vector<P>{{102, 123}, {102, 124}})) << "a fresh server list, nothing else";
+  EXPECT_EQ(list[0].payload.size(), 67u * config_.rooms.size());
+}
+
+TEST_F(ScriptedServer, ChatIsEchoedWithTheSendersIdAfterTheRoomLogonOnly) {
+  RawClient c;
+  ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
+  Raw chat(14 + 5);
+  chat[0] = 5;
+  PutText(chat, 14, "hello");
+  ASSERT_TRUE(c.Write(Frame(202, 120, chat)));
+  EXPECT_EQ(c.ReadSome(200), Raw{}) << "no chat before the room logon";
+  ASSERT_EQ(server_->Violations().size(), 1u);
+
+  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(config_.rooms[0].kindId), 1000, kDigest))));
+  ReadFrames(c, 4);
+  ASSERT_TRUE(c.Write(Frame(202, 120, chat)));
+  auto echo = c.ReadFrame();
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(echo->sub, 120);
+  Raw expected = chat;
+  PutU32(expected, 6, 1000);
+  EXPECT_EQ(echo->payload, expected);
+}
+
 TEST_F(ScriptedServer, AvatarDownloadSendsChunksUntilTheTotal) {
   RawClient avatar;
   ASSERT_TRUE(avatar.Connect(server_->PlazaPort()));

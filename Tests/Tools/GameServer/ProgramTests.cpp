@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "RawClient.h"
+
+namespace olvex::gameserver {
+namespace {
+
+using test::Frame;
+using test::Raw;
+using test::RawClient;
+
+// The program, started by the test with its stdout on a pipe.
+class Program {
+ public:
+  explicit Program(std::vector<std::string> args) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      std::vector<char*> argv;
+      std::string program = OLVEX_GAMESERVER_PROGRAM;
+      argv.push_back(program.data());
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    out_ = fds[0];
+  }
+
+  ~Program() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+
+  // One line of its output, or "" when none comes within the wait.
+  std::string ReadLine(int waitMs = 5000) {
+    while (buffer_.find('\n') == std::string::npos) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, waitMs) != 1) return "";
+      char chunk[256];
+      ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return "";
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+    const size_t end = buffer_.find('\n');
+    std::string line = buffer_.substr(0, end);
+    buffer_.erase(0, end + 1);
+    return line;
+  }
+
+  // Exit status, or -1 when it did not exit normally within the wait.
+  int Wait(int waitMs = 5000) {
+    for (int waited = 0; waited < waitMs; waited += 10) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(10000);
+    }
+    return -1;
+  }
+
+  void Signal(int sig) { kill(pid_, sig); }
+  bool Started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool reaped_ = false;
+  std::string buffer_;
+};
+
+class BadArguments : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(BadArguments, AreRefusedWithTheUsageStatus) {
+  Program p(GetParam());
+  ASSERT_TRUE(p.Started());
+  EXPECT_EQ(p.Wait(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, BadArguments,
+                         ::testing::Values(std::vector<std::string>{"--port", "70000"},
+                                           std::vector<std::string>{"--port", "12x"},
+                                           std::vector<std::string>{"--port"},
+                                           std::vector<std::string>{"--digest", "5F4DCC3B5AA765D61D8327DEB882CF99"},
+                                           std::vector<std::string>{"--probe-ms", "-1"},
+                                           std::vector<std::string>{"--verbose", "1"}));
+
+TEST(Program, PrintsItsPortsServesALoginAndStopsOnTerm) {
+  Program p({"--port", "0", "--probe-ms", "0", "--digest", "5f4dcc3b5aa765d61d8327deb882cf99"});
+  ASSERT_TRUE(p.Started());
+  std::istringstream plaza(p.ReadLine());
+  std::string word, host;
+  unsigned port = 0;
+  plaza >> word >> host >> port;
+  ASSERT_EQ(word, "plaza");
+  EXPECT_EQ(host, "127.0.0.1");
+  ASSERT_NE(port, 0u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(p.ReadLine().rfind("room ", 0), 0u);
+
+  Raw logon(158);
+  const char* digest = "5f4dcc3b5aa765d61d8327deb882cf99";
+  logon[0] = 0x0B;
+  logon[2] = 0x06;
+  std::memcpy(logon.data() + 4, "player", 6);
+  std::memcpy(logon.data() + 36, digest, 32);
+  logon[121] = 4;
+  RawClient c;
+  ASSERT_TRUE(c.Connect(static_cast<uint16_t>(port)));
+  ASSERT_TRUE(c.Write(Frame(101, 101, logon)));
+  auto answer = c.ReadFrame();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->main, 101);
+  EXPECT_EQ(answer->sub, 110);
+
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Wait(), 0);
+  EXPECT_TRUE(c.ClosedWithin(2000));
+}
+
+}  // namespace
+}  // namespace olvex::gameserver
