@@ -15,12 +15,6 @@ rt::Ref<sys::ByteArray> NewByteArray(std::span<const uint8_t> bytes) {
   return a;
 }
 
-void CheckRange(const rt::ArrayBase* array, int32_t index, int32_t count, const char* arrayName) {
-  if (array == nullptr) ThrowArgumentNull(arrayName);
-  if (index < 0) ThrowArgumentOutOfRange("index");
-  if (count < 0) ThrowArgumentOutOfRange("count");
-  if (int64_t(index) + count > array->Length()) ThrowArgumentOutOfRange("count");
-}
 
 }  // namespace corlib
 

@@ -83,8 +83,5 @@ namespace corlib {
 
 // A new managed byte array holding `bytes`, and a new string of `units`.
 rt::Ref<sys::ByteArray> NewByteArray(std::span<const uint8_t> bytes);
-// Range check shared by every (array, index, count) member: raises on a null
-// array or a range outside it.
-void CheckRange(const rt::ArrayBase* array, int32_t index, int32_t count, const char* arrayName);
 
 }  // namespace corlib

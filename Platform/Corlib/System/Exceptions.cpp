@@ -65,6 +65,13 @@ void ThrowKeyNotFound() {
 
 void ThrowEndOfStream() { rt::ThrowNew<sys::EndOfStreamException>("Unable to read beyond the end of the stream."); }
 
+void CheckRange(const rt::ArrayBase* array, int32_t index, int32_t count, const char* arrayName) {
+  if (array == nullptr) ThrowArgumentNull(arrayName);
+  if (index < 0) ThrowArgumentOutOfRange("index");
+  if (count < 0) ThrowArgumentOutOfRange("count");
+  if (int64_t(index) + count > array->Length()) ThrowArgumentOutOfRange("count");
+}
+
 void ThrowSocket(int32_t socketError, int32_t platformErrno) {
   const std::string message(SocketErrorMessage(SocketError(socketError)));
   auto* e = static_cast<sys::SocketException*>(

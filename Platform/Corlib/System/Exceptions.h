@@ -2,6 +2,7 @@
 // The standard exceptions of the class library beyond the few the runtime
 // raises itself (Platform/Ravlet/Exception.h), and helpers that raise them
 // with the class library's messages. Threads: any attached thread.
+#include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
 
@@ -70,5 +71,9 @@ namespace corlib {
 [[noreturn]] void ThrowKeyNotFound();
 [[noreturn]] void ThrowEndOfStream();
 [[noreturn]] void ThrowSocket(int32_t socketError, int32_t platformErrno);
+
+// Range check shared by every (array, index, count) member: raises on a null
+// array or a range outside it.
+void CheckRange(const rt::ArrayBase* array, int32_t index, int32_t count, const char* arrayName);
 
 }  // namespace corlib
