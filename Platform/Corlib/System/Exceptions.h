@@ -12,7 +12,6 @@ namespace sys {
   X(ArgumentNullException, ArgumentException, "System")                        \
   X(ArgumentOutOfRangeException, ArgumentException, "System")                  \
   X(FormatException, SystemException, "System")                               \
-  X(NotSupportedException, SystemException, "System")                          \
   X(NotImplementedException, SystemException, "System")                        \
   X(DivideByZeroException, ArithmeticException, "System")                     \
   X(ObjectDisposedException, InvalidOperationException, "System")             \
