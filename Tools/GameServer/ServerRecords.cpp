@@ -127,6 +127,14 @@ Bytes BuildRoomLogonResult(uint32_t value) {
   return w.Take();
 }
 
+Bytes BuildRoomStatus(int32_t value, uint32_t userId, int64_t score) {
+  ByteWriter w(60);
+  w.I32(0, value);
+  w.U32(4, userId);
+  w.I64(8, score);
+  return w.Take();
+}
+
 Bytes BuildLogonError(int32_t code, const std::string& text) {
   ByteWriter w(136);
   w.I32(0, code);

@@ -149,6 +149,53 @@ TEST(RoomUser, OwnFieldsAndNameBlock) {
   EXPECT_EQ(r.U16(179), 3);
 }
 
+struct SmallRecord {
+  const char* name;
+  Bytes payload;
+  size_t size;
+  size_t at;      // a field to look at
+  Bytes bytes;    // what it must hold
+};
+
+class SmallRecords : public ::testing::TestWithParam<SmallRecord> {};
+
+TEST_P(SmallRecords, HaveTheirSizeAndFieldInPlace) {
+  const SmallRecord& r = GetParam();
+  ASSERT_EQ(r.payload.size(), r.size);
+  EXPECT_EQ(ByteReader(r.payload).Raw(r.at, r.bytes.size()), r.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, SmallRecords,
+    ::testing::Values(
+        SmallRecord{"UserStatus", BuildUserStatus(1000, 3, 0xFFFF, 2), 9, 0, {0xE8, 3, 0, 0, 3, 0, 0xFF, 0xFF, 2}},
+        SmallRecord{"RoomLogonResult", BuildRoomLogonResult(7), 4, 0, {7, 0, 0, 0}},
+        SmallRecord{"RoomStatus", BuildRoomStatus(-1, 1000, 500), 60, 0,
+                    {0xFF, 0xFF, 0xFF, 0xFF, 0xE8, 3, 0, 0, 0xF4, 1, 0, 0, 0, 0, 0, 0}},
+        SmallRecord{"LogonError", BuildLogonError(0x5000, "x"), 136, 0, {0, 0x50, 0, 0, 'x', 0}},
+        SmallRecord{"RoomMessage", BuildRoomMessage(0x1002, "y"), 1028, 0, {0x02, 0x10, 0, 0, 'y', 0}},
+        SmallRecord{"FrameOption", BuildFrameOption(102, true), 5, 0, {102, 0, 0, 0, 1}},
+        SmallRecord{"LogonFailure", BuildLogonFailure(3, "z"), 132, 0, {3, 0, 0, 0, 'z', 0}},
+        SmallRecord{"UserScore", BuildUserScore(int64_t{1} << 32, 2, 3, 4, 5), 28, 4,
+                    {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0}},
+        SmallRecord{"LowProInfo", BuildLowProInfo(1, 2, 3), 16, 0, {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}},
+        SmallRecord{"LowProReturn", BuildLowProReturn(1, 9, 2, "ok"), 141, 0,
+                    {1, 9, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'o', 'k', 0}},
+        SmallRecord{"PropBox", BuildPropBox({{1001, 2}, {1002, 1}}), 25, 0, {2, 0xE9, 3, 2, 0xEA, 3, 1, 0}},
+        SmallRecord{"TableStatus", BuildTableStatus(513, 1, 2), 4, 0, {1, 2, 1, 2}},
+        SmallRecord{"CardPlayed", BuildCardPlayed(2, 0x2D), 3, 0, {2, 0, 0x2D}},
+        SmallRecord{"SnapshotIdle", BuildSnapshotIdle(4, 0xFFFF), 10, 0, {4, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}},
+        SmallRecord{"ServerType", BuildServerTypeEntry(5, 6, "t"), 36, 0, {5, 0, 6, 0, 't', 0}},
+        SmallRecord{"GameKind", BuildGameKindEntry(333, 0x0007014D, "k"), 210, 4, {0x4D, 1, 0x4D, 1, 7, 0, 0, 0}},
+        SmallRecord{"ServerGroup", BuildServerGroupEntry(9, "g"), 40, 6, {9, 0, 'g', 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SmallRecords, PropBoxKeepsAtMostEightEntries) {
+  const Bytes box = BuildPropBox(std::vector<std::pair<uint16_t, uint8_t>>(9, {1, 1}));
+  ASSERT_EQ(box.size(), 25u);
+  EXPECT_EQ(box[0], 8);
+}
+
 TEST(TableInfo, IsSentShortenedAndFitsTheLargestFrame) {
   const Bytes three = BuildTableInfo(3, {{1, 2, {9}}, {3, 4, {}}, {5, 6, Bytes(20, 7)}});
   ASSERT_EQ(three.size(), 2u + 3 * 18);
