@@ -309,6 +309,21 @@ class Type : public Object
 };
 const ClassRecord* ClassFromTypeObject(const Type* type); // null for null
 
+}  // namespace rt
+
+namespace sys {
+
+// Base of custom attribute classes; a member's attributes are records (AttributeRecord), found by
+// attribute class or any of its bases.
+class Attribute : public rt::Object
+{
+    OLX_CLASS(Attribute, rt::Object)
+};
+
+}  // namespace sys
+
+namespace rt {
+
 [[noreturn]] void ThrowInvalidCast(const ClassRecord* from, const ClassRecord* to);
 bool IsInstanceOf(const Object* object, const ClassRecord* klass);
 

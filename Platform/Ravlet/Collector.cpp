@@ -142,11 +142,16 @@ Object* AllocConstructed(const ClassRecord* klass, Object* (*construct)(void*))
 Object* AllocObjectUncollectable(const ClassRecord* klass)
 {
     CheckInstantiable(klass);
+    return AllocObjectUncollectableSized(klass, static_cast<size_t>(klass->instanceSize));
+}
+
+Object* AllocObjectUncollectableSized(const ClassRecord* klass, size_t bytes)
+{
     EnsureCollectorInitialised();
-    void* memory = GC_MALLOC_UNCOLLECTABLE(static_cast<size_t>(klass->instanceSize));
+    void* memory = GC_MALLOC_UNCOLLECTABLE(bytes);
     if (memory == nullptr)
         ThrowNew<sys::OutOfMemoryException>("Out of memory");
-    std::memset(memory, 0, static_cast<size_t>(klass->instanceSize));
+    std::memset(memory, 0, bytes);
     Object* object = klass->construct(memory);
     object->klass_ = klass;
     return object;

@@ -1,4 +1,5 @@
-// Managed exceptions: the classes the runtime raises and their trip through C++ frames.
+// Managed exceptions: the classes the runtime raises and their trip through C++ frames; and the
+// attribute base class, the other System class the runtime's records refer to.
 
 #include "Platform/Ravlet/Exception.h"
 
@@ -46,6 +47,11 @@ void DescribeException(rt::ClassBuilder<E>& c)
 }
 
 }  // namespace
+
+OLX_REGISTER_NAMED(Attribute, "Attribute", "System", rt::kCoreImageName)
+{
+    c.abstract_().serializable();
+}
 
 OLX_REGISTER_NAMED(Exception, "Exception", "System", rt::kCoreImageName)
 {

@@ -17,8 +17,11 @@ namespace rt {
 // name tables; building one record may build another under it.
 Mutex& RegistryMutex();
 
-// An object that is never collected and is scanned (System.Type objects, shared boxes).
+// An object that is never collected and is scanned (System.Type objects, shared boxes, interned
+// strings).
 Object* AllocObjectUncollectable(const ClassRecord* klass);
+Object* AllocObjectUncollectableSized(const ClassRecord* klass, size_t bytes);
+size_t StringBytes(int32_t length);
 
 #define RT_REPORT_ERROR(...) OLVEX_ERROR(__VA_ARGS__)
 

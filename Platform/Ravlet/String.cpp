@@ -3,6 +3,7 @@
 #include "Platform/Ravlet/String.h"
 
 #include <cstring>
+#include <map>
 
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Runtime_local.h"
@@ -13,6 +14,12 @@ namespace rt {
 Object* AllocSized(const ClassRecord* klass, size_t bytes);
 
 static_assert(sizeof(char16_t) == 2);
+size_t StringBytes(int32_t length)
+{
+    size_t bytes = 20 + (static_cast<size_t>(length) + 1) * sizeof(char16_t);
+    return bytes < sizeof(String) ? sizeof(String) : bytes;
+}
+
 String* AllocString(int32_t length)
 {
 #pragma GCC diagnostic push
@@ -22,11 +29,7 @@ String* AllocString(int32_t length)
 #pragma GCC diagnostic pop
     if (length < 0)
         ThrowNew<sys::OverflowException>("Negative string length");
-    const ClassRecord* klass = String::StaticClass();
-    size_t bytes = 20 + (static_cast<size_t>(length) + 1) * sizeof(char16_t);
-    if (bytes < sizeof(String))
-        bytes = sizeof(String);
-    auto* s = static_cast<String*>(AllocSized(klass, bytes));
+    auto* s = static_cast<String*>(AllocSized(String::StaticClass(), StringBytes(length)));
     s->length_ = length;
     return s;
 }
@@ -153,6 +156,23 @@ bool StringEquals(const String* a, const String* b)
     if (a == nullptr || b == nullptr)
         return false;
     return a->View() == b->View();
+}
+
+String* InternString(std::u16string_view units)
+{
+    static auto* mutex = new Mutex();
+    static auto* table = new std::map<std::u16string, String*, std::less<>>();
+    ScopedMutexLock lock(*mutex);
+    auto it = table->find(units);
+    if (it != table->end())
+        return it->second;
+    // Uncollectable: the table lives in memory the collector does not scan.
+    auto* s = static_cast<String*>(AllocObjectUncollectableSized(String::StaticClass(), StringBytes(static_cast<int32_t>(units.size()))));
+    s->length_ = static_cast<int32_t>(units.size());
+    if (!units.empty())
+        std::memcpy(s->chars_, units.data(), units.size() * sizeof(char16_t));
+    table->emplace(std::u16string(units), s);
+    return s;
 }
 
 bool String::Equals(Object* other)

@@ -37,6 +37,7 @@ private:
     String() = default;
     friend struct Access;
     friend String* AllocString(int32_t length);
+    friend String* InternString(std::u16string_view units);
 
     int32_t length_;
     char16_t chars_[1];
@@ -54,6 +55,31 @@ std::string Utf16ToUtf8(std::u16string_view units);
 std::u16string Utf8ToUtf16(std::string_view bytes);
 
 bool StringEquals(const String* a, const String* b); // ordinal; two nulls are equal
+
+// The one string object for that text: the same text always gives the same object, which is
+// never collected.
+String* InternString(std::u16string_view units);
+
+template <size_t N>
+struct StringLiteral
+{
+    char16_t units[N];
+    constexpr StringLiteral(const char16_t (&text)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            units[i] = text[i];
+    }
+};
+
+// u"text"_s: an interned managed string, looked up once per literal.
+namespace literals {
+template <StringLiteral S>
+String* operator""_s()
+{
+    static String* const interned = InternString(std::u16string_view(S.units, sizeof(S.units) / sizeof(char16_t) - 1));
+    return interned;
+}
+}  // namespace literals
 
 }  // namespace rt
 

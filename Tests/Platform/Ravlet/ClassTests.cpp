@@ -147,6 +147,39 @@ OLX_REGISTER(Broken, "Tests", "Tests.dll")
     c.cctor(&Broken::cctor);
 }
 
+class KeepAttribute : public sys::Attribute
+{
+    OLX_CLASS(KeepAttribute, sys::Attribute)
+};
+OLX_DEFINE_CLASS(KeepAttribute, "Tests", "Tests.dll");
+
+class RenamedAttribute final : public KeepAttribute
+{
+    OLX_CLASS(RenamedAttribute, KeepAttribute)
+};
+OLX_DEFINE_CLASS(RenamedAttribute, "Tests", "Tests.dll");
+
+class NeedsAttribute : public sys::Attribute
+{
+    OLX_CLASS(NeedsAttribute, sys::Attribute)
+};
+OLX_DEFINE_CLASS(NeedsAttribute, "Tests", "Tests.dll");
+
+class Decorated : public rt::Object
+{
+    OLX_CLASS(Decorated, rt::Object)
+    int32_t plain;
+    int32_t renamed;
+    void Tick() {}
+};
+OLX_REGISTER(Decorated, "Tests", "Tests.dll")
+{
+    c.serializable().attr<NeedsAttribute>("", &rt::ClassOf<Probe>);
+    c.field("plain", &Decorated::plain, rt::Public);
+    c.field("renamed", &Decorated::renamed, rt::Private).field_attr<RenamedAttribute>("oldName");
+    c.method("Tick", &Decorated::Tick).method_attr<KeepAttribute>();
+}
+
 // Registered by hand after start-up (no automatic registration), so the start-up check never sees
 // these deliberate mistakes.
 class Misregistered : public rt::Object
@@ -440,6 +473,33 @@ TEST_F(ClassRecords, TypeObjectsMapBothWays)
     EXPECT_EQ(rt::ClassFromTypeObject(nullptr), nullptr);
     rt::CollectGarbage();
     EXPECT_EQ(rt::ClassFromTypeObject(rt::TypeObjectOf(Probe::StaticClass())), Probe::StaticClass());
+}
+
+TEST_F(ClassRecords, CustomAttributesAreFoundByTheirClassOrABase)
+{
+    const rt::ClassRecord* k = Decorated::StaticClass();
+    EXPECT_TRUE(k->flags & rt::kTypeSerializable);
+    const rt::AttributeRecord* needs = k->FindAttribute(NeedsAttribute::StaticClass());
+    ASSERT_NE(needs, nullptr);
+    EXPECT_EQ(needs->typeArgument(), Probe::StaticClass());
+    EXPECT_FALSE(k->HasAttribute(KeepAttribute::StaticClass()));
+
+    const rt::FieldRecord* plain = k->fields[0];
+    const rt::FieldRecord* renamed = k->fields[1];
+    struct Row
+    {
+        const rt::FieldRecord* field;
+        const rt::ClassRecord* attribute;
+        bool has;
+    };
+    for (const Row& r : {Row{renamed, RenamedAttribute::StaticClass(), true}, Row{renamed, KeepAttribute::StaticClass(), true},
+                         Row{renamed, sys::Attribute::StaticClass(), true}, Row{renamed, NeedsAttribute::StaticClass(), false},
+                         Row{plain, KeepAttribute::StaticClass(), false}})
+        EXPECT_EQ(r.field->HasAttribute(r.attribute), r.has) << r.field->name << " " << r.attribute->name;
+    EXPECT_EQ(renamed->FindAttribute(KeepAttribute::StaticClass())->text, "oldName");
+    EXPECT_EQ(renamed->attributes & rt::kFieldAccessMask, rt::Private);
+    EXPECT_TRUE(k->FindMethod("Tick")->HasAttribute(KeepAttribute::StaticClass()));
+    EXPECT_FALSE(k->FindMethod("Tick")->HasAttribute(RenamedAttribute::StaticClass()));
 }
 
 TEST_F(ClassRecords, StartupCheckFindsRegistrationMistakes)

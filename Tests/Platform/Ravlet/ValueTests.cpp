@@ -94,6 +94,24 @@ TEST_F(Values, Utf8DecodingReplacesBytesThatFormNoSequence)
     EXPECT_EQ(rt::NewStringUtf8Len("abc", -1)->Length(), 0);
 }
 
+TEST_F(Values, LiteralsAreInternedAndNeverCollected)
+{
+    using namespace rt::literals;
+    rt::String* a = u"card table"_s;
+    rt::String* again = nullptr;
+    for (int i = 0; i < 2; ++i)
+        again = u"card table"_s;
+    EXPECT_EQ(a, again);
+    EXPECT_EQ(rt::InternString(u"card table"), a) << "one object per text";
+    EXPECT_NE(u"card"_s, a);
+    EXPECT_EQ(u""_s->Length(), 0);
+    for (int i = 0; i < 20000; ++i)
+        rt::NewStringUtf8("churn");
+    rt::CollectGarbage();
+    EXPECT_EQ(rt::StringToUtf8(a), "card table");
+    EXPECT_EQ(a->klass_, rt::String::StaticClass());
+}
+
 TEST_F(Values, StringEqualityIsByContent)
 {
     rt::String* a = rt::NewStringUtf8("same");
