@@ -1,6 +1,7 @@
 #include "Runtime/Services/Threads/Threads.h"
 
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <dlfcn.h>
 #include <sched.h>
@@ -164,9 +165,12 @@ void SetThreadName(const Thread& thread)
 void* ThreadEntry(void* argument)
 {
     Thread* thread = static_cast<Thread*>(argument);
+    GetMemoryRouter()->InitThreadTempAllocator(0);
     SetThreadName(*thread);
     void* result = thread->m_Entry(thread->m_UserData);
     __atomic_store_n(&thread->m_Running, false, __ATOMIC_SEQ_CST);
+    // The owner may destroy the Thread as soon as it sees it stopped: touch only the router now.
+    GetMemoryRouter()->ReleaseThreadAllocators();
     return result;
 }
 

@@ -1,0 +1,61 @@
+#include "Runtime/Services/Memory/Allocators.h"
+
+#include <cstdlib>
+
+namespace
+{
+void* CAlignedMalloc(size_t size, size_t align)
+{
+    void* ptr = nullptr;
+    if (posix_memalign(&ptr, align < sizeof(void*) ? sizeof(void*) : align, size) != 0)
+        return nullptr;
+    return ptr;
+}
+
+const LowLevelAllocatorHooks g_CLibrary = {&malloc, &realloc, &free, &calloc, &CAlignedMalloc};
+const LowLevelAllocatorHooks* g_Hooks = &g_CLibrary;
+
+const LowLevelAllocatorHooks* Hooks()
+{
+    return __atomic_load_n(&g_Hooks, __ATOMIC_ACQUIRE);
+}
+
+uint32_t g_NextAllocatorIdentifier = 1;
+}
+
+const LowLevelAllocatorHooks* SetLowLevelAllocatorHooks(const LowLevelAllocatorHooks* hooks)
+{
+    return __atomic_exchange_n(&g_Hooks, hooks ? hooks : &g_CLibrary, __ATOMIC_ACQ_REL);
+}
+
+const LowLevelAllocatorHooks& CLibraryAllocatorHooks()
+{
+    return g_CLibrary;
+}
+
+void* LowLevelAllocator::Malloc(size_t size) { return Hooks()->malloc(size); }
+void* LowLevelAllocator::Realloc(void* ptr, size_t size) { return Hooks()->realloc(ptr, size); }
+void LowLevelAllocator::Free(void* ptr)
+{
+    if (ptr)
+        Hooks()->free(ptr);
+}
+void* LowLevelAllocator::Calloc(size_t count, size_t size) { return Hooks()->calloc(count, size); }
+void* LowLevelAllocator::AlignedMalloc(size_t size, size_t align) { return Hooks()->alignedMalloc(size, align); }
+
+BaseAllocator::BaseAllocator(const char* name)
+    : m_Name(name), m_Identifier(__atomic_fetch_add(&g_NextAllocatorIdentifier, 1, __ATOMIC_RELAXED))
+{
+}
+
+BaseAllocator::~BaseAllocator()
+{
+}
+
+bool BaseAllocator::DeallocateIfOwned(void* ptr)
+{
+    if (!Owns(ptr))
+        return false;
+    Deallocate(ptr);
+    return true;
+}

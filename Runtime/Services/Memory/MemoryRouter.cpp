@@ -1,0 +1,613 @@
+#include "Runtime/Services/Memory/MemoryRouter.h"
+
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/Allocators.h"
+#include "Runtime/Services/Memory/BlockTable.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace
+{
+#define OLVEX_MEMORY_LABEL_NAME_(name) #name,
+const char* const kLabelNames[] = {OLVEX_MEMORY_LABELS(OLVEX_MEMORY_LABEL_NAME_)};
+#undef OLVEX_MEMORY_LABEL_NAME_
+static_assert(sizeof(kLabelNames) / sizeof(kLabelNames[0]) == kMemLabelCount, "one name per label");
+
+const int kAccountingSlots = kMemLabelCount + 1;  // the last one counts every custom label
+const size_t kMainThreadStackSize = 1024 * 1024;
+const size_t kThreadStackSize = 64 * 1024;
+const uint32_t kFallbackPoolSize = 1024 * 1024;
+
+#if defined(OLVEX_SANITIZER_BUILD)
+const MemoryRouterMode kProcessRouterMode = MemoryRouterMode::Direct;
+#else
+const MemoryRouterMode kProcessRouterMode = MemoryRouterMode::Allocators;
+#endif
+
+int NormalizeAlignment(int align)
+{
+    return ((align - 1) | 15) + 1;
+}
+
+int AccountingSlot(MemoryLabel label)
+{
+    return label >= 0 && label < kMemLabelCount ? label : kMemLabelCount;
+}
+
+alignas(MemoryRouter) unsigned char g_RouterStorage[sizeof(MemoryRouter)];
+}
+
+struct MemoryRouter::DirectState
+{
+    BlockTable blocks;
+    size_t used[kAccountingSlots] = {};
+    size_t peak[kAccountingSlots] = {};
+    int count[kAccountingSlots] = {};
+};
+
+const char* MemoryLabelName(MemoryLabel label)
+{
+    if (label >= kMemLabelCount)
+        return "Custom";
+    if (label < 0)
+        return "Invalid";
+    return kLabelNames[label];
+}
+
+MemoryRouter* GetMemoryRouter()
+{
+    // Built on first use, in static storage, and never destroyed: static destructors may
+    // still free through it.
+    static MemoryRouter* router = new (g_RouterStorage) MemoryRouter(kProcessRouterMode);
+    return router;
+}
+
+MemoryRouter::MemoryRouter(MemoryRouterMode mode)
+    : m_Mode(mode)
+    , m_AllocatorCount(0)
+    , m_StandardAllocatorsCreated(false)
+    , m_Initialized(false)
+    , m_ThreadTemp(nullptr)
+    , m_Fallback(nullptr)
+    , m_Allocators()
+    , m_CustomFreeHead(0)
+    , m_Direct(nullptr)
+    , m_RegionUsed(0)
+{
+    for (int i = 0; i < kCustomLabelSlots; ++i)
+        m_CustomSlots[i] = static_cast<uintptr_t>(i + 1);
+    m_Fallback = CreateInRegion<DynamicHeapAllocator<LowLevelAllocator>>(kFallbackPoolSize, size_t(0), true,
+                                                                          static_cast<void*>(nullptr), "ALLOC_FALLBACK");
+    for (int i = 0; i < kMemLabelCount; ++i)
+        m_Labels[i] = LabelEntry{m_Fallback, 0};
+    m_Labels[kMemTempAlloc].flags = kTemporaryLabelFlag;
+    m_Labels[kMemTempJobAlloc].flags = kTemporaryLabelFlag;
+    m_Labels[kMemTempOverflow].flags = kTemporaryLabelFlag;
+    if (m_Mode == MemoryRouterMode::Direct)
+        m_Direct = CreateInRegion<DirectState>();
+    m_RegionMark = m_RegionUsed;
+}
+
+MemoryRouter::~MemoryRouter()
+{
+    if (m_ThreadTemp)
+    {
+        m_ThreadTemp->DetachThread();
+        m_ThreadTemp->~BaseAllocator();
+    }
+    for (int i = m_AllocatorCount - 1; i >= 0; --i)
+        m_Allocators[i]->~BaseAllocator();
+    m_Fallback->~BaseAllocator();
+    if (m_Direct)
+        m_Direct->~DirectState();
+}
+
+void* MemoryRouter::PlaceInRegion(size_t size)
+{
+    size_t start = (m_RegionUsed + 15) & ~size_t(15);
+    if (start + size > kRegionSize)
+        __builtin_trap();
+    m_RegionUsed = start + size;
+    return m_Region + start;
+}
+
+template <class T, class... Args>
+T* MemoryRouter::CreateInRegion(Args... args)
+{
+    return new (PlaceInRegion(sizeof(T))) T(args...);
+}
+
+bool MemoryRouter::IsTemporaryLabel(MemoryLabel label) const
+{
+    return label >= 0 && label < kMemLabelCount && (m_Labels[label].flags & kTemporaryLabelFlag) != 0;
+}
+
+BaseAllocator* MemoryRouter::AllocatorForLabel(MemoryLabel label)
+{
+    if (m_Mode == MemoryRouterMode::Direct)
+        return nullptr;
+    if (label >= 0 && label < kMemLabelCount)
+        return m_Labels[label].allocator;
+    int slot = label - kMemLabelCount;
+    if (slot >= 0 && slot < kCustomLabelSlots && m_CustomSlots[slot] > static_cast<uintptr_t>(kCustomLabelSlots))
+        return reinterpret_cast<BaseAllocator*>(m_CustomSlots[slot]);
+    return nullptr;
+}
+
+BaseAllocator* MemoryRouter::LabelAllocator(MemoryLabel label)
+{
+    // A label that names no allocator (a negative id, an unfilled custom slot) is served as Default.
+    BaseAllocator* allocator = AllocatorForLabel(label);
+    return allocator ? allocator : m_Labels[kMemDefault].allocator;
+}
+
+void MemoryRouter::CreateStandardAllocators()
+{
+    m_StandardAllocatorsCreated = true;
+    m_Initialized = true;
+    if (m_Mode == MemoryRouterMode::Direct)
+        return;
+
+    BaseAllocator* defaultAllocator = CreateInRegion<OlvexDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
+    m_Allocators[m_AllocatorCount++] = defaultAllocator;
+    for (int i = 0; i < kMemLabelCount; ++i)
+        m_Labels[i].allocator = defaultAllocator;
+
+    m_ThreadTemp = CreateInRegion<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD", this);
+    m_Labels[kMemTempAlloc].allocator = m_ThreadTemp;
+
+    BaseAllocator* job = CreateInRegion<ThreadsafeLinearAllocator>(262144, 64, "ALLOC_TEMP_JOB", this);
+    m_Allocators[m_AllocatorCount++] = job;
+    m_Labels[kMemTempJobAlloc].allocator = job;
+
+    BaseAllocator* newDelete = CreateInRegion<IphoneNewLabelAllocator>();
+    m_Allocators[m_AllocatorCount++] = newDelete;
+    m_Labels[kMemNewDelete].allocator = newDelete;
+
+    BaseAllocator* gameObject = CreateInRegion<OlvexDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
+    m_Allocators[m_AllocatorCount++] = gameObject;
+    m_Labels[kMemBaseObject].allocator = gameObject;
+
+    BaseAllocator* gfx = CreateInRegion<OlvexDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
+    m_Allocators[m_AllocatorCount++] = gfx;
+    for (MemoryLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
+                              kMemBatchedGeometry, kMemTexture})
+        m_Labels[label].allocator = gfx;
+
+    BaseAllocator* profiler = CreateInRegion<OlvexDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
+    m_Allocators[m_AllocatorCount++] = profiler;
+    for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+        m_Labels[label].allocator = profiler;
+}
+
+void* MemoryRouter::Allocate(size_t size, int align, MemoryLabel label, int options, const char* file, int line)
+{
+    if (size == 0)
+        size = 1;
+    align = NormalizeAlignment(align);
+    if (m_Mode == MemoryRouterMode::Direct)
+        return AllocateDirect(size, align, label, options, file, line);
+    if (!m_Initialized)
+        return m_Fallback->Allocate(size, align);
+
+    if (label == kMemTempAlloc)
+    {
+        if (m_ThreadTemp)
+        {
+            if (void* block = m_ThreadTemp->Allocate(size, align))
+                return block;
+        }
+        label = kMemDefault;
+    }
+    if (void* block = LabelAllocator(label)->Allocate(size, align))
+        return block;
+    if (!(options & kAllocReturnNullOnFailure))
+        ReportOutOfMemory(size, align, label, line, file);
+    return nullptr;
+}
+
+void MemoryRouter::Deallocate(void* ptr, MemoryLabel label)
+{
+    if (!ptr)
+        return;
+    if (m_Mode == MemoryRouterMode::Direct)
+    {
+        DeallocateDirect(ptr);
+        return;
+    }
+    if (!m_Initialized)
+    {
+        FreeUnowned(ptr);
+        return;
+    }
+    if (IsTemporaryLabel(label))
+    {
+        if (label != kMemTempAlloc)
+        {
+            LabelAllocator(label)->Deallocate(ptr);
+            return;
+        }
+        if (m_ThreadTemp && m_ThreadTemp->IsSearchable())
+        {
+            m_ThreadTemp->Deallocate(ptr);
+            return;
+        }
+        label = kMemDefault;
+    }
+    if (!LabelAllocator(label)->DeallocateIfOwned(ptr))
+        FreeUnowned(ptr);
+}
+
+void MemoryRouter::FreeUnowned(void* ptr)
+{
+    if (!ptr)
+        return;
+    if (m_Mode == MemoryRouterMode::Direct)
+    {
+        DeallocateDirect(ptr);
+        return;
+    }
+    if (BaseAllocator* owner = FindOwningAllocator(ptr))
+        owner->Deallocate(ptr);
+    else if (m_Initialized)
+        free(ptr);
+}
+
+BaseAllocator* MemoryRouter::FindOwningAllocator(const void* ptr)
+{
+    if (m_Mode == MemoryRouterMode::Direct)
+        return nullptr;
+    for (int i = 0; i < m_AllocatorCount; ++i)
+    {
+        if (m_Allocators[i]->IsSearchable() && m_Allocators[i]->Owns(ptr))
+            return m_Allocators[i];
+    }
+    if (m_Fallback->Owns(ptr))
+        return m_Fallback;
+    {
+        ScopedMutexLock lock(m_Mutex);
+        for (int i = 0; i < kCustomLabelSlots; ++i)
+        {
+            if (m_CustomSlots[i] > static_cast<uintptr_t>(kCustomLabelSlots))
+            {
+                BaseAllocator* allocator = reinterpret_cast<BaseAllocator*>(m_CustomSlots[i]);
+                if (allocator->Owns(ptr))
+                    return allocator;
+            }
+        }
+    }
+    if (m_ThreadTemp && m_ThreadTemp->Owns(ptr))
+        return m_ThreadTemp;
+    return nullptr;
+}
+
+void* MemoryRouter::Reallocate(void* ptr, size_t size, int align, MemoryLabel label, int options, const char* file,
+                               int line)
+{
+    if (!ptr)
+        return Allocate(size, align, label, options, file, line);
+    if (size == 0)
+    {
+        Deallocate(ptr, label);
+        return nullptr;
+    }
+    align = NormalizeAlignment(align);
+    if (m_Mode == MemoryRouterMode::Direct)
+        return ReallocateDirect(ptr, size, align, label, options, file, line);
+    if (!m_Initialized)
+        return m_Fallback->Reallocate(ptr, size, align);
+
+    if (IsTemporaryLabel(label))
+    {
+        BaseAllocator* temporary = label == kMemTempAlloc ? m_ThreadTemp : LabelAllocator(label);
+        if (temporary)
+        {
+            if (void* block = temporary->Reallocate(ptr, size, align))
+                return block;
+        }
+        label = kMemDefault;
+    }
+
+    BaseAllocator* allocator = LabelAllocator(label);
+    if (allocator->Owns(ptr))
+    {
+        if (void* block = allocator->Reallocate(ptr, size, align))
+            return block;
+        if (!(options & kAllocReturnNullOnFailure))
+            ReportOutOfMemory(size, align, label, line, file);
+        return nullptr;
+    }
+
+    BaseAllocator* owner = FindOwningAllocator(ptr);
+    if (!owner)
+        return realloc(ptr, size);  // a block of the C library, as FreeUnowned assumes
+    void* block = Allocate(size, align, label, options, file, line);
+    if (!block)
+        return nullptr;
+    size_t oldSize = owner->BlockSize(ptr);
+    memcpy(block, ptr, oldSize < size ? oldSize : size);
+    FreeUnowned(ptr);
+    return block;
+}
+
+void* MemoryRouter::AllocateDirect(size_t size, int align, MemoryLabel label, int options, const char* file, int line)
+{
+    void* block = LowLevelAllocator::AlignedMalloc(size, static_cast<size_t>(align));
+    if (block && !m_Direct->blocks.Insert(block, size, label))
+    {
+        LowLevelAllocator::Free(block);
+        block = nullptr;
+    }
+    if (!block)
+    {
+        if (!(options & kAllocReturnNullOnFailure))
+            ReportOutOfMemory(size, align, label, line, file);
+        return nullptr;
+    }
+    int slot = AccountingSlot(label);
+    size_t used = __atomic_add_fetch(&m_Direct->used[slot], size, __ATOMIC_RELAXED);
+    __atomic_add_fetch(&m_Direct->count[slot], 1, __ATOMIC_RELAXED);
+    size_t peak = __atomic_load_n(&m_Direct->peak[slot], __ATOMIC_RELAXED);
+    while (used > peak && !__atomic_compare_exchange_n(&m_Direct->peak[slot], &peak, used, true, __ATOMIC_RELAXED,
+                                                       __ATOMIC_RELAXED))
+    {
+    }
+    return block;
+}
+
+void MemoryRouter::DeallocateDirect(void* ptr)
+{
+    BlockTable::Entry entry;
+    if (!m_Direct->blocks.Remove(ptr, &entry))
+    {
+        free(ptr);  // not ours: a block of the C library
+        return;
+    }
+    int slot = AccountingSlot(entry.label);
+    __atomic_sub_fetch(&m_Direct->used[slot], entry.size, __ATOMIC_RELAXED);
+    __atomic_sub_fetch(&m_Direct->count[slot], 1, __ATOMIC_RELAXED);
+    LowLevelAllocator::Free(ptr);
+}
+
+void* MemoryRouter::ReallocateDirect(void* ptr, size_t size, int align, MemoryLabel label, int options,
+                                     const char* file, int line)
+{
+    BlockTable::Entry old;
+    if (!m_Direct->blocks.Find(ptr, &old))
+        return realloc(ptr, size);
+    void* block = AllocateDirect(size, align, label, options, file, line);
+    if (!block)
+        return nullptr;
+    memcpy(block, ptr, old.size < size ? old.size : size);
+    DeallocateDirect(ptr);
+    return block;
+}
+
+size_t MemoryRouter::LabelUsedBytes(MemoryLabel label) const
+{
+    return m_Direct ? __atomic_load_n(&m_Direct->used[AccountingSlot(label)], __ATOMIC_RELAXED) : 0;
+}
+
+int MemoryRouter::LabelAllocationCount(MemoryLabel label) const
+{
+    return m_Direct ? __atomic_load_n(&m_Direct->count[AccountingSlot(label)], __ATOMIC_RELAXED) : 0;
+}
+
+void MemoryRouter::InitThreadTempAllocator(size_t size)
+{
+    size_t defaultSize = kThreadStackSize;
+    if (IsMainThread() && !m_StandardAllocatorsCreated)
+    {
+        CreateStandardAllocators();
+        defaultSize = kMainThreadStackSize;
+    }
+    if (!m_ThreadTemp)
+        return;
+    if (size == 0)
+        size = defaultSize;
+    void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, 0, __FILE__, 865);
+    if (!memory)
+        return;
+    StackAllocator* stack = new (memory) StackAllocator(size, "ALLOC_TEMP_THREAD", this);
+    m_ThreadTemp->AttachThread(stack);
+}
+
+void MemoryRouter::ReleaseThreadAllocators()
+{
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        m_Allocators[i]->DetachThread();
+    if (!IsMainThread())
+    {
+        if (m_ThreadTemp)
+            m_ThreadTemp->DetachThread();
+        return;
+    }
+    if (m_ThreadTemp)
+    {
+        m_ThreadTemp->DetachThread();
+        m_ThreadTemp->~BaseAllocator();
+        m_ThreadTemp = nullptr;
+    }
+    m_Initialized = false;
+    m_StandardAllocatorsCreated = false;
+    for (int i = m_AllocatorCount - 1; i >= 0; --i)
+    {
+        m_Allocators[i]->~BaseAllocator();
+        m_Allocators[i] = nullptr;
+    }
+    m_AllocatorCount = 0;
+    for (int i = 0; i < kMemLabelCount; ++i)
+        m_Labels[i].allocator = m_Fallback;
+    m_RegionUsed = m_RegionMark;
+}
+
+void MemoryRouter::EndOfFrame(bool final)
+{
+    if (m_ThreadTemp)
+        m_ThreadTemp->EndOfFrame(final);
+    for (int i = 0; i < m_AllocatorCount; ++i)
+        m_Allocators[i]->EndOfFrame(final);
+}
+
+void MemoryRouter::ThreadTempEndOfFrame()
+{
+    if (m_ThreadTemp)
+        m_ThreadTemp->EndOfFrame(false);
+}
+
+void MemoryRouter::ResizeThreadTempAllocator(size_t size)
+{
+    if (StackAllocator* stack = CurrentThreadStack())
+        stack->Resize(size);
+}
+
+void MemoryRouter::AppendMemoryOverview(std::string& text)
+{
+    text += FormatToString("Memory overview\n\n");
+    if (m_Mode == MemoryRouterMode::Direct)
+    {
+        for (int slot = 0; slot < kAccountingSlots; ++slot)
+        {
+            if (__atomic_load_n(&m_Direct->count[slot], __ATOMIC_RELAXED) == 0)
+                continue;
+            size_t used = __atomic_load_n(&m_Direct->used[slot], __ATOMIC_RELAXED);
+            text += FormatToString("[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", MemoryLabelName(slot), used,
+                                   __atomic_load_n(&m_Direct->peak[slot], __ATOMIC_RELAXED), used);
+        }
+        return;
+    }
+    for (int i = 0; i < m_AllocatorCount; ++i)
+    {
+        BaseAllocator* a = m_Allocators[i];
+        text += FormatToString("[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", a->GetName(), a->UsedBytes(),
+                               a->PeakBytes(), a->TotalBytes());
+    }
+}
+
+void MemoryRouter::ReportOutOfMemory(size_t size, int align, MemoryLabel label, int line, const char* file)
+{
+    std::string text;
+    text.reserve(30720);
+    text += FormatToString("Could not allocate memory: System out of memory!\n");
+    text += FormatToString("Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n", size, align,
+                           MemoryLabelName(label));
+    text += FormatToString("Allocation happend at: Line:%d in %s\n", line, file ? file : "");
+    AppendMemoryOverview(text);
+    ConsolePrintf("%s", text.c_str());
+    ReportLogEntry(text.c_str(), 0, "", 980, kLogModeOutOfMemory, 0, 0, nullptr);
+}
+
+void ReportOutOfMemory(size_t size, int align, MemoryLabel label, int line, const char* file)
+{
+    GetMemoryRouter()->ReportOutOfMemory(size, align, label, line, file);
+}
+
+void AppendMemoryOverview(std::string& text)
+{
+    GetMemoryRouter()->AppendMemoryOverview(text);
+}
+
+void InitMainThreadTempAllocator()
+{
+    GetMemoryRouter()->InitThreadTempAllocator(0);
+}
+
+void ReleaseCurrentThreadAllocators()
+{
+    GetMemoryRouter()->ReleaseThreadAllocators();
+}
+
+void* LabelAlloc(size_t size, MemoryLabel label, int, int align, const char* file, int line)
+{
+    return GetMemoryRouter()->Allocate(size, align, label, 0, file, line);
+}
+
+void* LabelAllocEx(size_t size, int align, MemoryLabel label, int options, const char* file, int line)
+{
+    return GetMemoryRouter()->Allocate(size, align, label, options, file, line);
+}
+
+void* LabelRealloc(void* ptr, size_t size, int align, MemoryLabel label, int options, const char* file, int line)
+{
+    return GetMemoryRouter()->Reallocate(ptr, size, align, label, options, file, line);
+}
+
+void LabelFree(void* ptr, MemoryLabel label)
+{
+    GetMemoryRouter()->Deallocate(ptr, label);
+}
+
+void LabelFreeNoThrow(void* ptr, MemoryLabel label) noexcept
+{
+    GetMemoryRouter()->Deallocate(ptr, label);
+}
+
+// The process-wide operators. Running out of memory in the throwing forms is fatal: the
+// failure is reported and the process ends, so they never return null.
+namespace
+{
+void* NewOrDie(size_t size, int align, const char* file)
+{
+    MemoryRouter* router = GetMemoryRouter();
+    void* block = router->Allocate(size, align, kMemNewDelete, kAllocReturnNullOnFailure, file, 0);
+    if (!block)
+    {
+        router->ReportOutOfMemory(size, NormalizeAlignment(align), kMemNewDelete, 0, file);
+        abort();
+    }
+    return block;
+}
+
+int OperatorAlignment(std::align_val_t align)
+{
+    size_t value = static_cast<size_t>(align);
+    return value > 16 ? static_cast<int>(value) : 16;
+}
+}
+
+void* operator new(size_t size)
+{
+    return NewOrDie(size == 0 ? 4 : size, 16, "Overloaded New");
+}
+void* operator new[](size_t size)
+{
+    return NewOrDie(size == 0 ? 4 : size, 16, "Overloaded New[]");
+}
+void* operator new(size_t size, std::align_val_t align)
+{
+    return NewOrDie(size == 0 ? 4 : size, OperatorAlignment(align), "Overloaded New");
+}
+void* operator new[](size_t size, std::align_val_t align)
+{
+    return NewOrDie(size == 0 ? 4 : size, OperatorAlignment(align), "Overloaded New[]");
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return GetMemoryRouter()->Allocate(size, 16, kMemNewDelete, 0, "Overloaded New", 0);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return GetMemoryRouter()->Allocate(size, 16, kMemNewDelete, 0, "Overloaded New[]", 0);
+}
+void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
+{
+    return GetMemoryRouter()->Allocate(size, OperatorAlignment(align), kMemNewDelete, 0, "Overloaded New", 0);
+}
+void* operator new[](size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
+{
+    return GetMemoryRouter()->Allocate(size, OperatorAlignment(align), kMemNewDelete, 0, "Overloaded New[]", 0);
+}
+void operator delete(void* ptr) noexcept { GetMemoryRouter()->Deallocate(ptr, kMemNewDelete); }
+void operator delete[](void* ptr) noexcept { GetMemoryRouter()->Deallocate(ptr, kMemNewDelete); }
+void operator delete(void* ptr, size_t) noexcept { GetMemoryRouter()->Deallocate(ptr, kMemNewDelete); }
+void operator delete[](void* ptr, size_t) noexcept { GetMemoryRouter()->Deallocate(ptr, kMemNewDelete); }
+void operator delete(void* ptr, std::align_val_t) noexcept { GetMemoryRouter()->Deallocate(ptr, kMemNewDelete); }
+void operator delete[](void* ptr, std::align_val_t) noexcept { GetMemoryRouter()->Deallocate(ptr, kMemNewDelete); }
+void operator delete(void* ptr, size_t, std::align_val_t) noexcept { GetMemoryRouter()->Deallocate(ptr, kMemNewDelete); }
+void operator delete[](void* ptr, size_t, std::align_val_t) noexcept { GetMemoryRouter()->Deallocate(ptr, kMemNewDelete); }
+void operator delete(void* ptr, const std::nothrow_t&) noexcept { GetMemoryRouter()->Deallocate(ptr, kMemNewDelete); }
+void operator delete[](void* ptr, const std::nothrow_t&) noexcept { GetMemoryRouter()->Deallocate(ptr, kMemNewDelete); }
+void operator delete(void* ptr, std::align_val_t, const std::nothrow_t&) noexcept { GetMemoryRouter()->Deallocate(ptr, kMemNewDelete); }
+void operator delete[](void* ptr, std::align_val_t, const std::nothrow_t&) noexcept { GetMemoryRouter()->Deallocate(ptr, kMemNewDelete); }

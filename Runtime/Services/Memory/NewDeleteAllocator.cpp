@@ -1,0 +1,97 @@
+#include "Runtime/Services/Memory/Allocators.h"
+
+#include "Runtime/Services/Memory/BlockTable.h"
+
+#include <cstring>
+#include <new>
+
+// The C library can only size blocks it handed out itself, and the router asks this
+// allocator about any pointer; so ownership and sizes come from our own block record.
+
+IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete")
+{
+    void* storage = LowLevelAllocator::Malloc(sizeof(BlockTable));
+    m_Blocks = storage ? new (storage) BlockTable() : nullptr;
+}
+
+IphoneNewLabelAllocator::~IphoneNewLabelAllocator()
+{
+    if (m_Blocks)
+    {
+        m_Blocks->~BlockTable();
+        LowLevelAllocator::Free(m_Blocks);
+    }
+}
+
+void* IphoneNewLabelAllocator::Allocate(size_t size, int align)
+{
+    if (!m_Blocks)
+        return nullptr;
+    void* ptr = align > 8 ? LowLevelAllocator::AlignedMalloc(size, static_cast<size_t>(align))
+                          : LowLevelAllocator::Malloc(size);
+    if (ptr && !m_Blocks->Insert(ptr, size, 0))
+    {
+        LowLevelAllocator::Free(ptr);
+        return nullptr;
+    }
+    return ptr;
+}
+
+void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, int align)
+{
+    if (!m_Blocks)
+        return nullptr;
+    if (size != 0 && align > 8)
+    {
+        void* fresh = LowLevelAllocator::AlignedMalloc(size, static_cast<size_t>(align));
+        if (!fresh)
+            return nullptr;
+        if (!m_Blocks->Insert(fresh, size, 0))
+        {
+            LowLevelAllocator::Free(fresh);
+            return nullptr;
+        }
+        BlockTable::Entry old;
+        if (ptr && m_Blocks->Remove(ptr, &old))
+        {
+            memcpy(fresh, ptr, old.size < size ? old.size : size);
+            LowLevelAllocator::Free(ptr);
+        }
+        return fresh;
+    }
+    BlockTable::Entry old{};
+    bool known = ptr && m_Blocks->Find(ptr, &old);
+    void* result = LowLevelAllocator::Realloc(ptr, size);
+    if (size == 0)
+    {
+        if (known)
+            m_Blocks->Remove(ptr, nullptr);
+        return result;
+    }
+    if (!result)
+        return nullptr;
+    if (known)
+        m_Blocks->Remove(ptr, nullptr);
+    m_Blocks->Insert(result, size, 0);
+    return result;
+}
+
+void IphoneNewLabelAllocator::Deallocate(void* ptr)
+{
+    if (!ptr)
+        return;
+    if (m_Blocks)
+        m_Blocks->Remove(ptr, nullptr);
+    LowLevelAllocator::Free(ptr);
+}
+
+bool IphoneNewLabelAllocator::Owns(const void* ptr)
+{
+    return ptr && m_Blocks && m_Blocks->Find(ptr, nullptr);
+}
+
+size_t IphoneNewLabelAllocator::BlockSize(const void* ptr)
+{
+    BlockTable::Entry entry;
+    return m_Blocks && m_Blocks->Find(ptr, &entry) ? entry.size : 0;
+}
