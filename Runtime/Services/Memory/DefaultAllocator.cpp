@@ -283,8 +283,15 @@ void* OlvexDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int ali
     size_t oldGap = GapOf(ptr);
     void* oldRaw = HeaderedBlockRaw(ptr);
 
+    // The data still sits behind the old gap after the C heap's realloc: the new region must
+    // reach that far even when a smaller alignment leaves a smaller gap.
+    size_t kept = oldSize < size ? oldSize : size;
+    size_t rawSize = size + (align - 1) + kHeaderSize;
+    if (rawSize < oldGap + kHeaderSize + kept)
+        rawSize = oldGap + kHeaderSize + kept;
+
     ScopedMutexLock lock(m_Mutex);
-    void* raw = LLAlloc::Realloc(oldRaw, size + (align - 1) + kHeaderSize);
+    void* raw = LLAlloc::Realloc(oldRaw, rawSize);
     if (!raw)
         return nullptr;  // the old block is untouched, counted and registered
     CountOut(ptr, oldSize);
@@ -292,8 +299,7 @@ void* OlvexDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int ali
     size_t newGap = GapFor(raw, align);
     if (newGap != oldGap)
     {
-        memmove(static_cast<char*>(raw) + newGap + kHeaderSize, static_cast<char*>(raw) + oldGap + kHeaderSize,
-                oldSize < size ? oldSize : size);
+        memmove(static_cast<char*>(raw) + newGap + kHeaderSize, static_cast<char*>(raw) + oldGap + kHeaderSize, kept);
     }
     void* user = WriteHeaderedBlock(raw, size, align);
     CountIn(user, size);

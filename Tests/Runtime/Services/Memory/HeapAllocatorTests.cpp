@@ -1,0 +1,442 @@
+#include "Runtime/Services/Memory/Allocators.h"
+#include "Runtime/Services/Memory/Tlsf.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Runtime/Services/Memory/MemoryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+typedef OlvexDefaultAllocator<LowLevelAllocator> DefaultAllocator;
+typedef DynamicHeapAllocator<LowLevelAllocator> PoolHeap;
+
+const size_t KiB = 1024;
+const size_t MiB = 1024 * 1024;
+
+TEST(DefaultAllocatorTest, AlignedBlockHasFilledGapLengthAndHeader)
+{
+    DefaultAllocator allocator("test");
+    for (size_t size : {1, 100, 4000})
+    {
+        unsigned char* user = static_cast<unsigned char*>(allocator.Allocate(size, 64));
+        ASSERT_NE(user, nullptr);
+        EXPECT_TRUE(IsAligned(user, 64));
+        uint64_t header;
+        memcpy(&header, user - 8, 8);
+        EXPECT_EQ(header >> 1, size);
+        // The C heap hands out 16-byte aligned memory, so a 64-byte alignment always needs a gap.
+        ASSERT_EQ(header & 1, 1u);
+        uint32_t gap;
+        memcpy(&gap, user - 12, 4);
+        ASSERT_GE(gap, 8u);
+        ASSERT_LT(gap, 64u);
+        const unsigned char* raw = user - 8 - gap;
+        for (uint32_t i = 0; i + 4 < gap; ++i)
+            EXPECT_EQ(raw[i], 0xAA) << "gap byte " << i;
+        EXPECT_EQ(allocator.BlockSize(user), size) << "the requested size, not a rounded one";
+        allocator.Deallocate(user);
+    }
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+}
+
+TEST(DefaultAllocatorTest, CountersFollowEachBlock)
+{
+    DefaultAllocator allocator("test");
+    void* a = allocator.Allocate(1000, 16);
+    EXPECT_EQ(allocator.UsedBytes(), 1000u);
+    EXPECT_EQ(allocator.TotalBytes(), 1023u);
+    EXPECT_GE(allocator.OverheadBytes(), 23u) << "23 per block plus the address tables made for it";
+    size_t overheadWithOne = allocator.OverheadBytes();
+    void* b = allocator.Allocate(24, 16);
+    EXPECT_EQ(allocator.UsedBytes(), 1024u);
+    EXPECT_EQ(allocator.TotalBytes(), 1023u + 47u);
+    EXPECT_GE(allocator.OverheadBytes(), overheadWithOne + 23u);
+    EXPECT_EQ(allocator.AllocationCount(), 2);
+    allocator.Deallocate(a);
+    EXPECT_EQ(allocator.UsedBytes(), 24u);
+    EXPECT_EQ(allocator.PeakBytes(), 1024u);
+    EXPECT_EQ(allocator.TotalBytes(), 47u);
+    allocator.Deallocate(b);
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+    EXPECT_EQ(allocator.TotalBytes(), 0u);
+    allocator.Deallocate(nullptr);
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+}
+
+TEST(DefaultAllocatorTest, OwnershipComesFromTheBitmapGranule)
+{
+    DefaultAllocator allocator("a");
+    DefaultAllocator other("b");
+    char* block = static_cast<char*>(allocator.Allocate(256, 16));
+    char* foreign = static_cast<char*>(other.Allocate(256, 16));
+    int local = 0;
+    EXPECT_TRUE(allocator.Owns(block));
+    EXPECT_FALSE(allocator.Owns(block + 16));
+    EXPECT_FALSE(allocator.Owns(block + 200));
+    EXPECT_FALSE(allocator.Owns(foreign));
+    EXPECT_FALSE(allocator.Owns(&local));
+    EXPECT_FALSE(allocator.Owns(nullptr));
+    EXPECT_TRUE(other.DeallocateIfOwned(foreign));
+    EXPECT_FALSE(allocator.DeallocateIfOwned(foreign + 32));
+    allocator.Deallocate(block);
+    EXPECT_FALSE(allocator.Owns(block));
+}
+
+TEST(DefaultAllocatorTest, ReallocKeepsDataWhenTheGapMoves)
+{
+    DefaultAllocator allocator("test");
+    std::mt19937 random(1234);
+    unsigned char* block = static_cast<unsigned char*>(allocator.Allocate(40, 64));
+    size_t size = 40;
+    for (size_t i = 0; i < size; ++i)
+        block[i] = static_cast<unsigned char>(i);
+    for (size_t next : {size_t(100000), size_t(70), 3 * MiB, size_t(33), size_t(5000)})
+    {
+        int align = 16 << (random() % 4);
+        unsigned char* moved = static_cast<unsigned char*>(allocator.Reallocate(block, next, align));
+        ASSERT_NE(moved, nullptr);
+        EXPECT_TRUE(IsAligned(moved, static_cast<size_t>(align)));
+        for (size_t i = 0; i < std::min(size, next); ++i)
+            ASSERT_EQ(moved[i], static_cast<unsigned char>(i)) << "size " << next << " byte " << i;
+        for (size_t i = size; i < next; ++i)
+            moved[i] = static_cast<unsigned char>(i);
+        EXPECT_TRUE(allocator.Owns(moved));
+        EXPECT_EQ(allocator.BlockSize(moved), next);
+        EXPECT_EQ(allocator.UsedBytes(), next);
+        EXPECT_EQ(allocator.AllocationCount(), 1);
+        block = moved;
+        size = next;
+    }
+    allocator.Deallocate(block);
+}
+
+TEST(DefaultAllocatorTest, FailedReallocLeavesTheBlockCountedAndRegistered)
+{
+    DefaultAllocator allocator("test");
+    char* block = static_cast<char*>(allocator.Allocate(64, 16));
+    memset(block, 'z', 64);
+    {
+        FailLargeRequests fail(MiB);
+        EXPECT_EQ(allocator.Reallocate(block, 2 * MiB, 16), nullptr);
+        EXPECT_EQ(allocator.Allocate(2 * MiB, 16), nullptr);
+    }
+    EXPECT_TRUE(allocator.Owns(block));
+    EXPECT_EQ(allocator.UsedBytes(), 64u);
+    EXPECT_EQ(std::string(block, 64), std::string(64, 'z'));
+    allocator.Deallocate(block);
+}
+
+TEST(PoolHeapTest, RequestsAreRoundedToTheSecondLevelBoundary)
+{
+    struct Case { size_t size; int align; size_t rounded; };
+    const Case cases[] = {
+        {1, 16, 16},     {32, 16, 32},    {33, 16, 48},     {100, 16, 112},       {1000, 16, 1008},
+        {1000, 64, 1024}, {5000, 16, 5120}, {300 * KiB, 16, 311296},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PoolHeap::RoundedRequestSize(c.size, c.align), c.rounded) << c.size << "@" << c.align;
+
+    PoolHeap heap(MiB, 0, true, nullptr, "pools");
+    void* block = heap.Allocate(1000, 16);
+    EXPECT_EQ(heap.BlockSize(block), 1008u) << "what TLSF was asked for";
+    EXPECT_EQ(heap.UsedBytes(), 1008u);
+    heap.Deallocate(block);
+}
+
+TEST(PoolHeapTest, PoolsAndLargeAllocationsFollowTheRequestSize)
+{
+    PoolHeap heap(MiB, 0, true, nullptr, "pools");
+    std::vector<void*> blocks;
+    // A request of the pool size or more never touches a pool.
+    void* huge = heap.Allocate(MiB, 16);
+    EXPECT_EQ(heap.PoolCount(), 0);
+    EXPECT_EQ(heap.BlockSize(huge), MiB);
+    EXPECT_EQ(heap.TotalBytes(), MiB);
+
+    // 100 KiB blocks fill a first pool, then a second.
+    std::vector<void*> inFirst;
+    while (heap.PoolCount() < 2)
+    {
+        blocks.push_back(heap.Allocate(100 * KiB, 16));
+        if (heap.PoolCount() == 1)
+            inFirst.push_back(blocks.back());
+    }
+    while (heap.PoolCount() < 3)
+        blocks.push_back(heap.Allocate(100 * KiB, 16));
+    heap.Deallocate(blocks.back());
+    blocks.pop_back();
+    EXPECT_EQ(heap.PoolCount(), 2) << "a pool goes as soon as its last block does";
+
+    // Both pools are full. A hole in the older one serves the next request before any new
+    // pool (two blocks wide: TLSF looks one size class up for an aligned request).
+    ASSERT_GE(inFirst.size(), 4u);
+    heap.Deallocate(inFirst[1]);
+    heap.Deallocate(inFirst[2]);
+    char* reused = static_cast<char*>(heap.Allocate(100 * KiB, 16));
+    EXPECT_GE(reused, static_cast<char*>(inFirst[1]) - 64);
+    EXPECT_LE(reused, static_cast<char*>(inFirst[2]));
+    EXPECT_EQ(heap.PoolCount(), 2);
+    // With no room anywhere, a new pool.
+    blocks.push_back(heap.Allocate(100 * KiB, 16));
+    EXPECT_EQ(heap.PoolCount(), 3);
+    EXPECT_EQ(heap.TotalBytes(), 3 * MiB + MiB);
+
+    // 300 KiB is a quarter of the pool or more: tried in the front pool only, then large.
+    bool wentLarge = false;
+    for (int i = 0; i < 5 && !wentLarge; ++i)
+    {
+        void* block = heap.Allocate(300 * KiB, 16);
+        blocks.push_back(block);
+        wentLarge = heap.BlockSize(block) == 300 * KiB;
+        if (!wentLarge)
+        {
+            EXPECT_EQ(heap.BlockSize(block), PoolHeap::RoundedRequestSize(300 * KiB, 16));
+        }
+    }
+    EXPECT_TRUE(wentLarge);
+    EXPECT_EQ(heap.PoolCount(), 3) << "no new pool for a quarter-pool request";
+    EXPECT_TRUE(heap.SelfCheck());
+
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        if (blocks[i] != inFirst[1] && blocks[i] != inFirst[2])
+        {
+            EXPECT_TRUE(heap.DeallocateIfOwned(blocks[i]));
+        }
+    }
+    EXPECT_TRUE(heap.DeallocateIfOwned(reused));
+    EXPECT_TRUE(heap.DeallocateIfOwned(huge));
+    EXPECT_FALSE(heap.DeallocateIfOwned(&huge)) << "not ours";
+    EXPECT_EQ(heap.PoolCount(), 0);
+    EXPECT_EQ(heap.TotalBytes(), 0u);
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+    EXPECT_EQ(heap.AllocationCount(), 0);
+    EXPECT_EQ(heap.OverheadBytes(), 0u);
+}
+
+TEST(PoolHeapTest, FailingLargeAllocationProbesFourTimesThenGivesUp)
+{
+    PoolHeap heap(MiB, 0, true, nullptr, "pools");
+    LogCapture capture;
+    FailLargeRequests fail(2 * MiB);
+    EXPECT_EQ(heap.Allocate(4 * MiB, 16), nullptr);
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 4; ++n)
+        expected.push_back("DynamicHeapAllocator allocation probe " + std::to_string(n) +
+                           " failed - Could not get memory for large allocation 4194304.\n");
+    expected.push_back("DynamicHeapAllocator out of memory - Could not get memory for large allocation 4194304!\n");
+    std::vector<std::string> texts;
+    for (const CapturedLine& line : capture.Lines())
+        texts.push_back(line.text);
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(heap.AllocationCount(), 0);
+}
+
+TEST(PoolHeapTest, FailingPoolMemoryHalvesThePoolThenFallsBackToLarge)
+{
+    PoolHeap heap(MiB, 0, true, nullptr, "pools");
+    {
+        FailLargeRequests fail(MiB);  // a full pool cannot be had, half of one can
+        void* block = heap.Allocate(1000, 16);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(heap.PoolCount(), 1);
+        EXPECT_EQ(heap.TotalBytes(), MiB / 2);
+        heap.Deallocate(block);
+    }
+    EXPECT_EQ(heap.PoolCount(), 0);
+}
+
+TEST(PoolHeapTest, ReallocGrowsInPlaceMovesAndLeavesTheOldBlockOnFailure)
+{
+    PoolHeap heap(MiB, 0, true, nullptr, "pools");
+    unsigned char* block = static_cast<unsigned char*>(heap.Allocate(100, 16));
+    for (int i = 0; i < 100; ++i)
+        block[i] = static_cast<unsigned char>(i);
+    unsigned char* grown = static_cast<unsigned char*>(heap.Reallocate(block, 400, 16));
+    EXPECT_EQ(grown, block) << "the following space is free";
+    EXPECT_EQ(heap.UsedBytes(), heap.BlockSize(grown));
+    // Into the large path and back.
+    unsigned char* large = static_cast<unsigned char*>(heap.Reallocate(grown, 2 * MiB, 16));
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(heap.PoolCount(), 0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(large[i], static_cast<unsigned char>(i));
+    {
+        FailLargeRequests fail(3 * MiB);
+        LogCapture quiet;
+        EXPECT_EQ(heap.Reallocate(large, 4 * MiB, 16), nullptr);
+    }
+    EXPECT_TRUE(heap.Owns(large));
+    unsigned char* small = static_cast<unsigned char*>(heap.Reallocate(large, 50, 16));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(small[i], static_cast<unsigned char>(i));
+    EXPECT_EQ(heap.Reallocate(small, 0, 16), nullptr);
+    EXPECT_EQ(heap.AllocationCount(), 0);
+}
+
+TEST(PoolHeapTest, RandomTrafficKeepsEveryBlockIntactAndTheHeapConsistent)
+{
+    PoolHeap heap(256 * KiB, 0, false, nullptr, "pools");
+    std::mt19937 random(42);
+    struct Live { unsigned char* ptr; size_t size; unsigned char fill; };
+    std::vector<Live> live;
+    for (int step = 0; step < 3000; ++step)
+    {
+        unsigned op = random() % 10;
+        if (op < 5 || live.empty())
+        {
+            size_t size = 1 + random() % (random() % 8 == 0 ? 100000 : 2000);
+            int align = 16 << (random() % 3);
+            unsigned char* p = static_cast<unsigned char*>(heap.Allocate(size, align));
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(IsAligned(p, static_cast<size_t>(align)));
+            unsigned char fill = static_cast<unsigned char>(random());
+            memset(p, fill, size);
+            live.push_back(Live{p, size, fill});
+        }
+        else
+        {
+            size_t index = random() % live.size();
+            Live& entry = live[index];
+            for (size_t i = 0; i < entry.size; ++i)
+                ASSERT_EQ(entry.ptr[i], entry.fill) << "step " << step;
+            if (op < 8)
+            {
+                heap.Deallocate(entry.ptr);
+                live.erase(live.begin() + static_cast<ptrdiff_t>(index));
+            }
+            else
+            {
+                size_t size = 1 + random() % 5000;
+                unsigned char* p = static_cast<unsigned char*>(heap.Reallocate(entry.ptr, size, 16));
+                ASSERT_NE(p, nullptr);
+                for (size_t i = 0; i < std::min(size, entry.size); ++i)
+                    ASSERT_EQ(p[i], entry.fill);
+                memset(p, entry.fill, size);
+                entry.ptr = p;
+                entry.size = size;
+            }
+        }
+        if (step % 250 == 0)
+        {
+            ASSERT_TRUE(heap.SelfCheck()) << "step " << step;
+        }
+    }
+    for (const Live& entry : live)
+        heap.Deallocate(entry.ptr);
+    EXPECT_EQ(heap.PoolCount(), 0);
+    EXPECT_EQ(heap.UsedBytes(), 0u);
+}
+
+TEST(TlsfTest, PoolSmallerThanTheMinimumIsRefusedWithTheMessage)
+{
+    std::vector<unsigned char> memory(kTlsfMinimumPoolSize + 64);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(TlsfCreateWithPool(memory.data(), 6575), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "tlsf_create: Pool size must be at least 6576 bytes.\n");
+
+    ::testing::internal::CaptureStdout();
+    TlsfControl control = TlsfCreateWithPool(memory.data(), 6576);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(control, nullptr);
+    void* only = TlsfMalloc(control, 24);
+    EXPECT_NE(only, nullptr) << "room for exactly one minimum block";
+    EXPECT_EQ(TlsfMalloc(control, 8), nullptr);
+    TlsfFree(control, only);
+    EXPECT_EQ(TlsfCheck(control), 0);
+}
+
+TEST(TlsfTest, WalkerSeesUsedAndFreeBlocksAndDefaultPrints)
+{
+    std::vector<unsigned char> memory(64 * KiB);
+    TlsfControl control = TlsfCreateWithPool(memory.data(), memory.size());
+    void* a = TlsfMalloc(control, 100);
+    void* b = TlsfMemalign(control, 256, 100);
+    EXPECT_TRUE(IsAligned(b, 256));
+    std::vector<std::pair<size_t, int>> blocks;
+    TlsfWalkPool(
+        TlsfPool(control),
+        [](void*, size_t size, int used, void* user) {
+            static_cast<std::vector<std::pair<size_t, int>>*>(user)->push_back({size, used});
+        },
+        &blocks);
+    int used = 0;
+    size_t total = 0;
+    for (auto& block : blocks)
+    {
+        used += block.second;
+        total += block.first + 8;
+    }
+    EXPECT_EQ(used, 2);
+    EXPECT_EQ(total, 64 * KiB - kTlsfControlSize - 8) << "the blocks tile the pool";
+
+    ::testing::internal::CaptureStdout();
+    TlsfWalkPool(TlsfPool(control), nullptr, nullptr);
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find(" used size: "), std::string::npos);
+    EXPECT_NE(printed.find(" free size: "), std::string::npos);
+    EXPECT_EQ(printed[0], '\t');
+    TlsfFree(control, a);
+    TlsfFree(control, b);
+    EXPECT_EQ(TlsfCheck(control), 0);
+}
+
+TEST(TlsfTest, ReallocMovesABlockThatMissesTheAlignment)
+{
+    std::vector<unsigned char> memory(64 * KiB);
+    TlsfControl control = TlsfCreateWithPool(memory.data(), memory.size());
+    unsigned char* block = nullptr;
+    std::vector<void*> spacers;
+    // Find a block that is 8- but not 64-aligned.
+    while (!block)
+    {
+        unsigned char* p = static_cast<unsigned char*>(TlsfMalloc(control, 40));
+        if (!IsAligned(p, 64))
+            block = p;
+        else
+            spacers.push_back(p);
+    }
+    memset(block, 'r', 40);
+    unsigned char* moved = static_cast<unsigned char*>(TlsfRealloc(control, block, 30, 64));
+    EXPECT_NE(moved, block);
+    EXPECT_TRUE(IsAligned(moved, 64));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(moved), 30), std::string(30, 'r'));
+    // An aligned block shrinks in place.
+    EXPECT_EQ(TlsfRealloc(control, moved, 24, 64), moved);
+    TlsfFree(control, moved);
+    for (void* p : spacers)
+        TlsfFree(control, p);
+    EXPECT_EQ(TlsfCheck(control), 0);
+}
+
+TEST(NewDeleteAllocatorTest, OwnsOnlyWhatItHandedOut)
+{
+    IphoneNewLabelAllocator allocator;
+    EXPECT_STREQ(allocator.GetName(), "IOS new_delete");
+    char* block = static_cast<char*>(allocator.Allocate(100, 16));
+    void* foreign = malloc(100);
+    int local;
+    EXPECT_TRUE(allocator.Owns(block));
+    EXPECT_FALSE(allocator.Owns(block + 16));
+    EXPECT_FALSE(allocator.Owns(foreign));
+    EXPECT_FALSE(allocator.Owns(&local));
+    EXPECT_EQ(allocator.BlockSize(block), 100u);
+    EXPECT_EQ(allocator.UsedBytes(), 0u) << "its counters are never kept";
+
+    memset(block, 'n', 100);
+    char* moved = static_cast<char*>(allocator.Reallocate(block, 40, 64));
+    EXPECT_TRUE(IsAligned(moved, 64));
+    EXPECT_EQ(std::string(moved, 40), std::string(40, 'n'));
+    EXPECT_EQ(allocator.BlockSize(moved), 40u);
+    char* plain = static_cast<char*>(allocator.Reallocate(moved, 4000, 8));
+    EXPECT_EQ(std::string(plain, 40), std::string(40, 'n'));
+    EXPECT_TRUE(allocator.Owns(plain));
+    allocator.Deallocate(plain);
+    EXPECT_FALSE(allocator.Owns(plain));
+    free(foreign);
+}
+}
