@@ -59,9 +59,20 @@ Mutex& StaticConstructorMutex()
     return *m;
 }
 
+void AttachUnattachedThread()
+{
+    // The collector cannot see this thread's stack: report the mistake where it happens and attach
+    // it, rather than crash in the next collection. The thread must still detach before it ends.
+    RT_REPORT_ERROR("A thread that is not attached to the managed runtime allocated managed memory; "
+                    "it is attached now and must detach before it ends");
+    AttachThread(&gDomain);
+}
+
 void* AllocZeroed(size_t bytes, bool pointerFree)
 {
     EnsureCollectorInitialised();
+    if (tCurrentThread == nullptr)
+        AttachUnattachedThread();
     void* memory = pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes);
     if (memory == nullptr)
         ThrowNew<sys::OutOfMemoryException>("Out of memory");
@@ -228,6 +239,11 @@ void EnsureStaticConstructor(const ClassRecord* klass)
 void CollectGarbage()
 {
     EnsureCollectorInitialised();
+    if (tCurrentThread == nullptr)
+    {
+        RT_REPORT_ERROR("CollectGarbage called on a thread that is not attached to the managed runtime");
+        return;
+    }
     GC_gcollect();
     if (IsMainThread())
         RunPendingFinalizers();

@@ -12,7 +12,8 @@
 // CollectGarbage(); they never run on another thread.
 //
 // Threads: StartRuntime on the main thread before anything else. Any other thread that touches
-// managed memory calls AttachThread first and DetachThread before it ends. Handles are safe from
+// managed memory calls AttachThread first and DetachThread before it ends. An unattached thread
+// that allocates is reported and attached on the spot; CollectGarbage there is reported and skipped. Handles are safe from
 // any attached thread (one lock). Allocation failure raises OutOfMemoryException.
 
 #include <atomic>

@@ -19,6 +19,8 @@ Object* InvokeMethod(const MethodRecord* method, Object* target, void** args, sy
         {
             if (!method->isStatic && target == nullptr)
                 ThrowNullReference();
+            if (args == nullptr && method->ParameterCount() > 0)
+                ThrowNew<sys::ArgumentException>("Parameter count mismatch.");
             return method->invoke(method, method->isStatic ? nullptr : target, args, mode);
         }
         catch (const std::bad_alloc&)

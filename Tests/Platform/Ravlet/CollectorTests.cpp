@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Ravlet/Ravlet.h"
+#include "Runtime/Services/Logging/Logging.h"
 
 namespace CollectorFixtures {
 
@@ -258,6 +259,38 @@ TEST_F(Collector, ThreadsAttachToTheOneDomain)
         EXPECT_EQ(rt::CurrentThread(), nullptr);
     });
     other.join();
+}
+
+std::vector<std::string> gLogLines;
+void Listen(LogKind kind, const char* format, va_list args)
+{
+    if (kind == LogKind::Error)
+        gLogLines.push_back(VFormatToString(format, args));
+}
+
+TEST_F(Collector, UnattachedThreadsAreReportedInsteadOfCrashing)
+{
+    gLogLines.clear();
+    LogListener listener;
+    listener.callback = &Listen;
+    AddLogListener(&listener);
+    int32_t value = 0;
+    std::thread stray([&] {
+        rt::CollectGarbage(); // skipped: the collector cannot scan this thread yet
+        Node* n = rt::New<Node>();
+        n->value = 5;
+        rt::CollectGarbage();
+        value = n->value;
+        EXPECT_NE(rt::CurrentThread(), nullptr) << "attached on the spot";
+        rt::DetachThread(rt::CurrentThread());
+    });
+    stray.join();
+    RemoveLogListener(&listener);
+    EXPECT_EQ(value, 5);
+    ASSERT_EQ(gLogLines.size(), 2u);
+    EXPECT_NE(gLogLines[0].find("CollectGarbage called on a thread that is not attached"), std::string::npos) << gLogLines[0];
+    EXPECT_NE(gLogLines[1].find("not attached to the managed runtime allocated managed memory"), std::string::npos)
+        << gLogLines[1];
 }
 
 }  // namespace CollectorFixtures

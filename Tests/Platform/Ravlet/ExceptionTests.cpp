@@ -147,6 +147,11 @@ TEST_F(Exceptions, RuntimeFaultsBecomeTheirManagedExceptions)
     Invoke("Index", ok, &exc);
     EXPECT_EQ(exc, nullptr);
 
+    // Arguments missing altogether.
+    Invoke("Fail", nullptr, &exc);
+    ASSERT_NE(exc, nullptr);
+    EXPECT_EQ(exc->klass_, rt::ClassOf<sys::ArgumentException>());
+
     // An instance method without a target.
     rt::InvokeMethod(Thrower::StaticClass()->FindMethod("TouchNull"), nullptr, nullptr, &exc);
     ASSERT_NE(exc, nullptr);
