@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -225,6 +226,24 @@ SocketError TcpSocket::Receive(uint8_t* bytes, size_t count, size_t* received) {
   if (n == 0 && count > 0) connected_.store(false);
   *received = size_t(n);
   return SocketError::Success;
+}
+
+namespace {
+
+SocketError SetInt(int fd, int level, int name, int value) {
+  return ::setsockopt(fd, level, name, &value, sizeof value) == 0 ? SocketError::Success : SocketErrorFromErrno(errno);
+}
+
+}  // namespace
+
+SocketError TcpSocket::SetSendBufferSize(int32_t bytes) { return SetInt(fd_, SOL_SOCKET, SO_SNDBUF, bytes); }
+SocketError TcpSocket::SetReceiveBufferSize(int32_t bytes) { return SetInt(fd_, SOL_SOCKET, SO_RCVBUF, bytes); }
+SocketError TcpSocket::SetNoDelay(bool on) { return SetInt(fd_, IPPROTO_TCP, TCP_NODELAY, on ? 1 : 0); }
+
+int32_t TcpSocket::Available() const {
+  int n = 0;
+  if (closed_.load() || ::ioctl(fd_, FIONREAD, &n) != 0) return 0;
+  return n;
 }
 
 void TcpSocket::Close() {

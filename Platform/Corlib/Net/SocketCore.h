@@ -75,6 +75,14 @@ class TcpSocket {
   // OperationAborted. Safe to call more than once.
   void Close();
 
+  // Socket options (SO_SNDBUF, SO_RCVBUF, TCP_NODELAY).
+  SocketError SetSendBufferSize(int32_t bytes);
+  SocketError SetReceiveBufferSize(int32_t bytes);
+  SocketError SetNoDelay(bool on);
+
+  // Bytes that can be read without blocking.
+  int32_t Available() const;
+
   bool Connected() const { return connected_.load(); }
   bool Closed() const { return closed_.load(); }
   int LastNativeError() const { return lastErrno_.load(); }
