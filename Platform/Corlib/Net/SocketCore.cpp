@@ -273,7 +273,7 @@ WorkerState& Workers() {
 
 void WorkerLoop() {
   WorkerState& w = Workers();
-  if (auto hook = w.startHook.load()) hook();
+  void (*ran)() = nullptr;  // the start hook this thread has run
   std::unique_lock lock(w.mutex);
   for (;;) {
     ++w.idle;
@@ -282,6 +282,11 @@ void WorkerLoop() {
     std::function<void()> job = std::move(w.jobs.front());
     w.jobs.pop_front();
     lock.unlock();
+    // A hook installed after this thread started still runs before its next job.
+    if (auto hook = w.startHook.load(); hook != ran) {
+      if (hook) hook();
+      ran = hook;
+    }
     job();
     job = nullptr;
     lock.lock();

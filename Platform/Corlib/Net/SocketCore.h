@@ -103,8 +103,9 @@ class TcpSocket {
 
 // Threads for the class library's asynchronous socket operations. A job runs
 // on an idle worker or on a new one, so a blocked read never holds up a
-// write. Each worker runs the start hook before its first job (the managed
-// layer attaches the thread to the runtime there) and keeps it for its life.
+// write. Each worker runs the start hook before its first job, and again
+// before its next job whenever another hook was installed since (the managed
+// layer attaches the thread to the runtime there).
 class SocketWorkers {
  public:
   static void SetThreadStartHook(void (*hook)());

@@ -18,10 +18,7 @@ using corlib::TcpSocket;
 
 void AttachWorker() { rt::AttachThread(rt::CurrentDomain()); }
 
-void InstallWorkerHook() {
-  static std::once_flag once;
-  std::call_once(once, [] { SocketWorkers::SetThreadStartHook(&AttachWorker); });
-}
+void InstallWorkerHook() { SocketWorkers::SetThreadStartHook(&AttachWorker); }
 
 void RaiseIfFailed(SocketError e, const TcpSocket* s) {
   if (e == SocketError::Success) return;
@@ -71,6 +68,18 @@ rt::Ref<AsyncResult> NewResult(rt::Object* owner, rt::Ref<AsyncCallback> callbac
   ar->callback_ = callback;
   ar->asyncState_ = state;
   return ar;
+}
+
+template <class Work>
+rt::Ref<AsyncResult> BeginTransfer(NetworkStream* stream, rt::Ref<ByteArray> buffer, int32_t offset, int32_t count,
+                                   rt::Ref<AsyncCallback> callback, rt::Ref<rt::Object> state, Work work) {
+  if (stream->closed_) corlib::ThrowObjectDisposed("System.Net.Sockets.NetworkStream");
+  CheckBuffer(buffer, offset, count);
+  rt::Ref<AsyncResult> ar = NewResult(stream, callback, state);
+  ar->buffer_ = buffer;
+  ar->offset_ = offset;
+  ar->count_ = count;
+  return Start(stream->client_->Socket(), ar, work);
 }
 
 AsyncResult* Finish(const rt::Ref<AsyncResult>& ar, rt::Object* owner) {
@@ -223,13 +232,7 @@ void NetworkStream::Write(rt::Ref<ByteArray> buffer, int32_t offset, int32_t cou
 
 rt::Ref<AsyncResult> NetworkStream::BeginRead(rt::Ref<ByteArray> buffer, int32_t offset, int32_t count,
                                               rt::Ref<AsyncCallback> callback, rt::Ref<rt::Object> state) {
-  if (closed_) corlib::ThrowObjectDisposed("System.Net.Sockets.NetworkStream");
-  CheckBuffer(buffer, offset, count);
-  rt::Ref<AsyncResult> ar = NewResult(this, callback, state);
-  ar->buffer_ = buffer;
-  ar->offset_ = offset;
-  ar->count_ = count;
-  return Start(client_->Socket(), ar, [](TcpSocket* socket, AsyncResult* r) {
+  return BeginTransfer(this, buffer, offset, count, callback, state, [](TcpSocket* socket, AsyncResult* r) {
     size_t n = 0;
     const SocketError e = socket->Receive(r->buffer_->Items() + r->offset_, size_t(r->count_), &n);
     r->transferred_ = int32_t(n);
@@ -249,13 +252,7 @@ int32_t NetworkStream::EndRead(rt::Ref<AsyncResult> result) {
 
 rt::Ref<AsyncResult> NetworkStream::BeginWrite(rt::Ref<ByteArray> buffer, int32_t offset, int32_t count,
                                                rt::Ref<AsyncCallback> callback, rt::Ref<rt::Object> state) {
-  if (closed_) corlib::ThrowObjectDisposed("System.Net.Sockets.NetworkStream");
-  CheckBuffer(buffer, offset, count);
-  rt::Ref<AsyncResult> ar = NewResult(this, callback, state);
-  ar->buffer_ = buffer;
-  ar->offset_ = offset;
-  ar->count_ = count;
-  return Start(client_->Socket(), ar, [](TcpSocket* socket, AsyncResult* r) {
+  return BeginTransfer(this, buffer, offset, count, callback, state, [](TcpSocket* socket, AsyncResult* r) {
     const SocketError e = socket->Send(r->buffer_->Items() + r->offset_, size_t(r->count_));
     r->transferred_ = e == SocketError::Success ? r->count_ : 0;
     return e;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Platform/Corlib/LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <future>
@@ -17,27 +19,7 @@ using corlib::TcpSocket;
 
 namespace {
 
-// A listening socket on 127.0.0.1 with a free port.
-struct Listener {
-  int fd = -1;
-  int port = 0;
-  Listener() {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    EXPECT_EQ(::listen(fd, 4), 0);
-  }
-  ~Listener() { Close(); }
-  void Close() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
+using Listener = corlib_test::LoopbackListener;
 
 struct SocketRef {
   TcpSocket* s = nullptr;
@@ -118,11 +100,7 @@ TEST(SocketCore, OneMebibyteEchoesIntactThroughWorkers) {
 }
 
 TEST(SocketCore, RefusedConnectionIsReported) {
-  int port;
-  {
-    Listener gone;
-    port = gone.port;
-  }
+  const int port = corlib_test::ClosedPort();
   SocketRef client;
   EXPECT_EQ(client->Connect("127.0.0.1", port, 3000), SocketError::ConnectionRefused);
   EXPECT_EQ(client->LastNativeError(), ECONNREFUSED);
@@ -175,6 +153,27 @@ TEST(SocketCore, CloseWakesABlockedReceiveAndPeerCloseEndsTheStream) {
   EXPECT_EQ(n, 0u);
   EXPECT_FALSE(b->Connected());
   ::close(peerA);
+}
+
+}  // namespace
+
+namespace {
+
+thread_local int tHookRuns = 0;
+
+TEST(SocketCore, AHookInstalledLaterRunsBeforeTheNextJob) {
+  // Start a worker with no hook, then install one: the same idle worker must run it.
+  SocketWorkers::SetThreadStartHook(nullptr);
+  std::promise<int> first;
+  SocketWorkers::Run([&] { first.set_value(tHookRuns); });
+  EXPECT_EQ(first.get_future().get(), 0);
+  SocketWorkers::SetThreadStartHook([] { ++tHookRuns; });
+  for (int i = 0; i < 3; ++i) {
+    std::promise<int> runs;
+    SocketWorkers::Run([&] { runs.set_value(tHookRuns); });
+    EXPECT_EQ(runs.get_future().get(), 1) << "the hook runs once per thread, before its first job after installing";
+  }
+  SocketWorkers::SetThreadStartHook(nullptr);
 }
 
 }  // namespace

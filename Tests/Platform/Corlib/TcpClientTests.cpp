@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Corlib/System/Exceptions.h"
+#include "Tests/Platform/Corlib/LoopbackListener.h"
 #include "Tests/Platform/Corlib/ManagedTestUtil.h"
 
 using namespace corlib_test;
@@ -23,20 +24,9 @@ using sys::TcpClient;
 namespace {
 
 // A listener on 127.0.0.1 that echoes what one client sends.
-struct EchoServer {
-  int fd = -1;
-  int port = 0;
+struct EchoServer : LoopbackListener {
   std::thread thread;
   EchoServer() {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-    ::listen(fd, 4);
     thread = std::thread([this] {
       const int c = ::accept(fd, nullptr, nullptr);
       if (c < 0) return;
@@ -50,22 +40,9 @@ struct EchoServer {
   }
   ~EchoServer() {
     ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
     thread.join();
   }
 };
-
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 // Native bookkeeping the callbacks fill (no managed references in it).
 struct Progress {
