@@ -3,6 +3,7 @@
 #include "Runtime/Services/Threads/Threads.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 
 namespace
@@ -19,6 +20,39 @@ struct MainThreadWorkQueue
     Mutex mutex;
     std::deque<MainThreadWorkItem*> items;
 };
+
+void CopyName(char (&out)[32], const char* name)
+{
+    std::strncpy(out, name != nullptr ? name : "", sizeof out - 1);
+    out[sizeof out - 1] = '\0';
+}
+
+void CreateStaticObject(StaticObjectRecord* record)
+{
+    const int line = record->name[0] != '\0' ? 55 : 57;
+    void* memory = LabelAlloc(record->size, record->label, 0, static_cast<int>(record->alignment), "", line);
+    if (memory == nullptr)
+        return; // reported by the router; users test the pointer
+    record->construct(memory);
+    record->object = memory;
+}
+
+void CreateStaticObjectIfAbsent(void* userData)
+{
+    StaticObjectRecord* record = static_cast<StaticObjectRecord*>(userData);
+    if (record->object == nullptr)
+        CreateStaticObject(record);
+}
+
+void DestroyStaticObject(void* userData)
+{
+    StaticObjectRecord* record = static_cast<StaticObjectRecord*>(userData);
+    if (record->object == nullptr)
+        return;
+    record->destruct(record->object);
+    LabelFree(record->object, record->label);
+    record->object = nullptr;
+}
 
 MainThreadWorkQueue& WorkQueue()
 {
@@ -69,6 +103,22 @@ void StartupShutdownHookTable::RunShutdown()
         if (m_Hooks[i].cleanup != nullptr)
             m_Hooks[i].cleanup(m_Hooks[i].userData);
     }
+}
+
+void StartupShutdownHookTable::AddStaticObject(StaticObjectRecord* record, const char* name, const char* areaName,
+                                               int creationKind, int order)
+{
+    CopyName(record->name, name);
+    CopyName(record->areaName, areaName);
+    if (creationKind == kCreateAtRegistration)
+        CreateStaticObject(record);
+    Add(creationKind == kCreateAtStartup ? CreateStaticObjectIfAbsent : nullptr, DestroyStaticObject, order, record);
+}
+
+void RegisterStaticObject(StaticObjectRecord* record, const char* name, const char* areaName, int creationKind,
+                          int order)
+{
+    GlobalHookTable().AddStaticObject(record, name, areaName, creationKind, order);
 }
 
 void AddStartupShutdownHook(StartupShutdownFunction initFn, StartupShutdownFunction cleanupFn, int order,

@@ -9,8 +9,11 @@
 // filled from any thread; it is drained on the main thread.
 // Failures: a 351st hook is a programming error and stops the process on a trap.
 
+#include "Runtime/Services/Memory/MemoryRouter.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 typedef void (*StartupShutdownFunction)(void* userData);
 
@@ -28,6 +31,43 @@ struct StartupShutdownHook
                         void* userData = nullptr);
 };
 
+// A process-wide object allocated under a memory label, created either at
+// static initialisation (kind 0) or by the start-up hooks (kind 1), and
+// destroyed by the shutdown hooks. Records live in static storage and are
+// constant-initialised, so they are safe to register from static initialisers.
+struct StaticObjectRecord
+{
+    void* object; // null while the object does not exist
+    MemoryLabel label;
+    size_t alignment;
+    char name[32];
+    char areaName[32];
+    // The object type the record is bound to.
+    size_t size;
+    void (*construct)(void* memory);
+    void (*destruct)(void* object);
+};
+
+template <typename T>
+struct StaticObject : StaticObjectRecord
+{
+    constexpr explicit StaticObject(MemoryLabel label, size_t alignment = alignof(T))
+        : StaticObjectRecord{nullptr, label, alignment, {}, {}, sizeof(T), &Construct, &Destruct}
+    {
+    }
+    T* Get() const { return static_cast<T*>(object); }
+
+private:
+    static void Construct(void* memory) { new (memory) T(); }
+    static void Destruct(void* object) { static_cast<T*>(object)->~T(); }
+};
+
+enum StaticObjectCreation
+{
+    kCreateAtRegistration = 0,
+    kCreateAtStartup = 1,
+};
+
 // A table of hooks. The process has one (used by the free functions below);
 // separate tables exist for tests.
 class StartupShutdownHookTable
@@ -42,6 +82,10 @@ public:
     // Every clean-up function, from the last entry to the first, whether or not
     // its initialise function ran.
     void RunShutdown();
+    // Names are copied (a null name is empty); creates the object now for kind
+    // 0, and adds a hook that creates it (kind 1) and one that destroys it.
+    void AddStaticObject(StaticObjectRecord* record, const char* name, const char* areaName, int creationKind,
+                         int order);
     int Count() const { return m_Count; }
 
 private:
@@ -53,6 +97,18 @@ void AddStartupShutdownHook(StartupShutdownFunction initFn, StartupShutdownFunct
                             void* userData);
 void RunStartupHooks();
 void RunShutdownHooks();
+void RegisterStaticObject(StaticObjectRecord* record, const char* name, const char* areaName, int creationKind,
+                          int order);
+
+// Static registration of a managed static object.
+struct StaticObjectRegistration
+{
+    StaticObjectRegistration(StaticObjectRecord* record, const char* name, const char* areaName, int creationKind,
+                             int order = 0)
+    {
+        RegisterStaticObject(record, name, areaName, creationKind, order);
+    }
+};
 
 // Work handed to the main thread for the next frame.
 class MainThreadWorkItem

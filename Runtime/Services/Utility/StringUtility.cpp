@@ -83,6 +83,15 @@ std::string ConcatToString(const std::string& a, const char* b)
     return a + b;
 }
 
+TempLabelledString JoinWithSeparator(const std::string& a, const std::string& separator, const std::string& b)
+{
+    TempLabelledString out(a.c_str(), a.size());
+    if (!a.empty() && !b.empty())
+        out.append(separator.c_str(), separator.size());
+    out.append(b.c_str(), b.size());
+    return out;
+}
+
 std::string IntToString(int value)
 {
     char buffer[16];

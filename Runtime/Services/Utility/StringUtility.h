@@ -4,6 +4,8 @@
 // All helpers work on bytes: UTF-8 passes through untouched and only the
 // ASCII letters A to Z are folded. Stateless; callable from any thread.
 
+#include "Runtime/Services/Containers/LabelledString.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +20,9 @@ std::string AsciiToLowerCopy(const std::string& text);
 
 std::string ConcatToString(const char* a, const char* b);
 std::string ConcatToString(const std::string& a, const char* b);
+
+// a + separator + b when both are non-empty, otherwise a + b; a short-lived text.
+TempLabelledString JoinWithSeparator(const std::string& a, const std::string& separator, const std::string& b);
 
 std::string IntToString(int value);
 int64_t StringToInt64(const char* text);

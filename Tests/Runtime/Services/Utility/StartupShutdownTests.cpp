@@ -160,3 +160,53 @@ TEST(MainThreadWorkQueue, RunsInOrderDeletesAndDefersNewWork)
     RunMainThreadWorkQueue();
     EXPECT_EQ(g_WorkDeleted, 4);
 }
+
+namespace
+{
+int g_Constructed = 0;
+int g_Destructed = 0;
+
+struct Registry
+{
+    Registry() { ++g_Constructed; }
+    ~Registry() { ++g_Destructed; }
+    int values[8] = {};
+};
+} // namespace
+
+TEST_F(HookTableTest, StaticObjectOfKindOneLivesBetweenStartupAndShutdown)
+{
+    g_Constructed = g_Destructed = 0;
+    static StaticObject<Registry> record(kMemUtility, 16);
+    table->AddStaticObject(&record, "LogMessages", "Logging", kCreateAtStartup, 0);
+    EXPECT_STREQ(record.name, "LogMessages");
+    EXPECT_STREQ(record.areaName, "Logging");
+    EXPECT_EQ(record.Get(), nullptr);
+
+    table->RunStartup();
+    ASSERT_NE(record.Get(), nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(record.Get()) % 16, 0u);
+    EXPECT_EQ(g_Constructed, 1);
+    record.Get()->values[7] = 3;
+
+    table->RunShutdown();
+    EXPECT_EQ(record.Get(), nullptr);
+    EXPECT_EQ(g_Destructed, 1);
+    table->RunShutdown(); // a second destroy finds nothing
+    EXPECT_EQ(g_Destructed, 1);
+}
+
+TEST_F(HookTableTest, StaticObjectOfKindZeroExistsFromRegistration)
+{
+    g_Constructed = g_Destructed = 0;
+    static StaticObject<Registry> record(kMemUtility);
+    table->AddStaticObject(&record, nullptr, "a very long area name that does not fit in 31", kCreateAtRegistration, 3);
+    ASSERT_NE(record.Get(), nullptr);
+    EXPECT_STREQ(record.name, "");
+    EXPECT_EQ(std::string(record.areaName), std::string("a very long area name that does not fit in 31").substr(0, 31));
+    table->RunStartup();
+    EXPECT_EQ(g_Constructed, 1); // not created a second time
+    table->RunShutdown();
+    EXPECT_EQ(record.Get(), nullptr);
+    EXPECT_EQ(g_Destructed, 1);
+}

@@ -134,3 +134,10 @@ TEST(StringSplit, SplitByCharacterAndTrim)
     EXPECT_EQ(TrimCharacters("    ", " "), "");
     EXPECT_EQ(TrimCharacters("abc", ""), "abc");
 }
+
+TEST(StringConvert, JoinWithSeparator)
+{
+    EXPECT_EQ(JoinWithSeparator("a", ", ", "b"), "a, b");
+    EXPECT_EQ(JoinWithSeparator("", ", ", "b"), "b");
+    EXPECT_EQ(JoinWithSeparator("a", ", ", ""), "a");
+}

@@ -1,0 +1,159 @@
+#include "Runtime/Device/BuiltinShaderParamNames.h"
+
+#include "Runtime/Services/Containers/DynamicArray.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace
+{
+struct NameEntry
+{
+    const char* name;
+    int index;
+};
+
+struct Alias
+{
+    const char* name;
+    int index;
+};
+
+// Primary names, index = position.
+const char* const kPerDrawMatrixNames[] = {
+    "glstate_matrix_mvp", "glstate_matrix_modelview0", "_Object2World", "_World2Object",
+    "glstate_matrix_transpose_modelview0", "glstate_matrix_invtrans_modelview0",
+};
+
+const char* const kMatrixNames[] = {
+    "olvex_MatrixV", "glstate_matrix_projection", "olvex_MatrixVP", "_WorldToCamera", "_CameraToWorld",
+    "_World2Shadow", "_World2Shadow1", "_World2Shadow2", "_World2Shadow3", "olvex_LightmapMatrix", "_Projector",
+    "_ProjectorDistance", "_ProjectorClip", "_GUIClipTextureMatrix", "_LightMatrix0", "olvex_CameraProjection",
+    "olvex_CameraInvProjection",
+};
+
+const Alias kMatrixAliases[] = {
+    {"olvex_World2Shadow", 5}, {"olvex_World2Shadow0", 5}, {"olvex_World2Shadow1", 6},
+    {"olvex_World2Shadow2", 7}, {"olvex_World2Shadow3", 8},
+};
+
+const char* const kVectorNames[] = {
+    "olvex_LightColor0", "olvex_LightColor1", "olvex_LightColor2", "olvex_LightColor3", "olvex_LightColor4",
+    "olvex_LightColor5", "olvex_LightColor6", "olvex_LightColor7", "olvex_LightPosition0", "olvex_LightPosition1",
+    "olvex_LightPosition2", "olvex_LightPosition3", "olvex_LightPosition4", "olvex_LightPosition5",
+    "olvex_LightPosition6", "olvex_LightPosition7", "olvex_SpotDirection0", "olvex_SpotDirection1",
+    "olvex_SpotDirection2", "olvex_SpotDirection3", "olvex_SpotDirection4", "olvex_SpotDirection5",
+    "olvex_SpotDirection6", "olvex_SpotDirection7", "olvex_LightAtten0", "olvex_LightAtten1", "olvex_LightAtten2",
+    "olvex_LightAtten3", "olvex_LightAtten4", "olvex_LightAtten5", "olvex_LightAtten6", "olvex_LightAtten7",
+    "olvex_VertexLightParams", "glstate_lightmodel_ambient", "_WorldSpaceLightPos0", "_LightColor0",
+    "_WorldSpaceCameraPos", "olvex_WorldTransformParams", "_ProjectionParams", "_ScreenParams", "_ZBufferParams",
+    "olvex_OrthoParams", "_LightPositionRange", "olvex_Ambient", "olvex_LightmapFade", "_ShadowOffsets0",
+    "_ShadowOffsets1", "_ShadowOffsets2", "_ShadowOffsets3", "_LightShadowData", "olvex_LightShadowBias",
+    "_LightSplitsNear", "_LightSplitsFar", "olvex_ShadowSplitSpheres0", "olvex_ShadowSplitSpheres1",
+    "olvex_ShadowSplitSpheres2", "olvex_ShadowSplitSpheres3", "olvex_ShadowSplitSqRadii",
+    "olvex_ShadowCascadeScales", "olvex_ShadowFadeCenterAndType", "olvex_LODFade", "olvex_LightmapST",
+    "olvex_DynamicLightmapST", "olvex_SHAr", "olvex_SHAg", "olvex_SHAb", "olvex_SHBr", "olvex_SHBg", "olvex_SHBb",
+    "olvex_SHC", "_Time", "_SinTime", "_CosTime", "_PiTime", "olvex_DeltaTime", "olvex_4LightPosX0",
+    "olvex_4LightPosY0", "olvex_4LightPosZ0", "olvex_4LightAtten0", "olvex_FogStart", "olvex_FogEnd",
+    "olvex_FogDensity", "olvex_FogColor", "olvex_FogParams", "olvex_ColorSpaceGrey", "olvex_ColorSpaceDouble",
+    "olvex_ColorSpaceLuminance", "olvex_LightGammaCorrectionConsts", "olvex_NPOTScale",
+    "olvex_CameraWorldClipPlanes0", "olvex_CameraWorldClipPlanes1", "olvex_CameraWorldClipPlanes2",
+    "olvex_CameraWorldClipPlanes3", "olvex_CameraWorldClipPlanes4", "olvex_CameraWorldClipPlanes5",
+    "olvex_AmbientSky", "olvex_AmbientEquator", "olvex_AmbientGround", "olvex_ColorSpaceDielectricSpec",
+    "_PlanarReflection0", "_PlanarReflection1", "_PlanarReflection2", "_PlanarReflectionTangent0",
+    "_PlanarReflectionTangent1", "_PlanarReflectionTangent2", "_PlanarReflectionBiTangent0",
+    "_PlanarReflectionBiTangent1", "_PlanarReflectionBiTangent2", "olvex_SpecCube0_HDR", "olvex_SpecCube0_BoxMax",
+    "olvex_SpecCube0_BoxMin", "olvex_SpecCube0_ProbePosition", "olvex_SpecCube1_HDR", "olvex_SpecCube1_BoxMax",
+    "olvex_SpecCube1_BoxMin", "olvex_SpecCube1_ProbePosition",
+};
+
+const Alias kVectorAliases[] = {
+    {"glstate_light0_diffuse", 0},        {"glstate_light1_diffuse", 1},        {"glstate_light2_diffuse", 2},
+    {"glstate_light3_diffuse", 3},        {"glstate_light0_position", 8},       {"glstate_light1_position", 9},
+    {"glstate_light2_position", 10},      {"glstate_light3_position", 11},      {"glstate_light0_attenuation", 24},
+    {"glstate_light1_attenuation", 25},   {"glstate_light2_attenuation", 26},   {"glstate_light3_attenuation", 27},
+    {"glstate_light0_spotDirection", 16}, {"glstate_light1_spotDirection", 17}, {"glstate_light2_spotDirection", 18},
+    {"glstate_light3_spotDirection", 19},
+};
+
+const char* const kTextureNames[] = {
+    "white", "black", "red", "gray", "grey", "grayscaleRamp", "greyscaleRamp", "bump", "blackCube", "lightmap",
+    "olvex_Lightmap", "olvex_LightmapInd", "olvex_DynamicLightmap", "olvex_DynamicDirectionality",
+    "olvex_DynamicNormal", "_DitherMaskLOD", "_DitherMaskLOD2D", "olvex_RandomRotation16", "olvex_NHxRoughness",
+    "olvex_SpecCube0", "olvex_SpecCube1", "_PlanarReflectionTex0", "_PlanarReflectionTex1", "_PlanarReflectionTex2",
+};
+
+static_assert(std::size(kPerDrawMatrixNames) == 6);
+static_assert(std::size(kVectorNames) + std::size(kVectorAliases) == 132);
+static_assert(std::size(kMatrixNames) + std::size(kMatrixAliases) == 22);
+static_assert(std::size(kTextureNames) == 24);
+
+struct TableSource
+{
+    const char* const* names;
+    size_t nameCount;
+    const Alias* aliases;
+    size_t aliasCount;
+};
+
+const TableSource kSources[kBuiltinShaderParamTableCount] = {
+    {kPerDrawMatrixNames, std::size(kPerDrawMatrixNames), nullptr, 0},
+    {kVectorNames, std::size(kVectorNames), kVectorAliases, std::size(kVectorAliases)},
+    {kMatrixNames, std::size(kMatrixNames), kMatrixAliases, std::size(kMatrixAliases)},
+    {kTextureNames, std::size(kTextureNames), nullptr, 0},
+};
+
+dynamic_array<NameEntry>* g_Tables[kBuiltinShaderParamTableCount] = {};
+} // namespace
+
+void InitBuiltinShaderParamNames()
+{
+    if (g_Tables[0] != nullptr)
+        return;
+    for (int t = 0; t < kBuiltinShaderParamTableCount; ++t)
+    {
+        const TableSource& source = kSources[t];
+        dynamic_array<NameEntry>* table = OLVEX_NEW(dynamic_array<NameEntry>, kMemShader)(kMemShader);
+        table->reserve(source.nameCount + source.aliasCount);
+        for (size_t i = 0; i < source.nameCount; ++i)
+            table->push_back(NameEntry{source.names[i], static_cast<int>(i)});
+        for (size_t i = 0; i < source.aliasCount; ++i)
+            table->push_back(NameEntry{source.aliases[i].name, source.aliases[i].index});
+        std::sort(table->begin(), table->end(),
+                  [](const NameEntry& a, const NameEntry& b) { return std::strcmp(a.name, b.name) < 0; });
+        g_Tables[t] = table;
+    }
+}
+
+void CleanupBuiltinShaderParamNames()
+{
+    for (dynamic_array<NameEntry>*& table : g_Tables)
+    {
+        OLVEX_DELETE(table, kMemShader);
+        table = nullptr;
+    }
+}
+
+bool FindBuiltinShaderParam(int table, const char* name, int* index)
+{
+    if (table < 0 || table >= kBuiltinShaderParamTableCount || g_Tables[table] == nullptr || name == nullptr)
+        return false;
+    for (const NameEntry& entry : *g_Tables[table])
+    {
+        if (std::strcmp(entry.name, name) == 0)
+        {
+            if (index != nullptr)
+                *index = entry.index;
+            return true;
+        }
+    }
+    return false;
+}
+
+int BuiltinShaderParamNameCount(int table)
+{
+    if (table < 0 || table >= kBuiltinShaderParamTableCount || g_Tables[table] == nullptr)
+        return 0;
+    return static_cast<int>(g_Tables[table]->size());
+}
