@@ -1,22 +1,43 @@
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
 
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Utility/PathUtility.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
-#include <vector>
+#include <new>
 
 namespace
 {
-// One open asset: its bytes and the read position.
+// One open asset: its bytes and the read position, all under the "File" label.
 struct AssetCatalogFile
 {
-    std::vector<uint8_t> bytes;
+    uint8_t* bytes = nullptr;
+    uint64_t length = 0;
     uint64_t position = 0;
 };
+
+AssetCatalogFile* NewAssetCatalogFile(uint64_t length)
+{
+    void* block = LabelAlloc(sizeof(AssetCatalogFile), kMemFile, 0, alignof(AssetCatalogFile), __FILE__, __LINE__);
+    if (block == nullptr)
+        return nullptr;
+    AssetCatalogFile* state = new (block) AssetCatalogFile();
+    state->length = length;
+    if (length > 0)
+        state->bytes = static_cast<uint8_t*>(LabelAlloc(length, kMemFile, 0, 16, __FILE__, __LINE__));
+    return state;
+}
+
+void DeleteAssetCatalogFile(AssetCatalogFile* state)
+{
+    if (state->bytes != nullptr)
+        LabelFree(state->bytes, kMemFile);
+    LabelFree(state, kMemFile);
+}
 
 AssetCatalogFile* StateOf(FilePathEntry& entry)
 {
@@ -89,13 +110,14 @@ bool AssetCatalogFileSystemHandler::Open(FilePathEntry& entry, int mode, int)
     FILE* stream = fopen(file.c_str(), "rb");
     if (stream == nullptr)
         return false;
-    AssetCatalogFile* state = new AssetCatalogFile();
-    state->bytes.resize(size);
-    const bool read = size == 0 || fread(state->bytes.data(), 1, size, stream) == size;
+    AssetCatalogFile* state = NewAssetCatalogFile(size);
+    const bool read = state != nullptr && (size == 0 || (state->bytes != nullptr &&
+                                                         fread(state->bytes, 1, size, stream) == size));
     fclose(stream);
     if (!read)
     {
-        delete state;
+        if (state != nullptr)
+            DeleteAssetCatalogFile(state);
         return false;
     }
     entry.SetHandlers(this, this);
@@ -109,10 +131,10 @@ bool AssetCatalogFileSystemHandler::ReadAt(FilePathEntry& entry, uint64_t offset
     AssetCatalogFile* state = StateOf(entry);
     if (state == nullptr)
         return false;
-    const uint64_t size = state->bytes.size();
+    const uint64_t size = state->length;
     const uint64_t count = offset > size ? 0 : std::min(length, size - offset);
     if (count > 0)
-        memcpy(buffer, state->bytes.data() + offset, count);
+        memcpy(buffer, state->bytes + offset, count);
     *bytesRead = count;
     state->position = offset + count;
     return true;
@@ -129,7 +151,7 @@ bool AssetCatalogFileSystemHandler::Close(FilePathEntry& entry)
     AssetCatalogFile* state = StateOf(entry);
     if (state == nullptr)
         return false;
-    delete state;
+    DeleteAssetCatalogFile(state);
     entry.SetHandle(nullptr);
     return true;
 }
@@ -139,7 +161,7 @@ bool AssetCatalogFileSystemHandler::Seek(FilePathEntry& entry, int64_t offset, i
     AssetCatalogFile* state = StateOf(entry);
     if (state == nullptr)
         return false;
-    const int64_t length = (int64_t)state->bytes.size();
+    const int64_t length = (int64_t)state->length;
     int64_t target;
     switch (origin)
     {
@@ -163,7 +185,7 @@ uint64_t AssetCatalogFileSystemHandler::Position(FilePathEntry& entry)
 uint64_t AssetCatalogFileSystemHandler::Size(FilePathEntry& entry)
 {
     if (AssetCatalogFile* state = StateOf(entry))
-        return state->bytes.size();
+        return state->length;
     const std::string file = AssetFile(entry.Path());
     uint64_t size = 0;
     return !file.empty() && IsRegularFile(file, &size) ? size : 0;

@@ -1,46 +1,38 @@
 #pragma once
-// Private to Files: the one place where this folder allocates, so that every block
-// carries the memory label it belongs to.
+// Private to Files: how this folder allocates. Every block carries its memory label; an
+// allocation the router cannot serve is reported by the router and gives null.
+
+#include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <new>
 #include <utility>
 
-enum FileMemoryLabel : int
-{
-    kFileLabelFile,
-    kFileLabelResource,
-    kFileLabelTempAlloc,
-};
+static const MemoryLabel kFileLabelFile = kMemFile;
+static const MemoryLabel kFileLabelResource = kMemResource;
+static const MemoryLabel kFileLabelTempAlloc = kMemTempAlloc;
 
-inline void* FileAlloc(size_t size, size_t align, FileMemoryLabel)
-{
-    if (align < alignof(std::max_align_t))
-        align = alignof(std::max_align_t);
-    void* block = nullptr;
-    if (posix_memalign(&block, align, size == 0 ? 1 : size) != 0)
-        return nullptr;
-    return block;
-}
+#define FileAlloc(size, align, label) \
+    LabelAllocEx((size), (int)(align), (label), 0, __FILE__, __LINE__)
 
-inline void FileFree(void* block, FileMemoryLabel)
+inline void FileFree(void* block, MemoryLabel label)
 {
-    free(block);
+    if (block != nullptr)
+        LabelFree(block, label);
 }
 
 template <typename T, typename... Args>
-T* FileNew(FileMemoryLabel label, Args&&... args)
+T* FileNew(MemoryLabel label, Args&&... args)
 {
-    void* block = FileAlloc(sizeof(T), alignof(T), label);
+    void* block = LabelAllocEx(sizeof(T), (int)alignof(T), label, 0, __FILE__, __LINE__);
     return block == nullptr ? nullptr : new (block) T(std::forward<Args>(args)...);
 }
 
 template <typename T>
-void FileDelete(T* object, FileMemoryLabel label)
+void FileDelete(T* object, MemoryLabel label)
 {
     if (object == nullptr)
         return;
     object->~T();
-    FileFree(object, label);
+    LabelFree(object, label);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Services/Files/FileAccessor.h"
 #include "Runtime/Services/Files/MemoryFileSystem.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -98,10 +99,13 @@ TEST_F(MemoryFileSystemTest, ThreeBlockFileReadsSeeksAndShrinks)
     reader.Close();
 
     MultiBlocksMemoryFileData data(8192);
+    const size_t fileBytesBefore = GetMemoryRouter()->LabelUsedBytes(kMemFile);
     EXPECT_EQ(20000u, data.Write(0, bytes.size(), bytes.data()));
     EXPECT_EQ(3u, data.AllocatedBlockCount());
+    EXPECT_GE(GetMemoryRouter()->LabelUsedBytes(kMemFile), fileBytesBefore + 3 * 8192);
     data.SetLength(100);
     EXPECT_EQ(1u, data.AllocatedBlockCount());
+    EXPECT_LT(GetMemoryRouter()->LabelUsedBytes(kMemFile), fileBytesBefore + 2 * 8192);
     EXPECT_EQ(100u, data.Length());
     std::string kept(200, 'z');
     EXPECT_EQ(100u, data.Read(0, 200, kept.data()));
