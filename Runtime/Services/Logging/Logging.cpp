@@ -1,5 +1,6 @@
 #include "Runtime/Services/Logging/Logging.h"
 
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Threads/Threads.h"
 
 #include <cstdio>
@@ -34,7 +35,29 @@ struct OnceKey
         return message < other.message;
     }
 };
-std::set<OnceKey>* g_ReportedOnce = nullptr;
+// The set and its nodes live under the Utility label.
+template <class T>
+struct UtilityAllocator
+{
+    typedef T value_type;
+    UtilityAllocator() = default;
+    template <class U>
+    UtilityAllocator(const UtilityAllocator<U>&)
+    {
+    }
+    T* allocate(size_t count)
+    {
+        return static_cast<T*>(LabelAlloc(count * sizeof(T), kMemUtility, 0, alignof(T) > 16 ? alignof(T) : 16, __FILE__, __LINE__));
+    }
+    void deallocate(T* ptr, size_t) { LabelFree(ptr, kMemUtility); }
+    template <class U>
+    bool operator==(const UtilityAllocator<U>&) const
+    {
+        return true;
+    }
+};
+typedef std::set<OnceKey, std::less<OnceKey>, UtilityAllocator<OnceKey>> OnceSet;
+OnceSet* g_ReportedOnce = nullptr;
 Mutex* OnceMutex()
 {
     static Mutex mutex;
@@ -182,13 +205,13 @@ void CreateReportedOnceMessages()
 {
     ScopedMutexLock lock(*OnceMutex());
     if (g_ReportedOnce == nullptr)
-        g_ReportedOnce = new std::set<OnceKey>();
+        g_ReportedOnce = OLVEX_NEW(OnceSet, kMemUtility)();
 }
 
 void DestroyReportedOnceMessages()
 {
     ScopedMutexLock lock(*OnceMutex());
-    delete g_ReportedOnce;
+    OLVEX_DELETE(g_ReportedOnce, kMemUtility);
     g_ReportedOnce = nullptr;
 }
 

@@ -176,7 +176,7 @@ void* ThreadEntry(void* argument)
 
 void SetMainThreadId()
 {
-    g_MainThreadId = pthread_self();
+    __atomic_store_n(&g_MainThreadId, pthread_self(), __ATOMIC_SEQ_CST);
     __atomic_store_n(&g_HasMainThreadId, true, __ATOMIC_SEQ_CST);
 }
 
@@ -187,5 +187,6 @@ pthread_t CurrentThreadId()
 
 bool IsMainThread()
 {
-    return __atomic_load_n(&g_HasMainThreadId, __ATOMIC_SEQ_CST) && pthread_equal(g_MainThreadId, pthread_self());
+    return __atomic_load_n(&g_HasMainThreadId, __ATOMIC_SEQ_CST) &&
+           pthread_equal(__atomic_load_n(&g_MainThreadId, __ATOMIC_RELAXED), pthread_self());
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -176,6 +177,7 @@ TEST_F(LoggingTest, ReportOnceKeysOnMessageFlagsAndInstance)
     ReportLogEntryOnce("same", 1, 10);
     EXPECT_EQ(capture.Lines().size(), 2u) << "without the set every call reports";
 
+    int utilityBlocks = GetMemoryRouter()->LabelAllocationCount(kMemUtility);
     CreateReportedOnceMessages();
     capture.Clear();
     ReportLogEntryOnce("same", 1, 10);
@@ -184,9 +186,16 @@ TEST_F(LoggingTest, ReportOnceKeysOnMessageFlagsAndInstance)
     ReportLogEntryOnce("same", 2, 10);
     ReportLogEntryOnce("same!", 1, 10);
     EXPECT_EQ(capture.Lines().size(), 4u);
+    MemoryRouter* router = GetMemoryRouter();
+    if (router->Mode() == MemoryRouterMode::Direct)
+    {
+        EXPECT_EQ(router->LabelAllocationCount(kMemUtility), utilityBlocks + 5) << "the set and its four keys";
+    }
     ClearReportedOnceMessages();
     ReportLogEntryOnce("same", 1, 10);
     EXPECT_EQ(capture.Lines().size(), 5u);
+    DestroyReportedOnceMessages();
+    EXPECT_EQ(router->LabelAllocationCount(kMemUtility), utilityBlocks);
 }
 
 TEST_F(LoggingTest, PrintHookResultDecidesWhetherStandardOutputGetsTheLine)

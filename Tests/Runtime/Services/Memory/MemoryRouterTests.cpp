@@ -128,13 +128,20 @@ void RecordReportKind(const std::string&, const std::string&, LogKind kind)
 {
     g_ReportKinds.push_back(kind);
 }
+std::vector<int> g_ReportFlags;
+void RecordReportFlags(std::string*, std::string*, std::string*, int, std::string*, int*, int modeFlags, int)
+{
+    g_ReportFlags.push_back(modeFlags);
+}
 
 TEST(MemoryRouterTest, OutOfMemoryIsReportedWithOverviewUnlessAskedForNull)
 {
     auto router = StartedRouter();
     LogCapture capture;
     g_ReportKinds.clear();
+    g_ReportFlags.clear();
     SetScriptLogCallback(&RecordReportKind, false);
+    SetLogPreprocessHook(&RecordReportFlags);
     FailLargeRequests fail(size_t(1) << 30);
 
     EXPECT_EQ(router->Allocate(size_t(1) << 31, 16, kMemTexture, kAllocReturnNullOnFailure, "quiet.cpp", 5), nullptr);
@@ -142,6 +149,8 @@ TEST(MemoryRouterTest, OutOfMemoryIsReportedWithOverviewUnlessAskedForNull)
 
     EXPECT_EQ(router->Allocate(size_t(1) << 31, 4, kMemTexture, 0, "loud.cpp", 77), nullptr);
     SetScriptLogCallback(nullptr, false);
+    SetLogPreprocessHook(nullptr);
+    EXPECT_EQ(g_ReportFlags, std::vector<int>{0x8011});
     std::vector<CapturedLine> lines = capture.Lines();
     ASSERT_EQ(lines.size(), 2u);
     const std::string& text = lines[0].text;

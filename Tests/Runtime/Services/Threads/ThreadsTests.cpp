@@ -184,6 +184,9 @@ struct SelfJoin
 
 TEST(ThreadTest, JoiningItselfIsReportedAndTheHandleCleared)
 {
+#if defined(OLVEX_TSAN_BUILD)
+    GTEST_SKIP() << "the thread sanitizer books the refused self-join as a join and then loses the thread";
+#endif
     LogCapture capture;
     SetStackTraceLogType(kStackTraceNone);
     SelfJoin s;
