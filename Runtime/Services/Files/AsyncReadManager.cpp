@@ -65,14 +65,15 @@ void AsyncReadManager::CloseCachedFile(const std::string& path)
 
 void AsyncReadManager::Run()
 {
-    std::vector<AsyncReadRequest*> batch;
+    dynamic_array<AsyncReadRequest*> batch(kMemFile);
     batch.reserve(16);
     while (!m_Thread.IsQuitRequested())
     {
         m_WakeUp.WaitForSignal();
         {
             ScopedMutexLock lock(m_Mutex);
-            batch.swap(m_Queue);
+            batch.assign(m_Queue.begin(), m_Queue.end());
+            m_Queue.clear();
         }
         for (AsyncReadRequest* request : batch)
             Process(request);

@@ -7,11 +7,11 @@
 // is touched by the manager's thread only. Failures: a request completes with status 2; an
 // unopenable file is also reported as an error. Every queued request completes.
 
+#include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Threads/Threads.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 enum AsyncReadStatus : int32_t
 {
@@ -78,7 +78,7 @@ private:
     void CloseSlot(CachedFile& slot);
     void Complete(AsyncReadRequest* request, int32_t status);
 
-    std::vector<AsyncReadRequest*> m_Queue;
+    dynamic_array<AsyncReadRequest*> m_Queue;
     Mutex m_Mutex;
     Semaphore m_WakeUp;
     Thread m_Thread;

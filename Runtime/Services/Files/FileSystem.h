@@ -11,6 +11,7 @@
 // move also leave an error code in the entry (FileErrorCode). A path that does not fit the
 // entry's buffer is refused (error code kFileErrorOther, no handler), never cut.
 
+#include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/ValueTypes.h"
 
@@ -18,7 +19,6 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <vector>
 
 class FileSystemHandler;
 class FileAccessorHandler;
@@ -129,7 +129,7 @@ struct FileEnumerationItem
     bool isSymbolicLink;
     bool isHidden;
 };
-typedef std::vector<FileEnumerationItem> FileEnumerationList;
+typedef dynamic_array<FileEnumerationItem> FileEnumerationList;
 
 // The open-file half of a handler.
 class FileAccessorHandler
@@ -221,7 +221,7 @@ public:
 
 private:
     LocalFileSystemiPhone* m_DefaultHandler;
-    std::vector<FileSystemHandler*> m_Mounted;
+    dynamic_array<FileSystemHandler*> m_Mounted{kMemFile};
     MemoryFileSystem* m_MemoryFileSystem;
     int32_t m_MemoryFileSystemUsers;
     Mutex m_Mutex;

@@ -8,12 +8,6 @@
 
 // --- MemoryFileData -----------------------------------------------------------------------
 
-void MemoryFileData::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        FileDelete(this, kFileLabelFile);
-}
-
 MultiBlocksMemoryFileData::MultiBlocksMemoryFileData(uint64_t blockSize) : m_BlockSize(blockSize), m_Length(0)
 {
 }
@@ -32,7 +26,7 @@ bool MultiBlocksMemoryFileData::LockBuffer(void** buffer)
     else if (m_Length <= m_BlockSize)
     {
         if (m_Blocks.empty())
-            m_Blocks.resize(1, nullptr);
+            m_Blocks.resize_initialized(1, nullptr);
         if (m_Blocks[0] == nullptr)
         {
             m_Blocks[0] = static_cast<uint8_t*>(FileAlloc(m_BlockSize, 16, kFileLabelFile));
@@ -97,11 +91,7 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t offset, uint64_t length, cons
         return 0;
     const uint64_t needed = (offset + length) / m_BlockSize + 1;
     if (m_Blocks.size() < needed)
-    {
-        if (m_Blocks.capacity() < needed)
-            m_Blocks.reserve(std::max<size_t>(needed, m_Blocks.capacity() * 2));
-        m_Blocks.resize(needed, nullptr);
-    }
+        m_Blocks.resize_initialized(needed, nullptr);
     const uint8_t* in = static_cast<const uint8_t*>(source);
     const uint64_t done =
         ForEachBlockSpan(offset, length, [&](uint64_t index, uint64_t inBlock, uint64_t from, uint64_t count) {
@@ -129,7 +119,7 @@ void MultiBlocksMemoryFileData::SetLength(uint64_t length)
         m_Blocks[i] = nullptr;
     }
     if (keep < m_Blocks.size())
-        m_Blocks.resize(keep);
+        m_Blocks.resize_initialized(keep, nullptr);
     // Bytes past the new end in the last kept block must read as zeros if the file grows again.
     if (keep > 0 && length % m_BlockSize != 0 && m_Blocks[keep - 1] != nullptr && length < m_Length)
         memset(m_Blocks[keep - 1] + length % m_BlockSize, 0, m_BlockSize - length % m_BlockSize);

@@ -9,25 +9,18 @@
 // Failures: false or 0; a refused open sets the entry's error code to kFileErrorOther.
 // Keys fold ASCII capitals, so paths are case-insensitive.
 
+#include "Runtime/Services/Containers/ThreadSharedObject.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Threads/Threads.h"
 
-#include <atomic>
 #include <map>
 
 // Bytes shared by reference count between a node and its open files.
-class MemoryFileData
+class MemoryFileData : public ThreadSharedObject
 {
 public:
-    MemoryFileData() = default;
-    virtual ~MemoryFileData() = default;
-    MemoryFileData(const MemoryFileData&) = delete;
-    MemoryFileData& operator=(const MemoryFileData&) = delete;
-
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // Drops one reference; the last one destroys the data.
-    void Release();
-    int32_t RefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    // Drops one reference; the last one destroys the data (allocated under "File").
+    void Release() { ThreadSharedObject::Release(kMemFile); }
 
     // Keeps the data's mutex until UnlockBuffer; *buffer is the bytes (null when empty).
     virtual bool LockBuffer(void** buffer) = 0;
@@ -39,9 +32,6 @@ public:
 
 protected:
     Mutex m_Mutex;
-
-private:
-    std::atomic<int32_t> m_RefCount{1};
 };
 
 // Data in fixed-size blocks that are allocated when first written and never move.
@@ -67,7 +57,7 @@ private:
     template <typename Visit>
     uint64_t ForEachBlockSpan(uint64_t offset, uint64_t length, Visit visit);
 
-    std::vector<uint8_t*> m_Blocks;
+    dynamic_array<uint8_t*> m_Blocks{kMemFile};
     uint64_t m_BlockSize;
     uint64_t m_Length;
 };
