@@ -14,6 +14,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Platform/Ravlet/Runtime_local.h"
 #include "Platform/Ravlet/String.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 
 namespace rt {
 
@@ -51,10 +52,27 @@ Registry& TheRegistry()
     return *registry;
 }
 
-const char* Intern(const std::string& text)
+
+}  // namespace
+
+const char* InternName(const std::string& text)
 {
-    return (new std::string(text))->c_str(); // records live forever
+    auto* copy = static_cast<char*>(OLVEX_MALLOC(kMemScriptingNativeRuntime, text.size() + 1));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
 }
+
+FieldRecord* NewFieldRecord()
+{
+    return OLVEX_NEW(FieldRecord, kMemScriptingNativeRuntime)();
+}
+
+MethodRecord* NewMethodRecord()
+{
+    return OLVEX_NEW(MethodRecord, kMemScriptingNativeRuntime)();
+}
+
+namespace {
 
 std::string Demangle(const char* mangled)
 {
@@ -126,11 +144,11 @@ ClassRecord* CreateClassRecord(const char* name, const char* namespaze, const ch
                                const ClassRecord* parent, const std::type_info& cppType)
 {
     Registry& reg = TheRegistry();
-    auto* r = new ClassRecord();
+    auto* r = OLVEX_NEW(ClassRecord, kMemScriptingNativeRuntime)();
     r->name = name;
     r->namespaze = namespaze;
     r->parent = parent;
-    r->cppName = Intern(Demangle(cppType.name()));
+    r->cppName = InternName(Demangle(cppType.name()));
     if (parent != nullptr)
     {
         r->hasFinalizer = parent->hasFinalizer;
@@ -236,7 +254,7 @@ const ClassRecord* ArrayClassOf(const ClassRecord* elementClass)
     ScopedMutexLock lock(RegistryMutex());
     if (const ClassRecord* known = elementClass->arrayClass.load(std::memory_order_acquire))
         return known;
-    ClassRecord* r = CreateClassRecord(Intern(std::string(elementClass->name) + "[]"), elementClass->namespaze,
+    ClassRecord* r = CreateClassRecord(InternName(std::string(elementClass->name) + "[]"), elementClass->namespaze,
                                        elementClass->image->name.c_str(), arrayBase, typeid(ArrayBase));
     r->declaring = elementClass->declaring;
     r->typeCode = kTypeSzArray;

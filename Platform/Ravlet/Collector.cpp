@@ -12,6 +12,7 @@
 
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Runtime_local.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 
 namespace rt {
 
@@ -295,7 +296,7 @@ ManagedThread* AttachThread(Domain* domain)
         }
         GC_register_my_thread(&base);
     }
-    tCurrentThread = new ManagedThread{domain != nullptr ? domain : &gDomain, IsMainThread()};
+    tCurrentThread = OLVEX_NEW(ManagedThread, kMemScriptingNativeRuntime){domain != nullptr ? domain : &gDomain, IsMainThread()};
     return tCurrentThread;
 }
 
@@ -304,7 +305,7 @@ void DetachThread(ManagedThread* thread)
     if (thread == nullptr || thread != tCurrentThread || thread->isMain)
         return;
     tCurrentThread = nullptr;
-    delete thread;
+    OLVEX_DELETE(thread, kMemScriptingNativeRuntime);
     GC_unregister_my_thread();
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "Platform/Ravlet/Runtime_local.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 
 namespace rt {
 
@@ -45,7 +46,7 @@ struct SlotTable
             // Chunks never move: weak links are registered by slot address.
             size_t bytes = kChunkSlots * sizeof(void*);
             void** chunk = strong ? static_cast<void**>(GC_MALLOC_UNCOLLECTABLE(bytes))
-                                  : static_cast<void**>(std::calloc(kChunkSlots, sizeof(void*)));
+                                  : static_cast<void**>(OLVEX_MALLOC(kMemScriptingNativeRuntime, bytes));
             if (chunk == nullptr)
                 return false;
             for (uint32_t i = 0; i < kChunkSlots; ++i)

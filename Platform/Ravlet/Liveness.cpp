@@ -12,6 +12,7 @@
 
 #include "Platform/Ravlet/Collector.h"
 #include "Platform/Ravlet/Runtime_local.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 
 namespace rt {
 
@@ -94,7 +95,7 @@ LivenessState* LivenessBegin(const ClassRecord* filter, int32_t maxCount, Livene
     if (stopWorld != nullptr)
         stopWorld();
     GC_disable();
-    auto* s = new LivenessState();
+    auto* s = OLVEX_NEW(LivenessState, kMemScriptingNativeRuntime)();
     s->filter = filter;
     s->maxCount = maxCount > 0 ? maxCount : 1;
     s->callback = callback;
@@ -131,7 +132,7 @@ void LivenessEnd(LivenessState* state)
     GC_enable();
     if (state->startWorld != nullptr)
         state->startWorld();
-    delete state;
+    OLVEX_DELETE(state, kMemScriptingNativeRuntime);
 }
 
 }  // namespace rt

@@ -34,6 +34,10 @@ namespace rt {
 // --- Record creation (Class.cpp) ---------------------------------------------------------------
 ClassRecord* CreateClassRecord(const char* name, const char* namespaze, const char* imageName,
                                const ClassRecord* parent, const std::type_info& cppType);
+// Member records and names, allocated under the runtime's memory label; they live forever.
+FieldRecord* NewFieldRecord();
+MethodRecord* NewMethodRecord();
+const char* InternName(const std::string& text);
 // Adds the record to its image's name table (after the registration block ran).
 void PublishClassRecord(ClassRecord* record);
 // Keeps a getter so StartRuntime can force every record.
@@ -278,7 +282,7 @@ template <class Fn>
 MethodRecord* MakeMethod(const char* name, const ClassRecord* klass, Fn fn)
 {
     using S = Signature<Fn>;
-    auto* m = new MethodRecord{};
+    MethodRecord* m = NewMethodRecord();
     m->name = name;
     m->klass = klass;
     m->isStatic = S::kStatic;
@@ -320,7 +324,7 @@ public:
         static_assert(std::is_base_of_v<C, T> || std::is_same_v<C, T>);
         M T::*own = member;
         static_assert(sizeof(own) == sizeof(ptrdiff_t)); // a data member pointer is its offset
-        auto* f = new FieldRecord{};
+        FieldRecord* f = NewFieldRecord();
         f->name = name;
         f->parent = r_;
         f->typeGetter = &ParameterClassOf<M>;
@@ -333,7 +337,7 @@ public:
     template <class M>
     ClassBuilder& static_field(const char* name, M* address, uint16_t attributes = Public)
     {
-        auto* f = new FieldRecord{};
+        FieldRecord* f = NewFieldRecord();
         f->name = name;
         f->parent = r_;
         f->typeGetter = &ParameterClassOf<M>;
@@ -441,8 +445,7 @@ private:
     template <class Fn>
     const MethodRecord* AddAccessor(const char* prefix, const char* name, Fn fn)
     {
-        std::string* full = new std::string(std::string(prefix) + name); // records live forever
-        MethodRecord* m = MakeMethod(full->c_str(), r_, fn);
+        MethodRecord* m = MakeMethod(InternName(std::string(prefix) + name), r_, fn);
         r_->methods.push_back(m);
         return m;
     }

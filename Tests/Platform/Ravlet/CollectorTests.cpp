@@ -143,11 +143,13 @@ TEST_F(Collector, FinalizersRunOnlyWhenTheMainThreadAsks)
     CollectFromOtherThread();
     EXPECT_TRUE(gFinalized.empty()) << "a collection elsewhere must not run finalizers";
     int ran = rt::RunPendingFinalizers();
-    EXPECT_GT(ran, 900);
     EXPECT_EQ(static_cast<int>(gFinalized.size()), ran);
     EXPECT_EQ(gFinalizedOffMain.load(), 0);
+    // Objects an earlier test left behind may be finalized too; count only this test's garbage.
+    int ours = 0;
     for (int32_t id : gFinalized)
-        EXPECT_TRUE(id >= 5000 && id < 6000) << id;
+        ours += id >= 5000 && id < 6000 ? 1 : 0;
+    EXPECT_GT(ours, 900);
 }
 
 TEST_F(Collector, WeakHandlesAnswerNullOnceTheTargetIsCollected)

@@ -187,6 +187,9 @@ TEST_F(Exceptions, MessagesAreCutAt5119Bytes)
 
 TEST_F(Exceptions, StackTraceNamesManagedFramesWithFileAndLine)
 {
+#ifdef NDEBUG
+    GTEST_SKIP() << "frames need the debug information of a debug build";
+#endif
     void* args[] = {rt::NewStringUtf8("traced")};
     sys::Exception* exc = nullptr;
     Invoke("Fail", args, &exc);
