@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <random>
@@ -136,12 +137,14 @@ TEST(ThreadedRingBufferTest, GrowableRingGrowsInsteadOfWrapping)
     EXPECT_EQ(0u, ring.GetCurrentSize());
     ring.WriteValue<uint32_t>(7);
     EXPECT_EQ(4u, ring.GetCurrentSize());
+    EXPECT_EQ(8192u / 2, ring.GetMaxReservation()) << "grows by at least 8192";
 
     std::vector<uint8_t> big(20000, 0x5C);
     void* at = ring.ReserveWrite(20000); // does not fit in 8192: grows by 20000
     std::memcpy(at, big.data(), big.size());
     EXPECT_EQ(4u, Offset(ring, at));
     EXPECT_EQ(20004u, ring.GetCurrentSize());
+    EXPECT_EQ((8192u + 20000u) / 2, ring.GetMaxReservation()) << "grows by the reservation when it is larger";
     // The first 4 bytes survived the move.
     uint32_t first;
     std::memcpy(&first, ring.GetBuffer(), 4);
@@ -188,7 +191,7 @@ TEST(ThreadedRingBufferTest, StreamingLaysOutChunksWithMarkers)
         }
         std::vector<uint8_t> out(c.size + 1, 0xEE);
         ring.ReadStreamingData(out.data(), c.size, 4, 4096);
-        EXPECT_EQ(0, std::memcmp(out.data(), data.data(), c.size)) << c.size;
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin())) << c.size;
         EXPECT_EQ(0xEE, out[c.size]) << c.size << ": wrote past the block";
         // Everything was published: the reader ends exactly where the writer did.
         ring.WriteValue<uint32_t>(42);
