@@ -1,8 +1,8 @@
 #include "Runtime/Services/Threads/JobLockFree.h"
 
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Threads/JobSchedulerLocal.h"
 
-#include <cstdlib>
 #include <new>
 
 // x86-64 has cmpxchg16b on every processor this runs on, but compilers only use it for
@@ -26,12 +26,12 @@ Word128 Pack(TaggedPointer value)
 
 void* JobAllocateRecord(size_t size, size_t align)
 {
-    return std::aligned_alloc(align, (size + align - 1) / align * align);
+    return LabelAlloc(size, kMemThread, 0, int(align), __FILE__, __LINE__);
 }
 
 void JobFreeRecord(void* record)
 {
-    std::free(record);
+    LabelFree(record, kMemThread);
 }
 
 TaggedPointer LoadTaggedPointer(const TaggedPointer* word)

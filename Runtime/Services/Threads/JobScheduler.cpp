@@ -1,5 +1,6 @@
 #include "Runtime/Services/Threads/JobScheduler.h"
 
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Platform/Platform.h"
 #include "Runtime/Services/Threads/JobSchedulerLocal.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -646,7 +647,7 @@ void RunJobBatch(void* userData)
     JobBatch* batch = static_cast<JobBatch*>(userData);
     for (int i = 0; i < batch->count; ++i)
         s_Instance->WaitForGroup(batch->entries[i].group, batch->entries[i].tag);
-    JobFreeRecord(batch);
+    LabelFree(batch, kMemTempJobAlloc);
 }
 } // namespace
 
@@ -654,7 +655,7 @@ void JobBatch::Begin(JobGroupHandle& handle, int capacity)
 {
     WaitForHeldGroup(handle);
     size_t size = offsetof(JobBatch, entries) + sizeof(Entry) * size_t(std::max(capacity, 1));
-    JobBatch* batch = static_cast<JobBatch*>(JobAllocateRecord(size, 16));
+    JobBatch* batch = static_cast<JobBatch*>(LabelAlloc(size, kMemTempJobAlloc, 0, 16, __FILE__, __LINE__));
     batch->capacity = capacity;
     batch->count = 0;
     handle.batch = batch;

@@ -1,3 +1,4 @@
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 #include "Runtime/Services/Threads/Threads.h"
 
@@ -451,6 +452,22 @@ TEST(JobSchedulerTest, DispatcherJobsKeepTheirDependencies)
     EXPECT_EQ(0, violations.load());
 }
 
+// Blocks live under "TempJobAlloc". Only the sanitizer build's router counts blocks per
+// label (there the leak checker watches too); other builds skip the count.
+static bool CountsTempJobBlocks()
+{
+#if defined(OLVEX_SANITIZER_BUILD)
+    return true;
+#else
+    return false;
+#endif
+}
+
+static int TempJobBlocks()
+{
+    return GetMemoryRouter()->LabelAllocationCount(kMemTempJobAlloc);
+}
+
 TEST(JobSchedulerTest, BatchJobWaitsForEveryEntryAndFreesItsBlock)
 {
     const int workerCounts[] = {0, 3};
@@ -471,11 +488,21 @@ TEST(JobSchedulerTest, BatchJobWaitsForEveryEntryAndFreesItsBlock)
             EXPECT_EQ(1, probe.completions.load()) << workers;
         }
 
-        // An empty batch still runs its job (the leak checker sees the block otherwise).
+        // An empty batch still runs its job, which frees the block.
+        const bool counts = CountsTempJobBlocks();
+        int blocksBefore = counts ? TempJobBlocks() : 0;
         JobBatch::Begin(batch, 4);
+        if (counts)
+        {
+            EXPECT_EQ(blocksBefore + 1, TempJobBlocks());
+        }
         JobBatch::Submit(batch);
         WaitForJobGroup(batch);
         EXPECT_TRUE(batch.IsEmpty());
+        if (counts)
+        {
+            EXPECT_EQ(blocksBefore, TempJobBlocks()) << workers << " workers";
+        }
         while (HelpRunOneJob())
         {
         }
