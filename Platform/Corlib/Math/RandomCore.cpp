@@ -20,7 +20,7 @@ int32_t TickCount() {
 
 }  // namespace
 
-RandomCore::RandomCore(int32_t seed) {
+void RandomCore::Seed(int32_t seed) {
   const int32_t subtraction = seed == std::numeric_limits<int32_t>::min() ? kBig : (seed < 0 ? -seed : seed);
   // Kept within [0, kBig) so the seeding differences never overflow.
   int32_t mj = kSeed - subtraction;

@@ -13,7 +13,9 @@ namespace corlib {
 
 class RandomCore {
  public:
-  explicit RandomCore(int32_t seed);
+  explicit RandomCore(int32_t seed) { Seed(seed); }
+  RandomCore() = default;  // unseeded: call Seed before drawing
+  void Seed(int32_t seed);
 
   int32_t Next();                             // [0, INT32_MAX)
   int32_t Next(int32_t maximum);              // [0, maximum), 0 when maximum is 0
