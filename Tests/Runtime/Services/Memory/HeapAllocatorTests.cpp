@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/mman.h>
 #include <random>
 #include <vector>
 
@@ -128,6 +129,83 @@ TEST(DefaultAllocatorTest, FailedReallocLeavesTheBlockCountedAndRegistered)
     EXPECT_EQ(allocator.UsedBytes(), 64u);
     EXPECT_EQ(std::string(block, 64), std::string(64, 'z'));
     allocator.Deallocate(block);
+}
+
+// Hands out one page in each of six 4 GiB windows, so that every block has other upper
+// 32 address bits.
+struct SpreadHeap
+{
+    static const int kWindows = 6;
+    static inline char* windows[kWindows] = {};
+    static inline int next = 0;
+    static bool Map()
+    {
+        for (int i = 0; i < kWindows; ++i)
+        {
+            void* want = reinterpret_cast<void*>(uintptr_t(0x300000000000) + uintptr_t(i + 1) * 0x100000000ull);
+            void* got = mmap(want, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+            if (got != want)
+            {
+                if (got != MAP_FAILED)
+                    munmap(got, 4096);
+                Unmap();
+                return false;
+            }
+            windows[i] = static_cast<char*>(got);
+        }
+        next = 0;
+        return true;
+    }
+    static void Unmap()
+    {
+        for (char*& window : windows)
+        {
+            if (window)
+                munmap(window, 4096);
+            window = nullptr;
+        }
+    }
+    static void* Malloc(size_t size) { return size <= 4096 && next < kWindows ? windows[next++] : nullptr; }
+    static void Free(void* ptr)
+    {
+        for (char* window : windows)
+            if (ptr == window)
+                return;
+        free(ptr);
+    }
+};
+const LowLevelAllocatorHooks kSpreadHooks = {&SpreadHeap::Malloc, &realloc, &SpreadHeap::Free, &calloc,
+                                            CLibraryAllocatorHooks().alignedMalloc};
+
+TEST(DefaultAllocatorTest, AFifthAddressWindowIsTheLastOneTracked)
+{
+    if (!SpreadHeap::Map())
+        GTEST_SKIP() << "the address windows are taken on this machine";
+    LogCapture capture;
+    SetStackTraceLogType(kStackTraceNone);
+    DefaultAllocator allocator("test");
+    std::vector<void*> blocks;
+    const LowLevelAllocatorHooks* previous = SetLowLevelAllocatorHooks(&kSpreadHooks);
+    for (int i = 0; i < SpreadHeap::kWindows; ++i)
+        blocks.push_back(allocator.Allocate(64, 16));
+    SetLowLevelAllocatorHooks(previous);
+    SetStackTraceLogType(kStackTraceScriptOnly);
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(allocator.Owns(blocks[i])) << i;
+    ASSERT_NE(blocks[5], nullptr) << "the block still works";
+    memset(blocks[5], 1, 64);
+    EXPECT_FALSE(allocator.Owns(blocks[5])) << "but nothing tracks it";
+    std::vector<CapturedLine> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "Using memoryadresses from more that 16GB of memory\n");
+    SetLowLevelAllocatorHooks(&kSpreadHooks);
+    for (void* block : blocks)
+        allocator.Deallocate(block);
+    SetLowLevelAllocatorHooks(previous);
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    SpreadHeap::Unmap();
 }
 
 TEST(PoolHeapTest, RequestsAreRoundedToTheSecondLevelBoundary)
