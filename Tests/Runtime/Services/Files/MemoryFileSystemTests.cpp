@@ -98,14 +98,23 @@ TEST_F(MemoryFileSystemTest, ThreeBlockFileReadsSeeksAndShrinks)
     }
     reader.Close();
 
+    // Label accounting exists in the router's direct mode (the sanitizer build).
+    const MemoryRouter* router = GetMemoryRouter();
+    const bool counted = router->Mode() == MemoryRouterMode::Direct;
     MultiBlocksMemoryFileData data(8192);
-    const size_t fileBytesBefore = GetMemoryRouter()->LabelUsedBytes(kMemFile);
+    const size_t fileBytesBefore = router->LabelUsedBytes(kMemFile);
     EXPECT_EQ(20000u, data.Write(0, bytes.size(), bytes.data()));
     EXPECT_EQ(3u, data.AllocatedBlockCount());
-    EXPECT_GE(GetMemoryRouter()->LabelUsedBytes(kMemFile), fileBytesBefore + 3 * 8192);
+    if (counted)
+    {
+        EXPECT_GE(router->LabelUsedBytes(kMemFile), fileBytesBefore + 3 * 8192);
+    }
     data.SetLength(100);
     EXPECT_EQ(1u, data.AllocatedBlockCount());
-    EXPECT_LT(GetMemoryRouter()->LabelUsedBytes(kMemFile), fileBytesBefore + 2 * 8192);
+    if (counted)
+    {
+        EXPECT_LT(router->LabelUsedBytes(kMemFile), fileBytesBefore + 2 * 8192);
+    }
     EXPECT_EQ(100u, data.Length());
     std::string kept(200, 'z');
     EXPECT_EQ(100u, data.Read(0, 200, kept.data()));
