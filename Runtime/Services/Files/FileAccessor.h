@@ -42,7 +42,7 @@ enum FileCopyOptions : int
     kCopyRollBack = 4,
 };
 
-// The largest piece a copy moves at once.
+// The largest chunk a copy moves at once.
 static const uint64_t kFileCopyChunkSize = 65536;
 
 bool CopyFileOrDirectory(FilePathEntry& source, FilePathEntry& destination, int options);

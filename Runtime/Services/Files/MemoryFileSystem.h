@@ -52,7 +52,7 @@ public:
     size_t AllocatedBlockCount();
 
 private:
-    // Calls visit(block index, offset in block, bytes done, count) for each piece of the
+    // Calls visit(block index, offset in block, bytes done, count) for each span of the
     // range that lies in one block; stops when visit answers false. Answers the bytes done.
     template <typename Visit>
     uint64_t ForEachBlockSpan(uint64_t offset, uint64_t length, Visit visit);
