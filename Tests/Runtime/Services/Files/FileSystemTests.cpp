@@ -94,9 +94,17 @@ TEST_F(FileSystemTest, ResolvesPathsThroughMountedHandlersAndTheLocalFolders)
     registry.AcquireMemoryFileSystem();
     FilePathEntry during("mem:/cache/a");
     EXPECT_STREQ("Memory", during.GetFileSystemHandler()->Name());
+    // Mounted until its last user lets go.
+    EXPECT_EQ(registry.AcquireMemoryFileSystem(), during.GetFileSystemHandler());
+    registry.ReleaseMemoryFileSystem();
+    EXPECT_STREQ("Memory", FilePathEntry("mem:/cache/a").GetFileSystemHandler()->Name());
     registry.ReleaseMemoryFileSystem();
     FilePathEntry after("mem:/cache/a");
     EXPECT_STREQ("Local", after.GetFileSystemHandler()->Name());
+    registry.ReleaseMemoryFileSystem();
+    registry.AcquireMemoryFileSystem();
+    EXPECT_STREQ("Memory", FilePathEntry("mem:/cache/a").GetFileSystemHandler()->Name());
+    registry.ReleaseMemoryFileSystem();
 
     const char* home = getenv("HOME");
     ASSERT_NE(nullptr, home);
