@@ -24,6 +24,7 @@ namespace sys {
   X(IOException, SystemException, "System.IO")                                \
   X(EndOfStreamException, IOException, "System.IO")                           \
   X(TargetInvocationException, Exception, "System.Reflection")                \
+  X(TargetException, Exception, "System.Reflection")                          \
   X(ExternalException, SystemException, "System.Runtime.InteropServices")
 
 #define CORLIB_DECLARE_EXCEPTION(Name, Base, Ns) \

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Platform/Corlib/Format/NumberFormat.h"
+#include "Platform/Corlib/System/EnumText.h"
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Corlib/System/Time.h"
 #include "Platform/Corlib/Time/DateTimeCore.h"
@@ -49,6 +50,10 @@ bool FormatObject(rt::Object* o, std::u16string_view format, std::u16string& out
   if (o == nullptr) return true;
   if (o->klass_ == rt::ClassOf<rt::String>()) {
     out += static_cast<rt::String*>(o)->View();
+    return true;
+  }
+  if (o->klass_->isEnum && (format.empty() || format == u"G" || format == u"g")) {
+    out += sys::EnumText::ToString(rt::Ref<rt::Object>(o))->View();
     return true;
   }
   bool ok = true;
