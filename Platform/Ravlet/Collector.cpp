@@ -12,6 +12,7 @@
 
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Runtime_local.h"
+#include "Platform/Ravlet/UnhandledException.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 namespace rt {
@@ -35,7 +36,7 @@ void RunFinalizer(void* object, void*)
     catch (const ManagedThrow& t)
     {
         // Nothing may unwind into the collector's frames.
-        RT_REPORT_ERROR("%s raised in the finalizer of %s", t.get()->klass_->name, static_cast<Object*>(object)->klass_->name);
+        ReportUnhandledException(t.get());
     }
     catch (...)
     {

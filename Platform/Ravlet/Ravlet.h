@@ -17,3 +17,4 @@
 #include "Platform/Ravlet/Register.h"
 #include "Platform/Ravlet/StackTrace.h"
 #include "Platform/Ravlet/String.h"
+#include "Platform/Ravlet/UnhandledException.h"

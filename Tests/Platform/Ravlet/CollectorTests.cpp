@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/Services/Logging/Logging.h"
+#include "Tests/Platform/Ravlet/LogCapture.h"
 
 namespace CollectorFixtures {
 
@@ -263,20 +263,11 @@ TEST_F(Collector, ThreadsAttachToTheOneDomain)
     other.join();
 }
 
-std::vector<std::string> gLogLines;
-void Listen(LogKind kind, const char* format, va_list args)
-{
-    if (kind == LogKind::Error)
-        gLogLines.push_back(VFormatToString(format, args));
-}
-
 TEST_F(Collector, UnattachedThreadsAreReportedInsteadOfCrashing)
 {
-    gLogLines.clear();
-    LogListener listener;
-    listener.callback = &Listen;
-    AddLogListener(&listener);
     int32_t value = 0;
+    std::vector<std::string> lines;
+    ErrorCapture errors;
     std::thread stray([&] {
         rt::CollectGarbage(); // skipped: the collector cannot scan this thread yet
         Node* n = rt::New<Node>();
@@ -287,12 +278,11 @@ TEST_F(Collector, UnattachedThreadsAreReportedInsteadOfCrashing)
         rt::DetachThread(rt::CurrentThread());
     });
     stray.join();
-    RemoveLogListener(&listener);
+    lines = errors.lines();
     EXPECT_EQ(value, 5);
-    ASSERT_EQ(gLogLines.size(), 2u);
-    EXPECT_NE(gLogLines[0].find("CollectGarbage called on a thread that is not attached"), std::string::npos) << gLogLines[0];
-    EXPECT_NE(gLogLines[1].find("not attached to the managed runtime allocated managed memory"), std::string::npos)
-        << gLogLines[1];
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("CollectGarbage called on a thread that is not attached"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("not attached to the managed runtime allocated managed memory"), std::string::npos) << lines[1];
 }
 
 }  // namespace CollectorFixtures

@@ -4,9 +4,11 @@
 
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "Platform/Ravlet/Ravlet.h"
+#include "Tests/Platform/Ravlet/LogCapture.h"
 
 namespace ScriptFixtures {
 
@@ -88,6 +90,33 @@ OLX_REGISTER(Panel, "Tests", "Tests.dll")
 }
 
 rt::Static<Ref<Texture>> gHeldByStatic;
+
+class Catcher : public rt::Object
+{
+    OLX_CLASS(Catcher, rt::Object)
+    int32_t heard;
+    Ref<sys::Exception> last;
+
+    void OnUnhandled(Ref<rt::Object> sender, Ref<sys::UnhandledExceptionEventArgs> e)
+    {
+        ++heard;
+        last = rt::As<sys::Exception>(e->get_ExceptionObject().get());
+    }
+};
+OLX_DEFINE_CLASS(Catcher, "Tests", "Tests.dll");
+
+class FailingFinalizer : public rt::Object
+{
+    OLX_CLASS(FailingFinalizer, rt::Object)
+    void Finalize() override { rt::ThrowNew<sys::InvalidOperationException>("from a finalizer"); }
+};
+OLX_DEFINE_CLASS(FailingFinalizer, "Tests", "Tests.dll");
+
+__attribute__((noinline)) void DropFailingFinalizers()
+{
+    for (int i = 0; i < 50; ++i)
+        rt::New<FailingFinalizer>();
+}
 
 class ScriptSupport : public ::testing::Test
 {
@@ -307,6 +336,37 @@ TEST_F(ScriptSupport, LivenessReportsWrappersReachableFromRootsInBoundedBatches)
     EXPECT_TRUE(frameWrapper) << "the coroutine frame's local is reached";
     EXPECT_EQ(found.count(unreachable), 0u);
     *gHeldByStatic = nullptr;
+}
+
+TEST_F(ScriptSupport, ExceptionsThatEscapeEveryHandlerReachTheDomainEvent)
+{
+    Catcher* catcher = rt::New<Catcher>();
+    uint32_t keep = rt::NewHandle(catcher);
+    rt::AddUnhandledExceptionHandler(rt::Bind(catcher, &Catcher::OnUnhandled));
+
+    std::thread worker([] {
+        rt::ScopedThreadAttach attach;
+        rt::RunManagedThreadBody([] { rt::ThrowNew<sys::ArgumentException>("escaped the worker"); });
+    });
+    worker.join();
+    EXPECT_EQ(catcher->heard, 1);
+    ASSERT_FALSE(catcher->last.is_null_ref());
+    EXPECT_EQ(catcher->last->klass_, rt::ClassOf<sys::ArgumentException>());
+    EXPECT_EQ(rt::StringToUtf8(catcher->last->get_Message().get()), "escaped the worker");
+
+    // A finalizer that raises: the exception goes to the event, not into the collector.
+    DropFailingFinalizers();
+    rt::CollectGarbage();
+    EXPECT_GT(catcher->heard, 1);
+    EXPECT_EQ(catcher->last->klass_, rt::ClassOf<sys::InvalidOperationException>());
+
+    rt::RemoveUnhandledExceptionHandler(rt::Bind(catcher, &Catcher::OnUnhandled));
+    int heard = catcher->heard;
+    ErrorCapture errors;
+    rt::RunManagedThreadBody([] { rt::ThrowNew<sys::ArgumentException>("nobody listens"); });
+    EXPECT_EQ(catcher->heard, heard) << "a removed handler hears nothing";
+    EXPECT_EQ(errors.lines(), std::vector<std::string>{"Unhandled managed exception System.ArgumentException: nobody listens\n\n"});
+    rt::FreeHandle(keep);
 }
 
 }  // namespace ScriptFixtures
