@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -47,28 +48,31 @@ std::pair<float, float> AnimationCurveTpl<T>::GetRange() const
 {
     if (m_Curve.empty())
         return {kInfinity, -kInfinity};
-    return {m_Curve.front().time, m_Curve.back().time};
+    return {m_Curve[0].time, m_Curve.back().time};
 }
 
 template <class T>
 int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
 {
     Cache::Reset(*this);
-    auto it = std::lower_bound(m_Curve.begin(), m_Curve.end(), key.time,
-                               [](const Keyframe& k, float time) { return k.time < time; });
-    if (it != m_Curve.end() && it->time == key.time)
+    const Keyframe* found = std::lower_bound(m_Curve.begin(), m_Curve.end(), key.time,
+                                             [](const Keyframe& k, float time) { return k.time < time; });
+    if (found != m_Curve.end() && found->time == key.time)
         return -1;
-    it = m_Curve.insert(it, key);
-    return static_cast<int>(it - m_Curve.begin());
+    const Keyframe copy = key;  // key may live inside the array that is about to grow
+    const size_t index = static_cast<size_t>(found - m_Curve.begin());
+    const size_t count = m_Curve.size();
+    m_Curve.resize_uninitialized(count + 1);
+    std::memmove(static_cast<void*>(m_Curve.data() + index + 1), m_Curve.data() + index, (count - index) * sizeof(Keyframe));
+    m_Curve[index] = copy;
+    return static_cast<int>(index);
 }
 
 template <class T>
 void AnimationCurveTpl<T>::RemoveKeys(Keyframe* begin, Keyframe* end)
 {
     Cache::Reset(*this);
-    const auto first = m_Curve.begin() + (begin - m_Curve.data());
-    const auto last = m_Curve.begin() + (end - m_Curve.data());
-    m_Curve.erase(first, last);
+    m_Curve.erase(begin, end);
 }
 
 template <class T>
@@ -163,7 +167,7 @@ void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhs, int rhs, fl
 template <>
 float AnimationCurveTpl<float>::WrapTime(float t) const
 {
-    const float first = m_Curve.front().time;
+    const float first = m_Curve[0].time;
     const float last = m_Curve.back().time;
     const float length = last - first;
     auto repeat = [&] {
@@ -232,7 +236,7 @@ float AnimationCurveTpl<float>::SampleAt(float t)
     if (n == 0)
         return 0.0f;
 
-    const float first = m_Curve.front().time;
+    const float first = m_Curve[0].time;
     const float last = m_Curve.back().time;
     const float length = last - first;
     int lhs, rhs;
@@ -293,7 +297,7 @@ T AnimationCurveTpl<T>::EvaluateClamp(float t)
     if (m_ClampCache.time <= t && t < m_ClampCache.timeEnd)
         return EvaluateCubic(m_ClampCache, t);
 
-    const float first = m_Curve.front().time;
+    const float first = m_Curve[0].time;
     const float last = m_Curve.back().time;
     if (t > last)
     {

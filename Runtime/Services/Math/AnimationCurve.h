@@ -12,7 +12,8 @@
 #include <limits>
 #include <type_traits>
 #include <utility>
-#include <vector>
+
+#include "Runtime/Services/Containers/DynamicArray.h"
 
 #include "Runtime/Services/Math/Quaternion.h"
 #include "Runtime/Services/Math/Vector.h"
@@ -83,9 +84,8 @@ struct CurveEvaluationCache
     }
 };
 
-// The key storage of the curves, named once so the container can change in one place.
 template <class T>
-using KeyframeArray = std::vector<KeyframeTpl<T>>;
+using KeyframeArray = dynamic_array<KeyframeTpl<T>>;
 
 template <class T>
 class AnimationCurveTpl

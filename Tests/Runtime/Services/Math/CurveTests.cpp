@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "Runtime/Services/Math/AnimationCurve.h"
 
@@ -146,7 +148,9 @@ TEST(AnimationCurveSampling, SteppedSegmentHoldsItsValue)
 TEST(AnimationCurveSampling, KeysSharingOneTime)
 {
     AnimationCurve curve;
-    curve.m_Curve = {Key(0.0f, 0.0f), Key(1.0f, 0.0f), Key(1.0f, 5.0f), Key(2.0f, 5.0f)};
+    // Loaded data may hold two keys at one time; AddKey would refuse the second.
+    const Keyframe keys[] = {Key(0.0f, 0.0f), Key(1.0f, 0.0f), Key(1.0f, 5.0f), Key(2.0f, 5.0f)};
+    curve.m_Curve.assign(keys, keys + 4);
     CurveEvaluationCache<float>::Reset(curve);
     CurveEvaluationCache<float> cache;
     curve.CalculateCacheData(cache, 1, 2, 0.0f);
@@ -200,6 +204,21 @@ TEST(AnimationCurveEdit, AddRemoveAndScale)
     {
         EXPECT_EQ(curve.GetKey(i).time, static_cast<float>(i));
         EXPECT_EQ(curve.GetKey(i).value, 10.0f * i);
+    }
+
+    // Many keys in shuffled order end up sorted, each value still with its own time.
+    AnimationCurve shuffled;
+    std::vector<int> order(40);
+    for (int i = 0; i < 40; ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(4));
+    for (int i : order)
+        ASSERT_GE(shuffled.AddKey(Key(static_cast<float>(i), static_cast<float>(i * i))), 0);
+    ASSERT_EQ(shuffled.GetKeyCount(), 40);
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_EQ(shuffled.GetKey(i).time, static_cast<float>(i));
+        EXPECT_EQ(shuffled.GetKey(i).value, static_cast<float>(i * i));
     }
 
     EXPECT_EQ(curve.SampleAt(1.0f), 10.0f);  // caches the segment [1, 2)

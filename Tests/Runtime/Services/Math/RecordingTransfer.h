@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "Runtime/Services/Containers/DynamicArray.h"
+
 class RecordingTransfer
 {
 public:
@@ -42,14 +44,14 @@ public:
             Record(name, PrimitiveName<T>(), metaFlags);
             Primitive(value);
         }
-        else if constexpr (IsVector<T>::value)
+        else if constexpr (IsArray<T>::value)
         {
             Record(name, "vector", metaFlags);
             m_Path.push_back(name);
             std::int32_t count = static_cast<std::int32_t>(value.size());
             Transfer(count, "size", 0);
             if (m_Reading)
-                value.resize(static_cast<size_t>(count));
+                value.resize_initialized(static_cast<size_t>(count), typename T::value_type());
             for (auto& element : value)
                 Transfer(element, "data", 0);
             m_Path.pop_back();
@@ -101,11 +103,11 @@ private:
     }
 
     template <class T>
-    struct IsVector : std::false_type
+    struct IsArray : std::false_type
     {
     };
-    template <class T, class A>
-    struct IsVector<std::vector<T, A>> : std::true_type
+    template <class T>
+    struct IsArray<dynamic_array<T>> : std::true_type
     {
     };
 
