@@ -571,6 +571,7 @@ bool HelpRunOneJob()
 // next wait would have to dig through all of them.
 static void WaitForHeldGroup(JobGroupHandle& handle)
 {
+    assert(handle.batch == nullptr && "a handle between JobBatch::Begin and JobBatch::Submit");
     if (!handle.IsEmpty())
         WaitForJobGroup(handle);
 }

@@ -54,11 +54,7 @@ TEST(JobSchedulerStressTest, MillionJobsWithDependenciesLoseAndRepeatNothing)
     const int processors = int(std::max(2u, std::thread::hardware_concurrency()));
     const int workers = std::min(processors - 1, 7);
     const int submitters = 4;
-#if defined(OLVEX_TSAN_BUILD)
-    const int groupsPerSubmitter = 5000; // a quarter of the jobs: the race detector is slow
-#else
     const int groupsPerSubmitter = 20000; // about 10^6 jobs
-#endif
     const int window = 8;
     SetMainThreadId();
     CreateJobSchedulerWithWorkers(workers);
