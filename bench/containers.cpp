@@ -4,6 +4,7 @@
 // Prints, after the runs, each container's time over its standard baseline,
 // both less the empty loop.
 
+#include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -133,18 +134,6 @@ void BlocksPool(benchmark::State& state)
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> nanoseconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 BENCHMARK(Empty);
@@ -157,24 +146,8 @@ BENCHMARK(BlocksPool);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::map<std::string, double>& t = reporter.nanoseconds;
-    if (t.count("Empty") == 0)
-        return 0;
-    const double empty = t["Empty"];
-    const struct
-    {
-        const char* label;
-        const char* ours;
-        const char* baseline;
-    } pairs[] = {{"hash map find", "FindOpenHashMap", "FindUnorderedMap"},
-                 {"array append", "AppendDynamicArray", "AppendVector"},
-                 {"fixed-size blocks", "BlocksPool", "BlocksMalloc"}};
-    for (const auto& p : pairs)
-        if (t.count(p.ours) && t.count(p.baseline))
-            std::printf("%s: ours / standard = %.3f\n", p.label, (t[p.ours] - empty) / (t[p.baseline] - empty));
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, "Empty", "ours / standard",
+                                {{"hash map find", "FindOpenHashMap", "FindUnorderedMap"},
+                                 {"array append", "AppendDynamicArray", "AppendVector"},
+                                 {"fixed-size blocks", "BlocksPool", "BlocksMalloc"}});
 }

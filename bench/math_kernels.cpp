@@ -1,6 +1,7 @@
 // Matrix-array and vertex-stream kernels against plain scalar loops doing the same work.
 // Prints, after the runs, each kernel's time over its scalar loop's, both less the empty loop.
 
+#include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -125,19 +126,6 @@ void VerticesKernel(benchmark::State& state)
     }
 }
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> nanoseconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 }  // namespace
 
 BENCHMARK(Empty);
@@ -148,23 +136,7 @@ BENCHMARK(VerticesKernel);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.nanoseconds;
-    if (t.count("Empty") == 0)
-        return 0;
-    const double empty = t["Empty"];
-    const struct
-    {
-        const char* label;
-        const char* kernel;
-        const char* scalar;
-    } pairs[] = {{"matrix array", "MatrixArrayKernel", "MatrixArrayScalar"},
-                 {"vertex stream", "VerticesKernel", "VerticesScalar"}};
-    for (const auto& p : pairs)
-        if (t.count(p.kernel) && t.count(p.scalar))
-            std::printf("%s: kernel / scalar loop = %.3f\n", p.label, (t[p.kernel] - empty) / (t[p.scalar] - empty));
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, "Empty", "kernel / scalar loop",
+                                {{"matrix array", "MatrixArrayKernel", "MatrixArrayScalar"},
+                                 {"vertex stream", "VerticesKernel", "VerticesScalar"}});
 }

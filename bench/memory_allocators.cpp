@@ -3,6 +3,7 @@
 // and a pool heap, each allocating and freeing the same seeded run of sizes.
 // Prints, after the runs, each path's time over malloc/free, both less the empty loop.
 
+#include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -103,18 +104,6 @@ void PoolHeap(benchmark::State& state)
     Batches(state, [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* p) { heap.Deallocate(p); });
 }
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> nanoseconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 }
 
 BENCHMARK(Empty);
@@ -126,17 +115,9 @@ BENCHMARK(PoolHeap);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::map<std::string, double>& t = reporter.nanoseconds;
-    if (t.count("Empty") == 0 || t.count("Malloc") == 0)
-        return 0;
-    const double empty = t["Empty"];
-    const double baseline = t["Malloc"] - empty;
-    for (const char* name : {"RouterDefault", "RouterTempAlloc", "RouterTempJob", "PoolHeap"})
-        if (t.count(name))
-            std::printf("%s: ours / malloc = %.3f\n", name, (t[name] - empty) / baseline);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, "Empty", "ours / malloc",
+                                {{"RouterDefault", "RouterDefault", "Malloc"},
+                                 {"RouterTempAlloc", "RouterTempAlloc", "Malloc"},
+                                 {"RouterTempJob", "RouterTempJob", "Malloc"},
+                                 {"PoolHeap", "PoolHeap", "Malloc"}});
 }
