@@ -11,6 +11,7 @@
 
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Corlib/System/ObjectEquality.h"
+#include "Platform/Corlib/Text/StringOps.h"
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Collector.h"
 
@@ -136,9 +137,17 @@ class List : public rt::Object {
     std::sort(_items->Items(), _items->Items() + _size, less);
     ++_version;
   }
+  // Values by value; strings by the invariant culture's order, null first.
   void Sort() {
-    static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "Sort() without a comparison sorts values");
-    Sort([](const T& a, const T& b) { return a < b; });
+    if constexpr (std::is_same_v<T, rt::Ref<rt::String>>) {
+      Sort([](const T& a, const T& b) {
+        if (!a || !b) return !a && b;
+        return corlib::CompareText(a->View(), b->View(), corlib::Comparison::Culture) < 0;
+      });
+    } else {
+      static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>, "Sort() without a comparison sorts values and strings");
+      Sort([](const T& a, const T& b) { return a < b; });
+    }
   }
   rt::Ref<Items> ToArray() const {
     rt::Ref<Items> out = rt::NewArray<T>(_size);

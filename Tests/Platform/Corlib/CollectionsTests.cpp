@@ -89,6 +89,12 @@ TEST(List, OperationsAndRangeErrors) {
   for (auto s : *list) all += U8(s);
   EXPECT_EQ(all, "abcd");
   EXPECT_TRUE(list->_items->Items()[list->_size].is_null_ref());  // removed slots let go of their objects
+  list->Add(S("B"));
+  list->Add(nullptr);
+  list->Sort();  // invariant order: null first, letters before case, lower case first
+  all.clear();
+  for (auto s : *list) all += s ? U8(s) : "~";
+  EXPECT_EQ(all, "~abBcd");
 
   struct Case {
     const char* name;
