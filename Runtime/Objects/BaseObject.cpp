@@ -1,0 +1,353 @@
+#include "Runtime/Objects/BaseObject.h"
+
+#include "Platform/Ravlet/Collector.h"
+#include "Platform/Ravlet/Object.h"
+#include "Runtime/Objects/PersistentBridge.h"
+#include "Runtime/Services/Containers/BlockPool.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
+
+#include <atomic>
+
+namespace
+{
+// The lock is a static object: it exists before the hooks run and after they are undone.
+Mutex s_ObjectMapLock;
+InstanceIDToObjectMap* s_ObjectMap = nullptr;
+// Runtime ids count down by 2 from here; the first object gets -12.
+InstanceID s_RuntimeIDCounter = -10;
+BlockPool* s_EventManager = nullptr;
+std::atomic<bool> s_ImmediateDestroyForbidden{false};
+PersistentManagerBridge* s_Persistent = nullptr;
+
+constexpr InstanceID kEmptyKey = -1;
+constexpr InstanceID kDeletedKey = -2;
+constexpr size_t kInitialBuckets = 0x20000;
+
+void CreateObjectMapHook(void*) { CreateObjectModelTables(); }
+void DestroyObjectMapHook(void*) { DestroyObjectModelTables(); }
+StartupShutdownHook s_ObjectMapHook(&CreateObjectMapHook, &DestroyObjectMapHook, 0);
+
+void CreateEventManagerHook(void*)
+{
+    if (s_EventManager == nullptr)
+        s_EventManager = OLVEX_NEW(BlockPool, kMemManager)(0, "EventManager", 24, 4096, kMemPoolAlloc, 8);
+}
+void DestroyEventManagerHook(void*)
+{
+    OLVEX_DELETE(s_EventManager, kMemManager);
+    s_EventManager = nullptr;
+}
+StartupShutdownHook s_EventManagerHook(&CreateEventManagerHook, &DestroyEventManagerHook, 0);
+
+void InsertUnlocked(Object* object)
+{
+    s_ObjectMap->insert(object->GetInstanceID(), object); // a present id keeps its first object
+}
+} // namespace
+
+void CreateObjectModelTables()
+{
+    CreateClassRegistryTables();
+    if (s_ObjectMap == nullptr)
+    {
+        s_ObjectMap = OLVEX_NEW(InstanceIDToObjectMap, kMemBaseObject)(kEmptyKey, kDeletedKey);
+        s_ObjectMap->ReserveFor(0, kInitialBuckets);
+    }
+}
+
+void DestroyObjectModelTables()
+{
+    OLVEX_DELETE(s_ObjectMap, kMemBaseObject);
+    s_ObjectMap = nullptr;
+    DestroyClassRegistryTables();
+}
+
+// --- Object record ---------------------------------------------------------------------------
+
+Object::Object(int memoryLabel)
+    : m_InstanceID(0), m_Bits(static_cast<uint32_t>(memoryLabel) & kLabelMask), m_Listeners(nullptr),
+      m_ScriptHandle(0), m_ManagedWrapper(nullptr)
+{
+    // The class id bits are written once the object gets its id (CreateObjectOfClass,
+    // AssignNewInstanceID); a constructor never reads them.
+}
+
+Object::~Object() = default;
+
+void Object::ApplyHideFlags(int flags)
+{
+    m_Bits = (m_Bits & ~kHideFlagsMask) | ((static_cast<uint32_t>(flags) & 0x3Fu) << kHideFlagsShift);
+}
+
+void Object::BindManagedObject(OlvexEngine::Object* wrapper)
+{
+    if (wrapper != nullptr)
+    {
+        m_ScriptHandle = rt::NewHandle(wrapper);
+        m_ManagedWrapper = wrapper;
+        return;
+    }
+    if (m_ManagedWrapper == nullptr)
+        return;
+    m_ManagedWrapper->m_CachedPtr = nullptr;
+    rt::FreeHandle(m_ScriptHandle);
+    m_ScriptHandle = 0;
+    m_ManagedWrapper = nullptr;
+}
+
+const char* Object::GetClassName(const Object* object)
+{
+    return GetClassNameOfID(object->GetClassID());
+}
+
+Object* Object::AssignNewInstanceID(Object* object)
+{
+    ScopedMutexLock lock(s_ObjectMapLock);
+    s_RuntimeIDCounter -= 2;
+    object->m_InstanceID = s_RuntimeIDCounter;
+    object->SetClassIDBits(object->ClassIDOfInstance());
+    InsertUnlocked(object);
+    return object;
+}
+
+// --- Object map ------------------------------------------------------------------------------
+
+InstanceIDToObjectMap* GetInstanceIDToObjectMap() { return s_ObjectMap; }
+void LockInstanceIDToObjectMap() { s_ObjectMapLock.Lock(); }
+void UnlockInstanceIDToObjectMap() { s_ObjectMapLock.Unlock(); }
+void AddToInstanceIDMap(Object* object) { InsertUnlocked(object); }
+
+void AddToInstanceIDMapLocked(Object* object)
+{
+    ScopedMutexLock lock(s_ObjectMapLock);
+    InsertUnlocked(object);
+}
+
+void SetClassIDAndAddToInstanceIDMap(Object* object)
+{
+    object->SetClassIDBits(object->ClassIDOfInstance());
+    InsertUnlocked(object);
+}
+
+void ReserveRuntimeInstanceIDs()
+{
+    ScopedMutexLock lock(s_ObjectMapLock);
+    if (s_RuntimeIDCounter >= -9999)
+        s_RuntimeIDCounter = -10000;
+}
+
+void ClearLoadedInstanceIDs(InstanceID* ids, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (s_ObjectMap->Find(ids[i]) != s_ObjectMap->end())
+            ids[i] = 0;
+}
+
+Object* FindLoadedObject(InstanceID id)
+{
+    if (s_ObjectMap == nullptr)
+        return nullptr;
+    auto it = s_ObjectMap->Find(id);
+    return it == s_ObjectMap->end() ? nullptr : it->second;
+}
+
+bool IsObjectAvailable(InstanceID id)
+{
+    if (FindLoadedObject(id) != nullptr)
+        return true;
+    return s_Persistent != nullptr && s_Persistent->IsInstanceIDLoadable(id);
+}
+
+// --- Creation ----------------------------------------------------------------------------------
+
+Object* CreateObjectOfClass(int classID, InstanceID id, int memoryLabel, ObjectCreationMode mode)
+{
+    const ClassRegistration* record = FindClassRegistration(classID);
+    if (record == nullptr || record->factory == nullptr)
+        return nullptr;
+    Object* object = record->factory(memoryLabel, mode);
+    if (object == nullptr)
+        return nullptr;
+    if (id != 0)
+    {
+        object->SetInstanceID(id);
+        object->SetClassIDBits(object->ClassIDOfInstance());
+        if (mode == kCreateObjectDefault)
+            AddToInstanceIDMapLocked(object);
+        else if (mode == kCreateObjectMapLocked)
+            AddToInstanceIDMap(object);
+        return object;
+    }
+    if (mode == kCreateObjectMapLocked)
+    {
+        s_RuntimeIDCounter -= 2;
+        object->SetInstanceID(s_RuntimeIDCounter);
+        SetClassIDAndAddToInstanceIDMap(object);
+        return object;
+    }
+    return Object::AssignNewInstanceID(object);
+}
+
+// --- Deletion ----------------------------------------------------------------------------------
+
+void Object::CleanupBeforeDelete(Object* object)
+{
+    if (object->m_Listeners != nullptr)
+    {
+        InvokeEventListeners(object, kObjectWillBeDestroyed);
+        for (ObjectEventListener* node = object->m_Listeners; node != nullptr;)
+        {
+            ObjectEventListener* next = node->next;
+            s_EventManager->Free(node);
+            node = next;
+        }
+        object->m_Listeners = nullptr;
+    }
+    if (s_ObjectMap != nullptr)
+        s_ObjectMap->erase(object->m_InstanceID);
+    object->ReleaseOnMainThread();
+    object->m_InstanceID = 0;
+    if (object->m_ManagedWrapper != nullptr)
+    {
+        object->m_ManagedWrapper->m_InstanceID = 0;
+        object->BindManagedObject(nullptr);
+    }
+}
+
+void DeleteObjectMemory(Object* object)
+{
+    const int label = object->MemoryLabelOf();
+    object->~Object();
+    LabelFree(object, label);
+}
+
+void Object::DeleteUnlocked(Object* object)
+{
+    if (object == nullptr)
+        return;
+    CleanupBeforeDelete(object);
+    DeleteObjectMemory(object);
+}
+
+void DestroyObjectNow(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent() && s_Persistent != nullptr)
+        s_Persistent->ForgetInstanceID(object->GetInstanceID(), kForgetWithStreamEntry);
+    ScopedMutexLock lock(s_ObjectMapLock);
+    Object::DeleteUnlocked(object);
+}
+
+void DestroyObjectByInstanceID(InstanceID id)
+{
+    if (s_Persistent != nullptr)
+        s_Persistent->ForgetInstanceID(id, kForgetFileMappingOnly);
+    Object* object = FindLoadedObject(id);
+    if (object == nullptr)
+        return;
+    ScopedMutexLock lock(s_ObjectMapLock);
+    Object::DeleteUnlocked(object);
+}
+
+void SetImmediateDestroyForbidden(bool forbidden) { s_ImmediateDestroyForbidden = forbidden; }
+bool IsImmediateDestroyForbidden() { return s_ImmediateDestroyForbidden; }
+
+// --- Listeners ---------------------------------------------------------------------------------
+
+void Object::AddEventListener(Object* object, ObjectEventCallback callback, void* userData)
+{
+    void* block = s_EventManager->AllocateBlock();
+    if (block == nullptr)
+        return; // the pool has reported it
+    ObjectEventListener* node = static_cast<ObjectEventListener*>(block);
+    *node = ObjectEventListener{userData, object->m_Listeners, callback};
+    object->m_Listeners = node;
+}
+
+void Object::RemoveEventListener(Object* object, ObjectEventCallback callback, void* userData)
+{
+    for (ObjectEventListener** link = &object->m_Listeners; *link != nullptr; link = &(*link)->next)
+    {
+        ObjectEventListener* node = *link;
+        if (node->callback == callback && node->userData == userData)
+        {
+            *link = node->next;
+            s_EventManager->Free(node);
+            return;
+        }
+    }
+}
+
+bool Object::HasEventListener(const Object* object, ObjectEventCallback callback, void* userData)
+{
+    for (const ObjectEventListener* node = object->m_Listeners; node != nullptr; node = node->next)
+        if (node->callback == callback && node->userData == userData)
+            return true;
+    return false;
+}
+
+void Object::InvokeEventListeners(Object* object, int eventKind)
+{
+    for (ObjectEventListener* node = object->m_Listeners; node != nullptr;)
+    {
+        ObjectEventListener* next = node->next; // the callback may remove its own node
+        node->callback(node->userData, object, eventKind);
+        node = next;
+    }
+}
+
+// --- Identifier bridges ------------------------------------------------------------------------
+
+void SetPersistentManagerBridge(PersistentManagerBridge* bridge) { s_Persistent = bridge; }
+PersistentManagerBridge* GetPersistentManagerBridge() { return s_Persistent; }
+
+void InstanceIDToLocalIdentifier(InstanceID id, LocalSerializedObjectIdentifier& out)
+{
+    out = LocalSerializedObjectIdentifier{0, 0};
+    if (id != 0 && s_Persistent != nullptr)
+        out = s_Persistent->InstanceIDToLocalIdentifier(id);
+}
+
+void LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local, InstanceID& out)
+{
+    out = s_Persistent != nullptr ? s_Persistent->LocalIdentifierToInstanceID(local) : 0;
+}
+
+Object* DereferenceInstanceID(InstanceID id)
+{
+    if (id <= 0 || s_Persistent == nullptr)
+        return nullptr;
+    return s_Persistent->LoadInstanceID(id);
+}
+
+// The main-thread dereference of a reference: the map first, then the persistent manager.
+static Object* DereferenceOnMainThread(InstanceID id)
+{
+    if (id == 0)
+        return nullptr;
+    if (Object* object = FindLoadedObject(id))
+        return object;
+    return DereferenceInstanceID(id);
+}
+
+Object* ResolveLoadedReference(InstanceID id, bool threaded)
+{
+    if (!threaded)
+        return DereferenceOnMainThread(id);
+    return s_Persistent != nullptr ? s_Persistent->FindOrCreateForThreadedLoad(id) : nullptr;
+}
+
+Object* DereferenceInstanceIDOnThread(InstanceID id, int flags)
+{
+    if ((flags & 1) == 0)
+        return DereferenceOnMainThread(id);
+    {
+        ScopedMutexLock lock(s_ObjectMapLock);
+        if (Object* object = FindLoadedObject(id))
+            return object;
+    }
+    return s_Persistent != nullptr ? s_Persistent->ObjectBeingLoaded(id) : nullptr;
+}

@@ -1,0 +1,159 @@
+#pragma once
+// Object: the base of every engine object (game objects, components, assets, managers), its
+// instance ids, the process-wide object map, creation by class id, the deletion sequence and
+// the per-object event listeners.
+//
+// Owns: the object map (InstanceID -> Object*, label BaseObject, buckets under STL) and its
+// recursive lock; the runtime id counter; the EventManager pool of listener nodes.
+// Threads: the map is written only under the object-map lock; main-thread readers read it
+// without the lock; the loading thread reads it through DereferenceInstanceIDOnThread and
+// ResolveLoadedReference. Deletion, listeners and managed-wrapper binding are main-thread only.
+// Failures: an unknown class, a class without a factory, or a factory that returns null gives
+// a null object; deleting null and removing a listener that is not there do nothing.
+//
+// Bit field of every object:
+//   bits 0-11  memory label the object was allocated and is freed under
+//   bits 14-19 hide flags
+//   bit  20    persistent (the object belongs to a file known to the persistent manager)
+//   bits 21-31 class id
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Services/Containers/OpenHashMap.h"
+
+#include <cstdint>
+
+namespace OlvexEngine
+{
+class Object;
+}
+typedef uint32_t ScriptObjectHandle;
+typedef OpenHashMap<InstanceID, Object*> InstanceIDToObjectMap;
+
+// Kinds passed to object event listeners.
+enum ObjectEventKind : int
+{
+    kObjectBecameVisible = 0,
+    kObjectBecameInvisible = 1,
+    kObjectWillBeDestroyed = 2,
+    kObjectAnimatorReleasedBindings = 3,
+};
+typedef void (*ObjectEventCallback)(void* userData, Object* object, int eventKind);
+
+struct ObjectEventListener
+{
+    void* userData;
+    ObjectEventListener* next;
+    ObjectEventCallback callback;
+};
+static_assert(sizeof(ObjectEventListener) == 24, "listener nodes are 24-byte pool blocks");
+
+class Object
+{
+public:
+    static constexpr int kClassID = kClassID_Object;
+    static constexpr uint32_t kLabelMask = 0xFFFu;
+    static constexpr int kHideFlagsShift = 14;
+    static constexpr uint32_t kHideFlagsMask = 0x3Fu << kHideFlagsShift;
+    static constexpr uint32_t kPersistentBit = 1u << 20;
+    static constexpr int kClassIDShift = 21;
+
+    explicit Object(int memoryLabel);
+    virtual ~Object();
+
+    // Virtual operations, in slot order.
+    virtual void ReleaseOnMainThread() {}
+    virtual void AwakeAfterLoad(int awakeMode) { (void)awakeMode; }
+    virtual void PrepareOnLoadingThread() {}
+    virtual void CheckConsistency() {}
+    virtual void ResetToDefaults() {}
+    virtual void ResetWithScriptCallback() {}
+    virtual const char* GetObjectName() const { return ""; }
+    virtual void SetObjectName(const char* name) { (void)name; }
+    virtual bool IsIgnoredByUnusedAssetCollector() const { return false; }
+    virtual void ApplyHideFlags(int flags);
+    virtual int GetReportedMemorySize() const { return 0; }
+    virtual int ClassIDOfInstance() const { return kClassID; }
+    virtual void BindManagedObject(OlvexEngine::Object* wrapper);
+    virtual bool IsScriptInstance() const { return false; }
+    virtual void ReservedHook() {}
+
+    InstanceID GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(InstanceID id) { m_InstanceID = id; }
+    int MemoryLabelOf() const { return static_cast<int>(m_Bits & kLabelMask); }
+    int GetClassID() const { return static_cast<int>(m_Bits >> kClassIDShift); }
+    void SetClassIDBits(int classID)
+    {
+        m_Bits = (m_Bits & ((1u << kClassIDShift) - 1u)) | (static_cast<uint32_t>(classID) << kClassIDShift);
+    }
+    int GetHideFlags() const { return static_cast<int>((m_Bits & kHideFlagsMask) >> kHideFlagsShift); }
+    bool IsPersistent() const { return (m_Bits & kPersistentBit) != 0; }
+    void SetIsPersistent(bool persistent) { m_Bits = persistent ? m_Bits | kPersistentBit : m_Bits & ~kPersistentBit; }
+    uint32_t GetBits() const { return m_Bits; }
+
+    ScriptObjectHandle GetScriptHandle() const { return m_ScriptHandle; }
+    OlvexEngine::Object* GetManagedWrapper() const { return m_ManagedWrapper; }
+    bool HasEventListeners() const { return m_Listeners != nullptr; }
+
+    static const char* GetClassName(const Object* object);
+    static Object* AssignNewInstanceID(Object* object);
+    static void DeleteUnlocked(Object* object);
+    static void CleanupBeforeDelete(Object* object);
+
+    static void AddEventListener(Object* object, ObjectEventCallback callback, void* userData);
+    static void RemoveEventListener(Object* object, ObjectEventCallback callback, void* userData);
+    static bool HasEventListener(const Object* object, ObjectEventCallback callback, void* userData);
+    static void InvokeEventListeners(Object* object, int eventKind);
+
+private:
+    InstanceID m_InstanceID;
+    uint32_t m_Bits;
+    ObjectEventListener* m_Listeners;
+    ScriptObjectHandle m_ScriptHandle;
+    OlvexEngine::Object* m_ManagedWrapper;
+};
+
+// EditorExtension: the base of GameObject, Component and NamedObject; adds nothing.
+class EditorExtension : public Object
+{
+public:
+    static constexpr int kClassID = kClassID_EditorExtension;
+    EditorExtension(int memoryLabel, ObjectCreationMode) : Object(memoryLabel) {}
+    int ClassIDOfInstance() const override { return kClassID; }
+};
+
+// The factory every constructible class registers: T is built in a block of its own size
+// under the label, 16-byte aligned.
+template <class T>
+Object* ProduceObject(int memoryLabel, ObjectCreationMode mode)
+{
+    void* memory = LabelAlloc(sizeof(T), memoryLabel, 0, 16, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) T(memoryLabel, mode);
+}
+
+// Object map.
+InstanceIDToObjectMap* GetInstanceIDToObjectMap();
+void LockInstanceIDToObjectMap();
+void UnlockInstanceIDToObjectMap();
+void AddToInstanceIDMap(Object* object);
+void AddToInstanceIDMapLocked(Object* object);
+void SetClassIDAndAddToInstanceIDMap(Object* object);
+void ReserveRuntimeInstanceIDs();
+void ClearLoadedInstanceIDs(InstanceID* ids, int count);
+bool IsObjectAvailable(InstanceID id);
+// The object the map holds for the id, without the lock and without loading; null if none.
+Object* FindLoadedObject(InstanceID id);
+
+// Creation and deletion.
+Object* CreateObjectOfClass(int classID, InstanceID id, int memoryLabel, ObjectCreationMode mode);
+void DestroyObjectNow(Object* object);
+void DestroyObjectByInstanceID(InstanceID id);
+void DeleteObjectMemory(Object* object);
+void SetImmediateDestroyForbidden(bool forbidden);
+bool IsImmediateDestroyForbidden();
+
+// Lifetime of the object map, the class registry tables and the listener pool; the order-0
+// start-up hooks call them.
+void CreateObjectModelTables();
+void DestroyObjectModelTables();

@@ -1,0 +1,18 @@
+// The classes whose bodies live in this area publish their factories and callbacks for the
+// registration list.
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+
+void PublishObjectModelClasses()
+{
+    PublishClassCallbacks(kClassID_EditorExtension, &ProduceObject<EditorExtension>, sizeof(EditorExtension), nullptr,
+                          nullptr, nullptr);
+    PublishClassCallbacks(kClassID_GameObject, &ProduceObject<GameObject>, sizeof(GameObject),
+                          &GameObject::InitializeClass, nullptr, &GameObject::CleanupClass);
+    PublishClassCallbacks(kClassID_Component, &ProduceObject<Component>, sizeof(Component), nullptr, nullptr,
+                          nullptr);
+    PublishClassCallbacks(kClassID_Transform, &ProduceObject<Transform>, sizeof(Transform), nullptr, nullptr,
+                          nullptr);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// PPtr<T>: a typed reference to an engine object that holds only the target's InstanceID, its
+// dereference, checked down-casts by the derivation bits, and creation of objects from code.
+// Threads: dereference is a main-thread operation (it reads the object map without its lock
+// and may load the target from its file); the loading thread uses DereferenceInstanceIDOnThread.
+// Failures: a null reference, a destroyed runtime object or a target that cannot be loaded
+// dereference to null; a cast to a class the object does not derive from gives null.
+
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/PersistentBridge.h"
+
+template <class T>
+class PPtr
+{
+public:
+    PPtr() = default;
+    explicit PPtr(InstanceID id) : m_InstanceID(id) {}
+    PPtr(const T* object) : m_InstanceID(object != nullptr ? object->GetInstanceID() : 0) {}
+
+    InstanceID GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(InstanceID id) { m_InstanceID = id; }
+
+    operator T*() const
+    {
+        if (m_InstanceID == 0)
+            return nullptr;
+        return Resolve();
+    }
+    T* operator->() const { return Resolve(); }
+
+    bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
+    bool operator!=(const PPtr& other) const { return m_InstanceID != other.m_InstanceID; }
+
+private:
+    T* Resolve() const
+    {
+        if (Object* object = FindLoadedObject(m_InstanceID))
+            return static_cast<T*>(object);
+        return static_cast<T*>(DereferenceInstanceID(m_InstanceID));
+    }
+
+    InstanceID m_InstanceID = 0;
+};
+static_assert(sizeof(PPtr<Object>) == 4, "a reference is one instance id");
+
+template <class T>
+T* DynamicObjectCast(Object* object)
+{
+    if (object == nullptr || !IsDerivedFromClassID(object->GetClassID(), T::kClassID))
+        return nullptr;
+    return static_cast<T*>(object);
+}
+
+// Creates an engine object from code: a new runtime id, reset to defaults, then awakened.
+template <class T>
+T* NewEngineObject(int awakeMode, int memoryLabel)
+{
+    void* memory = LabelAlloc(sizeof(T), memoryLabel, 0, 16, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    T* object = new (memory) T(memoryLabel, kCreateObjectDefault);
+    Object::AssignNewInstanceID(object);
+    object->ResetToDefaults();
+    object->AwakeAfterLoad(awakeMode);
+    return object;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The object model's view of the persistent manager: the few questions it asks about ids of
+// objects that belong to files. The persistent manager implements this interface and installs
+// itself when it is created; until then ids of files are unknown (nothing loads, every
+// translation answers "no file").
+// Threads: each method may be called from the threads its caller runs on; the implementation
+// takes its own locks (in the order: its table lock, its loading lock, then the object-map lock).
+
+#include "Runtime/Objects/BaseObject.h"
+
+#include <cstdint>
+
+// A reference as a file stores it: file index and file-local identifier.
+struct LocalSerializedObjectIdentifier
+{
+    int32_t m_FileID;
+    int64_t m_PathID;
+};
+
+enum PersistentForgetMode : int
+{
+    kForgetFileMappingOnly = 0,
+    kForgetWithStreamEntry = 1,
+};
+
+class PersistentManagerBridge
+{
+public:
+    virtual ~PersistentManagerBridge() = default;
+    virtual void ForgetInstanceID(InstanceID id, PersistentForgetMode mode) = 0;
+    virtual bool IsInstanceIDLoadable(InstanceID id) = 0;
+    // Main thread: the loaded object, or one read from its file now; null when it cannot be.
+    virtual Object* LoadInstanceID(InstanceID id) = 0;
+    // Loading thread: the map, an object being loaded, or a new shell from the file entry.
+    virtual Object* FindOrCreateForThreadedLoad(InstanceID id) = 0;
+    // The object being read under that id right now, or null; never reads from disk.
+    virtual Object* ObjectBeingLoaded(InstanceID id) = 0;
+    virtual LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID id) = 0;
+    virtual InstanceID LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local) = 0;
+};
+
+void SetPersistentManagerBridge(PersistentManagerBridge* bridge);
+PersistentManagerBridge* GetPersistentManagerBridge();
+
+// Identifier bridges.
+void InstanceIDToLocalIdentifier(InstanceID id, LocalSerializedObjectIdentifier& out);
+void LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local, InstanceID& out);
+Object* DereferenceInstanceID(InstanceID id);
+Object* ResolveLoadedReference(InstanceID id, bool threaded);
+Object* DereferenceInstanceIDOnThread(InstanceID id, int flags);
