@@ -118,11 +118,9 @@ void MessageHandlerTable::GrowRegistrations(int classID)
 void MessageHandlerTable::RegisterHandler(int classID, MessageIdentifier& message, MessageHandlerFunction handler,
                                           int parameterType)
 {
+    OLVEX_ASSERT_MSG(message.messageID >= 0, "Handler for the unnumbered message %s", message.name);
     if (classID < 0 || message.messageID < 0)
-    {
-        OLVEX_ERROR("The message %s is not numbered and cannot have a handler.", message.name);
         return;
-    }
     GrowRegistrations(classID);
     ClassMessageHandlers& entry = m_Registrations[classID];
     const size_t slots = static_cast<size_t>(message.messageID) + 1;
@@ -255,18 +253,29 @@ MessageHandlerTable& GetMessageHandlerTable() { return *s_Registry; }
 void RegisterMessageHandler(int classID, MessageIdentifier& message, MessageHandlerFunction handler,
                             int parameterType)
 {
-    s_Registry->RegisterHandler(classID, message, handler, parameterType);
+    OLVEX_ASSERT(s_Registry != nullptr);
+    if (s_Registry != nullptr)
+        s_Registry->RegisterHandler(classID, message, handler, parameterType);
 }
 
 void RegisterMessageFallback(int classID, MessageHandlerFunction fallback, MessageReceiverQuery query)
 {
-    s_Registry->RegisterFallback(classID, fallback, query);
+    OLVEX_ASSERT(s_Registry != nullptr);
+    if (s_Registry != nullptr)
+        s_Registry->RegisterFallback(classID, fallback, query);
 }
 
-void BuildMessageHandlerTable() { s_Registry->Build(); }
+void BuildMessageHandlerTable()
+{
+    OLVEX_ASSERT(s_Registry != nullptr);
+    if (s_Registry != nullptr)
+        s_Registry->Build();
+}
 
 void DispatchMessageToComponent(Component* component, const MessageIdentifier& message, MessageData& data)
 {
+    if (s_Registry == nullptr)
+        return;
     const MessageHandlerTable& table = *s_Registry;
     const int classID = component->GetClassID();
     if (table.HasReceiver(classID, message.messageID))
