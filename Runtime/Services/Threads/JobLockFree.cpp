@@ -6,7 +6,9 @@
 #include <new>
 
 // x86-64 has cmpxchg16b on every processor this runs on, but compilers only use it for
-// code built for that target; these functions are, the rest of the tree need not be.
+// code built for that target; these functions are, the rest of the tree need not be. A
+// function that may absorb one of them when inlined needs the mark too, or clang turns the
+// exchange into a library call that does not exist.
 #if defined(__x86_64__)
 #define OLVEX_CX16 __attribute__((target("cx16")))
 #else
@@ -77,7 +79,7 @@ void LockFreeStack::Destroy(LockFreeStack* stack)
     JobFreeRecord(stack);
 }
 
-void LockFreeStack::Push(LockFreeNode* node)
+OLVEX_CX16 void LockFreeStack::Push(LockFreeNode* node)
 {
     PushChain(node, node);
 }
