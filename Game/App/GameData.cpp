@@ -1,0 +1,136 @@
+#include "Game/App/GameData.h"
+
+#include "Game/Net/GameGlobals.h"
+#include "Platform/Ravlet/Register.h"
+
+OLX_DEFINE_CLASS(GamePlayer, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(SelfUserInfo, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(RoomUserList, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(PlayerDirectory, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(GameData, "", "Assembly-CSharp.dll");
+
+void GamePlayer::ctor()
+{
+    Counters = rt::NewArray<int32_t>(4);
+    Values = rt::NewArray<uint32_t>(100);
+}
+
+void GamePlayer::ctor(rt::Ref<CMD_GR_UserStatus> status)
+{
+    ctor();
+    UserId = status->UserId;
+    TableId = status->TableId;
+    ChairId = status->ChairId;
+    Status = status->Status;
+}
+
+void RoomUserList::ctor()
+{
+    BySeat = rt::New<sys::Dictionary<uint16_t, rt::Ref<GamePlayer>>>();
+    ByUser = rt::New<sys::Dictionary<uint32_t, rt::Ref<GamePlayer>>>();
+    OwnChair = 0xFFFF;
+    OwnTable = 0xFFFF;
+}
+
+void RoomUserList::Add(rt::Ref<GamePlayer> player)
+{
+    if (!BySeat->ContainsKey(player->ChairId))
+        BySeat->Add(player->ChairId, player);
+    if (!ByUser->ContainsKey(player->UserId))
+        ByUser->Add(player->UserId, player);
+}
+
+void RoomUserList::Clear()
+{
+    BySeat->Clear();
+    ByUser->Clear();
+}
+
+void RoomUserList::Remove(rt::Ref<GamePlayer> player)
+{
+    if (ByUser->ContainsKey(player->UserId))
+        ByUser->Remove(player->UserId);
+    if (BySeat->ContainsKey(player->ChairId))
+        BySeat->Remove(player->ChairId);
+}
+
+void RoomUserList::RemoveUser(uint32_t userId)
+{
+    rt::Ref<GamePlayer> player;
+    if (!ByUser->TryGetValue(userId, player))
+        return;
+    ByUser->Remove(userId);
+    BySeat->Remove(player->ChairId);
+}
+
+void PlayerDirectory::ctor()
+{
+    Map = rt::New<sys::Dictionary<uint32_t, rt::Ref<GamePlayer>>>();
+}
+
+rt::Ref<GamePlayer> PlayerDirectory::Find(uint32_t userId)
+{
+    if (!Map->ContainsKey(userId))
+        return nullptr;
+    return Map->get_Item(userId);
+}
+
+void PlayerDirectory::Add(rt::Ref<GamePlayer> player)
+{
+    Map->Add(player->UserId, player);
+}
+
+void PlayerDirectory::Remove(uint32_t userId)
+{
+    if (Map->ContainsKey(userId))
+        Map->Remove(userId);
+}
+
+void PlayerDirectory::Replace(uint32_t userId, rt::Ref<GamePlayer> player)
+{
+    if (Map->ContainsKey(userId))
+        Map->set_Item(userId, player);
+}
+
+void PlayerDirectory::Clear()
+{
+    Map->Clear();
+}
+
+void GameData::ctor()
+{
+    ServerTypes = rt::New<sys::Dictionary<uint16_t, rt::Ref<ServerTypeEntry>>>();
+    KindVersions = rt::New<sys::Dictionary<uint16_t, rt::Ref<GameKindEntry>>>();
+    ServerGroups = rt::New<sys::Dictionary<uint16_t, rt::Ref<ServerGroupEntry>>>();
+    ServersByKind = rt::New<sys::Dictionary<uint16_t, rt::Ref<ServerList>>>();
+    RoomUsers = rt::New<RoomUserList>();
+    Players = rt::New<PlayerDirectory>();
+}
+
+void GameData::Awake()
+{
+    if (!Instance)
+        Instance = this;
+}
+
+void GameData::Start()
+{
+    SelfUser = rt::New<SelfUserInfo>();
+}
+
+void GameData::AddGameServer(rt::Ref<GameServerEntry> entry)
+{
+    rt::Ref<ServerList> list;
+    if (!ServersByKind->TryGetValue(entry->KindId, list))
+    {
+        list = rt::New<ServerList>();
+        ServersByKind->Add(entry->KindId, list);
+    }
+    list->Add(entry);
+    GameGlobals::NoteServerMinimumScore(entry->MinScore);
+}
+
+void GameData::ClearServers()
+{
+    ServersByKind->Clear();
+}

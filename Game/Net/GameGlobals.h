@@ -1,0 +1,58 @@
+#pragma once
+// Process-wide state of the logged-in game: values handed from scene to scene, the server
+// endpoints and the client kind codes. Every field keeps its value for the life of the process.
+// Main thread only.
+#include <cstdint>
+
+#include "Platform/Ravlet/Array.h"
+#include "Platform/Ravlet/String.h"
+
+struct GameGlobals
+{
+    static inline int32_t DisconnectedOnPurpose = 0;
+    static inline rt::Ref<rt::String> NextSceneName;
+    static inline rt::Ref<rt::String> ReturnSceneName;
+    static inline bool SubTypeOneRoom = false;
+    static inline int64_t ReliefThreshold = 0;
+    static inline int32_t ServerType = 2;
+    static inline int32_t CardRuleSetting = 0;
+    static inline int32_t GameKind = 0;
+    static inline bool ServerClosedRoom = false;
+    static inline bool SwitchingAccount = false;
+    static inline float PropTargetPosition[3] = {0, 0, 0};
+    static inline rt::Ref<rt::String> UrlAccount;
+    static inline rt::Ref<rt::String> UrlPassword;
+    static inline rt::Ref<rt::String> LinkedProfileValue;
+    static inline rt::Ref<rt::String> PlazaNoticeText;
+    static inline bool LoginPending = false;
+    static inline bool KeepPlayersOnEntry = false;
+    static inline rt::Ref<rt::String> ReconnectHost;
+    static inline int32_t ReconnectPort = 0;
+    static inline int32_t PropCounts[5] = {0, 0, 0, 0, 0};
+    static inline int32_t LobbyPage = 0;
+    static inline int32_t OptionBits = 0;
+
+    static int32_t get_LobbyPage() { return LobbyPage; }
+    static void set_LobbyPage(int32_t page) { LobbyPage = page; }
+    // Flips the option bits of (group, key); unknown pairs change nothing.
+    static void ToggleOption(int32_t group, char16_t key);
+    // Keeps the smallest server minimum score above 1 as the relief threshold.
+    static void NoteServerMinimumScore(int64_t minimumScore);
+};
+
+struct ServerConfig
+{
+    static inline bool Enabled = true;
+    static inline rt::Ref<rt::String> GameHost;  // null: the default host
+    static inline int32_t GamePort = 32200;
+    static inline rt::Ref<rt::String> WebBase;
+
+    static rt::Ref<rt::String> get_GameHost();
+};
+
+struct ClientKindCodes
+{
+    static constexpr int32_t kCodes[5] = {1, 2, 4, 8, 16};
+    // The code every logon sends.
+    static constexpr int32_t kLogon = kCodes[2];
+};

@@ -1,0 +1,46 @@
+#pragma once
+// Shared helpers of the game code: address texts, time, code page 936 texts, money and number
+// texts (GameUtil), byte padding and a copy that never fails (ByteUtil), and the game's log entry
+// (GameLog). Bad input (too few address parts, a missing number word, a null array) raises a
+// managed exception to the caller; nothing here keeps state. Any attached thread.
+#include <cstdint>
+
+#include "Platform/Corlib/System/Encoding.h"
+#include "Platform/Corlib/System/List.h"
+#include "Platform/Ravlet/String.h"
+
+struct GameUtil
+{
+    static int64_t IpToInt(rt::Ref<rt::String> address);
+    static rt::Ref<rt::String> IntToIp(int32_t value);
+    static int64_t NowMillis();
+    static rt::Ref<sys::ByteArray> TextToGbk(rt::Ref<rt::String> text);
+    static rt::Ref<rt::String> GbkToText(rt::Ref<sys::ByteArray> bytes);
+    // Decoded and cut before the first NUL (fixed fields are zero padded).
+    static rt::Ref<rt::String> BytesToText(rt::Ref<sys::ByteArray> bytes);
+    static rt::Ref<rt::String> EscapeText(rt::Ref<rt::String> text, int32_t fromCodePage, int32_t toCodePage);
+    static rt::Ref<rt::String> EscapeGbk(rt::Ref<rt::String> text);
+    static rt::Ref<rt::String> MoneyText(int64_t value);
+    static rt::Ref<rt::String> FormatNumberText(int32_t number);
+    static rt::Ref<rt::String> NumberWord(int32_t number);
+
+    // Configuration texts.
+    static inline const char* kEscapePrefix = "%";
+    static inline const char16_t* kMoneyFormat = u"0.##";
+    static inline const char* kMoneyUnit = "\xE4\xB8\x87";  // the word of 10000
+    static inline rt::Ref<rt::String> HostPrefix;            // null: "127.0.0."
+    static inline rt::Ref<rt::String> HostSuffix;            // null: ""
+};
+
+struct ByteUtil
+{
+    static rt::Ref<sys::List<uint8_t>> PadToLength(rt::Ref<sys::ByteArray> bytes, int32_t count);
+    static void SafeCopy(rt::Ref<sys::ByteArray> source, int32_t sourceOffset, rt::Ref<sys::ByteArray> destination,
+                         int32_t destinationOffset, int32_t count);
+};
+
+struct GameLog
+{
+    static void Log(rt::Ref<rt::String> text);
+    static void Print(rt::Ref<rt::Object> value);
+};

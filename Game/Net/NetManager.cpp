@@ -1,0 +1,130 @@
+#include "Game/Net/NetManager.h"
+
+#include <string>
+
+#include "Game/Net/GameGlobals.h"
+#include "Game/Net/GameUtil.h"
+#include "Game/Net/HostBridges.h"
+#include "Platform/Ravlet/Register.h"
+
+OLX_DEFINE_CLASS(NetManager, "", "Assembly-CSharp.dll");
+
+void NetManager::Connect(rt::Ref<rt::String> host, int32_t port)
+{
+    if (Client && Client->get_Connected())
+        Disconnect();
+    else if (Client)
+    {
+        // An attempt still connecting is given up, so its completion cannot touch this one.
+        Client->Close();
+        Client = nullptr;
+    }
+    HeartbeatMark = GameUtil::NowMillis();
+    GameGlobals::DisconnectedOnPurpose = 0;
+    NetReceiveBuffer::Clear();
+    NetSendQueue::Clear();
+
+    NetTcpClient::StateCallback = rt::MakeDelegate<void(int32_t)>([](int32_t code) { NetManager::SetPendingState(code); });
+    NetTcpClient::ReceiveCallback = rt::MakeDelegate<void(rt::Ref<ByteArray>, int32_t)>(
+        [](rt::Ref<ByteArray> bytes, int32_t count) { NetReceiveBuffer::Append(bytes, count); });
+    NetTcpClient::MessageCallback =
+        rt::MakeDelegate<void(rt::Ref<rt::String>)>([](rt::Ref<rt::String> text) { NetManager::OnClientMessage(text); });
+
+    if (Shell().InternetReachability() == 0)
+    {
+        Screens().ShowMessageBox("", kNoInternetText, true, kButtonCaption, {});
+        return;
+    }
+    const std::string hostText = rt::StringToUtf8(host.get());
+    std::string address;
+    int32_t family = 2;
+    HostResolver::Resolve(hostText, std::to_string(port), address, family);
+    if (address.empty())
+        address = hostText;
+    Client = rt::New<NetTcpClient>(family);
+    Engine().Log(std::string("connect family ") + (family == 23 ? "ipv6" : "ipv4") + " address " + address);
+    Client->Connect(rt::NewStringUtf8(address), port);
+}
+
+void NetManager::ConnectDefault()
+{
+    Connect(ServerConfig::get_GameHost(), ServerConfig::GamePort);
+}
+
+void NetManager::ReconnectSaved()
+{
+    Connect(GameGlobals::ReconnectHost, GameGlobals::ReconnectPort);
+    Engine().Log("reconnect " + rt::StringToUtf8(GameGlobals::ReconnectHost.get()));
+    Engine().Log("reconnect " + std::to_string(GameGlobals::ReconnectPort));
+}
+
+bool NetManager::IsConnected()
+{
+    return Client && Client->get_Connected();
+}
+
+void NetManager::Disconnect()
+{
+    GameGlobals::DisconnectedOnPurpose = 1;
+    if (Client)
+        Client->Close();
+    Client = nullptr;
+}
+
+void NetManager::ReturnToLobbyIfDisconnected()
+{
+    if (IsConnected())
+        return;
+    Screens().ShowMessageBox("", kDisconnectedText, true, kButtonCaption, {});
+    Engine().LoadLevel(kLobbyScene);
+}
+
+void NetManager::Send(uint16_t main, uint16_t sub, rt::Ref<ByteArray> payload, bool queued)
+{
+    SendFrame(main, sub, payload, payload->Length(), queued);
+}
+
+void NetManager::SendEmpty(uint16_t main, uint16_t sub, bool queued)
+{
+    Send(main, sub, rt::NewArray<uint8_t>(0), queued);
+}
+
+void NetManager::SendFrame(uint16_t main, uint16_t sub, rt::Ref<ByteArray> payload, int32_t length, bool queued)
+{
+    Engine().Log("send main " + std::to_string(main) + " sub " + std::to_string(sub));
+    rt::Ref<ByteArray> frame = BuildRequestFrame(main, sub, payload, length);
+    if (queued)
+        NetSendQueue::Enqueue(frame);
+    else
+        SendNow(frame);
+}
+
+void NetManager::SendNow(rt::Ref<ByteArray> frame)
+{
+    if (IsConnected())
+        Client->Send(frame);
+}
+
+rt::Ref<ByteArray> NetManager::BuildFrame(rt::Ref<ByteArray> bytes, int32_t length)
+{
+    return SealFrame(bytes, length);
+}
+
+void NetManager::SetPendingState(int32_t code)
+{
+    switch (code)
+    {
+    case 1: case 3: case 5: case 7: case 8: case 9: case 10: case 11:
+    {
+        std::lock_guard<std::recursive_mutex> lock(StateLock);
+        PendingState = code;
+        break;
+    }
+    default:
+        break;  // 0 (connected), 2, 4, 6 and unknown codes are never raised
+    }
+}
+
+void NetManager::OnClientMessage(rt::Ref<rt::String>)
+{
+}

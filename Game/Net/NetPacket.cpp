@@ -1,0 +1,115 @@
+#include "Game/Net/NetPacket.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/Corlib/System/Exceptions.h"
+#include "Platform/Ravlet/Register.h"
+
+OLX_DEFINE_CLASS(NetPacket, "", "Assembly-CSharp.dll");
+
+void NetPacket::ctor()
+{
+    writer_ = rt::New<ByteList>();
+}
+
+void NetPacket::Deserialize(rt::Ref<ByteArray> bytes)
+{
+    if (!bytes)
+        corlib::ThrowArgumentNull("buffer");
+    reader_ = bytes;
+    readPosition_ = 0;
+}
+
+rt::Ref<ByteArray> NetPacket::Serialize()
+{
+    const int32_t n = writer_->get_Count();
+    rt::Ref<ByteArray> copy = rt::NewArray<uint8_t>(n);
+    if (n > 0)
+        std::memcpy(copy->Items(), writer_->_items->Items(), size_t(n));
+    return copy;
+}
+
+void NetPacket::ReadInto(uint8_t* out, int32_t count)
+{
+    ByteArray* bytes = reader_.operator->();
+    const int32_t available = std::max(0, bytes->Length() - readPosition_);
+    const int32_t n = std::min(count, available);
+    if (n > 0)
+        std::memcpy(out, bytes->Items() + readPosition_, size_t(n));
+    readPosition_ += n;
+}
+
+uint64_t NetPacket::ReadLittleEndian(int32_t width)
+{
+    uint8_t buffer[8] = {};
+    ReadInto(buffer, width);
+    uint64_t value = 0;
+    for (int32_t i = width - 1; i >= 0; --i)
+        value = (value << 8) | buffer[i];
+    return value;
+}
+
+uint8_t NetPacket::ReadByte()
+{
+    ByteArray* bytes = reader_.operator->();
+    if (readPosition_ >= bytes->Length())
+        corlib::ThrowOverflow("Value was either too large or too small for an unsigned byte.");
+    return bytes->Items()[readPosition_++];
+}
+
+bool NetPacket::ReadBool() { return ReadLittleEndian(1) != 0; }
+uint16_t NetPacket::ReadUInt16() { return uint16_t(ReadLittleEndian(2)); }
+uint32_t NetPacket::ReadUInt32() { return uint32_t(ReadLittleEndian(4)); }
+int32_t NetPacket::ReadInt32() { return int32_t(uint32_t(ReadLittleEndian(4))); }
+int64_t NetPacket::ReadInt64() { return int64_t(ReadLittleEndian(8)); }
+
+rt::Ref<ByteArray> NetPacket::ReadBytes(int32_t count)
+{
+    if (count < 0)
+        corlib::ThrowArgumentOutOfRange("count");
+    rt::Ref<ByteArray> out = rt::NewArray<uint8_t>(count);
+    reader_.operator->();
+    ReadInto(out->Items(), count);
+    return out;
+}
+
+rt::Ref<rt::String> NetPacket::ReadText(int32_t count)
+{
+    return TextEncoding()->GetString(ReadBytes(count));
+}
+
+void NetPacket::WriteLittleEndian(uint64_t value, int32_t width)
+{
+    for (int32_t i = 0; i < width; ++i)
+        writer_->Add(uint8_t(value >> (8 * i)));
+}
+
+void NetPacket::WriteByte(uint8_t value) { writer_->Add(value); }
+void NetPacket::WriteUInt16(int32_t value) { WriteLittleEndian(uint32_t(value) & 0xFFFFu, 2); }
+void NetPacket::WriteUInt32(uint32_t value) { WriteLittleEndian(value, 4); }
+void NetPacket::WriteInt32(int32_t value) { WriteLittleEndian(uint32_t(value), 4); }
+void NetPacket::WriteInt64(int64_t value) { WriteLittleEndian(uint64_t(value), 8); }
+
+void NetPacket::WriteBytes(rt::Ref<ByteArray> bytes, int32_t count)
+{
+    ByteArray* source = bytes.operator->();
+    for (int32_t i = 0; i < count; ++i)
+        writer_->Add(i < source->Length() ? source->Items()[i] : uint8_t(0));
+}
+
+void NetPacket::WriteText(rt::Ref<rt::String> text, int32_t count)
+{
+    if (!text)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            writer_->Add(0);
+        return;
+    }
+    WriteBytes(TextEncoding()->GetBytes(text), count);
+}
+
+rt::Ref<sys::Encoding> NetPacket::TextEncoding()
+{
+    return sys::Encoding::GetEncoding(936);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The game's TCP connection: a bounded connect (at most kConnectWaitMs on the calling thread),
+// one outstanding 2048-byte read at a time, one asynchronous write per frame. Everything it sees
+// goes out through four process-wide callbacks (received bytes, sent, log text, state code);
+// a report whose callback is unset is dropped. It knows nothing of frames.
+//
+// State codes: 0 connected, 1 the connect completed without a connection (or failed),
+// 3 read error, 5 write error, 7 the connect could not start, 8 the connect completed within the
+// wait without a connection.
+//
+// Threads: Connect, Send and Close on the main thread; OnConnect, OnReceive and OnSent run on
+// socket worker threads and call the callbacks there. A completion that arrives for a client
+// that was already closed reports nothing and does not end a later connect's wait.
+#include "Platform/Corlib/System/TcpClient.h"
+#include "Platform/Ravlet/Delegate.h"
+
+using ByteArray = sys::ByteArray;
+using NetReceiveHandler = rt::Delegate<void(rt::Ref<ByteArray>, int32_t)>;
+using NetSentHandler = rt::Delegate<void()>;
+using NetMessageHandler = rt::Delegate<void(rt::Ref<rt::String>)>;
+using NetStateHandler = rt::Delegate<void(int32_t)>;
+
+enum NetConnectionState : int32_t
+{
+    kStateConnected = 0,
+    kStateConnectFailed = 1,
+    kStateReadError = 3,
+    kStateWriteError = 5,
+    kStateNothingPending = 6,
+    kStateConnectNotStarted = 7,
+    kStateNoConnection = 8,
+};
+
+class NetTcpClient;
+
+class NetReadState : public rt::Object
+{
+    OLX_CLASS(NetReadState, rt::Object)
+
+public:
+    static constexpr int32_t kBufferSize = 2048;
+    rt::Ref<ByteArray> Buffer;
+    rt::Ref<NetTcpClient> Client;
+
+    void ctor(rt::Ref<NetTcpClient> client);
+};
+
+class NetTcpClient : public sys::TcpClient
+{
+    OLX_CLASS(NetTcpClient, sys::TcpClient)
+
+public:
+    static constexpr int32_t kConnectWaitMs = 3000;
+
+    rt::Ref<rt::String> Host;
+    int32_t Port;
+    bool ConnectSucceeded;
+    rt::Ref<sys::NetworkStream> Stream;
+
+    static inline rt::Ref<NetReceiveHandler> ReceiveCallback;
+    static inline rt::Ref<NetSentHandler> SentCallback;
+    static inline rt::Ref<NetMessageHandler> MessageCallback;
+    static inline rt::Ref<NetStateHandler> StateCallback;
+
+    void ctor() { ctor(2); }
+    void ctor(int32_t addressFamily) { sys::TcpClient::ctor(addressFamily); }
+
+    void Connect(rt::Ref<rt::String> host, int32_t port);
+    void Send(rt::Ref<ByteArray> frame);
+    void Close();
+
+    void OnConnect(rt::Ref<sys::AsyncResult> result);
+    void OnReceive(rt::Ref<sys::AsyncResult> result);
+    void OnSent(rt::Ref<sys::AsyncResult> result);
+
+    static void BeginReceive(rt::Ref<NetTcpClient> client);
+    static void ReportMessage(rt::Ref<rt::String> text);
+    static void ReportState(int32_t code);
+    static void ReportReceived(rt::Ref<ByteArray> bytes, int32_t count);
+    static void ReportSent();
+    static void ReportError(const char* text, rt::ManagedThrow& error, int32_t code);
+
+    static rt::Ref<sys::ManualResetEvent> ConnectDone();
+
+private:
+    static void StartRead(rt::Ref<NetReadState> state);
+};

@@ -1,0 +1,233 @@
+// The connection against the loopback game server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "Game/Net/GameGlobals.h"
+#include "Game/Net/NetManager.h"
+#include "Tests/Game/Net/NetTestSupport.h"
+#include "Tools/GameServer/LoopbackGameServer.h"
+
+using namespace net_test;
+namespace gs = olvex::gameserver;
+
+namespace {
+
+template <class F>
+bool Eventually(F done, int ms = 3000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A loopback port that nothing listens on.
+uint16_t ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+class Connection : public testing::Test
+{
+protected:
+    Bridges bridges;
+    gs::LoopbackGameServer server{gs::ServerOptions{.probePeriodMs = 0}};
+    rt::Ref<NetManager> manager;
+    gs::ConnectionId id = 0;
+    size_t connections = 0;
+
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(server.Start(&error)) << error;
+        NetManager::PendingState = kStateNothingPending;
+        NetReceiveBuffer::Clear();
+        NetSendQueue::Clear();
+        manager = rt::New<NetManager>();
+    }
+    void TearDown() override
+    {
+        manager->Disconnect();
+        server.Stop();
+    }
+
+    void ConnectToPlaza()
+    {
+        manager->Connect(S("127.0.0.1"), server.PlazaPort());
+        ASSERT_TRUE(manager->IsConnected());
+        std::optional<gs::ConnectionId> c = server.WaitForConnection(server.PlazaPort(), ++connections);
+        ASSERT_TRUE(c.has_value());
+        id = *c;
+    }
+
+    std::vector<Bytes> TakeFrames(size_t count)
+    {
+        std::vector<Bytes> frames;
+        Eventually([&] {
+            while (rt::Ref<ByteArray> f = NetReceiveBuffer::TakeFrame())
+                frames.push_back(ToBytes(f));
+            return frames.size() >= count;
+        });
+        return frames;
+    }
+};
+
+TEST_F(Connection, FramesComeOutWholeAndInOrder)
+{
+    ConnectToPlaza();
+    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);  // "connected" is never stored
+
+    const Bytes a = gs::BuildFrame(101, 110, Bytes(40, 0x11));
+    const Bytes b = gs::BuildFrame(101, 112, {});
+    Bytes joined = a;
+    joined.insert(joined.end(), b.begin(), b.end());
+    ASSERT_TRUE(server.SendRaw(id, {joined}));
+    EXPECT_EQ(TakeFrames(2), (std::vector<Bytes>{a, b}));
+
+    // One frame over three writes, the first ending inside the head.
+    const Bytes c = gs::BuildFrame(102, 123, Bytes(3000, 0x22));
+    ASSERT_TRUE(server.SendRaw(id, {Bytes(c.begin(), c.begin() + 3), Bytes(c.begin() + 3, c.begin() + 2500),
+                                    Bytes(c.begin() + 2500, c.end())}));
+    EXPECT_EQ(TakeFrames(1), (std::vector<Bytes>{c}));
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0);
+}
+
+TEST_F(Connection, LargestFrameIsAcceptedAndAnOversizedHeadEndsTheReadLoop)
+{
+    ConnectToPlaza();
+    const Bytes largest = gs::BuildFrame(204, 140, Bytes(kMaxFrameSize - kFrameHeadSize, 0x33));
+    ASSERT_EQ(largest.size(), 8192u);
+    ASSERT_TRUE(server.SendRaw(id, {largest}));
+    EXPECT_EQ(TakeFrames(1), (std::vector<Bytes>{largest}));
+
+    ASSERT_TRUE(server.SendRaw(id, {gs::HeadBytes(8193, 0, 0x41, 1, 1)}));
+    ASSERT_TRUE(Eventually([] { return NetReceiveBuffer::PendingCount() >= 8; }));
+    ASSERT_TRUE(server.SendRaw(id, {gs::BuildFrame(101, 112, {})}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 8);  // nothing read after the refusal
+    EXPECT_EQ(NetReceiveBuffer::TakeFrame().get(), nullptr);
+    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
+
+    // The next connection starts clean: the refused head does not break it.
+    ConnectToPlaza();
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0);
+    const Bytes after = gs::BuildFrame(101, 112, {});
+    ASSERT_TRUE(server.SendRaw(id, {after}));
+    EXPECT_EQ(TakeFrames(1), (std::vector<Bytes>{after}));
+}
+
+TEST_F(Connection, UndersizedHeadsAreRefusedAndNeverTaken)
+{
+    for (uint16_t size : {0, 3})
+    {
+        SCOPED_TRACE(size);
+        ConnectToPlaza();
+        ASSERT_TRUE(server.SendRaw(id, {gs::HeadBytes(size, 0, 0x41, 1, 1)}));
+        ASSERT_TRUE(Eventually([] { return NetReceiveBuffer::PendingCount() >= 4; }));
+        EXPECT_EQ(NetReceiveBuffer::TakeFrame().get(), nullptr);
+        EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
+    }
+}
+
+TEST_F(Connection, ConnectToAClosedPortLeavesCodeEightPending)
+{
+    manager->Connect(S("127.0.0.1"), ClosedPort());
+    EXPECT_FALSE(manager->IsConnected());
+    EXPECT_EQ(NetManager::PendingState, kStateNoConnection);
+}
+
+TEST_F(Connection, PeerCloseEndsTheReadLoopWithoutACode)
+{
+    server.SetCloseOnAccept(server.PlazaPort(), true);
+    manager->Connect(S("127.0.0.1"), server.PlazaPort());
+    ASSERT_TRUE(Eventually([&] { return server.CountersFor(server.PlazaPort()).closed >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
+}
+
+TEST_F(Connection, SendingWhileDisconnectedDropsOrQueues)
+{
+    manager->SendEmpty(201, 200, false);
+    EXPECT_EQ(NetSendQueue::get_Count(), 0);
+    manager->Send(101, 101, ToArray({0, 1, 2, 3}), true);
+    ASSERT_EQ(NetSendQueue::get_Count(), 1);
+    EXPECT_EQ(ToBytes(NetSendQueue::Dequeue()),
+              (Bytes{0x0C, 0x00, 0x30, 0x41, 0x65, 0x00, 0x65, 0x00, 0x00, 0x01, 0x02, 0x03}));
+    EXPECT_EQ(NetSendQueue::Dequeue().get(), nullptr);
+
+    // Connected, an unqueued frame goes out at once and passes the server's strict checks.
+    ConnectToPlaza();
+    manager->SendEmpty(201, 200, false);
+    std::optional<gs::ReceivedFrame> got = server.WaitForFrame(201, 200);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_TRUE(got->problems.empty());
+    EXPECT_EQ(server.Frames().size(), 1u);
+}
+
+TEST_F(Connection, NewConnectionStartsWithEmptyStores)
+{
+    NetReceiveBuffer::Append(ToArray({0x20, 0x00, 0x00}), 3);  // part of an old frame
+    manager->Send(0, 1, rt::NewArray<uint8_t>(0), true);
+    ConnectToPlaza();
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0);
+    EXPECT_EQ(NetSendQueue::get_Count(), 0);
+    EXPECT_EQ(GameGlobals::DisconnectedOnPurpose, 0);
+    manager->Disconnect();
+    EXPECT_EQ(GameGlobals::DisconnectedOnPurpose, 1);
+    EXPECT_FALSE(manager->IsConnected());
+}
+
+TEST_F(Connection, NoInternetShowsABoxAndDoesNotConnect)
+{
+    bridges.shell.reachability = 0;
+    manager->Connect(S("127.0.0.1"), server.PlazaPort());
+    EXPECT_EQ(bridges.screens.boxes.size(), 1u);
+    EXPECT_EQ(manager->Client.get(), nullptr);
+    EXPECT_TRUE(bridges.shell.lookups.empty());
+    EXPECT_FALSE(server.WaitForConnection(server.PlazaPort(), 1, std::chrono::milliseconds(100)).has_value());
+
+    manager->ReturnToLobbyIfDisconnected();
+    EXPECT_EQ(bridges.screens.boxes.size(), 2u);
+    EXPECT_EQ(bridges.engine.levels, (std::vector<std::string>{NetManager::kLobbyScene}));
+}
+
+TEST(PendingState, OnlyFailureCodesAreKept)
+{
+    struct Case
+    {
+        int32_t code;
+        bool kept;
+    };
+    const Case cases[] = {{0, false}, {1, true}, {2, false}, {3, true}, {4, false}, {5, true}, {6, false},
+                          {7, true},  {8, true}, {9, true},  {10, true}, {11, true}, {12, false}, {-1, false}};
+    for (const Case& c : cases)
+    {
+        NetManager::PendingState = 42;
+        NetManager::SetPendingState(c.code);
+        EXPECT_EQ(NetManager::PendingState, c.kept ? c.code : 42) << c.code;
+    }
+    NetManager::SetPendingState(1);
+    NetManager::SetPendingState(8);
+    EXPECT_EQ(NetManager::PendingState, 8);  // one slot: the later code wins
+    NetManager::PendingState = kStateNothingPending;
+}
+
+}  // namespace

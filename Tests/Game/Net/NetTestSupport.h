@@ -1,0 +1,101 @@
+#pragma once
+// Byte helpers and recording doubles of the shell, engine and screen bridges for the game
+// networking tests.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Game/Net/HostBridges.h"
+#include "Platform/Corlib/System/Encoding.h"
+#include "Platform/Ravlet/Exception.h"
+
+namespace net_test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline rt::Ref<sys::ByteArray> ToArray(const Bytes& bytes)
+{
+    rt::Ref<sys::ByteArray> a = rt::NewArray<uint8_t>(int32_t(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), a->Items());
+    return a;
+}
+
+inline Bytes ToBytes(rt::Ref<sys::ByteArray> a)
+{
+    return a ? Bytes(a->Items(), a->Items() + a->Length()) : Bytes{};
+}
+
+inline rt::Ref<rt::String> S(const char* utf8) { return rt::NewStringUtf8(utf8); }
+
+// The full class name of the managed exception `body` raised ("" for none).
+template <class F>
+std::string RaisedBy(F&& body)
+{
+    try
+    {
+        body();
+    }
+    catch (rt::ManagedThrow& t)
+    {
+        return t.get()->klass_->FullName();
+    }
+    return "";
+}
+
+struct FakeShell : ShellBridge
+{
+    std::string answer;
+    int32_t reachability = 2;
+    std::vector<std::string> lookups;
+    std::string LookupHost(const std::string& host, const std::string&) override
+    {
+        lookups.push_back(host);
+        return answer;
+    }
+    int32_t InternetReachability() override { return reachability; }
+};
+
+struct FakeEngine : EngineBridge
+{
+    std::mutex lock;
+    std::vector<std::string> logs;
+    std::vector<std::string> warnings;
+    std::vector<std::string> levels;
+    void Log(const std::string& text) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        logs.push_back(text);
+    }
+    void LogWarning(const std::string& text) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        warnings.push_back(text);
+    }
+    void LoadLevel(const std::string& scene) override { levels.push_back(scene); }
+};
+
+struct FakeScreens : ScreenBridge
+{
+    std::vector<std::string> boxes;
+    std::string deviceId = "device-0001";
+    void ShowMessageBox(const std::string&, const std::string& message, bool, const std::string&,
+                        std::function<void()>) override
+    {
+        boxes.push_back(message);
+    }
+    std::string GetDeviceId() override { return deviceId; }
+};
+
+// Installs the three doubles for one test and restores the null bridges after it.
+struct Bridges
+{
+    FakeShell shell;
+    FakeEngine engine;
+    FakeScreens screens;
+    Bridges() { InstallBridges(&shell, &engine, &screens); }
+    ~Bridges() { InstallBridges(nullptr, nullptr, nullptr); }
+};
+
+}  // namespace net_test

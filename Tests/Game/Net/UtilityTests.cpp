@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "Game/Net/GameGlobals.h"
+#include "Game/Net/GameUtil.h"
+#include "Tests/Game/Net/NetTestSupport.h"
+
+using namespace net_test;
+
+namespace {
+
+std::string U8(rt::Ref<rt::String> s) { return rt::StringToUtf8(s.get()); }
+
+TEST(GameUtilAddress, IntToIpAndBack)
+{
+    struct Case
+    {
+        int32_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x0100007F, "127.0.0.1"},
+        {-1, "255.255.255.255"},
+        {-2, "254.255.255.255"},
+        {0, "0.0.0.0"},
+        {0x0A00A8C0, "192.168.0.10"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(U8(GameUtil::IntToIp(c.value)), c.text);
+        EXPECT_EQ(GameUtil::IpToInt(S(c.text)), int64_t(uint32_t(c.value)));
+    }
+    // A part above 255 spills into the next byte; white space and signs are accepted.
+    EXPECT_EQ(GameUtil::IpToInt(S("256.0.0.0")), 0x100);
+    EXPECT_EQ(GameUtil::IpToInt(S(" 1.+2.3.4")), 0x04030201);
+}
+
+TEST(GameUtilAddress, BadAddressTextsAreErrors)
+{
+    EXPECT_EQ(RaisedBy([] { GameUtil::IpToInt(S("127.0.1")); }), "System.IndexOutOfRangeException");
+    EXPECT_EQ(RaisedBy([] { GameUtil::IpToInt(S("127.0.x.1")); }), "System.FormatException");
+    EXPECT_EQ(RaisedBy([] { GameUtil::IpToInt(nullptr); }), "System.NullReferenceException");
+}
+
+TEST(GameUtilTexts, MoneyAndNumberWords)
+{
+    EXPECT_EQ(U8(GameUtil::MoneyText(9999)), "9999");
+    EXPECT_EQ(U8(GameUtil::MoneyText(-50000)), "-50000");
+    EXPECT_EQ(U8(GameUtil::MoneyText(10000)), std::string("1") + GameUtil::kMoneyUnit);
+    EXPECT_EQ(U8(GameUtil::MoneyText(123456)), std::string("12.35") + GameUtil::kMoneyUnit);
+    EXPECT_EQ(U8(GameUtil::NumberWord(10000)), GameUtil::kMoneyUnit);
+    EXPECT_EQ(U8(GameUtil::NumberWord(9)), "\xE4\xB9\x9D");
+    EXPECT_EQ(U8(GameUtil::NumberWord(31)), "\xE4\xB8\x89\xE5\x8D\x81\xE4\xB8\x80");
+    EXPECT_EQ(RaisedBy([] { GameUtil::NumberWord(32); }), "System.Collections.Generic.KeyNotFoundException");
+    EXPECT_EQ(U8(GameUtil::FormatNumberText(1)), "127.0.0.1");
+}
+
+TEST(GameUtilTexts, CodePageConversions)
+{
+    // Four characters in a 33-byte zero-padded field.
+    Bytes field = {0xD6, 0xD0, 0xCE, 0xC4, 0xD3, 0xCE, 0xCF, 0xB7};
+    field.resize(33, 0);
+    EXPECT_EQ(U8(GameUtil::BytesToText(ToArray(field))), "\xE4\xB8\xAD\xE6\x96\x87\xE6\xB8\xB8\xE6\x88\x8F");
+    EXPECT_EQ(U8(GameUtil::BytesToText(ToArray({'a', 'b'}))), "ab");
+    EXPECT_EQ(ToBytes(GameUtil::TextToGbk(S("\xE4\xB8\xAD"))), (Bytes{0xD6, 0xD0}));
+    EXPECT_EQ(RaisedBy([] { GameUtil::GbkToText(nullptr); }), "System.ArgumentNullException");
+    EXPECT_EQ(U8(GameUtil::EscapeGbk(S("\xE4\xB8\xAD\n"))), "%d6%d0%a");
+}
+
+TEST(ByteUtil, PadAndSafeCopy)
+{
+    rt::Ref<sys::List<uint8_t>> padded = ByteUtil::PadToLength(ToArray({1, 2, 3}), 5);
+    ASSERT_EQ(padded->get_Count(), 8);
+    EXPECT_EQ(padded->get_Item(2), 3);
+    EXPECT_EQ(padded->get_Item(7), 0);
+
+    rt::Ref<sys::ByteArray> destination = ToArray({9, 9, 9, 9});
+    ByteUtil::SafeCopy(ToArray({1, 2}), 0, destination, 1, 5);  // beyond the source
+    EXPECT_EQ(ToBytes(destination), (Bytes{9, 9, 9, 9}));
+    ByteUtil::SafeCopy(nullptr, 0, destination, 0, 1);
+    ByteUtil::SafeCopy(ToArray({1, 2}), -1, destination, 0, 1);
+    EXPECT_EQ(ToBytes(destination), (Bytes{9, 9, 9, 9}));
+    ByteUtil::SafeCopy(ToArray({1, 2}), 0, destination, 2, 2);
+    EXPECT_EQ(ToBytes(destination), (Bytes{9, 9, 1, 2}));
+}
+
+TEST(GameLog, LogIsSilentAndPrintWarns)
+{
+    Bridges bridges;
+    GameLog::Log(S("progress"));
+    GameLog::Log(nullptr);
+    GameLog::Print(S("shown"));
+    GameLog::Print(nullptr);
+    EXPECT_TRUE(bridges.engine.logs.empty());
+    EXPECT_EQ(bridges.engine.warnings, (std::vector<std::string>{"shown", "Null"}));
+}
+
+TEST(GameGlobals, ToggleOptionFlipsItsBits)
+{
+    struct Case
+    {
+        int32_t group;
+        char16_t key;
+        int32_t bits;
+    };
+    const Case cases[] = {{101, u'r', 6}, {101, u'n', 2}, {102, u'|', 128}, {102, u'}', 16}, {101, u'x', 0}, {103, u'r', 0}};
+    for (const Case& c : cases)
+    {
+        GameGlobals::OptionBits = 1;
+        GameGlobals::ToggleOption(c.group, c.key);
+        EXPECT_EQ(GameGlobals::OptionBits, 1 ^ c.bits) << c.group << " " << char(c.key);
+        GameGlobals::ToggleOption(c.group, c.key);
+        EXPECT_EQ(GameGlobals::OptionBits, 1);
+    }
+    GameGlobals::OptionBits = 0;
+}
+
+TEST(GameGlobals, ReliefThresholdKeepsTheSmallestMinimumAboveOne)
+{
+    struct Case
+    {
+        std::vector<int64_t> scores;
+        int64_t threshold;
+    };
+    const Case cases[] = {{{0, 5000, 3000}, 3000}, {{0, 1}, 0}, {{7000, 2, 9000}, 2}, {{}, 0}};
+    for (const Case& c : cases)
+    {
+        GameGlobals::ReliefThreshold = 0;
+        for (int64_t s : c.scores)
+            GameGlobals::NoteServerMinimumScore(s);
+        EXPECT_EQ(GameGlobals::ReliefThreshold, c.threshold);
+    }
+    GameGlobals::ReliefThreshold = 0;
+}
+
+TEST(HostResolver, ShellAnswersChooseAddressAndFamily)
+{
+    struct Case
+    {
+        const char* answer;
+        const char* address;
+        int32_t family;
+    };
+    const Case cases[] = {
+        {"::1&&ipv6", "::1", 23},
+        {"127.0.0.1&&ipv4", "game.host", 2},
+        {"", "game.host", 2},
+        {"::1", "game.host", 2},
+        {"::1&&ipv7", "game.host", 2},
+    };
+    Bridges bridges;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        bridges.shell.answer = c.answer;
+        std::string address;
+        int32_t family = 0;
+        HostResolver::Resolve("game.host", "32200", address, family);
+        EXPECT_EQ(address, c.address);
+        EXPECT_EQ(family, c.family);
+    }
+}
+
+}  // namespace
