@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -379,4 +381,55 @@ TEST(ObjectReferences, NewEngineObjectResetsAndAwakens)
     EXPECT_EQ(go->GetLayer(), 0u);
     EXPECT_STREQ(go->GetObjectName(), "");
     DestroyObjectNow(go);
+}
+
+TEST(ObjectMap, ObjectsMadeOnSeveralThreadsGetDistinctIds)
+{
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 300;
+    std::vector<std::vector<Object*>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kPerThread; ++i)
+                made[t].push_back(CreateObjectOfClass(kClassID_Component, 0, kMemBaseObject, kCreateObjectDefault));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<InstanceID> ids;
+    for (const std::vector<Object*>& list : made)
+        for (Object* object : list)
+        {
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(object->GetInstanceID() % 2, 0);
+            EXPECT_EQ(FindLoadedObject(object->GetInstanceID()), object);
+            ids.insert(object->GetInstanceID());
+        }
+    EXPECT_EQ(ids.size(), static_cast<size_t>(kThreads * kPerThread));
+    for (const std::vector<Object*>& list : made)
+        for (Object* object : list)
+            DestroyObjectNow(object);
+}
+
+TEST(ObjectMap, LookupPassesOverDeletedBucketsOnItsProbe)
+{
+    InstanceIDToObjectMap map(-1, -2);
+    const size_t mask = map.bucket_count() - 1;
+    // Three ids that start their probe in the same bucket.
+    std::vector<InstanceID> colliding;
+    const size_t start = OpenHashMapHash(static_cast<uint32_t>(-12)) & mask;
+    for (InstanceID id = -12; colliding.size() < 3; id -= 2)
+        if ((OpenHashMapHash(static_cast<uint32_t>(id)) & mask) == start)
+            colliding.push_back(id);
+    Object* values[3] = {reinterpret_cast<Object*>(0x10), reinterpret_cast<Object*>(0x20),
+                         reinterpret_cast<Object*>(0x30)};
+    for (int i = 0; i < 3; ++i)
+        map.insert(colliding[i], values[i]);
+    map.erase(colliding[0]);
+    map.erase(colliding[1]);
+    auto found = map.Find(colliding[2]);
+    ASSERT_NE(found, map.end());
+    EXPECT_EQ(found->second, values[2]);
+    EXPECT_EQ(map.Find(colliding[0]), map.end());
+    EXPECT_EQ(map.size(), 1u);
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -165,4 +166,24 @@ TEST(SharedConstString, TheCountNeverReachesTheLabelBits)
     EXPECT_EQ(first.MemoryLabelOf(), kLabel);
     handles.clear();
     EXPECT_EQ(first.RefCount(), 1);
+}
+
+TEST(SharedConstString, HandlesOfOneTextCopiedAndReleasedOnSeveralThreads)
+{
+    SharedConstString shared;
+    shared.Assign("busy text", kLabel);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&shared] {
+            std::vector<SharedConstString> mine;
+            for (int round = 0; round < 50; ++round)
+            {
+                mine.assign(200, shared);
+                mine.clear();
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared.RefCount(), 1);
+    EXPECT_STREQ(shared.c_str(), "busy text");
 }

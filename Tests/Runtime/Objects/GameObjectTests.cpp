@@ -277,3 +277,27 @@ TEST(GameObjectComponents, CloneCopiesLayerTagActiveAndName)
     DestroyObjectNow(source);
     DestroyObjectNow(target);
 }
+
+TEST(GameObjectActivation, RefreshAfterANewFatherDeactivatesUnderAnInactiveOne)
+{
+    GameObject* father = NewGameObject("new father");
+    GameObject* child = NewGameObject("moved child");
+    Transform* ft = AddTransform(father);
+    Transform* ct = AddTransform(child);
+    RecordingComponent* c = NewRecordingComponent(kClassID_MeshFilter, "c");
+    child->AppendComponentNoNotify(c);
+    child->SetActive(true);
+    ASSERT_TRUE(child->IsActiveInHierarchy());
+
+    ft->LinkChild(ct);
+    Journal().clear();
+    child->RefreshActivation();
+    EXPECT_FALSE(child->IsActiveInHierarchy());
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"c:deactivated0"}));
+
+    Journal().clear();
+    child->RefreshActivation(); // nothing changed since
+    EXPECT_TRUE(Journal().empty());
+    DestroyGameObjectAndComponents(child);
+    DestroyGameObjectAndComponents(father);
+}
