@@ -1,0 +1,94 @@
+#include "Platform/Foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+TEST(NotificationCenter, ObserversReceiveByNameAndSender)
+{
+    NotificationCenter center;
+    int senderA = 0, senderB = 0;
+    std::vector<std::string> calls;
+    auto record = [&calls](const char* who) {
+        return [&calls, who](const Notification& n) { calls.push_back(std::string(who) + ":" + n.name); };
+    };
+    center.AddObserver("open", nullptr, record("open-any"));
+    center.AddObserver("open", &senderA, record("open-A"));
+    center.AddObserver("", nullptr, record("all"));
+    center.AddObserver("", &senderB, record("all-B"));
+
+    struct Case
+    {
+        const char* name;
+        const void* sender;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"open", &senderA, {"open-any:open", "open-A:open", "all:open"}},
+        {"open", &senderB, {"open-any:open", "all:open", "all-B:open"}},
+        {"close", nullptr, {"all:close"}},
+        {"close", &senderB, {"all:close", "all-B:close"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name));
+        calls.clear();
+        center.Post(c.name, c.sender);
+        EXPECT_EQ(calls, c.expected);
+    }
+}
+
+TEST(NotificationCenter, UserInfoArrivesWithTheNotification)
+{
+    NotificationCenter center;
+    UserInfo seen;
+    const void* seenObject = nullptr;
+    int sender = 0;
+    center.AddObserver("url", nullptr, [&](const Notification& n) {
+        seen = n.userInfo;
+        seenObject = n.object;
+    });
+    center.Post("url", &sender, UserInfo{{"url", "game://x?a=1"}, {"sourceApplication", "other"}});
+    EXPECT_EQ(seen.at("url"), "game://x?a=1");
+    EXPECT_EQ(seen.at("sourceApplication"), "other");
+    EXPECT_EQ(seenObject, &sender);
+}
+
+TEST(NotificationCenter, RemovalDuringAPostStopsLaterCallsAndAdditionsWaitForTheNextPost)
+{
+    NotificationCenter center;
+    std::vector<std::string> calls;
+    ObserverToken second = 0, added = 0;
+    const ObserverToken first = center.AddObserver("n", nullptr, [&](const Notification&) {
+        calls.push_back("first");
+        center.RemoveObserver(second);
+        if (added == 0)
+            added = center.AddObserver("n", nullptr, [&](const Notification&) { calls.push_back("added"); });
+    });
+    second = center.AddObserver("n", nullptr, [&](const Notification&) { calls.push_back("second"); });
+    ObserverToken self = 0;
+    self = center.AddObserver("n", nullptr, [&](const Notification&) {
+        calls.push_back("self");
+        EXPECT_TRUE(center.RemoveObserver(self)); // removing itself while it runs is safe
+    });
+
+    center.Post("n", nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "self"}));
+    calls.clear();
+    center.Post("n", nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "added"}));
+    EXPECT_FALSE(center.RemoveObserver(second));
+    EXPECT_TRUE(center.RemoveObserver(first));
+    EXPECT_EQ(center.ObserverCount(), 1u);
+}
+
+TEST(NotificationCenter, TokensAreNeverZeroOrReused)
+{
+    NotificationCenter center;
+    const ObserverToken a = center.AddObserver("n", nullptr, [](const Notification&) {});
+    EXPECT_NE(a, 0u);
+    EXPECT_TRUE(center.RemoveObserver(a));
+    const ObserverToken b = center.AddObserver("n", nullptr, [](const Notification&) {});
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(center.RemoveObserver(a)); // a stale token must not remove the new observer
+    EXPECT_EQ(center.ObserverCount(), 1u);
+    EXPECT_FALSE(center.RemoveObserver(0));
+}
