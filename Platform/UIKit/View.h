@@ -1,0 +1,89 @@
+#pragma once
+// View, Window and ViewController: the thin object tree the shell builds its interface
+// from. Headless nothing is drawn; the tree keeps frames, order, visibility and who
+// receives touches.
+//
+// Main thread only. A view owns nothing: the creator keeps each object alive at least as
+// long as it is in a tree (a destroyed view leaves its superview and drops its subviews).
+
+#include "Platform/UIKit/Screen.h"
+#include "Platform/UIKit/Touch.h"
+
+#include <vector>
+
+class View
+{
+public:
+    explicit View(Rect frame = Rect{}) : m_Frame(frame) {}
+    virtual ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    Rect Frame() const { return m_Frame; }
+    void SetFrame(Rect frame) { m_Frame = frame; }
+    Rect Bounds() const { return Rect{Point{}, m_Frame.size}; }
+    bool Hidden() const { return m_Hidden; }
+    void SetHidden(bool hidden) { m_Hidden = hidden; }
+    bool UserInteractionEnabled() const { return m_UserInteractionEnabled; }
+    void SetUserInteractionEnabled(bool enabled) { m_UserInteractionEnabled = enabled; }
+    float ContentScaleFactor() const { return m_ContentScale; }
+    void SetContentScaleFactor(float scale) { m_ContentScale = scale; }
+
+    View* Superview() const { return m_Superview; }
+    const std::vector<View*>& Subviews() const { return m_Subviews; }
+    // Moves the view from its old superview to the front of this one's subviews. Adding a
+    // view to itself or to one of its own subviews is refused (false).
+    bool AddSubview(View* view);
+    void RemoveFromSuperview();
+    bool IsDescendantOf(const View* other) const;
+
+    // The point, given in this view's coordinates, in the other's (null: the window's root).
+    Point ConvertPoint(Point point, const View* to) const;
+    // The deepest visible, interacting view at the point (this view's coordinates), or null.
+    View* HitTest(Point point);
+
+    // Touch delivery; the default passes the touches up to the superview.
+    virtual void TouchesBegan(const std::vector<Touch*>& touches, const TouchEvent& event);
+    virtual void TouchesMoved(const std::vector<Touch*>& touches, const TouchEvent& event);
+    virtual void TouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event);
+    virtual void TouchesCancelled(const std::vector<Touch*>& touches, const TouchEvent& event);
+
+private:
+    Point OriginInRoot() const;
+
+    Rect m_Frame;
+    bool m_Hidden = false;
+    bool m_UserInteractionEnabled = true;
+    float m_ContentScale = 1.0f;
+    View* m_Superview = nullptr;
+    std::vector<View*> m_Subviews;
+};
+
+class ViewController
+{
+public:
+    virtual ~ViewController() = default;
+    View* GetView() const { return m_View; }
+    void SetView(View* view) { m_View = view; }
+
+private:
+    View* m_View = nullptr;
+};
+
+class Window : public View
+{
+public:
+    explicit Window(Rect frame) : View(frame) {}
+
+    // Installs the controller's view as the window's only content.
+    void SetRootViewController(ViewController* controller);
+    ViewController* RootViewController() const { return m_RootController; }
+    void MakeKeyAndVisible();
+    bool IsKeyWindow() const;
+    static Window* KeyWindow();
+
+    ~Window() override;
+
+private:
+    ViewController* m_RootController = nullptr;
+};
