@@ -1,0 +1,254 @@
+#pragma once
+// Block sources and sinks for serialized data, and the cursors the serializers read and write
+// through.
+//
+// A CacheReaderBase hands out fixed-size blocks of a file or of memory; a CacheBlockReader keeps
+// a cursor inside the one block it holds locked, so a value inside the block costs one compare
+// and one copy; values that cross a block take the slow path. Every read is confined to the byte
+// range of the object being read: a read outside it logs the corruption message once per
+// violated bound, sets the error flag and yields zero bytes from then on (the flag never clears
+// for the life of the cursor). CacheBlockWriter is the same cursor over a CacheWriterBase.
+//
+// Threads: a cursor and its source belong to one thread at a time.
+
+#include "Runtime/Services/Containers/DynamicArray.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class CacheReaderBase
+{
+public:
+    virtual ~CacheReaderBase() = default;
+    // Copies bytes straight from the source, bypassing the blocks.
+    virtual void DirectRead(void* destination, size_t position, size_t size) = 0;
+    virtual void LockCacheBlock(int block, uint8_t** begin, uint8_t** end) = 0;
+    virtual void UnlockCacheBlock(int block) = 0;
+    virtual size_t GetCacheSize() const = 0;
+    virtual const char* GetPathName() const = 0;
+    virtual size_t GetFileLength() const = 0;
+    // The whole content in memory; sources that have none log and return null.
+    virtual uint8_t* GetAddressOfMemory();
+};
+
+class CacheWriterBase
+{
+public:
+    virtual ~CacheWriterBase() = default;
+    virtual bool CompleteWriting(size_t finalSize) = 0;
+    virtual int GetPendingQuery() const { return 0; }
+    virtual void LockCacheBlock(int block, uint8_t** begin, uint8_t** end) = 0;
+    virtual void UnlockCacheBlock(int block) = 0;
+    virtual size_t GetCacheSize() const = 0;
+    virtual const char* GetPathName() const = 0;
+    virtual size_t GetFileLength() const = 0;
+    virtual uint8_t* GetAddressOfMemory();
+};
+
+// The data of one resource file beside a serialized file. The streamed kind keeps only its path.
+struct ResourceImage
+{
+    ResourceImage(const char* path, bool streamed);
+    ~ResourceImage();
+    ResourceImage(const ResourceImage&) = delete;
+    ResourceImage& operator=(const ResourceImage&) = delete;
+
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    char* path = nullptr;
+};
+
+enum ResourceImageKind
+{
+    kResourceImageGPU = 0,     // ".resG"
+    kResourceImageResident,    // ".res"
+    kResourceImageStreamed,    // ".resS"
+    kResourceImageKindCount
+};
+
+struct ResourceImageGroup
+{
+    ResourceImage* images[kResourceImageKindCount] = {nullptr, nullptr, nullptr};
+};
+
+class CacheBlockReader
+{
+public:
+    // Binds the range [start, start + size) of the source and seeks to its start.
+    void Init(CacheReaderBase* source, size_t start, size_t size);
+
+    void Read(void* destination, size_t length)
+    {
+        if (m_Current + length <= m_End)
+        {
+            std::memcpy(destination, m_Current, length);
+            m_Current += length;
+        }
+        else
+            ReadBulk(destination, length);
+    }
+    // At most one block's worth, which may cross one block boundary.
+    void ReadSlow(void* destination, size_t length);
+    void Skip(size_t count);
+    void Align4();
+    void Seek(size_t position);
+    // Checks the bounds of the final position, releases the block; the position is returned.
+    size_t End();
+    // Logs and sets the error flag on the first violated bound; false once failed.
+    bool CheckBounds(size_t position, size_t length);
+
+    template <class T>
+    void ReadValue(T& destination)
+    {
+        if (m_Current + sizeof(T) <= m_End)
+        {
+            std::memcpy(&destination, m_Current, sizeof(T));
+            m_Current += sizeof(T);
+        }
+        else
+            ReadSlow(&destination, sizeof(T));
+    }
+    template <class T>
+    void ReadValueAt(T& destination, size_t position)
+    {
+        const ptrdiff_t offset = static_cast<ptrdiff_t>(position) - static_cast<ptrdiff_t>(m_Block) * static_cast<ptrdiff_t>(m_BlockSize);
+        if (m_Block >= 0 && offset >= 0 && m_Begin + offset + sizeof(T) <= m_End)
+        {
+            std::memcpy(&destination, m_Begin + offset, sizeof(T));
+            m_Current = m_Begin + offset + sizeof(T);
+            return;
+        }
+        if (!m_Failed && CheckBounds(position, sizeof(T)))
+            Seek(position);
+        ReadSlow(&destination, sizeof(T));
+    }
+
+    size_t GetPosition() const { return static_cast<size_t>(m_Current - m_Begin) + static_cast<size_t>(m_Block) * m_BlockSize; }
+    size_t GetRangeStart() const { return m_RangeStart; }
+    size_t GetRangeEnd() const { return m_RangeEnd; }
+    bool HasFailed() const { return m_Failed; }
+    CacheReaderBase* GetSource() const { return m_Source; }
+
+    void SetResourceImages(const ResourceImageGroup& group) { m_Images = group; }
+    const ResourceImageGroup& GetResourceImages() const { return m_Images; }
+    void SetActiveResourceImage(ResourceImage* image) { m_ActiveImage = image; }
+    ResourceImage* GetActiveResourceImage() const { return m_ActiveImage; }
+    // Pointer into the active image; logs and answers null when it has no data in memory.
+    uint8_t* GetResourceImageData(size_t offset, size_t size);
+
+private:
+    void ReadBulk(void* destination, size_t length);
+    void LockBlock(int block);
+    void ReleaseBlock();
+
+    uint8_t* m_Current = nullptr;
+    uint8_t* m_Begin = nullptr;
+    uint8_t* m_End = nullptr;
+    CacheReaderBase* m_Source = nullptr;
+    int32_t m_Block = -1;
+    size_t m_BlockSize = 0;
+    size_t m_RangeStart = 0;
+    size_t m_RangeEnd = 0;
+    bool m_Failed = false;
+    ResourceImage* m_ActiveImage = nullptr;
+    ResourceImageGroup m_Images;
+};
+
+class CacheBlockWriter
+{
+public:
+    void InitWrite(CacheWriterBase& sink);
+
+    void Write(const void* source, size_t length)
+    {
+        if (m_Current + length < m_End)
+        {
+            std::memcpy(m_Current, source, length);
+            m_Current += length;
+        }
+        else
+            WriteBulk(source, length);
+    }
+    void WriteSlow(const void* source, size_t length);
+    template <class T>
+    void WriteValue(const T& value)
+    {
+        Write(&value, sizeof(T));
+    }
+    void Align4();
+    size_t GetPosition() const { return static_cast<size_t>(m_Current - m_Begin) + static_cast<size_t>(m_Block) * m_Sink->GetCacheSize(); }
+    bool CompleteWriting();
+
+private:
+    void WriteBulk(const void* source, size_t length);
+
+    uint8_t* m_Current = nullptr;
+    uint8_t* m_Begin = nullptr;
+    uint8_t* m_End = nullptr;
+    int32_t m_Block = -1;
+    CacheWriterBase* m_Sink = nullptr;
+};
+
+// Reads any range of any source by locking, copying from and unlocking each block in turn.
+void ReadFileCache(CacheReaderBase& source, void* destination, size_t position, size_t size);
+
+// Reads a byte array it does not own, in 256-byte blocks.
+class MemoryCacheReader : public CacheReaderBase
+{
+public:
+    static constexpr size_t kBlockSize = 256;
+    explicit MemoryCacheReader(const dynamic_array<uint8_t>& bytes) : m_Bytes(bytes) {}
+    void DirectRead(void* destination, size_t position, size_t size) override;
+    void LockCacheBlock(int block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int block) override;
+    size_t GetCacheSize() const override { return kBlockSize; }
+    const char* GetPathName() const override { return "MemoryStream"; }
+    size_t GetFileLength() const override { return m_Bytes.size(); }
+    uint8_t* GetAddressOfMemory() override { return const_cast<uint8_t*>(m_Bytes.data()); }
+    int LockCount() const { return m_LockCount; }
+
+private:
+    const dynamic_array<uint8_t>& m_Bytes;
+    int m_LockCount = 0;
+};
+
+// Fills a byte array in 256-byte blocks; CompleteWriting cuts it to the final size.
+class MemoryCacheWriter : public CacheWriterBase
+{
+public:
+    static constexpr size_t kBlockSize = 256;
+    explicit MemoryCacheWriter(dynamic_array<uint8_t>& bytes) : m_Bytes(bytes) {}
+    bool CompleteWriting(size_t finalSize) override;
+    void LockCacheBlock(int block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int block) override;
+    size_t GetCacheSize() const override { return kBlockSize; }
+    const char* GetPathName() const override { return "MemoryStream"; }
+    size_t GetFileLength() const override { return m_Bytes.size(); }
+    uint8_t* GetAddressOfMemory() override { return m_Bytes.data(); }
+    int LockCount() const { return m_LockCount; }
+
+private:
+    dynamic_array<uint8_t>& m_Bytes;
+    int m_LockCount = 0;
+};
+
+// Reads memory held as a list of equally sized blocks it does not own.
+class MemoryCacherReadBlocks : public CacheReaderBase
+{
+public:
+    MemoryCacherReadBlocks(uint8_t** blocks, size_t length, size_t blockSize)
+        : m_Blocks(blocks), m_Length(length), m_BlockSize(blockSize) {}
+    void DirectRead(void* destination, size_t position, size_t size) override;
+    void LockCacheBlock(int block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int) override {}
+    size_t GetCacheSize() const override { return m_BlockSize; }
+    const char* GetPathName() const override { return "none"; }
+    size_t GetFileLength() const override { return m_Length; }
+    uint8_t* GetAddressOfMemory() override { return m_Blocks[0]; }
+
+private:
+    uint8_t** m_Blocks;
+    size_t m_Length;
+    size_t m_BlockSize;
+};

@@ -1,0 +1,239 @@
+#include "Runtime/Persistence/CacheReader.h"
+
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const kCorrupt =
+    "The file 'recording' is corrupted! Remove it and launch olvex again!\n[Position out of bounds!]";
+
+dynamic_array<uint8_t> Pattern(size_t size)
+{
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    bytes.resize_uninitialized(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    return bytes;
+}
+
+// A source over memory with a chosen block size that records what it is asked for.
+class RecordingSource : public CacheReaderBase
+{
+public:
+    RecordingSource(const dynamic_array<uint8_t>& bytes, size_t blockSize) : m_Bytes(bytes), m_BlockSize(blockSize) {}
+    void DirectRead(void* destination, size_t position, size_t size) override
+    {
+        directReads.push_back({position, size});
+        std::memcpy(destination, m_Bytes.data() + position, size);
+    }
+    void LockCacheBlock(int block, uint8_t** begin, uint8_t** end) override
+    {
+        ++locked;
+        maxLocked = std::max(maxLocked, locked);
+        locks.push_back(block);
+        const size_t start = std::min(size_t(block) * m_BlockSize, m_Bytes.size());
+        *begin = const_cast<uint8_t*>(m_Bytes.data()) + start;
+        *end = const_cast<uint8_t*>(m_Bytes.data()) + std::min(start + m_BlockSize, m_Bytes.size());
+    }
+    void UnlockCacheBlock(int) override { --locked; }
+    size_t GetCacheSize() const override { return m_BlockSize; }
+    const char* GetPathName() const override { return "recording"; }
+    size_t GetFileLength() const override { return m_Bytes.size(); }
+
+    std::vector<std::pair<size_t, size_t>> directReads;
+    std::vector<int> locks;
+    int locked = 0;
+    int maxLocked = 0;
+
+private:
+    const dynamic_array<uint8_t>& m_Bytes;
+    size_t m_BlockSize;
+};
+
+TEST(CacheBlockReader, LargeReadGoesCachedThenDirectThenCached)
+{
+    const dynamic_array<uint8_t> file = Pattern(4 * 7168);
+    RecordingSource source(file, 7168);
+    CacheBlockReader reader;
+    reader.Init(&source, 0, file.size());
+    reader.Seek(100);
+    std::vector<uint8_t> out(20000);
+    reader.Read(out.data(), out.size());
+
+    // 7,068 bytes from block 0, blocks 1 in one direct read, the last 5,764 from block 2.
+    ASSERT_EQ(source.directReads.size(), 1u);
+    EXPECT_EQ(source.directReads[0], (std::pair<size_t, size_t>(7168, 7168)));
+    EXPECT_EQ(source.locks, (std::vector<int>{0, 2}));
+    EXPECT_EQ(reader.GetPosition(), 20100u);
+    EXPECT_EQ(0, std::memcmp(out.data(), file.data() + 100, out.size()));
+    EXPECT_EQ(source.maxLocked, 1);
+    reader.End();
+    EXPECT_EQ(source.locked, 0);
+}
+
+TEST(CacheBlockReader, ValueAcrossABlockEdgeJoinsBothBlocks)
+{
+    const dynamic_array<uint8_t> file = Pattern(1024);
+    MemoryCacheReader source(file);
+    CacheBlockReader reader;
+    reader.Init(&source, 0, file.size());
+    reader.Seek(256 - 3);
+    uint64_t value = 0;
+    reader.ReadValue(value);
+    EXPECT_EQ(0, std::memcmp(&value, file.data() + 253, 8));
+    EXPECT_EQ(reader.GetPosition(), 261u);
+
+    // The absolute read of a value in a block not held moves the cursor there.
+    int32_t at = 0;
+    reader.ReadValueAt(at, 700);
+    EXPECT_EQ(0, std::memcmp(&at, file.data() + 700, 4));
+    EXPECT_EQ(reader.GetPosition(), 704u);
+    reader.End();
+    EXPECT_EQ(source.LockCount(), 0);
+}
+
+TEST(CacheBlockReader, ReadPastTheRangeLogsOnceAndZeroFillsFromThenOn)
+{
+    const dynamic_array<uint8_t> file = Pattern(600);
+    RecordingSource source(file, 256);
+    LogCapture capture;
+    CacheBlockReader reader;
+    reader.Init(&source, 40, 100); // range [40, 140)
+    uint8_t head[96];
+    reader.Read(head, sizeof(head));
+    EXPECT_FALSE(reader.HasFailed());
+
+    uint32_t crossing = 0xFFFFFFFF; // 136..140 fits, 137..141 does not
+    reader.Skip(1);
+    reader.ReadValue(crossing);
+    EXPECT_TRUE(reader.HasFailed());
+    EXPECT_EQ(crossing, 0u);
+    uint32_t later = 0xFFFFFFFF;
+    reader.ReadValueAt(later, 40);
+    uint8_t bulk[300];
+    std::memset(bulk, 0xAB, sizeof(bulk));
+    reader.Read(bulk, sizeof(bulk));
+    EXPECT_EQ(later, 0u);
+    EXPECT_EQ(bulk[0], 0);
+    EXPECT_EQ(bulk[299], 0);
+
+    const std::vector<CapturedLine> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].text.find(kCorrupt), std::string::npos);
+    reader.End();
+}
+
+TEST(CacheBlockReader, EveryViolatedBoundIsReportedForTheFirstBadRead)
+{
+    const dynamic_array<uint8_t> file = Pattern(100);
+    RecordingSource source(file, 64);
+    LogCapture capture;
+    CacheBlockReader reader;
+    reader.Init(&source, 10, 50);
+    // Before the range start and past both the range end and the file end.
+    EXPECT_FALSE(reader.CheckBounds(5, 200));
+    EXPECT_EQ(capture.Lines().size(), 3u);
+    EXPECT_FALSE(reader.CheckBounds(20, 1));
+    EXPECT_EQ(capture.Lines().size(), 3u);
+    reader.End();
+}
+
+TEST(CacheBlockReader, Align4CountsFromTheBlockStart)
+{
+    struct Case { size_t from; size_t to; };
+    const Case cases[] = {{5, 8}, {8, 8}, {256 + 1, 260}, {259, 260}};
+    const dynamic_array<uint8_t> file = Pattern(512);
+    for (const Case& c : cases)
+    {
+        MemoryCacheReader source(file);
+        CacheBlockReader reader;
+        reader.Init(&source, 0, file.size());
+        reader.Seek(c.from);
+        reader.Align4();
+        EXPECT_EQ(reader.GetPosition(), c.to) << "from " << c.from;
+        reader.End();
+    }
+}
+
+TEST(CacheBlockWriter, WritesAcrossBlocksAndCutsToTheFinalSize)
+{
+    const dynamic_array<uint8_t> data = Pattern(300);
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    MemoryCacheWriter sink(bytes);
+    CacheBlockWriter writer;
+    writer.InitWrite(sink);
+    writer.Write(data.data(), 300);
+    EXPECT_EQ(writer.GetPosition(), 300u);
+    EXPECT_TRUE(writer.CompleteWriting());
+    EXPECT_EQ(bytes.size(), 300u);
+    EXPECT_EQ(bytes.capacity(), 300u);
+    EXPECT_EQ(0, std::memcmp(bytes.data(), data.data(), 300));
+    EXPECT_EQ(sink.LockCount(), 0);
+}
+
+TEST(CacheBlockWriter, Align4PadsWithZerosOnlyOffAMultipleOfFour)
+{
+    struct Case { size_t written; size_t aligned; };
+    const Case cases[] = {{0, 0}, {1, 4}, {3, 4}, {4, 4}, {255, 256}, {257, 260}};
+    for (const Case& c : cases)
+    {
+        dynamic_array<uint8_t> bytes(kMemSerialization);
+        MemoryCacheWriter sink(bytes);
+        CacheBlockWriter writer;
+        writer.InitWrite(sink);
+        const std::vector<uint8_t> ones(c.written, 1);
+        if (c.written != 0)
+            writer.Write(ones.data(), ones.size());
+        writer.Align4();
+        writer.CompleteWriting();
+        ASSERT_EQ(bytes.size(), c.aligned) << c.written;
+        for (size_t i = c.written; i < c.aligned; ++i)
+            EXPECT_EQ(bytes[i], 0) << c.written;
+    }
+}
+
+TEST(ReadFileCache, CopiesAnyRangeFromListedBlocks)
+{
+    const dynamic_array<uint8_t> file = Pattern(1000);
+    uint8_t* blocks[] = {const_cast<uint8_t*>(file.data()), const_cast<uint8_t*>(file.data()) + 300,
+                         const_cast<uint8_t*>(file.data()) + 600, const_cast<uint8_t*>(file.data()) + 900};
+    MemoryCacherReadBlocks source(blocks, file.size(), 300);
+    std::vector<uint8_t> out(750);
+    ReadFileCache(source, out.data(), 150, out.size());
+    EXPECT_EQ(0, std::memcmp(out.data(), file.data() + 150, out.size()));
+
+    CacheBlockReader reader;
+    reader.Init(&source, 280, 700);
+    uint32_t value = 0;
+    reader.Seek(298);
+    reader.ReadValue(value);
+    EXPECT_EQ(0, std::memcmp(&value, file.data() + 298, 4));
+    reader.End();
+}
+
+TEST(CacheReaderBase, SourcesWithoutMemoryReportIt)
+{
+    const dynamic_array<uint8_t> file = Pattern(10);
+    RecordingSource source(file, 64);
+    LogCapture capture;
+    EXPECT_EQ(source.GetAddressOfMemory(), nullptr);
+    EXPECT_NE(capture.All().find("GetAddressOfMemory called on CacheReaderBase which does not support it"), std::string::npos);
+}
+
+TEST(CacheBlockReader, ResourceImageDataNeedsALoadedImage)
+{
+    const dynamic_array<uint8_t> file = Pattern(10);
+    MemoryCacheReader source(file);
+    CacheBlockReader reader;
+    reader.Init(&source, 0, file.size());
+    LogCapture capture;
+    EXPECT_EQ(reader.GetResourceImageData(0, 4), nullptr);
+    EXPECT_NE(capture.All().find("Resource image for 'MemoryStream' couldn't be loaded!"), std::string::npos);
+    reader.End();
+}
+} // namespace

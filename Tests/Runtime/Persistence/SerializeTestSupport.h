@@ -1,0 +1,74 @@
+#pragma once
+// Fixtures shared by the serialization tests: the start-up the serializers rely on (common
+// strings, rename table, class names), byte writers and readers over memory, and small classes
+// with transfer bodies.
+
+#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Persistence/TransferFunctions.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+void EnsureSerializationRuntime();
+
+// Writes a value with the direct writer into bytes.
+template <class T>
+dynamic_array<uint8_t> WriteDirect(T& value, uint32_t options = 0)
+{
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    MemoryCacheWriter sink(bytes);
+    DirectWriteSerializer writer(options);
+    writer.GetCachedWriter().InitWrite(sink);
+    writer.TransferRoot(value, T::GetTypeString());
+    writer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+
+// Reads bytes into a value with the direct or swapped reader; answers the final position. The
+// object's range is the first rangeSize bytes (all of them by default).
+template <class Serializer, class T>
+size_t ReadStreamed(const dynamic_array<uint8_t>& bytes, T& value, uint32_t options = 0, size_t rangeSize = SIZE_MAX)
+{
+    MemoryCacheReader source(bytes);
+    Serializer reader(options);
+    reader.GetCachedReader().Init(&source, 0, rangeSize == SIZE_MAX ? bytes.size() : rangeSize);
+    reader.TransferRoot(value, T::GetTypeString());
+    return reader.GetCachedReader().End();
+}
+
+// Reads bytes stored under `storedTree` into value with the converting read.
+template <class T>
+void ReadConverting(const TypeTree& storedTree, const dynamic_array<uint8_t>& bytes, T& value, uint32_t options = 0,
+                    const char* className = nullptr)
+{
+    MemoryCacheReader source(bytes);
+    ConvertingReadSerializer reader;
+    reader.Bind(storedTree.Root(), 0, bytes.size(), options);
+    reader.GetCachedReader().Init(&source, 0, bytes.size());
+    reader.TransferRoot(value, className != nullptr ? className : T::GetTypeString());
+    reader.GetCachedReader().End();
+}
+
+// Stores `old` (tree and bytes) and reads it into `current` with the converting read.
+template <class Old, class New>
+void Convert(Old& old, New& current, const char* className = nullptr)
+{
+    TypeTree tree;
+    GenerateTypeTreeOf(old, className != nullptr ? className : Old::GetTypeString(), tree, 0);
+    dynamic_array<uint8_t> bytes = WriteDirect(old);
+    ReadConverting(tree, bytes, current, 0, className);
+}
+
+inline dynamic_array<uint8_t> Bytes(std::initializer_list<uint8_t> list)
+{
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    for (uint8_t b : list)
+        bytes.push_back(b);
+    return bytes;
+}
+
+inline std::vector<uint8_t> ToVector(const dynamic_array<uint8_t>& bytes)
+{
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
