@@ -239,7 +239,9 @@ TEST(TypeTreeRead, RecursiveFormLimitsChildCountAndDepth)
         EXPECT_EQ(TypeTree::Read(tree, cursor, data.data() + data.size(), 9, false), c.ok) << c.children;
         EXPECT_EQ(capture.All().find("Fatal error while reading file. Header is invalid!") != std::string::npos, !c.ok);
         if (c.ok)
+        {
             EXPECT_EQ(tree.NodeCount(), 5001);
+        }
     }
     for (int depth : {49, 50})
     {
