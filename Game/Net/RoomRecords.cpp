@@ -20,6 +20,12 @@ OLX_DEFINE_CLASS(ServerGroupEntry, "", "Assembly-CSharp.dll");
 OLX_DEFINE_CLASS(GameServerEntry, "", "Assembly-CSharp.dll");
 OLX_DEFINE_CLASS(SystemConfigRecord, "", "Assembly-CSharp.dll");
 OLX_DEFINE_CLASS(GameServerListRequest, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(MatchRecord400, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(MatchRecord401, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(MatchRecord403, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(MatchRecord404, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(CMD_GR_MatchResult2, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(MatchRecord408, "", "Assembly-CSharp.dll");
 
 namespace {
 
@@ -256,4 +262,58 @@ rt::Ref<ByteArray> GameServerListRequest::Serialize()
     WriteText(ClientTag, 16);
     WriteUInt16(Reserved);
     return NetPacket::Serialize();
+}
+
+void MatchRecord400::Deserialize(rt::Ref<ByteArray> bytes)
+{
+    NetPacket::Deserialize(bytes);
+    Value = ReadUInt16();
+}
+
+void MatchRecord401::Deserialize(rt::Ref<ByteArray> bytes)
+{
+    NetPacket::Deserialize(bytes);
+    Value0 = ReadUInt16();
+    Value1 = ReadUInt16();
+    Value2 = ReadUInt16();
+}
+
+void MatchRecord403::Deserialize(rt::Ref<ByteArray> bytes)
+{
+    NetPacket::Deserialize(bytes);
+    Text = ReadBytes(256);
+    Value = ReadUInt16();
+}
+
+void MatchRecord404::ctor()
+{
+    NetPacket::ctor();
+    Words = rt::NewArray<uint16_t>(4);
+}
+
+void MatchRecord404::Deserialize(rt::Ref<ByteArray> bytes)
+{
+    NetPacket::Deserialize(bytes);
+    Value = ReadInt64();
+    for (uint16_t& w : *Words)
+        w = ReadUInt16();
+    Text = ReadBytes(32);
+}
+
+void CMD_GR_MatchResult2::Deserialize(rt::Ref<ByteArray> bytes)
+{
+    NetPacket::Deserialize(bytes);
+    Value0 = ReadUInt16();
+    Value1 = ReadUInt16();
+    Value3 = ReadUInt16();
+    Value2 = ReadUInt16();
+}
+
+void MatchRecord408::Deserialize(rt::Ref<ByteArray> bytes)
+{
+    NetPacket::Deserialize(bytes);
+    Title = ReadBytes(64);
+    Text = ReadBytes(256);
+    Value0 = ReadUInt32();
+    Value1 = ReadUInt32();
 }

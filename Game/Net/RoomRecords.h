@@ -20,6 +20,14 @@
 //                      u16 server type @54, u16 @56, u8 room sub-type @58, i64 minimum score @59
 //   SystemConfigRecord 102/125 542
 //   GameServerListRequest 102/123 C->S 26: u32 user @0, i32 @4, text[16] client tag @8, u16 0 @24
+//   Match records of main 209 (S->C):
+//   MatchRecord400     400 declared 4: u16 @0 into a 32-bit value
+//   MatchRecord401     401 declared 12: u16 @0, @2, @4 into three 32-bit values
+//   MatchRecord403     403 258: bytes[256] text @0, u16 @256
+//   MatchRecord404     404 48: i64 @0, u16[4] @8, bytes[32] text @16
+//   CMD_GR_MatchResult2 405 declared 14: u16 @0, @2, @4, @6 into the first, second, fourth and
+//                      third value
+//   MatchRecord408     408 328: bytes[64] text @0, bytes[256] text @64, u32 @320, u32 @324
 #include "Game/Net/LogonRecords.h"
 
 inline constexpr uint16_t kNoSeat = 0xFFFF;
@@ -246,4 +254,77 @@ public:
 
     static int32_t GetSize() { return 26; }
     rt::Ref<ByteArray> Serialize() override;
+};
+
+class MatchRecord400 : public NetPacket
+{
+    OLX_CLASS(MatchRecord400, NetPacket)
+
+public:
+    uint32_t Value;
+
+    static int32_t GetSize() { return 4; }
+    void Deserialize(rt::Ref<ByteArray> bytes) override;
+};
+
+class MatchRecord401 : public NetPacket
+{
+    OLX_CLASS(MatchRecord401, NetPacket)
+
+public:
+    uint32_t Value0, Value1, Value2;
+
+    static int32_t GetSize() { return 12; }
+    void Deserialize(rt::Ref<ByteArray> bytes) override;
+};
+
+class MatchRecord403 : public NetPacket
+{
+    OLX_CLASS(MatchRecord403, NetPacket)
+
+public:
+    rt::Ref<ByteArray> Text;  // 256
+    uint16_t Value;
+
+    static int32_t GetSize() { return 258; }
+    void Deserialize(rt::Ref<ByteArray> bytes) override;
+};
+
+class MatchRecord404 : public NetPacket
+{
+    OLX_CLASS(MatchRecord404, NetPacket)
+
+public:
+    int64_t Value;
+    rt::Ref<UInt16Array> Words;  // 4
+    rt::Ref<ByteArray> Text;     // 32
+
+    void ctor();
+    static int32_t GetSize() { return 48; }
+    void Deserialize(rt::Ref<ByteArray> bytes) override;
+};
+
+class CMD_GR_MatchResult2 : public NetPacket
+{
+    OLX_CLASS(CMD_GR_MatchResult2, NetPacket)
+
+public:
+    uint16_t Value0;
+    uint32_t Value1, Value2, Value3;
+
+    static int32_t GetSize() { return 14; }
+    void Deserialize(rt::Ref<ByteArray> bytes) override;
+};
+
+class MatchRecord408 : public NetPacket
+{
+    OLX_CLASS(MatchRecord408, NetPacket)
+
+public:
+    rt::Ref<ByteArray> Title;  // 64
+    rt::Ref<ByteArray> Text;   // 256
+    uint32_t Value0, Value1;
+
+    static int32_t GetSize() { return 328; }
+    void Deserialize(rt::Ref<ByteArray> bytes) override;
 };

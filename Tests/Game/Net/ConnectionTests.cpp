@@ -209,6 +209,25 @@ TEST_F(Connection, NoInternetShowsABoxAndDoesNotConnect)
     EXPECT_EQ(bridges.engine.levels, (std::vector<std::string>{NetManager::kLobbyScene}));
 }
 
+TEST_F(Connection, AbandonedAttemptNeverReportsIntoTheNextConnection)
+{
+    const uint16_t slow = server.PlazaPort();
+    const uint16_t room = server.RoomPort(0);
+    ASSERT_TRUE(server.SetDelayAccept(slow, true));
+    manager->Connect(S("127.0.0.1"), slow);  // the wait runs out: nothing is reported yet
+    EXPECT_FALSE(manager->IsConnected());
+    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
+
+    manager->Connect(S("127.0.0.1"), room);
+    ASSERT_TRUE(manager->IsConnected());
+    // The earlier attempt now fails (its listener closes); its outcome must not become the
+    // current connection's state.
+    ASSERT_TRUE(server.SetRefuse(slow, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
+    EXPECT_TRUE(manager->IsConnected());
+}
+
 TEST(PendingState, OnlyFailureCodesAreKept)
 {
     struct Case

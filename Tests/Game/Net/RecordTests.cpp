@@ -184,4 +184,99 @@ TEST(LogonRecords, FailureTextsAndStatus)
     EXPECT_EQ(RaisedBy([&] { cut->Deserialize(ToArray({1, 0, 0, 0, 5, 0, 3, 0})); }), "System.OverflowException");
 }
 
+TEST(LogonRecords, AnswersFromTheServersImages)
+{
+    gs::LogonSuccess user;
+    user.faceId = 12;
+    user.userId = 1000;
+    user.score = 9876543210;
+    user.webKey = "0123456789abcdef0123456789abcdef";
+    user.nickname = "Nick";
+    const Bytes image = gs::BuildLogonSuccess(user);
+    rt::Ref<PlazaLogonSuccess> success = rt::New<PlazaLogonSuccess>();
+    success->Deserialize(ToArray(image));
+    EXPECT_EQ(success->FaceVersion, 12);
+    EXPECT_EQ(success->UserId, 1000u);
+    EXPECT_EQ(success->Value18, 9876543210);
+    EXPECT_EQ(success->WebKey->Items()[0], '0');
+    EXPECT_EQ(success->WebKey->Items()[31], 'f');
+    // The first extension block follows the 119-byte fixed part.
+    rt::Ref<LogonExtraHead> block = rt::New<LogonExtraHead>();
+    block->Deserialize(ToArray(Bytes(image.begin() + PlazaLogonSuccess::GetSize(), image.end())));
+    EXPECT_GT(block->DataSize, 0);
+    EXPECT_NE(block->DataKind, 0);
+
+    rt::Ref<CMD_GR_LogonError> error = rt::New<CMD_GR_LogonError>();
+    error->Deserialize(ToArray(gs::BuildLogonError(0x5001, "closed")));
+    EXPECT_EQ(error->ErrorCode, 0x5001);
+    EXPECT_EQ(error->Message->Items()[0], 'c');
+
+    rt::Ref<RoomLogonResult> result = rt::New<RoomLogonResult>();
+    result->Deserialize(ToArray(gs::BuildRoomLogonResult(0xDEADBEEF)));
+    EXPECT_EQ(result->Value, 0xDEADBEEFu);
+
+    // Declared 58 bytes while 60 are read; receivers pad to the declared size.
+    rt::Ref<RoomStatusRecord> status = rt::New<RoomStatusRecord>();
+    status->Deserialize(ToArray(gs::BuildRoomStatus(-7, 1000, 123456)));
+    EXPECT_EQ(RoomStatusRecord::GetSize(), 58);
+    EXPECT_EQ(status->ValueR0, -7);
+    EXPECT_EQ(status->UserId, 1000u);
+    EXPECT_EQ(status->ScoreBlock->Score, 123456);
+}
+
+TEST(RoomRecords, RoomAndTableMessagesFromTheServersImages)
+{
+    rt::Ref<CMD_GR_Message> message = rt::New<GameSystemMessage>();
+    message->Deserialize(ToArray(gs::BuildRoomMessage(0x1001, "bye")));
+    EXPECT_EQ(message->MessageType, 0x1001);
+    EXPECT_EQ(message->Text->Length(), 1024);
+    EXPECT_EQ(message->Text->Items()[2], 'e');
+
+    rt::Ref<CMD_GF_Option> option = rt::New<CMD_GF_Option>();
+    option->Deserialize(ToArray(gs::BuildFrameOption(102, true)));
+    EXPECT_EQ(option->Value, 102);
+    EXPECT_TRUE(option->Flag);
+
+    rt::Ref<CMD_GR_TableStatus> table = rt::New<CMD_GR_TableStatus>();
+    table->Deserialize(ToArray(gs::BuildTableStatus(300, 1, 2)));
+    EXPECT_EQ(table->TableId, 300);
+    EXPECT_EQ(table->Value2, 2);
+}
+
+TEST(RoomRecords, MatchRecordsReadTheirWords)
+{
+    rt::Ref<MatchRecord401> r401 = rt::New<MatchRecord401>();
+    r401->Deserialize(ToArray({0x01, 0x00, 0x02, 0x00, 0x03, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(r401->Value0, 1u);
+    EXPECT_EQ(r401->Value1, 2u);
+    EXPECT_EQ(r401->Value2, 0x8003u);
+
+    rt::Ref<CMD_GR_MatchResult2> r405 = rt::New<CMD_GR_MatchResult2>();
+    r405->Deserialize(ToArray({0x0A, 0x00, 0x0B, 0x00, 0x0C, 0x00, 0x0D, 0x00}));
+    EXPECT_EQ(r405->Value0, 0x0A);
+    EXPECT_EQ(r405->Value1, 0x0Bu);
+    EXPECT_EQ(r405->Value3, 0x0Cu);  // the third word goes to the fourth value
+    EXPECT_EQ(r405->Value2, 0x0Du);
+
+    Bytes image404(48, 0);
+    image404[0] = 0x05;
+    image404[7] = 0x80;
+    image404[14] = 0x09;
+    image404[16] = 'm';
+    rt::Ref<MatchRecord404> r404 = rt::New<MatchRecord404>();
+    r404->Deserialize(ToArray(image404));
+    EXPECT_EQ(r404->Value, int64_t(0x8000000000000005ull));
+    EXPECT_EQ(r404->Words->Items()[3], 9);
+    EXPECT_EQ(r404->Text->Items()[0], 'm');
+
+    Bytes image408(328, 0);
+    image408[320] = 0x2A;
+    image408[324] = 0x01;
+    image408[327] = 0x01;
+    rt::Ref<MatchRecord408> r408 = rt::New<MatchRecord408>();
+    r408->Deserialize(ToArray(image408));
+    EXPECT_EQ(r408->Value0, 42u);
+    EXPECT_EQ(r408->Value1, 0x01000001u);
+}
+
 }  // namespace
