@@ -1,0 +1,53 @@
+#pragma once
+// FileCacherRead: the block source over one file, with two cached blocks filled by the
+// asynchronous read thread and the next block read ahead while the current one is consumed.
+// Large reads bypass the blocks with a direct read.
+//
+// Threads: used by one thread at a time (the persistent manager's loading lock); its reads run
+// on the asynchronous read thread, and a slot's buffer is only touched after waiting for that
+// slot's request. Failures: a block that could not be read is handed out empty, so the block
+// reader's bounds check and zero fill take over; a direct read past the file end logs and the
+// bytes past the end are zeros.
+
+#include "Runtime/Persistence/CacheReader.h"
+#include "Runtime/Services/Files/AsyncReadManager.h"
+
+#include <string>
+
+class FileCacherRead : public CacheReaderBase
+{
+public:
+    static constexpr size_t kSerializedFileBlockSize = 7168;
+
+    FileCacherRead(const char* path, size_t blockSize);
+    // Waits for both slots, frees them, then closes the file on the read thread.
+    ~FileCacherRead() override;
+
+    void DirectRead(void* destination, size_t position, size_t size) override;
+    void LockCacheBlock(int block, uint8_t** begin, uint8_t** end) override;
+    void UnlockCacheBlock(int block) override;
+    size_t GetCacheSize() const override { return m_BlockSize; }
+    const char* GetPathName() const override { return m_Path.c_str(); }
+    size_t GetFileLength() const override { return m_FileSize; }
+
+    // The block a slot holds or is reading (-1 none); read-ahead shows here.
+    int HeldBlock(int slot) const { return m_Slots[slot].block; }
+
+private:
+    struct Slot
+    {
+        uint8_t* buffer = nullptr;
+        int block = -1;
+        bool locked = false;
+        AsyncReadRequest request;
+    };
+
+    bool InProgress(const Slot& slot) const { return slot.request.status == kAsyncReadQueued; }
+    void Queue(Slot& slot, int block);
+
+    size_t m_BlockSize;
+    size_t m_FileSize;
+    std::string m_Path;
+    Slot m_Slots[2];
+    AsyncReadRequest m_Direct;
+};

@@ -1,0 +1,81 @@
+#include "Runtime/Persistence/FileCacherRead.h"
+
+#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+class FileCacherReadTest : public ::testing::Test
+{
+public:
+    void SetUp() override { CreateAsyncReadManager(); }
+    void TearDown() override { DestroyAsyncReadManager(); }
+
+    static std::string Pattern(size_t size)
+    {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i * 13 + i / 509);
+        return bytes;
+    }
+};
+
+TEST_F(FileCacherReadTest, BlocksReadAheadAndLargeReadsMatchTheFile)
+{
+    FileTestFolder folder;
+    const std::string contents = Pattern(3 * 7168 + 1000);
+    const std::string path = folder.Write("data", contents);
+    FileCacherRead source(path.c_str(), FileCacherRead::kSerializedFileBlockSize);
+    EXPECT_EQ(source.GetFileLength(), contents.size());
+
+    CacheBlockReader reader;
+    reader.Init(&source, 0, contents.size());
+    // The block after the one locked is already being read.
+    EXPECT_EQ(source.HeldBlock(0) + source.HeldBlock(1), 0 + 1);
+
+    struct Case { size_t position; size_t size; };
+    const Case cases[] = {{7165, 8}, {100, 20000}, {0, contents.size()}, {3 * 7168 + 990, 10}};
+    for (const Case& c : cases)
+    {
+        std::string out(c.size, '\0');
+        reader.Seek(c.position);
+        reader.Read(out.data(), c.size);
+        EXPECT_EQ(out, contents.substr(c.position, c.size)) << c.position;
+    }
+    EXPECT_FALSE(reader.HasFailed());
+    reader.End();
+}
+
+TEST_F(FileCacherReadTest, DirectReadPastTheEndLogsAndZeroFills)
+{
+    FileTestFolder folder;
+    const std::string contents = Pattern(100);
+    const std::string path = folder.Write("short", contents);
+    FileCacherRead source(path.c_str(), 64);
+    LogCapture capture;
+    std::string out(40, 'x');
+    source.DirectRead(out.data(), 80, out.size());
+    EXPECT_EQ(out.substr(0, 20), contents.substr(80));
+    EXPECT_EQ(out.substr(20), std::string(20, '\0'));
+    EXPECT_NE(capture.All().find("m_FileSize - position < size"), std::string::npos);
+}
+
+TEST_F(FileCacherReadTest, MissingFileReadsAsCorruptAndZeros)
+{
+    FileTestFolder folder;
+    FileCacherRead source((folder / "absent").c_str(), 64);
+    EXPECT_EQ(source.GetFileLength(), 0u);
+    LogCapture capture;
+    CacheBlockReader reader;
+    reader.Init(&source, 0, 8);
+    uint64_t value = 1;
+    reader.ReadValue(value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(reader.HasFailed());
+    reader.End();
+}
+} // namespace
