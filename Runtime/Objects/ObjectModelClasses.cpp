@@ -3,6 +3,7 @@
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 
 void PublishObjectModelClasses()
@@ -15,4 +16,6 @@ void PublishObjectModelClasses()
                           nullptr);
     PublishClassCallbacks(kClassID_Transform, &ProduceObject<Transform>, sizeof(Transform), nullptr, nullptr,
                           nullptr);
+    PublishClassCallbacks(kClassID_RectTransform, &ProduceObject<RectTransform>, sizeof(RectTransform),
+                          &RectTransform::InitializeClass, nullptr, nullptr);
 }
