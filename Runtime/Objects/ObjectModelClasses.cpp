@@ -2,9 +2,11 @@
 // registration list.
 
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/UpdateManager.h"
 
 void PublishObjectModelClasses()
 {
@@ -18,4 +20,6 @@ void PublishObjectModelClasses()
                           nullptr);
     PublishClassCallbacks(kClassID_RectTransform, &ProduceObject<RectTransform>, sizeof(RectTransform),
                           &RectTransform::InitializeClass, nullptr, nullptr);
+    PublishClassCallbacks(kClassID_Behaviour, nullptr, sizeof(Behaviour), &CreateBehaviourManagers, nullptr,
+                          &DestroyBehaviourManagers);
 }
