@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Platform/Ravlet/Exception.h"
+#include "Platform/Ravlet/Register.h"
 
 namespace rt {
 
@@ -19,6 +20,8 @@ Object* InvokeMethod(const MethodRecord* method, Object* target, void** args, sy
         {
             if (!method->isStatic && target == nullptr)
                 ThrowNullReference();
+            if (!method->isStatic && !target->klass_->IsSubclassOf(method->klass))
+                ThrowNew<sys::ArgumentException>("Object does not match target type.");
             if (args == nullptr && method->ParameterCount() > 0)
                 ThrowNew<sys::ArgumentException>("Parameter count mismatch.");
             return method->invoke(method, method->isStatic ? nullptr : target, args, mode);
@@ -44,6 +47,19 @@ Object* InvokeMethod(const MethodRecord* method, Object* target, void** args, sy
             *exception = thrown.get();
         return nullptr;
     }
+}
+
+void CheckConvertingArgument(const Object* argument, const ClassRecord* parameter, bool valueParameter)
+{
+    if (argument == nullptr)
+        return;
+    const ClassRecord* have = argument->klass_;
+    bool fits = valueParameter ? have == parameter || (have->isEnum && have->element == parameter) ||
+                                     (parameter->isEnum && parameter->element == have)
+                               : have->IsSubclassOf(parameter);
+    if (!fits)
+        ThrowFormat(ClassOf<sys::ArgumentException>(), "Object of type '%s' cannot be converted to type '%s'.",
+                    have->FullName().c_str(), parameter->FullName().c_str());
 }
 
 const MethodRecord* VirtualMethodFor(const Object* object, const MethodRecord* method)

@@ -6,6 +6,8 @@
 // itself and a value parameter's points at the value; in converting mode (mode bit 0) every
 // pointer is a managed object, boxed values are unboxed (null gives zero), by-reference
 // parameters come back as new boxes in the array, and value results come back boxed.
+// A target of another class, missing arguments, or (converting mode) an argument of the wrong
+// class raise ArgumentException at the boundary instead of reaching the method.
 // Threads: any attached thread.
 
 #include "Platform/Ravlet/Class.h"

@@ -108,6 +108,17 @@ Object* ReferenceToObject(const V& value)
 }
 
 template <class A>
+const ClassRecord* ParameterClassOf()
+{
+    return ClassOf<std::remove_cvref_t<A>>();
+}
+
+// Raises ArgumentException when a converting invoke's argument cannot be the parameter: a box
+// of another value class (an enum and its underlying type are interchangeable), or an object of a
+// class that is not the parameter's. Null is always accepted.
+void CheckConvertingArgument(const Object* argument, const ClassRecord* parameter, bool valueParameter);
+
+template <class A>
 class ArgSlot
 {
     using V = std::remove_cvref_t<A>;
@@ -118,12 +129,17 @@ public:
     {
         if constexpr (kIsReferenceType<V>)
         {
+            // Converting callers pass whatever objects they hold: check them, as a plain
+            // engine caller's typed arguments are not.
+            if (converting_)
+                CheckConvertingArgument(static_cast<Object*>(arg), ParameterClassOf<A>(), false);
             if (converting_ || !kByRef)
                 temp_ = ReferenceFromObject<V>(static_cast<Object*>(arg));
         }
         else if (converting_)
         {
             Object* box = static_cast<Object*>(arg);
+            CheckConvertingArgument(box, ParameterClassOf<A>(), true);
             if (box == nullptr)
                 temp_ = V{};
             else
@@ -271,12 +287,6 @@ struct Signature<R (*)(A...)>
     using Args = std::tuple<A...>;
     using Invoke = Invoker<R (*)(A...), R, A...>;
 };
-
-template <class A>
-const ClassRecord* ParameterClassOf()
-{
-    return ClassOf<std::remove_cvref_t<A>>();
-}
 
 template <class Fn>
 MethodRecord* MakeMethod(const char* name, const ClassRecord* klass, Fn fn)

@@ -363,6 +363,43 @@ TEST_F(ClassRecords, ConvertingInvokeUnboxesAndWritesByRefResultsBack)
     EXPECT_EQ(rt::Unbox<int32_t>(rt::InvokeMethod(Shape::StaticClass()->FindMethod("Twice"), nullptr, plain, &exc)), 18);
 }
 
+TEST_F(ClassRecords, ConvertingInvokeRefusesArgumentsOfTheWrongClass)
+{
+    Probe* p = rt::New<Probe>();
+    Shape* s = rt::New<Shape>();
+    float f = 1.0f;
+    Point pt{1.0f, 1};
+    struct Case
+    {
+        rt::Object* target;
+        const rt::MethodRecord* method;
+        rt::Object* argument;
+        const char* what;
+    };
+    const Case cases[] = {
+        {nullptr, Shape::StaticClass()->FindMethod("Twice"), rt::Box(rt::ClassOf<float>(), &f), "a float box for an int"},
+        {nullptr, Shape::StaticClass()->FindMethod("Twice"), rt::BoxValue(true), "a bool box for an int"},
+        {p, Probe::StaticClass()->FindMethod("Describe"), rt::New<Probe>(), "an object for a string"},
+        {p, Probe::StaticClass()->FindMethod("IsAbove"), rt::Box(Point::StaticClass(), &pt), "a struct for an int"},
+        {s, Probe::StaticClass()->FindMethod("IsAbove"), rt::BoxValue(int32_t{1}), "a target of another class"},
+    };
+    for (const Case& c : cases)
+    {
+        void* args[] = {c.argument};
+        sys::Exception* exc = nullptr;
+        EXPECT_EQ(rt::InvokeMethod(c.method, c.target, args, &exc, rt::kInvokeConverting), nullptr) << c.what;
+        ASSERT_NE(exc, nullptr) << c.what;
+        EXPECT_EQ(exc->klass_, rt::ClassOf<sys::ArgumentException>()) << c.what;
+    }
+    // The right classes pass.
+    void* args[] = {rt::BoxValue(int32_t{3})};
+    sys::Exception* exc = nullptr;
+    EXPECT_EQ(rt::Unbox<int32_t>(rt::InvokeMethod(Shape::StaticClass()->FindMethod("Twice"), nullptr, args, &exc, rt::kInvokeConverting)), 6);
+    void* text[] = {rt::NewStringUtf8("x")};
+    EXPECT_NE(rt::InvokeMethod(Probe::StaticClass()->FindMethod("Describe"), p, text, &exc, rt::kInvokeConverting), nullptr);
+    EXPECT_EQ(exc, nullptr);
+}
+
 TEST_F(ClassRecords, VirtualDispatchAndInterfaces)
 {
     Square* sq = rt::New<Square>();
