@@ -67,13 +67,15 @@ void MessageHandlerTable::NumberMessages(const dynamic_array<MessageIdentifier*>
         if (inserted)
             continue;
         const MessageIdentifier& first = *it->second;
-        if (first.parameterType != identifier->parameterType ||
-            !SameText(first.scriptParameterClass, identifier->scriptParameterClass))
-            OLVEX_ERROR("%s", (std::string("There are conflicting definitions of the message: ") + identifier->name +
-                               ". The parameter of one message has to be the same across all definitions of that "
-                               "message.")
-                                  .c_str());
-        else if (first.options != identifier->options)
+        const std::string definitions = std::string("There are conflicting definitions of the message: ") +
+                                        identifier->name +
+                                        ". The parameter of one message has to be the same across all definitions "
+                                        "of that message.";
+        if (first.parameterType != identifier->parameterType)
+            OLVEX_ERROR("%s", definitions.c_str());
+        if (!SameText(first.scriptParameterClass, identifier->scriptParameterClass))
+            OLVEX_ERROR("%s", definitions.c_str());
+        if (first.options != identifier->options)
             OLVEX_ERROR("%s", (std::string("There are conflicting options of the message: ") + identifier->name).c_str());
     }
 
