@@ -1,5 +1,6 @@
 #include "Platform/Foundation/SystemFolders.h"
 
+#include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Files/LocalFileSystem.h"
 #include "Runtime/Services/Utility/PathOperations.h"
 #include "Runtime/Services/Utility/PathUtility.h"
@@ -75,7 +76,8 @@ std::string SystemFolder(SystemFolderKind kind, bool create)
         path = JoinPath(path, "Documents");
     else if (kind == SystemFolderKind::Library)
         path = JoinPath(path, "Library");
-    if (create && !CreateDirectoryRecursive(path))
+    // Folders are made through the engine's file system, which start-up creates.
+    if (create && (!FileSystemRegistryExists() || !CreateDirectoryRecursive(path)))
         return std::string();
     return path;
 }

@@ -11,7 +11,8 @@
 //
 // Main thread, or any thread once start-up has set the names. The answer is computed on
 // each call (callers that want a fixed answer keep the first one). Failure: an empty path
-// when there is no home folder to build on.
+// when there is no home folder to build on, or when a folder to create cannot be made
+// (creating needs the engine's file system, started at start-up).
 
 #include <string>
 

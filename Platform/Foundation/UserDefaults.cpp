@@ -1,6 +1,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include "Platform/Foundation/SystemFolders.h"
+#include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Utility/Hashes.h"
 #include "Runtime/Services/Utility/PathOperations.h"
@@ -334,6 +335,11 @@ bool UserDefaults::Synchronize()
 bool UserDefaults::SaveLocked()
 {
     const std::string folder = DeleteLastPathComponent(m_FilePath);
+    if (!FileSystemRegistryExists())
+    {
+        OLVEX_ERROR("Could not save the user defaults %s: the file system is not started", m_FilePath.c_str());
+        return false;
+    }
     if (!folder.empty() && !CreateDirectoryRecursive(folder))
     {
         OLVEX_ERROR("Could not create the folder of the user defaults %s", m_FilePath.c_str());

@@ -254,3 +254,21 @@ TEST(UserDefaults, RecordsThatLieAboutTheirSizeAreRefused)
     ASSERT_TRUE(store.Load());
     EXPECT_EQ(store.Lookup("k")->bytes, "hi");
 }
+
+TEST(UserDefaults, SavingBeforeTheFileSystemStartsFailsInsteadOfCrashing)
+{
+    FileTestFolder folder;
+    UserDefaults store(folder / "Defaults");
+    store.SetInteger("a", 1);
+    DestroyFileSystemRegistry();
+    bool saved = true;
+    {
+        LogCapture log;
+        saved = store.Synchronize();
+        EXPECT_NE(log.All().find("file system is not started"), std::string::npos) << log.All();
+    }
+    CreateFileSystemRegistry();
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(FileTestFolder::Exists(folder / "Defaults"));
+    EXPECT_TRUE(store.Synchronize());
+}
