@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 TEST(NotificationCenter, ObserversReceiveByNameAndSender)
 {
     NotificationCenter center;
@@ -91,4 +94,33 @@ TEST(NotificationCenter, TokensAreNeverZeroOrReused)
     EXPECT_FALSE(center.RemoveObserver(a)); // a stale token must not remove the new observer
     EXPECT_EQ(center.ObserverCount(), 1u);
     EXPECT_FALSE(center.RemoveObserver(0));
+}
+
+TEST(NotificationCenter, PostsFromSeveralThreadsWhileObserversComeAndGo)
+{
+    NotificationCenter center;
+    std::atomic<int> received{0};
+    center.AddObserver("n", nullptr, [&](const Notification&) { received.fetch_add(1); });
+    constexpr int kPosters = 3;
+    constexpr int kPosts = 300;
+    std::atomic<bool> done{false};
+    std::thread churn([&] {
+        while (!done.load())
+        {
+            const ObserverToken t = center.AddObserver("n", nullptr, [](const Notification&) {});
+            EXPECT_TRUE(center.RemoveObserver(t));
+        }
+    });
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPosters; ++p)
+        posters.emplace_back([&] {
+            for (int i = 0; i < kPosts; ++i)
+                center.Post("n", nullptr);
+        });
+    for (std::thread& t : posters)
+        t.join();
+    done = true;
+    churn.join();
+    EXPECT_EQ(received.load(), kPosters * kPosts);
+    EXPECT_EQ(center.ObserverCount(), 1u);
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -271,4 +272,29 @@ TEST(UserDefaults, SavingBeforeTheFileSystemStartsFailsInsteadOfCrashing)
     EXPECT_FALSE(saved);
     EXPECT_FALSE(FileTestFolder::Exists(folder / "Defaults"));
     EXPECT_TRUE(store.Synchronize());
+}
+
+TEST(UserDefaults, WritersOnSeveralThreadsWhileSaving)
+{
+    FileTestFolder folder;
+    const std::string path = folder / "Defaults";
+    UserDefaults store(path);
+    constexpr int kThreads = 4;
+    constexpr int kKeys = 100;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back([&store, t] {
+            for (int i = 0; i < kKeys; ++i)
+                store.SetInteger("k" + std::to_string(t) + "_" + std::to_string(i), t * 1000 + i);
+        });
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(store.Synchronize());
+    for (std::thread& w : writers)
+        w.join();
+    ASSERT_TRUE(store.Synchronize());
+
+    UserDefaults reloaded(path);
+    ASSERT_TRUE(reloaded.Load());
+    ASSERT_EQ(reloaded.Count(), (size_t)(kThreads * kKeys));
+    EXPECT_EQ(reloaded.Lookup("k3_99")->integer, 3099);
 }
