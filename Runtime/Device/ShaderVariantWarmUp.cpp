@@ -1,0 +1,127 @@
+#include "Runtime/Device/ShaderVariantWarmUp.h"
+
+#include <cstring>
+
+namespace
+{
+ShaderWarmUpServices* gShaderServices = nullptr;
+
+constexpr uint32_t kWarmUpVertexStride = 60;
+constexpr uint32_t kWarmUpVertexCount = 3;
+constexpr int kWarmUpPrimitiveMode = 1;
+
+void WarmUpVariant(InstanceID shader, int subShader, int pass, const ShaderVariantRecord& record, DynamicVBO* vbo,
+                   DynamicVBOChunk* chunk)
+{
+    ShaderWarmUpServices* services = gShaderServices;
+    services->GlobalShaderKeywordSet() = record.keywords;
+    uint32_t channelMask = 0;
+    if (!services->ApplyPass(shader, subShader, pass, &channelMask))
+        return;
+    vbo->DrawChunk(chunk, channelMask, services->GetVertexDeclaration(channelMask));
+}
+} // namespace
+
+ShaderWarmUpServices* GetShaderWarmUpServices()
+{
+    return gShaderServices;
+}
+
+void SetShaderWarmUpServices(ShaderWarmUpServices* services)
+{
+    gShaderServices = services;
+}
+
+DynamicVBO* AcquireWarmUpTriangle(DynamicVBOChunk* chunk)
+{
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr || device->GetRenderer() == kGfxRendererNull)
+        return nullptr;
+    DynamicVBO& vbo = device->AcquireDynamicVBO();
+    if (!vbo.GetChunk(kWarmUpVertexStride, kWarmUpVertexCount, 0, kWarmUpPrimitiveMode, chunk))
+        return nullptr;
+    // Every attribute of every vertex reads zero: the triangle covers no pixel.
+    std::memset(chunk->vertices, 0, kWarmUpVertexStride * kWarmUpVertexCount);
+    vbo.ReleaseChunk(chunk, kWarmUpVertexCount, 0);
+    return &vbo;
+}
+
+void ShaderVariantCollection::WarmUp()
+{
+    if (m_WarmedUp)
+        return;
+    m_WarmedUp = true;
+    if (m_Shaders.empty())
+        return;
+    GfxDevice* device = CurrentGfxDevice();
+    if (device == nullptr || gShaderServices == nullptr)
+        return;
+
+    bool begunHere = false;
+    if (!device->IsInsideFrame())
+    {
+        device->BeginFrame();
+        if (!device->IsDeviceReady())
+        {
+            device->EndFrame();
+            return;
+        }
+        begunHere = true;
+    }
+
+    DynamicVBOChunk chunk;
+    if (DynamicVBO* vbo = AcquireWarmUpTriangle(&chunk))
+    {
+        MatrixStateSaver savedMatrices(device);
+        PixelOffsetMatrix(0, device, -1.0f, 100.0f);
+        const ShaderKeywordSet savedKeywords = gShaderServices->GlobalShaderKeywordSet();
+        ForEachVariant(&WarmUpVariant, vbo, &chunk);
+        gShaderServices->GlobalShaderKeywordSet() = savedKeywords;
+    }
+
+    if (begunHere)
+        device->EndFrame();
+}
+
+void ShaderVariantCollection::ForEachVariant(VariantCallback callback, DynamicVBO* vbo, DynamicVBOChunk* chunk)
+{
+    ShaderWarmUpServices* services = gShaderServices;
+    if (services == nullptr)
+        return;
+    for (const auto& [shader, records] : m_Shaders)
+    {
+        const ParsedShaderDescription* parsed = services->FindParsedShader(shader);
+        if (parsed == nullptr)
+            continue;
+        for (const ShaderVariantRecord& record : records)
+        {
+            if (record.passType > kLastWarmablePassType)
+                continue;
+            const int lodLimit = services->ShaderLodLimit();
+            int foundSubShader = -1;
+            int foundPass = -1;
+            for (size_t s = 0; s < parsed->subShaders.size() && foundSubShader < 0; ++s)
+            {
+                const ParsedSubShader& subShader = parsed->subShaders[s];
+                if (subShader.lod > lodLimit)
+                    continue;
+                for (size_t p = 0; p < subShader.passes.size(); ++p)
+                {
+                    if (subShader.passes[p].passType == record.passType)
+                    {
+                        foundSubShader = static_cast<int>(s);
+                        foundPass = static_cast<int>(p);
+                        break;
+                    }
+                }
+            }
+            if (foundSubShader < 0)
+                continue;
+            const ParsedShaderPass& pass =
+                parsed->subShaders[static_cast<size_t>(foundSubShader)].passes[static_cast<size_t>(foundPass)];
+            if (pass.kind != kShaderPassNormal)
+                continue;
+            callback(shader, foundSubShader, foundPass, record, vbo, chunk);
+        }
+    }
+}

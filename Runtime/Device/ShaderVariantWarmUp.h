@@ -1,0 +1,104 @@
+#pragma once
+// Shader variant warm-up: each listed variant of a ShaderVariantCollection is made
+// current once and draws one zero-area triangle, so that the driver compiles its
+// programs at load time instead of in the first frame that needs them.
+//
+// Threads: main thread only (it drives the device and the global keyword set).
+// Failures: a missing shader, an unknown pass or a device that cannot draw skips the
+// variants concerned; nothing is reported.
+
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Objects/ClassRegistry.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+// The 128-bit set of enabled shader keywords, in the layout of the global set.
+struct ShaderKeywordSet
+{
+    uint32_t bits[4] = {0, 0, 0, 0};
+    bool operator==(const ShaderKeywordSet&) const = default;
+};
+static_assert(sizeof(ShaderKeywordSet) == 16);
+
+struct ShaderVariantRecord
+{
+    ShaderKeywordSet keywords;
+    int32_t passType;
+    int32_t reserved;
+};
+static_assert(sizeof(ShaderVariantRecord) == 24, "records are 24 bytes apart");
+
+// Pass types above this cannot be warmed up.
+constexpr int kLastWarmablePassType = 11;
+
+enum ShaderPassKind
+{
+    kShaderPassNormal = 0,
+    kShaderPassUse = 1,
+    kShaderPassGrab = 2,
+};
+
+struct ParsedShaderPass
+{
+    int passType;
+    int kind;
+};
+
+struct ParsedSubShader
+{
+    int lod;
+    std::vector<ParsedShaderPass> passes;
+};
+
+struct ParsedShaderDescription
+{
+    std::vector<ParsedSubShader> subShaders;
+};
+
+// What the warm-up asks of the shader system: the shader's parsed description, the
+// level-of-detail limit, the global keyword set, applying a pass and the vertex
+// declaration for the channels it reads.
+class ShaderWarmUpServices
+{
+public:
+    virtual ~ShaderWarmUpServices() = default;
+    // Null when the reference is dead or the shader has no parsed description.
+    virtual const ParsedShaderDescription* FindParsedShader(InstanceID shader) = 0;
+    virtual int ShaderLodLimit() = 0;
+    virtual ShaderKeywordSet& GlobalShaderKeywordSet() = 0;
+    // Sets the pass's state and programs for the current keywords; false when the pass
+    // yields no channel record (a grab pass).
+    virtual bool ApplyPass(InstanceID shader, int subShader, int pass, uint32_t* channelMask) = 0;
+    virtual VertexDeclaration* GetVertexDeclaration(uint32_t channelMask) = 0;
+};
+
+// The shader services of this process; null until the shader system registers them.
+ShaderWarmUpServices* GetShaderWarmUpServices();
+void SetShaderWarmUpServices(ShaderWarmUpServices* services);
+
+class ShaderVariantCollection
+{
+public:
+    typedef std::map<InstanceID, std::vector<ShaderVariantRecord>> ShaderMap;
+    typedef void (*VariantCallback)(InstanceID shader, int subShader, int pass, const ShaderVariantRecord& record,
+                                    DynamicVBO* vbo, DynamicVBOChunk* chunk);
+
+    void AddVariant(InstanceID shader, const ShaderVariantRecord& record) { m_Shaders[shader].push_back(record); }
+    size_t GetShaderCount() const { return m_Shaders.size(); }
+    bool IsWarmedUp() const { return m_WarmedUp; }
+
+    // Once per loaded collection; later calls do nothing.
+    void WarmUp();
+    // Calls back for every variant that has an ordinary pass to warm.
+    void ForEachVariant(VariantCallback callback, DynamicVBO* vbo, DynamicVBOChunk* chunk);
+
+private:
+    ShaderMap m_Shaders;
+    bool m_WarmedUp = false;
+};
+
+// A chunk of three zeroed 60-byte vertices released for drawing; null when the device
+// draws nothing or has no space.
+DynamicVBO* AcquireWarmUpTriangle(DynamicVBOChunk* chunk);
