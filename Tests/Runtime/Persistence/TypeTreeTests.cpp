@@ -299,3 +299,42 @@ TEST(TypeTreeRead, FlatFormRoundTripsAndRejectsTruncation)
     EXPECT_FALSE(TypeTree::Read(truncated, cursor, blob.data() + blob.size() - 1, 15, false));
 }
 } // namespace
+
+namespace
+{
+struct Managed
+{
+    int32_t first = 0;
+    float second = 0;
+};
+
+struct Scripted
+{
+    int32_t own = 0;
+    Managed* managed = nullptr;
+    int32_t outside = 0;
+    static const char* GetTypeString() { return "Scripted"; }
+    template <class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(own, "m_Own", 0);
+        transfer.Transfer(managed->second, "second", 0);
+        transfer.Transfer(outside, "m_Outside", 0);
+    }
+};
+
+TEST(TypeTreeSerializer, OffsetsInTheSecondRangeCarryTheTopBit)
+{
+    Managed managed;
+    Scripted scripted;
+    scripted.managed = &managed;
+    TypeTree tree;
+    // The object range stops before m_Outside, which then lies in neither range.
+    TypeTreeSerializer serializer(tree, 0, &scripted, offsetof(Scripted, outside));
+    serializer.SetSecondRange(&managed, sizeof(managed));
+    serializer.TransferRoot(scripted, "Scripted");
+    EXPECT_EQ(Find(tree, "m_Own").GetByteOffset(), int32_t(offsetof(Scripted, own)));
+    EXPECT_EQ(static_cast<uint32_t>(Find(tree, "second").GetByteOffset()), 0x80000000u | offsetof(Managed, second));
+    EXPECT_EQ(Find(tree, "m_Outside").GetByteOffset(), -1);
+}
+} // namespace
