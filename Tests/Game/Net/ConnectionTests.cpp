@@ -18,19 +18,6 @@ namespace gs = olvex::gameserver;
 
 namespace {
 
-template <class F>
-bool Eventually(F done, int ms = 3000)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // A loopback port that nothing listens on.
 uint16_t ClosedPort()
 {

@@ -3,7 +3,9 @@
 // networking tests.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,20 @@ inline rt::Ref<sys::ByteArray> ToArray(const Bytes& bytes)
 inline Bytes ToBytes(rt::Ref<sys::ByteArray> a)
 {
     return a ? Bytes(a->Items(), a->Items() + a->Length()) : Bytes{};
+}
+
+// Polls `done` until it holds or `ms` milliseconds passed.
+template <class F>
+bool Eventually(F done, int ms = 3000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 inline rt::Ref<rt::String> S(const char* utf8) { return rt::NewStringUtf8(utf8); }
