@@ -4,7 +4,9 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/UpdateManager.h"
 
@@ -22,4 +24,7 @@ void PublishObjectModelClasses()
                           &RectTransform::InitializeClass, nullptr, nullptr);
     PublishClassCallbacks(kClassID_Behaviour, nullptr, sizeof(Behaviour), &CreateBehaviourManagers, nullptr,
                           &DestroyBehaviourManagers);
+    PublishClassCallbacks(kClassID_NamedObject, nullptr, sizeof(NamedObject), nullptr, nullptr, nullptr);
+    PublishClassCallbacks(kClassID_TagManager, &ProduceObject<TagManager>, sizeof(TagManager), nullptr, nullptr,
+                          nullptr);
 }

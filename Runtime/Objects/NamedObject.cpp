@@ -1,0 +1,10 @@
+#include "Runtime/Objects/NamedObject.h"
+
+#include <cstring>
+
+void NamedObject::SetObjectName(const char* name)
+{
+    if (std::strcmp(name, m_Name.c_str()) == 0)
+        return;
+    m_Name.Assign(name, MemoryLabelOf());
+}

@@ -1,0 +1,214 @@
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Tests/Runtime/Objects/ObjectTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+class TestAudioManager : public GlobalGameManager
+{
+public:
+    static constexpr int kClassID = kClassID_AudioManager;
+    TestAudioManager(int label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    int ClassIDOfInstance() const override { return kClassID; }
+};
+
+const bool s_Published = [] {
+    PublishClassCallbacks(kClassID_AudioManager, &ProduceObject<TestAudioManager>, sizeof(TestAudioManager),
+                          nullptr, nullptr, nullptr);
+    return true;
+}();
+
+std::vector<FileManagerEntry> s_FileManagers;
+
+void FakeFile(const char* path, dynamic_array<FileManagerEntry>& out)
+{
+    if (std::string(path) != "mainData")
+        return;
+    for (const FileManagerEntry& entry : s_FileManagers)
+        out.push_back(entry);
+}
+
+class GameManagers : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureObjectModel();
+        InitializeGameManagerClassIDs();
+        SetFileManagerListSource(&FakeFile);
+        s_FileManagers.clear();
+    }
+    void TearDown() override
+    {
+        dynamic_array<Object*> live(kMemBaseObject);
+        FindObjectsOfClass(kClassID_GameManager, live, false);
+        for (Object* manager : live)
+            DestroyObjectNow(manager);
+        SetFileManagerListSource(nullptr);
+        for (int slot = 0; slot < kGameManagerSlotCount; ++slot)
+            EXPECT_EQ(GetGameManagerAt(slot), nullptr) << "slot " << slot << " outlived its manager";
+    }
+    Object* Stored(int classID)
+    {
+        Object* manager = CreateObjectOfClass(classID, 0, kMemBaseObject, kCreateObjectDefault);
+        manager->ResetToDefaults();
+        s_FileManagers.push_back({classID, manager->GetInstanceID()});
+        return manager;
+    }
+};
+
+constexpr int kTagAndAudio = (1 << kTagManagerSlot) | (1 << 3);
+
+TEST_F(GameManagers, SlotClassIdsFollowTheRegistry)
+{
+    const GameManagerTable& table = GetGameManagerTable();
+    EXPECT_EQ(table.classIDs[2], kClassID_TagManager);
+    EXPECT_EQ(table.classIDs[3], kClassID_AudioManager);
+    EXPECT_EQ(table.classIDs[8], kClassID_DelayedCallManager);
+    for (int slot : {15, 17, 19, 20, 21, 24})
+        EXPECT_EQ(table.classIDs[slot], -1) << GetGameManagerSlotName(slot);
+}
+
+TEST_F(GameManagers, AMissingManagerIsCreatedFromCode)
+{
+    Object* audio = Stored(kClassID_AudioManager);
+    LogCapture log;
+    EXPECT_EQ(LoadGlobalGameManagers("mainData", kTagAndAudio), "");
+    EXPECT_EQ(log.All(), "Loading manager failed, creating from code 78\n");
+    TagManager* tags = GetTagManager();
+    ASSERT_NE(tags, nullptr);
+    EXPECT_STREQ(tags->GetObjectName(), "TagManager");
+    EXPECT_EQ(tags->StringToTag("Player"), 6);
+    EXPECT_EQ(GetGameManagerAt(3), audio);
+}
+
+TEST_F(GameManagers, DuplicatesAndUnknownsAreReported)
+{
+    Stored(kClassID_TagManager);
+    Stored(kClassID_AudioManager);
+    Stored(kClassID_AudioManager);
+    LogCapture log;
+    EXPECT_EQ(LoadGlobalGameManagers("mainData", kTagAndAudio),
+              "PlayerLoadGlobalManagers:  Too many instances of AudioManager\n");
+    EXPECT_EQ(GetGameManagerAt(3), nullptr);
+    EXPECT_NE(GetGameManagerAt(2), nullptr);
+    // A class without a factory here cannot be created from code: it is missing.
+    EXPECT_EQ(DescribeGlobalGameManagerProblems(1 << kTimeManagerSlot), " Missing TimeManager");
+}
+
+TEST_F(GameManagers, PreloadNamesTheFirstSlotItCannotFill)
+{
+    EXPECT_EQ(PreloadGlobalGameManagers("mainData"), "Could..... not preload global game manager #0   i=0");
+}
+
+TEST_F(GameManagers, ReleasingAManagerClearsEverySlotHoldingIt)
+{
+    Object* tags = Stored(kClassID_TagManager);
+    SetGameManagerAt(2, tags);
+    SetGameManagerAt(9, tags);
+    DestroyObjectNow(tags);
+    EXPECT_FALSE(HasGameManagerAt(2));
+    EXPECT_FALSE(HasGameManagerAt(9));
+}
+
+class Tags : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureObjectModel();
+        m_Tags = static_cast<TagManager*>(CreateObjectOfClass(kClassID_TagManager, 0, kMemBaseObject,
+                                                              kCreateObjectDefault));
+        m_Tags->ResetToDefaults();
+    }
+    void TearDown() override { DestroyObjectNow(m_Tags); }
+    TagManager* m_Tags = nullptr;
+};
+
+TEST_F(Tags, BuiltInTagsAndLayersAfterReset)
+{
+    const struct
+    {
+        const char* name;
+        int tag;
+    } tags[] = {{"Player", 6}, {"MainCamera", 5}, {"Untagged", 0}, {"GameController", 7}, {"Enemy", -1}};
+    for (const auto& c : tags)
+        EXPECT_EQ(m_Tags->StringToTag(c.name), c.tag) << c.name;
+    EXPECT_EQ(m_Tags->TagToString(4), "");
+    EXPECT_EQ(m_Tags->TagToString(6), "Player");
+    EXPECT_EQ(m_Tags->NameToLayer("Ignore Raycast"), 2);
+    EXPECT_EQ(m_Tags->NameToLayer("UI"), 5);
+    EXPECT_EQ(m_Tags->NameToLayer("Nothing"), -1);
+    LogCapture log;
+    EXPECT_EQ(m_Tags->LayerToName(32), "");
+    EXPECT_EQ(m_Tags->LayerToName(-1), "");
+    EXPECT_NE(log.All().find("Layer index out of bounds"), std::string::npos);
+    EXPECT_EQ(m_Tags->LayerToName(4), "Water");
+}
+
+TEST_F(Tags, StoredTagsAndLayersRegisterWithTheirMessages)
+{
+    const std::vector<std::string> tags = {"Enemy", "", "Coin", "Player"};
+    std::vector<std::string> layers(32);
+    layers[3] = "Ignored";
+    layers[9] = "Water";
+    layers[12] = "Cards";
+    LogCapture log;
+    m_Tags->ApplyStoredData(&tags, &layers, {});
+    EXPECT_EQ(m_Tags->TagToString(20000), "Enemy");
+    EXPECT_EQ(m_Tags->TagToString(20001), "Coin");
+    EXPECT_EQ(m_Tags->StringToTag("Player"), 6); // the built-in number stays
+    EXPECT_EQ(m_Tags->TagToString(20002), "Player");
+    EXPECT_EQ(m_Tags->GetUserTags(), (std::vector<std::string>{"Enemy", "Coin", "Player"}));
+    EXPECT_EQ(m_Tags->LayerToName(3), "");
+    EXPECT_EQ(m_Tags->LayerToName(9), "Water");
+    EXPECT_EQ(m_Tags->NameToLayer("Water"), 4);
+    EXPECT_EQ(m_Tags->NameToLayer("Cards"), 12);
+    const std::string all = log.All();
+    EXPECT_NE(all.find("Default GameObject Tag: Player already registered"), std::string::npos);
+    EXPECT_NE(all.find("Default GameObject BitMask: Water already registered"), std::string::npos);
+}
+
+TEST_F(Tags, SortingLayersGainADefaultAndCountFromIt)
+{
+    struct Case
+    {
+        std::vector<SortingLayerEntry> stored;
+        std::vector<std::pair<uint32_t, int>> expected;
+    };
+    const Case cases[] = {
+        {{{"a", 77}, {"b", 12}}, {{77, 1}, {12, 2}, {0, 0}, {5, 0}}},
+        {{{"a", 77}, {"Default", 0}, {"b", 12}}, {{77, -1}, {12, 1}, {0, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Tags->ApplyStoredData(nullptr, nullptr, c.stored);
+        EXPECT_EQ(m_Tags->GetSortingLayers().size(), 3u);
+        for (const auto& [id, index] : c.expected)
+            EXPECT_EQ(m_Tags->GetSortingLayerIndexFromUniqueID(id), index) << id;
+    }
+}
+
+TEST(NamedObjects, SettingTheSameNameKeepsTheString)
+{
+    EnsureObjectModel();
+    NamedObject* named = static_cast<NamedObject*>(ProduceObject<NamedObject>(kMemBaseObject, kCreateObjectDefault));
+    EXPECT_STREQ(named->GetObjectName(), "");
+    EXPECT_TRUE(named->GetNameString().IsCommon());
+    named->SetObjectName("Card Back");
+    const char* first = named->GetNameString().c_str();
+    named->SetObjectName("Card Back");
+    EXPECT_EQ(named->GetNameString().c_str(), first);
+    named->SetObjectName("Card Front");
+    EXPECT_STREQ(named->GetObjectName(), "Card Front");
+    named->~NamedObject();
+    LabelFree(named, kMemBaseObject);
+}
+} // namespace
