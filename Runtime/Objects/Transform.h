@@ -146,6 +146,7 @@ public:
     }
 
 protected:
+    friend void MergeTransformInto(Transform* source, Transform* target, bool copyLocalPose);
     void AddPendingChanges(uint8_t bits) { m_PendingChanges |= bits; }
 
     Vector3f m_LocalPosition;
@@ -165,6 +166,11 @@ private:
     dynamic_array<Transform*> m_Children;
     Transform* m_Father;
 };
+
+// Moves source's place under its father and its children to target (the surplus transform of a
+// game object merging into the one that stays); with copyLocalPose target also takes source's
+// local pose, the changes left pending for the next announcement.
+void MergeTransformInto(Transform* source, Transform* target, bool copyLocalPose);
 
 // The transform matching path among the active game objects (tagged first); a leading '/'
 // accepts roots only.

@@ -377,3 +377,55 @@ TEST(TransformEuler, DegreesRoundTrip)
     EXPECT_TRUE(NearlyEqual(t->TransformDirection(t->InverseTransformDirection({1, 2, 3})), {1, 2, 3}));
 }
 } // namespace
+
+namespace
+{
+TEST(TransformMerge, ARectTransformTakesThePlaceChildrenAndPoseOfATransform)
+{
+    SceneBuilder scene;
+    Transform* father = scene.Make("father");
+    scene.Make("before", father);
+    Transform* old = scene.Make("old", father);
+    scene.Make("after", father);
+    Transform* a = scene.Make("a", old);
+    Transform* b = scene.Make("b", old);
+    old->SetLocalTRS({3, 4, 5}, Quaternionf(0, 0.6f, 0, 0.8f), {2, 1, 1});
+    RectTransform* rect = scene.MakeRect("rect");
+
+    MergeTransformInto(old, rect, true);
+    EXPECT_EQ(rect->GetParent(), father);
+    ASSERT_EQ(father->GetChildrenCount(), 3);
+    EXPECT_EQ(father->GetChild(1), rect);
+    EXPECT_EQ(old->GetParent(), nullptr);
+    EXPECT_EQ(old->GetChildrenCount(), 0);
+    ASSERT_EQ(rect->GetChildrenCount(), 2);
+    EXPECT_EQ(rect->GetChild(0), a);
+    EXPECT_EQ(rect->GetChild(1), b);
+    EXPECT_EQ(a->GetParent(), rect);
+    EXPECT_TRUE(NearlyEqual(rect->GetLocalPosition(), {3, 4, 5}));
+    EXPECT_EQ(rect->GetAnchoredPosition(), Vector2f(3, 4));
+    EXPECT_EQ(rect->GetLocalRotation(), Quaternionf(0, 0.6f, 0, 0.8f));
+    EXPECT_EQ(rect->GetLocalScale(), Vector3f(2, 1, 1));
+    EXPECT_EQ(rect->GetScaleType(), kScaleNonUniform);
+    EXPECT_EQ(rect->GetPendingChanges() & (kChangedRotation | kChangedScale), kChangedRotation | kChangedScale);
+    EXPECT_TRUE(father->CheckHierarchyConsistency());
+}
+
+TEST(TransformMerge, WithoutPoseATargetWithAFatherKeepsItAndSharedChildrenAreNotDoubled)
+{
+    SceneBuilder scene;
+    Transform* first = scene.Make("first");
+    Transform* second = scene.Make("second");
+    Transform* source = scene.Make("source", first);
+    Transform* target = scene.Make("target", second);
+    Transform* child = scene.Make("child", source);
+    target->SetLocalPosition({9, 9, 9});
+    MergeTransformInto(source, target, false);
+    EXPECT_EQ(first->GetChildrenCount(), 0);
+    EXPECT_EQ(target->GetParent(), second);
+    EXPECT_EQ(child->GetParent(), target);
+    EXPECT_EQ(target->GetChildrenCount(), 1);
+    EXPECT_TRUE(NearlyEqual(target->GetLocalPosition(), {9, 9, 9}));
+    EXPECT_TRUE(second->CheckHierarchyConsistency());
+}
+} // namespace

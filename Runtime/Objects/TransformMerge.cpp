@@ -1,0 +1,43 @@
+// Merging a surplus transform into the one a game object keeps.
+
+#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/Transform.h"
+
+void MergeTransformInto(Transform* source, Transform* target, bool copyLocalPose)
+{
+    target->m_SendTransformChangedMessage = source->m_SendTransformChangedMessage;
+
+    if (Transform* father = source->m_Father)
+    {
+        source->m_Father = nullptr;
+        const int index = father->FindChild(source);
+        if (target->m_Father == nullptr && index < father->GetChildrenCount())
+        {
+            father->m_Children[index] = target;
+            target->m_Father = father;
+        }
+        else
+            father->EraseChild(source);
+    }
+
+    for (size_t i = 0; i < source->m_Children.size(); ++i)
+    {
+        Transform* child = source->m_Children[i];
+        if (target->FindChild(child) < target->GetChildrenCount())
+            continue;
+        child->m_Father = target;
+        target->m_Children.push_back(child);
+    }
+    source->m_Children.clear();
+
+    if (!copyLocalPose)
+        return;
+    target->m_LocalPosition = source->m_LocalPosition;
+    target->m_PendingChanges |= kChangedPosition;
+    if (RectTransform* rect = AsRectTransform(target))
+        rect->SetAnchoredPositionIfChanged(Vector2f(source->m_LocalPosition.x, source->m_LocalPosition.y));
+    target->m_LocalRotation = source->m_LocalRotation;
+    target->m_LocalScale = source->m_LocalScale;
+    target->m_PendingChanges |= kChangedRotation | kChangedScale;
+    target->RecomputeScaleType();
+}
