@@ -1,0 +1,445 @@
+#include "Runtime/Persistence/SerializedFile.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Services/Files/FileAccessor.h"
+#include "Runtime/Services/Logging/Logging.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+const char* const kEngineVersionString = "1.0.0f1";
+
+namespace
+{
+const int kScriptBehaviourClassID = 114;
+
+// A bounds-checked cursor over the metadata block. Every value is read in the file's
+// byte order; alignment counts from the start of the block. An overrun sets the failed
+// flag and yields zeros from then on.
+class MetadataCursor
+{
+public:
+    MetadataCursor(const uint8_t* data, size_t size, bool bigEndian) : m_Data(data), m_Size(size), m_Swap(bigEndian) {}
+
+    template <class T>
+    T Read()
+    {
+        T value{};
+        if (!Take(sizeof(T)))
+            return value;
+        uint8_t bytes[sizeof(T)];
+        memcpy(bytes, m_Data + m_Position - sizeof(T), sizeof(T));
+        if (m_Swap)
+            std::reverse(bytes, bytes + sizeof(T));
+        memcpy(&value, bytes, sizeof(T));
+        return value;
+    }
+    // Four 32-bit words, each in the file's byte order.
+    void ReadWords(void* out)
+    {
+        uint32_t words[4];
+        for (uint32_t& word : words)
+            word = Read<uint32_t>();
+        memcpy(out, words, 16);
+    }
+    std::string ReadString()
+    {
+        if (m_Failed)
+            return std::string();
+        const void* end = memchr(m_Data + m_Position, 0, m_Size - m_Position);
+        if (end == nullptr)
+        {
+            m_Failed = true;
+            return std::string();
+        }
+        const size_t length = static_cast<const uint8_t*>(end) - (m_Data + m_Position);
+        std::string text(reinterpret_cast<const char*>(m_Data + m_Position), length);
+        m_Position += length + 1;
+        return text;
+    }
+    void Align4()
+    {
+        const size_t aligned = (m_Position + 3) & ~size_t(3);
+        if (aligned > m_Size)
+            m_Failed = true;
+        else
+            m_Position = aligned;
+    }
+    int64_t ReadPathID(uint32_t version)
+    {
+        if (version < 14)
+            return Read<int32_t>();
+        Align4();
+        return Read<int64_t>();
+    }
+    // A count that the remaining bytes could hold at `entrySize` bytes per entry at least.
+    bool ReadCount(size_t entrySize, int32_t* count)
+    {
+        *count = Read<int32_t>();
+        if (m_Failed || *count < 0 || static_cast<size_t>(*count) > (m_Size - m_Position) / entrySize)
+            m_Failed = true;
+        return !m_Failed;
+    }
+    void Skip(size_t bytes) { Take(bytes); }
+    bool Failed() const { return m_Failed; }
+
+private:
+    bool Take(size_t bytes)
+    {
+        if (m_Failed || bytes > m_Size - m_Position)
+        {
+            m_Failed = true;
+            return false;
+        }
+        m_Position += bytes;
+        return true;
+    }
+    const uint8_t* m_Data;
+    size_t m_Size;
+    size_t m_Position = 0;
+    bool m_Swap;
+    bool m_Failed = false;
+};
+
+uint32_t BigEndian32(const uint8_t* bytes)
+{
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+}
+
+bool IsBuiltinResourcesExternal(const ExternalFileReference& external)
+{
+    const EngineGUID builtin{{0, 0, 14, 0}};
+    return external.path == "library/olvex default resources" || external.guid == builtin;
+}
+} // namespace
+
+SerializedAssetFile::SerializedAssetFile() = default;
+
+void SerializedAssetFile::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+bool SerializedAssetFile::ReadStream(uint64_t offset, void* buffer, uint64_t length)
+{
+    DiskFile file;
+    if (!file.Open(m_Path.c_str(), kFileRead, 0))
+        return false;
+    return file.ReadAt(offset, buffer, length) == length;
+}
+
+int SerializedAssetFile::Init(const std::string& path, uint32_t cacheBlockSize, uint32_t options,
+                              uint64_t offsetInStream, int64_t size)
+{
+    m_Path = path;
+    m_CacheBlockSize = cacheBlockSize;
+    m_OffsetInStream = offsetInStream;
+    FilePathEntry entry(path);
+    if (!entry.Exists())
+        return -1;
+    const uint64_t streamSize = entry.Size();
+    m_FileSize = size == -1 ? streamSize : static_cast<uint64_t>(size);
+    m_Options = options | kSerializedFileOption;
+    m_ByteOrder = (options & kSerializedBigEndian) ? 1 : 0;
+    return ReadHeader(streamSize);
+}
+
+int SerializedAssetFile::ReadHeader(uint64_t streamSize)
+{
+    if (m_FileSize < kSerializedHeaderSize)
+        return -1;
+    uint8_t header[kSerializedHeaderSize];
+    if (!ReadStream(m_OffsetInStream, header, sizeof(header)))
+        return -1;
+    const uint32_t metadataSize = BigEndian32(header);
+    const uint32_t headerFileSize = BigEndian32(header + 4);
+    const uint32_t version = BigEndian32(header + 8);
+    const uint32_t headerDataOffset = BigEndian32(header + 12);
+    (void)headerFileSize;
+    if (metadataSize == 0xFFFFFFFFu || version == 1)
+        return -1;
+    if (version > kSerializedMaxVersion)
+        return 1;
+    m_Version = version;
+
+    uint64_t metadataStart = 0;
+    uint64_t metadataLength = 0;
+    uint32_t dataOffset = 0;
+    uint64_t objectLimit = 0;
+    uint8_t byteOrder = 0;
+    if (version >= 9)
+    {
+        if (headerDataOffset > m_FileSize || m_OffsetInStream + m_FileSize > streamSize || m_FileSize == 0 ||
+            m_FileSize == 0xFFFFFFFFu)
+            return -1;
+        byteOrder = header[16];
+        metadataStart = kSerializedHeaderSize;
+        metadataLength = metadataSize;
+        dataOffset = headerDataOffset;
+        objectLimit = m_FileSize;
+        // The metadata itself must lie inside the file.
+        if (metadataStart + metadataLength > m_FileSize)
+            return -1;
+    }
+    else
+    {
+        if (metadataSize == 0 || metadataSize > m_FileSize || m_OffsetInStream + m_FileSize > streamSize)
+            return -1;
+        const uint64_t orderAt = m_FileSize - metadataSize;
+        if (!ReadStream(m_OffsetInStream + orderAt, &byteOrder, 1))
+            return -1;
+        metadataStart = orderAt + 1;
+        metadataLength = metadataSize - 1;
+        objectLimit = orderAt;
+    }
+    if (byteOrder > 1)
+        return -1;
+    m_ByteOrder = byteOrder;
+
+    std::vector<uint8_t> metadata(metadataLength);
+    if (metadataLength != 0 && !ReadStream(m_OffsetInStream + metadataStart, metadata.data(), metadataLength))
+        return -1;
+    if (!ParseMetadata(metadata.data(), metadata.size(), dataOffset, static_cast<uint32_t>(std::min<uint64_t>(objectLimit, 0xFFFFFFFFu))))
+        return -1;
+    if (version <= 10 && !ExtractScriptTypes())
+        return -1;
+    if (!PatchClassIDs())
+        return -1;
+    return 0;
+}
+
+bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t objectLimit)
+{
+    MetadataCursor cursor(data, size, m_ByteOrder == 1);
+    const uint32_t v = m_Version;
+    if (v >= 7)
+        m_StoredEngineVersion = cursor.ReadString();
+    if (v >= 8)
+    {
+        m_TargetPlatform = cursor.Read<int32_t>();
+        if (cursor.Failed())
+            return false;
+        if (m_TargetPlatform != kSerializedTargetPlatform)
+        {
+            OLVEX_ERROR("The file can not be loaded because it was created for another build target that is not "
+                        "compatible with this platform.\nPlease make sure to build AssetBundles using the build "
+                        "target platform that it is used by.\nFile's Build target is: %d\n",
+                        m_TargetPlatform);
+            return false;
+        }
+    }
+
+    int32_t typeCount = 0;
+    if (v >= 13)
+    {
+        m_HasTypeTrees = cursor.Read<uint8_t>() != 0;
+        if (!cursor.ReadCount(4 + 16, &typeCount))
+            return false;
+    }
+    else
+    {
+        if (!cursor.ReadCount(4, &typeCount))
+            return false;
+        m_HasTypeTrees = typeCount > 0;
+    }
+    if (m_HasTypeTrees)
+    {
+        // Stored type trees are read by the type-tree reader, which this reader does not
+        // have yet: such files are refused rather than half read.
+        OLVEX_ERROR("Type trees in '%s' cannot be read by this build.", m_Path.c_str());
+        return false;
+    }
+    for (int32_t i = 0; i < typeCount && !cursor.Failed(); ++i)
+    {
+        // Only versions 13 and later list types without trees.
+        const int32_t classID = cursor.Read<int32_t>();
+        SerializedTypeEntry entry;
+        if (classID < 0)
+            cursor.ReadWords(&entry.scriptHash);
+        cursor.ReadWords(&entry.typeHash);
+        m_Types[classID] = entry;
+    }
+    if (v >= 7 && v <= 13)
+        cursor.Skip(4);
+
+    int32_t objectCount = 0;
+    if (!cursor.ReadCount(20, &objectCount))
+        return false;
+    m_Objects.reserve(objectCount);
+    for (int32_t i = 0; i < objectCount; ++i)
+    {
+        SerializedObjectEntry entry;
+        entry.pathID = cursor.ReadPathID(v);
+        const uint32_t start = cursor.Read<uint32_t>();
+        entry.byteSize = cursor.Read<uint32_t>();
+        entry.typeID = cursor.Read<int32_t>();
+        entry.classID = static_cast<int16_t>(cursor.Read<uint16_t>());
+        const int16_t scriptIndex = cursor.Read<int16_t>();
+        entry.scriptTypeIndex = v >= 11 ? scriptIndex : int16_t(-1);
+        if (v >= 15)
+            entry.extraByte = cursor.Read<uint8_t>();
+        if (cursor.Failed())
+            return false;
+        const uint64_t absoluteStart = uint64_t(start) + dataOffset;
+        if (absoluteStart > 0xFFFFFFFFu || absoluteStart + entry.byteSize > 0xFFFFFFFFu ||
+            absoluteStart + entry.byteSize > objectLimit)
+            return false;
+        entry.byteStart = static_cast<uint32_t>(absoluteStart);
+        m_Objects.push_back(entry);
+    }
+
+    // Lookups search by path id: a table stored out of order is sorted here, and one that
+    // names a path id twice is refused, since one of the two could never be found.
+    const auto byPathID = [](const SerializedObjectEntry& a, const SerializedObjectEntry& b) { return a.pathID < b.pathID; };
+    if (!std::is_sorted(m_Objects.begin(), m_Objects.end(), byPathID))
+        std::stable_sort(m_Objects.begin(), m_Objects.end(), byPathID);
+    for (size_t i = 1; i < m_Objects.size(); ++i)
+        if (m_Objects[i].pathID == m_Objects[i - 1].pathID)
+        {
+            OLVEX_ERROR("The object table of '%s' names path id %lld twice.", m_Path.c_str(),
+                        static_cast<long long>(m_Objects[i].pathID));
+            return false;
+        }
+
+    if (!m_Objects.empty() && !m_HasTypeTrees && (m_Options & kSerializedBuiltinResourceFile) == 0)
+    {
+        const size_t lineFeed = m_StoredEngineVersion.find('\n');
+        const bool matches = lineFeed != std::string::npos ? m_StoredEngineVersion.substr(lineFeed + 1) == "2"
+                                                            : m_StoredEngineVersion == kEngineVersionString;
+        if (!matches)
+        {
+            const std::string format = std::string("Invalid serialized file version. File: \"%s\". Expected version: ") +
+                                       kEngineVersionString + ". Actual version: %s.";
+            OLVEX_ERROR("%s", FormatToString(format.c_str(), m_Path.c_str(), m_StoredEngineVersion.c_str()).c_str());
+            return false;
+        }
+    }
+
+    if (v >= 11)
+    {
+        int32_t scriptCount = 0;
+        if (!cursor.ReadCount(8, &scriptCount))
+            return false;
+        m_ScriptTypes.reserve(scriptCount);
+        for (int32_t i = 0; i < scriptCount; ++i)
+        {
+            ScriptTypeReference reference;
+            reference.localFileIndex = cursor.Read<int32_t>();
+            reference.pathID = cursor.ReadPathID(v);
+            m_ScriptTypes.push_back(reference);
+        }
+    }
+
+    int32_t externalCount = 0;
+    if (!cursor.ReadCount(1, &externalCount))
+        return false;
+    for (int32_t i = 0; i < externalCount && !cursor.Failed(); ++i)
+    {
+        ExternalFileReference reference;
+        if (v > 5)
+            cursor.ReadString();
+        if (v >= 5)
+        {
+            cursor.ReadWords(&reference.guid);
+            reference.type = cursor.Read<int32_t>();
+        }
+        reference.path = cursor.ReadString();
+        m_Externals.push_back(std::move(reference));
+    }
+    if (v >= 5)
+        cursor.ReadString();
+    return !cursor.Failed();
+}
+
+bool SerializedAssetFile::ExtractScriptTypes()
+{
+    for (const SerializedObjectEntry& entry : m_Objects)
+    {
+        if (entry.classID != kScriptBehaviourClassID)
+            continue;
+        // The script reference is found through the stored tree, which files without
+        // type trees do not have.
+        OLVEX_ERROR("Script extraction failure");
+        return false;
+    }
+    return true;
+}
+
+bool SerializedAssetFile::PatchClassIDs()
+{
+    for (SerializedObjectEntry& entry : m_Objects)
+    {
+        if (entry.classID == kScriptBehaviourClassID && entry.scriptTypeIndex != -1)
+        {
+            // An index outside the script list, or a file index outside the external list,
+            // would read past the tables: the file is refused.
+            if (entry.scriptTypeIndex < 0 || static_cast<size_t>(entry.scriptTypeIndex) >= m_ScriptTypes.size())
+            {
+                OLVEX_ERROR("The object table of '%s' names a script type that does not exist.", m_Path.c_str());
+                return false;
+            }
+            const ScriptTypeReference& script = m_ScriptTypes[entry.scriptTypeIndex];
+            if (script.localFileIndex >= 1)
+            {
+                if (static_cast<size_t>(script.localFileIndex) > m_Externals.size())
+                {
+                    OLVEX_ERROR("A script type of '%s' names a file that is not referenced.", m_Path.c_str());
+                    return false;
+                }
+                if (script.pathID == 12000 && IsBuiltinResourcesExternal(m_Externals[script.localFileIndex - 1]))
+                {
+                    entry.classID = 218;
+                    entry.scriptTypeIndex = -1;
+                }
+            }
+        }
+        switch (entry.classID)
+        {
+        case 241: entry.classID = 240; break;
+        case 243: entry.classID = 273; break;
+        case 245: entry.classID = 272; break;
+        case 1012: entry.classID = 1011; break;
+        default: break;
+        }
+    }
+    return true;
+}
+
+const SerializedObjectEntry* SerializedAssetFile::Find(int64_t pathID) const
+{
+    auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
+                               [](const SerializedObjectEntry& entry, int64_t id) { return entry.pathID < id; });
+    return it != m_Objects.end() && it->pathID == pathID ? &*it : nullptr;
+}
+
+int SerializedAssetFile::GetClassID(int64_t pathID) const
+{
+    const SerializedObjectEntry* entry = Find(pathID);
+    OLVEX_ASSERT(entry != nullptr);
+    return entry ? entry->classID : 0;
+}
+
+void SerializedAssetFile::GetAllFileIDs(std::vector<int64_t>& out) const
+{
+    out.reserve(out.size() + m_Objects.size());
+    for (const SerializedObjectEntry& entry : m_Objects)
+    {
+        const ClassRegistration* registration = FindClassRegistration(entry.classID);
+        if (registration != nullptr && registration->factory != nullptr)
+            out.push_back(entry.pathID);
+    }
+}
+
+bool SerializedAssetFile::GetProduceData(int64_t pathID, int* outClassID, ScriptTypeReference* outScriptType,
+                                         int* outMemoryLabel) const
+{
+    const SerializedObjectEntry* entry = Find(pathID);
+    if (entry == nullptr)
+        return false;
+    *outClassID = entry->classID;
+    *outScriptType = entry->scriptTypeIndex == -1 ? ScriptTypeReference{-1, 0} : m_ScriptTypes[entry->scriptTypeIndex];
+    *outMemoryLabel = m_MemoryLabel;
+    return true;
+}

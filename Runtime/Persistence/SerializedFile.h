@@ -1,0 +1,136 @@
+#pragma once
+// SerializedAssetFile: the reader of one serialized asset file ("mainData", levels,
+// shared assets, built-in resources, files inside bundles), possibly at an offset inside
+// a larger stream. Init parses the 20-byte header and the metadata block (types, object
+// table, script types, external files) and keeps them; the tables are read-only
+// afterwards except that external references may be appended.
+//
+// Owns: its tables. Shared by reference count (starts at 1; the last Release frees it).
+// Threads: Init runs once on the opening thread; lookups are const and may run on the
+// main or loading thread under the persistent manager's loading lock.
+// Failures: Init answers 0 success, 1 format too new, -1 anything else; header and
+// metadata problems never leave a partly filled reader in use. Corrupt input is reported
+// through the log, never read out of bounds.
+
+#include "Runtime/Services/Utility/ValueTypes.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+// The engine version string this build writes and expects in files without type trees.
+extern const char* const kEngineVersionString;
+
+enum SerializedFileOptions : uint32_t
+{
+    kSerializedTranslateReferences = 0x1,
+    kSerializedFileOption = 0x100,
+    kSerializedBigEndian = 0x200,
+    kSerializedCompareTree = 0x2000,
+    kSerializedPersistentRead = 0x800000,
+    kSerializedBuiltinResourceFile = 0x1000000,
+};
+
+// The only build target this player accepts.
+static const int32_t kSerializedTargetPlatform = 9;
+static const uint32_t kSerializedMaxVersion = 15;
+static const uint32_t kSerializedHeaderSize = 20;
+
+class TypeTree;
+
+struct SerializedTypeEntry
+{
+    Hash128 scriptHash;
+    Hash128 typeHash;
+    TypeTree* typeTree = nullptr;
+    int comparison = -1; // -1 not compared, 0 equal to this build's tree, 1 different
+};
+
+struct SerializedObjectEntry
+{
+    int64_t pathID = 0;
+    uint32_t byteStart = 0; // includes the data offset
+    uint32_t byteSize = 0;
+    int32_t typeID = 0;
+    int16_t classID = 0;
+    int16_t scriptTypeIndex = -1;
+    uint8_t extraByte = 0;
+};
+
+struct ScriptTypeReference
+{
+    int32_t localFileIndex = 0;
+    int64_t pathID = 0;
+};
+
+struct ExternalFileReference
+{
+    std::string path;
+    int32_t type = 0;
+    EngineGUID guid;
+};
+
+class SerializedAssetFile
+{
+public:
+    SerializedAssetFile();
+    SerializedAssetFile(const SerializedAssetFile&) = delete;
+    SerializedAssetFile& operator=(const SerializedAssetFile&) = delete;
+
+    // `size` -1 takes the stream's length; `offsetInStream` places the file in the stream.
+    int Init(const std::string& path, uint32_t cacheBlockSize, uint32_t options, uint64_t offsetInStream = 0,
+             int64_t size = -1);
+    void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+
+    bool HasObject(int64_t pathID) const { return Find(pathID) != nullptr; }
+    int GetClassID(int64_t pathID) const;
+    // Path ids of the objects whose class this build can produce, in table order.
+    void GetAllFileIDs(std::vector<int64_t>& out) const;
+    int64_t GetHighestID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
+    bool GetProduceData(int64_t pathID, int* outClassID, ScriptTypeReference* outScriptType, int* outMemoryLabel) const;
+    void AddExternalRef(const ExternalFileReference& reference) { m_Externals.push_back(reference); }
+    const SerializedObjectEntry* Find(int64_t pathID) const;
+
+    const std::vector<SerializedObjectEntry>& Objects() const { return m_Objects; }
+    const std::map<int32_t, SerializedTypeEntry>& Types() const { return m_Types; }
+    const std::vector<ScriptTypeReference>& ScriptTypes() const { return m_ScriptTypes; }
+    size_t ExternalCount() const { return m_Externals.size(); }
+    const ExternalFileReference& External(size_t index) const { return m_Externals[index]; }
+
+    uint32_t Version() const { return m_Version; }
+    bool IsBigEndian() const { return m_ByteOrder == 1; }
+    bool HasTypeTrees() const { return m_HasTypeTrees; }
+    int32_t TargetPlatform() const { return m_TargetPlatform; }
+    uint32_t Options() const { return m_Options; }
+    const std::string& Path() const { return m_Path; }
+
+private:
+    ~SerializedAssetFile() = default;
+    int ReadHeader(uint64_t streamSize);
+    bool ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t objectLimit);
+    bool ExtractScriptTypes();
+    bool PatchClassIDs();
+    bool ReadStream(uint64_t offset, void* buffer, uint64_t length);
+
+    std::string m_Path;
+    uint64_t m_OffsetInStream = 0;
+    uint64_t m_FileSize = 0;
+    uint32_t m_CacheBlockSize = 0;
+    uint32_t m_Options = 0;
+    uint32_t m_Version = 0;
+    int m_ByteOrder = 0;
+    bool m_HasTypeTrees = false;
+    int32_t m_TargetPlatform = -2;
+    std::string m_StoredEngineVersion;
+    std::map<int32_t, SerializedTypeEntry> m_Types;
+    std::vector<SerializedObjectEntry> m_Objects;
+    std::vector<ScriptTypeReference> m_ScriptTypes;
+    // A deque never moves its entries when it grows at the end.
+    std::deque<ExternalFileReference> m_Externals;
+    int m_MemoryLabel = 43;
+    std::atomic<int> m_RefCount{1};
+};

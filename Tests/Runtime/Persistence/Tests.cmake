@@ -1,0 +1,2 @@
+# Serialized-file tests build their fixtures with the data writer.
+target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriter)
