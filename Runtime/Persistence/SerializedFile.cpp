@@ -82,6 +82,10 @@ public:
         return !m_Failed;
     }
     void Skip(size_t bytes) { Take(bytes); }
+    // Hands the unread rest to a reader of raw bytes, then takes back where it stopped.
+    const uint8_t* Here() const { return m_Data + m_Position; }
+    const uint8_t* End() const { return m_Data + m_Size; }
+    void MoveTo(const uint8_t* position) { m_Position = static_cast<size_t>(position - m_Data); }
     bool Failed() const { return m_Failed; }
 
 private:
@@ -244,23 +248,28 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
             return false;
         m_HasTypeTrees = typeCount > 0;
     }
-    if (m_HasTypeTrees)
-    {
-        // Stored type trees are read by the type-tree reader, which this reader does not
-        // have yet: such files are refused rather than half read.
-        OLVEX_ERROR("Type trees in '%s' cannot be read by this build.", m_Path.c_str());
-        return false;
-    }
     for (int32_t i = 0; i < typeCount && !cursor.Failed(); ++i)
     {
-        // Only versions 13 and later list types without trees.
         const int32_t classID = cursor.Read<int32_t>();
         SerializedTypeEntry entry;
-        if (classID < 0)
-            cursor.ReadWords(&entry.scriptHash);
-        cursor.ReadWords(&entry.typeHash);
-        m_Types[classID] = entry;
+        if (v >= 13)
+        {
+            if (classID < 0)
+                cursor.ReadWords(&entry.scriptHash);
+            cursor.ReadWords(&entry.typeHash);
+        }
+        if (m_HasTypeTrees && !cursor.Failed())
+        {
+            entry.typeTree = std::make_unique<TypeTree>();
+            const uint8_t* position = cursor.Here();
+            if (!TypeTree::Read(*entry.typeTree, position, cursor.End(), static_cast<int>(v), m_ByteOrder == 1))
+                return false;
+            cursor.MoveTo(position);
+        }
+        m_Types[classID] = std::move(entry);
     }
+    if (cursor.Failed())
+        return false;
     if (v >= 7 && v <= 13)
         cursor.Skip(4);
 
@@ -355,16 +364,67 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
 
 bool SerializedAssetFile::ExtractScriptTypes()
 {
-    for (const SerializedObjectEntry& entry : m_Objects)
+    for (SerializedObjectEntry& entry : m_Objects)
     {
         if (entry.classID != kScriptBehaviourClassID)
             continue;
-        // The script reference is found through the stored tree, which files without
-        // type trees do not have.
-        OLVEX_ERROR("Script extraction failure");
-        return false;
+        uint32_t offset = 0;
+        if (!FindScriptFieldOffset(entry.typeID, &offset) || uint64_t(offset) + 8 > entry.byteSize)
+        {
+            OLVEX_ERROR("Script extraction failure");
+            return false;
+        }
+        uint8_t bytes[8];
+        if (!ReadStream(m_OffsetInStream + entry.byteStart + offset, bytes, sizeof(bytes)))
+        {
+            OLVEX_ERROR("Script extraction failure");
+            return false;
+        }
+        MetadataCursor cursor(bytes, sizeof(bytes), m_ByteOrder == 1);
+        ScriptTypeReference reference;
+        reference.localFileIndex = cursor.Read<int32_t>();
+        reference.pathID = cursor.Read<int32_t>();
+        size_t index = 0;
+        while (index < m_ScriptTypes.size() && !(m_ScriptTypes[index].localFileIndex == reference.localFileIndex &&
+                                                 m_ScriptTypes[index].pathID == reference.pathID))
+            ++index;
+        if (index == m_ScriptTypes.size())
+        {
+            // Objects name their script by a 16-bit index.
+            if (index > 0x7FFF)
+            {
+                OLVEX_ERROR("Script extraction failure");
+                return false;
+            }
+            m_ScriptTypes.push_back(reference);
+        }
+        entry.scriptTypeIndex = static_cast<int16_t>(index);
     }
     return true;
+}
+
+bool SerializedAssetFile::FindScriptFieldOffset(int32_t typeID, uint32_t* outOffset) const
+{
+    auto found = m_Types.find(typeID);
+    if (found == m_Types.end() || !found->second.typeTree)
+        return false;
+    const TypeTree& tree = *found->second.typeTree;
+    uint64_t offset = 0;
+    for (int child = tree.FirstChildIndex(0); child != -1; child = tree.NextSiblingIndex(child))
+    {
+        const TypeTreeNode& node = tree.Node(child);
+        if (strcmp(tree.GetString(node.m_NameStrOffset), "m_Script") == 0)
+        {
+            *outOffset = static_cast<uint32_t>(offset);
+            return offset <= 0xFFFFFFFFu;
+        }
+        if (node.m_ByteSize == -1)
+            return false;
+        offset += static_cast<uint32_t>(node.m_ByteSize);
+        if (node.m_MetaFlag & kAlignBytesFlag)
+            offset = (offset + 3) & ~uint64_t(3);
+    }
+    return false;
 }
 
 bool SerializedAssetFile::PatchClassIDs()

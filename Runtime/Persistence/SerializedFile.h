@@ -12,12 +12,14 @@
 // metadata problems never leave a partly filled reader in use. Corrupt input is reported
 // through the log, never read out of bounds.
 
+#include "Runtime/Persistence/TypeTree.h"
 #include "Runtime/Services/Utility/ValueTypes.h"
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,13 +41,11 @@ static const int32_t kSerializedTargetPlatform = 9;
 static const uint32_t kSerializedMaxVersion = 15;
 static const uint32_t kSerializedHeaderSize = 20;
 
-class TypeTree;
-
 struct SerializedTypeEntry
 {
     Hash128 scriptHash;
     Hash128 typeHash;
-    TypeTree* typeTree = nullptr;
+    std::unique_ptr<TypeTree> typeTree; // null when the file stores no trees
     int comparison = -1; // -1 not compared, 0 equal to this build's tree, 1 different
 };
 
@@ -113,6 +113,7 @@ private:
     int ReadHeader(uint64_t streamSize);
     bool ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t objectLimit);
     bool ExtractScriptTypes();
+    bool FindScriptFieldOffset(int32_t typeID, uint32_t* outOffset) const;
     bool PatchClassIDs();
     bool ReadStream(uint64_t offset, void* buffer, uint64_t length);
 

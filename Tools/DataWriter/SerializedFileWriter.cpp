@@ -49,12 +49,63 @@ public:
             Put(static_cast<int32_t>(pathID));
     }
     size_t Size() const { return m_Out.size(); }
+    void PutBytes(const void* data, size_t size)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        m_Out.insert(m_Out.end(), bytes, bytes + size);
+    }
 
 private:
     std::vector<uint8_t>& m_Out;
     bool m_Big;
     size_t m_Origin;
 };
+
+// Versions 10 and 12 on store a tree flat (nodes, then the name buffer); the others store it
+// node by node, depth first, with the names inline.
+void PutTree(ByteSink& sink, const TypeTree& tree, uint32_t version)
+{
+    if (version == 10 || version >= 12)
+    {
+        sink.Put(static_cast<uint32_t>(tree.NodeCount()));
+        sink.Put(static_cast<uint32_t>(tree.StringBuffer().size()));
+        for (int i = 0; i < tree.NodeCount(); ++i)
+        {
+            const TypeTreeNode& node = tree.Node(i);
+            sink.Put(node.m_Version);
+            sink.Put(node.m_Level);
+            sink.Put(node.m_IsArray);
+            sink.Put(node.m_TypeStrOffset);
+            sink.Put(node.m_NameStrOffset);
+            sink.Put(node.m_ByteSize);
+            sink.Put(node.m_Index);
+            sink.Put(node.m_MetaFlag);
+        }
+        sink.PutBytes(tree.StringBuffer().data(), tree.StringBuffer().size());
+        return;
+    }
+    struct Recurse
+    {
+        static void Node(ByteSink& sink, const TypeTree& tree, int index)
+        {
+            const TypeTreeNode& node = tree.Node(index);
+            sink.PutString(tree.GetString(node.m_TypeStrOffset));
+            sink.PutString(tree.GetString(node.m_NameStrOffset));
+            int32_t children = 0;
+            for (int child = tree.FirstChildIndex(index); child != -1; child = tree.NextSiblingIndex(child))
+                ++children;
+            sink.Put(node.m_ByteSize);
+            sink.Put(node.m_Index);
+            sink.Put(static_cast<int32_t>(node.m_IsArray));
+            sink.Put(static_cast<int32_t>(node.m_Version));
+            sink.Put(node.m_MetaFlag);
+            sink.Put(children);
+            for (int child = tree.FirstChildIndex(index); child != -1; child = tree.NextSiblingIndex(child))
+                Node(sink, tree, child);
+        }
+    };
+    Recurse::Node(sink, tree, 0);
+}
 
 void PutBigEndian32(std::vector<uint8_t>& out, size_t at, uint32_t value)
 {
@@ -82,8 +133,12 @@ bool CheckLayout(const SerializedFileLayout& layout, std::string* error)
                 return Refuse(error, "script-type indices need version 11 or later");
     if (v < 11 && !layout.scriptTypes.empty())
         return Refuse(error, "script types need version 11 or later");
-    if (v < 13 && !layout.types.empty())
+    if (v < 13 && !layout.types.empty() && !layout.typeTrees)
         return Refuse(error, "before version 13 a type table needs type trees");
+    if (layout.typeTrees)
+        for (const WrittenType& type : layout.types)
+            if (type.tree == nullptr)
+                return Refuse(error, "a type without its tree");
     if (v < 14)
         for (const WrittenObject& object : layout.objects)
             if (object.pathID != static_cast<int32_t>(object.pathID))
@@ -100,19 +155,21 @@ void WriteMetadata(const SerializedFileLayout& layout, ByteSink& sink, size_t fi
     if (v >= 8)
         sink.Put(layout.targetPlatform);
     if (v >= 13)
-    {
-        sink.Put(uint8_t(0)); // no type trees
-        sink.Put(static_cast<int32_t>(layout.types.size()));
+        sink.Put(uint8_t(layout.typeTrees ? 1 : 0));
+    sink.Put(static_cast<int32_t>(v >= 13 || layout.typeTrees ? layout.types.size() : 0));
+    if (v >= 13 || layout.typeTrees)
         for (const WrittenType& type : layout.types)
         {
             sink.Put(type.classID);
-            if (type.classID < 0)
-                sink.PutWords(&type.scriptHash);
-            sink.PutWords(&type.typeHash);
+            if (v >= 13)
+            {
+                if (type.classID < 0)
+                    sink.PutWords(&type.scriptHash);
+                sink.PutWords(&type.typeHash);
+            }
+            if (layout.typeTrees)
+                PutTree(sink, *type.tree, v);
         }
-    }
-    else
-        sink.Put(int32_t(0));
     if (v >= 7 && v <= 13)
         sink.Put(uint32_t(0));
 

@@ -4,14 +4,15 @@
 // versions the reader accepts (5, 8, 10, 11, 14 and 15) and in either byte order.
 //
 // Owns: nothing beyond its arguments; a call builds one file image in memory.
-// Threads: any. Failures: a layout the chosen version cannot express (type trees, which
-// the writer does not produce yet; script-type indices before version 11) is refused:
-// the result is empty and `error` says why.
+// Threads: any. Failures: a layout the chosen version cannot express (a type table without
+// trees before version 13, script-type indices before version 11, 64-bit path ids before
+// version 14) is refused: the result is empty and `error` says why.
 //
 // The object table is written in the order given, so that tests can build tables the
 // reader must sort or refuse. Object bytes are written as given, already in the file's
 // byte order.
 
+#include "Runtime/Persistence/TypeTree.h"
 #include "Runtime/Services/Utility/ValueTypes.h"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct WrittenType
     int32_t classID = 0;
     Hash128 scriptHash; // written only for negative class ids (version 13 and later)
     Hash128 typeHash;
+    const TypeTree* tree = nullptr; // required when the layout stores type trees
 };
 
 struct WrittenObject
@@ -55,6 +57,7 @@ struct SerializedFileLayout
     bool bigEndian = false;
     std::string engineVersion;   // versions 7 and later
     int32_t targetPlatform = 9;  // versions 8 and later
+    bool typeTrees = false;
     std::vector<WrittenType> types;
     std::vector<WrittenObject> objects;
     std::vector<WrittenScriptType> scriptTypes; // versions 11 and later
