@@ -45,8 +45,12 @@ public:
     }
     std::string ReadString()
     {
-        if (m_Failed)
+        // An empty block has no buffer at all: never hand memchr a null pointer.
+        if (m_Failed || m_Position >= m_Size)
+        {
+            m_Failed = true;
             return std::string();
+        }
         const void* end = memchr(m_Data + m_Position, 0, m_Size - m_Position);
         if (end == nullptr)
         {

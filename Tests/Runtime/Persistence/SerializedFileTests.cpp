@@ -237,6 +237,7 @@ TEST_F(SerializedFileTest, HeaderResults)
         {"metadata size 0xFFFFFFFF", 0, 0xFFFFFFFFu, -1},
         {"data offset past the file", 12, 0x7FFFFFFF, -1},
         {"metadata past the file", 0, 0x10000, -1},
+        {"empty metadata block", 0, 0, -1},
         {"shorter than a header", SIZE_MAX, 19, -1},
     };
     for (const Case& c : cases)
