@@ -435,15 +435,16 @@ bool SerializedAssetFile::PatchClassIDs()
 {
     for (SerializedObjectEntry& entry : m_Objects)
     {
+        // An index outside the script list, or a file index outside the external list,
+        // would read past the tables: the file is refused, whatever the object's class.
+        if (entry.scriptTypeIndex != -1 &&
+            (entry.scriptTypeIndex < 0 || static_cast<size_t>(entry.scriptTypeIndex) >= m_ScriptTypes.size()))
+        {
+            OLVEX_ERROR("The object table of '%s' names a script type that does not exist.", m_Path.c_str());
+            return false;
+        }
         if (entry.classID == kScriptBehaviourClassID && entry.scriptTypeIndex != -1)
         {
-            // An index outside the script list, or a file index outside the external list,
-            // would read past the tables: the file is refused.
-            if (entry.scriptTypeIndex < 0 || static_cast<size_t>(entry.scriptTypeIndex) >= m_ScriptTypes.size())
-            {
-                OLVEX_ERROR("The object table of '%s' names a script type that does not exist.", m_Path.c_str());
-                return false;
-            }
             const ScriptTypeReference& script = m_ScriptTypes[entry.scriptTypeIndex];
             if (script.localFileIndex >= 1)
             {

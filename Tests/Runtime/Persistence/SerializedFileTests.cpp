@@ -339,6 +339,8 @@ TEST_F(SerializedFileTest, BrokenTablesAreRefusedWithAMessage)
         {"duplicate path id", [](SerializedFileLayout& l) { l.objects[1].pathID = l.objects[0].pathID; }, "twice"},
         {"script index past the list", [](SerializedFileLayout& l) { l.objects.back().scriptTypeIndex = 9; },
          "script type that does not exist"},
+        {"script index past the list on a plain object", [](SerializedFileLayout& l) { l.objects[0].scriptTypeIndex = 5; },
+         "script type that does not exist"},
         {"script file index past the externals", [](SerializedFileLayout& l) { l.scriptTypes[1].localFileIndex = 3; },
          "names a file that is not referenced"},
     };
