@@ -7,7 +7,7 @@ namespace
 void BuildBehaviourTree(TypeTree& tree, int32_t firstFieldSize)
 {
     tree.Reset();
-    tree.SetTypeName(tree.Root(), "MonoBehaviour");
+    tree.SetTypeName(tree.Root(), "ScriptBehaviour");
     tree.SetName(tree.Root(), "Base");
     tree.Node(0).m_ByteSize = -1;
     const struct
@@ -17,7 +17,7 @@ void BuildBehaviourTree(TypeTree& tree, int32_t firstFieldSize)
         int32_t size;
         uint32_t meta;
     } fields[] = {{"int", "m_Enabled", firstFieldSize, 0}, {"UInt8", "m_Flag", 1, kAlignBytesFlag},
-                  {"PPtr<MonoScript>", "m_Script", 8, 0}, {"float", "m_After", 4, 0}};
+                  {"PPtr<ScriptAsset>", "m_Script", 8, 0}, {"float", "m_After", 4, 0}};
     for (const auto& field : fields)
     {
         TypeTreeIterator node = tree.AddChildNode(tree.Root());
