@@ -137,6 +137,16 @@ void GameObject::RemoveComponentAtIndex(int index)
     UpdateMessageMask();
 }
 
+void GameObject::SwapComponents(int a, int b)
+{
+    const int count = GetComponentCount();
+    if (a < 0 || b < 0 || a >= count || b >= count)
+        return;
+    const ComponentPair held = m_Component[a];
+    m_Component[a] = m_Component[b];
+    m_Component[b] = held;
+}
+
 int GameObject::GetComponentIndex(const Component* component) const
 {
     for (size_t i = 0; i < m_Component.size(); ++i)

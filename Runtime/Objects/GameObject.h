@@ -90,6 +90,10 @@ public:
     void AddComponentInternal(Component* component);
     void AppendComponentNoNotify(Component* component);
     void RemoveComponentAtIndex(int index);
+    void SwapComponents(int a, int b);
+    // Leaves exactly one Transform or RectTransform, at index 0, merging the surplus into it;
+    // called right after one was added (preferLaterTransform when the added one is a Transform).
+    static void CheckTransformComponents(GameObject* go, bool preferLaterTransform);
     int GetComponentIndex(const Component* component) const;
     int GetComponentCount() const { return static_cast<int>(m_Component.size()); }
     Component* GetComponentAtIndex(int index) const { return m_Component[index].component; }

@@ -1,5 +1,7 @@
 // Merging a surplus transform into the one a game object keeps.
 
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -40,4 +42,51 @@ void MergeTransformInto(Transform* source, Transform* target, bool copyLocalPose
     target->m_LocalScale = source->m_LocalScale;
     target->m_PendingChanges |= kChangedRotation | kChangedScale;
     target->RecomputeScaleType();
+}
+
+void GameObject::CheckTransformComponents(GameObject* go, bool preferLaterTransform)
+{
+    Transform* kept = nullptr;
+    int keptClass = 0;
+    bool merged = false;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        const int classID = go->GetComponentClassIDAtIndex(i);
+        Component* component = go->GetComponentAtIndex(i);
+        if (component == nullptr || (classID != kClassID_Transform && classID != kClassID_RectTransform))
+            continue;
+        Transform* other = static_cast<Transform*>(component);
+        if (kept == nullptr)
+        {
+            kept = other;
+            keptClass = classID;
+            continue;
+        }
+        if (classID == keptClass || merged)
+        {
+            MergeTransformInto(other, kept, false);
+            go->RemoveComponentAtIndex(i--);
+            DestroyObjectNow(other);
+            continue;
+        }
+        // A Transform and a RectTransform meet for the first time: the local pose moves over.
+        if (keptClass == kClassID_RectTransform && !preferLaterTransform)
+        {
+            MergeTransformInto(other, kept, true);
+            go->RemoveComponentAtIndex(i--);
+            DestroyObjectNow(other);
+        }
+        else
+        {
+            MergeTransformInto(kept, other, true);
+            go->RemoveComponentAtIndex(go->GetComponentIndex(kept));
+            DestroyObjectNow(kept);
+            --i; // the kept entry stood before this one
+            kept = other;
+            keptClass = classID;
+        }
+        merged = true;
+    }
+    if (kept != nullptr)
+        go->SwapComponents(go->GetComponentIndex(kept), 0);
 }

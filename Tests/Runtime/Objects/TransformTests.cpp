@@ -429,3 +429,71 @@ TEST(TransformMerge, WithoutPoseATargetWithAFatherKeepsItAndSharedChildrenAreNot
     EXPECT_TRUE(second->CheckHierarchyConsistency());
 }
 } // namespace
+
+namespace
+{
+Transform* AddTransformComponent(GameObject* go, int classID)
+{
+    Transform* added = static_cast<Transform*>(CreateObjectOfClass(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    go->AppendComponentNoNotify(added);
+    return added;
+}
+
+TEST(TransformUniqueness, AnAddedRectTransformReplacesTheTransformInItsPlace)
+{
+    SceneBuilder scene;
+    Transform* father = scene.Make("father");
+    scene.Make("before", father);
+    Transform* old = scene.Make("old", father);
+    Transform* child = scene.Make("child", old);
+    old->SetLocalTRS({3, 4, 5}, Quaternionf(0, 0.6f, 0, 0.8f), {2, 1, 1});
+    GameObject* go = old->GetGameObjectPtr();
+    Transform* rect = AddTransformComponent(go, kClassID_RectTransform);
+
+    GameObject::CheckTransformComponents(go, false);
+    ASSERT_EQ(go->GetComponentCount(), 1);
+    EXPECT_EQ(go->GetComponentAtIndex(0), rect);
+    EXPECT_EQ(go->GetComponentClassIDAtIndex(0), kClassID_RectTransform);
+    EXPECT_EQ(father->GetChild(1), rect);
+    EXPECT_EQ(child->GetParent(), rect);
+    EXPECT_TRUE(NearlyEqual(rect->GetLocalPosition(), {3, 4, 5}));
+    EXPECT_EQ(rect->GetLocalScale(), Vector3f(2, 1, 1));
+    EXPECT_TRUE(father->CheckHierarchyConsistency());
+}
+
+TEST(TransformUniqueness, TheKeptTransformEndsAtIndexZero)
+{
+    struct Case
+    {
+        const char* name;
+        int first;
+        int added;
+        bool preferLater;
+        int keptClass;
+    } cases[] = {
+        {"added Transform wins over a RectTransform", kClassID_RectTransform, kClassID_Transform, true, kClassID_Transform},
+        {"RectTransform kept when the later is not preferred", kClassID_RectTransform, kClassID_Transform, false,
+         kClassID_RectTransform},
+        {"a second Transform merges into the first", kClassID_Transform, kClassID_Transform, true, kClassID_Transform},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SceneBuilder scene;
+        Transform* first = scene.Make("go", nullptr, true, c.first == kClassID_RectTransform);
+        Transform* child = scene.Make("child", first);
+        GameObject* go = first->GetGameObjectPtr();
+        Transform* added = AddTransformComponent(go, c.added);
+        ASSERT_EQ(go->GetComponentCount(), 3); // transform, probe, added transform
+
+        GameObject::CheckTransformComponents(go, c.preferLater);
+        ASSERT_EQ(go->GetComponentCount(), 2);
+        EXPECT_EQ(go->GetComponentClassIDAtIndex(0), c.keptClass);
+        Transform* kept = static_cast<Transform*>(go->GetComponentAtIndex(0));
+        EXPECT_EQ(kept, c.first == c.added || c.keptClass == c.first ? first : added);
+        EXPECT_EQ(child->GetParent(), kept);
+        EXPECT_NE(go->GetComponentClassIDAtIndex(1), kClassID_Transform);
+        EXPECT_NE(go->GetComponentClassIDAtIndex(1), kClassID_RectTransform);
+    }
+}
+} // namespace
