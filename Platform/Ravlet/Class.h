@@ -327,16 +327,25 @@ namespace rt {
 [[noreturn]] void ThrowInvalidCast(const ClassRecord* from, const ClassRecord* to);
 bool IsInstanceOf(const Object* object, const ClassRecord* klass);
 
+// The C++ view of an object already known to be a T (an interface goes through dynamic_cast).
+template <class T>
+T* CastObject(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if constexpr (std::is_base_of_v<Object, T>)
+        return static_cast<T*>(object);
+    else
+        return dynamic_cast<T*>(object);
+}
+
 // The object as a T when its class is T's (or derives from or implements it), else null.
 template <class T>
 T* As(Object* object)
 {
     if (object == nullptr || !object->klass_->IsSubclassOf(ClassOf<T>()))
         return nullptr;
-    if constexpr (std::is_base_of_v<Object, T>)
-        return static_cast<T*>(object);
-    else
-        return dynamic_cast<T*>(object);
+    return CastObject<T>(object);
 }
 
 // The same, raising InvalidCastException on a mismatch; null stays null.

@@ -67,16 +67,6 @@ template <class V>
 inline constexpr bool kIsReferenceType = !std::is_void_v<typename RefTarget<V>::type> || requires { typename V::ManagedHandleOf; };
 
 template <class T>
-T* CastObject(Object* object)
-{
-    if (object == nullptr)
-        return nullptr;
-    if constexpr (std::is_base_of_v<Object, T>)
-        return static_cast<T*>(object);
-    else
-        return dynamic_cast<T*>(object);
-}
-template <class T>
 Object* ToObject(T* p)
 {
     if (p == nullptr)

@@ -1,6 +1,10 @@
 #include "Runtime/Persistence/TransferFunctions.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Services/Utility/FlatDataWriter.h"
+
+// The flat data writer builds before the serializers and keeps its own name for this option bit.
+static_assert(kFlatDataSwapByteOrder == kSwapByteOrder);
 
 std::string PPtrTypeName(int classID)
 {
