@@ -102,6 +102,12 @@ const char* Object::GetClassName(const Object* object)
     return GetClassNameOfID(object->GetClassID());
 }
 
+const char* Object::GetSerializedClassName() const
+{
+    const char* name = GetClassNameOfID(ClassIDOfInstance());
+    return name != nullptr ? name : "Object";
+}
+
 Object* Object::AssignNewInstanceID(Object* object)
 {
     ScopedMutexLock lock(s_ObjectMapLock);

@@ -16,6 +16,13 @@
 //   bits 14-19 hide flags
 //   bit  20    persistent (the object belongs to a file known to the persistent manager)
 //   bits 21-31 class id
+//
+// Serialized state: every class describes its persistent fields once, in a member template
+// `template <class TransferFunction> void Transfer(TransferFunction& transfer)` that first calls
+// its base class's Transfer, then transfers its own fields. The six Serialize operations run
+// that body for each serializer kind; a class gets them with OLVEX_DECLARE_SERIALIZE in its
+// body and OLVEX_IMPLEMENT_SERIALIZE(Class) in its .cpp. A class without fields of its own
+// declares neither and keeps its base's.
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Services/Containers/OpenHashMap.h"
@@ -26,6 +33,16 @@ namespace OlvexEngine
 {
 class Object;
 }
+
+// The serializer kinds (Runtime/Persistence/TransferFunctions.h and ConvertingRead.h).
+class TypeTreeSerializer;
+class ConvertingReadSerializer;
+class DirectWriteSerializer;
+class ReferenceRemapSerializer;
+template <bool kSwap>
+class StreamedReadSerializer;
+using DirectReadSerializer = StreamedReadSerializer<false>;
+using SwappedReadSerializer = StreamedReadSerializer<true>;
 typedef uint32_t ScriptObjectHandle;
 typedef OpenHashMap<InstanceID, Object*> InstanceIDToObjectMap;
 
@@ -75,7 +92,23 @@ public:
     virtual int ClassIDOfInstance() const { return kClassID; }
     virtual void BindManagedObject(OlvexEngine::Object* wrapper);
     virtual bool IsScriptInstance() const { return false; }
+    // Object itself stores no field: its six operations do nothing.
+    virtual void SerializeDirectWrite(DirectWriteSerializer& transfer) { (void)transfer; }
+    virtual void SerializeDirectRead(DirectReadSerializer& transfer) { (void)transfer; }
+    virtual void SerializeReferenceRemap(ReferenceRemapSerializer& transfer) { (void)transfer; }
+    virtual void SerializeTypeTree(TypeTreeSerializer& transfer) { (void)transfer; }
+    virtual void SerializeSwappedRead(SwappedReadSerializer& transfer) { (void)transfer; }
+    virtual void SerializeConvertingRead(ConvertingReadSerializer& transfer) { (void)transfer; }
     virtual void ReservedHook() {}
+
+    // The body every class's Transfer runs first; Object's transfers nothing.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        (void)transfer;
+    }
+    // The name of the "Base" node of this object's tree: its class's registered name.
+    const char* GetSerializedClassName() const;
 
     InstanceID GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(InstanceID id) { m_InstanceID = id; }
@@ -120,6 +153,31 @@ public:
     EditorExtension(int memoryLabel, ObjectCreationMode) : Object(memoryLabel) {}
     int ClassIDOfInstance() const override { return kClassID; }
 };
+
+// The six serialize operations of a class, declared in its body ...
+#define OLVEX_DECLARE_SERIALIZE                                                         \
+    void SerializeDirectWrite(DirectWriteSerializer& transfer) override;               \
+    void SerializeDirectRead(DirectReadSerializer& transfer) override;                 \
+    void SerializeReferenceRemap(ReferenceRemapSerializer& transfer) override;         \
+    void SerializeTypeTree(TypeTreeSerializer& transfer) override;                     \
+    void SerializeSwappedRead(SwappedReadSerializer& transfer) override;               \
+    void SerializeConvertingRead(ConvertingReadSerializer& transfer) override;
+
+// ... and defined in its .cpp, which includes Runtime/Persistence/ConvertingRead.h. The type tree
+// and the converting read open the "Base" node, typed with the class name, around the body.
+#define OLVEX_IMPLEMENT_SERIALIZE(Class)                                                                              \
+    void Class::SerializeDirectWrite(DirectWriteSerializer& transfer) { transfer.TransferRoot(*this, nullptr); }       \
+    void Class::SerializeDirectRead(DirectReadSerializer& transfer) { transfer.TransferRoot(*this, nullptr); }         \
+    void Class::SerializeReferenceRemap(ReferenceRemapSerializer& transfer) { transfer.TransferRoot(*this, nullptr); } \
+    void Class::SerializeTypeTree(TypeTreeSerializer& transfer)                                                       \
+    {                                                                                                                 \
+        transfer.TransferRoot(*this, GetSerializedClassName());                                                       \
+    }                                                                                                                 \
+    void Class::SerializeSwappedRead(SwappedReadSerializer& transfer) { transfer.TransferRoot(*this, nullptr); }       \
+    void Class::SerializeConvertingRead(ConvertingReadSerializer& transfer)                                           \
+    {                                                                                                                 \
+        transfer.TransferRoot(*this, GetSerializedClassName());                                                       \
+    }
 
 // The factory every constructible class registers: T is built in a block of its own size
 // under the label, 16-byte aligned.
