@@ -1,5 +1,7 @@
 #include "Runtime/Startup/InputManager.h"
 
+#include "Runtime/Persistence/ConvertingRead.h"
+
 #include "Runtime/Services/Utility/Hashes.h"
 #include "Runtime/Startup/TimeManager.h"
 
@@ -372,3 +374,5 @@ float InputManager::GetAxis(const std::string& name) const
             best = axis.value;
     return best;
 }
+
+OLVEX_IMPLEMENT_SERIALIZE(InputManager)

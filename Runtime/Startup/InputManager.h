@@ -134,6 +134,7 @@ public:
     void ResetToDefaults() override;
     int ClassIDOfInstance() const override { return kClassID; }
     static const char* GetTypeString() { return "InputManager"; }
+    OLVEX_DECLARE_SERIALIZE
 
     static void InitializeClass();
     static void CleanupClass();
@@ -193,6 +194,7 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        GlobalGameManager::Transfer(transfer);
         transfer.SetVersion(2);
         transfer.Transfer(m_Axes, "m_Axes", 0x800);
         if constexpr (requires { transfer.IsStoredVersionAtMost(1); })

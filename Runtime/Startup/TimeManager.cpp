@@ -1,5 +1,6 @@
 #include "Runtime/Startup/TimeManager.h"
 
+#include "Runtime/Persistence/ConvertingRead.h"
 #include "Runtime/Services/Platform/Platform.h"
 
 #include <algorithm>
@@ -147,3 +148,5 @@ void TimeManager::NotifySceneLoaded()
 }
 
 double TimeManager::ElapsedRealtime() const { return ClockNow() - m_RealtimeOrigin; }
+
+OLVEX_IMPLEMENT_SERIALIZE(TimeManager)

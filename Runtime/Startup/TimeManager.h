@@ -48,6 +48,7 @@ public:
     void ResetToDefaults() override;
     int ClassIDOfInstance() const override { return kClassID; }
     static const char* GetTypeString() { return "TimeManager"; }
+    OLVEX_DECLARE_SERIALIZE
 
     // Advances the frame clocks; called once at the start of every player-loop frame.
     virtual void Update();
@@ -92,6 +93,7 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        GlobalGameManager::Transfer(transfer);
         transfer.Transfer(m_FixedClock.delta, "Fixed Timestep", 0x800);
         transfer.Transfer(m_MaximumTimestep, "Maximum Allowed Timestep", 0x800);
         transfer.Transfer(m_TimeScale, "m_TimeScale", 0x800);
