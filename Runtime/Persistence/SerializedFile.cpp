@@ -1,7 +1,12 @@
 #include "Runtime/Persistence/SerializedFile.h"
 
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Services/Files/FileAccessor.h"
+#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Persistence/FileCacherRead.h"
+#include "Runtime/Persistence/ObjectCopies.h"
+#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>
@@ -120,9 +125,25 @@ bool IsBuiltinResourcesExternal(const ExternalFileReference& external)
     const EngineGUID builtin{{0, 0, 14, 0}};
     return external.path == "library/olvex default resources" || external.guid == builtin;
 }
+
+ScriptClassNameOfBehaviour s_ScriptClassNameOfBehaviour = nullptr;
 } // namespace
 
+void SetScriptClassNameOfBehaviour(ScriptClassNameOfBehaviour lookup)
+{
+    s_ScriptClassNameOfBehaviour = lookup;
+}
+
 SerializedAssetFile::SerializedAssetFile() = default;
+
+SerializedAssetFile::~SerializedAssetFile()
+{
+    for (ResourceImage*& image : m_ResourceImages.images)
+    {
+        delete image;
+        image = nullptr;
+    }
+}
 
 void SerializedAssetFile::Release()
 {
@@ -130,24 +151,31 @@ void SerializedAssetFile::Release()
         delete this;
 }
 
-bool SerializedAssetFile::ReadStream(uint64_t offset, void* buffer, uint64_t length)
+bool SerializedAssetFile::ReadFile(uint64_t offset, void* buffer, uint64_t length)
 {
-    DiskFile file;
-    if (!file.Open(m_Path.c_str(), kFileRead, 0))
+    if (offset > m_FileSize || length > m_FileSize - offset)
         return false;
-    return file.ReadAt(offset, buffer, length) == length;
+    ReadFileCache(*m_Reader, buffer, static_cast<size_t>(m_OffsetInStream + offset), static_cast<size_t>(length));
+    return true;
 }
 
-int SerializedAssetFile::Init(const std::string& path, uint32_t cacheBlockSize, uint32_t options,
-                              uint64_t offsetInStream, int64_t size)
+int SerializedAssetFile::Init(const std::string& path, const ResourceImageGroup& images, uint32_t cacheBlockSize,
+                              uint32_t options, uint64_t offsetInStream, int64_t size)
 {
     m_Path = path;
     m_CacheBlockSize = cacheBlockSize;
     m_OffsetInStream = offsetInStream;
+    m_ResourceImages = images;
     FilePathEntry entry(path);
-    if (!entry.Exists())
+    if (!entry.Exists() || cacheBlockSize == 0)
         return -1;
-    const uint64_t streamSize = entry.Size();
+    if (GetAsyncReadManager() == nullptr)
+    {
+        OLVEX_ERROR("Serialized file '%s' cannot be read before the asynchronous read manager starts.", path.c_str());
+        return -1;
+    }
+    m_Reader = std::make_unique<FileCacherRead>(path.c_str(), cacheBlockSize);
+    const uint64_t streamSize = m_Reader->GetFileLength();
     m_FileSize = size == -1 ? streamSize : static_cast<uint64_t>(size);
     m_Options = options | kSerializedFileOption;
     m_ByteOrder = (options & kSerializedBigEndian) ? 1 : 0;
@@ -159,7 +187,7 @@ int SerializedAssetFile::ReadHeader(uint64_t streamSize)
     if (m_FileSize < kSerializedHeaderSize)
         return -1;
     uint8_t header[kSerializedHeaderSize];
-    if (!ReadStream(m_OffsetInStream, header, sizeof(header)))
+    if (!ReadFile(0, header, sizeof(header)))
         return -1;
     const uint32_t metadataSize = BigEndian32(header);
     const uint32_t headerFileSize = BigEndian32(header + 4);
@@ -196,7 +224,7 @@ int SerializedAssetFile::ReadHeader(uint64_t streamSize)
         if (metadataSize == 0 || metadataSize > m_FileSize || m_OffsetInStream + m_FileSize > streamSize)
             return -1;
         const uint64_t orderAt = m_FileSize - metadataSize;
-        if (!ReadStream(m_OffsetInStream + orderAt, &byteOrder, 1))
+        if (!ReadFile(orderAt, &byteOrder, 1))
             return -1;
         metadataStart = orderAt + 1;
         metadataLength = metadataSize - 1;
@@ -207,7 +235,7 @@ int SerializedAssetFile::ReadHeader(uint64_t streamSize)
     m_ByteOrder = byteOrder;
 
     std::vector<uint8_t> metadata(metadataLength);
-    if (metadataLength != 0 && !ReadStream(m_OffsetInStream + metadataStart, metadata.data(), metadataLength))
+    if (metadataLength != 0 && !ReadFile(metadataStart, metadata.data(), metadataLength))
         return -1;
     if (!ParseMetadata(metadata.data(), metadata.size(), dataOffset, static_cast<uint32_t>(std::min<uint64_t>(objectLimit, 0xFFFFFFFFu))))
         return -1;
@@ -379,7 +407,7 @@ bool SerializedAssetFile::ExtractScriptTypes()
             return false;
         }
         uint8_t bytes[8];
-        if (!ReadStream(m_OffsetInStream + entry.byteStart + offset, bytes, sizeof(bytes)))
+        if (!ReadFile(uint64_t(entry.byteStart) + offset, bytes, sizeof(bytes)))
         {
             OLVEX_ERROR("Script extraction failure");
             return false;
@@ -507,4 +535,96 @@ bool SerializedAssetFile::GetProduceData(int64_t pathID, int* outClassID, Script
     *outScriptType = entry->scriptTypeIndex == -1 ? ScriptTypeReference{-1, 0} : m_ScriptTypes[entry->scriptTypeIndex];
     *outMemoryLabel = m_MemoryLabel;
     return true;
+}
+
+const TypeTree* SerializedAssetFile::FindTypeTreeOfObject(int64_t pathID) const
+{
+    const SerializedObjectEntry* entry = Find(pathID);
+    if (entry == nullptr)
+        return nullptr;
+    auto type = m_Types.find(entry->typeID);
+    return type != m_Types.end() ? type->second.typeTree.get() : nullptr;
+}
+
+void SerializedAssetFile::ReadObject(int64_t pathID, int mode, bool isPersistent, const TypeTree** outTypeTree,
+                                     bool* outConverted, Object& object)
+{
+    *outConverted = false;
+    const SerializedObjectEntry* entry = Find(pathID);
+    if (entry == nullptr)
+        return;
+    SerializedTypeEntry& type = m_Types[entry->typeID];
+
+    // Once per type and file: does this build still produce the stored layout? Script types
+    // (whose type id is no class id) are never compared.
+    if (m_HasTypeTrees && object.ClassIDOfInstance() == entry->typeID && type.comparison == -1)
+    {
+        TypeTree generated;
+        GenerateTypeTree(object, generated, m_Options | kSerializedCompareTree);
+        type.comparison = type.typeTree && CompareTypeTrees(generated.Root(), type.typeTree->Root()) ? 0 : 1;
+    }
+
+    uint32_t flags = m_Options | kSerializedTranslateReferences;
+    if (m_ByteOrder == 1)
+        flags |= kSerializedBigEndian;
+    if (mode == 1)
+        flags |= kSerializedPersistentRead;
+    object.SetIsPersistent(isPersistent);
+
+    const size_t start = static_cast<size_t>(m_OffsetInStream + entry->byteStart);
+    const size_t size = entry->byteSize;
+    size_t end = start;
+    bool converting = false;
+    if (type.typeTree && type.comparison != 0)
+    {
+        ConvertingReadSerializer reader;
+        reader.Bind(type.typeTree->Root(), start, size, flags, m_MemoryLabel);
+        reader.GetCachedReader().Init(m_Reader.get(), start, size);
+        object.ResetToDefaults();
+        object.SerializeConvertingRead(reader);
+        end = reader.GetCachedReader().End();
+        converting = true;
+        *outConverted = true;
+    }
+    else if (m_ByteOrder == 1)
+    {
+        SwappedReadSerializer reader(flags, m_MemoryLabel);
+        reader.GetCachedReader().Init(m_Reader.get(), start, size);
+        object.SerializeSwappedRead(reader);
+        end = reader.GetCachedReader().End();
+    }
+    else
+    {
+        DirectReadSerializer reader(flags, m_MemoryLabel);
+        reader.GetCachedReader().Init(m_Reader.get(), start, size);
+        reader.GetCachedReader().SetResourceImages(m_ResourceImages);
+        object.SerializeDirectRead(reader);
+        end = reader.GetCachedReader().End();
+    }
+    // The converting read positions field by field and may stop short of the stored size.
+    const size_t bytesRead = end - start;
+    if (converting ? bytesRead > size : bytesRead != size)
+        ReportSerializationSizeMismatch(entry->classID, static_cast<int>(size), static_cast<int>(bytesRead), object);
+
+    *outTypeTree = type.typeTree.get();
+    if (m_Options & kSerializedBuiltinResourceFile)
+        object.ApplyHideFlags(0x3F);
+}
+
+void ReportSerializationSizeMismatch(int classID, int expectedSize, int bytesRead, Object& object)
+{
+    if (classID == kScriptBehaviourClassID)
+    {
+        const std::string script = s_ScriptClassNameOfBehaviour != nullptr ? s_ScriptClassNameOfBehaviour(object) : std::string();
+        const std::string guess = script.empty() ? std::string("script unknown or not yet loaded") : "probably " + script + "?";
+        OLVEX_ERROR_OBJECT(object.GetInstanceID(),
+                           "A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes "
+                           "but expected %d bytes)\nDid you #ifdef OLVEX_EDITOR a section of your serialized properties "
+                           "in any of your scripts?",
+                           guess.c_str(), bytesRead, expectedSize);
+        return;
+    }
+    OLVEX_ERROR_OBJECT(object.GetInstanceID(),
+                       "Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
+                       GetClassNameOfID(classID), bytesRead, expectedSize);
 }

@@ -5,13 +5,21 @@
 // table, script types, external files) and keeps them; the tables are read-only
 // afterwards except that external references may be appended.
 //
-// Owns: its tables. Shared by reference count (starts at 1; the last Release frees it).
-// Threads: Init runs once on the opening thread; lookups are const and may run on the
-// main or loading thread under the persistent manager's loading lock.
+// ReadObject fills one existing object from its bytes: through the converting read when the
+// stored type tree differs from the one this build generates, otherwise through the swapped
+// (big-endian file) or direct read.
+//
+// Owns: its tables, the block-cached reader over the stream (FileCacherRead, which needs the
+// asynchronous read manager running) and the resource images it was given. Shared by
+// reference count (starts at 1; the last Release frees it).
+// Threads: Init runs once on the opening thread; lookups and ReadObject run on the main or
+// loading thread under the persistent manager's loading lock.
 // Failures: Init answers 0 success, 1 format too new, -1 anything else; header and
 // metadata problems never leave a partly filled reader in use. Corrupt input is reported
-// through the log, never read out of bounds.
+// through the log, never read out of bounds: object bytes outside the object's range read as
+// zeros, and a byte count other than the stored size is reported.
 
+#include "Runtime/Persistence/CacheReader.h"
 #include "Runtime/Persistence/TypeTree.h"
 #include "Runtime/Services/Utility/ValueTypes.h"
 
@@ -22,6 +30,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class Object;
+class FileCacherRead;
 
 // The engine version string this build writes and expects in files without type trees.
 extern const char* const kEngineVersionString;
@@ -81,8 +92,21 @@ public:
     SerializedAssetFile& operator=(const SerializedAssetFile&) = delete;
 
     // `size` -1 takes the stream's length; `offsetInStream` places the file in the stream.
+    // The resource images (created with new, any of them null) belong to the file from here on.
+    int Init(const std::string& path, const ResourceImageGroup& images, uint32_t cacheBlockSize, uint32_t options,
+             uint64_t offsetInStream = 0, int64_t size = -1);
     int Init(const std::string& path, uint32_t cacheBlockSize, uint32_t options, uint64_t offsetInStream = 0,
-             int64_t size = -1);
+             int64_t size = -1)
+    {
+        return Init(path, ResourceImageGroup(), cacheBlockSize, options, offsetInStream, size);
+    }
+
+    // Fills `object` from the object stored under `pathID`; an unknown path id reads nothing.
+    // `outTypeTree` receives the stored tree of the object's type (null without trees) and
+    // `outConverted` whether the converting read ran. Every caller passes mode 1.
+    void ReadObject(int64_t pathID, int mode, bool isPersistent, const TypeTree** outTypeTree, bool* outConverted,
+                    Object& object);
+    const TypeTree* FindTypeTreeOfObject(int64_t pathID) const;
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
 
@@ -109,15 +133,18 @@ public:
     const std::string& Path() const { return m_Path; }
 
 private:
-    ~SerializedAssetFile() = default;
+    ~SerializedAssetFile();
     int ReadHeader(uint64_t streamSize);
     bool ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t objectLimit);
     bool ExtractScriptTypes();
     bool FindScriptFieldOffset(int32_t typeID, uint32_t* outOffset) const;
     bool PatchClassIDs();
-    bool ReadStream(uint64_t offset, void* buffer, uint64_t length);
+    // Bytes of the file (offsets from its start); false when they are not all inside it.
+    bool ReadFile(uint64_t offset, void* buffer, uint64_t length);
 
     std::string m_Path;
+    std::unique_ptr<FileCacherRead> m_Reader;
+    ResourceImageGroup m_ResourceImages;
     uint64_t m_OffsetInStream = 0;
     uint64_t m_FileSize = 0;
     uint32_t m_CacheBlockSize = 0;
@@ -135,3 +162,10 @@ private:
     int m_MemoryLabel = 43;
     std::atomic<int> m_RefCount{1};
 };
+
+// Logs that an object's read consumed another byte count than the file stores for it.
+void ReportSerializationSizeMismatch(int classID, int expectedSize, int bytesRead, Object& object);
+// The script class name ("Namespace.Class") of a loaded script behaviour's script, looked up
+// without loading; the scripting bridge installs it. Empty when unknown.
+typedef std::string (*ScriptClassNameOfBehaviour)(Object& behaviour);
+void SetScriptClassNameOfBehaviour(ScriptClassNameOfBehaviour lookup);

@@ -91,25 +91,12 @@ TEST(ObjectSerialize, SwappedReadReversesEveryPrimitiveOfBigEndianData)
     EXPECT_EQ(target->loose.GetInstanceID(), -12);
 }
 
-// An older layout of the same class: a narrower count, no scale, no references.
-struct OlderSample
-{
-    int16_t count = -3;
-    std::string text = "old";
-    static const char* GetTypeString() { return "TextAsset"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(count, "m_Count");
-        transfer.Transfer(text, "m_Text");
-    }
-};
-
 TEST(ObjectSerialize, ConvertingReadFindsFieldsByNameUnderBase)
 {
     if (PrimitiveConverterCount() == 0)
         RegisterPrimitiveConverters();
     OlderSample older;
+    older.count = -3;
     TypeTree stored;
     GenerateTypeTreeOf(older, "TextAsset", stored, 0);
     dynamic_array<uint8_t> bytes = WriteDirect(older);

@@ -49,6 +49,21 @@ public:
     int resets = 0;
 };
 
+// An older layout of the sample's class (stored as "TextAsset"): a narrower count, then the
+// text; no scale, no references.
+struct OlderSample
+{
+    int16_t count = 12;
+    std::string text = "old";
+    static const char* GetTypeString() { return "TextAsset"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(count, "m_Count");
+        transfer.Transfer(text, "m_Text");
+    }
+};
+
 // A sample with a new runtime id, in the object map; DestroyObjectNow frees it.
 SampleObject* NewSample(int classID = kClassID_TextAsset);
 

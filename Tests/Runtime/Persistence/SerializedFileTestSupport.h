@@ -3,6 +3,7 @@
 // the memory file system, opened with the reader and released at the end of the scope.
 
 #include "Runtime/Persistence/SerializedFile.h"
+#include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Files/MemoryFileSystem.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
@@ -20,11 +21,13 @@ protected:
         if (!FileSystemRegistryExists())
             CreateFileSystemRegistry();
         memory = FileSystemRegistryInstance().AcquireMemoryFileSystem();
+        CreateAsyncReadManager();
     }
     void TearDown() override
     {
         if (file)
             file->Release();
+        DestroyAsyncReadManager();
         FilePathEntry entry("mem:/file");
         entry.Delete(false);
         FileSystemRegistryInstance().ReleaseMemoryFileSystem();
@@ -39,9 +42,11 @@ protected:
     // Publishes the bytes and opens them with a fresh reader.
     int Open(const std::vector<uint8_t>& bytes, uint32_t options = 0)
     {
-        Publish(bytes);
+        // The old reader closes its handle on the file before the new content replaces it.
         if (file)
             file->Release();
+        file = nullptr;
+        Publish(bytes);
         file = new SerializedAssetFile();
         return file->Init("mem:/file", 7168, options);
     }

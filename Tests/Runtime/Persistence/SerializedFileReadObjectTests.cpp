@@ -1,0 +1,153 @@
+// Reading single objects out of a serialized file: the choice between the direct, swapped and
+// converting reads, the size-mismatch reports and the per-file flags.
+
+#include "Runtime/Persistence/ConvertingRead.h"
+#include "Tests/Runtime/Persistence/SampleObject.h"
+#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+namespace
+{
+const int64_t kSamplePath = 7;
+
+std::vector<uint8_t> SampleBytes(SampleObject& sample)
+{
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    WriteObjectToVector(sample, bytes, 0);
+    return ToVector(bytes);
+}
+
+// One sample in a version-15 little-endian file, with or without its current tree.
+SerializedFileLayout SampleLayout(SampleObject& sample, const TypeTree* tree, std::vector<uint8_t> data)
+{
+    SerializedFileLayout layout;
+    layout.engineVersion = kEngineVersionString;
+    layout.objects.push_back(MakeObject(kSamplePath, static_cast<uint16_t>(sample.classID), std::move(data)));
+    WrittenType type;
+    type.classID = sample.classID;
+    type.tree = tree;
+    layout.types.push_back(type);
+    layout.typeTrees = tree != nullptr;
+    return layout;
+}
+
+class ReadObjectTest : public SerializedFileTest
+{
+protected:
+    void SetUp() override
+    {
+        SerializedFileTest::SetUp();
+        EnsureSerializationRuntime();
+        if (PrimitiveConverterCount() == 0)
+            RegisterPrimitiveConverters();
+        source = MakeSample();
+        source->count = 31;
+        source->scale = -0.5f;
+        source->text = "seven";
+        source->values = {4, 5, 6};
+        target = MakeSample();
+    }
+    void Read(int64_t pathID = kSamplePath)
+    {
+        file->ReadObject(pathID, 1, true, &tree, &converted, *target);
+    }
+    void ExpectSourceFields()
+    {
+        EXPECT_EQ(target->count, 31);
+        EXPECT_EQ(target->scale, -0.5f);
+        EXPECT_EQ(target->text, "seven");
+        EXPECT_EQ(target->values, (std::vector<int32_t>{4, 5, 6}));
+    }
+    SampleHandle source;
+    SampleHandle target;
+    const TypeTree* tree = reinterpret_cast<const TypeTree*>(1);
+    bool converted = true;
+};
+
+TEST_F(ReadObjectTest, SameLayoutReadsDirectlyAndComparesTheTreeOnce)
+{
+    TypeTree current;
+    GenerateTypeTree(*source, current, 0);
+    for (const TypeTree* stored : {static_cast<const TypeTree*>(nullptr), static_cast<const TypeTree*>(&current)})
+    {
+        SCOPED_TRACE(stored ? "with type trees" : "without type trees");
+        ASSERT_EQ(0, Open(WriteSerializedFile(SampleLayout(*source, stored, SampleBytes(*source)))));
+        LogCapture log;
+        target->SetIsPersistent(false);
+        Read();
+        EXPECT_EQ(log.All(), "");
+        ExpectSourceFields();
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(target->resets, 0);
+        EXPECT_TRUE(target->IsPersistent());
+        EXPECT_EQ(tree, file->FindTypeTreeOfObject(kSamplePath));
+        EXPECT_EQ(tree != nullptr, stored != nullptr);
+        EXPECT_EQ(file->Types().at(target->classID).comparison, stored ? 0 : -1);
+    }
+}
+
+TEST_F(ReadObjectTest, ChangedLayoutGoesThroughTheConvertingRead)
+{
+    OlderSample older;
+    TypeTree stored;
+    GenerateTypeTreeOf(older, "TextAsset", stored, 0);
+    std::vector<uint8_t> data = ToVector(WriteDirect(older));
+    data.resize(data.size() + 8); // stored bytes the converting read never reaches: not reported
+    ASSERT_EQ(0, Open(WriteSerializedFile(SampleLayout(*source, &stored, data))));
+    target->scale = 3;
+    LogCapture log;
+    Read();
+    EXPECT_EQ(log.All(), "");
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(target->resets, 1);
+    EXPECT_EQ(target->count, 12);
+    EXPECT_EQ(target->text, "old");
+    EXPECT_EQ(target->scale, 3); // not stored: as the reset left it
+    EXPECT_EQ(file->Types().at(target->classID).comparison, 1);
+}
+
+TEST_F(ReadObjectTest, StreamedReadsReportAnyOtherByteCount)
+{
+    struct Case
+    {
+        const char* name;
+        int classID;
+        int extraBytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"longer builtin", kClassID_TextAsset, 4,
+         "Mismatched serialization in the builtin class 'TextAsset'. (Read 60 bytes but expected 64 bytes)"},
+        {"shorter script", kClassID_ScriptBehaviour, -4,
+         "A script behaviour (script unknown or not yet loaded) has a different serialization layout when loading. "
+         "(Read 52 bytes but expected 56 bytes)\nDid you #ifdef OLVEX_EDITOR"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        source->classID = target->classID = c.classID;
+        std::vector<uint8_t> data = SampleBytes(*source);
+        data.resize(data.size() + c.extraBytes);
+        ASSERT_EQ(0, Open(WriteSerializedFile(SampleLayout(*source, nullptr, data))));
+        LogCapture log;
+        Read();
+        EXPECT_NE(log.All().find(c.message), std::string::npos) << log.All();
+    }
+}
+
+TEST_F(ReadObjectTest, UnknownPathReadsNothingAndBuiltinFilesHideTheirObjects)
+{
+    ASSERT_EQ(0, Open(WriteSerializedFile(SampleLayout(*source, nullptr, SampleBytes(*source)))));
+    Read(kSamplePath + 1);
+    EXPECT_FALSE(converted);
+    EXPECT_EQ(target->count, 0);
+    EXPECT_EQ(target->GetHideFlags(), 0);
+
+    ASSERT_EQ(0, Open(WriteSerializedFile(SampleLayout(*source, nullptr, SampleBytes(*source))),
+                      kSerializedBuiltinResourceFile));
+    Read();
+    ExpectSourceFields();
+    EXPECT_EQ(target->GetHideFlags(), 0x3F);
+}
+} // namespace
