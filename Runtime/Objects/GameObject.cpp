@@ -299,13 +299,6 @@ void GameObject::ActivateRecursive(int deactivationMode, AwakeAfterLoadQueue& qu
     m_ActivationInProgress = false;
 }
 
-void AwakeAfterLoadQueue::AwakeAll(int awakeMode)
-{
-    for (size_t i = 0; i < m_Objects.size(); ++i)
-        if (Object* object = FindLoadedObject(m_Objects[i]))
-            object->AwakeAfterLoad(awakeMode);
-}
-
 // --- Layer, tag, active lists ------------------------------------------------------------------
 
 void GameObject::SetLayer(uint32_t layer)

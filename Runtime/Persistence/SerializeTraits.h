@@ -82,6 +82,17 @@ template <class T>
 inline constexpr bool kIsTransferString = IsTransferString<T>::value;
 template <class T>
 inline constexpr bool kIsTransferArray = TransferArrayTraits<T>::value;
+
+// The node type of a container field: "vector" unless its traits name another one.
+template <class T>
+constexpr const char* TransferContainerTypeName()
+{
+    if constexpr (requires { TransferArrayTraits<T>::kTypeName; })
+        return TransferArrayTraits<T>::kTypeName;
+    else
+        return "vector";
+}
+
 template <class T>
 inline constexpr bool kIsPPtr = IsPPtr<T>::value;
 

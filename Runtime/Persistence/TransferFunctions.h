@@ -80,7 +80,7 @@ public:
         }
         else if constexpr (kIsTransferArray<T>)
         {
-            BeginField(name, "vector", &value, metaFlags);
+            BeginField(name, TransferContainerTypeName<T>(), &value, metaFlags);
             BeginArray("Array", "Array", nullptr, metaFlags);
             typename TransferArrayTraits<T>::Element element{};
             const uint8_t* base = m_ObjectBase;

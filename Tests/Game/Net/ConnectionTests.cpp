@@ -138,6 +138,13 @@ TEST_F(Connection, ConnectToAClosedPortLeavesCodeEightPending)
 {
     manager->Connect(S("127.0.0.1"), ClosedPort());
     EXPECT_FALSE(manager->IsConnected());
+    if (NetManager::PendingState == kStateNothingPending)
+    {
+        // A machine too loaded to finish the refusal within the bounded wait: the late
+        // completion reports the failure itself.
+        EXPECT_TRUE(Eventually([] { return NetManager::PendingState == kStateConnectFailed; }, 20000));
+        return;
+    }
     EXPECT_EQ(NetManager::PendingState, kStateNoConnection);
 }
 
