@@ -19,6 +19,11 @@ struct DeviceInfo
 
 DeviceInfo QueryDeviceInfo();
 
+// The version of the platform interfaces this stand-in offers, for code that decides what
+// it may use by "system version at least x.y" (the kernel release says nothing about that).
+// Every interface version the shell asks about is offered.
+inline constexpr const char* kPlatformInterfaceVersion = "9.1";
+
 // Processors online (sysconf); at least 1.
 int DeviceProcessorsOnline();
 

@@ -1,0 +1,98 @@
+#include "Classes/Olvex/PlayerPrefs.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+UserDefaults* g_Store = nullptr;
+
+UserDefaults& Store()
+{
+    return g_Store != nullptr ? *g_Store : UserDefaults::Standard();
+}
+
+std::string DefaultsKey(const std::string& key)
+{
+    std::string converted = key;
+    std::replace(converted.begin(), converted.end(), '@', '_');
+    return converted;
+}
+
+// The writer's type encoding says what a number is: the integer encodings of signed and
+// unsigned char, int, short, long and long long, or float and double.
+bool IsIntegerEncoding(char encoding)
+{
+    return encoding != '\0' && std::strchr("cCiIsSlLqQ", encoding) != nullptr;
+}
+
+bool IsFloatEncoding(char encoding)
+{
+    return encoding == 'f' || encoding == 'd';
+}
+} // namespace
+
+void SetPlayerPrefsStore(UserDefaults* store)
+{
+    g_Store = store;
+}
+
+bool PlayerPrefsSetInt(const std::string& key, int value)
+{
+    Store().SetInteger(DefaultsKey(key), value);
+    return true;
+}
+
+bool PlayerPrefsSetFloat(const std::string& key, float value)
+{
+    Store().SetFloat(DefaultsKey(key), value);
+    return true;
+}
+
+bool PlayerPrefsSetString(const std::string& key, const std::string& value)
+{
+    Store().SetString(DefaultsKey(key), value);
+    return true;
+}
+
+int PlayerPrefsGetInt(const std::string& key, int defaultValue)
+{
+    const std::optional<DefaultsValue> value = Store().Lookup(DefaultsKey(key));
+    if (!value || !value->IsNumber() || !IsIntegerEncoding(value->encoding))
+        return defaultValue;
+    // Wider integers from other writers keep their low 32 bits.
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(value->integer)));
+}
+
+float PlayerPrefsGetFloat(const std::string& key, float defaultValue)
+{
+    const std::optional<DefaultsValue> value = Store().Lookup(DefaultsKey(key));
+    if (!value || !value->IsNumber() || !IsFloatEncoding(value->encoding))
+        return defaultValue;
+    return static_cast<float>(value->real);
+}
+
+std::string PlayerPrefsGetString(const std::string& key, const std::string& defaultValue)
+{
+    const std::optional<DefaultsValue> value = Store().Lookup(DefaultsKey(key));
+    if (!value || value->kind != DefaultsKind::String)
+        return defaultValue;
+    return value->bytes;
+}
+
+bool PlayerPrefsHasKey(const std::string& key)
+{
+    return Store().Lookup(DefaultsKey(key)).has_value();
+}
+
+void PlayerPrefsDeleteKey(const std::string& key)
+{
+    Store().Remove(DefaultsKey(key));
+}
+
+void PlayerPrefsSave()
+{
+    Store().Synchronize();
+}

@@ -1,0 +1,290 @@
+#include "Classes/OlvexAppController.h"
+
+#include "Classes/Olvex/Folders.h"
+#include "Classes/Olvex/ScriptMessageQueue.h"
+#include "Classes/Olvex/ShellEngine.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UIKit/Device.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/Screen.h"
+#include "Runtime/Services/Logging/Logging.h"
+
+const char* const kOlvexDidReceiveLocalNotification = "kOlvexDidReceiveLocalNotification";
+const char* const kOlvexDidReceiveRemoteNotification = "kOlvexDidReceiveRemoteNotification";
+const char* const kOlvexOnOpenURL = "kOlvexOnOpenURL";
+
+namespace
+{
+OlvexAppController* g_Current = nullptr;
+}
+
+OlvexAppController::OlvexAppController(ShellEngine& engine) : m_Engine(engine), m_Previous(g_Current)
+{
+    g_Current = this;
+}
+
+OlvexAppController::~OlvexAppController()
+{
+    if (m_DisplayLink)
+        m_DisplayLink->Invalidate();
+    if (g_Current == this)
+        g_Current = m_Previous;
+}
+
+OlvexAppController* OlvexAppController::Current()
+{
+    return g_Current;
+}
+
+void OlvexAppController::SetMessagingApp(std::string bundleIdentifier, std::function<void(const URL&)> handler)
+{
+    m_MessagingAppID = std::move(bundleIdentifier);
+    m_MessagingHandler = std::move(handler);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life cycle
+
+bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions& options)
+{
+    ConsolePrintf("-> applicationDidFinishLaunching()\n");
+    // Notifications that launched the application reach observers as if they had arrived
+    // while it ran.
+    if (options.localNotification)
+        NotificationCenter::Default().Post(kOlvexDidReceiveLocalNotification, this, *options.localNotification);
+    if (options.remoteNotification)
+        NotificationCenter::Default().Post(kOlvexDidReceiveRemoteNotification, this, *options.remoteNotification);
+    if (!GeneratingDeviceOrientationNotifications())
+        BeginGeneratingDeviceOrientationNotifications();
+
+    m_Engine.InitNoGraphics(ShellBundlePath() != nullptr ? ShellBundlePath() : "");
+
+    m_Window = std::make_unique<Window>(Screen::Main().Bounds());
+    m_GameView = std::make_unique<View>(Screen::Main().Bounds());
+    m_GameView->SetContentScaleFactor(Screen::Main().Scale());
+    CreateUI();
+    PreStartOlvex();
+    return true;
+}
+
+void OlvexAppController::CreateUI()
+{
+    m_RootController = std::make_unique<ViewController>();
+    m_RootController->SetView(m_GameView.get());
+    m_Window->MakeKeyAndVisible();
+}
+
+void OlvexAppController::DidBecomeActive(Application&)
+{
+    ConsolePrintf("-> applicationDidBecomeActive()\n");
+    if (m_SnapshotView)
+    {
+        m_SnapshotView->RemoveFromSuperview();
+        m_SnapshotView.reset();
+    }
+    if (m_EngineStarted)
+    {
+        if (m_Engine.IsPaused())
+        {
+            m_Engine.SetPaused(false);
+            m_Engine.NoteResumed();
+        }
+        m_Engine.SetFocus(true);
+    }
+    else if (!m_StartScheduled)
+    {
+        // The graphics start runs on the next turn of the loop, after the activation has
+        // returned to the platform.
+        m_StartScheduled = true;
+        if (RunLoop* loop = RunLoop::Main())
+            loop->Perform([this] { StartOlvex(); });
+        else
+            OLVEX_ERROR("No main run loop to start the engine on");
+    }
+    m_WillResignActive = false;
+}
+
+void OlvexAppController::StartOlvex()
+{
+    OLVEX_ASSERT_MSG(!m_EngineStarted, "[OlvexAppController startOlvex:] called after Olvex has been initialized");
+    if (m_EngineStarted)
+        return;
+    m_Engine.InitGraphics();
+    m_Engine.StartPlayer();
+    ShowGameUI();
+    CreateDisplayLink();
+    m_Engine.SetFocus(true);
+}
+
+void OlvexAppController::ShowGameUI()
+{
+    m_Window->SetRootViewController(m_RootController.get());
+    m_EngineStarted = true;
+    // The first frame fills the surface without being shown; the second is presented.
+    m_SkipPresent = true;
+    if (!m_Engine.IsPaused())
+        RenderFrame();
+    m_SkipPresent = false;
+    Repaint();
+}
+
+void OlvexAppController::WillResignActive(Application&)
+{
+    ConsolePrintf("-> applicationWillResignActive()\n");
+    if (m_EngineStarted)
+    {
+        m_Engine.FinishMovie();
+        m_Engine.SetFocus(false);
+        // 0 and 1 pause the player; compared unsigned so that negative settings do not.
+        if (static_cast<unsigned>(m_Engine.BackgroundBehavior()) <= 1u)
+        {
+            // One more frame delivers the pause message and leaves current content behind.
+            m_Engine.NotePausing();
+            Repaint();
+            m_Engine.SetPaused(true);
+            m_SnapshotView = std::make_unique<View>(m_GameView->Bounds());
+            m_GameView->AddSubview(m_SnapshotView.get());
+        }
+    }
+    m_WillResignActive = true;
+}
+
+void OlvexAppController::WillEnterForeground(Application&)
+{
+    ConsolePrintf("-> applicationWillEnterForeground()\n");
+}
+
+void OlvexAppController::DidEnterBackground(Application&)
+{
+    ConsolePrintf("-> applicationDidEnterBackground()\n");
+}
+
+void OlvexAppController::DidReceiveMemoryWarning(Application&)
+{
+    ConsolePrintf("WARNING -> applicationDidReceiveMemoryWarning()\n");
+}
+
+void OlvexAppController::WillTerminate(Application&)
+{
+    ConsolePrintf("-> applicationWillTerminate()\n");
+    if (m_DisplayLink)
+        m_DisplayLink->Invalidate();
+    m_Engine.Cleanup();
+}
+
+bool OlvexAppController::OpenURL(Application&, const URL& url, const std::string* sourceApplication,
+                                 const std::string* annotation)
+{
+    UserInfo info;
+    info["url"] = url.absoluteString;
+    if (sourceApplication != nullptr)
+        info["sourceApplication"] = *sourceApplication;
+    if (annotation != nullptr)
+        info["annotation"] = *annotation;
+    NotificationCenter::Default().Post(kOlvexOnOpenURL, this, std::move(info));
+
+    ConsolePrintf("%s\n", sourceApplication != nullptr ? sourceApplication->c_str() : "(no source application)");
+    if (sourceApplication != nullptr && !m_MessagingAppID.empty() && *sourceApplication == m_MessagingAppID)
+    {
+        // The messaging app's callback carries a login code in its query: never logged.
+        ConsolePrintf("wechat callback %s\n", url.WithoutQuery().c_str());
+        if (m_MessagingHandler)
+            m_MessagingHandler(url);
+        else
+            OLVEX_WARNING("No messaging bridge takes the callback URL");
+        return true;
+    }
+    if (!url.query)
+    {
+        // Nothing to hand to the scripts.
+        ConsolePrintf("url = (no query)\n");
+        return true;
+    }
+    ConsolePrintf("url = %s\n", url.query->c_str());
+    AppShellQueueScriptMessage("OlvexIOSBridge", "Callback", url.query->c_str());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering half
+
+void OlvexAppController::CreateDisplayLink()
+{
+    if (m_DisplayLink)
+        return;
+    const int interval = DisplayLinkIntervalAtCreation(m_Engine.TargetFrameRate());
+    OLVEX_ASSERT_MSG(interval >= 1, "animationFrameInterval >= 1");
+    m_DisplayLink = std::make_unique<DisplayLink>([this](DisplayLink&) { RepaintDisplayLink(); });
+    m_DisplayLink->SetFrameInterval(interval);
+    if (RunLoop* loop = RunLoop::Main())
+        m_DisplayLink->AddToRunLoop(*loop);
+    else
+        OLVEX_ERROR("No main run loop for the display link");
+}
+
+void OlvexAppController::RepaintDisplayLink()
+{
+    // The frame runs as a block on the main queue; the link waits meanwhile, so frames never
+    // queue up behind each other.
+    m_DisplayLink->SetPaused(true);
+    RunLoop* loop = RunLoop::Main();
+    if (loop == nullptr)
+        return;
+    loop->Perform([this] {
+        if (!m_WillResignActive)
+            Repaint();
+        if (m_DisplayLink)
+            m_DisplayLink->SetPaused(false);
+    });
+}
+
+void OlvexAppController::Repaint()
+{
+    m_Engine.RepaintHook();
+    if (!m_Engine.IsPaused())
+        RenderFrame();
+}
+
+void OlvexAppController::RenderFrame()
+{
+    ++m_RenderedFrames;
+    m_Engine.BeginFrame();
+    m_Engine.RunFrame();
+}
+
+void OlvexAppController::CallbackGfxInited()
+{
+    m_RenderingInitialized = true;
+    ShouldAttachRenderDelegate();
+}
+
+void OlvexAppController::CallbackPresent(const OlvexFrameStats*)
+{
+    if (m_SkipPresent || m_WillResignActive)
+        return;
+    ++m_PresentedFrames;
+}
+
+void OlvexAppController::CallbackFramerateChange(int targetFrameRate)
+{
+    if (m_DisplayLink)
+        m_DisplayLink->SetFrameInterval(DisplayLinkIntervalOnChange(targetFrameRate));
+}
+
+void ShellNotifyGfxInited()
+{
+    if (OlvexAppController* controller = OlvexAppController::Current())
+        controller->CallbackGfxInited();
+}
+
+void ShellNotifyPresent(const OlvexFrameStats* stats)
+{
+    if (OlvexAppController* controller = OlvexAppController::Current())
+        controller->CallbackPresent(stats);
+}
+
+void ShellNotifyFramerateChange(int targetFrameRate)
+{
+    if (OlvexAppController* controller = OlvexAppController::Current())
+        controller->CallbackFramerateChange(targetFrameRate);
+}

@@ -1,0 +1,112 @@
+#pragma once
+// OlvexAppController: the application delegate. It owns the window, the game view, the root
+// view controller and the display link, and turns the application's life cycle into calls of
+// the engine's entry points (ShellEngine): the engine starts without graphics when launching
+// finishes; the first activation schedules, once, the graphics start and the first scene
+// (StartOlvex, on the next turn of the main run loop); later activations only resume; resigning
+// removes focus and, when the player settings say so, renders one last frame and pauses;
+// termination cleans the engine up. Each life-cycle callback prints one line ("-> ...").
+//
+// Its rendering half drives the engine from the display link at the target frame rate and
+// receives the engine's callbacks (graphics up, present, frame-rate change).
+//
+// Main thread only. The newest controller made is the one the engine's callbacks reach.
+
+#include "Platform/UIKit/Application.h"
+#include "Platform/UIKit/DisplayLink.h"
+#include "Platform/UIKit/View.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class ShellEngine;
+struct OlvexFrameStats;
+
+extern const char* const kOlvexDidReceiveLocalNotification;
+extern const char* const kOlvexDidReceiveRemoteNotification;
+extern const char* const kOlvexOnOpenURL;
+
+class OlvexAppController : public ApplicationDelegate
+{
+public:
+    explicit OlvexAppController(ShellEngine& engine);
+    ~OlvexAppController() override;
+    OlvexAppController(const OlvexAppController&) = delete;
+    OlvexAppController& operator=(const OlvexAppController&) = delete;
+
+    static OlvexAppController* Current();
+
+    // Life cycle.
+    bool WillFinishLaunching(Application&, const LaunchOptions&) override { return true; }
+    bool DidFinishLaunching(Application& application, const LaunchOptions& options) override;
+    void DidBecomeActive(Application& application) override;
+    void WillResignActive(Application& application) override;
+    void WillEnterForeground(Application& application) override;
+    void DidEnterBackground(Application& application) override;
+    void DidReceiveMemoryWarning(Application& application) override;
+    void WillTerminate(Application& application) override;
+    bool OpenURL(Application& application, const URL& url, const std::string* sourceApplication,
+                 const std::string* annotation) override;
+    // Portrait, upside down and both landscapes.
+    int SupportedInterfaceOrientations() const { return 30; }
+
+    // The graphics start and first scene, scheduled by the first activation.
+    void StartOlvex();
+
+    // Rendering half.
+    void CreateDisplayLink();
+    void RepaintDisplayLink();
+    void Repaint();
+    void RenderFrame();
+    void CallbackGfxInited();
+    void CallbackPresent(const OlvexFrameStats* stats);
+    void CallbackFramerateChange(int targetFrameRate);
+
+    // The bundle identifier of the messaging app whose callback URLs carry a login code, and
+    // the handler such URLs go to (the messaging bridge); other sources reach the scripts.
+    void SetMessagingApp(std::string bundleIdentifier, std::function<void(const URL&)> handler);
+
+    bool EngineStarted() const { return m_EngineStarted; }
+    bool StartScheduled() const { return m_StartScheduled; }
+    bool ResigningActive() const { return m_WillResignActive; }
+    bool RenderingInitialized() const { return m_RenderingInitialized; }
+    int PresentedFrames() const { return m_PresentedFrames; }
+    int RenderedFrames() const { return m_RenderedFrames; }
+    DisplayLink* GetDisplayLink() const { return m_DisplayLink.get(); }
+    Window* GetWindow() const { return m_Window.get(); }
+    View* GameView() const { return m_GameView.get(); }
+    View* SnapshotView() const { return m_SnapshotView.get(); }
+    ViewController* RootViewController() const { return m_RootController.get(); }
+
+protected:
+    // Hooks for subclasses: before the engine's graphics start, and when graphics are up.
+    virtual void PreStartOlvex() {}
+    virtual void ShouldAttachRenderDelegate() {}
+
+private:
+    void CreateUI();
+    void ShowGameUI();
+
+    ShellEngine& m_Engine;
+    OlvexAppController* m_Previous;
+    std::unique_ptr<Window> m_Window;
+    std::unique_ptr<View> m_GameView;
+    std::unique_ptr<ViewController> m_RootController;
+    std::unique_ptr<View> m_SnapshotView;
+    std::unique_ptr<DisplayLink> m_DisplayLink;
+    std::string m_MessagingAppID;
+    std::function<void(const URL&)> m_MessagingHandler;
+    bool m_EngineStarted = false;
+    bool m_StartScheduled = false;
+    bool m_WillResignActive = false;
+    bool m_SkipPresent = false;
+    bool m_RenderingInitialized = false;
+    int m_PresentedFrames = 0;
+    int m_RenderedFrames = 0;
+};
+
+// The engine's callbacks into the shell; they reach the current controller (none: ignored).
+void ShellNotifyGfxInited();
+void ShellNotifyPresent(const OlvexFrameStats* stats);
+void ShellNotifyFramerateChange(int targetFrameRate);

@@ -1,0 +1,90 @@
+#include "Classes/ProcessEntry.h"
+
+#include "Classes/Olvex/ShellEngine.h"
+#include "Classes/OlvexAppController.h"
+#include "Platform/UIKit/Application.h"
+#include "Platform/UIKit/Device.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "Runtime/Services/Logging/Logging.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <vector>
+
+// The end of the program's code, where its read-only constant data begins (set by the linker).
+extern "C" char etext;
+
+bool OSVersionAtLeast7_0 = false;
+bool OSVersionAtLeast8_0 = false;
+bool OSVersionAtLeast8_1 = false;
+bool OSVersionAtLeast8_2 = false;
+bool OSVersionAtLeast9_0 = false;
+bool OSVersionAtLeast9_1 = false;
+
+namespace
+{
+// The leading dot-separated numbers of a version text ("8.0.2" gives 8, 0, 2; anything else
+// ends the list).
+std::vector<long> VersionParts(const char* text)
+{
+    std::vector<long> parts;
+    while (*text >= '0' && *text <= '9')
+    {
+        char* end = nullptr;
+        parts.push_back(std::strtol(text, &end, 10));
+        text = *end == '.' ? end + 1 : end;
+    }
+    return parts;
+}
+} // namespace
+
+int CompareVersionNumbers(const char* a, const char* b)
+{
+    const std::vector<long> partsA = VersionParts(a);
+    const std::vector<long> partsB = VersionParts(b);
+    for (size_t i = 0; i < std::max(partsA.size(), partsB.size()); ++i)
+    {
+        const long partA = i < partsA.size() ? partsA[i] : 0;
+        const long partB = i < partsB.size() ? partsB[i] : 0;
+        if (partA != partB)
+            return partA < partB ? -1 : 1;
+    }
+    return 0;
+}
+
+void SetSystemVersionFlags(const char* systemVersion)
+{
+    OSVersionAtLeast7_0 = CompareVersionNumbers(systemVersion, "7.0") >= 0;
+    OSVersionAtLeast8_0 = CompareVersionNumbers(systemVersion, "8.0") >= 0;
+    OSVersionAtLeast8_1 = CompareVersionNumbers(systemVersion, "8.1") >= 0;
+    OSVersionAtLeast8_2 = CompareVersionNumbers(systemVersion, "8.2") >= 0;
+    OSVersionAtLeast9_0 = CompareVersionNumbers(systemVersion, "9.0") >= 0;
+    OSVersionAtLeast9_1 = CompareVersionNumbers(systemVersion, "9.1") >= 0;
+}
+
+namespace
+{
+// Script code is linked into the program: there are no modules to register.
+void RegisterScriptModules() {}
+} // namespace
+
+int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunOptions& options)
+{
+    SetSystemVersionFlags(kPlatformInterfaceVersion);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+
+    engine.ParseCommandLine(argc, argv);
+    RegisterScriptModules();
+    ConsolePrintf("-> registered script modules %p\n", static_cast<void*>(&etext));
+    std::signal(SIGPIPE, SIG_IGN);
+
+    OlvexAppController controller(engine);
+    Application application(controller);
+    ApplicationDriver driver(application);
+    RunLoop loop(options.clock);
+    const int code = driver.RunHeadless(loop, options.seconds);
+    return code;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The process entry of the client: prepares the shell (the system-version flags), hands the
+// command line to the engine, registers the script modules (nothing to do in this program:
+// it logs "-> registered script modules %p\n"), ignores SIGPIPE so a peer closing a socket
+// cannot end the process, and runs the application with OlvexAppController as its delegate.
+//
+// Main thread only.
+
+class ShellEngine;
+class FrameClock;
+
+// Set at entry from the system version: each is set unless the version compares lower than
+// the named one, numbers compared part by part ("8.0.2" is at least "8.0", below "8.1").
+extern bool OSVersionAtLeast7_0;
+extern bool OSVersionAtLeast8_0;
+extern bool OSVersionAtLeast8_1;
+extern bool OSVersionAtLeast8_2;
+extern bool OSVersionAtLeast9_0;
+extern bool OSVersionAtLeast9_1;
+void SetSystemVersionFlags(const char* systemVersion);
+// Negative, 0 or positive as a is below, equal to or above b, comparing dot-separated
+// numbers (missing parts count as 0).
+int CompareVersionNumbers(const char* a, const char* b);
+
+struct ShellRunOptions
+{
+    // How long the headless application runs before it resigns and terminates; 0 or less
+    // runs until the engine asks to quit.
+    double seconds = 0.0;
+    // The clock of the main run loop; null uses real time.
+    FrameClock* clock = nullptr;
+};
+
+// Everything main does; returns the process's exit code.
+int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunOptions& options);

@@ -1,0 +1,245 @@
+#include "Classes/Olvex/ScriptMessageQueue.h"
+#include "Classes/OlvexAppController.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "Tests/Classes/ShellTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A controller driven through the application driver on a run loop whose clock the test
+// moves; the bridge object the opened URLs go to is in the scene.
+class AppControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ClearScriptJournal(); }
+    void TearDown() override { ClearScriptJournal(); }
+
+    // Launch, activate, and run the turn that starts the engine.
+    void LaunchAndStart()
+    {
+        ASSERT_TRUE(driver.Launch());
+        ASSERT_TRUE(driver.Activate());
+        loop.RunOnce();
+        ASSERT_TRUE(controller.EngineStarted());
+    }
+    // Moves the clock to the next refresh and runs turns until the display link's frame ran.
+    void NextDisplayFrame()
+    {
+        const int before = engine.frames;
+        for (int i = 0; i < 240 && engine.frames == before; ++i)
+        {
+            clock.Advance(loop.RefreshPeriod());
+            loop.RunOnce();
+            loop.RunOnce();
+        }
+    }
+    std::vector<std::string> Lines(LogCapture& capture)
+    {
+        std::vector<std::string> lines;
+        for (const CapturedLine& line : capture.Lines())
+            lines.push_back(line.text);
+        return lines;
+    }
+
+    TestFrameClock clock;
+    RunLoop loop{&clock};
+    FakeShellEngine engine;
+    OlvexAppController controller{engine};
+    Application application{controller};
+    ApplicationDriver driver{application};
+    ScriptedObject bridge{"OlvexIOSBridge"};
+};
+} // namespace
+
+TEST_F(AppControllerTest, LifeCycleLinesInOrderAndTheEngineStartsOnce)
+{
+    LogCapture capture;
+    ASSERT_TRUE(driver.Launch());
+    ASSERT_TRUE(driver.Activate());
+    // A second activation before the scheduled start ran must not schedule it again.
+    ASSERT_TRUE(driver.ResignActive());
+    ASSERT_TRUE(driver.Activate());
+    EXPECT_TRUE(controller.StartScheduled());
+    EXPECT_FALSE(controller.EngineStarted());
+    EXPECT_EQ(0, engine.Count("InitGraphics"));
+    loop.RunOnce();
+    loop.RunOnce();
+    EXPECT_TRUE(controller.EngineStarted());
+    EXPECT_EQ(1, engine.Count("InitGraphics"));
+    EXPECT_EQ(1, engine.Count("StartPlayer"));
+
+    EXPECT_EQ((std::vector<std::string>{"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n",
+                                        "-> applicationWillResignActive()\n", "-> applicationDidBecomeActive()\n"}),
+              Lines(capture));
+    // Engine without graphics at launch; graphics, the first scene, the first two frames
+    // (one hidden, one presented) and focus when the start runs.
+    EXPECT_EQ((std::vector<std::string>{"InitNoGraphics", "InitGraphics", "StartPlayer", "Frame", "Frame",
+                                        "Focus(true)"}),
+              engine.calls);
+    ASSERT_NE(nullptr, controller.GetWindow());
+    EXPECT_EQ(controller.RootViewController(), controller.GetWindow()->RootViewController());
+    EXPECT_EQ(controller.GameView(), controller.RootViewController()->GetView());
+}
+
+TEST_F(AppControllerTest, ResignWithBackgroundBehaviourZeroRendersOneMoreFrameThenPauses)
+{
+    LaunchAndStart();
+    engine.calls.clear();
+    ASSERT_TRUE(driver.ResignActive());
+    EXPECT_EQ((std::vector<std::string>{"Focus(false)", "Frame", "Paused(true)"}), engine.calls);
+    EXPECT_TRUE(controller.ResigningActive());
+    ASSERT_NE(nullptr, controller.SnapshotView());
+    EXPECT_EQ(controller.GameView(), controller.SnapshotView()->Superview());
+
+    // While resigning, the display link's frames are skipped.
+    const int frames = engine.frames;
+    for (int i = 0; i < 10; ++i)
+    {
+        clock.Advance(loop.RefreshPeriod());
+        loop.RunOnce();
+    }
+    EXPECT_EQ(frames, engine.frames);
+
+    engine.calls.clear();
+    ASSERT_TRUE(driver.Activate());
+    EXPECT_EQ((std::vector<std::string>{"Paused(false)", "Focus(true)"}), engine.calls);
+    EXPECT_EQ(nullptr, controller.SnapshotView());
+    NextDisplayFrame();
+    // The extra frame carried the pause; the first frame after re-activation the resume.
+    EXPECT_EQ("frame 3: OlvexIOSBridge.OnApplicationPause(true) | frame 4: OlvexIOSBridge.OnApplicationPause(false)",
+              ScriptJournalByFrame());
+}
+
+TEST_F(AppControllerTest, ResignWithOtherBackgroundBehavioursOnlyRemovesFocus)
+{
+    for (int behaviour : {2, -1})
+    {
+        SCOPED_TRACE(behaviour);
+        FakeShellEngine other;
+        other.backgroundBehavior = behaviour;
+        OlvexAppController otherController(other);
+        Application otherApplication(otherController);
+        ApplicationDriver otherDriver(otherApplication);
+        ASSERT_TRUE(otherDriver.Launch());
+        ASSERT_TRUE(otherDriver.Activate());
+        loop.RunOnce();
+        other.calls.clear();
+        ASSERT_TRUE(otherDriver.ResignActive());
+        EXPECT_EQ((std::vector<std::string>{"Focus(false)"}), other.calls);
+        EXPECT_EQ(nullptr, otherController.SnapshotView());
+        other.calls.clear();
+        // Not paused: becoming active sends focus but no resume.
+        ASSERT_TRUE(otherDriver.Activate());
+        EXPECT_EQ((std::vector<std::string>{"Focus(true)"}), other.calls);
+    }
+}
+
+TEST_F(AppControllerTest, DisplayLinkFollowsTheTargetFrameRate)
+{
+    struct Case
+    {
+        int target;
+        int atCreation;
+        int onChange;
+    };
+    const Case cases[] = {{-1, 2, 1}, {0, 2, 1}, {30, 2, 2}, {45, 1, 1}, {20, 3, 3}, {60, 1, 1}, {120, 1, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(c.atCreation, DisplayLinkIntervalAtCreation(c.target));
+        EXPECT_EQ(c.onChange, DisplayLinkIntervalOnChange(c.target));
+    }
+
+    engine.targetFrameRate = 20;
+    LaunchAndStart();
+    ASSERT_NE(nullptr, controller.GetDisplayLink());
+    EXPECT_EQ(3, controller.GetDisplayLink()->FrameInterval());
+    // Frames come every third refresh (each runs on the turn after its refresh's callback).
+    const int before = engine.frames;
+    for (int i = 0; i < 30; ++i)
+    {
+        clock.Advance(loop.RefreshPeriod());
+        loop.RunOnce();
+        loop.RunOnce();
+    }
+    EXPECT_EQ(10, engine.frames - before);
+
+    ShellNotifyFramerateChange(-1);
+    EXPECT_EQ(1, controller.GetDisplayLink()->FrameInterval());
+    ShellNotifyFramerateChange(45);
+    EXPECT_EQ(1, controller.GetDisplayLink()->FrameInterval());
+    ShellNotifyFramerateChange(20);
+    EXPECT_EQ(3, controller.GetDisplayLink()->FrameInterval());
+}
+
+TEST_F(AppControllerTest, PresentsAreDroppedWhileSkippingOrResigning)
+{
+    LaunchAndStart();
+    // Of the two start-up frames only the second would be presented: the controller skips
+    // presents while it renders the hidden one.
+    const int presented = controller.PresentedFrames();
+    ShellNotifyPresent(nullptr);
+    EXPECT_EQ(presented + 1, controller.PresentedFrames());
+    ASSERT_TRUE(driver.ResignActive());
+    ShellNotifyPresent(nullptr);
+    EXPECT_EQ(presented + 1, controller.PresentedFrames());
+}
+
+TEST_F(AppControllerTest, OpenedURLReachesTheBridgeInTheNextFrame)
+{
+    LaunchAndStart();
+    ClearScriptJournal();
+    const std::string source = "org.example.browser";
+    LogCapture capture;
+    EXPECT_TRUE(driver.OpenURL("olvex://open?a=1&b=2", &source));
+    EXPECT_TRUE(ScriptJournal().empty());
+    EXPECT_EQ(1u, QueuedScriptMessageCount());
+    NextDisplayFrame();
+    EXPECT_EQ((std::vector<std::string>{"OlvexIOSBridge.Callback(\"a=1&b=2\")"}), ScriptJournal());
+    EXPECT_EQ(0u, QueuedScriptMessageCount());
+    EXPECT_NE(std::string::npos, capture.All().find("url = a=1&b=2\n"));
+    EXPECT_NE(std::string::npos, capture.All().find("org.example.browser\n"));
+}
+
+TEST_F(AppControllerTest, MessagingAppCallbackGoesToItsBridgeAndItsCodeIsNeverLogged)
+{
+    std::vector<std::string> handled;
+    controller.SetMessagingApp("org.example.messenger", [&](const URL& url) { handled.push_back(url.absoluteString); });
+    UserInfo posted;
+    const ObserverToken token = NotificationCenter::Default().AddObserver(
+        kOlvexOnOpenURL, nullptr, [&](const Notification& n) { posted = n.userInfo; });
+    LaunchAndStart();
+    ClearScriptJournal();
+    const std::string source = "org.example.messenger";
+    LogCapture capture;
+    EXPECT_TRUE(driver.OpenURL("wx123://oauth?code=SECRET42&state=s", &source));
+    NotificationCenter::Default().RemoveObserver(token);
+
+    EXPECT_EQ((std::vector<std::string>{"wx123://oauth?code=SECRET42&state=s"}), handled);
+    EXPECT_EQ("wx123://oauth?code=SECRET42&state=s", posted["url"]);
+    EXPECT_EQ("org.example.messenger", posted["sourceApplication"]);
+    EXPECT_EQ(0u, posted.count("annotation"));
+    EXPECT_EQ(std::string::npos, capture.All().find("SECRET42"));
+    EXPECT_NE(std::string::npos, capture.All().find("wechat callback wx123://oauth\n"));
+    EXPECT_EQ(0u, QueuedScriptMessageCount());
+}
+
+TEST_F(AppControllerTest, OpenedURLWithoutQueryQueuesNothing)
+{
+    LaunchAndStart();
+    LogCapture capture;
+    EXPECT_TRUE(driver.OpenURL("olvex://open"));
+    EXPECT_EQ(0u, QueuedScriptMessageCount());
+}
+
+TEST_F(AppControllerTest, TerminationCleansTheEngineUpAndStopsFrames)
+{
+    LaunchAndStart();
+    ASSERT_TRUE(driver.ResignActive());
+    ASSERT_TRUE(driver.EnterBackground());
+    ASSERT_TRUE(driver.Terminate());
+    EXPECT_EQ(1, engine.Count("Cleanup"));
+    EXPECT_EQ("Cleanup", engine.calls.back());
+}
