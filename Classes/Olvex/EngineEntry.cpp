@@ -1,0 +1,175 @@
+#include "Classes/Olvex/EngineEntry.h"
+
+#include "Classes/Olvex/AssetCatalogFileSystem.h"
+#include "Runtime/Services/Files/FileSystem.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Services/Utility/CommandLine.h"
+#include "Runtime/Services/Utility/PathUtility.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Startup/EngineStartup.h"
+#include "Runtime/Startup/PlayerLoop.h"
+#include "Runtime/Startup/RenderingApiSelection.h"
+#include "Runtime/Startup/ScriptingRuntime.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+bool s_CommandLineParsed = false;
+AssetCatalogFileSystemHandler* s_AssetCatalog = nullptr;
+int s_RenderingApi = kRenderingApiNone;
+AppShellCallbacks s_Callbacks = {};
+
+[[noreturn]] void FailStartup(const char* reason)
+{
+    ConsolePrintf("   %s\n", reason);
+    std::exit(kAppShellFailureExitCode);
+}
+
+// The build's preferred graphics APIs; none until the build settings provide them.
+int BuildGraphicsApis(const int** apis)
+{
+    *apis = nullptr;
+    return 0;
+}
+} // namespace
+
+void AppShellSetCallbacks(const AppShellCallbacks& callbacks)
+{
+    s_Callbacks = callbacks;
+    SetFrameRateChangeCallback(callbacks.framerateChanged);
+}
+
+void AppShellParseCommandLine(int argc, char** argv)
+{
+    if (!s_CommandLineParsed)
+    {
+        s_CommandLineParsed = true;
+        SetMainThreadId();
+        InitMainThreadTempAllocator();
+        CreateFileSystemRegistry();
+        RunStartupHooks();
+    }
+    ParseCommandLine(argc, argv);
+}
+
+void AppShellInitNoGraphics(const char* bundlePath)
+{
+    const std::string bundle = bundlePath != nullptr ? bundlePath : "";
+    const std::string dataFolder = JoinPath(bundle, "Data");
+    const std::string managedFolder = JoinPath(dataFolder, "Managed");
+    const char* arguments[] = {""};
+    if (!StartScriptingRuntime(managedFolder, managedFolder, 1, arguments))
+        FailStartup("Ravlet intialization failed");
+    GetEngineServices().stopScriptingRuntime = &StopScriptingRuntime;
+
+    if (FileSystemRegistryExists())
+    {
+        s_AssetCatalog = new AssetCatalogFileSystemHandler("res:", JoinPath(dataFolder, "AssetCatalog"));
+        FileSystemRegistryInstance().Mount(s_AssetCatalog);
+    }
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundle))
+        FailStartup("engine intialization failed");
+}
+
+void AppShellInitGraphics()
+{
+    if (s_Callbacks.createGraphicsDevice == nullptr || !s_Callbacks.createGraphicsDevice(s_RenderingApi))
+        FailStartup("gfx device intialization failed");
+    if (s_Callbacks.graphicsInitialized != nullptr)
+        s_Callbacks.graphicsInitialized();
+    if (!PlayerInitEngineGraphics())
+        FailStartup("gfx intialization failed");
+}
+
+void AppShellStartPlayer()
+{
+    PlayerStartFirstScene();
+}
+
+void AppShellRunFrame()
+{
+    AppShellPlayerLoopStep();
+}
+
+void AppShellPlayerLoopStep()
+{
+    PlayerLoop();
+    const EngineServices& services = GetEngineServices();
+    if (services.quitRequested != nullptr && services.quitRequested())
+    {
+        AppShellCleanup();
+        std::exit(kAppShellQuitExitCode);
+    }
+}
+
+void AppShellCleanup()
+{
+    if (s_AssetCatalog != nullptr)
+    {
+        if (FileSystemRegistryExists())
+            FileSystemRegistryInstance().Unmount(s_AssetCatalog);
+        delete s_AssetCatalog;
+        s_AssetCatalog = nullptr;
+    }
+    StopPlayer(true);
+    if (s_CommandLineParsed)
+    {
+        RunShutdownHooks();
+        DestroyFileSystemRegistry();
+        FileSystemRegistry::SetCurrentDirectory(std::string());
+        GetMemoryRouter()->EndOfFrame(true);
+        ReleaseCurrentThreadAllocators();
+    }
+}
+
+void AppShellBeginFrame()
+{
+    // Motion sensors and the touch frame arrive with the shell's input layer; while paused
+    // the frame start does nothing at all.
+    if (GetPlayerPause() != kPlayerRunning)
+        return;
+}
+
+void AppShellSetFocus(bool focused)
+{
+    SetPlayerFocus(focused);
+}
+
+void AppShellSetPaused(bool paused)
+{
+    SetPlayerPause(paused ? kPlayerPaused : kPlayerRunning);
+    if (void (*save)() = GetEngineServices().savePreferences)
+        save();
+}
+
+bool AppShellIsPaused()
+{
+    return GetPlayerPause() == kPlayerPaused;
+}
+
+int AppShellSelectRenderingApi(int capacity, int* apis)
+{
+    const int* buildApis = nullptr;
+    const int count = BuildGraphicsApis(&buildApis);
+    return SelectRenderingApis(buildApis, count, capacity, apis);
+}
+
+int AppShellRenderingApi() { return s_RenderingApi; }
+void AppShellSetRenderingApi(int api) { s_RenderingApi = api; }
+
+bool AppShellIsDisplayActive(int displayIndex) { return displayIndex == 0; }
+int AppShellActivateDisplay(const void*) { return 0; }
+int AppShellSetDisplayParams(const void*) { return 0; }
+
+int AppShellRelativeMouseAt(const float*, int* outX, int* outY)
+{
+    if (outX != nullptr)
+        *outX = 0;
+    if (outY != nullptr)
+        *outY = 0;
+    return 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The engine's entry points for the shell: flat functions, each one named step of starting,
+// running, pausing and stopping the engine. The shell never touches engine objects; it calls
+// these in the order given below.
+//
+// Threads: main thread only.
+// Failures: a start-up step that fails prints "   <reason>\n" on the console and ends the
+// process with exit code 1. A frame after which a quit was requested cleans up and ends the
+// process with exit code 0.
+
+#include <cstdint>
+
+// Start and stop, in call order.
+void AppShellParseCommandLine(int argc, char** argv);
+void AppShellInitNoGraphics(const char* bundlePath);
+void AppShellInitGraphics();
+void AppShellStartPlayer();
+void AppShellRunFrame();
+void AppShellPlayerLoopStep();
+void AppShellCleanup();
+
+// Frame and state.
+void AppShellBeginFrame();
+void AppShellSetFocus(bool focused);
+void AppShellSetPaused(bool paused);
+bool AppShellIsPaused();
+// Writes at most capacity rendering APIs to try, in order; returns how many.
+int AppShellSelectRenderingApi(int capacity, int* apis);
+// The rendering API chosen at start-up (0 until the shell chose one).
+int AppShellRenderingApi();
+void AppShellSetRenderingApi(int api);
+
+// Displays: one display on this platform.
+bool AppShellIsDisplayActive(int displayIndex);
+int AppShellActivateDisplay(const void* displayParameters);
+int AppShellSetDisplayParams(const void* displayParameters);
+int AppShellRelativeMouseAt(const float* position, int* outX, int* outY);
+
+// What the shell supplies to the engine's start-up. Installed before AppShellInitGraphics.
+struct AppShellCallbacks
+{
+    // Creates the graphics device for the chosen rendering API; false when none can be made.
+    bool (*createGraphicsDevice)(int renderingApi);
+    // The controller's "graphics are up" callback.
+    void (*graphicsInitialized)();
+    // The controller's frame-rate change callback (display-link interval).
+    void (*framerateChanged)(int targetFrameRate);
+};
+void AppShellSetCallbacks(const AppShellCallbacks& callbacks);
+
+// Exit code of a quit after clean-up, and of a failed start-up step.
+constexpr int kAppShellQuitExitCode = 0;
+constexpr int kAppShellFailureExitCode = 1;

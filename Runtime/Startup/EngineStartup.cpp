@@ -1,0 +1,385 @@
+#include "Runtime/Startup/EngineStartup.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/PersistentBridge.h"
+#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Runtime/Services/Files/FileSystem.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Services/Utility/PathUtility.h"
+#include "Runtime/Services/Utility/StringUtility.h"
+#include "Runtime/Startup/Broadcast.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
+#include "Runtime/Startup/PlayerLoop.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+
+const char* const kEngineVersionText = "1.0.0f1 (olvex)";
+
+namespace
+{
+constexpr int kNetworkManagerSlot = 13;
+constexpr int kMasterServerInterfaceSlot = 14;
+constexpr int kAllGlobalManagersMask = (1 << 21) - 1;
+
+EngineServices s_Services = {};
+bool s_EngineGraphicsInitialized = false;
+EngineModuleHooks s_ModuleHooks[kEngineModuleCount] = {};
+
+inline void Call(void (*work)())
+{
+    if (work != nullptr)
+        work();
+}
+
+template <int Module>
+void CreateModule()
+{
+    Call(s_ModuleHooks[Module].create);
+}
+
+template <int Module>
+void DestroyModule()
+{
+    Call(s_ModuleHooks[Module].destroy);
+}
+
+void ModuleDoesNothing() {}
+
+template <int Module>
+void RegisterModule()
+{
+    ModuleCallbacks& block = GetGlobalCallbacks();
+    block.unused.Register(&ModuleDoesNothing);
+    block.create.Register(&CreateModule<Module>);
+    block.destroy.Register(&DestroyModule<Module>);
+}
+
+void RunModuleCreateCallbacks()
+{
+    SetModuleRegistrationList(&RegisterAllModules);
+    ModuleCallbacks& block = GetGlobalCallbacks();
+    RunModuleRegistrations(block);
+    block.create.Invoke();
+}
+
+// Deletes every object for which select answers true, without messages.
+template <class Select>
+void DeleteObjectsWhere(Select select)
+{
+    dynamic_array<Object*> objects(kMemBaseObject);
+    FindObjectsOfClass(kClassID_Object, objects, false);
+    for (Object* object : objects)
+        if (select(object))
+            Object::DeleteUnlocked(object);
+}
+
+template <class Select>
+void DestroyObjectsWhere(Select select)
+{
+    dynamic_array<InstanceID> ids(kMemBaseObject);
+    FindObjectIDsOfClass(kClassID_Object, ids, true);
+    for (InstanceID id : ids)
+        if (Object* object = FindLoadedObject(id))
+            if (select(object))
+                DestroyObjectNow(object);
+}
+
+bool HasHideFlag4(const Object* object) { return (object->GetHideFlags() & 4) != 0; }
+
+bool IsManager(const Object* object) { return IsDerivedFromClassID(object->GetClassID(), kClassID_GameManager); }
+
+void UnloadAllObjects()
+{
+    EngineEventHooks::Instance().beforeCleanupEngine.Invoke();
+
+    // Scene objects first, with the engine's destroy messages.
+    DestroyObjectsWhere([](Object* o) { return !o->IsPersistent() && !HasHideFlag4(o); });
+    DestroyObjectsWhere([](Object* o) { return !o->IsPersistent(); });
+
+    LockInstanceIDToObjectMap();
+    if (TextRendering::ITextRendering* text = TextRenderingInterface())
+        text->DropFontCaches();
+    Call(s_Services.clearRenderTexturePool);
+    DeleteObjectsWhere([](Object* o) { return !IsManager(o) && !HasHideFlag4(o); });
+    DeleteObjectsWhere([](Object* o) { return !IsManager(o); });
+    // Slot 0 (the player settings) goes with the remaining objects below.
+    for (int slot = kGameManagerSlotCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GetGameManagerAt(slot);
+        if (manager == nullptr)
+            continue;
+        if (PersistentManagerBridge* persistent = GetPersistentManagerBridge())
+            persistent->ForgetInstanceID(manager->GetInstanceID(), kForgetWithStreamEntry);
+        SetGameManagerAt(slot, nullptr);
+        Object::DeleteUnlocked(manager);
+    }
+    DeleteObjectsWhere([](Object*) { return true; });
+    SetGameManagerAt(kPlayerSettingsSlot, nullptr);
+    UnlockInstanceIDToObjectMap();
+}
+} // namespace
+
+EngineServices& GetEngineServices() { return s_Services; }
+bool IsEngineGraphicsInitialized() { return s_EngineGraphicsInitialized; }
+
+void SetEngineModuleHooks(EngineModule module, EngineModuleHooks hooks)
+{
+    if (module >= 0 && module < kEngineModuleCount)
+        s_ModuleHooks[module] = hooks;
+}
+
+void RegisterAllModules()
+{
+    RegisterModule<kModuleAnimation>();
+    RegisterModule<kModuleAudio>();
+    RegisterModule<kModulePhysics>();
+    RegisterModule<kModulePhysics2D>();
+    RegisterModule<kModuleTextRendering>();
+    RegisterModule<kModuleIMGUI>();
+}
+
+void RegisterDefaultResourcePaths(const std::string& bundlePath)
+{
+    if (s_Services.mapResourcePath == nullptr)
+        return;
+    s_Services.mapResourcePath("library/olvex default resources",
+                               JoinPath(bundlePath, "Data/olvex default resources").c_str());
+    std::string extra = "resources/olvex_builtin_extra";
+    std::transform(extra.begin(), extra.end(), extra.begin(), [](unsigned char c) { return std::tolower(c); });
+    s_Services.mapResourcePath(extra.c_str(), "Resources/olvex_builtin_extra");
+}
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath)
+{
+    const std::string mainData = JoinPath(dataFolder, "mainData");
+    if (!PathIsExistingFile(mainData))
+    {
+        ConsolePrintf("No mainData file was found, quitting player!\n");
+        return false;
+    }
+    if (s_Services.createPersistentManager != nullptr)
+        s_Services.createPersistentManager(dataFolder.c_str());
+    FileSystemRegistry::SetCurrentDirectory(dataFolder);
+    RegisterDefaultResourcePaths(bundlePath);
+    if (!InitializeEngine())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    const std::string problem = PreloadGlobalGameManagers("mainData");
+    if (!problem.empty())
+    {
+        ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", problem.c_str());
+        return false;
+    }
+    EngineEventHooks::Instance().didInitializeEngineNoGraphics.Invoke();
+    return true;
+}
+
+bool InitializeEngine()
+{
+    SetMainThreadId();
+    Call(s_Services.startBatchDelete);
+    Call(s_Services.publishClasses);
+    RegisterEngineClassCallbacks();
+    BuildClassDerivationTable();
+    CreateAsyncReadManager();
+    // Handlers register from the class initialize callbacks, so the registry comes first.
+    CreateMessageRegistry();
+    RunClassInitializeCallbacks();
+    InitializeGameManagerClassIDs();
+    Call(s_Services.createRenderTexturePool);
+    RunModuleCreateCallbacks();
+    Call(s_Services.createScreenManager);
+    RunClassPostInitializeCallbacks();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (s_EngineGraphicsInitialized)
+        return true;
+    ConsolePrintf("Initialize engine version: %s\n", kEngineVersionText);
+    if (!HasJobScheduler())
+        CreateJobScheduler();
+    BuildMessageHandlerTable();
+    Call(s_Services.prepareGraphicsResources);
+    s_EngineGraphicsInitialized = true;
+    EngineEventHooks::Instance().didInitializeEngineGraphics.Invoke();
+    return true;
+}
+
+std::string CheckGraphicsApiRequirements(const GraphicsRequirementsInput& device)
+{
+    const int value = device.majorVersion * 10 + device.minorVersion;
+    const char* name = device.rendererName.c_str();
+    switch (device.renderer)
+    {
+    case kGraphicsRendererOpenGLES:
+        if (device.esLevel == 3 || device.esLevel == 4)
+        {
+            if (value > 30)
+                return std::string();
+            return FormatToString("OpenGL ES 3.1 is required. Your GPU (%s) or OpenGL ES drivers only supports "
+                                  "OpenGL %i.%i",
+                                  name, device.majorVersion, device.minorVersion);
+        }
+        if (device.esLevel == 1)
+        {
+            if (value > 19)
+                return std::string();
+            return FormatToString("OpenGL ES 2.0 is required. Your GPU (%s) or OpenGL ES drivers only supports "
+                                  "OpenGL %i.%i",
+                                  name, device.majorVersion, device.minorVersion);
+        }
+        if (device.esLevel == 2)
+        {
+            if (value > 29)
+                return std::string();
+            if (value == 0)
+                return FormatToString("Your GPU (%s) or driver doesn't support OpenGL ES 3", name);
+            return FormatToString("OpenGL ES 3.0 is required. Your GPU (%s) or OpenGL ES drivers only supports "
+                                  "OpenGL %i.%i",
+                                  name, device.majorVersion, device.minorVersion);
+        }
+        return std::string();
+    case kGraphicsRendererOpenGLCore:
+        if (value >= 32)
+            return std::string();
+        return FormatToString("OpenGL 3.2 is required. Your GPU (%s) or OpenGL drivers only supports OpenGL %i.%i",
+                              name, device.majorVersion, device.minorVersion);
+    default:
+        return std::string();
+    }
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    if (s_Services.checkGraphicsRequirements != nullptr)
+    {
+        const std::string problem = s_Services.checkGraphicsRequirements();
+        if (!problem.empty())
+        {
+            ConsolePrintf("PlayerInitEngineGraphics: GPU not supported; %s\n", problem.c_str());
+            return false;
+        }
+    }
+    Call(s_Services.startHardwareReport);
+    const std::string problem = LoadGlobalGameManagers("mainData", kAllGlobalManagersMask);
+    if (!problem.empty())
+    {
+        ConsolePrintf("PlayerInitEngineGraphics: %s\n", problem.c_str());
+        return false;
+    }
+    Call(s_Services.initShaderTime);
+    return true;
+}
+
+void LoadFirstScene()
+{
+    Call(s_Services.resetSceneState);
+    Call(s_Services.resetTime);
+    Call(s_Services.loadFirstScene);
+}
+
+void PlayerStartFirstScene()
+{
+    // Every slot whose class has one loaded object takes it; the others are created from code.
+    // Multiple managers of one class are an error, and the slot is left without one.
+    for (int slot = 0; slot < kGameManagerSlotCount; ++slot)
+    {
+        const int classID = GetGameManagerTable().classIDs[slot];
+        if (classID < 0)
+            continue;
+        dynamic_array<Object*> loaded(kMemBaseObject);
+        FindObjectsOfClass(classID, loaded, true);
+        if (loaded.size() > 1)
+        {
+            OLVEX_ERROR("Multiple managers are loaded of type: %s", GetClassNameOfID(classID));
+            continue;
+        }
+        Object* manager = loaded.size() == 1 ? loaded[0] : nullptr;
+        if (manager == nullptr && slot <= kLastGlobalManagerSlot)
+        {
+            manager = CreateObjectOfClass(classID, 0, kMemBaseObject, kCreateObjectDefault);
+            if (manager != nullptr)
+            {
+                manager->ResetToDefaults();
+                manager->AwakeAfterLoad(0);
+            }
+        }
+        if (manager != nullptr)
+            SetGameManagerAt(slot, manager);
+    }
+    Call(s_Services.runBeforeSceneLoadMethods);
+    LoadFirstScene();
+    Call(s_Services.runAfterSceneLoadMethods);
+}
+
+bool StopPlayer(bool forceQuit)
+{
+    SetPlayerPause(kPlayerPaused);
+    if (GetGameManagerIfExists(kPlayerSettingsSlot) != nullptr)
+    {
+        if (s_Services.setQuitRequested != nullptr)
+            s_Services.setQuitRequested(true);
+        MessageData none;
+        BroadcastToActiveGameObjects(kOnApplicationQuit, none);
+        const bool stillRequested = s_Services.quitRequested == nullptr || s_Services.quitRequested();
+        if (!forceQuit && !stillRequested)
+        {
+            SetPlayerPause(kPlayerRunning);
+            return false;
+        }
+        if (IAudio* audio = AudioInterface())
+            audio->StopAll();
+        for (int slot : {kNetworkManagerSlot, kMasterServerInterfaceSlot})
+            if (Object* manager = GetGameManagerIfExists(slot))
+                static_cast<GameManager*>(manager)->NetworkOnApplicationQuit();
+        Call(s_Services.resetCursor);
+        Call(s_Services.finishPreloading);
+    }
+    EngineEventHooks::Instance().beforePlayerStop.Invoke();
+    Call(s_Services.deletePreloadManager);
+    Call(s_Services.savePreferences);
+    ShutdownEngine();
+    Call(s_Services.stopScriptingRuntime);
+    Call(s_Services.releaseShellInput);
+    Call(s_Services.destroyPersistentManager);
+    DestroyAsyncReadManager();
+    Call(s_Services.abortHardwareReport);
+    return true;
+}
+
+void ShutdownEngine()
+{
+    Call(s_Services.waitForGraphicsDevice);
+    UnloadAllObjects();
+    RunClassCleanupCallbacks();
+    if (GetGlobalCallbacks().registered)
+        GetGlobalCallbacks().destroy.Invoke();
+    Call(s_Services.destroyRenderTexturePool);
+    if (s_EngineGraphicsInitialized)
+    {
+        Call(s_Services.releaseGraphicsResources);
+        s_EngineGraphicsInitialized = false;
+    }
+    Call(s_Services.stopBatchDelete);
+    if (HasJobScheduler())
+        DestroyJobScheduler();
+    Call(s_Services.destroyScreenManager);
+    CleanupLogging();
+}

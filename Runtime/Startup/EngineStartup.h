@@ -1,0 +1,115 @@
+#pragma once
+// Engine start-up and shutdown: the two start-up stages the shell calls before and after the
+// graphics device exists, the first scene, the player's quit and the engine shutdown in reverse
+// order, the engine modules' create and destroy callbacks, and the graphics requirement check.
+//
+// Owns: the start-up statics (engine-graphics-initialised flag, the stage flags) and the module
+// callback registrations; the services of other areas are borrowed through EngineServices.
+// Threads: every function runs on the main thread.
+// Failures: a stage that fails prints its console line and returns false; the shell then ends
+// the process. Duplicate class ids and full callback lists are reported and start-up goes on.
+
+#include <string>
+
+// Work of subsystems that this area cannot call directly (later areas, or parts that are not
+// built yet). A null entry is work this build does not have and is skipped; a null query
+// answers "absent".
+struct EngineServices
+{
+    // Persistent manager: created from the data folder, deleted when the player stops.
+    void (*createPersistentManager)(const char* dataFolder);
+    void (*destroyPersistentManager)();
+    void (*mapResourcePath)(const char* path, const char* target);
+    // Batch object deletion thread.
+    void (*startBatchDelete)();
+    void (*stopBatchDelete)();
+    // Classes of other areas publish their callbacks here, before the class list runs.
+    void (*publishClasses)();
+    // Screen manager.
+    void (*createScreenManager)();
+    void (*destroyScreenManager)();
+    void (*resetCursor)();
+    // Graphics start and stop.
+    void (*createRenderTexturePool)();
+    void (*clearRenderTexturePool)();
+    void (*destroyRenderTexturePool)();
+    void (*prepareGraphicsResources)();
+    void (*releaseGraphicsResources)();
+    void (*waitForGraphicsDevice)();
+    // Graphics capability check: empty text when the device meets the requirements.
+    std::string (*checkGraphicsRequirements)();
+    void (*startHardwareReport)();
+    void (*abortHardwareReport)();
+    void (*initShaderTime)();
+    // Scenes and loading.
+    void (*runBeforeSceneLoadMethods)();
+    void (*runAfterSceneLoadMethods)();
+    void (*resetSceneState)();
+    void (*resetTime)();
+    void (*loadFirstScene)();
+    void (*finishPreloading)();
+    void (*deletePreloadManager)();
+    // Quit.
+    bool (*quitRequested)();
+    void (*setQuitRequested)(bool requested);
+    void (*savePreferences)();
+    void (*stopScriptingRuntime)();
+    void (*releaseShellInput)();
+};
+
+EngineServices& GetEngineServices();
+
+// The build's engine version text, printed when graphics start.
+extern const char* const kEngineVersionText;
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath);
+bool PlayerInitEngineGraphics();
+bool InitializeEngine();
+bool InitializeEngineGraphics();
+void PlayerStartFirstScene();
+void LoadFirstScene();
+// False when a script cancelled the quit (only without forceQuit); the player keeps running.
+bool StopPlayer(bool forceQuit);
+void ShutdownEngine();
+void RegisterDefaultResourcePaths(const std::string& bundlePath);
+bool IsEngineGraphicsInitialized();
+
+// What the graphics check reads of the device.
+enum GraphicsRendererKind : int
+{
+    kGraphicsRendererOpenGLES = 0,
+    kGraphicsRendererOpenGLCore = 1,
+    kGraphicsRendererOther = 2,
+};
+struct GraphicsRequirementsInput
+{
+    GraphicsRendererKind renderer;
+    int esLevel; // 1 ES 2.0, 2 ES 3.0, 3 and 4 ES 3.1
+    int majorVersion;
+    int minorVersion;
+    std::string rendererName;
+};
+std::string CheckGraphicsApiRequirements(const GraphicsRequirementsInput& device);
+
+// The six engine modules, in registration order.
+enum EngineModule : int
+{
+    kModuleAnimation = 0,
+    kModuleAudio,
+    kModulePhysics,
+    kModulePhysics2D,
+    kModuleTextRendering,
+    kModuleIMGUI,
+    kEngineModuleCount
+};
+// A module's area installs what its create and destroy callbacks do; until it does they do
+// nothing.
+struct EngineModuleHooks
+{
+    void (*create)();
+    void (*destroy)();
+};
+void SetEngineModuleHooks(EngineModule module, EngineModuleHooks hooks);
+// The generated module list: each module adds a callback that does nothing, its create and its
+// destroy callback.
+void RegisterAllModules();

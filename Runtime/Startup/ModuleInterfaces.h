@@ -1,0 +1,149 @@
+#pragma once
+// Module interfaces: the process-wide slots through which the rest of the engine reaches the
+// optional engine modules (audio, physics, 2D physics, animation, global illumination,
+// immediate-mode GUI, text rendering, ray casts), and the few process-wide helpers of the same
+// stretch: the global random state, the colour-space query and the segment/box helpers of the
+// batched ray casts.
+//
+// Owns: nothing; a slot points at the module object its create callback made. The module's
+// destroy callback deletes it and stores null.
+// Threads: slots are written during start-up and shutdown on the main thread and read without
+// locks. A caller fetches the slot every time and treats null as "module absent".
+
+#include <cstdint>
+
+// The interfaces carry only what the engine outside the module calls; each module's area
+// derives its object from them.
+class IAudio
+{
+public:
+    virtual ~IAudio() = default;
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void UpdateRenderedFrame() {}
+    virtual void SetPause(bool paused) { (void)paused; }
+    virtual void StopAll() {}
+};
+
+class IPhysics
+{
+public:
+    virtual ~IPhysics() = default;
+};
+
+class IPhysics2D
+{
+public:
+    virtual ~IPhysics2D() = default;
+};
+
+class IAnimation
+{
+public:
+    virtual ~IAnimation() = default;
+};
+
+class IEnlighten
+{
+public:
+    virtual ~IEnlighten() = default;
+};
+
+class IIMGUI
+{
+public:
+    virtual ~IIMGUI() = default;
+};
+
+class IRaycast
+{
+public:
+    virtual ~IRaycast() = default;
+};
+
+class IAnimationStateNetworkProvider
+{
+public:
+    virtual ~IAnimationStateNetworkProvider() = default;
+};
+
+namespace TextRendering
+{
+class ITextRendering
+{
+public:
+    virtual ~ITextRendering() = default;
+    // Engine shutdown drops the font caches before the objects go.
+    virtual void DropFontCaches() {}
+};
+} // namespace TextRendering
+
+IAnimationStateNetworkProvider* AnimationStateNetworkInterface();
+void SetAnimationStateNetworkInterface(IAnimationStateNetworkProvider* module);
+IAnimation* AnimationInterface();
+void SetAnimationInterface(IAnimation* module);
+IEnlighten* EnlightenInterface();
+void SetEnlightenInterface(IEnlighten* module);
+IIMGUI* IMGUIInterface();
+void SetIMGUIInterface(IIMGUI* module);
+IPhysics2D* Physics2DInterface();
+void SetPhysics2DInterface(IPhysics2D* module);
+IPhysics* PhysicsInterface();
+void SetPhysicsInterface(IPhysics* module);
+TextRendering::ITextRendering* TextRenderingInterface();
+void SetTextRenderingInterface(TextRendering::ITextRendering* module);
+IRaycast* RaycastInterface();
+void SetRaycastInterface(IRaycast* module);
+IAudio* AudioInterface();
+void SetAudioInterface(IAudio* module);
+
+// Slots that no module of this system fills: their readers skip the optional work.
+void* UnsetModuleInterfaceA();
+void* UnsetModuleInterfaceB();
+void* UnsetModuleInterfaceC();
+void* UnsetModuleInterfaceD();
+void* UnsetModuleInterfaceE();
+void* UnsetModuleInterfaceF();
+
+// The global random state, stepped with xorshift128 by the managed random functions.
+struct RandomState
+{
+    uint32_t x, y, z, w;
+};
+RandomState& RandomStateInstance();
+// Seeds the state from a 32-bit time value: x = t, then each word = previous x 1812433253 + 1.
+void SeedRandomState(RandomState& state, uint32_t seed);
+// What runs once when the process loads: seeds from the calendar time in seconds.
+void SeedRandomStateFromTime();
+// One xorshift128 step; returns the new w.
+uint32_t StepRandomState(RandomState& state);
+
+// -1 while no player settings exist, else their colour space (0 gamma, 1 linear). The player
+// settings install the source when they load.
+typedef int (*ColorSpaceSource)();
+void SetColorSpaceSource(ColorSpaceSource source);
+int CurrentColorSpace();
+
+// {index, start x y z, end x y z}.
+struct SegmentRecord
+{
+    int32_t index;
+    float start[3];
+    float end[3];
+};
+// {min x y z, max x y z}.
+struct SegmentBounds
+{
+    float min[3];
+    float max[3];
+};
+// {centre x y z, half-size x y z}.
+struct CentredBox
+{
+    float centre[3];
+    float halfSize[3];
+};
+// The box around both end points of every segment; for none, min +inf and max -inf.
+SegmentBounds SegmentListBounds(const SegmentRecord* segments, int count);
+// True at the first box the segment's box overlaps (touching counts).
+bool SegmentOverlapsAnyBox(const SegmentRecord& segment, const CentredBox* boxes, int count);

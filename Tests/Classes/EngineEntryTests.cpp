@@ -1,0 +1,48 @@
+#include "Classes/Olvex/EngineEntry.h"
+
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Startup/PlayerLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST(EngineEntry, RenderingApiListWithoutBuildPreferencesIsOpenGLES2)
+{
+    int apis[3] = {-1, -1, -1};
+    EXPECT_EQ(AppShellSelectRenderingApi(3, apis), 1);
+    EXPECT_EQ(std::vector<int>(apis, apis + 3), (std::vector<int>{2, -1, -1}));
+}
+
+TEST(EngineEntry, OneDisplayOnThisPlatform)
+{
+    EXPECT_TRUE(AppShellIsDisplayActive(0));
+    EXPECT_FALSE(AppShellIsDisplayActive(1));
+    EXPECT_EQ(AppShellActivateDisplay(nullptr), 0);
+    EXPECT_EQ(AppShellSetDisplayParams(nullptr), 0);
+    int x = 7;
+    int y = 7;
+    const float position[2] = {10.0f, 20.0f};
+    EXPECT_EQ(AppShellRelativeMouseAt(position, &x, &y), 0);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
+TEST(EngineEntry, PauseFollowsThePlayerState)
+{
+    // Without build settings the player state does not change.
+    AppShellSetPaused(true);
+    EXPECT_FALSE(AppShellIsPaused());
+
+    GlobalGameManager buildSettings(0, kCreateObjectDefault);
+    SetGameManagerAt(10, &buildSettings);
+    AppShellSetPaused(true);
+    EXPECT_TRUE(AppShellIsPaused());
+    EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
+    AppShellSetPaused(false);
+    EXPECT_FALSE(AppShellIsPaused());
+    SetPlayerPause(kPlayerPartlyPaused);
+    EXPECT_FALSE(AppShellIsPaused()) << "only the full pause counts";
+    SetPlayerPause(kPlayerRunning);
+    SetGameManagerAt(10, nullptr);
+}
