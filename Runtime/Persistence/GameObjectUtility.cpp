@@ -3,6 +3,7 @@
 #include "Runtime/Persistence/GameObjectUtility.h"
 
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/PersistentBridge.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Persistence/BatchDelete.h"
@@ -739,6 +740,15 @@ void DestroyGameObjectHierarchy(GameObject& go)
     CollectHierarchyForDestruction(go, batch);
     CommitBatchDelete(batch);
 }
+
+void DestroyObjectDelayed(Object* object, float seconds)
+{
+    if (DelayedCallManager* manager = GetDelayedCallManager())
+        manager->Schedule(&DestroyAfterDelay, object != nullptr ? object->GetInstanceID() : 0, nullptr, nullptr,
+                          kDelayedCallFixedStep | kDelayedCallUpdate | kDelayedCallRunOnClear, seconds, 0.0f);
+}
+
+void DestroyAfterDelay(Object* object, void*) { DestroyObjectImmediateChecked(object, 0); }
 
 // --- Queries and helpers ----------------------------------------------------------------------
 

@@ -103,6 +103,11 @@ void DestroyObjectImmediateChecked(Object* object, int flags);
 // Deactivates, notifies top-down, detaches the root, then cleans up bottom-up in batches of at
 // most 256 whose memory is released on the batch deletion thread.
 void DestroyGameObjectHierarchy(GameObject& go);
+// Destroys the object after the delay in game time, through the delayed-call manager; clearing the
+// manager destroys it at once. Nothing happens without a manager.
+void DestroyObjectDelayed(Object* object, float seconds);
+// The delayed call's callback: DestroyObjectImmediateChecked with flags 0.
+void DestroyAfterDelay(Object* object, void* userData);
 
 // --- Queries and helpers ----------------------------------------------------------------------
 void BroadcastToActiveGameObjects(const MessageIdentifier& message, MessageData& data);

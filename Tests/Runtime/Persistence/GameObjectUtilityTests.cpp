@@ -1,5 +1,6 @@
 #include "Runtime/Persistence/GameObjectUtility.h"
 
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
@@ -497,6 +498,45 @@ TEST_F(GameObjectUtilityTest, HierarchyIsDestroyedInTheFixedOrder)
                                         "root.GameObject"}),
               s_Cleaned);
     EXPECT_EQ(0, TransformOf(outside)->GetChildrenCount()) << "the root left its father";
+}
+
+TEST_F(GameObjectUtilityTest, DelayedDestructionRunsThroughTheDelayedCalls)
+{
+    struct Clock : DelayedCallTimeSource
+    {
+        double now = 0.0;
+        double GetFixedStepTime() const override { return now; }
+        double GetFrameTime() const override { return now; }
+        double GetCurrentTime() const override { return now; }
+        int32_t GetFrameCount() const override { return 1; }
+    } clock;
+    SetDelayedCallTimeSource(&clock);
+    DelayedCallManager* manager = static_cast<DelayedCallManager*>(
+        CreateObjectOfClass(kClassID_DelayedCallManager, 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, manager);
+    SetGameManagerAt(kDelayedCallManagerSlot, manager);
+
+    GameObject& later = Make("later");
+    const InstanceID laterID = later.GetInstanceID();
+    DestroyObjectDelayed(&later, 1.0f);
+    clock.now = 0.5;
+    manager->Update(kDelayedCallUpdate);
+    EXPECT_EQ(&later, FindLoadedObject(laterID));
+    clock.now = 1.0;
+    manager->Update(kDelayedCallEndOfFrame);
+    EXPECT_EQ(&later, FindLoadedObject(laterID)) << "not in the end-of-frame pass";
+    manager->Update(kDelayedCallFixedStep);
+    EXPECT_EQ(nullptr, FindLoadedObject(laterID));
+
+    // Releasing the manager destroys what is still waiting.
+    GameObject& pending = Make("pending");
+    const InstanceID pendingID = pending.GetInstanceID();
+    DestroyObjectDelayed(&pending, 10.0f);
+    DestroyObjectDelayed(nullptr, 10.0f); // only its record goes
+    DestroyObjectNow(manager);
+    EXPECT_EQ(nullptr, FindLoadedObject(pendingID));
+    EXPECT_EQ(nullptr, GetDelayedCallManager());
+    SetDelayedCallTimeSource(nullptr);
 }
 
 TEST_F(GameObjectUtilityTest, OtherObjectsAreDestroyedAtOnce)
