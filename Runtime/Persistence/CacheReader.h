@@ -162,6 +162,8 @@ public:
 
     void Write(const void* source, size_t length)
     {
+        if (length == 0)
+            return;  // an empty std::vector hands over a null data pointer
         if (m_Current + length < m_End)
         {
             std::memcpy(m_Current, source, length);

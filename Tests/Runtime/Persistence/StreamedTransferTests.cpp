@@ -16,6 +16,14 @@ struct Floats
     void Transfer(T& transfer) { transfer.Transfer(values, "m_Values", 0); }
 };
 
+struct Ints
+{
+    std::vector<int32_t> values;
+    static const char* GetTypeString() { return "Ints"; }
+    template <class T>
+    void Transfer(T& transfer) { transfer.Transfer(values, "m_Values", 0); }
+};
+
 struct Text
 {
     std::string text;
@@ -150,6 +158,10 @@ TEST(StreamedTransfer, StoredSizesOfArraysStringsAndTypelessBlocks)
     floats.values.push_back(2.0f);
     floats.values.push_back(3.0f);
     EXPECT_EQ(WriteDirect(floats).size(), 4u + 12u);
+
+    // An empty list is its count alone (its data pointer is null: nothing may be copied).
+    Ints empty;
+    EXPECT_EQ(ToVector(WriteDirect(empty)), (std::vector<uint8_t>{0, 0, 0, 0}));
 
     Text text;
     text.text = "abc";
