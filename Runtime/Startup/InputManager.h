@@ -185,6 +185,8 @@ public:
 
     void RequestQuit() { m_QuitRequested = true; }
     bool IsQuitRequested() const { return m_QuitRequested; }
+    // A script that answers "OnApplicationQuit" by cancelling keeps the player running.
+    void CancelQuit() { m_QuitRequested = false; }
     bool GetSimulateMouseWithTouches() const { return m_SimulateMouseWithTouches; }
     void SetSimulateMouseWithTouches(bool simulate) { m_SimulateMouseWithTouches = simulate; }
 
