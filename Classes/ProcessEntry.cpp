@@ -5,6 +5,7 @@
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/Screen.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <csignal>
@@ -70,6 +71,35 @@ namespace
 void RegisterScriptModules() {}
 } // namespace
 
+bool ShellRunOptionsFromEnvironment(ShellRunOptions* options)
+{
+    if (const char* seconds = std::getenv("OLVEX_RUN_SECONDS"))
+    {
+        char* end = nullptr;
+        const double value = std::strtod(seconds, &end);
+        if (end == seconds || *end != '\0' || !(value >= 0.0))
+        {
+            ConsolePrintf("OLVEX_RUN_SECONDS is not a number of seconds: %s\n", seconds);
+            return false;
+        }
+        options->seconds = value;
+    }
+    if (const char* screen = std::getenv("OLVEX_SCREEN"))
+    {
+        float width = 0.0f;
+        float height = 0.0f;
+        float scale = 2.0f;
+        int consumed = 0;
+        const int fields = std::sscanf(screen, "%fx%f%n@%f%n", &width, &height, &consumed, &scale, &consumed);
+        if (fields < 2 || screen[consumed] != '\0' || !Screen::Main().Configure(Size{width, height}, scale))
+        {
+            ConsolePrintf("OLVEX_SCREEN is not <width>x<height>[@<scale>] with positive values: %s\n", screen);
+            return false;
+        }
+    }
+    return true;
+}
+
 int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunOptions& options)
 {
     SetSystemVersionFlags(kPlatformInterfaceVersion);
@@ -86,5 +116,6 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     ApplicationDriver driver(application);
     RunLoop loop(options.clock);
     const int code = driver.RunHeadless(loop, options.seconds);
+    ConsolePrintf("-> %d frames rendered\n", controller.RenderedFrames());
     return code;
 }

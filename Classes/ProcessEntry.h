@@ -31,5 +31,11 @@ struct ShellRunOptions
     FrameClock* clock = nullptr;
 };
 
+// The headless run as the environment asks for it: OLVEX_RUN_SECONDS (the run's length) and
+// OLVEX_SCREEN, the virtual screen as "<width>x<height>" in points with an optional "@<scale>"
+// (default 320x480@2). False with a report when a value does not parse; the screen is
+// configured only when every value is sound.
+bool ShellRunOptionsFromEnvironment(ShellRunOptions* options);
+
 // Everything main does; returns the process's exit code.
 int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunOptions& options);

@@ -1,5 +1,6 @@
 #include "Classes/ProcessEntry.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/Screen.h"
 #include "Tests/Classes/ShellTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -83,4 +84,45 @@ TEST(ProcessEntry, RunsTheApplicationFromLaunchToTermination)
     EXPECT_EQ(SIG_IGN, now.sa_handler);
     sigaction(SIGPIPE, &previous, nullptr);
     ClearScriptJournal();
+}
+
+TEST(ProcessEntry, RunOptionsFromTheEnvironment)
+{
+    struct Case
+    {
+        const char* seconds; // null: unset
+        const char* screen;
+        bool sound;
+        double expectedSeconds;
+        Size expectedPoints;
+        float expectedScale;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, true, 0.0, {320, 480}, 2.0f},
+        {"2.5", "640x960", true, 2.5, {640, 960}, 2.0f},
+        {"0", "1024x768@1", true, 0.0, {1024, 768}, 1.0f},
+        {"soon", nullptr, false, 0.0, {320, 480}, 2.0f},
+        {"-1", nullptr, false, 0.0, {320, 480}, 2.0f},
+        {nullptr, "0x480", false, 0.0, {320, 480}, 2.0f},
+        {nullptr, "640x960@", false, 0.0, {320, 480}, 2.0f},
+        {nullptr, "640x960 tall", false, 0.0, {320, 480}, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.seconds ? c.seconds : "-") << " " << (c.screen ? c.screen : "-"));
+        ASSERT_TRUE(Screen::Main().Configure(Size{320, 480}, 2.0f));
+        c.seconds ? setenv("OLVEX_RUN_SECONDS", c.seconds, 1) : unsetenv("OLVEX_RUN_SECONDS");
+        c.screen ? setenv("OLVEX_SCREEN", c.screen, 1) : unsetenv("OLVEX_SCREEN");
+        ShellRunOptions options;
+        LogCapture capture;
+        EXPECT_EQ(c.sound, ShellRunOptionsFromEnvironment(&options));
+        EXPECT_EQ(c.sound, capture.All().empty());
+        if (c.sound)
+            EXPECT_EQ(c.expectedSeconds, options.seconds);
+        EXPECT_EQ(c.expectedPoints, Screen::Main().Bounds().size);
+        EXPECT_EQ(c.expectedScale, Screen::Main().Scale());
+    }
+    unsetenv("OLVEX_RUN_SECONDS");
+    unsetenv("OLVEX_SCREEN");
+    Screen::Main().Configure(Size{320, 480}, 2.0f);
 }

@@ -1,0 +1,59 @@
+#include "Classes/Olvex/EngineEntryShellEngine.h"
+
+#include "Classes/Olvex/EngineEntry.h"
+#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/ScriptMessageQueue.h"
+#include "Classes/Olvex/ShellEvents.h"
+#include "Classes/OlvexAppController.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/EngineStartup.h"
+#include "Runtime/Startup/PlayerLoop.h"
+
+namespace
+{
+bool CreateHeadlessGraphicsDevice(int)
+{
+    ConsolePrintf("No graphics device in this build: frames run without rendering\n");
+    return true;
+}
+} // namespace
+
+EngineEntryShellEngine::EngineEntryShellEngine()
+{
+    AppShellCallbacks callbacks = {};
+    callbacks.createGraphicsDevice = &CreateHeadlessGraphicsDevice;
+    callbacks.graphicsInitialized = &ShellNotifyGfxInited;
+    callbacks.framerateChanged = &ShellNotifyFramerateChange;
+    AppShellSetCallbacks(callbacks);
+    GetEngineServices().savePreferences = &PlayerPrefsSave;
+    PlayerLoopServices& frame = GetPlayerLoopServices();
+    frame.deliverShellEvents = &DeliverDeferredShellEvents;
+    frame.deliverScriptMessages = &AppShellDeliverScriptMessages;
+}
+
+void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)
+{
+    AppShellParseCommandLine(argc, argv);
+}
+
+void EngineEntryShellEngine::InitNoGraphics(const std::string& bundlePath)
+{
+    AppShellInitNoGraphics(bundlePath.c_str());
+}
+
+void EngineEntryShellEngine::InitGraphics() { AppShellInitGraphics(); }
+void EngineEntryShellEngine::StartPlayer() { AppShellStartPlayer(); }
+void EngineEntryShellEngine::BeginFrame() { AppShellBeginFrame(); }
+void EngineEntryShellEngine::RunFrame() { AppShellRunFrame(); }
+void EngineEntryShellEngine::SetFocus(bool focused) { AppShellSetFocus(focused); }
+void EngineEntryShellEngine::SetPaused(bool paused) { AppShellSetPaused(paused); }
+bool EngineEntryShellEngine::IsPaused() { return AppShellIsPaused(); }
+void EngineEntryShellEngine::NotePausing() { NotePendingShellEvent(PendingShellEvent::Pausing); }
+void EngineEntryShellEngine::NoteResumed() { NotePendingShellEvent(PendingShellEvent::Resuming); }
+void EngineEntryShellEngine::Cleanup() { AppShellCleanup(); }
+int EngineEntryShellEngine::TargetFrameRate() { return GetTargetFrameRate(); }
+
+int EngineEntryShellEngine::BackgroundBehavior()
+{
+    return 0;
+}

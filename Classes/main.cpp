@@ -1,0 +1,13 @@
+// The client program: the shell's process entry driving the engine through its entry points,
+// headless, for as long as OLVEX_RUN_SECONDS says (until the game quits when unset).
+#include "Classes/Olvex/EngineEntryShellEngine.h"
+#include "Classes/ProcessEntry.h"
+
+int main(int argc, char** argv)
+{
+    ShellRunOptions options;
+    if (!ShellRunOptionsFromEnvironment(&options))
+        return 1;
+    EngineEntryShellEngine engine;
+    return ShellProcessMain(argc, argv, engine, options);
+}

@@ -1,0 +1,74 @@
+#include "Classes/Olvex/EngineEntryShellEngine.h"
+#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/ScriptMessageQueue.h"
+#include "Classes/Olvex/ShellEvents.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Startup/PlayerLoop.h"
+#include "Tests/Classes/ShellTestSupport.h"
+#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The engine's entry points with the shell's services installed, a player whose pause state
+// can change (build settings present), and preferences in a fresh folder.
+class EngineEntryShellEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ClearScriptJournal();
+        SetGameManagerAt(10, &buildSettings);
+        SetPlayerPrefsStore(&store);
+    }
+    void TearDown() override
+    {
+        engine.SetPaused(false);
+        SetPlayerPrefsStore(nullptr);
+        SetGameManagerAt(10, nullptr);
+        ResetPlayerLoopState();
+        ClearScriptJournal();
+    }
+
+    FileTestFolder folder;
+    UserDefaults store{folder / "Defaults"};
+    GlobalGameManager buildSettings{0, kCreateObjectDefault};
+    EngineEntryShellEngine engine;
+};
+} // namespace
+
+TEST_F(EngineEntryShellEngineTest, PausingAndResumingWriteThePreferences)
+{
+    PlayerPrefsSetInt("level", 4);
+    engine.SetPaused(true);
+    EXPECT_TRUE(engine.IsPaused());
+    {
+        UserDefaults onDisk(folder / "Defaults");
+        ASSERT_TRUE(onDisk.Load());
+        ASSERT_TRUE(onDisk.Lookup("level").has_value());
+        EXPECT_EQ(4, onDisk.Lookup("level")->integer);
+    }
+    PlayerPrefsSetString("name", "x");
+    engine.SetPaused(false);
+    EXPECT_FALSE(engine.IsPaused());
+    UserDefaults onDisk(folder / "Defaults");
+    ASSERT_TRUE(onDisk.Load());
+    EXPECT_TRUE(onDisk.Lookup("name").has_value());
+}
+
+TEST_F(EngineEntryShellEngineTest, TheEnginesFrameDeliversShellEventsAndMessages)
+{
+    ScriptedObject bridge("OlvexIOSBridge");
+    engine.NotePausing();
+    engine.NoteResumed();
+    AppShellQueueScriptMessage("OlvexIOSBridge", "Callback", "a=1&b=2");
+    PlayerLoop();
+    EXPECT_EQ((std::vector<std::string>{"OlvexIOSBridge.OnApplicationPause(true)",
+                                        "OlvexIOSBridge.OnApplicationPause(false)",
+                                        "OlvexIOSBridge.Callback(\"a=1&b=2\")"}),
+              ScriptJournal());
+    EXPECT_FALSE(IsShellEventPending(PendingShellEvent::Pausing));
+    EXPECT_EQ(0u, QueuedScriptMessageCount());
+}
