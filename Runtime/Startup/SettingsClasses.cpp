@@ -1,6 +1,9 @@
 #include "Runtime/Startup/SettingsClasses.h"
 
+#include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/InputManager.h"
+#include "Runtime/Startup/PlayerSettings.h"
+#include "Runtime/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Startup/TimeManager.h"
 
 void PublishSettingsClasses()
@@ -9,4 +12,10 @@ void PublishSettingsClasses()
                           nullptr);
     PublishClassCallbacks(kClassID_InputManager, &ProduceObject<InputManager>, sizeof(InputManager),
                           &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
+    PublishClassCallbacks(kClassID_PlayerSettings, &ProduceObject<PlayerSettings>, sizeof(PlayerSettings), nullptr,
+                          &PlayerSettings::PostInitializeClass, nullptr);
+    PublishClassCallbacks(kClassID_BuildSettings, &ProduceObject<BuildSettings>, sizeof(BuildSettings), nullptr,
+                          nullptr, nullptr);
+    PublishClassCallbacks(kClassID_RuntimeInitializeOnLoadManager, &ProduceObject<RuntimeInitializeOnLoadManager>,
+                          sizeof(RuntimeInitializeOnLoadManager), nullptr, nullptr, nullptr);
 }

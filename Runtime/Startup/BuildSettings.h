@@ -1,0 +1,139 @@
+#pragma once
+// BuildSettings: the build the player runs from. The scene list (the position of a scene is its
+// index), a few feature switches that rendering and the player loop read directly, the engine
+// version text of the data and the preferred graphics APIs.
+//
+// Scene 0 is read from "mainData" (which also holds the global managers), scene i from
+// "level<i-1>"; the build always has a scene 0, with an empty name when the list was empty.
+//
+// Written only while the global managers load at start-up, read-only afterwards (worker threads
+// read the shadow switches without a lock).
+// Failures: none reported here; an index outside the scenes answers the empty string and an
+// unknown scene name -1, for the scene loader to report.
+//
+// Serialized form (class version 2, root "Base" typed "BuildSettings"): "scenes",
+// "preloadedPlugins" (vectors of strings), nine bools, alignment, "m_Version", the maps
+// "runtimeClassHashes" (int -> Hash128) and "scriptHashes" (Hash128 -> Hash128), "m_GraphicsAPIs".
+
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Persistence/SerializeTraits.h"
+#include "Runtime/Services/Utility/ValueTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+// A 128-bit hash as stored: sixteen UInt8 fields "bytes[0]" to "bytes[15]".
+struct StoredHash128 : Hash128
+{
+    static const char* GetTypeString() { return "Hash128"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
+                                               "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+                                               "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
+                                               "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+        for (int i = 0; i < 16; ++i)
+            transfer.Transfer(bytes[i], kNames[i]);
+    }
+};
+
+// One entry of a stored map.
+template <class K, class V>
+struct StoredPair
+{
+    K first{};
+    V second{};
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+        transfer.Transfer(second, "second");
+    }
+};
+
+// A stored map, held as its pairs in stored order; streamed like a vector, typed "map".
+template <class P>
+class StoredMap : public std::vector<P>
+{
+};
+template <class P>
+struct TransferArrayTraits<StoredMap<P>> : std::true_type
+{
+    using Element = P;
+    static constexpr const char* kTypeName = "map";
+};
+
+class BuildSettings : public GlobalGameManager
+{
+public:
+    static constexpr int kClassID = kClassID_BuildSettings;
+    static constexpr const char* kDefaultVersion = "1.6.0";
+
+    BuildSettings(int memoryLabel, ObjectCreationMode mode);
+
+    // Derives the level file names and the version number; gives an empty build its scene 0.
+    void AwakeAfterLoad(int awakeMode) override;
+    int ClassIDOfInstance() const override { return kClassID; }
+    static const char* GetTypeString() { return "BuildSettings"; }
+    OLVEX_DECLARE_SERIALIZE
+
+    // The data file of a scene index; "" outside the list.
+    std::string GetLevelFileName(int index) const;
+    // The first scene whose name equals `name`, ignoring ASCII case; -1 when none does.
+    int FindSceneIndex(const std::string& name) const;
+    // The scene's file name without folders and extension; "" outside the list.
+    std::string GetSceneName(int index) const;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        GlobalGameManager::Transfer(transfer);
+        transfer.SetVersion(2);
+        transfer.Transfer(scenes, "scenes");
+        transfer.Transfer(preloadedPlugins, "preloadedPlugins");
+        transfer.Transfer(hasRenderTexture, "hasRenderTexture");
+        transfer.Transfer(isEmbedded, "isEmbedded");
+        transfer.Transfer(hasShadows, "hasShadows");
+        transfer.Transfer(hasSoftShadows, "hasSoftShadows");
+        transfer.Transfer(hasLocalLightShadows, "hasLocalLightShadows");
+        transfer.Transfer(enableDynamicBatching, "enableDynamicBatching");
+        transfer.Transfer(isDebugBuild, "isDebugBuild");
+        transfer.Transfer(usesOnMouseEvents, "usesOnMouseEvents");
+        transfer.Transfer(hasClusterRendering, "hasClusterRendering");
+        transfer.Align();
+        transfer.Transfer(m_Version, "m_Version");
+        transfer.Transfer(runtimeClassHashes, "runtimeClassHashes");
+        transfer.Transfer(scriptHashes, "scriptHashes");
+        transfer.Transfer(m_GraphicsAPIs, "m_GraphicsAPIs");
+    }
+
+    // Stored.
+    std::vector<std::string> scenes;
+    std::vector<std::string> preloadedPlugins;
+    bool hasRenderTexture = true;
+    bool isEmbedded = false;
+    bool hasShadows = true;
+    bool hasSoftShadows = true;
+    bool hasLocalLightShadows = true;
+    bool enableDynamicBatching = true;
+    bool isDebugBuild = true;
+    bool usesOnMouseEvents = true;
+    bool hasClusterRendering = false;
+    std::string m_Version = kDefaultVersion;
+    StoredMap<StoredPair<int32_t, StoredHash128>> runtimeClassHashes;
+    StoredMap<StoredPair<StoredHash128, StoredHash128>> scriptHashes;
+    std::vector<int32_t> m_GraphicsAPIs; // 8 OpenGL ES 2.0, 11 OpenGL ES 3, 16 Metal; preferred first
+
+    // Derived when loaded.
+    std::vector<std::string> levelFileNames;
+    uint32_t versionNumber;
+};
+
+// The manager in its slot of the manager table; null before the global managers load.
+BuildSettings* BuildSettingsInstance();
+// The same slot, for callers that only ask whether the build settings exist.
+inline BuildSettings* BuildSettingsInstancePtr() { return BuildSettingsInstance(); }
