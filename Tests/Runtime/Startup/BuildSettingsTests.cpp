@@ -111,6 +111,9 @@ TEST(BuildSettings, TypeTreeFollowsTheStoredLayout)
                                                 "scriptHashes", "m_GraphicsAPIs"}));
     EXPECT_NE(tree.Root().FindChildByPath("hasClusterRendering").GetNode().m_MetaFlag & kAlignBytesFlag, 0u);
     EXPECT_STREQ(tree.Root().FindChildByPath("scenes.Array.data").GetTypeName(), "string");
+    EXPECT_STREQ(tree.Root().FindChildByPath("runtimeClassHashes").GetTypeName(), "map");
+    EXPECT_STREQ(tree.Root().FindChildByPath("scriptHashes").GetTypeName(), "map");
+    EXPECT_STREQ(tree.Root().FindChildByPath("preloadedPlugins").GetTypeName(), "vector");
     TypeTreeIterator pair = tree.Root().FindChildByPath("runtimeClassHashes.Array.data");
     EXPECT_STREQ(pair.GetTypeName(), "pair");
     EXPECT_STREQ(tree.Root().FindChildByPath("runtimeClassHashes.Array.data.first").GetTypeName(), "int");
