@@ -8,8 +8,8 @@
 
 void PublishSettingsClasses()
 {
-    PublishClassCallbacks(kClassID_TimeManager, &ProduceObject<TimeManager>, sizeof(TimeManager), nullptr, nullptr,
-                          nullptr);
+    PublishClassCallbacks(kClassID_TimeManager, &ProduceObject<TimeManager>, sizeof(TimeManager),
+                          &TimeManager::InitializeClass, nullptr, &TimeManager::CleanupClass);
     PublishClassCallbacks(kClassID_InputManager, &ProduceObject<InputManager>, sizeof(InputManager),
                           &InputManager::InitializeClass, nullptr, &InputManager::CleanupClass);
     PublishClassCallbacks(kClassID_PlayerSettings, &ProduceObject<PlayerSettings>, sizeof(PlayerSettings), nullptr,

@@ -1,5 +1,6 @@
 #include "Runtime/Startup/TimeManager.h"
 
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Persistence/ConvertingRead.h"
 #include "Runtime/Services/Platform/Platform.h"
 
@@ -9,6 +10,33 @@
 namespace
 {
 TimeManagerClock s_Clock = nullptr;
+
+// The delayed calls read the clocks of whichever time manager holds the slot.
+class TimeManagerCallClocks : public DelayedCallTimeSource
+{
+public:
+    double GetFixedStepTime() const override { return Read(&TimeManager::GetFixedTime, 0.0); }
+    double GetFrameTime() const override { return Read(&TimeManager::GetFrameTime, 0.0); }
+    double GetCurrentTime() const override { return Read(&TimeManager::GetTime, 0.0); }
+    int32_t GetFrameCount() const override { return Read(&TimeManager::GetFrameCount, 0); }
+
+private:
+    template <class R>
+    static R Read(R (TimeManager::*getter)() const, R fallback)
+    {
+        const TimeManager* time = TimeManagerInstance();
+        return time != nullptr ? (time->*getter)() : fallback;
+    }
+};
+TimeManagerCallClocks s_CallClocks;
+} // namespace
+
+void TimeManager::InitializeClass() { SetDelayedCallTimeSource(&s_CallClocks); }
+
+void TimeManager::CleanupClass()
+{
+    if (GetDelayedCallTimeSource() == &s_CallClocks)
+        SetDelayedCallTimeSource(nullptr);
 }
 
 void TimeManager::SetClock(TimeManagerClock clock) { s_Clock = clock; }

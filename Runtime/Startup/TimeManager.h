@@ -71,6 +71,7 @@ public:
     float GetSmoothDeltaTime() const { return m_ActiveClock.smoothedDelta; }
     float GetInverseDeltaTime() const { return m_ActiveClock.inverseDelta; }
     double GetFixedTime() const { return m_FixedClock.now; }
+    double GetFrameTime() const { return m_DynamicClock.now; }
     float GetFixedDeltaTime() const { return m_FixedClock.delta; }
     float GetMaximumDeltaTime() const { return m_MaximumTimestep; }
     float GetTimeScale() const { return m_TimeScale; }
@@ -85,6 +86,10 @@ public:
     void SetFixedDeltaTime(float seconds) { m_FixedClock.delta = seconds; }
     void SetMaximumDeltaTime(float seconds) { m_MaximumTimestep = seconds; }
     void SetTimeScale(float scale) { m_TimeScale = scale; }
+
+    // Class callbacks: the delayed calls read their clocks from the time manager in its slot.
+    static void InitializeClass();
+    static void CleanupClass();
 
     // The process-wide clock source; null restores the platform's.
     static void SetClock(TimeManagerClock clock);

@@ -1,5 +1,7 @@
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Startup/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -267,5 +269,44 @@ TEST_F(TimeManagerTest, AFieldMissingFromStoredDataKeepsItsValue)
     EXPECT_EQ(time->GetFixedDeltaTime(), 0.04f);
     EXPECT_EQ(time->GetMaximumDeltaTime(), 0.33333334f);
     EXPECT_EQ(time->GetTimeScale(), 3.0f);
+}
+
+void CountCall(Object*, void* userData) { ++*static_cast<int*>(userData); }
+
+TEST_F(TimeManagerTest, DelayedCallsRunOnTheClocksOfTheManagerInItsSlot)
+{
+    EnsureSettingsClasses();
+    DelayedCallTimeSource* clocks = GetDelayedCallTimeSource();
+    ASSERT_NE(clocks, nullptr) << "the class initialization installs the clocks";
+    SetGameManagerAt(kTimeManagerSlot, &*time);
+    RunFrame(0.0);
+    RunFrame(0.0);
+    s_ClockNow += 0.05;
+    time->Update();
+    EXPECT_EQ(clocks->GetFrameCount(), 3);
+    EXPECT_EQ(clocks->GetFrameTime(), time->GetTime());
+    ASSERT_TRUE(time->StepFixedTime());
+    EXPECT_EQ(clocks->GetCurrentTime(), time->GetFixedTime()) << "inside a fixed step: the fixed clock";
+    EXPECT_EQ(clocks->GetFixedStepTime(), time->GetFixedTime());
+    EXPECT_NE(clocks->GetCurrentTime(), clocks->GetFrameTime());
+    while (time->StepFixedTime())
+    {
+    }
+
+    ManagerHandle<DelayedCallManager> calls(
+        static_cast<DelayedCallManager*>(CreateObjectOfClass(kClassID_DelayedCallManager, 0, kMemBaseObject,
+                                                             kCreateObjectDefault)));
+    ManagerHandle<TimeManager> owner = NewManager<TimeManager>(); // any live object to bind the call to
+    int runs = 0;
+    calls->Schedule(&CountCall, owner->GetInstanceID(), &runs, nullptr, kDelayedCallUpdate, 0.1f, 0.0f);
+    RunFrame(0.05);
+    calls->Update(kDelayedCallUpdate);
+    EXPECT_EQ(runs, 0);
+    RunFrame(0.06);
+    calls->Update(kDelayedCallUpdate);
+    EXPECT_EQ(runs, 1) << "due once game time has moved 0.1 s";
+
+    SetGameManagerAt(kTimeManagerSlot, nullptr);
+    EXPECT_EQ(clocks->GetFrameCount(), 0) << "no manager: the clocks read zero";
 }
 } // namespace
