@@ -184,8 +184,6 @@ public:
     int32_t GetIMECompositionMode() const { return m_IMECompositionMode; }
 
     void RequestQuit() { m_QuitRequested = true; }
-    // A script may take the request back while the quit message is being delivered.
-    void CancelQuit() { m_QuitRequested = false; }
     bool IsQuitRequested() const { return m_QuitRequested; }
     // A script that answers "OnApplicationQuit" by cancelling keeps the player running.
     void CancelQuit() { m_QuitRequested = false; }
