@@ -45,15 +45,9 @@ void OlvexAppController::SetMessagingApp(std::string bundleIdentifier, std::func
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
-bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions& options)
+bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions&)
 {
     ConsolePrintf("-> applicationDidFinishLaunching()\n");
-    // Notifications that launched the application reach observers as if they had arrived
-    // while it ran.
-    if (options.localNotification)
-        NotificationCenter::Default().Post(kOlvexDidReceiveLocalNotification, this, *options.localNotification);
-    if (options.remoteNotification)
-        NotificationCenter::Default().Post(kOlvexDidReceiveRemoteNotification, this, *options.remoteNotification);
     if (!GeneratingDeviceOrientationNotifications())
         BeginGeneratingDeviceOrientationNotifications();
 
@@ -181,7 +175,7 @@ bool OlvexAppController::OpenURL(Application&, const URL& url, const std::string
         info["sourceApplication"] = *sourceApplication;
     if (annotation != nullptr)
         info["annotation"] = *annotation;
-    NotificationCenter::Default().Post(kOlvexOnOpenURL, this, std::move(info));
+    ShellPostAppNotification(kOlvexOnOpenURL, info);
 
     ConsolePrintf("%s\n", sourceApplication != nullptr ? sourceApplication->c_str() : "(no source application)");
     if (sourceApplication != nullptr && !m_MessagingAppID.empty() && *sourceApplication == m_MessagingAppID)
@@ -269,6 +263,23 @@ void OlvexAppController::CallbackFramerateChange(int targetFrameRate)
 {
     if (m_DisplayLink)
         m_DisplayLink->SetFrameInterval(DisplayLinkIntervalOnChange(targetFrameRate));
+}
+
+void ShellPostAppNotification(const char* name, const UserInfo& userInfo)
+{
+    NotificationCenter::Default().Post(name, OlvexAppController::Current(), userInfo);
+}
+
+ViewController* ShellRootViewController()
+{
+    OlvexAppController* controller = OlvexAppController::Current();
+    return controller != nullptr ? controller->RootViewController() : nullptr;
+}
+
+View* ShellGameView()
+{
+    OlvexAppController* controller = OlvexAppController::Current();
+    return controller != nullptr ? controller->GameView() : nullptr;
 }
 
 void ShellNotifyGfxInited()

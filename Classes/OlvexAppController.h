@@ -106,6 +106,13 @@ private:
     int m_RenderedFrames = 0;
 };
 
+// Posts the name through the default notification centre with the current controller (the
+// application delegate) as sender.
+void ShellPostAppNotification(const char* name, const UserInfo& userInfo = {});
+// The current controller's root view controller and game view (null before launch).
+ViewController* ShellRootViewController();
+View* ShellGameView();
+
 // The engine's callbacks into the shell; they reach the current controller (none: ignored).
 void ShellNotifyGfxInited();
 void ShellNotifyPresent(const OlvexFrameStats* stats);

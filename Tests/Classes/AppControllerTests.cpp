@@ -81,6 +81,8 @@ TEST_F(AppControllerTest, LifeCycleLinesInOrderAndTheEngineStartsOnce)
     ASSERT_NE(nullptr, controller.GetWindow());
     EXPECT_EQ(controller.RootViewController(), controller.GetWindow()->RootViewController());
     EXPECT_EQ(controller.GameView(), controller.RootViewController()->GetView());
+    EXPECT_EQ(controller.RootViewController(), ShellRootViewController());
+    EXPECT_EQ(controller.GameView(), ShellGameView());
 }
 
 TEST_F(AppControllerTest, ResignWithBackgroundBehaviourZeroRendersOneMoreFrameThenPauses)
@@ -208,8 +210,11 @@ TEST_F(AppControllerTest, MessagingAppCallbackGoesToItsBridgeAndItsCodeIsNeverLo
     std::vector<std::string> handled;
     controller.SetMessagingApp("org.example.messenger", [&](const URL& url) { handled.push_back(url.absoluteString); });
     UserInfo posted;
-    const ObserverToken token = NotificationCenter::Default().AddObserver(
-        kOlvexOnOpenURL, nullptr, [&](const Notification& n) { posted = n.userInfo; });
+    const void* sender = nullptr;
+    const ObserverToken token = NotificationCenter::Default().AddObserver(kOlvexOnOpenURL, nullptr, [&](const Notification& n) {
+        posted = n.userInfo;
+        sender = n.object;
+    });
     LaunchAndStart();
     ClearScriptJournal();
     const std::string source = "org.example.messenger";
@@ -218,6 +223,7 @@ TEST_F(AppControllerTest, MessagingAppCallbackGoesToItsBridgeAndItsCodeIsNeverLo
     NotificationCenter::Default().RemoveObserver(token);
 
     EXPECT_EQ((std::vector<std::string>{"wx123://oauth?code=SECRET42&state=s"}), handled);
+    EXPECT_EQ(&controller, sender);
     EXPECT_EQ("wx123://oauth?code=SECRET42&state=s", posted["url"]);
     EXPECT_EQ("org.example.messenger", posted["sourceApplication"]);
     EXPECT_EQ(0u, posted.count("annotation"));
