@@ -7,6 +7,7 @@
 #include "Classes/OlvexAppController.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/EngineStartup.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/PlayerLoop.h"
 
 namespace
@@ -55,5 +56,7 @@ int EngineEntryShellEngine::TargetFrameRate() { return GetTargetFrameRate(); }
 
 int EngineEntryShellEngine::BackgroundBehavior()
 {
-    return 0;
+    // Without loaded player settings, the setting's default: pause.
+    const PlayerSettings* settings = PlayerSettingsInstance();
+    return settings != nullptr ? settings->iosAppInBackgroundBehavior : 0;
 }

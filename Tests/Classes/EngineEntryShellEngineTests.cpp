@@ -5,6 +5,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Startup/PlayerLoop.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Tests/Classes/ShellTestSupport.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 
@@ -71,4 +72,18 @@ TEST_F(EngineEntryShellEngineTest, TheEnginesFrameDeliversShellEventsAndMessages
               ScriptJournal());
     EXPECT_FALSE(IsShellEventPending(PendingShellEvent::Pausing));
     EXPECT_EQ(0u, QueuedScriptMessageCount());
+}
+
+TEST_F(EngineEntryShellEngineTest, BackgroundBehaviourAndFrameRateComeFromTheEngine)
+{
+    EXPECT_EQ(0, engine.BackgroundBehavior()) << "without player settings the default pauses";
+    PlayerSettings settings(0, kCreateObjectDefault);
+    settings.iosAppInBackgroundBehavior = 2;
+    SetGameManagerAt(0, &settings);
+    EXPECT_EQ(2, engine.BackgroundBehavior());
+    SetGameManagerAt(0, nullptr);
+
+    EXPECT_EQ(-1, engine.TargetFrameRate());
+    SetTargetFrameRate(45);
+    EXPECT_EQ(45, engine.TargetFrameRate());
 }
