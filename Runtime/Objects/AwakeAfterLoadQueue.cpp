@@ -1,8 +1,138 @@
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+ScriptExecutionOrderFunction s_ExecutionOrder = nullptr;
+
+int ExecutionOrderOf(InstanceID id)
+{
+    Object* object = PPtr<Object>(id);
+    if (object == nullptr || s_ExecutionOrder == nullptr ||
+        !IsDerivedFromClassID(object->GetClassID(), kClassID_ScriptBehaviour))
+        return 0;
+    return s_ExecutionOrder(object);
+}
+} // namespace
+
+void SetScriptExecutionOrderFunction(ScriptExecutionOrderFunction function) { s_ExecutionOrder = function; }
+
+AwakeAfterLoadQueue::AwakeAfterLoadQueue(MemoryLabel label) : m_Label(label)
+{
+    for (dynamic_array<Entry>& bucket : m_Buckets)
+        bucket = dynamic_array<Entry>(label);
+}
+
+int AwakeAfterLoadQueue::BucketOf(Object* object)
+{
+    const int classID = object->GetClassID();
+    if (classID == kClassID_Animator)
+        return kAnimatorBucket;
+    if (classID == kClassID_ScriptBehaviour)
+        return kScriptBehaviourBucket;
+    if (classID == 156)
+        return kBucket156;
+    if (classID == kClassID_Rigidbody2D || classID == kClassID_Rigidbody)
+        return kRigidbodyBucket;
+    if (IsDerivedFromClassID(classID, kClassID_Collider2D))
+        return kCollider2DBucket;
+    if (classID == 223)
+        return kBucket223;
+    if (classID == kClassID_RectTransform)
+        return kRectTransformBucket;
+    if (IsDerivedFromClassID(classID, kClassID_Transform) && static_cast<Transform*>(object)->GetParent() == nullptr)
+        return kRootTransformBucket;
+    if (classID == kClassID_GameObject || IsDerivedFromClassID(classID, kClassID_Component))
+        return kSceneObjectBucket;
+    if (IsDerivedFromClassID(classID, kClassID_GameManager))
+        return kManagerBucket;
+    return kAssetBucket;
+}
+
+void AwakeAfterLoadQueue::Reserve(size_t count)
+{
+    // A hint only: most of what becomes live together are assets or scene objects.
+    m_Buckets[kAssetBucket].reserve(count);
+    m_Buckets[kSceneObjectBucket].reserve(count);
+}
+
+void AwakeAfterLoadQueue::Add(Object* object)
+{
+    m_Buckets[BucketOf(object)].push_back(Entry{object, object->GetInstanceID(), object->GetClassID()});
+}
+
+size_t AwakeAfterLoadQueue::size() const
+{
+    size_t count = 0;
+    for (const dynamic_array<Entry>& bucket : m_Buckets)
+        count += bucket.size();
+    return count;
+}
+
+void AwakeAfterLoadQueue::RegisterAllInObjectMap()
+{
+    LockInstanceIDToObjectMap();
+    for (dynamic_array<Entry>& bucket : m_Buckets)
+        for (Entry& entry : bucket)
+            SetClassIDAndAddToInstanceIDMap(entry.object);
+    UnlockInstanceIDToObjectMap();
+}
+
+void AwakeAfterLoadQueue::AwakeBucket(const dynamic_array<Entry>& bucket, int awakeMode)
+{
+    for (const Entry& entry : bucket)
+        if (Object* object = PPtr<Object>(entry.instanceID))
+            object->AwakeAfterLoad(awakeMode);
+}
+
+void AwakeAfterLoadQueue::AwakeAllSortedByID()
+{
+    for (dynamic_array<Entry>& bucket : m_Buckets)
+    {
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; });
+        AwakeBucket(bucket, kAwakeLoadedFromFile);
+    }
+}
+
 void AwakeAfterLoadQueue::AwakeAll(int awakeMode)
 {
-    for (size_t i = 0; i < m_Objects.size(); ++i)
-        if (Object* object = FindLoadedObject(m_Objects[i]))
-            object->AwakeAfterLoad(awakeMode);
+    for (int index = 0; index < kBucketCount; ++index)
+    {
+        dynamic_array<Entry>& bucket = m_Buckets[index];
+        if (index == kScriptBehaviourBucket)
+        {
+            // Orders are looked up once, not in every comparison.
+            std::vector<std::pair<int, Entry>> keyed;
+            keyed.reserve(bucket.size());
+            for (const Entry& entry : bucket)
+                keyed.emplace_back(ExecutionOrderOf(entry.instanceID), entry);
+            std::sort(keyed.begin(), keyed.end(),
+                      [](const std::pair<int, Entry>& a, const std::pair<int, Entry>& b)
+                      {
+                          if (a.first != b.first)
+                              return a.first < b.first;
+                          return a.second.instanceID > b.second.instanceID;
+                      });
+            for (size_t i = 0; i < keyed.size(); ++i)
+                bucket[i] = keyed[i].second;
+        }
+        AwakeBucket(bucket, awakeMode);
+    }
+}
+
+void AwakeAfterLoadQueue::ClearBucket(int index)
+{
+    m_Buckets[index] = dynamic_array<Entry>(m_Label);
+}
+
+void AwakeAfterLoadQueue::Clear()
+{
+    for (int index = 0; index < kBucketCount; ++index)
+        ClearBucket(index);
 }

@@ -1,23 +1,79 @@
 #pragma once
-// AwakeAfterLoadQueue: objects that become live together, awakened together after the pass
-// that gathered them. Here the queue keeps the order in which objects were added; the class
-// buckets of loading order arrive with the loading code.
-// Threads: main thread only.
+// AwakeAfterLoadQueue: objects that become live together (read from files, cloned, or
+// activated with their game object), awakened bucket by bucket in an order that lets each rely
+// on the others: managers, assets, then scene objects with physics bodies before colliders,
+// transforms before what hangs on them (child transforms before root transforms), animators,
+// and script behaviours last in their script execution order.
+//
+// Owns: eleven buckets of {object, id, class id} under the label given at construction.
+// Threads: main thread only. RegisterAllInObjectMap takes the object-map lock once.
+// Failures: an entry whose id no longer resolves when its turn comes is skipped.
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 
+// The script execution order of a script behaviour (0 for anything else). The scripting layer
+// installs it; until then every behaviour has order 0.
+typedef int (*ScriptExecutionOrderFunction)(Object* behaviour);
+void SetScriptExecutionOrderFunction(ScriptExecutionOrderFunction function);
+
+// Awake modes passed to Object::AwakeAfterLoad by the queue's callers.
+enum AwakeMode : int
+{
+    kAwakeLoadedFromFile = 3,
+    kAwakeCloned = 4,
+    kAwakeActivated = 8,
+};
+
 class AwakeAfterLoadQueue
 {
 public:
-    explicit AwakeAfterLoadQueue(MemoryLabel label) : m_Objects(label) {}
+    static constexpr int kBucketCount = 11;
+    enum Bucket : int
+    {
+        kManagerBucket = 0,
+        kAssetBucket = 1,
+        kBucket223 = 2,
+        kRectTransformBucket = 3,
+        kRigidbodyBucket = 4,
+        kCollider2DBucket = 5,
+        kSceneObjectBucket = 6, // game objects, components, transforms with a parent
+        kRootTransformBucket = 7,
+        kAnimatorBucket = 8,
+        kBucket156 = 9,
+        kScriptBehaviourBucket = 10,
+    };
+    struct Entry
+    {
+        Object* object;
+        InstanceID instanceID;
+        int classID;
+    };
 
-    // Objects are held by id: one destroyed while others awaken is skipped.
-    void Add(Object* object) { m_Objects.push_back(object->GetInstanceID()); }
-    size_t size() const { return m_Objects.size(); }
-    // Calls AwakeAfterLoad(awakeMode) on every queued object that is still live.
+    explicit AwakeAfterLoadQueue(MemoryLabel label);
+    AwakeAfterLoadQueue(const AwakeAfterLoadQueue&) = delete;
+    AwakeAfterLoadQueue& operator=(const AwakeAfterLoadQueue&) = delete;
+
+    static int BucketOf(Object* object);
+
+    void Reserve(size_t count);
+    void Add(Object* object);
+    size_t size() const;
+    const dynamic_array<Entry>& GetBucket(int index) const { return m_Buckets[index]; }
+
+    // Enters every queued object into the object map, under its lock.
+    void RegisterAllInObjectMap();
+    // Mode 3, each bucket by ascending id.
+    void AwakeAllSortedByID();
+    // Buckets in order; only script behaviours are sorted (execution order, then larger id first).
     void AwakeAll(int awakeMode);
 
+    void ClearBucket(int index);
+    void Clear();
+
 private:
-    dynamic_array<InstanceID> m_Objects;
+    void AwakeBucket(const dynamic_array<Entry>& bucket, int awakeMode);
+
+    MemoryLabel m_Label;
+    dynamic_array<Entry> m_Buckets[kBucketCount];
 };

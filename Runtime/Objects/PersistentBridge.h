@@ -37,6 +37,9 @@ public:
     virtual Object* ObjectBeingLoaded(InstanceID id) = 0;
     virtual LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID id) = 0;
     virtual InstanceID LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local) = 0;
+    // Once the global managers are loaded: ids of files continue from at least 10002 and
+    // runtime ids from at most -10002.
+    virtual void ReserveLowInstanceIDs() { ReserveRuntimeInstanceIDs(); }
 };
 
 void SetPersistentManagerBridge(PersistentManagerBridge* bridge);
@@ -48,3 +51,5 @@ void LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local, I
 Object* DereferenceInstanceID(InstanceID id);
 Object* ResolveLoadedReference(InstanceID id, bool threaded);
 Object* DereferenceInstanceIDOnThread(InstanceID id, int flags);
+// The bridge's ReserveLowInstanceIDs, or only the runtime ids when no bridge is installed.
+void ReserveLowInstanceIDsOfFiles();

@@ -1,0 +1,506 @@
+// The persistent manager's files, paths and identifiers; object loading is in
+// PersistentManagerLoading.cpp.
+
+#include "Runtime/Persistence/PersistentManager.h"
+
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Persistence/SerializedFile.h"
+#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Runtime/Services/Files/FileSystem.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Utility/StringUtility.h"
+
+#include <algorithm>
+
+namespace
+{
+PersistentManager* s_PersistentManager = nullptr;
+
+bool IsBuiltinResourcePath(const std::string& path)
+{
+    return CompareIgnoreCase(path, "library/olvex default resources") == 0 ||
+           CompareIgnoreCase(path, "library/olvex editor resources") == 0;
+}
+
+// The global managers of a data file for the manager table: every object with its class id
+// and the id this manager gives it.
+void ListObjectsOfFile(const char* path, dynamic_array<FileManagerEntry>& out)
+{
+    if (s_PersistentManager == nullptr)
+        return;
+    PersistentManager& pm = *s_PersistentManager;
+    pm.Lock();
+    std::vector<int64_t> ids;
+    std::vector<int> classIDs;
+    pm.GetAllFileIDsAndClassIDs(path, ids, classIDs);
+    for (size_t i = 0; i < ids.size(); ++i)
+        out.push_back(FileManagerEntry{classIDs[i], pm.GetInstanceIDFromPathAndFileID(path, ids[i])});
+    pm.Unlock();
+}
+} // namespace
+
+void LoadProgress::Step()
+{
+    done = std::min(done + 1.0f, total);
+    if (output != nullptr)
+        *output = total == 0.0f ? 1.0f : done * scale / total;
+}
+
+// --- Creation ----------------------------------------------------------------------------------
+
+PersistentManager::PersistentManager()
+{
+    RegisterPrimitiveConverters();
+}
+
+PersistentManager::~PersistentManager()
+{
+    ScopedMutexLock lock(m_TableMutex);
+    for (size_t i = 0; i < m_Streams.size(); ++i)
+        CloseStream(static_cast<int>(i), true);
+    ClearPrimitiveConverters();
+}
+
+void CreatePersistentManager()
+{
+    if (s_PersistentManager != nullptr)
+        return;
+    s_PersistentManager = OLVEX_NEW(PathNamePersistentManager, kMemManager)();
+    SetPersistentManagerBridge(s_PersistentManager);
+    SetFileManagerListSource(&ListObjectsOfFile);
+}
+
+void DestroyPersistentManager()
+{
+    if (s_PersistentManager == nullptr)
+        return;
+    SetFileManagerListSource(nullptr);
+    if (GetPersistentManagerBridge() == s_PersistentManager)
+        SetPersistentManagerBridge(nullptr);
+    OLVEX_DELETE(s_PersistentManager, kMemManager);
+    s_PersistentManager = nullptr;
+    DestroyAsyncReadManager();
+}
+
+PersistentManager& GetPersistentManager() { return *s_PersistentManager; }
+PersistentManager* GetPersistentManagerPtr() { return s_PersistentManager; }
+
+// --- Paths -------------------------------------------------------------------------------------
+
+void PersistentManager::AddStream()
+{
+    m_Streams.emplace_back();
+    m_LocalToGlobal.emplace_back();
+    m_GlobalToLocal.emplace_back();
+}
+
+int PathNamePersistentManager::InsertPathName(const char* path, bool create)
+{
+    return InsertPathName(std::string(path != nullptr ? path : ""), create);
+}
+
+int PathNamePersistentManager::InsertPathName(const std::string& path, bool create)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    std::string key = AsciiToLowerCopy(path);
+    auto found = m_LowerCaseToIndex.find(key);
+    if (found != m_LowerCaseToIndex.end())
+        return found->second;
+    if (!create)
+        return -1;
+    const int index = static_cast<int>(m_Paths.size());
+    m_Paths.push_back(path);
+    m_LowerCaseToIndex.emplace(std::move(key), index);
+    AddStream();
+    return index;
+}
+
+std::string PathNamePersistentManager::PathIDToPathName(int fileIndex)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Paths.size())
+        return std::string();
+    return m_Paths[fileIndex];
+}
+
+void PersistentManager::SetPathRemap(const std::string& path, const std::string& filePath)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    if (filePath.empty())
+        m_Remaps.Erase(path);
+    else
+        m_Remaps.Insert(path, filePath);
+}
+
+// --- Streams -----------------------------------------------------------------------------------
+
+SerializedAssetFile* PersistentManager::GetStream(int fileIndex)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Streams.size())
+        return nullptr;
+    if (m_Streams[fileIndex].file != nullptr)
+        return m_Streams[fileIndex].file;
+    const std::string path = PathIDToPathName(fileIndex);
+    if (path.empty())
+        return nullptr;
+    const std::string* remapped = m_Remaps.Find(path);
+    const std::string filePath = remapped != nullptr ? *remapped : ResolveVirtualPath(path);
+    if (!PathIsExistingFile(filePath))
+        return nullptr;
+    const uint32_t options = IsBuiltinResourcePath(path) ? kSerializedBuiltinResourceFile : 0;
+
+    SerializedAssetFile* file = OLVEX_NEW(SerializedAssetFile, kMemSerialization)();
+    const int result = file->Init(filePath, kPersistentCacheBlockSize, options);
+    StreamRecord& stream = m_Streams[fileIndex];
+    stream.loadResult = result;
+    if (result != 0)
+    {
+        file->Release();
+        return nullptr;
+    }
+    stream.file = file;
+    BuildReferenceMaps(fileIndex);
+    return file;
+}
+
+void PersistentManager::BuildReferenceMaps(int fileIndex)
+{
+    SerializedAssetFile& file = *m_Streams[fileIndex].file;
+    m_Streams[fileIndex].highestLocalIdentifier =
+        std::max(m_Streams[fileIndex].highestLocalIdentifier, file.GetHighestID());
+    for (size_t n = 1; n <= file.ExternalCount(); ++n)
+    {
+        const std::string path = file.External(n - 1).path;
+        const int global = InsertPathName(path, true);
+        m_GlobalToLocal[fileIndex].FindOrInsert(global) = static_cast<int32_t>(n);
+        m_LocalToGlobal[fileIndex].FindOrInsert(static_cast<int32_t>(n)) = global;
+    }
+    m_GlobalToLocal[fileIndex].FindOrInsert(fileIndex) = 0;
+    m_LocalToGlobal[fileIndex].FindOrInsert(0) = fileIndex;
+}
+
+void PersistentManager::CloseStream(int fileIndex, bool dropDestroyedList)
+{
+    StreamRecord& stream = m_Streams[fileIndex];
+    if (stream.file != nullptr)
+    {
+        stream.file->Release();
+        stream.file = nullptr;
+    }
+    stream.keep = false;
+    if (dropDestroyedList && stream.destroyed != nullptr)
+    {
+        OLVEX_DELETE(stream.destroyed, kMemSerialization);
+        stream.destroyed = nullptr;
+    }
+    m_LocalToGlobal[fileIndex].clear();
+    m_GlobalToLocal[fileIndex].clear();
+}
+
+bool PersistentManager::LoadExternalStream(const std::string& pathName, const std::string& filePath, uint32_t options,
+                                           uint64_t offset, int64_t size)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    const int index = InsertPathName(pathName, true);
+    if (m_Streams[index].file != nullptr)
+    {
+        OLVEX_ERROR("Tryng to load a stream which is already loaded.");
+        return false;
+    }
+    if (!PathIsExistingFile(filePath))
+        return false;
+    SerializedAssetFile* file = OLVEX_NEW(SerializedAssetFile, kMemSerialization)();
+    const int result = file->Init(filePath, kPersistentCacheBlockSize, options, offset, size);
+    m_Streams[index].loadResult = result;
+    if (result != 0)
+    {
+        file->Release();
+        return false;
+    }
+    m_Streams[index].file = file;
+    m_Streams[index].keep = true;
+    BuildReferenceMaps(index);
+    ScopedMutexLock streams(m_StreamSetMutex);
+    m_ExternalStreams.insert(pathName);
+    return true;
+}
+
+void PersistentManager::UnloadStream(const std::string& path, bool dropDestroyedList)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    const int index = InsertPathName(path, false);
+    if (index == -1 || m_Streams[index].file == nullptr)
+        return;
+    CloseStream(index, dropDestroyedList);
+    ScopedMutexLock streams(m_StreamSetMutex);
+    m_ExternalStreams.erase(path);
+}
+
+void PersistentManager::UnloadUnusedStreams()
+{
+    int unloaded = 0;
+    int loaded = 0;
+    {
+        ScopedMutexLock lock(m_TableMutex);
+        for (size_t i = 0; i < m_Streams.size(); ++i)
+        {
+            StreamRecord& stream = m_Streams[i];
+            if (stream.file == nullptr)
+                continue;
+            // A stream with destroyed objects stays open so they are not read back.
+            if (stream.keep || (stream.destroyed != nullptr && !stream.destroyed->empty()))
+            {
+                ++loaded;
+                continue;
+            }
+            CloseStream(static_cast<int>(i), true);
+            ++unloaded;
+        }
+    }
+    ConsolePrintf("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", unloaded, loaded);
+}
+
+bool PersistentManager::IsStreamLoaded(const std::string& path)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    const int index = InsertPathName(path, false);
+    return index != -1 && m_Streams[index].file != nullptr;
+}
+
+bool PersistentManager::IsExternalStream(const std::string& path)
+{
+    ScopedMutexLock lock(m_StreamSetMutex);
+    return m_ExternalStreams.count(path) != 0;
+}
+
+std::string PersistentManager::GetLoadErrorMessage(const std::string& path)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    const int index = InsertPathName(path, false);
+    if (index == -1)
+        return std::string();
+    switch (m_Streams[index].loadResult)
+    {
+    case 1:
+        return FormatToString(
+            "Failed to load '%s' because its serialized file version is higher than what this version of Olvex "
+            "supports.",
+            path.c_str());
+    case -1:
+        return FormatToString("Unknown error occurred while loading '%s'.", path.c_str());
+    default:
+        return std::string();
+    }
+}
+
+// --- Identifiers -------------------------------------------------------------------------------
+
+bool PersistentManager::IsDestroyed(int fileIndex, int64_t localIdentifier) const
+{
+    const std::vector<int64_t>* destroyed = m_Streams[fileIndex].destroyed;
+    return destroyed != nullptr && std::find(destroyed->begin(), destroyed->end(), localIdentifier) != destroyed->end();
+}
+
+SerializedAssetFile* PersistentManager::FileOfObject(const SerializedObjectIdentifier& identifier)
+{
+    SerializedAssetFile* file = GetStream(identifier.fileIndex);
+    if (file == nullptr || !file->HasObject(identifier.localIdentifier) ||
+        IsDestroyed(identifier.fileIndex, identifier.localIdentifier))
+        return nullptr;
+    return file;
+}
+
+InstanceID PersistentManager::GetInstanceIDFromPathAndFileID(const std::string& path, int64_t localIdentifier)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    const int index = InsertPathName(path, true);
+    return m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{index, localIdentifier});
+}
+
+bool PersistentManager::InstanceIDToSerializedObjectIdentifier(InstanceID id, SerializedObjectIdentifier& out)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    return m_Remapper.InstanceIDToIdentifier(id, out);
+}
+
+InstanceID PersistentManager::LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local)
+{
+    if (local.m_PathID == 0)
+        return 0;
+    ScopedMutexLock lock(m_TableMutex);
+    if (m_ActiveReadFile == -1)
+        return 0;
+    int fileIndex = m_ActiveReadFile;
+    if (local.m_FileID != 0)
+    {
+        const FileIDTable::Pair* global = m_LocalToGlobal[m_ActiveReadFile].Find(local.m_FileID);
+        if (global == nullptr)
+            return 0;
+        fileIndex = global->second;
+    }
+    return m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, local.m_PathID});
+}
+
+void PersistentManager::SetActiveWriteFileIndex(int fileIndex)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    m_ActiveWriteFile = fileIndex;
+}
+
+LocalSerializedObjectIdentifier PersistentManager::InstanceIDToLocalIdentifier(InstanceID id)
+{
+    LocalSerializedObjectIdentifier local{0, 0};
+    if (id == 0)
+        return local;
+    ScopedMutexLock lock(m_TableMutex);
+    SerializedObjectIdentifier identifier;
+    if (m_ActiveWriteFile == -1 || !m_Remapper.InstanceIDToIdentifier(id, identifier))
+        return local;
+    FileIDTable& toLocal = m_GlobalToLocal[m_ActiveWriteFile];
+    const FileIDTable::Pair* known = toLocal.Find(identifier.fileIndex);
+    int32_t fileID;
+    if (identifier.fileIndex == m_ActiveWriteFile)
+        fileID = 0;
+    else if (known != nullptr)
+        fileID = known->second;
+    else
+    {
+        // A file new to the written one becomes its next external reference.
+        SerializedAssetFile* written = m_Streams[m_ActiveWriteFile].file;
+        const std::string path = PathIDToPathName(identifier.fileIndex);
+        if (written != nullptr)
+        {
+            ExternalFileReference reference;
+            reference.path = path;
+            written->AddExternalRef(reference);
+            fileID = static_cast<int32_t>(written->ExternalCount());
+        }
+        else
+            fileID = static_cast<int32_t>(m_LocalToGlobal[m_ActiveWriteFile].size()) + 1;
+        toLocal.FindOrInsert(identifier.fileIndex) = fileID;
+        m_LocalToGlobal[m_ActiveWriteFile].FindOrInsert(fileID) = identifier.fileIndex;
+    }
+    local.m_FileID = fileID;
+    local.m_PathID = identifier.localIdentifier;
+    return local;
+}
+
+int PersistentManager::GetSerializedClassID(InstanceID id)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToIdentifier(id, identifier))
+        return -1;
+    SerializedAssetFile* file = FileOfObject(identifier);
+    return file != nullptr ? file->GetClassID(identifier.localIdentifier) : -1;
+}
+
+bool PersistentManager::IsObjectAvailable(InstanceID id)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToIdentifier(id, identifier))
+        return false;
+    SerializedAssetFile* file = FileOfObject(identifier);
+    if (file == nullptr)
+        return false;
+    const ClassRegistration* registration = FindClassRegistration(file->GetClassID(identifier.localIdentifier));
+    return registration != nullptr && !registration->isAbstract;
+}
+
+void PersistentManager::GetAllFileIDs(const std::string& path, std::vector<int64_t>& out)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    const int index = InsertPathName(path, true);
+    SerializedAssetFile* file = GetStream(index);
+    if (file == nullptr)
+        return;
+    const size_t first = out.size();
+    file->GetAllFileIDs(out);
+    if (m_Streams[index].destroyed == nullptr)
+        return;
+    out.erase(std::remove_if(out.begin() + static_cast<ptrdiff_t>(first), out.end(),
+                             [&](int64_t local) { return IsDestroyed(index, local); }),
+              out.end());
+}
+
+void PersistentManager::GetAllFileIDsAndClassIDs(const std::string& path, std::vector<int64_t>& outIDs,
+                                                 std::vector<int>& outClassIDs)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    const size_t first = outIDs.size();
+    GetAllFileIDs(path, outIDs);
+    SerializedAssetFile* file = GetStream(InsertPathName(path, true));
+    for (size_t i = first; i < outIDs.size(); ++i)
+        outClassIDs.push_back(file->GetClassID(outIDs[i]));
+}
+
+void PersistentManager::ReserveLowInstanceIDs()
+{
+    {
+        ScopedMutexLock lock(m_TableMutex);
+        m_Remapper.SetHighestInstanceIDAtLeast(10000);
+    }
+    ReserveRuntimeInstanceIDs();
+}
+
+InstanceID PersistentManager::GetHighestInstanceID()
+{
+    ScopedMutexLock lock(m_TableMutex);
+    return m_Remapper.GetHighestInstanceID();
+}
+
+void PersistentManager::ForgetObject(InstanceID id, PersistentForgetMode mode)
+{
+    Object* loaded = FindLoadedObject(id);
+    if (loaded != nullptr && !loaded->IsPersistent())
+        return;
+    ScopedMutexLock lock(m_TableMutex);
+    SerializedObjectIdentifier identifier;
+    if (mode == kForgetWithStreamEntry && m_Remapper.InstanceIDToIdentifier(id, identifier))
+    {
+        StreamRecord& stream = m_Streams[identifier.fileIndex];
+        if (stream.destroyed == nullptr)
+            stream.destroyed = OLVEX_NEW(std::vector<int64_t>, kMemSerialization)();
+        stream.destroyed->push_back(identifier.localIdentifier);
+    }
+    m_Remapper.RemoveInstanceID(id);
+    if (loaded != nullptr)
+        loaded->SetIsPersistent(false);
+}
+
+// --- Load ordering -----------------------------------------------------------------------------
+
+void SortInstanceIDsForLoading(dynamic_array<InstanceID>& ids, bool scriptsOnly)
+{
+    struct Entry
+    {
+        InstanceID id;
+        SerializedObjectIdentifier identifier;
+        int scriptMark;
+    };
+    PersistentManager& pm = GetPersistentManager();
+    std::vector<Entry> entries;
+    entries.reserve(ids.size());
+    for (InstanceID id : ids)
+    {
+        const int classID = pm.GetSerializedClassID(id);
+        if (scriptsOnly && classID != kClassID_ScriptAsset)
+            continue;
+        Entry entry{id, {}, classID == kClassID_ScriptAsset ? -1 : 0};
+        pm.InstanceIDToSerializedObjectIdentifier(id, entry.identifier);
+        entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b)
+              {
+                  if (a.scriptMark != b.scriptMark)
+                      return a.scriptMark < b.scriptMark;
+                  return a.identifier < b.identifier;
+              });
+    ids.clear();
+    for (const Entry& entry : entries)
+        ids.push_back(entry.id);
+}

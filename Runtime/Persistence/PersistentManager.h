@@ -1,0 +1,205 @@
+#pragma once
+// PersistentManager: the one owner of everything that ties objects to serialized files. It
+// knows every path by a file index (paths compared without regard to ASCII case, the first
+// spelling kept), gives every object of a file a positive even InstanceID, opens files on
+// demand and keeps them open, translates the file-local references met while reading, reads
+// objects (on the main thread on first dereference, in batches on the loading thread), and
+// integrates and awakens what the loading thread read.
+//
+// Owns: the path table, remap table, stream records with their open SerializedAssetFiles,
+// the per-stream reference maps, the instance-id remapper, the loading-object table and the
+// set of outside-file streams. The single instance is a PathNamePersistentManager made by
+// CreatePersistentManager; it installs itself as the object model's PersistentManagerBridge.
+// Threads: every call may come from the main or the loading thread. Locks, always in this
+// order and never the other way: TableMutex (paths, streams, maps, remapper, active indices;
+// held around every object read and whole loading-thread batches), then LoadingMutex (the
+// loading-object table), then the object-map lock. StreamSetMutex is taken last and alone.
+// All are recursive. AwakeAfterLoad runs on the main thread only.
+// Failures: a missing or unopenable file leaves its stream without a file and its objects
+// unloadable (null, nothing logged); a newer format or a broken file is remembered as the
+// stream's load result and described by GetLoadErrorMessage.
+
+#include "Runtime/Objects/PersistentBridge.h"
+#include "Runtime/Persistence/PersistentManagerTables.h"
+#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Services/Threads/Threads.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class AwakeAfterLoadQueue;
+class SerializedAssetFile;
+
+// Cache block size of every stream the manager opens.
+inline constexpr uint32_t kPersistentCacheBlockSize = 7168;
+
+// Progress of a loading-thread read, shared with the load operation that asked for it.
+typedef void (*LoadedObjectCallback)(Object* object, void* userData);
+struct LoadProgress
+{
+    float* output = nullptr; // may be null
+    float scale = 1.0f;
+    float total = 0.0f;
+    float done = 0.0f;
+    std::vector<std::pair<LoadedObjectCallback, void*>> callbacks;
+
+    // One object handled (read or skipped).
+    void Step();
+};
+
+class PersistentManager : public PersistentManagerBridge
+{
+public:
+    PersistentManager();
+    ~PersistentManager() override;
+    PersistentManager(const PersistentManager&) = delete;
+    PersistentManager& operator=(const PersistentManager&) = delete;
+
+    // Scene loading holds the table lock around batches of calls.
+    void Lock() { m_TableMutex.Lock(); }
+    void Unlock() { m_TableMutex.Unlock(); }
+
+    // --- Paths (virtual, in slot order) ---
+    virtual int InsertPathName(const char* path, bool create) = 0;
+    // The index of the path; an unknown path is appended when create is set, else -1.
+    virtual int InsertPathName(const std::string& path, bool create) = 0;
+    // The path as first given; empty for an unknown index.
+    virtual std::string PathIDToPathName(int fileIndex) = 0;
+
+    // --- Identifiers ---
+    InstanceID GetInstanceIDFromPathAndFileID(const std::string& path, int64_t localIdentifier);
+    bool InstanceIDToSerializedObjectIdentifier(InstanceID id, SerializedObjectIdentifier& out);
+    // Reading: {file id, path id} of the file being read -> id; 0 when there is nothing to map.
+    InstanceID LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local) override;
+    // Writing: id -> {file id, path id} in the active write file, adding an external reference
+    // to that file when the target's file is new to it.
+    LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID id) override;
+    int GetSerializedClassID(InstanceID id);
+    bool IsObjectAvailable(InstanceID id);
+    void GetAllFileIDs(const std::string& path, std::vector<int64_t>& out);
+    void GetAllFileIDsAndClassIDs(const std::string& path, std::vector<int64_t>& outIDs, std::vector<int>& outClassIDs);
+    std::string GetLoadErrorMessage(const std::string& path);
+    // After the global managers are loaded: file ids continue from at least 10002 and runtime
+    // ids from at most -10002.
+    void ReserveLowInstanceIDs() override;
+    // Mode 1 also lists the object as destroyed in its open file, so it is not read again.
+    void ForgetObject(InstanceID id, PersistentForgetMode mode);
+    // The file references are written into (-1: none).
+    void SetActiveWriteFileIndex(int fileIndex);
+    InstanceID GetHighestInstanceID();
+
+    // --- Streams ---
+    bool LoadExternalStream(const std::string& pathName, const std::string& filePath, uint32_t options,
+                            uint64_t offset = 0, int64_t size = -1);
+    void UnloadStream(const std::string& path, bool dropDestroyedList);
+    void UnloadUnusedStreams();
+    bool IsStreamLoaded(const std::string& path);
+    bool IsExternalStream(const std::string& path);
+    // An empty file path removes the entry.
+    void SetPathRemap(const std::string& path, const std::string& filePath);
+
+    // --- Loading (main thread) ---
+    // The object read from its file, integrated and awakened; null when it cannot be.
+    Object* LoadObjectByInstanceID(InstanceID id);
+    // Reads without integrating; the caller holds the table lock.
+    Object* LoadFromDisk(InstanceID id);
+    bool ReloadFromDisk(Object* object);
+    Object* IntegrateThreadedObject(InstanceID id);
+    void IntegrateAllThreadedObjects();
+    void LoadRemainingAndIntegrate();
+
+    // --- Loading (loading thread) ---
+    Object* FindOrCreateForThreadedLoad(InstanceID id) override;
+    Object* FindInLoadingTable(InstanceID id, bool completeOnly);
+    void LoadObjectsThreaded(const InstanceID* ids, int count, LoadProgress* progress);
+    // count -1 loads every object of the file (ids are then filled into outIDs). Mode 1 gives
+    // the file a preallocated block of ids and does not mark the objects persistent. True when
+    // nothing could be loaded.
+    bool LoadFileCompletelyThreaded(const std::string& path, std::vector<int64_t>& localIdentifiers,
+                                    std::vector<InstanceID>& outIDs, int count, int mode, LoadProgress* progress);
+    void LoadPendingObjects();
+    void ExtractAwakeQueue(const InstanceID* ids, int count, AwakeAfterLoadQueue& queue);
+    void CopyLoadingIDsToQueue(dynamic_array<InstanceID>& queue);
+    size_t LoadingObjectCount();
+
+    // --- Object model bridge ---
+    void ForgetInstanceID(InstanceID id, PersistentForgetMode mode) override { ForgetObject(id, mode); }
+    bool IsInstanceIDLoadable(InstanceID id) override { return IsObjectAvailable(id); }
+    Object* LoadInstanceID(InstanceID id) override { return LoadObjectByInstanceID(id); }
+    Object* ObjectBeingLoaded(InstanceID id) override { return FindInLoadingTable(id, false); }
+
+protected:
+    struct StreamRecord
+    {
+        SerializedAssetFile* file = nullptr;
+        int64_t highestLocalIdentifier = 0;
+        std::vector<int64_t>* destroyed = nullptr; // made on first use
+        int32_t loadResult = 0;
+        bool keep = false; // opened from an outside file: never closed as unused
+    };
+
+    // Called by the path table when it appends a path: an empty stream and empty maps.
+    void AddStream();
+
+private:
+    // All below: the caller holds TableMutex.
+    SerializedAssetFile* GetStream(int fileIndex);
+    void BuildReferenceMaps(int fileIndex);
+    void CloseStream(int fileIndex, bool dropDestroyedList);
+    bool IsDestroyed(int fileIndex, int64_t localIdentifier) const;
+    // The open file holding a live (not destroyed) object of the identifier, or null.
+    SerializedAssetFile* FileOfObject(const SerializedObjectIdentifier& identifier);
+    // The object of the id's entry, made as a shell (not read) when there is none.
+    Object* FindOrCreateLoadingEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
+                                     bool requested);
+    Object* ProduceObjectShell(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id);
+    // Reads with the file as the active read file, then completes the id's entry.
+    void ReadIntoEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
+                       Object& object, bool markPersistent);
+    void FinishRead(InstanceID id, const SerializedTypeEntry* storedType, bool converted);
+    // Zeroes ids already in the loading table or the object map.
+    void ClearIDsAlreadyLoading(InstanceID* ids, int count);
+
+protected:
+    Mutex m_TableMutex;
+    Mutex m_LoadingMutex;
+    Mutex m_StreamSetMutex;
+
+private:
+    std::vector<StreamRecord> m_Streams;
+    std::vector<FileIDTable> m_LocalToGlobal;
+    std::vector<FileIDTable> m_GlobalToLocal;
+    PathRemapTable m_Remaps;
+    InstanceIDRemapper m_Remapper;
+    LoadingObjectTable m_Loading;
+    NamedStreamSet m_ExternalStreams;
+    int m_ActiveReadFile = -1;
+    int m_ActiveWriteFile = -1;
+};
+
+// The single instance: PersistentManager plus the mapping between path names and file indices.
+class PathNamePersistentManager : public PersistentManager
+{
+public:
+    int InsertPathName(const char* path, bool create) override;
+    int InsertPathName(const std::string& path, bool create) override;
+    std::string PathIDToPathName(int fileIndex) override;
+
+private:
+    std::vector<std::string> m_Paths;
+    std::unordered_map<std::string, int> m_LowerCaseToIndex;
+};
+
+// Made once the main data file is found; installs itself as the object model's bridge and as
+// the source of the global-manager list of data files.
+void CreatePersistentManager();
+// Closes every file, uninstalls the bridge, then shuts the asynchronous read manager down.
+void DestroyPersistentManager();
+PersistentManager& GetPersistentManager();
+PersistentManager* GetPersistentManagerPtr();
+
+// Orders ids for reading: objects stored as scripts first, then by file index and local id, so
+// every file is read front to back. With scriptsOnly, ids of other objects are left out.
+void SortInstanceIDsForLoading(dynamic_array<InstanceID>& ids, bool scriptsOnly);

@@ -1,0 +1,432 @@
+// The persistent manager's object loading: reads on the main thread and in loading-thread
+// batches, object shells for references met while reading, and integration of what was read.
+// Entries of the loading table are found again by id after every read: reading may insert
+// shells, which can rebuild the table.
+
+#include "Runtime/Objects/AwakeAfterLoadQueue.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Persistence/SerializedFile.h"
+#include "Runtime/Services/Logging/Logging.h"
+
+#include <algorithm>
+
+namespace
+{
+// Every object read from a file is read as by a load (option 0x800000).
+[[maybe_unused]] constexpr int kLoadModeFromFile = 1;
+
+// TEMPORARY until the file reader reads objects.
+void ReadObjectOfFile(SerializedAssetFile& file, int64_t localIdentifier, bool markPersistent,
+                      const SerializedTypeEntry** storedType, bool* converted, Object& object)
+{
+    (void)file; (void)localIdentifier; (void)storedType; (void)converted;
+    object.SetIsPersistent(markPersistent);
+}
+
+void CallLoadedCallbacks(LoadProgress* progress, Object* object)
+{
+    if (progress == nullptr || object == nullptr)
+        return;
+    for (const auto& callback : progress->callbacks)
+        callback.first(object, callback.second);
+}
+} // namespace
+
+// --- Loading table -----------------------------------------------------------------------------
+
+Object* PersistentManager::ProduceObjectShell(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
+                                              InstanceID id)
+{
+    (void)fileIndex;
+    int classID = 0;
+    int label = 0;
+    ScriptTypeReference script;
+    if (!file.GetProduceData(localIdentifier, &classID, &script, &label))
+        return nullptr;
+    Object* object = CreateObjectOfClass(classID, id, label, kCreateObjectFromLoadingThread);
+    if (object == nullptr)
+    {
+        OLVEX_ERROR_OBJECT(id, "Could not produce class with ID %d", classID);
+        return nullptr;
+    }
+    return object;
+}
+
+Object* PersistentManager::FindOrCreateLoadingEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
+                                                    InstanceID id, bool requested)
+{
+    ScopedMutexLock lock(m_LoadingMutex);
+    auto found = m_Loading.Find(id);
+    if (found != m_Loading.end())
+    {
+        if (requested)
+            found->second.requested = 1;
+        return found->second.object;
+    }
+    Object* shell = ProduceObjectShell(file, fileIndex, localIdentifier, id);
+    if (shell == nullptr)
+        return nullptr;
+    LoadingObjectEntry entry;
+    entry.object = shell;
+    entry.requested = requested ? 1 : 0;
+    m_Loading.insert(id, entry);
+    return shell;
+}
+
+void PersistentManager::FinishRead(InstanceID id, const SerializedTypeEntry* storedType, bool converted)
+{
+    ScopedMutexLock lock(m_LoadingMutex);
+    auto found = m_Loading.Find(id);
+    if (found == m_Loading.end())
+        return;
+    found->second.object->PrepareOnLoadingThread();
+    found->second.storedType = storedType;
+    found->second.converted = converted ? 1 : 0;
+    found->second.readComplete = 1;
+}
+
+void PersistentManager::ReadIntoEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
+                                      Object& object, bool markPersistent)
+{
+    const SerializedTypeEntry* storedType = nullptr;
+    bool converted = false;
+    m_ActiveReadFile = fileIndex;
+    ReadObjectOfFile(file, localIdentifier, markPersistent, &storedType, &converted, object);
+    m_ActiveReadFile = -1;
+    FinishRead(id, storedType, converted);
+}
+
+Object* PersistentManager::FindInLoadingTable(InstanceID id, bool completeOnly)
+{
+    ScopedMutexLock lock(m_LoadingMutex);
+    auto found = m_Loading.Find(id);
+    if (found == m_Loading.end() || (completeOnly && !found->second.readComplete))
+        return nullptr;
+    return found->second.object;
+}
+
+size_t PersistentManager::LoadingObjectCount()
+{
+    ScopedMutexLock lock(m_LoadingMutex);
+    return m_Loading.size();
+}
+
+void PersistentManager::ClearIDsAlreadyLoading(InstanceID* ids, int count)
+{
+    {
+        ScopedMutexLock lock(m_LoadingMutex);
+        if (!m_Loading.empty())
+        {
+            std::vector<InstanceID> loading;
+            loading.reserve(m_Loading.size());
+            for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
+                loading.push_back(it->first);
+            std::sort(loading.begin(), loading.end());
+            for (int i = 0; i < count; ++i)
+                if (std::binary_search(loading.begin(), loading.end(), ids[i]))
+                    ids[i] = 0;
+        }
+    }
+    LockInstanceIDToObjectMap();
+    ClearLoadedInstanceIDs(ids, count);
+    UnlockInstanceIDToObjectMap();
+}
+
+// --- Main thread -------------------------------------------------------------------------------
+
+Object* PersistentManager::IntegrateThreadedObject(InstanceID id)
+{
+    Object* object = nullptr;
+    {
+        ScopedMutexLock lock(m_LoadingMutex);
+        auto found = m_Loading.Find(id);
+        if (found == m_Loading.end() || !found->second.readComplete)
+            return nullptr;
+        object = found->second.object;
+        m_Loading.erase(found);
+        AddToInstanceIDMapLocked(object);
+    }
+    object->AwakeAfterLoad(kAwakeLoadedFromFile);
+    return object;
+}
+
+Object* PersistentManager::LoadObjectByInstanceID(InstanceID id)
+{
+    if (Object* integrated = IntegrateThreadedObject(id))
+        return integrated;
+    ScopedMutexLock lock(m_TableMutex);
+    if (m_ActiveReadFile != -1)
+    {
+        OLVEX_ERROR_OBJECT(id,
+                           "Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                           "(Constructors of scripts may not load objects either; do such work in the script's "
+                           "OnEnable.)");
+        return nullptr;
+    }
+    Object* object = LoadFromDisk(id);
+    if (object != nullptr)
+        LoadRemainingAndIntegrate();
+    return object;
+}
+
+Object* PersistentManager::LoadFromDisk(InstanceID id)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    {
+        ScopedMutexLock loading(m_LoadingMutex);
+        auto found = m_Loading.Find(id);
+        if (found != m_Loading.end() && found->second.requested)
+            return found->second.object;
+    }
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToIdentifier(id, identifier))
+        return nullptr;
+    SerializedAssetFile* file = FileOfObject(identifier);
+    if (file == nullptr)
+        return nullptr;
+    Object* object = FindOrCreateLoadingEntry(*file, identifier.fileIndex, identifier.localIdentifier, id, true);
+    if (object == nullptr)
+        return nullptr;
+    ReadIntoEntry(*file, identifier.fileIndex, identifier.localIdentifier, id, *object, true);
+    return object;
+}
+
+void PersistentManager::LoadPendingObjects()
+{
+    ScopedMutexLock lock(m_TableMutex);
+    std::vector<InstanceID> pending;
+    pending.reserve(100);
+    for (;;)
+    {
+        pending.clear();
+        {
+            ScopedMutexLock loading(m_LoadingMutex);
+            for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
+                if (!it->second.requested)
+                    pending.push_back(it->first);
+        }
+        if (pending.empty())
+            return;
+        for (InstanceID id : pending)
+        {
+            if (LoadFromDisk(id) != nullptr)
+                continue;
+            // The shell's file or object went away since it was made: drop it, or this loop
+            // would find it again forever.
+            ScopedMutexLock loading(m_LoadingMutex);
+            auto found = m_Loading.Find(id);
+            if (found != m_Loading.end() && !found->second.requested)
+            {
+                Object* shell = found->second.object;
+                m_Loading.erase(found);
+                DeleteObjectMemory(shell);
+            }
+        }
+    }
+}
+
+void PersistentManager::IntegrateAllThreadedObjects()
+{
+    AwakeAfterLoadQueue queue(kMemTempAlloc);
+    {
+        ScopedMutexLock lock(m_LoadingMutex);
+        queue.Reserve(m_Loading.size());
+        std::vector<InstanceID> integrated;
+        for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
+        {
+            // An entry still being read on the loading thread waits for the next integration.
+            if (!it->second.readComplete)
+                continue;
+            queue.Add(it->second.object);
+            integrated.push_back(it->first);
+        }
+        if (integrated.size() == m_Loading.size())
+            m_Loading.clear();
+        else
+            for (InstanceID id : integrated)
+                m_Loading.erase(id);
+    }
+    queue.RegisterAllInObjectMap();
+    queue.AwakeAllSortedByID();
+}
+
+void PersistentManager::LoadRemainingAndIntegrate()
+{
+    ScopedMutexLock lock(m_TableMutex);
+    ScopedMutexLock loading(m_LoadingMutex);
+    while (!m_Loading.empty())
+    {
+        const size_t before = m_Loading.size();
+        LoadPendingObjects();
+        IntegrateAllThreadedObjects();
+        if (m_Loading.size() >= before)
+            break; // only entries another thread is still reading remain
+    }
+}
+
+bool PersistentManager::ReloadFromDisk(Object* object)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    const InstanceID id = object->GetInstanceID();
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToIdentifier(id, identifier))
+    {
+        OLVEX_ERROR_OBJECT(id, "Trying to reload asset from disk that is not stored on disk");
+        return false;
+    }
+    SerializedAssetFile* file = FileOfObject(identifier);
+    if (file == nullptr)
+    {
+        OLVEX_ERROR_OBJECT(id, "Trying to reload asset but can't find object on disk");
+        return false;
+    }
+    const SerializedTypeEntry* storedType = nullptr;
+    bool converted = false;
+    m_ActiveReadFile = identifier.fileIndex;
+    ReadObjectOfFile(*file, identifier.localIdentifier, true, &storedType, &converted, *object);
+    object->PrepareOnLoadingThread();
+    m_ActiveReadFile = -1;
+    object->AwakeAfterLoad(kAwakeLoadedFromFile);
+    LoadRemainingAndIntegrate();
+    return true;
+}
+
+// --- Loading thread ----------------------------------------------------------------------------
+
+Object* PersistentManager::FindOrCreateForThreadedLoad(InstanceID id)
+{
+    // The table lock first, always: the caller is inside a read and holds it already.
+    ScopedMutexLock lock(m_TableMutex);
+    ScopedMutexLock loading(m_LoadingMutex);
+    LockInstanceIDToObjectMap();
+    Object* live = FindLoadedObject(id);
+    UnlockInstanceIDToObjectMap();
+    if (live != nullptr)
+        return live;
+    auto found = m_Loading.Find(id);
+    if (found != m_Loading.end())
+        return found->second.object;
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToIdentifier(id, identifier))
+        return nullptr;
+    SerializedAssetFile* file = FileOfObject(identifier);
+    if (file == nullptr)
+        return nullptr;
+    return FindOrCreateLoadingEntry(*file, identifier.fileIndex, identifier.localIdentifier, id, false);
+}
+
+void PersistentManager::LoadObjectsThreaded(const InstanceID* ids, int count, LoadProgress* progress)
+{
+    if (count <= 0)
+        return;
+    ScopedMutexLock lock(m_TableMutex);
+    std::vector<InstanceID> batch(ids, ids + count);
+    ClearIDsAlreadyLoading(batch.data(), count);
+    for (InstanceID id : batch)
+    {
+        if (progress != nullptr)
+            progress->Step();
+        if (id == 0)
+            continue;
+        SerializedObjectIdentifier identifier;
+        if (!m_Remapper.InstanceIDToIdentifier(id, identifier))
+            continue;
+        SerializedAssetFile* file = FileOfObject(identifier);
+        if (file == nullptr)
+            continue;
+        Object* object = FindOrCreateLoadingEntry(*file, identifier.fileIndex, identifier.localIdentifier, id, true);
+        if (object == nullptr)
+            continue;
+        ReadIntoEntry(*file, identifier.fileIndex, identifier.localIdentifier, id, *object, true);
+        CallLoadedCallbacks(progress, object);
+    }
+    LoadPendingObjects();
+}
+
+bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std::vector<int64_t>& localIdentifiers,
+                                                   std::vector<InstanceID>& outIDs, int count, int mode,
+                                                   LoadProgress* progress)
+{
+    ScopedMutexLock lock(m_TableMutex);
+    const int fileIndex = InsertPathName(path, true);
+    SerializedAssetFile* file = GetStream(fileIndex);
+    if (file == nullptr)
+    {
+        // A file that does not exist has no load error of its own; a load of it must still fail
+        // with a message, never pass as an empty load.
+        if (!path.empty() && m_Streams[fileIndex].loadResult == 0)
+            OLVEX_ERROR("Failed to load '%s' because the file does not exist.", path.c_str());
+        return true;
+    }
+    if (count == -1)
+    {
+        localIdentifiers.clear();
+        GetAllFileIDs(path, localIdentifiers);
+        count = static_cast<int>(localIdentifiers.size());
+        if (progress != nullptr)
+            progress->total += static_cast<float>(count);
+        outIDs.assign(count, 0);
+    }
+    count = std::min(count, static_cast<int>(localIdentifiers.size()));
+    if (outIDs.size() < static_cast<size_t>(count))
+        outIDs.resize(count, 0);
+
+    if (mode == 1)
+    {
+        int64_t highest = 0;
+        for (int i = 0; i < count; ++i)
+            highest = std::max(highest, localIdentifiers[i]);
+        const InstanceID base = m_Remapper.OpenBlock(fileIndex, highest);
+        for (int i = 0; i < count; ++i)
+            outIDs[i] = static_cast<InstanceID>(base + 2 * localIdentifiers[i]);
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+            outIDs[i] = m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, localIdentifiers[i]});
+        ClearIDsAlreadyLoading(outIDs.data(), count);
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (progress != nullptr)
+            progress->Step();
+        const InstanceID id = outIDs[i];
+        if (id == 0)
+            continue;
+        const int64_t local = localIdentifiers[i];
+        if (!file->HasObject(local) || IsDestroyed(fileIndex, local))
+            continue;
+        Object* object = FindOrCreateLoadingEntry(*file, fileIndex, local, id, true);
+        if (object == nullptr)
+            continue;
+        ReadIntoEntry(*file, fileIndex, local, id, *object, mode == 0);
+        CallLoadedCallbacks(progress, object);
+    }
+    LoadPendingObjects();
+    if (mode == 1)
+        m_Remapper.CloseBlock();
+    return false;
+}
+
+void PersistentManager::ExtractAwakeQueue(const InstanceID* ids, int count, AwakeAfterLoadQueue& queue)
+{
+    ScopedMutexLock lock(m_LoadingMutex);
+    queue.Reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+    {
+        auto found = m_Loading.Find(ids[i]);
+        if (found == m_Loading.end())
+            continue;
+        if (found->second.object != nullptr)
+            queue.Add(found->second.object);
+        m_Loading.erase(found);
+    }
+}
+
+void PersistentManager::CopyLoadingIDsToQueue(dynamic_array<InstanceID>& queue)
+{
+    ScopedMutexLock lock(m_LoadingMutex);
+    for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
+        queue.push_back(it->first);
+}
