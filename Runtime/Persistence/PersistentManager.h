@@ -30,6 +30,7 @@
 #include <vector>
 
 class AwakeAfterLoadQueue;
+class AwakeInstanceIDQueue;
 class SerializedAssetFile;
 
 // Cache block size of every stream the manager opens.
@@ -60,6 +61,10 @@ public:
     // Scene loading holds the table lock around batches of calls.
     void Lock() { m_TableMutex.Lock(); }
     void Unlock() { m_TableMutex.Unlock(); }
+    // The main thread's per-frame integration gives up for the frame instead of blocking while
+    // the loading thread holds the loading lock.
+    bool TryLockLoading() { return m_LoadingMutex.TryLock(); }
+    void UnlockLoading() { m_LoadingMutex.Unlock(); }
 
     // --- Paths (virtual, in slot order) ---
     virtual int InsertPathName(const char* path, bool create) = 0;
@@ -121,7 +126,7 @@ public:
                                     std::vector<InstanceID>& outIDs, int count, int mode, LoadProgress* progress);
     void LoadPendingObjects();
     void ExtractAwakeQueue(const InstanceID* ids, int count, AwakeAfterLoadQueue& queue);
-    void CopyLoadingIDsToQueue(dynamic_array<InstanceID>& queue);
+    void CopyLoadingIDsToQueue(AwakeInstanceIDQueue& queue);
     size_t LoadingObjectCount();
 
     // --- Object model bridge ---

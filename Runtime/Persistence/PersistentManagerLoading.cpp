@@ -4,6 +4,7 @@
 // shells, which can rebuild the table.
 
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
+#include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -424,9 +425,9 @@ void PersistentManager::ExtractAwakeQueue(const InstanceID* ids, int count, Awak
     }
 }
 
-void PersistentManager::CopyLoadingIDsToQueue(dynamic_array<InstanceID>& queue)
+void PersistentManager::CopyLoadingIDsToQueue(AwakeInstanceIDQueue& queue)
 {
     ScopedMutexLock lock(m_LoadingMutex);
     for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
-        queue.push_back(it->first);
+        queue.Push(it->first);
 }
