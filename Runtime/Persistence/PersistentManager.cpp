@@ -151,8 +151,17 @@ SerializedAssetFile* PersistentManager::GetStream(int fileIndex)
         return nullptr;
     const uint32_t options = IsBuiltinResourcePath(path) ? kSerializedBuiltinResourceFile : 0;
 
-    SerializedAssetFile* file = OLVEX_NEW(SerializedAssetFile, kMemSerialization)();
-    const int result = file->Init(filePath, kPersistentCacheBlockSize, options);
+    // Resource images beside the file; the first two are read now, ".resS" streams by name.
+    static const char* const kImageSuffixes[kResourceImageKindCount] = {".resG", ".res", ".resS"};
+    ResourceImageGroup images;
+    for (int kind = 0; kind < kResourceImageKindCount; ++kind)
+    {
+        const std::string imagePath = filePath + kImageSuffixes[kind];
+        if (PathIsExistingFile(imagePath))
+            images.images[kind] = new ResourceImage(imagePath.c_str(), kind == kResourceImageStreamed);
+    }
+    SerializedAssetFile* file = new SerializedAssetFile();
+    const int result = file->Init(filePath, images, kPersistentCacheBlockSize, options);
     StreamRecord& stream = m_Streams[fileIndex];
     stream.loadResult = result;
     if (result != 0)
@@ -211,7 +220,7 @@ bool PersistentManager::LoadExternalStream(const std::string& pathName, const st
     }
     if (!PathIsExistingFile(filePath))
         return false;
-    SerializedAssetFile* file = OLVEX_NEW(SerializedAssetFile, kMemSerialization)();
+    SerializedAssetFile* file = new SerializedAssetFile();
     const int result = file->Init(filePath, kPersistentCacheBlockSize, options, offset, size);
     m_Streams[index].loadResult = result;
     if (result != 0)

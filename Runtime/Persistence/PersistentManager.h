@@ -163,7 +163,7 @@ private:
     // Reads with the file as the active read file, then completes the id's entry.
     void ReadIntoEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
                        Object& object, bool markPersistent);
-    void FinishRead(InstanceID id, const SerializedTypeEntry* storedType, bool converted);
+    void FinishRead(InstanceID id, const TypeTree* storedType, bool converted);
     // Zeroes ids already in the loading table or the object map.
     void ClearIDsAlreadyLoading(InstanceID* ids, int count);
 

@@ -14,15 +14,7 @@
 namespace
 {
 // Every object read from a file is read as by a load (option 0x800000).
-[[maybe_unused]] constexpr int kLoadModeFromFile = 1;
-
-// TEMPORARY until the file reader reads objects.
-void ReadObjectOfFile(SerializedAssetFile& file, int64_t localIdentifier, bool markPersistent,
-                      const SerializedTypeEntry** storedType, bool* converted, Object& object)
-{
-    (void)file; (void)localIdentifier; (void)storedType; (void)converted;
-    object.SetIsPersistent(markPersistent);
-}
+constexpr int kLoadModeFromFile = 1;
 
 void CallLoadedCallbacks(LoadProgress* progress, Object* object)
 {
@@ -74,7 +66,7 @@ Object* PersistentManager::FindOrCreateLoadingEntry(SerializedAssetFile& file, i
     return shell;
 }
 
-void PersistentManager::FinishRead(InstanceID id, const SerializedTypeEntry* storedType, bool converted)
+void PersistentManager::FinishRead(InstanceID id, const TypeTree* storedType, bool converted)
 {
     ScopedMutexLock lock(m_LoadingMutex);
     auto found = m_Loading.Find(id);
@@ -89,10 +81,10 @@ void PersistentManager::FinishRead(InstanceID id, const SerializedTypeEntry* sto
 void PersistentManager::ReadIntoEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
                                       Object& object, bool markPersistent)
 {
-    const SerializedTypeEntry* storedType = nullptr;
+    const TypeTree* storedType = nullptr;
     bool converted = false;
     m_ActiveReadFile = fileIndex;
-    ReadObjectOfFile(file, localIdentifier, markPersistent, &storedType, &converted, object);
+    file.ReadObject(localIdentifier, kLoadModeFromFile, markPersistent, &storedType, &converted, object);
     m_ActiveReadFile = -1;
     FinishRead(id, storedType, converted);
 }
@@ -281,10 +273,10 @@ bool PersistentManager::ReloadFromDisk(Object* object)
         OLVEX_ERROR_OBJECT(id, "Trying to reload asset but can't find object on disk");
         return false;
     }
-    const SerializedTypeEntry* storedType = nullptr;
+    const TypeTree* storedType = nullptr;
     bool converted = false;
     m_ActiveReadFile = identifier.fileIndex;
-    ReadObjectOfFile(*file, identifier.localIdentifier, true, &storedType, &converted, *object);
+    file->ReadObject(identifier.localIdentifier, kLoadModeFromFile, true, &storedType, &converted, *object);
     object->PrepareOnLoadingThread();
     m_ActiveReadFile = -1;
     object->AwakeAfterLoad(kAwakeLoadedFromFile);
@@ -374,7 +366,9 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
 
     if (mode == 1)
     {
-        int64_t highest = 0;
+        // The block spans every object of the file, listed or not: a reference to an unlisted
+        // object then maps inside the block instead of onto an id handed out later.
+        int64_t highest = file->GetHighestID();
         for (int i = 0; i < count; ++i)
             highest = std::max(highest, localIdentifiers[i]);
         const InstanceID base = m_Remapper.OpenBlock(fileIndex, highest);

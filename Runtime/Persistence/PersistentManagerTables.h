@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-struct SerializedTypeEntry;
+class TypeTree;
 
 // An object's place among all files the persistent manager knows; file index -1 means none.
 struct SerializedObjectIdentifier
@@ -114,7 +114,7 @@ private:
 struct LoadingObjectEntry
 {
     Object* object = nullptr;
-    const SerializedTypeEntry* storedType = nullptr;
+    const TypeTree* storedType = nullptr;
     uint8_t converted = 0;
     uint8_t readComplete = 0;
     uint8_t requested = 0; // 0: a shell made only because a reference to it was read

@@ -4,6 +4,7 @@
 
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile.h"
+#include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Files/MemoryFileSystem.h"
 #include "Tests/Runtime/Persistence/SerializeTestSupport.h"
@@ -25,6 +26,7 @@ protected:
         if (!FileSystemRegistryExists())
             CreateFileSystemRegistry();
         m_Memory = FileSystemRegistryInstance().AcquireMemoryFileSystem();
+        CreateAsyncReadManager(); // the manager's destruction shuts it down again
         CreatePersistentManager();
     }
     void TearDown() override
