@@ -1,6 +1,9 @@
 #include "Classes/Olvex/EngineEntry.h"
 
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
+#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/ScriptMessageQueue.h"
+#include "Classes/Olvex/ShellEvents.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -22,6 +25,27 @@ bool s_CommandLineParsed = false;
 AssetCatalogFileSystemHandler* s_AssetCatalog = nullptr;
 int s_RenderingApi = kRenderingApiNone;
 AppShellCallbacks s_Callbacks = {};
+
+// The device the frame drives until a rendering device exists: always usable, draws nothing,
+// and hands each finished frame's statistics to the shell's present callback.
+class ShellPresentDevice : public PlayerLoopDevice
+{
+public:
+    bool IsUsable() override { return true; }
+    bool TryRecover() override { return true; }
+    bool IsInsideFrame() override { return m_InsideFrame; }
+    void BeginFrame() override { m_InsideFrame = true; }
+    void EndFrame() override { m_InsideFrame = false; }
+    void PresentFrame(const OlvexFrameStats& stats) override
+    {
+        if (s_Callbacks.present != nullptr)
+            s_Callbacks.present(&stats);
+    }
+
+private:
+    bool m_InsideFrame = false;
+};
+ShellPresentDevice s_PresentDevice;
 
 [[noreturn]] void FailStartup(const char* reason)
 {
@@ -64,7 +88,12 @@ void AppShellInitNoGraphics(const char* bundlePath)
     const char* arguments[] = {""};
     if (!StartScriptingRuntime(managedFolder, managedFolder, 1, arguments))
         FailStartup("Ravlet intialization failed");
-    GetEngineServices().stopScriptingRuntime = &StopScriptingRuntime;
+    EngineServices& engine = GetEngineServices();
+    engine.stopScriptingRuntime = &StopScriptingRuntime;
+    engine.savePreferences = &PlayerPrefsSave;
+    PlayerLoopServices& frame = GetPlayerLoopServices();
+    frame.deliverShellEvents = &DeliverDeferredShellEvents;
+    frame.deliverScriptMessages = &AppShellDeliverScriptMessages;
 
     if (FileSystemRegistryExists())
     {
@@ -79,6 +108,7 @@ void AppShellInitGraphics()
 {
     if (s_Callbacks.createGraphicsDevice == nullptr || !s_Callbacks.createGraphicsDevice(s_RenderingApi))
         FailStartup("gfx device intialization failed");
+    GetPlayerLoopServices().device = &s_PresentDevice;
     if (s_Callbacks.graphicsInitialized != nullptr)
         s_Callbacks.graphicsInitialized();
     if (!PlayerInitEngineGraphics())
@@ -142,14 +172,22 @@ void AppShellSetFocus(bool focused)
 void AppShellSetPaused(bool paused)
 {
     SetPlayerPause(paused ? kPlayerPaused : kPlayerRunning);
-    if (void (*save)() = GetEngineServices().savePreferences)
-        save();
+    PlayerPrefsSave();
 }
 
 bool AppShellIsPaused()
 {
     return GetPlayerPause() == kPlayerPaused;
 }
+
+void AppShellNotePausing() { NotePendingShellEvent(PendingShellEvent::Pausing); }
+void AppShellNoteResumed() { NotePendingShellEvent(PendingShellEvent::Resuming); }
+void AppShellFinishMovie() {}
+void AppShellRepaintHook() {}
+void AppShellAdBannerActionFinished() { NotePendingShellEvent(PendingShellEvent::BannerActionFinished); }
+void AppShellAdBannerLoaded() { NotePendingShellEvent(PendingShellEvent::BannerLoaded); }
+void AppShellAdBannerFailed() { NotePendingShellEvent(PendingShellEvent::BannerFailed); }
+void AppShellInterstitialLoaded() { NotePendingShellEvent(PendingShellEvent::InterstitialLoaded); }
 
 int AppShellSelectRenderingApi(int capacity, int* apis)
 {

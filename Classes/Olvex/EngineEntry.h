@@ -24,6 +24,17 @@ void AppShellBeginFrame();
 void AppShellSetFocus(bool focused);
 void AppShellSetPaused(bool paused);
 bool AppShellIsPaused();
+// The next frame sends "OnApplicationPause" with true / false to the scripts.
+void AppShellNotePausing();
+void AppShellNoteResumed();
+// No full-screen movie and no on-screen keyboard exist yet: both do nothing.
+void AppShellFinishMovie();
+void AppShellRepaintHook();
+// Ad events: each sets the pending event that the next frame turns into its script call.
+void AppShellAdBannerActionFinished();
+void AppShellAdBannerLoaded();
+void AppShellAdBannerFailed();
+void AppShellInterstitialLoaded();
 // Writes at most capacity rendering APIs to try, in order; returns how many.
 int AppShellSelectRenderingApi(int capacity, int* apis);
 // The rendering API chosen at start-up (0 until the shell chose one).
@@ -36,11 +47,17 @@ int AppShellActivateDisplay(const void* displayParameters);
 int AppShellSetDisplayParams(const void* displayParameters);
 int AppShellRelativeMouseAt(const float* position, int* outX, int* outY);
 
+struct OlvexFrameStats;
+
 // What the shell supplies to the engine's start-up. Installed before AppShellInitGraphics.
 struct AppShellCallbacks
 {
     // Creates the graphics device for the chosen rendering API; false when none can be made.
+    // Until a rendering device exists the engine runs a device that draws nothing and presents
+    // by calling present.
     bool (*createGraphicsDevice)(int renderingApi);
+    // The controller's present callback, with the frame's statistics.
+    void (*present)(const OlvexFrameStats* stats);
     // The controller's "graphics are up" callback.
     void (*graphicsInitialized)();
     // The controller's frame-rate change callback (display-link interval).

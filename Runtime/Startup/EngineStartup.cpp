@@ -6,6 +6,8 @@
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PersistentBridge.h"
+#include "Runtime/Persistence/BatchDelete.h"
+#include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Startup/Broadcast.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerLoop.h"
+#include "Runtime/Startup/SettingsClasses.h"
 
 #include <algorithm>
 #include <cctype>
@@ -187,7 +190,8 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
 bool InitializeEngine()
 {
     SetMainThreadId();
-    Call(s_Services.startBatchDelete);
+    StartBatchDeleteThread();
+    PublishSettingsClasses();
     Call(s_Services.publishClasses);
     RegisterEngineClassCallbacks();
     BuildClassDerivationTable();
@@ -195,6 +199,7 @@ bool InitializeEngine()
     // Handlers register from the class initialize callbacks, so the registry comes first.
     CreateMessageRegistry();
     RunClassInitializeCallbacks();
+    InstallEngineFrameServices();
     InitializeGameManagerClassIDs();
     Call(s_Services.createRenderTexturePool);
     RunModuleCreateCallbacks();
@@ -350,10 +355,10 @@ bool StopPlayer(bool forceQuit)
             if (Object* manager = GetGameManagerIfExists(slot))
                 static_cast<GameManager*>(manager)->NetworkOnApplicationQuit();
         Call(s_Services.resetCursor);
-        Call(s_Services.finishPreloading);
+        StopPreloadManager();
     }
     EngineEventHooks::Instance().beforePlayerStop.Invoke();
-    Call(s_Services.deletePreloadManager);
+    ReleasePreloadManager();
     Call(s_Services.savePreferences);
     ShutdownEngine();
     Call(s_Services.stopScriptingRuntime);
@@ -377,7 +382,7 @@ void ShutdownEngine()
         Call(s_Services.releaseGraphicsResources);
         s_EngineGraphicsInitialized = false;
     }
-    Call(s_Services.stopBatchDelete);
+    StopBatchDeleteThread();
     if (HasJobScheduler())
         DestroyJobScheduler();
     Call(s_Services.destroyScreenManager);

@@ -20,10 +20,7 @@ struct EngineServices
     void (*createPersistentManager)(const char* dataFolder);
     void (*destroyPersistentManager)();
     void (*mapResourcePath)(const char* path, const char* target);
-    // Batch object deletion thread.
-    void (*startBatchDelete)();
-    void (*stopBatchDelete)();
-    // Classes of other areas publish their callbacks here, before the class list runs.
+    // Classes of later areas publish their callbacks here, before the class list runs.
     void (*publishClasses)();
     // Screen manager.
     void (*createScreenManager)();
@@ -47,8 +44,6 @@ struct EngineServices
     void (*resetSceneState)();
     void (*resetTime)();
     void (*loadFirstScene)();
-    void (*finishPreloading)();
-    void (*deletePreloadManager)();
     // Quit.
     bool (*quitRequested)();
     void (*setQuitRequested)(bool requested);
@@ -58,6 +53,9 @@ struct EngineServices
 };
 
 EngineServices& GetEngineServices();
+// Fills the frame services and the quit query with the engine's own managers (time, input,
+// behaviour managers, preloading); InitializeEngine calls it once the classes are initialised.
+void InstallEngineFrameServices();
 
 // The build's engine version text, printed when graphics start.
 extern const char* const kEngineVersionText;
