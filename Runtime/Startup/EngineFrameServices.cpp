@@ -1,5 +1,6 @@
 #include "Runtime/Startup/EngineStartup.h"
 
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/UpdateManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Startup/InputManager.h"
@@ -59,6 +60,39 @@ void SetQuitRequested(bool requested)
         input->RequestQuit();
 }
 
+void RunDelayedCalls(int kindMask)
+{
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->Update(kindMask);
+}
+
+// The delayed calls read their clocks from the time manager.
+class TimeManagerClocks : public DelayedCallTimeSource
+{
+public:
+    double GetFixedStepTime() const override
+    {
+        const TimeManager* time = TimeManagerInstance();
+        return time != nullptr ? time->GetFixedTime() : 0.0;
+    }
+    double GetFrameTime() const override
+    {
+        const TimeManager* time = TimeManagerInstance();
+        return time != nullptr ? time->GetDynamicClock().now : 0.0;
+    }
+    double GetCurrentTime() const override
+    {
+        const TimeManager* time = TimeManagerInstance();
+        return time != nullptr ? time->GetTime() : 0.0;
+    }
+    int32_t GetFrameCount() const override
+    {
+        const TimeManager* time = TimeManagerInstance();
+        return time != nullptr ? time->GetFrameCount() : 0;
+    }
+};
+TimeManagerClocks s_TimeManagerClocks;
+
 void UpdatePreloading() { GetPreloadManager()->UpdateOnMainThread(); }
 void FixedBehaviourUpdate() { GetFixedBehaviourManager().Update(); }
 void BehaviourUpdate() { GetBehaviourManager().Update(); }
@@ -76,6 +110,8 @@ void InstallEngineFrameServices()
     frame.processInput = &ProcessInput;
     frame.endInputFrame = &EndInputFrame;
     frame.updatePreloading = &UpdatePreloading;
+    frame.runDelayedCalls = &RunDelayedCalls;
+    SetDelayedCallTimeSource(&s_TimeManagerClocks);
     // The behaviour managers exist once the class initialize callbacks ran.
     frame.fixedBehaviourUpdate = &FixedBehaviourUpdate;
     frame.behaviourUpdate = &BehaviourUpdate;

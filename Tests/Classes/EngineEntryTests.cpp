@@ -1,7 +1,10 @@
 #include "Classes/Olvex/EngineEntry.h"
 
+#include "Classes/Olvex/PlayerPrefs.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Startup/PlayerLoop.h"
+#include "Tests/Runtime/Services/Files/FileTestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +31,13 @@ TEST(EngineEntry, OneDisplayOnThisPlatform)
     EXPECT_EQ(y, 0);
 }
 
-TEST(EngineEntry, PauseFollowsThePlayerState)
+TEST(EngineEntry, PauseFollowsThePlayerStateAndSavesThePreferences)
 {
+    FileTestFolder folder;
+    UserDefaults store{folder / "Defaults"};
+    SetPlayerPrefsStore(&store);
+    PlayerPrefsSetInt("pauses", 1);
+
     // Without build settings the player state does not change.
     AppShellSetPaused(true);
     EXPECT_FALSE(AppShellIsPaused());
@@ -45,4 +53,9 @@ TEST(EngineEntry, PauseFollowsThePlayerState)
     EXPECT_FALSE(AppShellIsPaused()) << "only the full pause counts";
     SetPlayerPause(kPlayerRunning);
     SetGameManagerAt(10, nullptr);
+    SetPlayerPrefsStore(nullptr);
+
+    UserDefaults saved{folder / "Defaults"};
+    saved.Load();
+    EXPECT_TRUE(saved.Lookup("pauses").has_value()) << "pausing saved the preferences";
 }

@@ -1,0 +1,165 @@
+#include "Runtime/Startup/EngineStartup.h"
+
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Startup/PlayerLoop.h"
+#include "Runtime/Services/Utility/VersionUtility.h"
+#include "Runtime/Startup/TimeManager.h"
+#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Runtime/Startup/Engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+// Stand-ins for the player settings (slot 0) and build settings (slot 10) in the manager table.
+class SettingsSlots
+{
+public:
+    SettingsSlots()
+    {
+        SetGameManagerAt(0, &m_PlayerSettings);
+        SetGameManagerAt(10, &m_BuildSettings);
+    }
+    ~SettingsSlots()
+    {
+        SetGameManagerAt(0, nullptr);
+        SetGameManagerAt(10, nullptr);
+    }
+
+private:
+    GlobalGameManager m_PlayerSettings{0, kCreateObjectDefault};
+    GlobalGameManager m_BuildSettings{0, kCreateObjectDefault};
+};
+
+// The focus decision is taken once per process; a test that needs a fresh one restarts the
+// player state and puts back what start-up installed.
+void ForgetFocusDecision()
+{
+    const PlayerLoopServices services = GetPlayerLoopServices();
+    const PlayerLoopHookTable hooks = GetPlayerLoopHookTable();
+    ResetPlayerLoopState();
+    GetPlayerLoopServices() = services;
+    GetPlayerLoopHookTable() = hooks;
+}
+} // namespace
+
+TEST(EngineStartup, InitializeRegistersClassesModulesAndManagerSlots)
+{
+    const ModuleCallbacks& modules = GetGlobalCallbacks();
+    EXPECT_TRUE(modules.registered);
+    EXPECT_EQ(modules.create.Count(), 6u);
+    EXPECT_EQ(modules.unused.Count(), 6u);
+    EXPECT_EQ(modules.destroy.Count(), 6u);
+    EXPECT_EQ(AudioInterface(), &TestAudioModule()) << "the audio module's create callback ran";
+
+    const ClassRegistration* time = FindClassRegistration(kClassID_TimeManager);
+    ASSERT_NE(time, nullptr);
+    EXPECT_NE(time->factory, nullptr) << "the settings classes were published before the class list";
+    EXPECT_NE(FindClassRegistration(CountingBehaviour::kClassID)->factory, nullptr);
+    EXPECT_TRUE(IsDerivedFromClassID(kClassID_TimeManager, kClassID_GlobalGameManager));
+    EXPECT_EQ(GetGameManagerTable().classIDs[7], kClassID_TimeManager);
+    EXPECT_EQ(GetGameManagerTable().classIDs[1], kClassID_InputManager);
+    EXPECT_NE(GetPlayerLoopServices().updateTime, nullptr);
+    EXPECT_NE(GetPlayerLoopServices().runDelayedCalls, nullptr);
+    EXPECT_TRUE(IsEngineGraphicsInitialized());
+}
+
+TEST(EngineStartup, SecondGraphicsInitializationDoesNothing)
+{
+    LogCapture capture;
+    EXPECT_TRUE(InitializeEngineGraphics());
+    EXPECT_EQ(capture.All(), "");
+}
+
+TEST(EngineStartup, DataFolderWithoutMainDataFileStopsAtOnce)
+{
+    struct Case
+    {
+        const char* what;
+        bool mainDataFolder;
+    };
+    for (const Case& c : {Case{"no mainData", false}, Case{"mainData is a folder", true}})
+    {
+        FileTestFolder folder;
+        if (c.mainDataFolder)
+        {
+            ASSERT_EQ(mkdir((folder / "mainData").c_str(), 0755), 0);
+        }
+        LogCapture capture;
+        EXPECT_FALSE(PlayerInitEngineNoGraphics(folder.Path(), folder.Path())) << c.what;
+        EXPECT_EQ(capture.All(), "No mainData file was found, quitting player!\n") << c.what;
+    }
+}
+
+TEST(EngineStartup, QuitCancelledByAScriptKeepsThePlayerRunning)
+{
+    SettingsSlots settings;
+    CountingBehaviour* behaviour = NewActiveCountingBehaviour("Quitter");
+    behaviour->cancelQuit = true;
+    g_TestQuitRequested = false;
+    TestAudioModule().calls.clear();
+
+    EXPECT_FALSE(StopPlayer(false));
+    EXPECT_EQ(behaviour->messages, (std::vector<std::string>{"quit"}));
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+    EXPECT_FALSE(g_TestQuitRequested);
+    // Paused for the quit, resumed when it was cancelled; nothing was stopped.
+    EXPECT_EQ(TestAudioModule().calls, (std::vector<std::string>{"pause", "resume"}));
+    EXPECT_TRUE(IsEngineGraphicsInitialized());
+
+    DestroyWithComponents(behaviour);
+}
+
+TEST(EngineStartup, FocusMessagesReachActiveGameObjectsOfNewContent)
+{
+    SettingsSlots settings;
+    struct Case
+    {
+        const char* contentVersion;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"1.6.0f1", {"focus:0", "focus:1"}},
+        {"0.9.0f1", {}},
+    };
+    for (const Case& c : cases)
+    {
+        ForgetFocusDecision();
+        static const char* s_Version = nullptr;
+        s_Version = c.contentVersion;
+        SetContentVersionSource([] { return static_cast<int>(ParseVersionString(s_Version)); });
+        CountingBehaviour* behaviour = NewActiveCountingBehaviour("Focused");
+        SetPlayerFocus(false);
+        SetPlayerFocus(true);
+        EXPECT_EQ(behaviour->messages, c.expected) << c.contentVersion;
+        DestroyWithComponents(behaviour);
+    }
+    SetContentVersionSource(nullptr);
+}
+
+TEST(EngineStartup, FramesRunTheBehavioursAndAdvanceTime)
+{
+    static double s_Now = 0.0;
+    TimeManager::SetClock([] { return s_Now; });
+    Object* time = CreateObjectOfClass(kClassID_TimeManager, 0, kMemBaseObject, kCreateObjectDefault);
+    time->ResetToDefaults();
+    SetGameManagerAt(7, time);
+    CountingBehaviour* behaviour = NewActiveCountingBehaviour("Counter");
+
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        s_Now += 0.05;
+        PlayerLoop();
+    }
+    EXPECT_EQ(behaviour->updates, 3);
+    EXPECT_EQ(static_cast<TimeManager*>(time)->GetFrameCount(), 3);
+
+    DestroyWithComponents(behaviour);
+    SetGameManagerAt(7, nullptr);
+    DestroyObjectNow(time);
+    TimeManager::SetClock(nullptr);
+}
