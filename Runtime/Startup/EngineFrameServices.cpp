@@ -56,8 +56,12 @@ bool QuitRequested()
 void SetQuitRequested(bool requested)
 {
     InputManager* input = InputManagerInstance();
-    if (input != nullptr && requested)
+    if (input == nullptr)
+        return;
+    if (requested)
         input->RequestQuit();
+    else
+        input->CancelQuit();
 }
 
 void RunDelayedCalls(int kindMask)
