@@ -15,7 +15,7 @@
 #include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/PathUtility.h"
 #include "Runtime/Services/Utility/StringUtility.h"
-#include "Runtime/Startup/Broadcast.h"
+#include "Runtime/Persistence/GameObjectUtility.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/SettingsClasses.h"
