@@ -27,7 +27,8 @@ bool PublishStandIns()
 
 // Before main, so the registration list that the test environment runs finds the factories.
 const bool s_Published = PublishStandIns<kClassID_Camera, kClassID_FlareLayer, kClassID_BoxCollider,
-                                         kClassID_Rigidbody2D, kClassID_AudioSource, kClassID_AudioListener>();
+                                         kClassID_Rigidbody2D, kClassID_AudioSource, kClassID_AudioListener,
+                                         kClassID_ScriptBehaviour>();
 
 void Record(StandInComponent* self, const char* hook)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for component classes whose subsystems are not in this tree (camera, flare layer,
-// colliders, rigid bodies, audio source). They only record what happens to them: hooks called,
+// colliders, rigid bodies, audio, script behaviour). They only record what happens to them: hooks called,
 // and the thread their destructor ran on. Their factories are published before the class
 // registry is built.
 
