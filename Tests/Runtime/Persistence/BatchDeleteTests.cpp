@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -159,6 +160,25 @@ TEST_F(BatchDeleteTest, StoppingProcessesEveryCommittedRecord)
     StopBatchDeleteThread();
     EXPECT_FALSE(IsBatchDeleteThreadRunning());
     EXPECT_EQ(350u, DestructorThreads().size());
+}
+
+// Records of 256 slots holding one or two objects: the 1 MiB ring wraps twice while the deletion
+// thread consumes, and the main thread waits when it runs a lap ahead.
+TEST_F(BatchDeleteTest, RingWrapsWithoutLosingARecord)
+{
+    size_t objects = 0;
+    for (int record = 0; record < 1200; ++record)
+    {
+        BatchDelete batch;
+        BeginBatchDelete(batch, kBatchDeleteMaxObjects);
+        for (int i = 0; i <= record % 2; ++i, ++objects)
+            AddObjectToBatchDelete(NewCamera(), batch);
+        CommitBatchDelete(batch);
+    }
+    StopBatchDeleteThread();
+    const std::vector<std::string> threads = DestructorThreads();
+    EXPECT_EQ(objects, threads.size());
+    EXPECT_EQ(threads.size(), size_t(std::count(threads.begin(), threads.end(), "BatchDeleteObje")));
 }
 
 TEST_F(BatchDeleteTest, InstanceIDsThatAreNotLoadedAreSkipped)
