@@ -57,6 +57,14 @@ PersistentManager::PersistentManager()
 PersistentManager::~PersistentManager()
 {
     ScopedMutexLock lock(m_TableMutex);
+    {
+        // Objects read but never integrated belong to nobody else.
+        ScopedMutexLock loading(m_LoadingMutex);
+        for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
+            if (it->second.object != nullptr)
+                DeleteObjectMemory(it->second.object);
+        m_Loading.clear();
+    }
     for (size_t i = 0; i < m_Streams.size(); ++i)
         CloseStream(static_cast<int>(i), true);
     ClearPrimitiveConverters();

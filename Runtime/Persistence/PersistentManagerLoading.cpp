@@ -382,6 +382,11 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
         ClearIDsAlreadyLoading(outIDs.data(), count);
     }
 
+    {
+        // One rebuild up front instead of one per doubling while the file is read.
+        ScopedMutexLock loading(m_LoadingMutex);
+        m_Loading.ReserveFor(static_cast<size_t>(count), 0);
+    }
     for (int i = 0; i < count; ++i)
     {
         if (progress != nullptr)

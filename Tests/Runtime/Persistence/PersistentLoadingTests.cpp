@@ -508,3 +508,21 @@ TEST_F(LoadingTest, ALoadingThreadAndTheMainThreadShareTheManagerWithoutDeadlock
     }
     EXPECT_EQ(AwakeJournal().size(), static_cast<size_t>(kCount)) << "each object woke once";
 }
+
+TEST_F(LoadingTest, GlobalManagersOfADataFileLoadThroughTheManagerTable)
+{
+    InitializeGameManagerClassIDs();
+    const int slot = 14;
+    ASSERT_STREQ(GetGameManagerSlotName(slot), "MasterServerInterface");
+    const std::string path = "mem:/mainData";
+    WriteProbeFile("mainData", {{1, kClassID_Material, 1}, {2, kClassID_MasterServerInterface, 77}});
+    Track(pm().GetInstanceIDFromPathAndFileID(path, 2));
+
+    EXPECT_EQ(LoadGlobalGameManagers(path.c_str(), 1 << slot), "");
+    ProbeManager* manager = As<ProbeManager>(GetGameManagerAt(slot));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->value, 77);
+    EXPECT_TRUE(manager->IsPersistent());
+    EXPECT_EQ(FindLoadedObject(pm().GetInstanceIDFromPathAndFileID(path, 1)), nullptr) << "only managers load";
+    SetGameManagerAt(slot, nullptr);
+}
