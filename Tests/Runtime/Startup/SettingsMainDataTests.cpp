@@ -13,6 +13,7 @@
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Runtime/Startup/SettingsTestSupport.h"
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -131,5 +132,25 @@ TEST_F(MainDataTest, EveryManagerReadsBackFromTheFile)
     EXPECT_EQ(log.All(), "");
     loadedMethods->ExecuteInitializeOnLoad(true);
     EXPECT_NE(log.All().find("skipped"), std::string::npos) << "the damaged entry is reported, not followed";
+}
+
+TEST_F(MainDataTest, ABigEndianFileReadsThroughTheSwappedRead)
+{
+    ManagerHandle<TimeManager> time = NewManager<TimeManager>();
+    time->SetFixedDeltaTime(0.05f);
+    time->SetMaximumDeltaTime(0.25f);
+    time->SetTimeScale(2.0f);
+    Store(*time);
+    std::vector<uint8_t>& bytes = layout.objects.back().data;
+    ASSERT_EQ(bytes.size(), 12u);
+    for (size_t at = 0; at < bytes.size(); at += 4)
+        std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
+    layout.bigEndian = true;
+    ASSERT_EQ(0, Open(WriteSerializedFile(layout)));
+    ManagerHandle<TimeManager> loaded = Load<TimeManager>(1);
+    EXPECT_EQ(loaded->GetFixedDeltaTime(), 0.05f);
+    EXPECT_EQ(loaded->GetMaximumDeltaTime(), 0.25f);
+    EXPECT_EQ(loaded->GetTimeScale(), 2.0f);
+    EXPECT_EQ(loaded->GetFixedClock().inverseDelta, 20.0f) << "awakened from the loaded timestep";
 }
 } // namespace
