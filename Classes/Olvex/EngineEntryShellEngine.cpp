@@ -1,17 +1,14 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 
 #include "Classes/Olvex/EngineEntry.h"
-#include "Classes/Olvex/PlayerPrefs.h"
-#include "Classes/Olvex/ScriptMessageQueue.h"
-#include "Classes/Olvex/ShellEvents.h"
 #include "Classes/OlvexAppController.h"
 #include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/PlayerLoop.h"
 
 namespace
 {
+// No rendering device exists yet: the engine's own device that draws nothing runs the frames.
 bool CreateHeadlessGraphicsDevice(int)
 {
     ConsolePrintf("No graphics device in this build: frames run without rendering\n");
@@ -25,11 +22,8 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     callbacks.createGraphicsDevice = &CreateHeadlessGraphicsDevice;
     callbacks.graphicsInitialized = &ShellNotifyGfxInited;
     callbacks.framerateChanged = &ShellNotifyFramerateChange;
+    callbacks.present = &ShellNotifyPresent;
     AppShellSetCallbacks(callbacks);
-    GetEngineServices().savePreferences = &PlayerPrefsSave;
-    PlayerLoopServices& frame = GetPlayerLoopServices();
-    frame.deliverShellEvents = &DeliverDeferredShellEvents;
-    frame.deliverScriptMessages = &AppShellDeliverScriptMessages;
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)
@@ -49,8 +43,10 @@ void EngineEntryShellEngine::RunFrame() { AppShellRunFrame(); }
 void EngineEntryShellEngine::SetFocus(bool focused) { AppShellSetFocus(focused); }
 void EngineEntryShellEngine::SetPaused(bool paused) { AppShellSetPaused(paused); }
 bool EngineEntryShellEngine::IsPaused() { return AppShellIsPaused(); }
-void EngineEntryShellEngine::NotePausing() { NotePendingShellEvent(PendingShellEvent::Pausing); }
-void EngineEntryShellEngine::NoteResumed() { NotePendingShellEvent(PendingShellEvent::Resuming); }
+void EngineEntryShellEngine::NotePausing() { AppShellNotePausing(); }
+void EngineEntryShellEngine::NoteResumed() { AppShellNoteResumed(); }
+void EngineEntryShellEngine::RepaintHook() { AppShellRepaintHook(); }
+void EngineEntryShellEngine::FinishMovie() { AppShellFinishMovie(); }
 void EngineEntryShellEngine::Cleanup() { AppShellCleanup(); }
 int EngineEntryShellEngine::TargetFrameRate() { return GetTargetFrameRate(); }
 

@@ -37,6 +37,7 @@ protected:
     UserDefaults store{folder / "Defaults"};
     GlobalGameManager buildSettings{0, kCreateObjectDefault};
     EngineEntryShellEngine engine;
+    RecordingReceivers receivers;
 };
 } // namespace
 
@@ -59,19 +60,16 @@ TEST_F(EngineEntryShellEngineTest, PausingAndResumingWriteThePreferences)
     EXPECT_TRUE(onDisk.Lookup("name").has_value());
 }
 
-TEST_F(EngineEntryShellEngineTest, TheEnginesFrameDeliversShellEventsAndMessages)
+TEST_F(EngineEntryShellEngineTest, PauseMessagesWaitForTheNextFrame)
 {
-    ScriptedObject bridge("OlvexIOSBridge");
     engine.NotePausing();
     engine.NoteResumed();
-    AppShellQueueScriptMessage("OlvexIOSBridge", "Callback", "a=1&b=2");
-    PlayerLoop();
-    EXPECT_EQ((std::vector<std::string>{"OlvexIOSBridge.OnApplicationPause(true)",
-                                        "OlvexIOSBridge.OnApplicationPause(false)",
-                                        "OlvexIOSBridge.Callback(\"a=1&b=2\")"}),
-              ScriptJournal());
-    EXPECT_FALSE(IsShellEventPending(PendingShellEvent::Pausing));
-    EXPECT_EQ(0u, QueuedScriptMessageCount());
+    EXPECT_TRUE(IsShellEventPending(PendingShellEvent::Pausing));
+    EXPECT_TRUE(IsShellEventPending(PendingShellEvent::Resuming));
+    SetScriptReceivers(&receivers);
+    DeliverDeferredShellEvents();
+    SetScriptReceivers(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"*.OnApplicationPause(true)", "*.OnApplicationPause(false)"}), ScriptJournal());
 }
 
 TEST_F(EngineEntryShellEngineTest, BackgroundBehaviourAndFrameRateComeFromTheEngine)
