@@ -29,9 +29,11 @@ public:
     bool IsAddedToManager() const { return m_IsAdded != 0; }
     void UpdateManagerRegistration(bool active);
 
+    static const char* GetTypeString() { return "Behaviour"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        Component::Transfer(transfer);
         transfer.Transfer(m_Enabled, "m_Enabled", 0x101);
         transfer.Align();
     }

@@ -32,6 +32,11 @@ public:
     GlobalGameManager(int memoryLabel, ObjectCreationMode) : GameManager(memoryLabel) {}
     const char* GetObjectName() const override { return Object::GetClassName(this); }
     int ClassIDOfInstance() const override { return kClassID; }
+    // No field of its own; derived managers run it before theirs.
+    template <class TransferFunction>
+    void Transfer(TransferFunction&)
+    {
+    }
 };
 
 class LevelGameManager : public GameManager
@@ -41,6 +46,10 @@ public:
     LevelGameManager(int memoryLabel, ObjectCreationMode) : GameManager(memoryLabel) {}
     const char* GetObjectName() const override { return Object::GetClassName(this); }
     int ClassIDOfInstance() const override { return kClassID; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction&)
+    {
+    }
 };
 
 constexpr int kGameManagerSlotCount = 25;

@@ -15,6 +15,8 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/CommonStrings.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PPtr.h"
 
 #include <cstdint>
 
@@ -45,6 +47,55 @@ struct ActiveGameObjectLists
     ActiveListNode untagged;
 };
 
+// Serializer option: the component list of a game object, the m_GameObject of a component and
+// the father and children of a transform are not transferred at all.
+constexpr uint32_t kSerializeSkipHierarchy = 0x40;
+// Serializer option on reads: references resolve for a loading thread.
+constexpr uint32_t kSerializeResolveOnLoadingThread = 0x800000;
+// Serializer option: references are file-local (else in-memory ids).
+constexpr uint32_t kSerializeFileReferences = 0x1;
+
+// Fields that hold an object pointer travel as references. Reads resolve the id they read
+// (null when it does not resolve; for a loading thread under the file-reference and
+// loading-thread options); the other kinds resolve only an id the reference remap changed.
+template <class TransferFunction>
+bool ResolvesOnLoadingThread(TransferFunction& transfer)
+{
+    const uint32_t flags = transfer.GetFlags();
+    return transfer.IsReading() && (flags & kSerializeFileReferences) != 0 &&
+           (flags & kSerializeResolveOnLoadingThread) != 0;
+}
+
+template <class T, class TransferFunction>
+void ApplyTransferredReference(TransferFunction& transfer, T*& pointer, InstanceID id)
+{
+    if (transfer.IsReading() || id != PPtr<T>(pointer).GetInstanceID())
+        pointer = static_cast<T*>(ResolveLoadedReference(id, ResolvesOnLoadingThread(transfer)));
+}
+
+template <class T, class TransferFunction>
+void TransferObjectPointer(TransferFunction& transfer, T*& pointer, const char* name, uint32_t metaFlags)
+{
+    PPtr<T> reference(pointer);
+    transfer.Transfer(reference, name, metaFlags);
+    ApplyTransferredReference(transfer, pointer, reference.GetInstanceID());
+}
+
+template <class T, class TransferFunction>
+void TransferObjectPointerArray(TransferFunction& transfer, dynamic_array<T*>& pointers, const char* name,
+                                uint32_t metaFlags)
+{
+    dynamic_array<PPtr<T>> references(kMemSerialization);
+    references.reserve(pointers.size());
+    for (T* pointer : pointers)
+        references.push_back(PPtr<T>(pointer));
+    transfer.Transfer(references, name, metaFlags);
+    if (transfer.IsReading())
+        pointers.resize_uninitialized(references.size());
+    for (size_t i = 0; i < references.size(); ++i)
+        ApplyTransferredReference(transfer, pointers[i], references[i].GetInstanceID());
+}
+
 class Component : public EditorExtension
 {
 public:
@@ -65,6 +116,10 @@ public:
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
     void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
     void DispatchMessage(const MessageIdentifier& message, MessageData& data);
+
+    static const char* GetTypeString() { return "Component"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
 private:
     GameObject* m_GameObject;
@@ -135,6 +190,12 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+    // Serialized layout, version 4: m_Component (class id and reference per entry), m_Layer,
+    // m_Name, m_Tag, m_IsActive. Older data of a file reads as active.
+    static const char* GetTypeString() { return "GameObject"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 private:
     void UnlinkFromActiveList();
 
@@ -149,6 +210,58 @@ private:
     SharedConstString m_Name;
     ActiveListNode m_ActiveNode;
 };
+
+// One entry of the stored component list: the class id, then the reference (16 bytes in the
+// stream forms: int32 class id, int32 file id, int64 path id).
+struct ComponentReference
+{
+    int32_t first;
+    PPtr<Component> second;
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first", 0);
+        transfer.Transfer(second, "second", 0);
+    }
+};
+
+template <class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    if ((transfer.GetFlags() & kSerializeSkipHierarchy) == 0)
+        TransferObjectPointer(transfer, m_GameObject, "m_GameObject", 0x10041);
+}
+
+template <class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(4);
+    if ((transfer.GetFlags() & kSerializeSkipHierarchy) == 0)
+    {
+        dynamic_array<ComponentReference> entries(kMemSerialization);
+        entries.reserve(m_Component.size());
+        for (const ComponentPair& pair : m_Component)
+            entries.push_back(ComponentReference{pair.classID, PPtr<Component>(pair.component)});
+        transfer.Transfer(entries, "m_Component", 0x10041);
+        if (transfer.IsReading())
+            m_Component.resize_uninitialized(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            if (transfer.IsReading())
+                m_Component[i].classID = entries[i].first;
+            ApplyTransferredReference(transfer, m_Component[i].component, entries[i].second.GetInstanceID());
+        }
+    }
+    transfer.Transfer(m_Layer, "m_Layer", 0);
+    TransferSharedName(transfer, m_Name, "m_Name", 0);
+    transfer.Transfer(m_Tag, "m_Tag", 0);
+    transfer.Transfer(m_IsActive, "m_IsActive", 0);
+    // Game objects of files written before the active flag counted are active.
+    if constexpr (requires { transfer.IsStoredVersionAtMost(3); })
+        if (transfer.IsStoredVersionAtMost(3) && IsPersistent())
+            m_IsActive = true;
+}
 
 // Null outside the window between GameObject's initialize and cleanup callbacks.
 ActiveGameObjectLists* GetActiveGameObjectLists();

@@ -5,6 +5,18 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/CommonStrings.h"
 
+#include <string>
+
+// A name as the serializers see it: a string. Reads store it under the string label.
+template <class TransferFunction>
+void TransferSharedName(TransferFunction& transfer, SharedConstString& name, const char* fieldName, uint32_t metaFlags)
+{
+    std::string text(name.c_str());
+    transfer.Transfer(text, fieldName, metaFlags);
+    if (transfer.IsReading() && text != name.c_str())
+        name.Assign(text.c_str(), kMemString);
+}
+
 class NamedObject : public EditorExtension
 {
 public:
@@ -17,6 +29,13 @@ public:
     void SetObjectName(const char* name) override;
     int ClassIDOfInstance() const override { return kClassID; }
     const SharedConstString& GetNameString() const { return m_Name; }
+
+    static const char* GetTypeString() { return "NamedObject"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferSharedName(transfer, m_Name, "m_Name", 1);
+    }
 
 private:
     SharedConstString m_Name;

@@ -61,6 +61,7 @@ public:
 
     static void InitializeClass();
 
+    static const char* GetTypeString() { return "RectTransform"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -689,17 +689,18 @@ void Transform::RemoveFromParent(bool notify)
 
 bool Transform::CheckHierarchyConsistency() const
 {
-    for (size_t i = 0; i < m_Children.size(); ++i)
+    if (m_Father != nullptr)
     {
-        const Transform* child = m_Children[i];
-        if (child == nullptr || child->m_Father != this)
-            return false;
-        for (size_t j = i + 1; j < m_Children.size(); ++j)
-            if (m_Children[j] == child)
-                return false;
-        if (!child->CheckHierarchyConsistency())
+        int listed = 0;
+        for (const Transform* sibling : m_Father->m_Children)
+            listed += sibling == this ? 1 : 0;
+        if (listed != 1)
             return false;
     }
+    // Each child's own check also finds it listed exactly once here.
+    for (const Transform* child : m_Children)
+        if (child == nullptr || child->m_Father != this || !child->CheckHierarchyConsistency())
+            return false;
     return true;
 }
 

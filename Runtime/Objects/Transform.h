@@ -42,9 +42,6 @@ enum SetParentFlags : int
     kSetParentNoNotify = 0x8,
 };
 
-// Serializer option that skips the hierarchy references (shared with Component's m_GameObject).
-constexpr uint32_t kSerializeSkipHierarchy = 0x40;
-
 class Transform : public Component
 {
 public:
@@ -129,20 +126,27 @@ public:
     void InvalidateHierarchyCaches();
     void SendTransformChanged(uint32_t mask);
     void RestoreWorldRotationScale(const Matrix3x3f& oldWorldRotationScale);
-    // The tree invariant: every child names this transform as its father and is listed once,
-    // in this whole subtree.
+    // The tree invariant: this transform's father lists it exactly once, and in the whole
+    // subtree every child names its father and is listed once. A copy whose father reference
+    // came along without the father listing it fails here.
     bool CheckHierarchyConsistency() const;
 
-    // The serialized local pose; the hierarchy references travel with the persistent manager's
-    // reference transfer, which writes m_Children and m_Father unless kSerializeSkipHierarchy.
+    // Serialized form: the component fields, the pose (ten floats), then the children and the
+    // father unless the serializer skips hierarchy references.
+    static const char* GetTypeString() { return "Transform"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        Component::Transfer(transfer);
         transfer.Transfer(m_LocalRotation, "m_LocalRotation", 0x800);
         transfer.Transfer(m_LocalPosition, "m_LocalPosition", 0x800);
         transfer.Transfer(m_LocalScale, "m_LocalScale", 0x800);
         if (transfer.IsReading())
             RecomputeScaleType();
+        if ((transfer.GetFlags() & kSerializeSkipHierarchy) != 0)
+            return;
+        TransferObjectPointerArray(transfer, m_Children, "m_Children", 0x10041);
+        TransferObjectPointer(transfer, m_Father, "m_Father", 0x10001);
     }
 
 protected:
