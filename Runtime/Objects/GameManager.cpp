@@ -1,6 +1,7 @@
 #include "Runtime/Objects/GameManager.h"
 
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/PersistentBridge.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ std::string LoadGlobalGameManagers(const char* path, int mask)
         return FormatToString("PlayerLoadGlobalManagers: %s\n", problems.c_str());
     // The persistent manager raises its file-id counter when it installs itself; runtime ids
     // continue above the managers' from here on.
-    ReserveRuntimeInstanceIDs();
+    ReserveLowInstanceIDsOfFiles();
     return std::string();
 }
 

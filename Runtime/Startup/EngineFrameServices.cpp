@@ -70,33 +70,6 @@ void RunDelayedCalls(int kindMask)
         delayed->Update(kindMask);
 }
 
-// The delayed calls read their clocks from the time manager.
-class TimeManagerClocks : public DelayedCallTimeSource
-{
-public:
-    double GetFixedStepTime() const override
-    {
-        const TimeManager* time = TimeManagerInstance();
-        return time != nullptr ? time->GetFixedTime() : 0.0;
-    }
-    double GetFrameTime() const override
-    {
-        const TimeManager* time = TimeManagerInstance();
-        return time != nullptr ? time->GetDynamicClock().now : 0.0;
-    }
-    double GetCurrentTime() const override
-    {
-        const TimeManager* time = TimeManagerInstance();
-        return time != nullptr ? time->GetTime() : 0.0;
-    }
-    int32_t GetFrameCount() const override
-    {
-        const TimeManager* time = TimeManagerInstance();
-        return time != nullptr ? time->GetFrameCount() : 0;
-    }
-};
-TimeManagerClocks s_TimeManagerClocks;
-
 void UpdatePreloading() { GetPreloadManager()->UpdateOnMainThread(); }
 void FixedBehaviourUpdate() { GetFixedBehaviourManager().Update(); }
 void BehaviourUpdate() { GetBehaviourManager().Update(); }
@@ -115,7 +88,6 @@ void InstallEngineFrameServices()
     frame.endInputFrame = &EndInputFrame;
     frame.updatePreloading = &UpdatePreloading;
     frame.runDelayedCalls = &RunDelayedCalls;
-    SetDelayedCallTimeSource(&s_TimeManagerClocks);
     // The behaviour managers exist once the class initialize callbacks ran.
     frame.fixedBehaviourUpdate = &FixedBehaviourUpdate;
     frame.behaviourUpdate = &BehaviourUpdate;
