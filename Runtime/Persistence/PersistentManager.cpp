@@ -295,9 +295,10 @@ bool PersistentManager::IsExternalStream(const std::string& path)
 std::string PersistentManager::GetLoadErrorMessage(const std::string& path)
 {
     ScopedMutexLock lock(m_TableMutex);
-    const int index = InsertPathName(path, false);
-    if (index == -1)
-        return std::string();
+    // Opened here if nothing opened it yet: a scene load asks before it lists the scene's
+    // objects, and a file that fails to open must not pass as an empty scene.
+    const int index = InsertPathName(path, true);
+    GetStream(index);
     switch (m_Streams[index].loadResult)
     {
     case 1:

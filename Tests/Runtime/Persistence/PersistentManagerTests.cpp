@@ -180,18 +180,16 @@ TEST_F(PersistentManagerTest, LoadErrorMessagesTellNewerVersionsFromBrokenAndMis
         {brokenPath, "Unknown error occurred while loading 'mem:/broken'."},
         {goodPath, ""},
         {missingPath, ""},
-        {"mem:/never-asked", ""},
     };
+    // Asked first, the message opens the file itself; asked after a listing, it tells the same.
     for (const auto& c : cases)
     {
-        if (c.path != "mem:/never-asked")
-        {
-            std::vector<int64_t> ids;
-            pm().GetAllFileIDs(c.path, ids); // opening attempt
-            EXPECT_EQ(ids.empty(), c.path != goodPath) << c.path;
-        }
         EXPECT_EQ(pm().GetLoadErrorMessage(c.path), c.message) << c.path;
         EXPECT_EQ(pm().IsStreamLoaded(c.path), c.path == goodPath) << c.path;
+        std::vector<int64_t> ids;
+        pm().GetAllFileIDs(c.path, ids);
+        EXPECT_EQ(ids.empty(), c.path != goodPath) << c.path;
+        EXPECT_EQ(pm().GetLoadErrorMessage(c.path), c.message) << c.path;
     }
 }
 
@@ -210,8 +208,10 @@ TEST_F(PersistentManagerTest, BuiltinResourceFilesOpenWithTheirOwnOptionThroughA
     pm().GetAllFileIDs("library/olvex default resources", ids);
     EXPECT_EQ(ids, (std::vector<int64_t>{1}));
     ids.clear();
+    LogCapture log;
     pm().GetAllFileIDs("plain name", ids);
     EXPECT_TRUE(ids.empty());
+    EXPECT_NE(log.All().find("Invalid serialized file version. File: \"mem:/builtin\""), std::string::npos);
     EXPECT_EQ(pm().GetLoadErrorMessage("plain name"), "Unknown error occurred while loading 'plain name'.");
 
     // Removing the remap sends the path to the file systems, where it does not exist.
