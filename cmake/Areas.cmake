@@ -59,6 +59,26 @@ function(olvex_add_area name dir)
   set(OLVEX_LAST_AREA ${AREA_TARGET} PARENT_SCOPE)
 endfunction()
 
+# For a Tests.cmake: the tests under <subfolder> of the area's test folder build their own
+# executable <target>, with the libraries the area's tests link and any EXTRA sources they share.
+# Used by tests that set process-wide state once (the class registry, a started engine) in a way
+# the area's other tests must not see.
+macro(olvex_split_tests target subfolder)
+  cmake_parse_arguments(_split "" "" "EXTRA" ${ARGN})
+  get_target_property(_split_all ${AREA_TEST_TARGET} SOURCES)
+  set(_split_own ${_split_all})
+  list(FILTER _split_own INCLUDE REGEX "^${_test_dir}/${subfolder}/")
+  list(FILTER _split_all EXCLUDE REGEX "^${_test_dir}/${subfolder}/")
+  set_property(TARGET ${AREA_TEST_TARGET} PROPERTY SOURCES ${_split_all})
+  if(_split_own)
+    get_target_property(_split_libs ${AREA_TEST_TARGET} LINK_LIBRARIES)
+    add_executable(${target} ${_split_own} ${_split_EXTRA})
+    target_link_libraries(${target} PRIVATE ${_split_libs})
+    target_compile_definitions(${target} PRIVATE OLVEX_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/Tests/Fixtures")
+    olvex_add_gtest(${target} NO_LEAK_CHECK ${_noleak})
+  endif()
+endmacro()
+
 # Registers a GoogleTest executable with ctest as OLVEX_TEST_SHARDS shards, so that
 # the sanitizer's start-up cost is paid once per shard instead of once per test.
 set(OLVEX_TEST_SHARDS 4 CACHE STRING "ctest shards per test executable")
