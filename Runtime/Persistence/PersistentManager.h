@@ -20,6 +20,7 @@
 // stream's load result and described by GetLoadErrorMessage.
 
 #include "Runtime/Objects/PersistentBridge.h"
+#include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PersistentManagerTables.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -30,7 +31,6 @@
 #include <vector>
 
 class AwakeAfterLoadQueue;
-class AwakeInstanceIDQueue;
 class SerializedAssetFile;
 
 // Cache block size of every stream the manager opens.
@@ -112,6 +112,10 @@ public:
     Object* LoadFromDisk(InstanceID id);
     bool ReloadFromDisk(Object* object);
     Object* IntegrateThreadedObject(InstanceID id);
+    // The same for a caller that took the loading lock with TryLockLoading: the lock is released
+    // before the object is awakened, so awakening never holds it (and so never takes the table
+    // lock after it).
+    Object* IntegrateThreadedObjectAndUnlockLoading(InstanceID id);
     void IntegrateAllThreadedObjects();
     void LoadRemainingAndIntegrate();
 
@@ -204,6 +208,10 @@ void CreatePersistentManager();
 void DestroyPersistentManager();
 PersistentManager& GetPersistentManager();
 PersistentManager* GetPersistentManagerPtr();
+
+// The id queue's view of the installed manager: try the loading lock, then integrate one object
+// and release the lock.
+ThreadedObjectIntegrator& GetPersistentManagerIntegrator();
 
 // Orders ids for reading: objects stored as scripts first, then by file index and local id, so
 // every file is read front to back. With scriptsOnly, ids of other objects are left out.

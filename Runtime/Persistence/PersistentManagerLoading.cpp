@@ -129,18 +129,43 @@ void PersistentManager::ClearIDsAlreadyLoading(InstanceID* ids, int count)
 
 Object* PersistentManager::IntegrateThreadedObject(InstanceID id)
 {
+    m_LoadingMutex.Lock();
+    return IntegrateThreadedObjectAndUnlockLoading(id);
+}
+
+Object* PersistentManager::IntegrateThreadedObjectAndUnlockLoading(InstanceID id)
+{
     Object* object = nullptr;
+    auto found = m_Loading.Find(id);
+    if (found != m_Loading.end() && found->second.readComplete)
     {
-        ScopedMutexLock lock(m_LoadingMutex);
-        auto found = m_Loading.Find(id);
-        if (found == m_Loading.end() || !found->second.readComplete)
-            return nullptr;
         object = found->second.object;
         m_Loading.erase(found);
         AddToInstanceIDMapLocked(object);
     }
-    object->AwakeAfterLoad(kAwakeLoadedFromFile);
+    m_LoadingMutex.Unlock();
+    if (object != nullptr)
+        object->AwakeAfterLoad(kAwakeLoadedFromFile);
     return object;
+}
+
+namespace
+{
+class PersistentManagerIntegrator : public ThreadedObjectIntegrator
+{
+public:
+    bool TryLockLoading() override { return GetPersistentManager().TryLockLoading(); }
+    void IntegrateThreadedObject(InstanceID id) override
+    {
+        GetPersistentManager().IntegrateThreadedObjectAndUnlockLoading(id);
+    }
+};
+} // namespace
+
+ThreadedObjectIntegrator& GetPersistentManagerIntegrator()
+{
+    static PersistentManagerIntegrator integrator;
+    return integrator;
 }
 
 Object* PersistentManager::LoadObjectByInstanceID(InstanceID id)

@@ -22,6 +22,22 @@ std::vector<std::string>& AwakeJournal()
     return journal;
 }
 
+// Runs inside every probe's AwakeAfterLoad when set.
+void (*s_OnAwake)() = nullptr;
+
+// Whether another thread can take the loading lock right now.
+bool LoadingLockIsFree()
+{
+    bool free = false;
+    std::thread other([&] {
+        free = GetPersistentManager().TryLockLoading();
+        if (free)
+            GetPersistentManager().UnlockLoading();
+    });
+    other.join();
+    return free;
+}
+
 // The stored fields of every probe: a value, a reference resolved as the reading thread
 // resolves references, and a reference dereferenced in the middle of the read.
 template <class Base>
@@ -33,6 +49,8 @@ public:
     void AwakeAfterLoad(int mode) override
     {
         AwakeJournal().push_back("v" + std::to_string(value) + ":awake" + std::to_string(mode));
+        if (s_OnAwake != nullptr)
+            s_OnAwake();
     }
     void PrepareOnLoadingThread() override { ++prepared; }
 
@@ -525,4 +543,30 @@ TEST_F(LoadingTest, GlobalManagersOfADataFileLoadThroughTheManagerTable)
     EXPECT_TRUE(manager->IsPersistent());
     EXPECT_EQ(FindLoadedObject(pm().GetInstanceIDFromPathAndFileID(path, 1)), nullptr) << "only managers load";
     SetGameManagerAt(slot, nullptr);
+}
+
+TEST_F(LoadingTest, TheIDQueueIntegratesThroughTheManagerAndLeavesTheLoadingLockFree)
+{
+    const std::string path = "mem:/queued";
+    const InstanceID read = ID(path, 1);
+    const InstanceID notRead = ID(path, 2);
+    WriteProbeFile("queued", {{1, kClassID_Mesh, 1}, {2, kClassID_Mesh, 2}});
+    pm().LoadObjectsThreaded(&read, 1, nullptr);
+
+    // Another thread must find the loading lock free whenever an object wakes.
+    static std::vector<bool> lockFreeWhileAwake;
+    lockFreeWhileAwake.clear();
+    s_OnAwake = [] { lockFreeWhileAwake.push_back(LoadingLockIsFree()); };
+    AwakeInstanceIDQueue queue(kMemTempAlloc);
+    queue.Push(notRead); // never read: dropped
+    queue.Push(read);
+    queue.Push(read); // queued twice: the second copy finds nothing
+    EXPECT_TRUE(queue.IntegrateWithinBudget(1000, GetPersistentManagerIntegrator()));
+    queue.FreeBlocks();
+    EXPECT_EQ(AwakeJournal(), (std::vector<std::string>{"v1:awake3"}));
+    ASSERT_NE(FindLoadedObject(read), nullptr);
+    EXPECT_EQ(FindLoadedObject(notRead), nullptr);
+    s_OnAwake = nullptr;
+    EXPECT_EQ(lockFreeWhileAwake, (std::vector<bool>{true}));
+    EXPECT_TRUE(LoadingLockIsFree());
 }
