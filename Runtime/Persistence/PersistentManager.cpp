@@ -16,6 +16,8 @@
 namespace
 {
 PersistentManager* s_PersistentManager = nullptr;
+thread_local int t_TableDepth = 0;
+thread_local int t_LoadingDepth = 0;
 
 bool IsBuiltinResourcePath(const std::string& path)
 {
@@ -47,6 +49,43 @@ void LoadProgress::Step()
         *output = total == 0.0f ? 1.0f : done * scale / total;
 }
 
+// --- Locks -------------------------------------------------------------------------------------
+
+void PersistentManager::Lock()
+{
+    OLVEX_ASSERT_MSG(t_TableDepth > 0 || t_LoadingDepth == 0,
+                     "The persistent manager's table lock was taken under its loading lock; the order is "
+                     "table lock, then loading lock.");
+    m_TableMutex.Lock();
+    ++t_TableDepth;
+}
+
+void PersistentManager::Unlock()
+{
+    --t_TableDepth;
+    m_TableMutex.Unlock();
+}
+
+void PersistentManager::LockLoading()
+{
+    m_LoadingMutex.Lock();
+    ++t_LoadingDepth;
+}
+
+bool PersistentManager::TryLockLoading()
+{
+    if (!m_LoadingMutex.TryLock())
+        return false;
+    ++t_LoadingDepth;
+    return true;
+}
+
+void PersistentManager::UnlockLoading()
+{
+    --t_LoadingDepth;
+    m_LoadingMutex.Unlock();
+}
+
 // --- Creation ----------------------------------------------------------------------------------
 
 PersistentManager::PersistentManager()
@@ -56,10 +95,10 @@ PersistentManager::PersistentManager()
 
 PersistentManager::~PersistentManager()
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     {
         // Objects read but never integrated belong to nobody else.
-        ScopedMutexLock loading(m_LoadingMutex);
+        LoadingLock loading(*this);
         for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
             if (it->second.object != nullptr)
                 DeleteObjectMemory(it->second.object);
@@ -110,7 +149,7 @@ int PathNamePersistentManager::InsertPathName(const char* path, bool create)
 
 int PathNamePersistentManager::InsertPathName(const std::string& path, bool create)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     std::string key = AsciiToLowerCopy(path);
     auto found = m_LowerCaseToIndex.find(key);
     if (found != m_LowerCaseToIndex.end())
@@ -126,7 +165,7 @@ int PathNamePersistentManager::InsertPathName(const std::string& path, bool crea
 
 std::string PathNamePersistentManager::PathIDToPathName(int fileIndex)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Paths.size())
         return std::string();
     return m_Paths[fileIndex];
@@ -134,7 +173,7 @@ std::string PathNamePersistentManager::PathIDToPathName(int fileIndex)
 
 void PersistentManager::SetPathRemap(const std::string& path, const std::string& filePath)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     if (filePath.empty())
         m_Remaps.Erase(path);
     else
@@ -145,7 +184,7 @@ void PersistentManager::SetPathRemap(const std::string& path, const std::string&
 
 SerializedAssetFile* PersistentManager::GetStream(int fileIndex)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     if (fileIndex < 0 || static_cast<size_t>(fileIndex) >= m_Streams.size())
         return nullptr;
     if (m_Streams[fileIndex].file != nullptr)
@@ -219,7 +258,7 @@ void PersistentManager::CloseStream(int fileIndex, bool dropDestroyedList)
 bool PersistentManager::LoadExternalStream(const std::string& pathName, const std::string& filePath, uint32_t options,
                                            uint64_t offset, int64_t size)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     const int index = InsertPathName(pathName, true);
     if (m_Streams[index].file != nullptr)
     {
@@ -246,7 +285,7 @@ bool PersistentManager::LoadExternalStream(const std::string& pathName, const st
 
 void PersistentManager::UnloadStream(const std::string& path, bool dropDestroyedList)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     const int index = InsertPathName(path, false);
     if (index == -1 || m_Streams[index].file == nullptr)
         return;
@@ -260,7 +299,7 @@ void PersistentManager::UnloadUnusedStreams()
     int unloaded = 0;
     int loaded = 0;
     {
-        ScopedMutexLock lock(m_TableMutex);
+        TableLock lock(*this);
         for (size_t i = 0; i < m_Streams.size(); ++i)
         {
             StreamRecord& stream = m_Streams[i];
@@ -281,7 +320,7 @@ void PersistentManager::UnloadUnusedStreams()
 
 bool PersistentManager::IsStreamLoaded(const std::string& path)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     const int index = InsertPathName(path, false);
     return index != -1 && m_Streams[index].file != nullptr;
 }
@@ -294,7 +333,7 @@ bool PersistentManager::IsExternalStream(const std::string& path)
 
 std::string PersistentManager::GetLoadErrorMessage(const std::string& path)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     // Opened here if nothing opened it yet: a scene load asks before it lists the scene's
     // objects, and a file that fails to open must not pass as an empty scene.
     const int index = InsertPathName(path, true);
@@ -332,14 +371,14 @@ SerializedAssetFile* PersistentManager::FileOfObject(const SerializedObjectIdent
 
 InstanceID PersistentManager::GetInstanceIDFromPathAndFileID(const std::string& path, int64_t localIdentifier)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     const int index = InsertPathName(path, true);
     return m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{index, localIdentifier});
 }
 
 bool PersistentManager::InstanceIDToSerializedObjectIdentifier(InstanceID id, SerializedObjectIdentifier& out)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     return m_Remapper.InstanceIDToIdentifier(id, out);
 }
 
@@ -347,7 +386,7 @@ InstanceID PersistentManager::LocalIdentifierToInstanceID(const LocalSerializedO
 {
     if (local.m_PathID == 0)
         return 0;
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     if (m_ActiveReadFile == -1)
         return 0;
     int fileIndex = m_ActiveReadFile;
@@ -363,7 +402,7 @@ InstanceID PersistentManager::LocalIdentifierToInstanceID(const LocalSerializedO
 
 void PersistentManager::SetActiveWriteFileIndex(int fileIndex)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     m_ActiveWriteFile = fileIndex;
 }
 
@@ -372,7 +411,7 @@ LocalSerializedObjectIdentifier PersistentManager::InstanceIDToLocalIdentifier(I
     LocalSerializedObjectIdentifier local{0, 0};
     if (id == 0)
         return local;
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     SerializedObjectIdentifier identifier;
     if (m_ActiveWriteFile == -1 || !m_Remapper.InstanceIDToIdentifier(id, identifier))
         return local;
@@ -407,7 +446,7 @@ LocalSerializedObjectIdentifier PersistentManager::InstanceIDToLocalIdentifier(I
 
 int PersistentManager::GetSerializedClassID(InstanceID id)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.InstanceIDToIdentifier(id, identifier))
         return -1;
@@ -417,7 +456,7 @@ int PersistentManager::GetSerializedClassID(InstanceID id)
 
 bool PersistentManager::IsObjectAvailable(InstanceID id)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.InstanceIDToIdentifier(id, identifier))
         return false;
@@ -430,7 +469,7 @@ bool PersistentManager::IsObjectAvailable(InstanceID id)
 
 void PersistentManager::GetAllFileIDs(const std::string& path, std::vector<int64_t>& out)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     const int index = InsertPathName(path, true);
     SerializedAssetFile* file = GetStream(index);
     if (file == nullptr)
@@ -447,7 +486,7 @@ void PersistentManager::GetAllFileIDs(const std::string& path, std::vector<int64
 void PersistentManager::GetAllFileIDsAndClassIDs(const std::string& path, std::vector<int64_t>& outIDs,
                                                  std::vector<int>& outClassIDs)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     const size_t first = outIDs.size();
     GetAllFileIDs(path, outIDs);
     SerializedAssetFile* file = GetStream(InsertPathName(path, true));
@@ -458,7 +497,7 @@ void PersistentManager::GetAllFileIDsAndClassIDs(const std::string& path, std::v
 void PersistentManager::ReserveLowInstanceIDs()
 {
     {
-        ScopedMutexLock lock(m_TableMutex);
+        TableLock lock(*this);
         m_Remapper.SetHighestInstanceIDAtLeast(10000);
     }
     ReserveRuntimeInstanceIDs();
@@ -466,7 +505,7 @@ void PersistentManager::ReserveLowInstanceIDs()
 
 InstanceID PersistentManager::GetHighestInstanceID()
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     return m_Remapper.GetHighestInstanceID();
 }
 
@@ -475,7 +514,7 @@ void PersistentManager::ForgetObject(InstanceID id, PersistentForgetMode mode)
     Object* loaded = FindLoadedObject(id);
     if (loaded != nullptr && !loaded->IsPersistent())
         return;
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     SerializedObjectIdentifier identifier;
     if (mode == kForgetWithStreamEntry && m_Remapper.InstanceIDToIdentifier(id, identifier))
     {

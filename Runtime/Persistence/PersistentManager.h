@@ -59,12 +59,12 @@ public:
     PersistentManager& operator=(const PersistentManager&) = delete;
 
     // Scene loading holds the table lock around batches of calls.
-    void Lock() { m_TableMutex.Lock(); }
-    void Unlock() { m_TableMutex.Unlock(); }
+    void Lock();
+    void Unlock();
     // The main thread's per-frame integration gives up for the frame instead of blocking while
     // the loading thread holds the loading lock.
-    bool TryLockLoading() { return m_LoadingMutex.TryLock(); }
-    void UnlockLoading() { m_LoadingMutex.Unlock(); }
+    bool TryLockLoading();
+    void UnlockLoading();
 
     // --- Paths (virtual, in slot order) ---
     virtual int InsertPathName(const char* path, bool create) = 0;
@@ -170,6 +170,33 @@ private:
     void FinishRead(InstanceID id, const TypeTree* storedType, bool converted);
     // Zeroes ids already in the loading table or the object map.
     void ClearIDsAlreadyLoading(InstanceID* ids, int count);
+
+protected:
+    // The locks, counted per thread so that taking the table lock under the loading lock (the
+    // reverse of the one order, which can deadlock against the loading thread) is reported.
+    void LockLoading();
+    class TableLock
+    {
+    public:
+        explicit TableLock(PersistentManager& manager) : m_Manager(manager) { m_Manager.Lock(); }
+        ~TableLock() { m_Manager.Unlock(); }
+        TableLock(const TableLock&) = delete;
+        TableLock& operator=(const TableLock&) = delete;
+
+    private:
+        PersistentManager& m_Manager;
+    };
+    class LoadingLock
+    {
+    public:
+        explicit LoadingLock(PersistentManager& manager) : m_Manager(manager) { m_Manager.LockLoading(); }
+        ~LoadingLock() { m_Manager.UnlockLoading(); }
+        LoadingLock(const LoadingLock&) = delete;
+        LoadingLock& operator=(const LoadingLock&) = delete;
+
+    private:
+        PersistentManager& m_Manager;
+    };
 
 protected:
     Mutex m_TableMutex;

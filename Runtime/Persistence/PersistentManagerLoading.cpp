@@ -48,7 +48,7 @@ Object* PersistentManager::ProduceObjectShell(SerializedAssetFile& file, int fil
 Object* PersistentManager::FindOrCreateLoadingEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
                                                     InstanceID id, bool requested)
 {
-    ScopedMutexLock lock(m_LoadingMutex);
+    LoadingLock lock(*this);
     auto found = m_Loading.Find(id);
     if (found != m_Loading.end())
     {
@@ -68,7 +68,7 @@ Object* PersistentManager::FindOrCreateLoadingEntry(SerializedAssetFile& file, i
 
 void PersistentManager::FinishRead(InstanceID id, const TypeTree* storedType, bool converted)
 {
-    ScopedMutexLock lock(m_LoadingMutex);
+    LoadingLock lock(*this);
     auto found = m_Loading.Find(id);
     if (found == m_Loading.end())
         return;
@@ -91,7 +91,7 @@ void PersistentManager::ReadIntoEntry(SerializedAssetFile& file, int fileIndex, 
 
 Object* PersistentManager::FindInLoadingTable(InstanceID id, bool completeOnly)
 {
-    ScopedMutexLock lock(m_LoadingMutex);
+    LoadingLock lock(*this);
     auto found = m_Loading.Find(id);
     if (found == m_Loading.end() || (completeOnly && !found->second.readComplete))
         return nullptr;
@@ -100,14 +100,14 @@ Object* PersistentManager::FindInLoadingTable(InstanceID id, bool completeOnly)
 
 size_t PersistentManager::LoadingObjectCount()
 {
-    ScopedMutexLock lock(m_LoadingMutex);
+    LoadingLock lock(*this);
     return m_Loading.size();
 }
 
 void PersistentManager::ClearIDsAlreadyLoading(InstanceID* ids, int count)
 {
     {
-        ScopedMutexLock lock(m_LoadingMutex);
+        LoadingLock lock(*this);
         if (!m_Loading.empty())
         {
             std::vector<InstanceID> loading;
@@ -129,7 +129,7 @@ void PersistentManager::ClearIDsAlreadyLoading(InstanceID* ids, int count)
 
 Object* PersistentManager::IntegrateThreadedObject(InstanceID id)
 {
-    m_LoadingMutex.Lock();
+    LockLoading();
     return IntegrateThreadedObjectAndUnlockLoading(id);
 }
 
@@ -143,7 +143,7 @@ Object* PersistentManager::IntegrateThreadedObjectAndUnlockLoading(InstanceID id
         m_Loading.erase(found);
         AddToInstanceIDMapLocked(object);
     }
-    m_LoadingMutex.Unlock();
+    UnlockLoading();
     if (object != nullptr)
         object->AwakeAfterLoad(kAwakeLoadedFromFile);
     return object;
@@ -172,7 +172,7 @@ Object* PersistentManager::LoadObjectByInstanceID(InstanceID id)
 {
     if (Object* integrated = IntegrateThreadedObject(id))
         return integrated;
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     if (m_ActiveReadFile != -1)
     {
         OLVEX_ERROR_OBJECT(id,
@@ -189,9 +189,9 @@ Object* PersistentManager::LoadObjectByInstanceID(InstanceID id)
 
 Object* PersistentManager::LoadFromDisk(InstanceID id)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     {
-        ScopedMutexLock loading(m_LoadingMutex);
+        LoadingLock loading(*this);
         auto found = m_Loading.Find(id);
         if (found != m_Loading.end() && found->second.requested)
             return found->second.object;
@@ -211,14 +211,14 @@ Object* PersistentManager::LoadFromDisk(InstanceID id)
 
 void PersistentManager::LoadPendingObjects()
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     std::vector<InstanceID> pending;
     pending.reserve(100);
     for (;;)
     {
         pending.clear();
         {
-            ScopedMutexLock loading(m_LoadingMutex);
+            LoadingLock loading(*this);
             for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
                 if (!it->second.requested)
                     pending.push_back(it->first);
@@ -231,7 +231,7 @@ void PersistentManager::LoadPendingObjects()
                 continue;
             // The shell's file or object went away since it was made: drop it, or this loop
             // would find it again forever.
-            ScopedMutexLock loading(m_LoadingMutex);
+            LoadingLock loading(*this);
             auto found = m_Loading.Find(id);
             if (found != m_Loading.end() && !found->second.requested)
             {
@@ -247,7 +247,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
 {
     AwakeAfterLoadQueue queue(kMemTempAlloc);
     {
-        ScopedMutexLock lock(m_LoadingMutex);
+        LoadingLock lock(*this);
         queue.Reserve(m_Loading.size());
         std::vector<InstanceID> integrated;
         for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
@@ -270,8 +270,8 @@ void PersistentManager::IntegrateAllThreadedObjects()
 
 void PersistentManager::LoadRemainingAndIntegrate()
 {
-    ScopedMutexLock lock(m_TableMutex);
-    ScopedMutexLock loading(m_LoadingMutex);
+    TableLock lock(*this);
+    LoadingLock loading(*this);
     while (!m_Loading.empty())
     {
         const size_t before = m_Loading.size();
@@ -284,7 +284,7 @@ void PersistentManager::LoadRemainingAndIntegrate()
 
 bool PersistentManager::ReloadFromDisk(Object* object)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     const InstanceID id = object->GetInstanceID();
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.InstanceIDToIdentifier(id, identifier))
@@ -314,8 +314,8 @@ bool PersistentManager::ReloadFromDisk(Object* object)
 Object* PersistentManager::FindOrCreateForThreadedLoad(InstanceID id)
 {
     // The table lock first, always: the caller is inside a read and holds it already.
-    ScopedMutexLock lock(m_TableMutex);
-    ScopedMutexLock loading(m_LoadingMutex);
+    TableLock lock(*this);
+    LoadingLock loading(*this);
     LockInstanceIDToObjectMap();
     Object* live = FindLoadedObject(id);
     UnlockInstanceIDToObjectMap();
@@ -337,7 +337,7 @@ void PersistentManager::LoadObjectsThreaded(const InstanceID* ids, int count, Lo
 {
     if (count <= 0)
         return;
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     std::vector<InstanceID> batch(ids, ids + count);
     ClearIDsAlreadyLoading(batch.data(), count);
     for (InstanceID id : batch)
@@ -365,7 +365,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
                                                    std::vector<InstanceID>& outIDs, int count, int mode,
                                                    LoadProgress* progress)
 {
-    ScopedMutexLock lock(m_TableMutex);
+    TableLock lock(*this);
     const int fileIndex = InsertPathName(path, true);
     SerializedAssetFile* file = GetStream(fileIndex);
     if (file == nullptr)
@@ -409,7 +409,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
 
     {
         // One rebuild up front instead of one per doubling while the file is read.
-        ScopedMutexLock loading(m_LoadingMutex);
+        LoadingLock loading(*this);
         m_Loading.ReserveFor(static_cast<size_t>(count), 0);
     }
     for (int i = 0; i < count; ++i)
@@ -436,7 +436,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
 
 void PersistentManager::ExtractAwakeQueue(const InstanceID* ids, int count, AwakeAfterLoadQueue& queue)
 {
-    ScopedMutexLock lock(m_LoadingMutex);
+    LoadingLock lock(*this);
     queue.Reserve(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
     {
@@ -451,7 +451,7 @@ void PersistentManager::ExtractAwakeQueue(const InstanceID* ids, int count, Awak
 
 void PersistentManager::CopyLoadingIDsToQueue(AwakeInstanceIDQueue& queue)
 {
-    ScopedMutexLock lock(m_LoadingMutex);
+    LoadingLock lock(*this);
     for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
         queue.Push(it->first);
 }

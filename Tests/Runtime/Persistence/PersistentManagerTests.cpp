@@ -315,3 +315,20 @@ TEST(LoadProgressStep, AdvancesScaledAndStopsAtTheTotal)
     EXPECT_EQ(progress.done, 4.0f);
     EXPECT_FLOAT_EQ(output, 0.9f);
 }
+
+TEST_F(PersistentManagerTest, TakingTheTableLockUnderTheLoadingLockIsReported)
+{
+    LogCapture log;
+    pm().Lock();
+    ASSERT_TRUE(pm().TryLockLoading());
+    pm().GetHighestInstanceID(); // table lock again, already held: in order
+    pm().UnlockLoading();
+    pm().Unlock();
+    EXPECT_TRUE(log.All().empty()) << log.All();
+
+    ASSERT_TRUE(pm().TryLockLoading());
+    pm().GetHighestInstanceID();
+    pm().UnlockLoading();
+    EXPECT_NE(log.All().find("The persistent manager's table lock was taken under its loading lock"),
+              std::string::npos);
+}
