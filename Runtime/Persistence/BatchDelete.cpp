@@ -72,7 +72,8 @@ const ThreadedRingBuffer* GetBatchDeleteRing() { return s_Service != nullptr ? &
 
 void BeginBatchDelete(BatchDelete& batch, uint32_t count)
 {
-    const uint32_t capacity = std::min(count, kBatchDeleteMaxObjects);
+    // A count word of 0 is the deletion thread's stop record: an empty batch still gets one slot.
+    const uint32_t capacity = std::clamp(count, 1u, kBatchDeleteMaxObjects);
     batch.capacity = capacity;
     batch.filled = 0;
     if (s_Service == nullptr)

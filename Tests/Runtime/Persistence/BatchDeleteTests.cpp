@@ -147,6 +147,25 @@ TEST_F(BatchDeleteTest, DestructorsRunOnTheDeletionThread)
     EXPECT_EQ((std::vector<std::string>{"BatchDeleteObje", "BatchDeleteObje"}), DestructorThreads());
 }
 
+// A count word of 0 would stop the deletion thread: an empty batch is a record of one null slot.
+TEST_F(BatchDeleteTest, EmptyBatchDoesNotStopTheThread)
+{
+    BatchDelete empty;
+    BeginBatchDelete(empty, 0);
+    EXPECT_EQ(1u, empty.capacity);
+    CommitBatchDelete(empty);
+    BatchDelete batch;
+    BeginBatchDelete(batch, 1);
+    AddObjectToBatchDelete(NewCamera(), batch);
+    CommitBatchDelete(batch);
+    const std::vector<Record> records = RecordsInRing(2);
+    EXPECT_EQ(1u, records[0].count);
+    EXPECT_EQ(std::vector<Object*>{nullptr}, records[0].slots);
+    // The thread was still there to delete the object of the second record.
+    StopBatchDeleteThread();
+    EXPECT_EQ(std::vector<std::string>{"BatchDeleteObje"}, DestructorThreads());
+}
+
 TEST_F(BatchDeleteTest, StoppingProcessesEveryCommittedRecord)
 {
     for (int record = 0; record < 50; ++record)
