@@ -175,28 +175,20 @@ protected:
     // The locks, counted per thread so that taking the table lock under the loading lock (the
     // reverse of the one order, which can deadlock against the loading thread) is reported.
     void LockLoading();
-    class TableLock
+    template <void (PersistentManager::*kLock)(), void (PersistentManager::*kUnlock)()>
+    class ScopedLock
     {
     public:
-        explicit TableLock(PersistentManager& manager) : m_Manager(manager) { m_Manager.Lock(); }
-        ~TableLock() { m_Manager.Unlock(); }
-        TableLock(const TableLock&) = delete;
-        TableLock& operator=(const TableLock&) = delete;
+        explicit ScopedLock(PersistentManager& manager) : m_Manager(manager) { (m_Manager.*kLock)(); }
+        ~ScopedLock() { (m_Manager.*kUnlock)(); }
+        ScopedLock(const ScopedLock&) = delete;
+        ScopedLock& operator=(const ScopedLock&) = delete;
 
     private:
         PersistentManager& m_Manager;
     };
-    class LoadingLock
-    {
-    public:
-        explicit LoadingLock(PersistentManager& manager) : m_Manager(manager) { m_Manager.LockLoading(); }
-        ~LoadingLock() { m_Manager.UnlockLoading(); }
-        LoadingLock(const LoadingLock&) = delete;
-        LoadingLock& operator=(const LoadingLock&) = delete;
-
-    private:
-        PersistentManager& m_Manager;
-    };
+    typedef ScopedLock<&PersistentManager::Lock, &PersistentManager::Unlock> TableLock;
+    typedef ScopedLock<&PersistentManager::LockLoading, &PersistentManager::UnlockLoading> LoadingLock;
 
 protected:
     Mutex m_TableMutex;
