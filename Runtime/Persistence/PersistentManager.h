@@ -207,6 +207,13 @@ private:
     int m_ActiveWriteFile = -1;
 };
 
+// The scripting layer binds the shell of a script behaviour to its script before the shell is
+// read: it stores the script's id in the behaviour and gives the behaviour the script's class.
+// `script` is the script object when it is loaded or being loaded, else null. Until a binder is
+// installed, shells of script behaviours are read unbound.
+typedef void (*ScriptBehaviourShellBinder)(Object* behaviour, InstanceID scriptID, Object* script);
+void SetScriptBehaviourShellBinder(ScriptBehaviourShellBinder binder);
+
 // The single instance: PersistentManager plus the mapping between path names and file indices.
 class PathNamePersistentManager : public PersistentManager
 {

@@ -16,6 +16,8 @@ namespace
 // Every object read from a file is read as by a load (option 0x800000).
 constexpr int kLoadModeFromFile = 1;
 
+ScriptBehaviourShellBinder s_ShellBinder = nullptr;
+
 void CallLoadedCallbacks(LoadProgress* progress, Object* object)
 {
     if (progress == nullptr || object == nullptr)
@@ -25,12 +27,13 @@ void CallLoadedCallbacks(LoadProgress* progress, Object* object)
 }
 } // namespace
 
+void SetScriptBehaviourShellBinder(ScriptBehaviourShellBinder binder) { s_ShellBinder = binder; }
+
 // --- Loading table -----------------------------------------------------------------------------
 
 Object* PersistentManager::ProduceObjectShell(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
                                               InstanceID id)
 {
-    (void)fileIndex;
     int classID = 0;
     int label = 0;
     ScriptTypeReference script;
@@ -42,12 +45,33 @@ Object* PersistentManager::ProduceObjectShell(SerializedAssetFile& file, int fil
         OLVEX_ERROR_OBJECT(id, "Could not produce class with ID %d", classID);
         return nullptr;
     }
+    if (s_ShellBinder != nullptr && script.pathID != 0 && IsDerivedFromClassID(classID, kClassID_ScriptBehaviour))
+    {
+        // The script reference is stored relative to the behaviour's own file.
+        const int reading = m_ActiveReadFile;
+        m_ActiveReadFile = fileIndex;
+        const InstanceID scriptID =
+            LocalIdentifierToInstanceID(LocalSerializedObjectIdentifier{script.localFileIndex, script.pathID});
+        m_ActiveReadFile = reading;
+        Object* scriptObject = nullptr;
+        auto loading = m_Loading.Find(scriptID);
+        if (loading != m_Loading.end())
+            scriptObject = loading->second.object;
+        else
+        {
+            LockInstanceIDToObjectMap();
+            scriptObject = FindLoadedObject(scriptID);
+            UnlockInstanceIDToObjectMap();
+        }
+        s_ShellBinder(object, scriptID, scriptObject);
+    }
     return object;
 }
 
 Object* PersistentManager::FindOrCreateLoadingEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
                                                     InstanceID id, bool requested)
 {
+    TableLock table(*this); // a script behaviour's shell translates its script reference
     LoadingLock lock(*this);
     auto found = m_Loading.Find(id);
     if (found != m_Loading.end())

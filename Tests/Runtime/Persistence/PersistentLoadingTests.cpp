@@ -570,3 +570,47 @@ TEST_F(LoadingTest, TheIDQueueIntegratesThroughTheManagerAndLeavesTheLoadingLock
     EXPECT_EQ(lockFreeWhileAwake, (std::vector<bool>{true}));
     EXPECT_TRUE(LoadingLockIsFree());
 }
+
+TEST_F(LoadingTest, AScriptBehaviourShellIsBoundToItsScriptBeforeItIsRead)
+{
+    struct Binding
+    {
+        InstanceID behaviour;
+        InstanceID script;
+        Object* scriptObject;
+    };
+    static std::vector<Binding> bindings;
+    bindings.clear();
+    SetScriptBehaviourShellBinder([](Object* behaviour, InstanceID scriptID, Object* script) {
+        bindings.push_back({behaviour->GetInstanceID(), scriptID, script});
+    });
+
+    const std::string path = "mem:/scripted";
+    const std::string scripts = "mem:/scripts";
+    SerializedFileLayout layout;
+    layout.engineVersion = kEngineVersionString;
+    layout.externals = {ExternalTo(scripts)};
+    layout.scriptTypes = {{0, 6}, {1, 9}};
+    layout.objects.push_back(MakeObject(1, kClassID_ScriptBehaviour, {}));
+    layout.objects.back().scriptTypeIndex = 0;
+    layout.objects.push_back(MakeObject(2, kClassID_ScriptBehaviour, {}));
+    layout.objects.back().scriptTypeIndex = 1;
+    layout.objects.push_back(MakeObject(3, kClassID_ScriptBehaviour, {})); // no script
+    layout.objects.push_back(MakeObject(6, kClassID_ScriptAsset, {}));
+    PublishLayout("scripted", layout);
+
+    const InstanceID local = ID(path, 1);
+    const InstanceID external = ID(path, 2);
+    const InstanceID unscripted = ID(path, 3);
+    const InstanceID batch[] = {local, external, unscripted};
+    pm().LoadObjectsThreaded(batch, 3, nullptr);
+    SetScriptBehaviourShellBinder(nullptr);
+
+    ASSERT_EQ(bindings.size(), 2u);
+    EXPECT_EQ(bindings[0].behaviour, local);
+    EXPECT_EQ(bindings[0].script, pm().GetInstanceIDFromPathAndFileID(path, 6));
+    EXPECT_EQ(bindings[1].behaviour, external);
+    EXPECT_EQ(bindings[1].script, pm().GetInstanceIDFromPathAndFileID(scripts, 9));
+    EXPECT_EQ(bindings[0].scriptObject, nullptr) << "the script class has no factory here";
+    EXPECT_NE(pm().FindInLoadingTable(unscripted, true), nullptr);
+}
