@@ -488,9 +488,13 @@ TEST_F(LoadingTest, ReloadReadsTheFileAgainIntoTheSameObject)
     EXPECT_EQ(AwakeJournal(), (std::vector<std::string>{"v41:awake3"}));
 
     Object* runtime = CreateObjectOfClass(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault);
+    // An id of the file whose object the file does not hold.
+    Object* orphan = CreateObjectOfClass(kClassID_Material, ID(path, 99), kMemBaseObject, kCreateObjectDefault);
     LogCapture log;
     EXPECT_FALSE(pm().ReloadFromDisk(runtime));
     EXPECT_NE(log.All().find("Trying to reload asset from disk that is not stored on disk"), std::string::npos);
+    EXPECT_FALSE(pm().ReloadFromDisk(orphan));
+    EXPECT_NE(log.All().find("Trying to reload asset but can't find object on disk"), std::string::npos);
     DestroyObjectNow(runtime);
 }
 
