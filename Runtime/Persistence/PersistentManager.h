@@ -17,7 +17,9 @@
 // All are recursive. AwakeAfterLoad runs on the main thread only.
 // Failures: a missing or unopenable file leaves its stream without a file and its objects
 // unloadable (null, nothing logged); a newer format or a broken file is remembered as the
-// stream's load result and described by GetLoadErrorMessage.
+// stream's load result and described by GetLoadErrorMessage (which opens the file when nothing
+// has yet). Loading a whole file that does not exist answers "nothing loaded" and logs that the
+// file does not exist. Taking the table lock while holding only the loading lock is reported.
 
 #include "Runtime/Objects/PersistentBridge.h"
 #include "Runtime/Persistence/LoadOperations.h"
@@ -85,6 +87,7 @@ public:
     bool IsObjectAvailable(InstanceID id);
     void GetAllFileIDs(const std::string& path, std::vector<int64_t>& out);
     void GetAllFileIDsAndClassIDs(const std::string& path, std::vector<int64_t>& outIDs, std::vector<int>& outClassIDs);
+    // Empty for a file that opened and for one that does not exist.
     std::string GetLoadErrorMessage(const std::string& path);
     // After the global managers are loaded: file ids continue from at least 10002 and runtime
     // ids from at most -10002.
@@ -124,8 +127,9 @@ public:
     Object* FindInLoadingTable(InstanceID id, bool completeOnly);
     void LoadObjectsThreaded(const InstanceID* ids, int count, LoadProgress* progress);
     // count -1 loads every object of the file (ids are then filled into outIDs). Mode 1 gives
-    // the file a preallocated block of ids and does not mark the objects persistent. True when
-    // nothing could be loaded.
+    // the file a preallocated block of ids spanning its highest local id, and does not mark the
+    // objects persistent. True when nothing could be loaded (the caller must not report the
+    // load as done).
     bool LoadFileCompletelyThreaded(const std::string& path, std::vector<int64_t>& localIdentifiers,
                                     std::vector<InstanceID>& outIDs, int count, int mode, LoadProgress* progress);
     void LoadPendingObjects();
