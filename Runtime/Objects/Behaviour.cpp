@@ -1,4 +1,5 @@
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Persistence/ConvertingRead.h"
 
 bool Behaviour::IsGameObjectActive() const
 {
@@ -53,3 +54,5 @@ void Behaviour::OnDeactivated(int)
         RemoveFromManager();
     }
 }
+
+OLVEX_IMPLEMENT_SERIALIZE(Behaviour)

@@ -29,6 +29,7 @@ public:
     bool IsAddedToManager() const { return m_IsAdded != 0; }
     void UpdateManagerRegistration(bool active);
 
+    OLVEX_DECLARE_SERIALIZE
     static const char* GetTypeString() { return "Behaviour"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -1,7 +1,9 @@
 #include "Runtime/Objects/GameManager.h"
 
+#include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/PersistentBridge.h"
+#include "Runtime/Persistence/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>
@@ -42,6 +44,20 @@ Object* FindFileManager(const dynamic_array<FileManagerEntry>& list, int classID
         return nullptr;
     return PPtr<Object>(found->instanceID);
 }
+// A manager the data lacks, made with its defaults and named after its class; null when the
+// class cannot be made here.
+Object* CreateManagerFromCode(int classID)
+{
+    Object* manager = CreateObjectOfClass(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (manager != nullptr)
+    {
+        manager->ResetToDefaults();
+        manager->AwakeAfterLoad(0);
+        manager->SetObjectName(GetClassNameOfID(classID));
+    }
+    return manager;
+}
+
 // The class id of a masked slot, or -1 when the slot is not masked or its class is not
 // registered here (such a slot is emptied).
 int SlotClassIDToFill(int slot, int mask)
@@ -120,21 +136,13 @@ std::string LoadGlobalGameManagers(const char* path, int mask)
         if (manager == nullptr)
         {
             ConsolePrintf("Loading manager failed, creating from code %d\n", classID);
-            manager = CreateObjectOfClass(classID, 0, kMemBaseObject, kCreateObjectDefault);
-            if (manager != nullptr)
-            {
-                manager->ResetToDefaults();
-                manager->AwakeAfterLoad(0);
-                manager->SetObjectName(GetClassNameOfID(classID));
-            }
+            manager = CreateManagerFromCode(classID);
         }
         s_Table.managers[slot] = manager;
     }
     const std::string problems = DescribeGlobalGameManagerProblems(mask);
     if (!problems.empty())
         return FormatToString("PlayerLoadGlobalManagers: %s\n", problems.c_str());
-    // The persistent manager raises its file-id counter when it installs itself; runtime ids
-    // continue above the managers' from here on.
     ReserveLowInstanceIDsOfFiles();
     return std::string();
 }
@@ -166,6 +174,50 @@ std::string DescribeGlobalGameManagerProblems(int mask)
     return text;
 }
 
+void RegisterLoadedGameManagers(AwakeAfterLoadQueue& queue)
+{
+    // The managers read with the scene wake first, by ascending id.
+    const dynamic_array<AwakeAfterLoadQueue::Entry>& bucket = queue.GetBucket(AwakeAfterLoadQueue::kManagerBucket);
+    dynamic_array<AwakeAfterLoadQueue::Entry> loaded(kMemBaseObject);
+    loaded.assign(bucket.begin(), bucket.end());
+    std::sort(loaded.begin(), loaded.end(), [](const AwakeAfterLoadQueue::Entry& a, const AwakeAfterLoadQueue::Entry& b) {
+        return a.instanceID < b.instanceID;
+    });
+    for (const AwakeAfterLoadQueue::Entry& entry : loaded)
+        if (Object* manager = FindLoadedObject(entry.instanceID))
+            manager->AwakeAfterLoad(3);
+    queue.ClearBucket(AwakeAfterLoadQueue::kManagerBucket);
+
+    // Of several managers of one class the one with the lowest id is taken.
+    dynamic_array<Object*> live(kMemBaseObject);
+    FindObjectsOfClass(kClassID_GameManager, live, false);
+    std::sort(live.begin(), live.end(), [](const Object* a, const Object* b) {
+        return a->GetClassID() != b->GetClassID() ? a->GetClassID() < b->GetClassID()
+                                                  : a->GetInstanceID() < b->GetInstanceID();
+    });
+    for (int slot = 0; slot < kGameManagerSlotCount; ++slot)
+    {
+        const int classID = s_Table.classIDs[slot];
+        if (classID < 0)
+        {
+            s_Table.managers[slot] = nullptr;
+            continue;
+        }
+        auto first = std::lower_bound(live.begin(), live.end(), classID,
+                                      [](const Object* object, int id) { return object->GetClassID() < id; });
+        auto last = std::upper_bound(live.begin(), live.end(), classID,
+                                     [](int id, const Object* object) { return id < object->GetClassID(); });
+        if (first == last)
+            s_Table.managers[slot] = CreateManagerFromCode(classID);
+        else
+        {
+            if (last - first > 1)
+                OLVEX_ERROR("Multiple managers are loaded of type: %s", GetClassNameOfID(classID));
+            s_Table.managers[slot] = *first;
+        }
+    }
+}
+
 void CollectLevelGameManagerIDs(dynamic_array<InstanceID>& out)
 {
     for (Object* manager : s_Table.managers)
@@ -181,3 +233,6 @@ void DestroyLevelGameManagers()
         if (Object* manager = FindLoadedObject(id))
             DestroyObjectNow(manager);
 }
+
+OLVEX_IMPLEMENT_SERIALIZE(GlobalGameManager)
+OLVEX_IMPLEMENT_SERIALIZE(LevelGameManager)

@@ -12,6 +12,8 @@
 
 #include <string>
 
+class AwakeAfterLoadQueue;
+
 class GameManager : public Object
 {
 public:
@@ -32,10 +34,12 @@ public:
     GlobalGameManager(int memoryLabel, ObjectCreationMode) : GameManager(memoryLabel) {}
     const char* GetObjectName() const override { return Object::GetClassName(this); }
     int ClassIDOfInstance() const override { return kClassID; }
+    OLVEX_DECLARE_SERIALIZE
     // No field of its own; derived managers run it before theirs.
     template <class TransferFunction>
-    void Transfer(TransferFunction&)
+    void Transfer(TransferFunction& transfer)
     {
+        Object::Transfer(transfer);
     }
 };
 
@@ -46,9 +50,11 @@ public:
     LevelGameManager(int memoryLabel, ObjectCreationMode) : GameManager(memoryLabel) {}
     const char* GetObjectName() const override { return Object::GetClassName(this); }
     int ClassIDOfInstance() const override { return kClassID; }
+    OLVEX_DECLARE_SERIALIZE
     template <class TransferFunction>
-    void Transfer(TransferFunction&)
+    void Transfer(TransferFunction& transfer)
     {
+        Object::Transfer(transfer);
     }
 };
 
@@ -93,5 +99,9 @@ void SetFileManagerListSource(FileManagerListSource source);
 std::string PreloadGlobalGameManagers(const char* path);
 std::string LoadGlobalGameManagers(const char* path, int mask);
 std::string DescribeGlobalGameManagerProblems(int mask);
+// After a scene's objects were read: wakes the managers read with it (the queue's manager
+// bucket, emptied) and fills every slot, creating missing managers from code; of duplicates the
+// one with the lowest id is taken and the duplication reported.
+void RegisterLoadedGameManagers(AwakeAfterLoadQueue& queue);
 void CollectLevelGameManagerIDs(dynamic_array<InstanceID>& out);
 void DestroyLevelGameManagers();

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Persistence/ConvertingRead.h"
 
 namespace
 {
@@ -424,3 +425,6 @@ void GameObject::NotifyWillBeDestroyed()
         if (Component* component = m_Component[i].component)
             component->WillBeRemoved();
 }
+
+OLVEX_IMPLEMENT_SERIALIZE(Component)
+OLVEX_IMPLEMENT_SERIALIZE(GameObject)

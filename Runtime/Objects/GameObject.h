@@ -117,6 +117,7 @@ public:
     void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
     void DispatchMessage(const MessageIdentifier& message, MessageData& data);
 
+    OLVEX_DECLARE_SERIALIZE
     static const char* GetTypeString() { return "Component"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -192,6 +193,7 @@ public:
 
     // Serialized layout, version 4: m_Component (class id and reference per entry), m_Layer,
     // m_Name, m_Tag, m_IsActive. Older data of a file reads as active.
+    OLVEX_DECLARE_SERIALIZE
     static const char* GetTypeString() { return "GameObject"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -229,6 +231,7 @@ struct ComponentReference
 template <class TransferFunction>
 void Component::Transfer(TransferFunction& transfer)
 {
+    EditorExtension::Transfer(transfer);
     if ((transfer.GetFlags() & kSerializeSkipHierarchy) == 0)
         TransferObjectPointer(transfer, m_GameObject, "m_GameObject", 0x10041);
 }
@@ -236,6 +239,7 @@ void Component::Transfer(TransferFunction& transfer)
 template <class TransferFunction>
 void GameObject::Transfer(TransferFunction& transfer)
 {
+    EditorExtension::Transfer(transfer);
     transfer.SetVersion(4);
     if ((transfer.GetFlags() & kSerializeSkipHierarchy) == 0)
     {

@@ -1,4 +1,5 @@
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Persistence/ConvertingRead.h"
 
 #include <cstring>
 
@@ -8,3 +9,5 @@ void NamedObject::SetObjectName(const char* name)
         return;
     m_Name.Assign(name, MemoryLabelOf());
 }
+
+OLVEX_IMPLEMENT_SERIALIZE(NamedObject)

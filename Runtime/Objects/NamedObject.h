@@ -30,10 +30,12 @@ public:
     int ClassIDOfInstance() const override { return kClassID; }
     const SharedConstString& GetNameString() const { return m_Name; }
 
+    OLVEX_DECLARE_SERIALIZE
     static const char* GetTypeString() { return "NamedObject"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        EditorExtension::Transfer(transfer);
         TransferSharedName(transfer, m_Name, "m_Name", 1);
     }
 

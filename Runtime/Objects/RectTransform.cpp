@@ -1,12 +1,17 @@
 #include "Runtime/Objects/RectTransform.h"
 
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Persistence/ConvertingRead.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
+ReapplyDrivenPropertiesCall s_ReapplyCall = nullptr;
+SpriteFrameSource s_SpriteSource = nullptr;
+
 bool ApproximatelyEqual(float oldValue, float newValue)
 {
     const float tolerance = std::max(1e-6f * std::max(std::fabs(oldValue), std::fabs(newValue)), 8e-5f);
@@ -55,8 +60,13 @@ void RectTransform::SetDefaults()
     m_Pivot = Vector2f(0.5f, 0.5f);
 }
 
+void SetReapplyDrivenPropertiesCall(ReapplyDrivenPropertiesCall call) { s_ReapplyCall = call; }
+void SetSpriteFrameSource(SpriteFrameSource source) { s_SpriteSource = source; }
+
 void RectTransform::InitializeClass()
 {
+    // Files written before the rename store the anchored position as m_Position.
+    RegisterFieldRename("RectTransform", "m_Position", "m_AnchoredPosition");
     RegisterMessageHandler(kClassID, kOnTransformChanged, &HandleTransformChanged, kMessageDataInt);
 }
 
@@ -90,8 +100,31 @@ void RectTransform::OnDeactivated(int deactivationMode)
 
 void RectTransform::SendReapplyDrivenProperties()
 {
-    // The driven properties live in script code; with no script assemblies loaded there is
-    // nobody to ask.
+    // The driven properties live in script code: nobody to ask before the script assemblies load.
+    if (s_ReapplyCall != nullptr && HasGameManagerAt(kScriptAssemblyManagerSlot))
+        s_ReapplyCall(this);
+}
+
+void RectTransform::ResetWithScriptCallback()
+{
+    GameObject* go = GetGameObjectPtr();
+    Component* renderer = go != nullptr ? go->FindComponentExact(kClassID_SpriteRenderer) : nullptr;
+    if (renderer == nullptr || s_SpriteSource == nullptr)
+        return;
+    SpriteFrame sprite;
+    if (!s_SpriteSource(renderer, sprite))
+    {
+        SetSizeDeltaIfChanged(Vector2f(1.0f, 1.0f));
+        return;
+    }
+    const float width = sprite.rect.width / sprite.pixelsToUnits;
+    const float height = sprite.rect.height / sprite.pixelsToUnits;
+    SetSizeDeltaIfChanged(Vector2f(width, height));
+    if (width == 0.0f || height == 0.0f)
+        return;
+    // The pivot that puts the sprite's lower-left corner on the rectangle's.
+    SetPivotIfChanged(Vector2f(-(sprite.boundsCenter.x - sprite.boundsExtent.x) / width,
+                               -(sprite.boundsCenter.y - sprite.boundsExtent.y) / height));
 }
 
 Rectf RectTransform::GetRect()
@@ -229,3 +262,5 @@ void RectTransform::RestoreAfterReparent(const ReparentState& state)
     m_AnchoredPosition.y += m.Get(1, 0) * delta.x + m.Get(1, 1) * delta.y + m.Get(1, 2) * delta.z;
     UpdateRectAndNotify();
 }
+
+OLVEX_IMPLEMENT_SERIALIZE(RectTransform)

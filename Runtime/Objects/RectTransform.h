@@ -13,6 +13,26 @@ struct Rectf
     friend bool operator==(const Rectf&, const Rectf&) = default;
 };
 
+class RectTransform;
+
+// The script side's "SendReapplyDrivenProperties" of the class RectTransform; the scripting
+// bridge installs it.
+typedef void (*ReapplyDrivenPropertiesCall)(RectTransform* rectTransform);
+void SetReapplyDrivenPropertiesCall(ReapplyDrivenPropertiesCall call);
+
+// What fitting a rectangle to a sprite needs of the sprite a sprite renderer shows.
+struct SpriteFrame
+{
+    Rectf rect; // in pixels
+    float pixelsToUnits = 1.0f;
+    Vector3f boundsCenter; // bounds around the origin
+    Vector3f boundsExtent;
+};
+// Fills the frame of the renderer's sprite, loading it when needed; false when the renderer
+// shows none. The sprite code installs it.
+typedef bool (*SpriteFrameSource)(Component* spriteRenderer, SpriteFrame& out);
+void SetSpriteFrameSource(SpriteFrameSource source);
+
 class RectTransform : public Transform
 {
 public:
@@ -29,6 +49,8 @@ public:
 
     void AwakeAfterLoad(int awakeMode) override;
     void ResetToDefaults() override;
+    // Fits the rectangle to the sprite of a sprite renderer on the same game object.
+    void ResetWithScriptCallback() override;
     int ClassIDOfInstance() const override { return kClassID; }
     void OnMessageMaskChanged(int mask) override;
     void OnDeactivated(int deactivationMode) override;
@@ -57,10 +79,12 @@ public:
     void OnTransformChanged(uint32_t mask);
     ReparentState SaveBeforeReparent();
     void RestoreAfterReparent(const ReparentState& state);
+    // Asks the script side to re-apply what drives this rectangle, once script assemblies exist.
     void SendReapplyDrivenProperties();
 
     static void InitializeClass();
 
+    OLVEX_DECLARE_SERIALIZE
     static const char* GetTypeString() { return "RectTransform"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)

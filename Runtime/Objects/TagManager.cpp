@@ -1,6 +1,7 @@
 #include "Runtime/Objects/TagManager.h"
 
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Persistence/ConvertingRead.h"
 
 #include <algorithm>
 
@@ -132,3 +133,5 @@ std::vector<std::string> TagManager::GetUserTags() const
         tags.push_back(it->second);
     return tags;
 }
+
+OLVEX_IMPLEMENT_SERIALIZE(TagManager)

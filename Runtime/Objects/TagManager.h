@@ -84,6 +84,7 @@ public:
 
     // Version 2: tags (user tags), layers (all 32 names), m_SortingLayers. Data of version 1
     // stores the layers as 32 separate fields, "Builtin Layer %d" and "User Layer %d".
+    OLVEX_DECLARE_SERIALIZE
     static const char* GetTypeString() { return "TagManager"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Math/Rotation.h"
+#include "Runtime/Persistence/ConvertingRead.h"
 
 #include <cmath>
 #include <cstring>
@@ -799,3 +800,5 @@ std::string CalculateTransformPath(const Transform* transform, const Transform* 
     }
     return path;
 }
+
+OLVEX_IMPLEMENT_SERIALIZE(Transform)

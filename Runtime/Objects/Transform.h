@@ -111,6 +111,7 @@ public:
     Transform* GetParent() const { return m_Father; }
     int GetChildrenCount() const { return static_cast<int>(m_Children.size()); }
     Transform* GetChild(int index) const { return m_Children[index]; }
+    const dynamic_array<Transform*>& GetChildren() const { return m_Children; }
     bool SetParent(Transform* newFather, int flags);
     void RemoveFromParent(bool notify);
     // Appends child under this transform; the child must have no father. No notification is
@@ -133,6 +134,7 @@ public:
 
     // Serialized form: the component fields, the pose (ten floats), then the children and the
     // father unless the serializer skips hierarchy references.
+    OLVEX_DECLARE_SERIALIZE
     static const char* GetTypeString() { return "Transform"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)

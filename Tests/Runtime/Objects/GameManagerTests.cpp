@@ -1,3 +1,4 @@
+#include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/TagManager.h"
@@ -11,17 +12,44 @@
 
 namespace
 {
-class TestAudioManager : public GlobalGameManager
+// "<class id>:<instance id>:<awake mode>" of the managers below, in the order they woke.
+std::vector<std::string> s_Awakened;
+
+template <class Base, int ID>
+class TestManager : public Base
 {
 public:
-    static constexpr int kClassID = kClassID_AudioManager;
-    TestAudioManager(int label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    static constexpr int kClassID = ID;
+    TestManager(int label, ObjectCreationMode mode) : Base(label, mode) {}
     int ClassIDOfInstance() const override { return kClassID; }
+    void AwakeAfterLoad(int mode) override
+    {
+        s_Awakened.push_back(std::to_string(ID) + ":" + std::to_string(this->GetInstanceID()) + ":" +
+                             std::to_string(mode));
+    }
 };
+using TestAudioManager = TestManager<GlobalGameManager, kClassID_AudioManager>;
+using TestRenderSettings = TestManager<LevelGameManager, kClassID_RenderSettings>;
+
+// The six managers the start-up preloads.
+template <int ID>
+void PublishPreloaded()
+{
+    PublishClassCallbacks(ID, &ProduceObject<TestManager<GlobalGameManager, ID>>,
+                          sizeof(TestManager<GlobalGameManager, ID>), nullptr, nullptr, nullptr);
+}
 
 const bool s_Published = [] {
     PublishClassCallbacks(kClassID_AudioManager, &ProduceObject<TestAudioManager>, sizeof(TestAudioManager),
                           nullptr, nullptr, nullptr);
+    PublishClassCallbacks(kClassID_RenderSettings, &ProduceObject<TestRenderSettings>, sizeof(TestRenderSettings),
+                          nullptr, nullptr, nullptr);
+    PublishPreloaded<kClassID_PlayerSettings>();
+    PublishPreloaded<kClassID_InputManager>();
+    PublishPreloaded<kClassID_BuildSettings>();
+    PublishPreloaded<kClassID_GraphicsSettings>();
+    PublishPreloaded<kClassID_QualitySettings>();
+    PublishPreloaded<kClassID_RuntimeInitializeOnLoadManager>();
     return true;
 }();
 
@@ -44,6 +72,7 @@ protected:
         InitializeGameManagerClassIDs();
         SetFileManagerListSource(&FakeFile);
         s_FileManagers.clear();
+        s_Awakened.clear();
     }
     void TearDown() override
     {
@@ -116,6 +145,85 @@ TEST_F(GameManagers, ReleasingAManagerClearsEverySlotHoldingIt)
     DestroyObjectNow(tags);
     EXPECT_FALSE(HasGameManagerAt(2));
     EXPECT_FALSE(HasGameManagerAt(9));
+}
+
+std::string Woke(int classID, const Object* manager, int mode)
+{
+    return std::to_string(classID) + ":" + std::to_string(manager->GetInstanceID()) + ":" + std::to_string(mode);
+}
+
+TEST_F(GameManagers, ASceneLoadWakesItsManagersByIdAndFillsEverySlot)
+{
+    AwakeAfterLoadQueue queue(kMemTempAlloc);
+    Object* second = CreateObjectOfClass(kClassID_AudioManager, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* first = CreateObjectOfClass(kClassID_RenderSettings, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_LT(first->GetInstanceID(), second->GetInstanceID());
+    queue.Add(second);
+    queue.Add(first);
+    s_Awakened.clear();
+    LogCapture log;
+    RegisterLoadedGameManagers(queue);
+    // The scene's managers first, by ascending id; then the missing tag manager from code,
+    // without the console line of the start-up load.
+    ASSERT_GE(s_Awakened.size(), 2u);
+    EXPECT_EQ(s_Awakened[0], Woke(kClassID_RenderSettings, first, 3));
+    EXPECT_EQ(s_Awakened[1], Woke(kClassID_AudioManager, second, 3));
+    EXPECT_TRUE(queue.GetBucket(AwakeAfterLoadQueue::kManagerBucket).empty());
+    EXPECT_EQ(GetGameManagerAt(3), second);
+    EXPECT_EQ(GetGameManagerAt(22), first);
+    ASSERT_NE(GetTagManager(), nullptr);
+    EXPECT_STREQ(GetTagManager()->GetObjectName(), "TagManager");
+    EXPECT_EQ(log.All().find("Loading manager failed"), std::string::npos);
+    for (int slot : {15, 17, 19, 20, 21, 24})
+        EXPECT_EQ(GetGameManagerAt(slot), nullptr) << GetGameManagerSlotName(slot);
+
+    // A scene without render settings gets them from code; destroying the level managers
+    // empties their slot and leaves the global ones.
+    DestroyLevelGameManagers();
+    EXPECT_EQ(GetGameManagerAt(22), nullptr);
+    EXPECT_EQ(GetGameManagerAt(3), second);
+    AwakeAfterLoadQueue empty(kMemTempAlloc);
+    s_Awakened.clear();
+    RegisterLoadedGameManagers(empty);
+    Object* made = GetGameManagerAt(22);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, first);
+    EXPECT_EQ(s_Awakened, (std::vector<std::string>{Woke(kClassID_RenderSettings, made, 0)}));
+    EXPECT_EQ(GetGameManagerAt(2), GetTagManager());
+}
+
+TEST_F(GameManagers, DuplicatesAfterASceneLoadAreReportedAndTheLowestIdServes)
+{
+    Object* a = CreateObjectOfClass(kClassID_AudioManager, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* b = CreateObjectOfClass(kClassID_AudioManager, 0, kMemBaseObject, kCreateObjectDefault);
+    AwakeAfterLoadQueue queue(kMemTempAlloc);
+    LogCapture log;
+    RegisterLoadedGameManagers(queue);
+    EXPECT_NE(log.All().find("Multiple managers are loaded of type: AudioManager"), std::string::npos);
+    EXPECT_EQ(GetGameManagerAt(3), a->GetInstanceID() < b->GetInstanceID() ? a : b);
+    EXPECT_TRUE(IsObjectAvailable(a->GetInstanceID()) && IsObjectAvailable(b->GetInstanceID())) << "none destroyed";
+}
+
+TEST_F(GameManagers, PreloadFillsItsSixSlotsAndStopsAtTheFirstTheFileLacks)
+{
+    Object* player = Stored(kClassID_PlayerSettings);
+    Object* input = Stored(kClassID_InputManager);
+    Object* build = Stored(kClassID_BuildSettings);
+    Stored(kClassID_QualitySettings);
+    Stored(kClassID_RuntimeInitializeOnLoadManager);
+    Stored(kClassID_TagManager);
+    // Graphics settings (slot 6) come fourth in the preload order.
+    EXPECT_EQ(PreloadGlobalGameManagers("mainData"), "Could..... not preload global game manager #6   i=3");
+    EXPECT_EQ(GetGameManagerAt(0), player);
+    EXPECT_EQ(GetGameManagerAt(1), input);
+    EXPECT_EQ(GetGameManagerAt(10), build);
+    EXPECT_EQ(GetGameManagerAt(11), nullptr);
+    EXPECT_EQ(GetGameManagerAt(kTagManagerSlot), nullptr) << "the tag manager is not preloaded";
+
+    Object* graphics = Stored(kClassID_GraphicsSettings);
+    EXPECT_EQ(PreloadGlobalGameManagers("mainData"), "");
+    EXPECT_EQ(GetGameManagerAt(6), graphics);
+    EXPECT_NE(GetGameManagerAt(18), nullptr);
 }
 
 class Tags : public ::testing::Test

@@ -1,3 +1,4 @@
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Tests/Runtime/Objects/SceneTestSupport.h"
 
@@ -113,5 +114,62 @@ TEST(RectTransformLayout, RemovalTellsTheWholeSubtree)
     ProbeJournal().clear();
     top->OnDeactivated(0);
     EXPECT_TRUE(ProbeJournal().empty());
+}
+std::vector<RectTransform*> s_Reapplied;
+
+TEST(RectTransformHooks, DrivenPropertiesAreReappliedOnlyOnceScriptAssembliesExist)
+{
+    SceneBuilder scene;
+    RectTransform* rect = scene.MakeRect("rect");
+    s_Reapplied.clear();
+    SetReapplyDrivenPropertiesCall([](RectTransform* r) { s_Reapplied.push_back(r); });
+    rect->OnDeactivated(0);
+    rect->AwakeAfterLoad(3);
+    EXPECT_TRUE(s_Reapplied.empty());
+
+    SetGameManagerAt(kScriptAssemblyManagerSlot, rect); // any object stands in for the assemblies
+    rect->OnDeactivated(0);
+    rect->AwakeAfterLoad(3);
+    SetGameManagerAt(kScriptAssemblyManagerSlot, nullptr);
+    SetReapplyDrivenPropertiesCall(nullptr);
+    EXPECT_EQ(s_Reapplied, (std::vector<RectTransform*>{rect, rect}));
+}
+
+struct SpriteCase
+{
+    const char* name;
+    bool hasSprite;
+    SpriteFrame frame;
+    Vector2f sizeDelta;
+    Vector2f pivot;
+};
+const SpriteCase* s_Sprite = nullptr;
+
+TEST(RectTransformHooks, FittingToASpriteSetsSizeAndPivot)
+{
+    const SpriteCase cases[] = {
+        {"no sprite", false, {}, {1, 1}, {0.5f, 0.5f}},
+        // 64 x 32 pixels at 32 per unit, bounds from (-0.5, 0) to (1.5, 1).
+        {"sprite", true, {{0, 0, 64, 32}, 32, {0.5f, 0.5f, 0}, {1, 0.5f, 0}}, {2, 1}, {0.25f, 0}},
+        {"empty sprite", true, {{0, 0, 0, 32}, 32, {0, 0, 0}, {0, 0.5f, 0}}, {0, 1}, {0.5f, 0.5f}},
+    };
+    SetSpriteFrameSource([](Component*, SpriteFrame& out) {
+        out = s_Sprite->frame;
+        return s_Sprite->hasSprite;
+    });
+    for (const SpriteCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Sprite = &c;
+        SceneBuilder scene;
+        RectTransform* rect = scene.MakeRect("rect");
+        rect->ResetWithScriptCallback(); // no sprite renderer: nothing to fit
+        EXPECT_EQ(rect->GetSizeDelta(), Vector2f(100, 100));
+        rect->GetGameObjectPtr()->AddComponentInternal(NewRecordingComponent(kClassID_SpriteRenderer, "sprite"));
+        rect->ResetWithScriptCallback();
+        EXPECT_EQ(rect->GetSizeDelta(), c.sizeDelta);
+        EXPECT_EQ(rect->GetPivot(), c.pivot);
+    }
+    SetSpriteFrameSource(nullptr);
 }
 } // namespace

@@ -496,4 +496,39 @@ TEST(TransformUniqueness, TheKeptTransformEndsAtIndexZero)
         EXPECT_NE(go->GetComponentClassIDAtIndex(1), kClassID_RectTransform);
     }
 }
+TEST(TransformConstruction, StartsWithEverythingPendingUnderTheCreatorsLabel)
+{
+    EnsureObjectModel();
+    const struct
+    {
+        int classID;
+        bool sendsChanges;
+    } cases[] = {{kClassID_Transform, false}, {kClassID_RectTransform, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.classID);
+        Transform* t = static_cast<Transform*>(CreateObjectOfClass(c.classID, 0, kMemCulling, kCreateObjectDefault));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->GetPendingChanges(), kChangedPosition | kChangedRotation | kChangedScale);
+        EXPECT_TRUE(t->GetHasChanged());
+        EXPECT_FALSE(t->IsCacheValid());
+        EXPECT_EQ(t->GetScaleType(), kNoScaleTransform);
+        EXPECT_EQ(t->SendsTransformChangedMessage(), c.sendsChanges);
+        EXPECT_EQ(t->GetParent(), nullptr);
+        EXPECT_EQ(t->GetChildrenCount(), 0);
+        Transform* child = static_cast<Transform*>(
+            CreateObjectOfClass(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+        t->LinkChild(child);
+        EXPECT_EQ(t->GetChildren().label(), kMemCulling);
+        EXPECT_EQ(child->GetChildren().label(), kMemBaseObject);
+
+        // A reset marks the change for scripts, whatever they cleared.
+        t->SetHasChanged(false);
+        t->ResetToDefaults();
+        EXPECT_TRUE(t->GetHasChanged());
+        t->EraseChild(child);
+        DestroyObjectNow(child);
+        DestroyObjectNow(t);
+    }
+}
 } // namespace

@@ -2,6 +2,7 @@
 // the engine's own serializers.
 
 #include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Persistence/StoredTagData.h"
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/RectTransform.h"
@@ -326,23 +327,6 @@ TEST(BehaviourStoredForm, EnabledByteFollowsTheOwnerAndAlignsToFour)
     EXPECT_EQ(off->GetGameObjectPtr(), go);
 }
 
-// The stored fields of a tag manager, written by hand.
-struct StoredTags
-{
-    std::vector<std::string> tags;
-    std::vector<std::string> layers;
-    std::vector<SortingLayerEntry> sortingLayers;
-    static const char* GetTypeString() { return "TagManager"; }
-    template <class T>
-    void Transfer(T& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(tags, "tags", 0x800);
-        transfer.Transfer(layers, "layers", 0x800);
-        transfer.Transfer(sortingLayers, "m_SortingLayers", 0);
-    }
-};
-
 // Version 1: the layers as 32 separate fields.
 struct StoredTagsVersion1
 {
@@ -385,9 +369,8 @@ protected:
 
 TEST_F(TagTransfer, StoredTagsLayersAndSortingLayersRegisterInEveryReadingKind)
 {
-    StoredTags stored;
+    StoredTagData stored;
     stored.tags = {"Enemy", "", "Coin"};
-    stored.layers.assign(32, "");
     stored.layers[3] = "Ignored";
     stored.layers[9] = "Bridge";
     stored.sortingLayers = {{"Back", 77}, {"Front", 12}};
@@ -428,7 +411,8 @@ TEST_F(TagTransfer, WritingGivesTheUserTagsAllLayersAndTheSortingLayers)
     EXPECT_EQ(TopLevelFields(tree), (std::vector<std::string>{"tags/vector/2048", "layers/vector/2048",
                                                                "m_SortingLayers/vector/0"}));
 
-    StoredTags read;
+    StoredTagData read;
+    read.layers.clear();
     ReadStreamed<DirectReadSerializer>(WriteDirect(*tags), read);
     EXPECT_EQ(read.tags, (std::vector<std::string>{"Enemy", "Coin"}));
     ASSERT_EQ(read.layers.size(), 32u);
