@@ -75,6 +75,12 @@ bool PreloadManager::HasPendingOperations()
     return !m_PendingQueue.empty() || !m_IntegrationQueue.empty();
 }
 
+size_t PreloadManager::PendingOperationCount()
+{
+    ScopedMutexLock lock(m_QueueMutex);
+    return m_PendingQueue.size();
+}
+
 void PreloadManager::StartThreadIfNeeded(bool dontStart)
 {
     if (IsRunning() || m_PendingQueue.empty() || dontStart)

@@ -87,6 +87,8 @@ public:
     // True when one operation was completed.
     bool IntegrateNextOperation(unsigned flags, int timeBudgetMs);
     bool HasPendingOperations();
+    // Operations added and not yet taken by the loading thread.
+    size_t PendingOperationCount();
     // Completes what the thread already took, joins it and cancels what it never took.
     void Stop();
 

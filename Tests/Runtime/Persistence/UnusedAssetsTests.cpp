@@ -5,6 +5,7 @@
 #include "Runtime/Persistence/ConvertingRead.h"
 #include "Runtime/Persistence/GameObjectUtility.h"
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
+#include "Tests/Runtime/Persistence/LoadingStandIns.h"
 #include "Tests/Runtime/Persistence/SampleObject.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -14,31 +15,6 @@
 
 namespace
 {
-// A renderer as the collection sees it: a component that refers to its material.
-class RendererStandIn : public Component
-{
-public:
-    RendererStandIn(int label, ObjectCreationMode mode) : Component(label, mode) {}
-    int ClassIDOfInstance() const override { return kClassID_MeshRenderer; }
-    OLVEX_DECLARE_SERIALIZE
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Component::Transfer(transfer);
-        transfer.Transfer(material, "m_Materials");
-    }
-
-    PPtr<Object> material;
-};
-OLVEX_IMPLEMENT_SERIALIZE(RendererStandIn)
-
-const bool s_RendererPublished = [] {
-    PublishClassCallbacks(kClassID_MeshRenderer, &ProduceObject<RendererStandIn>, sizeof(RendererStandIn), nullptr,
-                          nullptr, nullptr);
-    return true;
-}();
-
 // An asset whose search loads another object, as a reference-remap body that dereferences would.
 class LoadsWhenSearched : public EditorExtension
 {

@@ -1,0 +1,47 @@
+#include "Tests/Runtime/Persistence/LoadingStandIns.h"
+
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Persistence/ConvertingRead.h"
+
+OLVEX_IMPLEMENT_SERIALIZE(RendererStandIn)
+
+namespace
+{
+// Before main, so the registration list that the test environment runs finds the factories.
+const bool s_Published = [] {
+    PublishClassCallbacks(kClassID_MeshRenderer, &ProduceObject<RendererStandIn>, sizeof(RendererStandIn), nullptr,
+                          nullptr, nullptr);
+    PublishClassCallbacks(kClassID_RenderSettings, &ProduceObject<LevelManagerStandIn<kClassID_RenderSettings>>,
+                          sizeof(LevelManagerStandIn<kClassID_RenderSettings>), nullptr, nullptr, nullptr);
+    PublishClassCallbacks(kClassID_LightmapSettings, &ProduceObject<LevelManagerStandIn<kClassID_LightmapSettings>>,
+                          sizeof(LevelManagerStandIn<kClassID_LightmapSettings>), nullptr, nullptr, nullptr);
+    return true;
+}();
+
+void JournalLevelLoaded(Object* receiver, int32_t, MessageData& data)
+{
+    GameObject* go = static_cast<Component*>(receiver)->GetGameObjectPtr();
+    LevelLoadedJournal().push_back(std::string(go->GetObjectName()) + ":" + std::to_string(data.intValue));
+}
+} // namespace
+
+std::vector<std::string>& LevelLoadedJournal()
+{
+    static std::vector<std::string> journal;
+    return journal;
+}
+
+ScopedLevelLoadedJournal::ScopedLevelLoadedJournal()
+{
+    (void)s_Published;
+    LevelLoadedJournal().clear();
+    CreateMessageRegistry();
+    RegisterMessageHandler(kClassID_MeshRenderer, kOnLevelWasLoaded, &JournalLevelLoaded,
+                           kOnLevelWasLoaded.parameterType);
+    BuildMessageHandlerTable();
+}
+
+ScopedLevelLoadedJournal::~ScopedLevelLoadedJournal()
+{
+    DestroyMessageRegistry();
+}
