@@ -1,13 +1,22 @@
 #include "Runtime/Persistence/LoadOperations.h"
 
+#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Persistence/SceneManager.h"
+#include "Runtime/Persistence/UnusedAssets.h"
+#include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Platform/Platform.h"
+
+#include <vector>
 
 #include <algorithm>
 
 namespace
 {
-// No class with this id is registered here; kept so the test matches the file format's classes.
+// No classes with these ids are registered here; kept so the tests match the file format's classes.
 constexpr int kClassID_EarlyIntegrated74 = 74;
+constexpr int kClassID_ExemptLevelManager196 = 196;
+constexpr int kSceneLoadAdditiveMode = 1;
 
 uint32_t LoadAcquire(const uint32_t& value)
 {
@@ -183,4 +192,219 @@ void QueueObjectForIntegration(Object* object, AwakeInstanceIDQueue* queue)
 {
     if (IsEarlyIntegratedClass(object->GetClassID()))
         queue->Push(object->GetInstanceID());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+OLVEX_IMPLEMENT_SERIALIZE(PreloadData)
+
+void PublishLoadingClasses()
+{
+    PublishClassCallbacks(kClassID_PreloadData, &ProduceObject<PreloadData>, sizeof(PreloadData), nullptr, nullptr,
+                          nullptr);
+}
+
+namespace
+{
+class PersistentManagerIntegrator : public ThreadedObjectIntegrator
+{
+public:
+    bool TryLockLoading() override { return GetPersistentManager().TryLockLoading(); }
+    void IntegrateThreadedObject(InstanceID id) override
+    {
+        PersistentManager& pm = GetPersistentManager();
+        pm.UnlockLoading(); // the integration takes the recursive lock again itself
+        pm.IntegrateThreadedObject(id);
+    }
+};
+
+void QueueLoadedObject(Object* object, void* queue)
+{
+    QueueObjectForIntegration(object, static_cast<AwakeInstanceIDQueue*>(queue));
+}
+
+void AddProceduralPendingLoad()
+{
+    if (LoadingServiceHooks& hooks = GetLoadingServiceHooks(); hooks.proceduralAddPendingLoad != nullptr)
+        hooks.proceduralAddPendingLoad();
+}
+} // namespace
+
+ThreadedObjectIntegrator& GetPersistentManagerIntegrator()
+{
+    static PersistentManagerIntegrator integrator;
+    return integrator;
+}
+
+LoadOperation::LoadOperation() : m_InstanceIDs(kMemThread), m_IDQueue(kMemSerialization) {}
+
+void LoadOperation::CopyLoadingIDsToQueue()
+{
+    GetPersistentManager().CopyLoadingIDsToQueue(m_IDQueue);
+}
+
+void LoadOperation::Perform()
+{
+    AddProceduralPendingLoad();
+    LoadProgress progress;
+    progress.output = ProgressOutput();
+    progress.scale = 0.9f;
+    progress.total = static_cast<float>(m_InstanceIDs.size());
+    progress.callbacks.emplace_back(&QueueLoadedObject, &m_IDQueue);
+    GetPersistentManager().LoadObjectsThreaded(m_InstanceIDs.data(), static_cast<int>(m_InstanceIDs.size()),
+                                               &progress);
+    CopyLoadingIDsToQueue();
+    m_InstanceIDs = dynamic_array<InstanceID>(kMemThread);
+    SetProgress(1.0f);
+}
+
+bool LoadOperation::IntegrateTimeSliced(int timeBudgetMs)
+{
+    if (!m_IDQueue.IntegrateWithinBudget(timeBudgetMs, GetPersistentManagerIntegrator()))
+        return false;
+    return !IsProceduralSystemProcessing();
+}
+
+void LoadOperation::IntegrateMainThread()
+{
+    ProcessPendingTextureUploads();
+    m_IDQueue.FreeBlocks();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LoadSceneOperation::LoadSceneOperation(SceneRecord* record, const std::string& scenePath, int loadMode,
+                                       bool mustCompleteNextFrame)
+    : m_Record(record), m_ScenePath(scenePath), m_PreloadList(kMemDynamicArray), m_AwakeQueue(kMemSerialization),
+      m_LoadMode(loadMode), m_MustCompleteNextFrame(mustCompleteNextFrame)
+{
+}
+
+bool LoadSceneOperation::IntegrateTimeSliced(int timeBudgetMs)
+{
+    if (!LoadOperation::IntegrateTimeSliced(timeBudgetMs))
+        return false;
+    if (m_ReadySeen)
+        return true;
+    if (GetStatus() != kPerformed)
+        return true;
+    // Activation waits one more call after the scene was first found loaded and drained.
+    m_ReadySeen = true;
+    return false;
+}
+
+void LoadSceneOperation::ReadPreloadData()
+{
+    const std::string& sharedAssetsPath = m_Record->sharedAssetsPath;
+    if (sharedAssetsPath.empty())
+        return;
+    PersistentManager& pm = GetPersistentManager();
+    const InstanceID id = pm.GetInstanceIDFromPathAndFileID(sharedAssetsPath, 1);
+    LockInstanceIDToObjectMap();
+    Object* object = FindLoadedObject(id);
+    UnlockInstanceIDToObjectMap();
+    if (object == nullptr)
+        object = pm.LoadFromDisk(id);
+    if (object == nullptr || !IsDerivedFromClassID(object->GetClassID(), kClassID_PreloadData))
+        return;
+    const PreloadData& data = static_cast<const PreloadData&>(*object);
+    for (const PPtr<Object>& asset : data.m_Assets)
+        m_PreloadList.push_back(asset.GetInstanceID());
+    SortInstanceIDsForLoading(m_PreloadList, false);
+}
+
+void LoadSceneOperation::Perform()
+{
+    AddProceduralPendingLoad();
+    PersistentManager& pm = GetPersistentManager();
+    ReadPreloadData();
+
+    std::vector<int64_t> localIdentifiers;
+    std::vector<int> scenePositions; // of objects woken with the scene rather than one by one
+    pm.Lock();
+    {
+        std::vector<int64_t> fileIDs;
+        std::vector<int> classIDs;
+        pm.GetAllFileIDsAndClassIDs(m_ScenePath, fileIDs, classIDs);
+        for (size_t i = 0; i < fileIDs.size(); ++i)
+        {
+            const int classID = classIDs[i];
+            if (IsDerivedFromClassID(classID, kClassID_GlobalGameManager))
+                continue;
+            if (m_LoadMode == kSceneLoadAdditiveMode && IsDerivedFromClassID(classID, kClassID_LevelGameManager) &&
+                classID != kClassID_LightmapSettings && classID != kClassID_ExemptLevelManager196)
+                continue;
+            if (!IsIncrementallyIntegratedClass(classID))
+                scenePositions.push_back(static_cast<int>(localIdentifiers.size()));
+            localIdentifiers.push_back(fileIDs[i]);
+        }
+    }
+    pm.Unlock();
+    // Known only once the listing above has tried to open the file.
+    const std::string error = pm.GetLoadErrorMessage(m_ScenePath);
+    if (!error.empty())
+        ReportLogEntry(error.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0, 0);
+
+    LoadProgress progress;
+    progress.output = ProgressOutput();
+    progress.scale = 0.9f;
+    progress.total = static_cast<float>(localIdentifiers.size() + m_PreloadList.size());
+    progress.callbacks.emplace_back(&QueueLoadedObject, &m_IDQueue);
+    pm.LoadObjectsThreaded(m_PreloadList.data(), static_cast<int>(m_PreloadList.size()), &progress);
+    {
+        std::vector<int64_t> noIdentifiers;
+        std::vector<InstanceID> noIDs;
+        pm.LoadFileCompletelyThreaded(m_Record->sharedAssetsPath, noIdentifiers, noIDs, -1, 0, &progress);
+    }
+    CopyLoadingIDsToQueue();
+
+    std::vector<InstanceID> instanceIDs(localIdentifiers.size(), 0);
+    pm.Lock();
+    m_LoadFailed = pm.LoadFileCompletelyThreaded(m_ScenePath, localIdentifiers, instanceIDs,
+                                                 static_cast<int>(instanceIDs.size()), 1, &progress) ||
+                   !error.empty();
+    dynamic_array<InstanceID> sceneObjects(kMemTempAlloc);
+    for (int position : scenePositions)
+        sceneObjects.push_back(instanceIDs[position]);
+    pm.ExtractAwakeQueue(sceneObjects.data(), static_cast<int>(sceneObjects.size()), m_AwakeQueue);
+    CopyLoadingIDsToQueue();
+    UnloadLoadedStreams();
+    pm.Unlock();
+    SetProgress(0.9f);
+}
+
+void LoadSceneOperation::UnloadLoadedStreams()
+{
+    PersistentManager& pm = GetPersistentManager();
+    for (const std::string* path : {&m_ScenePath, &m_Record->sharedAssetsPath})
+        if (!path->empty() && !pm.IsExternalStream(*path))
+            pm.UnloadStream(*path, true);
+}
+
+void LoadSceneOperation::ReleaseLoadData()
+{
+    m_PreloadList = dynamic_array<InstanceID>(kMemDynamicArray);
+    m_AwakeQueue.Clear();
+    m_IDQueue.FreeBlocks();
+    SetProgress(1.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+UnloadUnusedAssetsOperation* UnloadUnusedAssetsOperation::Create(bool scanScripts)
+{
+    UnloadUnusedAssetsOperation* op = new UnloadUnusedAssetsOperation(scanScripts);
+    GetPreloadManager()->AddToQueue(op);
+    return op;
+}
+
+void UnloadUnusedAssetsOperation::Perform()
+{
+    GetPersistentManager().UnloadUnusedStreams();
+}
+
+void UnloadUnusedAssetsOperation::IntegrateMainThread()
+{
+    UnloadUnusedAssets(m_ScanScripts);
+    SetProgress(1.0f);
 }

@@ -2,15 +2,20 @@
 
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Persistence/LoadOperations.h"
 
 OLVEX_IMPLEMENT_SERIALIZE(RendererStandIn)
+OLVEX_IMPLEMENT_SERIALIZE(TextureStandIn)
 
 namespace
 {
 // Before main, so the registration list that the test environment runs finds the factories.
 const bool s_Published = [] {
+    PublishLoadingClasses();
     PublishClassCallbacks(kClassID_MeshRenderer, &ProduceObject<RendererStandIn>, sizeof(RendererStandIn), nullptr,
                           nullptr, nullptr);
+    PublishClassCallbacks(kClassID_RenderTexture, &ProduceObject<TextureStandIn>, sizeof(TextureStandIn), nullptr, nullptr,
+                          nullptr);
     PublishClassCallbacks(kClassID_RenderSettings, &ProduceObject<LevelManagerStandIn<kClassID_RenderSettings>>,
                           sizeof(LevelManagerStandIn<kClassID_RenderSettings>), nullptr, nullptr, nullptr);
     PublishClassCallbacks(kClassID_LightmapSettings, &ProduceObject<LevelManagerStandIn<kClassID_LightmapSettings>>,

@@ -6,6 +6,7 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 
 #include <string>
@@ -26,6 +27,22 @@ public:
     }
 
     PPtr<Object> material;
+};
+
+// A texture: an asset that wakes up as soon as it is read.
+class TextureStandIn : public NamedObject
+{
+public:
+    TextureStandIn(int label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    int ClassIDOfInstance() const override { return kClassID_RenderTexture; }
+    void AwakeAfterLoad(int mode) override { awakeModes.push_back(mode); }
+    OLVEX_DECLARE_SERIALIZE
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        NamedObject::Transfer(transfer);
+    }
+    std::vector<int> awakeModes;
 };
 
 template <int ID>

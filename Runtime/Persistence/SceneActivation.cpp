@@ -1,0 +1,216 @@
+#include "Runtime/Persistence/SceneActivation.h"
+
+#include "Runtime/Objects/AwakeAfterLoadQueue.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Persistence/LoadOperations.h"
+#include "Runtime/Persistence/SceneManager.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Platform/Platform.h"
+
+#include <set>
+
+namespace
+{
+SceneActivationHooks s_Hooks = {};
+
+constexpr int kPhysicsManagerSlot = 9;
+constexpr int kHideFlagDontDestroy = 4;
+constexpr int kAwakeFromCode = 0;
+
+void Run(void (*hook)())
+{
+    if (hook != nullptr)
+        hook();
+}
+
+void AwakePhysicsManager()
+{
+    if (Object* physics = GetGameManagerIfExists(kPhysicsManagerSlot))
+        physics->AwakeAfterLoad(kAwakeFromCode);
+}
+
+// The delayed calls due after a load.
+void RunDelayedCallsAfterLoad()
+{
+    constexpr int kAfterLoadMask = 16;
+    if (DelayedCallManager* delayed = GetDelayedCallManager())
+        delayed->Update(kAfterLoadMask);
+}
+
+bool HasHideFlag(const Object& object, int flag)
+{
+    return (object.GetHideFlags() & flag) != 0;
+}
+} // namespace
+
+SceneActivationHooks& GetSceneActivationHooks()
+{
+    return s_Hooks;
+}
+
+void CollectSceneGameObjectIDs(dynamic_array<InstanceID>& out)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_GameObject, objects, false);
+    for (Object* object : objects)
+        if (!object->IsPersistent() && !HasHideFlag(*object, kHideFlagDontDestroy))
+            out.push_back(object->GetInstanceID());
+}
+
+void UnloadPreviousSceneObjects()
+{
+    const uint64_t start = PlatformAbsoluteTicks();
+    GetSceneManager().UnloadLoadedScenes();
+
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    CollectSceneGameObjectIDs(ids);
+    // Roots first: each takes its whole hierarchy with it.
+    for (InstanceID id : ids)
+    {
+        GameObject* go = static_cast<GameObject*>(FindLoadedObject(id));
+        if (go == nullptr)
+            continue;
+        Transform* transform = static_cast<Transform*>(go->FindTransform());
+        if (transform == nullptr || transform->GetParent() == nullptr)
+            DestroyObjectImmediateChecked(go, 0);
+    }
+    for (InstanceID id : ids)
+        DestroyObjectImmediateChecked(FindLoadedObject(id), 0);
+
+    dynamic_array<InstanceID> managers(kMemTempAlloc);
+    CollectLevelGameManagerIDs(managers);
+    for (InstanceID id : managers)
+        DestroyObjectImmediateChecked(FindLoadedObject(id), 0);
+
+    EngineEventHooks::Instance().didUnloadSceneObjects.Invoke();
+    const double seconds = static_cast<double>(TicksToNanoseconds(PlatformAbsoluteTicks() - start)) * 1e-9;
+    ConsolePrintf("UnloadTime: %f ms\n", static_cast<float>(seconds) * 1000.0f);
+}
+
+void PostSceneLoadCleanup()
+{
+    EngineEventHooks::Instance().afterSceneLoadCleanup.Invoke();
+    Run(s_Hooks.garbageCollectTemporaryTextures);
+    Run(s_Hooks.forgetGraphicsDeviceState);
+    ClearReportedOnceMessages();
+    Run(s_Hooks.collectScriptGarbage);
+    Run(s_Hooks.renderManagerPostLoadStep);
+    AwakePhysicsManager();
+    RunDelayedCallsAfterLoad();
+    Run(s_Hooks.applyQualitySettings);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void LoadSceneOperation::IntegrateMainThread()
+{
+    SceneManager& scenes = GetSceneManager();
+    if (m_LoadFailed)
+    {
+        // Activating an empty scene would destroy the current one for nothing.
+        LoadOperation::IntegrateMainThread();
+        scenes.DiscardScene(m_Record);
+        m_Record = nullptr;
+        ReleaseLoadData();
+        return;
+    }
+    scenes.BeginIntegration(m_Record);
+    LoadOperation::IntegrateMainThread();
+    switch (m_LoadMode)
+    {
+        case kSceneLoadSingle: ActivateSingle(); break;
+        case kSceneLoadAdditive: ActivateAdditive(); break;
+        case kSceneLoadFirstScene: ActivateFirstScene(); break;
+        default: break;
+    }
+    for (const AwakeAfterLoadQueue::Entry& entry : m_AwakeQueue.GetBucket(AwakeAfterLoadQueue::kRootTransformBucket))
+        m_Record->roots.push_back(entry.object != nullptr ? entry.instanceID : 0);
+    scenes.EndIntegration();
+    ReleaseLoadData();
+}
+
+void LoadSceneOperation::AwakeSceneObjects()
+{
+    EngineEventHooks& hooks = EngineEventHooks::Instance();
+    hooks.beforeSceneAwake.Invoke(m_Record->handle, m_AwakeQueue, m_LoadMode);
+    m_AwakeQueue.AwakeAllSortedByID();
+    hooks.afterSceneAwake.Invoke(m_Record->handle, m_AwakeQueue, m_LoadMode);
+}
+
+void LoadSceneOperation::ActivateAdditive()
+{
+    m_AwakeQueue.RegisterAllInObjectMap();
+    AwakeSceneObjects();
+}
+
+void LoadSceneOperation::ActivateFirstScene()
+{
+    DestroyLevelGameManagers();
+    m_AwakeQueue.RegisterAllInObjectMap();
+    if (s_Hooks.registerLoadedGameManagers != nullptr)
+        s_Hooks.registerLoadedGameManagers(m_AwakeQueue);
+    AwakeSceneObjects();
+    AwakePhysicsManager();
+    RunDelayedCallsAfterLoad();
+    Run(s_Hooks.applyQualitySettings);
+    Run(s_Hooks.renderManagerPostLoadStep);
+}
+
+void LoadSceneOperation::InstallAndAwakeScene()
+{
+    m_AwakeQueue.RegisterAllInObjectMap();
+    if (s_Hooks.registerLoadedGameManagers != nullptr)
+        s_Hooks.registerLoadedGameManagers(m_AwakeQueue);
+    AwakeSceneObjects();
+    PostSceneLoadCleanup();
+}
+
+void LoadSceneOperation::ActivateSingle()
+{
+    SceneManager& scenes = GetSceneManager();
+    Run(s_Hooks.hideOnScreenKeyboard);
+
+    std::set<InstanceID> survivors;
+    scenes.CollectKeepAlive(survivors);
+    // Hide flag 4 shields the survivors from the unloading; flags they carried before stay.
+    dynamic_array<InstanceID> shielded(kMemTempAlloc);
+    for (InstanceID id : survivors)
+    {
+        Object* object = FindLoadedObject(id);
+        if (object == nullptr || HasHideFlag(*object, kHideFlagDontDestroy))
+            continue;
+        shielded.push_back(id);
+        object->ApplyHideFlags(object->GetHideFlags() | kHideFlagDontDestroy);
+    }
+    Run(s_Hooks.audioSceneChange);
+    UnloadPreviousSceneObjects();
+    for (InstanceID id : shielded)
+        if (Object* object = FindLoadedObject(id))
+            object->ApplyHideFlags(object->GetHideFlags() & ~kHideFlagDontDestroy);
+
+    scenes.loadedLevelIndex = m_Record->buildIndex;
+    if (m_Record->buildIndex < 0)
+    {
+        scenes.loadedBundleScene = true;
+        scenes.loadedBundleSceneName = scenes.currentBundleScene;
+        scenes.currentBundleScene.clear();
+    }
+    else
+    {
+        scenes.loadedBundleScene = false;
+    }
+
+    InstallAndAwakeScene();
+    MessageData data;
+    data.type = kOnLevelWasLoaded.parameterType;
+    data.intValue = m_Record->buildIndex;
+    BroadcastToActiveGameObjects(kOnLevelWasLoaded, data);
+    EngineEventHooks::Instance().afterSingleSceneLoad.Invoke();
+    Run(s_Hooks.timeManagerDidLoadLevel);
+}
