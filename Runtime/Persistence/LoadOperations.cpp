@@ -206,18 +206,6 @@ void PublishLoadingClasses()
 
 namespace
 {
-class PersistentManagerIntegrator : public ThreadedObjectIntegrator
-{
-public:
-    bool TryLockLoading() override { return GetPersistentManager().TryLockLoading(); }
-    void IntegrateThreadedObject(InstanceID id) override
-    {
-        PersistentManager& pm = GetPersistentManager();
-        pm.UnlockLoading(); // the integration takes the recursive lock again itself
-        pm.IntegrateThreadedObject(id);
-    }
-};
-
 void QueueLoadedObject(Object* object, void* queue)
 {
     QueueObjectForIntegration(object, static_cast<AwakeInstanceIDQueue*>(queue));
@@ -229,12 +217,6 @@ void AddProceduralPendingLoad()
         hooks.proceduralAddPendingLoad();
 }
 } // namespace
-
-ThreadedObjectIntegrator& GetPersistentManagerIntegrator()
-{
-    static PersistentManagerIntegrator integrator;
-    return integrator;
-}
 
 LoadOperation::LoadOperation() : m_InstanceIDs(kMemThread), m_IDQueue(kMemSerialization) {}
 

@@ -130,9 +130,6 @@ public:
 // registration list runs.
 void PublishLoadingClasses();
 
-// The integrator over the persistent manager.
-ThreadedObjectIntegrator& GetPersistentManagerIntegrator();
-
 // Reads a list of objects on the loading thread and wakes up its textures and meshes a few at a
 // time while the rest is still read.
 class LoadOperation : public PreloadManagerOperation
