@@ -4,6 +4,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/PersistentBridge.h"
 #include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Persistence/GameObjectUtility.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>
@@ -231,7 +232,7 @@ void DestroyLevelGameManagers()
     CollectLevelGameManagerIDs(ids);
     for (InstanceID id : ids)
         if (Object* manager = FindLoadedObject(id))
-            DestroyObjectNow(manager);
+            DestroyObjectImmediateChecked(manager, kDestroyNoFlags);
 }
 
 OLVEX_IMPLEMENT_SERIALIZE(GlobalGameManager)

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Persistence/ObjectCopies.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +287,36 @@ TEST(TransformStoredForm, RemapVisitsOwnerChildrenAndFatherWithTheirFlags)
     listRemap.TransferRoot(*go, "GameObject");
     EXPECT_EQ(listed.seen, (std::vector<std::pair<InstanceID, uint32_t>>{{rect->GetInstanceID(), 0x10041}}));
     EXPECT_EQ(go->GetComponentAtIndex(0), child);
+}
+
+// Through the object's own serialize operations: the tree is typed by the class, the copy
+// carries the pose, and collecting follows owner, components and children but not the father.
+TEST(TransformStoredForm, ObjectOperationsRunTheBodiesAndCollectOwnedReferences)
+{
+    Objects objects;
+    GameObject* go = objects.Make<GameObject>();
+    RectTransform* rect = objects.Make<RectTransform>();
+    Transform* father = objects.Make<Transform>();
+    Transform* child = objects.Make<Transform>();
+    go->AppendComponentNoNotify(rect);
+    father->LinkChild(rect);
+    rect->LinkChild(child);
+    rect->SetSizeDeltaRaw({7, 9});
+
+    TypeTree tree;
+    GenerateTypeTree(*rect, tree, 0);
+    EXPECT_STREQ(tree.Root().GetTypeName(), "RectTransform");
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    WriteObjectToVector(*rect, bytes, 0);
+    EXPECT_EQ(ToVector(bytes), ToVector(WriteDirect(*rect)));
+    RectTransform* copy = objects.Make<RectTransform>();
+    ReadObjectFromVector(*copy, bytes, 0);
+    EXPECT_EQ(copy->GetSizeDelta(), Vector2f(7, 9));
+    EXPECT_EQ(copy->GetGameObjectPtr(), go);
+
+    std::set<InstanceID> collected;
+    CollectReferencedObjects(*go, collected);
+    EXPECT_EQ(collected, (std::set<InstanceID>{go->GetInstanceID(), rect->GetInstanceID(), child->GetInstanceID()}));
 }
 
 TEST(TransformStoredForm, RectTransformFollowsThePoseWithTheLayout)
