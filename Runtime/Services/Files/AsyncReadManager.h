@@ -10,6 +10,7 @@
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Threads/Threads.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -39,7 +40,8 @@ struct AsyncReadRequest
     uint64_t offset = 0;
     uint64_t size = 0;
     void* destination = nullptr;
-    int32_t status = kAsyncReadIdle;
+    // Written by the read thread after the bytes; a reader that sees it done sees them too.
+    std::atomic<int32_t> status{kAsyncReadIdle};
     int32_t kind = kAsyncReadBytes;
     uint8_t waiting = 0;
     Semaphore completion;
