@@ -1,0 +1,81 @@
+// The data writer program's entry point: recipes in, files in the data folder out.
+
+#include "Runtime/Persistence/SerializedFile.h"
+#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Tests/Runtime/Persistence/SampleObject.h"
+#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tools/DataWriter/DataFileRecipes.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+bool FillSampleFile(ObjectFileBuilder& builder, std::string*)
+{
+    SampleObject* sample = NewSample();
+    sample->count = 1234;
+    sample->values = {9};
+    return builder.AddOwnedObject(sample, 5) == 5;
+}
+bool FailingRecipe(ObjectFileBuilder&, std::string* error)
+{
+    *error = "nothing to write";
+    return false;
+}
+const DataFileRecipeRegistration s_Sample(DataFileRecipe{"testSample", 15, true, true, &FillSampleFile});
+const DataFileRecipeRegistration s_Failing(DataFileRecipe{"testFailing", 15, false, false, &FailingRecipe});
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+TEST(DataWriterProgram, WritesTheNamedRecipesIntoTheFolder)
+{
+    FileTestFolder folder;
+    const char* args[] = {"olvex_datawriter", folder.Path().c_str(), "testSample"};
+    ASSERT_EQ(RunDataWriter(3, args), 0);
+
+    CreateAsyncReadManager();
+    SerializedAssetFile* file = new SerializedAssetFile();
+    ASSERT_EQ(file->Init(folder / "testSample", 7168, 0), 0);
+    EXPECT_TRUE(file->IsBigEndian());
+    EXPECT_TRUE(file->HasTypeTrees());
+    SampleHandle read = MakeSample();
+    const TypeTree* tree = nullptr;
+    bool converted = true;
+    file->ReadObject(5, 1, false, &tree, &converted, *read);
+    EXPECT_EQ(read->count, 1234);
+    EXPECT_EQ(read->values, (std::vector<int32_t>{9}));
+    file->Release();
+    DestroyAsyncReadManager();
+    EXPECT_FALSE(Exists(folder / "testFailing"));
+}
+
+TEST(DataWriterProgram, FailuresAnswerANonZeroExitCode)
+{
+    FileTestFolder folder;
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{}, 2},
+        {{folder / "absent"}, 1},
+        {{folder.Path(), "noSuchFile"}, 1},
+        {{folder.Path(), "testFailing"}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<const char*> argv{"olvex_datawriter"};
+        for (const std::string& arg : c.args)
+            argv.push_back(arg.c_str());
+        EXPECT_EQ(RunDataWriter(static_cast<int>(argv.size()), argv.data()), c.exitCode) << argv.size();
+    }
+    EXPECT_FALSE(Exists(folder / "testFailing"));
+}
+} // namespace
