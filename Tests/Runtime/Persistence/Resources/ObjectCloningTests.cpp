@@ -140,11 +140,12 @@ TEST_F(HierarchyCloning, ACloneOfAComponentIsTheCopiedComponentOnACopiedGameObje
     EXPECT_EQ(link->sibling.GetInstanceID(), TransformOf(*copy)->GetChild(1)->GetInstanceID());
 }
 
-TEST_F(CloningTest, ARectTransformRootIsDetachedWithItsChildren)
+TEST_F(CloningTest, ARectTransformRootIsDetachedAndKeepsItsLayout)
 {
     GameObject& canvas = Scene("Canvas", nullptr, true);
     GameObject& panel = Scene("Panel", TransformOf(canvas), true);
     Scene("Label", TransformOf(panel), true);
+    AsRectTransform(TransformOf(panel))->SetAnchorsRaw(Vector2f{0.25f, 0.5f}, Vector2f{0.75f, 1.0f});
 
     GameObject* copy = static_cast<GameObject*>(CloneObject(panel));
     ASSERT_NE(copy, nullptr);
@@ -153,6 +154,8 @@ TEST_F(CloningTest, ARectTransformRootIsDetachedWithItsChildren)
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->GetParent(), nullptr);
     EXPECT_EQ(TransformOf(canvas)->GetChildrenCount(), 1) << "the source's father does not list the copy";
+    EXPECT_EQ(copied->GetAnchorMin().x, 0.25f) << "copied through its fields";
+    EXPECT_EQ(copied->GetAnchorMax().y, 1.0f);
     ASSERT_EQ(copied->GetChildrenCount(), 1);
     EXPECT_STREQ(copied->GetChild(0)->GetGameObjectPtr()->GetObjectName(), "Label");
     EXPECT_EQ(copied->GetChild(0)->GetParent(), copied);

@@ -117,6 +117,40 @@ TEST_F(ResourceManagerTest, AStoredManagerReadsBackInFileOrderWithItsDependencie
     DeleteObjectMemory(read);
 }
 
+TEST_F(ResourceManagerTest, TheStoredFormNamesThePathTableThenTheDependencies)
+{
+    TypeTree tree;
+    GenerateTypeTree(*m_Manager, tree, 0);
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.GetTypeName(), "ResourceManager");
+    ASSERT_FALSE(root.FirstChild().IsNull());
+    EXPECT_STREQ(root.FirstChild().GetName(), "m_Container");
+    EXPECT_STREQ(root.FirstChild().NextSibling().GetName(), "m_DependentAssets");
+    struct Case
+    {
+        const char* path;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"m_Container", "map"},
+        {"m_Container.Array", "Array"},
+        {"m_Container.Array.data", "pair"},
+        {"m_Container.Array.data.first", "string"},
+        {"m_Container.Array.data.second", "PPtr<Object>"},
+        {"m_DependentAssets", "vector"},
+        {"m_DependentAssets.Array.data", "ResourceManager_Dependency"},
+        {"m_DependentAssets.Array.data.m_Object", "PPtr<Object>"},
+        {"m_DependentAssets.Array.data.m_Dependencies", "vector"},
+        {"m_DependentAssets.Array.data.m_Dependencies.Array.data", "PPtr<Object>"},
+    };
+    for (const Case& c : cases)
+    {
+        const TypeTreeIterator node = root.FindChildByPath(c.path);
+        ASSERT_FALSE(node.IsNull()) << c.path;
+        EXPECT_STREQ(node.GetTypeName(), c.type) << c.path;
+    }
+}
+
 TEST_F(ResourceManagerTest, ScriptsLoadInTheFirstPassAndEveryDependencyOnce)
 {
     const std::string path =
