@@ -11,6 +11,7 @@
 #include "Runtime/Services/Utility/CommandLine.h"
 #include "Runtime/Services/Utility/PathUtility.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
@@ -53,11 +54,17 @@ ShellPresentDevice s_PresentDevice;
     std::exit(kAppShellFailureExitCode);
 }
 
-// The build's preferred graphics APIs; none until the build settings provide them.
+// The build's preferred graphics APIs; none before the build settings are loaded.
 int BuildGraphicsApis(const int** apis)
 {
-    *apis = nullptr;
-    return 0;
+    const BuildSettings* build = BuildSettingsInstance();
+    if (build == nullptr)
+    {
+        *apis = nullptr;
+        return 0;
+    }
+    *apis = build->m_GraphicsAPIs.data();
+    return static_cast<int>(build->m_GraphicsAPIs.size());
 }
 } // namespace
 

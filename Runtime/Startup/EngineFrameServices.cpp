@@ -3,7 +3,10 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/UpdateManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
+#include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/InputManager.h"
+#include "Runtime/Startup/PlayerSettings.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/TimeManager.h"
 
@@ -70,6 +73,24 @@ void RunDelayedCalls(int kindMask)
         delayed->Update(kindMask);
 }
 
+bool UsesOnMouseEvents()
+{
+    const BuildSettings* build = BuildSettingsInstance();
+    return build != nullptr && build->usesOnMouseEvents;
+}
+
+int ContentVersion()
+{
+    const BuildSettings* build = BuildSettingsInstance();
+    return build != nullptr ? static_cast<int>(build->versionNumber) : 0;
+}
+
+int PlayerColorSpace()
+{
+    const PlayerSettings* player = PlayerSettingsInstance();
+    return player != nullptr ? player->GetSupportedColorSpace() : -1;
+}
+
 void UpdatePreloading() { GetPreloadManager()->UpdateOnMainThread(); }
 void FixedBehaviourUpdate() { GetFixedBehaviourManager().Update(); }
 void BehaviourUpdate() { GetBehaviourManager().Update(); }
@@ -88,6 +109,9 @@ void InstallEngineFrameServices()
     frame.endInputFrame = &EndInputFrame;
     frame.updatePreloading = &UpdatePreloading;
     frame.runDelayedCalls = &RunDelayedCalls;
+    frame.usesOnMouseEvents = &UsesOnMouseEvents;
+    SetContentVersionSource(&ContentVersion);
+    SetColorSpaceSource(&PlayerColorSpace);
     // The behaviour managers exist once the class initialize callbacks ran.
     frame.fixedBehaviourUpdate = &FixedBehaviourUpdate;
     frame.behaviourUpdate = &BehaviourUpdate;

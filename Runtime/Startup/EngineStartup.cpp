@@ -7,6 +7,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PersistentBridge.h"
 #include "Runtime/Persistence/BatchDelete.h"
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Files/FileSystem.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Persistence/GameObjectUtility.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerLoop.h"
+#include "Runtime/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Startup/SettingsClasses.h"
 
 #include <algorithm>
@@ -151,13 +153,13 @@ void RegisterAllModules()
 
 void RegisterDefaultResourcePaths(const std::string& bundlePath)
 {
-    if (s_Services.mapResourcePath == nullptr)
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (persistent == nullptr)
         return;
-    s_Services.mapResourcePath("library/olvex default resources",
-                               JoinPath(bundlePath, "Data/olvex default resources").c_str());
+    persistent->SetPathRemap("library/olvex default resources", JoinPath(bundlePath, "Data/olvex default resources"));
     std::string extra = "resources/olvex_builtin_extra";
     std::transform(extra.begin(), extra.end(), extra.begin(), [](unsigned char c) { return std::tolower(c); });
-    s_Services.mapResourcePath(extra.c_str(), "Resources/olvex_builtin_extra");
+    persistent->SetPathRemap(extra, "Resources/olvex_builtin_extra");
 }
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& bundlePath)
@@ -168,8 +170,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         ConsolePrintf("No mainData file was found, quitting player!\n");
         return false;
     }
-    if (s_Services.createPersistentManager != nullptr)
-        s_Services.createPersistentManager(dataFolder.c_str());
+    CreatePersistentManager();
     FileSystemRegistry::SetCurrentDirectory(dataFolder);
     RegisterDefaultResourcePaths(bundlePath);
     if (!InitializeEngine())
@@ -329,9 +330,11 @@ void PlayerStartFirstScene()
         if (manager != nullptr)
             SetGameManagerAt(slot, manager);
     }
-    Call(s_Services.runBeforeSceneLoadMethods);
+    if (RuntimeInitializeOnLoadManager* methods = RuntimeInitializeOnLoadManagerInstance())
+        methods->ExecuteInitializeOnLoad(true);
     LoadFirstScene();
-    Call(s_Services.runAfterSceneLoadMethods);
+    if (RuntimeInitializeOnLoadManager* methods = RuntimeInitializeOnLoadManagerInstance())
+        methods->ExecuteInitializeOnLoad(false);
 }
 
 bool StopPlayer(bool forceQuit)
@@ -363,7 +366,7 @@ bool StopPlayer(bool forceQuit)
     ShutdownEngine();
     Call(s_Services.stopScriptingRuntime);
     Call(s_Services.releaseShellInput);
-    Call(s_Services.destroyPersistentManager);
+    DestroyPersistentManager();
     DestroyAsyncReadManager();
     Call(s_Services.abortHardwareReport);
     return true;

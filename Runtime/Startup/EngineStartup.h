@@ -16,10 +16,6 @@
 // answers "absent".
 struct EngineServices
 {
-    // Persistent manager: created from the data folder, deleted when the player stops.
-    void (*createPersistentManager)(const char* dataFolder);
-    void (*destroyPersistentManager)();
-    void (*mapResourcePath)(const char* path, const char* target);
     // Classes of later areas publish their callbacks here, before the class list runs.
     void (*publishClasses)();
     // Screen manager.
@@ -39,8 +35,6 @@ struct EngineServices
     void (*abortHardwareReport)();
     void (*initShaderTime)();
     // Scenes and loading.
-    void (*runBeforeSceneLoadMethods)();
-    void (*runAfterSceneLoadMethods)();
     void (*resetSceneState)();
     void (*resetTime)();
     void (*loadFirstScene)();
@@ -54,7 +48,8 @@ struct EngineServices
 
 EngineServices& GetEngineServices();
 // Fills the frame services and the quit query with the engine's own managers (time, input,
-// behaviour managers, preloading); InitializeEngine calls it once the classes are initialised.
+// build settings, behaviour managers, delayed calls, preloading); InitializeEngine calls it once
+// the classes are initialised.
 void InstallEngineFrameServices();
 
 // The build's engine version text, printed when graphics start.

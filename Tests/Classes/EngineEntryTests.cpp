@@ -3,6 +3,7 @@
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 
@@ -15,6 +16,26 @@ TEST(EngineEntry, RenderingApiListWithoutBuildPreferencesIsOpenGLES2)
     int apis[3] = {-1, -1, -1};
     EXPECT_EQ(AppShellSelectRenderingApi(3, apis), 1);
     EXPECT_EQ(std::vector<int>(apis, apis + 3), (std::vector<int>{2, -1, -1}));
+}
+
+TEST(EngineEntry, RenderingApiListFollowsTheBuildSettings)
+{
+    struct Case
+    {
+        std::vector<int32_t> build;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {{{8, 16}, {2, 4}}, {{17}, {2}}, {{16, 11, 8, 16}, {4, 3, 2}}};
+    BuildSettings buildSettings(0, kCreateObjectDefault);
+    SetGameManagerAt(10, &buildSettings);
+    for (const Case& c : cases)
+    {
+        buildSettings.m_GraphicsAPIs = c.build;
+        int apis[3] = {-1, -1, -1};
+        const int count = AppShellSelectRenderingApi(3, apis);
+        EXPECT_EQ(std::vector<int>(apis, apis + count), c.expected);
+    }
+    SetGameManagerAt(10, nullptr);
 }
 
 TEST(EngineEntry, OneDisplayOnThisPlatform)
@@ -42,7 +63,7 @@ TEST(EngineEntry, PauseFollowsThePlayerStateAndSavesThePreferences)
     AppShellSetPaused(true);
     EXPECT_FALSE(AppShellIsPaused());
 
-    GlobalGameManager buildSettings(0, kCreateObjectDefault);
+    BuildSettings buildSettings(0, kCreateObjectDefault);
     SetGameManagerAt(10, &buildSettings);
     AppShellSetPaused(true);
     EXPECT_TRUE(AppShellIsPaused());

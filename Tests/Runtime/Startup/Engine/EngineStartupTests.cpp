@@ -2,7 +2,9 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/PlayerLoop.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Services/Utility/VersionUtility.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
@@ -31,8 +33,8 @@ public:
     }
 
 private:
-    GlobalGameManager m_PlayerSettings{0, kCreateObjectDefault};
-    GlobalGameManager m_BuildSettings{0, kCreateObjectDefault};
+    PlayerSettings m_PlayerSettings{0, kCreateObjectDefault};
+    BuildSettings m_BuildSettings{0, kCreateObjectDefault};
 };
 
 // The focus decision is taken once per process; a test that needs a fresh one restarts the
