@@ -1,13 +1,13 @@
-#include "Runtime/Startup/EngineStartup.h"
-
 #include "Runtime/Objects/DelayedCallManager.h"
+
 #include "Runtime/Objects/UpdateManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Startup/BuildSettings.h"
+#include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/InputManager.h"
-#include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerLoop.h"
+#include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/TimeManager.h"
 
 // The engine's own subsystems as the frame and the player's quit reach them. A manager that is
