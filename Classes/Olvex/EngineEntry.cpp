@@ -4,6 +4,7 @@
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEvents.h"
+#include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -96,6 +97,7 @@ void AppShellInitNoGraphics(const char* bundlePath)
     if (!StartScriptingRuntime(managedFolder, managedFolder, 1, arguments))
         FailStartup("Ravlet intialization failed");
     EngineServices& engine = GetEngineServices();
+    engine.publishClasses = &PublishRenderingClasses;
     engine.stopScriptingRuntime = &StopScriptingRuntime;
     engine.savePreferences = &PlayerPrefsSave;
     PlayerLoopServices& frame = GetPlayerLoopServices();

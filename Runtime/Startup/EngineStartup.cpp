@@ -86,6 +86,8 @@ void DeleteObjectsWhere(Select select)
             Object::DeleteUnlocked(object);
 }
 
+// Destroys, with the engine's rules and messages, every object for which select answers true. A
+// game object takes its components and children with it, so every id is looked up again.
 template <class Select>
 void DestroyObjectsWhere(Select select)
 {
@@ -94,7 +96,7 @@ void DestroyObjectsWhere(Select select)
     for (InstanceID id : ids)
         if (Object* object = FindLoadedObject(id))
             if (select(object))
-                DestroyObjectNow(object);
+                DestroyObjectImmediateChecked(object, 0);
 }
 
 bool HasHideFlag4(const Object* object) { return (object->GetHideFlags() & 4) != 0; }

@@ -4,9 +4,11 @@
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Persistence/TypeTree.h"
+#include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerSettings.h"
+#include "Runtime/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -189,4 +192,25 @@ TEST(StartupProcess, MainDataMissingAnEarlyManagerStopsAtThePreload)
             std::string("PlayerInitEngineNoGraphics settings: ") + c.expected + "   engine intialization failed\n";
         EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
     }
+}
+
+TEST(StartupProcess, EarlyManagersCarryTheFirstStageAndTheRestAreMadeFromCode)
+{
+    Bundle bundle;
+    PlayerSettings player(kMemBaseObject, kCreateObjectDefault);
+    InputManager input(kMemBaseObject, kCreateObjectDefault);
+    BuildSettings build(kMemBaseObject, kCreateObjectDefault);
+    GraphicsSettings graphics(kMemBaseObject, kCreateObjectDefault);
+    QualitySettings quality(kMemBaseObject, kCreateObjectDefault);
+    RuntimeInitializeOnLoadManager methods(kMemBaseObject, kCreateObjectDefault);
+    MainDataWriter mainData;
+    for (Object* manager : std::initializer_list<Object*>{&player, &input, &build, &graphics, &quality, &methods})
+        mainData.Add(*manager);
+    mainData.WriteTo(bundle.data + "/mainData");
+
+    const ProcessResult run = RunClient(bundle.folder.Path(), bundle.folder / "home");
+    EXPECT_EQ(run.output.find("engine intialization failed"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Initialize engine version: "), std::string::npos) << run.output;
+    // The time manager is not in the file: the graphics stage makes it from code.
+    EXPECT_NE(run.output.find("Loading manager failed, creating from code 5\n"), std::string::npos) << run.output;
 }
