@@ -153,8 +153,7 @@ void LoadSceneOperation::ActivateFirstScene()
 {
     DestroyLevelGameManagers();
     m_AwakeQueue.RegisterAllInObjectMap();
-    if (s_Hooks.registerLoadedGameManagers != nullptr)
-        s_Hooks.registerLoadedGameManagers(m_AwakeQueue);
+    RegisterLoadedGameManagers(m_AwakeQueue);
     AwakeSceneObjects();
     AwakePhysicsManager();
     RunDelayedCallsAfterLoad();
@@ -165,8 +164,7 @@ void LoadSceneOperation::ActivateFirstScene()
 void LoadSceneOperation::InstallAndAwakeScene()
 {
     m_AwakeQueue.RegisterAllInObjectMap();
-    if (s_Hooks.registerLoadedGameManagers != nullptr)
-        s_Hooks.registerLoadedGameManagers(m_AwakeQueue);
+    RegisterLoadedGameManagers(m_AwakeQueue);
     AwakeSceneObjects();
     PostSceneLoadCleanup();
 }

@@ -12,8 +12,6 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 
-class AwakeAfterLoadQueue;
-
 // Work of subsystems built later (or in areas linked after this one) that the activation calls at
 // fixed points. Each entry stays null (the step does nothing) until its owner installs it.
 struct SceneActivationHooks
@@ -21,9 +19,6 @@ struct SceneActivationHooks
     void (*hideOnScreenKeyboard)();
     // The audio module's scene change: every audio source hears that the scene changes.
     void (*audioSceneChange)();
-    // Installs the scene's managers from bucket 0 of the queue (which it wakes and empties) into
-    // the manager table and creates the missing ones.
-    void (*registerLoadedGameManagers)(AwakeAfterLoadQueue& queue);
     void (*applyQualitySettings)();
     void (*renderManagerPostLoadStep)();
     void (*garbageCollectTemporaryTextures)();
