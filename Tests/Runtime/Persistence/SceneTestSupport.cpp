@@ -73,6 +73,7 @@ void SceneLoadingTest::SetUp()
     CreatePersistentManager();
     SetBuildSceneList(&m_Scenes);
     DestroySceneGameObjects();
+    m_TableBefore = GetGameManagerTable();
 }
 
 void SceneLoadingTest::TearDown()
@@ -82,6 +83,17 @@ void SceneLoadingTest::TearDown()
         GetPreloadManager()->WaitForAllOperations();
         ReleasePreloadManager();
         DestroySceneGameObjects();
+        GameManagerTable& table = GetGameManagerTable();
+        for (int slot = 0; slot < kGameManagerSlotCount; ++slot)
+        {
+            Object* now = table.managers[slot];
+            if (now != nullptr && now != m_TableBefore.managers[slot])
+            {
+                SetGameManagerAt(slot, nullptr);
+                DestroyObjectNow(now);
+            }
+            table.classIDs[slot] = m_TableBefore.classIDs[slot];
+        }
         UnloadUnusedAssets(false);
     }
     GetSceneManager().UnloadLoadedScenes();

@@ -3,6 +3,7 @@
 // settings of three scenes ("mainData", "level0", "level1"), and probes for what a load did.
 
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Services/Files/MemoryFileSystem.h"
@@ -42,5 +43,7 @@ protected:
 
     ThreeScenes m_Scenes;
     MemoryFileSystem* m_Memory = nullptr;
+    // Managers a single load installs or makes from code are destroyed again after the test.
+    GameManagerTable m_TableBefore = {};
     std::vector<std::string> m_Written;
 };

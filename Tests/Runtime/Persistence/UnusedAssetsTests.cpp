@@ -156,20 +156,22 @@ TEST_F(UnusedAssetsTest, ManagerSlotsAreRootsButLeafManagersAreNotSearched)
         {"a searched manager keeps what it refers to", kClassID_TextAsset, true},
         {"the resource manager's list reaches nothing", kClassID_ResourceManager, false},
     };
-    constexpr int kFreeSlot = 14;
-    ASSERT_EQ(GetGameManagerAt(kFreeSlot), nullptr);
+    int freeSlot = 0;
+    while (freeSlot < kGameManagerSlotCount && GetGameManagerAt(freeSlot) != nullptr)
+        ++freeSlot;
+    ASSERT_LT(freeSlot, kGameManagerSlotCount);
     for (const Case& c : cases)
     {
         SampleObject* manager = NewSample(c.managerClass);
         SampleObject* texture = NewSample(kClassID_Texture2D);
         manager->loose = texture;
         const InstanceID textureID = texture->GetInstanceID();
-        SetGameManagerAt(kFreeSlot, manager);
+        SetGameManagerAt(freeSlot, manager);
         LogCapture log;
         UnloadUnusedAssets(false);
         EXPECT_TRUE(IsLoaded(manager->GetInstanceID())) << c.name;
         EXPECT_EQ(IsLoaded(textureID), c.textureKept) << c.name;
-        SetGameManagerAt(kFreeSlot, nullptr);
+        SetGameManagerAt(freeSlot, nullptr);
         DestroyObjectNow(manager);
         DestroyObjectNow(FindLoadedObject(textureID));
     }
