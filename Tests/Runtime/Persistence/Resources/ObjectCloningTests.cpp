@@ -202,6 +202,82 @@ TEST_F(CloningTest, APlacedCloneIsMovedNowAndAwakenedByItsCaller)
     EXPECT_EQ(AwakeJournal(), (std::vector<std::string>{"MeshFilter#3:4"}));
 }
 
+// Answers the script class of every behaviour, the script of that class when it has one, and
+// records how copies were given theirs.
+class RecordingScriptBridge : public ScriptComponentBridge
+{
+public:
+    ScriptClassPtr scriptClass = reinterpret_cast<ScriptClassPtr>(0x1000);
+    Object* script = nullptr;
+    std::vector<std::string> calls;
+
+    Object* FindScriptForClass(ScriptClassPtr c) override { return c == scriptClass ? script : nullptr; }
+    Object* FindScriptByClassName(const char*) override { return nullptr; }
+    ScriptClassPtr GetScriptClass(Object*) override { return scriptClass; }
+    int GetScriptState(Object*) override { return 0; }
+    bool IsEditorScript(Object*) override { return false; }
+    ScriptClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptClassPtr) override { return nullptr; }
+    void GetRequiredComponents(ScriptClassPtr, dynamic_array<ScriptClassPtr>&) override {}
+    bool IsSubclassOf(ScriptClassPtr c, ScriptClassPtr base) override { return c == base; }
+    std::string ClassName(ScriptClassPtr) override { return "Player"; }
+    std::string ClassNamespace(ScriptClassPtr) override { return ""; }
+    ScriptClassPtr ClassForClassID(int) override { return nullptr; }
+    ScriptClassPtr BehaviourScriptClass(Component*) override { return scriptClass; }
+    std::string BehaviourScriptClassName(Component*) override { return "Player"; }
+    std::string BehaviourScriptFullClassName(Component*) override { return "Player"; }
+    bool IsBehaviourBeingDestroyed(Component*) override { return false; }
+    void SetScript(Component* behaviour, InstanceID id) override
+    {
+        const bool known = script != nullptr && id == script->GetInstanceID();
+        calls.push_back(Describe(behaviour) + " script " + (known ? "known" : "other"));
+    }
+    void SetScriptClass(Component* behaviour, ScriptClassPtr c) override
+    {
+        calls.push_back(Describe(behaviour) + (c == scriptClass ? " class" : " other class"));
+    }
+
+private:
+    // Copies are made before their state is copied: their number is still 0.
+    static std::string Describe(Component* behaviour)
+    {
+        return "value " + std::to_string(static_cast<ScriptStandIn*>(behaviour)->value);
+    }
+};
+
+TEST_F(CloningTest, AScriptComponentCopyGetsItsScriptBeforeItsFields)
+{
+    GameObject& source = Scene("Player");
+    ScriptStandIn* behaviour = static_cast<ScriptStandIn*>(
+        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    behaviour->ResetToDefaults();
+    source.AddComponentInternal(behaviour);
+    behaviour->value = 12;
+    StandInAsset* script = Own(NewStandInAsset(kClassID_ScriptAsset, "Player", 0));
+
+    struct Case
+    {
+        const char* what;
+        bool scriptKnown;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"the class's script", true, "value 0 script known"},
+        {"the class alone", false, "value 0 class"},
+    };
+    for (const Case& c : cases)
+    {
+        RecordingScriptBridge bridge;
+        bridge.script = c.scriptKnown ? script : nullptr;
+        SetScriptComponentBridge(&bridge);
+        Object* copy = CloneObject(*behaviour);
+        SetScriptComponentBridge(nullptr);
+        ASSERT_NE(copy, nullptr) << c.what;
+        Own(static_cast<ScriptStandIn*>(copy)->GetGameObjectPtr());
+        EXPECT_EQ(bridge.calls, (std::vector<std::string>{c.call})) << c.what;
+        EXPECT_EQ(static_cast<ScriptStandIn*>(copy)->value, 12) << c.what;
+    }
+}
+
 TEST(BlockMemoryCacheWriter, KeepsOneBlockMoreThanTheDataNeedsAndGrowsOnLock)
 {
     struct Case

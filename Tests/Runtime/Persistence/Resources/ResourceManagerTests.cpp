@@ -106,7 +106,8 @@ TEST_F(ResourceManagerTest, AStoredManagerReadsBackInFileOrderWithItsDependencie
 
     dynamic_array<uint8_t> bytes(kMemSerialization);
     WriteObjectToVector(*m_Manager, bytes, 0);
-    ResourceManager* read = static_cast<ResourceManager*>(ProduceObject<ResourceManager>(kMemBaseObject, kCreateObjectDefault));
+    ResourceManager* read =
+        static_cast<ResourceManager*>(ProduceObject<ResourceManager>(kMemBaseObject, kCreateObjectDefault));
     ReadObjectFromVector(*read, bytes, 0);
     EXPECT_EQ(IDsOf(read->GetPathRange("A")), (std::vector<InstanceID>{4, 6, 8}));
     EXPECT_EQ(IDsOf(read->GetPathRange("b")), (std::vector<InstanceID>{2}));
@@ -230,7 +231,8 @@ TEST_F(BuiltinResourcesTest, ResourcesAreFoundByClassAndExactName)
     {
         LogCapture log;
         Object* object = table.GetResource(c.classID, c.name);
-        const std::string message = std::string("The resource ") + c.name + " could not be loaded from the resource file!";
+        const std::string message =
+            std::string("The resource ") + c.name + " could not be loaded from the resource file!";
         if (c.value == 0)
         {
             EXPECT_EQ(object, nullptr) << c.name;

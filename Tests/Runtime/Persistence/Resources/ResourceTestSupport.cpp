@@ -6,6 +6,7 @@
 
 OLVEX_IMPLEMENT_SERIALIZE(StandInAsset)
 OLVEX_IMPLEMENT_SERIALIZE(LinkComponent)
+OLVEX_IMPLEMENT_SERIALIZE(ScriptStandIn)
 
 namespace
 {
@@ -23,6 +24,8 @@ bool PublishAssets()
 {
     (PublishClassCallbacks(IDs, &ProduceAsset<IDs>, sizeof(StandInAsset), nullptr, nullptr, nullptr), ...);
     PublishClassCallbacks(LinkComponent::kClassID, &ProduceObject<LinkComponent>, sizeof(LinkComponent), nullptr,
+                          nullptr, nullptr);
+    PublishClassCallbacks(kClassID_ScriptBehaviour, &ProduceObject<ScriptStandIn>, sizeof(ScriptStandIn), nullptr,
                           nullptr, nullptr);
     return true;
 }
@@ -62,7 +65,8 @@ void EnsureResourceTestRuntime()
 
 StandInAsset* NewStandInAsset(int classID, const char* name, int32_t value)
 {
-    StandInAsset* asset = static_cast<StandInAsset*>(CreateObjectOfClass(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    StandInAsset* asset =
+        static_cast<StandInAsset*>(CreateObjectOfClass(classID, 0, kMemBaseObject, kCreateObjectDefault));
     asset->SetObjectName(name);
     asset->value = value;
     return asset;

@@ -4,6 +4,7 @@
 // id), published under their class ids before the registry is built. Every awakening is written
 // to a journal as "<class name>#<value>:<mode>".
 
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
@@ -54,6 +55,27 @@ public:
     std::string text;
     PPtr<Object> sibling;
     PPtr<Object> asset;
+};
+
+// A script component (class 114) whose scripting part is the bridge's business; it stores one
+// number so its copy can be seen.
+class ScriptStandIn : public Behaviour
+{
+public:
+    ScriptStandIn(int label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    int ClassIDOfInstance() const override { return kClassID_ScriptBehaviour; }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+    OLVEX_DECLARE_SERIALIZE
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Behaviour::Transfer(transfer);
+        transfer.Transfer(value, "m_Value");
+    }
+
+    int32_t value = 0;
 };
 
 std::vector<std::string>& AwakeJournal();

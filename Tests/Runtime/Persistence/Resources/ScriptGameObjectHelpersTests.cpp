@@ -135,7 +135,7 @@ TEST_F(ScriptHelpersTest, TypesThatNameNoUsableClassAreRefusedWithTheirMessage)
 
 TEST_F(ScriptHelpersTest, AScriptTypeGetsItsScriptAssetFirst)
 {
-    LogCapture log; // this tree has no script components: the add itself is refused
+    LogCapture log; // without a scripting bridge the add itself may be refused: only the asset matters here
     AddComponentFromScript(*m_Go, TypeOf<ScriptTypes::PlayerScript>());
     const rt::ClassRecord* player = ScriptTypes::PlayerScript::StaticClass();
     EXPECT_EQ(s_Calls.lookedUp, (std::vector<const rt::ClassRecord*>{player}));
