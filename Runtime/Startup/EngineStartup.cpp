@@ -21,6 +21,7 @@
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Startup/SettingsClasses.h"
+#include "Runtime/Startup/TimeManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -299,7 +300,8 @@ bool PlayerInitEngineGraphics()
 void LoadFirstScene()
 {
     Call(s_Services.resetSceneState);
-    Call(s_Services.resetTime);
+    if (TimeManager* time = TimeManagerInstance())
+        time->ResetTime(true);
     Call(s_Services.loadFirstScene);
 }
 

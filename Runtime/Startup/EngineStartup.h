@@ -36,7 +36,6 @@ struct EngineServices
     void (*initShaderTime)();
     // Scenes and loading.
     void (*resetSceneState)();
-    void (*resetTime)();
     void (*loadFirstScene)();
     // Quit.
     bool (*quitRequested)();

@@ -165,3 +165,30 @@ TEST(EngineStartup, FramesRunTheBehavioursAndAdvanceTime)
     DestroyObjectNow(time);
     TimeManager::SetClock(nullptr);
 }
+
+TEST(EngineStartup, FirstSceneRebuildsTheManagerTableFromLoadedManagers)
+{
+    Object* times[2];
+    for (Object*& time : times)
+        time = CreateObjectOfClass(kClassID_TimeManager, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* build = CreateObjectOfClass(kClassID_BuildSettings, 0, kMemBaseObject, kCreateObjectDefault);
+
+    LogCapture capture;
+    PlayerStartFirstScene();
+    EXPECT_NE(capture.All().find("Multiple managers are loaded of type: TimeManager"), std::string::npos)
+        << capture.All();
+    EXPECT_EQ(GetGameManagerAt(7), nullptr) << "two time managers: the slot keeps none";
+    EXPECT_EQ(GetGameManagerAt(10), build) << "the one loaded build settings take their slot";
+    ASSERT_NE(GetGameManagerAt(1), nullptr) << "a manager nobody loaded is made from code";
+    EXPECT_EQ(GetGameManagerAt(1)->GetClassID(), kClassID_InputManager);
+    EXPECT_EQ(GetGameManagerAt(2)->GetClassID(), kClassID_TagManager);
+
+    for (int slot = 0; slot < kGameManagerSlotCount; ++slot)
+        if (Object* manager = GetGameManagerAt(slot))
+        {
+            SetGameManagerAt(slot, nullptr);
+            DestroyObjectNow(manager);
+        }
+    for (Object* time : times)
+        DestroyObjectNow(time);
+}

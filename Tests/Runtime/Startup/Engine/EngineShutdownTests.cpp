@@ -1,0 +1,69 @@
+// The player's stop takes the whole engine down, so this test runs alone in its own process: it
+// is disabled in the shared runs and started by a ctest entry of its own.
+
+#include "Runtime/Startup/EngineStartup.h"
+
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Persistence/BatchDelete.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Runtime/Startup/PlayerLoop.h"
+#include "Tests/Runtime/Startup/Engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> g_Order;
+CountingBehaviour* g_Behaviour = nullptr;
+
+Object* NewManagerInSlot(int classID, int slot)
+{
+    Object* manager = CreateObjectOfClass(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    manager->ResetToDefaults();
+    SetGameManagerAt(slot, manager);
+    return manager;
+}
+} // namespace
+
+TEST(EngineShutdown, DISABLED_StopPlayerUndoesTheStartInReverse)
+{
+    NewManagerInSlot(kClassID_PlayerSettings, 0);
+    NewManagerInSlot(kClassID_TimeManager, 7);
+    NewManagerInSlot(kClassID_BuildSettings, 10);
+    g_Behaviour = NewActiveCountingBehaviour("Quitter");
+    const InstanceID behaviourID = g_Behaviour->GetInstanceID();
+    const InstanceID gameObjectID = g_Behaviour->GetGameObjectPtr()->GetInstanceID();
+    EngineEventHooks::Instance().beforePlayerStop.Register([] {
+        g_Order.push_back("beforePlayerStop");
+        g_Order.insert(g_Order.end(), g_Behaviour->messages.begin(), g_Behaviour->messages.end());
+    });
+    EngineEventHooks::Instance().beforeCleanupEngine.Register([] { g_Order.push_back("beforeUnload"); });
+    TestAudioModule().calls.clear();
+    g_TestQuitRequested = false;
+
+    EXPECT_TRUE(StopPlayer(true));
+
+    // The scripts heard "OnApplicationQuit" before the engine went down.
+    EXPECT_EQ(g_Order, (std::vector<std::string>{"beforePlayerStop", "quit", "beforeUnload"}));
+    EXPECT_TRUE(g_TestQuitRequested);
+    EXPECT_EQ(TestAudioModule().calls, (std::vector<std::string>{"pause", "stopAll"}));
+    EXPECT_EQ(AudioInterface(), nullptr) << "the audio module's destroy callback ran";
+    EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
+
+    EXPECT_EQ(FindLoadedObject(behaviourID), nullptr);
+    EXPECT_EQ(FindLoadedObject(gameObjectID), nullptr);
+    for (int slot = 0; slot < kGameManagerSlotCount; ++slot)
+        EXPECT_EQ(GetGameManagerAt(slot), nullptr) << "slot " << slot;
+
+    EXPECT_FALSE(IsEngineGraphicsInitialized());
+    EXPECT_FALSE(HasJobScheduler());
+    EXPECT_FALSE(IsBatchDeleteThreadRunning());
+    EXPECT_EQ(GetAsyncReadManager(), nullptr);
+    EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
+}
