@@ -1,0 +1,196 @@
+// Loading a scene of 10,000 game objects with two components each (a transform and a mesh filter
+// referring to its mesh) through the scene manager: read on the loading thread, integrated and
+// activated on the main thread. Reports objects per second, and the ratio of the load against
+// reading the scene file's bytes, both less an empty reference measured in the same run.
+
+#include "bench/Ratios.h"
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Persistence/LoadOperations.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Persistence/SceneActivation.h"
+#include "Runtime/Persistence/SceneManager.h"
+#include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Runtime/Services/Files/FileAccessor.h"
+#include "Runtime/Services/Files/FileSystem.h"
+#include "Runtime/Services/Files/MemoryFileSystem.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Tools/DataWriter/ObjectFileBuilder.h"
+
+namespace
+{
+constexpr int kGameObjects = 10000;
+constexpr int kRoots = 100;
+constexpr int kObjectsPerGameObject = 3; // the game object and its two components
+const char* const kScenePath = "mem:/bench/level0";
+
+// The second component of every game object: a mesh filter's one reference.
+class MeshFilterStandIn : public Component
+{
+public:
+    MeshFilterStandIn(int label, ObjectCreationMode mode) : Component(label, mode) {}
+    int ClassIDOfInstance() const override { return kClassID_MeshFilter; }
+    OLVEX_DECLARE_SERIALIZE
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Component::Transfer(transfer);
+        transfer.Transfer(mesh, "m_Mesh");
+    }
+    PPtr<Object> mesh;
+};
+OLVEX_IMPLEMENT_SERIALIZE(MeshFilterStandIn)
+
+class OneScene : public BuildSceneList
+{
+public:
+    int GetSceneCount() const override { return 2; }
+    std::string GetScenePath(int index) const override { return index == 0 ? "Boot" : "Table"; }
+};
+
+int QuietConsole(int, const char*, va_list)
+{
+    return 0;
+}
+
+void DestroySceneGameObjects()
+{
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    CollectSceneGameObjectIDs(ids);
+    for (InstanceID id : ids)
+    {
+        GameObject* go = static_cast<GameObject*>(FindLoadedObject(id));
+        if (go == nullptr)
+            continue;
+        Transform* transform = static_cast<Transform*>(go->FindTransform());
+        if (transform == nullptr || transform->GetParent() == nullptr)
+            DestroyObjectImmediateChecked(go, 0);
+    }
+}
+
+struct Setup
+{
+    OneScene scenes;
+    size_t fileSize = 0;
+
+    Setup()
+    {
+        SetConsolePrintHook(&QuietConsole);
+        RunStartupHooks();
+        PublishClassCallbacks(kClassID_MeshFilter, &ProduceObject<MeshFilterStandIn>, sizeof(MeshFilterStandIn),
+                              nullptr, nullptr, nullptr);
+        PublishLoadingClasses();
+        RegisterEngineClassCallbacks();
+        BuildClassDerivationTable();
+        GameObject::InitializeClass();
+        if (!FileSystemRegistryExists())
+            CreateFileSystemRegistry();
+        FileSystemRegistryInstance().AcquireMemoryFileSystem();
+        CreateAsyncReadManager();
+        CreatePersistentManager();
+        SetBuildSceneList(&scenes);
+        WriteScene();
+    }
+
+    // Roots with their children in a seeded shuffle of the object order, as an editor would save.
+    void WriteScene()
+    {
+        std::mt19937 rng(2026);
+        std::vector<Object*> objects;
+        std::vector<Transform*> roots;
+        for (int i = 0; i < kGameObjects; ++i)
+        {
+            GameObject& go = CreateGameObjectWithComponents("Card", "Transform", "MeshFilter", nullptr);
+            Transform* transform = static_cast<Transform*>(go.FindTransform());
+            if (i < kRoots)
+                roots.push_back(transform);
+            else
+                transform->SetParent(roots[rng() % roots.size()], 0);
+            for (int c = 0; c < go.GetComponentCount(); ++c)
+                objects.push_back(go.GetComponentAtIndex(c));
+            objects.push_back(&go);
+        }
+        std::shuffle(objects.begin(), objects.end(), rng);
+        ObjectFileBuilder builder(15, false, false);
+        for (Object* object : objects)
+            builder.AddObject(*object);
+        std::string error;
+        if (!builder.BuildToFile(kScenePath, &error))
+            std::fprintf(stderr, "scene file: %s\n", error.c_str());
+        GetPersistentManager().SetPathRemap("level0", kScenePath);
+        DestroySceneGameObjects();
+        FileAccessor file;
+        if (file.Open(kScenePath, kFileRead, 0))
+            fileSize = static_cast<size_t>(file.Size());
+    }
+};
+
+Setup& Shared()
+{
+    static Setup setup;
+    return setup;
+}
+
+void Empty(benchmark::State& state)
+{
+    Shared();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        state.ResumeTiming();
+    }
+}
+
+void ReadSceneFileBytes(benchmark::State& state)
+{
+    Setup& s = Shared();
+    std::vector<uint8_t> bytes(s.fileSize);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        state.ResumeTiming();
+        FileAccessor file;
+        uint64_t read = 0;
+        file.Open(kScenePath, kFileRead, 0);
+        benchmark::DoNotOptimize(file.Read(bytes.size(), bytes.data(), &read));
+    }
+}
+
+void LoadScene(benchmark::State& state)
+{
+    Shared();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        DestroySceneGameObjects();
+        state.ResumeTiming();
+        GetSceneManager().LoadScene("level0", "", 1, kSceneLoadAdditive);
+    }
+    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(kGameObjects * kObjectsPerGameObject),
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+    DestroySceneGameObjects();
+}
+} // namespace
+
+BENCHMARK(Empty)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReadSceneFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LoadScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv, "Empty/real_time", "load / reading the bytes",
+                                {{"scene of 10,000 game objects", "LoadScene/real_time",
+                                  "ReadSceneFileBytes/real_time"}});
+}
