@@ -2,6 +2,7 @@
 
 #include "Runtime/Persistence/ConvertingRead.h"
 #include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Services/Utility/StringUtility.h"
 
 #include <algorithm>
 
@@ -39,11 +40,7 @@ void PublishResourceManagerClass()
 
 ResourceManager::Range ResourceManager::GetPathRange(const std::string& path)
 {
-    std::string key = path;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return m_Container.equal_range(key);
+    return m_Container.equal_range(AsciiToLowerCopy(path));
 }
 
 void ResourceManager::SetDependentAssets(std::vector<ResourceManager_Dependency> assets)
