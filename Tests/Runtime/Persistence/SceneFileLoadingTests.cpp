@@ -84,18 +84,23 @@ protected:
 TEST_F(SceneFileTest, SingleLoadReplacesTheSceneAndKeepsWhatWasMarkedToSurvive)
 {
     WriteTableScene("level1", false);
-    GameObject& old = NewActiveGameObject("OldScene");
+    NewActiveGameObject("OldScene");
     GameObject& kept = NewActiveGameObject("Kept");
     AddComponent(kept, kClassID_MeshRenderer, nullptr, nullptr);
     GetSceneManager().KeepAlive(&kept);
+    // Kept and already shielded: the load leaves its flag alone.
+    GameObject& shielded = NewActiveGameObject("Shielded");
+    shielded.ApplyHideFlags(4);
+    GetSceneManager().KeepAlive(&shielded);
 
     ScopedLevelLoadedJournal journal;
     LogCapture log;
     SceneRecord* record = GetSceneManager().LoadScene("level1", "sharedassets2.assets", 2, kSceneLoadSingle);
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->loaded);
-    EXPECT_EQ(LiveGameObjectNames(), (std::vector<std::string>{"Kept", "TableChild", "TableRoot"}));
+    EXPECT_EQ(LiveGameObjectNames(), (std::vector<std::string>{"Kept", "Shielded", "TableChild", "TableRoot"}));
     EXPECT_EQ(kept.GetHideFlags() & 4, 0);
+    EXPECT_EQ(shielded.GetHideFlags() & 4, 4);
     EXPECT_EQ(CountLines(log, "UnloadTime: %f ms\n"), 1);
     EXPECT_EQ(GetSceneManager().loadedLevelIndex, 2);
     std::vector<std::string> heard = LevelLoadedJournal();
@@ -105,7 +110,7 @@ TEST_F(SceneFileTest, SingleLoadReplacesTheSceneAndKeepsWhatWasMarkedToSurvive)
     Object* root = FindLoadedObject(record->roots[0]);
     ASSERT_NE(root, nullptr);
     EXPECT_STREQ(static_cast<Component*>(root)->GetGameObjectPtr()->GetObjectName(), "TableRoot");
-    (void)old;
+    DestroyObjectImmediateChecked(&shielded, 0);
 }
 
 TEST_F(SceneFileTest, SingleLoadWithNothingToUnloadStillReportsTheUnloadTime)
