@@ -14,6 +14,7 @@
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/EngineStartup.h"
+#include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
 #include "Runtime/Startup/ScriptingRuntime.h"
@@ -207,6 +208,23 @@ int AppShellSelectRenderingApi(int capacity, int* apis)
 
 int AppShellRenderingApi() { return s_RenderingApi; }
 void AppShellSetRenderingApi(int api) { s_RenderingApi = api; }
+
+void AppShellSetJoystickAxis(int row, int axis, float value)
+{
+    if (InputManager* input = InputManagerInstance())
+        input->SetJoystickAxisValue(row, axis, value);
+}
+
+void AppShellSetJoystickKey(int keyCode, bool down)
+{
+    if (InputManager* input = InputManagerInstance())
+        input->SetKeyState(keyCode, down);
+}
+
+int AppShellKeyCodeForName(const char* name)
+{
+    return name != nullptr ? KeyNameToCode(name) : 0;
+}
 
 bool AppShellIsDisplayActive(int displayIndex) { return displayIndex == 0; }
 int AppShellActivateDisplay(const void*) { return 0; }

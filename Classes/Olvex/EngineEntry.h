@@ -41,6 +41,12 @@ int AppShellSelectRenderingApi(int capacity, int* apis);
 int AppShellRenderingApi();
 void AppShellSetRenderingApi(int api);
 
+// Input forwarders to the input manager; without one loaded they do nothing (and a name has
+// code 0).
+void AppShellSetJoystickAxis(int row, int axis, float value);
+void AppShellSetJoystickKey(int keyCode, bool down);
+int AppShellKeyCodeForName(const char* name);
+
 // Displays: one display on this platform.
 bool AppShellIsDisplayActive(int displayIndex);
 int AppShellActivateDisplay(const void* displayParameters);

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Startup/BuildSettings.h"
+#include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 
@@ -79,4 +80,28 @@ TEST(EngineEntry, PauseFollowsThePlayerStateAndSavesThePreferences)
     UserDefaults saved{folder / "Defaults"};
     saved.Load();
     EXPECT_TRUE(saved.Lookup("pauses").has_value()) << "pausing saved the preferences";
+}
+
+TEST(EngineEntry, InputForwardersReachTheInputManager)
+{
+    EXPECT_EQ(AppShellKeyCodeForName("joystick 1 button 3"), KeyNameToCode("joystick 1 button 3"));
+    EXPECT_NE(AppShellKeyCodeForName("space"), 0);
+    for (const char* unknown : {"", "no such key"})
+        EXPECT_EQ(AppShellKeyCodeForName(unknown), 0) << unknown;
+    EXPECT_EQ(AppShellKeyCodeForName(nullptr), 0);
+
+    // Without an input manager the forwarders do nothing.
+    AppShellSetJoystickAxis(1, 2, 0.5f);
+    AppShellSetJoystickKey(KeyNameToCode("joystick button 0"), true);
+
+    InputManager input(0, kCreateObjectDefault);
+    SetGameManagerAt(1, &input);
+    AppShellSetJoystickAxis(1, 2, 0.5f);
+    EXPECT_EQ(input.GetJoystickAxisValue(1, 2), 0.5f);
+    const int button = AppShellKeyCodeForName("joystick 2 button 4");
+    AppShellSetJoystickKey(button, true);
+    EXPECT_TRUE(input.GetKeyDown(button));
+    AppShellSetJoystickKey(button, false);
+    EXPECT_TRUE(input.GetKeyUp(button));
+    SetGameManagerAt(1, nullptr);
 }
