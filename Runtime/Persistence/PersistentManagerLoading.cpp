@@ -420,9 +420,13 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
         int64_t highest = file->GetHighestID();
         for (int i = 0; i < count; ++i)
             highest = std::max(highest, localIdentifiers[i]);
-        const InstanceID base = m_Remapper.OpenBlock(fileIndex, highest);
+        if (m_Remapper.OpenBlock(fileIndex, highest) == 0)
+        {
+            OLVEX_ERROR("Failed to load '%s' because its object identifiers are out of range.", path.c_str());
+            return true;
+        }
         for (int i = 0; i < count; ++i)
-            outIDs[i] = static_cast<InstanceID>(base + 2 * localIdentifiers[i]);
+            outIDs[i] = m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, localIdentifiers[i]});
     }
     else
     {

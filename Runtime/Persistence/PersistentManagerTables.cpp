@@ -3,8 +3,17 @@
 #include "Runtime/Services/Utility/StringUtility.h"
 
 #include <algorithm>
+#include <limits>
 
 // --- InstanceIDRemapper ------------------------------------------------------------------------
+
+// Only local ids from 0 to the file's highest take block ids: a negative one would land on ids
+// handed out before the block, one past the highest on ids handed out after it.
+bool InstanceIDRemapper::InBlock(const SerializedObjectIdentifier& identifier) const
+{
+    return identifier.fileIndex == m_BlockFileIndex && identifier.localIdentifier >= 0 &&
+           identifier.localIdentifier <= (static_cast<int64_t>(m_BlockEnd) - m_BlockBase) / 2;
+}
 
 bool InstanceIDRemapper::InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& out) const
 {
@@ -28,7 +37,7 @@ InstanceID InstanceIDRemapper::FindInstanceID(const SerializedObjectIdentifier& 
 {
     if (identifier.fileIndex == -1)
         return 0;
-    if (identifier.fileIndex == m_BlockFileIndex)
+    if (InBlock(identifier))
         return static_cast<InstanceID>(m_BlockBase + 2 * identifier.localIdentifier);
     auto found = m_IdentifierToID.find(identifier);
     return found == m_IdentifierToID.end() ? 0 : found->second;
@@ -38,7 +47,7 @@ InstanceID InstanceIDRemapper::IdentifierToInstanceID(const SerializedObjectIden
 {
     if (identifier.fileIndex == -1)
         return 0;
-    if (identifier.fileIndex == m_BlockFileIndex)
+    if (InBlock(identifier))
         return static_cast<InstanceID>(m_BlockBase + 2 * identifier.localIdentifier);
     auto inserted = m_IdentifierToID.emplace(identifier, 0);
     if (!inserted.second)
@@ -60,8 +69,12 @@ void InstanceIDRemapper::RemoveInstanceID(InstanceID id)
 
 InstanceID InstanceIDRemapper::OpenBlock(int32_t fileIndex, int64_t highestLocalID)
 {
-    m_BlockBase = m_HighestID + 2;
-    m_BlockEnd = static_cast<InstanceID>(m_BlockBase + 2 * highestLocalID);
+    highestLocalID = std::max<int64_t>(highestLocalID, 0);
+    const int64_t base = static_cast<int64_t>(m_HighestID) + 2;
+    if (highestLocalID > (std::numeric_limits<InstanceID>::max() - base) / 2)
+        return 0;
+    m_BlockBase = static_cast<InstanceID>(base);
+    m_BlockEnd = static_cast<InstanceID>(base + 2 * highestLocalID);
     m_BlockFileIndex = fileIndex;
     m_HighestID = m_BlockEnd;
     return m_BlockBase;

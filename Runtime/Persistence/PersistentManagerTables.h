@@ -54,7 +54,8 @@ public:
     InstanceID FindInstanceID(const SerializedObjectIdentifier& identifier) const;
     void RemoveInstanceID(InstanceID id);
 
-    // Opens the block of fileIndex for local ids up to highestLocalID; answers its base id.
+    // Opens the block of fileIndex for local ids 0 to highestLocalID; answers its base id, or 0
+    // (nothing opened or changed) when the block's ids would not fit in an instance id.
     InstanceID OpenBlock(int32_t fileIndex, int64_t highestLocalID);
     void CloseBlock();
     bool IsBlockOpen() const { return m_BlockFileIndex != -1; }
@@ -66,6 +67,8 @@ public:
     size_t size() const { return m_IDToIdentifier.size(); }
 
 private:
+    bool InBlock(const SerializedObjectIdentifier& identifier) const;
+
     IdentifierMap m_IdentifierToID;
     std::map<InstanceID, SerializedObjectIdentifier> m_IDToIdentifier;
     InstanceID m_HighestID = 0;

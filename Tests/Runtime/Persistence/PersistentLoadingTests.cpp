@@ -341,6 +341,49 @@ TEST_F(LoadingTest, SceneReferencesWithinTheFileResolveToBlockIDs)
     EXPECT_EQ(ValueOf(pm().FindInLoadingTable(base + 2 * 7, true)), 7);
 }
 
+TEST_F(LoadingTest, SceneObjectsAndReferencesOutsideTheBlockGetIDsOfTheirOwn)
+{
+    pm().ReserveLowInstanceIDs();
+    const std::string path = "mem:/level2";
+    // A reference to an object the file does not hold, and an object with a negative local id.
+    const InstanceID dangling = ID(path, 20);
+    for (int i = 1; i <= 4; ++i)
+        ID("mem:/elsewhere", i);
+    const InstanceID highestBefore = pm().GetHighestInstanceID();
+    WriteProbeFile("level2", {{-4, kClassID_Mesh, 44}, {3, kClassID_Material, 3, dangling}, {7, kClassID_Mesh, 7}});
+
+    std::vector<int64_t> locals;
+    std::vector<InstanceID> ids;
+    ASSERT_FALSE(pm().LoadFileCompletelyThreaded(path, locals, ids, -1, 1, nullptr));
+    ASSERT_EQ(locals, (std::vector<int64_t>{-4, 3, 7}));
+    for (InstanceID id : ids)
+    {
+        Track(id);
+        EXPECT_GT(id, highestBefore) << "a scene object took the id of an object named before it";
+    }
+    EXPECT_EQ(ValueOf(pm().FindInLoadingTable(ids[0], true)), 44);
+    ProbeAsset* object = As<ProbeAsset>(pm().FindInLoadingTable(ids[1], true));
+    ASSERT_NE(object, nullptr);
+    const InstanceID referenced = object->ref.GetInstanceID();
+    // Ids handed out after the load must not make the dangling reference point somewhere.
+    for (int i = 5; i <= 40; ++i)
+        EXPECT_NE(ID("mem:/elsewhere", i), referenced) << i;
+}
+
+TEST_F(LoadingTest, ASceneFileWhoseIDsCannotFitIsRefusedWithAMessage)
+{
+    const std::string path = "mem:/level3";
+    WriteProbeFile("level3", {{1, kClassID_Mesh, 1}, {int64_t(1) << 40, kClassID_Mesh, 2}});
+    const InstanceID highestBefore = pm().GetHighestInstanceID();
+    LogCapture log;
+    std::vector<int64_t> locals;
+    std::vector<InstanceID> ids;
+    EXPECT_TRUE(pm().LoadFileCompletelyThreaded(path, locals, ids, -1, 1, nullptr));
+    EXPECT_NE(log.All().find("Failed to load 'mem:/level3'"), std::string::npos) << log.All();
+    EXPECT_EQ(pm().GetHighestInstanceID(), highestBefore);
+    EXPECT_EQ(pm().LoadingObjectCount(), 0u);
+}
+
 TEST_F(LoadingTest, AThreadedBatchReadsReferencedShellsAndSkipsWhatIsLoaded)
 {
     const std::string path = "mem:/batch";

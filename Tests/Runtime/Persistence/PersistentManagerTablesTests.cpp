@@ -63,6 +63,42 @@ TEST(InstanceIDRemapper, ABlockGivesAWholeFileIDsWithoutEntries)
     EXPECT_TRUE(remapper.InstanceIDToIdentifier(122, out));
 }
 
+TEST(InstanceIDRemapper, LocalIDsOutsideTheBlockNeverAliasOtherIDs)
+{
+    InstanceIDRemapper remapper;
+    remapper.SetHighestInstanceIDAtLeast(100);
+    const InstanceID base = remapper.OpenBlock(5, 9);
+    ASSERT_EQ(base, 102);
+    // A negative local id would land on ids handed out before the block, and one past the
+    // file's highest on ids handed out after it.
+    const InstanceID negative = remapper.IdentifierToInstanceID({5, -4});
+    EXPECT_GT(negative, 120);
+    const InstanceID past = remapper.IdentifierToInstanceID({5, 10});
+    EXPECT_GT(past, 120);
+    EXPECT_NE(past, negative);
+    EXPECT_EQ(remapper.FindInstanceID({5, 10}), past);
+    EXPECT_EQ(remapper.IdentifierToInstanceID({6, 1}), past + 2) << "other files still get fresh ids";
+    for (const SerializedObjectIdentifier expected : {SerializedObjectIdentifier{5, -4}, SerializedObjectIdentifier{5, 10}})
+    {
+        SerializedObjectIdentifier out;
+        ASSERT_TRUE(remapper.InstanceIDToIdentifier(remapper.FindInstanceID(expected), out));
+        EXPECT_EQ(out, expected);
+    }
+}
+
+TEST(InstanceIDRemapper, ABlockThatDoesNotFitIsRefusedAndChangesNothing)
+{
+    InstanceIDRemapper remapper;
+    remapper.SetHighestInstanceIDAtLeast(100);
+    for (const int64_t highest : {int64_t(1) << 40, int64_t(0x7FFFFFFF), INT64_MAX})
+    {
+        EXPECT_EQ(remapper.OpenBlock(5, highest), 0) << highest;
+        EXPECT_FALSE(remapper.IsBlockOpen());
+        EXPECT_EQ(remapper.GetHighestInstanceID(), 100);
+    }
+    EXPECT_EQ(remapper.OpenBlock(5, (0x7FFFFFFF - 102) / 2), 102) << "the largest block that fits";
+}
+
 TEST(FileIDTable, FindsByBisectionAndInsertsZeroValuedPairsInOrder)
 {
     FileIDTable table;
