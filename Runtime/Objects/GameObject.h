@@ -66,11 +66,17 @@ bool ResolvesOnLoadingThread(TransferFunction& transfer)
            (flags & kSerializeResolveOnLoadingThread) != 0;
 }
 
+// An id naming an object of another class (a damaged file) resolves to null too: the field's
+// users take the pointer as a T.
 template <class T, class TransferFunction>
 void ApplyTransferredReference(TransferFunction& transfer, T*& pointer, InstanceID id)
 {
-    if (transfer.IsReading() || id != PPtr<T>(pointer).GetInstanceID())
-        pointer = static_cast<T*>(ResolveLoadedReference(id, ResolvesOnLoadingThread(transfer)));
+    if (!transfer.IsReading() && id == PPtr<T>(pointer).GetInstanceID())
+        return;
+    Object* object = ResolveLoadedReference(id, ResolvesOnLoadingThread(transfer));
+    if (object != nullptr && !IsDerivedFromClassID(object->ClassIDOfInstance(), T::kClassID))
+        object = nullptr;
+    pointer = static_cast<T*>(object);
 }
 
 template <class T, class TransferFunction>
@@ -252,9 +258,16 @@ void GameObject::Transfer(TransferFunction& transfer)
             m_Component.resize_uninitialized(entries.size());
         for (size_t i = 0; i < entries.size(); ++i)
         {
-            if (transfer.IsReading())
-                m_Component[i].classID = entries[i].first;
             ApplyTransferredReference(transfer, m_Component[i].component, entries[i].second.GetInstanceID());
+            // Lookups by class id cast what they find: a stored class id the component does not
+            // derive from gives way to the component's own.
+            if (transfer.IsReading())
+            {
+                m_Component[i].classID = entries[i].first;
+                const Component* component = m_Component[i].component;
+                if (component != nullptr && !IsDerivedFromClassID(component->ClassIDOfInstance(), entries[i].first))
+                    m_Component[i].classID = component->ClassIDOfInstance();
+            }
         }
     }
     transfer.Transfer(m_Layer, "m_Layer", 0);

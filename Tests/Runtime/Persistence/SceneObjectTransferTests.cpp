@@ -241,6 +241,44 @@ TEST(TransformStoredForm, LinksReadBackAsPointersAndACopiedRootFailsTheTreeCheck
     EXPECT_EQ(orphan->GetParent(), nullptr);
 }
 
+// A damaged file may name an object of another class where a game object, a component or a
+// transform belongs; the pointer fields must not hold it as one.
+TEST(StoredFormReferences, ObjectsOfTheWrongClassReadAsNullOrUnderTheirOwnClass)
+{
+    Objects objects;
+    GameObject* go = objects.Make<GameObject>();
+    Transform* transform = objects.Make<Transform>();
+    Switch* behaviour = objects.Make<Switch>();
+
+    // The list claims a transform but names the behaviour; the second entry names the game object.
+    const std::vector<uint8_t> goBytes = Join({
+        Le<int32_t>(2),
+        Le<int32_t>(kClassID_Transform), Le<int32_t>(behaviour->GetInstanceID()), Le<int64_t>(0),
+        Le<int32_t>(kClassID_Behaviour), Le<int32_t>(go->GetInstanceID()), Le<int64_t>(0),
+        Le<uint32_t>(0), Le<int32_t>(0), Le<uint16_t>(0), {1},
+    });
+    dynamic_array<uint8_t> input(kMemTempAlloc);
+    input.assign(goBytes.data(), goBytes.data() + goBytes.size());
+    GameObject* read = objects.Make<GameObject>();
+    ReadStreamed<DirectReadSerializer>(input, *read);
+    ASSERT_EQ(read->GetComponentCount(), 2);
+    EXPECT_EQ(read->FindTransform(), nullptr) << "a behaviour listed as a transform";
+    EXPECT_EQ(read->GetComponentAtIndex(0), behaviour);
+    EXPECT_EQ(read->GetComponentClassIDAtIndex(0), kClassID_Behaviour);
+    EXPECT_EQ(read->GetComponentAtIndex(1), nullptr) << "a game object listed as a component";
+
+    // A transform whose father is a game object and whose owner is another transform.
+    dynamic_array<uint8_t> bytes = WriteDirect(*transform);
+    const int32_t fatherID = go->GetInstanceID();
+    std::memcpy(bytes.data() + bytes.size() - 12, &fatherID, 4);
+    const int32_t ownerID = objects.Make<Transform>()->GetInstanceID();
+    std::memcpy(bytes.data(), &ownerID, 4);
+    Transform* copy = objects.Make<Transform>();
+    ReadStreamed<DirectReadSerializer>(bytes, *copy);
+    EXPECT_EQ(copy->GetParent(), nullptr);
+    EXPECT_EQ(copy->GetGameObjectPtr(), nullptr);
+}
+
 // Records what the remap is handed and moves one id to another.
 class MovingFunctor : public GenerateIDFunctor
 {
