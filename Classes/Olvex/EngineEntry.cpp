@@ -1,10 +1,10 @@
 #include "Classes/Olvex/EngineEntry.h"
 
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
+#include "Classes/Olvex/EngineAreaClasses.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEvents.h"
-#include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -98,7 +98,7 @@ void AppShellInitNoGraphics(const char* bundlePath)
     if (!StartScriptingRuntime(managedFolder, managedFolder, 1, arguments))
         FailStartup("Ravlet intialization failed");
     EngineServices& engine = GetEngineServices();
-    engine.publishClasses = &PublishRenderingClasses;
+    engine.publishClasses = &PublishEngineAreaClasses;
     engine.stopScriptingRuntime = &StopScriptingRuntime;
     engine.savePreferences = &PlayerPrefsSave;
     PlayerLoopServices& frame = GetPlayerLoopServices();

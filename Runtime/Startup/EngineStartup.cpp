@@ -7,8 +7,11 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PersistentBridge.h"
 #include "Runtime/Persistence/BatchDelete.h"
+#include "Runtime/Persistence/BuiltinResources.h"
+#include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
+#include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -196,6 +199,8 @@ bool InitializeEngine()
     SetMainThreadId();
     StartBatchDeleteThread();
     PublishSettingsClasses();
+    PublishLoadingClasses();
+    PublishResourceManagerClass();
     Call(s_Services.publishClasses);
     RegisterEngineClassCallbacks();
     BuildClassDerivationTable();
@@ -220,6 +225,7 @@ bool InitializeEngineGraphics()
     if (!HasJobScheduler())
         CreateJobScheduler();
     BuildMessageHandlerTable();
+    InitializeBuiltinResources();
     Call(s_Services.prepareGraphicsResources);
     s_EngineGraphicsInitialized = true;
     EngineEventHooks::Instance().didInitializeEngineGraphics.Invoke();
@@ -386,6 +392,7 @@ void ShutdownEngine()
     Call(s_Services.destroyRenderTexturePool);
     if (s_EngineGraphicsInitialized)
     {
+        CleanupBuiltinResources();
         Call(s_Services.releaseGraphicsResources);
         s_EngineGraphicsInitialized = false;
     }

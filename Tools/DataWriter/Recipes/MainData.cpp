@@ -1,0 +1,51 @@
+// "mainData": every global manager the player loads at start-up, each with its defaults, and
+// build settings listing the first scene (scene 0 is read from this file).
+#include "Classes/Olvex/EngineAreaClasses.h"
+#include "Runtime/Persistence/ResourceManager.h"
+#include "Runtime/Startup/BuildSettings.h"
+#include "Runtime/Startup/SettingsClasses.h"
+#include "Tools/DataWriter/DataFileRecipes.h"
+
+namespace
+{
+// The program registers its classes from what is published when it starts: publish first
+// (the table written here is constant-initialised, so this is safe before main).
+const bool s_ClassesPublished = [] {
+    PublishSettingsClasses();
+    PublishResourceManagerClass();
+    PublishEngineAreaClasses();
+    return true;
+}();
+
+bool FillMainData(ObjectFileBuilder& builder, std::string* error)
+{
+    const int managers[] = {
+        kClassID_PlayerSettings,   kClassID_InputManager,          kClassID_TagManager,
+        kClassID_AudioManager,     kClassID_ScriptMapper,          kClassID_ScriptAssemblyManager,
+        kClassID_GraphicsSettings, kClassID_TimeManager,           kClassID_DelayedCallManager,
+        kClassID_PhysicsManager,   kClassID_BuildSettings,         kClassID_QualitySettings,
+        kClassID_ResourceManager,  kClassID_NetworkManager,        kClassID_MasterServerInterface,
+        kClassID_Physics2DSettings, kClassID_RuntimeInitializeOnLoadManager,
+    };
+    for (int classID : managers)
+    {
+        Object* manager = CreateObjectOfClass(classID, 0, kMemBaseObject, kCreateObjectDefault);
+        if (manager == nullptr)
+        {
+            *error = std::string("no factory for the manager ") + GetClassNameOfID(classID);
+            return false;
+        }
+        manager->ResetToDefaults();
+        if (classID == kClassID_BuildSettings)
+            static_cast<BuildSettings*>(manager)->scenes = {"Assets/Scenes/Start.x"};
+        if (builder.AddOwnedObject(manager) == 0)
+        {
+            *error = std::string("the manager ") + GetClassNameOfID(classID) + " was not added";
+            return false;
+        }
+    }
+    return true;
+}
+
+const DataFileRecipeRegistration s_MainData({"mainData", 15, false, true, &FillMainData});
+} // namespace
