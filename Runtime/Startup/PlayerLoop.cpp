@@ -89,13 +89,12 @@ void RenderFrame(PlayerLoopDevice* device)
 {
     if (device == nullptr)
         return;
-    while (!device->IsUsable())
+    // One recovery attempt per frame: a device that claims recovery is taken at its word, so a
+    // faulty one cannot hold the frame in a loop.
+    if (!device->IsUsable() && !device->TryRecover())
     {
-        if (!device->TryRecover())
-        {
-            OLVEX_LOG("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
-            return;
-        }
+        OLVEX_LOG("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+        return;
     }
     device->RenderCameras();
     if (!device->IsInsideFrame())

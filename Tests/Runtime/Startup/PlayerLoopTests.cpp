@@ -1,6 +1,8 @@
 #include "Runtime/Startup/PlayerLoop.h"
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Startup/GUIEventManager.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/Screenshot.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -238,6 +240,24 @@ TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameAfterTheTimeStep)
     EXPECT_FALSE(IsPlayerLoopRunning());
 }
 
+TEST_F(PlayerLoopTest, DeviceLostDuringTheFrameSkipsOnlyTheRendering)
+{
+    static RecordingDevice* s_Device = nullptr;
+    s_Device = &device;
+    GetPlayerLoopHookTable().hooks[12] = [] {
+        Record("h12");
+        s_Device->usable = false;
+    };
+    LogCapture capture;
+    PlayerLoop();
+    EXPECT_NE(capture.All().find("Skipped rendering frame because GfxDevice is in invalid state (device lost)"),
+              std::string::npos);
+    // The render step stops after its one recovery attempt; the rest of the frame end runs.
+    const Trace tail(std::find(g_Trace.begin(), g_Trace.end(), "h12"), g_Trace.end());
+    EXPECT_EQ(tail, (Trace{"h12", "recover", "delayed32", "h39", "endFrame", "present", "inputEnd", "nextBuffers",
+                           "resetDeviceStats"}));
+}
+
 TEST_F(PlayerLoopTest, WithoutADeviceNothingIsRenderedAndDeviceHooksStayQuiet)
 {
     GetPlayerLoopServices().device = nullptr;
@@ -322,4 +342,20 @@ TEST_F(PlayerLoopTest, NoScreenshotIsEverPending)
     EXPECT_EQ(GetScreenshotRequest().path, nullptr);
     CapturePendingScreenshot();
     EXPECT_FALSE(ScreenshotPending());
+}
+
+TEST_F(PlayerLoopTest, GUIEventsLiveForOneFrame)
+{
+    RunStartupHooks();
+    GUIEventManager* queue = GUIEventManagerInstance();
+    ASSERT_NE(queue, nullptr);
+    static int s_SeenDuringFrame = -1;
+    // Hook 41 is where the immediate-mode GUI takes the queued events.
+    GetPlayerLoopHookTable().hooks[41] = [] { s_SeenDuringFrame = GUIEventManagerInstance()->GetEventCount(); };
+    GUIEventRecord move;
+    move.type = kGUIEventMouseMove;
+    queue->QueueEvent(move);
+    PlayerLoop();
+    EXPECT_EQ(s_SeenDuringFrame, 1);
+    EXPECT_EQ(queue->GetEventCount(), 0) << "cleared at the end of the frame";
 }
