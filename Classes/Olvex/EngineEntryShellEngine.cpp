@@ -1,6 +1,7 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 
 #include "Classes/Olvex/EngineEntry.h"
+#include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/OlvexAppController.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/PlayerSettings.h"
@@ -24,6 +25,7 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     callbacks.framerateChanged = &ShellNotifyFramerateChange;
     callbacks.present = &ShellNotifyPresent;
     AppShellSetCallbacks(callbacks);
+    RegisterPlayerPrefsInternalCalls();
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)

@@ -13,7 +13,8 @@
 class EngineEntryShellEngine final : public ShellEngine
 {
 public:
-    // Gives the engine the controller's callbacks.
+    // Gives the engine the controller's callbacks and binds the shell's internal calls (before
+    // the managed runtime starts in InitNoGraphics).
     EngineEntryShellEngine();
 
     void ParseCommandLine(int argc, char** argv) override;

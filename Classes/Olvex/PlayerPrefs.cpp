@@ -1,6 +1,8 @@
 #include "Classes/Olvex/PlayerPrefs.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Ravlet/InternalCalls.h"
+#include "Platform/Ravlet/String.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,4 +97,41 @@ void PlayerPrefsDeleteKey(const std::string& key)
 void PlayerPrefsSave()
 {
     Store().Synchronize();
+}
+
+namespace
+{
+// The managed side's calls: managed strings in, UTF-8 to the store.
+bool ManagedTrySetInt(rt::String* key, int32_t value) { return PlayerPrefsSetInt(rt::StringToUtf8(key), value); }
+bool ManagedTrySetFloat(rt::String* key, float value) { return PlayerPrefsSetFloat(rt::StringToUtf8(key), value); }
+bool ManagedTrySetString(rt::String* key, rt::String* value)
+{
+    return PlayerPrefsSetString(rt::StringToUtf8(key), rt::StringToUtf8(value));
+}
+int32_t ManagedGetInt(rt::String* key, int32_t defaultValue) { return PlayerPrefsGetInt(rt::StringToUtf8(key), defaultValue); }
+float ManagedGetFloat(rt::String* key, float defaultValue) { return PlayerPrefsGetFloat(rt::StringToUtf8(key), defaultValue); }
+rt::String* ManagedGetString(rt::String* key, rt::String* defaultValue)
+{
+    return rt::NewStringUtf8(PlayerPrefsGetString(rt::StringToUtf8(key), rt::StringToUtf8(defaultValue)));
+}
+bool ManagedHasKey(rt::String* key) { return PlayerPrefsHasKey(rt::StringToUtf8(key)); }
+void ManagedDeleteKey(rt::String* key) { PlayerPrefsDeleteKey(rt::StringToUtf8(key)); }
+
+template <class F>
+void Bind(const char* name, F* function)
+{
+    rt::RegisterInternalCall(name, reinterpret_cast<void*>(function));
+}
+} // namespace
+
+void RegisterPlayerPrefsInternalCalls()
+{
+    Bind("OlvexEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)", &ManagedTrySetInt);
+    Bind("OlvexEngine.PlayerPrefs::TrySetFloat(System.String,System.Single)", &ManagedTrySetFloat);
+    Bind("OlvexEngine.PlayerPrefs::TrySetSetString(System.String,System.String)", &ManagedTrySetString);
+    Bind("OlvexEngine.PlayerPrefs::GetInt(System.String,System.Int32)", &ManagedGetInt);
+    Bind("OlvexEngine.PlayerPrefs::GetFloat(System.String,System.Single)", &ManagedGetFloat);
+    Bind("OlvexEngine.PlayerPrefs::GetString(System.String,System.String)", &ManagedGetString);
+    Bind("OlvexEngine.PlayerPrefs::HasKey(System.String)", &ManagedHasKey);
+    Bind("OlvexEngine.PlayerPrefs::DeleteKey(System.String)", &ManagedDeleteKey);
 }

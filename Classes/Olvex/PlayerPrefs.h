@@ -24,6 +24,12 @@ bool PlayerPrefsHasKey(const std::string& key);
 void PlayerPrefsDeleteKey(const std::string& key);
 void PlayerPrefsSave();
 
+// Binds the managed preferences API ("OlvexEngine.PlayerPrefs::TrySetInt(System.String,
+// System.Int32)" and the seven others) to these operations; keys and string values arrive as
+// managed strings (null as empty text), GetString answers a new managed string. Call before
+// the managed runtime starts.
+void RegisterPlayerPrefsInternalCalls();
+
 // The store behind the preferences: the application's standard user defaults unless set
 // (tests; null restores the standard one).
 void SetPlayerPrefsStore(UserDefaults* store);

@@ -1,5 +1,7 @@
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Ravlet/InternalCalls.h"
+#include "Platform/Ravlet/String.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -80,4 +82,36 @@ TEST_F(PlayerPrefsTest, SavedValuesSurviveARestartAndUnsavedOnesDoNot)
     EXPECT_EQ(9, PlayerPrefsGetInt("level"));
     EXPECT_EQ("olv", PlayerPrefsGetString("name"));
     EXPECT_FALSE(PlayerPrefsHasKey("unsaved"));
+}
+
+TEST_F(PlayerPrefsTest, TheManagedApiReachesTheStoreThroughItsInternalCalls)
+{
+    RegisterPlayerPrefsInternalCalls();
+    auto trySetInt = rt::ResolveICall<bool(rt::String*, int32_t)>(
+        "OlvexEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)");
+    auto trySetFloat = rt::ResolveICall<bool(rt::String*, float)>(
+        "OlvexEngine.PlayerPrefs::TrySetFloat(System.String,System.Single)");
+    auto trySetString = rt::ResolveICall<bool(rt::String*, rt::String*)>(
+        "OlvexEngine.PlayerPrefs::TrySetSetString(System.String,System.String)");
+    auto getInt = rt::ResolveICall<int32_t(rt::String*, int32_t)>("OlvexEngine.PlayerPrefs::GetInt(System.String,System.Int32)");
+    auto getFloat =
+        rt::ResolveICall<float(rt::String*, float)>("OlvexEngine.PlayerPrefs::GetFloat(System.String,System.Single)");
+    auto getString = rt::ResolveICall<rt::String*(rt::String*, rt::String*)>(
+        "OlvexEngine.PlayerPrefs::GetString(System.String,System.String)");
+    auto hasKey = rt::ResolveICall<bool(rt::String*)>("OlvexEngine.PlayerPrefs::HasKey(System.String)");
+    auto deleteKey = rt::ResolveICall<void(rt::String*)>("OlvexEngine.PlayerPrefs::DeleteKey(System.String)");
+    ASSERT_TRUE(trySetInt && trySetFloat && trySetString && getInt && getFloat && getString && hasKey && deleteKey);
+
+    EXPECT_TRUE(trySetInt(rt::NewStringUtf8("coins@1"), 250));
+    EXPECT_TRUE(trySetFloat(rt::NewStringUtf8("volume"), 0.75f));
+    EXPECT_TRUE(trySetString(rt::NewStringUtf8("name"), rt::NewStringUtf8("\xe7\x8e\xa9\xe5\xae\xb6")));
+    EXPECT_EQ(250, PlayerPrefsGetInt("coins_1"));
+    EXPECT_EQ(250, getInt(rt::NewStringUtf8("coins_1"), 0));
+    EXPECT_EQ(0.75f, getFloat(rt::NewStringUtf8("volume"), 0.0f));
+    EXPECT_EQ(-3, getInt(rt::NewStringUtf8("volume"), -3));
+    EXPECT_EQ("\xe7\x8e\xa9\xe5\xae\xb6", rt::StringToUtf8(getString(rt::NewStringUtf8("name"), nullptr)));
+    EXPECT_EQ("none", rt::StringToUtf8(getString(rt::NewStringUtf8("missing"), rt::NewStringUtf8("none"))));
+    EXPECT_TRUE(hasKey(rt::NewStringUtf8("volume")));
+    deleteKey(rt::NewStringUtf8("volume"));
+    EXPECT_FALSE(hasKey(rt::NewStringUtf8("volume")));
 }
