@@ -20,6 +20,7 @@
 #include "Runtime/Services/Utility/PathUtility.h"
 #include "Runtime/Services/Utility/StringUtility.h"
 #include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Startup/BuildSceneListOfSettings.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/RuntimeInitializeOnLoadManager.h"
@@ -209,6 +210,7 @@ bool InitializeEngine()
     CreateMessageRegistry();
     RunClassInitializeCallbacks();
     InstallEngineFrameServices();
+    InstallBuildSceneListOfSettings();
     InitializeGameManagerClassIDs();
     Call(s_Services.createRenderTexturePool);
     RunModuleCreateCallbacks();

@@ -2,6 +2,7 @@
 
 #include "Platform/Ravlet/Collector.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Persistence/ConvertingRead.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/SettingsClasses.h"
@@ -17,6 +18,8 @@ void EnsureSettingsClasses()
     PublishSettingsClasses();
     RegisterEngineClassCallbacks();
     BuildClassDerivationTable();
+    // Handlers register from the class initialize callbacks, as at start-up.
+    CreateMessageRegistry();
     RunClassInitializeCallbacks();
     RunClassPostInitializeCallbacks();
     InitializeGameManagerClassIDs();
