@@ -40,6 +40,12 @@ void PlayerSettings::ResetToDefaults()
     preloadedAssets = std::move(kept.preloadedAssets);
 }
 
+void PlayerSettings::AwakeAfterLoad(int awakeMode)
+{
+    GlobalGameManager::AwakeAfterLoad(awakeMode);
+    CheckConsistency();
+}
+
 void PlayerSettings::CheckConsistency()
 {
     m_RenderingPath = std::clamp(m_RenderingPath, 0, 3);

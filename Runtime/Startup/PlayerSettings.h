@@ -160,6 +160,8 @@ public:
 
     PlayerSettings(int memoryLabel, ObjectCreationMode mode);
 
+    // Bounds what was read (nothing else checks stored settings).
+    void AwakeAfterLoad(int awakeMode) override;
     void CheckConsistency() override;
     // Every field back to its default, except the identity texts, the supported aspect ratios,
     // the splash screen and the preloaded assets, which keep their values.

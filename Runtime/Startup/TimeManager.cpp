@@ -66,6 +66,8 @@ void TimeManager::CheckConsistency()
 
 void TimeManager::AwakeAfterLoad(int)
 {
+    // Nothing else bounds stored settings: a fixed timestep of 0 would be due forever.
+    CheckConsistency();
     m_FixedClock.smoothedDelta = m_FixedClock.delta;
     m_FixedClock.inverseDelta = 1.0f / m_FixedClock.delta;
 }

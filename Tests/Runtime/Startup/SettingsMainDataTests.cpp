@@ -2,6 +2,7 @@
 // reads them: one object per manager, the current layouts read directly and an older player
 // settings layout through the converting read.
 
+#include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Persistence/ConvertingRead.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/InputManager.h"
@@ -76,8 +77,7 @@ protected:
         bool converted = !expectConverted;
         file->ReadObject(pathID, 1, true, &tree, &converted, *manager);
         EXPECT_EQ(converted, expectConverted) << T::GetTypeString();
-        manager->CheckConsistency();
-        manager->AwakeAfterLoad(0);
+        manager->AwakeAfterLoad(kAwakeLoadedFromFile); // as the persistent manager awakens what it read
         return manager;
     }
 

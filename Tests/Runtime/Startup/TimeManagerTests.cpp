@@ -1,3 +1,4 @@
+#include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Persistence/SerializeTestSupport.h"
@@ -208,14 +209,20 @@ TEST_F(TimeManagerTest, ConsistencyCheckBoundsTheTimesteps)
         {0.1f, 0.05f, 0.1f, 0.1f},
         {0.02f, 0.25f, 0.02f, 0.25f},
     };
-    for (const Case& c : cases)
-    {
-        time->SetFixedDeltaTime(c.fixed);
-        time->SetMaximumDeltaTime(c.maximum);
-        time->CheckConsistency();
-        EXPECT_EQ(time->GetFixedDeltaTime(), c.wantFixed) << c.fixed << " " << c.maximum;
-        EXPECT_EQ(time->GetMaximumDeltaTime(), c.wantMaximum) << c.fixed << " " << c.maximum;
-    }
+    // Loading runs no separate check: the awake after a read must bound what was stored, or a
+    // stored timestep of 0 would keep the fixed-step loop going forever.
+    for (const bool loaded : {false, true})
+        for (const Case& c : cases)
+        {
+            time->SetFixedDeltaTime(c.fixed);
+            time->SetMaximumDeltaTime(c.maximum);
+            if (loaded)
+                time->AwakeAfterLoad(kAwakeLoadedFromFile);
+            else
+                time->CheckConsistency();
+            EXPECT_EQ(time->GetFixedDeltaTime(), c.wantFixed) << c.fixed << " " << c.maximum << " " << loaded;
+            EXPECT_EQ(time->GetMaximumDeltaTime(), c.wantMaximum) << c.fixed << " " << c.maximum << " " << loaded;
+        }
 }
 
 TEST_F(TimeManagerTest, StoredSettingsRoundTripAndAwakeDerivesTheFixedInverse)
