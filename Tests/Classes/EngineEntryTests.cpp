@@ -3,13 +3,16 @@
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Startup/BuildSettings.h"
+#include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 TEST(EngineEntry, RenderingApiListWithoutBuildPreferencesIsOpenGLES2)
@@ -104,4 +107,17 @@ TEST(EngineEntry, InputForwardersReachTheInputManager)
     AppShellSetJoystickKey(button, false);
     EXPECT_TRUE(input.GetKeyUp(button));
     SetGameManagerAt(1, nullptr);
+}
+
+TEST(EngineEntryDeathTest, QuitRequestedInAFrameStopsThePlayerAndExitsWithZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            GetEngineServices().quitRequested = [] { return true; };
+            EngineEventHooks::Instance().beforePlayerStop.Register([] { std::fputs("player stopping\n", stderr); });
+            AppShellPlayerLoopStep();
+            std::fputs("still running\n", stderr);
+        },
+        ::testing::ExitedWithCode(0), "player stopping\n$");
 }
