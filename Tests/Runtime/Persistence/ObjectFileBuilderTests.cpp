@@ -64,7 +64,7 @@ protected:
         first->loose.SetInstanceID(outside->GetInstanceID());
         second->count = 2;
         second->text = "";
-        second->values = {5};
+        second->values = {};
         second->linked.SetInstanceID(first->GetInstanceID());
     }
 
@@ -131,7 +131,6 @@ TEST(ObjectFileBuilder, RefusesWhatItCannotStore)
     SampleHandle a = MakeSample();
     SampleHandle b = MakeSample();
     SampleHandle stranger = MakeSample();
-    a->values = b->values = {1};
     {
         ObjectFileBuilder builder(15, false, true);
         a->linked.SetInstanceID(stranger->GetInstanceID());

@@ -21,13 +21,17 @@ protected:
         if (!FileSystemRegistryExists())
             CreateFileSystemRegistry();
         memory = FileSystemRegistryInstance().AcquireMemoryFileSystem();
+        // The reader reads through the asynchronous read manager; one already running stays.
+        ownsReadManager = GetAsyncReadManager() == nullptr;
         CreateAsyncReadManager();
     }
     void TearDown() override
     {
         if (file)
             file->Release();
-        DestroyAsyncReadManager();
+        file = nullptr;
+        if (ownsReadManager)
+            DestroyAsyncReadManager();
         FilePathEntry entry("mem:/file");
         entry.Delete(false);
         FileSystemRegistryInstance().ReleaseMemoryFileSystem();
@@ -52,6 +56,7 @@ protected:
     }
     MemoryFileSystem* memory = nullptr;
     SerializedAssetFile* file = nullptr;
+    bool ownsReadManager = false;
 };
 
 inline WrittenObject MakeObject(int64_t pathID, uint16_t classID, std::vector<uint8_t> data, int32_t typeID = -1)
