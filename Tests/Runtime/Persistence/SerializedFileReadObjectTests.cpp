@@ -136,6 +136,31 @@ TEST_F(ReadObjectTest, StreamedReadsReportAnyOtherByteCount)
     }
 }
 
+TEST_F(ReadObjectTest, FileInsideALargerStreamReadsFromItsOwnOffset)
+{
+    for (uint32_t version : {8u, 15u})
+    {
+        SCOPED_TRACE(version);
+        SerializedFileLayout layout = SampleLayout(*source, nullptr, SampleBytes(*source));
+        layout.version = version;
+        layout.types.clear(); // no trees: version 8 keeps no type table then
+        const std::vector<uint8_t> image = WriteSerializedFile(layout);
+        std::vector<uint8_t> stream(100, 0xEE); // another file before this one
+        stream.insert(stream.end(), image.begin(), image.end());
+        stream.insert(stream.end(), 37, 0xDD);
+        if (file)
+            file->Release();
+        file = nullptr;
+        Publish(stream);
+        file = new SerializedAssetFile();
+        ASSERT_EQ(0, file->Init("mem:/file", 7168, 0, 100, static_cast<int64_t>(image.size())));
+        LogCapture log;
+        Read();
+        EXPECT_EQ(log.All(), "");
+        ExpectSourceFields();
+    }
+}
+
 TEST_F(ReadObjectTest, UnknownPathReadsNothingAndBuiltinFilesHideTheirObjects)
 {
     ASSERT_EQ(0, Open(WriteSerializedFile(SampleLayout(*source, nullptr, SampleBytes(*source)))));
