@@ -219,16 +219,16 @@ TEST_F(AppControllerTest, MessagingAppCallbackGoesToItsBridgeAndItsCodeIsNeverLo
     ClearScriptJournal();
     const std::string source = "org.example.messenger";
     LogCapture capture;
-    EXPECT_TRUE(driver.OpenURL("wx123://oauth?code=SECRET42&state=s", &source));
+    EXPECT_TRUE(driver.OpenURL("chat123://oauth?code=SECRET42&state=s", &source));
     NotificationCenter::Default().RemoveObserver(token);
 
-    EXPECT_EQ((std::vector<std::string>{"wx123://oauth?code=SECRET42&state=s"}), handled);
+    EXPECT_EQ((std::vector<std::string>{"chat123://oauth?code=SECRET42&state=s"}), handled);
     EXPECT_EQ(&controller, sender);
-    EXPECT_EQ("wx123://oauth?code=SECRET42&state=s", posted["url"]);
+    EXPECT_EQ("chat123://oauth?code=SECRET42&state=s", posted["url"]);
     EXPECT_EQ("org.example.messenger", posted["sourceApplication"]);
     EXPECT_EQ(0u, posted.count("annotation"));
     EXPECT_EQ(std::string::npos, capture.All().find("SECRET42"));
-    EXPECT_NE(std::string::npos, capture.All().find("wechat callback wx123://oauth\n"));
+    EXPECT_NE(std::string::npos, capture.All().find("wechat callback chat123://oauth\n"));
     EXPECT_EQ(0u, QueuedScriptMessageCount());
 }
 
