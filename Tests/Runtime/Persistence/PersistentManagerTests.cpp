@@ -318,6 +318,9 @@ TEST(LoadProgressStep, AdvancesScaledAndStopsAtTheTotal)
 
 TEST_F(PersistentManagerTest, TakingTheTableLockUnderTheLoadingLockIsReported)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "takes the two locks out of order on purpose, which the thread checker reports too";
+#endif
     LogCapture log;
     pm().Lock();
     ASSERT_TRUE(pm().TryLockLoading());
