@@ -32,7 +32,8 @@ struct ProcessResult
     std::string output; // standard output and error, interleaved
 };
 
-std::string ClientProgram()
+// A program of the build, found beside this test program.
+std::string BuildProgram(const char* relativePath)
 {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -40,18 +41,18 @@ std::string ClientProgram()
         return std::string();
     self[length] = '\0';
     std::string folder(self);
-    return folder.substr(0, folder.rfind('/')) + "/olvex_client";
+    return folder.substr(0, folder.rfind('/')) + "/" + relativePath;
 }
 
 // Runs the client on the bundle folder, with its home and preferences under home; a client that
-// starts runs for at most five seconds.
-ProcessResult RunClient(const std::string& bundle, const std::string& home)
+// starts runs for the given seconds, then terminates as the shell does.
+ProcessResult RunClient(const std::string& bundle, const std::string& home, const char* seconds = "5")
 {
     ProcessResult result;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return result;
-    const std::string program = ClientProgram();
+    const std::string program = BuildProgram("olvex_client");
     const pid_t child = fork();
     if (child == 0)
     {
@@ -64,7 +65,7 @@ ProcessResult RunClient(const std::string& bundle, const std::string& home)
         setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-        setenv("OLVEX_RUN_SECONDS", "5", 1);
+        setenv("OLVEX_RUN_SECONDS", seconds, 1);
         execl(program.c_str(), "olvex_client", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -208,9 +209,21 @@ TEST(StartupProcess, EarlyManagersCarryTheFirstStageAndTheRestAreMadeFromCode)
         mainData.Add(*manager);
     mainData.WriteTo(bundle.data + "/mainData");
 
-    const ProcessResult run = RunClient(bundle.folder.Path(), bundle.folder / "home");
+    const ProcessResult run = RunClient(bundle.folder.Path(), bundle.folder / "home", "1");
     EXPECT_EQ(run.output.find("engine intialization failed"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Initialize engine version: "), std::string::npos) << run.output;
     // The time manager is not in the file: the graphics stage makes it from code.
     EXPECT_NE(run.output.find("Loading manager failed, creating from code 5\n"), std::string::npos) << run.output;
+}
+
+TEST(StartupProcess, CompleteDataStartsRunsFramesAndStopsCleanly)
+{
+    Bundle bundle;
+    const std::string writer = BuildProgram("Tools/DataWriter/olvex_datawriter") + " " + bundle.data;
+    ASSERT_EQ(std::system(writer.c_str()), 0) << writer;
+
+    const ProcessResult run = RunClient(bundle.folder.Path(), bundle.folder / "home", "1");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Initialize engine version: "), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
 }
