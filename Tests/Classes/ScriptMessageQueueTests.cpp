@@ -63,6 +63,17 @@ TEST_F(ScriptMessageQueueTest, MessagesArriveInOrderInTheNextDeliveryAndTheQueue
     EXPECT_EQ(3u, ScriptJournal().size());
 }
 
+TEST_F(ScriptMessageQueueTest, AMessageQueuedByAScriptDuringDeliveryArrivesInTheSamePass)
+{
+    ScriptedObject bridge("Bridge");
+    AppShellQueueScriptMessage("Bridge", "Echo", "again");
+    AppShellQueueScriptMessage("Bridge", "Ping", "");
+    AppShellDeliverScriptMessages();
+    EXPECT_EQ((std::vector<std::string>{"Bridge.Echo(\"again\")", "Bridge.Ping()", "Bridge.Callback(\"again\")"}),
+              ScriptJournal());
+    EXPECT_EQ(0u, QueuedScriptMessageCount());
+}
+
 TEST_F(ScriptMessageQueueTest, UnknownObjectsAndMissingReceiversAreReportedAndDropped)
 {
     ScriptedObject silent("Silent", false);

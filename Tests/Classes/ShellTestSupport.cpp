@@ -163,6 +163,12 @@ class ShellProbe : public OlvexEngine::Object
     }
     void Receive(Ref<rt::Object> value) { Journal(Owner() + ".Receive(" + DescribeManaged(value.get()) + ")"); }
     void Ping() { Journal(Owner() + ".Ping()"); }
+    // Queues a message back to its own object while the queue is being delivered.
+    void Echo(Ref<rt::String> text)
+    {
+        Journal(Owner() + ".Echo(" + DescribeManaged(text.get()) + ")");
+        AppShellQueueScriptMessage(Owner().c_str(), "Callback", rt::StringToUtf8(text.get()).c_str());
+    }
 };
 
 OLX_REGISTER(ShellProbe, "ShellTests", "ShellTests.dll")
@@ -171,6 +177,7 @@ OLX_REGISTER(ShellProbe, "ShellTests", "ShellTests.dll")
     c.method("OnApplicationPause", &ShellProbe::OnApplicationPause);
     c.method("Receive", &ShellProbe::Receive);
     c.method("Ping", &ShellProbe::Ping);
+    c.method("Echo", &ShellProbe::Echo);
 }
 } // namespace ShellFixtures
 

@@ -61,8 +61,9 @@ public:
 };
 
 // An active game object with a transform and a script behaviour whose managed object is a
-// probe with "Callback(String)", "OnApplicationPause(Boolean)", "Receive(Object)" and
-// "Ping()"; each writes "<game object>.<method>(<argument>)" into the journal.
+// probe with "Callback(String)", "OnApplicationPause(Boolean)", "Receive(Object)", "Ping()"
+// and "Echo(String)" (which also queues "Callback" with its text to its own object); each
+// writes "<game object>.<method>(<argument>)" into the journal.
 class ScriptedObject
 {
 public:
