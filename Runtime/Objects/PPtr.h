@@ -4,7 +4,8 @@
 // Threads: dereference is a main-thread operation (it reads the object map without its lock
 // and may load the target from its file); the loading thread uses DereferenceInstanceIDOnThread.
 // Failures: a null reference, a destroyed runtime object or a target that cannot be loaded
-// dereference to null; a cast to a class the object does not derive from gives null.
+// dereference to null, and so does a target whose class does not derive from T; a cast to a
+// class the object does not derive from gives null.
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/PersistentBridge.h"
@@ -32,11 +33,17 @@ public:
     bool operator!=(const PPtr& other) const { return m_InstanceID != other.m_InstanceID; }
 
 private:
+    // The class is checked: a reference read from a damaged file may name an object of another
+    // class, which must not come back as a T. Objects read on the loading thread get their class
+    // bits only when they enter the object map, so the instance's own class id is asked.
     T* Resolve() const
     {
-        if (Object* object = FindLoadedObject(m_InstanceID))
-            return static_cast<T*>(object);
-        return static_cast<T*>(DereferenceInstanceID(m_InstanceID));
+        Object* object = FindLoadedObject(m_InstanceID);
+        if (object == nullptr)
+            object = DereferenceInstanceID(m_InstanceID);
+        if (object == nullptr || !IsDerivedFromClassID(object->ClassIDOfInstance(), T::kClassID))
+            return nullptr;
+        return static_cast<T*>(object);
     }
 
     InstanceID m_InstanceID = 0;

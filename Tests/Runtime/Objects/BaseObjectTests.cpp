@@ -319,6 +319,9 @@ TEST(ObjectReferences, DereferenceTable)
     EXPECT_EQ(static_cast<Object*>(PPtr<Object>(70002)), fromFile); // now live: no second load
     EXPECT_EQ(persistence.loads, 1);
     EXPECT_EQ(PPtr<Object>(70004).operator->(), nullptr);
+    // A reference naming an object of another class (a damaged file) dereferences to null.
+    EXPECT_EQ(static_cast<GameObject*>(PPtr<GameObject>(live->GetInstanceID())), nullptr);
+    EXPECT_EQ(static_cast<GameObject*>(PPtr<GameObject>(70002)), fromFile);
     EXPECT_TRUE(IsObjectAvailable(70002));
     EXPECT_FALSE(IsObjectAvailable(70006));
     DestroyObjectNow(fromFile);
