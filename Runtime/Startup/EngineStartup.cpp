@@ -11,6 +11,7 @@
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
+#include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Files/FileSystem.h"
@@ -307,10 +308,18 @@ bool PlayerInitEngineGraphics()
 
 void LoadFirstScene()
 {
-    Call(s_Services.resetSceneState);
+    SceneManager& scenes = GetSceneManager();
+    scenes.loadedLevelIndex = 0;
+    scenes.loadedBundleScene = false;
+    scenes.loadedBundleSceneName.clear();
+    scenes.currentBundleScene.clear();
     if (TimeManager* time = TimeManagerInstance())
         time->ResetTime(true);
-    Call(s_Services.loadFirstScene);
+    // Scene 0 lives in "mainData"; a single-mode load that completes before returning. Without a
+    // persistent manager there is no file to read it from.
+    constexpr int kLoadSceneSingle = 2;
+    if (GetPersistentManagerPtr() != nullptr)
+        scenes.LoadScene("mainData", "sharedassets0.assets", 0, kLoadSceneSingle);
 }
 
 void PlayerStartFirstScene()

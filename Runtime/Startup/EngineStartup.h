@@ -35,8 +35,6 @@ struct EngineServices
     void (*abortHardwareReport)();
     void (*initShaderTime)();
     // Scenes and loading.
-    void (*resetSceneState)();
-    void (*loadFirstScene)();
     // Quit.
     bool (*quitRequested)();
     void (*setQuitRequested)(bool requested);
