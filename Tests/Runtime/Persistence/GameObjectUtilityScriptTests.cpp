@@ -216,6 +216,22 @@ TEST_F(ScriptComponentTest, DeclaredRequirementsAreAddedFirst)
                                                                 more.FindScriptForClass(Ptr(&special))));
 }
 
+// Requirements are checked against each other before anything is created.
+TEST_F(ScriptComponentTest, RequirementsThatConflictWithEachOtherAreRefused)
+{
+    FakeClass box{"BoxCollider", "OlvexEngine"};
+    FakeClass body{"Rigidbody2D", "olvexengine"}; // the namespace compares without case
+    FakeClass physical{"Physical", "Game"};
+    physical.required = {&box, &body};
+    FakeScripting scripting({&physical});
+    GameObject& go = Make("g");
+    std::string error;
+    EXPECT_EQ(nullptr, AddComponentByName(go, "Physical", &error));
+    EXPECT_EQ("Can't add component 'Rigidbody2D' to g because it conflicts with the 'Collider' derived component!",
+              error);
+    EXPECT_EQ((std::vector<std::string>{"Transform"}), Components(go, scripting));
+}
+
 TEST_F(ScriptComponentTest, SingleInclusionNamesTheExistingClass)
 {
     FakeClass manager{"Manager", "Game"};

@@ -311,6 +311,12 @@ TEST_F(GameObjectUtilityTest, ComponentsOthersDependOnAreNotRemoved)
     DestroyObjectImmediateChecked(camera, 0);
     EXPECT_NE(std::string::npos, log.All().find("Can't remove Camera because FlareLayer depends on it"));
     EXPECT_EQ(camera, go.FindComponentExact(kClassID_Camera));
+    // With a second camera (attached past the rules, as a file may hold it) either one may go.
+    Component* spare = AttachNewComponent(go, kClassID_Camera, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, spare);
+    EXPECT_TRUE(CanRemoveComponent(*spare, &error));
+    DestroyObjectImmediateChecked(spare, 0);
+    EXPECT_EQ((std::vector<std::string>{"Transform", "Camera", "FlareLayer"}), ComponentNames(go));
     // Once the dependent is gone, the camera goes too.
     DestroyObjectImmediateChecked(flare, 0);
     DestroyObjectImmediateChecked(camera, 0);
