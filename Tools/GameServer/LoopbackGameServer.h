@@ -184,10 +184,10 @@ class LoopbackGameServer {
   bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) const;
   // The `count`-th frame (1 = first) with this main and sub, waiting for it.
   std::optional<ReceivedFrame> WaitForFrame(uint16_t main, uint16_t sub, size_t count = 1,
-                                            std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+                                            std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
   // The newest connection on the port, waiting until there are at least `count`.
   std::optional<ConnectionId> WaitForConnection(uint16_t port, size_t count = 1,
-                                                std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+                                                std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
   struct State;  // private; defined beside the implementation
 

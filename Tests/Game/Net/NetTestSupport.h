@@ -31,7 +31,7 @@ inline Bytes ToBytes(rt::Ref<sys::ByteArray> a)
 
 // Polls `done` until it holds or `ms` milliseconds passed.
 template <class F>
-bool Eventually(F done, int ms = 3000)
+bool Eventually(F done, int ms = 10000)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done())

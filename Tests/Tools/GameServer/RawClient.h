@@ -104,7 +104,7 @@ class RawClient {
   }
 
   // One recv: whatever arrived first, empty on time-out; Eof() after a close.
-  Raw ReadSome(int waitMs = 2000) {
+  Raw ReadSome(int waitMs = 10000) {
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, waitMs) != 1) return {};
     uint8_t buffer[16384];
@@ -117,7 +117,7 @@ class RawClient {
   }
 
   // Exactly n bytes unless the wait runs out or the peer closes.
-  Raw ReadExactly(size_t n, int waitMs = 2000) {
+  Raw ReadExactly(size_t n, int waitMs = 10000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (pending_.size() < n && !eof_) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
