@@ -68,16 +68,7 @@ int QuietConsole(int, const char*, va_list)
 void DestroySceneGameObjects()
 {
     dynamic_array<InstanceID> ids(kMemTempAlloc);
-    CollectSceneGameObjectIDs(ids);
-    for (InstanceID id : ids)
-    {
-        GameObject* go = static_cast<GameObject*>(FindLoadedObject(id));
-        if (go == nullptr)
-            continue;
-        Transform* transform = static_cast<Transform*>(go->FindTransform());
-        if (transform == nullptr || transform->GetParent() == nullptr)
-            DestroyObjectImmediateChecked(go, 0);
-    }
+    DestroySceneRootGameObjects(ids);
 }
 
 struct Setup

@@ -63,15 +63,11 @@ void CollectSceneGameObjectIDs(dynamic_array<InstanceID>& out)
             out.push_back(object->GetInstanceID());
 }
 
-void UnloadPreviousSceneObjects()
+void DestroySceneRootGameObjects(dynamic_array<InstanceID>& sceneObjects)
 {
-    const uint64_t start = PlatformAbsoluteTicks();
-    GetSceneManager().UnloadLoadedScenes();
-
-    dynamic_array<InstanceID> ids(kMemTempAlloc);
-    CollectSceneGameObjectIDs(ids);
+    CollectSceneGameObjectIDs(sceneObjects);
     // Roots first: each takes its whole hierarchy with it.
-    for (InstanceID id : ids)
+    for (InstanceID id : sceneObjects)
     {
         GameObject* go = static_cast<GameObject*>(FindLoadedObject(id));
         if (go == nullptr)
@@ -80,6 +76,15 @@ void UnloadPreviousSceneObjects()
         if (transform == nullptr || transform->GetParent() == nullptr)
             DestroyObjectImmediateChecked(go, 0);
     }
+}
+
+void UnloadPreviousSceneObjects()
+{
+    const uint64_t start = PlatformAbsoluteTicks();
+    GetSceneManager().UnloadLoadedScenes();
+
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    DestroySceneRootGameObjects(ids);
     for (InstanceID id : ids)
         DestroyObjectImmediateChecked(FindLoadedObject(id), 0);
 

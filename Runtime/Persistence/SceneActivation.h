@@ -30,6 +30,9 @@ SceneActivationHooks& GetSceneActivationHooks();
 
 // The game objects a single-mode load destroys: neither persistent nor carrying hide flag 4.
 void CollectSceneGameObjectIDs(dynamic_array<InstanceID>& out);
+// Destroys every scene game object without a father, with its hierarchy; `sceneObjects` gets the
+// ids of the scene's game objects as they were before.
+void DestroySceneRootGameObjects(dynamic_array<InstanceID>& sceneObjects);
 // Destroys the objects of the scenes loaded before; logs "UnloadTime: %f ms\n".
 void UnloadPreviousSceneObjects();
 void PostSceneLoadCleanup();
