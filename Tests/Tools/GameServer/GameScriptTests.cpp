@@ -188,6 +188,8 @@ TEST_F(ScriptedServer, AccountServicesOnAFreshConnectionNeedTheIssuedAccessText)
 
   ASSERT_TRUE(service.Write(Frame(120, 3, AccessRequest(1000, "forged"))));
   EXPECT_EQ(service.ReadSome(200), Raw{});
+  // The server records the violation on its own thread.
+  ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 20s));
   ASSERT_EQ(server_->Violations().size(), 1u);
   EXPECT_NE(server_->Violations()[0].find("never issued"), std::string::npos);
 
@@ -206,6 +208,8 @@ TEST_F(ScriptedServer, ServerListRequestsAreAnsweredForLoggedInUsersOnly) {
   ASSERT_TRUE(early.Connect(server_->PlazaPort()));
   ASSERT_TRUE(early.Write(Frame(102, 123, request)));
   EXPECT_EQ(early.ReadSome(200), Raw{});
+  // The server records the violation on its own thread.
+  ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 20s));
   ASSERT_EQ(server_->Violations().size(), 1u);
   EXPECT_NE(server_->Violations()[0].find("never logged in"), std::string::npos);
 
@@ -226,6 +230,8 @@ TEST_F(ScriptedServer, ChatIsEchoedWithTheSendersIdAfterTheRoomLogonOnly) {
   PutText(chat, 14, "hello");
   ASSERT_TRUE(c.Write(Frame(202, 120, chat)));
   EXPECT_EQ(c.ReadSome(200), Raw{}) << "no chat before the room logon";
+  // The server records the violation on its own thread.
+  ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 20s));
   ASSERT_EQ(server_->Violations().size(), 1u);
 
   ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(config_.rooms[0].kindId), 1000, kDigest))));
@@ -345,6 +351,8 @@ TEST_F(ScriptedServer, RoomLogonWithAnotherKindsVersionIsAViolation) {
   ASSERT_TRUE(c.Connect(server_->RoomPort(RoomIndex(301))));
   ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(10), 1000, kDigest))));
   EXPECT_EQ(c.ReadSome(200), Raw{});
+  // The server records the violation on its own thread.
+  ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 20s));
   ASSERT_EQ(server_->Violations().size(), 1u);
   EXPECT_NE(server_->Violations()[0].find("kind version"), std::string::npos);
 }
