@@ -1,5 +1,6 @@
 // "mainData": every global manager the player loads at start-up, each with its defaults, and
-// build settings listing the first scene (scene 0 is read from this file).
+// build settings listing the first scene (scene 0 is read from this file); "sharedassets0.assets":
+// the assets of scene 0, which loading the scene opens first (none yet).
 #include "Classes/Olvex/EngineAreaClasses.h"
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Startup/BuildSettings.h"
@@ -47,5 +48,11 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
     return true;
 }
 
+bool FillNoAssets(ObjectFileBuilder&, std::string*)
+{
+    return true;
+}
+
 const DataFileRecipeRegistration s_MainData({"mainData", 15, false, true, &FillMainData});
+const DataFileRecipeRegistration s_SceneAssets({"sharedassets0.assets", 15, false, true, &FillNoAssets});
 } // namespace
