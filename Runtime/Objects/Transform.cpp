@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -95,9 +96,56 @@ void Transform::AwakeAfterLoad(int awakeMode)
     Component::AwakeAfterLoad(awakeMode);
     if (awakeMode != 0)
         return;
+    DropBrokenLoadedLinks();
     InvalidateHierarchyCaches();
     RecomputeScaleType();
     SendTransformChanged(0x4B);
+}
+
+void Transform::DropBrokenLoadedLinks()
+{
+    // A father chain that loops (anywhere above): this transform leaves it.
+    const Transform* slow = this;
+    const Transform* fast = this;
+    while (fast != nullptr && fast->m_Father != nullptr)
+    {
+        slow = slow->m_Father;
+        fast = fast->m_Father->m_Father;
+        if (slow != fast)
+            continue;
+        OLVEX_ERROR_OBJECT(GetInstanceID(),
+                           "The transform's fathers read from the file form a loop: it becomes a root.");
+        m_Father->EraseChild(this);
+        m_Father = nullptr;
+        break;
+    }
+    // Below: every child listed once in the whole subtree, by the father it names; the rest is
+    // dropped, so the walks down the tree end.
+    std::unordered_set<const Transform*> seen{this};
+    dynamic_array<Transform*> pending(kMemTempAlloc);
+    pending.push_back(this);
+    bool dropped = false;
+    while (!pending.empty())
+    {
+        Transform* node = pending.back();
+        pending.pop_back();
+        size_t kept = 0;
+        for (size_t i = 0; i < node->m_Children.size(); ++i)
+        {
+            Transform* child = node->m_Children[i];
+            if (child == nullptr || child->m_Father != node || !seen.insert(child).second)
+            {
+                dropped = true;
+                continue;
+            }
+            node->m_Children[kept++] = child;
+            pending.push_back(child);
+        }
+        node->m_Children.resize_uninitialized(kept);
+    }
+    if (dropped)
+        OLVEX_ERROR_OBJECT(GetInstanceID(), "Children read from the file that do not name their father, or are "
+                                            "listed twice, were dropped.");
 }
 
 void Transform::ResetToDefaults()

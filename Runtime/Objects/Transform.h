@@ -159,6 +159,8 @@ protected:
     bool m_SendTransformChangedMessage;
 
 private:
+    // Drops links of a damaged file that would make the walks up or down the tree endless.
+    void DropBrokenLoadedLinks();
     Transform* FindImpl(const char* path, size_t length, bool onlyActive);
 
     Quaternionf m_LocalRotation;

@@ -3,6 +3,7 @@
 
 #include "Tests/Runtime/Persistence/SerializeTestSupport.h"
 #include "Tests/Runtime/Persistence/StoredTagData.h"
+#include "Tests/Runtime/Services/LogCapture.h"
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/RectTransform.h"
@@ -239,6 +240,53 @@ TEST(TransformStoredForm, LinksReadBackAsPointersAndACopiedRootFailsTheTreeCheck
     std::memcpy(bytes.data() + bytes.size() - 12, &missing, 4);
     ReadStreamed<DirectReadSerializer>(bytes, *orphan);
     EXPECT_EQ(orphan->GetParent(), nullptr);
+}
+
+// A damaged file may link transforms into a loop (each the other's father and child) or list a
+// child that names another father; awakening after the load ends the loop with a message instead
+// of walking it forever.
+TEST(TransformStoredForm, LoopsAndStrayChildrenOfADamagedFileAreDroppedOnAwakening)
+{
+    Objects objects;
+    Transform* a = objects.Make<Transform>();
+    Transform* b = objects.Make<Transform>();
+    // The stored form of a transform with one child and a father, both references patched.
+    Transform* grand = objects.Make<Transform>();
+    Transform* middle = objects.Make<Transform>();
+    Transform* leaf = objects.Make<Transform>();
+    grand->LinkChild(middle);
+    middle->LinkChild(leaf);
+    const dynamic_array<uint8_t> form = WriteDirect(*middle);
+    auto linkedTo = [&](Transform* other) {
+        dynamic_array<uint8_t> bytes = form;
+        const int32_t id = other->GetInstanceID();
+        std::memcpy(bytes.data() + bytes.size() - 24, &id, 4); // the one child
+        std::memcpy(bytes.data() + bytes.size() - 12, &id, 4); // the father
+        return bytes;
+    };
+    ReadStreamed<DirectReadSerializer>(linkedTo(b), *a);
+    ReadStreamed<DirectReadSerializer>(linkedTo(a), *b);
+    ASSERT_EQ(a->GetParent(), b);
+    ASSERT_EQ(b->GetParent(), a);
+
+    LogCapture log;
+    a->AwakeAfterLoad(0);
+    b->AwakeAfterLoad(0);
+    EXPECT_NE(log.All().find("form a loop"), std::string::npos);
+    EXPECT_EQ(a->GetParent(), nullptr);
+    EXPECT_EQ(b->GetParent(), a);
+    ASSERT_EQ(a->GetChildrenCount(), 1);
+    EXPECT_EQ(b->GetChildrenCount(), 0);
+    EXPECT_TRUE(a->CheckHierarchyConsistency());
+
+    // A root listing a child whose father is another transform keeps only its real children.
+    Transform* c = objects.Make<Transform>();
+    ReadStreamed<DirectReadSerializer>(WriteDirect(*grand), *c); // children [middle], no father
+    log.Clear();
+    c->AwakeAfterLoad(0);
+    EXPECT_EQ(c->GetChildrenCount(), 0);
+    EXPECT_NE(log.All().find("were dropped"), std::string::npos);
+    EXPECT_TRUE(middle->CheckHierarchyConsistency());
 }
 
 // A damaged file may name an object of another class where a game object, a component or a
