@@ -81,8 +81,24 @@ GameObject::~GameObject()
     UnlinkFromActiveList();
 }
 
-void GameObject::AwakeAfterLoad(int)
+void GameObject::AwakeAfterLoad(int awakeMode)
 {
+    // A damaged file may list a component that is missing or owned by another game object; every
+    // walk over the list expects live components that name this owner.
+    if (awakeMode == 0)
+    {
+        const size_t listed = m_Component.size();
+        size_t kept = 0;
+        for (size_t i = 0; i < listed; ++i)
+            if (m_Component[i].component != nullptr && m_Component[i].component->GetGameObjectPtr() == this)
+                m_Component[kept++] = m_Component[i];
+        m_Component.resize_uninitialized(kept);
+        if (kept != listed)
+            OLVEX_ERROR_OBJECT(GetInstanceID(),
+                               "Game object '%s': %d component entries read from the file were missing or owned "
+                               "elsewhere and were dropped.",
+                               GetObjectName(), static_cast<int>(listed - kept));
+    }
     UpdateMessageMask();
     UpdateActiveListMembership();
 }

@@ -314,6 +314,14 @@ TEST(StoredFormReferences, ObjectsOfTheWrongClassReadAsNullOrUnderTheirOwnClass)
     EXPECT_EQ(read->GetComponentAtIndex(0), behaviour);
     EXPECT_EQ(read->GetComponentClassIDAtIndex(0), kClassID_Behaviour);
     EXPECT_EQ(read->GetComponentAtIndex(1), nullptr) << "a game object listed as a component";
+    // Awakening after the load keeps only live components that name this owner.
+    behaviour->SetGameObjectInternal(read);
+    LogCapture log;
+    read->AwakeAfterLoad(0);
+    ASSERT_EQ(read->GetComponentCount(), 1);
+    EXPECT_EQ(read->GetComponentAtIndex(0), behaviour);
+    EXPECT_NE(log.All().find("1 component entries read from the file were missing"), std::string::npos);
+    behaviour->SetGameObjectInternal(nullptr);
 
     // A transform whose father is a game object and whose owner is another transform.
     dynamic_array<uint8_t> bytes = WriteDirect(*transform);
