@@ -235,5 +235,4 @@ void DestroyLevelGameManagers()
             DestroyObjectImmediateChecked(manager, kDestroyNoFlags);
 }
 
-OLVEX_IMPLEMENT_SERIALIZE(GlobalGameManager)
-OLVEX_IMPLEMENT_SERIALIZE(LevelGameManager)
+OLVEX_IMPLEMENT_SERIALIZE(GameManager)

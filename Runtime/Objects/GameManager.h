@@ -21,6 +21,14 @@ public:
     explicit GameManager(int memoryLabel) : Object(memoryLabel) {}
     void ReleaseOnMainThread() override;
     int ClassIDOfInstance() const override { return kClassID; }
+    const char* GetObjectName() const override { return Object::GetClassName(this); }
+    OLVEX_DECLARE_SERIALIZE
+    // No field of its own; derived managers run it before theirs.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Object::Transfer(transfer);
+    }
 
     virtual bool ReservedManagerHook() { return true; }
     virtual void NetworkOnApplicationQuit() {}
@@ -32,15 +40,7 @@ class GlobalGameManager : public GameManager
 public:
     static constexpr int kClassID = kClassID_GlobalGameManager;
     GlobalGameManager(int memoryLabel, ObjectCreationMode) : GameManager(memoryLabel) {}
-    const char* GetObjectName() const override { return Object::GetClassName(this); }
     int ClassIDOfInstance() const override { return kClassID; }
-    OLVEX_DECLARE_SERIALIZE
-    // No field of its own; derived managers run it before theirs.
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Object::Transfer(transfer);
-    }
 };
 
 class LevelGameManager : public GameManager
@@ -48,14 +48,7 @@ class LevelGameManager : public GameManager
 public:
     static constexpr int kClassID = kClassID_LevelGameManager;
     LevelGameManager(int memoryLabel, ObjectCreationMode) : GameManager(memoryLabel) {}
-    const char* GetObjectName() const override { return Object::GetClassName(this); }
     int ClassIDOfInstance() const override { return kClassID; }
-    OLVEX_DECLARE_SERIALIZE
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Object::Transfer(transfer);
-    }
 };
 
 constexpr int kGameManagerSlotCount = 25;
