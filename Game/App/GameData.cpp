@@ -3,11 +3,11 @@
 #include "Game/Net/GameGlobals.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(GamePlayer, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(SelfUserInfo, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(RoomUserList, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(PlayerDirectory, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(GameData, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(GamePlayer, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(SelfUserInfo, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(RoomUserList, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(PlayerDirectory, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(GameData, "", "Assembly - Game.dll");
 
 void GamePlayer::ctor()
 {

@@ -2,17 +2,17 @@
 
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(AccountLogonRequest, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(PlazaLogonSuccess, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(LogonExtraHead, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(LogonExtraWords, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(PlazaLogonFailure, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(RoomLogonRequest, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(RoomLogonResult, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(CMD_GR_LogonError, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(UserScoreBlock, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(RoomUserInfoRecord, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(RoomStatusRecord, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(AccountLogonRequest, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(PlazaLogonSuccess, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(LogonExtraHead, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(LogonExtraWords, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(PlazaLogonFailure, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(RoomLogonRequest, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(RoomLogonResult, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(CMD_GR_LogonError, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(UserScoreBlock, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(RoomUserInfoRecord, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(RoomStatusRecord, "", "Assembly - Game.dll");
 
 void AccountLogonRequest::ctor()
 {

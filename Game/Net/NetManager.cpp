@@ -7,7 +7,7 @@
 #include "Game/Net/HostBridges.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(NetManager, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(NetManager, "", "Assembly - Game.dll");
 
 void NetManager::Connect(rt::Ref<rt::String> host, int32_t port)
 {

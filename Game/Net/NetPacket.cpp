@@ -6,7 +6,7 @@
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(NetPacket, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(NetPacket, "", "Assembly - Game.dll");
 
 void NetPacket::ctor()
 {

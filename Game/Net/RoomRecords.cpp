@@ -5,27 +5,27 @@
 
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(SeatRequestRecord, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(CMD_GR_UserStatus, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(CMD_GR_UserChat, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(TableStatusEntry, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(CMD_GR_TableInfo, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(CMD_GR_TableStatus, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(CMD_GR_Message, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(GameSystemMessage, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(CMD_GF_Option, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(ServerTypeEntry, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(GameKindEntry, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(ServerGroupEntry, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(GameServerEntry, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(SystemConfigRecord, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(GameServerListRequest, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(MatchRecord400, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(MatchRecord401, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(MatchRecord403, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(MatchRecord404, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(CMD_GR_MatchResult2, "", "Assembly-CSharp.dll");
-OLX_DEFINE_CLASS(MatchRecord408, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(SeatRequestRecord, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(CMD_GR_UserStatus, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(CMD_GR_UserChat, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(TableStatusEntry, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(CMD_GR_TableInfo, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(CMD_GR_TableStatus, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(CMD_GR_Message, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(GameSystemMessage, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(CMD_GF_Option, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(ServerTypeEntry, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(GameKindEntry, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(ServerGroupEntry, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(GameServerEntry, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(SystemConfigRecord, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(GameServerListRequest, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(MatchRecord400, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(MatchRecord401, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(MatchRecord403, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(MatchRecord404, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(CMD_GR_MatchResult2, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(MatchRecord408, "", "Assembly - Game.dll");
 
 namespace {
 

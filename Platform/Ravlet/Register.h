@@ -2,7 +2,7 @@
 // Registration: one block per managed class, in its .cpp, tells the runtime what the engine finds
 // by name.
 //
-//   OLX_REGISTER(UILabel, "", "Assembly-CSharp.dll")
+//   OLX_REGISTER(UILabel, "", "Assembly - Game.dll")
 //   {
 //       c.field("mText", &UILabel::mText, rt::Private).field_attr<SerializeField>();
 //       c.ctor(&UILabel::ctor);

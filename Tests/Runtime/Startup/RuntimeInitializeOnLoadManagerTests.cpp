@@ -40,7 +40,7 @@ class GameBoot : public rt::Object
         rt::ThrowNew<sys::InvalidOperationException>("boot failed on purpose");
     }
 };
-OLX_REGISTER(GameBoot, "", "Assembly-CSharp.dll")
+OLX_REGISTER(GameBoot, "", "Assembly - Game.dll")
 {
     c.method("First", &GameBoot::First);
     c.method("Second", &GameBoot::Second);
@@ -52,7 +52,7 @@ class DerivedBoot : public GameBoot
 {
     OLX_CLASS(DerivedBoot, GameBoot)
 };
-OLX_DEFINE_CLASS(DerivedBoot, "", "Assembly-CSharp.dll");
+OLX_DEFINE_CLASS(DerivedBoot, "", "Assembly - Game.dll");
 
 // Two classes of one namespace and name: one in the core library, one in an assembly.
 class CoreTwin : public rt::Object
@@ -69,7 +69,7 @@ class GameTwin : public rt::Object
     OLX_CLASS(GameTwin, rt::Object)
     static void Run() { Calls().push_back("game.Twin"); }
 };
-OLX_REGISTER_NAMED(GameTwin, "Twin", "Boot", "Assembly-CSharp.dll")
+OLX_REGISTER_NAMED(GameTwin, "Twin", "Boot", "Assembly - Game.dll")
 {
     c.method("Run", &GameTwin::Run);
 }
@@ -102,7 +102,7 @@ protected:
         return static_cast<int32_t>(manager->m_ClassMethodInfos.size() - 1);
     }
     int32_t Engine(const char* method) { return Method("OlvexEngine.dll", "OlvexEngine.Boot", "EngineBoot", method); }
-    int32_t Game(const char* method) { return Method("Assembly-CSharp.dll", "", "GameBoot", method); }
+    int32_t Game(const char* method) { return Method("Assembly - Game.dll", "", "GameBoot", method); }
 
     static int32_t IndexOf(std::vector<std::string>& names, const char* name)
     {
@@ -136,8 +136,8 @@ TEST_F(InitializeOnLoadTest, EachPhaseRunsTheEngineListThenTheProjectListInStore
 TEST_F(InitializeOnLoadTest, MissingClassesAndMethodsAreSkippedSilently)
 {
     manager->m_BeforeMethodExecutionOrders = {
-        Method("Assembly-CSharp.dll", "", "NoSuchClass", "First"), Game("NoSuchMethod"),
-        Method("Assembly-CSharp.dll", "Elsewhere", "GameBoot", "First"), Game("first"), Game("Second")};
+        Method("Assembly - Game.dll", "", "NoSuchClass", "First"), Game("NoSuchMethod"),
+        Method("Assembly - Game.dll", "Elsewhere", "GameBoot", "First"), Game("first"), Game("Second")};
     LogCapture log;
     manager->ExecuteInitializeOnLoad(true);
     EXPECT_EQ(Calls(), std::vector<std::string>{"game.Second"});
@@ -156,8 +156,8 @@ TEST_F(InitializeOnLoadTest, AThrowingMethodIsLoggedAndTheRestStillRun)
 
 TEST_F(InitializeOnLoadTest, MethodsAreFoundInBaseClassesAndTheCoreLibraryWinsAName)
 {
-    manager->m_BeforeMethodExecutionOrders = {Method("Assembly-CSharp.dll", "", "DerivedBoot", "Second"),
-                                              Method("Assembly-CSharp.dll", "Boot", "Twin", "Run")};
+    manager->m_BeforeMethodExecutionOrders = {Method("Assembly - Game.dll", "", "DerivedBoot", "Second"),
+                                              Method("Assembly - Game.dll", "Boot", "Twin", "Run")};
     manager->ExecuteInitializeOnLoad(true);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"game.Second", "core.Twin"}));
 }
@@ -219,7 +219,7 @@ TEST_F(InitializeOnLoadTest, StoredListsRoundTripAndRunAfterLoading)
 // Data that stored the class tables and no order lists.
 struct NoOrderLists
 {
-    std::vector<std::string> m_AssemblyNames{"Assembly-CSharp.dll"};
+    std::vector<std::string> m_AssemblyNames{"Assembly - Game.dll"};
     static const char* GetTypeString() { return "RuntimeInitializeOnLoadManager"; }
     template <class T>
     void Transfer(T& transfer)
@@ -234,7 +234,7 @@ TEST_F(InitializeOnLoadTest, ListsTheDataLacksStayEmpty)
     TypeTree tree;
     GenerateTypeTreeOf(old, "RuntimeInitializeOnLoadManager", tree, 0);
     ReadStoredLayout(*manager, tree, WriteDirect(old));
-    EXPECT_EQ(manager->m_AssemblyNames, std::vector<std::string>{"Assembly-CSharp.dll"});
+    EXPECT_EQ(manager->m_AssemblyNames, std::vector<std::string>{"Assembly - Game.dll"});
     EXPECT_TRUE(manager->m_BeforeMethodExecutionOrders.empty());
     manager->ExecuteInitializeOnLoad(true);
     EXPECT_TRUE(Calls().empty());

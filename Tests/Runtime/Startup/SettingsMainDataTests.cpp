@@ -101,7 +101,7 @@ TEST_F(MainDataTest, EveryManagerReadsBackFromTheFile)
     input->GetAxes().resize(1);
     Store(*input);
     ManagerHandle<RuntimeInitializeOnLoadManager> methods = NewManager<RuntimeInitializeOnLoadManager>();
-    methods->m_AssemblyNames = {"Assembly-CSharp.dll"};
+    methods->m_AssemblyNames = {"Assembly - Game.dll"};
     methods->m_BeforeMethodExecutionOrders = {3};
     Store(*methods);
     ASSERT_EQ(0, Open(WriteSerializedFile(layout)));

@@ -89,9 +89,9 @@ TEST_F(CacheTest, ItemFolderNameIsSha1OfTheAddressAndHash)
         std::string hashedText;
     };
     const Case cases[] = {
-        {"http://cdn.example/bundles/cards.unity3d", false, "http://cdn.example/bundles/cards.unity3d"},
-        {"http://cdn.example/bundles/cards.unity3d?v=7&x=1", false, "http://cdn.example/bundles/cards.unity3d"},
-        {"http://cdn.example/bundles/cards.unity3d?v=7", true, "http://cdn.example/bundles/cards.unity3d" + hashText},
+        {"http://cdn.example/bundles/cards.bundle", false, "http://cdn.example/bundles/cards.bundle"},
+        {"http://cdn.example/bundles/cards.bundle?v=7&x=1", false, "http://cdn.example/bundles/cards.bundle"},
+        {"http://cdn.example/bundles/cards.bundle?v=7", true, "http://cdn.example/bundles/cards.bundle" + hashText},
         {"cards", true, "cards" + hashText},
     };
     for (const Case& c : cases)
