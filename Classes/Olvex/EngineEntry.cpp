@@ -17,7 +17,7 @@
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
-#include "Runtime/Startup/ScriptingRuntime.h"
+#include "Runtime/Scripting/ScriptingRuntime.h"
 
 #include <cstdlib>
 #include <string>
@@ -99,7 +99,7 @@ void AppShellInitNoGraphics(const char* bundlePath)
         FailStartup("Ravlet intialization failed");
     EngineServices& engine = GetEngineServices();
     engine.publishClasses = &PublishEngineAreaClasses;
-    engine.stopScriptingRuntime = &StopScriptingRuntime;
+    engine.shutdownScriptingRuntime = &ShutdownScriptingRuntime;
     engine.savePreferences = &PlayerPrefsSave;
     PlayerLoopServices& frame = GetPlayerLoopServices();
     frame.deliverShellEvents = &DeliverDeferredShellEvents;

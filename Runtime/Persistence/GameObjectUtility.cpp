@@ -204,9 +204,9 @@ bool CheckAddScriptComponent(GameObject& go, ScriptClassPtr scriptClass, AddComp
         return true;
     ScriptComponentBridge& bridge = *s_ScriptBridge;
     const std::string className = bridge.ClassName(scriptClass);
-    if (Object* script = bridge.FindScriptForClass(scriptClass))
+    if (Object* script = bridge.FindScriptByClass(scriptClass))
     {
-        const int state = bridge.GetScriptState(script);
+        const int state = bridge.ScriptKind(script);
         if (state != 0)
         {
             if (state != -3 && bridge.IsEditorScript(script))
@@ -253,7 +253,7 @@ bool CheckAddScriptComponent(GameObject& go, ScriptClassPtr scriptClass, AddComp
         if (strcasecmp(bridge.ClassNamespace(wanted).c_str(), "OlvexEngine") != 0 || classID < 0 ||
             !IsDerivedFromClassID(classID, kClassID_Component))
         {
-            Object* script = bridge.FindScriptForClass(wanted);
+            Object* script = bridge.FindScriptByClass(wanted);
             if (script == nullptr)
                 continue;
             classID = kClassID_ScriptBehaviour;
@@ -653,7 +653,7 @@ Component* AttachNewComponentOfScriptClass(GameObject& go, int classID, ScriptCl
 {
     Object* script = nullptr;
     if (scriptClass != nullptr && s_ScriptBridge != nullptr)
-        script = s_ScriptBridge->FindScriptForClass(scriptClass);
+        script = s_ScriptBridge->FindScriptByClass(scriptClass);
     return AttachNewComponent(go, classID, scriptClass, script, error);
 }
 

@@ -32,10 +32,10 @@ class ScriptComponentBridge
 {
 public:
     virtual ~ScriptComponentBridge() = default;
-    virtual Object* FindScriptForClass(ScriptClassPtr scriptClass) = 0;
+    virtual Object* FindScriptByClass(ScriptClassPtr scriptClass) = 0;
     virtual Object* FindScriptByClassName(const char* name) = 0;
     virtual ScriptClassPtr GetScriptClass(Object* script) = 0;
-    virtual int GetScriptState(Object* script) = 0;
+    virtual int ScriptKind(Object* script) = 0;
     virtual bool IsEditorScript(Object* script) = 0;
     // The helpers "GetParentTypeDisallowingMultipleInclusion" and "GetRequiredComponents".
     virtual ScriptClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptClassPtr scriptClass) = 0;

@@ -37,7 +37,7 @@ Object* ProduceClone(Object& source)
     {
         Component& behaviour = static_cast<Component&>(source);
         ScriptClassPtr scriptClass = bridge->BehaviourScriptClass(&behaviour);
-        Object* script = scriptClass != nullptr ? bridge->FindScriptForClass(scriptClass) : nullptr;
+        Object* script = scriptClass != nullptr ? bridge->FindScriptByClass(scriptClass) : nullptr;
         if (script != nullptr)
             bridge->SetScript(static_cast<Component*>(copy), script->GetInstanceID());
         else

@@ -27,9 +27,9 @@ OlvexEngine::Object* WrapperOf(Component& component)
 // The script asset of a behaviour class, made when the scripting manager has none.
 void EnsureScriptForClass(const rt::ClassRecord* klass)
 {
-    Object* script = s_Services.scriptForClass != nullptr ? s_Services.scriptForClass(klass) : nullptr;
-    if (script == nullptr && s_Services.createScriptForClass != nullptr)
-        s_Services.createScriptForClass(klass);
+    Object* script = s_Services.findScriptByClass != nullptr ? s_Services.findScriptByClass(klass) : nullptr;
+    if (script == nullptr && s_Services.createForClass != nullptr)
+        s_Services.createForClass(klass);
 }
 } // namespace
 

@@ -26,9 +26,9 @@ struct ScriptingClassServices
     // The base class every script behaviour derives from.
     const rt::ClassRecord* scriptBehaviourBaseClass = nullptr;
     // The script asset of a class from the class-to-script table, or null.
-    Object* (*scriptForClass)(const rt::ClassRecord* klass) = nullptr;
+    Object* (*findScriptByClass)(const rt::ClassRecord* klass) = nullptr;
     // A new runtime script asset bound to the class.
-    Object* (*createScriptForClass)(const rt::ClassRecord* klass) = nullptr;
+    Object* (*createForClass)(const rt::ClassRecord* klass) = nullptr;
     // The managed wrapper of an engine object, created when it has none.
     OlvexEngine::Object* (*managedWrapperOf)(Object* object) = nullptr;
 };

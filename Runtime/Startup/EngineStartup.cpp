@@ -385,7 +385,7 @@ bool StopPlayer(bool forceQuit)
     ReleasePreloadManager();
     Call(s_Services.savePreferences);
     ShutdownEngine();
-    Call(s_Services.stopScriptingRuntime);
+    Call(s_Services.shutdownScriptingRuntime);
     Call(s_Services.releaseShellInput);
     DestroyPersistentManager();
     DestroyAsyncReadManager();

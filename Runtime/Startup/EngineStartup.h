@@ -39,7 +39,7 @@ struct EngineServices
     bool (*quitRequested)();
     void (*setQuitRequested)(bool requested);
     void (*savePreferences)();
-    void (*stopScriptingRuntime)();
+    void (*shutdownScriptingRuntime)();
     void (*releaseShellInput)();
 };
 

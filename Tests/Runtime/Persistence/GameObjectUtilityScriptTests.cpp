@@ -49,7 +49,7 @@ public:
             DestroyObjectNow(script);
     }
 
-    Object* FindScriptForClass(ScriptClassPtr c) override
+    Object* FindScriptByClass(ScriptClassPtr c) override
     {
         auto found = m_Scripts.find(Fake(c));
         return found != m_Scripts.end() ? found->second : nullptr;
@@ -62,7 +62,7 @@ public:
         return nullptr;
     }
     ScriptClassPtr GetScriptClass(Object* script) override { return Ptr(m_ClassOfScript.at(script)); }
-    int GetScriptState(Object* script) override { return m_ClassOfScript.at(script)->state; }
+    int ScriptKind(Object* script) override { return m_ClassOfScript.at(script)->state; }
     bool IsEditorScript(Object* script) override { return m_ClassOfScript.at(script)->editor; }
     ScriptClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptClassPtr c) override { return Ptr(Fake(c)->single); }
     void GetRequiredComponents(ScriptClassPtr c, dynamic_array<ScriptClassPtr>& out) override
@@ -213,7 +213,7 @@ TEST_F(ScriptComponentTest, DeclaredRequirementsAreAddedFirst)
     ASSERT_NE(nullptr, AddComponent(other, kClassID_ScriptBehaviour, Ptr(&user), &error));
     EXPECT_EQ((std::vector<std::string>{"Transform", "SpecialHelper", "User"}), Components(other, more));
     EXPECT_EQ(other.GetComponentAtIndex(1), GetComponentOfClass(other, kClassID_ScriptBehaviour,
-                                                                more.FindScriptForClass(Ptr(&special))));
+                                                                more.FindScriptByClass(Ptr(&special))));
 }
 
 // Requirements are checked against each other before anything is created.

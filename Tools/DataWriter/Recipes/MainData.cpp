@@ -1,8 +1,9 @@
-// "mainData": every global manager the player loads at start-up, each with its defaults, and
-// build settings listing the first scene (scene 0 is read from this file); "sharedassets0.assets":
+// "mainData": every global manager the player loads at start-up, each with its defaults, the
+// script images (the engine's, then the game's), and build settings listing the first scene (scene 0 is read from this file); "sharedassets0.assets":
 // the assets of scene 0, which loading the scene opens first (none yet).
 #include "Classes/Olvex/EngineAreaClasses.h"
 #include "Runtime/Persistence/ResourceManager.h"
+#include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/SettingsClasses.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
@@ -39,6 +40,8 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
         manager->ResetToDefaults();
         if (classID == kClassID_BuildSettings)
             static_cast<BuildSettings*>(manager)->scenes = {"Assets/Scenes/Start.x"};
+        if (classID == kClassID_ScriptAssemblyManager)
+            static_cast<ScriptAssemblyManager*>(manager)->m_AssemblyNames = {"OlvexEngine.dll", "Assembly - Game.dll"};
         if (builder.AddOwnedObject(manager) == 0)
         {
             *error = std::string("the manager ") + GetClassNameOfID(classID) + " was not added";

@@ -211,10 +211,10 @@ public:
     Object* script = nullptr;
     std::vector<std::string> calls;
 
-    Object* FindScriptForClass(ScriptClassPtr c) override { return c == scriptClass ? script : nullptr; }
+    Object* FindScriptByClass(ScriptClassPtr c) override { return c == scriptClass ? script : nullptr; }
     Object* FindScriptByClassName(const char*) override { return nullptr; }
     ScriptClassPtr GetScriptClass(Object*) override { return scriptClass; }
-    int GetScriptState(Object*) override { return 0; }
+    int ScriptKind(Object*) override { return 0; }
     bool IsEditorScript(Object*) override { return false; }
     ScriptClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptClassPtr) override { return nullptr; }
     void GetRequiredComponents(ScriptClassPtr, dynamic_array<ScriptClassPtr>&) override {}

@@ -52,12 +52,12 @@ protected:
         s_Calls = ServiceCalls();
         ScriptingClassServices services;
         services.scriptBehaviourBaseClass = ScriptTypes::BehaviourBase::StaticClass();
-        services.scriptForClass = [](const rt::ClassRecord* klass)
+        services.findScriptByClass = [](const rt::ClassRecord* klass)
         {
             s_Calls.lookedUp.push_back(klass);
             return s_Calls.knownScript;
         };
-        services.createScriptForClass = [](const rt::ClassRecord* klass) -> Object*
+        services.createForClass = [](const rt::ClassRecord* klass) -> Object*
         {
             s_Calls.created.push_back(klass);
             return nullptr;

@@ -1,0 +1,90 @@
+#include "Runtime/Scripting/InternalCalls.h"
+
+#include "Platform/Corlib/System/Exceptions.h"
+#include "Platform/Ravlet/Exception.h"
+#include "Platform/Ravlet/InternalCalls.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Threads/Threads.h"
+
+#include <algorithm>
+
+namespace
+{
+struct Lists
+{
+    Mutex mutex;
+    std::vector<InternalCallRegistration> registrations;
+    std::vector<const InternalCallSlot*> slots;
+};
+
+// Slots are constructed during static initialisation of other files: the lists are built on first
+// use and never destroyed, so a slot of any file finds them.
+Lists& GetLists()
+{
+    static Lists* lists = new Lists();
+    return *lists;
+}
+} // namespace
+
+void RegisterInternalCall(const char* name, void* native)
+{
+    rt::RegisterInternalCall(name, native);
+}
+
+void AddInternalCallRegistration(InternalCallRegistration registration)
+{
+    Lists& lists = GetLists();
+    ScopedMutexLock lock(lists.mutex);
+    if (registration != nullptr &&
+        std::find(lists.registrations.begin(), lists.registrations.end(), registration) == lists.registrations.end())
+        lists.registrations.push_back(registration);
+}
+
+void RegisterAllInternalCalls()
+{
+    std::vector<InternalCallRegistration> registrations;
+    {
+        Lists& lists = GetLists();
+        ScopedMutexLock lock(lists.mutex);
+        registrations = lists.registrations;
+    }
+    for (InternalCallRegistration registration : registrations)
+        registration();
+}
+
+InternalCallSlot::InternalCallSlot(const char* signature) : m_Signature(signature)
+{
+    Lists& lists = GetLists();
+    ScopedMutexLock lock(lists.mutex);
+    lists.slots.push_back(this);
+}
+
+void* InternalCallSlot::Resolve()
+{
+    void* function = rt::ResolveInternalCall(m_Signature);
+    if (function == nullptr)
+        rt::ThrowFormat(rt::ClassOf<sys::MissingMethodException>(), "No internal call is registered for %s",
+                        m_Signature);
+    m_Function.store(function, std::memory_order_release);
+    return function;
+}
+
+std::vector<const InternalCallSlot*> InternalCallSlots()
+{
+    Lists& lists = GetLists();
+    ScopedMutexLock lock(lists.mutex);
+    return lists.slots;
+}
+
+std::vector<std::string> CheckInternalCallBindings()
+{
+    std::vector<std::string> missing;
+    for (const InternalCallSlot* slot : InternalCallSlots())
+    {
+        if (slot->IsResolved() || rt::ResolveInternalCall(slot->Signature()) != nullptr)
+            continue;
+        missing.push_back(slot->Signature());
+        OLVEX_ERROR("The managed API binds %s, but no internal call of that name is registered", slot->Signature());
+    }
+    return missing;
+}

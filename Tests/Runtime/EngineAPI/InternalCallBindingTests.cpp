@@ -1,0 +1,165 @@
+// The managed API's binding to internal calls: one resolution per name through the bare name, the
+// by-reference getter's zero-filled copy, exceptions passing through unchanged, and missing names.
+
+#include "Platform/Corlib/System/Exceptions.h"
+#include "Platform/Ravlet/Ravlet.h"
+#include "Runtime/EngineAPI/InternalCallBinding.h"
+#include "Runtime/EngineAPI/OlvexException.h"
+#include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/Scripting/ScriptApi.h"
+#include "Runtime/Services/Logging/Logging.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace BindingFixtures
+{
+struct Vec3
+{
+    float x, y, z;
+};
+
+sys::Exception* s_Raised = nullptr;
+
+// A script that catches what the API raises.
+class Catcher : public rt::Object
+{
+    OLX_CLASS(Catcher, rt::Object)
+    static rt::Ref<rt::Object> HeightOrException()
+    {
+        try
+        {
+            OlvexEngine::Screen::get_height();
+        }
+        catch (const rt::ManagedThrow& thrown)
+        {
+            return thrown.get();
+        }
+        return nullptr;
+    }
+};
+} // namespace BindingFixtures
+
+OLX_REGISTER_NAMED(BindingFixtures::Catcher, "Catcher", "", "Assembly - Game.dll")
+{
+    c.method("HeightOrException", &BindingFixtures::Catcher::HeightOrException);
+}
+
+namespace
+{
+using BindingFixtures::Vec3;
+
+int32_t FirstWidth() { return 640; }
+int32_t SecondWidth() { return 1280; }
+
+int32_t RaisingHeight()
+{
+    BindingFixtures::s_Raised =
+        rt::NewException(rt::ClassOf<OlvexEngine::OlvexException>(), "The screen is gone");
+    rt::Throw(BindingFixtures::s_Raised);
+}
+
+int s_SilentCalls = 0;
+void WritesNothing(rt::Object*, Vec3*) { ++s_SilentCalls; }
+void WritesPosition(rt::Object*, Vec3* out) { *out = Vec3{1.5f, -2.0f, 3.25f}; }
+
+int SwallowConsole(int, const char*, va_list) { return 0; }
+
+class Binding : public ::testing::Test
+{
+protected:
+    void SetUp() override { rt::StartRuntime(); }
+};
+
+TEST_F(Binding, ScreenWidthResolvesByTheBareNameOnceAndKeepsIt)
+{
+    rt::RegisterInternalCall("OlvexEngine.Screen::get_width", reinterpret_cast<void*>(&FirstWidth));
+    EXPECT_EQ(rt::ResolveInternalCall("OlvexEngine.Screen::get_width()"), reinterpret_cast<void*>(&FirstWidth))
+        << "the whole signature misses; the bare name answers";
+    EXPECT_EQ(OlvexEngine::Screen::get_width(), 640);
+
+    // A later registration does not reach the filled slot: the wrapper no longer asks.
+    rt::RegisterInternalCall("OlvexEngine.Screen::get_width", reinterpret_cast<void*>(&SecondWidth));
+    EXPECT_EQ(OlvexEngine::Screen::get_width(), 640);
+
+    // The managed member is the same wrapper.
+    ScriptClass screen = ScriptApi::ClassByAssemblyName("OlvexEngine.dll", "OlvexEngine", "Screen");
+    ASSERT_NE(screen, nullptr);
+    ScriptMethod getter = ScriptApi::FindMethod(screen, "get_width", 0);
+    ASSERT_FALSE(getter.IsNull());
+    ScriptException* exception = nullptr;
+    rt::Object* width = ScriptApi::InvokeMethod(getter, nullptr, nullptr, &exception, 0);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(rt::Unbox<int32_t>(width), 640);
+}
+
+TEST_F(Binding, ByReferenceGetterReturnsZerosWhereTheNativeWritesNothing)
+{
+    static InternalCallSlot silent("Tests.Thing::INTERNAL_get_silent(Tests.Vec3&)");
+    static InternalCallSlot writing("Tests.Thing::INTERNAL_get_position(Tests.Vec3&)");
+    rt::RegisterInternalCall("Tests.Thing::INTERNAL_get_silent", reinterpret_cast<void*>(&WritesNothing));
+    rt::RegisterInternalCall("Tests.Thing::INTERNAL_get_position", reinterpret_cast<void*>(&WritesPosition));
+    for (int round = 0; round < 2; ++round)
+    {
+        const Vec3 zero = CallByRefGetter<Vec3>(silent, static_cast<rt::Object*>(nullptr));
+        EXPECT_EQ(zero.x, 0.0f);
+        EXPECT_EQ(zero.y, 0.0f);
+        EXPECT_EQ(zero.z, 0.0f);
+        const Vec3 written = CallByRefGetter<Vec3>(writing, static_cast<rt::Object*>(nullptr));
+        EXPECT_EQ(written.x, 1.5f);
+        EXPECT_EQ(written.y, -2.0f);
+        EXPECT_EQ(written.z, 3.25f);
+    }
+    EXPECT_EQ(s_SilentCalls, 2);
+}
+
+TEST_F(Binding, ANativesExceptionReachesTheScriptsCatchUnchanged)
+{
+    rt::RegisterInternalCall("OlvexEngine.Screen::get_height", reinterpret_cast<void*>(&RaisingHeight));
+    ScriptMethod method = ScriptApi::FindMethodInNamedClass("Assembly - Game.dll", "", "Catcher", "HeightOrException");
+    ASSERT_FALSE(method.IsNull());
+    ScriptException* escaped = nullptr;
+    rt::Object* caught = ScriptApi::InvokeMethod(method, nullptr, nullptr, &escaped, 0);
+    EXPECT_EQ(escaped, nullptr) << "the script's own catch took it";
+    ASSERT_NE(caught, nullptr);
+    EXPECT_EQ(caught, BindingFixtures::s_Raised);
+    EXPECT_EQ(caught->klass_->FullName(), "OlvexEngine.OlvexException");
+    EXPECT_EQ(rt::StringToUtf8(static_cast<sys::Exception*>(caught)->get_Message().get()), "The screen is gone");
+}
+
+TEST_F(Binding, EngineExceptionsAreOlvexExceptions)
+{
+    try
+    {
+        RaiseEngineException("Transform child out of bounds");
+        FAIL() << "raisers never return";
+    }
+    catch (const rt::ManagedThrow& thrown)
+    {
+        EXPECT_NE(thrown.as<OlvexEngine::OlvexException>(), nullptr);
+        EXPECT_EQ(rt::StringToUtf8(thrown.get()->get_Message().get()), "Transform child out of bounds");
+    }
+}
+
+TEST_F(Binding, AMissingNameIsReportedAtStartAndRaisesWhenCalled)
+{
+    static InternalCallSlot missing("Tests.Thing::NeverRegistered()");
+    SetConsolePrintHook(&SwallowConsole);
+    const std::vector<std::string> unbound = CheckInternalCallBindings();
+    SetConsolePrintHook(nullptr);
+    EXPECT_NE(std::find(unbound.begin(), unbound.end(), "Tests.Thing::NeverRegistered()"), unbound.end());
+    try
+    {
+        missing.Get<void()>()();
+        FAIL() << "a missing native must not be called";
+    }
+    catch (const rt::ManagedThrow& thrown)
+    {
+        EXPECT_NE(thrown.as<sys::MissingMethodException>(), nullptr);
+        EXPECT_EQ(rt::StringToUtf8(thrown.get()->get_Message().get()),
+                  "No internal call is registered for Tests.Thing::NeverRegistered()");
+    }
+    EXPECT_FALSE(missing.IsResolved());
+}
+} // namespace

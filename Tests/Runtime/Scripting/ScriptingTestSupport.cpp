@@ -1,0 +1,107 @@
+#include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
+
+#include <gtest/gtest.h>
+
+OLX_REGISTER_NAMED(TestEngine::Component, "Component", "OlvexEngine", rt::kEngineImageName) {}
+OLX_REGISTER_NAMED(TestEngine::Behaviour, "Behaviour", "OlvexEngine", rt::kEngineImageName) {}
+OLX_REGISTER_NAMED(TestEngine::ScriptBehaviour, "ScriptBehaviour", "OlvexEngine", rt::kEngineImageName) {}
+OLX_REGISTER_NAMED(TestEngine::ScriptableObject, "ScriptableObject", "OlvexEngine", rt::kEngineImageName) {}
+OLX_REGISTER_NAMED(TestEngine::StateMachineBehaviour, "StateMachineBehaviour", "OlvexEngine", rt::kEngineImageName)
+{
+}
+OLX_REGISTER_NAMED(TestEngine::RenderTexture, "RenderTexture", "OlvexEngine", rt::kEngineImageName) {}
+
+namespace
+{
+bool s_Ready = false;
+
+struct Environment : ::testing::Environment
+{
+    void SetUp() override { EnsureScriptingEngine(); }
+};
+::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+EntryLog* s_ActiveLog = nullptr;
+
+void Record(const char* message, const char* file, int line, int modeFlags, int instanceId)
+{
+    if (s_ActiveLog != nullptr)
+        s_ActiveLog->entries.push_back(LoggedEntry{message, file != nullptr ? file : "", line, modeFlags, instanceId});
+}
+
+void PreprocessHook(std::string* message, std::string*, std::string*, int, std::string* file, int* line,
+                    int modeFlags, int instanceId)
+{
+    Record(message->c_str(), file->c_str(), *line, modeFlags, instanceId);
+}
+
+void ExceptionWriter(const char* message, const char*, const char*, int, const char* file, int line, int modeFlags,
+                     int instanceId, int, void*)
+{
+    Record(message, file, line, modeFlags, instanceId);
+}
+
+int SwallowConsole(int, const char*, va_list)
+{
+    return 0;
+}
+} // namespace
+
+void EnsureScriptingEngine()
+{
+    if (s_Ready)
+        return;
+    s_Ready = true;
+    rt::StartRuntime();
+    RunStartupHooks();
+    PublishScriptingClasses();
+    RegisterEngineClassCallbacks();
+    BuildClassDerivationTable();
+    CreateMessageRegistry();
+    RunClassInitializeCallbacks();
+    RunClassPostInitializeCallbacks();
+}
+
+ScopedScriptingManager::ScopedScriptingManager(std::vector<std::string> names)
+{
+    m_Manager = NewEngineObject<ScriptAssemblyManager>(2, kMemBaseObject);
+    m_Manager->m_AssemblyNames = std::move(names);
+    SetGameManagerAt(kScriptAssemblyManagerSlot, m_Manager);
+    m_Manager->AwakeAfterLoad(0);
+}
+
+ScopedScriptingManager::~ScopedScriptingManager()
+{
+    SetGameManagerAt(kScriptAssemblyManagerSlot, nullptr);
+    DestroyObjectNow(m_Manager);
+}
+
+EntryLog::EntryLog()
+{
+    s_ActiveLog = this;
+    SetLogPreprocessHook(&PreprocessHook);
+    SetManagedExceptionLogWriter(&ExceptionWriter);
+    SetConsolePrintHook(&SwallowConsole);
+}
+
+EntryLog::~EntryLog()
+{
+    SetConsolePrintHook(nullptr);
+    SetManagedExceptionLogWriter(nullptr);
+    SetLogPreprocessHook(nullptr);
+    s_ActiveLog = nullptr;
+}
+
+int EntryLog::Count(const std::string& text) const
+{
+    int count = 0;
+    for (const LoggedEntry& entry : entries)
+        count += entry.message.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}

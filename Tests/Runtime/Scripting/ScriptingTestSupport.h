@@ -1,0 +1,74 @@
+#pragma once
+// Fixtures of the scripting tests: the engine start-up the bridge relies on (object model, class
+// registry, message registry, runtime), stand-ins for the engine's managed base classes, a
+// scripting manager installed for a test's scope, and a log that records every reported entry.
+
+#include "Platform/Ravlet/Ravlet.h"
+#include "Runtime/Scripting/ScriptingManagers.h"
+
+#include <string>
+#include <vector>
+
+// Once per process.
+void EnsureScriptingEngine();
+
+// The engine's managed bases as scripts see them (the real ones belong to the managed API).
+namespace TestEngine
+{
+class Component : public OlvexEngine::Object
+{
+    OLX_CLASS(Component, OlvexEngine::Object)
+};
+class Behaviour : public Component
+{
+    OLX_CLASS(Behaviour, Component)
+};
+class ScriptBehaviour : public Behaviour
+{
+    OLX_CLASS(ScriptBehaviour, Behaviour)
+};
+class ScriptableObject : public OlvexEngine::Object
+{
+    OLX_CLASS(ScriptableObject, OlvexEngine::Object)
+};
+class StateMachineBehaviour : public ScriptableObject
+{
+    OLX_CLASS(StateMachineBehaviour, ScriptableObject)
+};
+class RenderTexture : public OlvexEngine::Object
+{
+    OLX_CLASS(RenderTexture, OlvexEngine::Object)
+};
+} // namespace TestEngine
+
+// A ScriptAssemblyManager in slot 5 for the scope, its images opened from the names.
+class ScopedScriptingManager
+{
+public:
+    explicit ScopedScriptingManager(std::vector<std::string> names = {"OlvexEngine.dll", "Assembly - Game.dll"});
+    ~ScopedScriptingManager();
+    ScriptAssemblyManager* operator->() const { return m_Manager; }
+    ScriptAssemblyManager& get() const { return *m_Manager; }
+
+private:
+    ScriptAssemblyManager* m_Manager;
+};
+
+// Every ReportLogEntry / WriteLogEntry of the scope, with its mode flags and instance id.
+struct LoggedEntry
+{
+    std::string message;
+    std::string file;
+    int line;
+    int modeFlags;
+    int instanceId;
+};
+class EntryLog
+{
+public:
+    EntryLog();
+    ~EntryLog();
+    std::vector<LoggedEntry> entries;
+    // Entries whose message contains the text.
+    int Count(const std::string& text) const;
+};
