@@ -82,7 +82,7 @@ ScopedScriptingManager::~ScopedScriptingManager()
     DestroyObjectNow(m_Manager);
 }
 
-EntryLog::EntryLog()
+EntryLog::EntryLog() : m_Previous(s_ActiveLog)
 {
     s_ActiveLog = this;
     SetLogPreprocessHook(&PreprocessHook);
@@ -92,10 +92,15 @@ EntryLog::EntryLog()
 
 EntryLog::~EntryLog()
 {
+    s_ActiveLog = m_Previous;
+    if (m_Previous != nullptr)
+    {
+        SetLogPreprocessHook(&PreprocessHook);
+        return;
+    }
     SetConsolePrintHook(nullptr);
     SetManagedExceptionLogWriter(nullptr);
     SetLogPreprocessHook(nullptr);
-    s_ActiveLog = nullptr;
 }
 
 int EntryLog::Count(const std::string& text) const

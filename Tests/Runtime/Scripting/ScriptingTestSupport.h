@@ -54,7 +54,8 @@ private:
     ScriptAssemblyManager* m_Manager;
 };
 
-// Every ReportLogEntry / WriteLogEntry of the scope, with its mode flags and instance id.
+// Every ReportLogEntry / WriteLogEntry of the scope, with its mode flags and instance id; the
+// console stays silent. A nested log takes the entries until it ends.
 struct LoggedEntry
 {
     std::string message;
@@ -71,4 +72,7 @@ public:
     std::vector<LoggedEntry> entries;
     // Entries whose message contains the text.
     int Count(const std::string& text) const;
+
+private:
+    EntryLog* m_Previous;
 };

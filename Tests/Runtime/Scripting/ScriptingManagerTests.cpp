@@ -1,0 +1,107 @@
+// The scripting manager: images by assembly name, the built-in types and what is missing, the
+// class-id table, the script set and the stored form.
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Scripting/ScriptAsset.h"
+#include "Runtime/Scripting/ScriptingManagers.h"
+#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(ScriptingManager, ImagesFollowTheNamesAndMissingOnesStayNull)
+{
+    EntryLog reports;
+    ScopedScriptingManager manager({"OlvexEngine.dll", "", "Missing.dll", "Assembly - Game.dll"});
+    ASSERT_EQ(manager->ImageCount(), 4);
+    EXPECT_EQ(manager->ImageAt(0), rt::FindImage("OlvexEngine.dll"));
+    EXPECT_EQ(manager->ImageAt(1), nullptr) << "an empty name keeps a null image at its index";
+    EXPECT_EQ(manager->ImageAt(2), nullptr) << "an assembly that cannot be opened";
+    EXPECT_EQ(manager->ImageAt(3), rt::FindImage("Assembly - Game.dll"));
+    EXPECT_EQ(manager->AssemblyIndexOfImage(rt::FindImage("Assembly - Game.dll")), 3);
+    EXPECT_EQ(manager->AssemblyIndexOfImage(nullptr), -1);
+}
+
+TEST(ScriptingManager, MissingBuiltinsAreReportedAndStartUpGoesOn)
+{
+    EntryLog reports;
+    ScopedScriptingManager manager;
+    const BuiltinManagedTypes& builtins = manager->Builtins();
+    EXPECT_EQ(reports.Count("Unable to find type [OlvexEngine.dll]OlvexEngine.Camera"), 1);
+    EXPECT_EQ(reports.Count("Unable to find type [OlvexEngine.dll]OlvexEngine.SocialPlatforms.GameCenter.GcScoreData"),
+              1);
+    EXPECT_EQ(reports.Count("Unable to find method ExtractStackTrace in [OlvexEngine.dll]OlvexEngine.StackTraceUtility"),
+              1)
+        << "the method name comes first";
+    EXPECT_EQ(reports.Count("Unable to find type [OlvexEngine.dll]OlvexEngine.Vector2"), 0) << "optional: silent";
+    EXPECT_EQ(reports.Count("Script Class SerializePrivateVariables couldn't be found!"), 1);
+    EXPECT_EQ(reports.Count("FormerlySerializedAsAttribute"), 0);
+    EXPECT_EQ(builtins.camera, nullptr);
+    EXPECT_EQ(builtins.scriptBehaviour, rt::ClassOf<TestEngine::ScriptBehaviour>());
+    EXPECT_EQ(builtins.systemString, rt::String::StaticClass());
+    EXPECT_FALSE(builtins.moveNext.IsNull());
+    EXPECT_EQ(builtins.engineImage, rt::FindImage("OlvexEngine.dll"));
+    EXPECT_EQ(builtins.floatSingleArray, rt::ArrayClassOf(rt::ClassOf<float>()));
+    // Everything after the resolution still ran.
+    EXPECT_GT(manager->ClassIDTableSize(), kClassID_ScriptAssemblyManager);
+}
+
+TEST(ScriptingManager, ClassIDsMapToTheNearestManagedBase)
+{
+    EntryLog reports;
+    ScopedScriptingManager manager;
+    const ScriptClass behaviour = rt::ClassOf<TestEngine::Behaviour>();
+    struct Case
+    {
+        int classID;
+        ScriptClass expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {kClassID_Behaviour, behaviour, "its own"},
+        {kClassID_ScriptBehaviour, rt::ClassOf<TestEngine::ScriptBehaviour>(), "its own"},
+        {kClassID_Camera, behaviour, "no managed Camera: its base Behaviour"},
+        {kClassID_Transform, rt::ClassOf<TestEngine::Component>(), "Transform climbs to Component"},
+        {kClassID_GameObject, rt::ClassOf<OlvexEngine::Object>(), "the chain ends at Object"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(manager->ClassForClassID(c.classID), c.expected) << c.what;
+    EXPECT_EQ(manager->ClassIDForClass(behaviour), kClassID_Behaviour) << "Camera does not enter the reverse index";
+    EXPECT_EQ(manager->ClassIDForClass(rt::ClassOf<TestEngine::Component>()), kClassID_Component);
+    EXPECT_EQ(manager->ClassIDForClass(rt::String::StaticClass()), -1);
+}
+
+TEST(ScriptingManager, StoredFormRoundTripsNamesAndScripts)
+{
+    EntryLog reports;
+    ScopedScriptingManager manager({"OlvexEngine.dll", "Assembly - Game.dll"});
+    ScriptAsset* script = NewEngineObject<ScriptAsset>(2, kMemBaseObject);
+    manager->AddScript(script);
+    manager->AddScript(script);
+    ASSERT_EQ(manager->Scripts().size(), 1u) << "no duplicates";
+
+    dynamic_array<uint8_t> bytes = WriteDirect(manager.get());
+    ScriptAssemblyManager* copy = NewEngineObject<ScriptAssemblyManager>(2, kMemBaseObject);
+    ReadStreamed<DirectReadSerializer>(bytes, *copy);
+    EXPECT_EQ(copy->m_AssemblyNames, (std::vector<std::string>{"OlvexEngine.dll", "Assembly - Game.dll"}));
+    ASSERT_EQ(copy->Scripts().size(), 1u);
+    EXPECT_EQ(copy->Scripts()[0].GetInstanceID(), script->GetInstanceID());
+
+    TypeTree tree;
+    GenerateTypeTreeOf(*copy, "ScriptAssemblyManager", tree, 0);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 2);
+    ASSERT_FALSE(tree.Root().FindChildByPath("m_Scripts").IsNull());
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_Scripts").GetTypeName(), "set");
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_AssemblyNames").GetTypeName(), "vector");
+
+    // A deleted script drops out of the set on the next lookup.
+    script->m_ClassName = "Gone";
+    EXPECT_EQ(manager->FindScriptByClassName("Gone"), script);
+    DestroyObjectNow(script);
+    EXPECT_EQ(manager->FindScriptByClassName("Gone"), nullptr);
+    EXPECT_TRUE(manager->Scripts().empty());
+    DestroyObjectNow(copy);
+}
+} // namespace
