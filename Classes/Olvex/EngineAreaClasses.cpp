@@ -1,6 +1,7 @@
 #include "Classes/Olvex/EngineAreaClasses.h"
 
 #include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/EngineAPI/EngineApiClasses.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/RenderingClasses.h"
@@ -9,6 +10,7 @@
 void PublishEngineAreaClasses()
 {
     PublishScriptingClasses();
+    PublishEngineApiClasses();
     PublishRenderingClasses();
     PublishAudioClasses();
     PublishPhysicsClasses();

@@ -226,4 +226,10 @@ TEST(StartupProcess, CompleteDataStartsRunsFramesAndStopsCleanly)
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Initialize engine version: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
+    // "mainData" names the engine's image first: the scripting manager opened it and found the
+    // engine's Object there, and resolution went on past a type this player never defines.
+    EXPECT_EQ(run.output.find("Unable to find type [OlvexEngine.dll]OlvexEngine.Object\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Unable to find type [OlvexEngine.dll]OlvexEngine.CacheIndex\n"), std::string::npos)
+        << run.output;
 }
