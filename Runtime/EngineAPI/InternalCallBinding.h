@@ -47,3 +47,21 @@ void CallByRefSetter(InternalCallSlot& slot, Self* self, const V& value)
     V copy = value;
     slot.Get<void(Self*, V*)>()(self, &copy);
 }
+
+// The finalizer of a class that owns an engine-side object: the release runs first, the base
+// finalization always runs after it, and an exception the release raised is raised again once the
+// base finalization is done.
+template <class Release, class BaseFinalize>
+void FinalizeReleasing(Release release, BaseFinalize baseFinalize)
+{
+    try
+    {
+        release();
+    }
+    catch (...)
+    {
+        baseFinalize();
+        throw;
+    }
+    baseFinalize();
+}

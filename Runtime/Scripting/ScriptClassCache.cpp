@@ -4,6 +4,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/Hashes.h"
 
@@ -125,7 +126,7 @@ ScriptClassCache* ScriptClassCache::Build(ScriptClass klass, int, Object* holder
     if (ScriptClassCache* shared = FindAndRetain(key))
         return shared;
 
-    auto* built = new ScriptClassCache(klass, std::move(key));
+    auto* built = OLVEX_NEW(ScriptClassCache, kMemScriptManager)(klass, std::move(key));
     built->Fill(holder);
 
     // Another thread may have registered the same key meanwhile: its record wins and ours goes.
@@ -134,7 +135,7 @@ ScriptClassCache* ScriptClassCache::Build(ScriptClass klass, int, Object* holder
     if (ScriptClassCache* shared = FindLocked(registry, built->m_NameHash, built->m_Key))
     {
         shared->m_RefCount.fetch_add(1);
-        delete built;
+        OLVEX_DELETE(built, kMemScriptManager);
         return shared;
     }
     built->m_RefCount.fetch_add(1); // the registry's reference
@@ -157,7 +158,7 @@ void ScriptClassCache::Release(ScriptClassCache* cache)
     const int32_t left = cache->m_RefCount.fetch_sub(1) - 1;
     if (left <= 0)
     {
-        delete cache;
+        OLVEX_DELETE(cache, kMemScriptManager);
         return;
     }
     if (left > 1)
@@ -168,7 +169,7 @@ void ScriptClassCache::Release(ScriptClassCache* cache)
         if (it->second == cache)
         {
             registry.records.erase(it);
-            delete cache;
+            OLVEX_DELETE(cache, kMemScriptManager);
             return;
         }
 }

@@ -142,6 +142,31 @@ TEST_F(Binding, EngineExceptionsAreOlvexExceptions)
     }
 }
 
+TEST_F(Binding, AFinalizerRunsTheBaseFinalizationAfterAFailedRelease)
+{
+    for (bool releaseFails : {false, true})
+    {
+        std::vector<std::string> steps;
+        bool raisedAgain = false;
+        try
+        {
+            FinalizeReleasing(
+                [&] {
+                    steps.push_back("release");
+                    if (releaseFails)
+                        RaiseEngineException("release failed");
+                },
+                [&] { steps.push_back("base"); });
+        }
+        catch (const rt::ManagedThrow& thrown)
+        {
+            raisedAgain = thrown.as<OlvexEngine::OlvexException>() != nullptr;
+        }
+        EXPECT_EQ(steps, (std::vector<std::string>{"release", "base"}));
+        EXPECT_EQ(raisedAgain, releaseFails);
+    }
+}
+
 TEST_F(Binding, AMissingNameIsReportedAtStartAndRaisesWhenCalled)
 {
     static InternalCallSlot missing("Tests.Thing::NeverRegistered()");
