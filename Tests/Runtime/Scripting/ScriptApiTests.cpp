@@ -16,6 +16,14 @@ class Base : public rt::Object
     void BaseOnly() {}
     static void Stat() {}
 };
+// Asks the log hook for the trace of a report made from script code.
+struct HookCall
+{
+    int modeFlags;
+    std::string fullTrace;
+};
+HookCall* s_HookCall = nullptr;
+
 class Derived : public Base
 {
     OLX_CLASS(Derived, Base)
@@ -23,6 +31,13 @@ class Derived : public Base
     void Go(int32_t) {}
     void GoNone() {}
     static void Stat() {}
+    static void ReportFromScript()
+    {
+        std::string message = "from script", processed, file = "Game.cs";
+        int line = 12;
+        ExtractStackTraceForLog(&message, &processed, &s_HookCall->fullTrace, 0, &file, &line,
+                                s_HookCall->modeFlags, 0);
+    }
 };
 } // namespace ApiFixtures
 
@@ -39,6 +54,7 @@ OLX_REGISTER_NAMED(ApiFixtures::Derived, "ApiDerived", "ApiTests", "Assembly - G
     c.method("Go", &ApiFixtures::Derived::Go);
     c.method("Go", &ApiFixtures::Derived::GoNone);
     c.method("Stat", &ApiFixtures::Derived::Stat);
+    c.method("ReportFromScript", &ApiFixtures::Derived::ReportFromScript);
 }
 
 namespace
@@ -202,6 +218,28 @@ TEST(ScriptApiExceptions, RaisersGiveTheirClassesAndCutLongMessages)
     int value = 5;
     EXPECT_EQ(ScriptApi::CheckNotNull(&value), &value);
     EXPECT_EQ(ScriptApi::CheckNotNull(3), 3);
+}
+
+TEST(ScriptApiExceptions, LogHookTracesScriptFramesWithoutTheManagedHelper)
+{
+    ScriptMethod report = ScriptApi::FindMethod(rt::ClassOf<Derived>(), "ReportFromScript", 0);
+    ASSERT_FALSE(report.IsNull());
+    for (int flags : {1, 1 | 0x4000, 1 | 0x40000})
+    {
+        ApiFixtures::HookCall call{flags, std::string()};
+        ApiFixtures::s_HookCall = &call;
+        ScriptException* exception = nullptr;
+        ScriptApi::InvokeMethod(report, nullptr, nullptr, &exception, 0);
+        ApiFixtures::s_HookCall = nullptr;
+        ASSERT_EQ(exception, nullptr);
+        if (flags & 0x40000)
+        {
+            EXPECT_EQ(call.fullTrace, "") << "no stack trace asked for";
+            continue;
+        }
+        EXPECT_NE(call.fullTrace.find("ReportFromScript"), std::string::npos) << call.fullTrace;
+        EXPECT_EQ(call.fullTrace.find("[Game.cs line 12]") != std::string::npos, (flags & 0x4000) == 0) << call.fullTrace;
+    }
 }
 
 TEST(ScriptApiExceptions, ExceptionTextWithoutTheManagedHelper)

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ void EnsureScriptingEngine()
     if (s_Ready)
         return;
     s_Ready = true;
+    SetMainThreadId();
     rt::StartRuntime();
     RunStartupHooks();
     PublishScriptingClasses();
