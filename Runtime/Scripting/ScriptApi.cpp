@@ -632,13 +632,6 @@ void RaiseManagedException(const char* namespaze, const char* name, const char* 
     rt::ThrowFormatV(klass, format, args);
 }
 
-namespace
-{
-[[noreturn]] void RaiseInCore(const char* namespaze, const char* name, const char* format, va_list args)
-{
-    RaiseManagedException(namespaze, name, format, args);
-}
-} // namespace
 
 void RaiseEngineException(const char* format, ...)
 {
@@ -654,21 +647,21 @@ void RaiseNullReferenceException(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    RaiseInCore("System", "NullReferenceException", format, args);
+    RaiseManagedException("System", "NullReferenceException", format, args);
 }
 
 void RaiseArgumentException(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    RaiseInCore("System", "ArgumentException", format, args);
+    RaiseManagedException("System", "ArgumentException", format, args);
 }
 
 void RaiseSecurityException(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    RaiseInCore("System.Security", "SecurityException", format, args);
+    RaiseManagedException("System.Security", "SecurityException", format, args);
 }
 
 void RaiseNullReferenceForObject(const rt::Object*)

@@ -13,7 +13,6 @@
 // "m_AssemblyName", "m_IsEditorScript". Version 1 and older stored "m_AssemblyIdentifier", which a
 // converting read translates into the assembly name (and the engine's namespace).
 
-#include "Runtime/Persistence/ConvertingRead.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Startup/BuildSettings.h"
@@ -74,7 +73,7 @@ public:
             {
                 std::string identifier;
                 transfer.Transfer(identifier, "m_AssemblyIdentifier");
-                if (transfer.IsStoredVersionAtMost(1) && !identifier.empty())
+                if (!identifier.empty())
                     TranslateAssemblyIdentifier(identifier);
             }
         }
