@@ -152,6 +152,14 @@ GfxDeviceGLES::GfxDeviceGLES()
 GfxDeviceGLES::~GfxDeviceGLES()
 {
     ReleaseBaseResources();
+    for (auto& [id, record] : m_TextureRecords)
+    {
+        m_Api.DeleteTexture(&record->name);
+        if (NativeTextureFind(id) == record)
+            NativeTextureErase(id);
+        OLVEX_DELETE(record, kMemGfxDevice);
+    }
+    m_TextureRecords.clear();
     if (m_ContextMap != nullptr)
     {
         if (GetGraphicsCaps().gles.hasSamplerObjects)
@@ -557,11 +565,14 @@ GfxRect GfxDeviceGLES::ReadScissorRect() { return m_State.scissorRect; }
 
 GlesTextureRecord* GfxDeviceGLES::TextureRecord(TextureID id, int dimension, bool create)
 {
-    GlesTextureRecord* record = static_cast<GlesTextureRecord*>(NativeTextureFind(id));
+    // Objects adopted from outside share the map, so the device looks up only its own records.
+    std::unordered_map<TextureID, GlesTextureRecord*>::iterator found = m_TextureRecords.find(id);
+    GlesTextureRecord* record = found != m_TextureRecords.end() ? found->second : nullptr;
     if (record == nullptr && create)
     {
         record = OLVEX_NEW(GlesTextureRecord, kMemGfxDevice)(GlesTextureRecord{0, 0, 2});
         NativeTextureSet(id, record);
+        m_TextureRecords[id] = record;
     }
     if (record != nullptr && create && record->name == 0)
     {
@@ -676,11 +687,14 @@ void GfxDeviceGLES::UploadTexture3DLevels(TextureID id, const uint8_t*, size_t, 
 
 void GfxDeviceGLES::DropTexture(TextureID id)
 {
-    GlesTextureRecord* record = TextureRecord(id, 2, false);
-    if (record == nullptr)
+    std::unordered_map<TextureID, GlesTextureRecord*>::iterator found = m_TextureRecords.find(id);
+    if (found == m_TextureRecords.end())
         return;
+    GlesTextureRecord* record = found->second;
+    m_TextureRecords.erase(found);
     m_Api.DeleteTexture(&record->name);
-    NativeTextureErase(id);
+    if (NativeTextureFind(id) == record)
+        NativeTextureErase(id);
     OLVEX_DELETE(record, kMemGfxDevice);
 }
 

@@ -16,6 +16,8 @@
 #include "Runtime/Device/GLES/GlesStates.h"
 #include "Runtime/Device/GfxDevice.h"
 
+#include <unordered_map>
+
 struct GlesTextureRecord
 {
     uint32_t name;
@@ -182,6 +184,8 @@ private:
     RenderTargetSetup m_ActiveTargets = {};
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    // The texture records this device made, freed with it.
+    std::unordered_map<TextureID, GlesTextureRecord*> m_TextureRecords;
 };
 
 // Makes the backend factory create this device for the OpenGL ES kinds (8, 11, 17).

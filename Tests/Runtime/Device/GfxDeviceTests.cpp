@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -24,15 +25,26 @@ int ShellApi() { return s_ShellApi; }
 void BeforeDevice() { ++s_BeforeHookRuns; }
 } // namespace
 
-TEST(GfxDevice, TextureIdsStartAtElevenAndNeverRepeat)
+TEST(GfxDeviceDeathTest, TheFirstTextureIdOfAProcessIsEleven)
 {
-    // The first id of the process is 11, whichever device hands it out.
+    // A fresh process: no other test has taken an id yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RecordingGfxDevice device;
+            std::exit(static_cast<int>(device.NextTextureId()));
+        },
+        ::testing::ExitedWithCode(11), "");
+}
+
+TEST(GfxDevice, TextureIdsNeverRepeat)
+{
     RecordingGfxDevice device;
     const TextureID first = device.NextTextureId();
-    EXPECT_EQ(first, 11u);
-    EXPECT_EQ(device.NextTextureId(), 12u);
-    device.ReturnTextureId(12);
-    EXPECT_EQ(device.NextTextureId(), 13u);
+    EXPECT_GE(first, 11u);
+    EXPECT_EQ(device.NextTextureId(), first + 1);
+    device.ReturnTextureId(first + 1);
+    EXPECT_EQ(device.NextTextureId(), first + 2);
     const uint32_t computeId = device.NextComputeBufferId();
     EXPECT_EQ(device.NextComputeBufferId(), computeId + 1);
 }

@@ -360,3 +360,43 @@ TEST(GlesDevice, ResetStateAndTextureBindings)
     EXPECT_EQ(api.UnitTexture(0), 0u);
     EXPECT_EQ(api.UnitTexture(5), 0u);
 }
+
+TEST(GlesDevice, TextureRecordsAndSamplers)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    GlesApi& api = scope.Api();
+    const TextureID id = device.NextTextureId();
+    // Trilinear filtering without mipmaps samples linearly in both directions.
+    device.ApplySamplerSettings(id, 2, 2, 1, 1, 0.0f, false, 0);
+    GlesTextureRecord* record = device.TextureRecord(id, 2, false);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->name, 0u);
+    EXPECT_EQ(NativeTextureFind(id), record);
+    GLint minFilter = 0, magFilter = 0, wrap = 0;
+    GL_CALL(api, glGetTexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    GL_CALL(api, glGetTexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    GL_CALL(api, glGetTexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap);
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    EXPECT_EQ(magFilter, GL_LINEAR);
+    EXPECT_EQ(wrap, GL_CLAMP_TO_EDGE);
+
+    // Bound on unit 3 through the slot, then dropped: the unit lets go and the record is gone.
+    const TextureBindingRecord binding = {3, 0, id};
+    device.BindTextureUnit(0, 1, &binding);
+    EXPECT_EQ(api.UnitTexture(3), record->name);
+    device.DropTexture(id);
+    EXPECT_EQ(api.UnitTexture(3), 0u);
+    EXPECT_EQ(device.TextureRecord(id, 2, false), nullptr);
+    EXPECT_EQ(NativeTextureFind(id), nullptr);
+
+    // An unknown id binds texture 0; an outside object in the map is not taken for a record.
+    int outside = 0;
+    const TextureID other = device.NextTextureId();
+    device.AdoptOutsideTexture(other, &outside, 2);
+    const TextureBindingRecord unknown = {1, 0, other};
+    device.BindTextureUnit(0, 1, &unknown);
+    EXPECT_EQ(api.UnitTexture(1), 0u);
+    device.ReleaseOutsideTexture(other);
+}
