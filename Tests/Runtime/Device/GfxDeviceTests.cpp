@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace
 {
@@ -347,4 +348,51 @@ TEST(RenderStates, DefaultsAndInterning)
               depths.Intern(DepthDescription{1, kFuncLess}, makeDepth));
     EXPECT_NE(depths.Intern(DepthDescription{0, kFuncLess}, makeDepth),
               depths.Intern(DepthDescription{1, kFuncLess}, makeDepth));
+}
+
+namespace
+{
+// Keeps what the default channel buffers are filled with.
+class ChannelBufferDevice : public RecordingGfxDevice
+{
+public:
+    VertexBuffer* MakeVertexBuffer() override
+    {
+        RecordingGfxDeviceBase::MakeVertexBuffer();
+        return reinterpret_cast<VertexBuffer*>(&buffers[made++]);
+    }
+    void UpdateVertexBufferData(VertexBuffer* b, int usage, int flags, size_t size, const void* data,
+                                uint32_t uploadFlags) override
+    {
+        RecordingGfxDeviceBase::UpdateVertexBufferData(b, usage, flags, size, data, uploadFlags);
+        const uint32_t* words = static_cast<const uint32_t*>(data);
+        contents[b].assign(words, words + size / 4);
+    }
+    int buffers[2] = {};
+    int made = 0;
+    std::map<VertexBuffer*, std::vector<uint32_t>> contents;
+};
+} // namespace
+
+TEST(GfxDevice, DefaultChannelBuffersGrowToAPowerOfTwo)
+{
+    ChannelBufferDevice device;
+    uint32_t stride = 0;
+    VertexBuffer* normals = device.GetDefaultChannelBuffer(1, 3, &stride);
+    EXPECT_EQ(stride, 8u);
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(device.contents[normals],
+              (std::vector<uint32_t>{0x00FF0000, 0xFF, 0x00FF0000, 0xFF, 0x00FF0000, 0xFF, 0x00FF0000, 0xFF}));
+    device.calls.clear();
+    EXPECT_EQ(device.GetDefaultChannelBuffer(1, 4, &stride), normals);
+    EXPECT_EQ(device.CountOf("UpdateVertexBufferData"), 0u);
+    device.GetDefaultChannelBuffer(1, 9, &stride);
+    EXPECT_EQ(device.contents[normals].size(), 32u);
+
+    VertexBuffer* others = device.GetDefaultChannelBuffer(0, 0, &stride);
+    EXPECT_NE(others, normals);
+    EXPECT_EQ(device.contents[others], (std::vector<uint32_t>{0xFFFFFFFF, 0}));
+    device.calls.clear();
+    device.ReleaseBaseResources();
+    EXPECT_EQ(device.CountOf("DropVertexBuffer"), 2u);
 }

@@ -400,3 +400,65 @@ TEST(GlesDevice, TextureRecordsAndSamplers)
     EXPECT_EQ(api.UnitTexture(1), 0u);
     device.ReleaseOutsideTexture(other);
 }
+
+TEST(GlesDevice, ProgramLinkFailureUnbindsAndDeletes)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GlesApi& api = scope.Api();
+    uint32_t vertex = api.CreateShader(kGlesStageVertex, "#version 300 es\nout vec4 v;\nvoid main() { v = vec4(1.0); "
+                                                         "gl_Position = vec4(0.0); }\n");
+    uint32_t fragment = api.CreateShader(kGlesStageFragment, "#version 300 es\nprecision mediump float;\nin vec3 v;\n"
+                                                             "out vec4 c;\nvoid main() { c = vec4(v, 1.0); }\n");
+    ASSERT_TRUE(api.CheckShader(&vertex));
+    ASSERT_TRUE(api.CheckShader(&fragment));
+    uint32_t program = api.CreateProgram(vertex, 0, 0, 0, fragment);
+    api.LinkProgram(program);
+    api.UseProgram(program, false);
+    LogCapture capture;
+    EXPECT_FALSE(api.CheckProgram(&program));
+    EXPECT_EQ(program, static_cast<uint32_t>(-1));
+    EXPECT_NE(capture.All().find("-------- GLSL link error: "), std::string::npos) << capture.All();
+    EXPECT_EQ(api.CurrentProgram(), 0u);
+    EXPECT_EQ(api.GetInteger(GL_CURRENT_PROGRAM), 0);
+    api.DeleteShader(&vertex);
+    api.DeleteShader(&fragment);
+}
+
+TEST(GlesDevice, TargetsWithoutStorageWriteNoColourOrDepth)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    RenderSurfaceBase* color = device.MakeColorSurface(0, 16, 16, 1, 1, 2, 0, kSurfaceFlagNoStorage);
+    RenderSurfaceBase* depth = device.MakeDepthSurface(0, 16, 16, 1, 2, 2, kSurfaceFlagNoStorage);
+    RenderTargetSetup setup = {};
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    device.SetRenderTargets(setup);
+
+    ShimScope shims(scope.Api());
+    BlendDescription additive = DefaultBlendDescription();
+    additive.dstColor = kBlendOne;
+    device.ApplyBlendStateObject(device.MakeBlendStateObject(additive));
+    EXPECT_EQ(s_Calls.front(), "glColorMask 0 0 0 0");
+    s_Calls.clear();
+    device.ApplyDepthStateObject(device.MakeDepthStateObject(DepthDescription{1, kFuncLess}));
+    EXPECT_TRUE(s_Calls.empty());  // the standing no-depth object is already current
+
+    // Stencil: the same object and reference twice reach GL once.
+    StencilDescription stencil = DefaultStencilDescription();
+    stencil.enabled = 1;
+    StencilStateObject* object = device.MakeStencilStateObject(stencil);
+    device.ApplyStencilStateObject(object, 3);
+    const size_t afterFirst = s_Calls.size();
+    EXPECT_EQ(s_Calls.front(), "glEnable 2960");
+    device.ApplyStencilStateObject(object, 3);
+    EXPECT_EQ(s_Calls.size(), afterFirst);
+    EXPECT_EQ(scope.Api().GetInteger(GL_STENCIL_REF), 3);
+
+    device.SetRenderTargets(RenderTargetSetup{});
+    device.DropRenderSurface(color);
+    device.DropRenderSurface(depth);
+}
