@@ -37,7 +37,9 @@ TEST(ShellGraphics, DeviceForTheFirstApiOfTheBuildThatGivesOne)
         EXPECT_EQ(AppShellRenderingApi(), c.api);
         EXPECT_EQ(HasGfxDevice(), c.created);
         if (c.created)
+        {
             EXPECT_EQ(CurrentGfxDevice().GetRendererKind(), c.kind);
+        }
         EXPECT_EQ(capture.All().find("No graphics device"), std::string::npos);
         ShutdownGfxDevice();
     }

@@ -852,3 +852,295 @@ void GlesContextMap::DestroyAll(GlesApi& api)
     m_Current = m_Main = nullptr;
     m_CurrentHandle = m_MainHandle = 0;
 }
+
+// ---- framebuffer blits and bit depths ----
+
+void GlesApi::BlitFramebuffer(uint32_t source, int readBuffer, uint32_t destination, uint32_t intermediate,
+                              const GfxRect& s, const GfxRect& d, int kind)
+{
+    const GlesCaps& gles = Gles();
+    const bool scaled = s.width != d.width || s.height != d.height;
+    const uint32_t previousDraw = m_Framebuffers[0];
+    const uint32_t previousRead = m_Framebuffers[1];
+    BindFramebuffer(0, source);
+    const bool multisampled = GetInteger(GL_SAMPLE_BUFFERS) > 0;
+    const GLenum filter = scaled && multisampled && gles.hasMultisampleBlitScaled ? GL_SCALED_RESOLVE_FASTEST_EXT
+                          : scaled                                                ? GL_LINEAR
+                                                                                  : GL_NEAREST;
+    const bool twoPasses = scaled && multisampled && !gles.hasMultisampleBlitScaled;
+    const GLbitfield mask = GlesTranslationTables::BlitBits(kind);
+    const GLint currentReadBuffer = GetInteger(GL_READ_BUFFER);
+    BindFramebuffer(1, source);
+    if (readBuffer != 1)
+        GL_CALL(*this, glReadBuffer)(source == 0 ? GL_BACK : GlesTranslationTables::ReadBuffer(readBuffer));
+    const auto blit = [this, mask](const GfxRect& from, const GfxRect& to, GLenum how) {
+        GL_CALL(*this, glBlitFramebuffer)(from.x, from.y, from.x + from.width, from.y + from.height, to.x, to.y,
+                                          to.x + to.width, to.y + to.height, mask, how);
+    };
+    if (twoPasses)
+    {
+        BindFramebuffer(0, intermediate);
+        blit(s, s, GL_NEAREST);
+        BindFramebuffer(1, intermediate);
+        BindFramebuffer(0, destination);
+        blit(s, d, GL_LINEAR);
+    }
+    else
+    {
+        BindFramebuffer(0, destination);
+        blit(s, d, filter);
+    }
+    BindFramebuffer(1, previousRead);
+    if (readBuffer != 1)
+        GL_CALL(*this, glReadBuffer)(static_cast<GLenum>(currentReadBuffer));
+    BindFramebuffer(0, previousDraw);
+}
+
+void GlesApi::BlitFramebufferSimple(uint32_t source, int readBuffer, uint32_t destination, int width, int height,
+                                    int kind)
+{
+    if (!Gles().hasFramebufferBlit)
+        return;
+    const GfxRect rect = {0, 0, width, height};
+    BlitFramebuffer(source, readBuffer, destination, 0, rect, rect, kind);
+}
+
+GlesApi::FramebufferBits GlesApi::QueryFramebufferBits()
+{
+    const GlesCaps& gles = Gles();
+    FramebufferBits bits = {};
+    bits.red = GetInteger(GL_RED_BITS);
+    bits.green = GetInteger(GL_GREEN_BITS);
+    bits.blue = GetInteger(GL_BLUE_BITS);
+    bits.alpha = GetInteger(GL_ALPHA_BITS);
+    bits.depth = GetInteger(GL_DEPTH_BITS);
+    if (gles.hasPackedDepthStencil)
+        bits.stencil = GetInteger(GL_STENCIL_BITS);
+    if (gles.hasMultisampleFramebuffer)
+    {
+        bits.sampleBuffers = GetInteger(GL_SAMPLE_BUFFERS);
+        bits.samples = GetInteger(GL_SAMPLES);
+    }
+    if (gles.hasCoverageSample)
+    {
+        bits.coverageBuffers = GetInteger(GL_COVERAGE_BUFFERS_NV);
+        bits.coverageSamples = GetInteger(GL_COVERAGE_SAMPLES_NV);
+    }
+    return bits;
+}
+
+// ---- texture storage ----
+
+namespace
+{
+bool IsCompressedFormat(int format)
+{
+    return (format >= 10 && format <= 12) || (format >= 30 && format <= 36) || (format >= 41 && format <= 59);
+}
+
+// Bytes of one level of a compressed format: 4x4 blocks of 8 or 16 bytes, ASTC blocks of 16
+// bytes over their own footprint, PVRTC with its minimum sizes.
+size_t CompressedLevelSize(int format, int width, int height)
+{
+    if (format >= 30 && format <= 33)
+    {
+        const bool twoBits = format == 30 || format == 31;
+        const size_t w = static_cast<size_t>(width > (twoBits ? 16 : 8) ? width : (twoBits ? 16 : 8));
+        const size_t h = static_cast<size_t>(height > 8 ? height : 8);
+        return twoBits ? w * h / 4 : w * h / 2;
+    }
+    int block = 4;
+    if (format >= 48)
+    {
+        static const int kAstcBlocks[6] = {4, 5, 6, 8, 10, 12};
+        block = kAstcBlocks[(format - 48) % 6];
+    }
+    const size_t blocks = static_cast<size_t>((width + block - 1) / block) * static_cast<size_t>((height + block - 1) / block);
+    const bool eightBytes = format == 10 || format == 34 || format == 35 || format == 41 || format == 42 ||
+                            format == 45 || format == 46;
+    return blocks * (eightBytes ? 8 : 16);
+}
+} // namespace
+
+uint32_t GlesApi::CreateTexture(int dimension, int levels, int format, bool srgb, int width, int height, int depth,
+                                bool generateMips)
+{
+    const uint32_t name = GenTexture(dimension);
+    AllocateTextureStorage(name, dimension, levels, format, srgb, width, height, depth, generateMips);
+    return name;
+}
+
+void GlesApi::AllocateTextureStorage(uint32_t name, int dimension, int levels, int format, bool srgb, int width,
+                                     int height, int depth, bool generateMips)
+{
+    const GlesCaps& gles = Gles();
+    const GlesTextureFormatEntry& entry = Translation().TextureFormat(format);
+    const GLenum internal = srgb ? entry.srgbFormat : entry.linearFormat;
+    const GLenum target = Translation().TextureTarget(dimension);
+    const int unit = m_ActiveTextureUnit < 0 ? 0 : m_ActiveTextureUnit;
+    const uint32_t previous = m_UnitTextures[unit];
+    const int previousDimension = m_UnitDimensions[unit];
+    BindTexture(name, dimension);
+    if (gles.hasTextureStorage)
+    {
+        if (dimension == 3)
+            GL_CALL(*this, glTexStorage3D)(target, levels, internal, width, height, depth);
+        else
+            GL_CALL(*this, glTexStorage2D)(target, levels, internal, width, height);
+    }
+    else
+    {
+        for (int level = 0; level < levels; ++level)
+        {
+            const int w = width >> level > 1 ? width >> level : 1;
+            const int h = height >> level > 1 ? height >> level : 1;
+            const int d = depth >> level > 1 ? depth >> level : 1;
+            if (IsCompressedFormat(format))
+            {
+                // The entry-point table has no compressed volume call: compressed storage is 2D here.
+                if (dimension != 3)
+                    GL_CALL(*this, glCompressedTexImage2D)(target, level, internal, w, h, 0,
+                                                           static_cast<GLsizei>(CompressedLevelSize(format, w, h)),
+                                                           nullptr);
+            }
+            else if (dimension == 3)
+                GL_CALL(*this, glTexImage3D)(target, level, static_cast<GLint>(internal), w, h, d, 0,
+                                             entry.externalFormat, entry.externalType, nullptr);
+            else
+                GL_CALL(*this, glTexImage2D)(target, level, static_cast<GLint>(internal), w, h, 0,
+                                             entry.externalFormat, entry.externalType, nullptr);
+        }
+    }
+    GL_CALL(*this, glTexParameteri)(target, GL_TEXTURE_BASE_LEVEL, 0);
+    if (gles.hasMipMaxLevel)
+        GL_CALL(*this, glTexParameteri)(target, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    if (generateMips)
+        GL_CALL(*this, glGenerateMipmap)(target);
+    ApplySamplerParams(dimension, 0, 0, 0, levels > 1, 0.0f);
+    BindTexture(previous, previousDimension);
+}
+
+void GlesApi::SetTextureSwizzle(uint32_t name, int dimension, int swizzleSet)
+{
+    const GLenum target = Translation().TextureTarget(dimension);
+    BindTexture(name, dimension);
+    const uint32_t* sources = GlesTranslationTables::Swizzle(swizzleSet);
+    const GLenum channels[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A};
+    for (int i = 0; i < 4; ++i)
+        GL_CALL(*this, glTexParameteri)(target, channels[i], static_cast<GLint>(sources[i]));
+}
+
+void GlesApi::GenerateMipmap(uint32_t name, int dimension)
+{
+    const int unit = m_ActiveTextureUnit < 0 ? 0 : m_ActiveTextureUnit;
+    const uint32_t previous = m_UnitTextures[unit];
+    const int previousDimension = m_UnitDimensions[unit];
+    BindTexture(name, dimension);
+    GL_CALL(*this, glGenerateMipmap)(Translation().TextureTarget(dimension));
+    BindTexture(previous, previousDimension);
+}
+
+uint32_t GlesApi::CreateSampler(int filter, int wrap, int anisotropy)
+{
+    GLuint sampler = 0;
+    GL_CALL(*this, glGenSamplers)(1, &sampler);
+    const GLint wrapMode = static_cast<GLint>(GlesTranslationTables::Wrap(wrap));
+    GL_CALL(*this, glSamplerParameteri)(sampler, GL_TEXTURE_WRAP_S, wrapMode);
+    GL_CALL(*this, glSamplerParameteri)(sampler, GL_TEXTURE_WRAP_T, wrapMode);
+    if (Gles().has3DTextures)
+        GL_CALL(*this, glSamplerParameteri)(sampler, GL_TEXTURE_WRAP_R, wrapMode);
+    GL_CALL(*this, glSamplerParameteri)(sampler, GL_TEXTURE_MAG_FILTER,
+                                        static_cast<GLint>(GlesTranslationTables::MagFilter(filter)));
+    GL_CALL(*this, glSamplerParameteri)(sampler, GL_TEXTURE_MIN_FILTER,
+                                        static_cast<GLint>(GlesTranslationTables::MinFilter(filter == 2 ? 1 : filter, false)));
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (anisotropy >= 1 && caps.hasAnisoFilter)
+        GL_CALL(*this, glSamplerParameteri)(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                                            anisotropy < caps.maxAnisotropy ? anisotropy : caps.maxAnisotropy);
+    return sampler;
+}
+
+void GlesApi::DeleteSampler(uint32_t* name)
+{
+    if (*name == 0 || *name == static_cast<uint32_t>(-1))
+        return;
+    for (uint32_t& bound : m_UnitSamplers)
+        if (bound == *name)
+            bound = static_cast<uint32_t>(-1);
+    GL_CALL(*this, glDeleteSamplers)(1, name);
+    *name = static_cast<uint32_t>(-1);
+}
+
+// ---- more buffers ----
+
+void GlesApi::BindTransformFeedbackBufferBase(int index, uint32_t name)
+{
+    BindIndexedBuffer(kGlesBufferTransformFeedback, m_TransformFeedbackBuffers, 4, index, name);
+}
+
+void GlesApi::BindShaderStorageBufferBase(int index, uint32_t name)
+{
+    BindIndexedBuffer(kGlesBufferShaderStorage, m_ShaderStorageBuffers, 24, index, name);
+}
+
+void GlesApi::BindAtomicCounterBufferBase(int index, uint32_t name)
+{
+    BindIndexedBuffer(kGlesBufferAtomicCounter, m_AtomicCounterBuffers, 8, index, name);
+}
+
+void GlesApi::BindDrawIndirectBuffer(uint32_t name)
+{
+    if (m_CacheValid && m_Buffers[kGlesBufferDrawIndirect] == name)
+        return;
+    m_Buffers[kGlesBufferDrawIndirect] = name;
+    GL_CALL(*this, glBindBuffer)(GL_DRAW_INDIRECT_BUFFER, name);
+}
+
+void GlesApi::BufferData(uint32_t name, int kind, size_t size, const void* data, uint32_t usage)
+{
+    GL_CALL(*this, glBufferData)(BindBuffer(name, kind), static_cast<GLsizeiptr>(size), data, usage);
+}
+
+void GlesApi::BufferSubData(uint32_t name, int kind, size_t offset, size_t size, const void* data)
+{
+    GL_CALL(*this, glBufferSubData)(BindBuffer(name, kind), static_cast<GLintptr>(offset),
+                                    static_cast<GLsizeiptr>(size), data);
+}
+
+void* GlesApi::MapBufferRange(uint32_t name, int kind, size_t offset, size_t size, uint32_t access)
+{
+    return GL_CALL(*this, glMapBufferRange)(BindBuffer(name, kind), static_cast<GLintptr>(offset),
+                                            static_cast<GLsizeiptr>(size), access);
+}
+
+void GlesApi::UnmapBuffer(uint32_t name, int kind)
+{
+    GL_CALL(*this, glUnmapBuffer)(BindBuffer(name, kind));
+}
+
+void GlesApi::FlushMappedBufferRange(uint32_t name, int kind, size_t offset, size_t size)
+{
+    GL_CALL(*this, glFlushMappedBufferRange)(BindBuffer(name, kind), static_cast<GLintptr>(offset),
+                                             static_cast<GLsizeiptr>(size));
+}
+
+void GlesApi::CopyBufferSubData(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
+                                size_t size)
+{
+    BindBuffer(destination, kGlesBufferCopyWrite);
+    if (!m_CacheValid || m_Buffers[kGlesBufferCopyRead] != source)
+    {
+        m_Buffers[kGlesBufferCopyRead] = source;
+        GL_CALL(*this, glBindBuffer)(GL_COPY_READ_BUFFER, source);
+    }
+    GL_CALL(*this, glCopyBufferSubData)(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(sourceOffset),
+                                        static_cast<GLintptr>(destinationOffset), static_cast<GLsizeiptr>(size));
+}
+
+void GlesApi::SetPatchVertices(int count)
+{
+    if (m_CacheValid && m_PatchVertices == count)
+        return;
+    m_PatchVertices = count;
+    GL_CALL(*this, glPatchParameteri)(GL_PATCH_VERTICES, count);
+}

@@ -14,6 +14,8 @@
 #include "Runtime/Device/GLES/GlesTranslation.h"
 #include "Runtime/Device/GLES/GlesTypes.h"
 
+#include "Runtime/Device/GfxDeviceTypes.h"
+
 #include <cstdint>
 #include <string>
 
@@ -80,6 +82,17 @@ public:
     void SetDrawBuffers(int count, const uint32_t* buffers);
     uint32_t CreateRenderbuffer(int samples, uint32_t internalFormat, int width, int height);
     void DeleteRenderbuffer(uint32_t* name);
+    // Blit kinds: 0 colour, 1 depth, 2 stencil, 3 depth and stencil. A scaled resolve of a
+    // multisampled source without the scaled-resolve capability goes through `intermediate`.
+    void BlitFramebuffer(uint32_t source, int readBuffer, uint32_t destination, uint32_t intermediate,
+                         const GfxRect& sourceRect, const GfxRect& destinationRect, int kind);
+    void BlitFramebufferSimple(uint32_t source, int readBuffer, uint32_t destination, int width, int height, int kind);
+    // Red, green, blue, alpha, depth, stencil, sample buffers, samples, coverage buffers and samples.
+    struct FramebufferBits
+    {
+        int32_t red, green, blue, alpha, depth, stencil, sampleBuffers, samples, coverageBuffers, coverageSamples;
+    };
+    FramebufferBits QueryFramebufferBits();
 
     // ---- draws and clears ----
     void DrawArrays(int topology, int first, int count, int instances);
@@ -111,6 +124,14 @@ public:
     uint32_t GenTexture(int dimension);
     void DeleteTexture(uint32_t* name);
     void ApplySamplerParams(int dimension, int filter, int wrap, int anisotropy, bool hasMips, float mipBias);
+    uint32_t CreateTexture(int dimension, int levels, int format, bool srgb, int width, int height, int depth,
+                           bool generateMips);
+    void AllocateTextureStorage(uint32_t name, int dimension, int levels, int format, bool srgb, int width,
+                                int height, int depth, bool generateMips);
+    void SetTextureSwizzle(uint32_t name, int dimension, int swizzleSet);
+    void GenerateMipmap(uint32_t name, int dimension);
+    uint32_t CreateSampler(int filter, int wrap, int anisotropy);
+    void DeleteSampler(uint32_t* name);
     void BindSampler(int unit, uint32_t name);
     int ActiveUnit() const { return m_ActiveTextureUnit; }
     uint32_t UnitTexture(int unit) const { return m_UnitTextures[unit]; }
@@ -119,7 +140,19 @@ public:
     uint32_t BindBuffer(uint32_t name, int kind);
     void BindElementArrayBuffer(uint32_t name);
     void BindUniformBufferBase(int index, uint32_t name);
+    void BindTransformFeedbackBufferBase(int index, uint32_t name);
+    void BindShaderStorageBufferBase(int index, uint32_t name);
+    void BindAtomicCounterBufferBase(int index, uint32_t name);
+    void BindDrawIndirectBuffer(uint32_t name);
     uint32_t CreateBuffer(int kind, size_t size, const void* data, uint32_t usage);
+    void BufferData(uint32_t name, int kind, size_t size, const void* data, uint32_t usage);
+    void BufferSubData(uint32_t name, int kind, size_t offset, size_t size, const void* data);
+    void* MapBufferRange(uint32_t name, int kind, size_t offset, size_t size, uint32_t access);
+    void UnmapBuffer(uint32_t name, int kind);
+    void FlushMappedBufferRange(uint32_t name, int kind, size_t offset, size_t size);
+    void CopyBufferSubData(uint32_t source, uint32_t destination, size_t sourceOffset, size_t destinationOffset,
+                           size_t size);
+    void SetPatchVertices(int count);
     void DeleteBuffer(uint32_t* name);
     uint32_t GenVertexArray();
     void BindVertexArray(uint32_t name);

@@ -76,7 +76,9 @@ TEST(GfxDevice, CreationMapsTheShellApiToADirectBackend)
         EXPECT_EQ(GetGfxThreadingMode(), 0);
         EXPECT_TRUE(NativeTextureMapExists());
         if (c.created)
+        {
             EXPECT_EQ(&RealGfxDevice(), &CurrentGfxDevice());
+        }
         EXPECT_EQ(capture.All().find("creating device client"), std::string::npos);
         ShutdownGfxDevice();
     }

@@ -36,7 +36,9 @@ TEST(GlesDevice, CreationFollowsTheShellApi)
         EXPECT_EQ(scope.Device().GetRendererKind(), c.kind);
         EXPECT_TRUE(scope.Device().IsThreadable());
         if (c.line != nullptr)
+        {
             EXPECT_NE(scope.log.find(c.line), std::string::npos) << scope.log;
+        }
         // The first context record is both current and main, under the handle 1.
         EXPECT_EQ(scope.Device().ContextMap()->Size(), 1u);
         EXPECT_EQ(scope.Device().ContextMap()->Current(), scope.Device().ContextMap()->Main());
@@ -461,4 +463,121 @@ TEST(GlesDevice, TargetsWithoutStorageWriteNoColourOrDepth)
     device.SetRenderTargets(RenderTargetSetup{});
     device.DropRenderSurface(color);
     device.DropRenderSurface(depth);
+}
+
+TEST(GlesDevice, BuffersLeaveEveryBindingBeforeDeletion)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GlesApi& api = scope.Api();
+    const uint8_t bytes[64] = {1, 2, 3};
+    uint32_t buffer = api.CreateBuffer(kGlesBufferUniform, sizeof(bytes), bytes, GL_STATIC_DRAW);
+    uint32_t copy = api.CreateBuffer(kGlesBufferArray, sizeof(bytes), nullptr, GL_STATIC_DRAW);
+    api.CopyBufferSubData(buffer, copy, 0, 16, 8);
+    uint8_t* mapped = static_cast<uint8_t*>(api.MapBufferRange(copy, kGlesBufferArray, 16, 8, GL_MAP_READ_BIT));
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(mapped[0], 1);
+    EXPECT_EQ(mapped[2], 3);
+    api.UnmapBuffer(copy, kGlesBufferArray);
+
+    ShimScope shims(api);
+    api.BindUniformBufferBase(0, buffer);
+    api.BindUniformBufferBase(3, buffer);
+    api.BindUniformBufferBase(3, buffer);
+    EXPECT_EQ(s_Calls.size(), 2u);
+    s_Calls.clear();
+    const uint32_t name = buffer;
+    api.DeleteBuffer(&buffer);
+    EXPECT_EQ(buffer, static_cast<uint32_t>(-1));
+    const std::string base = std::to_string(GL_UNIFORM_BUFFER);
+    ASSERT_GE(s_Calls.size(), 3u);
+    EXPECT_EQ(s_Calls[s_Calls.size() - 3], "glBindBufferBase " + base + " 0 0");
+    EXPECT_EQ(s_Calls[s_Calls.size() - 2], "glBindBufferBase " + base + " 3 0");
+    EXPECT_EQ(s_Calls.back(), "glDeleteBuffers 1");
+    // A recycled name binds again.
+    s_Calls.clear();
+    api.BindUniformBufferBase(0, name);
+    EXPECT_EQ(s_Calls.size(), 1u);
+    api.BindUniformBufferBase(0, 0);
+    api.DeleteBuffer(&copy);
+}
+
+TEST(GlesDevice, BlitsPickTheirFilter)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GlesApi& api = scope.Api();
+    ShimScope shims(api);
+    const std::string nearest = std::to_string(GL_NEAREST), linear = std::to_string(GL_LINEAR);
+    api.BlitFramebuffer(0, 1, 0, 0, GfxRect{0, 0, 8, 8}, GfxRect{0, 0, 8, 8}, 0);
+    ASSERT_EQ(s_Calls.size(), 1u);
+    EXPECT_EQ(s_Calls[0], "glBlitFramebuffer 0 0 8 8 0 0 8 8 " + std::to_string(GL_COLOR_BUFFER_BIT) + " " + nearest);
+    s_Calls.clear();
+    api.BlitFramebuffer(0, 1, 0, 0, GfxRect{2, 2, 8, 8}, GfxRect{0, 0, 16, 16}, 3);
+    ASSERT_EQ(s_Calls.size(), 1u);
+    EXPECT_EQ(s_Calls[0], "glBlitFramebuffer 2 2 10 10 0 0 16 16 " +
+                              std::to_string(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) + " " + linear);
+    EXPECT_EQ(api.GetFramebufferBinding(0), 0u);
+    const GlesApi::FramebufferBits bits = api.QueryFramebufferBits();
+    EXPECT_EQ(bits.red, 8);
+    EXPECT_EQ(bits.depth, 24);
+    EXPECT_EQ(bits.stencil, 8);
+}
+
+TEST(GlesDevice, TextureStorageAndSamplers)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GlesApi& api = scope.Api();
+    api.BindTextureOnUnit(0, 0, 2);
+    uint32_t texture = api.CreateTexture(2, 3, kTexFormatRGBA32, false, 16, 8, 1, false);
+    EXPECT_EQ(api.UnitTexture(0), 0u);  // the unit's binding comes back
+    api.BindTextureOnUnit(0, texture, 2);
+    GLint immutable = 0, maxLevel = 0, minFilter = 0;
+    GL_CALL(api, glGetTexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
+    GL_CALL(api, glGetTexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    GL_CALL(api, glGetTexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(immutable, GL_TRUE);
+    EXPECT_EQ(maxLevel, 2);
+    EXPECT_EQ(minFilter, GL_NEAREST_MIPMAP_NEAREST);
+    api.SetTextureSwizzle(texture, 2, 8);
+    GLint swizzleR = 0;
+    GL_CALL(api, glGetTexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, &swizzleR);
+    EXPECT_EQ(swizzleR, GL_ALPHA);
+    api.DeleteTexture(&texture);
+
+    uint32_t sampler = api.CreateSampler(2, 0, 1);
+    GLint samplerMin = 0;
+    glGetSamplerParameteriv(sampler, GL_TEXTURE_MIN_FILTER, &samplerMin);  // the test reads GL directly
+    EXPECT_EQ(samplerMin, GL_LINEAR);
+    api.BindSampler(4, sampler);
+    api.DeleteSampler(&sampler);
+    EXPECT_EQ(sampler, static_cast<uint32_t>(-1));
+}
+
+TEST(GlesDevice, ContextRecordsKeepTheirVertexArrays)
+{
+    DeviceScope scope(3, 4);  // ES 3.1: contexts keep a vertex array object
+    ASSERT_TRUE(scope.created);
+    ASSERT_TRUE(GetGraphicsCaps().gles.useVertexArrayObjects);
+    GfxDeviceGLES& device = scope.Device();
+    GlesContextMap& map = *device.ContextMap();
+    GlesContextRecord* main = map.Main();
+    ASSERT_NE(main, nullptr);
+    EXPECT_NE(main->vertexArray, 0u);
+
+    ShimScope shims(scope.Api());
+    device.RestoreDeviceDefaults(7);
+    EXPECT_EQ(map.Size(), 2u);
+    EXPECT_NE(map.Current(), main);
+    EXPECT_EQ(std::count(s_Calls.begin(), s_Calls.end(), "glGenVertexArrays 1"), 1);
+    device.RestoreDeviceDefaults(1);
+    EXPECT_EQ(map.Current(), main);
+    s_Calls.clear();
+    device.RestoreDeviceDefaults(7);
+    EXPECT_EQ(map.Size(), 2u);
+    EXPECT_EQ(std::count(s_Calls.begin(), s_Calls.end(), "glGenVertexArrays 1"), 0);
+    // The defaults were applied again all the same.
+    EXPECT_NE(std::find(s_Calls.begin(), s_Calls.end(), "glDepthFunc " + std::to_string(GL_NEVER)), s_Calls.end());
+    device.RestoreDeviceDefaults(1);
 }

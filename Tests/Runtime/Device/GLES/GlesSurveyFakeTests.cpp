@@ -151,7 +151,9 @@ TEST(GlesSurveyFake, FamiliesAndClampedEsTwo)
         if (f != kTexFormatARGB4444 && f != kTexFormatARGB32 && f != kTexFormatARGBFloat && f != kTexFormatBGR24 &&
             f != kTexFormatR16 && (f < kTexFormatDXT1 || f > kTexFormatDXT5) && f != kTexFormatBGRA32 &&
             (f < kTexFormatRHalf || f > kTexFormatRGBAFloat))
+        {
             EXPECT_TRUE(caps.supportsTextureFormat[f]) << f;
+        }
 }
 
 TEST(GlesSurveyFake, EmptyExtensionStringIsReported)

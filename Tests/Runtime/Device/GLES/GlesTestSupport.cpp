@@ -35,6 +35,12 @@ OLVEX_SHIM(glActiveTexture, (GLenum a), (a), a - GL_TEXTURE0)
 OLVEX_SHIM(glDeleteTextures, (GLsizei a, const GLuint* b), (a, b), a)
 OLVEX_SHIM(glBindBuffer, (GLenum a, GLuint b), (a, b), a, b)
 OLVEX_SHIM(glFrontFace, (GLenum a), (a), a)
+OLVEX_SHIM(glBindBufferBase, (GLenum a, GLuint b, GLuint c), (a, b, c), a, b, c)
+OLVEX_SHIM(glDeleteBuffers, (GLsizei a, const GLuint* b), (a, b), a)
+OLVEX_SHIM(glBlitFramebuffer,
+           (GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h, GLbitfield mask, GLenum filter),
+           (a, b, c, d, e, f, g, h, mask, filter), a, b, c, d, e, f, g, h, mask, filter)
+OLVEX_SHIM(glGenVertexArrays, (GLsizei a, GLuint* b), (a, b), a)
 #undef OLVEX_SHIM
 
 struct Shim
@@ -58,6 +64,10 @@ const Shim kShims[] = {
     {kGles_glDeleteTextures, reinterpret_cast<void*>(&Shim_glDeleteTextures)},
     {kGles_glBindBuffer, reinterpret_cast<void*>(&Shim_glBindBuffer)},
     {kGles_glFrontFace, reinterpret_cast<void*>(&Shim_glFrontFace)},
+    {kGles_glBindBufferBase, reinterpret_cast<void*>(&Shim_glBindBufferBase)},
+    {kGles_glDeleteBuffers, reinterpret_cast<void*>(&Shim_glDeleteBuffers)},
+    {kGles_glBlitFramebuffer, reinterpret_cast<void*>(&Shim_glBlitFramebuffer)},
+    {kGles_glGenVertexArrays, reinterpret_cast<void*>(&Shim_glGenVertexArrays)},
 };
 } // namespace
 
