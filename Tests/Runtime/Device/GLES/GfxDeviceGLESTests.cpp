@@ -581,3 +581,38 @@ TEST(GlesDevice, ContextRecordsKeepTheirVertexArrays)
     EXPECT_NE(std::find(s_Calls.begin(), s_Calls.end(), "glDepthFunc " + std::to_string(GL_NEVER)), s_Calls.end());
     device.RestoreDeviceDefaults(1);
 }
+
+TEST(GlesDevice, DrawsFollowTheCapabilities)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GlesApi& api = scope.Api();
+    GlesCaps& gles = GetGraphicsCaps().gles;
+    ShimScope shims(api);
+    const std::string triangles = std::to_string(GL_TRIANGLES), shorts = std::to_string(GL_UNSIGNED_SHORT);
+    struct Case
+    {
+        bool baseVertexSupported;
+        int baseVertex, instances;
+        std::string call;
+    };
+    const Case cases[] = {
+        {true, 5, 1, "glDrawElementsBaseVertex " + triangles + " 6 " + shorts + " 12 5"},
+        // Without base-vertex draws the base vertex is ignored: the draw starts at vertex 0.
+        {false, 5, 1, "glDrawElements " + triangles + " 6 " + shorts + " 12"},
+        {true, 0, 1, "glDrawElements " + triangles + " 6 " + shorts + " 12"},
+    };
+    for (const Case& c : cases)
+    {
+        gles.hasBaseVertex = c.baseVertexSupported;
+        s_Calls.clear();
+        api.DrawElements(kTopologyTriangles, 12, 6, c.baseVertex, c.instances);
+        EXPECT_EQ(s_Calls, std::vector<std::string>{c.call});
+    }
+    gles.hasBaseVertex = true;
+    s_Calls.clear();
+    api.DrawArrays(kTopologyLineStrip, 2, 4, 3);
+    api.DrawArrays(kTopologyPoints, 0, 1, 1);
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"glDrawArraysInstanced " + std::to_string(GL_LINE_STRIP) + " 2 4 3",
+                                                 "glDrawArrays " + std::to_string(GL_POINTS) + " 0 1"}));
+}

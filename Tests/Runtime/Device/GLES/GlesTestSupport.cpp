@@ -41,6 +41,16 @@ OLVEX_SHIM(glBlitFramebuffer,
            (GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h, GLbitfield mask, GLenum filter),
            (a, b, c, d, e, f, g, h, mask, filter), a, b, c, d, e, f, g, h, mask, filter)
 OLVEX_SHIM(glGenVertexArrays, (GLsizei a, GLuint* b), (a, b), a)
+// Draws are recorded only: without bound buffers the driver would read the offsets as pointers.
+#define OLVEX_RECORD_ONLY(name, Params, ...) \
+    void Shim_##name Params { s_Calls.push_back(Join(#name, ##__VA_ARGS__)); }
+OLVEX_RECORD_ONLY(glDrawArrays, (GLenum a, GLint b, GLsizei c), a, b, c)
+OLVEX_RECORD_ONLY(glDrawArraysInstanced, (GLenum a, GLint b, GLsizei c, GLsizei d), a, b, c, d)
+OLVEX_RECORD_ONLY(glDrawElements, (GLenum a, GLsizei b, GLenum c, const void* d), a, b, c,
+                  reinterpret_cast<uintptr_t>(d))
+OLVEX_RECORD_ONLY(glDrawElementsBaseVertex, (GLenum a, GLsizei b, GLenum c, const void* d, GLint e), a, b, c,
+                  reinterpret_cast<uintptr_t>(d), e)
+#undef OLVEX_RECORD_ONLY
 #undef OLVEX_SHIM
 
 struct Shim
@@ -68,6 +78,10 @@ const Shim kShims[] = {
     {kGles_glDeleteBuffers, reinterpret_cast<void*>(&Shim_glDeleteBuffers)},
     {kGles_glBlitFramebuffer, reinterpret_cast<void*>(&Shim_glBlitFramebuffer)},
     {kGles_glGenVertexArrays, reinterpret_cast<void*>(&Shim_glGenVertexArrays)},
+    {kGles_glDrawArrays, reinterpret_cast<void*>(&Shim_glDrawArrays)},
+    {kGles_glDrawArraysInstanced, reinterpret_cast<void*>(&Shim_glDrawArraysInstanced)},
+    {kGles_glDrawElements, reinterpret_cast<void*>(&Shim_glDrawElements)},
+    {kGles_glDrawElementsBaseVertex, reinterpret_cast<void*>(&Shim_glDrawElementsBaseVertex)},
 };
 } // namespace
 
