@@ -5,6 +5,8 @@
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEvents.h"
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GfxPlayerLoopDevice.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -28,27 +30,6 @@ bool s_CommandLineParsed = false;
 AssetCatalogFileSystemHandler* s_AssetCatalog = nullptr;
 int s_RenderingApi = kRenderingApiNone;
 AppShellCallbacks s_Callbacks = {};
-
-// The device the frame drives until a rendering device exists: always usable, draws nothing,
-// and hands each finished frame's statistics to the shell's present callback.
-class ShellPresentDevice : public PlayerLoopDevice
-{
-public:
-    bool IsUsable() override { return true; }
-    bool TryRecover() override { return true; }
-    bool IsInsideFrame() override { return m_InsideFrame; }
-    void BeginFrame() override { m_InsideFrame = true; }
-    void EndFrame() override { m_InsideFrame = false; }
-    void PresentFrame(const OlvexFrameStats& stats) override
-    {
-        if (s_Callbacks.present != nullptr)
-            s_Callbacks.present(&stats);
-    }
-
-private:
-    bool m_InsideFrame = false;
-};
-ShellPresentDevice s_PresentDevice;
 
 [[noreturn]] void FailStartup(const char* reason)
 {
@@ -118,7 +99,7 @@ void AppShellInitGraphics()
 {
     if (s_Callbacks.createGraphicsDevice == nullptr || !s_Callbacks.createGraphicsDevice(s_RenderingApi))
         FailStartup("gfx device intialization failed");
-    GetPlayerLoopServices().device = &s_PresentDevice;
+    InstallGfxDeviceFrameHooks(s_Callbacks.present);
     if (s_Callbacks.graphicsInitialized != nullptr)
         s_Callbacks.graphicsInitialized();
     if (!PlayerInitEngineGraphics())
@@ -156,6 +137,8 @@ void AppShellCleanup()
         s_AssetCatalog = nullptr;
     }
     StopPlayer(true);
+    RemoveGfxDeviceFrameHooks();
+    ShutdownGfxDevice();
     if (s_CommandLineParsed)
     {
         RunShutdownHooks();

@@ -3,24 +3,37 @@
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/OlvexAppController.h"
+#include "Runtime/Device/GLES/GfxDeviceGLES.h"
+#include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/RenderingApiSelection.h"
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/PlayerLoop.h"
 
-namespace
+bool ShellCreateGraphicsDevice(int)
 {
-// No rendering device exists yet: the engine's own device that draws nothing runs the frames.
-bool CreateHeadlessGraphicsDevice(int)
-{
-    ConsolePrintf("No graphics device in this build: frames run without rendering\n");
-    return true;
+    // The build's rendering APIs in order: Metal is never found on this platform, each OpenGL ES
+    // API is tried on EGL until one gives a device.
+    int apis[8] = {};
+    const int count = AppShellSelectRenderingApi(8, apis);
+    RegisterGlesDeviceFactory();
+    SetShellRenderingApiQuery(&AppShellRenderingApi);
+    for (int i = 0; i < count; ++i)
+    {
+        if (apis[i] == kRenderingApiMetal)
+            continue;
+        AppShellSetRenderingApi(apis[i]);
+        if (InitializeGfxDevice())
+            return true;
+    }
+    AppShellSetRenderingApi(kRenderingApiNone);
+    return false;
 }
-} // namespace
 
 EngineEntryShellEngine::EngineEntryShellEngine()
 {
     AppShellCallbacks callbacks = {};
-    callbacks.createGraphicsDevice = &CreateHeadlessGraphicsDevice;
+    callbacks.createGraphicsDevice = &ShellCreateGraphicsDevice;
     callbacks.graphicsInitialized = &ShellNotifyGfxInited;
     callbacks.framerateChanged = &ShellNotifyFramerateChange;
     callbacks.present = &ShellNotifyPresent;

@@ -3,12 +3,16 @@
 // (Classes/Olvex/EngineEntry.h), and the controller's callbacks (graphics up, present, frame-rate
 // change) given to the engine; the player settings and target frame rate read from the engine.
 //
-// There is no graphics device yet: graphics start without one (said once on the console) and
-// the engine's device that draws nothing runs the frames.
+// Graphics start with the OpenGL ES device on EGL, for the first of the build's rendering APIs
+// that gives one (ShellCreateGraphicsDevice); Metal is never found on this platform.
 //
 // Main thread only.
 
 #include "Classes/Olvex/ShellEngine.h"
+
+// The controller's device creation: selects the rendering API and creates the device; false
+// when no API of the build gives one.
+bool ShellCreateGraphicsDevice(int renderingApi);
 
 class EngineEntryShellEngine final : public ShellEngine
 {

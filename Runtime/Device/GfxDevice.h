@@ -1,20 +1,23 @@
 #pragma once
-// GfxDevice: the least of the graphics device that code outside the renderer drives:
-// frames, readiness, the renderer code, the per-frame dynamic vertex buffer and the
-// camera, object and projection matrices. The real back ends implement it; until then
-// tests use a recording device.
+// GfxDevice: the one interface every rendering subsystem reaches the GPU through, and the state
+// all implementations share (built-in parameter values, statistics, render flags, buffer lists,
+// id counters). The slots, in order, are the table of GfxDeviceSlots.h.
 //
-// Threads: main thread only. Failures: GetChunk answers false when no space can be
-// had; nothing else fails.
+// Exactly one device is current for the process (CurrentGfxDevice). InitializeGfxDevice creates
+// it once at player start, directly on the main thread: no command-stream client and no render
+// thread exist in this system, so RealGfxDevice is the current device.
+//
+// Threads: main thread, except the texture and compute-buffer id counters (atomic).
+// Failures: device creation answers false and leaves no device; base defaults never fail.
 
+#include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Device/GfxDeviceSlots.h"
+#include "Runtime/Device/GfxDeviceTypes.h"
+#include "Runtime/Device/RenderStates.h"
 #include "Runtime/Services/Math/Matrix.h"
 
 #include <cstdint>
-
-class VertexDeclaration;
-
-// A renderer code that draws nothing.
-constexpr int kGfxRendererNull = 4;
+#include <string>
 
 struct DynamicVBOChunk
 {
@@ -26,6 +29,7 @@ struct DynamicVBOChunk
     int primitiveMode = 0;
 };
 
+// The device's per-frame vertex buffer for generated geometry.
 class DynamicVBO
 {
 public:
@@ -35,69 +39,190 @@ public:
                           DynamicVBOChunk* out) = 0;
     // Commits the counts actually written.
     virtual void ReleaseChunk(DynamicVBOChunk* chunk, uint32_t actualVertices, uint32_t actualIndices) = 0;
-    // Draws the last released chunk with the current state; channelMask is what the
-    // applied pass reads.
+    // Draws the last released chunk with the current state; channelMask is what the applied pass reads.
     virtual void DrawChunk(DynamicVBOChunk* chunk, uint32_t channelMask, VertexDeclaration* declaration) = 0;
+    // The frame ended: space written before may be reused.
+    virtual void NextFrame() {}
+};
+
+// The per-draw matrix record of a program (and the device's default table).
+struct PerDrawMatrixRecord
+{
+    int32_t location;
+    uint16_t rows, columns;
+    int32_t blockInfo;
+};
+static_assert(sizeof(PerDrawMatrixRecord) == 12);
+
+// Link of the intrusive lists of live buffers kept by the device.
+struct GfxBufferLink
+{
+    GfxBufferLink* previous = nullptr;
+    GfxBufferLink* next = nullptr;
 };
 
 class GfxDevice
 {
 public:
-    virtual ~GfxDevice() = default;
+    virtual ~GfxDevice();
+    OLVEX_GFX_DEVICE_SLOTS(OLVEX_GFX_DECLARE_SLOT)
 
+    // Fields the render loops reach without a slot.
     bool IsInsideFrame() const { return m_InsideFrame; }
-    int GetRenderer() const { return m_Renderer; }
+    bool IsRecording() const { return m_Recording; }
+    bool IsThreadable() const { return m_Threadable; }
+    bool IsProjectionFlipped() const { return m_ProjectionFlipped; }
+    int GetStencilReferenceBits() const { return m_StencilReferenceBits; }
+    int GetRendererKind() const { return m_RendererKind; }
+    int GetCullOverride() const { return m_CullOverride; }
+    bool GetInvertedWinding() const { return m_InvertedWinding; }
+    int GetDeviceModeValue() const { return m_DeviceModeValue; }
+    float ExtraDepthBias() const { return m_ExtraDepthBias; }
+    float ExtraSlopeScaledDepthBias() const { return m_ExtraSlopeDepthBias; }
+    void* ActiveRenderTexture(int index) const { return m_ActiveRenderTextures[index]; }
+    void SetActiveRenderTexture(int index, void* texture) { m_ActiveRenderTextures[index] = texture; }
 
-    virtual void BeginFrame() { m_InsideFrame = true; }
-    virtual void EndFrame() { m_InsideFrame = false; }
-    virtual bool IsDeviceReady() const = 0;
-    virtual DynamicVBO& AcquireDynamicVBO() = 0;
+    BuiltinParamValues& GetBuiltinParamValues() { return m_BuiltinValues; }
+    GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    const GfxDeviceStats& GetPublishedStats() const { return m_PublishedStats; }
+    const PerDrawMatrixRecord* PerDrawMatrixTable(int stage) const { return m_PerDrawMatrixTables[stage]; }
 
-    // Camera (view), object (world) and projection matrices.
-    const Matrix4x4f& GetViewMatrix() const { return m_View; }
-    const Matrix4x4f& GetWorldMatrix() const { return m_World; }
-    const Matrix4x4f& GetProjectionMatrix() const { return m_Projection; }
-    virtual void SetViewMatrix(const Matrix4x4f& matrix) { m_View = matrix; }
-    virtual void SetWorldMatrix(const Matrix4x4f& matrix) { m_World = matrix; }
-    virtual void SetProjectionMatrix(const Matrix4x4f& matrix) { m_Projection = matrix; }
+    // The device's dynamic vertex buffer, made through slot 197 on first use.
+    DynamicVBO& AcquireDynamicVBO();
+    void ReleaseDynamicVBO();
+
+    void RegisterIndexBuffer(GfxBufferLink* buffer) { LinkBuffer(&m_IndexBuffers, buffer); }
+    void UnregisterIndexBuffer(GfxBufferLink* buffer) { UnlinkBuffer(buffer); }
+    void RegisterVertexBuffer(GfxBufferLink* buffer) { LinkBuffer(&m_VertexBuffers, buffer); }
+    void UnregisterVertexBuffer(GfxBufferLink* buffer) { UnlinkBuffer(buffer); }
+    size_t LiveIndexBufferCount() const { return CountLinks(&m_IndexBuffers); }
+    size_t LiveVertexBufferCount() const { return CountLinks(&m_VertexBuffers); }
+
+    // One of two constant vertex buffers for channels a mesh lacks (stride 8). Kind 1 entries are
+    // the words 0x00FF0000, 0x000000FF; kind 0 entries 0xFFFFFFFF, 0. Grown to a power of two of
+    // entries covering max(vertexCount, 1).
+    VertexBuffer* GetDefaultChannelBuffer(int kind, int vertexCount, uint32_t* stride);
+    // Drops both default channel buffers; each backend calls it from its destructor.
+    void ReleaseBaseResources();
+
+    // The conservative-rasterisation option other areas set; GLES keeps the value only.
+    void SetConservativeOption(bool on) { m_ConservativeOption = on; }
+    bool GetConservativeOption() const { return m_ConservativeOption; }
 
 protected:
-    explicit GfxDevice(int renderer) : m_Renderer(renderer)
-    {
-        m_View.MakeIdentity();
-        m_World.MakeIdentity();
-        m_Projection.MakeIdentity();
-    }
+    GfxDevice();
+    void InitBaseState();
+    void SetRendererKind(int kind) { m_RendererKind = kind; }
+    void SetThreadable(bool threadable) { m_Threadable = threadable; }
+    void SetInsideFrame(bool inside) { m_InsideFrame = inside; }
+    void SetCullOverrideValue(int mode) { m_CullOverride = mode; }
+    void SetInvertedWindingValue(bool on) { m_InvertedWinding = on; }
+    void ClearExtraDepthOffset() { m_ExtraDepthBias = m_ExtraSlopeDepthBias = 0.0f; }
 
 private:
+    static void LinkBuffer(GfxBufferLink* sentinel, GfxBufferLink* buffer);
+    static void UnlinkBuffer(GfxBufferLink* buffer);
+    static size_t CountLinks(const GfxBufferLink* sentinel);
+
+    BuiltinParamValues m_BuiltinValues;
+    GfxDeviceStats m_Stats;
+    GfxDeviceStats m_PublishedStats;
     bool m_InsideFrame = false;
-    int m_Renderer;
-    Matrix4x4f m_View;
-    Matrix4x4f m_World;
-    Matrix4x4f m_Projection;
+    bool m_Recording = false;
+    bool m_Threadable = false;
+    void* m_ActiveRenderTextures[8] = {};
+    int m_ActiveTargetWord = -1;
+    struct DefaultChannelBuffer
+    {
+        VertexBuffer* buffer = nullptr;
+        uint32_t vertexCapacity = 0;
+    } m_DefaultChannelBuffers[2];
+    const PerDrawMatrixRecord* m_PerDrawMatrixTables[kShaderStageCount];
+    PerDrawMatrixRecord m_DefaultPerDrawMatrices[kBuiltinPerDrawMatrixCount];
+    float m_ExtraDepthBias = 0.0f;
+    float m_ExtraSlopeDepthBias = 0.0f;
+    int m_StencilReferenceBits = 0;
+    bool m_ProjectionFlipped = false;
+    bool m_InvertedWinding = false;
+    int m_CullOverride = -1;
+    int m_RendererKind = kGfxRendererNull;
+    int m_DeviceModeValue = 0;
+    int m_DeviceWord = 0;
+    bool m_ConservativeOption = false;
+    RenderSurfaceBase* m_DefaultColorHolder = nullptr;
+    RenderSurfaceBase* m_DefaultDepthHolder = nullptr;
+    DynamicVBO* m_DynamicVBO = nullptr;
+    GfxBufferLink m_IndexBuffers;
+    GfxBufferLink m_VertexBuffers;
 };
 
-// The process-wide device used by rendering code; null until one is created.
-GfxDevice* CurrentGfxDevice();
+// Base of the devices that may run on a render thread (both backends).
+class GfxThreadableDevice : public GfxDevice
+{
+public:
+    // Binding programs from the calling thread is an error on a threadable device.
+    void SetShadersMainThread(const GpuStageEntry* entries, const PropertySheetSet* sheets) override;
+    OLVEX_GFX_THREADABLE_SLOTS(OLVEX_GFX_DECLARE_SLOT)
+};
+
+// Process-wide device globals.
+bool HasGfxDevice();
+GfxDevice& CurrentGfxDevice();
+GfxDevice& CurrentGfxDeviceAlt();
 void SetCurrentGfxDevice(GfxDevice* device);
+GfxDevice& RealGfxDevice();
+void SetRenderThread(GfxDevice* realDevice);
+void ClearRenderThread();
+void DestroyRealGfxDevice();
+void SetGfxThreadingMode(int mode);
+int GetGfxThreadingMode();
+
+// The backend factory: kinds 8, 11 and 17 make the OpenGL ES device, 16 Metal; anything else, or
+// a backend whose initialisation fails, gives null. Backends register themselves here (they
+// link after this area).
+typedef GfxDevice* (*GfxBackendFactory)(int rendererKind);
+void SetGfxBackendFactory(GfxBackendFactory factory);
+GfxDevice* CreateRealGfxDevice(int rendererKind);
+
+// The shell's selected rendering API (2 ES 2.0, 3 ES 3.x, 4 Metal), as device creation reads it.
+typedef int (*ShellRenderingApiQuery)();
+void SetShellRenderingApiQuery(ShellRenderingApiQuery query);
+int ShellSelectedRenderingApi();
+int RendererKindForShellApi(int api);
+
+// Creates the device at player start: runs the "before graphics device" hooks, creates the
+// backend for the shell's API directly (no client, no render thread), makes it current, hands the
+// capabilities to the shader keyword set-up and creates the NativeTextureMap. False when no
+// device exists afterwards.
+bool InitializeGfxDevice();
+// Destroys the current device and the NativeTextureMap (engine shutdown and tests).
+void ShutdownGfxDevice();
+
+typedef void (*GraphicsRequirementsHook)(const struct GraphicsCaps& caps);
+void SetApplyGraphicsRequirementsHook(GraphicsRequirementsHook hook);
+
+// The map from texture id to the backend's texture object, created with the device.
+bool NativeTextureMapExists();
+void* NativeTextureFind(TextureID id);
+void NativeTextureSet(TextureID id, void* object);
+void NativeTextureErase(TextureID id);
 
 // Saves the device's camera, object and projection matrices; restores them at scope exit.
 class MatrixStateSaver
 {
 public:
-    explicit MatrixStateSaver(GfxDevice* device);
+    explicit MatrixStateSaver(GfxDevice& device);
     ~MatrixStateSaver();
     MatrixStateSaver(const MatrixStateSaver&) = delete;
     MatrixStateSaver& operator=(const MatrixStateSaver&) = delete;
 
 private:
-    GfxDevice* m_Device;
+    GfxDevice& m_Device;
     Matrix4x4f m_View;
     Matrix4x4f m_World;
     Matrix4x4f m_Projection;
 };
 
-// Loads the orthographic projection of the unit square with the given planes and an
-// identity camera. The back ends of this program draw at pixel centres, so no
-// half-pixel offset applies.
-void PixelOffsetMatrix(int flags, GfxDevice* device, float nearPlane, float farPlane);
+// Loads the orthographic projection of the unit square with the given planes and an identity
+// camera. The backends draw at pixel centres, so no half-pixel offset applies.
+void PixelOffsetMatrix(int flags, GfxDevice& device, float nearPlane, float farPlane);

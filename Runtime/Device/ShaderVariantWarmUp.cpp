@@ -34,10 +34,9 @@ void SetShaderWarmUpServices(ShaderWarmUpServices* services)
 
 DynamicVBO* AcquireWarmUpTriangle(DynamicVBOChunk* chunk)
 {
-    GfxDevice* device = CurrentGfxDevice();
-    if (device == nullptr || device->GetRenderer() == kGfxRendererNull)
+    if (!HasGfxDevice() || CurrentGfxDevice().GetRendererKind() == kGfxRendererNull)
         return nullptr;
-    DynamicVBO& vbo = device->AcquireDynamicVBO();
+    DynamicVBO& vbo = CurrentGfxDevice().AcquireDynamicVBO();
     if (!vbo.GetChunk(kWarmUpVertexStride, kWarmUpVertexCount, 0, kWarmUpPrimitiveMode, chunk))
         return nullptr;
     // Every attribute of every vertex reads zero: the triangle covers no pixel.
@@ -53,17 +52,17 @@ void ShaderVariantCollection::WarmUp()
     m_WarmedUp = true;
     if (m_Shaders.empty())
         return;
-    GfxDevice* device = CurrentGfxDevice();
-    if (device == nullptr || gShaderServices == nullptr)
+    if (!HasGfxDevice() || gShaderServices == nullptr)
         return;
+    GfxDevice& device = CurrentGfxDevice();
 
     bool begunHere = false;
-    if (!device->IsInsideFrame())
+    if (!device.IsInsideFrame())
     {
-        device->BeginFrame();
-        if (!device->IsDeviceReady())
+        device.BeginFrame();
+        if (!device.IsDeviceReady())
         {
-            device->EndFrame();
+            device.EndFrame();
             return;
         }
         begunHere = true;
@@ -80,7 +79,7 @@ void ShaderVariantCollection::WarmUp()
     }
 
     if (begunHere)
-        device->EndFrame();
+        device.EndFrame();
 }
 
 void ShaderVariantCollection::ForEachVariant(VariantCallback callback, DynamicVBO* vbo, DynamicVBOChunk* chunk)

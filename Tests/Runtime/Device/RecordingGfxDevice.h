@@ -1,7 +1,11 @@
 #pragma once
-// A graphics device that draws nothing and records what it is asked, for tests.
+// A graphics device for tests that draws nothing and logs every slot it is asked for, generated
+// from the slot table so that no slot can be missed. Slots with a base body run it; the others
+// answer a value-initialised result. Frames, readiness, matrices and the dynamic buffer behave
+// like a device's, so code above the device can be driven through it.
 
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +19,7 @@ public:
                         std::to_string(indexCount) + " " + std::to_string(mode));
         if (!hasSpace)
             return false;
-        // Dirty memory, so that a warm-up that forgets to clear it shows.
+        // Dirty memory, so that a caller that forgets to clear it shows.
         storage.assign(stride * vertexCount, 0xCD);
         out->vertices = storage.data();
         out->vertexStride = stride;
@@ -33,6 +37,7 @@ public:
     {
         calls.push_back("Draw " + std::to_string(channelMask));
     }
+    void NextFrame() override { calls.push_back("NextFrame"); }
 
     bool hasSpace = true;
     std::vector<uint8_t> storage;
@@ -40,30 +45,127 @@ public:
     std::vector<std::string> calls;
 };
 
-class RecordingGfxDevice : public GfxDevice
+template <typename T>
+struct RecordingResult
+{
+    static T Get() { return T(); }
+};
+template <>
+struct RecordingResult<const Matrix4x4f&>
+{
+    static const Matrix4x4f& Get()
+    {
+        static Matrix4x4f identity = Matrix4x4f().MakeIdentity();
+        return identity;
+    }
+};
+
+#define OLVEX_RECORD_BODY_PURE(Result, Name, Args) return RecordingResult<Result>::Get();
+#define OLVEX_RECORD_BODY_DEFAULT(Result, Name, Args) return GfxThreadableDevice::Name Args;
+#define OLVEX_RECORD_BODY_TRUE OLVEX_RECORD_BODY_DEFAULT
+#define OLVEX_RECORD_BODY_IMPL OLVEX_RECORD_BODY_DEFAULT
+#define OLVEX_RECORD_SLOT(Slot, Result, Name, Params, Args, Base) \
+    Result Name Params override \
+    { \
+        calls.push_back(#Name); \
+        OLVEX_RECORD_BODY_##Base(Result, Name, Args) \
+    }
+
+// Every slot logs its name, then runs the base body or answers a plain value.
+class RecordingGfxDeviceBase : public GfxThreadableDevice
 {
 public:
-    explicit RecordingGfxDevice(int renderer = 8) : GfxDevice(renderer) {}
+    OLVEX_GFX_DEVICE_SLOTS(OLVEX_RECORD_SLOT)
+    OLVEX_GFX_THREADABLE_SLOTS(OLVEX_RECORD_SLOT)
+
+    size_t CountOf(const std::string& name) const
+    {
+        size_t count = 0;
+        for (const std::string& call : calls)
+            count += call == name;
+        return count;
+    }
+
+    std::vector<std::string> calls;
+};
+
+// The slots code above the device relies on behave as on a device: frames, readiness, the
+// matrices and the dynamic buffer.
+class RecordingGfxDevice : public RecordingGfxDeviceBase
+{
+public:
+    explicit RecordingGfxDevice(int rendererKind = kGfxRendererOpenGLES20, bool threadable = false)
+    {
+        SetRendererKind(rendererKind);
+        SetThreadable(threadable);
+        m_View.MakeIdentity();
+        m_World.MakeIdentity();
+        m_Projection.MakeIdentity();
+    }
+    ~RecordingGfxDevice() override { ReleaseBaseResources(); }
 
     void BeginFrame() override
     {
-        calls.push_back("BeginFrame");
-        GfxDevice::BeginFrame();
+        RecordingGfxDeviceBase::BeginFrame();
+        SetInsideFrame(true);
     }
     void EndFrame() override
     {
-        calls.push_back("EndFrame");
-        GfxDevice::EndFrame();
+        RecordingGfxDeviceBase::EndFrame();
+        SetInsideFrame(false);
     }
-    bool IsDeviceReady() const override { return ready; }
-    DynamicVBO& AcquireDynamicVBO() override { return vbo; }
-    void SetProjectionMatrix(const Matrix4x4f& matrix) override
+    bool IsDeviceReady() override
     {
-        calls.push_back("SetProjection");
-        GfxDevice::SetProjectionMatrix(matrix);
+        RecordingGfxDeviceBase::IsDeviceReady();
+        return ready;
+    }
+    void SetShadersMainThread(const GpuStageEntry* entries, const PropertySheetSet* sheets) override
+    {
+        RecordingGfxDeviceBase::SetShadersMainThread(entries, sheets);
+        GfxThreadableDevice::SetShadersMainThread(entries, sheets);
+    }
+    DynamicVBO* MakeDynamicVBO() override
+    {
+        RecordingGfxDeviceBase::MakeDynamicVBO();
+        vbo = OLVEX_NEW(RecordingDynamicVBO, kMemGfxDevice)();
+        vbo->hasSpace = vboHasSpace;
+        return vbo;
+    }
+    void LoadObjectMatrix(const Matrix4x4f& m) override
+    {
+        RecordingGfxDeviceBase::LoadObjectMatrix(m);
+        m_World = m;
+    }
+    void LoadCameraMatrix(const Matrix4x4f& m) override
+    {
+        RecordingGfxDeviceBase::LoadCameraMatrix(m);
+        m_View = m;
+    }
+    void LoadProjMatrix(const Matrix4x4f& m) override
+    {
+        RecordingGfxDeviceBase::LoadProjMatrix(m);
+        m_Projection = m;
+    }
+    const Matrix4x4f& FetchObjectMatrix() override
+    {
+        RecordingGfxDeviceBase::FetchObjectMatrix();
+        return m_World;
+    }
+    const Matrix4x4f& FetchCameraMatrix() override
+    {
+        RecordingGfxDeviceBase::FetchCameraMatrix();
+        return m_View;
+    }
+    const Matrix4x4f& FetchProjMatrix() override
+    {
+        RecordingGfxDeviceBase::FetchProjMatrix();
+        return m_Projection;
     }
 
     bool ready = true;
-    RecordingDynamicVBO vbo;
-    std::vector<std::string> calls;
+    bool vboHasSpace = true;
+    RecordingDynamicVBO* vbo = nullptr;
+
+private:
+    Matrix4x4f m_View, m_World, m_Projection;
 };

@@ -70,6 +70,16 @@ protected:
     RecordingGfxDevice device;
     RecordingShaderServices services;
 };
+
+// The frame and projection calls among everything the device logged.
+std::vector<std::string> FrameAndProjectionCalls(const RecordingGfxDevice& device)
+{
+    std::vector<std::string> kept;
+    for (const std::string& call : device.calls)
+        if (call == "BeginFrame" || call == "EndFrame" || call == "LoadProjMatrix")
+            kept.push_back(call);
+    return kept;
+}
 } // namespace
 
 TEST_F(WarmUpTest, DrawsEachWarmableVariantOnce)
@@ -88,9 +98,9 @@ TEST_F(WarmUpTest, DrawsEachWarmableVariantOnce)
     // Shaders in key order, records in list order.
     EXPECT_EQ(services.applied, (std::vector<std::string>{"10:1:0 keywords 4", "20:0:0 keywords 1",
                                                           "20:0:1 keywords 2"}));
-    EXPECT_EQ(device.vbo.calls, (std::vector<std::string>{"GetChunk 60 3 0 1", "Release 3 0", "Draw 16",
+    EXPECT_EQ(device.vbo->calls, (std::vector<std::string>{"GetChunk 60 3 0 1", "Release 3 0", "Draw 16",
                                                           "Draw 16", "Draw 17"}));
-    EXPECT_EQ(device.vbo.releasedBytes, std::vector<uint8_t>(180, 0));
+    EXPECT_EQ(device.vbo->releasedBytes, std::vector<uint8_t>(180, 0));
     EXPECT_EQ(services.keywords.bits[0], 777u);
     EXPECT_TRUE(collection.IsWarmedUp());
 }
@@ -101,10 +111,10 @@ TEST_F(WarmUpTest, SecondWarmUpDoesNothing)
     collection.AddVariant(20, Variant(1, 0));
     collection.WarmUp();
     const size_t deviceCalls = device.calls.size();
-    const size_t draws = device.vbo.calls.size();
+    const size_t draws = device.vbo->calls.size();
     collection.WarmUp();
     EXPECT_EQ(device.calls.size(), deviceCalls);
-    EXPECT_EQ(device.vbo.calls.size(), draws);
+    EXPECT_EQ(device.vbo->calls.size(), draws);
     EXPECT_EQ(services.applied.size(), 1u);
 }
 
@@ -119,8 +129,8 @@ TEST_F(WarmUpTest, FramesAndMatrices)
         bool draws;
     };
     const Case cases[] = {
-        {"outside a frame", false, true, {"BeginFrame", "SetProjection", "SetProjection", "EndFrame"}, true},
-        {"inside a frame", true, true, {"SetProjection", "SetProjection"}, true},
+        {"outside a frame", false, true, {"BeginFrame", "LoadProjMatrix", "LoadProjMatrix", "EndFrame"}, true},
+        {"inside a frame", true, true, {"LoadProjMatrix", "LoadProjMatrix"}, true},
         {"not ready", false, false, {"BeginFrame", "EndFrame"}, false},
     };
     for (const Case& c : cases)
@@ -130,10 +140,14 @@ TEST_F(WarmUpTest, FramesAndMatrices)
         SetCurrentGfxDevice(&frameDevice);
         frameDevice.ready = c.ready;
         if (c.insideFrame)
-            frameDevice.GfxDevice::BeginFrame();
+            {
+            frameDevice.BeginFrame();
+            frameDevice.calls.clear();
+        }
         Matrix4x4f projection;
         projection.MakeScale(Vector3f(2, 3, 4));
-        frameDevice.GfxDevice::SetProjectionMatrix(projection);
+        frameDevice.LoadProjMatrix(projection);
+        frameDevice.calls.clear();
         services.applied.clear();
 
         ShaderVariantCollection collection;
@@ -141,10 +155,10 @@ TEST_F(WarmUpTest, FramesAndMatrices)
         collection.WarmUp();
 
         // The unit-square projection is loaded, then the saved one comes back.
-        EXPECT_EQ(frameDevice.calls, c.deviceCalls);
+        EXPECT_EQ(FrameAndProjectionCalls(frameDevice), c.deviceCalls);
         EXPECT_EQ(frameDevice.IsInsideFrame(), c.insideFrame);
         EXPECT_EQ(services.applied.size(), c.draws ? 1u : 0u);
-        EXPECT_EQ(frameDevice.GetProjectionMatrix().Get(1, 1), 3.0f);
+        EXPECT_EQ(frameDevice.FetchProjMatrix().Get(1, 1), 3.0f);
     }
 }
 
@@ -161,14 +175,14 @@ TEST_F(WarmUpTest, NoTriangleNoDraw)
     {
         SCOPED_TRACE(c.name);
         RecordingGfxDevice quietDevice(c.renderer);
-        quietDevice.vbo.hasSpace = c.hasSpace;
+        quietDevice.vboHasSpace = c.hasSpace;
         SetCurrentGfxDevice(&quietDevice);
         services.applied.clear();
         ShaderVariantCollection collection;
         collection.AddVariant(20, Variant(1, 0));
         collection.WarmUp();
         EXPECT_TRUE(services.applied.empty());
-        EXPECT_EQ(quietDevice.calls, (std::vector<std::string>{"BeginFrame", "EndFrame"}));
+        EXPECT_EQ(FrameAndProjectionCalls(quietDevice), (std::vector<std::string>{"BeginFrame", "EndFrame"}));
         EXPECT_EQ(services.keywords.bits[0], 777u);
     }
 }

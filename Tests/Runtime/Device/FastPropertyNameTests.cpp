@@ -1,6 +1,6 @@
-#include "Runtime/Rendering/FastPropertyName.h"
+#include "Runtime/Device/FastPropertyName.h"
 
-#include "Runtime/Device/BuiltinShaderParamNames.h"
+#include "Runtime/Device/BuiltinParams.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +34,58 @@ protected:
 };
 } // namespace
 
-TEST_F(PropertyNameTest, BuiltinTablesHaveTheirSizes)
+TEST_F(PropertyNameTest, BuiltinTablesFindPrimaryNamesAndAliases)
 {
-    EXPECT_EQ(BuiltinShaderParamNameCount(kBuiltinPerDrawMatrixTable), 6);
-    EXPECT_EQ(BuiltinShaderParamNameCount(kBuiltinVectorTable), 132);
-    EXPECT_EQ(BuiltinShaderParamNameCount(kBuiltinMatrixTable), 22);
-    EXPECT_EQ(BuiltinShaderParamNameCount(kBuiltinTextureTable), 24);
-    int index = -1;
-    EXPECT_TRUE(FindBuiltinShaderParam(kBuiltinVectorTable, "glstate_light2_position", &index));
-    EXPECT_EQ(index, 10);
-    EXPECT_FALSE(FindBuiltinShaderParam(kBuiltinVectorTable, "_time", &index));
+    struct Case
+    {
+        const char* name;
+        bool (*lookup)(const char*, int*);
+        bool found;
+        int index;
+    };
+    const Case cases[] = {
+        {"glstate_light2_position", &IsBuiltinVector, true, 10},
+        {"glstate_light2_spotDirection", &IsBuiltinVector, true, 18},
+        {"olvex_World2Shadow", &IsBuiltinMatrix, true, 5},
+        {"olvex_World2Shadow0", &IsBuiltinMatrix, true, 5},
+        {"_World2Shadow", &IsBuiltinMatrix, true, 5},
+        {"olvex_CameraInvProjection", &IsBuiltinMatrix, true, 16},
+        {"glstate_matrix_invtrans_modelview0", &IsBuiltinPerDrawMatrix, true, 5},
+        {"_PlanarReflectionTex2", &IsBuiltinTexture, true, 23},
+        {"_time", &IsBuiltinVector, false, -1},
+        {"glstate_matrix_mvp", &IsBuiltinMatrix, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        int index = -1;
+        EXPECT_EQ(c.lookup(c.name, &index), c.found) << c.name;
+        EXPECT_EQ(index, c.index) << c.name;
+    }
+    EXPECT_STREQ(BuiltinVectorName(115), "olvex_SpecCube1_ProbePosition");
+    EXPECT_STREQ(BuiltinMatrixName(5), "_World2Shadow");
+    EXPECT_EQ(BuiltinVectorName(116), nullptr);
+}
+
+TEST_F(PropertyNameTest, ChannelNamesIgnoreCase)
+{
+    const struct
+    {
+        const char* name;
+        int channel;
+    } cases[] = {{"texcoord2", 5}, {"TANGENT", 7}, {"Vertex", 0}, {"TEXCOORD4", -1}, {"", -1},
+                 {"averyveryverylongname", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ShaderChannelFromName(c.name), c.channel) << c.name;
+}
+
+TEST_F(PropertyNameTest, NamesComeBackFromIdentifiers)
+{
+    EXPECT_STREQ(FastPropertyName{IdOf("_ProjectionParams")}.GetName(), "_ProjectionParams");
+    EXPECT_STREQ(FastPropertyName{IdOf("olvex_World2Shadow0")}.GetName(), "_World2Shadow");
+    EXPECT_STREQ(FastPropertyName{IdOf("_SomethingPlain")}.GetName(), "_SomethingPlain");
+    EXPECT_STREQ(FastPropertyName{-1}.GetName(), "<noninit>");
+    EXPECT_STREQ(FastPropertyName{static_cast<int32_t>(0x40000000u | 500)}.GetName(), "<noninit>");
+    EXPECT_STREQ(FastPropertyName{0x3FFFFFFF}.GetName(), "<noninit>");
 }
 
 TEST_F(PropertyNameTest, EarlyRequestsAreServedWhenTheTableIsCreated)

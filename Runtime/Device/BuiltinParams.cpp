@@ -1,10 +1,11 @@
-#include "Runtime/Device/BuiltinShaderParamNames.h"
+#include "Runtime/Device/BuiltinParams.h"
 
 #include "Runtime/Services/Containers/DynamicArray.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <cmath>
 
 namespace
 {
@@ -89,6 +90,15 @@ static_assert(std::size(kVectorNames) + std::size(kVectorAliases) == 132);
 static_assert(std::size(kMatrixNames) + std::size(kMatrixAliases) == 22);
 static_assert(std::size(kTextureNames) == 24);
 
+enum NameTable
+{
+    kPerDrawMatrixTable = 0,
+    kVectorTable,
+    kMatrixTable,
+    kTextureTable,
+    kTableCount
+};
+
 struct TableSource
 {
     const char* const* names;
@@ -97,21 +107,49 @@ struct TableSource
     size_t aliasCount;
 };
 
-const TableSource kSources[kBuiltinShaderParamTableCount] = {
+const TableSource kSources[kTableCount] = {
     {kPerDrawMatrixNames, std::size(kPerDrawMatrixNames), nullptr, 0},
     {kVectorNames, std::size(kVectorNames), kVectorAliases, std::size(kVectorAliases)},
     {kMatrixNames, std::size(kMatrixNames), kMatrixAliases, std::size(kMatrixAliases)},
     {kTextureNames, std::size(kTextureNames), nullptr, 0},
 };
 
-dynamic_array<NameEntry>* g_Tables[kBuiltinShaderParamTableCount] = {};
+static_assert(std::size(kVectorNames) == kBuiltinVectorCount);
+static_assert(std::size(kMatrixNames) == kBuiltinMatrixCount);
+
+dynamic_array<NameEntry>* g_Tables[kTableCount] = {};
+
+bool Find(int table, const char* name, int* index)
+{
+    if (g_Tables[table] == nullptr || name == nullptr)
+        return false;
+    for (const NameEntry& entry : *g_Tables[table])
+    {
+        if (std::strcmp(entry.name, name) == 0)
+        {
+            if (index != nullptr)
+                *index = entry.index;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* NameAt(int table, int index)
+{
+    const TableSource& source = kSources[table];
+    return index >= 0 && static_cast<size_t>(index) < source.nameCount ? source.names[index] : nullptr;
+}
+
+const char* const kChannelNames[kVertexChannelCount] = {"VERTEX",    "NORMAL",    "COLOR",     "TEXCOORD",
+                                                        "TEXCOORD1", "TEXCOORD2", "TEXCOORD3", "TANGENT"};
 } // namespace
 
-void InitBuiltinShaderParamNames()
+void BuiltinParamNames::Init()
 {
     if (g_Tables[0] != nullptr)
         return;
-    for (int t = 0; t < kBuiltinShaderParamTableCount; ++t)
+    for (int t = 0; t < kTableCount; ++t)
     {
         const TableSource& source = kSources[t];
         dynamic_array<NameEntry>* table = OLVEX_NEW(dynamic_array<NameEntry>, kMemShader)(kMemShader);
@@ -126,7 +164,7 @@ void InitBuiltinShaderParamNames()
     }
 }
 
-void CleanupBuiltinShaderParamNames()
+void BuiltinParamNames::Cleanup()
 {
     for (dynamic_array<NameEntry>*& table : g_Tables)
     {
@@ -135,25 +173,77 @@ void CleanupBuiltinShaderParamNames()
     }
 }
 
-bool FindBuiltinShaderParam(int table, const char* name, int* index)
+bool BuiltinParamNames::IsBuilt()
 {
-    if (table < 0 || table >= kBuiltinShaderParamTableCount || g_Tables[table] == nullptr || name == nullptr)
-        return false;
-    for (const NameEntry& entry : *g_Tables[table])
-    {
-        if (std::strcmp(entry.name, name) == 0)
-        {
-            if (index != nullptr)
-                *index = entry.index;
-            return true;
-        }
-    }
-    return false;
+    return g_Tables[0] != nullptr;
 }
 
-int BuiltinShaderParamNameCount(int table)
+bool IsBuiltinPerDrawMatrix(const char* name, int* index) { return Find(kPerDrawMatrixTable, name, index); }
+bool IsBuiltinVector(const char* name, int* index) { return Find(kVectorTable, name, index); }
+bool IsBuiltinMatrix(const char* name, int* index) { return Find(kMatrixTable, name, index); }
+bool IsBuiltinTexture(const char* name, int* index) { return Find(kTextureTable, name, index); }
+const char* BuiltinPerDrawMatrixName(int index) { return NameAt(kPerDrawMatrixTable, index); }
+const char* BuiltinMatrixName(int index) { return NameAt(kMatrixTable, index); }
+const char* BuiltinVectorName(int index) { return NameAt(kVectorTable, index); }
+const char* BuiltinTextureName(int index) { return NameAt(kTextureTable, index); }
+
+int ShaderChannelFromName(const char* name)
 {
-    if (table < 0 || table >= kBuiltinShaderParamTableCount || g_Tables[table] == nullptr)
-        return 0;
-    return static_cast<int>(g_Tables[table]->size());
+    if (name == nullptr)
+        return -1;
+    char upper[16];
+    size_t length = 0;
+    for (; name[length] != 0; ++length)
+    {
+        if (length + 1 >= sizeof(upper))
+            return -1;
+        const char c = name[length];
+        upper[length] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    upper[length] = 0;
+    for (int i = 0; i < kVertexChannelCount; ++i)
+        if (std::strcmp(upper, kChannelNames[i]) == 0)
+            return i;
+    return -1;
+}
+
+void ShaderTextureRecord::Reset()
+{
+    textureId = 0;
+    dimension = 5;
+    nativeSampler = 0;
+    userData = 0;
+    samplerIndex = -1;
+    for (float& f : texelSize)
+        f = 1.0f;
+    defaultKind = 0;
+    flags = 0;
+    bindingIndex = -1;
+}
+
+void BuiltinParamValues::Reset()
+{
+    std::memset(vectors, 0, sizeof(vectors));
+    std::memset(matrices, 0, sizeof(matrices));
+    for (int i = 0; i < 8; ++i)
+        vectors[kBuiltinVectorLightPosition0 + i].x = 1.0f;
+    for (ShaderTextureRecord& texture : textures)
+        texture.Reset();
+}
+
+void ChannelBindingMask::Reset()
+{
+    slotMask = 0;
+    channelMask = 0;
+    std::memset(channelForSlot, -1, sizeof(channelForSlot));
+}
+
+void ChannelBindingMask::Add(int channel, int slot)
+{
+    channelMask |= 1u << channel;
+    if (slot != -1)
+    {
+        channelForSlot[slot] = static_cast<int8_t>(channel);
+        slotMask |= 1u << slot;
+    }
 }

@@ -17,6 +17,8 @@ struct FastPropertyName
 
     void Init(const char* name);
     bool IsValid() const { return index != -1; }
+    // The interned text; "<noninit>" for -1 and for identifiers no table holds.
+    const char* GetName() const;
 };
 
 // The start-up and shutdown hook pair of the name table; registered with

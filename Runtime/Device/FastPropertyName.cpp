@@ -1,6 +1,6 @@
-#include "Runtime/Rendering/FastPropertyName.h"
+#include "Runtime/Device/FastPropertyName.h"
 
-#include "Runtime/Device/BuiltinShaderParamNames.h"
+#include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Containers/LabelledAllocator.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -38,7 +38,6 @@ std::vector<PendingRequest>& PendingRequests()
     return pending;
 }
 
-const uint32_t kBuiltinKindBits[] = {0, 0x40000000u, 0x80000000u, 0xC0000000u};
 
 int32_t Intern(const char* name)
 {
@@ -51,15 +50,13 @@ int32_t Intern(const char* name)
     std::memcpy(copy, name, length + 1);
 
     int32_t index = -1;
-    for (int table = kBuiltinVectorTable; table <= kBuiltinTextureTable; ++table)
-    {
-        int parameter = 0;
-        if (FindBuiltinShaderParam(table, copy, &parameter))
-        {
-            index = static_cast<int32_t>(kBuiltinKindBits[table] | static_cast<uint32_t>(parameter));
-            break;
-        }
-    }
+    int parameter = 0;
+    if (IsBuiltinVector(copy, &parameter))
+        index = static_cast<int32_t>(kBuiltinVectorBits | static_cast<uint32_t>(parameter));
+    else if (IsBuiltinMatrix(copy, &parameter))
+        index = static_cast<int32_t>(kBuiltinMatrixBits | static_cast<uint32_t>(parameter));
+    else if (IsBuiltinTexture(copy, &parameter))
+        index = static_cast<int32_t>(kBuiltinTextureBits | static_cast<uint32_t>(parameter));
     if (index == -1)
     {
         index = static_cast<int32_t>(g_InternedNames->size());
@@ -84,7 +81,7 @@ void FastPropertyName::Init(const char* name)
 
 void InitializeShaderPropertyNames(void*)
 {
-    InitBuiltinShaderParamNames();
+    BuiltinParamNames::Init();
     if (g_NameMap == nullptr)
     {
         g_NameMap = OLVEX_NEW(PropertyNameMap, kMemShader)();
@@ -107,5 +104,23 @@ void CleanupShaderPropertyNames(void*)
         g_NameMap = nullptr;
         g_InternedNames = nullptr;
     }
-    CleanupBuiltinShaderParamNames();
+    BuiltinParamNames::Cleanup();
+}
+
+const char* FastPropertyName::GetName() const
+{
+    if (g_NameMap == nullptr || index == -1)
+        return "<noninit>";
+    const uint32_t bits = static_cast<uint32_t>(index) & kBuiltinKindMask;
+    const int position = static_cast<int>(static_cast<uint32_t>(index) & ~kBuiltinKindMask);
+    const char* name = nullptr;
+    if (bits == kBuiltinVectorBits)
+        name = BuiltinVectorName(position);
+    else if (bits == kBuiltinMatrixBits)
+        name = BuiltinMatrixName(position);
+    else if (bits == kBuiltinTextureBits)
+        name = BuiltinTextureName(position);
+    else if (static_cast<size_t>(position) < g_InternedNames->size())
+        name = (*g_InternedNames)[static_cast<size_t>(position)];
+    return name != nullptr ? name : "<noninit>";
 }

@@ -1,0 +1,47 @@
+#pragma once
+// GlesPlatform: what the OpenGL ES device asks of the platform: the master context, making it
+// current and releasing it, readiness and recovery, presenting a frame, and a few device facts.
+//
+// On this machine the context is Mesa's OpenGL ES through EGL: the surfaceless platform unless
+// a display is set (DISPLAY), an ES context and a pbuffer of the screen size. One EGL display
+// serves the whole process and is never terminated (terminating unloads the driver, which the
+// address sanitizer then reports). Mesa answers an ES 2.0 request with an ES 3.2 context.
+//
+// Threads: the thread that creates the context owns it; the rest may be called from any thread
+// but only make sense on the owner. Failures: GlesPlatformInit answers false and prints why.
+
+#include <cstdint>
+
+// Creates the master context once (later calls make it current again); true when it exists.
+// esApi is 2 or 3.
+bool GlesPlatformInit(int esApi);
+bool GlesPlatformIsReady();
+// One recovery attempt; true when the context is usable again.
+bool GlesPlatformTryRecover();
+bool GlesPlatformMakeCurrent();
+void GlesPlatformReleaseCurrent();
+// Ends the frame on the surface and calls the present callback.
+void GlesPlatformPresent();
+void* GlesPlatformCurrentContext();
+void* GlesPlatformMainContext();
+// The device's shutdown: the shell keeps no blit resources yet.
+void GlesReleaseBlitResources();
+
+typedef void (*GlesPresentCallback)();
+void SetGlesPresentCallback(GlesPresentCallback callback);
+
+// The screen size of the pbuffer, taken when the context is first created (default 640x480).
+void SetGlesPlatformScreenSize(uint32_t width, uint32_t height);
+void GetGlesPlatformScreenSize(uint32_t* width, uint32_t* height);
+
+// The ES value the shell chose for its context (2-5); 0 leaves it to the selected rendering API.
+int PlatformGlesContextValue();
+void SetPlatformGlesContextValue(int value);
+
+// Whether the context can be used and, in lost, whether it was lost; a test may mark it lost.
+bool PlatformCheckContextLost(bool* lost);
+void SetPlatformContextLost(bool lost);
+bool PlatformDeviceReady();
+
+// Physical memory in MiB, computed once.
+int PhysicalMemoryMB();

@@ -1,0 +1,782 @@
+#include "Runtime/Device/GLES/GfxDeviceGLES.h"
+
+#include "Platform/GLES/GlesPlatform.h"
+#include "Runtime/Device/GpuProgram.h"
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Math/MatrixKernels.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+GlesDeviceState* g_CurrentDeviceState = nullptr;
+
+bool IsAdvanced(uint8_t op)
+{
+    return op >= kBlendOpFirstAdvanced && op <= kBlendOpLastAdvanced;
+}
+
+// The device's per-frame buffer for generated geometry: CPU chunks. Drawing them needs the
+// vertex declarations and buffers of the draw path, which this device does not have yet, so a
+// drawn chunk only counts as a draw.
+class GlesChunkVBO : public DynamicVBO
+{
+public:
+    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int mode, DynamicVBOChunk* out) override
+    {
+        m_Vertices.assign(static_cast<size_t>(stride) * vertexCount, 0);
+        m_Indices.assign(indexCount, 0);
+        out->vertices = m_Vertices.data();
+        out->indices = indexCount != 0 ? m_Indices.data() : nullptr;
+        out->vertexStride = stride;
+        out->vertexCount = vertexCount;
+        out->indexCount = indexCount;
+        out->primitiveMode = mode;
+        return true;
+    }
+    void ReleaseChunk(DynamicVBOChunk* chunk, uint32_t vertices, uint32_t indices) override
+    {
+        chunk->vertexCount = vertices;
+        chunk->indexCount = indices;
+    }
+    void DrawChunk(DynamicVBOChunk* chunk, uint32_t, VertexDeclaration*) override
+    {
+        if (HasGfxDevice())
+            CurrentGfxDevice().AddDrawCallStats(0, static_cast<int>(chunk->vertexCount), 1);
+    }
+
+private:
+    std::vector<uint8_t> m_Vertices;
+    std::vector<uint16_t> m_Indices;
+};
+
+GfxDevice* CreateGlesBackend(int kind)
+{
+    if (kind != kGfxRendererOpenGLES20 && kind != kGfxRendererOpenGLES3x && kind != kGfxRendererOpenGLCore)
+        return nullptr;
+    GfxDeviceGLES* device = OLVEX_NEW(GfxDeviceGLES, kMemGfxDevice)();
+    if (!device->Init(GlesLevelForShell()))
+    {
+        OLVEX_DELETE(device, kMemGfxDevice);
+        return nullptr;
+    }
+    return device;
+}
+} // namespace
+
+// ---- state objects ----
+
+bool GlesBlendObject::BlendingOff() const
+{
+    return glSrcColor == GL_ONE && glDstColor == GL_ZERO && glSrcAlpha == GL_ONE && glDstAlpha == GL_ZERO;
+}
+
+GlesBlendObject MakeGlesBlendObject(const BlendDescription& d)
+{
+    GlesBlendObject o = {};
+    std::memcpy(&o.description, &d, 12);
+    o.glSrcColor = static_cast<uint16_t>(GlesTranslationTables::BlendFactor(d.srcColor));
+    o.glDstColor = static_cast<uint16_t>(GlesTranslationTables::BlendFactor(d.dstColor));
+    o.glSrcAlpha = static_cast<uint16_t>(GlesTranslationTables::BlendFactor(d.srcAlpha));
+    o.glDstAlpha = static_cast<uint16_t>(GlesTranslationTables::BlendFactor(d.dstAlpha));
+    o.glColorEquation = static_cast<uint16_t>(GlesTranslationTables::BlendOperation(d.colorOp));
+    o.glAlphaEquation = static_cast<uint16_t>(GlesTranslationTables::BlendOperation(d.alphaOp));
+    const bool minMax = d.colorOp == kBlendOpMin || d.colorOp == kBlendOpMax || d.alphaOp == kBlendOpMin ||
+                        d.alphaOp == kBlendOpMax;
+    o.mode = static_cast<uint16_t>((minMax ? 1 : 0) | (IsAdvanced(d.colorOp) || IsAdvanced(d.alphaOp) ? 2 : 0));
+    return o;
+}
+
+GlesDepthObject MakeGlesDepthObject(const DepthDescription& d)
+{
+    GlesDepthObject o = {};
+    o.write = d.write;
+    o.func = d.func;
+    o.glFunc = static_cast<uint16_t>(GlesTranslationTables::CompareFunction(d.func));
+    return o;
+}
+
+GlesStencilObject MakeGlesStencilObject(const StencilDescription& d)
+{
+    GlesStencilObject o = {};
+    o.description = d;
+    o.glFrontFunc = static_cast<uint16_t>(GlesTranslationTables::CompareFunction(d.frontFunc));
+    o.glFrontPass = static_cast<uint16_t>(GlesTranslationTables::StencilOperation(d.frontPass));
+    o.glFrontFail = static_cast<uint16_t>(GlesTranslationTables::StencilOperation(d.frontFail));
+    o.glFrontZFail = static_cast<uint16_t>(GlesTranslationTables::StencilOperation(d.frontZFail));
+    o.glBackFunc = static_cast<uint16_t>(GlesTranslationTables::CompareFunction(d.backFunc));
+    o.glBackPass = static_cast<uint16_t>(GlesTranslationTables::StencilOperation(d.backPass));
+    o.glBackFail = static_cast<uint16_t>(GlesTranslationTables::StencilOperation(d.backFail));
+    o.glBackZFail = static_cast<uint16_t>(GlesTranslationTables::StencilOperation(d.backZFail));
+    return o;
+}
+
+GlesRasterObject MakeGlesRasterObject(const RasterDescription& d)
+{
+    GlesRasterObject o = {};
+    o.cullMode = d.cullMode;
+    o.depthBias = d.depthBias;
+    o.slopeScaledDepthBias = d.slopeScaledDepthBias;
+    return o;
+}
+
+// ---- factory ----
+
+void RegisterGlesDeviceFactory()
+{
+    SetGfxBackendFactory(&CreateGlesBackend);
+}
+
+int GlesLevelForShell()
+{
+    const int value = PlatformGlesContextValue() != 0 ? PlatformGlesContextValue() : ShellSelectedRenderingApi();
+    return value >= 2 && value <= 5 ? value - 1 : 4;
+}
+
+// ---- lifetime ----
+
+GfxDeviceGLES::GfxDeviceGLES()
+{
+    for (GlesTextureUnitState& unit : m_State.textureUnits)
+        unit = GlesTextureUnitState{static_cast<uint32_t>(-1), 4, 0};
+    m_State.worldMatrix.MakeIdentity();
+    m_State.viewMatrix.MakeIdentity();
+    m_State.projectionMatrix.MakeIdentity();
+    m_State.worldViewMatrix.MakeIdentity();
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    ReleaseBaseResources();
+    for (auto& [id, record] : m_TextureRecords)
+    {
+        m_Api.DeleteTexture(&record->name);
+        if (NativeTextureFind(id) == record)
+            NativeTextureErase(id);
+        OLVEX_DELETE(record, kMemGfxDevice);
+    }
+    m_TextureRecords.clear();
+    if (m_ContextMap != nullptr)
+    {
+        if (GetGraphicsCaps().gles.hasSamplerObjects)
+            for (uint32_t& sampler : m_State.builtinSamplers)
+                if (sampler != 0)
+                    GL_CALL(m_Api, glDeleteSamplers)(1, &sampler);
+        m_ContextMap->DestroyAll(m_Api);
+        delete m_ContextMap;
+    }
+    delete m_BackBufferColor;
+    delete m_BackBufferDepth;
+    GlesReleaseBlitResources();
+    if (g_CurrentDeviceState == &m_State)
+        g_CurrentDeviceState = nullptr;
+}
+
+bool GfxDeviceGLES::Init(int level)
+{
+    // Without a context every GL call that follows would be invalid.
+    if (!GlesPlatformInit(level == 1 ? 2 : 3))
+        return false;
+    g_CurrentDeviceState = &m_State;
+    if (level == 1)
+        SetRendererKind(kGfxRendererOpenGLES20);
+    else if (level >= 2 && level <= 4)
+        SetRendererKind(kGfxRendererOpenGLES3x);
+    else if (level >= 6 && level <= 13)
+        SetRendererKind(kGfxRendererOpenGLCore);
+    m_ContextMap = new GlesContextMap();
+    m_Api.SetTransformDirtyTarget(&m_State.transformDirty);
+    m_Api.Init(m_ContextMap, level);
+    m_State.api = &m_Api;
+    SetCurrentGlesApi(&m_Api);
+
+    uint32_t width = 0, height = 0;
+    GetGlesPlatformScreenSize(&width, &height);
+    m_BackBufferColor = new RenderSurfaceBase{0, static_cast<int32_t>(width), static_cast<int32_t>(height), 1, 1, 2,
+                                              0, kSurfaceFlagBackBuffer, 1, 0, 0};
+    m_BackBufferDepth = new RenderSurfaceBase{0, static_cast<int32_t>(width), static_cast<int32_t>(height), 1, 1, 2,
+                                              0, kSurfaceFlagBackBuffer, 0, 0, 0};
+    RestoreDeviceDefaults(1);
+
+    const GlesCaps& gles = GetGraphicsCaps().gles;
+    ConsolePrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device\n", level >= 1 && level <= 4 ? " ES " : " ",
+                  gles.glMajorVersion, gles.glMinorVersion);
+
+    m_State.noDepthState = m_State.depthStates.Intern(DepthDescription{0, kFuncDisabled}, &MakeGlesDepthObject);
+    BlendDescription noColor = DefaultBlendDescription();
+    if (gles.disableColorWritesWithBlend)
+    {
+        noColor.srcColor = kBlendZero;
+        noColor.dstColor = kBlendOne;
+        noColor.srcAlpha = kBlendZero;
+        noColor.dstAlpha = kBlendOne;
+    }
+    else
+    {
+        noColor.writeMask = 0;
+    }
+    m_State.noColorBlendState = InternBlend(noColor);
+    ResetDeviceState(true);
+    for (uint32_t& sampler : m_State.builtinSamplers)
+        sampler = 0;
+    std::memset(m_State.lastBarrierSerial, 0, sizeof(m_State.lastBarrierSerial));
+    m_State.barrierSerial = 1;
+    m_State.pendingBarriers = 0;
+    m_State.barrierMask = 0x3C2F;
+
+    ForgetCachedState();
+    SetThreadable(true);
+    ClearExtraDepthOffset();
+    return true;
+}
+
+const GlesBlendObject* GfxDeviceGLES::InternBlend(const BlendDescription& d)
+{
+    return m_State.blendStates.Intern(d, &MakeGlesBlendObject);
+}
+
+const GlesRasterObject* GfxDeviceGLES::InternRaster(const RasterDescription& d)
+{
+    return m_State.rasterStates.Intern(d, &MakeGlesRasterObject);
+}
+
+void GfxDeviceGLES::ResetDeviceState(bool resetGL)
+{
+    for (GlesTextureUnitState& unit : m_State.textureUnits)
+        unit = GlesTextureUnitState{static_cast<uint32_t>(-1), 4, 0};
+    m_State.boundUnitCount = 0;
+    m_State.activeUnit = -1;
+    m_State.stencilRef = -1;
+    m_State.negativeScaleWinding = false;
+    m_State.srgbWritesRequested = false;
+    if (resetGL)
+        m_Api.ResetState(m_ContextMap);
+    m_State.currentDepthState = m_State.noDepthState;
+    m_State.currentBlendState = InternBlend(DefaultBlendDescription());
+    m_State.currentStencilState = m_State.stencilStates.Intern(DefaultStencilDescription(), &MakeGlesStencilObject);
+    m_State.currentRasterState = InternRaster(DefaultRasterDescription());
+    m_State.scissorOn = false;
+}
+
+void GfxDeviceGLES::ApplyFrontFace()
+{
+    GL_CALL(m_Api, glFrontFace)(GetInvertedWinding() == m_State.negativeScaleWinding ? GL_CW : GL_CCW);
+}
+
+// ---- slots ----
+
+void GfxDeviceGLES::ForgetCachedState()
+{
+    GfxDevice::ForgetCachedState();
+    m_State.transformDirty = 7;
+    ResetDeviceState(true);
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::PrepareForOutsideRendering() {}
+void GfxDeviceGLES::RecoverFromOutsideRendering() { ForgetCachedState(); }
+int GfxDeviceGLES::ApiLevel() { return m_Api.Level(); }
+
+void GfxDeviceGLES::ClearTarget(int flags, const float* color, float depth, int stencil)
+{
+    static const float kBlack[4] = {0, 0, 0, 0};
+    uint32_t bits = 0;
+    if (flags & 1)
+        bits |= GL_COLOR_BUFFER_BIT;
+    if (flags & 2)
+        bits |= GL_DEPTH_BUFFER_BIT;
+    if (flags & 4)
+        bits |= GL_STENCIL_BUFFER_BIT;
+    m_Api.Clear(bits, color != nullptr ? color : kBlack, depth, stencil);
+}
+
+void GfxDeviceGLES::SetFlipProjectionY(bool) {}
+
+void GfxDeviceGLES::InsertBlendBarrier()
+{
+    const GlesCaps& gles = GetGraphicsCaps().gles;
+    if (gles.hasAdvancedBlend && !gles.hasAdvancedBlendCoherent)
+        GL_CALL_T(m_Api, glBlendBarrier, void (*)())();
+}
+
+BlendStateObject* GfxDeviceGLES::MakeBlendStateObject(const BlendDescription& d)
+{
+    return const_cast<GlesBlendObject*>(InternBlend(d));
+}
+
+DepthStateObject* GfxDeviceGLES::MakeDepthStateObject(const DepthDescription& d)
+{
+    return m_State.depthStates.Intern(d, &MakeGlesDepthObject);
+}
+
+StencilStateObject* GfxDeviceGLES::MakeStencilStateObject(const StencilDescription& d)
+{
+    return m_State.stencilStates.Intern(d, &MakeGlesStencilObject);
+}
+
+RasterStateObject* GfxDeviceGLES::MakeRasterStateObject(const RasterDescription& d)
+{
+    return const_cast<GlesRasterObject*>(InternRaster(d));
+}
+
+void GfxDeviceGLES::ApplyBlendStateObject(const BlendStateObject* state)
+{
+    const GlesBlendObject* object = static_cast<const GlesBlendObject*>(state);
+    const RenderSurfaceBase* first = m_ActiveTargets.color[0];
+    if (first != nullptr && (first->flags & kSurfaceFlagNoStorage))
+    {
+        const GlesBlendObject* source = object != nullptr ? object : m_State.currentBlendState;
+        if (source->description.writeMask != 0)
+        {
+            BlendDescription masked = {};
+            std::memcpy(&masked, &source->description, 12);
+            masked.writeMask = 0;
+            source = InternBlend(masked);
+        }
+        object = source;
+    }
+    else if (object != nullptr && object->description.writeMask == 0)
+    {
+        object = m_State.noColorBlendState;
+    }
+    if (object == nullptr || object == m_State.currentBlendState)
+        return;
+    const GlesBlendObject* previous = m_State.currentBlendState;
+    m_State.currentBlendState = object;
+    const uint32_t mask = object->description.writeMask;
+    if (previous == nullptr || mask != previous->description.writeMask)
+        GL_CALL(m_Api, glColorMask)((mask & 8) != 0, (mask & 4) != 0, (mask & 2) != 0, (mask & 1) != 0);
+    const bool wasOff = previous == nullptr || previous->BlendingOff();
+    if (object->BlendingOff())
+    {
+        if (!wasOff)
+            m_Api.Disable(kGlesCapBlend);
+        return;
+    }
+    bool setEquation = false;
+    if (wasOff)
+    {
+        m_Api.Enable(kGlesCapBlend);
+        GL_CALL(m_Api, glBlendFuncSeparate)(object->glSrcColor, object->glDstColor, object->glSrcAlpha,
+                                            object->glDstAlpha);
+        setEquation = true;
+    }
+    else
+    {
+        if (object->glSrcColor != previous->glSrcColor || object->glDstColor != previous->glDstColor ||
+            object->glSrcAlpha != previous->glSrcAlpha || object->glDstAlpha != previous->glDstAlpha)
+            GL_CALL(m_Api, glBlendFuncSeparate)(object->glSrcColor, object->glDstColor, object->glSrcAlpha,
+                                                object->glDstAlpha);
+        setEquation = object->glColorEquation != previous->glColorEquation ||
+                      object->glAlphaEquation != previous->glAlphaEquation;
+    }
+    if (!setEquation)
+        return;
+    const GlesCaps& gles = GetGraphicsCaps().gles;
+    if (object->mode & 2)
+    {
+        if (gles.hasAdvancedBlend)
+            GL_CALL(m_Api, glBlendEquation)(object->glColorEquation);
+    }
+    else if ((object->mode & 1) && !gles.hasBlendMinMax)
+    {
+    }
+    else
+    {
+        GL_CALL(m_Api, glBlendEquationSeparate)(object->glColorEquation, object->glAlphaEquation);
+    }
+}
+
+void GfxDeviceGLES::ApplyRasterStateObject(const RasterStateObject* state)
+{
+    const GlesRasterObject* object = state != nullptr ? static_cast<const GlesRasterObject*>(state)
+                                                      : m_State.currentRasterState;
+    if (object == nullptr)
+        return;
+    if (ExtraDepthBias() != 0.0f || ExtraSlopeScaledDepthBias() != 0.0f)
+    {
+        RasterDescription d{object->cullMode,
+                            static_cast<int32_t>(std::trunc(static_cast<float>(object->depthBias) + ExtraDepthBias())),
+                            object->slopeScaledDepthBias + ExtraSlopeScaledDepthBias(), 0};
+        object = InternRaster(d);
+    }
+    if (GetCullOverride() != -1)
+        object = InternRaster(RasterDescription{GetCullOverride(), object->depthBias, object->slopeScaledDepthBias, 0});
+    const GlesRasterObject* previous = m_State.currentRasterState;
+    if (object == previous)
+        return;
+    m_State.currentRasterState = object;
+    if (previous == nullptr || object->cullMode != previous->cullMode)
+        m_Api.SetCullMode(object->cullMode);
+    if (previous == nullptr || object->slopeScaledDepthBias != previous->slopeScaledDepthBias ||
+        static_cast<float>(object->depthBias) != static_cast<float>(previous->depthBias))
+    {
+        GL_CALL(m_Api, glPolygonOffset)(object->slopeScaledDepthBias, static_cast<float>(object->depthBias));
+        if (object->slopeScaledDepthBias == 0.0f && object->depthBias == 0)
+            m_Api.Disable(kGlesCapPolygonOffsetFill);
+        else
+            m_Api.Enable(kGlesCapPolygonOffsetFill);
+    }
+}
+
+void GfxDeviceGLES::ApplyDepthStateObject(const DepthStateObject* state)
+{
+    const GlesDepthObject* object = static_cast<const GlesDepthObject*>(state);
+    if (m_ActiveTargets.depth != nullptr && (m_ActiveTargets.depth->flags & kSurfaceFlagNoStorage))
+        object = m_State.noDepthState;
+    const GlesDepthObject* previous = m_State.currentDepthState;
+    if (object == nullptr || object == previous)
+        return;
+    m_State.currentDepthState = object;
+    if (previous == nullptr || object->func != previous->func)
+    {
+        if (object->func == kFuncDisabled)
+            m_Api.Disable(kGlesCapDepthTest);
+        else
+        {
+            if (previous == nullptr || previous->func == kFuncDisabled)
+                m_Api.Enable(kGlesCapDepthTest);
+            if (previous == nullptr || object->glFunc != previous->glFunc)
+                GL_CALL(m_Api, glDepthFunc)(object->glFunc);
+        }
+    }
+    if (previous == nullptr || object->write != previous->write)
+        GL_CALL(m_Api, glDepthMask)(object->write != 0);
+}
+
+void GfxDeviceGLES::ApplyStencilStateObject(const StencilStateObject* state, int reference)
+{
+    const GlesStencilObject* object = static_cast<const GlesStencilObject*>(state);
+    if (object == nullptr || (object == m_State.currentStencilState && reference == m_State.stencilRef))
+        return;
+    m_State.currentStencilState = object;
+    m_Api.ApplyStencil(object, reference);
+    m_State.stencilRef = reference;
+}
+
+void GfxDeviceGLES::EnableSrgbWrites(bool on)
+{
+    // Writing sRGB needs the capability the survey leaves clear, so nothing reaches GL.
+    m_State.srgbWritesRequested = on;
+}
+
+bool GfxDeviceGLES::SrgbWritesEnabled() { return false; }
+
+void GfxDeviceGLES::SetInvertedWinding(bool on)
+{
+    if (on == GetInvertedWinding())
+        return;
+    SetInvertedWindingValue(on);
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::SetCullOverride(int mode)
+{
+    if (mode == GetCullOverride())
+        return;
+    SetCullOverrideValue(mode);
+    const GlesRasterObject* current = m_State.currentRasterState;
+    m_State.currentRasterState = nullptr;
+    ApplyRasterStateObject(current);
+}
+
+void GfxDeviceGLES::SetWireframe(bool) {}
+bool GfxDeviceGLES::GetWireframe() { return false; }
+
+void GfxDeviceGLES::LoadObjectMatrix(const Matrix4x4f& m)
+{
+    m_State.worldMatrix = m;
+    m_State.transformDirty |= 1;
+}
+
+void GfxDeviceGLES::LoadCameraMatrix(const Matrix4x4f& m)
+{
+    m_State.transformDirty |= 3;
+    m_State.viewMatrix = m;
+    BuiltinParamValues& values = GetBuiltinParamValues();
+    values.Matrix(kBuiltinMatrixView) = m;
+    MultiplyMatrices4x4(&values.Matrix(kBuiltinMatrixProjection), &m, &values.Matrix(kBuiltinMatrixViewProjection));
+    m_State.worldMatrix.MakeIdentity();
+}
+
+void GfxDeviceGLES::LoadProjMatrix(const Matrix4x4f& m)
+{
+    m_State.projectionMatrix = m;
+    GetBuiltinParamValues().Matrix(kBuiltinMatrixProjection) = m;
+    m_State.transformDirty |= 4;
+}
+
+const Matrix4x4f& GfxDeviceGLES::FetchObjectCameraMatrix()
+{
+    if (m_State.transformDirty & 3)
+    {
+        MultiplyMatrices4x4(&m_State.viewMatrix, &m_State.worldMatrix, &m_State.worldViewMatrix);
+        m_State.transformDirty &= ~3u;
+    }
+    return m_State.worldViewMatrix;
+}
+
+const Matrix4x4f& GfxDeviceGLES::FetchObjectMatrix() { return m_State.worldMatrix; }
+const Matrix4x4f& GfxDeviceGLES::FetchCameraMatrix() { return m_State.viewMatrix; }
+const Matrix4x4f& GfxDeviceGLES::FetchProjMatrix() { return m_State.projectionMatrix; }
+const Matrix4x4f& GfxDeviceGLES::FetchApiProjMatrix() { return m_State.projectionMatrix; }
+
+void GfxDeviceGLES::SetNegativeScaleWinding(bool on)
+{
+    if (on == m_State.negativeScaleWinding)
+        return;
+    m_State.negativeScaleWinding = on;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::ApplyViewportRect(const GfxRect& r)
+{
+    m_State.viewportRect = r;
+    GL_CALL(m_Api, glViewport)(r.x, r.y, r.width, r.height);
+}
+
+GfxRect GfxDeviceGLES::ReadViewportRect() { return m_State.viewportRect; }
+
+void GfxDeviceGLES::ApplyScissorRect(const GfxRect& r)
+{
+    if (!m_State.scissorOn)
+    {
+        m_Api.Enable(kGlesCapScissorTest);
+        m_State.scissorOn = true;
+    }
+    m_State.scissorRect = r;
+    GL_CALL(m_Api, glScissor)(r.x, r.y, r.width, r.height);
+}
+
+void GfxDeviceGLES::DisableScissorRect()
+{
+    if (!m_State.scissorOn)
+        return;
+    m_Api.Disable(kGlesCapScissorTest);
+    m_State.scissorOn = false;
+}
+
+bool GfxDeviceGLES::IsScissorRectOn() { return m_State.scissorOn; }
+GfxRect GfxDeviceGLES::ReadScissorRect() { return m_State.scissorRect; }
+
+GlesTextureRecord* GfxDeviceGLES::TextureRecord(TextureID id, int dimension, bool create)
+{
+    // Objects adopted from outside share the map, so the device looks up only its own records.
+    std::unordered_map<TextureID, GlesTextureRecord*>::iterator found = m_TextureRecords.find(id);
+    GlesTextureRecord* record = found != m_TextureRecords.end() ? found->second : nullptr;
+    if (record == nullptr && create)
+    {
+        record = OLVEX_NEW(GlesTextureRecord, kMemGfxDevice)(GlesTextureRecord{0, 0, 2});
+        NativeTextureSet(id, record);
+        m_TextureRecords[id] = record;
+    }
+    if (record != nullptr && create && record->name == 0)
+    {
+        record->name = m_Api.GenTexture(dimension);
+        record->dimension = dimension;
+    }
+    return record;
+}
+
+void GfxDeviceGLES::BindTextureUnit(int stage, int count, const TextureBindingRecord* records)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const GlesTextureRecord* record = TextureRecord(records[i].textureId, 2, false);
+        const uint32_t name = record != nullptr ? record->name : 0;
+        const int dimension = record != nullptr ? record->dimension : 2;
+        if (record != nullptr && record->randomWriteSerial > m_State.lastBarrierSerial[3])
+            m_State.pendingBarriers |= GlesTranslationTables::BarrierBits(3);
+        const int unit = records[i].unit;
+        if (unit < 0 || unit >= GlesApi::kMaxTextureUnits)
+            continue;
+        m_Api.BindTextureOnUnit(unit, name, dimension);
+        m_State.textureUnits[unit] = GlesTextureUnitState{name, 4, dimension};
+        if (unit + 1 > m_State.boundUnitCount)
+            m_State.boundUnitCount = unit + 1;
+    }
+}
+
+void GfxDeviceGLES::ApplySamplerSettings(TextureID id, int dimension, int filter, int wrap, int aniso, float mipBias,
+                                         bool hasMips, int colorSpace)
+{
+    GlesTextureRecord* record = TextureRecord(id, dimension, true);
+    m_Api.BindTextureOnUnit(0, record->name, record->dimension);
+    m_State.textureUnits[0] = GlesTextureUnitState{record->name, 4, record->dimension};
+    m_Api.ApplySamplerParams(dimension, !hasMips && filter == 2 ? 1 : filter, wrap, aniso, hasMips, mipBias);
+}
+
+void GfxDeviceGLES::ApplyShaderParameterBlock(const ShaderParameterBlock*) {}
+bool GfxDeviceGLES::IsProgramStageBound(int) { return false; }
+void GfxDeviceGLES::ReleaseProgramParameters(GpuProgramParameters* parameters) { delete parameters; }
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup) { m_ActiveTargets = setup; }
+
+RenderSurfaceBase* GfxDeviceGLES::MakeColorSurface(TextureID id, int width, int height, int samples,
+                                                   int volumeDepth, int dimension, int format, uint32_t flags)
+{
+    return new RenderSurfaceBase{id, width, height, samples, volumeDepth, dimension, format, flags, 1, 0, 0};
+}
+
+RenderSurfaceBase* GfxDeviceGLES::MakeDepthSurface(TextureID id, int width, int height, int samples, int dimension,
+                                                   int depthFormat, uint32_t flags)
+{
+    return new RenderSurfaceBase{id, width, height, samples, 1, dimension, depthFormat, flags, 0, 0, 0};
+}
+
+void GfxDeviceGLES::DropRenderSurface(RenderSurfaceBase* surface) { delete surface; }
+void GfxDeviceGLES::MergeMsaaColor(RenderSurfaceBase*, RenderSurfaceBase*) {}
+void GfxDeviceGLES::DropSurfaceContents(RenderSurfaceBase*) {}
+
+RenderSurfaceBase* GfxDeviceGLES::ActiveColorSurface(int index)
+{
+    if (m_ActiveTargets.colorCount == 0)
+        return index == 0 ? m_BackBufferColor : nullptr;
+    return index >= 0 && index < 8 ? m_ActiveTargets.color[index] : nullptr;
+}
+
+RenderSurfaceBase* GfxDeviceGLES::BackBufferDepthTarget()
+{
+    return m_ActiveTargets.depth != nullptr ? m_ActiveTargets.depth : m_BackBufferDepth;
+}
+
+int GfxDeviceGLES::GetActiveTargetCount() { return m_ActiveTargets.colorCount == 0 ? 1 : m_ActiveTargets.colorCount; }
+
+RenderSurfaceBase* GfxDeviceGLES::MakeSurfaceHolder(bool color)
+{
+    RenderSurfaceBase* holder = new RenderSurfaceBase();
+    holder->colorSurface = color;
+    return holder;
+}
+
+void GfxDeviceGLES::CopySurfaceHolder(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination != nullptr && source != nullptr)
+        *destination = *source;
+}
+
+void GfxDeviceGLES::FreeSurfaceHolder(RenderSurfaceBase* holder) { delete holder; }
+void GfxDeviceGLES::MarkSurface(RenderSurfaceBase*, int, int) {}
+
+void GfxDeviceGLES::UploadTexture2DLevels(TextureID id, int dimension, const uint8_t*, size_t, int, int, int, int,
+                                          uint32_t, int, int)
+{
+    GlesTextureRecord* record = TextureRecord(id, dimension, true);
+    if (record->randomWriteSerial > m_State.lastBarrierSerial[7])
+        m_State.pendingBarriers |= GlesTranslationTables::BarrierBits(7);
+}
+
+void GfxDeviceGLES::UploadTexture2DRegion(TextureID id, const uint8_t*, size_t, int, int, int, int, int, int, int)
+{
+    TextureRecord(id, 2, true);
+}
+
+void GfxDeviceGLES::UploadCubemapFaces(TextureID id, const uint8_t*, size_t, size_t, int, int, int, uint32_t, int)
+{
+    TextureRecord(id, 4, true);
+}
+
+void GfxDeviceGLES::UploadTexture3DLevels(TextureID id, const uint8_t*, size_t, int, int, int, int, int, uint32_t)
+{
+    TextureRecord(id, 3, true);
+}
+
+void GfxDeviceGLES::DropTexture(TextureID id)
+{
+    std::unordered_map<TextureID, GlesTextureRecord*>::iterator found = m_TextureRecords.find(id);
+    if (found == m_TextureRecords.end())
+        return;
+    GlesTextureRecord* record = found->second;
+    m_TextureRecords.erase(found);
+    m_Api.DeleteTexture(&record->name);
+    if (NativeTextureFind(id) == record)
+        NativeTextureErase(id);
+    OLVEX_DELETE(record, kMemGfxDevice);
+}
+
+bool GfxDeviceGLES::CanShowFrame() { return true; }
+
+void GfxDeviceGLES::BeginFrame()
+{
+    SetInsideFrame(true);
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    SetInsideFrame(false);
+}
+
+void GfxDeviceGLES::ShowFinishedFrame() { GlesPlatformPresent(); }
+bool GfxDeviceGLES::IsDeviceReady() { return GlesPlatformIsReady(); }
+
+bool GfxDeviceGLES::TryRecoverDevice()
+{
+    if (!GlesPlatformTryRecover())
+        return false;
+    ForgetCachedState();
+    return true;
+}
+
+void GfxDeviceGLES::WaitForGpuIdle() { GL_CALL(m_Api, glFinish)(); }
+void GfxDeviceGLES::TakeContextOnThisThread() { GlesPlatformMakeCurrent(); }
+void GfxDeviceGLES::DropContextFromThisThread() { GlesPlatformReleaseCurrent(); }
+
+bool GfxDeviceGLES::ReadPixelsToImage(int x, int y, int width, int height, void* destination)
+{
+    if (width <= 0 || height <= 0 || destination == nullptr)
+        return false;
+    GL_CALL(m_Api, glReadPixels)(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
+    return true;
+}
+
+bool GfxDeviceGLES::ReadTargetIntoImage(ImageView&, int, int, int, int, int, int) { return false; }
+void GfxDeviceGLES::GrabTargetIntoTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) {}
+
+void GfxDeviceGLES::SetRandomWriteAndConstants()
+{
+    // No program takes per-draw constants yet; the matrices count as sent.
+    m_State.transformDirty = 0;
+}
+
+void GfxDeviceGLES::RestoreDeviceDefaults(uint64_t context)
+{
+    m_ContextMap->SetActiveContext(m_Api, static_cast<uintptr_t>(context));
+    ResetDeviceState(false);
+    DefaultColorSurfaceHolder() = m_BackBufferColor;
+    DefaultDepthSurfaceHolder() = m_BackBufferDepth;
+}
+
+void GfxDeviceGLES::LabelTexture(TextureID id, const char* name)
+{
+    const GlesTextureRecord* record = TextureRecord(id, 2, false);
+    if (record != nullptr && name != nullptr)
+        m_Api.SetObjectLabel(8, record->name, 0, name);
+}
+
+void GfxDeviceGLES::DropPendingObjects()
+{
+    m_ContextMap->ForgetAll(m_Api);
+    m_Api.InvalidateCache();
+}
+
+int GfxDeviceGLES::DefaultColorFormat() { return GetGraphicsCaps().gles.defaultRenderTextureFormat; }
+
+int GfxDeviceGLES::DefaultHDRFormat()
+{
+    return GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf] ? kRTFormatARGBHalf
+                                                                             : DefaultColorFormat();
+}
+
+void* GfxDeviceGLES::QueryNativeTexture(TextureID id)
+{
+    const GlesTextureRecord* record = TextureRecord(id, 2, false);
+    return record != nullptr ? reinterpret_cast<void*>(static_cast<uintptr_t>(record->name)) : nullptr;
+}
+
+DynamicVBO* GfxDeviceGLES::MakeDynamicVBO() { return OLVEX_NEW(GlesChunkVBO, kMemGfxDevice)(); }
+
+void GfxDeviceGLES::SetShadersOnWorker(GpuProgram* const*, GpuProgramParameters* const*, const uint8_t* const*) {}

@@ -1,0 +1,195 @@
+#pragma once
+// GfxDeviceGLES: the OpenGL ES implementation of GfxDevice. Created directly on the main thread
+// by the backend factory (RegisterGlesDeviceFactory), bound to the platform's GL context by Init,
+// and from then on every GL call goes through its GlesApi.
+//
+// Built so far: start-up and context records, the capability survey, state objects and
+// fixed-function state, matrices, viewport and scissor, texture units and samplers, clears,
+// frames and present. Render targets, surfaces, texture uploads, buffers and GLSL programs keep
+// records only: they issue no GL storage calls yet.
+//
+// Threads: the thread holding the GL context. Failures: Init answers false when the platform
+// made no context; the factory then destroys the device.
+
+#include "Runtime/Device/GLES/GlesApi.h"
+#include "Runtime/Device/GLES/GlesContextMap.h"
+#include "Runtime/Device/GLES/GlesStates.h"
+#include "Runtime/Device/GfxDevice.h"
+
+#include <unordered_map>
+
+struct GlesTextureRecord
+{
+    uint32_t name;
+    uint64_t randomWriteSerial;
+    int32_t dimension;
+};
+
+struct GlesTextureUnitState
+{
+    uint32_t texture;
+    int32_t samplerMode;
+    int32_t dimension;
+};
+
+struct GlesDeviceState
+{
+    GlesApi* api = nullptr;
+    Matrix4x4f worldMatrix;
+    Matrix4x4f viewMatrix;
+    Matrix4x4f projectionMatrix;
+    Matrix4x4f worldViewMatrix;
+    uint32_t transformDirty = 7;
+    GlesTextureUnitState textureUnits[32];
+    int32_t boundUnitCount = 0;
+    int32_t activeUnit = -1;
+    uint32_t builtinSamplers[4] = {};
+    const GlesDepthObject* currentDepthState = nullptr;
+    const GlesStencilObject* currentStencilState = nullptr;
+    const GlesBlendObject* currentBlendState = nullptr;
+    const GlesRasterObject* currentRasterState = nullptr;
+    StateObjectSet<DepthDescription, GlesDepthObject> depthStates;
+    StateObjectSet<StencilDescription, GlesStencilObject> stencilStates;
+    StateObjectSet<BlendDescription, GlesBlendObject> blendStates;
+    StateObjectSet<RasterDescription, GlesRasterObject> rasterStates;
+    const GlesDepthObject* noDepthState = nullptr;
+    const GlesBlendObject* noColorBlendState = nullptr;
+    GfxRect viewportRect = {};
+    GfxRect scissorRect = {};
+    int32_t stencilRef = -1;
+    bool negativeScaleWinding = false;
+    bool scissorOn = false;
+    bool srgbWritesRequested = false;
+    uint64_t lastBarrierSerial[13] = {};
+    uint64_t barrierSerial = 1;
+    uint32_t pendingBarriers = 0;
+    uint32_t barrierMask = 0x3C2F;
+};
+
+class GfxDeviceGLES : public GfxThreadableDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+    // Binds the device to the platform's GL context at the given API level.
+    bool Init(int level);
+
+    GlesApi& Api() { return m_Api; }
+    GlesDeviceState& State() { return m_State; }
+    GlesContextMap* ContextMap() { return m_ContextMap; }
+
+    void ForgetCachedState() override;
+    void PrepareForOutsideRendering() override;
+    void RecoverFromOutsideRendering() override;
+    int ApiLevel() override;
+    void ClearTarget(int flags, const float* color, float depth, int stencil) override;
+    void SetFlipProjectionY(bool flip) override;
+    void InsertBlendBarrier() override;
+    BlendStateObject* MakeBlendStateObject(const BlendDescription& d) override;
+    DepthStateObject* MakeDepthStateObject(const DepthDescription& d) override;
+    StencilStateObject* MakeStencilStateObject(const StencilDescription& d) override;
+    RasterStateObject* MakeRasterStateObject(const RasterDescription& d) override;
+    void ApplyBlendStateObject(const BlendStateObject* state) override;
+    void ApplyRasterStateObject(const RasterStateObject* state) override;
+    void ApplyDepthStateObject(const DepthStateObject* state) override;
+    void ApplyStencilStateObject(const StencilStateObject* state, int reference) override;
+    void EnableSrgbWrites(bool on) override;
+    bool SrgbWritesEnabled() override;
+    void SetInvertedWinding(bool on) override;
+    void SetCullOverride(int mode) override;
+    void SetWireframe(bool on) override;
+    bool GetWireframe() override;
+    void LoadObjectMatrix(const Matrix4x4f& m) override;
+    void LoadCameraMatrix(const Matrix4x4f& m) override;
+    void LoadProjMatrix(const Matrix4x4f& m) override;
+    const Matrix4x4f& FetchObjectCameraMatrix() override;
+    const Matrix4x4f& FetchObjectMatrix() override;
+    const Matrix4x4f& FetchCameraMatrix() override;
+    const Matrix4x4f& FetchProjMatrix() override;
+    const Matrix4x4f& FetchApiProjMatrix() override;
+    void SetNegativeScaleWinding(bool on) override;
+    void ApplyViewportRect(const GfxRect& r) override;
+    GfxRect ReadViewportRect() override;
+    void ApplyScissorRect(const GfxRect& r) override;
+    void DisableScissorRect() override;
+    bool IsScissorRectOn() override;
+    GfxRect ReadScissorRect() override;
+    void BindTextureUnit(int stage, int count, const TextureBindingRecord* records) override;
+    void ApplySamplerSettings(TextureID id, int dimension, int filter, int wrap, int aniso, float mipBias,
+                              bool hasMips, int colorSpace) override;
+    void ApplyShaderParameterBlock(const ShaderParameterBlock* block) override;
+    bool IsProgramStageBound(int stage) override;
+    void ReleaseProgramParameters(GpuProgramParameters* parameters) override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    RenderSurfaceBase* MakeColorSurface(TextureID id, int width, int height, int samples, int volumeDepth,
+                                        int dimension, int format, uint32_t flags) override;
+    RenderSurfaceBase* MakeDepthSurface(TextureID id, int width, int height, int samples, int dimension,
+                                        int depthFormat, uint32_t flags) override;
+    void DropRenderSurface(RenderSurfaceBase* surface) override;
+    void MergeMsaaColor(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void DropSurfaceContents(RenderSurfaceBase* surface) override;
+    RenderSurfaceBase* ActiveColorSurface(int index) override;
+    RenderSurfaceBase* BackBufferDepthTarget() override;
+    int GetActiveTargetCount() override;
+    RenderSurfaceBase* MakeSurfaceHolder(bool color) override;
+    void CopySurfaceHolder(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    void FreeSurfaceHolder(RenderSurfaceBase* holder) override;
+    void MarkSurface(RenderSurfaceBase* surface, int a, int b) override;
+    void UploadTexture2DLevels(TextureID id, int dimension, const uint8_t* data, size_t size, int width, int height,
+                               int format, int mipCount, uint32_t uploadFlags, int usage, int colorSpace) override;
+    void UploadTexture2DRegion(TextureID id, const uint8_t* data, size_t size, int mip, int x, int y, int width,
+                               int height, int format, int colorSpace) override;
+    void UploadCubemapFaces(TextureID id, const uint8_t* data, size_t size, size_t faceBytes, int edge, int format,
+                            int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3DLevels(TextureID id, const uint8_t* data, size_t size, int width, int height, int depth,
+                               int format, int mipCount, uint32_t uploadFlags) override;
+    void DropTexture(TextureID id) override;
+    bool CanShowFrame() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void ShowFinishedFrame() override;
+    bool IsDeviceReady() override;
+    bool TryRecoverDevice() override;
+    void WaitForGpuIdle() override;
+    void TakeContextOnThisThread() override;
+    void DropContextFromThisThread() override;
+    bool ReadPixelsToImage(int x, int y, int width, int height, void* destination) override;
+    bool ReadTargetIntoImage(ImageView& image, int x, int y, int width, int height, int destinationX,
+                             int destinationY) override;
+    void GrabTargetIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
+                               int height) override;
+    void SetRandomWriteAndConstants() override;
+    void RestoreDeviceDefaults(uint64_t context) override;
+    void LabelTexture(TextureID id, const char* name) override;
+    void DropPendingObjects() override;
+    int DefaultColorFormat() override;
+    int DefaultHDRFormat() override;
+    void* QueryNativeTexture(TextureID id) override;
+    DynamicVBO* MakeDynamicVBO() override;
+    void SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
+                            const uint8_t* const* valueStreams) override;
+
+    // The texture record of an id, made (with its GL name) on first use.
+    GlesTextureRecord* TextureRecord(TextureID id, int dimension, bool create);
+
+private:
+    void ResetDeviceState(bool resetGL);
+    void ApplyFrontFace();
+    const GlesBlendObject* InternBlend(const BlendDescription& d);
+    const GlesRasterObject* InternRaster(const RasterDescription& d);
+
+    GlesContextMap* m_ContextMap = nullptr;
+    GlesApi m_Api;
+    GlesDeviceState m_State;
+    RenderTargetSetup m_ActiveTargets = {};
+    RenderSurfaceBase* m_BackBufferColor = nullptr;
+    RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    // The texture records this device made, freed with it.
+    std::unordered_map<TextureID, GlesTextureRecord*> m_TextureRecords;
+};
+
+// Makes the backend factory create this device for the OpenGL ES kinds (8, 11, 17).
+void RegisterGlesDeviceFactory();
+// The level the device runs at for the shell's choice: the platform's ES value when it set one,
+// otherwise the selected rendering API; values 2-5 give value - 1, anything else 4.
+int GlesLevelForShell();

@@ -1,0 +1,89 @@
+#include "Runtime/Device/GfxPlayerLoopDevice.h"
+
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Persistence/SceneActivation.h"
+
+#include <memory>
+
+namespace
+{
+std::unique_ptr<GfxPlayerLoopDevice> g_LoopDevice;
+
+void ForgetDeviceState()
+{
+    if (HasGfxDevice())
+        CurrentGfxDevice().ForgetCachedState();
+}
+} // namespace
+
+bool GfxPlayerLoopDevice::IsUsable() { return HasGfxDevice() && CurrentGfxDevice().IsDeviceReady(); }
+bool GfxPlayerLoopDevice::TryRecover() { return HasGfxDevice() && CurrentGfxDevice().TryRecoverDevice(); }
+bool GfxPlayerLoopDevice::CanShowFrames() { return HasGfxDevice() && CurrentGfxDevice().CanShowFrame(); }
+bool GfxPlayerLoopDevice::IsInsideFrame() { return HasGfxDevice() && CurrentGfxDevice().IsInsideFrame(); }
+
+void GfxPlayerLoopDevice::BeginFrame()
+{
+    if (HasGfxDevice())
+        CurrentGfxDevice().BeginFrame();
+}
+
+void GfxPlayerLoopDevice::EndFrame()
+{
+    if (HasGfxDevice())
+        CurrentGfxDevice().EndFrame();
+}
+
+void GfxPlayerLoopDevice::PresentFrame(const OlvexFrameStats& stats)
+{
+    if (HasGfxDevice())
+        CurrentGfxDevice().ShowFinishedFrame();
+    if (m_Present != nullptr)
+        m_Present(&stats);
+}
+
+void GfxPlayerLoopDevice::SetFlippedProjection(bool flipped)
+{
+    if (HasGfxDevice())
+        CurrentGfxDevice().SetFlipProjectionY(flipped);
+}
+
+bool GfxPlayerLoopDevice::GetSRGBWrite() { return HasGfxDevice() && CurrentGfxDevice().SrgbWritesEnabled(); }
+
+void GfxPlayerLoopDevice::SetSRGBWrite(bool enabled)
+{
+    if (HasGfxDevice())
+        CurrentGfxDevice().EnableSrgbWrites(enabled);
+}
+
+void GfxPlayerLoopDevice::FlushBatches()
+{
+    if (HasGfxDevice())
+        CurrentGfxDevice().FlushAllBatches();
+}
+
+void GfxPlayerLoopDevice::ResetFrameStats()
+{
+    if (HasGfxDevice())
+        CurrentGfxDevice().ClearStatsRecord();
+}
+
+void GfxPlayerLoopDevice::NextFrameDynamicBuffers()
+{
+    if (HasGfxDevice())
+        CurrentGfxDevice().AdvanceDynamicVBOFrame();
+}
+
+void InstallGfxDeviceFrameHooks(GfxFramePresentCallback present)
+{
+    g_LoopDevice = std::make_unique<GfxPlayerLoopDevice>(present);
+    GetPlayerLoopServices().device = g_LoopDevice.get();
+    GetSceneActivationHooks().forgetGraphicsDeviceState = &ForgetDeviceState;
+}
+
+void RemoveGfxDeviceFrameHooks()
+{
+    if (GetPlayerLoopServices().device == g_LoopDevice.get())
+        GetPlayerLoopServices().device = nullptr;
+    GetSceneActivationHooks().forgetGraphicsDeviceState = nullptr;
+    g_LoopDevice.reset();
+}

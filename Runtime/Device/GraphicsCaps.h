@@ -1,0 +1,111 @@
+#pragma once
+// GraphicsCaps: the one process-wide record of what the device can do: identity strings,
+// versions, limits, feature flags and one support flag per texture and render-texture format.
+// Built with defaults before start-up, filled once by the backend's survey when the device is
+// created, read-only afterwards. GlesCaps is its OpenGL ES part.
+//
+// Threads: written on the thread that creates the device before any other thread reads it.
+
+#include <cstdint>
+#include <string>
+
+constexpr int kTextureFormatCount = 62;
+constexpr int kRenderTextureFormatCount = 22;
+
+enum RenderTextureFormat
+{
+    kRTFormatARGB32 = 0, kRTFormatDepth = 1, kRTFormatARGBHalf = 2, kRTFormatShadowMap = 3, kRTFormatRGB565 = 4,
+    kRTFormatARGB4444 = 5, kRTFormatARGB1555 = 6, kRTFormatDefault = 7, kRTFormatARGB2101010 = 8,
+    kRTFormatDefaultHDR = 9, kRTFormatReserved10 = 10, kRTFormatARGBFloat = 11, kRTFormatRGFloat = 12,
+    kRTFormatRGHalf = 13, kRTFormatRFloat = 14, kRTFormatRHalf = 15, kRTFormatR8 = 16, kRTFormatARGBInt = 17,
+    kRTFormatRGInt = 18, kRTFormatRInt = 19, kRTFormatBGRA32 = 20, kRTFormatReserved21 = 21,
+};
+
+enum TextureFormatCode
+{
+    kTexFormatAlpha8 = 1, kTexFormatARGB4444 = 2, kTexFormatRGB24 = 3, kTexFormatRGBA32 = 4, kTexFormatARGB32 = 5,
+    kTexFormatARGBFloat = 6, kTexFormatRGB565 = 7, kTexFormatBGR24 = 8, kTexFormatR16 = 9, kTexFormatDXT1 = 10,
+    kTexFormatDXT3 = 11, kTexFormatDXT5 = 12, kTexFormatRGBA4444 = 13, kTexFormatBGRA32 = 14, kTexFormatRHalf = 15,
+    kTexFormatRGHalf = 16, kTexFormatRGBAHalf = 17, kTexFormatRFloat = 18, kTexFormatRGFloat = 19,
+    kTexFormatRGBAFloat = 20, kTexFormatRGBFloat = 23, kTexFormatPVRTC_RGB2 = 30, kTexFormatPVRTC_RGBA4 = 33,
+    kTexFormatETC_RGB4 = 34, kTexFormatATC_RGB4 = 35, kTexFormatATC_RGBA8 = 36, kTexFormatEAC_R = 41,
+    kTexFormatETC2_RGBA8 = 47, kTexFormatASTC_RGB_4x4 = 48, kTexFormatASTC_RGBA_12x12 = 59,
+};
+
+// The OpenGL ES part. Flags are bytes, counts and enumerations 32-bit integers.
+struct GlesCaps
+{
+    int32_t apiLevel;
+    bool forceClamped;
+    int32_t maxVertexAttributes;
+    int32_t maxSamples;
+    int32_t maxSamplesQuery;
+    int32_t glMajorVersion, glMinorVersion, glesMajorVersion;
+    int32_t maxVertexUniformComponents, maxUniformBufferBindings, maxUniformBlockSize;
+    int32_t maxComputeBufferBindings, maxAtomicCounterBindings, maxTransformFeedbackBuffers;
+    int32_t npotSupport, renderTextureNpotSupport;
+    int32_t directStateAccess;  // 0 none, 1 EXT, 2 ARB
+    int32_t textureSwizzle;     // 0 none, 1 BGRA upload formats only, 2 swizzle
+    int32_t bufferCopyTargets;  // 1 or 2
+    uint32_t halfFloatType, srgbAlphaInternalFormat;
+    int32_t defaultRenderTextureFormat;
+
+    bool isPowerVR, isMali, isAdreno, isTegra, isIntel, isAmd, isVivante;
+    bool isPowerVROrAdreno, isAdrenoCopy, isPowerVROrMali, isMaliCopy;
+    bool isDesktopGL, isNotES2, isGLES, isES2;
+    bool hasMipMaxLevel, hasStereo, hasMultisampledRenderToTexture, hasMultisampleFramebuffer;
+    bool hasBlendMinMax, hasAdvancedBlend, hasAdvancedBlendCoherent, hasS3TC, hasTimerQuery, hasDisjointTimerQuery;
+    bool has3DTextures, hasComputeShaders, hasInstancing, hasRenderTextures, hasCubeRenderTextures, hasRandomWrite3D;
+    bool hasPackedDepthStencil, hasShadowSamplers, hasRenderTargetStencil, hasDepthTextures,
+        hasDepthStencilTextures;
+    bool hasHalfVertexAttributes, hasTransformFeedback;
+    bool hasSRGBTextures, hasSRGBDecode, hasSRGBCompressedS3TC, hasSRGBPVRTC;
+    bool hasES2Compatibility, hasES3Compatibility, hasES31Compatibility;
+    bool hasGeometryShaders, hasTessellation, hasUniformBuffers, uniformBufferOptOut, useUniformBufferSkinning;
+    bool hasDebugOutput, hasDebugLabel, hasFramebufferBlit, hasMultisampleResolve, hasSRGBWriteControl,
+        hasMultisampleBlitScaled;
+    bool hasInvalidateFramebuffer, hasMultipleDrawBuffers, desktopVendorWorkaround, hasDepth24;
+    bool hasTextureStorage, hasTextureStorageES2, hasHalfFloatLinearFilter, hasFloatLinearFilter;
+    bool hasMultisampleTextures, desktopContextRequested, hasSamplerObjects, hasMapBuffer, hasMapBufferRange;
+    bool hasQueryBufferObject, hasCopyBuffer, hasIndirectParameters, useVertexArrayObjects;
+    bool hasIndirectDraw, hasMultiDrawIndirect, hasBaseVertex, hasStencilTexturing, highpFragmentPrecision;
+    bool hasClearDepthf, hasImplementationReadFormat, hasInternalFormatQuery, hasDepthNonLinear,
+        hasCoverageSample;
+    bool hasSeparateReadDrawFramebuffers, hasTextureCubeMapSeamless, hasPolygonMode;
+    // Program acceptance beyond the level (desktop compatibility profiles).
+    bool acceptsES2Programs, acceptsES3Programs, acceptsES31Programs;
+    bool disableColorWritesWithBlend;
+    const char* programTags[10];
+    int32_t programTagCount;
+};
+
+struct GraphicsCaps
+{
+    GraphicsCaps();
+
+    std::string vendorString, rendererString, versionString, fullVersionString, driverVersionString;
+
+    int32_t shaderLevel;
+    int32_t defaultChannelSet;  // 4 on GLES, 0 on Metal
+    float videoMemoryMB;
+    int32_t maxAnisotropy;
+    bool hasAnisoFilter;
+    int32_t maxTextureUnits;
+    int32_t maxVertexTextureUnits, maxFragmentTextureUnits;
+    bool hasVertexTextures;
+    int32_t maxTextureSize, maxCubemapSize, maxRenderbufferSize, maxRenderTargets;
+    bool usesOpenGLConventions;
+    bool immediateUsesDynamicBuffer, immediateInputSlotsFrom12;
+    bool supportsTextureFormat[kTextureFormatCount];
+    bool supportsRenderTextureFormat[kRenderTextureFormatCount];
+    bool supportsRandomWriteFormat[kRenderTextureFormatCount];
+    uint8_t formatTable[188];
+    bool conservativeOption;
+
+    GlesCaps gles;
+};
+
+// The record of this process.
+GraphicsCaps& GetGraphicsCaps();
+// Rebuilds the process record with the constructor's defaults (device start and tests).
+void ResetGraphicsCaps();

@@ -1,0 +1,105 @@
+#include "Classes/Olvex/EngineEntry.h"
+#include "Classes/Olvex/EngineEntryShellEngine.h"
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GfxPlayerLoopDevice.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Persistence/SceneActivation.h"
+#include "Runtime/Startup/BuildSettings.h"
+#include "Runtime/Startup/PlayerLoop.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+TEST(ShellGraphics, DeviceForTheFirstApiOfTheBuildThatGivesOne)
+{
+    struct Case
+    {
+        std::vector<int32_t> build;
+        bool created;
+        int api, kind;
+    };
+    const Case cases[] = {
+        {{}, true, 2, 8},          // no preference: ES 2.0
+        {{16, 11, 8}, true, 3, 11}, // Metal is never found here
+        {{16}, false, 0, 0},
+    };
+    BuildSettings buildSettings(0, kCreateObjectDefault);
+    SetGameManagerAt(10, &buildSettings);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.build.size());
+        buildSettings.m_GraphicsAPIs = c.build;
+        LogCapture capture;
+        EXPECT_EQ(ShellCreateGraphicsDevice(0), c.created);
+        EXPECT_EQ(AppShellRenderingApi(), c.api);
+        EXPECT_EQ(HasGfxDevice(), c.created);
+        if (c.created)
+        {
+            EXPECT_EQ(CurrentGfxDevice().GetRendererKind(), c.kind);
+        }
+        EXPECT_EQ(capture.All().find("No graphics device"), std::string::npos);
+        ShutdownGfxDevice();
+    }
+    SetGameManagerAt(10, nullptr);
+    AppShellSetRenderingApi(0);
+}
+
+namespace
+{
+int s_Presented = 0;
+void CountPresent(const OlvexFrameStats*) { ++s_Presented; }
+} // namespace
+
+TEST(ShellGraphics, TheFrameDrivesTheDevice)
+{
+    ASSERT_TRUE(ShellCreateGraphicsDevice(0));
+    InstallGfxDeviceFrameHooks(&CountPresent);
+    PlayerLoopDevice* loop = GetPlayerLoopServices().device;
+    ASSERT_NE(loop, nullptr);
+    EXPECT_TRUE(loop->IsUsable());
+    loop->BeginFrame();
+    EXPECT_TRUE(CurrentGfxDevice().IsInsideFrame());
+    loop->EndFrame();
+    EXPECT_FALSE(loop->IsInsideFrame());
+    s_Presented = 0;
+    loop->PresentFrame(GetPlayerFrameStats());
+    EXPECT_EQ(s_Presented, 1);
+
+    // A scene activation makes the device forget its cached state.
+    ASSERT_NE(GetSceneActivationHooks().forgetGraphicsDeviceState, nullptr);
+    CurrentGfxDevice().SetCullOverride(0);
+    GetSceneActivationHooks().forgetGraphicsDeviceState();
+    EXPECT_EQ(CurrentGfxDevice().GetCullOverride(), -1);
+
+    RemoveGfxDeviceFrameHooks();
+    EXPECT_EQ(GetPlayerLoopServices().device, nullptr);
+    EXPECT_EQ(GetSceneActivationHooks().forgetGraphicsDeviceState, nullptr);
+    ShutdownGfxDevice();
+}
+
+namespace
+{
+int ConsoleToStandardError(int, const char* format, va_list args)
+{
+    std::vfprintf(stderr, format, args);
+    return 0;
+}
+} // namespace
+
+TEST(ShellGraphicsDeathTest, NoEsContextFailsTheStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // A display that does not exist: EGL gives no context.
+            setenv("DISPLAY", ":987", 1);
+            SetConsolePrintHook(&ConsoleToStandardError);
+            EngineEntryShellEngine engine;
+            AppShellInitGraphics();
+            std::fputs("still running\n", stderr);
+        },
+        ::testing::ExitedWithCode(1), "gfx device intialization failed\n");
+}

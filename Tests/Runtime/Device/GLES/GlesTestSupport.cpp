@@ -1,0 +1,101 @@
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+
+#include <cstring>
+
+namespace GlesTest
+{
+namespace
+{
+template <typename... T>
+std::string Join(const char* name, T... values)
+{
+    std::string text = name;
+    ((text += " " + std::to_string(values)), ...);
+    return text;
+}
+
+#define OLVEX_SHIM(name, Params, Args, ...) \
+    void Shim_##name Params \
+    { \
+        s_Calls.push_back(Join(#name, ##__VA_ARGS__)); \
+        reinterpret_cast<decltype(&::name)>(s_Real[kGles_##name]) Args; \
+    }
+OLVEX_SHIM(glBlendFuncSeparate, (GLenum a, GLenum b, GLenum c, GLenum d), (a, b, c, d), a, b, c, d)
+OLVEX_SHIM(glBlendEquationSeparate, (GLenum a, GLenum b), (a, b), a, b)
+OLVEX_SHIM(glBlendEquation, (GLenum a), (a), a)
+OLVEX_SHIM(glColorMask, (GLboolean a, GLboolean b, GLboolean c, GLboolean d), (a, b, c, d), a, b, c, d)
+OLVEX_SHIM(glEnable, (GLenum a), (a), a)
+OLVEX_SHIM(glDisable, (GLenum a), (a), a)
+OLVEX_SHIM(glPolygonOffset, (GLfloat a, GLfloat b), (a, b), a, b)
+OLVEX_SHIM(glCullFace, (GLenum a), (a), a)
+OLVEX_SHIM(glDepthFunc, (GLenum a), (a), a)
+OLVEX_SHIM(glDepthMask, (GLboolean a), (a), a)
+OLVEX_SHIM(glBindTexture, (GLenum a, GLuint b), (a, b), a, b)
+OLVEX_SHIM(glActiveTexture, (GLenum a), (a), a - GL_TEXTURE0)
+OLVEX_SHIM(glDeleteTextures, (GLsizei a, const GLuint* b), (a, b), a)
+OLVEX_SHIM(glBindBuffer, (GLenum a, GLuint b), (a, b), a, b)
+OLVEX_SHIM(glFrontFace, (GLenum a), (a), a)
+OLVEX_SHIM(glBindBufferBase, (GLenum a, GLuint b, GLuint c), (a, b, c), a, b, c)
+OLVEX_SHIM(glDeleteBuffers, (GLsizei a, const GLuint* b), (a, b), a)
+OLVEX_SHIM(glBlitFramebuffer,
+           (GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h, GLbitfield mask, GLenum filter),
+           (a, b, c, d, e, f, g, h, mask, filter), a, b, c, d, e, f, g, h, mask, filter)
+OLVEX_SHIM(glGenVertexArrays, (GLsizei a, GLuint* b), (a, b), a)
+// Draws are recorded only: without bound buffers the driver would read the offsets as pointers.
+#define OLVEX_RECORD_ONLY(name, Params, ...) \
+    void Shim_##name Params { s_Calls.push_back(Join(#name, ##__VA_ARGS__)); }
+OLVEX_RECORD_ONLY(glDrawArrays, (GLenum a, GLint b, GLsizei c), a, b, c)
+OLVEX_RECORD_ONLY(glDrawArraysInstanced, (GLenum a, GLint b, GLsizei c, GLsizei d), a, b, c, d)
+OLVEX_RECORD_ONLY(glDrawElements, (GLenum a, GLsizei b, GLenum c, const void* d), a, b, c,
+                  reinterpret_cast<uintptr_t>(d))
+OLVEX_RECORD_ONLY(glDrawElementsBaseVertex, (GLenum a, GLsizei b, GLenum c, const void* d, GLint e), a, b, c,
+                  reinterpret_cast<uintptr_t>(d), e)
+#undef OLVEX_RECORD_ONLY
+#undef OLVEX_SHIM
+
+struct Shim
+{
+    GlesEntryPoint slot;
+    void* function;
+};
+const Shim kShims[] = {
+    {kGles_glBlendFuncSeparate, reinterpret_cast<void*>(&Shim_glBlendFuncSeparate)},
+    {kGles_glBlendEquationSeparate, reinterpret_cast<void*>(&Shim_glBlendEquationSeparate)},
+    {kGles_glBlendEquation, reinterpret_cast<void*>(&Shim_glBlendEquation)},
+    {kGles_glColorMask, reinterpret_cast<void*>(&Shim_glColorMask)},
+    {kGles_glEnable, reinterpret_cast<void*>(&Shim_glEnable)},
+    {kGles_glDisable, reinterpret_cast<void*>(&Shim_glDisable)},
+    {kGles_glPolygonOffset, reinterpret_cast<void*>(&Shim_glPolygonOffset)},
+    {kGles_glCullFace, reinterpret_cast<void*>(&Shim_glCullFace)},
+    {kGles_glDepthFunc, reinterpret_cast<void*>(&Shim_glDepthFunc)},
+    {kGles_glDepthMask, reinterpret_cast<void*>(&Shim_glDepthMask)},
+    {kGles_glBindTexture, reinterpret_cast<void*>(&Shim_glBindTexture)},
+    {kGles_glActiveTexture, reinterpret_cast<void*>(&Shim_glActiveTexture)},
+    {kGles_glDeleteTextures, reinterpret_cast<void*>(&Shim_glDeleteTextures)},
+    {kGles_glBindBuffer, reinterpret_cast<void*>(&Shim_glBindBuffer)},
+    {kGles_glFrontFace, reinterpret_cast<void*>(&Shim_glFrontFace)},
+    {kGles_glBindBufferBase, reinterpret_cast<void*>(&Shim_glBindBufferBase)},
+    {kGles_glDeleteBuffers, reinterpret_cast<void*>(&Shim_glDeleteBuffers)},
+    {kGles_glBlitFramebuffer, reinterpret_cast<void*>(&Shim_glBlitFramebuffer)},
+    {kGles_glGenVertexArrays, reinterpret_cast<void*>(&Shim_glGenVertexArrays)},
+    {kGles_glDrawArrays, reinterpret_cast<void*>(&Shim_glDrawArrays)},
+    {kGles_glDrawArraysInstanced, reinterpret_cast<void*>(&Shim_glDrawArraysInstanced)},
+    {kGles_glDrawElements, reinterpret_cast<void*>(&Shim_glDrawElements)},
+    {kGles_glDrawElementsBaseVertex, reinterpret_cast<void*>(&Shim_glDrawElementsBaseVertex)},
+};
+} // namespace
+
+ShimScope::ShimScope(GlesApi& api) : m_Api(api)
+{
+    std::memcpy(m_Saved, api.entryPoints, sizeof(m_Saved));
+    std::memcpy(s_Real, api.entryPoints, sizeof(s_Real));
+    for (const Shim& shim : kShims)
+        api.entryPoints[shim.slot] = shim.function;
+    s_Calls.clear();
+}
+
+ShimScope::~ShimScope()
+{
+    std::memcpy(m_Api.entryPoints, m_Saved, sizeof(m_Saved));
+}
+} // namespace GlesTest

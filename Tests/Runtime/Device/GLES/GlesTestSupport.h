@@ -1,0 +1,86 @@
+#pragma once
+// Shared pieces of the OpenGL ES device tests: a device made the way the shell makes it (on Mesa
+// through EGL), recording shims that log chosen entry points and forward to Mesa, and a command
+// line set for one scope.
+
+#include "Platform/GLES/GlesPlatform.h"
+#include "Runtime/Device/GLES/GfxDeviceGLES.h"
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Services/Utility/CommandLine.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace GlesTest
+{
+inline int s_ShellApi = 3;
+inline int ShellApi() { return s_ShellApi; }
+
+// Creates the device through InitializeGfxDevice for a shell API; the log of creation is kept.
+struct DeviceScope
+{
+    explicit DeviceScope(int shellApi, int contextValue = 0)
+    {
+        s_ShellApi = shellApi;
+        SetPlatformGlesContextValue(contextValue);
+        SetShellRenderingApiQuery(&ShellApi);
+        RegisterGlesDeviceFactory();
+        ResetGraphicsCaps();
+        LogCapture capture;
+        created = InitializeGfxDevice();
+        log = capture.All();
+    }
+    ~DeviceScope()
+    {
+        ShutdownGfxDevice();
+        SetGfxBackendFactory(nullptr);
+        SetShellRenderingApiQuery(nullptr);
+        SetPlatformGlesContextValue(0);
+    }
+    GfxDeviceGLES& Device() { return static_cast<GfxDeviceGLES&>(CurrentGfxDevice()); }
+    GlesApi& Api() { return Device().Api(); }
+
+    bool created = false;
+    std::string log;
+};
+
+// Arguments given to the process for one scope.
+struct CommandLineScope
+{
+    explicit CommandLineScope(std::vector<std::string> arguments) : m_Storage(std::move(arguments))
+    {
+        m_Storage.insert(m_Storage.begin(), "test");
+        for (std::string& argument : m_Storage)
+            m_Pointers.push_back(argument.data());
+        ParseCommandLine(static_cast<int>(m_Pointers.size()), m_Pointers.data());
+    }
+    ~CommandLineScope()
+    {
+        static char program[] = "test";
+        static char* plain[] = {program};
+        ParseCommandLine(1, plain);
+    }
+
+private:
+    std::vector<std::string> m_Storage;
+    std::vector<char*> m_Pointers;
+};
+
+// Log of the shimmed calls, each with its arguments.
+inline std::vector<std::string> s_Calls;
+inline void* s_Real[kGlesEntryPointCount];
+
+// Replaces the listed entry points of an API with shims that log and forward.
+class ShimScope
+{
+public:
+    ShimScope(GlesApi& api);
+    ~ShimScope();
+
+private:
+    GlesApi& m_Api;
+    void* m_Saved[kGlesEntryPointCount];
+};
+} // namespace GlesTest
