@@ -176,25 +176,40 @@ TEST(PngDecoder, GammaChunkCorrectsForScreenGammaTwo)
     EXPECT_GT(changed, 0);
 }
 
+struct FailureCase
+{
+    const char* name;
+    std::vector<uint8_t> bytes;
+    TextureFormat format;
+};
+
+// Each case must end with the error flag and a 0 x 0 size; output rows up to 32 x 16 RGBA.
+template <class Decoder>
+void ExpectFailures(const std::vector<FailureCase>& cases, bool outputUntouched)
+{
+    for (const FailureCase& c : cases)
+    {
+        Decoder decoder;
+        MemoryReadStream(decoder, c.bytes.data() != nullptr ? c.bytes.data() : reinterpret_cast<const uint8_t*>(""), c.bytes.size());
+        std::vector<uint8_t> out(32 * 16 * 4, 0xCD);
+        decoder.Decode(out.data(), 32 * 4, true, c.format);
+        EXPECT_TRUE(decoder.HasError()) << c.name;
+        EXPECT_EQ(decoder.GetWidth(), 0) << c.name;
+        EXPECT_EQ(decoder.GetHeight(), 0) << c.name;
+        if (outputUntouched)
+            EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xCD)) << c.name;
+    }
+}
+
 TEST(PngDecoder, FailuresSetTheErrorFlagWithSizeZero)
 {
-    const struct { const char* name; std::vector<uint8_t> bytes; TextureFormat format; } cases[] = {
+    ExpectFailures<PngDecoder>({
         {"truncated inside the image data", ReadFixture("rgb8_truncated.png"), kTexFormatRGBA32},
         {"data that fails to inflate", ReadFixture("rgb8_badzlib.png"), kTexFormatRGBA32},
         {"not a PNG", ReadFixture("baseline.jpg"), kTexFormatRGBA32},
         {"empty", {}, kTexFormatRGBA32},
         {"RGB24 is not a PNG target", ReadFixture("rgb8.png"), kTexFormatRGB24},
-    };
-    for (const auto& c : cases)
-    {
-        PngDecoder decoder;
-        MemoryReadStream(decoder, c.bytes.data() != nullptr ? c.bytes.data() : reinterpret_cast<const uint8_t*>(""), c.bytes.size());
-        std::vector<uint8_t> out(7 * 5 * 4, 0xCD);
-        decoder.Decode(out.data(), 7 * 4, true, c.format);
-        EXPECT_TRUE(decoder.HasError()) << c.name;
-        EXPECT_EQ(decoder.GetWidth(), 0) << c.name;
-        EXPECT_EQ(decoder.GetHeight(), 0) << c.name;
-    }
+    }, false);
     PngDecoder noBytes;
     MemoryReadStream(noBytes, nullptr, 10);
     EXPECT_TRUE(noBytes.HasError());
@@ -243,23 +258,12 @@ TEST(JpegDecoder, FilesDecodeToDjpegsPixelsBottomUp)
 
 TEST(JpegDecoder, FailuresSetTheErrorFlagWithSizeZero)
 {
-    const struct { const char* name; std::vector<uint8_t> bytes; TextureFormat format; } cases[] = {
+    ExpectFailures<JpegDecoder>({
         {"RGB565 is not a JPEG target", ReadFixture("baseline.jpg"), kTexFormatRGB565},
         {"a header without an image", ReadFixture("tables_only.jpg"), kTexFormatRGB24},
         {"not a JPEG", ReadFixture("rgb8.png"), kTexFormatRGB24},
         {"empty", {}, kTexFormatRGB24},
-    };
-    for (const auto& c : cases)
-    {
-        JpegDecoder decoder;
-        MemoryReadStream(decoder, c.bytes.data() != nullptr ? c.bytes.data() : reinterpret_cast<const uint8_t*>(""), c.bytes.size());
-        std::vector<uint8_t> out(17 * 11 * 4, 0xCD);
-        decoder.Decode(out.data(), 17 * 4, true, c.format);
-        EXPECT_TRUE(decoder.HasError()) << c.name;
-        EXPECT_EQ(decoder.GetWidth(), 0) << c.name;
-        EXPECT_EQ(decoder.GetHeight(), 0) << c.name;
-        EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xCD)) << c.name;
-    }
+    }, true);
 }
 
 void AppendBytes(void* userData, const void* bytes, size_t count)
