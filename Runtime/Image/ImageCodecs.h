@@ -25,7 +25,7 @@ public:
     virtual ~ImageDecoder() = default;
 
     // Stores the source and reads the header.
-    void SetSource(void* stream, ImageReadFunction read);
+    virtual void SetSource(void* stream, ImageReadFunction read);
     virtual void ReadHeader() = 0;
     // Writes height rows of the image, rowBytes apart, in the target format; with flip the
     // image's first row goes to the destination's last row. Nothing after an error.
