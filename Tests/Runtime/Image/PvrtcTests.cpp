@@ -59,6 +59,26 @@ TEST(Pvrtc, UniformBlocksDecodeExactlyToTheirColours)
     }
 }
 
+TEST(Pvrtc, TwoBppInterpolatedModesAverageTheirNeighbours)
+{
+    // Stored values (checkerboard positions, row by row) are 3 in row 0 and 0 elsewhere. Bit 0
+    // picks horizontal or vertical only (bit 20 says which), else all four neighbours.
+    const struct { const char* mode; uint32_t modulation; int x, y, weight; } cases[] = {
+        {"horizontal", 0x000000FF, 1, 0, 8}, {"horizontal", 0x000000FF, 0, 1, 0},
+        {"vertical", 0x001000FF, 0, 1, 4},   {"vertical", 0x001000FF, 1, 0, 0},
+        {"both", 0x000000FE, 0, 1, 2},       {"both", 0x000000FE, 1, 0, 4},
+    };
+    for (auto c : cases)
+    {
+        std::vector<uint8_t> level(32);
+        for (uint32_t i = 0; i < 4; ++i)
+            PutBlock(level, i, c.modulation, (kTranslucentB << 16) | kOpaqueA | 1);
+        std::vector<uint8_t> out(16 * 8 * 4);
+        ASSERT_TRUE(DecodePvrtc(kTexFormatPVRTC_RGBA2, 16, 8, level.data(), level.size(), 16, out.data()));
+        EXPECT_EQ(out[(c.y * 16 + c.x) * 4 + 3], (255 * (8 - c.weight) + 102 * c.weight) / 8) << c.mode << " " << c.x << "," << c.y;
+    }
+}
+
 TEST(Pvrtc, PunchThroughValueTwoIsTransparentHalfway)
 {
     std::vector<uint8_t> level(32);
