@@ -452,6 +452,34 @@ void PermuteRow(uint8_t* dst, const uint8_t* src, int64_t count, const ByteOffse
     }
 }
 
+// The pairs textures meet most, with their byte offsets fixed at compile time so the loop
+// vectorises.
+template <int Sr, int Sg, int Sb, int Sa, int SBpp, int Dr, int Dg, int Db, int Da, int DBpp>
+void PermuteRowFixed(uint8_t* dst, const uint8_t* src, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i, src += SBpp, dst += DBpp)
+    {
+        const uint8_t r = src[Sr], g = src[Sg], b = src[Sb], a = Sa >= 0 ? src[Sa < 0 ? 0 : Sa] : 255;
+        dst[Dr] = r;
+        dst[Dg] = g;
+        dst[Db] = b;
+        dst[Da] = a;
+    }
+}
+
+bool ConvertCommonPair(uint8_t* dst, const uint8_t* src, int64_t count, PixelLayout to, PixelLayout from)
+{
+    if (from == LayoutRGB24 && to == LayoutRGBA32)
+        PermuteRowFixed<0, 1, 2, -1, 3, 0, 1, 2, 3, 4>(dst, src, count);
+    else if (from == LayoutRGB24 && to == LayoutBGRA32)
+        PermuteRowFixed<0, 1, 2, -1, 3, 2, 1, 0, 3, 4>(dst, src, count);
+    else if ((from == LayoutBGRA32 && to == LayoutRGBA32) || (from == LayoutRGBA32 && to == LayoutBGRA32))
+        PermuteRowFixed<0, 1, 2, 3, 4, 2, 1, 0, 3, 4>(dst, src, count);
+    else
+        return false;
+    return true;
+}
+
 // Converts rows from one integer layout to another; an intermediate LayoutBGRA32 row is
 // kept for the two-step pairs.
 class RowConverter
@@ -465,6 +493,8 @@ public:
     {
         if (m_Src == m_Dst)
             std::memcpy(dst, src, size_t(count) * GetPixelLayoutInfo(m_Src).BytesPerPixel());
+        else if (ConvertCommonPair(dst, src, count, m_Dst, m_Src))
+            return;
         else if (m_Src == LayoutBGRA32)
             PackRow(dst, src, count, m_Dst);
         else if (m_Dst == LayoutBGRA32)

@@ -96,6 +96,10 @@ TEST(ImageBlit, IntegerConvertersFollowTheChannelRules)
         {"byte swap RGBA to ARGB", LayoutRGBA32, {0x12, 0x34, 0x56, 0x78}, LayoutARGB32, {0x78, 0x12, 0x34, 0x56}},
         {"byte swap BGRA to ABGR", LayoutBGRA32, {1, 2, 3, 4}, LayoutABGR32, {4, 1, 2, 3}},
         {"RGB24 to RGBA32", LayoutRGB24, {1, 2, 3}, LayoutRGBA32, {1, 2, 3, 255}},
+        {"RGB24 to BGRA32", LayoutRGB24, {1, 2, 3}, LayoutBGRA32, {3, 2, 1, 255}},
+        {"BGRA32 to RGBA32", LayoutBGRA32, {1, 2, 3, 4}, LayoutRGBA32, {3, 2, 1, 4}},
+        {"RGBA32 to BGRA32", LayoutRGBA32, {1, 2, 3, 4}, LayoutBGRA32, {3, 2, 1, 4}},
+        {"RGB24 to ARGB32", LayoutRGB24, {1, 2, 3}, LayoutARGB32, {255, 1, 2, 3}},
         {"no converter leaves the destination", LayoutRGB332, {0xFF}, LayoutRGBA32, {9, 9, 9, 9}},
         {"GR16 has no converter either", LayoutRGBA32, {1, 2, 3, 4}, LayoutGR16, {9, 9}},
     };
