@@ -72,6 +72,18 @@ TEST(ImageBuffer, ResizeModeWorksInTheFirstMatchingFormat)
     }
 }
 
+TEST(ImageView, ViewOperationsReachTheLayerInTheFormatsLayout)
+{
+    std::vector<uint8_t> argb(2 * 2 * 4, 0);
+    const ImageView view(2, 2, 8, kTexFormatARGB32, argb.data());
+    ClearImageView(view.SubView(1, 0, 1, 1), PackedColor32(1, 2, 3, 4), 3);
+    EXPECT_EQ(argb, (std::vector<uint8_t>{0, 0, 0, 0, 4, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
+    FlipImageView(view);
+    std::vector<uint8_t> rgb = {9, 8, 7};
+    PasteImageView(view, 0, 1, ImageView(1, 1, 3, kTexFormatRGB24, rgb.data()));
+    EXPECT_EQ(argb, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 255, 9, 8, 7, 4, 1, 2, 3}));
+}
+
 TEST(ImageView, SubViewClampsItsCornerAndCutsItsSize)
 {
     std::vector<uint8_t> pixels(8 * 4 * 4);
