@@ -197,7 +197,9 @@ void ExpectFailures(const std::vector<FailureCase>& cases, bool outputUntouched)
         EXPECT_EQ(decoder.GetWidth(), 0) << c.name;
         EXPECT_EQ(decoder.GetHeight(), 0) << c.name;
         if (outputUntouched)
+        {
             EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0xCD)) << c.name;
+        }
     }
 }
 
