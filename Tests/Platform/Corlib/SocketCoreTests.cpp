@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <atomic>
 #include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -62,17 +63,10 @@ TEST(SocketCore, OneMebibyteEchoesIntactThroughWorkers) {
   std::vector<uint8_t> payload(1 << 20);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t((i * 131) ^ (i >> 9));
 
-  std::promise<std::pair<SocketError, bool>> sent;
-  client->AddRef();
-  TcpSocket* raw = client.s;
-  SocketWorkers::Run([&, raw] {
-    const SocketError e = raw->Send(payload.data(), payload.size());
-    sent.set_value({e, tAttached});
-    raw->Release();
-  });
-
+  // The reader starts first and blocks until the writer, on another worker, sends.
   std::promise<std::pair<std::vector<uint8_t>, bool>> got;
   client->AddRef();
+  TcpSocket* raw = client.s;
   SocketWorkers::Run([&, raw] {
     std::vector<uint8_t> back;
     std::vector<uint8_t> buf(7000);
@@ -82,6 +76,14 @@ TEST(SocketCore, OneMebibyteEchoesIntactThroughWorkers) {
       back.insert(back.end(), buf.begin(), buf.begin() + long(n));
     }
     got.set_value({std::move(back), tAttached});
+    raw->Release();
+  });
+
+  std::promise<std::pair<SocketError, bool>> sent;
+  client->AddRef();
+  SocketWorkers::Run([&, raw] {
+    const SocketError e = raw->Send(payload.data(), payload.size());
+    sent.set_value({e, tAttached});
     raw->Release();
   });
 
@@ -159,18 +161,28 @@ TEST(SocketCore, CloseWakesABlockedReceiveAndPeerCloseEndsTheStream) {
 
 namespace {
 
+// Hook runs counted per thread and per run of the test (workers outlive it).
+std::atomic<int> gHookRound{0};
+thread_local int tHookRound = -1;
 thread_local int tHookRuns = 0;
+
+int HookRunsThisRound() { return tHookRound == gHookRound.load() ? tHookRuns : 0; }
 
 TEST(SocketCore, AHookInstalledLaterRunsBeforeTheNextJob) {
   // Start a worker with no hook, then install one: the same idle worker must run it.
+  ++gHookRound;
   SocketWorkers::SetThreadStartHook(nullptr);
   std::promise<int> first;
-  SocketWorkers::Run([&] { first.set_value(tHookRuns); });
+  SocketWorkers::Run([&] { first.set_value(HookRunsThisRound()); });
   EXPECT_EQ(first.get_future().get(), 0);
-  SocketWorkers::SetThreadStartHook([] { ++tHookRuns; });
+  SocketWorkers::SetThreadStartHook([] {
+    if (tHookRound != gHookRound.load()) tHookRuns = 0;
+    tHookRound = gHookRound.load();
+    ++tHookRuns;
+  });
   for (int i = 0; i < 3; ++i) {
     std::promise<int> runs;
-    SocketWorkers::Run([&] { runs.set_value(tHookRuns); });
+    SocketWorkers::Run([&] { runs.set_value(HookRunsThisRound()); });
     EXPECT_EQ(runs.get_future().get(), 1) << "the hook runs once per thread, before its first job after installing";
   }
   SocketWorkers::SetThreadStartHook(nullptr);
