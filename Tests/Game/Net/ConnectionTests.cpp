@@ -176,14 +176,22 @@ TEST_F(Connection, SendingWhileDisconnectedDropsOrQueues)
     EXPECT_EQ(server.Frames().size(), 1u);
 }
 
-TEST_F(Connection, NewConnectionStartsWithEmptyStores)
+TEST_F(Connection, AFrameQueuedBeforeConnectingIsSentOnceConnected)
 {
-    NetReceiveBuffer::Append(ToArray({0x20, 0x00, 0x00}), 3);  // part of an old frame
+    NetReceiveBuffer::Append(ToArray({0x20, 0x00, 0x00}), 3);  // part of a frame of an old stream
     manager->Send(0, 1, rt::NewArray<uint8_t>(0), true);
     ConnectToPlaza();
-    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0);
-    EXPECT_EQ(NetSendQueue::get_Count(), 0);
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0) << "a new stream starts on a frame boundary";
+    ASSERT_EQ(NetSendQueue::get_Count(), 1) << "the connect dropped a queued request";
     EXPECT_EQ(GameGlobals::DisconnectedOnPurpose, 0);
+
+    // What the frame update does once the client reports itself connected.
+    while (rt::Ref<ByteArray> frame = NetSendQueue::Dequeue())
+        manager->SendNow(frame);
+    std::optional<gs::ReceivedFrame> got = server.WaitForFrame(0, 1);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_TRUE(got->problems.empty());
+
     manager->Disconnect();
     EXPECT_EQ(GameGlobals::DisconnectedOnPurpose, 1);
     EXPECT_FALSE(manager->IsConnected());

@@ -114,4 +114,27 @@ TEST_F(TcpClientReports, SendWithoutAStreamIsANullReference)
     EXPECT_EQ(RaisedBy([] { rt::New<NetTcpClient>(5); }), "System.ArgumentException");
 }
 
+TEST_F(TcpClientReports, CloseWhileCompletionsRunReportsNothing)
+{
+    // Reads and writes complete on workers while the main thread closes: closing is not an
+    // error, and the workers never see the client's stream half torn down.
+    const Bytes frame = gs::BuildFrame(0, 1, Bytes(600, 0x5A));
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        rt::Ref<NetTcpClient> client = rt::New<NetTcpClient>();
+        client->Connect(S("127.0.0.1"), server.PlazaPort());
+        ASSERT_TRUE(client->ConnectSucceeded);
+        std::optional<gs::ConnectionId> id = server.WaitForConnection(server.PlazaPort(), size_t(round) + 1);
+        ASSERT_TRUE(id.has_value());
+        ASSERT_TRUE(server.SendRaw(*id, std::vector<Bytes>(20, frame)));
+        for (int i = 0; i < 20; ++i)
+            client->Send(ToArray(gs::BuildFrame(201, 200, {})));
+        client->Close();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int32_t code : Codes())
+        EXPECT_EQ(code, kStateConnected);
+}
+
 }  // namespace
