@@ -1,3 +1,5 @@
+// Sections: helpers and error texts; queued work and the poller; blocking
+// calls; asynchronous operations; workers.
 #include "Platform/Corlib/Net/SocketCore.h"
 
 #include <arpa/inet.h>
@@ -158,134 +160,17 @@ std::string_view SocketErrorMessage(SocketError error) {
   return "An unknown socket error occurred";
 }
 
-TcpSocket* TcpSocket::Create(int32_t family, SocketError* error) {
-  if (family != kFamilyInterNetwork && family != kFamilyInterNetworkV6) {
-    *error = SocketError::AddressFamilyNotSupported;
-    return nullptr;
-  }
-  const int fd = NewDescriptor(family);
-  if (fd < 0) {
-    *error = SocketErrorFromErrno(errno);
-    return nullptr;
-  }
-  *error = SocketError::Success;
-  return new TcpSocket(fd, family);
-}
+// ---- Queued work and the poller ----------------------------------------------
 
-void TcpSocket::AddRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
-
-void TcpSocket::Release() {
-  if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-}
-
-SocketError TcpSocket::Fail(int error) {
-  lastErrno_.store(error);
-  if (closed_.load()) return SocketError::OperationAborted;
-  return SocketErrorFromErrno(error);
-}
-
-SocketError TcpSocket::Connect(std::string_view host, int32_t port, int32_t timeoutMs) {
-  if (closed_.load()) return SocketError::OperationAborted;
-  if (connected_.load()) return SocketError::IsConnected;
-  if (port < 0 || port > 65535) return SocketError::InvalidArgument;
-  std::vector<Address> addresses;
-  int native = 0;
-  const SocketError resolved = Resolve(std::string(host), port, family_, &addresses, &native);
-  if (resolved != SocketError::Success) {
-    lastErrno_.store(native);
-    return closed_.load() ? SocketError::OperationAborted : resolved;
-  }
-  int error = EHOSTUNREACH;
-  bool first = true;
-  for (const Address& a : addresses) {
-    if (!first && !FreshDescriptor(&error)) break;
-    first = false;
-    error = ConnectWithin(fd_, reinterpret_cast<const sockaddr*>(&a.bytes), a.length, timeoutMs);
-    if (error == 0 || closed_.load()) break;
-  }
-  if (error != 0) return Fail(error);
-  if (closed_.load()) return SocketError::OperationAborted;
-  const int one = 1;
-  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  connected_.store(true);
-  return SocketError::Success;
-}
-
-bool TcpSocket::FreshDescriptor(int* error) {
-  // A failed connect leaves the descriptor unusable: swap in a fresh one
-  // under the same number, so Close() from another thread still finds it.
-  const int fresh = NewDescriptor(family_);
-  if (fresh < 0) {
-    *error = errno;
-    return false;
-  }
-  ::dup3(fresh, fd_, O_CLOEXEC);
-  ::close(fresh);
-  return true;
-}
-
-SocketError TcpSocket::Send(const uint8_t* bytes, size_t count) {
-  if (closed_.load()) return SocketError::OperationAborted;
-  if (!connected_.load()) return SocketError::NotConnected;
-  size_t sent = 0;
-  while (sent < count) {
-    const ssize_t n = ::send(fd_, bytes + sent, count - sent, MSG_NOSIGNAL);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      connected_.store(false);
-      return Fail(errno);
-    }
-    sent += size_t(n);
-  }
-  return closed_.load() ? SocketError::OperationAborted : SocketError::Success;
-}
-
-SocketError TcpSocket::Receive(uint8_t* bytes, size_t count, size_t* received) {
-  *received = 0;
-  if (closed_.load()) return SocketError::OperationAborted;
-  if (!connected_.load()) return SocketError::NotConnected;
-  ssize_t n;
-  do {
-    n = ::recv(fd_, bytes, count, 0);
-  } while (n < 0 && errno == EINTR);
-  if (closed_.load()) return SocketError::OperationAborted;
-  if (n < 0) {
-    connected_.store(false);
-    return Fail(errno);
-  }
-  if (n == 0 && count > 0) connected_.store(false);
-  *received = size_t(n);
-  return SocketError::Success;
-}
-
-namespace {
-
-SocketError SetInt(int fd, int level, int name, int value) {
-  return ::setsockopt(fd, level, name, &value, sizeof value) == 0 ? SocketError::Success : SocketErrorFromErrno(errno);
-}
-
-}  // namespace
-
-SocketError TcpSocket::SetSendBufferSize(int32_t bytes) { return SetInt(fd_, SOL_SOCKET, SO_SNDBUF, bytes); }
-SocketError TcpSocket::SetReceiveBufferSize(int32_t bytes) { return SetInt(fd_, SOL_SOCKET, SO_RCVBUF, bytes); }
-SocketError TcpSocket::SetNoDelay(bool on) { return SetInt(fd_, IPPROTO_TCP, TCP_NODELAY, on ? 1 : 0); }
-
-int32_t TcpSocket::Available() const {
-  int n = 0;
-  if (closed_.load() || ::ioctl(fd_, FIONREAD, &n) != 0) return 0;
-  return n;
-}
-
-// ---- Asynchronous operations -------------------------------------------------
-
-// The work queued on one socket. Guarded by `lock`; the poller and the calling
-// threads move it forward, never blocking while they hold it.
+// A completion due, with its outcome.
 struct TcpSocket::Finished {
   SocketCompletion done;
   SocketError error;
   size_t transferred;
 };
 
+// The work queued on one socket. Guarded by `lock`; the poller and the calling
+// threads move it forward, never blocking while they hold it.
 struct TcpSocket::Queues {
   struct Transfer {
     uint8_t* bytes;
@@ -372,6 +257,133 @@ class SocketPoller {
   std::unordered_map<uint64_t, TcpSocket*> sockets_;
   uint64_t nextId_ = 1;
 };
+
+// ---- Blocking calls ---------------------------------------------------------
+
+TcpSocket* TcpSocket::Create(int32_t family, SocketError* error) {
+  if (family != kFamilyInterNetwork && family != kFamilyInterNetworkV6) {
+    *error = SocketError::AddressFamilyNotSupported;
+    return nullptr;
+  }
+  const int fd = NewDescriptor(family);
+  if (fd < 0) {
+    *error = SocketErrorFromErrno(errno);
+    return nullptr;
+  }
+  *error = SocketError::Success;
+  return new TcpSocket(fd, family);
+}
+
+void TcpSocket::AddRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
+
+void TcpSocket::Release() {
+  if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+SocketError TcpSocket::Fail(int error) {
+  lastErrno_.store(error);
+  if (closed_.load()) return SocketError::OperationAborted;
+  return SocketErrorFromErrno(error);
+}
+
+SocketError TcpSocket::Connect(std::string_view host, int32_t port, int32_t timeoutMs) {
+  if (closed_.load()) return SocketError::OperationAborted;
+  if (connected_.load()) return SocketError::IsConnected;
+  if (port < 0 || port > 65535) return SocketError::InvalidArgument;
+  std::vector<Address> addresses;
+  int native = 0;
+  const SocketError resolved = Resolve(std::string(host), port, family_, &addresses, &native);
+  if (resolved != SocketError::Success) {
+    lastErrno_.store(native);
+    return closed_.load() ? SocketError::OperationAborted : resolved;
+  }
+  int error = EHOSTUNREACH;
+  bool first = true;
+  for (const Address& a : addresses) {
+    if (!first && !FreshDescriptor(&error)) break;
+    first = false;
+    error = ConnectWithin(fd_, reinterpret_cast<const sockaddr*>(&a.bytes), a.length, timeoutMs);
+    if (error == 0 || closed_.load()) break;
+  }
+  if (error != 0) return Fail(error);
+  if (closed_.load()) return SocketError::OperationAborted;
+  const int one = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  {
+    // A watched descriptor that was replaced above is watched again.
+    std::lock_guard guard(queues_->lock);
+    if (queues_->watchId != 0) SocketPoller::Get().Watch(this);
+  }
+  connected_.store(true);
+  return SocketError::Success;
+}
+
+bool TcpSocket::FreshDescriptor(int* error) {
+  // A failed connect leaves the descriptor unusable: swap in a fresh one
+  // under the same number, so Close() from another thread still finds it.
+  const int fresh = NewDescriptor(family_);
+  if (fresh < 0) {
+    *error = errno;
+    return false;
+  }
+  ::dup3(fresh, fd_, O_CLOEXEC);
+  ::close(fresh);
+  return true;
+}
+
+SocketError TcpSocket::Send(const uint8_t* bytes, size_t count) {
+  if (closed_.load()) return SocketError::OperationAborted;
+  if (!connected_.load()) return SocketError::NotConnected;
+  size_t sent = 0;
+  while (sent < count) {
+    const ssize_t n = ::send(fd_, bytes + sent, count - sent, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      connected_.store(false);
+      return Fail(errno);
+    }
+    sent += size_t(n);
+  }
+  return closed_.load() ? SocketError::OperationAborted : SocketError::Success;
+}
+
+SocketError TcpSocket::Receive(uint8_t* bytes, size_t count, size_t* received) {
+  *received = 0;
+  if (closed_.load()) return SocketError::OperationAborted;
+  if (!connected_.load()) return SocketError::NotConnected;
+  ssize_t n;
+  do {
+    n = ::recv(fd_, bytes, count, 0);
+  } while (n < 0 && errno == EINTR);
+  if (closed_.load()) return SocketError::OperationAborted;
+  if (n < 0) {
+    connected_.store(false);
+    return Fail(errno);
+  }
+  if (n == 0 && count > 0) connected_.store(false);
+  *received = size_t(n);
+  return SocketError::Success;
+}
+
+namespace {
+
+SocketError SetInt(int fd, int level, int name, int value) {
+  return ::setsockopt(fd, level, name, &value, sizeof value) == 0 ? SocketError::Success : SocketErrorFromErrno(errno);
+}
+
+}  // namespace
+
+SocketError TcpSocket::SetSendBufferSize(int32_t bytes) { return SetInt(fd_, SOL_SOCKET, SO_SNDBUF, bytes); }
+SocketError TcpSocket::SetReceiveBufferSize(int32_t bytes) { return SetInt(fd_, SOL_SOCKET, SO_RCVBUF, bytes); }
+SocketError TcpSocket::SetNoDelay(bool on) { return SetInt(fd_, IPPROTO_TCP, TCP_NODELAY, on ? 1 : 0); }
+
+int32_t TcpSocket::Available() const {
+  int n = 0;
+  if (closed_.load() || ::ioctl(fd_, FIONREAD, &n) != 0) return 0;
+  return n;
+}
+
+// ---- Asynchronous operations -------------------------------------------------
 
 TcpSocket::TcpSocket(int fd, int32_t family) : fd_(fd), queues_(new Queues), family_(family) {}
 
@@ -485,37 +497,48 @@ void TcpSocket::StartConnect() {
 }
 
 void TcpSocket::BeginConnect(std::string host, int32_t port, SocketCompletion done) {
-  AddRef();
-  std::vector<Finished> finished;
+  AddRef();  // given back once `done` ran
   SocketError early = SocketError::Success;
-  if (closed_.load()) early = SocketError::OperationAborted;
-  else if (connected_.load()) early = SocketError::IsConnected;
+  if (connected_.load()) early = SocketError::IsConnected;
   else if (port < 0 || port > 65535) early = SocketError::InvalidArgument;
-  std::vector<Address> addresses;
-  if (early == SocketError::Success) {
-    // Resolution blocks for names the system must look up; addresses answer at once.
-    int native = 0;
-    early = Resolve(host, port, family_, &addresses, &native);
-    if (early != SocketError::Success) lastErrno_.store(native);
-  }
+  std::vector<Finished> finished;
   {
     std::lock_guard guard(queues_->lock);
     Queues& q = *queues_;
     if (closed_.load()) early = SocketError::OperationAborted;
     else if (early == SocketError::Success && q.connectDone) early = SocketError::InProgress;
-    if (early != SocketError::Success) {
-      Finish(std::move(done), early, 0);
-    } else {
-      q.connectDone = std::move(done);
-      q.addresses = std::move(addresses);
-      q.nextAddress = 0;
-      lastErrno_.store(0);
-      SocketPoller::Get().Watch(this);
-      StartConnect();
-    }
+    if (early != SocketError::Success) Finish(std::move(done), early, 0);
+    else q.connectDone = std::move(done);
     finished.swap(q.finished);
   }
   Post(finished);
+  if (early != SocketError::Success) return;
+  // Looking a name up may take long: a worker does it, never the caller's thread.
+  AddRef();
+  SocketWorkers::Run([this, host = std::move(host), port] {
+    std::vector<Address> addresses;
+    int native = 0;
+    const SocketError resolved = Resolve(host, port, family_, &addresses, &native);
+    std::vector<Finished> finished;
+    {
+      std::lock_guard guard(queues_->lock);
+      Queues& q = *queues_;
+      if (q.connectDone && resolved != SocketError::Success) {
+        lastErrno_.store(native);
+        Finish(std::move(q.connectDone), resolved, 0);
+        q.connectDone = nullptr;
+      } else if (q.connectDone) {  // Close may have ended it meanwhile
+        q.addresses = std::move(addresses);
+        q.nextAddress = 0;
+        lastErrno_.store(0);
+        SocketPoller::Get().Watch(this);
+        StartConnect();
+      }
+      finished.swap(q.finished);
+    }
+    Post(finished);
+    Release();
+  });
 }
 
 void TcpSocket::BeginSend(const uint8_t* bytes, size_t count, SocketCompletion done) {
