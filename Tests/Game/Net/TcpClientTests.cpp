@@ -137,4 +137,25 @@ TEST_F(TcpClientReports, CloseWhileCompletionsRunReportsNothing)
         EXPECT_EQ(code, kStateConnected);
 }
 
+TEST_F(TcpClientReports, AServerThatStopsReadingCostsNoThreadPerFrame)
+{
+    rt::Ref<NetTcpClient> client = rt::New<NetTcpClient>();
+    client->Connect(S("127.0.0.1"), server.PlazaPort());
+    ASSERT_TRUE(client->ConnectSucceeded);
+    std::optional<gs::ConnectionId> id = server.WaitForConnection(server.PlazaPort());
+    ASSERT_TRUE(id.has_value());
+    ASSERT_TRUE(server.SetStopReading(*id, true));
+
+    const Bytes frame = gs::BuildFrame(201, 200, Bytes(2000, 0x42));
+    for (int i = 0; i < 2000; ++i)
+        client->Send(ToArray(frame));
+    EXPECT_LE(corlib::SocketWorkers::ThreadCount(), corlib::SocketWorkers::kMaxThreads);
+
+    client->Close();
+    EXPECT_TRUE(Eventually([] { return corlib::SocketWorkers::BusyCount() == 0 && sys::PendingAsyncOperations() == 0; }))
+        << "the closed connection left work behind";
+    EXPECT_LE(corlib::SocketWorkers::ThreadCount(), corlib::SocketWorkers::kMaxThreads);
+    EXPECT_EQ(Codes(), (std::vector<int32_t>{kStateConnected})) << "writes ended by Close are not write errors";
+}
+
 }  // namespace
