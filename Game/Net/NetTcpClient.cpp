@@ -98,16 +98,16 @@ void NetTcpClient::OnConnect(rt::Ref<sys::AsyncResult> result)
     try
     {
         EndConnect(result);
-        bool connected = false;
+        const bool connected = get_Connected();
+        rt::Ref<sys::NetworkStream> stream = connected ? GetStream() : nullptr;  // allocates: not under the lock
         {
-            // Taken together with the closed check, so a Close on the main thread either comes
+            // Set together with the closed check, so a Close on the main thread either comes
             // first (and this attempt was given up) or finds the stream to close.
             std::lock_guard<std::mutex> guard(gStreamLock);
             if (disposed_)
                 return;  // an attempt that was given up: its outcome must not reach the current connection
-            connected = get_Connected();
             if (connected)
-                Stream = GetStream();
+                Stream = stream;
         }
         if (connected)
         {
