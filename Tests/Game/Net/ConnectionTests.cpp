@@ -54,6 +54,8 @@ protected:
     {
         manager->Disconnect();
         server.Stop();
+        EXPECT_TRUE(Eventually([] { return corlib::SocketWorkers::BusyCount() == 0; }))
+            << "completions of closed connections still running";
     }
 
     void ConnectToPlaza()
@@ -228,6 +230,20 @@ TEST_F(Connection, AbandonedAttemptNeverReportsIntoTheNextConnection)
     std::this_thread::sleep_for(std::chrono::milliseconds(4000));
     EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
     EXPECT_TRUE(manager->IsConnected());
+}
+
+TEST_F(Connection, ReconnectingWhileTheOldStreamStillDeliversIsQuiet)
+{
+    // The old connection's reads may still be reporting on a worker while the main thread
+    // connects again and installs the callbacks anew.
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE(round);
+        ConnectToPlaza();
+        ASSERT_TRUE(server.SendRaw(id, std::vector<Bytes>(40, gs::BuildFrame(0, 1, Bytes(500, 0x11)))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
 }
 
 TEST(PendingState, OnlyFailureCodesAreKept)

@@ -52,10 +52,12 @@ protected:
     }
     void TearDown() override
     {
+        server.Stop();
+        EXPECT_TRUE(Eventually([] { return corlib::SocketWorkers::BusyCount() == 0; }))
+            << "completions of closed connections still running";
         NetTcpClient::StateCallback = nullptr;
         NetTcpClient::MessageCallback = nullptr;
         NetTcpClient::ReceiveCallback = nullptr;
-        server.Stop();
     }
     std::vector<int32_t> Codes()
     {
