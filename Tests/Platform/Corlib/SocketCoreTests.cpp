@@ -6,7 +6,9 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -155,6 +157,43 @@ TEST(SocketCore, CloseWakesABlockedReceiveAndPeerCloseEndsTheStream) {
   EXPECT_EQ(n, 0u);
   EXPECT_FALSE(b->Connected());
   ::close(peerA);
+}
+
+TEST(SocketCore, CloseEndsQueuedOperationsAtOnce) {
+  Listener listener(4096);  // the peer never reads
+  SocketRef client;
+  ASSERT_EQ(client->SetSendBufferSize(4096), SocketError::Success);
+  ASSERT_EQ(client->Connect("127.0.0.1", listener.port, 3000), SocketError::Success);
+  const int peer = ::accept(listener.fd, nullptr, nullptr);
+
+  struct Outcomes {
+    std::mutex lock;
+    std::vector<SocketError> sends;
+    std::atomic<int> receive{-1};
+  } outcomes;
+  std::vector<uint8_t> block(65536, 0x7E);
+  uint8_t in[64];
+  constexpr int kSends = 50;
+  for (int i = 0; i < kSends; ++i)
+    client->BeginSend(block.data(), block.size(), [&outcomes](SocketError e, size_t) {
+      std::lock_guard guard(outcomes.lock);
+      outcomes.sends.push_back(e);
+    });
+  client->BeginReceive(in, sizeof in, [&outcomes](SocketError e, size_t) { outcomes.receive = int(e); });
+  EXPECT_GT(client->PendingOperations(), 1) << "the peer's buffers took every send: the test shows nothing";
+
+  client->Close();
+  EXPECT_EQ(client->PendingOperations(), 0);
+  for (int i = 0; i < 5000 && corlib::SocketWorkers::BusyCount() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(outcomes.receive.load(), int(SocketError::OperationAborted));
+  std::lock_guard guard(outcomes.lock);
+  ASSERT_EQ(outcomes.sends.size(), size_t(kSends)) << "every send completes exactly once";
+  const long aborted = std::count(outcomes.sends.begin(), outcomes.sends.end(), SocketError::OperationAborted);
+  const long sent = std::count(outcomes.sends.begin(), outcomes.sends.end(), SocketError::Success);
+  EXPECT_GT(aborted, 0);
+  EXPECT_EQ(aborted + sent, kSends);
+  ::close(peer);
 }
 
 }  // namespace
