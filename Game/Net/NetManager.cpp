@@ -21,8 +21,9 @@ void NetManager::Connect(rt::Ref<rt::String> host, int32_t port)
     }
     HeartbeatMark = GameUtil::NowMillis();
     GameGlobals::DisconnectedOnPurpose = 0;
+    // The new stream starts on a frame boundary; bytes left from the old one would be read as
+    // its first frame head. Queued requests stay: they go out once this connection is up.
     NetReceiveBuffer::Clear();
-    NetSendQueue::Clear();
 
     NetTcpClient::StateCallback = rt::MakeDelegate<void(int32_t)>([](int32_t code) { NetManager::SetPendingState(code); });
     NetTcpClient::ReceiveCallback = rt::MakeDelegate<void(rt::Ref<ByteArray>, int32_t)>(

@@ -5,7 +5,8 @@
 //
 // Sending: a queued frame waits in NetSendQueue for the frame update; an unqueued one is written
 // at once when connected and dropped otherwise. Every new connection starts with an empty receive
-// buffer and send queue, and abandons an earlier attempt that is still connecting.
+// buffer, keeps the frames queued before it, and abandons an earlier attempt that is still
+// connecting (see the folder's README for why).
 // Threads: main thread, except SetPendingState (worker threads too, under StateLock).
 #include <mutex>
 

@@ -36,6 +36,16 @@ std::string MessageOf(rt::ManagedThrow& error)
 rt::Ref<sys::ManualResetEvent> gConnectDone;
 std::once_flag gConnectDoneOnce;
 
+// Guards every client's Stream and the closing that drops it: Close runs on the main thread
+// while the connect completion takes the stream on a worker. Never held while a report runs.
+std::mutex gStreamLock;
+
+// The network stream an operation ran on: completions use it instead of the client's field.
+sys::NetworkStream* StreamOf(const rt::Ref<sys::AsyncResult>& result)
+{
+    return static_cast<sys::NetworkStream*>(result->owner_.get());
+}
+
 }  // namespace
 
 void NetReadState::ctor(rt::Ref<NetTcpClient> client)
@@ -85,26 +95,24 @@ void NetTcpClient::Connect(rt::Ref<rt::String> host, int32_t port)
 
 void NetTcpClient::OnConnect(rt::Ref<sys::AsyncResult> result)
 {
-    if (disposed_)
-    {
-        // An attempt that was given up: its outcome must not reach the current connection.
-        try
-        {
-            EndConnect(result);
-        }
-        catch (rt::ManagedThrow&)
-        {
-        }
-        return;
-    }
     try
     {
         EndConnect(result);
-        if (get_Connected())
+        const bool connected = get_Connected();
+        rt::Ref<sys::NetworkStream> stream = connected ? GetStream() : nullptr;  // allocates: not under the lock
+        {
+            // Set together with the closed check, so a Close on the main thread either comes
+            // first (and this attempt was given up) or finds the stream to close.
+            std::lock_guard<std::mutex> guard(gStreamLock);
+            if (disposed_)
+                return;  // an attempt that was given up: its outcome must not reach the current connection
+            if (connected)
+                Stream = stream;
+        }
+        if (connected)
         {
             ConnectSucceeded = true;
             ReportState(kStateConnected);
-            Stream = GetStream();
             BeginReceive(this);
             ReportMessage(Utf8(kConnectedText));
         }
@@ -117,20 +125,29 @@ void NetTcpClient::OnConnect(rt::Ref<sys::AsyncResult> result)
     }
     catch (rt::ManagedThrow& error)
     {
+        if (disposed_)
+            return;
         ConnectSucceeded = false;
         ReportError(kConnectErrorText, error, kStateConnectFailed);
     }
     ConnectDone()->Set();
 }
 
+rt::Ref<sys::NetworkStream> NetTcpClient::CurrentStream()
+{
+    std::lock_guard<std::mutex> guard(gStreamLock);
+    return Stream;
+}
+
 void NetTcpClient::BeginReceive(rt::Ref<NetTcpClient> client)
 {
     rt::Ref<NetReadState> state = rt::New<NetReadState>(client);
-    if (!client->Stream || !client->Stream->get_CanRead())
+    rt::Ref<sys::NetworkStream> stream = client->CurrentStream();
+    if (!stream || !stream->get_CanRead())
         return;
     try
     {
-        StartRead(state);
+        StartRead(stream, state);
     }
     catch (rt::ManagedThrow& error)
     {
@@ -140,9 +157,9 @@ void NetTcpClient::BeginReceive(rt::Ref<NetTcpClient> client)
     }
 }
 
-void NetTcpClient::StartRead(rt::Ref<NetReadState> state)
+void NetTcpClient::StartRead(rt::Ref<sys::NetworkStream> stream, rt::Ref<NetReadState> state)
 {
-    state->Client->Stream->BeginRead(
+    stream->BeginRead(
         state->Buffer, 0, NetReadState::kBufferSize,
         rt::MakeDelegate<void(rt::Ref<sys::AsyncResult>)>([](rt::Ref<sys::AsyncResult> result) {
             static_cast<NetReadState*>(result->asyncState_.get())->Client->OnReceive(result);
@@ -154,12 +171,12 @@ void NetTcpClient::OnReceive(rt::Ref<sys::AsyncResult> result)
 {
     rt::Ref<NetReadState> state = static_cast<NetReadState*>(result->asyncState_.get());
     rt::Ref<NetTcpClient> client = state->Client;
+    rt::Ref<sys::NetworkStream> stream = StreamOf(result);
     if (!client || client->disposed_ || !client->get_Connected())
     {
         try
         {
-            if (Stream)
-                Stream->EndRead(result);
+            stream->EndRead(result);
         }
         catch (rt::ManagedThrow&)
         {
@@ -168,14 +185,14 @@ void NetTcpClient::OnReceive(rt::Ref<sys::AsyncResult> result)
     }
     try
     {
-        const int32_t n = client->Stream->EndRead(result);
+        const int32_t n = stream->EndRead(result);
         if (n < 1)
             return;  // the peer closed
         Engine().Log(kReceivedLog + std::to_string(n));
         rt::Ref<ByteArray> bytes = rt::NewArray<uint8_t>(n);
         std::memcpy(bytes->Items(), state->Buffer->Items(), size_t(n));
         ReportReceived(bytes, n);
-        StartRead(state);
+        StartRead(stream, state);
     }
     catch (rt::ManagedThrow& error)
     {
@@ -188,13 +205,12 @@ void NetTcpClient::OnReceive(rt::Ref<sys::AsyncResult> result)
 void NetTcpClient::Send(rt::Ref<ByteArray> frame)
 {
     Engine().Log(kSendLog + std::to_string(frame->Length()));
+    rt::Ref<sys::NetworkStream> stream = CurrentStream();
     try
     {
-        Stream->BeginWrite(frame, 0, frame->Length(),
+        stream->BeginWrite(frame, 0, frame->Length(),
                            rt::MakeDelegate<void(rt::Ref<sys::AsyncResult>)>([](rt::Ref<sys::AsyncResult> result) {
-                               NetTcpClient* self = static_cast<NetTcpClient*>(
-                                   static_cast<sys::NetworkStream*>(result->owner_.get())->client_.get());
-                               self->OnSent(result);
+                               static_cast<NetTcpClient*>(StreamOf(result)->client_.get())->OnSent(result);
                            }),
                            nullptr);
     }
@@ -210,7 +226,7 @@ void NetTcpClient::OnSent(rt::Ref<sys::AsyncResult> result)
 {
     try
     {
-        Stream->EndWrite(result);
+        StreamOf(result)->EndWrite(result);
         ReportSent();
     }
     catch (rt::ManagedThrow& error)
@@ -222,6 +238,7 @@ void NetTcpClient::OnSent(rt::Ref<sys::AsyncResult> result)
 
 void NetTcpClient::Close()
 {
+    std::lock_guard<std::mutex> guard(gStreamLock);
     if (Stream)
     {
         Stream->Close();

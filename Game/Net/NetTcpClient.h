@@ -10,7 +10,11 @@
 //
 // Threads: Connect, Send and Close on the main thread; OnConnect, OnReceive and OnSent run on
 // socket worker threads and call the callbacks there. A completion that arrives for a client
-// that was already closed reports nothing and does not end a later connect's wait.
+// that was already closed reports nothing and does not end a later connect's wait. Completions
+// finish on the stream their operation ran on, never on the Stream field that Close clears; the
+// connect completion sets Stream under the same lock that Close takes.
+#include <atomic>
+
 #include "Platform/Corlib/System/TcpClient.h"
 #include "Platform/Ravlet/Delegate.h"
 
@@ -54,7 +58,7 @@ public:
 
     rt::Ref<rt::String> Host;
     int32_t Port;
-    bool ConnectSucceeded;
+    std::atomic<bool> ConnectSucceeded;  // written by the completion, read after the wait
     rt::Ref<sys::NetworkStream> Stream;
 
     static inline rt::Ref<NetReceiveHandler> ReceiveCallback;
@@ -82,6 +86,9 @@ public:
 
     static rt::Ref<sys::ManualResetEvent> ConnectDone();
 
+    // Stream as it is now, read under the lock that Close and the connect completion take.
+    rt::Ref<sys::NetworkStream> CurrentStream();
+
 private:
-    static void StartRead(rt::Ref<NetReadState> state);
+    static void StartRead(rt::Ref<sys::NetworkStream> stream, rt::Ref<NetReadState> state);
 };

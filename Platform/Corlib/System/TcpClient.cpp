@@ -1,6 +1,7 @@
 #include "Platform/Corlib/System/TcpClient.h"
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +21,21 @@ void AttachWorker() { rt::AttachThread(rt::CurrentDomain()); }
 
 void InstallWorkerHook() { SocketWorkers::SetThreadStartHook(&AttachWorker); }
 
+std::atomic<int32_t> gPending{0};
+
+// Guards every client's socket_ and stream_: Close on one thread, a completion on another.
+std::mutex gClientLock;
+
+// Gives back a socket reference when the scope ends.
+struct Held {
+  TcpSocket* s;
+  explicit Held(TcpSocket* socket) : s(socket) {}
+  ~Held() { s->Release(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  TcpSocket* operator->() const { return s; }
+};
+
 void RaiseIfFailed(SocketError e, const TcpSocket* s) {
   if (e == SocketError::Success) return;
   if (e == SocketError::OperationAborted) corlib::ThrowObjectDisposed("System.Net.Sockets.Socket");
@@ -32,34 +48,46 @@ void CheckBuffer(const rt::Ref<ByteArray>& buffer, int32_t offset, int32_t count
   if (count < 0 || count > buffer->Length() - offset) corlib::ThrowArgumentOutOfRange("size");
 }
 
-// Starts `work` on a worker. The result stays rooted by a strong handle until
-// its callback has run; the socket by its own reference.
-template <class Work>
-rt::Ref<AsyncResult> Start(TcpSocket* socket, rt::Ref<AsyncResult> ar, Work work) {
+// One operation in flight: its result stays rooted from the Begin call until
+// the completion is done with it, however the completion ends.
+class Operation {
+ public:
+  explicit Operation(AsyncResult* r) : handle_(rt::NewHandle(r, rt::kHandleStrong)) { gPending.fetch_add(1); }
+  ~Operation() {
+    rt::FreeHandle(handle_);
+    gPending.fetch_sub(1);
+  }
+  Operation(const Operation&) = delete;
+  Operation& operator=(const Operation&) = delete;
+  AsyncResult* Result() const { return static_cast<AsyncResult*>(rt::HandleTarget(handle_)); }
+
+ private:
+  uint32_t handle_;
+};
+
+// The completion of every Begin call: records the outcome, wakes End calls,
+// then runs the callback. A managed exception from the callback is reported
+// here; a native one reaches the worker, which reports it.
+corlib::SocketCompletion Complete(TcpSocket* socket, const rt::Ref<AsyncResult>& ar) {
   InstallWorkerHook();
-  const uint32_t handle = rt::NewHandle(ar.get(), rt::kHandleStrong);
-  socket->AddRef();
-  SocketWorkers::Run([handle, socket, work] {
-    auto* r = static_cast<AsyncResult*>(rt::HandleTarget(handle));
-    const SocketError e = work(socket, r);
+  std::shared_ptr<Operation> op = std::make_shared<Operation>(ar.get());
+  return [op, socket](SocketError e, size_t transferred) {
+    AsyncResult* r = op->Result();
+    r->transferred_ = int32_t(transferred);
     r->socketError_ = int32_t(e);
-    r->platformErrno_ = socket->LastNativeError();
-    socket->Release();
+    r->platformErrno_ = socket->LastNativeError();  // the operation's own reference keeps it
     r->completed_.store(1);
     r->completed_.notify_all();
-    if (r->callback_) {
-      try {
-        r->callback_->Invoke(r);
-      } catch (rt::ManagedThrow& t) {
-        // Nothing above a worker can catch it: report where it came from and go on.
-        const std::string text = rt::StringToUtf8(t.get()->ToString());
-        ReportLogEntryFormat(kLogModeError | kLogModeException, 0, __FILE__, __LINE__,
-                             "Unhandled exception in a socket completion: %s", text.c_str());
-      }
+    if (!r->callback_) return;
+    try {
+      r->callback_->Invoke(r);
+    } catch (rt::ManagedThrow& t) {
+      // Nothing above a worker can catch it: report where it came from and go on.
+      const std::string text = rt::StringToUtf8(t.get()->ToString());
+      ReportLogEntryFormat(kLogModeError | kLogModeException, 0, __FILE__, __LINE__,
+                           "Unhandled exception in a socket completion: %s", text.c_str());
     }
-    rt::FreeHandle(handle);
-  });
-  return ar;
+  };
 }
 
 rt::Ref<AsyncResult> NewResult(rt::Object* owner, rt::Ref<AsyncCallback> callback, rt::Ref<rt::Object> state) {
@@ -70,16 +98,21 @@ rt::Ref<AsyncResult> NewResult(rt::Object* owner, rt::Ref<AsyncCallback> callbac
   return ar;
 }
 
-template <class Work>
-rt::Ref<AsyncResult> BeginTransfer(NetworkStream* stream, rt::Ref<ByteArray> buffer, int32_t offset, int32_t count,
-                                   rt::Ref<AsyncCallback> callback, rt::Ref<rt::Object> state, Work work) {
+rt::Ref<AsyncResult> BeginTransfer(NetworkStream* stream, bool send, rt::Ref<ByteArray> buffer, int32_t offset,
+                                   int32_t count, rt::Ref<AsyncCallback> callback, rt::Ref<rt::Object> state) {
   if (stream->closed_) corlib::ThrowObjectDisposed("System.Net.Sockets.NetworkStream");
   CheckBuffer(buffer, offset, count);
   rt::Ref<AsyncResult> ar = NewResult(stream, callback, state);
   ar->buffer_ = buffer;
   ar->offset_ = offset;
   ar->count_ = count;
-  return Start(stream->client_->Socket(), ar, work);
+  Held s(stream->client_->AcquireSocket());
+  uint8_t* bytes = buffer->Items() + offset;  // the result roots the buffer until the completion ran
+  if (send)
+    s->BeginSend(bytes, size_t(count), Complete(s.s, ar));
+  else
+    s->BeginReceive(bytes, size_t(count), Complete(s.s, ar));
+  return ar;
 }
 
 AsyncResult* Finish(const rt::Ref<AsyncResult>& ar, rt::Object* owner) {
@@ -92,6 +125,8 @@ AsyncResult* Finish(const rt::Ref<AsyncResult>& ar, rt::Object* owner) {
 }
 
 }  // namespace
+
+int32_t PendingAsyncOperations() { return gPending.load(); }
 
 void AsyncResult::Wait() {
   while (completed_.load() == 0) completed_.wait(0);
@@ -138,27 +173,33 @@ void TcpClient::ctor(rt::Ref<rt::String> host, int32_t port) {
   Connect(host, port);
 }
 
-TcpSocket* TcpClient::Socket() {
-  if (disposed_ || socket_ == nullptr) corlib::ThrowObjectDisposed("System.Net.Sockets.TcpClient");
-  return socket_;
+TcpSocket* TcpClient::AcquireSocket() {
+  {
+    std::lock_guard guard(gClientLock);
+    if (!disposed_ && socket_ != nullptr) {
+      socket_->AddRef();
+      return socket_;
+    }
+  }
+  corlib::ThrowObjectDisposed("System.Net.Sockets.TcpClient");
 }
 
 void TcpClient::Connect(rt::Ref<rt::String> host, int32_t port) {
   if (!host) corlib::ThrowArgumentNull("hostname");
   if (port < 0 || port > 65535) corlib::ThrowArgumentOutOfRange("port");
-  TcpSocket* s = Socket();
-  RaiseIfFailed(s->Connect(rt::StringToUtf8(host.get()), port, -1), s);
+  Held s(AcquireSocket());
+  RaiseIfFailed(s->Connect(rt::StringToUtf8(host.get()), port, -1), s.s);
 }
 
 rt::Ref<AsyncResult> TcpClient::BeginConnect(rt::Ref<rt::String> host, int32_t port, rt::Ref<AsyncCallback> callback,
                                              rt::Ref<rt::Object> state) {
   if (!host) corlib::ThrowArgumentNull("host");
   if (port < 0 || port > 65535) corlib::ThrowArgumentOutOfRange("port");
-  TcpSocket* s = Socket();
+  Held s(AcquireSocket());
   rt::Ref<AsyncResult> ar = NewResult(this, callback, state);
   // The host text travels as native bytes: nothing managed hides in the job.
-  const std::string name = rt::StringToUtf8(host.get());
-  return Start(s, ar, [name, port](TcpSocket* socket, AsyncResult*) { return socket->Connect(name, port, -1); });
+  s->BeginConnect(rt::StringToUtf8(host.get()), port, Complete(s.s, ar));
+  return ar;
 }
 
 void TcpClient::EndConnect(rt::Ref<AsyncResult> result) {
@@ -171,42 +212,55 @@ void TcpClient::EndConnect(rt::Ref<AsyncResult> result) {
 }
 
 rt::Ref<NetworkStream> TcpClient::GetStream() {
-  TcpSocket* s = Socket();
+  Held s(AcquireSocket());
   if (!s->Connected()) corlib::ThrowInvalidOperation("The operation is not allowed on non-connected sockets.");
-  if (!stream_) {
-    stream_ = rt::New<NetworkStream>();
-    stream_->client_ = this;
-  }
+  rt::Ref<NetworkStream> fresh = rt::New<NetworkStream>();  // allocated outside the lock
+  fresh->client_ = this;
+  std::lock_guard guard(gClientLock);
+  if (disposed_) fresh->closed_ = true;
+  if (!stream_) stream_ = fresh;
   return stream_;
 }
 
 void TcpClient::Close() {
-  if (disposed_) return;
-  disposed_ = true;
-  if (stream_) stream_->closed_ = true;
-  if (socket_ != nullptr) {
-    socket_->Close();
-    socket_->Release();  // pending operations hold their own references
+  TcpSocket* socket = nullptr;
+  rt::Ref<NetworkStream> stream;
+  {
+    std::lock_guard guard(gClientLock);
+    if (disposed_.exchange(true)) return;
+    stream = stream_;
+    socket = socket_;
     socket_ = nullptr;
+  }
+  if (stream) stream->closed_ = true;
+  if (socket != nullptr) {
+    socket->Close();
+    socket->Release();  // pending operations hold their own references
   }
 }
 
-bool TcpClient::get_Connected() { return !disposed_ && socket_ != nullptr && socket_->Connected(); }
+bool TcpClient::get_Connected() {
+  std::lock_guard guard(gClientLock);
+  return !disposed_ && socket_ != nullptr && socket_->Connected();
+}
 
-int32_t TcpClient::get_Available() { return Socket()->Available(); }
+int32_t TcpClient::get_Available() { return Held(AcquireSocket())->Available(); }
 
 void TcpClient::set_SendBufferSize(int32_t bytes) {
-  RaiseIfFailed(Socket()->SetSendBufferSize(bytes), socket_);
+  Held s(AcquireSocket());
+  RaiseIfFailed(s->SetSendBufferSize(bytes), s.s);
   sendBufferSize_ = bytes;
 }
 
 void TcpClient::set_ReceiveBufferSize(int32_t bytes) {
-  RaiseIfFailed(Socket()->SetReceiveBufferSize(bytes), socket_);
+  Held s(AcquireSocket());
+  RaiseIfFailed(s->SetReceiveBufferSize(bytes), s.s);
   receiveBufferSize_ = bytes;
 }
 
 void TcpClient::set_NoDelay(bool on) {
-  RaiseIfFailed(Socket()->SetNoDelay(on), socket_);
+  Held s(AcquireSocket());
+  RaiseIfFailed(s->SetNoDelay(on), s.s);
   noDelay_ = on;
 }
 
@@ -217,27 +271,22 @@ bool NetworkStream::get_DataAvailable() { return client_->get_Available() > 0; }
 int32_t NetworkStream::Read(rt::Ref<ByteArray> buffer, int32_t offset, int32_t count) {
   if (closed_) corlib::ThrowObjectDisposed("System.Net.Sockets.NetworkStream");
   CheckBuffer(buffer, offset, count);
-  TcpSocket* s = client_->Socket();
+  Held s(client_->AcquireSocket());
   size_t n = 0;
-  RaiseIfFailed(s->Receive(buffer->Items() + offset, size_t(count), &n), s);
+  RaiseIfFailed(s->Receive(buffer->Items() + offset, size_t(count), &n), s.s);
   return int32_t(n);
 }
 
 void NetworkStream::Write(rt::Ref<ByteArray> buffer, int32_t offset, int32_t count) {
   if (closed_) corlib::ThrowObjectDisposed("System.Net.Sockets.NetworkStream");
   CheckBuffer(buffer, offset, count);
-  TcpSocket* s = client_->Socket();
-  RaiseIfFailed(s->Send(buffer->Items() + offset, size_t(count)), s);
+  Held s(client_->AcquireSocket());
+  RaiseIfFailed(s->Send(buffer->Items() + offset, size_t(count)), s.s);
 }
 
 rt::Ref<AsyncResult> NetworkStream::BeginRead(rt::Ref<ByteArray> buffer, int32_t offset, int32_t count,
                                               rt::Ref<AsyncCallback> callback, rt::Ref<rt::Object> state) {
-  return BeginTransfer(this, buffer, offset, count, callback, state, [](TcpSocket* socket, AsyncResult* r) {
-    size_t n = 0;
-    const SocketError e = socket->Receive(r->buffer_->Items() + r->offset_, size_t(r->count_), &n);
-    r->transferred_ = int32_t(n);
-    return e;
-  });
+  return BeginTransfer(this, false, buffer, offset, count, callback, state);
 }
 
 int32_t NetworkStream::EndRead(rt::Ref<AsyncResult> result) {
@@ -252,18 +301,13 @@ int32_t NetworkStream::EndRead(rt::Ref<AsyncResult> result) {
 
 rt::Ref<AsyncResult> NetworkStream::BeginWrite(rt::Ref<ByteArray> buffer, int32_t offset, int32_t count,
                                                rt::Ref<AsyncCallback> callback, rt::Ref<rt::Object> state) {
-  return BeginTransfer(this, buffer, offset, count, callback, state, [](TcpSocket* socket, AsyncResult* r) {
-    const SocketError e = socket->Send(r->buffer_->Items() + r->offset_, size_t(r->count_));
-    r->transferred_ = e == SocketError::Success ? r->count_ : 0;
-    return e;
-  });
+  return BeginTransfer(this, true, buffer, offset, count, callback, state);
 }
 
 void NetworkStream::EndWrite(rt::Ref<AsyncResult> result) { EndRead(result); }
 
 void NetworkStream::Close() {
-  if (closed_) return;
-  closed_ = true;
+  if (closed_.exchange(true)) return;
   client_->Close();
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // System.Net.Sockets.TcpClient and NetworkStream over Net/SocketCore.h, with
-// the asynchronous Begin/End pattern: operations run on the socket worker
-// threads, which attach themselves to the runtime before their first job,
-// and completion callbacks run there too. A pending operation keeps its
-// AsyncResult (and so its buffer and state) alive through a strong handle.
+// the asynchronous Begin/End pattern: operations wait without a thread of
+// their own, and completion callbacks run on the socket workers, which attach
+// themselves to the runtime before their first job. A pending operation keeps
+// its AsyncResult (and so its buffer and state) alive through a strong handle
+// until its completion has run, also when the callback throws: a managed
+// exception is reported there, a native one by the worker, and neither ends
+// the process.
 //
 // Failures raise SocketException (SocketErrorCode 10061 for a refused
 // connection, and so on), from Connect and from the End calls; a closed
@@ -11,7 +14,9 @@
 // connected raises InvalidOperationException; an address family other than
 // 2 or 23 raises ArgumentException. Send/receive timeouts are kept but, as
 // the class library does for asynchronous calls, not enforced.
-// Threads: any attached thread; callbacks arrive on worker threads.
+// Threads: any attached thread; callbacks arrive on worker threads. Close may
+// run while a completion uses the client: the native socket and the stream
+// are taken and dropped under one lock.
 #include <atomic>
 
 #include "Platform/Corlib/Net/SocketCore.h"
@@ -62,19 +67,23 @@ class ManualResetEvent : public rt::Object {
 
 class NetworkStream;
 
+// Asynchronous operations started and not yet through their completion (each
+// holds a strong handle on its result).
+int32_t PendingAsyncOperations();
+
 class TcpClient : public rt::Object {
   OLX_CLASS(TcpClient, rt::Object)
 
  public:
-  corlib::TcpSocket* socket_;  // native, released by Close or the finalizer
-  rt::Ref<NetworkStream> stream_;
+  corlib::TcpSocket* socket_;  // native, released by Close or the finalizer; under the client lock
+  rt::Ref<NetworkStream> stream_;  // under the client lock
   int32_t family_;
   int32_t sendTimeout_;
   int32_t receiveTimeout_;
   int32_t sendBufferSize_;
   int32_t receiveBufferSize_;
   bool noDelay_;
-  bool disposed_;
+  std::atomic<bool> disposed_;
 
   void ctor() { ctor(corlib::kFamilyInterNetwork); }
   void ctor(int32_t addressFamily);
@@ -102,7 +111,9 @@ class TcpClient : public rt::Object {
 
   void Finalize() override;
 
-  corlib::TcpSocket* Socket();  // ObjectDisposedException once closed
+  // A reference to the native socket for the caller to Release;
+  // ObjectDisposedException once closed.
+  corlib::TcpSocket* AcquireSocket();
 };
 
 class NetworkStream : public rt::Object {
@@ -110,7 +121,7 @@ class NetworkStream : public rt::Object {
 
  public:
   rt::Ref<TcpClient> client_;
-  bool closed_;
+  std::atomic<bool> closed_;
 
   bool get_CanRead() { return !closed_; }
   bool get_CanWrite() { return !closed_; }

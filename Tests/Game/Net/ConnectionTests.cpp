@@ -54,6 +54,8 @@ protected:
     {
         manager->Disconnect();
         server.Stop();
+        EXPECT_TRUE(Eventually([] { return corlib::SocketWorkers::BusyCount() == 0; }))
+            << "completions of closed connections still running";
     }
 
     void ConnectToPlaza()
@@ -176,14 +178,22 @@ TEST_F(Connection, SendingWhileDisconnectedDropsOrQueues)
     EXPECT_EQ(server.Frames().size(), 1u);
 }
 
-TEST_F(Connection, NewConnectionStartsWithEmptyStores)
+TEST_F(Connection, AFrameQueuedBeforeConnectingIsSentOnceConnected)
 {
-    NetReceiveBuffer::Append(ToArray({0x20, 0x00, 0x00}), 3);  // part of an old frame
+    NetReceiveBuffer::Append(ToArray({0x20, 0x00, 0x00}), 3);  // part of a frame of an old stream
     manager->Send(0, 1, rt::NewArray<uint8_t>(0), true);
     ConnectToPlaza();
-    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0);
-    EXPECT_EQ(NetSendQueue::get_Count(), 0);
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0) << "a new stream starts on a frame boundary";
+    ASSERT_EQ(NetSendQueue::get_Count(), 1) << "the connect dropped a queued request";
     EXPECT_EQ(GameGlobals::DisconnectedOnPurpose, 0);
+
+    // What the frame update does once the client reports itself connected.
+    while (rt::Ref<ByteArray> frame = NetSendQueue::Dequeue())
+        manager->SendNow(frame);
+    std::optional<gs::ReceivedFrame> got = server.WaitForFrame(0, 1);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_TRUE(got->problems.empty());
+
     manager->Disconnect();
     EXPECT_EQ(GameGlobals::DisconnectedOnPurpose, 1);
     EXPECT_FALSE(manager->IsConnected());
@@ -220,6 +230,20 @@ TEST_F(Connection, AbandonedAttemptNeverReportsIntoTheNextConnection)
     std::this_thread::sleep_for(std::chrono::milliseconds(4000));
     EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
     EXPECT_TRUE(manager->IsConnected());
+}
+
+TEST_F(Connection, ReconnectingWhileTheOldStreamStillDeliversIsQuiet)
+{
+    // The old connection's reads may still be reporting on a worker while the main thread
+    // connects again and installs the callbacks anew.
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE(round);
+        ConnectToPlaza();
+        ASSERT_TRUE(server.SendRaw(id, std::vector<Bytes>(40, gs::BuildFrame(0, 1, Bytes(500, 0x11)))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
 }
 
 TEST(PendingState, OnlyFailureCodesAreKept)

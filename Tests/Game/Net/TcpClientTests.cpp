@@ -52,10 +52,12 @@ protected:
     }
     void TearDown() override
     {
+        server.Stop();
+        EXPECT_TRUE(Eventually([] { return corlib::SocketWorkers::BusyCount() == 0; }))
+            << "completions of closed connections still running";
         NetTcpClient::StateCallback = nullptr;
         NetTcpClient::MessageCallback = nullptr;
         NetTcpClient::ReceiveCallback = nullptr;
-        server.Stop();
     }
     std::vector<int32_t> Codes()
     {
@@ -112,6 +114,50 @@ TEST_F(TcpClientReports, SendWithoutAStreamIsANullReference)
     rt::Ref<NetTcpClient> client = rt::New<NetTcpClient>();
     EXPECT_EQ(RaisedBy([&] { client->Send(ToArray({1, 2, 3})); }), "System.NullReferenceException");
     EXPECT_EQ(RaisedBy([] { rt::New<NetTcpClient>(5); }), "System.ArgumentException");
+}
+
+TEST_F(TcpClientReports, CloseWhileCompletionsRunReportsNothing)
+{
+    // Reads and writes complete on workers while the main thread closes: closing is not an
+    // error, and the workers never see the client's stream half torn down.
+    const Bytes frame = gs::BuildFrame(0, 1, Bytes(600, 0x5A));
+    for (int round = 0; round < 8; ++round)
+    {
+        SCOPED_TRACE(round);
+        rt::Ref<NetTcpClient> client = rt::New<NetTcpClient>();
+        client->Connect(S("127.0.0.1"), server.PlazaPort());
+        ASSERT_TRUE(client->ConnectSucceeded);
+        std::optional<gs::ConnectionId> id = server.WaitForConnection(server.PlazaPort(), size_t(round) + 1);
+        ASSERT_TRUE(id.has_value());
+        ASSERT_TRUE(server.SendRaw(*id, std::vector<Bytes>(20, frame)));
+        for (int i = 0; i < 20; ++i)
+            client->Send(ToArray(gs::BuildFrame(201, 200, {})));
+        client->Close();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int32_t code : Codes())
+        EXPECT_EQ(code, kStateConnected);
+}
+
+TEST_F(TcpClientReports, AServerThatStopsReadingCostsNoThreadPerFrame)
+{
+    rt::Ref<NetTcpClient> client = rt::New<NetTcpClient>();
+    client->Connect(S("127.0.0.1"), server.PlazaPort());
+    ASSERT_TRUE(client->ConnectSucceeded);
+    std::optional<gs::ConnectionId> id = server.WaitForConnection(server.PlazaPort());
+    ASSERT_TRUE(id.has_value());
+    ASSERT_TRUE(server.SetStopReading(*id, true));
+
+    const Bytes frame = gs::BuildFrame(201, 200, Bytes(2000, 0x42));
+    for (int i = 0; i < 2000; ++i)
+        client->Send(ToArray(frame));
+    EXPECT_LE(corlib::SocketWorkers::ThreadCount(), corlib::SocketWorkers::kMaxThreads);
+
+    client->Close();
+    EXPECT_TRUE(Eventually([] { return corlib::SocketWorkers::BusyCount() == 0 && sys::PendingAsyncOperations() == 0; }))
+        << "the closed connection left work behind";
+    EXPECT_LE(corlib::SocketWorkers::ThreadCount(), corlib::SocketWorkers::kMaxThreads);
+    EXPECT_EQ(Codes(), (std::vector<int32_t>{kStateConnected})) << "writes ended by Close are not write errors";
 }
 
 }  // namespace

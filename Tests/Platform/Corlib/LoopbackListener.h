@@ -10,8 +10,10 @@ namespace corlib_test {
 struct LoopbackListener {
   int fd = -1;
   int port = 0;
-  LoopbackListener() {
+  // A receiveBuffer above 0 sets the size of the accepted connections' receive buffer.
+  explicit LoopbackListener(int receiveBuffer = 0) {
     fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -6,6 +6,9 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -62,17 +65,10 @@ TEST(SocketCore, OneMebibyteEchoesIntactThroughWorkers) {
   std::vector<uint8_t> payload(1 << 20);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t((i * 131) ^ (i >> 9));
 
-  std::promise<std::pair<SocketError, bool>> sent;
-  client->AddRef();
-  TcpSocket* raw = client.s;
-  SocketWorkers::Run([&, raw] {
-    const SocketError e = raw->Send(payload.data(), payload.size());
-    sent.set_value({e, tAttached});
-    raw->Release();
-  });
-
+  // The reader starts first and blocks until the writer, on another worker, sends.
   std::promise<std::pair<std::vector<uint8_t>, bool>> got;
   client->AddRef();
+  TcpSocket* raw = client.s;
   SocketWorkers::Run([&, raw] {
     std::vector<uint8_t> back;
     std::vector<uint8_t> buf(7000);
@@ -82,6 +78,14 @@ TEST(SocketCore, OneMebibyteEchoesIntactThroughWorkers) {
       back.insert(back.end(), buf.begin(), buf.begin() + long(n));
     }
     got.set_value({std::move(back), tAttached});
+    raw->Release();
+  });
+
+  std::promise<std::pair<SocketError, bool>> sent;
+  client->AddRef();
+  SocketWorkers::Run([&, raw] {
+    const SocketError e = raw->Send(payload.data(), payload.size());
+    sent.set_value({e, tAttached});
     raw->Release();
   });
 
@@ -155,22 +159,69 @@ TEST(SocketCore, CloseWakesABlockedReceiveAndPeerCloseEndsTheStream) {
   ::close(peerA);
 }
 
+TEST(SocketCore, CloseEndsQueuedOperationsAtOnce) {
+  Listener listener(4096);  // the peer never reads
+  SocketRef client;
+  ASSERT_EQ(client->SetSendBufferSize(4096), SocketError::Success);
+  ASSERT_EQ(client->Connect("127.0.0.1", listener.port, 3000), SocketError::Success);
+  const int peer = ::accept(listener.fd, nullptr, nullptr);
+
+  struct Outcomes {
+    std::mutex lock;
+    std::vector<SocketError> sends;
+    std::atomic<int> receive{-1};
+  } outcomes;
+  std::vector<uint8_t> block(65536, 0x7E);
+  uint8_t in[64];
+  constexpr int kSends = 50;
+  for (int i = 0; i < kSends; ++i)
+    client->BeginSend(block.data(), block.size(), [&outcomes](SocketError e, size_t) {
+      std::lock_guard guard(outcomes.lock);
+      outcomes.sends.push_back(e);
+    });
+  client->BeginReceive(in, sizeof in, [&outcomes](SocketError e, size_t) { outcomes.receive = int(e); });
+  EXPECT_GT(client->PendingOperations(), 1) << "the peer's buffers took every send: the test shows nothing";
+
+  client->Close();
+  EXPECT_EQ(client->PendingOperations(), 0);
+  for (int i = 0; i < 5000 && corlib::SocketWorkers::BusyCount() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(outcomes.receive.load(), int(SocketError::OperationAborted));
+  std::lock_guard guard(outcomes.lock);
+  ASSERT_EQ(outcomes.sends.size(), size_t(kSends)) << "every send completes exactly once";
+  const long aborted = std::count(outcomes.sends.begin(), outcomes.sends.end(), SocketError::OperationAborted);
+  const long sent = std::count(outcomes.sends.begin(), outcomes.sends.end(), SocketError::Success);
+  EXPECT_GT(aborted, 0);
+  EXPECT_EQ(aborted + sent, kSends);
+  ::close(peer);
+}
+
 }  // namespace
 
 namespace {
 
+// Hook runs counted per thread and per run of the test (workers outlive it).
+std::atomic<int> gHookRound{0};
+thread_local int tHookRound = -1;
 thread_local int tHookRuns = 0;
+
+int HookRunsThisRound() { return tHookRound == gHookRound.load() ? tHookRuns : 0; }
 
 TEST(SocketCore, AHookInstalledLaterRunsBeforeTheNextJob) {
   // Start a worker with no hook, then install one: the same idle worker must run it.
+  ++gHookRound;
   SocketWorkers::SetThreadStartHook(nullptr);
   std::promise<int> first;
-  SocketWorkers::Run([&] { first.set_value(tHookRuns); });
+  SocketWorkers::Run([&] { first.set_value(HookRunsThisRound()); });
   EXPECT_EQ(first.get_future().get(), 0);
-  SocketWorkers::SetThreadStartHook([] { ++tHookRuns; });
+  SocketWorkers::SetThreadStartHook([] {
+    if (tHookRound != gHookRound.load()) tHookRuns = 0;
+    tHookRound = gHookRound.load();
+    ++tHookRuns;
+  });
   for (int i = 0; i < 3; ++i) {
     std::promise<int> runs;
-    SocketWorkers::Run([&] { runs.set_value(tHookRuns); });
+    SocketWorkers::Run([&] { runs.set_value(HookRunsThisRound()); });
     EXPECT_EQ(runs.get_future().get(), 1) << "the hook runs once per thread, before its first job after installing";
   }
   SocketWorkers::SetThreadStartHook(nullptr);

@@ -15,6 +15,7 @@
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Tests/Platform/Corlib/LoopbackListener.h"
 #include "Tests/Platform/Corlib/ManagedTestUtil.h"
+#include "Tests/Runtime/Services/LogCapture.h"
 
 using namespace corlib_test;
 using rt::Ref;
@@ -120,7 +121,11 @@ TEST(TcpClient, SendsAndReceivesOneMebibyteOnAttachedWorkers) {
                        p->wrote = true;
                      }),
                      nullptr);
-  rt::CollectGarbage();  // pending operations keep their buffers and results alive
+#if !defined(OLVEX_TSAN_BUILD)
+  // Pending operations keep their buffers and results alive. Not under the thread checker: it
+  // holds back the collector's stop signal from a thread waiting for the allocation lock.
+  rt::CollectGarbage();
+#endif
   ASSERT_TRUE(WaitFor([&] { return p->done.load() && p->wrote.load(); }));
   EXPECT_EQ(p->errors.load(), 0);
   ASSERT_EQ(p->received.size(), p->expected);
@@ -180,6 +185,105 @@ TEST(TcpClient, ArgumentAndStateErrors) {
   client->Close();
   EXPECT_EQ(RaisedBy([&] { stream->Read(buf, 0, 4); }), "System.ObjectDisposedException");
   EXPECT_EQ(RaisedBy([&] { client->Connect(S("127.0.0.1"), server.port); }), "System.ObjectDisposedException");
+}
+
+// A peer that accepts and then never reads, with a small receive buffer so a few writes fill
+// it; the client has the game's small send buffer.
+struct SilentPeer : LoopbackListener {
+  int peer = -1;
+  Ref<TcpClient> client;
+  Ref<sys::NetworkStream> stream;
+  SilentPeer() : LoopbackListener(4096) {
+    client = rt::New<TcpClient>();
+    client->set_SendBufferSize(5120);
+    client->Connect(S("127.0.0.1"), port);
+    peer = ::accept(fd, nullptr, nullptr);
+    stream = client->GetStream();
+  }
+  ~SilentPeer() {
+    if (peer >= 0) ::close(peer);
+  }
+};
+
+struct WriteTally {
+  std::atomic<int> ended{0};
+  std::atomic<int> succeeded{0};
+  std::atomic<int> failed{0};
+};
+
+TEST(TcpClient, WritesToAPeerThatStopsReadingWaitOnBoundedWorkersAndEndWithTheConnection) {
+  SilentPeer server;
+  ASSERT_GE(server.peer, 0);
+  constexpr int kWrites = 2000;
+  WriteTally* tally = new WriteTally;
+  Ref<sys::ByteArray> block = rt::NewArray<uint8_t>(4096);
+  Ref<sys::AsyncCallback> done = rt::MakeDelegate<void(Ref<AsyncResult>)>([tally](Ref<AsyncResult> ar) {
+    try {
+      static_cast<sys::NetworkStream*>(ar->owner_.get())->EndWrite(ar);
+      ++tally->succeeded;
+    } catch (rt::ManagedThrow&) {
+      ++tally->failed;
+    }
+    ++tally->ended;
+  });
+  for (int i = 0; i < kWrites; ++i) server.stream->BeginWrite(block, 0, block->Length(), done, nullptr);
+  EXPECT_LE(corlib::SocketWorkers::ThreadCount(), corlib::SocketWorkers::kMaxThreads)
+      << "blocked writes must wait without a thread each";
+  EXPECT_LT(tally->succeeded.load(), kWrites) << "the peer's buffers took every write: the test shows nothing";
+
+  server.client->Close();
+  ASSERT_TRUE(WaitFor([&] { return tally->ended.load() == kWrites; })) << tally->ended.load();
+  EXPECT_GT(tally->failed.load(), 0);
+  EXPECT_TRUE(WaitFor([] { return corlib::SocketWorkers::BusyCount() == 0; }));
+  EXPECT_EQ(sys::PendingAsyncOperations(), 0) << "every finished operation let go of its result";
+  EXPECT_LE(corlib::SocketWorkers::ThreadCount(), corlib::SocketWorkers::kMaxThreads);
+  delete tally;
+}
+
+TEST(TcpClient, WritesLeaveInTheOrderTheyWereStarted) {
+  // The peer starts reading only after every write was started, so most of them queue up.
+  SilentPeer server;
+  ASSERT_GE(server.peer, 0);
+  constexpr int kWrites = 300;
+  constexpr int kBlock = 3000;
+  for (int i = 0; i < kWrites; ++i) {
+    Ref<sys::ByteArray> block = rt::NewArray<uint8_t>(kBlock);
+    for (int j = 0; j < kBlock; ++j) block->Items()[j] = uint8_t(i);
+    server.stream->BeginWrite(block, 0, kBlock, nullptr, nullptr);
+  }
+  std::vector<uint8_t> got;
+  std::vector<uint8_t> buf(65536);
+  while (got.size() < size_t(kWrites) * kBlock) {
+    const ssize_t n = ::recv(server.peer, buf.data(), buf.size(), 0);
+    if (n <= 0) break;
+    got.insert(got.end(), buf.begin(), buf.begin() + n);
+  }
+  ASSERT_EQ(got.size(), size_t(kWrites) * kBlock);
+  for (int i = 0; i < kWrites; ++i)
+    ASSERT_TRUE(std::all_of(got.begin() + long(i) * kBlock, got.begin() + long(i + 1) * kBlock,
+                            [i](uint8_t b) { return b == uint8_t(i); }))
+        << "block " << i << " was cut into or overtaken by another write";
+  server.client->Close();
+}
+
+TEST(TcpClient, ANativeExceptionInACompletionIsReportedAndReleasesTheOperation) {
+  EchoServer server;
+  LogCapture log;
+  Ref<TcpClient> client = rt::New<TcpClient>();
+  std::atomic<bool>* threw = new std::atomic<bool>(false);
+  Ref<AsyncResult> ar = client->BeginConnect(S("127.0.0.1"), server.port,
+                                             rt::MakeDelegate<void(Ref<AsyncResult>)>([threw](Ref<AsyncResult>) {
+                                               threw->store(true);
+                                               throw std::runtime_error("completion gave up");
+                                             }),
+                                             nullptr);
+  ASSERT_TRUE(WaitFor([&] { return threw->load() && sys::PendingAsyncOperations() == 0; }))
+      << "the failed completion kept its operation";
+  EXPECT_NE(log.All().find("completion gave up"), std::string::npos) << log.All();
+  client->EndConnect(ar);
+  EXPECT_TRUE(client->get_Connected()) << "the connection itself is unharmed";
+  client->Close();
+  delete threw;
 }
 
 }  // namespace
