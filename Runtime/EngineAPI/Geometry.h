@@ -6,7 +6,8 @@
 // column: element (row, column) is index row + 4 * column. Only the matrix indexers fail: an
 // index outside 0..15 raises IndexOutOfRangeException. Matrix inverse, transpose, TRS, the
 // projections, isIdentity and the box queries are internal calls (missing natives raise
-// MissingMethodException). Threads: the main thread (game code).
+// MissingMethodException); across them structures go as pointers to copies (`this` of
+// isIdentity too) and a bool comes back as a 32-bit 0 or 1. Threads: the main thread (game code).
 
 #include "Runtime/EngineAPI/MathTypes.h"
 

@@ -32,7 +32,8 @@ class Mathf : public rt::Object
 {
     OLX_CLASS(Mathf, rt::Object)
 
-    // MinNormal when denormals are flushed, else MinDenormal; set by the static constructor.
+    // MinNormal when denormals are flushed, else MinDenormal; zero until the static constructor
+    // ran, so C++ callers read it through get_Epsilon.
     static float Epsilon;
     static void cctor();
     static float get_Epsilon();
