@@ -1,11 +1,29 @@
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 
 #include "Platform/Ravlet/Class.h"
+#include "Runtime/EngineAPI/Geometry.h"
+#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/OlvexException.h"
 #include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/StringFormatter.h"
 
 void PublishEngineApiClasses()
 {
     rt::ClassOf<OlvexEngine::OlvexException>();
     rt::ClassOf<OlvexEngine::Screen>();
+    rt::ClassOf<OlvexEngine::StringFormatter>();
+    rt::ClassOf<OlvexEngine::MathfLimits>();
+    rt::ClassOf<OlvexEngine::Mathf>();
+    rt::ClassOf<OlvexEngine::Vector2>();
+    rt::ClassOf<OlvexEngine::Vector3>();
+    rt::ClassOf<OlvexEngine::Vector4>();
+    rt::ClassOf<OlvexEngine::Color>();
+    rt::ClassOf<OlvexEngine::Color32>();
+    rt::ClassOf<OlvexEngine::Quaternion>();
+    rt::ClassOf<OlvexEngine::Rect>();
+    rt::ClassOf<OlvexEngine::Matrix4x4>();
+    rt::ClassOf<OlvexEngine::Bounds>();
+    rt::ClassOf<OlvexEngine::Ray>();
+    rt::ClassOf<OlvexEngine::Plane>();
 }
