@@ -3,9 +3,8 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Logging/Logging.h"
-
-#include <vector>
 
 namespace
 {
@@ -48,19 +47,25 @@ public:
 
     bool SendMessageToBehaviours(GameObject& gameObject, const char* methodName, rt::Object* argument) override
     {
-        // A receiver may add or remove components: collect the managed objects first.
-        // The managed objects stay alive through the handles their components hold.
-        std::vector<rt::Object*> targets;
+        // A receiver may add, remove or destroy components and game objects, this one included:
+        // the pass takes the behaviours' instance ids first and finds each again before its call,
+        // skipping what died or left. The managed object lives on this frame's stack while called.
+        const InstanceID owner = gameObject.GetInstanceID();
+        dynamic_array<InstanceID> behaviours(kMemTempAlloc);
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        {
-            if (!IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), kClassID_ScriptBehaviour))
-                continue;
-            if (rt::Object* instance = gameObject.GetComponentAtIndex(i)->GetManagedWrapper())
-                targets.push_back(instance);
-        }
+            if (IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), kClassID_ScriptBehaviour))
+                if (Component* component = gameObject.GetComponentAtIndex(i))
+                    behaviours.push_back(component->GetInstanceID());
         bool received = false;
-        for (rt::Object* target : targets)
+        for (InstanceID id : behaviours)
         {
+            Component* behaviour = static_cast<Component*>(FindLoadedObject(id));
+            if (behaviour == nullptr || behaviour->GetGameObjectPtr() == nullptr ||
+                behaviour->GetGameObjectPtr()->GetInstanceID() != owner)
+                continue;
+            rt::Object* target = behaviour->GetManagedWrapper();
+            if (target == nullptr)
+                continue;
             const rt::MethodRecord* method = FindReceiverMethod(target->klass_, methodName, true);
             if (method == nullptr)
                 continue;
@@ -79,13 +84,18 @@ public:
         ActiveGameObjectLists* lists = GetActiveGameObjectLists();
         if (lists == nullptr)
             return;
-        // Receivers may activate or deactivate objects: the list is taken before any call.
-        std::vector<GameObject*> objects;
+        // Receivers may activate, deactivate or destroy objects: the instance ids are taken before
+        // any call, and an object that died or went inactive meanwhile is skipped.
+        dynamic_array<InstanceID> objects(kMemTempAlloc);
         for (ActiveListNode* head : {&lists->tagged, &lists->untagged})
             for (ActiveListNode* node = head->next; node != nullptr && node != head; node = node->next)
-                objects.push_back(node->owner);
-        for (GameObject* gameObject : objects)
-            SendMessageToBehaviours(*gameObject, methodName, argument);
+                objects.push_back(node->owner->GetInstanceID());
+        for (InstanceID id : objects)
+        {
+            GameObject* gameObject = static_cast<GameObject*>(FindLoadedObject(id));
+            if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
+                SendMessageToBehaviours(*gameObject, methodName, argument);
+        }
     }
 
     bool InvokeStaticMethod(const char* namespaze, const char* className, const char* methodName) override

@@ -93,7 +93,15 @@ std::string MainBundlePath()
         return BundleOverride();
     const char* value = getenv("OLVEX_BUNDLE_PATH");
     if (value != nullptr && value[0] != '\0')
-        return value;
+    {
+        if (value[0] == '/')
+            return value;
+        // Relative to the working folder at start, so every path joined to it is absolute.
+        char working[PATH_MAX];
+        if (getcwd(working, sizeof(working)) == nullptr)
+            return std::string();
+        return JoinPath(working, value);
+    }
     char program[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
     if (length <= 0)

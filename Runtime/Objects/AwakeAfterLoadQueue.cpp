@@ -92,6 +92,7 @@ void AwakeAfterLoadQueue::AwakeBucket(const dynamic_array<Entry>& bucket, int aw
 
 void AwakeAfterLoadQueue::AwakeAllSortedByID()
 {
+    ScopedLoadedTransformChecks checks;
     for (dynamic_array<Entry>& bucket : m_Buckets)
     {
         std::sort(bucket.begin(), bucket.end(),

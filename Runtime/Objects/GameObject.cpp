@@ -16,6 +16,23 @@ void InitListHead(ActiveListNode& head)
     head.owner = nullptr;
 }
 
+// The message passes running on this thread, innermost first: a handler may destroy the game
+// object whose components it is walking, and the pass must not read its list afterwards.
+struct DispatchInProgress
+{
+    const GameObject* go;
+    bool destroyed;
+    DispatchInProgress* outer;
+};
+thread_local DispatchInProgress* t_Dispatches = nullptr;
+
+struct ScopedDispatch
+{
+    explicit ScopedDispatch(const GameObject* go) : pass{go, false, t_Dispatches} { t_Dispatches = &pass; }
+    ~ScopedDispatch() { t_Dispatches = pass.outer; }
+    DispatchInProgress pass;
+};
+
 void LinkAtHead(ActiveListNode& head, ActiveListNode& node)
 {
     node.previous = &head;
@@ -78,14 +95,18 @@ GameObject::GameObject(int memoryLabel, ObjectCreationMode mode)
 
 GameObject::~GameObject()
 {
+    for (DispatchInProgress* pass = t_Dispatches; pass != nullptr; pass = pass->outer)
+        if (pass->go == this)
+            pass->destroyed = true;
     UnlinkFromActiveList();
 }
 
 void GameObject::AwakeAfterLoad(int awakeMode)
 {
     // A damaged file may list a component that is missing or owned by another game object; every
-    // walk over the list expects live components that name this owner.
-    if (awakeMode == 0)
+    // walk over the list expects live components that name this owner. Every object a load
+    // reads is awakened in mode 3; mode 0 covers objects read some other way.
+    if (awakeMode == 0 || awakeMode == kAwakeLoadedFromFile)
     {
         const size_t listed = m_Component.size();
         size_t kept = 0;
@@ -211,16 +232,34 @@ bool GameObject::IsActiveInHierarchy()
 {
     if (m_ActiveCache != kActiveNotComputed)
         return m_ActiveCache != 0;
-    const bool active = m_IsActive && !IsPersistent(); // an object of a file is never active
-    m_ActiveCache = active ? 1 : 0;
-    Transform* transform = static_cast<Transform*>(FindTransform());
-    if (transform != nullptr && transform->GetParent() != nullptr)
-        if (GameObject* father = transform->GetParent()->GetGameObjectPtr())
+    // Up the fathers until one answers, without recursion (a file decides the depth); then every
+    // active game object on the way takes that answer.
+    dynamic_array<GameObject*> waiting(kMemTempAlloc);
+    GameObject* go = this;
+    bool answer;
+    for (;;)
+    {
+        if (go->m_ActiveCache != kActiveNotComputed)
         {
-            if (!active)
-                return false;
-            m_ActiveCache = father->IsActiveInHierarchy() ? 1 : 0;
+            answer = go->m_ActiveCache != 0;
+            break;
         }
+        const bool active = go->m_IsActive && !go->IsPersistent(); // an object of a file is never active
+        go->m_ActiveCache = active ? 1 : 0;
+        Transform* transform = static_cast<Transform*>(go->FindTransform());
+        GameObject* father = transform != nullptr && transform->GetParent() != nullptr
+                                 ? transform->GetParent()->GetGameObjectPtr()
+                                 : nullptr;
+        if (father == nullptr || !active)
+        {
+            answer = active;
+            break;
+        }
+        waiting.push_back(go);
+        go = father;
+    }
+    for (GameObject* below : waiting)
+        below->m_ActiveCache = answer ? 1 : 0;
     return m_ActiveCache != 0;
 }
 
@@ -264,43 +303,42 @@ void GameObject::ActivateAwakeRecursive(int deactivationMode)
     queue.AwakeAll(8);
 }
 
-void GameObject::ActivateRecursive(int deactivationMode, AwakeAfterLoadQueue& queue)
+bool GameObject::BeginActivation(ActivationStep& step)
 {
     if (m_ActivationInProgress)
     {
         OLVEX_ERROR_OBJECT(GetInstanceID(), "GameObject is already being activated or deactivated.");
-        return;
+        return false;
     }
     m_ActivationInProgress = true;
     const uint8_t old = m_ActiveCache;
-    bool now;
-    bool changed;
+    step.go = this;
+    step.transform = static_cast<Transform*>(FindTransform());
+    step.nextChild = 0;
     if (old == kActiveNotComputed)
     {
-        now = IsActiveInHierarchy();
-        changed = true;
+        step.now = IsActiveInHierarchy();
+        step.changed = true;
     }
     else
     {
         m_ActiveCache = kActiveNotComputed;
-        now = IsActiveInHierarchy();
-        changed = (old != 0) != now;
+        step.now = IsActiveInHierarchy();
+        step.changed = (old != 0) != step.now;
     }
+    return true;
+}
 
-    // Children first, whether or not this object changed.
-    if (Transform* transform = static_cast<Transform*>(FindTransform()))
-        for (int i = 0; i < transform->GetChildrenCount(); ++i)
-            if (GameObject* child = transform->GetChild(i)->GetGameObjectPtr())
-                child->ActivateRecursive(deactivationMode, queue);
-
-    if (changed)
+void GameObject::FinishActivation(const ActivationStep& step, int deactivationMode, AwakeAfterLoadQueue& queue)
+{
+    if (step.changed)
     {
         for (size_t i = 0; i < m_Component.size(); ++i)
         {
             Component* component = m_Component[i].component;
             if (component == nullptr)
                 continue;
-            if (now)
+            if (step.now)
             {
                 component->SetGameObjectInternal(this);
                 queue.Add(component);
@@ -308,12 +346,38 @@ void GameObject::ActivateRecursive(int deactivationMode, AwakeAfterLoadQueue& qu
             else
                 component->OnDeactivated(deactivationMode);
         }
-        if (now)
+        if (step.now)
             UpdateActiveListMembership();
         else
             UnlinkFromActiveList();
     }
     m_ActivationInProgress = false;
+}
+
+void GameObject::ActivateRecursive(int deactivationMode, AwakeAfterLoadQueue& queue)
+{
+    // Children first, whether or not their father changed; an explicit stack, as a file decides
+    // how deep the hierarchy is.
+    dynamic_array<ActivationStep> steps(kMemTempAlloc);
+    ActivationStep first;
+    if (!BeginActivation(first))
+        return;
+    steps.push_back(first);
+    while (!steps.empty())
+    {
+        ActivationStep& top = steps.back();
+        if (top.transform != nullptr && top.nextChild < top.transform->GetChildrenCount())
+        {
+            GameObject* child = top.transform->GetChild(top.nextChild++)->GetGameObjectPtr();
+            ActivationStep next;
+            if (child != nullptr && child->BeginActivation(next))
+                steps.push_back(next);
+            continue;
+        }
+        const ActivationStep done = top;
+        steps.pop_back();
+        done.go->FinishActivation(done, deactivationMode, queue);
+    }
 }
 
 // --- Layer, tag, active lists ------------------------------------------------------------------
@@ -372,6 +436,7 @@ void GameObject::DispatchMessage(const MessageIdentifier& message, MessageData& 
     if (!HasMessageRegistry())
         return;
     const MessageHandlerTable& table = GetMessageHandlerTable();
+    ScopedDispatch scope(this);
     size_t i = 0;
     while (i < m_Component.size())
     {
@@ -382,6 +447,8 @@ void GameObject::DispatchMessage(const MessageIdentifier& message, MessageData& 
             continue;
         }
         table.HandlerFor(entry.classID, message.messageID)(entry.component, message.messageID, data);
+        if (scope.pass.destroyed)
+            return;
         // A handler may remove components: continue after the one just called wherever it
         // now is; when it was itself removed, the next one has moved into its slot.
         if (i < m_Component.size() && m_Component[i].component == entry.component)

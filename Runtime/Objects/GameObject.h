@@ -23,6 +23,7 @@
 class Component;
 class GameObject;
 class AwakeAfterLoadQueue;
+class Transform;
 
 struct ComponentPair
 {
@@ -205,6 +206,17 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    // One game object of an activation pass while its children are visited.
+    struct ActivationStep
+    {
+        GameObject* go;
+        Transform* transform;
+        int nextChild;
+        bool now;
+        bool changed;
+    };
+    bool BeginActivation(ActivationStep& step);
+    void FinishActivation(const ActivationStep& step, int deactivationMode, AwakeAfterLoadQueue& queue);
     void UnlinkFromActiveList();
 
     dynamic_array<ComponentPair> m_Component;

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Transform.h"
 
+#include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Math/Rotation.h"
@@ -80,7 +81,71 @@ void Dispatch(GameObject* go, const MessageIdentifier& message)
     MessageData data;
     go->DispatchMessage(message, data);
 }
+
+// A stack of the walks over a hierarchy: the first levels live in the frame of the walk itself,
+// deeper ones in temporary memory.
+template <class Element, size_t kInline = 32>
+struct WalkStack
+{
+    WalkStack()
+    {
+        items.assign_external(inlineItems, inlineItems + kInline);
+        items.resize_uninitialized(0);
+    }
+    WalkStack(const WalkStack&) = delete;
+    WalkStack& operator=(const WalkStack&) = delete;
+
+    Element inlineItems[kInline];
+    dynamic_array<Element> items{kMemTempAlloc};
+};
+
+// The transforms of this pass known to have a father chain that ends at a root.
+std::unordered_set<const Transform*>* s_LoadedChainsEndingAtRoot = nullptr;
 } // namespace
+
+ScopedLoadedTransformChecks::ScopedLoadedTransformChecks() : m_Previous(s_LoadedChainsEndingAtRoot)
+{
+    s_LoadedChainsEndingAtRoot = new std::unordered_set<const Transform*>();
+}
+
+ScopedLoadedTransformChecks::~ScopedLoadedTransformChecks()
+{
+    delete s_LoadedChainsEndingAtRoot;
+    s_LoadedChainsEndingAtRoot = static_cast<std::unordered_set<const Transform*>*>(m_Previous);
+}
+
+template <class Visit>
+void Transform::WalkSubtree(uint32_t rootValue, Visit visit)
+{
+    struct Frame
+    {
+        Transform* transform;
+        size_t next;
+        uint32_t value;
+    };
+    uint32_t value = 0;
+    if (!visit(this, rootValue, &value) || m_Children.empty())
+        return;
+    WalkStack<Frame> stack;
+    stack.items.push_back(Frame{this, 0, value});
+    while (!stack.items.empty())
+    {
+        Frame& top = stack.items.back();
+        if (top.next >= top.transform->m_Children.size())
+        {
+            stack.items.pop_back();
+            continue;
+        }
+        Transform* child = top.transform->m_Children[top.next++];
+        const uint32_t fromFather = top.value;
+        // Going down can only come back here through a loop of a damaged file.
+        if (child == nullptr || child == this)
+            continue;
+        uint32_t toChildren = 0;
+        if (visit(child, fromFather, &toChildren) && !child->m_Children.empty())
+            stack.items.push_back(Frame{child, 0, toChildren});
+    }
+}
 
 Transform::Transform(int memoryLabel, ObjectCreationMode mode)
     : Component(memoryLabel, mode), m_SendTransformChangedMessage(false), m_CachedTransformType(0),
@@ -94,9 +159,11 @@ Transform::~Transform() = default;
 void Transform::AwakeAfterLoad(int awakeMode)
 {
     Component::AwakeAfterLoad(awakeMode);
+    // Every object a load reads is awakened in mode 3; mode 0 covers objects read some other way.
+    if (awakeMode == 0 || awakeMode == kAwakeLoadedFromFile)
+        DropBrokenLoadedLinks();
     if (awakeMode != 0)
         return;
-    DropBrokenLoadedLinks();
     InvalidateHierarchyCaches();
     RecomputeScaleType();
     SendTransformChanged(0x4B);
@@ -104,48 +171,77 @@ void Transform::AwakeAfterLoad(int awakeMode)
 
 void Transform::DropBrokenLoadedLinks()
 {
-    // A father chain that loops (anywhere above): this transform leaves it.
+    // Own children: each listed once and naming this transform as its father. Checked here for
+    // every transform of the load, this keeps every walk down the tree on a tree once the
+    // father chains have no loop.
+    const size_t listed = m_Children.size();
+    size_t kept = 0;
+    std::unordered_set<const Transform*> seen;
+    for (size_t i = 0; i < listed; ++i)
+    {
+        Transform* child = m_Children[i];
+        if (child == nullptr || child->m_Father != this)
+            continue;
+        bool twice = false;
+        if (listed <= 16)
+            for (size_t k = 0; k < kept && !twice; ++k)
+                twice = m_Children[k] == child;
+        else
+            twice = !seen.insert(child).second;
+        if (!twice)
+            m_Children[kept++] = child;
+    }
+    m_Children.resize_uninitialized(kept);
+    if (kept != listed)
+        OLVEX_ERROR_OBJECT(GetInstanceID(), "Children read from the file that do not name their father, or are "
+                                            "listed twice, were dropped.");
+    if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->GetChildrenCount())
+    {
+        OLVEX_ERROR_OBJECT(GetInstanceID(),
+                           "The transform's father read from the file does not list it: it becomes a root.");
+        m_Father = nullptr;
+    }
+
+    // A father chain that loops (anywhere above): this transform leaves it. The chains this
+    // pass already followed to a root end the walk early.
+    std::unordered_set<const Transform*>* endsAtRoot = s_LoadedChainsEndingAtRoot;
+    if (endsAtRoot != nullptr && endsAtRoot->count(this) != 0)
+        return;
     const Transform* slow = this;
     const Transform* fast = this;
-    while (fast != nullptr && fast->m_Father != nullptr)
+    bool loop = false;
+    for (;;)
     {
+        fast = fast->m_Father;
+        if (fast == nullptr || (endsAtRoot != nullptr && endsAtRoot->count(fast) != 0))
+            break;
+        if (fast == slow)
+        {
+            loop = true;
+            break;
+        }
+        fast = fast->m_Father;
+        if (fast == nullptr || (endsAtRoot != nullptr && endsAtRoot->count(fast) != 0))
+            break;
         slow = slow->m_Father;
-        fast = fast->m_Father->m_Father;
-        if (slow != fast)
-            continue;
+        if (fast == slow)
+        {
+            loop = true;
+            break;
+        }
+    }
+    if (loop)
+    {
         OLVEX_ERROR_OBJECT(GetInstanceID(),
                            "The transform's fathers read from the file form a loop: it becomes a root.");
         m_Father->EraseChild(this);
         m_Father = nullptr;
-        break;
     }
-    // Below: every child listed once in the whole subtree, by the father it names; the rest is
-    // dropped, so the walks down the tree end.
-    std::unordered_set<const Transform*> seen{this};
-    dynamic_array<Transform*> pending(kMemTempAlloc);
-    pending.push_back(this);
-    bool dropped = false;
-    while (!pending.empty())
+    if (endsAtRoot == nullptr)
+        return;
+    for (const Transform* t = this; t != nullptr && endsAtRoot->insert(t).second; t = t->m_Father)
     {
-        Transform* node = pending.back();
-        pending.pop_back();
-        size_t kept = 0;
-        for (size_t i = 0; i < node->m_Children.size(); ++i)
-        {
-            Transform* child = node->m_Children[i];
-            if (child == nullptr || child->m_Father != node || !seen.insert(child).second)
-            {
-                dropped = true;
-                continue;
-            }
-            node->m_Children[kept++] = child;
-            pending.push_back(child);
-        }
-        node->m_Children.resize_uninitialized(kept);
     }
-    if (dropped)
-        OLVEX_ERROR_OBJECT(GetInstanceID(), "Children read from the file that do not name their father, or are "
-                                            "listed twice, were dropped.");
 }
 
 void Transform::ResetToDefaults()
@@ -291,13 +387,12 @@ void Transform::SetLocalScaleDeferred(const Vector3f& scale)
 
 void Transform::FlushPendingChanges()
 {
-    if (m_PendingChanges != 0)
-    {
-        SendTransformChanged(0);
-        return;
-    }
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->FlushPendingChanges();
+    WalkSubtree(0, [](Transform* t, uint32_t, uint32_t*) {
+        if (t->m_PendingChanges == 0)
+            return true;
+        t->SendTransformChanged(0);
+        return false;
+    });
 }
 
 void Transform::CopyLocalTRS(const Transform& source)
@@ -385,11 +480,19 @@ void Transform::SetWorldPositionAndRotation(const Vector3f& position, const Quat
 
 Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 {
-    Vector3f p = m_Father != nullptr ? m_Father->InverseTransformPoint(point) : point;
-    p = Rotate(Conjugate(m_LocalRotation), p - m_LocalPosition);
-    if (m_ScaleType != 0)
-        p = Vector3f{p.x * InverseOrZero(m_LocalScale.x), p.y * InverseOrZero(m_LocalScale.y),
-                     p.z * InverseOrZero(m_LocalScale.z)};
+    // From the root down to this transform, without recursion: a file decides the depth.
+    WalkStack<const Transform*> chain;
+    for (const Transform* t = this; t != nullptr; t = t->m_Father)
+        chain.items.push_back(t);
+    Vector3f p = point;
+    for (size_t i = chain.items.size(); i-- > 0;)
+    {
+        const Transform* t = chain.items[i];
+        p = Rotate(Conjugate(t->m_LocalRotation), p - t->m_LocalPosition);
+        if (t->m_ScaleType != 0)
+            p = Vector3f{p.x * InverseOrZero(t->m_LocalScale.x), p.y * InverseOrZero(t->m_LocalScale.y),
+                         p.z * InverseOrZero(t->m_LocalScale.z)};
+    }
     return p;
 }
 
@@ -405,8 +508,15 @@ Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
 
 Matrix3x3f Transform::GetWorldRotationAndScaleMatrix() const
 {
-    const Matrix3x3f local = RotationScale(m_LocalRotation, m_LocalScale);
-    return m_Father != nullptr ? Multiply(m_Father->GetWorldRotationAndScaleMatrix(), local) : local;
+    // The root's matrix first, then each child's on its right, as the chain is ordered.
+    WalkStack<const Transform*> chain;
+    for (const Transform* t = this; t != nullptr; t = t->m_Father)
+        chain.items.push_back(t);
+    size_t i = chain.items.size() - 1;
+    Matrix3x3f m = RotationScale(chain.items[i]->m_LocalRotation, chain.items[i]->m_LocalScale);
+    while (i-- > 0)
+        m = Multiply(m, RotationScale(chain.items[i]->m_LocalRotation, chain.items[i]->m_LocalScale));
+    return m;
 }
 
 Matrix3x3f Transform::GetWorldScaleMatrix() const
@@ -512,19 +622,32 @@ Matrix4x4f Transform::GetLocalToWorldMatrix()
 
 Matrix4x4f Transform::GetWorldToLocalMatrix() const
 {
-    Matrix4x4f m;
-    m.MakeTranslationRotationInverse(m_LocalPosition, m_LocalRotation);
-    if (m_ScaleType != 0)
+    auto inverseLocal = [](const Transform* t) {
+        Matrix4x4f m;
+        m.MakeTranslationRotationInverse(t->m_LocalPosition, t->m_LocalRotation);
+        if (t->m_ScaleType != 0)
+        {
+            const float inverse[3] = {InverseOrZero(t->m_LocalScale.x), InverseOrZero(t->m_LocalScale.y),
+                                      InverseOrZero(t->m_LocalScale.z)};
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 4; ++column)
+                    m.Get(row, column) *= inverse[row];
+        }
+        return m;
+    };
+    // Each transform's inverse times its father's whole product, the root's formed first.
+    WalkStack<const Transform*> chain;
+    for (const Transform* t = this; t != nullptr; t = t->m_Father)
+        chain.items.push_back(t);
+    size_t i = chain.items.size() - 1;
+    Matrix4x4f product = inverseLocal(chain.items[i]);
+    while (i-- > 0)
     {
-        const float inverse[3] = {InverseOrZero(m_LocalScale.x), InverseOrZero(m_LocalScale.y),
-                                  InverseOrZero(m_LocalScale.z)};
-        for (int row = 0; row < 3; ++row)
-            for (int column = 0; column < 4; ++column)
-                m.Get(row, column) *= inverse[row];
+        Matrix4x4f m = inverseLocal(chain.items[i]);
+        m.MultiplyAssign(product);
+        product = m;
     }
-    if (m_Father != nullptr)
-        m.MultiplyAssign(m_Father->GetWorldToLocalMatrix());
-    return m;
+    return product;
 }
 
 Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
@@ -551,6 +674,14 @@ Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
 
 void Transform::SendTransformChanged(uint32_t mask)
 {
+    WalkSubtree(mask, [](Transform* t, uint32_t fromFather, uint32_t* toChildren) {
+        *toChildren = t->AnnounceOwnChange(fromFather) | 0x101;
+        return true;
+    });
+}
+
+uint32_t Transform::AnnounceOwnChange(uint32_t mask)
+{
     const uint32_t combined = mask | m_PendingChanges;
     uint32_t delivered = combined;
     if (m_PendingChanges != 0)
@@ -574,16 +705,16 @@ void Transform::SendTransformChanged(uint32_t mask)
             Dispatch(go, kOnTransformParentChanged);
         }
     }
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->SendTransformChanged(combined | 0x101);
+    return combined;
 }
 
 void Transform::SendMessageToHierarchy(const MessageIdentifier& message, MessageData& data)
 {
-    if (GameObject* go = GetGameObjectPtr())
-        go->DispatchMessage(message, data);
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->SendMessageToHierarchy(message, data);
+    WalkSubtree(0, [&](Transform* t, uint32_t, uint32_t*) {
+        if (GameObject* go = t->GetGameObjectPtr())
+            go->DispatchMessage(message, data);
+        return true;
+    });
 }
 
 void Transform::SendBeforeParentChangedToHierarchy()
@@ -594,10 +725,11 @@ void Transform::SendBeforeParentChangedToHierarchy()
 
 void Transform::InvalidateHierarchyCaches()
 {
-    m_CachedMatrixValid = false;
-    m_HasChanged = true;
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->InvalidateHierarchyCaches();
+    WalkSubtree(0, [](Transform* t, uint32_t, uint32_t*) {
+        t->m_CachedMatrixValid = false;
+        t->m_HasChanged = true;
+        return true;
+    });
 }
 
 // --- Hierarchy ---------------------------------------------------------------------------------
@@ -746,11 +878,21 @@ bool Transform::CheckHierarchyConsistency() const
         if (listed != 1)
             return false;
     }
-    // Each child's own check also finds it listed exactly once here.
-    for (const Transform* child : m_Children)
-        if (child == nullptr || child->m_Father != this || !child->CheckHierarchyConsistency())
-            return false;
-    return true;
+    // Every child below names its father and is listed there once; a loop back to this
+    // transform is no tree.
+    bool consistent = true;
+    const_cast<Transform*>(this)->WalkSubtree(0, [&](Transform* t, uint32_t, uint32_t*) {
+        for (const Transform* child : t->m_Children)
+        {
+            int listed = 0;
+            for (const Transform* sibling : t->m_Children)
+                listed += sibling == child ? 1 : 0;
+            if (child == nullptr || child == this || child->m_Father != t || listed != 1)
+                consistent = false;
+        }
+        return consistent;
+    });
+    return consistent;
 }
 
 // --- Lookup by path ----------------------------------------------------------------------------

@@ -42,6 +42,21 @@ enum SetParentFlags : int
     kSetParentNoNotify = 0x8,
 };
 
+// While one exists (one pass awakening what a load read), transforms awakened after a file load
+// share the father chains they already found to end at a root, so the pass stays linear in the
+// number of transforms however deep the hierarchy. Passes may nest.
+class ScopedLoadedTransformChecks
+{
+public:
+    ScopedLoadedTransformChecks();
+    ~ScopedLoadedTransformChecks();
+    ScopedLoadedTransformChecks(const ScopedLoadedTransformChecks&) = delete;
+    ScopedLoadedTransformChecks& operator=(const ScopedLoadedTransformChecks&) = delete;
+
+private:
+    void* m_Previous;
+};
+
 class Transform : public Component
 {
 public:
@@ -161,6 +176,13 @@ protected:
 private:
     // Drops links of a damaged file that would make the walks up or down the tree endless.
     void DropBrokenLoadedLinks();
+    // The change announcement of this transform alone; answers the mask its children get.
+    uint32_t AnnounceOwnChange(uint32_t mask);
+    // Depth-first over the subtree in child order, with an explicit stack: a file decides how
+    // deep a hierarchy is. `visit`(transform, value from its father, value for its children)
+    // answers whether to go below it; children are read by index after each visit.
+    template <class Visit>
+    void WalkSubtree(uint32_t rootValue, Visit visit);
     Transform* FindImpl(const char* path, size_t length, bool onlyActive);
 
     Quaternionf m_LocalRotation;

@@ -296,48 +296,92 @@ constexpr const char* kDestroyedTwice =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 constexpr const char* kActivatingGameObject = "Cannot destroy GameObject while it is being activated or deactivated.";
 
-// Destruction, step 2: parent before children. Counts the objects that will be deleted.
-int PrepareHierarchyForDestruction(GameObject& go)
+// The walks down a hierarchy use an explicit stack: a file decides how deep a hierarchy is.
+struct HierarchyStep
 {
-    if (go.IsActivating())
+    GameObject* go;
+    Transform* transform;
+    int nextChild;
+};
+
+// Parent before children, in child order: `enter`(game object) answers whether to go below it.
+template <class Enter>
+void WalkHierarchyDown(GameObject& root, Enter enter)
+{
+    dynamic_array<HierarchyStep> steps(kMemTempAlloc);
+    if (enter(root))
+        steps.push_back(HierarchyStep{&root, TransformOf(root), 0});
+    while (!steps.empty())
     {
-        OLVEX_ERROR_OBJECT(go.GetInstanceID(), "%s", kActivatingGameObject);
-        return 0;
+        HierarchyStep& top = steps.back();
+        if (top.transform == nullptr || top.nextChild >= top.transform->GetChildrenCount())
+        {
+            steps.pop_back();
+            continue;
+        }
+        if (GameObject* child = top.transform->GetChild(top.nextChild++)->GetGameObjectPtr())
+            if (enter(*child))
+                steps.push_back(HierarchyStep{child, TransformOf(*child), 0});
     }
-    go.NotifyWillBeDestroyed();
-    int count = go.GetComponentCount() + 1;
-    if (Transform* transform = TransformOf(go))
-        for (int i = 0; i < transform->GetChildrenCount(); ++i)
-            if (GameObject* child = transform->GetChild(i)->GetGameObjectPtr())
-                count += PrepareHierarchyForDestruction(*child);
+}
+
+// Destruction, step 2: parent before children. Counts the objects that will be deleted.
+int PrepareHierarchyForDestruction(GameObject& root)
+{
+    int count = 0;
+    WalkHierarchyDown(root, [&](GameObject& go) {
+        if (go.IsActivating())
+        {
+            OLVEX_ERROR_OBJECT(go.GetInstanceID(), "%s", kActivatingGameObject);
+            return false;
+        }
+        go.NotifyWillBeDestroyed();
+        count += go.GetComponentCount() + 1;
+        return true;
+    });
     return count;
 }
 
 // Destruction, step 4: children before their game object. A game object being activated is
-// detached from the hierarchy instead; returns false for it.
-bool CollectHierarchyForDestruction(GameObject& go, BatchDelete& batch)
+// detached from the hierarchy instead, and its father's next child takes its slot.
+void CollectHierarchyForDestruction(GameObject& root, BatchDelete& batch)
 {
-    Transform* transform = TransformOf(go);
-    if (go.IsActivating())
-    {
-        if (transform != nullptr)
-            transform->RemoveFromParent(true);
-        OLVEX_ERROR_OBJECT(go.GetInstanceID(), "%s", kActivatingGameObject);
-        return false;
-    }
-    if (transform != nullptr)
-        for (int i = 0; i < transform->GetChildrenCount();)
+    dynamic_array<HierarchyStep> steps(kMemTempAlloc);
+    auto enter = [&](GameObject& go) {
+        Transform* transform = TransformOf(go);
+        if (go.IsActivating())
         {
-            GameObject* child = transform->GetChild(i)->GetGameObjectPtr();
-            const bool kept = child == nullptr || CollectHierarchyForDestruction(*child, batch);
-            if (kept)
-                ++i; // a detached child left its slot to the next one
+            if (transform != nullptr)
+                transform->RemoveFromParent(true);
+            OLVEX_ERROR_OBJECT(go.GetInstanceID(), "%s", kActivatingGameObject);
+            return false;
         }
-    for (int i = 0; i < go.GetComponentCount(); ++i)
-        if (Component* component = go.GetComponentAtIndex(i))
-            AddObjectToBatchDelete(component, batch);
-    AddObjectToBatchDelete(&go, batch);
-    return true;
+        steps.push_back(HierarchyStep{&go, transform, 0});
+        return true;
+    };
+    if (!enter(root))
+        return;
+    while (!steps.empty())
+    {
+        HierarchyStep& top = steps.back();
+        if (top.transform != nullptr && top.nextChild < top.transform->GetChildrenCount())
+        {
+            GameObject* child = top.transform->GetChild(top.nextChild)->GetGameObjectPtr();
+            if (child == nullptr)
+                ++top.nextChild;
+            else
+                enter(*child); // a kept child moves its father on when it is done
+            continue;
+        }
+        GameObject& go = *top.go;
+        steps.pop_back();
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            if (Component* component = go.GetComponentAtIndex(i))
+                AddObjectToBatchDelete(component, batch);
+        AddObjectToBatchDelete(&go, batch);
+        if (!steps.empty())
+            ++steps.back().nextChild;
+    }
 }
 
 void DestroyComponentChecked(Component& component, int flags)
@@ -807,16 +851,15 @@ Component* GetComponentOfClass(GameObject& go, int classID, Object* script)
     return nullptr;
 }
 
-void GetComponentsInChildren(GameObject& go, bool includeInactive, int classID, dynamic_array<Component*>& out)
+void GetComponentsInChildren(GameObject& root, bool includeInactive, int classID, dynamic_array<Component*>& out)
 {
-    if (includeInactive || go.IsActiveInHierarchy())
-        for (int i = 0; i < go.GetComponentCount(); ++i)
-            if (IsDerivedFromClassID(go.GetComponentClassIDAtIndex(i), classID))
-                out.push_back(go.GetComponentAtIndex(i));
-    if (Transform* transform = TransformOf(go))
-        for (int i = 0; i < transform->GetChildrenCount(); ++i)
-            if (GameObject* child = transform->GetChild(i)->GetGameObjectPtr())
-                GetComponentsInChildren(*child, includeInactive, classID, out);
+    WalkHierarchyDown(root, [&](GameObject& go) {
+        if (includeInactive || go.IsActiveInHierarchy())
+            for (int i = 0; i < go.GetComponentCount(); ++i)
+                if (IsDerivedFromClassID(go.GetComponentClassIDAtIndex(i), classID))
+                    out.push_back(go.GetComponentAtIndex(i));
+        return true;
+    });
 }
 
 Component* GetComponentInParents(GameObject& go, int classID)

@@ -16,7 +16,6 @@ namespace
 // No classes with these ids are registered here; kept so the tests match the file format's classes.
 constexpr int kClassID_EarlyIntegrated74 = 74;
 constexpr int kClassID_ExemptLevelManager196 = 196;
-constexpr int kSceneLoadAdditiveMode = 1;
 
 uint32_t LoadAcquire(const uint32_t& value)
 {
@@ -155,9 +154,7 @@ bool AwakeInstanceIDQueue::IntegrateWithinBudget(int timeBudgetMs, ThreadedObjec
     const uint64_t start = PlatformAbsoluteTicks();
     for (;;)
     {
-        const uint64_t nanoseconds = TicksToNanoseconds(PlatformAbsoluteTicks() - start);
-        const int elapsed = static_cast<int>(static_cast<float>(nanoseconds) / 1000000.0f);
-        if (elapsed >= timeBudgetMs)
+        if (static_cast<int>(MillisecondsSince(start)) >= timeBudgetMs)
             break;
         if (m_ReadBlock == nullptr)
             break;
@@ -313,7 +310,7 @@ void LoadSceneOperation::Perform()
             const int classID = classIDs[i];
             if (IsDerivedFromClassID(classID, kClassID_GlobalGameManager))
                 continue;
-            if (m_LoadMode == kSceneLoadAdditiveMode && IsDerivedFromClassID(classID, kClassID_LevelGameManager) &&
+            if (m_LoadMode == kSceneLoadAdditive && IsDerivedFromClassID(classID, kClassID_LevelGameManager) &&
                 classID != kClassID_LightmapSettings && classID != kClassID_ExemptLevelManager196)
                 continue;
             if (!IsIncrementallyIntegratedClass(classID))
@@ -326,6 +323,14 @@ void LoadSceneOperation::Perform()
     const std::string error = pm.GetLoadErrorMessage(m_ScenePath);
     if (!error.empty())
         ReportLogEntry(error.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0, 0);
+    // A scene may have no shared assets, but one whose file is there and unreadable is damaged:
+    // said here, not read as nothing. The scene itself still loads.
+    if (!m_Record->sharedAssetsPath.empty())
+    {
+        const std::string sharedError = pm.GetLoadErrorMessage(m_Record->sharedAssetsPath);
+        if (!sharedError.empty())
+            ReportLogEntry(sharedError.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0, 0);
+    }
 
     LoadProgress progress;
     progress.output = ProgressOutput();

@@ -14,12 +14,6 @@ LoadingServiceHooks s_Hooks = {};
 constexpr size_t kLoadingThreadTempSize = 256 * 1024;
 constexpr uint32_t kLoadingThreadStackSize = 128 * 1024;
 constexpr int kLoadingThreadAffinity = 1;
-
-int ElapsedWholeMilliseconds(uint64_t startTicks)
-{
-    const uint64_t nanoseconds = TicksToNanoseconds(PlatformAbsoluteTicks() - startTicks);
-    return static_cast<int>(static_cast<float>(nanoseconds / 1000000));
-}
 } // namespace
 
 LoadingServiceHooks& GetLoadingServiceHooks()
@@ -217,7 +211,7 @@ void PreloadManager::UpdateOnMainThread()
     {
         if (!IntegrateNextOperation(0, remaining))
             return;
-        remaining = budget - ElapsedWholeMilliseconds(start);
+        remaining = budget - static_cast<int>(MillisecondsSince(start));
         if (remaining < 1)
             return;
     }

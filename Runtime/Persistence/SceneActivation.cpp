@@ -94,8 +94,7 @@ void UnloadPreviousSceneObjects()
         DestroyObjectImmediateChecked(FindLoadedObject(id), 0);
 
     EngineEventHooks::Instance().didUnloadSceneObjects.Invoke();
-    const double seconds = static_cast<double>(TicksToNanoseconds(PlatformAbsoluteTicks() - start)) * 1e-9;
-    ConsolePrintf("UnloadTime: %f ms\n", static_cast<float>(seconds) * 1000.0f);
+    ConsolePrintf("UnloadTime: %f ms\n", static_cast<float>(MillisecondsSince(start)));
 }
 
 void PostSceneLoadCleanup()

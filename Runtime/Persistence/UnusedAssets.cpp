@@ -45,11 +45,6 @@ constexpr int kClassID_TwoReferenceComponent64 = 64;
 
 MarkDependenciesFunction s_MarkFunctions[kClassIDCount] = {};
 const UnusedAssetScriptScan* s_ScriptScan = nullptr;
-
-float MillisecondsSince(uint64_t startTicks)
-{
-    return static_cast<float>(static_cast<double>(TicksToNanoseconds(PlatformAbsoluteTicks() - startTicks)) * 1e-6);
-}
 } // namespace
 
 // One entry per object of the map at the start.
@@ -254,7 +249,7 @@ UnusedAssetReport UnloadUnusedAssets(bool scanScripts)
         ++kept;
     }
     collector.entries.resize_uninitialized(kept, false);
-    report.findLiveObjects = MillisecondsSince(start);
+    report.findLiveObjects = static_cast<float>(MillisecondsSince(start));
 
     // Mapping.
     const uint64_t mappingStart = PlatformAbsoluteTicks();
@@ -262,7 +257,7 @@ UnusedAssetReport UnloadUnusedAssets(bool scanScripts)
     for (size_t i = 0; i < kept; ++i)
         if (!collector.entries[i].IsMarked())
             collector.mapping.insert(collector.entries[i].object->GetInstanceID(), static_cast<int>(i));
-    report.createObjectMapping = MillisecondsSince(mappingStart);
+    report.createObjectMapping = static_cast<float>(MillisecondsSince(mappingStart));
 
     // Marking.
     const uint64_t markStart = PlatformAbsoluteTicks();
@@ -287,7 +282,7 @@ UnusedAssetReport UnloadUnusedAssets(bool scanScripts)
         GetMemoryRouter()->EndObjectScan();
         s_ScriptScan->end(collector);
     }
-    report.markObjects = MillisecondsSince(markStart);
+    report.markObjects = static_cast<float>(MillisecondsSince(markStart));
 
     if (map.size() != countAtStart)
     {
@@ -317,8 +312,8 @@ UnusedAssetReport UnloadUnusedAssets(bool scanScripts)
             if (Object* object = FindLoadedObject(id))
                 s_ScriptScan->prepareForUnload(*object);
     BatchDeleteInstanceIDs(unused.data(), static_cast<int>(unused.size()));
-    report.deleteObjects = MillisecondsSince(deleteStart);
-    report.total = MillisecondsSince(start);
+    report.deleteObjects = static_cast<float>(MillisecondsSince(deleteStart));
+    report.total = static_cast<float>(MillisecondsSince(start));
 
     report.loadedNow = static_cast<int>(map.size());
     report.unloaded = static_cast<int>(countAtStart) - report.loadedNow;

@@ -315,11 +315,10 @@ void LoadFirstScene()
     scenes.currentBundleScene.clear();
     if (TimeManager* time = TimeManagerInstance())
         time->ResetTime(true);
-    // Scene 0 lives in "mainData"; a single-mode load that completes before returning. Without a
+    // Scene 0 lives in "mainData"; the first-scene load completes before returning. Without a
     // persistent manager there is no file to read it from.
-    constexpr int kLoadSceneSingle = 2;
     if (GetPersistentManagerPtr() != nullptr)
-        scenes.LoadScene("mainData", "sharedassets0.assets", 0, kLoadSceneSingle);
+        scenes.LoadScene("mainData", "sharedassets0.assets", 0, kSceneLoadFirstScene);
 }
 
 void PlayerStartFirstScene()

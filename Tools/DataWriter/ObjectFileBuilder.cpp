@@ -171,17 +171,14 @@ int64_t ObjectFileBuilder::AddOwnedObject(Object* object, int64_t pathID, int16_
 
 int64_t ObjectFileBuilder::AddObject(Object& object, int64_t pathID, int16_t scriptTypeIndex)
 {
+    // Sets, not scans: fixtures of deep hierarchies add a hundred thousand objects.
     if (pathID == 0)
-        pathID = m_PathOfObject.empty() ? 1 : 1 + std::max_element(m_Objects.begin(), m_Objects.end(), [](const Added& a, const Added& b) {
-                                                       return a.pathID < b.pathID;
-                                                   })->pathID;
-    if (m_PathOfObject.count(object.GetInstanceID()) != 0)
+        pathID = m_PathIDs.empty() ? 1 : 1 + *m_PathIDs.rbegin();
+    if (m_PathOfObject.count(object.GetInstanceID()) != 0 || m_PathIDs.count(pathID) != 0)
         return 0;
-    for (const Added& added : m_Objects)
-        if (added.pathID == pathID)
-            return 0;
     m_Objects.push_back(Added{&object, pathID, scriptTypeIndex});
     m_PathOfObject[object.GetInstanceID()] = pathID;
+    m_PathIDs.insert(pathID);
     return pathID;
 }
 

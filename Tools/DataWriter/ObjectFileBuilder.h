@@ -17,6 +17,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ private:
     SerializedFileLayout m_Layout;
     std::vector<Added> m_Objects;
     std::map<InstanceID, int64_t> m_PathOfObject;
+    std::set<int64_t> m_PathIDs;
     std::map<InstanceID, std::pair<int32_t, int64_t>> m_ExternalObjects;
     std::map<int32_t, std::unique_ptr<TypeTree>> m_Trees;
     std::vector<Object*> m_Owned;

@@ -102,3 +102,8 @@ uint64_t TicksToNanoseconds(uint64_t ticks)
     static const Timebase timebase = PlatformTimebase();
     return TicksToNanoseconds(ticks, timebase);
 }
+
+double MillisecondsSince(uint64_t startTicks)
+{
+    return static_cast<double>(TicksToNanoseconds(PlatformAbsoluteTicks() - startTicks)) * 1e-6;
+}

@@ -156,3 +156,6 @@ struct Timebase;
 // 64-bit; a denominator of 0 gives 0).
 uint64_t TicksToNanoseconds(uint64_t ticks, const Timebase& timebase);
 uint64_t TicksToNanoseconds(uint64_t ticks);
+// Milliseconds since `startTicks` (a PlatformAbsoluteTicks value): the one clock that load
+// budgets and timing messages measure with. Truncate it for whole milliseconds.
+double MillisecondsSince(uint64_t startTicks);

@@ -123,6 +123,12 @@ TEST(SystemFolders, BundleIsTheSetPathThenTheVariableThenTheProgramFolder)
     EXPECT_EQ(MainBundlePath(), "/srv/bundle");
     SetMainBundlePath("");
     EXPECT_EQ(MainBundlePath(), "/opt/game");
+
+    // A relative folder names one below the working folder the client was started in.
+    char working[4096];
+    ASSERT_NE(getcwd(working, sizeof(working)), nullptr);
+    env.Set("OLVEX_BUNDLE_PATH", "build/data");
+    EXPECT_EQ(MainBundlePath(), std::string(working) + "/build/data");
 }
 
 TEST(URL, PartsOfTheText)

@@ -156,6 +156,22 @@ TEST(MessageRegistry, ConflictingDefinitionsAreReportedAndTheFirstKept)
     EXPECT_EQ(table.GetMessageParameterType(1), 0);
 }
 
+namespace
+{
+// Dispatches "OnDidModifyMesh" to the game object; answers the journal lines of the handlers.
+std::vector<std::string> HandledOnDidModifyMesh(GameObject* go)
+{
+    Journal().clear();
+    MessageData data;
+    go->DispatchMessage(kOnDidModifyMesh, data);
+    std::vector<std::string> handled;
+    for (const std::string& entry : Journal())
+        if (entry.find(":handled") != std::string::npos)
+            handled.push_back(entry);
+    return handled;
+}
+} // namespace
+
 TEST(MessageDispatch, RemovingAComponentInsideAHandlerSkipsNoOther)
 {
     // MeshFilter's handler of OnDidModifyMesh journals, and removes a component whose interest is 1.
@@ -179,20 +195,31 @@ TEST(MessageDispatch, RemovingAComponentInsideAHandlerSkipsNoOther)
             go->AppendComponentNoNotify(component);
             components.push_back(component);
         }
-        Journal().clear();
-        MessageData data;
-        go->DispatchMessage(kOnDidModifyMesh, data);
-        std::vector<std::string> handled;
-        for (const std::string& entry : Journal())
-            if (entry.find(":handled") != std::string::npos)
-                handled.push_back(entry);
-        EXPECT_EQ(handled, (std::vector<std::string>{"a:handled", "b:handled", "c:handled", "d:handled"}));
+        EXPECT_EQ(HandledOnDidModifyMesh(go),
+                  (std::vector<std::string>{"a:handled", "b:handled", "c:handled", "d:handled"}));
         EXPECT_EQ(go->GetComponentCount(), 4 - static_cast<int>(c.removers.size()));
         for (RecordingComponent* component : components)
             if (component->GetGameObjectPtr() == nullptr)
                 DestroyObjectNow(component);
         DestroyGameObjectAndComponents(go);
     }
+}
+
+// A handler that destroys its own game object ends the pass: nothing after it is called and
+// the freed list is not read again.
+TEST(MessageDispatch, AHandlerDestroyingItsGameObjectEndsThePass)
+{
+    GameObject* go = NewGameObject("doomed");
+    for (int i = 0; i < 3; ++i)
+    {
+        RecordingComponent* component = NewRecordingComponent(kClassID_MeshFilter, "");
+        component->tag = std::string(1, static_cast<char>('a' + i));
+        component->interest = i == 1 ? 2 : 0;
+        go->AppendComponentNoNotify(component);
+    }
+    const InstanceID id = go->GetInstanceID();
+    EXPECT_EQ(HandledOnDidModifyMesh(go), (std::vector<std::string>{"a:handled", "b:handled"}));
+    EXPECT_EQ(FindLoadedObject(id), nullptr);
 }
 
 TEST(MessageDispatch, HasMessageReceiverAsksTheScriptFallback)

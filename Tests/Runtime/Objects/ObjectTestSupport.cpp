@@ -51,7 +51,8 @@ void JournalMessage(Object* receiver, int32_t messageID, MessageData& data)
     Journal().push_back(self->tag + ":" + what);
 }
 
-// Journals, and removes the receiver from its game object when its interest is 1.
+// Journals, and removes the receiver from its game object when its interest is 1, or destroys
+// the game object with every component when it is 2.
 void JournalAndMaybeRemove(Object* receiver, int32_t, MessageData&)
 {
     RecordingComponent* self = static_cast<RecordingComponent*>(receiver);
@@ -59,6 +60,8 @@ void JournalAndMaybeRemove(Object* receiver, int32_t, MessageData&)
     GameObject* go = self->GetGameObjectPtr();
     if (self->interest == 1 && go != nullptr)
         go->RemoveComponentAtIndex(go->GetComponentIndex(self));
+    else if (self->interest == 2 && go != nullptr)
+        DestroyGameObjectAndComponents(go);
 }
 
 bool s_Ready = false;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,14 +44,9 @@ protected:
     // manager reads the file under that name.
     void WriteSceneFile(const std::string& name, const std::vector<Object*>& objects)
     {
-        ObjectFileBuilder builder(15, false, false);
-        for (Object* object : objects)
-            builder.AddObject(*object);
-        const std::string path = "mem:/" + name;
-        std::string error;
-        ASSERT_TRUE(builder.BuildToFile(path, &error)) << error;
-        m_Written.push_back(path);
-        GetPersistentManager().SetPathRemap(name, path);
+        WriteObjectsAsIs(name, objects);
+        if (::testing::Test::HasFatalFailure())
+            return;
         std::vector<InstanceID> ids;
         for (Object* object : objects)
             ids.push_back(object->GetInstanceID());
@@ -78,7 +75,47 @@ protected:
         WriteSceneFile(name, objects);
     }
 
+    // Writes the objects as the data file `name`, leaving them alive and as they are.
+    void WriteObjectsAsIs(const std::string& name, const std::vector<Object*>& objects)
+    {
+        ObjectFileBuilder builder(15, false, false);
+        for (Object* object : objects)
+            builder.AddObject(*object);
+        const std::string path = "mem:/" + name;
+        std::string error;
+        ASSERT_TRUE(builder.BuildToFile(path, &error)) << error;
+        m_Written.push_back(path);
+        GetPersistentManager().SetPathRemap(name, path);
+    }
 };
+
+// A game object with a transform, made without any walk over a hierarchy.
+GameObject& NewBareGameObject(const char* name)
+{
+    GameObject* go =
+        static_cast<GameObject*>(CreateObjectOfClass(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    Transform* transform =
+        static_cast<Transform*>(CreateObjectOfClass(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+    transform->ResetToDefaults();
+    go->SetObjectName(name);
+    go->AppendComponentNoNotify(transform);
+    return *go;
+}
+
+Transform& TransformOf(GameObject& go)
+{
+    return *static_cast<Transform*>(go.FindTransform());
+}
+
+GameObject* FindLiveGameObject(const char* name)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_GameObject, objects, false);
+    for (Object* object : objects)
+        if (std::strcmp(object->GetObjectName(), name) == 0)
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}
 } // namespace
 
 TEST_F(SceneFileTest, SingleLoadReplacesTheSceneAndKeepsWhatWasMarkedToSurvive)
@@ -251,4 +288,209 @@ TEST_F(SceneFileTest, UnloadSceneDestroysTheRootsOfALoadedSceneOnly)
     EXPECT_EQ(UnloadedHandles(), (std::vector<int>{loaded->handle}));
     EXPECT_TRUE(LiveGameObjectNames().empty());
     EngineEventHooks::Instance().didUnloadScene.Unregister(&RecordUnloaded);
+}
+
+// A shared-assets file that is there but cannot be read is a damaged build, not a scene without
+// shared assets: the load says so instead of reading nothing from it.
+TEST_F(SceneFileTest, ASharedAssetsFileThatCannotBeReadIsReported)
+{
+    std::vector<uint8_t> good;
+    {
+        Object* texture = CreateObjectOfClass(kClassID_RenderTexture, 0, kMemBaseObject, kCreateObjectDefault);
+        ObjectFileBuilder builder(15, false, false);
+        builder.AddObject(*texture, 2);
+        std::string error;
+        good = builder.Build(&error);
+        ASSERT_FALSE(good.empty()) << error;
+        DestroyObjectNow(texture);
+    }
+    // The 20-byte header: metadata size, file size, version and data offset (big-endian), then
+    // the byte order at 16.
+    std::vector<uint8_t> newer = good;
+    newer[11] = 16;
+    std::vector<uint8_t> byteOrder = good;
+    byteOrder[16] = 2;
+    std::vector<uint8_t> noise(512);
+    uint32_t seed = 7;
+    for (uint8_t& byte : noise)
+        byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    noise[8] = noise[9] = noise[10] = 0; // a version this engine reads, so the rest is judged
+    noise[11] = 9;
+    const std::string unknown = "Unknown error occurred while loading '%s'.";
+    const std::string version =
+        "Failed to load '%s' because its serialized file version is higher than what this version of Olvex supports.";
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const std::string& message;
+    } cases[] = {
+        {"random bytes", noise, unknown},
+        {"empty", {}, unknown},
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2), unknown},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 20), unknown},
+        {"newer version", newer, version},
+        {"unknown byte order", byteOrder, unknown},
+    };
+    WriteTableScene("level0", false);
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        const std::string name = "sharedassets" + std::to_string(++index) + ".assets";
+        const std::string path = "mem:/" + name;
+        void* copy = malloc(c.bytes.empty() ? 1 : c.bytes.size());
+        if (!c.bytes.empty())
+            memcpy(copy, c.bytes.data(), c.bytes.size());
+        ASSERT_TRUE(m_Memory->AddFileFromMemory(path, copy, c.bytes.size(), true)) << c.name;
+        m_Written.push_back(path);
+        GetPersistentManager().SetPathRemap(name, path);
+
+        LogCapture log;
+        GetSceneManager().LoadScene("level0", name, 1, kSceneLoadAdditive);
+        std::string expected = c.message;
+        expected.replace(expected.find("%s"), 2, name);
+        EXPECT_NE(log.All().find(expected), std::string::npos) << c.name << ": " << log.All();
+        DestroySceneGameObjects();
+    }
+}
+
+// Two transforms that each name the other as father and child, read from a scene file: the load
+// cuts the loop with a message instead of walking it forever, and the scene activates.
+TEST_F(SceneFileTest, TransformsThatAreEachOthersFatherAreCutLooseOnLoad)
+{
+    GameObject& a = NewBareGameObject("LoopA");
+    GameObject& b = NewBareGameObject("LoopB");
+    a.Activate();
+    b.Activate();
+    TransformOf(a).LinkChild(&TransformOf(b));
+    TransformOf(b).LinkChild(&TransformOf(a));
+    ASSERT_EQ(TransformOf(a).GetParent(), &TransformOf(b));
+    ASSERT_EQ(TransformOf(b).GetParent(), &TransformOf(a));
+    WriteObjectsAsIs("level0", {&a, &TransformOf(a), &b, &TransformOf(b)});
+    TransformOf(a).RemoveFromParent(false); // a plain tree again, so the originals can go
+    DestroyObjectImmediateChecked(&a, 0);
+
+    LogCapture log;
+    ASSERT_NE(GetSceneManager().LoadScene("level0", "", 1, kSceneLoadAdditive), nullptr);
+    EXPECT_NE(log.All().find("The transform's fathers read from the file form a loop: it becomes a root."),
+              std::string::npos)
+        << log.All();
+    GameObject* loadedA = FindLiveGameObject("LoopA");
+    GameObject* loadedB = FindLiveGameObject("LoopB");
+    ASSERT_NE(loadedA, nullptr);
+    ASSERT_NE(loadedB, nullptr);
+    // One of the two became the root of the other.
+    Transform* root = TransformOf(*loadedA).GetParent() == nullptr ? &TransformOf(*loadedA) : &TransformOf(*loadedB);
+    Transform* child = root == &TransformOf(*loadedA) ? &TransformOf(*loadedB) : &TransformOf(*loadedA);
+    EXPECT_EQ(root->GetParent(), nullptr);
+    EXPECT_EQ(child->GetParent(), root);
+    EXPECT_EQ(root->GetChildrenCount(), 1);
+    EXPECT_EQ(child->GetChildrenCount(), 0);
+    EXPECT_TRUE(root->CheckHierarchyConsistency());
+    EXPECT_TRUE(loadedA->IsActiveInHierarchy());
+    EXPECT_TRUE(loadedB->IsActiveInHierarchy());
+}
+
+// A game object whose stored component list names a component of a file that is not there and
+// a component that names another game object as its owner keeps only its own components.
+TEST_F(SceneFileTest, AGameObjectReadWithForeignOrMissingComponentsKeepsItsOwn)
+{
+    GameObject& holder = NewActiveGameObject("Holder");
+    GameObject& owner = NewActiveGameObject("Owner");
+    Component* renderer = AddComponent(owner, kClassID_MeshRenderer, nullptr, nullptr);
+    Component* elsewhere = AddComponent(owner, kClassID_AudioSource, nullptr, nullptr);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_NE(elsewhere, nullptr);
+    // The holder lists the owner's renderer, and a renderer stored in a file the build lacks.
+    holder.AppendComponentNoNotify(renderer);
+    renderer->SetGameObjectInternal(&owner);
+    holder.AppendComponentNoNotify(elsewhere);
+    elsewhere->SetGameObjectInternal(&owner);
+    {
+        ObjectFileBuilder builder(15, false, false);
+        for (Object* object : std::vector<Object*>{&holder, holder.FindTransform(), &owner, owner.FindTransform(),
+                                                   renderer})
+            builder.AddObject(*object);
+        const int32_t missingFile = builder.AddExternalFile("missing.assets");
+        builder.MapExternalObject(elsewhere->GetInstanceID(), missingFile, 9);
+        std::string error;
+        ASSERT_TRUE(builder.BuildToFile("mem:/level0", &error)) << error;
+        m_Written.push_back("mem:/level0");
+        GetPersistentManager().SetPathRemap("level0", "mem:/level0");
+    }
+    holder.RemoveComponentAtIndex(2);
+    holder.RemoveComponentAtIndex(1);
+    renderer->SetGameObjectInternal(&owner);
+    elsewhere->SetGameObjectInternal(&owner);
+    DestroyObjectImmediateChecked(&holder, 0);
+    DestroyObjectImmediateChecked(&owner, 0);
+
+    LogCapture log;
+    ASSERT_NE(GetSceneManager().LoadScene("level0", "", 1, kSceneLoadAdditive), nullptr);
+    EXPECT_NE(log.All().find("Game object 'Holder': 2 component entries read from the file were missing or owned "
+                             "elsewhere and were dropped."),
+              std::string::npos)
+        << log.All();
+    GameObject* loadedHolder = FindLiveGameObject("Holder");
+    GameObject* loadedOwner = FindLiveGameObject("Owner");
+    ASSERT_NE(loadedHolder, nullptr);
+    ASSERT_NE(loadedOwner, nullptr);
+    ASSERT_EQ(loadedHolder->GetComponentCount(), 1);
+    EXPECT_EQ(loadedHolder->GetComponentClassIDAtIndex(0), kClassID_Transform);
+    ASSERT_EQ(loadedOwner->GetComponentCount(), 2);
+    EXPECT_EQ(loadedOwner->GetComponentAtIndex(1)->GetGameObjectPtr(), loadedOwner);
+}
+
+// A file decides how deep its hierarchy is: a chain of 100,000 game objects loads, activates,
+// announces changes, answers the tree check and is destroyed without running out of stack.
+TEST_F(SceneFileTest, AHundredThousandDeepChainLoadsWalksAndDestroys)
+{
+    constexpr int kDepth = 100000;
+    std::vector<Object*> objects;
+    objects.reserve(2 * kDepth);
+    Transform* father = nullptr;
+    for (int i = 0; i < kDepth; ++i)
+    {
+        GameObject& go = NewBareGameObject(i == 0 ? "ChainRoot" : i == kDepth - 1 ? "ChainLeaf" : "Link");
+        go.Activate();
+        if (father != nullptr)
+            father->LinkChild(&TransformOf(go));
+        father = &TransformOf(go);
+        objects.push_back(&go);
+        objects.push_back(father);
+    }
+    WriteObjectsAsIs("level0", objects);
+    const InstanceID originalLeaf = objects.back()->GetInstanceID();
+    DestroyObjectImmediateChecked(objects[0], 0);
+    EXPECT_EQ(FindLoadedObject(originalLeaf), nullptr);
+
+    LogCapture log;
+    ASSERT_NE(GetSceneManager().LoadScene("level0", "", 1, kSceneLoadAdditive), nullptr);
+    GameObject* root = FindLiveGameObject("ChainRoot");
+    GameObject* leaf = FindLiveGameObject("ChainLeaf");
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(TransformOf(*leaf).GetDepth(), kDepth - 1);
+    EXPECT_TRUE(leaf->IsActiveInHierarchy());
+    EXPECT_TRUE(TransformOf(*root).CheckHierarchyConsistency());
+
+    // Moving the root announces the change down the chain; the leaf's world position follows.
+    TransformOf(*root).SetLocalPosition(Vector3f{1.0f, 2.0f, 3.0f});
+    EXPECT_FLOAT_EQ(TransformOf(*leaf).GetLocalToWorldMatrix().Get(1, 3), 2.0f);
+    EXPECT_FLOAT_EQ(TransformOf(*leaf).GetWorldPosition().z, 3.0f);
+    EXPECT_FLOAT_EQ(TransformOf(*leaf).InverseTransformPoint(Vector3f{1.0f, 2.0f, 3.0f}).x, 0.0f);
+    // Deactivating and activating walks the whole chain.
+    root->SetActive(false);
+    EXPECT_FALSE(leaf->IsActiveInHierarchy());
+    root->SetActive(true);
+    EXPECT_TRUE(leaf->IsActiveInHierarchy());
+    // The message before a change of father reaches the whole chain; the caches are invalidated
+    // down to the leaf.
+    TransformOf(*root).SendBeforeParentChangedToHierarchy();
+    TransformOf(*leaf).GetLocalToWorldMatrix();
+    TransformOf(*root).InvalidateHierarchyCaches();
+    EXPECT_FALSE(TransformOf(*leaf).IsCacheValid());
+
+    DestroyObjectImmediateChecked(root, 0);
+    EXPECT_EQ(FindLiveGameObject("ChainLeaf"), nullptr);
 }

@@ -318,6 +318,8 @@ TEST(TimeTest, SleepLastsAtLeastTheInterval)
     uint64_t before = PlatformAbsoluteTicks();
     SleepSeconds(0.01);
     EXPECT_GE(TicksToNanoseconds(PlatformAbsoluteTicks() - before), 10000000u);
+    // Load budgets truncate this to whole milliseconds: 10 ms have passed, not 9.
+    EXPECT_GE(static_cast<int>(MillisecondsSince(before)), 10);
     SleepSeconds(-1.0);  // refused by the system, returns at once
 }
 
