@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -412,6 +413,59 @@ TEST_F(Collector, WithoutStressFreedObjectsAreNotClearedByAllocation)
     rt::AllocPointerFree(3000);
     EXPECT_EQ(CountCleared(parked), 0);
     std::free(parked);
+}
+
+// Callbacks kept in malloc'd memory (as run loops and notification centres keep them), each
+// holding its node through a handle; answers weak handles to the nodes.
+__attribute__((noinline)) std::vector<uint32_t> ParkInCallbacks(std::vector<std::function<int32_t()>>& callbacks)
+{
+    std::vector<uint32_t> weak;
+    for (int32_t i = 0; i < kParked; ++i)
+    {
+        Node* n = rt::New<Node>();
+        n->value = 2000 + i;
+        weak.push_back(rt::NewHandle(n, rt::kHandleWeak));
+        rt::Handle<Node> held(n);
+        if (i % 2 == 0)
+            callbacks.push_back([held] { return held->value; });
+        else
+            callbacks.push_back([held = std::move(held)] { return held->value; });
+    }
+    return weak;
+}
+
+TEST_F(Collector, HandlesKeepWhatOnlyNativeMemoryHoldsUntilTheHolderGoes)
+{
+    std::vector<uint32_t> weak;
+    {
+        StressScope stress(1);
+        auto* callbacks = new std::vector<std::function<int32_t()>>();
+        weak = ParkInCallbacks(*callbacks);
+        ScrubStack();
+        MakeGarbage(0, 20);
+        for (int32_t i = 0; i < kParked; ++i)
+            EXPECT_EQ((*callbacks)[static_cast<size_t>(i)](), 2000 + i);
+        delete callbacks; // the handles go with their holders
+    }
+    ScrubStack();
+    rt::CollectGarbage();
+    int released = 0;
+    for (uint32_t h : weak)
+    {
+        released += rt::HandleTarget(h) == nullptr ? 1 : 0;
+        rt::FreeHandle(h);
+    }
+    EXPECT_GT(released, kParked * 9 / 10) << "a freed holder no longer keeps its object";
+
+    Node* n = rt::New<Node>();
+    rt::Handle<Node> a = n;
+    rt::Handle<Node> copy = a;
+    a = nullptr;
+    EXPECT_EQ(copy.get(), n) << "a copy holds its own handle";
+    rt::Handle<Node> moved = std::move(copy);
+    EXPECT_EQ(moved.get(), n);
+    EXPECT_FALSE(copy);
+    EXPECT_THROW((void)copy->value, rt::ManagedThrow) << "null access raises NullReferenceException";
 }
 
 TEST_F(Collector, StressIntervalComesFromTheEnvironment)
