@@ -60,18 +60,18 @@ void UnlistThread(ManagedThread* thread)
         }
 }
 
-// Detaches, when the thread ends, a thread the runtime attached on the spot: the collector would
-// otherwise keep suspending a thread that no longer exists.
-struct StrayThreadExit
+// Detaches a thread that ends still attached (one the runtime attached on the spot, or one that
+// forgot): the collector would otherwise go on suspending a thread that no longer exists.
+struct ThreadExitDetach
 {
-    ManagedThread* attached = nullptr;
-    ~StrayThreadExit()
+    bool armed = false;
+    ~ThreadExitDetach()
     {
-        if (attached != nullptr && attached == tCurrentThread)
-            DetachThread(attached);
+        if (armed && tCurrentThread != nullptr)
+            DetachThread(tCurrentThread);
     }
 };
-thread_local StrayThreadExit tStrayThreadExit;
+thread_local ThreadExitDetach tThreadExit;
 
 // --- Stress --------------------------------------------------------------------------------------
 // Every object allocated under stress gets a long weak link (cleared only when the collector
@@ -227,7 +227,7 @@ void AttachUnattachedThread()
     // it, rather than crash in the next collection. The thread must still detach before it ends.
     RT_REPORT_ERROR("A thread that is not attached to the managed runtime allocated managed memory; "
                     "it is attached now, until it ends");
-    tStrayThreadExit.attached = AttachThread(&gDomain);
+    AttachThread(&gDomain);
 }
 
 void* AllocZeroed(size_t bytes, bool pointerFree)
@@ -468,6 +468,8 @@ ManagedThread* AttachThread(Domain* domain)
     tCurrentThread = OLVEX_NEW(ManagedThread, kMemScriptingNativeRuntime){domain != nullptr ? domain : &gDomain,
                                                                            IsMainThread(), pthread_self()};
     ListThread(tCurrentThread);
+    if (!tCurrentThread->isMain)
+        tThreadExit.armed = true;
     return tCurrentThread;
 }
 

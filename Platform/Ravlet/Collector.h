@@ -4,8 +4,8 @@
 // The collector is conservative: it scans stacks of attached threads, static data, managed
 // objects and handle slots, and never moves objects. Managed references must therefore live only
 // in scanned places: managed objects, locals, statics (rt::Static registers them for the liveness
-// pass), handles, or the runtime's collector-aware containers -- never in malloc'd memory
-// (std::vector, std::function) or thread_local storage.
+// pass), handles (rt::Handle in Handle.h for native holders), or the runtime's collector-aware
+// containers -- never in malloc'd memory (std::vector, std::function) or thread_local storage.
 //
 // Finalizers: objects of a class that overrides Finalize() are finalized after they became
 // unreachable, but only when the main thread calls RunPendingFinalizers() (once per frame) or
@@ -13,8 +13,8 @@
 //
 // Threads: StartRuntime on the main thread before anything else. Any other thread that touches
 // managed memory calls AttachThread first and DetachThread before it ends. An unattached thread
-// that allocates is reported and attached on the spot, until it ends (a thread-exit hook detaches
-// it); CollectGarbage there is reported and skipped. Handles are safe from any attached thread
+// that allocates is reported and attached on the spot; a thread-exit hook detaches any thread that
+// ends still attached. CollectGarbage on an unattached thread is reported and skipped. Handles are safe from any attached thread
 // (one lock). Allocation failure raises OutOfMemoryException.
 
 #include <atomic>

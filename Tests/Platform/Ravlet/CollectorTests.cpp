@@ -14,6 +14,7 @@
 
 #include "Platform/Ravlet/Ravlet.h"
 #include "Tests/Platform/Ravlet/LogCapture.h"
+#include "Tests/Platform/Ravlet/StressSupport.h"
 
 namespace CollectorFixtures {
 
@@ -85,13 +86,6 @@ __attribute__((noinline)) std::vector<uint32_t> MakeWeakHandles(int count, rt::H
     for (int i = 0; i < count; ++i)
         handles.push_back(rt::NewHandle(rt::New<Node>(), kind));
     return handles;
-}
-
-__attribute__((noinline)) void ScrubStack()
-{
-    volatile char scratch[16384];
-    for (size_t i = 0; i < sizeof scratch; ++i)
-        scratch[i] = 0;
 }
 
 void CollectFromOtherThread()
@@ -288,41 +282,55 @@ TEST_F(Collector, UnattachedThreadsAreReportedInsteadOfCrashing)
     EXPECT_NE(lines[1].find("not attached to the managed runtime allocated managed memory"), std::string::npos) << lines[1];
 }
 
-TEST_F(Collector, StrayThreadIsAttachedForItsLifeAndDetachedWhenItEnds)
+TEST_F(Collector, ThreadsThatEndAttachedAreDetachedByTheExitHook)
 {
-    size_t before = rt::AttachedThreadCount();
-    pthread_t strayId{};
-    bool attachedWhileRunning = false;
-    int32_t sum = 0;
-    ErrorCapture errors;
-    std::thread stray([&] {
-        strayId = pthread_self();
-        // Enough allocations that collections (stressed or not) run while it is attached.
-        Node* head = nullptr;
-        for (int32_t i = 0; i < 3000; ++i)
-        {
-            Node* n = rt::New<Node>();
-            n->value = i % 7;
-            n->next = head;
-            head = n;
-        }
-        for (Node* n = head; n != nullptr; n = n->next.get())
-            sum += n->value;
-        attachedWhileRunning = rt::IsThreadAttached(strayId) && rt::CurrentThread() != nullptr;
-    });
-    stray.join();
-    EXPECT_TRUE(attachedWhileRunning);
-    int32_t expected = 0;
-    for (int32_t i = 0; i < 3000; ++i)
-        expected += i % 7;
-    EXPECT_EQ(sum, expected) << "the stray thread's list survived collections";
-    EXPECT_FALSE(rt::IsThreadAttached(strayId)) << "detached when it ended";
-    EXPECT_EQ(rt::AttachedThreadCount(), before);
-    // The collector must not look for the ended thread's stack.
-    MakeGarbage(0, 100);
-    rt::CollectGarbage();
-    ASSERT_EQ(errors.lines().size(), 1u);
-    EXPECT_NE(errors.lines()[0].find("not attached to the managed runtime allocated managed memory"), std::string::npos);
+    struct Case
+    {
+        const char* name;
+        bool attachFirst; // false: a stray thread, attached on the spot by its first allocation
+        size_t reports;
+    };
+    for (const Case& c : {Case{"stray", false, 1}, Case{"attached, never detached", true, 0}})
+    {
+        SCOPED_TRACE(c.name);
+        size_t before = rt::AttachedThreadCount();
+        pthread_t id{};
+        bool attachedWhileRunning = false;
+        int32_t sum = 0;
+        ErrorCapture errors;
+        StressScope stress(50); // collections while the thread is attached
+        std::thread worker([&] {
+            id = pthread_self();
+            if (c.attachFirst)
+                rt::AttachThread(rt::CurrentDomain());
+            Node* head = nullptr;
+            for (int32_t i = 0; i < 1000; ++i)
+            {
+                Node* n = rt::New<Node>();
+                n->value = i % 7;
+                n->next = head;
+                head = n;
+            }
+            for (Node* n = head; n != nullptr; n = n->next.get())
+                sum += n->value;
+            attachedWhileRunning = rt::IsThreadAttached(id) && rt::CurrentThread() != nullptr;
+        });
+        worker.join();
+        EXPECT_TRUE(attachedWhileRunning);
+        int32_t expected = 0;
+        for (int32_t i = 0; i < 1000; ++i)
+            expected += i % 7;
+        EXPECT_EQ(sum, expected) << "the thread's list survived collections";
+        EXPECT_FALSE(rt::IsThreadAttached(id)) << "detached when it ended";
+        EXPECT_EQ(rt::AttachedThreadCount(), before);
+        // The collector must not look for the ended thread's stack.
+        MakeGarbage(0, 100);
+        rt::CollectGarbage();
+        ASSERT_EQ(errors.lines().size(), c.reports);
+        if (c.reports > 0)
+            EXPECT_NE(errors.lines()[0].find("not attached to the managed runtime allocated managed memory"),
+                      std::string::npos);
+    }
 }
 
 TEST_F(Collector, ThreadsThatDetachThemselvesAreNotDetachedTwice)
@@ -340,20 +348,6 @@ TEST_F(Collector, ThreadsThatDetachThemselvesAreNotDetachedTwice)
 }
 
 // --- Collector stress -----------------------------------------------------------------------------
-
-// Sets the stress interval for one test and restores the one the program started with.
-class StressScope
-{
-public:
-    explicit StressScope(uint32_t everyAllocations) : saved_(rt::CollectorStress())
-    {
-        rt::SetCollectorStress(everyAllocations);
-    }
-    ~StressScope() { rt::SetCollectorStress(saved_); }
-
-private:
-    uint32_t saved_;
-};
 
 constexpr int kParked = 100;
 
@@ -449,13 +443,7 @@ TEST_F(Collector, HandlesKeepWhatOnlyNativeMemoryHoldsUntilTheHolderGoes)
     }
     ScrubStack();
     rt::CollectGarbage();
-    int released = 0;
-    for (uint32_t h : weak)
-    {
-        released += rt::HandleTarget(h) == nullptr ? 1 : 0;
-        rt::FreeHandle(h);
-    }
-    EXPECT_GT(released, kParked * 9 / 10) << "a freed holder no longer keeps its object";
+    EXPECT_GT(CountCollectedAndFree(weak), kParked * 9 / 10) << "a freed holder no longer keeps its object";
 
     Node* n = rt::New<Node>();
     rt::Handle<Node> a = n;
