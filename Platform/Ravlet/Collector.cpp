@@ -83,9 +83,9 @@ std::atomic<uint64_t> gStressCount{0};
 
 struct StressEntry
 {
-    void* link;       // the object until the collector clears it; registered by address
+    void* link;                // the object until the collector clears it; registered by address
     GC_hidden_pointer address; // hidden, so the table itself keeps nothing alive
-    size_t bytes;     // 0 when the entry is free
+    size_t bytes;              // 0 when the entry is free
 };
 
 class StressTable
