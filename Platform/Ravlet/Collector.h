@@ -14,8 +14,8 @@
 // Threads: StartRuntime on the main thread before anything else. Any other thread that touches
 // managed memory calls AttachThread first and DetachThread before it ends. An unattached thread
 // that allocates is reported and attached on the spot; a thread-exit hook detaches any thread that
-// ends still attached. CollectGarbage on an unattached thread is reported and skipped. Handles are safe from any attached thread
-// (one lock). Allocation failure raises OutOfMemoryException.
+// ends still attached. CollectGarbage on an unattached thread is reported and skipped. Handles are
+// safe from any attached thread (one lock). Allocation failure raises OutOfMemoryException.
 
 #include <atomic>
 #include <cstdint>

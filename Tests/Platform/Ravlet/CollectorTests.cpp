@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
