@@ -34,7 +34,8 @@ class ScreenBridge
 {
 public:
     virtual ~ScreenBridge() = default;
-    // `onSecond` is empty for a second button without a handler.
+    // `onSecond` is empty for a second button without a handler; a managed object it keeps goes
+    // through rt::Handle (the box holds it in malloc'd memory).
     virtual void ShowMessageBox(const std::string& title, const std::string& message, bool showSecond,
                                 const std::string& caption, std::function<void()> onSecond) = 0;
     virtual std::string GetDeviceId() = 0;

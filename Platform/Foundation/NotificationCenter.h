@@ -5,7 +5,9 @@
 // remove or post; callbacks run on the posting thread, outside the lock, in the order the
 // observers were added. Observers may add or remove observers from inside a callback: one
 // removed during a post is not called afterwards in that post, one added during a post
-// is first called by the next post.
+// is first called by the next post. Callbacks live in malloc'd memory the collector does not
+// scan: an observer that keeps a managed object holds it through rt::Handle, released when the
+// observer is removed.
 
 #include "Runtime/Services/Threads/Threads.h"
 

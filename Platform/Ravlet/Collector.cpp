@@ -7,8 +7,10 @@
 #include <gc/gc.h>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Runtime_local.h"
@@ -25,7 +27,165 @@ std::thread::id gMainThread;
 Domain gDomain{"Ravlet Root Domain"};
 // Per-thread attachment record; holds no managed pointer (only native state).
 thread_local ManagedThread* tCurrentThread = nullptr;
-ManagedThread gMainManagedThread{&gDomain, true};
+ManagedThread gMainManagedThread{&gDomain, true, {}};
+
+// The attached threads, main thread included (native records only).
+Mutex& ThreadListMutex()
+{
+    static auto* m = new Mutex();
+    return *m;
+}
+std::vector<ManagedThread*>& ThreadList()
+{
+    static auto* list = new std::vector<ManagedThread*>();
+    return *list;
+}
+
+void ListThread(ManagedThread* thread)
+{
+    ScopedMutexLock lock(ThreadListMutex());
+    ThreadList().push_back(thread);
+}
+
+void UnlistThread(ManagedThread* thread)
+{
+    ScopedMutexLock lock(ThreadListMutex());
+    std::vector<ManagedThread*>& list = ThreadList();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == thread)
+        {
+            list[i] = list.back();
+            list.pop_back();
+            return;
+        }
+}
+
+// Detaches a thread that ends still attached (one the runtime attached on the spot, or one that
+// forgot): the collector would otherwise go on suspending a thread that no longer exists.
+struct ThreadExitDetach
+{
+    bool armed = false;
+    ~ThreadExitDetach()
+    {
+        if (armed && tCurrentThread != nullptr)
+            DetachThread(tCurrentThread);
+    }
+};
+thread_local ThreadExitDetach tThreadExit;
+
+// --- Stress --------------------------------------------------------------------------------------
+// Every object allocated under stress gets a long weak link (cleared only when the collector
+// really frees the object, after finalization). At the end of each collection, still under the
+// collector's lock so nothing can reuse the memory first, the objects whose links were cleared are
+// zero-filled.
+std::atomic<uint32_t> gStressEvery{0};
+std::atomic<uint64_t> gStressCount{0};
+
+struct StressEntry
+{
+    void* link;                // the object until the collector clears it; registered by address
+    GC_hidden_pointer address; // hidden, so the table itself keeps nothing alive
+    size_t bytes;              // 0 when the entry is free
+};
+
+class StressTable
+{
+public:
+    void Track(void* object, size_t bytes)
+    {
+        StressEntry* entry = nullptr;
+        {
+            ScopedMutexLock lock(mutex_);
+            entry = Take();
+            if (entry == nullptr)
+                return;
+            entry->link = object;
+            entry->address = GC_HIDE_POINTER(object);
+            entry->bytes = bytes;
+        }
+        // Outside our lock: the collector calls ClearFreed with its own lock held.
+        GC_register_long_link(&entry->link, object);
+    }
+
+    // Called by the collector, its lock held.
+    void ClearFreed()
+    {
+        ScopedMutexLock lock(mutex_);
+        for (StressEntry* chunk : chunks_)
+            for (uint32_t i = 0; i < kChunkEntries; ++i)
+            {
+                StressEntry& e = chunk[i];
+                if (e.bytes == 0 || e.link != nullptr)
+                    continue;
+                std::memset(GC_REVEAL_POINTER(e.address), 0, e.bytes);
+                e.bytes = 0;
+                e.address = 0;
+                free_.push_back(&e);
+            }
+    }
+
+private:
+    static constexpr uint32_t kChunkEntries = 4096;
+
+    StressEntry* Take()
+    {
+        if (free_.empty())
+        {
+            // Chunks never move or go away: the collector holds the links' addresses.
+            auto* chunk = static_cast<StressEntry*>(
+                OLVEX_MALLOC(kMemScriptingNativeRuntime, kChunkEntries * sizeof(StressEntry)));
+            if (chunk == nullptr)
+                return nullptr;
+            std::memset(chunk, 0, kChunkEntries * sizeof(StressEntry));
+            chunks_.push_back(chunk);
+            for (uint32_t i = kChunkEntries; i-- > 0;)
+                free_.push_back(&chunk[i]);
+        }
+        StressEntry* entry = free_.back();
+        free_.pop_back();
+        return entry;
+    }
+
+    Mutex mutex_;
+    std::vector<StressEntry*> chunks_;
+    std::vector<StressEntry*> free_;
+};
+
+StressTable& Stress()
+{
+    static auto* table = new StressTable();
+    return *table;
+}
+
+void OnCollectionEvent(GC_EventType event)
+{
+    if (event == GC_EVENT_RECLAIM_END)
+        Stress().ClearFreed();
+}
+
+void ApplyStress(uint32_t every)
+{
+    static std::once_flag hooked;
+    if (every != 0)
+        std::call_once(hooked, [] { GC_set_on_collection_event(&OnCollectionEvent); });
+    gStressCount.store(0, std::memory_order_relaxed);
+    gStressEvery.store(every, std::memory_order_release);
+}
+
+void ReadStressFromEnvironment()
+{
+    const char* text = std::getenv("OLVEX_GC_STRESS");
+    if (text == nullptr || *text == '\0')
+        return;
+    char* end = nullptr;
+    unsigned long every = std::strtoul(text, &end, 10);
+    if (*end != '\0' || text[0] == '-' || every > 0xFFFFFFFFul)
+    {
+        RT_REPORT_ERROR("OLVEX_GC_STRESS must be a number of allocations, not '%s'; collector stress is off", text);
+        return;
+    }
+    ApplyStress(static_cast<uint32_t>(every));
+}
 
 void RunFinalizer(void* object, void*)
 {
@@ -66,7 +226,7 @@ void AttachUnattachedThread()
     // The collector cannot see this thread's stack: report the mistake where it happens and attach
     // it, rather than crash in the next collection. The thread must still detach before it ends.
     RT_REPORT_ERROR("A thread that is not attached to the managed runtime allocated managed memory; "
-                    "it is attached now and must detach before it ends");
+                    "it is attached now, until it ends");
     AttachThread(&gDomain);
 }
 
@@ -75,11 +235,16 @@ void* AllocZeroed(size_t bytes, bool pointerFree)
     EnsureCollectorInitialised();
     if (tCurrentThread == nullptr)
         AttachUnattachedThread();
+    uint32_t stressEvery = gStressEvery.load(std::memory_order_acquire);
+    if (stressEvery != 0 && (gStressCount.fetch_add(1, std::memory_order_relaxed) + 1) % stressEvery == 0)
+        GC_gcollect();
     void* memory = pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes);
     if (memory == nullptr)
         ThrowNew<sys::OutOfMemoryException>("Out of memory");
     if (pointerFree)
         std::memset(memory, 0, bytes); // pointer-free blocks come back uncleared
+    if (stressEvery != 0)
+        Stress().Track(memory, bytes);
     return memory;
 }
 
@@ -110,7 +275,10 @@ void EnsureCollectorInitialised()
         GC_INIT();
         GC_allow_register_threads();
         gMainThread = std::this_thread::get_id();
+        gMainManagedThread.id = pthread_self();
         tCurrentThread = &gMainManagedThread;
+        ListThread(&gMainManagedThread);
+        ReadStressFromEnvironment();
     });
 }
 
@@ -297,7 +465,11 @@ ManagedThread* AttachThread(Domain* domain)
         }
         GC_register_my_thread(&base);
     }
-    tCurrentThread = OLVEX_NEW(ManagedThread, kMemScriptingNativeRuntime){domain != nullptr ? domain : &gDomain, IsMainThread()};
+    tCurrentThread = OLVEX_NEW(ManagedThread, kMemScriptingNativeRuntime){domain != nullptr ? domain : &gDomain,
+                                                                           IsMainThread(), pthread_self()};
+    ListThread(tCurrentThread);
+    if (!tCurrentThread->isMain)
+        tThreadExit.armed = true;
     return tCurrentThread;
 }
 
@@ -306,8 +478,38 @@ void DetachThread(ManagedThread* thread)
     if (thread == nullptr || thread != tCurrentThread || thread->isMain)
         return;
     tCurrentThread = nullptr;
+    UnlistThread(thread);
     OLVEX_DELETE(thread, kMemScriptingNativeRuntime);
     GC_unregister_my_thread();
+}
+
+size_t AttachedThreadCount()
+{
+    EnsureCollectorInitialised();
+    ScopedMutexLock lock(ThreadListMutex());
+    return ThreadList().size();
+}
+
+bool IsThreadAttached(pthread_t thread)
+{
+    EnsureCollectorInitialised();
+    ScopedMutexLock lock(ThreadListMutex());
+    for (const ManagedThread* t : ThreadList())
+        if (pthread_equal(t->id, thread))
+            return true;
+    return false;
+}
+
+void SetCollectorStress(uint32_t everyAllocations)
+{
+    EnsureCollectorInitialised();
+    ApplyStress(everyAllocations);
+}
+
+uint32_t CollectorStress()
+{
+    EnsureCollectorInitialised();
+    return gStressEvery.load(std::memory_order_acquire);
 }
 
 ScopedThreadAttach::ScopedThreadAttach()

@@ -4,8 +4,8 @@
 // The collector is conservative: it scans stacks of attached threads, static data, managed
 // objects and handle slots, and never moves objects. Managed references must therefore live only
 // in scanned places: managed objects, locals, statics (rt::Static registers them for the liveness
-// pass), handles, or the runtime's collector-aware containers -- never in malloc'd memory
-// (std::vector, std::function) or thread_local storage.
+// pass), handles (rt::Handle in Handle.h for native holders), or the runtime's collector-aware
+// containers -- never in malloc'd memory (std::vector, std::function) or thread_local storage.
 //
 // Finalizers: objects of a class that overrides Finalize() are finalized after they became
 // unreachable, but only when the main thread calls RunPendingFinalizers() (once per frame) or
@@ -13,11 +13,13 @@
 //
 // Threads: StartRuntime on the main thread before anything else. Any other thread that touches
 // managed memory calls AttachThread first and DetachThread before it ends. An unattached thread
-// that allocates is reported and attached on the spot; CollectGarbage there is reported and skipped. Handles are safe from
-// any attached thread (one lock). Allocation failure raises OutOfMemoryException.
+// that allocates is reported and attached on the spot; a thread-exit hook detaches any thread that
+// ends still attached. CollectGarbage on an unattached thread is reported and skipped. Handles are
+// safe from any attached thread (one lock). Allocation failure raises OutOfMemoryException.
 
 #include <atomic>
 #include <cstdint>
+#include <pthread.h>
 #include <type_traits>
 
 #include "Platform/Ravlet/Class.h"
@@ -66,6 +68,16 @@ void CollectGarbage();
 int RunPendingFinalizers();
 size_t HeapSize();
 
+// --- Stress ------------------------------------------------------------------------------------
+// Collector stress, for tests: a full collection before every Nth managed allocation, and every
+// object a collection frees is cleared to zeros at once, so a managed reference kept where the
+// collector does not look (malloc'd memory, an unattached thread) fails where it is used instead
+// of much later. OLVEX_GC_STRESS=N in the environment sets N when the collector starts; 0 (the
+// default) is off. Setting N restarts the count. Only objects allocated while stress is on are
+// cleared when freed.
+void SetCollectorStress(uint32_t everyAllocations);
+uint32_t CollectorStress();
+
 // --- Handles -----------------------------------------------------------------------------------
 // A 32-bit handle: (slot << 3) | (kind + 1). Kinds 0 and 1 are weak (1 also tracks resurrection),
 // 2 and 3 strong. 0 is "no handle".
@@ -91,11 +103,15 @@ struct ManagedThread
 {
     Domain* domain;
     bool isMain;
+    pthread_t id;
 };
 Domain* CurrentDomain();
 ManagedThread* CurrentThread(); // null when the calling thread is not attached
 ManagedThread* AttachThread(Domain* domain);
 void DetachThread(ManagedThread* thread);
+// The runtime's list of attached threads (the main thread included).
+size_t AttachedThreadCount();
+bool IsThreadAttached(pthread_t thread);
 
 // Attaches for the lifetime of a scope (a worker thread's body).
 class ScopedThreadAttach

@@ -1,6 +1,6 @@
 #pragma once
 // The managed runtime in one include: object model, class records and registration, collector,
-// strings, arrays, boxing, exceptions, the invoke boundary, delegates,
+// strings, arrays, boxing, exceptions, handles for native holders, the invoke boundary, delegates,
 // coroutine enumerators and the reachability pass. See each header for its contract.
 
 #include "Platform/Ravlet/Array.h"
@@ -10,6 +10,7 @@
 #include "Platform/Ravlet/Delegate.h"
 #include "Platform/Ravlet/Enumerator.h"
 #include "Platform/Ravlet/Exception.h"
+#include "Platform/Ravlet/Handle.h"
 #include "Platform/Ravlet/InternalCalls.h"
 #include "Platform/Ravlet/Invoke.h"
 #include "Platform/Ravlet/Liveness.h"

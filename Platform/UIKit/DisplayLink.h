@@ -5,6 +5,7 @@
 //
 // Main thread only. While paused the refreshes pass without calls; the next call after
 // unpausing comes on the first due refresh. An interval below 1 is taken as 1.
+// The callback lives in malloc'd memory: a managed object it keeps goes through rt::Handle.
 
 #include <functional>
 

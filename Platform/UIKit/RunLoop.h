@@ -8,6 +8,8 @@
 // Time comes from a FrameClock: the real monotonic clock, or a TestFrameClock that a test
 // advances by hand (waiting on it moves it forward at once). The real clock naps at most
 // 50 ms at a time, so a block queued from another thread waits no longer than that.
+// Queued blocks live in malloc'd memory the collector does not scan: a block that keeps a managed
+// object holds it through rt::Handle; the loop destroys each block once it has run.
 
 #include "Runtime/Services/Threads/Threads.h"
 

@@ -10,6 +10,7 @@
 
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/NetManager.h"
+#include "Platform/Ravlet/Handle.h"
 #include "Tests/Game/Net/NetTestSupport.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
@@ -37,7 +38,7 @@ class Connection : public testing::Test
 protected:
     Bridges bridges;
     gs::LoopbackGameServer server{gs::ServerOptions{.probePeriodMs = 0}};
-    rt::Ref<NetManager> manager;
+    rt::Handle<NetManager> manager;  // the fixture lives in malloc'd memory
     gs::ConnectionId id = 0;
     size_t connections = 0;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Corlib/System/Exceptions.h"
+#include "Platform/Ravlet/Handle.h"
 #include "Tests/Platform/Corlib/LoopbackListener.h"
 #include "Tests/Platform/Corlib/ManagedTestUtil.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -45,7 +46,7 @@ struct EchoServer : LoopbackListener {
   }
 };
 
-// Native bookkeeping the callbacks fill (no managed references in it).
+// Native bookkeeping the callbacks fill; its one managed reference goes through a handle.
 struct Progress {
   std::vector<uint8_t> received;
   size_t expected = 0;
@@ -54,7 +55,7 @@ struct Progress {
   std::atomic<bool> allAttached{true};
   std::atomic<bool> anyOnMain{false};
   std::atomic<int> errors{0};
-  sys::NetworkStream* stream = nullptr;  // kept alive by the test's own reference
+  rt::Handle<sys::NetworkStream> stream;
 };
 
 void NoteThread(Progress* p) {
@@ -108,7 +109,7 @@ TEST(TcpClient, SendsAndReceivesOneMebibyteOnAttachedWorkers) {
   ASSERT_TRUE(connected->WaitOne(5000));
   ASSERT_TRUE(client->get_Connected());
   Ref<sys::NetworkStream> stream = client->GetStream();
-  p->stream = stream.get();
+  p->stream = stream;
 
   Ref<sys::ByteArray> payload = rt::NewArray<uint8_t>(1 << 20);
   for (int32_t i = 0; i < payload->Length(); ++i) payload->Items()[i] = uint8_t((i * 131) ^ (i >> 11));

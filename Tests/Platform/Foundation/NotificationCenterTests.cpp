@@ -5,6 +5,36 @@
 #include <atomic>
 #include <thread>
 
+#include "Platform/Ravlet/Ravlet.h"
+#include "Tests/Platform/Ravlet/StressSupport.h"
+
+namespace
+{
+class Listener : public rt::Object
+{
+    OLX_CLASS(Listener, rt::Object)
+    int32_t heard;
+};
+OLX_DEFINE_CLASS(Listener, "Tests", "Tests.dll");
+
+// Observers that keep their listener through a handle, as an observer holding a managed object
+// must; answers weak handles to the listeners.
+__attribute__((noinline)) std::vector<uint32_t> AddListeners(NotificationCenter& center, std::vector<ObserverToken>& tokens,
+                                                             int count)
+{
+    std::vector<uint32_t> weak;
+    for (int i = 0; i < count; ++i)
+    {
+        Listener* l = rt::New<Listener>();
+        weak.push_back(rt::NewHandle(l, rt::kHandleWeak));
+        tokens.push_back(center.AddObserver("tick", nullptr, [held = rt::Handle<Listener>(l)](const Notification&) {
+            ++held->heard;
+        }));
+    }
+    return weak;
+}
+} // namespace
+
 TEST(NotificationCenter, ObserversReceiveByNameAndSender)
 {
     NotificationCenter center;
@@ -123,4 +153,33 @@ TEST(NotificationCenter, PostsFromSeveralThreadsWhileObserversComeAndGo)
     churn.join();
     EXPECT_EQ(received.load(), kPosters * kPosts);
     EXPECT_EQ(center.ObserverCount(), 1u);
+}
+
+TEST(NotificationCenter, ObserversKeepManagedListenersThroughHandlesUntilRemoved)
+{
+    NotificationCenter center;
+    std::vector<ObserverToken> tokens;
+    std::vector<uint32_t> weak;
+    {
+        StressScope stress(1);
+        weak = AddListeners(center, tokens, 20);
+        ScrubStack();
+        for (int round = 0; round < 2; ++round)
+        {
+            for (int i = 0; i < 10; ++i)
+                rt::New<Listener>(); // each collects first: only the observers hold the listeners
+            center.Post("tick", nullptr);
+        }
+        for (uint32_t h : weak)
+        {
+            auto* l = static_cast<Listener*>(rt::HandleTarget(h));
+            ASSERT_NE(l, nullptr);
+            EXPECT_EQ(l->heard, 2);
+        }
+        for (ObserverToken t : tokens)
+            EXPECT_TRUE(center.RemoveObserver(t));
+    }
+    ScrubStack();
+    rt::CollectGarbage();
+    EXPECT_GT(CountCollectedAndFree(weak), 18) << "a removed observer lets its listener go";
 }

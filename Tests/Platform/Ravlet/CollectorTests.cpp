@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "Platform/Ravlet/Ravlet.h"
 #include "Tests/Platform/Ravlet/LogCapture.h"
+#include "Tests/Platform/Ravlet/StressSupport.h"
 
 namespace CollectorFixtures {
 
@@ -82,13 +86,6 @@ __attribute__((noinline)) std::vector<uint32_t> MakeWeakHandles(int count, rt::H
     for (int i = 0; i < count; ++i)
         handles.push_back(rt::NewHandle(rt::New<Node>(), kind));
     return handles;
-}
-
-__attribute__((noinline)) void ScrubStack()
-{
-    volatile char scratch[16384];
-    for (size_t i = 0; i < sizeof scratch; ++i)
-        scratch[i] = 0;
 }
 
 void CollectFromOtherThread()
@@ -283,6 +280,199 @@ TEST_F(Collector, UnattachedThreadsAreReportedInsteadOfCrashing)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("CollectGarbage called on a thread that is not attached"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("not attached to the managed runtime allocated managed memory"), std::string::npos) << lines[1];
+}
+
+TEST_F(Collector, ThreadsThatEndAttachedAreDetachedByTheExitHook)
+{
+    struct Case
+    {
+        const char* name;
+        bool attachFirst; // false: a stray thread, attached on the spot by its first allocation
+        size_t reports;
+    };
+    for (const Case& c : {Case{"stray", false, 1}, Case{"attached, never detached", true, 0}})
+    {
+        SCOPED_TRACE(c.name);
+        size_t before = rt::AttachedThreadCount();
+        pthread_t id{};
+        bool attachedWhileRunning = false;
+        int32_t sum = 0;
+        ErrorCapture errors;
+        StressScope stress(50); // collections while the thread is attached
+        std::thread worker([&] {
+            id = pthread_self();
+            if (c.attachFirst)
+                rt::AttachThread(rt::CurrentDomain());
+            Node* head = nullptr;
+            for (int32_t i = 0; i < 1000; ++i)
+            {
+                Node* n = rt::New<Node>();
+                n->value = i % 7;
+                n->next = head;
+                head = n;
+            }
+            for (Node* n = head; n != nullptr; n = n->next.get())
+                sum += n->value;
+            attachedWhileRunning = rt::IsThreadAttached(id) && rt::CurrentThread() != nullptr;
+        });
+        worker.join();
+        EXPECT_TRUE(attachedWhileRunning);
+        int32_t expected = 0;
+        for (int32_t i = 0; i < 1000; ++i)
+            expected += i % 7;
+        EXPECT_EQ(sum, expected) << "the thread's list survived collections";
+        EXPECT_FALSE(rt::IsThreadAttached(id)) << "detached when it ended";
+        EXPECT_EQ(rt::AttachedThreadCount(), before);
+        // The collector must not look for the ended thread's stack.
+        MakeGarbage(0, 100);
+        rt::CollectGarbage();
+        ASSERT_EQ(errors.lines().size(), c.reports);
+        if (c.reports > 0)
+            EXPECT_NE(errors.lines()[0].find("not attached to the managed runtime allocated managed memory"),
+                      std::string::npos);
+    }
+}
+
+TEST_F(Collector, ThreadsThatDetachThemselvesAreNotDetachedTwice)
+{
+    size_t before = rt::AttachedThreadCount();
+    std::thread stray([] {
+        rt::New<Node>();
+        rt::DetachThread(rt::CurrentThread());
+        rt::ScopedThreadAttach again; // attached and detached by the scope; the exit hook leaves it alone
+        rt::New<Node>();
+    });
+    stray.join();
+    EXPECT_EQ(rt::AttachedThreadCount(), before);
+    rt::CollectGarbage();
+}
+
+// --- Collector stress -----------------------------------------------------------------------------
+
+constexpr int kParked = 100;
+
+// Managed objects whose only reference is in malloc'd memory, which the collector does not scan.
+__attribute__((noinline)) Node** ParkInMalloc()
+{
+    auto** parked = static_cast<Node**>(std::malloc(kParked * sizeof(Node*)));
+    for (int i = 0; i < kParked; ++i)
+    {
+        parked[i] = rt::New<Node>();
+        parked[i]->value = 1000 + i;
+    }
+    return parked;
+}
+
+// Read as raw bytes: a cleared object has no vtable to check a member access against.
+int CountCleared(Node** parked)
+{
+    size_t size = static_cast<size_t>(rt::ClassOf<Node>()->instanceSize);
+    int cleared = 0;
+    for (int i = 0; i < kParked; ++i)
+    {
+        std::vector<unsigned char> bytes(size);
+        std::memcpy(bytes.data(), static_cast<const void*>(parked[i]), size);
+        bool zero = true;
+        for (unsigned char b : bytes)
+            zero = zero && b == 0;
+        cleared += zero ? 1 : 0;
+    }
+    return cleared;
+}
+
+TEST_F(Collector, StressCollectsEveryNAllocationsAndClearsWhatItFrees)
+{
+    Node** parked = nullptr;
+    {
+        // Counting restarts when the interval is set: the parked objects are allocations 1 to 100.
+        StressScope stress(kParked + 1);
+        parked = ParkInMalloc();
+        ScrubStack();
+        EXPECT_EQ(CountCleared(parked), 0) << "no collection before the interval is reached";
+        for (int i = 0; i < kParked; ++i)
+            EXPECT_EQ(parked[i]->value, 1000 + i);
+        // The 101st allocation collects first; it has another size and kind, so it cannot reuse
+        // a freed object's memory.
+        rt::AllocPointerFree(3000);
+        EXPECT_GT(CountCleared(parked), kParked * 9 / 10) << "freed objects are cleared at once";
+    }
+    std::free(parked);
+}
+
+TEST_F(Collector, WithoutStressFreedObjectsAreNotClearedByAllocation)
+{
+    StressScope stress(0);
+    Node** parked = ParkInMalloc();
+    ScrubStack();
+    rt::AllocPointerFree(3000);
+    EXPECT_EQ(CountCleared(parked), 0);
+    std::free(parked);
+}
+
+// Callbacks kept in malloc'd memory (as run loops and notification centres keep them), each
+// holding its node through a handle; answers weak handles to the nodes.
+__attribute__((noinline)) std::vector<uint32_t> ParkInCallbacks(std::vector<std::function<int32_t()>>& callbacks)
+{
+    std::vector<uint32_t> weak;
+    for (int32_t i = 0; i < kParked; ++i)
+    {
+        Node* n = rt::New<Node>();
+        n->value = 2000 + i;
+        weak.push_back(rt::NewHandle(n, rt::kHandleWeak));
+        rt::Handle<Node> held(n);
+        if (i % 2 == 0)
+            callbacks.push_back([held] { return held->value; });
+        else
+            callbacks.push_back([held = std::move(held)] { return held->value; });
+    }
+    return weak;
+}
+
+TEST_F(Collector, HandlesKeepWhatOnlyNativeMemoryHoldsUntilTheHolderGoes)
+{
+    std::vector<uint32_t> weak;
+    {
+        StressScope stress(1);
+        auto* callbacks = new std::vector<std::function<int32_t()>>();
+        weak = ParkInCallbacks(*callbacks);
+        ScrubStack();
+        MakeGarbage(0, 20);
+        for (int32_t i = 0; i < kParked; ++i)
+            EXPECT_EQ((*callbacks)[static_cast<size_t>(i)](), 2000 + i);
+        delete callbacks; // the handles go with their holders
+    }
+    ScrubStack();
+    rt::CollectGarbage();
+    EXPECT_GT(CountCollectedAndFree(weak), kParked * 9 / 10) << "a freed holder no longer keeps its object";
+
+    Node* n = rt::New<Node>();
+    rt::Handle<Node> a = n;
+    rt::Handle<Node> copy = a;
+    a = nullptr;
+    EXPECT_EQ(copy.get(), n) << "a copy holds its own handle";
+    rt::Handle<Node> moved = std::move(copy);
+    EXPECT_EQ(moved.get(), n);
+    EXPECT_FALSE(copy);
+    EXPECT_THROW((void)copy->value, rt::ManagedThrow) << "null access raises NullReferenceException";
+}
+
+TEST_F(Collector, StressIntervalComesFromTheEnvironment)
+{
+    const char* saved = std::getenv("OLVEX_GC_STRESS");
+    std::string savedValue = saved != nullptr ? saved : "";
+    // A fresh process reads the switch when its collector starts.
+    setenv("OLVEX_GC_STRESS", "7", 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            rt::StartRuntime();
+            std::_Exit(rt::CollectorStress() == 7 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (saved != nullptr)
+        setenv("OLVEX_GC_STRESS", savedValue.c_str(), 1);
+    else
+        unsetenv("OLVEX_GC_STRESS");
 }
 
 }  // namespace CollectorFixtures

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include "Platform/Ravlet/Ravlet.h"
+#include "Tests/Platform/Ravlet/StressSupport.h"
+
 namespace
 {
 constexpr double kRefresh = 1.0 / 60.0;
@@ -25,6 +28,28 @@ std::vector<long long> RefreshIndices(const std::vector<double>& timestamps)
     for (double t : timestamps)
         indices.push_back(std::llround(t / kRefresh));
     return indices;
+}
+
+class Counter : public rt::Object
+{
+    OLX_CLASS(Counter, rt::Object)
+    int32_t count;
+};
+OLX_DEFINE_CLASS(Counter, "Tests", "Tests.dll");
+
+// Queues blocks that each keep a counter through a handle, as a block holding a managed object
+// must; answers weak handles to the counters.
+__attribute__((noinline)) std::vector<uint32_t> QueueCounting(RunLoop& loop, int count)
+{
+    std::vector<uint32_t> weak;
+    for (int i = 0; i < count; ++i)
+    {
+        Counter* c = rt::New<Counter>();
+        c->count = i;
+        weak.push_back(rt::NewHandle(c, rt::kHandleWeak));
+        loop.Perform([held = rt::Handle<Counter>(c)] { held->count += 100; });
+    }
+    return weak;
 }
 } // namespace
 
@@ -168,4 +193,28 @@ TEST(RunLoop, RealClockDrivesALinkAtTheRefreshRate)
     // Never more than the refreshes that passed; at least one on any machine.
     EXPECT_GE(calls, 1);
     EXPECT_LE(calls, (int)std::ceil((loop.Clock().Now() - start) * 60.0) + 1);
+}
+
+TEST(RunLoop, QueuedBlocksKeepManagedObjectsThroughHandlesUntilTheyHaveRun)
+{
+    TestFrameClock clock;
+    RunLoop loop(&clock);
+    std::vector<uint32_t> weak;
+    {
+        StressScope stress(1);
+        weak = QueueCounting(loop, 20);
+        ScrubStack();
+        for (int i = 0; i < 20; ++i)
+            rt::New<Counter>(); // each collects first: only the queue holds the counters
+        EXPECT_EQ(loop.RunOnce(), 20);
+        for (size_t i = 0; i < weak.size(); ++i)
+        {
+            auto* c = static_cast<Counter*>(rt::HandleTarget(weak[i]));
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->count, static_cast<int32_t>(i) + 100);
+        }
+    }
+    ScrubStack();
+    rt::CollectGarbage();
+    EXPECT_GT(CountCollectedAndFree(weak), 18) << "a block that has run lets its object go";
 }
