@@ -169,7 +169,7 @@ private:
             if (m_Options & kFileReferences)
             {
                 InstanceID id = 0;
-                LocalIdentifierToInstanceID(local, id);
+                TransferLocalIdentifierToInstanceID(local, id);
                 value.SetInstanceID(id);
             }
             else

@@ -235,7 +235,7 @@ public:
             if (m_Options & kFileReferences)
             {
                 InstanceID id = 0;
-                LocalIdentifierToInstanceID(LocalSerializedObjectIdentifier{fileID, pathID}, id);
+                TransferLocalIdentifierToInstanceID(LocalSerializedObjectIdentifier{fileID, pathID}, id);
                 value.SetInstanceID(id);
             }
             else
@@ -364,7 +364,7 @@ public:
         {
             LocalSerializedObjectIdentifier local{value.GetInstanceID(), 0};
             if (m_Options & kFileReferences)
-                InstanceIDToLocalIdentifier(value.GetInstanceID(), local);
+                TransferInstanceIDToLocalIdentifier(value.GetInstanceID(), local);
             m_Writer.WriteValue(local.m_FileID);
             m_Writer.WriteValue(local.m_PathID);
         }

@@ -3,6 +3,7 @@
 // strings, rename table, class names), byte writers and readers over memory, and small classes
 // with transfer bodies.
 
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/ConvertingRead.h"
 #include "Runtime/Persistence/TransferFunctions.h"
 
