@@ -1,8 +1,8 @@
 // Objects whose bulk data lives in a resource image beside the serialized file: the direct read
 // of an object sees the images the file was opened with.
 
-#include "Runtime/Persistence/ConvertingRead.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 

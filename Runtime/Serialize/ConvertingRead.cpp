@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 
 #include "Runtime/Services/Logging/Logging.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/TransferFunctions.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include "Runtime/Services/Utility/FlatDataWriter.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/FileCacherRead.h"
+#include "Runtime/Serialize/FileCacherRead.h"
 
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tests/Runtime/Services/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/FileCacherRead.h"
+#include "Runtime/Serialize/FileCacherRead.h"
 
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"

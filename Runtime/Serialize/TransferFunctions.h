@@ -11,9 +11,9 @@
 //
 // Threads: a serializer is a stack object of one thread, used for one object.
 
-#include "Runtime/Persistence/CacheReader.h"
-#include "Runtime/Persistence/SerializeTraits.h"
-#include "Runtime/Persistence/TypeTree.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 // reader's bounds check and zero fill take over; a direct read past the file end logs and the
 // bytes past the end are zeros.
 
-#include "Runtime/Persistence/CacheReader.h"
+#include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 
 #include <string>

@@ -4,8 +4,8 @@
 // with transfer bodies.
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Persistence/ConvertingRead.h"
-#include "Runtime/Persistence/TransferFunctions.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <cstdint>
 #include <string>
