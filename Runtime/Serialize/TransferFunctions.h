@@ -273,7 +273,12 @@ private:
                 const size_t bytes = count < 0 || offset < 0 ? SIZE_MAX : static_cast<size_t>(count) * sizeof(E);
                 uint8_t* data = bytes == SIZE_MAX ? nullptr : m_Reader.GetResourceImageData(static_cast<size_t>(offset), bytes);
                 if (data != nullptr)
-                    container.assign_external(reinterpret_cast<E*>(data), reinterpret_cast<E*>(data) + count);
+                {
+                    // Copied: the image belongs to the file, which may close while the object lives on.
+                    if (!container.owns_data())
+                        container.assign_external(nullptr, nullptr); // never copy into memory it only refers to
+                    container.assign(reinterpret_cast<const E*>(data), reinterpret_cast<const E*>(data) + count);
+                }
                 m_Reader.SetActiveResourceImage(nullptr);
                 return;
             }
