@@ -10,8 +10,8 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Persistence/ConvertingRead.h"
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Persistence/ObjectCloning.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 

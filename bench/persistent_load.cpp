@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile.h"

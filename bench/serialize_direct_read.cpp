@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "Runtime/Persistence/TransferFunctions.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 namespace
 {

@@ -322,6 +322,13 @@ void LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local, I
     out = s_Persistent != nullptr ? s_Persistent->LocalIdentifierToInstanceID(local) : 0;
 }
 
+// The transfer code builds below the object model and reaches class names and the identifier
+// bridges through this table, filled as soon as the object model is linked in.
+static const bool s_ObjectReferenceHooksSet = [] {
+    SetObjectReferenceHooks({&GetClassNameOfID, &InstanceIDToLocalIdentifier, &LocalIdentifierToInstanceID});
+    return true;
+}();
+
 Object* DereferenceInstanceID(InstanceID id)
 {
     if (id <= 0 || s_Persistent == nullptr)

@@ -34,7 +34,7 @@ namespace OlvexEngine
 class Object;
 }
 
-// The serializer kinds (Runtime/Persistence/TransferFunctions.h and ConvertingRead.h).
+// The serializer kinds (Runtime/Serialize/TransferFunctions.h and ConvertingRead.h).
 class TypeTreeSerializer;
 class ConvertingReadSerializer;
 class DirectWriteSerializer;
@@ -163,7 +163,7 @@ public:
     void SerializeSwappedRead(SwappedReadSerializer& transfer) override;               \
     void SerializeConvertingRead(ConvertingReadSerializer& transfer) override;
 
-// ... and defined in its .cpp, which includes Runtime/Persistence/ConvertingRead.h. The type tree
+// ... and defined in its .cpp, which includes Runtime/Serialize/ConvertingRead.h. The type tree
 // and the converting read open the "Base" node, typed with the class name, around the body.
 #define OLVEX_IMPLEMENT_SERIALIZE(Class)                                                                              \
     void Class::SerializeDirectWrite(DirectWriteSerializer& transfer) { transfer.TransferRoot(*this, nullptr); }       \

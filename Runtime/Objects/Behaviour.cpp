@@ -1,5 +1,5 @@
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 
 bool Behaviour::IsGameObjectActive() const
 {

@@ -12,12 +12,12 @@
 // false (derivation). A second set of callbacks for one class id is reported and wins.
 
 #include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Serialize/ObjectReferenceHooks.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 
 #include <cstdint>
 
 class Object;
-typedef int32_t InstanceID;
 
 // How CreateObjectOfClass publishes a new object in the object map.
 enum ObjectCreationMode : int

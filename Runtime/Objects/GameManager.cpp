@@ -3,8 +3,8 @@
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/PersistentBridge.h"
-#include "Runtime/Persistence/ConvertingRead.h"
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 
 namespace
 {

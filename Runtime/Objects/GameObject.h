@@ -13,7 +13,7 @@
 // with their messages and change nothing.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/CommonStrings.h"
+#include "Runtime/Serialize/CommonStrings.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // Threads: main thread only.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/CommonStrings.h"
+#include "Runtime/Serialize/CommonStrings.h"
 
 #include <string>
 

@@ -7,15 +7,9 @@
 // takes its own locks (in the order: its table lock, its loading lock, then the object-map lock).
 
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Serialize/ObjectReferenceHooks.h"
 
 #include <cstdint>
-
-// A reference as a file stores it: file index and file-local identifier.
-struct LocalSerializedObjectIdentifier
-{
-    int32_t m_FileID;
-    int64_t m_PathID;
-};
 
 enum PersistentForgetMode : int
 {

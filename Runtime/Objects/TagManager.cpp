@@ -1,7 +1,7 @@
 #include "Runtime/Objects/TagManager.h"
 
 #include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Math/Rotation.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 
 #include <cmath>
 #include <cstring>

@@ -14,7 +14,7 @@
 // bundle or scene answers null or an empty path.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/CommonStrings.h"
+#include "Runtime/Serialize/CommonStrings.h"
 
 #include <map>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Runtime/Persistence/LoadOperations.h"
 
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Persistence/UnusedAssets.h"

@@ -2,8 +2,8 @@
 
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Persistence/ConvertingRead.h"
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 
 #include <algorithm>
 #include <string>

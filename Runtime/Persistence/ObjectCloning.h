@@ -13,8 +13,8 @@
 // when the source itself cannot be produced.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Persistence/CacheReader.h"
-#include "Runtime/Persistence/TransferFunctions.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Services/Math/Quaternion.h"
 #include "Runtime/Services/Math/Vector.h"
 

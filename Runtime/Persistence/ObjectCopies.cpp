@@ -1,7 +1,7 @@
 #include "Runtime/Persistence/ObjectCopies.h"
 
 #include "Runtime/Objects/PersistentBridge.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t options)

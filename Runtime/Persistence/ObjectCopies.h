@@ -9,7 +9,7 @@
 // in the fields past the data.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Persistence/TransferFunctions.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <set>
 

@@ -4,7 +4,7 @@
 #include "Runtime/Persistence/PersistentManager.h"
 
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Files/FileSystem.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Persistence/ResourceManager.h"
 
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Services/Utility/StringUtility.h"
 

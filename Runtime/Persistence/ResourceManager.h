@@ -11,7 +11,7 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Persistence/TransferFunctions.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <map>
 #include <set>

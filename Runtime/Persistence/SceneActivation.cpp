@@ -7,7 +7,7 @@
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Runtime/Services/Logging/Logging.h"

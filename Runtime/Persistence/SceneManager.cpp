@@ -4,7 +4,7 @@
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/AsyncOperation.h"
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Persistence/PersistentManager.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 
 #include "Platform/Ravlet/Class.h"
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Platform/Platform.h"
 #include "Runtime/Services/Threads/Threads.h"

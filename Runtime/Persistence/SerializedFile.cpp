@@ -2,8 +2,8 @@
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Persistence/ConvertingRead.h"
-#include "Runtime/Persistence/FileCacherRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Files/FileSystem.h"

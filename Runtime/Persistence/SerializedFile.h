@@ -19,8 +19,8 @@
 // through the log, never read out of bounds: object bytes outside the object's range read as
 // zeros, and a byte count other than the stored size is reported.
 
-#include "Runtime/Persistence/CacheReader.h"
-#include "Runtime/Persistence/TypeTree.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Services/Utility/ValueTypes.h"
 
 #include <atomic>

@@ -3,8 +3,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Persistence/BatchDelete.h"
-#include "Runtime/Persistence/TransferFunctions.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Platform/Platform.h"
 

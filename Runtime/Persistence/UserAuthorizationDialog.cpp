@@ -1,6 +1,6 @@
 #include "Runtime/Persistence/UserAuthorizationDialog.h"
 
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 
 UserAuthorizationDialogRecord& GetUserAuthorizationDialogRecord()
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Startup/BuildSettings.h"
 
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Utility/PathUtility.h"
 #include "Runtime/Services/Utility/StringUtility.h"

@@ -16,7 +16,7 @@
 // "runtimeClassHashes" (int -> Hash128) and "scriptHashes" (Hash128 -> Hash128), "m_GraphicsAPIs".
 
 #include "Runtime/Objects/GameManager.h"
-#include "Runtime/Persistence/SerializeTraits.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Services/Utility/ValueTypes.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Runtime/Startup/InputManager.h"
 
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 
 #include "Runtime/Services/Utility/Hashes.h"
 #include "Runtime/Startup/TimeManager.h"

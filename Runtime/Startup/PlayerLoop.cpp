@@ -8,7 +8,7 @@
 #include "Runtime/Services/Threads/JobScheduler.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Services/Utility/VersionUtility.h"
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Startup/GUIEventManager.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 

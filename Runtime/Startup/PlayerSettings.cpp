@@ -1,7 +1,7 @@
 #include "Runtime/Startup/PlayerSettings.h"
 
-#include "Runtime/Persistence/ConvertingRead.h"
-#include "Runtime/Persistence/FieldRenames.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/FieldRenames.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Invoke.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "Runtime/Startup/TimeManager.h"
 
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Platform/Platform.h"
 
 #include <algorithm>

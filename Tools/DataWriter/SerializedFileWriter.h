@@ -12,7 +12,7 @@
 // reader must sort or refuse. Object bytes are written as given, already in the file's
 // byte order.
 
-#include "Runtime/Persistence/TypeTree.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Services/Utility/ValueTypes.h"
 
 #include <cstdint>

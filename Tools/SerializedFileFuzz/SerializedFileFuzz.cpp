@@ -2,7 +2,7 @@
 // every object it lists into an object with one field of each stored form.
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Files/FileSystem.h"

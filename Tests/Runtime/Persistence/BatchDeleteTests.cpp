@@ -1,7 +1,7 @@
-#include "Runtime/Persistence/BatchDelete.h"
+#include "Runtime/Objects/BatchDelete.h"
 
 #include "Runtime/Objects/PersistentBridge.h"
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Services/Threads/ThreadedRingBuffer.h"
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
 

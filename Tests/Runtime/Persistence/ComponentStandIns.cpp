@@ -1,8 +1,8 @@
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
 
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Services/Threads/Threads.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <pthread.h>
 

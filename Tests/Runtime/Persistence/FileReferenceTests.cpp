@@ -1,4 +1,4 @@
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include "Runtime/Objects/PersistentBridge.h"
@@ -98,7 +98,7 @@ struct Payload
     }
 };
 
-TEST(ResourceImages, SelectedImageServesOneArrayWithoutCopying)
+TEST(ResourceImages, SelectedImageServesOneArray)
 {
     char path[] = "/tmp/olvex-image-XXXXXX";
     const int fd = mkstemp(path);
@@ -121,8 +121,8 @@ TEST(ResourceImages, SelectedImageServesOneArrayWithoutCopying)
     reader.TransferRoot(payload, "Payload");
     EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
     ASSERT_EQ(payload.samples.size(), 2u);
-    EXPECT_FALSE(payload.samples.owns_data());
-    EXPECT_EQ(payload.samples.data(), reinterpret_cast<float*>(image.data + 8));
+    EXPECT_TRUE(payload.samples.owns_data()); // a copy: the image may go before the object
+    EXPECT_EQ(payload.samples[0], 3.5f);
     EXPECT_EQ(payload.samples[1], 4.5f);
     EXPECT_EQ(payload.name, "unchanged");
     EXPECT_EQ(payload.after, 9);

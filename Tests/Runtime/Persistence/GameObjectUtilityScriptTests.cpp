@@ -1,7 +1,7 @@
 // Script components (class 114) through a scripting bridge that the test plays: script classes with
 // a name, a namespace, a base, a state and their declared requirements.
 
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
 #include "Tests/Runtime/Services/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/PPtr.h"

@@ -1,7 +1,7 @@
 #include "Tests/Runtime/Persistence/LoadingStandIns.h"
 
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/LoadOperations.h"
 
 OLVEX_IMPLEMENT_SERIALIZE(RendererStandIn)

@@ -1,7 +1,7 @@
 // Copies of an object's serialized state through memory, and reference collection.
 
 #include "Tests/Runtime/Persistence/SampleObject.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "Runtime/Objects/PersistentBridge.h"
 #include "Tests/Runtime/Persistence/SampleObject.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 

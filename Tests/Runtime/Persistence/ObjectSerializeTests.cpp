@@ -1,9 +1,9 @@
 // Object's six serialize operations: each serializer kind reaches the class's transfer body
 // through the object's virtual operation, with the "Base" root where the kind needs one.
 
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Tests/Runtime/Persistence/SampleObject.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Tests/Runtime/Persistence/PersistentManagerTestSupport.h"

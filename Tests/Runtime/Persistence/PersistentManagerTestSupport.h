@@ -7,7 +7,7 @@
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Files/MemoryFileSystem.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>

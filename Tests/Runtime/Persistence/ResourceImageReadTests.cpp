@@ -1,8 +1,8 @@
 // Objects whose bulk data lives in a resource image beside the serialized file: the direct read
-// of an object sees the images the file was opened with.
+// of an object sees the images the file was opened with, and what it read outlives the file.
 
-#include "Runtime/Persistence/ConvertingRead.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 
@@ -68,6 +68,12 @@ TEST_F(SerializedFileTest, DirectReadTakesBulkDataFromTheResourceImage)
     file->ReadObject(1, 1, true, &tree, &converted, texture);
     EXPECT_EQ(texture.width, 16);
     EXPECT_EQ(std::string(texture.pixels.begin(), texture.pixels.end()), "cdef");
-    EXPECT_FALSE(texture.pixels.owns_data()); // points into the image the file keeps
+
+    // The file and its images go away while the object lives on: its bulk data must stay valid.
+    file->Release();
+    file = nullptr;
+    EXPECT_EQ(std::string(texture.pixels.begin(), texture.pixels.end()), "cdef");
+    texture.pixels[0] = 'x';
+    EXPECT_EQ(texture.pixels[0], 'x');
 }
 } // namespace

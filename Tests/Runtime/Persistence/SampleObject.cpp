@@ -1,7 +1,7 @@
 #include "Tests/Runtime/Persistence/SampleObject.h"
 
-#include "Runtime/Persistence/ConvertingRead.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 OLVEX_IMPLEMENT_SERIALIZE(SampleObject)
 

@@ -1,7 +1,7 @@
 // Stored forms of game objects, components, transforms, behaviours and the tag manager, through
 // the engine's own serializers.
 
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Persistence/StoredTagData.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 

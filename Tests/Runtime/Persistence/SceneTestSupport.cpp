@@ -1,6 +1,6 @@
 #include "Tests/Runtime/Persistence/SceneTestSupport.h"
 
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Persistence/SceneActivation.h"

@@ -1,9 +1,9 @@
 // Reading single objects out of a serialized file: the choice between the direct, swapped and
 // converting reads, the size-mismatch reports and the per-file flags.
 
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Tests/Runtime/Persistence/SampleObject.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 

@@ -2,8 +2,8 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Persistence/ConvertingRead.h"
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Tests/Runtime/Persistence/ComponentStandIns.h"
 #include "Tests/Runtime/Persistence/LoadingStandIns.h"
 #include "Tests/Runtime/Persistence/SampleObject.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Services/Utility/VersionUtility.h"
 #include "Runtime/Startup/BuildSettings.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Startup/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/TimeManager.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 

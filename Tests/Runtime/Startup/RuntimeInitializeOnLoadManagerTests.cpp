@@ -1,6 +1,6 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Startup/RuntimeInitializeOnLoadManager.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Runtime/Startup/SettingsTestSupport.h"
 

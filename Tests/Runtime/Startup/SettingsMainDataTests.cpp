@@ -3,13 +3,13 @@
 // settings layout through the converting read.
 
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Startup/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Startup/TimeManager.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Runtime/Startup/SettingsTestSupport.h"

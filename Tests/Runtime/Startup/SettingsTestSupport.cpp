@@ -3,7 +3,7 @@
 #include "Platform/Ravlet/Collector.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/SettingsClasses.h"
 

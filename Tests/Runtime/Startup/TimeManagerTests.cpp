@@ -1,7 +1,7 @@
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Startup/TimeManager.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Startup/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>

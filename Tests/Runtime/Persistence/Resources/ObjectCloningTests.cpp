@@ -1,5 +1,5 @@
 #include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Persistence/ObjectCloning.h"
 #include "Tests/Runtime/Persistence/Resources/ResourceTestSupport.h"
 

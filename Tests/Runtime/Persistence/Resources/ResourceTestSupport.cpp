@@ -1,8 +1,8 @@
 #include "Tests/Runtime/Persistence/Resources/ResourceTestSupport.h"
 
-#include "Runtime/Persistence/ConvertingRead.h"
-#include "Runtime/Persistence/GameObjectUtility.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 OLVEX_IMPLEMENT_SERIALIZE(StandInAsset)
 OLVEX_IMPLEMENT_SERIALIZE(LinkComponent)

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Persistence/TransferFunctions.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <string>
 #include <vector>

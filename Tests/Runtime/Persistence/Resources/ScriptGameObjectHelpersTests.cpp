@@ -1,5 +1,5 @@
 #include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Persistence/UserAuthorizationDialog.h"
 #include "Tests/Runtime/Persistence/Resources/ResourceTestSupport.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
-#include "Runtime/Persistence/BatchDelete.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Threads/JobScheduler.h"

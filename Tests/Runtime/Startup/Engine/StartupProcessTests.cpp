@@ -3,7 +3,7 @@
 
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Persistence/SerializedFile.h"
-#include "Runtime/Persistence/TypeTree.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/InputManager.h"

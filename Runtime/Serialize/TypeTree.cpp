@@ -1,6 +1,6 @@
-#include "Runtime/Persistence/TypeTree.h"
+#include "Runtime/Serialize/TypeTree.h"
 
-#include "Runtime/Objects/CommonStrings.h"
+#include "Runtime/Serialize/CommonStrings.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <cstring>

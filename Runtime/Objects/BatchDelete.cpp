@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/BatchDelete.h"
+#include "Runtime/Objects/BatchDelete.h"
 
 #include "Runtime/Objects/PersistentBridge.h"
 #include "Runtime/Services/Threads/ThreadedRingBuffer.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/FileCacherRead.h"
+#include "Runtime/Serialize/FileCacherRead.h"
 
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -103,4 +103,10 @@ void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
     m_Direct.destination = destination;
     QueueAsyncRead(&m_Direct);
     WaitForAsyncRead(&m_Direct);
+    if (readable > 0 && m_Direct.status != kAsyncReadDone)
+    {
+        // As for a failed block: the caller gets zeros, never what the destination held before.
+        std::memset(destination, 0, readable);
+        OLVEX_ERROR("Reading %zu bytes at %zu from '%s' failed.", readable, position, m_Path.c_str());
+    }
 }

@@ -7,9 +7,9 @@
 // on the asynchronous read thread, and a slot's buffer is only touched after waiting for that
 // slot's request. Failures: a block that could not be read is handed out empty, so the block
 // reader's bounds check and zero fill take over; a direct read past the file end logs and the
-// bytes past the end are zeros.
+// bytes past the end are zeros; a direct read the read thread fails logs and yields zeros.
 
-#include "Runtime/Persistence/CacheReader.h"
+#include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 
 #include <string>

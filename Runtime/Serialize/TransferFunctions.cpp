@@ -1,6 +1,5 @@
-#include "Runtime/Persistence/TransferFunctions.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
-#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Services/Utility/FlatDataWriter.h"
 
 // The flat data writer builds before the serializers and keeps its own name for this option bit.
@@ -8,7 +7,7 @@ static_assert(kFlatDataSwapByteOrder == kSwapByteOrder);
 
 std::string PPtrTypeName(int classID)
 {
-    const char* name = GetClassNameOfID(classID);
+    const char* name = TransferClassNameOfID(classID);
     return std::string("PPtr<") + (name != nullptr ? name : "Object") + ">";
 }
 

@@ -11,9 +11,9 @@
 //
 // Threads: a serializer is a stack object of one thread, used for one object.
 
-#include "Runtime/Persistence/CacheReader.h"
-#include "Runtime/Persistence/SerializeTraits.h"
-#include "Runtime/Persistence/TypeTree.h"
+#include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 #include <cstring>
 
@@ -235,7 +235,7 @@ public:
             if (m_Options & kFileReferences)
             {
                 InstanceID id = 0;
-                LocalIdentifierToInstanceID(LocalSerializedObjectIdentifier{fileID, pathID}, id);
+                TransferLocalIdentifierToInstanceID(LocalSerializedObjectIdentifier{fileID, pathID}, id);
                 value.SetInstanceID(id);
             }
             else
@@ -273,7 +273,12 @@ private:
                 const size_t bytes = count < 0 || offset < 0 ? SIZE_MAX : static_cast<size_t>(count) * sizeof(E);
                 uint8_t* data = bytes == SIZE_MAX ? nullptr : m_Reader.GetResourceImageData(static_cast<size_t>(offset), bytes);
                 if (data != nullptr)
-                    container.assign_external(reinterpret_cast<E*>(data), reinterpret_cast<E*>(data) + count);
+                {
+                    // Copied: the image belongs to the file, which may close while the object lives on.
+                    if (!container.owns_data())
+                        container.assign_external(nullptr, nullptr); // never copy into memory it only refers to
+                    container.assign(reinterpret_cast<const E*>(data), reinterpret_cast<const E*>(data) + count);
+                }
                 m_Reader.SetActiveResourceImage(nullptr);
                 return;
             }
@@ -364,7 +369,7 @@ public:
         {
             LocalSerializedObjectIdentifier local{value.GetInstanceID(), 0};
             if (m_Options & kFileReferences)
-                InstanceIDToLocalIdentifier(value.GetInstanceID(), local);
+                TransferInstanceIDToLocalIdentifier(value.GetInstanceID(), local);
             m_Writer.WriteValue(local.m_FileID);
             m_Writer.WriteValue(local.m_PathID);
         }

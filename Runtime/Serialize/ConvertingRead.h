@@ -12,8 +12,8 @@
 // Threads: one serializer per object and thread; the converter table is written at start-up
 // (persistent manager construction) and emptied at shutdown only.
 
-#include "Runtime/Persistence/FieldRenames.h"
-#include "Runtime/Persistence/TransferFunctions.h"
+#include "Runtime/Serialize/FieldRenames.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <climits>
 
@@ -169,7 +169,7 @@ private:
             if (m_Options & kFileReferences)
             {
                 InstanceID id = 0;
-                LocalIdentifierToInstanceID(local, id);
+                TransferLocalIdentifierToInstanceID(local, id);
                 value.SetInstanceID(id);
             }
             else

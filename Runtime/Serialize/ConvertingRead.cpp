@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 
 #include "Runtime/Services/Logging/Logging.h"
 
@@ -56,7 +56,14 @@ void ConvertingReadSerializer::SkipNode(int node, size_t& position)
             if (e.m_ByteSize == -1 || (e.m_MetaFlag & (kAlignBytesFlag | kAnyChildUsesAlignBytesFlag)))
             {
                 for (int32_t i = 0; i < count && position < m_End; ++i)
+                {
+                    const size_t before = position;
                     SkipNode(element, position);
+                    // An element that took no bytes read no count, so every later one takes none
+                    // either: a crafted count must not cost time the bytes do not pay for.
+                    if (position == before)
+                        break;
+                }
             }
             else
                 position += static_cast<size_t>(count) * static_cast<size_t>(e.m_ByteSize);
@@ -141,8 +148,11 @@ int ConvertingReadSerializer::BeginField(const char* name, const char* expectedT
             }
             while (at < i && reached < m_End)
             {
+                const size_t before = reached;
                 SkipNode(match, reached);
                 ++at;
+                if (reached == before) // elements that take no bytes all start here
+                    at = i;
             }
             element.cachedIndex = i;
             element.cachedPosition = reached;

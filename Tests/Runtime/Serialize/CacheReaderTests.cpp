@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/CacheReader.h"
+#include "Runtime/Serialize/CacheReader.h"
 
 #include "Tests/Runtime/Services/LogCapture.h"
 

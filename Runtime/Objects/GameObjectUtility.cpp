@@ -1,12 +1,12 @@
 // Sections: rule tables; adding; creating; removing and destroying; helpers.
 
-#include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/PersistentBridge.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Persistence/BatchDelete.h"
+#include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/CacheReader.h"
+#include "Runtime/Serialize/CacheReader.h"
 
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"

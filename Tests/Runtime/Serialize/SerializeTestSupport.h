@@ -3,8 +3,9 @@
 // strings, rename table, class names), byte writers and readers over memory, and small classes
 // with transfer bodies.
 
-#include "Runtime/Persistence/ConvertingRead.h"
-#include "Runtime/Persistence/TransferFunctions.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
-#include "Runtime/Objects/CommonStrings.h"
-#include "Tests/Runtime/Objects/ObjectTestSupport.h"
+#include "Runtime/Serialize/CommonStrings.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include "Runtime/Services/Memory/MemoryRouter.h"
 

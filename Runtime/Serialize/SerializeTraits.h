@@ -6,7 +6,7 @@
 // calling `transfer.Transfer(field, "name", metaFlags)` per field (see Runtime/Services/Math/Vector.h
 // for the full operation set); each kind instantiates the body for itself.
 
-#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/ObjectReferenceHooks.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 
 #include <cstdint>

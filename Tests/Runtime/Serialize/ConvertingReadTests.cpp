@@ -1,4 +1,4 @@
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include "Runtime/Services/Math/Color.h"
@@ -285,6 +285,66 @@ TEST_F(ConvertingRead, RenameTableOfTheSerializerAndItsPreference)
     // the old name first.
     EXPECT_EQ(read(&own).value, 1);
     EXPECT_EQ(read(nullptr).value, 2);
+}
+
+// Crafted stored trees whose skipped field "m_Skipped" names far more elements than bytes: elements
+// that take no bytes, each with a large subtree, or inner arrays of such elements. Skipping must
+// cost time in proportion to the bytes skipped, so these finish at once (they would run for hours
+// if every named element were walked).
+TEST_F(ConvertingRead, SkippingElementsThatTakeNoBytesIsLinearInTheBytes)
+{
+    struct Case { const char* name; bool nested; int32_t outerCount; int emptyChildren; };
+    const Case cases[] = {
+        {"a million empty elements of 2,000 empty fields", false, 1 << 20, 2000},
+        {"4,096 lists of a million empty elements", true, 4096, 0},
+    };
+    for (const Case& c : cases)
+    {
+        TypeTree tree;
+        auto add = [&tree](TypeTreeIterator parent, const char* type, const char* name, int32_t size, bool array) {
+            TypeTreeIterator node = tree.AddChildNode(parent);
+            tree.SetTypeName(node, type);
+            tree.SetName(node, name);
+            tree.Node(node.Index()).m_ByteSize = size;
+            tree.Node(node.Index()).m_IsArray = array ? 1 : 0;
+            return node;
+        };
+        auto addList = [&](TypeTreeIterator parent, const char* name) {
+            TypeTreeIterator array = add(add(parent, "vector", name, -1, false), "Array", "Array", -1, true);
+            add(array, "int", "size", 4, false);
+            return add(array, "Element", "data", -1, false);
+        };
+        tree.SetTypeName(tree.Root(), "One");
+        tree.SetName(tree.Root(), "Base");
+        tree.Node(0).m_ByteSize = -1;
+        TypeTreeIterator element = addList(tree.Root(), "m_Skipped");
+        if (c.nested)
+            addList(element, "m_Inner");
+        for (int i = 0; i < c.emptyChildren; ++i)
+            add(element, "Empty", "m_Nothing", -1, false);
+        add(tree.Root(), "int", "m_Value", 4, false);
+        add(tree.Root(), "int", "m_Sentinel", 4, false);
+
+        const int32_t innerCount = 1 << 20;
+        dynamic_array<uint8_t> bytes(kMemSerialization);
+        auto put = [&bytes](int32_t value) {
+            const uint8_t* raw = reinterpret_cast<const uint8_t*>(&value);
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(raw[i]);
+        };
+        put(c.outerCount);
+        if (c.nested)
+            for (int32_t i = 0; i < c.outerCount; ++i)
+                put(innerCount);
+        put(42);
+        put(77);
+        bytes.resize_initialized(bytes.size() + static_cast<size_t>(innerCount), 0); // room the counts may claim
+
+        One<int32_t> current;
+        ReadConverting(tree, bytes, current);
+        EXPECT_EQ(current.value, 42) << c.name;
+        EXPECT_EQ(current.sentinel, 77) << c.name;
+    }
 }
 
 TEST_F(ConvertingRead, RootNameMismatchIsReportedAndReadingGoesOn)

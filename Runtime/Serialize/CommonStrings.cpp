@@ -1,4 +1,4 @@
-#include "Runtime/Objects/CommonStrings.h"
+#include "Runtime/Serialize/CommonStrings.h"
 
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/FieldRenames.h"
+#include "Runtime/Serialize/FieldRenames.h"
 
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"

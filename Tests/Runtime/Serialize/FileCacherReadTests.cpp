@@ -1,4 +1,4 @@
-#include "Runtime/Persistence/FileCacherRead.h"
+#include "Runtime/Serialize/FileCacherRead.h"
 
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -62,6 +62,35 @@ TEST_F(FileCacherReadTest, DirectReadPastTheEndLogsAndZeroFills)
     EXPECT_EQ(out.substr(0, 20), contents.substr(80));
     EXPECT_EQ(out.substr(20), std::string(20, '\0'));
     EXPECT_NE(capture.All().find("m_FileSize - position < size"), std::string::npos);
+}
+
+// The file shrinks after the source measured it: the read thread delivers fewer bytes than asked.
+TEST_F(FileCacherReadTest, FailedDirectReadZeroFillsAndReports)
+{
+    struct Case { const char* name; bool throughBlockReader; };
+    const Case cases[] = {{"direct", false}, {"bulk", true}};
+    for (const Case& c : cases)
+    {
+        FileTestFolder folder;
+        const std::string contents = Pattern(4 * 64);
+        const std::string path = folder.Write("shrinking", contents);
+        FileCacherRead source(path.c_str(), 64);
+        folder.Write("shrinking", contents.substr(0, 10));
+        LogCapture capture;
+        std::string out(3 * 64, 'x');
+        if (c.throughBlockReader)
+        {
+            // A block-aligned read of whole blocks goes straight to the source's direct read.
+            CacheBlockReader reader;
+            reader.Init(&source, 64, out.size());
+            reader.Read(out.data(), out.size());
+            reader.End();
+        }
+        else
+            source.DirectRead(out.data(), 64, out.size());
+        EXPECT_EQ(out, std::string(out.size(), '\0')) << c.name;
+        EXPECT_NE(capture.All().find("from '" + path + "' failed"), std::string::npos) << c.name << capture.All();
+    }
 }
 
 TEST_F(FileCacherReadTest, MissingFileReadsAsCorruptAndZeros)
