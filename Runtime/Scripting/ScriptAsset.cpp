@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/ScriptAsset.h"
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 

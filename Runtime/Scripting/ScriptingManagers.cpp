@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/ScriptingManagers.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/TextAsset.h"

@@ -18,7 +18,7 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Persistence/SerializeTraits.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "Runtime/Scripting/TextAsset.h"
 
-#include "Runtime/Persistence/ConvertingRead.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 
 bool TextAsset::SetScriptText(const std::string& text, int)

@@ -8,7 +8,7 @@
 // (the bytes may hold anything, NULs included).
 
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Persistence/SerializeTraits.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 #include <string>
 

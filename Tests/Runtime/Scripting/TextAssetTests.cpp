@@ -2,7 +2,7 @@
 
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/TextAsset.h"
-#include "Tests/Runtime/Persistence/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <gtest/gtest.h>
