@@ -61,6 +61,25 @@ struct GfxBufferLink
     GfxBufferLink* next = nullptr;
 };
 
+// The device's index and vertex buffers and vertex declarations; each backend derives its own.
+class IndexBuffer : public GfxBufferLink
+{
+public:
+    virtual ~IndexBuffer() = default;
+};
+
+class VertexBuffer : public GfxBufferLink
+{
+public:
+    virtual ~VertexBuffer() = default;
+};
+
+class VertexDeclaration
+{
+public:
+    virtual ~VertexDeclaration() = default;
+};
+
 class GfxDevice
 {
 public:

@@ -1,6 +1,8 @@
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 
 #include "Platform/GLES/GlesPlatform.h"
+#include "Runtime/Device/GLES/GlesBuffers.h"
+#include "Runtime/Device/GLES/GlslProgramGLES.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -129,6 +131,7 @@ GlesRasterObject MakeGlesRasterObject(const RasterDescription& d)
 void RegisterGlesDeviceFactory()
 {
     SetGfxBackendFactory(&CreateGlesBackend);
+    RegisterGlslProgramBuilder();
 }
 
 int GlesLevelForShell()
@@ -152,6 +155,11 @@ GfxDeviceGLES::GfxDeviceGLES()
 GfxDeviceGLES::~GfxDeviceGLES()
 {
     ReleaseBaseResources();
+    for (auto& [layout, declaration] : m_Declarations)
+        OLVEX_DELETE(declaration, kMemGfxDevice);
+    m_Declarations.clear();
+    if (m_ContextMap != nullptr)
+        BufferManagerGLES::Destroy();
     for (auto& [id, record] : m_TextureRecords)
     {
         m_Api.DeleteTexture(&record->name);
@@ -707,6 +715,7 @@ void GfxDeviceGLES::BeginFrame()
 
 void GfxDeviceGLES::EndFrame()
 {
+    BufferManagerGLES::Get().AdvanceFrame();
     SetInsideFrame(false);
 }
 
@@ -779,4 +788,14 @@ void* GfxDeviceGLES::QueryNativeTexture(TextureID id)
 
 DynamicVBO* GfxDeviceGLES::MakeDynamicVBO() { return OLVEX_NEW(GlesChunkVBO, kMemGfxDevice)(); }
 
-void GfxDeviceGLES::SetShadersOnWorker(GpuProgram* const*, GpuProgramParameters* const*, const uint8_t* const*) {}
+void GfxDeviceGLES::SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
+                                       const uint8_t* const* valueStreams)
+{
+    // One GLSL program holds every stage: the first stage given applies it.
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+        if (programs[stage] != nullptr && parameters[stage] != nullptr)
+        {
+            programs[stage]->ApplyGpuProgram(*parameters[stage], valueStreams[stage]);
+            return;
+        }
+}
