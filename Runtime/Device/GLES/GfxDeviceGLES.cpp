@@ -2,6 +2,7 @@
 
 #include "Platform/GLES/GlesPlatform.h"
 #include "Runtime/Device/GLES/GlesBuffers.h"
+#include "Runtime/Device/GLES/GlesTextures.h"
 #include "Runtime/Device/GLES/GlslProgramGLES.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
@@ -670,12 +671,14 @@ void GfxDeviceGLES::CopySurfaceHolder(RenderSurfaceBase* destination, const Rend
 void GfxDeviceGLES::FreeSurfaceHolder(RenderSurfaceBase* holder) { delete holder; }
 void GfxDeviceGLES::MarkSurface(RenderSurfaceBase*, int, int) {}
 
-void GfxDeviceGLES::UploadTexture2DLevels(TextureID id, int dimension, const uint8_t*, size_t, int, int, int, int,
-                                          uint32_t, int, int)
+void GfxDeviceGLES::UploadTexture2DLevels(TextureID id, int dimension, const uint8_t* data, size_t size, int width,
+                                          int height, int format, int mipCount, uint32_t, int, int colorSpace)
 {
     GlesTextureRecord* record = TextureRecord(id, dimension, true);
     if (record->randomWriteSerial > m_State.lastBarrierSerial[7])
         m_State.pendingBarriers |= GlesTranslationTables::BarrierBits(7);
+    if (data != nullptr)
+        UploadTextureLevelsGLES(*this, id, dimension, format, data, size, size, width, height, mipCount, colorSpace);
 }
 
 void GfxDeviceGLES::UploadTexture2DRegion(TextureID id, const uint8_t*, size_t, int, int, int, int, int, int, int)
@@ -683,9 +686,12 @@ void GfxDeviceGLES::UploadTexture2DRegion(TextureID id, const uint8_t*, size_t, 
     TextureRecord(id, 2, true);
 }
 
-void GfxDeviceGLES::UploadCubemapFaces(TextureID id, const uint8_t*, size_t, size_t, int, int, int, uint32_t, int)
+void GfxDeviceGLES::UploadCubemapFaces(TextureID id, const uint8_t* data, size_t size, size_t faceBytes, int edge,
+                                       int format, int mipCount, uint32_t, int colorSpace)
 {
     TextureRecord(id, 4, true);
+    if (data != nullptr)
+        UploadTextureLevelsGLES(*this, id, 4, format, data, size, faceBytes, edge, edge, mipCount, colorSpace);
 }
 
 void GfxDeviceGLES::UploadTexture3DLevels(TextureID id, const uint8_t*, size_t, int, int, int, int, int, uint32_t)
@@ -742,7 +748,11 @@ bool GfxDeviceGLES::ReadPixelsToImage(int x, int y, int width, int height, void*
     return true;
 }
 
-bool GfxDeviceGLES::ReadTargetIntoImage(ImageView&, int, int, int, int, int, int) { return false; }
+bool GfxDeviceGLES::ReadTargetIntoImage(ImageView& image, int x, int y, int width, int height, int destinationX,
+                                        int destinationY)
+{
+    return ReadTargetIntoImageGLES(*this, image, x, y, width, height, destinationX, destinationY);
+}
 void GfxDeviceGLES::GrabTargetIntoTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) {}
 
 void GfxDeviceGLES::SetRandomWriteAndConstants()
