@@ -160,7 +160,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
         OLVEX_DELETE(declaration, kMemGfxDevice);
     m_Declarations.clear();
     if (m_ContextMap != nullptr)
+    {
         BufferManagerGLES::Destroy();
+        m_State.uniformBuffers.Clear(m_Api);
+        m_CopyBlit.Release(m_Api);
+    }
     for (auto& [id, record] : m_TextureRecords)
     {
         m_Api.DeleteTexture(&record->name);
@@ -757,8 +761,15 @@ void GfxDeviceGLES::GrabTargetIntoTexture(RenderSurfaceBase*, RenderSurfaceBase*
 
 void GfxDeviceGLES::SetRandomWriteAndConstants()
 {
-    // No program takes per-draw constants yet; the matrices count as sent.
+    // Built-in matrices are not sent per draw yet; they count as sent.
     m_State.transformDirty = 0;
+    m_State.uniformBuffers.Commit(m_Api);
+}
+
+GlesBlitProgram& GfxDeviceGLES::CopyBlitProgram()
+{
+    m_CopyBlit.Create(*this, 0);
+    return m_CopyBlit;
 }
 
 void GfxDeviceGLES::RestoreDeviceDefaults(uint64_t context)

@@ -13,6 +13,7 @@
 // made no context; the factory then destroys the device.
 
 #include "Runtime/Device/GLES/GlesApi.h"
+#include "Runtime/Device/GLES/GlesBlitProgram.h"
 #include "Runtime/Device/GLES/GlesContextMap.h"
 #include "Runtime/Device/GLES/GlesStates.h"
 #include "Runtime/Device/GfxDevice.h"
@@ -67,6 +68,7 @@ struct GlesDeviceState
     uint64_t barrierSerial = 1;
     uint32_t pendingBarriers = 0;
     uint32_t barrierMask = 0x3C2F;
+    GlesUniformBufferCache uniformBuffers;
 };
 
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -123,6 +125,7 @@ public:
     void ApplyShaderParameterBlock(const ShaderParameterBlock* block) override;
     bool IsProgramStageBound(int stage) override;
     void ReleaseProgramParameters(GpuProgramParameters* parameters) override;
+    void ReserveConstantBuffer(int id, int size) override;
     IndexBuffer* MakeIndexBuffer() override;
     void UpdateIndexBufferData(IndexBuffer* b, int usage, int flags, size_t size, const void* data,
                                uint32_t uploadFlags) override;
@@ -189,6 +192,9 @@ public:
     void SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
                             const uint8_t* const* valueStreams) override;
 
+    // The program copies between textures draw with (variant 0), made on first use.
+    GlesBlitProgram& CopyBlitProgram();
+
     // The texture record of an id, made (with its GL name) on first use.
     GlesTextureRecord* TextureRecord(TextureID id, int dimension, bool create);
 
@@ -221,6 +227,7 @@ private:
     // The texture records this device made, freed with it.
     std::unordered_map<TextureID, GlesTextureRecord*> m_TextureRecords;
     std::map<VertexChannelLayout, VertexDeclaration*, LayoutLess> m_Declarations;
+    GlesBlitProgram m_CopyBlit;
 };
 
 // Makes the backend factory create this device for the OpenGL ES kinds (8, 11, 17).

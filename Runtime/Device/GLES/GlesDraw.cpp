@@ -49,6 +49,8 @@ IndexBufferGLES* AsGles(IndexBuffer* b) { return static_cast<IndexBufferGLES*>(b
 VertexBufferGLES* AsGles(VertexBuffer* b) { return static_cast<VertexBufferGLES*>(b); }
 } // namespace
 
+void GfxDeviceGLES::ReserveConstantBuffer(int id, int size) { m_State.uniformBuffers.Reserve(m_Api, id, size); }
+
 IndexBuffer* GfxDeviceGLES::MakeIndexBuffer()
 {
     IndexBufferGLES* buffer = OLVEX_NEW(IndexBufferGLES, kMemGfxDevice)();

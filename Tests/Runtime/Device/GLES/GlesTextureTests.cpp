@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
+#include "Runtime/Device/GLES/GlesBlitProgram.h"
 #include "Runtime/Device/GLES/GlesTextures.h"
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Image/Pvrtc.h"
@@ -159,4 +160,67 @@ TEST(GlesTextures, ReadTargetIntoImageWritesAtTheDestination)
     EXPECT_FALSE(device.ReadTargetIntoImage(compressed, 0, 0, 4, 4, 0, 0));
     EXPECT_FALSE(device.ReadTargetIntoImage(image, 0, 0, 4, 1, 5, 0));
     EXPECT_EQ(rgb[0], 0xEE);
+}
+
+TEST(GlesBlit, CopiesTexelsExactly)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    const uint8_t texels[2 * 2 * 4] = {255, 0, 0, 10, 0, 255, 0, 20, 0, 0, 255, 30, 40, 50, 60, 40};
+    device.UploadTexture2DLevels(50, 2, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    for (int variant : {0, 1})
+    {
+        SCOPED_TRACE(variant);
+        GlesBlitProgram blit;
+        ASSERT_TRUE(blit.Create(device, variant));
+        const uint32_t program = blit.Program();
+        EXPECT_TRUE(blit.Create(device, variant));
+        EXPECT_EQ(blit.Program(), program);
+        device.ApplyViewportRect(GfxRect{0, 0, 2, 2});
+        const float black[4] = {0, 0, 0, 0};
+        device.ClearTarget(7, black, 1.0f, 0);
+        blit.BlitFullscreen(device, 50);
+        uint8_t pixels[16] = {};
+        ASSERT_TRUE(device.ReadPixelsToImage(0, 0, 2, 2, pixels));
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(pixels[i], i % 4 == 3 && variant == 0 ? 255 : texels[i]) << i;
+        blit.Release(device.Api());
+        EXPECT_EQ(blit.Program(), 0u);
+    }
+    // A region blit keeps scissoring on with the same rectangle.
+    GlesBlitProgram& copy = device.CopyBlitProgram();
+    device.ApplyScissorRect(GfxRect{1, 1, 5, 5});
+    copy.BlitRegion(device, 2, 2, 50, 0, 0, 1, 1, GfxRect{0, 0, 1, 1});
+    EXPECT_TRUE(device.IsScissorRectOn());
+    EXPECT_EQ(device.ReadScissorRect(), (GfxRect{1, 1, 5, 5}));
+    EXPECT_EQ(device.ReadViewportRect(), (GfxRect{0, 0, 2, 2}));
+}
+
+TEST(GlesUniformBuffers, UploadOnlyWhatChanged)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GlesApi& api = scope.Api();
+    GlesUniformBufferCache cache;
+    cache.Reserve(api, 3, 64);
+    cache.Reserve(api, 3, 64);
+    cache.Reserve(api, 3, 32);
+    EXPECT_EQ(cache.Size(), 2u);
+    EXPECT_EQ(cache.Find(3, 2, 32), 1);
+    EXPECT_EQ(cache.Find(4, -1, 32), -1);
+    cache.Commit(api);
+    EXPECT_FALSE(cache.Dirty(0));
+    const uint32_t value = 7;
+    cache.Write(0, 4, &value, 4);
+    EXPECT_TRUE(cache.Dirty(0));
+    cache.Commit(api);
+    cache.Write(0, 4, &value, 4);
+    EXPECT_FALSE(cache.Dirty(0));
+    // A write past the shadow is ignored.
+    const uint8_t big[16] = {1};
+    cache.Write(1, 24, big, 16);
+    EXPECT_FALSE(cache.Dirty(1));
+    cache.Clear(api);
+    EXPECT_EQ(cache.Size(), 0u);
 }
