@@ -75,6 +75,8 @@ struct GraphicsCaps
     int32_t maxTextureUnits;
     int32_t maxVertexTextureUnits, maxFragmentTextureUnits;
     bool hasVertexTextures;
+    // Whether the device draws quads itself; no survey sets it, so quads become triangles.
+    bool hasNativeQuads = false;
     int32_t maxTextureSize, maxCubemapSize, maxRenderbufferSize, maxRenderTargets;
     bool usesOpenGLConventions;
     bool immediateUsesDynamicBuffer, immediateInputSlotsFrom12;

@@ -23,40 +23,6 @@ bool IsAdvanced(uint8_t op)
     return op >= kBlendOpFirstAdvanced && op <= kBlendOpLastAdvanced;
 }
 
-// The device's per-frame buffer for generated geometry: CPU chunks. Drawing them needs the
-// vertex declarations and buffers of the draw path, which this device does not have yet, so a
-// drawn chunk only counts as a draw.
-class GlesChunkVBO : public DynamicVBO
-{
-public:
-    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int mode, DynamicVBOChunk* out) override
-    {
-        m_Vertices.assign(static_cast<size_t>(stride) * vertexCount, 0);
-        m_Indices.assign(indexCount, 0);
-        out->vertices = m_Vertices.data();
-        out->indices = indexCount != 0 ? m_Indices.data() : nullptr;
-        out->vertexStride = stride;
-        out->vertexCount = vertexCount;
-        out->indexCount = indexCount;
-        out->primitiveMode = mode;
-        return true;
-    }
-    void ReleaseChunk(DynamicVBOChunk* chunk, uint32_t vertices, uint32_t indices) override
-    {
-        chunk->vertexCount = vertices;
-        chunk->indexCount = indices;
-    }
-    void DrawChunk(DynamicVBOChunk* chunk, uint32_t, VertexDeclaration*) override
-    {
-        if (HasGfxDevice())
-            CurrentGfxDevice().AddDrawCallStats(0, static_cast<int>(chunk->vertexCount), 1);
-    }
-
-private:
-    std::vector<uint8_t> m_Vertices;
-    std::vector<uint16_t> m_Indices;
-};
-
 GfxDevice* CreateGlesBackend(int kind)
 {
     if (kind != kGfxRendererOpenGLES20 && kind != kGfxRendererOpenGLES3x && kind != kGfxRendererOpenGLCore)
@@ -807,7 +773,8 @@ void* GfxDeviceGLES::QueryNativeTexture(TextureID id)
     return record != nullptr ? reinterpret_cast<void*>(static_cast<uintptr_t>(record->name)) : nullptr;
 }
 
-DynamicVBO* GfxDeviceGLES::MakeDynamicVBO() { return OLVEX_NEW(GlesChunkVBO, kMemGfxDevice)(); }
+// One whole pooled buffer per chunk: the buffer pool keeps them off the GPU's frames in flight.
+DynamicVBO* GfxDeviceGLES::MakeDynamicVBO() { return OLVEX_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 1, 0, 0); }
 
 void GfxDeviceGLES::SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
                                        const uint8_t* const* valueStreams)
