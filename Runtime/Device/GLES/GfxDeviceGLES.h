@@ -6,8 +6,8 @@
 // Built so far: start-up and context records, the capability survey, state objects and
 // fixed-function state, matrices, viewport and scissor, texture units and samplers, clears,
 // frames and present, pooled index and vertex buffers with vertex declarations and buffer draws
-// (GlesBuffers.h, GlesDraw.cpp), GLSL programs (GlslProgramGLES.h). Render targets, surfaces and
-// texture uploads keep records only: they issue no GL storage calls yet.
+// (GlesBuffers.h, GlesDraw.cpp), GLSL programs (GlslProgramGLES.h), texture uploads and readback
+// (GlesTextures.h), render surfaces and targets as cached framebuffers (GlesFramebuffer.h).
 //
 // Threads: the thread holding the GL context. Failures: Init answers false when the platform
 // made no context; the factory then destroys the device.
@@ -15,6 +15,7 @@
 #include "Runtime/Device/GLES/GlesApi.h"
 #include "Runtime/Device/GLES/GlesBlitProgram.h"
 #include "Runtime/Device/GLES/GlesContextMap.h"
+#include "Runtime/Device/GLES/GlesFramebuffer.h"
 #include "Runtime/Device/GLES/GlesStates.h"
 #include "Runtime/Device/GfxDevice.h"
 
@@ -194,6 +195,7 @@ public:
 
     // The program copies between textures draw with (variant 0), made on first use.
     GlesBlitProgram& CopyBlitProgram();
+    FramebufferGLES& Framebuffers() { return m_Framebuffers; }
 
     // The texture record of an id, made (with its GL name) on first use.
     GlesTextureRecord* TextureRecord(TextureID id, int dimension, bool create);
@@ -221,7 +223,7 @@ private:
     GlesContextMap* m_ContextMap = nullptr;
     GlesApi m_Api;
     GlesDeviceState m_State;
-    RenderTargetSetup m_ActiveTargets = {};
+    FramebufferGLES m_Framebuffers{*this};
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
     // The texture records this device made, freed with it.
