@@ -805,8 +805,48 @@ void GfxDeviceGLES::GrabTargetIntoTexture(RenderSurfaceBase*, RenderSurfaceBase*
 
 void GfxDeviceGLES::SetRandomWriteAndConstants()
 {
-    // Built-in matrices are not sent per draw yet; they count as sent.
-    m_State.transformDirty = 0;
+    m_Framebuffers.ApplyPendingTargets();
+    const uint32_t dirty = m_State.transformDirty;
+    if (dirty & 3)
+    {
+        MultiplyMatrices4x4(&m_State.viewMatrix, &m_State.worldMatrix, &m_State.worldViewMatrix);
+        m_State.transformDirty &= ~3u;
+    }
+    const GlslGpuProgramGLES* program = CurrentGlslProgram();
+    const GpuProgramParameters* parameters = program != nullptr ? program->Parameters() : nullptr;
+    if (dirty != 0 && parameters != nullptr)
+    {
+        // Only matrices whose inputs changed are sent: a new projection touches the MVP alone.
+        const auto send = [this, parameters](int slot, const Matrix4x4f& m) {
+            const int location = parameters->PerDrawLocation(slot);
+            if (location >= 0)
+                GL_CALL(m_Api, glUniformMatrix4fv)(location, 1, GL_FALSE, m.m_Data);
+        };
+        if (parameters->PerDrawLocation(0) >= 0)
+        {
+            Matrix4x4f mvp;
+            MultiplyMatrices4x4(&m_State.projectionMatrix, &m_State.worldViewMatrix, &mvp);
+            send(0, mvp);
+        }
+        if (dirty & 3)
+        {
+            send(1, m_State.worldViewMatrix);
+            Matrix4x4f transposed;
+            TransposeMatrix4x4(&m_State.worldViewMatrix, &transposed);
+            send(4, transposed);
+            Matrix4x4f inverse, inverseTransposed;
+            InvertAffineMatrix4x4(&m_State.worldViewMatrix, &inverse);
+            TransposeMatrix4x4(&inverse, &inverseTransposed);
+            send(5, inverseTransposed);
+        }
+        if (dirty & 1)
+        {
+            send(2, m_State.worldMatrix);
+            Matrix4x4f inverse;
+            InvertAffineMatrix4x4(&m_State.worldMatrix, &inverse);
+            send(3, inverse);
+        }
+    }
     m_State.uniformBuffers.Commit(m_Api);
 }
 

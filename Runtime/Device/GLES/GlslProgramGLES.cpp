@@ -323,6 +323,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& text, GpuProgramCreati
         return;
     }
     GpuProgramParameters* parameters = record.MakeParameters();
+    m_Parameters = parameters;
     GlesApi& api = *CurrentGlesApi();
     if (m_Program != 0)
     {
@@ -441,6 +442,8 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters,
     if (m_Program == 0 || m_Program == static_cast<uint32_t>(-1))
         return;
     GlesApi& api = *CurrentGlesApi();
+    if (api.CurrentProgram() != m_Program || CurrentGlslProgram() != this)
+        api.MarkTransformDirty();
     api.UseProgram(m_Program, HasTessellation());
     SetCurrentGlslProgram(this);
     if (values == nullptr)

@@ -47,12 +47,15 @@ public:
     bool HasGeometry() const { return m_HasStage[3]; }
     int GeometryInputTopology() const { return m_GeometryInputTopology; }
     UniformCache& Cache() { return m_Cache; }
+    // The parameter list reflected at construction (owned by the creation record's owner).
+    const GpuProgramParameters* Parameters() const { return m_Parameters; }
 
 private:
     bool SplitStageSources(const std::string& text, GpuProgramCreationRecord& record);
     bool CompileAndLink(const std::string* sources, GpuProgramCreationRecord& record);
 
     UniformCache m_Cache;
+    const GpuProgramParameters* m_Parameters = nullptr;
     uint32_t m_Shaders[6] = {};
     bool m_HasStage[6] = {};
     uint32_t m_Program = 0;

@@ -365,3 +365,68 @@ TEST_F(GlesDraw, SlotThreeWarnsAndBindsNothing)
     EXPECT_EQ(capture.All(), "Warning: unspecified texcoord bound\n");
     device.DropVertexBuffer(vertices);
 }
+
+namespace
+{
+std::vector<GLint> s_MatrixUploads;
+void* s_RealUniformMatrix4fv = nullptr;
+void CountingUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
+{
+    s_MatrixUploads.push_back(location);
+    reinterpret_cast<decltype(&glUniformMatrix4fv)>(s_RealUniformMatrix4fv)(location, count, transpose, value);
+}
+} // namespace
+
+TEST_F(GlesDraw, PerDrawMatricesFollowWhatChanged)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    ProgramScope program("!!GLES3#version 300 es\n#ifdef VERTEX\n"
+                         "uniform highp mat4 glstate_matrix_mvp;\nuniform highp mat4 glstate_matrix_modelview0;\n"
+                         "uniform highp mat4 _Object2World;\nin highp vec4 in_POSITION0;\n"
+                         "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0 + "
+                         "glstate_matrix_modelview0 * in_POSITION0 + _Object2World * in_POSITION0; }\n#endif\n"
+                         "#ifdef FRAGMENT\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n"
+                         "#endif\n");
+    ASSERT_TRUE(program.program->IsSupported());
+    const GpuProgramParameters& parameters = *program.record.parameters;
+    const GLint mvp = parameters.PerDrawLocation(0), modelView = parameters.PerDrawLocation(1),
+                object = parameters.PerDrawLocation(2);
+    ASSERT_GE(mvp, 0);
+    ASSERT_GE(modelView, 0);
+    ASSERT_GE(object, 0);
+    GlesApi& api = scope.Api();
+    s_RealUniformMatrix4fv = api.entryPoints[kGles_glUniformMatrix4fv];
+    api.entryPoints[kGles_glUniformMatrix4fv] = reinterpret_cast<void*>(&CountingUniformMatrix4fv);
+    program.program->ApplyGpuProgram(parameters, nullptr);
+    device.SetRandomWriteAndConstants();
+
+    Matrix4x4f m;
+    m.MakeIdentity();
+    m[12] = 0.5f;
+    struct Case
+    {
+        const char* change;
+        std::vector<GLint> uploads;
+    };
+    // A new camera resets the object matrix too, so it sends object-to-world as well.
+    const Case cases[] = {{"projection", {mvp}}, {"camera", {mvp, modelView, object}},
+                          {"object", {mvp, modelView, object}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        if (std::string(c.change) == "projection")
+            device.LoadProjMatrix(m);
+        else if (std::string(c.change) == "camera")
+            device.LoadCameraMatrix(m);
+        else
+            device.LoadObjectMatrix(m);
+        // Whatever the previous draw left pending is sent first.
+        s_MatrixUploads.clear();
+        device.SetRandomWriteAndConstants();
+        EXPECT_EQ(s_MatrixUploads, c.uploads);
+        device.State().transformDirty = 0;
+    }
+    api.entryPoints[kGles_glUniformMatrix4fv] = s_RealUniformMatrix4fv;
+}
