@@ -828,23 +828,26 @@ void GfxDeviceGLES::SetRandomWriteAndConstants()
             MultiplyMatrices4x4(&m_State.projectionMatrix, &m_State.worldViewMatrix, &mvp);
             send(0, mvp);
         }
+        const auto inverseOf = [](const Matrix4x4f& m, bool transpose) {
+            Matrix4x4f inverse, result;
+            InvertAffineMatrix4x4(&m, &inverse);
+            if (!transpose)
+                return inverse;
+            TransposeMatrix4x4(&inverse, &result);
+            return result;
+        };
         if (dirty & 3)
         {
-            send(1, m_State.worldViewMatrix);
             Matrix4x4f transposed;
             TransposeMatrix4x4(&m_State.worldViewMatrix, &transposed);
+            send(1, m_State.worldViewMatrix);
             send(4, transposed);
-            Matrix4x4f inverse, inverseTransposed;
-            InvertAffineMatrix4x4(&m_State.worldViewMatrix, &inverse);
-            TransposeMatrix4x4(&inverse, &inverseTransposed);
-            send(5, inverseTransposed);
+            send(5, inverseOf(m_State.worldViewMatrix, true));
         }
         if (dirty & 1)
         {
             send(2, m_State.worldMatrix);
-            Matrix4x4f inverse;
-            InvertAffineMatrix4x4(&m_State.worldMatrix, &inverse);
-            send(3, inverse);
+            send(3, inverseOf(m_State.worldMatrix, false));
         }
     }
     m_State.uniformBuffers.Commit(m_Api);
