@@ -326,7 +326,7 @@ GfxTextureSize GfxDevice::QueryTextureSize(TextureID, int, int, int, int, int) {
 
 void GfxDevice::ShowFinishedFrameQueued() { ShowFinishedFrame(); }
 
-void GfxDevice::AdvanceDynamicVBOFrame() { AcquireDynamicVBO().NextFrame(); }
+void GfxDevice::AdvanceDynamicVBOFrame() { AcquireDynamicVBO().NewFrame(); }
 
 void GfxDevice::ClearStatsRecord() { m_Stats.ResetFrame(); }
 void GfxDevice::StartStatsTimer() { m_Stats.StartTimer(); }

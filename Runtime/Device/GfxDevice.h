@@ -11,6 +11,7 @@
 // Failures: device creation answers false and leaves no device; base defaults never fail.
 
 #include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Device/DynamicVBO.h"
 #include "Runtime/Device/GfxDeviceSlots.h"
 #include "Runtime/Device/GfxDeviceTypes.h"
 #include "Runtime/Device/RenderStates.h"
@@ -18,32 +19,6 @@
 
 #include <cstdint>
 #include <string>
-
-struct DynamicVBOChunk
-{
-    uint8_t* vertices = nullptr;
-    uint16_t* indices = nullptr;
-    uint32_t vertexStride = 0;
-    uint32_t vertexCount = 0;
-    uint32_t indexCount = 0;
-    int primitiveMode = 0;
-};
-
-// The device's per-frame vertex buffer for generated geometry.
-class DynamicVBO
-{
-public:
-    virtual ~DynamicVBO() = default;
-    // Reserves space for one draw and fills out with writable pointers.
-    virtual bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, int primitiveMode,
-                          DynamicVBOChunk* out) = 0;
-    // Commits the counts actually written.
-    virtual void ReleaseChunk(DynamicVBOChunk* chunk, uint32_t actualVertices, uint32_t actualIndices) = 0;
-    // Draws the last released chunk with the current state; channelMask is what the applied pass reads.
-    virtual void DrawChunk(DynamicVBOChunk* chunk, uint32_t channelMask, VertexDeclaration* declaration) = 0;
-    // The frame ended: space written before may be reused.
-    virtual void NextFrame() {}
-};
 
 // The per-draw matrix record of a program (and the device's default table).
 struct PerDrawMatrixRecord
@@ -59,6 +34,25 @@ struct GfxBufferLink
 {
     GfxBufferLink* previous = nullptr;
     GfxBufferLink* next = nullptr;
+};
+
+// The device's index and vertex buffers and vertex declarations; each backend derives its own.
+class IndexBuffer : public GfxBufferLink
+{
+public:
+    virtual ~IndexBuffer() = default;
+};
+
+class VertexBuffer : public GfxBufferLink
+{
+public:
+    virtual ~VertexBuffer() = default;
+};
+
+class VertexDeclaration
+{
+public:
+    virtual ~VertexDeclaration() = default;
 };
 
 class GfxDevice

@@ -6,31 +6,13 @@
 //
 // Threads: written on the thread that creates the device before any other thread reads it.
 
+#include "Runtime/Image/TextureFormat.h"
+
 #include <cstdint>
 #include <string>
 
 constexpr int kTextureFormatCount = 62;
 constexpr int kRenderTextureFormatCount = 22;
-
-enum RenderTextureFormat
-{
-    kRTFormatARGB32 = 0, kRTFormatDepth = 1, kRTFormatARGBHalf = 2, kRTFormatShadowMap = 3, kRTFormatRGB565 = 4,
-    kRTFormatARGB4444 = 5, kRTFormatARGB1555 = 6, kRTFormatDefault = 7, kRTFormatARGB2101010 = 8,
-    kRTFormatDefaultHDR = 9, kRTFormatReserved10 = 10, kRTFormatARGBFloat = 11, kRTFormatRGFloat = 12,
-    kRTFormatRGHalf = 13, kRTFormatRFloat = 14, kRTFormatRHalf = 15, kRTFormatR8 = 16, kRTFormatARGBInt = 17,
-    kRTFormatRGInt = 18, kRTFormatRInt = 19, kRTFormatBGRA32 = 20, kRTFormatReserved21 = 21,
-};
-
-enum TextureFormatCode
-{
-    kTexFormatAlpha8 = 1, kTexFormatARGB4444 = 2, kTexFormatRGB24 = 3, kTexFormatRGBA32 = 4, kTexFormatARGB32 = 5,
-    kTexFormatARGBFloat = 6, kTexFormatRGB565 = 7, kTexFormatBGR24 = 8, kTexFormatR16 = 9, kTexFormatDXT1 = 10,
-    kTexFormatDXT3 = 11, kTexFormatDXT5 = 12, kTexFormatRGBA4444 = 13, kTexFormatBGRA32 = 14, kTexFormatRHalf = 15,
-    kTexFormatRGHalf = 16, kTexFormatRGBAHalf = 17, kTexFormatRFloat = 18, kTexFormatRGFloat = 19,
-    kTexFormatRGBAFloat = 20, kTexFormatRGBFloat = 23, kTexFormatPVRTC_RGB2 = 30, kTexFormatPVRTC_RGBA4 = 33,
-    kTexFormatETC_RGB4 = 34, kTexFormatATC_RGB4 = 35, kTexFormatATC_RGBA8 = 36, kTexFormatEAC_R = 41,
-    kTexFormatETC2_RGBA8 = 47, kTexFormatASTC_RGB_4x4 = 48, kTexFormatASTC_RGBA_12x12 = 59,
-};
 
 // The OpenGL ES part. Flags are bytes, counts and enumerations 32-bit integers.
 struct GlesCaps
@@ -93,6 +75,8 @@ struct GraphicsCaps
     int32_t maxTextureUnits;
     int32_t maxVertexTextureUnits, maxFragmentTextureUnits;
     bool hasVertexTextures;
+    // Whether the device draws quads itself; no survey sets it, so quads become triangles.
+    bool hasNativeQuads = false;
     int32_t maxTextureSize, maxCubemapSize, maxRenderbufferSize, maxRenderTargets;
     bool usesOpenGLConventions;
     bool immediateUsesDynamicBuffer, immediateInputSlotsFrom12;

@@ -10,6 +10,18 @@ constexpr uint32_t kWarmUpVertexStride = 60;
 constexpr uint32_t kWarmUpVertexCount = 3;
 constexpr int kWarmUpPrimitiveMode = 1;
 
+// The input slot each channel feeds in the device's standard attribute layout.
+ChannelBindingMask WarmUpChannels(uint32_t channelMask)
+{
+    static const int kSlotForChannel[kVertexChannelCount] = {0, 2, 1, 4, 5, 6, 7, 8};
+    ChannelBindingMask channels = {};
+    channels.Reset();
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+        if (channelMask & (1u << channel))
+            channels.Add(channel, kSlotForChannel[channel]);
+    return channels;
+}
+
 void WarmUpVariant(InstanceID shader, int subShader, int pass, const ShaderVariantRecord& record, DynamicVBO* vbo,
                    DynamicVBOChunk* chunk)
 {
@@ -18,7 +30,7 @@ void WarmUpVariant(InstanceID shader, int subShader, int pass, const ShaderVaria
     uint32_t channelMask = 0;
     if (!services->ApplyPass(shader, subShader, pass, &channelMask))
         return;
-    vbo->DrawChunk(chunk, channelMask, services->GetVertexDeclaration(channelMask));
+    vbo->DrawChunk(chunk, WarmUpChannels(channelMask), services->GetVertexDeclaration(channelMask));
 }
 } // namespace
 
@@ -40,7 +52,7 @@ DynamicVBO* AcquireWarmUpTriangle(DynamicVBOChunk* chunk)
     if (!vbo.GetChunk(kWarmUpVertexStride, kWarmUpVertexCount, 0, kWarmUpPrimitiveMode, chunk))
         return nullptr;
     // Every attribute of every vertex reads zero: the triangle covers no pixel.
-    std::memset(chunk->vertices, 0, kWarmUpVertexStride * kWarmUpVertexCount);
+    std::memset(chunk->vertexData, 0, kWarmUpVertexStride * kWarmUpVertexCount);
     vbo.ReleaseChunk(chunk, kWarmUpVertexCount, 0);
     return &vbo;
 }

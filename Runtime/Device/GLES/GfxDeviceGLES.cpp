@@ -1,12 +1,16 @@
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 
 #include "Platform/GLES/GlesPlatform.h"
+#include "Runtime/Device/GLES/GlesBuffers.h"
+#include "Runtime/Device/GLES/GlesTextures.h"
+#include "Runtime/Device/GLES/GlslProgramGLES.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Math/MatrixKernels.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -19,40 +23,6 @@ bool IsAdvanced(uint8_t op)
 {
     return op >= kBlendOpFirstAdvanced && op <= kBlendOpLastAdvanced;
 }
-
-// The device's per-frame buffer for generated geometry: CPU chunks. Drawing them needs the
-// vertex declarations and buffers of the draw path, which this device does not have yet, so a
-// drawn chunk only counts as a draw.
-class GlesChunkVBO : public DynamicVBO
-{
-public:
-    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int mode, DynamicVBOChunk* out) override
-    {
-        m_Vertices.assign(static_cast<size_t>(stride) * vertexCount, 0);
-        m_Indices.assign(indexCount, 0);
-        out->vertices = m_Vertices.data();
-        out->indices = indexCount != 0 ? m_Indices.data() : nullptr;
-        out->vertexStride = stride;
-        out->vertexCount = vertexCount;
-        out->indexCount = indexCount;
-        out->primitiveMode = mode;
-        return true;
-    }
-    void ReleaseChunk(DynamicVBOChunk* chunk, uint32_t vertices, uint32_t indices) override
-    {
-        chunk->vertexCount = vertices;
-        chunk->indexCount = indices;
-    }
-    void DrawChunk(DynamicVBOChunk* chunk, uint32_t, VertexDeclaration*) override
-    {
-        if (HasGfxDevice())
-            CurrentGfxDevice().AddDrawCallStats(0, static_cast<int>(chunk->vertexCount), 1);
-    }
-
-private:
-    std::vector<uint8_t> m_Vertices;
-    std::vector<uint16_t> m_Indices;
-};
 
 GfxDevice* CreateGlesBackend(int kind)
 {
@@ -129,6 +99,7 @@ GlesRasterObject MakeGlesRasterObject(const RasterDescription& d)
 void RegisterGlesDeviceFactory()
 {
     SetGfxBackendFactory(&CreateGlesBackend);
+    RegisterGlslProgramBuilder();
 }
 
 int GlesLevelForShell()
@@ -152,6 +123,16 @@ GfxDeviceGLES::GfxDeviceGLES()
 GfxDeviceGLES::~GfxDeviceGLES()
 {
     ReleaseBaseResources();
+    for (auto& [layout, declaration] : m_Declarations)
+        OLVEX_DELETE(declaration, kMemGfxDevice);
+    m_Declarations.clear();
+    if (m_ContextMap != nullptr)
+    {
+        BufferManagerGLES::Destroy();
+        m_Framebuffers.DeleteAll();
+        m_State.uniformBuffers.Clear(m_Api);
+        m_CopyBlit.Release(m_Api);
+    }
     for (auto& [id, record] : m_TextureRecords)
     {
         m_Api.DeleteTexture(&record->name);
@@ -169,8 +150,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_ContextMap->DestroyAll(m_Api);
         delete m_ContextMap;
     }
-    delete m_BackBufferColor;
-    delete m_BackBufferDepth;
+    delete static_cast<RenderSurfaceGLES*>(m_BackBufferColor);
+    delete static_cast<RenderSurfaceGLES*>(m_BackBufferDepth);
     GlesReleaseBlitResources();
     if (g_CurrentDeviceState == &m_State)
         g_CurrentDeviceState = nullptr;
@@ -196,10 +177,18 @@ bool GfxDeviceGLES::Init(int level)
 
     uint32_t width = 0, height = 0;
     GetGlesPlatformScreenSize(&width, &height);
-    m_BackBufferColor = new RenderSurfaceBase{0, static_cast<int32_t>(width), static_cast<int32_t>(height), 1, 1, 2,
-                                              0, kSurfaceFlagBackBuffer, 1, 0, 0};
-    m_BackBufferDepth = new RenderSurfaceBase{0, static_cast<int32_t>(width), static_cast<int32_t>(height), 1, 1, 2,
-                                              0, kSurfaceFlagBackBuffer, 0, 0, 0};
+    for (int color = 1; color >= 0; --color)
+    {
+        RenderSurfaceGLES* surface = new RenderSurfaceGLES();
+        surface->width = static_cast<int32_t>(width);
+        surface->height = static_cast<int32_t>(height);
+        surface->samples = surface->volumeDepth = 1;
+        surface->dimension = 2;
+        surface->flags = kSurfaceFlagBackBuffer;
+        surface->colorSurface = static_cast<uint8_t>(color);
+        surface->stencil = 1;
+        (color ? m_BackBufferColor : m_BackBufferDepth) = surface;
+    }
     RestoreDeviceDefaults(1);
 
     const GlesCaps& gles = GetGraphicsCaps().gles;
@@ -283,6 +272,7 @@ int GfxDeviceGLES::ApiLevel() { return m_Api.Level(); }
 
 void GfxDeviceGLES::ClearTarget(int flags, const float* color, float depth, int stencil)
 {
+    m_Framebuffers.ApplyPendingTargets();
     static const float kBlack[4] = {0, 0, 0, 0};
     uint32_t bits = 0;
     if (flags & 1)
@@ -326,7 +316,7 @@ RasterStateObject* GfxDeviceGLES::MakeRasterStateObject(const RasterDescription&
 void GfxDeviceGLES::ApplyBlendStateObject(const BlendStateObject* state)
 {
     const GlesBlendObject* object = static_cast<const GlesBlendObject*>(state);
-    const RenderSurfaceBase* first = m_ActiveTargets.color[0];
+    const RenderSurfaceBase* first = m_Framebuffers.Pending().color[0];
     if (first != nullptr && (first->flags & kSurfaceFlagNoStorage))
     {
         const GlesBlendObject* source = object != nullptr ? object : m_State.currentBlendState;
@@ -426,7 +416,7 @@ void GfxDeviceGLES::ApplyRasterStateObject(const RasterStateObject* state)
 void GfxDeviceGLES::ApplyDepthStateObject(const DepthStateObject* state)
 {
     const GlesDepthObject* object = static_cast<const GlesDepthObject*>(state);
-    if (m_ActiveTargets.depth != nullptr && (m_ActiveTargets.depth->flags & kSurfaceFlagNoStorage))
+    if (m_Framebuffers.Pending().depth != nullptr && (m_Framebuffers.Pending().depth->flags & kSurfaceFlagNoStorage))
         object = m_State.noDepthState;
     const GlesDepthObject* previous = m_State.currentDepthState;
     if (object == nullptr || object == previous)
@@ -614,41 +604,103 @@ void GfxDeviceGLES::ApplyShaderParameterBlock(const ShaderParameterBlock*) {}
 bool GfxDeviceGLES::IsProgramStageBound(int) { return false; }
 void GfxDeviceGLES::ReleaseProgramParameters(GpuProgramParameters* parameters) { delete parameters; }
 
-void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup) { m_ActiveTargets = setup; }
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    RenderTargetSetup wanted = {};
+    wanted.colorCount = std::clamp(setup.colorCount, 0, 8);
+    for (int i = 0; i < wanted.colorCount; ++i)
+        wanted.color[i] = setup.color[i];
+    wanted.depth = setup.depth;
+    wanted.mipLevel = setup.mipLevel;
+    wanted.cubeFace = setup.cubeFace;
+    if (std::memcmp(&wanted, &m_Framebuffers.Pending(), sizeof(wanted)) == 0)
+        return;
+    ++RealGfxDevice().GetFrameStats().renderTargetChanges;
+    m_Framebuffers.SetPendingSetup(wanted);
+}
 
 RenderSurfaceBase* GfxDeviceGLES::MakeColorSurface(TextureID id, int width, int height, int samples,
                                                    int volumeDepth, int dimension, int format, uint32_t flags)
 {
-    return new RenderSurfaceBase{id, width, height, samples, volumeDepth, dimension, format, flags, 1, 0, 0};
+    RenderSurfaceGLES* surface = new RenderSurfaceGLES();
+    *static_cast<RenderSurfaceBase*>(surface) = RenderSurfaceBase{
+        id, width, height, std::clamp(samples, 1, std::max(GetGraphicsCaps().gles.maxSamples, 1)), volumeDepth,
+        dimension, format, flags, 1, 0, 0};
+    if (flags & kSurfaceFlagNoStorage)
+        return surface;
+    surface->glFormat = m_Api.Translation().RenderTextureFormat(format);
+    if (id != 0)
+    {
+        GlesTextureRecord* record = TextureRecord(id, dimension, true);
+        m_Api.BindTextureOnUnit(0, record->name, dimension);
+        GL_CALL(m_Api, glTexStorage2D)(m_Api.Translation().TextureTarget(dimension), 1, surface->glFormat, width,
+                                        height);
+        GL_CALL(m_Api, glTexParameteri)(m_Api.Translation().TextureTarget(dimension), GL_TEXTURE_MIN_FILTER,
+                                         GL_LINEAR);
+    }
+    else
+        surface->renderbuffer = m_Api.CreateRenderbuffer(surface->samples, surface->glFormat, width, height);
+    return surface;
 }
 
 RenderSurfaceBase* GfxDeviceGLES::MakeDepthSurface(TextureID id, int width, int height, int samples, int dimension,
                                                    int depthFormat, uint32_t flags)
 {
-    return new RenderSurfaceBase{id, width, height, samples, 1, dimension, depthFormat, flags, 0, 0, 0};
+    RenderSurfaceGLES* surface = new RenderSurfaceGLES();
+    *static_cast<RenderSurfaceBase*>(surface) = RenderSurfaceBase{
+        id, width, height, std::clamp(samples, 1, std::max(GetGraphicsCaps().gles.maxSamples, 1)), 1, dimension,
+        depthFormat, flags, 0, 0, 0};
+    if ((flags & kSurfaceFlagNoStorage) || depthFormat <= 0 || depthFormat > 2)
+        return surface;
+    surface->glFormat = m_Api.Translation().DepthFormat(depthFormat);
+    surface->stencil = depthFormat == 2;
+    if (id != 0)
+    {
+        GlesTextureRecord* record = TextureRecord(id, 2, true);
+        m_Api.BindTextureOnUnit(0, record->name, 2);
+        GL_CALL(m_Api, glTexStorage2D)(GL_TEXTURE_2D, 1, surface->glFormat, width, height);
+    }
+    else
+        surface->renderbuffer = m_Api.CreateRenderbuffer(surface->samples, surface->glFormat, width, height);
+    return surface;
 }
 
-void GfxDeviceGLES::DropRenderSurface(RenderSurfaceBase* surface) { delete surface; }
-void GfxDeviceGLES::MergeMsaaColor(RenderSurfaceBase*, RenderSurfaceBase*) {}
-void GfxDeviceGLES::DropSurfaceContents(RenderSurfaceBase*) {}
+void GfxDeviceGLES::DropRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        m_Framebuffers.ReleaseSurface(surface, true);
+}
+
+void GfxDeviceGLES::MergeMsaaColor(RenderSurfaceBase* source, RenderSurfaceBase* destination)
+{
+    if (source == nullptr || destination == nullptr || !GetGraphicsCaps().gles.hasMultisampleFramebuffer)
+        return;
+    m_Framebuffers.ApplyPendingTargets();
+    const uint32_t from = m_Framebuffers.FramebufferForColor(source);
+    const uint32_t to = m_Framebuffers.FramebufferForColor(destination);
+    // Read buffer code 3: the source's colour attachment 0.
+    m_Api.BlitFramebufferSimple(from, 3, to, std::min(source->width, destination->width),
+                                std::min(source->height, destination->height), 0);
+    m_Api.BindFramebuffer(0, m_Framebuffers.BoundName());
+}
+
+void GfxDeviceGLES::DropSurfaceContents(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        surface->pendingLoadAction = 2;
+}
 
 RenderSurfaceBase* GfxDeviceGLES::ActiveColorSurface(int index)
 {
-    if (m_ActiveTargets.colorCount == 0)
-        return index == 0 ? m_BackBufferColor : nullptr;
-    return index >= 0 && index < 8 ? m_ActiveTargets.color[index] : nullptr;
+    return index >= 0 && index < 8 ? m_Framebuffers.Pending().color[index] : nullptr;
 }
 
-RenderSurfaceBase* GfxDeviceGLES::BackBufferDepthTarget()
-{
-    return m_ActiveTargets.depth != nullptr ? m_ActiveTargets.depth : m_BackBufferDepth;
-}
-
-int GfxDeviceGLES::GetActiveTargetCount() { return m_ActiveTargets.colorCount == 0 ? 1 : m_ActiveTargets.colorCount; }
+RenderSurfaceBase* GfxDeviceGLES::BackBufferDepthTarget() { return m_Framebuffers.Pending().depth; }
+int GfxDeviceGLES::GetActiveTargetCount() { return m_Framebuffers.Pending().colorCount; }
 
 RenderSurfaceBase* GfxDeviceGLES::MakeSurfaceHolder(bool color)
 {
-    RenderSurfaceBase* holder = new RenderSurfaceBase();
+    RenderSurfaceGLES* holder = new RenderSurfaceGLES();
     holder->colorSurface = color;
     return holder;
 }
@@ -656,18 +708,20 @@ RenderSurfaceBase* GfxDeviceGLES::MakeSurfaceHolder(bool color)
 void GfxDeviceGLES::CopySurfaceHolder(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
 {
     if (destination != nullptr && source != nullptr)
-        *destination = *source;
+        *static_cast<RenderSurfaceGLES*>(destination) = *static_cast<const RenderSurfaceGLES*>(source);
 }
 
-void GfxDeviceGLES::FreeSurfaceHolder(RenderSurfaceBase* holder) { delete holder; }
+void GfxDeviceGLES::FreeSurfaceHolder(RenderSurfaceBase* holder) { delete static_cast<RenderSurfaceGLES*>(holder); }
 void GfxDeviceGLES::MarkSurface(RenderSurfaceBase*, int, int) {}
 
-void GfxDeviceGLES::UploadTexture2DLevels(TextureID id, int dimension, const uint8_t*, size_t, int, int, int, int,
-                                          uint32_t, int, int)
+void GfxDeviceGLES::UploadTexture2DLevels(TextureID id, int dimension, const uint8_t* data, size_t size, int width,
+                                          int height, int format, int mipCount, uint32_t, int, int colorSpace)
 {
     GlesTextureRecord* record = TextureRecord(id, dimension, true);
     if (record->randomWriteSerial > m_State.lastBarrierSerial[7])
         m_State.pendingBarriers |= GlesTranslationTables::BarrierBits(7);
+    if (data != nullptr)
+        UploadTextureLevelsGLES(*this, id, dimension, format, data, size, size, width, height, mipCount, colorSpace);
 }
 
 void GfxDeviceGLES::UploadTexture2DRegion(TextureID id, const uint8_t*, size_t, int, int, int, int, int, int, int)
@@ -675,9 +729,12 @@ void GfxDeviceGLES::UploadTexture2DRegion(TextureID id, const uint8_t*, size_t, 
     TextureRecord(id, 2, true);
 }
 
-void GfxDeviceGLES::UploadCubemapFaces(TextureID id, const uint8_t*, size_t, size_t, int, int, int, uint32_t, int)
+void GfxDeviceGLES::UploadCubemapFaces(TextureID id, const uint8_t* data, size_t size, size_t faceBytes, int edge,
+                                       int format, int mipCount, uint32_t, int colorSpace)
 {
     TextureRecord(id, 4, true);
+    if (data != nullptr)
+        UploadTextureLevelsGLES(*this, id, 4, format, data, size, faceBytes, edge, edge, mipCount, colorSpace);
 }
 
 void GfxDeviceGLES::UploadTexture3DLevels(TextureID id, const uint8_t*, size_t, int, int, int, int, int, uint32_t)
@@ -702,11 +759,14 @@ bool GfxDeviceGLES::CanShowFrame() { return true; }
 
 void GfxDeviceGLES::BeginFrame()
 {
+    m_Framebuffers.SelectSetup(0, true);
     SetInsideFrame(true);
 }
 
 void GfxDeviceGLES::EndFrame()
 {
+    m_Framebuffers.SelectSetup(0, false);
+    BufferManagerGLES::Get().AdvanceFrame();
     SetInsideFrame(false);
 }
 
@@ -729,23 +789,81 @@ bool GfxDeviceGLES::ReadPixelsToImage(int x, int y, int width, int height, void*
 {
     if (width <= 0 || height <= 0 || destination == nullptr)
         return false;
+    m_Framebuffers.ApplyPendingTargets();
+    m_Api.BindFramebuffer(1, m_Api.GetFramebufferBinding(0));
     GL_CALL(m_Api, glReadPixels)(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
     return true;
 }
 
-bool GfxDeviceGLES::ReadTargetIntoImage(ImageView&, int, int, int, int, int, int) { return false; }
+bool GfxDeviceGLES::ReadTargetIntoImage(ImageView& image, int x, int y, int width, int height, int destinationX,
+                                        int destinationY)
+{
+    m_Framebuffers.ApplyPendingTargets();
+    return ReadTargetIntoImageGLES(*this, image, x, y, width, height, destinationX, destinationY);
+}
 void GfxDeviceGLES::GrabTargetIntoTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) {}
 
 void GfxDeviceGLES::SetRandomWriteAndConstants()
 {
-    // No program takes per-draw constants yet; the matrices count as sent.
-    m_State.transformDirty = 0;
+    m_Framebuffers.ApplyPendingTargets();
+    const uint32_t dirty = m_State.transformDirty;
+    if (dirty & 3)
+    {
+        MultiplyMatrices4x4(&m_State.viewMatrix, &m_State.worldMatrix, &m_State.worldViewMatrix);
+        m_State.transformDirty &= ~3u;
+    }
+    const GlslGpuProgramGLES* program = CurrentGlslProgram();
+    const GpuProgramParameters* parameters = program != nullptr ? program->Parameters() : nullptr;
+    if (dirty != 0 && parameters != nullptr)
+    {
+        // Only matrices whose inputs changed are sent: a new projection touches the MVP alone.
+        const auto send = [this, parameters](int slot, const Matrix4x4f& m) {
+            const int location = parameters->PerDrawLocation(slot);
+            if (location >= 0)
+                GL_CALL(m_Api, glUniformMatrix4fv)(location, 1, GL_FALSE, m.m_Data);
+        };
+        if (parameters->PerDrawLocation(0) >= 0)
+        {
+            Matrix4x4f mvp;
+            MultiplyMatrices4x4(&m_State.projectionMatrix, &m_State.worldViewMatrix, &mvp);
+            send(0, mvp);
+        }
+        const auto inverseOf = [](const Matrix4x4f& m, bool transpose) {
+            Matrix4x4f inverse, result;
+            InvertAffineMatrix4x4(&m, &inverse);
+            if (!transpose)
+                return inverse;
+            TransposeMatrix4x4(&inverse, &result);
+            return result;
+        };
+        if (dirty & 3)
+        {
+            Matrix4x4f transposed;
+            TransposeMatrix4x4(&m_State.worldViewMatrix, &transposed);
+            send(1, m_State.worldViewMatrix);
+            send(4, transposed);
+            send(5, inverseOf(m_State.worldViewMatrix, true));
+        }
+        if (dirty & 1)
+        {
+            send(2, m_State.worldMatrix);
+            send(3, inverseOf(m_State.worldMatrix, false));
+        }
+    }
+    m_State.uniformBuffers.Commit(m_Api);
+}
+
+GlesBlitProgram& GfxDeviceGLES::CopyBlitProgram()
+{
+    m_CopyBlit.Create(*this, 0);
+    return m_CopyBlit;
 }
 
 void GfxDeviceGLES::RestoreDeviceDefaults(uint64_t context)
 {
     m_ContextMap->SetActiveContext(m_Api, static_cast<uintptr_t>(context));
     ResetDeviceState(false);
+    m_Framebuffers.InitDefault(m_BackBufferColor, m_BackBufferDepth, 0);
     DefaultColorSurfaceHolder() = m_BackBufferColor;
     DefaultDepthSurfaceHolder() = m_BackBufferDepth;
 }
@@ -759,6 +877,7 @@ void GfxDeviceGLES::LabelTexture(TextureID id, const char* name)
 
 void GfxDeviceGLES::DropPendingObjects()
 {
+    m_Framebuffers.ForgetAll();
     m_ContextMap->ForgetAll(m_Api);
     m_Api.InvalidateCache();
 }
@@ -777,6 +896,17 @@ void* GfxDeviceGLES::QueryNativeTexture(TextureID id)
     return record != nullptr ? reinterpret_cast<void*>(static_cast<uintptr_t>(record->name)) : nullptr;
 }
 
-DynamicVBO* GfxDeviceGLES::MakeDynamicVBO() { return OLVEX_NEW(GlesChunkVBO, kMemGfxDevice)(); }
+// One whole pooled buffer per chunk: the buffer pool keeps them off the GPU's frames in flight.
+DynamicVBO* GfxDeviceGLES::MakeDynamicVBO() { return OLVEX_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 1, 0, 0); }
 
-void GfxDeviceGLES::SetShadersOnWorker(GpuProgram* const*, GpuProgramParameters* const*, const uint8_t* const*) {}
+void GfxDeviceGLES::SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
+                                       const uint8_t* const* valueStreams)
+{
+    // One GLSL program holds every stage: the first stage given applies it.
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+        if (programs[stage] != nullptr && parameters[stage] != nullptr)
+        {
+            programs[stage]->ApplyGpuProgram(*parameters[stage], valueStreams[stage]);
+            return;
+        }
+}

@@ -5,17 +5,22 @@
 //
 // Built so far: start-up and context records, the capability survey, state objects and
 // fixed-function state, matrices, viewport and scissor, texture units and samplers, clears,
-// frames and present. Render targets, surfaces, texture uploads, buffers and GLSL programs keep
-// records only: they issue no GL storage calls yet.
+// frames and present, pooled index and vertex buffers with vertex declarations and buffer draws
+// (GlesBuffers.h, GlesDraw.cpp), GLSL programs (GlslProgramGLES.h), texture uploads and readback
+// (GlesTextures.h), render surfaces and targets as cached framebuffers (GlesFramebuffer.h).
 //
 // Threads: the thread holding the GL context. Failures: Init answers false when the platform
 // made no context; the factory then destroys the device.
 
 #include "Runtime/Device/GLES/GlesApi.h"
+#include "Runtime/Device/GLES/GlesBlitProgram.h"
 #include "Runtime/Device/GLES/GlesContextMap.h"
+#include "Runtime/Device/GLES/GlesFramebuffer.h"
 #include "Runtime/Device/GLES/GlesStates.h"
 #include "Runtime/Device/GfxDevice.h"
 
+#include <cstring>
+#include <map>
 #include <unordered_map>
 
 struct GlesTextureRecord
@@ -64,6 +69,7 @@ struct GlesDeviceState
     uint64_t barrierSerial = 1;
     uint32_t pendingBarriers = 0;
     uint32_t barrierMask = 0x3C2F;
+    GlesUniformBufferCache uniformBuffers;
 };
 
 class GfxDeviceGLES : public GfxThreadableDevice
@@ -120,6 +126,24 @@ public:
     void ApplyShaderParameterBlock(const ShaderParameterBlock* block) override;
     bool IsProgramStageBound(int stage) override;
     void ReleaseProgramParameters(GpuProgramParameters* parameters) override;
+    void ReserveConstantBuffer(int id, int size) override;
+    IndexBuffer* MakeIndexBuffer() override;
+    void UpdateIndexBufferData(IndexBuffer* b, int usage, int flags, size_t size, const void* data,
+                               uint32_t uploadFlags) override;
+    void* BeginWriteIndices(IndexBuffer* b, size_t offset, size_t count) override;
+    void FinishWriteIndices(IndexBuffer* b, size_t written) override;
+    void DropIndexBuffer(IndexBuffer* b) override;
+    VertexBuffer* MakeVertexBuffer() override;
+    void UpdateVertexBufferData(VertexBuffer* b, int usage, int flags, size_t size, const void* data,
+                                uint32_t uploadFlags) override;
+    void* BeginWriteVertices(VertexBuffer* b, size_t offset, size_t count) override;
+    void FinishWriteVertices(VertexBuffer* b, size_t written) override;
+    void DropVertexBuffer(VertexBuffer* b) override;
+    VertexDeclaration* FetchVertexDeclaration(const VertexChannelLayout& layout) override;
+    GfxDrawStats IssueBufferDraw(IndexBuffer* indices, const VertexStreamSource* streams, int streamCount,
+                                 const DrawRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                                 const ChannelBindingMask& channels) override;
+    void IssueProceduralDraw(int topology, int vertexCount, int instanceCount) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     RenderSurfaceBase* MakeColorSurface(TextureID id, int width, int height, int samples, int volumeDepth,
                                         int dimension, int format, uint32_t flags) override;
@@ -169,10 +193,28 @@ public:
     void SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
                             const uint8_t* const* valueStreams) override;
 
+    // The program copies between textures draw with (variant 0), made on first use.
+    GlesBlitProgram& CopyBlitProgram();
+    FramebufferGLES& Framebuffers() { return m_Framebuffers; }
+
     // The texture record of an id, made (with its GL name) on first use.
     GlesTextureRecord* TextureRecord(TextureID id, int dimension, bool create);
 
+    // Points the program inputs of `channels` at the streams (attribute pointers offset by
+    // firstVertex strides); a stream index equal to streamCount takes the default channel buffer
+    // when defaultVertexCount is not 0.
+    void BindVertexAttributes(const ChannelBindingMask& channels, const VertexDeclaration* declaration,
+                              const VertexStreamSource* streams, int firstVertex, int streamCount,
+                              int defaultVertexCount);
+
 private:
+    struct LayoutLess
+    {
+        bool operator()(const VertexChannelLayout& a, const VertexChannelLayout& b) const
+        {
+            return std::memcmp(&a, &b, sizeof(a)) < 0;
+        }
+    };
     void ResetDeviceState(bool resetGL);
     void ApplyFrontFace();
     const GlesBlendObject* InternBlend(const BlendDescription& d);
@@ -181,11 +223,13 @@ private:
     GlesContextMap* m_ContextMap = nullptr;
     GlesApi m_Api;
     GlesDeviceState m_State;
-    RenderTargetSetup m_ActiveTargets = {};
+    FramebufferGLES m_Framebuffers{*this};
     RenderSurfaceBase* m_BackBufferColor = nullptr;
     RenderSurfaceBase* m_BackBufferDepth = nullptr;
     // The texture records this device made, freed with it.
     std::unordered_map<TextureID, GlesTextureRecord*> m_TextureRecords;
+    std::map<VertexChannelLayout, VertexDeclaration*, LayoutLess> m_Declarations;
+    GlesBlitProgram m_CopyBlit;
 };
 
 // Makes the backend factory create this device for the OpenGL ES kinds (8, 11, 17).

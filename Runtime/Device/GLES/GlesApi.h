@@ -165,12 +165,13 @@ public:
     void InvalidateCache() { m_CacheValid = false; }
     bool CacheValid() const { return m_CacheValid; }
     void SetTransformDirtyTarget(uint32_t* transformDirty) { m_TransformDirty = transformDirty; }
+    // The built-in matrices must be sent again (a program change, a reset).
+    void MarkTransformDirty();
 
     void* entryPoints[kGlesEntryPointCount];
 
 private:
     void BindIndexedBuffer(int kind, uint32_t* cache, int count, int index, uint32_t name);
-    void MarkTransformDirty();
 
     GlesTranslationTables* m_Translation = nullptr;
     const GlesTranslationTables* m_TranslationView = nullptr;

@@ -21,11 +21,8 @@ public:
             return false;
         // Dirty memory, so that a caller that forgets to clear it shows.
         storage.assign(stride * vertexCount, 0xCD);
-        out->vertices = storage.data();
-        out->vertexStride = stride;
-        out->vertexCount = vertexCount;
-        out->indexCount = indexCount;
-        out->primitiveMode = mode;
+        out->vertexData = storage.data();
+        out->record = &record;
         return true;
     }
     void ReleaseChunk(DynamicVBOChunk*, uint32_t vertices, uint32_t indices) override
@@ -33,16 +30,27 @@ public:
         calls.push_back("Release " + std::to_string(vertices) + " " + std::to_string(indices));
         releasedBytes = storage;
     }
-    void DrawChunk(DynamicVBOChunk*, uint32_t channelMask, VertexDeclaration*) override
+    void DrawChunk(DynamicVBOChunk*, const ChannelBindingMask& channels, VertexDeclaration*, uint32_t, uint32_t,
+                   uint32_t, uint32_t, uint32_t) override
     {
-        calls.push_back("Draw " + std::to_string(channelMask));
+        calls.push_back("Draw " + std::to_string(channels.channelMask));
     }
-    void NextFrame() override { calls.push_back("NextFrame"); }
+    void NewFrame() override { calls.push_back("NextFrame"); }
 
     bool hasSpace = true;
+    DynamicVBOChunkRecord record = {};
     std::vector<uint8_t> storage;
     std::vector<uint8_t> releasedBytes;
     std::vector<std::string> calls;
+
+protected:
+    void* AcquireVertexSpace(uint32_t, DynamicVBOChunk*) override { return nullptr; }
+    void* AcquireIndexSpace(uint32_t, DynamicVBOChunk*) override { return nullptr; }
+    void DrawChunkImpl(DynamicVBOChunk*, const ChannelBindingMask&, VertexDeclaration*, const DrawRange&,
+                       uint32_t) override
+    {
+    }
+    void FinishChunk(DynamicVBOChunk*, uint32_t, uint32_t) override {}
 };
 
 template <typename T>

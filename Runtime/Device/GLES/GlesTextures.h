@@ -1,0 +1,28 @@
+#pragma once
+// Texture uploads and target readback of the OpenGL ES device. Image data of any texture format
+// reaches GL as itself or as a substitute the device has: byte orders are converted through the
+// image layer, PVRTC (and DXT on a device without S3TC) is decoded in software, and the other
+// compressed formats a device lacks are refused with an error rather than uploaded as garbage.
+// Uploads never read past the bytes given, whatever mip count arrives.
+// Threads: the GL context's thread.
+
+#include "Runtime/Device/GfxDeviceTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class GfxDeviceGLES;
+
+// The format a texture of `format` is uploaded as; `decoded` is set when the data needs a
+// software decoder; -1 when the device cannot take the format at all.
+int GlesUploadFormat(int format, bool* decoded);
+
+// Uploads `mipCount` levels (of every face for a cube map, dimension 4) from `data`; answers the
+// bytes of the source consumed.
+size_t UploadTextureLevelsGLES(GfxDeviceGLES& device, TextureID id, int dimension, int format, const uint8_t* data,
+                               size_t size, size_t bytesPerFace, int width, int height, int mipCount, int colorSpace);
+
+// Reads the rectangle of the bound draw target into the image at (destinationX, destinationY);
+// false for image formats it cannot read into, leaving the image unchanged.
+bool ReadTargetIntoImageGLES(GfxDeviceGLES& device, ImageView& image, int x, int y, int width, int height,
+                             int destinationX, int destinationY);

@@ -1,0 +1,484 @@
+#include "Runtime/Device/GLES/GlslProgramGLES.h"
+
+#include "Runtime/Device/GLES/GlesApi.h"
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Services/Logging/Logging.h"
+
+#include <GLES3/gl32.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+GlslGpuProgramGLES* g_CurrentProgram = nullptr;
+
+struct AttributeRow
+{
+    const char* names[2];
+    int location;
+    const char* channel;
+    int slot;
+};
+
+const AttributeRow kAttributeRows[] = {
+    {{"_glesVertex", "in_POSITION0"}, 0, "Vertex", 0},
+    {{"_glesColor", "in_COLOR0"}, 1, "Color", 1},
+    {{"_glesNormal", "in_NORMAL0"}, 2, "Normal", 2},
+    {{"_gles_unused__", "_gles_unused__"}, -1, "", 3},
+    {{"_glesMultiTexCoord0", "in_TEXCOORD0"}, 3, "TexCoord", 4},
+    {{"_glesMultiTexCoord1", "in_TEXCOORD1"}, 4, "TexCoord1", 5},
+    {{"_glesMultiTexCoord2", "in_TEXCOORD2"}, 5, "TexCoord2", 6},
+    {{"_glesMultiTexCoord3", "in_TEXCOORD3"}, 6, "TexCoord3", 7},
+    {{"_glesMultiTexCoord4", "in_TEXCOORD4"}, 7, "TexCoord4", 8},
+    {{"_glesMultiTexCoord5", "in_TEXCOORD5"}, 8, "TexCoord5", 9},
+    {{"_glesMultiTexCoord6", "in_TEXCOORD6"}, 9, "TexCoord6", 10},
+    {{"_glesMultiTexCoord7", "in_TEXCOORD7"}, 10, "TexCoord7", 11},
+};
+
+int CountOccurrences(const std::string& text, const char* needle)
+{
+    int count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++count;
+    return count;
+}
+
+std::string Trim(const std::string& text)
+{
+    const char* blanks = " \n\t";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+const char* ShaderNameOf(const GpuProgramCreationRecord& record)
+{
+    return record.shaderName.empty() ? "<unknown>" : record.shaderName.c_str();
+}
+
+GpuProgram* BuildGlsl(const char* text, GpuProgramCreationRecord& record)
+{
+    return new GlslGpuProgramGLES(text, record);
+}
+
+bool IsIntegerKind(int type) { return type == 1 || type == 2 || type == 5; }
+} // namespace
+
+// ---- uniform value cache ----
+
+void UniformCache::Create(const GpuProgramParameters& parameters)
+{
+    int largest = -1;
+    for (const GpuValueParameter& value : parameters.Values())
+        if (!value.isMatrix && value.rows == 1 && value.arraySize <= 1 && value.index > largest)
+            largest = value.index;
+    Entry unset = {};
+    std::memset(unset.words, 0xFF, sizeof(unset.words));
+    unset.set = false;
+    entries.assign(static_cast<size_t>(largest + 1), unset);
+}
+
+bool SetCachedUniform(GlesApi& api, UniformCache& cache, bool integer, int location, int components,
+                      const float* values)
+{
+    if (location >= 0 && static_cast<size_t>(location) < cache.entries.size())
+    {
+        UniformCache::Entry& entry = cache.entries[static_cast<size_t>(location)];
+        const size_t bytes = static_cast<size_t>(components) * 4;
+        if (entry.set && std::memcmp(entry.words, values, bytes) == 0)
+            return false;
+        std::memcpy(entry.words, values, bytes);
+        entry.set = true;
+    }
+    if (integer)
+    {
+        GLint ints[4];
+        for (int i = 0; i < components; ++i)
+            ints[i] = static_cast<GLint>(values[i]);
+        switch (components)
+        {
+        case 1: GL_CALL(api, glUniform1iv)(location, 1, ints); break;
+        case 2: GL_CALL(api, glUniform2iv)(location, 1, ints); break;
+        case 3: GL_CALL(api, glUniform3iv)(location, 1, ints); break;
+        default: GL_CALL(api, glUniform4iv)(location, 1, ints); break;
+        }
+        return true;
+    }
+    switch (components)
+    {
+    case 1: GL_CALL(api, glUniform1fv)(location, 1, values); break;
+    case 2: GL_CALL(api, glUniform2fv)(location, 1, values); break;
+    case 3: GL_CALL(api, glUniform3fv)(location, 1, values); break;
+    default: GL_CALL(api, glUniform4fv)(location, 1, values); break;
+    }
+    return true;
+}
+
+// ---- stage fitting, attributes, reflection ----
+
+std::string FitGlslFragmentSource(const std::string& source, int level, bool highp)
+{
+    if (level != 1)
+        return source;
+    if (source.find("precision highp float") == std::string::npos &&
+        source.find("precision mediump float") == std::string::npos)
+        return source;
+    // The leading block: whitespace and whole lines starting with '#'.
+    size_t at = 0;
+    while (at < source.size())
+    {
+        const char c = source[at];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            ++at;
+        else if (c == '#')
+        {
+            const size_t end = source.find('\n', at);
+            at = end == std::string::npos ? source.size() : end + 1;
+        }
+        else
+            break;
+    }
+    return source.substr(0, at) + (highp ? "precision highp float;\n" : "precision mediump float;\n") +
+           source.substr(at);
+}
+
+void BindGlslAttributes(GlesApi& api, const std::string& vertexSource, uint32_t program, ChannelBindingMask& mask)
+{
+    const int maxAttributes = GetGraphicsCaps().gles.maxVertexAttributes;
+    bool stop = false;
+    for (const AttributeRow& row : kAttributeRows)
+    {
+        for (const char* name : row.names)
+        {
+            if (vertexSource.find(name) == std::string::npos)
+                continue;
+            if (row.location >= maxAttributes)
+            {
+                OLVEX_ERROR("Shader uses too many vertex attributes for this platform");
+                stop = true;
+                break;
+            }
+            GL_CALL(api, glBindAttribLocation)(program, static_cast<GLuint>(row.location), name);
+            const int channel = ShaderChannelFromName(row.channel);
+            if (channel >= 0)
+                mask.Add(channel, row.slot);
+        }
+        if (stop)
+            return;
+    }
+    if (CountOccurrences(vertexSource, "INTERNALTESSPOS") >= 2)
+    {
+        mask.Add(0, 0);
+        GL_CALL(api, glBindAttribLocation)(program, 0,
+                                           vertexSource.find("in_INTERNALTESSPOS0") != std::string::npos
+                                               ? "in_INTERNALTESSPOS0"
+                                               : "_glesInternalTessPos");
+    }
+    if (CountOccurrences(vertexSource, "TANGENT") >= 2)
+    {
+        int slot = 6;
+        while (slot <= 26 && (mask.slotMask & (1u << slot)) != 0)
+            ++slot;
+        if (slot > 26)
+            return;
+        mask.Add(kVertexChannelTangent, slot);
+        GL_CALL(api, glBindAttribLocation)(program, static_cast<GLuint>(slot - 1),
+                                           vertexSource.find("in_TANGENT0") != std::string::npos ? "in_TANGENT0"
+                                                                                                  : "_glesTANGENT");
+    }
+}
+
+std::string GlslBuiltinUniformName(const std::string& name)
+{
+    static const char* const kFields[] = {"diffuse", "position", "spotDirection", "atten"};
+    static const int kFirstVector[] = {0, 8, 16, 24};
+    for (int field = 0; field < 4; ++field)
+        for (int light = 0; light < 4; ++light)
+            if (name == "_glesLightSource[" + std::to_string(light) + "]." + kFields[field])
+                return BuiltinVectorName(kFirstVector[field] + light);
+    if (name == "_glesLightModel.ambient")
+        return BuiltinVectorName(33);
+    if (name.rfind("hlslcc_zcmp", 0) == 0)
+        return name.substr(11);
+    return name;
+}
+
+void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& parameters)
+{
+    GLint count = 0;
+    GL_CALL(api, glGetProgramiv)(program, GL_ACTIVE_UNIFORMS, &count);
+    int textureUnit = 0;
+    for (GLint i = 0; i < count; ++i)
+    {
+        char buffer[1024] = {};
+        GLint arraySize = 0;
+        GLenum type = 0;
+        GL_CALL(api, glGetActiveUniform)(program, static_cast<GLuint>(i), sizeof(buffer) - 1, nullptr, &arraySize,
+                                         &type, buffer);
+        const std::string glName(buffer);
+        if (glName.rfind("gl_", 0) == 0)
+            continue;
+        std::string name = GlslBuiltinUniformName(glName);
+        GLint location = GL_CALL(api, glGetUniformLocation)(program, glName.c_str());
+        int blockIndex = -1;
+        if (location == -1)
+        {
+            const GLuint index = static_cast<GLuint>(i);
+            GLint offset = 0, block = -1;
+            GL_CALL(api, glGetActiveUniformsiv)(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
+            GL_CALL(api, glGetActiveUniformsiv)(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+            location = offset;
+            blockIndex = block;
+        }
+        bool endsWithZero = false;
+        const bool isArray = IsArrayParamName(name.c_str(), static_cast<int>(name.size()), arraySize, &endsWithZero);
+        if (isArray && arraySize >= 100)
+        {
+            OLVEX_ERROR("GLSL: array sizes larger than 99 not supported");
+            arraySize = 99;
+        }
+        std::string bare = name;
+        if (bare.size() >= 3 && bare.compare(bare.size() - 3, 3, "[0]") == 0)
+            bare.resize(bare.size() - 3);
+
+        int kind = -1, columns = 0, matrix = 0, dimension = 0;
+        switch (type)
+        {
+        case GL_FLOAT: case GL_FLOAT_VEC2: case GL_FLOAT_VEC3: case GL_FLOAT_VEC4:
+            kind = 0, columns = 1 + static_cast<int>(type == GL_FLOAT ? 0 : type - GL_FLOAT_VEC2 + 1);
+            break;
+        case GL_INT: case GL_INT_VEC2: case GL_INT_VEC3: case GL_INT_VEC4:
+            kind = 1, columns = 1 + static_cast<int>(type == GL_INT ? 0 : type - GL_INT_VEC2 + 1);
+            break;
+        case GL_BOOL: case GL_BOOL_VEC2: case GL_BOOL_VEC3: case GL_BOOL_VEC4:
+            kind = 2, columns = 1 + static_cast<int>(type == GL_BOOL ? 0 : type - GL_BOOL_VEC2 + 1);
+            break;
+        case GL_UNSIGNED_INT: case GL_UNSIGNED_INT_VEC2: case GL_UNSIGNED_INT_VEC3: case GL_UNSIGNED_INT_VEC4:
+            kind = 5, columns = 1 + static_cast<int>(type == GL_UNSIGNED_INT ? 0 : type - GL_UNSIGNED_INT_VEC2 + 1);
+            break;
+        case GL_FLOAT_MAT3: matrix = 3; break;
+        case GL_FLOAT_MAT4: matrix = 4; break;
+        case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: dimension = 2; break;
+        case GL_SAMPLER_3D: dimension = 3; break;
+        case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW: dimension = 4; break;
+        default: break;
+        }
+
+        if (dimension != 0)
+        {
+            GL_CALL(api, glUniform1i)(location, textureUnit);
+            parameters.AddTextureParam(name.c_str(), textureUnit, -1, dimension, nullptr);
+            ++textureUnit;
+        }
+        else if (matrix != 0)
+        {
+            if (!isArray)
+                parameters.AddMatrixParam(name.c_str(), location, 0, matrix, matrix, blockIndex, nullptr);
+            else
+                for (int e = 0; e < arraySize; ++e)
+                {
+                    const GLint element = blockIndex >= 0 ? -1 : GL_CALL(api, glGetUniformLocation)(
+                                                                     program, (bare + "[" + std::to_string(e) + "]").c_str());
+                    parameters.AddMatrixParam((bare + std::to_string(e)).c_str(), element, 0, matrix, matrix,
+                                              blockIndex, nullptr);
+                }
+        }
+        else if (kind >= 0)
+        {
+            if (!isArray)
+                parameters.AddVectorParam(name.c_str(), location, kind, columns, blockIndex, nullptr);
+            else
+            {
+                const GLint bareLocation = GL_CALL(api, glGetUniformLocation)(program, bare.c_str());
+                parameters.AddVectorParam(bare.c_str(), bareLocation == -1 ? location : bareLocation, kind, 0,
+                                          blockIndex, nullptr);
+                for (int e = 0; e < arraySize; ++e)
+                {
+                    const GLint element = bareLocation == -1 ? location + 16 * e
+                                                             : GL_CALL(api, glGetUniformLocation)(
+                                                                   program, (bare + "[" + std::to_string(e) + "]").c_str());
+                    parameters.AddVectorParam((bare + std::to_string(e)).c_str(), element, kind, columns, blockIndex,
+                                              nullptr);
+                }
+            }
+        }
+    }
+}
+
+// ---- the program ----
+
+GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& text, GpuProgramCreationRecord& record)
+{
+    m_ProgramKind = 6;
+    if (text.empty())
+        return;
+    m_NotSupported = true;
+    if (!SplitStageSources(text, record))
+    {
+        ConsolePrintf("Note: Creation of internal variant of shader '%s' failed.\n", ShaderNameOf(record));
+        return;
+    }
+    GpuProgramParameters* parameters = record.MakeParameters();
+    m_Parameters = parameters;
+    GlesApi& api = *CurrentGlesApi();
+    if (m_Program != 0)
+    {
+        api.UseProgram(m_Program, HasTessellation());
+        ReflectGlslUniforms(api, m_Program, *parameters);
+        parameters->MakeReady();
+    }
+    m_Cache.Create(*parameters);
+    if (static_cast<int>(parameters->Textures().size()) > GetGraphicsCaps().maxTextureUnits)
+    {
+        ConsolePrintf("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
+                      ShaderNameOf(record));
+        return;
+    }
+    m_NotSupported = false;
+}
+
+GlslGpuProgramGLES::~GlslGpuProgramGLES()
+{
+    if (g_CurrentProgram == this)
+        g_CurrentProgram = nullptr;
+    GlesApi* api = CurrentGlesApi();
+    if (api == nullptr)
+        return;
+    for (uint32_t& shader : m_Shaders)
+        api->DeleteShader(&shader);
+    if (m_Program != 0 && m_Program != static_cast<uint32_t>(-1) && api->CurrentProgram() == m_Program)
+        api->UseProgram(0, false);
+    api->DeleteProgram(&m_Program);
+    m_Cache.Free();
+}
+
+bool GlslGpuProgramGLES::SplitStageSources(const std::string& text, GpuProgramCreationRecord& record)
+{
+    static const char* const kKeywords[] = {"VERTEX", "FRAGMENT", "GEOMETRY", "DOMAIN", "HULL"};
+    std::string sections[5];
+    std::string rest = text;
+    for (int i = 0; i < 5; ++i)
+    {
+        std::string remainder;
+        sections[i] = ExtractDefineBlock(kKeywords[i], rest, &remainder);
+        rest = remainder;
+    }
+    // Stage order here: vertex, fragment, geometry, hull, domain.
+    std::string sources[5];
+    sources[0] = rest + sections[0];
+    sources[1] = rest + sections[1];
+    sources[2] = sections[2].size() > 2 ? rest + sections[2] : sections[2];
+    sources[3] = sections[4].size() > 2 ? rest + sections[4] : sections[4];
+    sources[4] = sections[3].size() > 2 ? rest + sections[3] : sections[3];
+    for (std::string& source : sources)
+        source = Trim(source);
+    return CompileAndLink(sources, record);
+}
+
+bool GlslGpuProgramGLES::CompileAndLink(const std::string* sources, GpuProgramCreationRecord& record)
+{
+    GlesApi& api = *CurrentGlesApi();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!sources[0].empty())
+    {
+        if (!caps.hasVertexTextures &&
+            (sources[0].find("texture2D") != std::string::npos || sources[0].find("tex2D") != std::string::npos))
+            OLVEX_ERROR("GLES20: vprog textures are used, but not supported.\n");
+        else
+            m_Shaders[1] = api.CreateShader(kGlesStageVertex, sources[0].c_str());
+    }
+    if (!sources[1].empty())
+        m_Shaders[2] = api.CreateShader(
+            kGlesStageFragment, FitGlslFragmentSource(sources[1], api.Level(), caps.gles.highpFragmentPrecision).c_str());
+    if (!sources[2].empty() && caps.gles.hasGeometryShaders)
+        m_Shaders[3] = api.CreateShader(kGlesStageGeometry, sources[2].c_str());
+    if (!sources[3].empty() && caps.gles.hasTessellation)
+        m_Shaders[4] = api.CreateShader(kGlesStageTessControl, sources[3].c_str());
+    if (!sources[4].empty() && caps.gles.hasTessellation)
+        m_Shaders[5] = api.CreateShader(kGlesStageTessEvaluation, sources[4].c_str());
+    bool compiled = m_Shaders[1] != 0;
+    for (uint32_t& shader : m_Shaders)
+        if (shader != 0 && !api.CheckShader(&shader))
+            compiled = false;
+    if (!compiled)
+        return false;
+    m_Program = api.CreateProgram(m_Shaders[1], m_Shaders[4], m_Shaders[5], m_Shaders[3], m_Shaders[2]);
+    BindGlslAttributes(api, sources[0], m_Program, *record.MakeChannelMask());
+    api.LinkProgram(m_Program);
+    if (!api.CheckProgram(&m_Program))
+        return false;
+    m_HasStage[1] = m_HasStage[2] = true;
+    m_HasStage[3] = !sources[2].empty();
+    m_HasStage[4] = !sources[3].empty();
+    m_HasStage[5] = !sources[4].empty();
+    if (m_HasStage[4])
+        GL_CALL(api, glGetProgramiv)(m_Program, GL_TESS_CONTROL_OUTPUT_VERTICES, &m_PatchVertices);
+    if (m_HasStage[3])
+    {
+        GLint input = 0;
+        GL_CALL(api, glGetProgramiv)(m_Program, GL_GEOMETRY_INPUT_TYPE, &input);
+        switch (input)
+        {
+        case GL_POINTS: m_GeometryInputTopology = kTopologyPoints; break;
+        case GL_LINES: m_GeometryInputTopology = kTopologyLines; break;
+        case GL_LINE_STRIP: m_GeometryInputTopology = kTopologyLineStrip; break;
+        case GL_TRIANGLES: m_GeometryInputTopology = kTopologyTriangles; break;
+        case GL_TRIANGLE_STRIP: m_GeometryInputTopology = kTopologyTriangleStrip; break;
+        default:
+            OLVEX_ERROR("GLSL shader program has a geometry shader with unsupported primitive input type");
+            api.DeleteProgram(&m_Program);
+            return false;
+        }
+    }
+    return true;
+}
+
+void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* values)
+{
+    if (m_Program == 0 || m_Program == static_cast<uint32_t>(-1))
+        return;
+    GlesApi& api = *CurrentGlesApi();
+    if (api.CurrentProgram() != m_Program || CurrentGlslProgram() != this)
+        api.MarkTransformDirty();
+    api.UseProgram(m_Program, HasTessellation());
+    SetCurrentGlslProgram(this);
+    if (values == nullptr)
+        return;
+    const uint8_t* at = values;
+    for (const GpuValueParameter& value : parameters.Values())
+    {
+        if (!value.isMatrix)
+        {
+            float vector[4];
+            std::memcpy(vector, at, sizeof(vector));
+            at += 16;
+            if (value.columns != 0)
+                SetCachedUniform(api, m_Cache, IsIntegerKind(value.type), value.index, value.columns, vector);
+            continue;
+        }
+        int32_t words = 0;
+        std::memcpy(&words, at, 4);
+        at += 4;
+        float m[16] = {};
+        std::memcpy(m, at, static_cast<size_t>(std::min(words, 16)) * 4);
+        at += static_cast<size_t>(words) * 4;
+        if (value.rows == 3)
+        {
+            const float m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
+            GL_CALL(api, glUniformMatrix3fv)(value.index, 1, GL_FALSE, m3);
+        }
+        else
+            GL_CALL(api, glUniformMatrix4fv)(value.index, 1, GL_FALSE, m);
+    }
+    if (HasGfxDevice())
+        parameters.BindTextures(CurrentGfxDevice(), 2, reinterpret_cast<const TextureBindingRecord*>(at));
+}
+
+GlslGpuProgramGLES* CurrentGlslProgram() { return g_CurrentProgram; }
+void SetCurrentGlslProgram(GlslGpuProgramGLES* program) { g_CurrentProgram = program; }
+
+void RegisterGlslProgramBuilder() { SetGlslProgramBuilder(&BuildGlsl); }
