@@ -6,6 +6,7 @@
 
 #include "Runtime/Scripting/ScriptBehaviour.h"
 
+#include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
+#include "Runtime/Scripting/ScriptInvokes.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Platform/Ravlet/Invoke.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -715,10 +717,12 @@ void InitializeScriptBehaviourClass()
     if (HasMessageRegistry())
         RegisterMessageFallback(kClassID_ScriptBehaviour, &HandleScriptMessage, &CanScriptHandleMessage);
     SetScriptExecutionOrderFunction(&ExecutionOrderOf);
+    RegisterScriptBehaviourEnabledBinding();
 }
 
 void CleanupScriptBehaviourClass()
 {
+    UnregisterScriptBehaviourEnabledBinding();
     SetScriptExecutionOrderFunction(nullptr);
 }
 } // namespace

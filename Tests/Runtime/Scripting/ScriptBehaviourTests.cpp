@@ -13,6 +13,7 @@
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Runtime/Scripting/ScriptInvokes.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
@@ -50,6 +51,8 @@ public:
     void TakeTwo(int32_t, int32_t) { Note("two"); }
     void OnCollisionEnter(rt::Ref<rt::Object>) { Note("OnCollisionEnter"); }
     void OnWillRenderObject() { Note("OnWillRenderObject"); }
+    void Ping() { Note("Ping"); }
+    void Pong() { Note("Pong"); }
     static inline bool destroyAgain = false;
 };
 
@@ -111,6 +114,8 @@ OLX_REGISTER(Life, "", "Assembly - Game.dll")
     c.method("TakeTwo", &Life::TakeTwo);
     c.method("OnCollisionEnter", &Life::OnCollisionEnter);
     c.method("OnWillRenderObject", &Life::OnWillRenderObject);
+    c.method("Ping", &Life::Ping);
+    c.method("Pong", &Life::Pong);
 }
 OLX_REGISTER(Throwing, "", "Assembly - Game.dll")
 {
@@ -406,4 +411,75 @@ TEST_F(ScriptBehaviourTest, DeactivationStopsCoroutinesAndPendingWaitsNeverResum
     for (int i = 0; i < 200; ++i)
         Frame();
     EXPECT_EQ(Calls(), (Strings{"tick 0"}));
+}
+
+TEST_F(ScriptBehaviourTest, InvokeRepeatRatesBelowTheLimitAreRefused)
+{
+    GameObject& go = NewObject("go");
+    ScriptBehaviour* behaviour = AddScript(go, Life::StaticClass());
+    rt::String* name = ScriptApi::NewStringUtf8("Ping");
+    struct Case
+    {
+        float rate;
+        bool refused;
+    };
+    for (const Case& c : {Case{0.00001f, true}, Case{-1.0f, true}, Case{0.00002f, false}, Case{0.0f, false}})
+    {
+        CancelAllInvokes(*behaviour);
+        sys::Exception* raised = nullptr;
+        try
+        {
+            InvokeMethodLater(*behaviour, &name, 1.0f, c.rate);
+        }
+        catch (rt::ManagedThrow& thrown)
+        {
+            raised = thrown.get();
+        }
+        EXPECT_EQ(raised != nullptr, c.refused) << c.rate;
+        if (raised != nullptr)
+            EXPECT_EQ(ScriptApi::StringToUtf8(raised->get_Message().get()),
+                      "Invoke repeat rate has to be larger than 0.00001F)");
+        EXPECT_EQ(IsInvokePending(*behaviour, &name), !c.refused) << c.rate;
+    }
+}
+
+TEST_F(ScriptBehaviourTest, InvokesRunLaterAndCancelByNameLeavesOtherNames)
+{
+    GameObject& go = NewObject("go");
+    ScriptBehaviour* behaviour = AddScript(go, Life::StaticClass());
+    Frame(); // Start and the first Update are out of the way
+    rt::String* ping = ScriptApi::NewStringUtf8("Ping");
+    rt::String* pong = ScriptApi::NewStringUtf8("Pong");
+    InvokeMethodLater(*behaviour, &ping, 0.0f, 0.0f);
+    InvokeMethodLater(*behaviour, &pong, 0.0f, 0.0f);
+    InvokeMethodLater(*behaviour, &ping, 0.0f, 0.0f);
+    CancelInvokeByName(*behaviour, &ping);
+    EXPECT_FALSE(IsInvokePending(*behaviour, &ping));
+    EXPECT_TRUE(IsInvokePending(*behaviour, &pong));
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(Calls(), (Strings{"Pong", "Update"}));
+    EXPECT_FALSE(IsInvokePending(*behaviour, &pong));
+}
+
+TEST_F(ScriptBehaviourTest, AnimatedEnabledValueSwitchesTheBehaviour)
+{
+    GameObject& go = NewObject("go");
+    ScriptBehaviour* behaviour = AddScript(go, Life::StaticClass(), false);
+    const ScriptBehaviourPropertyBinding* binding = ScriptBehaviourEnabledBinding();
+    ASSERT_NE(binding, nullptr);
+    struct Case
+    {
+        float value;
+        bool enabled;
+    };
+    for (const Case& c : {Case{-1.0f, true}, Case{0.0005f, false}, Case{0.0011f, true}, Case{-0.0005f, false}})
+    {
+        binding->SetFloatValue(*behaviour, c.value);
+        EXPECT_EQ(behaviour->GetEnabled(), c.enabled) << c.value;
+        EXPECT_EQ(binding->GetFloatValue(*behaviour), c.enabled ? 1.0f : 0.0f);
+    }
+    EXPECT_TRUE(binding->GenerateBinding("m_Enabled", false));
+    EXPECT_FALSE(binding->GenerateBinding("m_Enabled", true));
+    EXPECT_FALSE(binding->GenerateBinding("m_Name", false));
 }
