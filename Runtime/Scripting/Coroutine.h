@@ -32,6 +32,7 @@ public:
     int RefCount() const { return m_RefCount; }
     ScriptBehaviour* Behaviour() const { return m_Behaviour; }
     const char* MethodName() const;
+    rt::Object* Enumerator() const { return m_Handle != 0 ? ScriptApi::HandleTarget(m_Handle) : nullptr; }
 
     Coroutine* m_Previous = nullptr;
     Coroutine* m_Next = nullptr;

@@ -14,6 +14,7 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptAsset.h"
+#include "Runtime/Scripting/ScriptBehaviourSeams.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptInvokes.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
@@ -718,10 +719,12 @@ void InitializeScriptBehaviourClass()
         RegisterMessageFallback(kClassID_ScriptBehaviour, &HandleScriptMessage, &CanScriptHandleMessage);
     SetScriptExecutionOrderFunction(&ExecutionOrderOf);
     RegisterScriptBehaviourEnabledBinding();
+    InstallScriptBehaviourSeams();
 }
 
 void CleanupScriptBehaviourClass()
 {
+    UninstallScriptBehaviourSeams();
     UnregisterScriptBehaviourEnabledBinding();
     SetScriptExecutionOrderFunction(nullptr);
 }

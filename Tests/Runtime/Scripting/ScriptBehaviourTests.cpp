@@ -236,15 +236,34 @@ TEST_F(ScriptBehaviourTest, ExceptionInAwakeDisablesTheBehaviour)
 
 TEST_F(ScriptBehaviourTest, DestroyImmediateFromOnDestroyIsRefused)
 {
-    EntryLog log;
-    GameObject& go = NewObject("go");
-    ScriptBehaviour* behaviour = AddScript(go, Life::StaticClass());
-    Life::destroyAgain = true;
-    DestroyObjectImmediateChecked(behaviour, 0);
-    EXPECT_EQ(log.Count("DestroyImmediate should not be called on the same game object when destroying a "
-                        "ScriptBehaviour"),
-              1);
-    EXPECT_EQ(Calls().back(), "OnDestroy");
+    // With the component bridge the checked destroy refuses first; without it the behaviour's
+    // own guard does. Either way OnDestroy runs once and exactly one error is reported.
+    struct Case
+    {
+        bool bridge;
+        const char* message;
+    };
+    ScriptComponentBridge* bridge = GetScriptComponentBridge();
+    ASSERT_NE(bridge, nullptr);
+    for (const Case& c :
+         {Case{true, "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or "
+                     "OnDestroy."},
+          Case{false, "DestroyImmediate should not be called on the same game object when destroying a "
+                      "ScriptBehaviour"}})
+    {
+        EntryLog log;
+        Calls().clear();
+        GameObject& go = NewObject("go");
+        ScriptBehaviour* behaviour = AddScript(go, Life::StaticClass());
+        SetScriptComponentBridge(c.bridge ? bridge : nullptr);
+        Life::destroyAgain = true;
+        DestroyObjectImmediateChecked(behaviour, 0);
+        Life::destroyAgain = false;
+        SetScriptComponentBridge(bridge);
+        EXPECT_EQ(log.Count(c.message), 1) << c.bridge;
+        EXPECT_EQ(log.Count("Destroy"), 1) << c.bridge;
+        EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "OnDestroy"), 1) << c.bridge;
+    }
 }
 
 TEST_F(ScriptBehaviourTest, SendMessageConvertsOrReportsTheArgument)
