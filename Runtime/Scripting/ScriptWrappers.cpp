@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Persistence/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
@@ -55,6 +56,93 @@ rt::Object* ManagedWrapperOf(Object* object)
 rt::Object* ManagedWrapperOfInstanceID(InstanceID id)
 {
     return id != 0 ? ManagedWrapperOf(FindLoadedObject(id)) : nullptr;
+}
+
+rt::Object* ManagedCompanionOf(ScriptObjectHandle& handle, void* record, ScriptClass klass)
+{
+    if (record == nullptr)
+        return nullptr;
+    if (handle != 0)
+    {
+        if (rt::Object* live = ScriptApi::HandleTarget(handle))
+            return live;
+        ScriptApi::FreeHandle(handle);
+        handle = 0;
+    }
+    std::vector<ScriptField> fields;
+    ScriptApi::ClassFields(klass, fields);
+    rt::Object* companion = ScriptApi::NewObject(klass);
+    if (companion == nullptr || fields.empty())
+        return nullptr;
+    handle = ScriptApi::NewHandle(companion);
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(companion) + ScriptApi::FieldOffset(fields.front())) = record;
+    return companion;
+}
+
+namespace
+{
+ScriptBehaviour* NewScriptInstanceShell()
+{
+    return static_cast<ScriptBehaviour*>(
+        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+}
+} // namespace
+
+rt::Object* CreateScriptableObjectFromType(rt::Type* type)
+{
+    ScriptClass klass = ScriptApi::ClassFromSystemType(type);
+    if (klass == nullptr)
+        return nullptr;
+    ScriptBehaviour* behaviour = NewScriptInstanceShell();
+    if (behaviour == nullptr)
+        return nullptr;
+    behaviour->SetClass(klass, nullptr);
+    ScriptBehaviour::FinishCreation(*behaviour);
+    return behaviour->Instance();
+}
+
+rt::Object* CreateScriptableObjectFromName(const char* className)
+{
+    ScriptingManager* manager = ScriptingManagerInstancePtr();
+    ScriptAsset* script = manager != nullptr ? manager->FindScriptByClassName(className) : nullptr;
+    if (script == nullptr)
+    {
+        OLVEX_ERROR("Instance of %s couldn't be created because there is no script with that name.", className);
+        return nullptr;
+    }
+    if (script->ScriptKind() != kScriptKindScriptableObject)
+    {
+        OLVEX_ERROR("Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.",
+                    className);
+        return nullptr;
+    }
+    if (script->ScriptClass() == nullptr)
+    {
+        OLVEX_ERROR("Instance of %s couldn't be created. All script needs to successfully compile first!", className);
+        return nullptr;
+    }
+    ScriptBehaviour* behaviour = NewScriptInstanceShell();
+    if (behaviour == nullptr)
+        return nullptr;
+    behaviour->SetScript(script->GetInstanceID(), nullptr);
+    ScriptBehaviour::FinishCreation(*behaviour);
+    return behaviour->Instance();
+}
+
+void CreateScriptableObjectForManagedInstance(rt::Object* instance)
+{
+    if (instance == nullptr || ScriptApi::ManagedInstanceId(instance) != 0)
+        return;
+    ScriptClass klass = ScriptApi::ObjectClass(instance);
+    const char* ns = ScriptApi::ClassNamespace(klass);
+    const char* name = ScriptApi::ClassName(klass);
+    OLVEX_WARNING("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.", ns,
+                  ns[0] != '\0' ? "." : "", name, name);
+    ScriptBehaviour* behaviour = NewScriptInstanceShell();
+    if (behaviour == nullptr)
+        return;
+    behaviour->SetClass(klass, instance);
+    ScriptBehaviour::FinishCreation(*behaviour);
 }
 
 int ClassIDForManagedClass(ScriptClass klass)

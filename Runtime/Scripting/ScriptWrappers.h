@@ -28,6 +28,18 @@ rt::Object* ManagedWrapperOf(Object* object);
 // Binds the new wrapper unless another was bound meanwhile; answers the bound one.
 rt::Object* BindManagedWrapper(rt::Object* wrapper, Object* object);
 rt::Object* ManagedWrapperOfInstanceID(InstanceID id);
+// The managed companion of a native record that keeps a strong handle to it: the live one, or a
+// new object of the class (no constructor) whose first instance field holds the record's address.
+// The record frees the handle when it dies.
+rt::Object* ManagedCompanionOf(ScriptObjectHandle& handle, void* record, ScriptClass klass);
+
+// Script instances without a game object (scriptable objects), created from managed code; each
+// answers the new behaviour's managed instance or null (with the reason reported).
+rt::Object* CreateScriptableObjectFromType(rt::Type* type);
+rt::Object* CreateScriptableObjectFromName(const char* className);
+// A managed new of a scriptable-object class: the object becomes the instance of a new behaviour.
+void CreateScriptableObjectForManagedInstance(rt::Object* instance);
+
 // The native class id a managed class stands for, or -1.
 int ClassIDForManagedClass(ScriptClass klass);
 rt::ArrayBase* NewWrapperArray(rt::Object* const* wrappers, int count, ScriptClass elementClass);

@@ -13,6 +13,7 @@
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptInvokes.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
@@ -52,8 +53,30 @@ public:
     void OnCollisionEnter(rt::Ref<rt::Object>) { Note("OnCollisionEnter"); }
     void OnWillRenderObject() { Note("OnWillRenderObject"); }
     void Ping() { Note("Ping"); }
+    void Leave() { Note("Leave"); }
     void Pong() { Note("Pong"); }
     static inline bool destroyAgain = false;
+};
+
+class Settings : public TestEngine::ScriptableObject
+{
+    OLX_CLASS(Settings, TestEngine::ScriptableObject)
+public:
+    void Awake() { Note("Settings.Awake"); }
+    void OnEnable() { Note("Settings.OnEnable"); }
+};
+
+// Destroys its game object when it gets the message.
+class Leaver : public TestEngine::ScriptBehaviour
+{
+    OLX_CLASS(Leaver, TestEngine::ScriptBehaviour)
+public:
+    void Leave()
+    {
+        Note("Leave");
+        auto* self = static_cast<::Component*>(m_CachedPtr);
+        DestroyObjectImmediateChecked(self->GetGameObjectPtr(), 0);
+    }
 };
 
 class Throwing : public TestEngine::ScriptBehaviour
@@ -115,7 +138,17 @@ OLX_REGISTER(Life, "", "Assembly - Game.dll")
     c.method("OnCollisionEnter", &Life::OnCollisionEnter);
     c.method("OnWillRenderObject", &Life::OnWillRenderObject);
     c.method("Ping", &Life::Ping);
+    c.method("Leave", &Life::Leave);
     c.method("Pong", &Life::Pong);
+}
+OLX_REGISTER(Settings, "", "Assembly - Game.dll")
+{
+    c.method("Awake", &Settings::Awake);
+    c.method("OnEnable", &Settings::OnEnable);
+}
+OLX_REGISTER(Leaver, "", "Assembly - Game.dll")
+{
+    c.method("Leave", &Leaver::Leave);
 }
 OLX_REGISTER(Throwing, "", "Assembly - Game.dll")
 {
@@ -501,4 +534,77 @@ TEST_F(ScriptBehaviourTest, AnimatedEnabledValueSwitchesTheBehaviour)
     EXPECT_TRUE(binding->GenerateBinding("m_Enabled", false));
     EXPECT_FALSE(binding->GenerateBinding("m_Enabled", true));
     EXPECT_FALSE(binding->GenerateBinding("m_Name", false));
+}
+
+TEST_F(ScriptBehaviourTest, HandlerThatDestroysItsGameObjectStopsTheMessage)
+{
+    GameObject& go = NewObject("go");
+    AddScript(go, Leaver::StaticClass());
+    AddScript(go, Life::StaticClass());
+    const InstanceID id = go.GetInstanceID();
+    EXPECT_TRUE(SendMessageToBehaviours(go, "Leave", nullptr));
+    // The second behaviour is torn down with its game object and never gets the message.
+    EXPECT_EQ(Calls(), (Strings{"Awake", "OnEnable", "Leave", "OnDisable", "OnDestroy"}));
+    EXPECT_EQ(FindLoadedObject(id), nullptr);
+}
+
+TEST_F(ScriptBehaviourTest, DestroyWithoutDelayDisablesChildrenButNotGrandchildren)
+{
+    GameObject& root = NewObject("root");
+    GameObject& child = NewObject("child");
+    GameObject& grandchild = NewObject("grandchild");
+    static_cast<Transform*>(child.FindTransform())->SetParent(static_cast<Transform*>(root.FindTransform()), 0);
+    static_cast<Transform*>(grandchild.FindTransform())->SetParent(static_cast<Transform*>(child.FindTransform()), 0);
+    ScriptBehaviour* onRoot = AddScript(root, Life::StaticClass());
+    ScriptBehaviour* onChild = AddScript(child, Life::StaticClass());
+    ScriptBehaviour* onGrandchild = AddScript(grandchild, Life::StaticClass());
+    DestroyObjectFromScript(root.GetInstanceID(), 0.0f);
+    EXPECT_FALSE(onRoot->GetEnabled());
+    EXPECT_FALSE(onChild->GetEnabled());
+    EXPECT_TRUE(onGrandchild->GetEnabled());
+    const InstanceID id = root.GetInstanceID();
+    EXPECT_NE(FindLoadedObject(id), nullptr); // destroyed after the current call, by the delayed call
+    Frame();
+    EXPECT_EQ(FindLoadedObject(id), nullptr);
+}
+
+TEST_F(ScriptBehaviourTest, ScriptableObjectsAreCreatedByTypeOrNameAndAdoptManagedNews)
+{
+    rt::Object* created = CreateScriptableObjectFromType(ScriptApi::ClassTypeObject(Settings::StaticClass()));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(ScriptApi::ObjectClass(created), Settings::StaticClass());
+    // A scriptable object has no game object, yet is awakened and enabled.
+    EXPECT_EQ(Calls(), (Strings{"Settings.Awake", "Settings.OnEnable"}));
+    auto* behaviour = static_cast<ScriptBehaviour*>(ScriptApi::GetCachedPtr(created));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->ScriptKind(), kScriptKindScriptableObject);
+    m_Objects.push_back(behaviour->GetInstanceID());
+
+    EntryLog log;
+    EXPECT_EQ(CreateScriptableObjectFromName("Nowhere"), nullptr);
+    EXPECT_EQ(log.Count("Instance of Nowhere couldn't be created because there is no script with that name."), 1);
+
+    rt::Object* fresh = rt::New<Settings>();
+    CreateScriptableObjectForManagedInstance(fresh);
+    EXPECT_EQ(log.Count("Settings must be instantiated using the ScriptableObject.CreateInstance method instead of new "
+                        "Settings."),
+              1);
+    ASSERT_NE(ScriptApi::GetCachedPtr(fresh), nullptr);
+    m_Objects.push_back(ScriptApi::ManagedInstanceId(fresh));
+    // Already bound: nothing happens a second time.
+    CreateScriptableObjectForManagedInstance(fresh);
+    EXPECT_EQ(log.Count("must be instantiated"), 1);
+}
+
+TEST_F(ScriptBehaviourTest, CompanionIsKeptByTheRecordUntilItsHandleIsFreed)
+{
+    int record = 0;
+    ScriptObjectHandle handle = 0;
+    ScriptClass klass = TestEngine::Coroutine::StaticClass();
+    rt::Object* first = ManagedCompanionOf(handle, &record, klass);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ManagedCompanionOf(handle, &record, klass), first);
+    EXPECT_EQ(reinterpret_cast<void*>(static_cast<TestEngine::Coroutine*>(first)->m_Ptr), &record);
+    EXPECT_EQ(ManagedCompanionOf(handle, nullptr, klass), nullptr);
+    ScriptApi::FreeHandle(handle);
 }
