@@ -79,6 +79,20 @@ public:
     }
 };
 
+// The managed helper as the engine finds it by name; records what it was asked to call.
+class SetupCoroutine : public rt::Object
+{
+    OLX_CLASS(SetupCoroutine, rt::Object)
+public:
+    static rt::Ref<rt::Object> InvokeMember(rt::Ref<rt::Object> target, rt::Ref<rt::String> name,
+                                            rt::Ref<rt::Object> argument)
+    {
+        Note("InvokeMember " + std::string(ScriptApi::ClassName(ScriptApi::ObjectClass(target.get()))) + "." +
+             ScriptApi::StringToUtf8(name.get()) + " " + ScriptApi::StringToUtf8(static_cast<rt::String*>(argument.get())));
+        return rt::Ref<rt::Object>();
+    }
+};
+
 class Throwing : public TestEngine::ScriptBehaviour
 {
     OLX_CLASS(Throwing, TestEngine::ScriptBehaviour)
@@ -149,6 +163,10 @@ OLX_REGISTER(Settings, "", "Assembly - Game.dll")
 OLX_REGISTER(Leaver, "", "Assembly - Game.dll")
 {
     c.method("Leave", &Leaver::Leave);
+}
+OLX_REGISTER_NAMED(SetupCoroutine, "SetupCoroutine", "OlvexEngine", rt::kEngineImageName)
+{
+    c.method("InvokeMember", &SetupCoroutine::InvokeMember);
 }
 OLX_REGISTER(Throwing, "", "Assembly - Game.dll")
 {
@@ -322,6 +340,11 @@ TEST_F(ScriptBehaviourTest, SendMessageConvertsOrReportsTheArgument)
         EXPECT_TRUE(SendMessageToBehaviours(go, c.method, c.argument())) << c.method;
         EXPECT_EQ(Calls(), (Strings{c.call})) << c.method;
     }
+
+    // What does not convert goes to the managed helper.
+    Calls().clear();
+    EXPECT_TRUE(SendMessageToBehaviours(go, "TakeInt", ScriptApi::NewStringUtf8("seven")));
+    EXPECT_EQ(Calls(), (Strings{"InvokeMember Life.TakeInt seven"}));
 
     EntryLog log;
     Calls().clear();
