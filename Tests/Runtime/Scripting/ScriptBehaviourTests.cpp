@@ -133,6 +133,11 @@ public:
         co_yield inner.get();
         Note("outer resumed");
     }
+    rt::Enumerator Once()
+    {
+        Note("once");
+        co_return;
+    }
     static inline rt::Object* waited = nullptr;
 };
 } // namespace BehaviourFixtures
@@ -179,6 +184,7 @@ OLX_REGISTER(Runner, "", "Assembly - Game.dll")
     c.method("Sleep", &Runner::Sleep);
     c.method("Inner", &Runner::Inner);
     c.method("Outer", &Runner::Outer);
+    c.method("Once", &Runner::Once);
 }
 
 namespace
@@ -630,4 +636,35 @@ TEST_F(ScriptBehaviourTest, CompanionIsKeptByTheRecordUntilItsHandleIsFreed)
     EXPECT_EQ(reinterpret_cast<void*>(static_cast<TestEngine::Coroutine*>(first)->m_Ptr), &record);
     EXPECT_EQ(ManagedCompanionOf(handle, nullptr, klass), nullptr);
     ScriptApi::FreeHandle(handle);
+}
+
+TEST_F(ScriptBehaviourTest, CoroutinesEndStopByNameAndWaitForSeconds)
+{
+    GameObject& go = NewObject("go");
+    ScriptBehaviour* behaviour = AddScript(go, Runner::StaticClass());
+    // Ending in the first step gives the script nothing to hold.
+    EXPECT_EQ(behaviour->StartCoroutineByName("Once", nullptr), nullptr);
+    EXPECT_EQ(behaviour->CoroutineCount(), 0);
+
+    behaviour->StartCoroutineByName("Ticks", nullptr);
+    behaviour->StartCoroutineByName("Sleep", nullptr);
+    behaviour->StopCoroutineByName("Ticks");
+    EXPECT_EQ(behaviour->CoroutineCount(), 1);
+    Frame();
+    EXPECT_EQ(Calls(), (Strings{"once", "tick 0"}));
+    // Five seconds at 30 frames a second: not before, then once.
+    for (int i = 0; i < 148; ++i)
+        Frame();
+    EXPECT_EQ(Calls().back(), "tick 0");
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    EXPECT_EQ(Calls().back(), "woke");
+    EXPECT_EQ(behaviour->CoroutineCount(), 0);
+
+    EntryLog log;
+    EXPECT_EQ(behaviour->StartCoroutineByName("Missing", nullptr), nullptr);
+    EXPECT_EQ(log.Count("Coroutine 'Missing' couldn't be started!"), 1);
+    go.SetActive(false);
+    EXPECT_EQ(behaviour->StartCoroutineByName("Ticks", nullptr), nullptr);
+    EXPECT_EQ(log.Count("Coroutine 'Ticks' couldn't be started because the the game object 'go' is inactive!"), 1);
 }
