@@ -240,6 +240,8 @@ protected:
     // One frame as the player loop runs it: start-of-frame, update passes, end of frame.
     void Frame()
     {
+        // Whatever the engine keeps of managed objects between frames must survive a collection.
+        ScriptApi::CollectGarbage();
         ++m_Clock.frame;
         m_Clock.time += 1.0 / 30.0;
         m_Calls->Update(kDelayedCallStartOfFrame);
