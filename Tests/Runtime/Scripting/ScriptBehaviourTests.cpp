@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace BehaviourFixtures
 {
 std::vector<std::string>& Calls()
@@ -669,4 +672,29 @@ TEST_F(ScriptBehaviourTest, CoroutinesEndStopByNameAndWaitForSeconds)
     go.SetActive(false);
     EXPECT_EQ(behaviour->StartCoroutineByName("Ticks", nullptr), nullptr);
     EXPECT_EQ(log.Count("Coroutine 'Ticks' couldn't be started because the the game object 'go' is inactive!"), 1);
+}
+
+TEST_F(ScriptBehaviourTest, TwoThreadsAskingForTheFirstWrapperGetTheSameOne)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        GameObject& go = NewObject("raced");
+        std::atomic<int> ready{0};
+        uintptr_t seen[2] = {0, 0}; // compared only: the handle in the object keeps the wrapper
+        auto ask = [&](int slot)
+        {
+            rt::ScopedThreadAttach attach;
+            ready.fetch_add(1);
+            while (ready.load() < 2)
+            {
+            }
+            seen[slot] = reinterpret_cast<uintptr_t>(ManagedWrapperOf(&go));
+        };
+        std::thread other(ask, 1);
+        ask(0);
+        other.join();
+        EXPECT_NE(seen[0], 0u);
+        EXPECT_EQ(seen[0], seen[1]) << round;
+        EXPECT_EQ(seen[0], reinterpret_cast<uintptr_t>(go.GetManagedWrapper()));
+    }
 }
