@@ -45,7 +45,7 @@ rt::Object* ManagedWrapperOf(Object* object)
     if (object == nullptr)
         return nullptr;
     // Tested before any lock: after the first request this is the whole cost.
-    if (rt::Object* existing = object->GetManagedWrapper())
+    if (rt::Object* existing = object->GetManagedWrapperAcquire())
         return existing;
     if (IsDerivedFromClassID(object->GetClassID(), kClassID_ScriptBehaviour))
         return nullptr;
