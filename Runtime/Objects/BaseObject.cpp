@@ -86,7 +86,8 @@ void Object::BindManagedObject(OlvexEngine::Object* wrapper)
     if (wrapper != nullptr)
     {
         m_ScriptHandle = rt::NewHandle(wrapper);
-        m_ManagedWrapper = wrapper;
+        // Published last: a reader that sees the wrapper without the object lock sees it bound.
+        __atomic_store_n(&m_ManagedWrapper, wrapper, __ATOMIC_RELEASE);
         return;
     }
     if (m_ManagedWrapper == nullptr)
@@ -94,7 +95,7 @@ void Object::BindManagedObject(OlvexEngine::Object* wrapper)
     m_ManagedWrapper->m_CachedPtr = nullptr;
     rt::FreeHandle(m_ScriptHandle);
     m_ScriptHandle = 0;
-    m_ManagedWrapper = nullptr;
+    __atomic_store_n(&m_ManagedWrapper, static_cast<OlvexEngine::Object*>(nullptr), __ATOMIC_RELEASE);
 }
 
 const char* Object::GetClassName(const Object* object)

@@ -125,6 +125,8 @@ public:
 
     ScriptObjectHandle GetScriptHandle() const { return m_ScriptHandle; }
     OlvexEngine::Object* GetManagedWrapper() const { return m_ManagedWrapper; }
+    // For a thread that may race the binding (the wrapper lookup before it takes the object lock).
+    OlvexEngine::Object* GetManagedWrapperAcquire() const { return __atomic_load_n(&m_ManagedWrapper, __ATOMIC_ACQUIRE); }
     bool HasEventListeners() const { return m_Listeners != nullptr; }
 
     static const char* GetClassName(const Object* object);

@@ -400,7 +400,10 @@ void ScriptClassCache::FillMessageSlots(Object* holder)
     for (size_t i = 0; i < messages.size(); ++i)
     {
         const MessageIdentifier& message = *messages[i];
-        if ((message.options & kSendToScripts) == 0)
+        // Slots follow the registry's numbering, which is what deliveries carry; a message the
+        // registry did not number is never delivered.
+        if ((message.options & kSendToScripts) == 0 || message.messageID < 0 ||
+            static_cast<size_t>(message.messageID) >= messages.size())
             continue;
         ScriptMethod method = lookup(message.name);
         if (method.IsNull())
@@ -453,6 +456,6 @@ void ScriptClassCache::FillMessageSlots(Object* holder)
                 continue;
             }
         }
-        m_Methods[kScriptMessageSlotCount + i] = method;
+        m_Methods[kScriptMessageSlotCount + static_cast<size_t>(message.messageID)] = method;
     }
 }

@@ -114,8 +114,9 @@ rt::Object* ScriptingInvocationNoArgs::Finish(rt::Object* result, ScriptExceptio
 rt::Object* ScriptingInvocationNoArgs::Execute(ScriptException** out)
 {
     *out = nullptr;
-    ScriptArgumentList none;
-    rt::Object* result = ScriptApi::InvokeWithoutArguments(method, target, &none, out);
+    // No argument list at all: building an empty one per call was most of a phase call's cost,
+    // and a method that does take parameters is refused at the boundary either way.
+    rt::Object* result = ScriptApi::InvokeWithoutArguments(method, target, nullptr, out);
     return Finish(result, *out);
 }
 

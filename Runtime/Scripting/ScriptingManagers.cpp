@@ -1,5 +1,7 @@
 #include "Runtime/Scripting/ScriptingManagers.h"
 
+#include "Runtime/Scripting/ScriptBehaviour.h"
+
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Scripting/ScriptAsset.h"
@@ -258,4 +260,5 @@ void PublishScriptingClasses()
     PublishClassCallbacks(kClassID_ScriptAssemblyManager, &ProduceObject<ScriptAssemblyManager>,
                           sizeof(ScriptAssemblyManager), nullptr, nullptr, nullptr);
     PublishTextAssetClasses();
+    PublishScriptBehaviourClass();
 }

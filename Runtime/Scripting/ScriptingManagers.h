@@ -138,6 +138,12 @@ ScriptAssemblyManager* ScriptAssemblyManagerInstancePtr();
 inline ScriptAssemblyManager& ScriptAssemblyManagerInstance() { return *ScriptAssemblyManagerInstancePtr(); }
 inline ScriptingManager* ScriptingManagerInstancePtr() { return ScriptAssemblyManagerInstancePtr(); }
 inline ScriptingManager& ScriptingManagerInstance() { return *ScriptingManagerInstancePtr(); }
+// The built-in managed types, or null before a scripting manager exists.
+inline const BuiltinManagedTypes* ScriptingBuiltinsOrNull()
+{
+    ScriptingManager* manager = ScriptingManagerInstancePtr();
+    return manager != nullptr ? &manager->Builtins() : nullptr;
+}
 
 // Publishes the area's class factories; start-up calls it before the class registration list.
 void PublishScriptingClasses();

@@ -108,13 +108,10 @@ protected:
     EntryLog log;
 };
 
+// Deliveries carry the registry's number of a message, so its slot follows that number.
 int MessageSlot(const MessageIdentifier& message)
 {
-    const auto& list = GetMessageIdentifierList();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] == &message)
-            return kScriptMessageSlotCount + static_cast<int>(i);
-    return -1;
+    return message.messageID >= 0 ? kScriptMessageSlotCount + message.messageID : -1;
 }
 
 TEST_F(CacheTest, SignatureRulesFillOrEmptySlotsWithTheirReports)

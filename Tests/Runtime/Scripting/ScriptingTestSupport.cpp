@@ -17,6 +17,14 @@ OLX_REGISTER_NAMED(TestEngine::StateMachineBehaviour, "StateMachineBehaviour", "
 {
 }
 OLX_REGISTER_NAMED(TestEngine::RenderTexture, "RenderTexture", "OlvexEngine", rt::kEngineImageName) {}
+OLX_REGISTER_NAMED(TestEngine::Coroutine, "Coroutine", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("m_Ptr", &TestEngine::Coroutine::m_Ptr);
+}
+OLX_REGISTER_NAMED(TestEngine::WaitForSeconds, "WaitForSeconds", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("m_Seconds", &TestEngine::WaitForSeconds::m_Seconds);
+}
 
 namespace
 {
@@ -67,6 +75,7 @@ void EnsureScriptingEngine()
     BuildClassDerivationTable();
     CreateMessageRegistry();
     RunClassInitializeCallbacks();
+    BuildMessageHandlerTable();
     RunClassPostInitializeCallbacks();
 }
 

@@ -39,6 +39,19 @@ class RenderTexture : public OlvexEngine::Object
 {
     OLX_CLASS(RenderTexture, OlvexEngine::Object)
 };
+// The record pointer comes first, as the engine reads it.
+class Coroutine : public rt::Object
+{
+    OLX_CLASS(Coroutine, rt::Object)
+public:
+    int64_t m_Ptr;
+};
+class WaitForSeconds : public rt::Object
+{
+    OLX_CLASS(WaitForSeconds, rt::Object)
+public:
+    float m_Seconds;
+};
 } // namespace TestEngine
 
 // A ScriptAssemblyManager in slot 5 for the scope, its images opened from the names.
