@@ -9,6 +9,10 @@
 // process with exit code 0.
 
 #include <cstdint>
+#include <vector>
+
+struct Touch;
+struct TouchEvent;
 
 // Start and stop, in call order.
 void AppShellParseCommandLine(int argc, char** argv);
@@ -41,6 +45,12 @@ int AppShellSelectRenderingApi(int capacity, int* apis);
 int AppShellRenderingApi();
 void AppShellSetRenderingApi(int api);
 
+// Touches from the engine view, folded into the touch pool between frames.
+void AppShellTouchesBegan(const std::vector<Touch*>& touches, const TouchEvent& event);
+void AppShellTouchesMoved(const std::vector<Touch*>& touches, const TouchEvent& event);
+void AppShellTouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event);
+void AppShellTouchesCancelled(const std::vector<Touch*>& touches, const TouchEvent& event);
+
 // Input forwarders to the input manager; without one loaded they do nothing (and a name has
 // code 0).
 void AppShellSetJoystickAxis(int row, int axis, float value);
@@ -68,6 +78,8 @@ struct AppShellCallbacks
     void (*graphicsInitialized)();
     // The controller's frame-rate change callback (display-link interval).
     void (*framerateChanged)(int targetFrameRate);
+    // Reads the motion sensors at the start of every running frame (null: none).
+    void (*updateMotionSensors)();
 };
 void AppShellSetCallbacks(const AppShellCallbacks& callbacks);
 
