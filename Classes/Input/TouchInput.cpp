@@ -1,6 +1,7 @@
 #include "Classes/Input/TouchInput.h"
 
 #include "Classes/Input/MouseEmulation.h"
+#include "Classes/Input/Sensors.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Platform/UIKit/Device.h"
@@ -37,7 +38,6 @@ FrameTouchList s_FrameTouches;
 std::vector<const View*> s_IgnoredViews;
 std::vector<const View*> s_MainViewRelativeViews;
 const View* s_EngineView = nullptr;
-void (*s_JoystickPoll)() = nullptr;
 
 Mutex s_AccelerationMutex;
 float s_Acceleration[3] = {};
@@ -226,8 +226,7 @@ void TouchPool::BeginFrame()
     s_Pool.usedCount = highest;
 
     SimulateMouseFromTouches();
-    if (s_JoystickPoll != nullptr)
-        s_JoystickPoll();
+    ShellUpdateJoysticks();
 }
 
 void TouchPool::Reset()
@@ -310,7 +309,6 @@ void TouchFilterRemoveView(const View* view)
 }
 
 void SetTouchEngineView(const View* view) { s_EngineView = view; }
-void SetTouchFrameJoystickPoll(void (*poll)()) { s_JoystickPoll = poll; }
 
 // ================================================================ sensors
 

@@ -86,9 +86,6 @@ void TouchFilterRemoveView(const View* view);
 // The engine view that mode-1 touches are located in.
 void SetTouchEngineView(const View* view);
 
-// The controller poll run at the end of BeginFrame (null: none).
-void SetTouchFrameJoystickPoll(void (*poll)());
-
 // Sensor values, each the latest handed over.
 struct AccelerationSample
 {

@@ -1,5 +1,6 @@
 #include "Classes/Olvex/EngineEntry.h"
 
+#include "Classes/Input/Sensors.h"
 #include "Classes/Input/TouchInput.h"
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
 #include "Classes/Olvex/EngineAreaClasses.h"
@@ -106,6 +107,7 @@ void AppShellInitGraphics()
         FailStartup("gfx device intialization failed");
     InstallGfxDeviceFrameHooks(s_Callbacks.present);
     InitTouchInput();
+    ShellStartSensors();
     if (s_Callbacks.graphicsInitialized != nullptr)
         s_Callbacks.graphicsInitialized();
     if (!PlayerInitEngineGraphics())
@@ -135,6 +137,7 @@ void AppShellPlayerLoopStep()
 
 void AppShellCleanup()
 {
+    ShellStopSensors();
     if (s_AssetCatalog != nullptr)
     {
         if (FileSystemRegistryExists())
@@ -160,8 +163,7 @@ void AppShellBeginFrame()
     // While paused the frame start does nothing at all.
     if (GetPlayerPause() != kPlayerRunning)
         return;
-    if (s_Callbacks.updateMotionSensors != nullptr)
-        s_Callbacks.updateMotionSensors();
+    ShellUpdateMotion();
     TouchPool::BeginFrame();
 }
 

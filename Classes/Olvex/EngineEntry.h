@@ -78,8 +78,6 @@ struct AppShellCallbacks
     void (*graphicsInitialized)();
     // The controller's frame-rate change callback (display-link interval).
     void (*framerateChanged)(int targetFrameRate);
-    // Reads the motion sensors at the start of every running frame (null: none).
-    void (*updateMotionSensors)();
 };
 void AppShellSetCallbacks(const AppShellCallbacks& callbacks);
 

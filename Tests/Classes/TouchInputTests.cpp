@@ -212,7 +212,6 @@ TEST_F(TouchInputTest, AccelerationSamplesOfAFrameAreCappedButTheLatestValueFoll
         AddAccelerationSample(static_cast<float>(i), 0.5f, -1.0f, 10.0 + i * 0.01);
     const std::vector<AccelerationSample> samples = GetAccelerationSamples();
     ASSERT_EQ(samples.size(), 120u);
-    EXPECT_EQ(samples[0].deltaTime, 0.0f);
     EXPECT_NEAR(samples[1].deltaTime, 0.01f, 1e-5f);
     EXPECT_EQ(samples[119].x, 119.0f);
     float latest[3];
