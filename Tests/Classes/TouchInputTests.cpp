@@ -1,9 +1,12 @@
+#include "Classes/Input/InputInternalCalls.h"
 #include "Classes/Input/MouseEmulation.h"
 #include "Classes/Input/TouchInput.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Platform/UIKit/Touch.h"
+#include "Platform/Ravlet/Exception.h"
+#include "Platform/Ravlet/InternalCalls.h"
 #include "Platform/UIKit/View.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
@@ -234,6 +237,32 @@ TEST_F(TouchInputTest, AccelerationSamplesFromAnotherThreadAreKeptWhole)
         (void)GetAccelerationSamples();
     sensor.join();
     EXPECT_EQ(GetAccelerationSamples().size(), 100u);
+}
+
+TEST_F(TouchInputTest, ScriptsReadTheFrameListAndAreRefusedOutsideIt)
+{
+    RegisterTouchInternalCalls();
+    auto touchCount = rt::ResolveICall<int32_t()>("OlvexEngine.Input::get_touchCount()");
+    auto getTouch = rt::ResolveICall<TouchRecord(int32_t)>("OlvexEngine.Input::GetTouch(System.Int32)");
+    ASSERT_TRUE(touchCount && getTouch);
+    fingers.Begin(Point{0.0f, 0.0f}, 1.0);
+    fingers.Begin(Point{160.0f, 240.0f}, 1.0);
+    Frame();
+    EXPECT_EQ(touchCount(), 2);
+    EXPECT_EQ(getTouch(1).fingerId, 1);
+    EXPECT_EQ(getTouch(1).position[0], 320.0f);
+    for (int32_t index : {-1, 2})
+    {
+        try
+        {
+            getTouch(index);
+            ADD_FAILURE() << index << " was answered";
+        }
+        catch (const rt::ManagedThrow& thrown)
+        {
+            EXPECT_EQ(rt::StringToUtf8(thrown.get()->get_Message().get()), "Index out of bounds.") << index;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- mouse emulation
