@@ -1,10 +1,13 @@
 #include "Classes/Olvex/EngineEntry.h"
 
+#include "Classes/Input/Sensors.h"
+#include "Classes/Input/TouchInput.h"
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
 #include "Classes/Olvex/EngineAreaClasses.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEvents.h"
+#include "Classes/Screen/ScreenManager.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
 #include "Runtime/Services/Files/FileSystem.h"
@@ -82,6 +85,9 @@ void AppShellInitNoGraphics(const char* bundlePath)
     engine.publishClasses = &PublishEngineAreaClasses;
     engine.shutdownScriptingRuntime = &ShutdownScriptingRuntime;
     engine.savePreferences = &PlayerPrefsSave;
+    engine.createScreenManager = &CreateScreenManager;
+    engine.destroyScreenManager = &DestroyScreenManager;
+    engine.releaseShellInput = &ShutdownTouchInput;
     PlayerLoopServices& frame = GetPlayerLoopServices();
     frame.deliverShellEvents = &DeliverDeferredShellEvents;
     frame.deliverScriptMessages = &AppShellDeliverScriptMessages;
@@ -100,6 +106,8 @@ void AppShellInitGraphics()
     if (s_Callbacks.createGraphicsDevice == nullptr || !s_Callbacks.createGraphicsDevice(s_RenderingApi))
         FailStartup("gfx device intialization failed");
     InstallGfxDeviceFrameHooks(s_Callbacks.present);
+    InitTouchInput();
+    ShellStartSensors();
     if (s_Callbacks.graphicsInitialized != nullptr)
         s_Callbacks.graphicsInitialized();
     if (!PlayerInitEngineGraphics())
@@ -129,6 +137,7 @@ void AppShellPlayerLoopStep()
 
 void AppShellCleanup()
 {
+    ShellStopSensors();
     if (s_AssetCatalog != nullptr)
     {
         if (FileSystemRegistryExists())
@@ -151,11 +160,17 @@ void AppShellCleanup()
 
 void AppShellBeginFrame()
 {
-    // Motion sensors and the touch frame arrive with the shell's input layer; while paused
-    // the frame start does nothing at all.
+    // While paused the frame start does nothing at all.
     if (GetPlayerPause() != kPlayerRunning)
         return;
+    ShellUpdateMotion();
+    TouchPool::BeginFrame();
 }
+
+void AppShellTouchesBegan(const std::vector<Touch*>& touches, const TouchEvent& event) { TouchPool::UpdateFromUIKit(touches, event); }
+void AppShellTouchesMoved(const std::vector<Touch*>& touches, const TouchEvent& event) { TouchPool::UpdateFromUIKit(touches, event); }
+void AppShellTouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event) { TouchPool::UpdateFromUIKit(touches, event); }
+void AppShellTouchesCancelled(const std::vector<Touch*>& touches, const TouchEvent& event) { TouchPool::UpdateFromUIKit(touches, event); }
 
 void AppShellSetFocus(bool focused)
 {

@@ -9,6 +9,10 @@
 // process with exit code 0.
 
 #include <cstdint>
+#include <vector>
+
+struct Touch;
+struct TouchEvent;
 
 // Start and stop, in call order.
 void AppShellParseCommandLine(int argc, char** argv);
@@ -40,6 +44,12 @@ int AppShellSelectRenderingApi(int capacity, int* apis);
 // The rendering API chosen at start-up (0 until the shell chose one).
 int AppShellRenderingApi();
 void AppShellSetRenderingApi(int api);
+
+// Touches from the engine view, folded into the touch pool between frames.
+void AppShellTouchesBegan(const std::vector<Touch*>& touches, const TouchEvent& event);
+void AppShellTouchesMoved(const std::vector<Touch*>& touches, const TouchEvent& event);
+void AppShellTouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event);
+void AppShellTouchesCancelled(const std::vector<Touch*>& touches, const TouchEvent& event);
 
 // Input forwarders to the input manager; without one loaded they do nothing (and a name has
 // code 0).

@@ -1,5 +1,6 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 
+#include "Classes/Input/InputInternalCalls.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/OlvexAppController.h"
@@ -39,6 +40,7 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     callbacks.present = &ShellNotifyPresent;
     AppShellSetCallbacks(callbacks);
     RegisterPlayerPrefsInternalCalls();
+    RegisterTouchInternalCalls();
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)

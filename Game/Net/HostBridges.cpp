@@ -9,7 +9,6 @@ class NullShell final : public ShellBridge
 {
 public:
     std::string LookupHost(const std::string&, const std::string&) override { return {}; }
-    int32_t InternetReachability() override { return 0; }
 };
 
 class NullEngine final : public EngineBridge

@@ -1,8 +1,7 @@
 #pragma once
-// What the game's script code asks of its neighbours - the application shell (host lookup,
-// reachability), the engine (log, scene loading) and the screens (message box, device id) -
+// What the game's script code asks of its neighbours - the application shell (host lookup), the engine (log, scene loading) and the screens (message box, device id) -
 // behind three small interfaces. Their owners install the real implementations; until then the
-// null ones answer "nothing known": no lookup result, not reachable, no device id.
+// null ones answer "nothing known": no lookup result, no device id. Reachability is the shell's own device query.
 // Threads: Log may be called from socket worker threads; everything else on the main thread.
 // Installing happens at start-up (or in a test's set-up), never while the game runs.
 #include <cstdint>
@@ -17,8 +16,6 @@ public:
     virtual ~ShellBridge() = default;
     // The shell's native host lookup: "<numeric address>&&ipv4" or "...&&ipv6", "" on failure.
     virtual std::string LookupHost(const std::string& host, const std::string& port) = 0;
-    // 0 not reachable, 1 through the carrier network, 2 otherwise.
-    virtual int32_t InternetReachability() = 0;
 };
 
 class EngineBridge

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Classes/Olvex/DeviceQueries.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
@@ -31,7 +32,7 @@ void NetManager::Connect(rt::Ref<rt::String> host, int32_t port)
     NetTcpClient::MessageCallback =
         rt::MakeDelegate<void(rt::Ref<rt::String>)>([](rt::Ref<rt::String> text) { NetManager::OnClientMessage(text); });
 
-    if (Shell().InternetReachability() == 0)
+    if (GetInternetReachability() == 0)
     {
         Screens().ShowMessageBox("", kNoInternetText, true, kButtonCaption, {});
         return;

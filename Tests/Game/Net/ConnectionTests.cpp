@@ -202,7 +202,7 @@ TEST_F(Connection, AFrameQueuedBeforeConnectingIsSentOnceConnected)
 
 TEST_F(Connection, NoInternetShowsABoxAndDoesNotConnect)
 {
-    bridges.shell.reachability = 0;
+    net_test::g_Reachable = false;
     manager->Connect(S("127.0.0.1"), server.PlazaPort());
     EXPECT_EQ(bridges.screens.boxes.size(), 1u);
     EXPECT_EQ(manager->Client.get(), nullptr);

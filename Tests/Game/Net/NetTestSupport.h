@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "Classes/Olvex/DeviceQueries.h"
 #include "Game/Net/HostBridges.h"
 #include "Platform/Corlib/System/Encoding.h"
 #include "Platform/Ravlet/Exception.h"
@@ -63,14 +67,12 @@ std::string RaisedBy(F&& body)
 struct FakeShell : ShellBridge
 {
     std::string answer;
-    int32_t reachability = 2;
     std::vector<std::string> lookups;
     std::string LookupHost(const std::string& host, const std::string&) override
     {
         lookups.push_back(host);
         return answer;
     }
-    int32_t InternetReachability() override { return reachability; }
 };
 
 struct FakeEngine : EngineBridge
@@ -105,13 +107,36 @@ struct FakeScreens : ScreenBridge
 };
 
 // Installs the three doubles for one test and restores the null bridges after it.
+// The interface list the network tests see: one IPv4 interface up (reachable), or none.
+inline bool g_Reachable = true;
+inline int FakeInterfaces(ifaddrs** out)
+{
+    static sockaddr_in address{};
+    static ifaddrs wired{};
+    address.sin_family = AF_INET;
+    wired.ifa_flags = IFF_UP;
+    wired.ifa_addr = reinterpret_cast<sockaddr*>(&address);
+    *out = g_Reachable ? &wired : nullptr;
+    return 0;
+}
+inline void KeepInterfaces(ifaddrs*) {}
+
 struct Bridges
 {
     FakeShell shell;
     FakeEngine engine;
     FakeScreens screens;
-    Bridges() { InstallBridges(&shell, &engine, &screens); }
-    ~Bridges() { InstallBridges(nullptr, nullptr, nullptr); }
+    Bridges()
+    {
+        g_Reachable = true;
+        SetInterfaceListSource(&FakeInterfaces, &KeepInterfaces);
+        InstallBridges(&shell, &engine, &screens);
+    }
+    ~Bridges()
+    {
+        InstallBridges(nullptr, nullptr, nullptr);
+        SetInterfaceListSource(nullptr, nullptr);
+    }
 };
 
 }  // namespace net_test
