@@ -344,3 +344,27 @@ TEST_F(ShaderParserTest, FailedParsesReportAndReturnTheirCode)
         EXPECT_EQ(parsed->Messages(), c.messages) << c.text.substr(0, 80);
     }
 }
+
+// Every prefix of a shader that uses every kind of block stops somewhere inside a list, a value
+// or a pass; each must fail cleanly and (LeakSanitizer is on for these tests) free what it built.
+TEST_F(ShaderParserTest, EveryTruncatedTextFailsAndFreesWhatItBuilt)
+{
+    const std::string text =
+        "Shader \"Full\" { Properties { [HDR] _C (\"c\", Color) = (1,1,1,1) _T (\"t\", 2D) = \"white\" { TexGen EyeLinear } }\n"
+        "Category { Tags { A = B } Fog { Mode Linear }\n"
+        "SubShader { Cull Front Program \"fp\" { SubProgram { \"x\" } }\n"
+        "  Pass { Name \"p\" Stencil { Ref 1 } Material { Diffuse (1,1,1) } BindChannels { Bind \"vertex\", vertex }\n"
+        "    Program \"vp\" { SubProgram \"gles3 \" { Keywords { \"K1\" } Vector 0 [_V] ConstBuffer \"c\" 16 Matrix 0 [_M] \"src\" } }\n"
+        "    SetTexture [_T] { combine texture * primary, previous ConstantColor (1,1,1,1) } }\n"
+        "  GrabPass { Name \"g\" Tags { X = Y } } UsePass \"A/B\" } }\n"
+        "Fallback \"Other\" Dependency \"a\" = \"b\" CustomEditor \"E\" }";
+    ShaderParseSettings settings;
+    settings.platformWords = {"gles3 "};
+    ASSERT_EQ(ParseText(text, settings)->result, 0);
+    for (size_t length = 0; length < text.size(); ++length)
+    {
+        auto parsed = ParseText(text.substr(0, length), settings);
+        ASSERT_EQ(parsed->result, 1) << length;
+        ASSERT_TRUE(parsed->errors.HasErrors()) << length;
+    }
+}
