@@ -72,9 +72,11 @@ GlesTranslationTables::GlesTranslationTables(const GraphicsCaps& caps, int level
     m_TextureFormats[0] = GlesTextureFormatEntry{0, 0, 0, 0, 0, 0, 0};
     const auto set = [this](int format, GlesTextureFormatEntry entry) { m_TextureFormats[format] = entry; };
     const auto pick = [sized](uint32_t sizedFormat, uint32_t unsized) { return sized ? sizedFormat : unsized; };
+    // GL's constants are ints: choosing between two through a plain conditional would narrow in the tables.
+    const auto either = [](bool first, uint32_t a, uint32_t b) { return first ? a : b; };
     const bool swizzle2 = gles.textureSwizzle == 2;
-    set(1, {swizzle2 ? GL_R8 : GL_ALPHA8_EXT, swizzle2 ? GL_R8 : GL_ALPHA, swizzle2 ? GL_R8 : GL_ALPHA,
-            swizzle2 ? GL_RED : GL_ALPHA, GL_UNSIGNED_BYTE, storage && !es2 ? 4u : 0u, 7});
+    set(1, {either(swizzle2, GL_R8, GL_ALPHA8_EXT), either(swizzle2, GL_R8, GL_ALPHA), either(swizzle2, GL_R8, GL_ALPHA),
+            either(swizzle2, GL_RED, GL_ALPHA), GL_UNSIGNED_BYTE, storage && !es2 ? 4u : 0u, 7});
     set(2, {GL_RGBA4, pick(GL_RGBA4, GL_RGBA), pick(GL_RGBA4, GL_RGBA), GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, I, 6});
     set(3, {GL_RGB8, pick(GL_RGB8, GL_RGB), pick(GL_SRGB8, GL_SRGB_EXT), GL_RGB, GL_UNSIGNED_BYTE, I, 4});
     set(4, {GL_RGBA8, pick(GL_RGBA8, GL_RGBA), pick(GL_SRGB8_ALPHA8, GL_SRGB_ALPHA_EXT), GL_RGBA, GL_UNSIGNED_BYTE, I,
@@ -87,17 +89,17 @@ GlesTranslationTables::GlesTranslationTables(const GraphicsCaps& caps, int level
     set(9, {GL_R16, GL_R16, GL_R16, GL_RED, GL_UNSIGNED_SHORT, I, 7});
     const bool s3tcSrgb = gles.hasSRGBCompressedS3TC;
     set(10, {GL_COMPRESSED_RGB_S3TC_DXT1_EXT, GL_COMPRESSED_RGB_S3TC_DXT1_EXT,
-             s3tcSrgb ? GL_COMPRESSED_SRGB_S3TC_DXT1_NV : GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, 0, C, 4});
+             either(s3tcSrgb, GL_COMPRESSED_SRGB_S3TC_DXT1_NV, GL_COMPRESSED_RGB_S3TC_DXT1_EXT), 0, 0, C, 4});
     set(11, {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
-             s3tcSrgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_NV : GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, C, 4});
+             either(s3tcSrgb, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT3_NV, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT), 0, 0, C, 4});
     set(12, {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
-             s3tcSrgb ? GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_NV : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, C, 4});
+             either(s3tcSrgb, GL_COMPRESSED_SRGB_ALPHA_S3TC_DXT5_NV, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT), 0, 0, C, 4});
     set(13, {GL_RGBA4, pick(GL_RGBA4, GL_RGBA), pick(GL_RGBA4, GL_RGBA), GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, I, 4});
     {
         const bool bgraUpload = gles.textureSwizzle == 1;
         const uint32_t linear = bgraUpload ? (desktop ? GL_RGBA8 : storage ? GL_BGRA8_EXT : GL_BGRA_EXT)
                                            : m_TextureFormats[4].linearFormat;
-        set(14, {GL_BGRA8_EXT, linear, m_TextureFormats[4].linearFormat, bgraUpload ? GL_BGRA_EXT : GL_RGBA,
+        set(14, {GL_BGRA8_EXT, linear, m_TextureFormats[4].linearFormat, either(bgraUpload, GL_BGRA_EXT, GL_RGBA),
                  GL_UNSIGNED_BYTE, I, 6});
     }
     set(15, {GL_R16F, pick(GL_R16F, GL_RED), pick(GL_R16F, GL_RED), GL_RED, half, I, 1});
