@@ -11,6 +11,26 @@
 
 set(OLVEX_LAST_AREA "")
 
+# Test programs share one precompiled header of the test framework and the standard library:
+# parsing gtest is a large part of what a small test file costs to compile. The header is
+# built once, by OlvexTestPch, with the same flags and definitions as every test file. No
+# definition may hold a path of the checkout: the compiler cache cannot relocate one, and a fresh
+# clone in another folder would then compile every test file again.
+option(OLVEX_PCH "Precompile the test framework's headers once for all test programs" ON)
+function(olvex_use_test_pch target)
+  if(NOT OLVEX_PCH)
+    return()
+  endif()
+  if(NOT TARGET OlvexTestPch)
+    add_library(OlvexTestPch OBJECT "${CMAKE_SOURCE_DIR}/cmake/TestPch.cpp")
+    target_include_directories(OlvexTestPch PRIVATE "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(OlvexTestPch PRIVATE GTest::gtest GTest::gmock)
+    # Kept lean: with debug information a large header file costs more to load than to parse.
+    target_precompile_headers(OlvexTestPch PRIVATE <gtest/gtest.h> <memory> <string> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM OlvexTestPch)
+endfunction()
+
 function(olvex_add_area name dir)
   set(AREA_DIR "${CMAKE_SOURCE_DIR}/${dir}")
   set(AREA_TARGET "Olvex${name}")
@@ -49,8 +69,7 @@ function(olvex_add_area name dir)
     set(AREA_TEST_TARGET "${name}Tests")
     add_executable(${AREA_TEST_TARGET} ${_tests})
     target_link_libraries(${AREA_TEST_TARGET} PRIVATE ${AREA_TARGET} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${AREA_TEST_TARGET} PRIVATE
-      OLVEX_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/Tests/Fixtures")
+    olvex_use_test_pch(${AREA_TEST_TARGET})
     if(EXISTS "${_test_dir}/Tests.cmake")
       include("${_test_dir}/Tests.cmake")
     endif()
@@ -74,7 +93,7 @@ macro(olvex_split_tests target subfolder)
     get_target_property(_split_libs ${AREA_TEST_TARGET} LINK_LIBRARIES)
     add_executable(${target} ${_split_own} ${_split_EXTRA})
     target_link_libraries(${target} PRIVATE ${_split_libs})
-    target_compile_definitions(${target} PRIVATE OLVEX_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/Tests/Fixtures")
+    olvex_use_test_pch(${target})
     olvex_add_gtest(${target} NO_LEAK_CHECK ${_noleak})
   endif()
 endmacro()

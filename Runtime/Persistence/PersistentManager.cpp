@@ -46,7 +46,7 @@ void LoadProgress::Step()
 {
     done = std::min(done + 1.0f, total);
     if (output != nullptr)
-        *output = total == 0.0f ? 1.0f : done * scale / total;
+        output->store(total == 0.0f ? 1.0f : done * scale / total, std::memory_order_relaxed);
 }
 
 // --- Locks -------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Threads/Threads.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -42,7 +43,7 @@ inline constexpr uint32_t kPersistentCacheBlockSize = 7168;
 typedef void (*LoadedObjectCallback)(Object* object, void* userData);
 struct LoadProgress
 {
-    float* output = nullptr; // may be null
+    std::atomic<float>* output = nullptr; // may be null; read by another thread
     float scale = 1.0f;
     float total = 0.0f;
     float done = 0.0f;

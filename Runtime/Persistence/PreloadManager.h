@@ -16,6 +16,8 @@
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Threads/Threads.h"
 
+#include <atomic>
+
 namespace rt
 {
 struct Domain;
@@ -34,7 +36,7 @@ public:
     };
 
     bool IsDone() const override { return GetStatus() == kComplete; }
-    float GetProgress() const override { return m_Progress; }
+    float GetProgress() const override { return m_Progress.load(std::memory_order_relaxed); }
     int GetPriority() const override { return __atomic_load_n(&m_Priority, __ATOMIC_SEQ_CST); }
     void SetPriority(int priority) override { __atomic_store_n(&m_Priority, priority, __ATOMIC_SEQ_CST); }
 
@@ -54,15 +56,15 @@ public:
     void SetStatus(int status) { __atomic_store_n(&m_Status, status, __ATOMIC_SEQ_CST); }
 
 protected:
-    // Written by the loading thread and read by the main thread without synchronisation; a
-    // relaxed atomic keeps that free of tearing.
-    void SetProgress(float progress) { __atomic_store(&m_Progress, &progress, __ATOMIC_RELAXED); }
-    float* ProgressOutput() { return &m_Progress; }
+    // Written by the loading thread and read by the main thread without other synchronisation;
+    // a relaxed atomic keeps that free of tearing and of data races.
+    void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }
+    std::atomic<float>* ProgressOutput() { return &m_Progress; }
 
 private:
     int m_Status = kNotPerformed;
     int m_Priority = 0;
-    float m_Progress = 0.0f;
+    std::atomic<float> m_Progress{0.0f};
 };
 
 class PreloadManager : public Thread

@@ -88,6 +88,9 @@ protected:
 
 // The system heap with an 8-byte header per block, [gap][header][data], and an address
 // bitmap (one bit per 16-byte granule) that answers ownership without reading the block.
+// The bitmap covers the 4 GiB windows of up to kRegionCount distinct upper address halves;
+// blocks outside them (a sanitizer's heap spreads over many) are kept in a block record, so
+// every block this allocator makes is one it owns, wherever the system placed it.
 template <class LLAlloc>
 class OlvexDefaultAllocator : public BaseAllocator
 {
@@ -115,13 +118,17 @@ private:
     };
 
     Region* RegionFor(uintptr_t address, bool claim);
-    void CountIn(const void* user, size_t size);
+    bool CountIn(const void* user, size_t size);
     void CountOut(const void* user, size_t size);
-    void Register(const void* ptr);
+    bool Register(const void* ptr);
+    bool SetBit(const void* ptr);
     void Unregister(const void* ptr);
     bool IsRegistered(const void* ptr);
 
     Region m_Regions[kRegionCount];
+    class BlockTable* m_Outside;  // blocks the bitmap cannot hold; null when it could not be made
+    int m_OutsideCount;
+    bool m_ReportedFull;
     Mutex m_Mutex;
 };
 

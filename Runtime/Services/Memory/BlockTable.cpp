@@ -40,6 +40,17 @@ bool BlockTable::Grow()
     return true;
 }
 
+bool BlockTable::Reserve(size_t more)
+{
+    ScopedMutexLock lock(m_Mutex);
+    while ((m_Count + more) * 2 > m_Capacity)
+    {
+        if (!Grow())
+            return false;
+    }
+    return true;
+}
+
 bool BlockTable::Insert(const void* address, size_t size, int label)
 {
     uintptr_t key = reinterpret_cast<uintptr_t>(address);

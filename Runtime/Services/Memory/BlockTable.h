@@ -24,6 +24,8 @@ public:
 
     // False when the table could not grow.
     bool Insert(const void* address, size_t size, int label);
+    // Makes room for `more` inserts that then cannot fail; false when the table could not grow.
+    bool Reserve(size_t more);
     // Fills `removed` and answers true when the address was recorded.
     bool Remove(const void* address, Entry* removed);
     bool Find(const void* address, Entry* found);

@@ -1,9 +1,11 @@
 #include "Runtime/Services/Memory/Allocators.h"
 
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/BlockTable.h"
 #include "Runtime/Services/Memory/HeaderedBlock.h"
 
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 // Header word: (requested size * 2) | 1 when a gap precedes it; a non-empty gap is filled
@@ -86,10 +88,13 @@ struct OlvexDefaultAllocator<LLAlloc>::Level1
 };
 
 template <class LLAlloc>
-OlvexDefaultAllocator<LLAlloc>::OlvexDefaultAllocator(const char* name) : BaseAllocator(name)
+OlvexDefaultAllocator<LLAlloc>::OlvexDefaultAllocator(const char* name)
+    : BaseAllocator(name), m_Outside(nullptr), m_OutsideCount(0), m_ReportedFull(false)
 {
     for (Region& region : m_Regions)
         region = Region{0, nullptr};
+    void* storage = LLAlloc::Malloc(sizeof(BlockTable));
+    m_Outside = storage ? new (storage) BlockTable() : nullptr;
 }
 
 template <class LLAlloc>
@@ -116,14 +121,19 @@ OlvexDefaultAllocator<LLAlloc>::~OlvexDefaultAllocator()
         }
         LLAlloc::Free(region.table);
     }
+    if (m_Outside)
+    {
+        m_Outside->~BlockTable();
+        LLAlloc::Free(m_Outside);
+    }
 }
 
 template <class LLAlloc>
 typename OlvexDefaultAllocator<LLAlloc>::Region* OlvexDefaultAllocator<LLAlloc>::RegionFor(uintptr_t address, bool claim)
 {
+    // Every window, the lowest too, is matched by its key: a slot kept for the lowest would
+    // alias its addresses with those of whichever window took that slot first.
     uint32_t key = static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32);
-    if (key == 0)
-        return &m_Regions[0];
     for (Region& region : m_Regions)
     {
         if (region.table && region.key == key)
@@ -139,18 +149,34 @@ typename OlvexDefaultAllocator<LLAlloc>::Region* OlvexDefaultAllocator<LLAlloc>:
             return &region;
         }
     }
-    if (claim)
+    if (claim && !m_ReportedFull)
+    {
+        m_ReportedFull = true;  // once: the blocks past the regions are still tracked, in m_Outside
         ReportLogEntry("Using memoryadresses from more that 16GB of memory", 0, "", 121, kLogModeError, 0, 0, nullptr);
+    }
     return nullptr;
 }
 
+// A block the bitmap cannot hold (no region left for its window, or no memory for a table)
+// goes to the block record; false only when that fails too.
 template <class LLAlloc>
-void OlvexDefaultAllocator<LLAlloc>::Register(const void* ptr)
+bool OlvexDefaultAllocator<LLAlloc>::Register(const void* ptr)
+{
+    if (SetBit(ptr))
+        return true;
+    if (!m_Outside || !m_Outside->Insert(ptr, 0, 0))
+        return false;
+    ++m_OutsideCount;
+    return true;
+}
+
+template <class LLAlloc>
+bool OlvexDefaultAllocator<LLAlloc>::SetBit(const void* ptr)
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
     Region* region = RegionFor(a, true);
     if (!region)
-        return;  // untracked: the block works, but ownership searches will not find it
+        return false;
     // Tables are made when first needed; their bytes count as overhead.
     auto ensure = [this](auto*& slot, int* parentCount) {
         typedef std::remove_reference_t<decltype(*slot)> Table;
@@ -166,17 +192,17 @@ void OlvexDefaultAllocator<LLAlloc>::Register(const void* ptr)
         return true;
     };
     if (!ensure(region->table, nullptr))
-        return;
+        return false;
     Level1* l1 = region->table;
     Level2*& l2 = l1->entries[(a >> 25) & 127];
     if (!ensure(l2, &l1->count))
-        return;
+        return false;
     Level3*& l3 = l2->entries[(a >> 18) & 127];
     if (!ensure(l3, &l2->count))
-        return;
+        return false;
     Leaf*& leaf = l3->entries[(a >> 13) & 31];
     if (!ensure(leaf, &l3->count))
-        return;
+        return false;
     uint32_t bit = 1u << ((a >> 4) & 31);
     uint32_t& word = leaf->words[(a >> 9) & 15];
     if (!(word & bit))
@@ -184,6 +210,7 @@ void OlvexDefaultAllocator<LLAlloc>::Register(const void* ptr)
         word |= bit;
         ++leaf->count;
     }
+    return true;
 }
 
 template <class LLAlloc>
@@ -191,21 +218,18 @@ void OlvexDefaultAllocator<LLAlloc>::Unregister(const void* ptr)
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
     Region* region = RegionFor(a, false);
-    if (!region || !region->table)
-        return;
-    Level2* l2 = region->table->entries[(a >> 25) & 127];
+    Level2* l2 = region && region->table ? region->table->entries[(a >> 25) & 127] : nullptr;
     Level3* l3 = l2 ? l2->entries[(a >> 18) & 127] : nullptr;
-    if (!l3)
-        return;
-    Leaf** leafSlot = &l3->entries[(a >> 13) & 31];
-    Leaf* leaf = *leafSlot;
-    if (!leaf)
-        return;
+    Leaf** leafSlot = l3 ? &l3->entries[(a >> 13) & 31] : nullptr;
+    Leaf* leaf = leafSlot ? *leafSlot : nullptr;
     uint32_t bit = 1u << ((a >> 4) & 31);
-    uint32_t& word = leaf->words[(a >> 9) & 15];
-    if (!(word & bit))
+    if (!leaf || !(leaf->words[(a >> 9) & 15] & bit))
+    {
+        if (m_OutsideCount > 0 && m_Outside->Remove(ptr, nullptr))
+            --m_OutsideCount;
         return;
-    word &= ~bit;
+    }
+    leaf->words[(a >> 9) & 15] &= ~bit;
     if (--leaf->count == 0)
     {
         LLAlloc::Free(leaf);
@@ -220,23 +244,26 @@ bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr)
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
     Region* region = RegionFor(a, false);
-    if (!region || !region->table)
-        return false;
-    Level2* l2 = region->table->entries[(a >> 25) & 127];
+    Level2* l2 = region && region->table ? region->table->entries[(a >> 25) & 127] : nullptr;
     Level3* l3 = l2 ? l2->entries[(a >> 18) & 127] : nullptr;
     Leaf* leaf = l3 ? l3->entries[(a >> 13) & 31] : nullptr;
-    return leaf && (leaf->words[(a >> 9) & 15] & (1u << ((a >> 4) & 31)));
+    if (leaf && (leaf->words[(a >> 9) & 15] & (1u << ((a >> 4) & 31))))
+        return true;
+    return m_OutsideCount > 0 && m_Outside->Find(ptr, nullptr);
 }
 
-// Counters and table change together, under the mutex.
+// Counters and table change together, under the mutex. A block that cannot be registered is
+// not counted either.
 template <class LLAlloc>
-void OlvexDefaultAllocator<LLAlloc>::CountIn(const void* user, size_t size)
+bool OlvexDefaultAllocator<LLAlloc>::CountIn(const void* user, size_t size)
 {
+    if (!Register(user))
+        return false;
     AddUsed(size);
     m_OverheadBytes += kCountedOverhead;
     ++m_AllocationCount;
     m_TotalBytes += size + kCountedOverhead;
-    Register(user);
+    return true;
 }
 
 template <class LLAlloc>
@@ -256,9 +283,16 @@ void* OlvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
     if (!raw)
         return nullptr;
     void* user = WriteHeaderedBlock(raw, size, align);
-    ScopedMutexLock lock(m_Mutex);
-    CountIn(user, size);
-    return user;
+    bool registered;
+    {
+        ScopedMutexLock lock(m_Mutex);
+        registered = CountIn(user, size);
+    }
+    if (registered)
+        return user;
+    // A block nobody owns would end in the C library's realloc or free.
+    LLAlloc::Free(raw);
+    return nullptr;
 }
 
 template <class LLAlloc>
@@ -291,6 +325,9 @@ void* OlvexDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int ali
         rawSize = oldGap + kHeaderSize + kept;
 
     ScopedMutexLock lock(m_Mutex);
+    // Once the C heap has moved the block, registering it again must not fail.
+    if (!m_Outside || !m_Outside->Reserve(1))
+        return nullptr;
     void* raw = LLAlloc::Realloc(oldRaw, rawSize);
     if (!raw)
         return nullptr;  // the old block is untouched, counted and registered
@@ -302,7 +339,7 @@ void* OlvexDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int ali
         memmove(static_cast<char*>(raw) + newGap + kHeaderSize, static_cast<char*>(raw) + oldGap + kHeaderSize, kept);
     }
     void* user = WriteHeaderedBlock(raw, size, align);
-    CountIn(user, size);
+    CountIn(user, size);  // cannot fail: the record has room for it
     return user;
 }
 

@@ -295,7 +295,7 @@ TEST_F(LoadingTest, SceneFileGetsABlockOfIDsAboveTheHighest)
     std::vector<int64_t> locals;
     std::vector<InstanceID> ids;
     LoadProgress progress;
-    float output = 0;
+    std::atomic<float> output{0.0f};
     progress.output = &output;
     ASSERT_FALSE(pm().LoadFileCompletelyThreaded(path, locals, ids, -1, 1, &progress));
     EXPECT_EQ(locals, (std::vector<int64_t>{1, 5, 9}));

@@ -301,7 +301,7 @@ TEST_F(PersistentManagerTest, MissingFileLoadFailsWithAMessage)
 
 TEST(LoadProgressStep, AdvancesScaledAndStopsAtTheTotal)
 {
-    float output = -1.0f;
+    std::atomic<float> output{-1.0f};
     LoadProgress progress;
     progress.output = &output;
     progress.Step();

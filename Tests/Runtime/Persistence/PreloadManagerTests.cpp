@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Services/Platform/Platform.h"
 
@@ -98,6 +99,34 @@ protected:
 
 private:
     std::vector<ProbeOperation*> m_Operations;
+};
+
+// Steps a load progress on the loading thread the way a load operation does, pausing halfway
+// so the main thread can check what it reads.
+class ProgressOperation : public PreloadManagerOperation
+{
+public:
+    static const int kSteps = 20000;
+
+    void Perform() override
+    {
+        LoadProgress progress;
+        progress.output = ProgressOutput();
+        progress.scale = 0.9f;
+        progress.total = static_cast<float>(kSteps);
+        for (int i = 0; i < kSteps; ++i)
+        {
+            if (i == kSteps / 2)
+            {
+                halfway.Signal();
+                resume.WaitForSignal();
+            }
+            progress.Step();
+        }
+    }
+
+    Semaphore halfway;
+    Semaphore resume;
 };
 
 struct CallbackCounts
@@ -276,4 +305,28 @@ TEST_F(PreloadManagerTest, StopCompletesWhatTheThreadTookAndTheThreadCanStartAga
     manager->WaitForAllOperations();
     EXPECT_TRUE(after->IsDone());
     DestroyObjectNow(target);
+}
+
+// The main thread reads the progress while the loading thread writes it (the thread checker
+// sees any unsynchronised access); what it reads only ever grows.
+TEST_F(PreloadManagerTest, ProgressIsReadWhileTheLoadingThreadAdvancesIt)
+{
+    ProgressOperation* op = new ProgressOperation;
+    manager->AddToQueue(op);
+    manager->UpdateOnMainThread(); // starts the thread
+    std::vector<float> seen;
+    auto watch = [&] {
+        seen.push_back(op->GetProgress());
+        return op->IsDone();
+    };
+    for (int i = 0; i < 2000; ++i)
+        watch();
+    op->halfway.WaitForSignal();
+    EXPECT_FLOAT_EQ(op->GetProgress(), 0.45f);
+    op->resume.Signal();
+    ASSERT_TRUE(UpdateUntil(watch));
+    EXPECT_FLOAT_EQ(op->GetProgress(), 0.9f);
+    for (size_t i = 1; i < seen.size(); ++i)
+        ASSERT_LE(seen[i - 1], seen[i]) << "read " << i;
+    op->Release();
 }

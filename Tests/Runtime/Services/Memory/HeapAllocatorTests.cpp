@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sys/mman.h>
 #include <random>
 #include <vector>
 
@@ -131,81 +130,69 @@ TEST(DefaultAllocatorTest, FailedReallocLeavesTheBlockCountedAndRegistered)
     allocator.Deallocate(block);
 }
 
-// Hands out one page in each of six 4 GiB windows, so that every block has other upper
-// 32 address bits.
-struct SpreadHeap
+// Blocks in more address windows than the allocator has regions, and one below 4 GiB whose
+// low bits match a tracked block: each is owned, reallocated and freed by the allocator
+// that made it, and by no other.
+TEST(DefaultAllocatorTest, BlocksInEveryAddressWindowStayItsOwn)
 {
-    static const int kWindows = 6;
-    static inline char* windows[kWindows] = {};
-    static inline int next = 0;
-    static bool Map()
-    {
-        for (int i = 0; i < kWindows; ++i)
-        {
-            void* want = reinterpret_cast<void*>(uintptr_t(0x300000000000) + uintptr_t(i + 1) * 0x100000000ull);
-            void* got = mmap(want, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-            if (got != want)
-            {
-                if (got != MAP_FAILED)
-                    munmap(got, 4096);
-                Unmap();
-                return false;
-            }
-            windows[i] = static_cast<char*>(got);
-        }
-        next = 0;
-        return true;
-    }
-    static void Unmap()
-    {
-        for (char*& window : windows)
-        {
-            if (window)
-                munmap(window, 4096);
-            window = nullptr;
-        }
-    }
-    static void* Malloc(size_t size) { return size <= 4096 && next < kWindows ? windows[next++] : nullptr; }
-    static void Free(void* ptr)
-    {
-        for (char* window : windows)
-            if (ptr == window)
-                return;
-        free(ptr);
-    }
-};
-const LowLevelAllocatorHooks kSpreadHooks = {&SpreadHeap::Malloc, &realloc, &SpreadHeap::Free, &calloc,
-                                            CLibraryAllocatorHooks().alignedMalloc};
-
-TEST(DefaultAllocatorTest, AFifthAddressWindowIsTheLastOneTracked)
-{
-    if (!SpreadHeap::Map())
+    SpreadHeap spread;
+    if (!spread.Mapped())
         GTEST_SKIP() << "the address windows are taken on this machine";
     LogCapture capture;
     SetStackTraceLogType(kStackTraceNone);
     DefaultAllocator allocator("test");
-    std::vector<void*> blocks;
-    const LowLevelAllocatorHooks* previous = SetLowLevelAllocatorHooks(&kSpreadHooks);
-    for (int i = 0; i < SpreadHeap::kWindows; ++i)
-        blocks.push_back(allocator.Allocate(64, 16));
-    SetLowLevelAllocatorHooks(previous);
+    DefaultAllocator other("other");
+    const int count = DefaultAllocator::kRegionCount + 3;
+    std::vector<unsigned char*> blocks;
+    {
+        SpreadHeap::Active active;
+        for (int i = 0; i < count; ++i)
+            blocks.push_back(static_cast<unsigned char*>(allocator.Allocate(64, 16)));
+    }
     SetStackTraceLogType(kStackTraceScriptOnly);
-
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < count; ++i)
+    {
+        ASSERT_NE(blocks[i], nullptr) << i;
+        ASSERT_TRUE(spread.Holds(blocks[i])) << i;
+        memset(blocks[i], i + 1, 64);
         EXPECT_TRUE(allocator.Owns(blocks[i])) << i;
-    ASSERT_NE(blocks[5], nullptr) << "the block still works";
-    memset(blocks[5], 1, 64);
-    EXPECT_FALSE(allocator.Owns(blocks[5])) << "but nothing tracks it";
+        EXPECT_FALSE(other.Owns(blocks[i])) << i;
+        // The same low 32 bits under 4 GiB are another address, not this block.
+        EXPECT_FALSE(allocator.Owns(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(blocks[i]) & 0xFFFFFFFFu))) << i;
+    }
     std::vector<CapturedLine> lines = capture.Lines();
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 1u) << "reported once, when the regions first run out";
     EXPECT_EQ(lines[0].text, "Using memoryadresses from more that 16GB of memory\n");
-    SetLowLevelAllocatorHooks(&kSpreadHooks);
-    for (void* block : blocks)
-        allocator.Deallocate(block);
-    SetLowLevelAllocatorHooks(previous);
+    EXPECT_EQ(allocator.AllocationCount(), count);
+    EXPECT_EQ(allocator.UsedBytes(), size_t(64) * count);
+
+    std::vector<unsigned char*> moved(count);
+    {
+        SpreadHeap::Active active;
+        for (int i = 0; i < count; ++i)
+            moved[i] = static_cast<unsigned char*>(allocator.Reallocate(blocks[i], 200, 16));
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        ASSERT_NE(moved[i], nullptr) << i;
+        EXPECT_NE(moved[i], blocks[i]) << "the spread heap always moves a block";
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(moved[i]), 64), std::string(64, char(i + 1))) << i;
+        EXPECT_TRUE(allocator.Owns(moved[i])) << i;
+        EXPECT_FALSE(allocator.Owns(blocks[i])) << i;
+        EXPECT_EQ(allocator.BlockSize(moved[i]), 200u);
+    }
+    EXPECT_EQ(allocator.AllocationCount(), count);
+    {
+        SpreadHeap::Active active;
+        for (unsigned char* block : moved)
+            allocator.Deallocate(block);
+    }
+    EXPECT_EQ(spread.Freed(), 2 * count) << "every block went back to the heap it came from";
+    for (unsigned char* block : moved)
+        EXPECT_FALSE(allocator.Owns(block));
     EXPECT_EQ(allocator.AllocationCount(), 0);
     EXPECT_EQ(allocator.UsedBytes(), 0u);
-    SpreadHeap::Unmap();
+    EXPECT_EQ(capture.Lines().size(), 1u);
 }
 
 TEST(PoolHeapTest, RequestsAreRoundedToTheSecondLevelBoundary)

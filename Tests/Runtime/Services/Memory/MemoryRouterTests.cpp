@@ -279,6 +279,57 @@ TEST(MemoryRouterTest, ReallocAcrossAllocatorsCopiesTheSmallerSize)
     }
 }
 
+// Wherever the heap places a block, the router finds the allocator that made it: moving it
+// to another label's allocator and freeing it under a label that does not own it both end in
+// the owner, never in the C library's realloc or free.
+TEST(MemoryRouterTest, BlocksInEveryAddressWindowReachTheirOwner)
+{
+    auto router = StartedRouter();
+    SpreadHeap spread;
+    if (!spread.Mapped())
+        GTEST_SKIP() << "the address windows are taken on this machine";
+    LogCapture capture;
+    SetStackTraceLogType(kStackTraceNone);
+    BaseAllocator* defaults = router->AllocatorForLabel(kMemDefault);
+    BaseAllocator* gameObjects = router->AllocatorForLabel(kMemBaseObject);
+    int defaultsBefore = defaults->AllocationCount();
+    int gameObjectsBefore = gameObjects->AllocationCount();
+    const int count = OlvexDefaultAllocator<LowLevelAllocator>::kRegionCount + 3;
+    std::vector<char*> blocks;
+    {
+        SpreadHeap::Active active;
+        for (int i = 0; i < count; ++i)
+            blocks.push_back(static_cast<char*>(router->Allocate(100, 16, kMemDefault, 0, "", 0)));
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        ASSERT_TRUE(spread.Holds(blocks[i])) << i;
+        ASSERT_EQ(router->FindOwningAllocator(blocks[i]), defaults) << i;
+        memset(blocks[i], 'a' + i, 100);
+    }
+    std::vector<char*> moved(count);
+    {
+        SpreadHeap::Active active;
+        for (int i = 0; i < count; ++i)
+            moved[i] = static_cast<char*>(router->Reallocate(blocks[i], 300, 16, kMemBaseObject, 0, "", 0));
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        ASSERT_NE(moved[i], nullptr) << i;
+        ASSERT_EQ(router->FindOwningAllocator(moved[i]), gameObjects) << i;
+        EXPECT_EQ(std::string(moved[i], 100), std::string(100, char('a' + i))) << i;
+    }
+    EXPECT_EQ(defaults->AllocationCount(), defaultsBefore);
+    {
+        SpreadHeap::Active active;
+        for (char* block : moved)
+            router->Deallocate(block, kMemDefault);
+    }
+    SetStackTraceLogType(kStackTraceScriptOnly);
+    EXPECT_EQ(gameObjects->AllocationCount(), gameObjectsBefore);
+    EXPECT_EQ(spread.Freed(), 2 * count);
+}
+
 TEST(MemoryRouterTest, TemporaryOverflowAndJobBlocksAreFreedThroughTheirLabels)
 {
     auto router = StartedRouter();
