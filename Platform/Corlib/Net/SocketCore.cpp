@@ -451,6 +451,13 @@ void TcpSocket::Drain(bool send) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       if (n <= 0) connected_.store(false);  // failed, or the peer closed
+      if (closed_.load()) {
+        // Close shuts the descriptor down before it takes the queues: what that shutdown made the
+        // call answer is the close itself, as a blocking call would report it.
+        Finish(std::move(t.done), SocketError::OperationAborted, 0);
+        queue.pop_front();
+        continue;
+      }
       if (n < 0) error = Fail(errno);
       else t.moved += size_t(n);
       if (send && n > 0 && t.moved < t.count) continue;

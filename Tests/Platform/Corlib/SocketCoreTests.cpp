@@ -184,6 +184,15 @@ TEST(SocketCore, CloseEndsQueuedOperationsAtOnce) {
 
   client->Close();
   EXPECT_EQ(client->PendingOperations(), 0);
+  // Completions are posted to the workers: wait for every one of them (a worker may not have
+  // picked one up yet, so an idle pool alone says nothing), then for the pool to go idle, so no
+  // completion still touches this frame's locals.
+  const auto allArrived = [&outcomes] {
+    std::lock_guard guard(outcomes.lock);
+    return outcomes.sends.size() >= size_t(kSends) && outcomes.receive.load() != -1;
+  };
+  for (int i = 0; i < 5000 && !allArrived(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (int i = 0; i < 5000 && corlib::SocketWorkers::BusyCount() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(outcomes.receive.load(), int(SocketError::OperationAborted));
