@@ -128,6 +128,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_Declarations.clear();
     if (m_ContextMap != nullptr)
     {
+        ReleaseComputeBuffers();
         BufferManagerGLES::Destroy();
         m_Framebuffers.DeleteAll();
         m_State.uniformBuffers.Clear(m_Api);
@@ -851,6 +852,11 @@ void GfxDeviceGLES::SetRandomWriteAndConstants()
         }
     }
     m_State.uniformBuffers.Commit(m_Api);
+    if (GetGraphicsCaps().gles.hasComputeShaders)
+        for (int slot = 0; slot <= m_State.randomWriteHighest; ++slot)
+            if (m_State.randomWriteTextures[slot] == 0)
+                BindStorageBuffer(m_State.randomWriteBuffers[slot], slot, -1, -1, true, false, true);
+    IssuePendingBarriers();
 }
 
 GlesBlitProgram& GfxDeviceGLES::CopyBlitProgram()

@@ -41,6 +41,8 @@ OLVEX_SHIM(glBlitFramebuffer,
            (GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h, GLbitfield mask, GLenum filter),
            (a, b, c, d, e, f, g, h, mask, filter), a, b, c, d, e, f, g, h, mask, filter)
 OLVEX_SHIM(glGenVertexArrays, (GLsizei a, GLuint* b), (a, b), a)
+OLVEX_SHIM(glMemoryBarrier, (GLbitfield a), (a), a)
+OLVEX_SHIM(glDispatchCompute, (GLuint a, GLuint b, GLuint c), (a, b, c), a, b, c)
 // Draws are recorded only: without bound buffers the driver would read the offsets as pointers.
 #define OLVEX_RECORD_ONLY(name, Params, ...) \
     void Shim_##name Params { s_Calls.push_back(Join(#name, ##__VA_ARGS__)); }
@@ -78,6 +80,8 @@ const Shim kShims[] = {
     {kGles_glDeleteBuffers, reinterpret_cast<void*>(&Shim_glDeleteBuffers)},
     {kGles_glBlitFramebuffer, reinterpret_cast<void*>(&Shim_glBlitFramebuffer)},
     {kGles_glGenVertexArrays, reinterpret_cast<void*>(&Shim_glGenVertexArrays)},
+    {kGles_glMemoryBarrier, reinterpret_cast<void*>(&Shim_glMemoryBarrier)},
+    {kGles_glDispatchCompute, reinterpret_cast<void*>(&Shim_glDispatchCompute)},
     {kGles_glDrawArrays, reinterpret_cast<void*>(&Shim_glDrawArrays)},
     {kGles_glDrawArraysInstanced, reinterpret_cast<void*>(&Shim_glDrawArraysInstanced)},
     {kGles_glDrawElements, reinterpret_cast<void*>(&Shim_glDrawElements)},
