@@ -685,11 +685,7 @@ void GfxDeviceGLES::MergeMsaaColor(RenderSurfaceBase* source, RenderSurfaceBase*
     m_Api.BindFramebuffer(0, m_Framebuffers.BoundName());
 }
 
-void GfxDeviceGLES::DropSurfaceContents(RenderSurfaceBase* surface)
-{
-    if (surface != nullptr)
-        surface->pendingLoadAction = 2;
-}
+void GfxDeviceGLES::DropSurfaceContents(RenderSurfaceBase* surface) { m_Framebuffers.MarkContentsUnneeded(surface); }
 
 RenderSurfaceBase* GfxDeviceGLES::ActiveColorSurface(int index)
 {
