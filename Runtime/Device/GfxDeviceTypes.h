@@ -23,6 +23,43 @@ struct ComputeKernelBindings;
 typedef void* ComputeProgramHandle;
 typedef void* ComputeBufferHandle;
 
+// A uniform of a compute program as SetComputeUniform receives it: type 0 float, 1 int, any other
+// unsigned; columns and rows of one element.
+struct ComputeUniformDescription
+{
+    int32_t type;
+    int32_t location;
+    int32_t count;
+    int32_t columns;
+    int32_t rows;
+};
+
+// The resources a dispatch reads and writes, as BindComputeResources receives them. A writable
+// target with a negative binding is a texture bound as an image at the binding's low 31 bits.
+struct ComputeTextureBinding
+{
+    TextureID id;
+    int32_t dimension;
+    int32_t unit;
+    int32_t samplerMode;
+};
+struct ComputeBufferBinding
+{
+    uint32_t id;
+    int32_t binding;
+    int32_t counterSlot;
+    int32_t counterOffset;
+};
+struct ComputeResourceBindings
+{
+    const ComputeTextureBinding* textures;
+    int textureCount;
+    const ComputeBufferBinding* buffers;
+    int bufferCount;
+    const ComputeBufferBinding* targets;
+    int targetCount;
+};
+
 // Backend kinds (GfxRendererKind).
 enum GfxRendererKind
 {

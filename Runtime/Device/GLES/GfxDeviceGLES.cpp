@@ -128,6 +128,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_Declarations.clear();
     if (m_ContextMap != nullptr)
     {
+        ReleaseComputeBuffers();
         BufferManagerGLES::Destroy();
         m_Framebuffers.DeleteAll();
         m_State.uniformBuffers.Clear(m_Api);
@@ -684,11 +685,7 @@ void GfxDeviceGLES::MergeMsaaColor(RenderSurfaceBase* source, RenderSurfaceBase*
     m_Api.BindFramebuffer(0, m_Framebuffers.BoundName());
 }
 
-void GfxDeviceGLES::DropSurfaceContents(RenderSurfaceBase* surface)
-{
-    if (surface != nullptr)
-        surface->pendingLoadAction = 2;
-}
+void GfxDeviceGLES::DropSurfaceContents(RenderSurfaceBase* surface) { m_Framebuffers.MarkContentsUnneeded(surface); }
 
 RenderSurfaceBase* GfxDeviceGLES::ActiveColorSurface(int index)
 {
@@ -851,6 +848,11 @@ void GfxDeviceGLES::SetRandomWriteAndConstants()
         }
     }
     m_State.uniformBuffers.Commit(m_Api);
+    if (GetGraphicsCaps().gles.hasComputeShaders)
+        for (int slot = 0; slot <= m_State.randomWriteHighest; ++slot)
+            if (m_State.randomWriteTextures[slot] == 0)
+                BindStorageBuffer(m_State.randomWriteBuffers[slot], slot, -1, -1, true, false, true);
+    IssuePendingBarriers();
 }
 
 GlesBlitProgram& GfxDeviceGLES::CopyBlitProgram()

@@ -7,13 +7,15 @@
 // fixed-function state, matrices, viewport and scissor, texture units and samplers, clears,
 // frames and present, pooled index and vertex buffers with vertex declarations and buffer draws
 // (GlesBuffers.h, GlesDraw.cpp), GLSL programs (GlslProgramGLES.h), texture uploads and readback
-// (GlesTextures.h), render surfaces and targets as cached framebuffers (GlesFramebuffer.h).
+// (GlesTextures.h), render surfaces and targets as cached framebuffers (GlesFramebuffer.h), compute buffers,
+// programs, dispatch and memory barriers (GlesCompute.cpp).
 //
 // Threads: the thread holding the GL context. Failures: Init answers false when the platform
 // made no context; the factory then destroys the device.
 
 #include "Runtime/Device/GLES/GlesApi.h"
 #include "Runtime/Device/GLES/GlesBlitProgram.h"
+#include "Runtime/Device/GLES/GlesBuffers.h"
 #include "Runtime/Device/GLES/GlesContextMap.h"
 #include "Runtime/Device/GLES/GlesFramebuffer.h"
 #include "Runtime/Device/GLES/GlesStates.h"
@@ -28,6 +30,19 @@ struct GlesTextureRecord
     uint32_t name;
     uint64_t randomWriteSerial;
     int32_t dimension;
+};
+
+// A compute buffer: its pooled GL buffer, its atomic counter (slot -1 for none) and the barrier
+// serial of its last GPU write. Flag 0x100 marks indirect draw arguments.
+struct ComputeBufferGLES
+{
+    DataBufferGLES* data;
+    int32_t counterSlot;
+    int32_t counterOffset;
+    int64_t count;
+    int64_t stride;
+    int32_t flags;
+    uint64_t writeSerial;
 };
 
 struct GlesTextureUnitState
@@ -69,6 +84,10 @@ struct GlesDeviceState
     uint64_t barrierSerial = 1;
     uint32_t pendingBarriers = 0;
     uint32_t barrierMask = 0x3C2F;
+    // Random-write targets: per slot a texture or a compute buffer id, and the highest slot used.
+    TextureID randomWriteTextures[8] = {};
+    uint32_t randomWriteBuffers[8] = {};
+    int32_t randomWriteHighest = -1;
     GlesUniformBufferCache uniformBuffers;
 };
 
@@ -183,6 +202,25 @@ public:
     void GrabTargetIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
                                int height) override;
     void SetRandomWriteAndConstants() override;
+    void UploadComputeBufferData(uint32_t id, const void* data, size_t size) override;
+    void DownloadComputeBufferData(uint32_t id, void* destination, size_t size) override;
+    void CopyBufferCounter(uint32_t source, uint32_t destination, int offset) override;
+    void BindWritableTexture(int index, TextureID id) override;
+    void BindWritableBuffer(int index, uint32_t id) override;
+    void UnbindWritableTargets() override;
+    bool HasWritableTargets() override;
+    ComputeProgramHandle MakeComputeProgram(const uint8_t* code, size_t size) override;
+    void DeleteComputeProgram(ComputeProgramHandle& program) override;
+    void MakeComputeConstantBuffers(int count, const int* sizes, ComputeBufferHandle* handles) override;
+    void DropComputeConstantBuffers(int count, ComputeBufferHandle* handles) override;
+    void MakeComputeBufferObject(uint32_t id, int count, int stride, int flags) override;
+    void DropComputeBufferObject(uint32_t id) override;
+    void SetComputeUniform(ComputeProgramHandle program, const void* uniform, const void* data, int length) override;
+    void BindComputeConstantBuffers(int count, const ComputeBufferHandle* handles, uint32_t dirtyMask,
+                                    const uint8_t* dataBase, const int* sizes, const int* offsets,
+                                    const int* bindings) override;
+    void BindComputeResources(const void* bindings) override;
+    void RunComputeDispatch(ComputeProgramHandle program, int x, int y, int z) override;
     void RestoreDeviceDefaults(uint64_t context) override;
     void LabelTexture(TextureID id, const char* name) override;
     void DropPendingObjects() override;
@@ -216,6 +254,14 @@ private:
         }
     };
     void ResetDeviceState(bool resetGL);
+    // Memory barriers: issues the owed bits the next operation needs; waits for one GPU write.
+    void IssuePendingBarriers();
+    void WaitForGpuWrites(uint64_t writeSerial, int kind);
+    void BindStorageBuffer(uint32_t id, int binding, int counterSlot, int counterOffset, bool resetCounter,
+                           bool markRendered, bool markWritten);
+    void BindTextureToUnit(uint32_t texture, int dimension, int unit, int samplerMode);
+    void ReleaseComputeBuffers();
+    void SetWritableTarget(int index, TextureID texture, uint32_t buffer);
     void ApplyFrontFace();
     const GlesBlendObject* InternBlend(const BlendDescription& d);
     const GlesRasterObject* InternRaster(const RasterDescription& d);
@@ -230,6 +276,9 @@ private:
     std::unordered_map<TextureID, GlesTextureRecord*> m_TextureRecords;
     std::map<VertexChannelLayout, VertexDeclaration*, LayoutLess> m_Declarations;
     GlesBlitProgram m_CopyBlit;
+    std::map<uint32_t, ComputeBufferGLES*> m_ComputeBuffers;
+    // One 1024-byte atomic-counter block per binding slot, made on first use.
+    DataBufferGLES* m_CounterBlocks[8] = {};
 };
 
 // Makes the backend factory create this device for the OpenGL ES kinds (8, 11, 17).

@@ -74,8 +74,70 @@ void FramebufferGLES::SelectSetup(int which, bool dontCare)
     SetPendingSetup(setup);
 }
 
+void FramebufferGLES::DiscardStoredContents()
+{
+    uint32_t colorMask = 0;
+    const int count = std::min(m_Bound.colorCount, 8);
+    for (int i = 0; i < count; ++i)
+    {
+        RenderSurfaceBase* bound = m_Bound.color[i];
+        if (bound == nullptr || m_Pending.color[i] == nullptr)
+            continue;
+        if (bound->pendingStoreAction == 1)
+            colorMask |= 1u << i;
+        bound->pendingStoreAction = 0;
+    }
+    bool depth = false;
+    if (m_Bound.depth != nullptr && m_Pending.depth != nullptr)
+    {
+        depth = m_Bound.depth->pendingStoreAction == 1;
+        m_Bound.depth->pendingStoreAction = 0;
+    }
+    Invalidate(colorMask, depth);
+}
+
+void FramebufferGLES::Invalidate(uint32_t colorMask, bool depth)
+{
+    if (!GetGraphicsCaps().gles.hasInvalidateFramebuffer)
+        return;
+    GLenum attachments[10];
+    int count = 0;
+    const bool display = m_BoundName == 0;
+    for (int i = 0; i < 8; ++i)
+        if ((colorMask >> i) & 1)
+            attachments[count++] = display ? GL_COLOR : GL_COLOR_ATTACHMENT0 + i;
+    if (depth)
+    {
+        attachments[count++] = display ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
+        attachments[count++] = display ? GL_STENCIL : GL_STENCIL_ATTACHMENT;
+    }
+    if (count == 0)
+        return;
+    // The attachments belong to the bound framebuffer, whatever a blit left bound meanwhile.
+    GlesApi& api = m_Device.Api();
+    api.BindFramebuffer(0, m_BoundName);
+    GL_CALL(api, glInvalidateFramebuffer)(GL_FRAMEBUFFER, count, attachments);
+}
+
+void FramebufferGLES::MarkContentsUnneeded(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    bool requested = false;
+    if (surface->colorSurface)
+    {
+        for (int i = 0; i < std::min(m_Pending.colorCount, 8); ++i)
+            requested = requested || m_Pending.color[i] == surface;
+    }
+    else
+        requested = m_Pending.depth == surface;
+    surface->pendingStoreAction = requested && GetGraphicsCaps().gles.hasInvalidateFramebuffer ? 1 : 0;
+    surface->pendingLoadAction = 2;
+}
+
 void FramebufferGLES::SetPendingSetup(const RenderTargetSetup& setup)
 {
+    DiscardStoredContents();
     m_Pending = setup;
     m_Applied = false;
     m_PendingName = FindOrCreateFramebuffer(m_Pending);

@@ -42,6 +42,9 @@ public:
     // The FBO of a setup holding only this colour surface.
     uint32_t FramebufferForColor(RenderSurfaceBase* surface);
     void ReleaseSurface(RenderSurfaceBase* surface, bool free);
+    // The surface's contents are not needed: not loaded at its next use and, when it is one of
+    // the pending targets, discarded from the GPU once it stops being a target.
+    void MarkContentsUnneeded(RenderSurfaceBase* surface);
     // Context loss: forgets every FBO without GL calls.
     void ForgetAll() { m_Cache.clear(); }
     void DeleteAll();
@@ -53,6 +56,9 @@ public:
 
 private:
     const RenderTargetSetup& Which(int which) const;
+    // Invalidates the bound surfaces whose store action asks for it, as they stop being targets.
+    void DiscardStoredContents();
+    void Invalidate(uint32_t colorMask, bool depth);
 
     GfxDeviceGLES& m_Device;
     std::map<RenderTargetSetup, uint32_t, RenderTargetSetupLess> m_Cache;

@@ -119,3 +119,52 @@ TEST(GlesFramebuffer, MultisampledTargetResolvesIntoItsTexture)
     device.DropRenderSurface(resolved);
     device.DropRenderSurface(msaa);
 }
+
+TEST(GlesFramebuffer, UnneededContentsAreInvalidatedWhenTheTargetChanges)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    RenderSurfaceBase* color = device.MakeColorSurface(70, 8, 8, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth = device.MakeDepthSurface(0, 8, 8, 1, 2, 2, 0);
+    RenderSurfaceBase* other = device.MakeColorSurface(71, 8, 8, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* unused = device.MakeColorSurface(72, 8, 8, 1, 1, 2, kRTFormatARGB32, 0);
+    const float black[4] = {0, 0, 0, 1};
+    const std::string colorOnly = "glInvalidateFramebuffer " + std::to_string(GL_FRAMEBUFFER) + " 1 " +
+                                  std::to_string(GL_COLOR_ATTACHMENT0);
+    const std::string colorAndDepth = "glInvalidateFramebuffer " + std::to_string(GL_FRAMEBUFFER) + " 3 " +
+                                      std::to_string(GL_COLOR_ATTACHMENT0) + " " +
+                                      std::to_string(GL_DEPTH_ATTACHMENT) + " " +
+                                      std::to_string(GL_STENCIL_ATTACHMENT);
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBase* dropped[2];
+        const std::string* expected;
+    };
+    // A surface that is not a pending target only skips its next load: nothing is invalidated.
+    const Case cases[] = {{"kept", {nullptr, nullptr}, nullptr},
+                          {"colour", {color, nullptr}, &colorOnly},
+                          {"colour and depth", {color, depth}, &colorAndDepth},
+                          {"not a target", {unused, nullptr}, nullptr}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device.SetRenderTargets(SetupOf(color, depth));
+        device.ClearTarget(7, black, 1.0f, 0);
+        ShimScope shims(scope.Api());
+        for (RenderSurfaceBase* surface : c.dropped)
+            device.DropSurfaceContents(surface);
+        device.SetRenderTargets(SetupOf(other, depth));
+        std::vector<std::string> invalidations;
+        for (const std::string& call : s_Calls)
+            if (call.rfind("glInvalidateFramebuffer", 0) == 0)
+                invalidations.push_back(call);
+        EXPECT_EQ(invalidations, c.expected != nullptr ? std::vector<std::string>{*c.expected}
+                                                       : std::vector<std::string>{});
+        EXPECT_EQ(color->pendingStoreAction, 0);
+        device.ClearTarget(7, black, 1.0f, 0);
+    }
+    for (RenderSurfaceBase* surface : {color, depth, other, unused})
+        device.DropRenderSurface(surface);
+}

@@ -41,6 +41,18 @@ OLVEX_SHIM(glBlitFramebuffer,
            (GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h, GLbitfield mask, GLenum filter),
            (a, b, c, d, e, f, g, h, mask, filter), a, b, c, d, e, f, g, h, mask, filter)
 OLVEX_SHIM(glGenVertexArrays, (GLsizei a, GLuint* b), (a, b), a)
+// The attachment list is logged too: which surfaces are invalidated is the point.
+void Shim_glInvalidateFramebuffer(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    std::string text = Join("glInvalidateFramebuffer", target, count);
+    for (GLsizei i = 0; i < count; ++i)
+        text += " " + std::to_string(attachments[i]);
+    s_Calls.push_back(text);
+    reinterpret_cast<decltype(&::glInvalidateFramebuffer)>(s_Real[kGles_glInvalidateFramebuffer])(target, count,
+                                                                                                 attachments);
+}
+OLVEX_SHIM(glMemoryBarrier, (GLbitfield a), (a), a)
+OLVEX_SHIM(glDispatchCompute, (GLuint a, GLuint b, GLuint c), (a, b, c), a, b, c)
 // Draws are recorded only: without bound buffers the driver would read the offsets as pointers.
 #define OLVEX_RECORD_ONLY(name, Params, ...) \
     void Shim_##name Params { s_Calls.push_back(Join(#name, ##__VA_ARGS__)); }
@@ -78,6 +90,9 @@ const Shim kShims[] = {
     {kGles_glDeleteBuffers, reinterpret_cast<void*>(&Shim_glDeleteBuffers)},
     {kGles_glBlitFramebuffer, reinterpret_cast<void*>(&Shim_glBlitFramebuffer)},
     {kGles_glGenVertexArrays, reinterpret_cast<void*>(&Shim_glGenVertexArrays)},
+    {kGles_glInvalidateFramebuffer, reinterpret_cast<void*>(&Shim_glInvalidateFramebuffer)},
+    {kGles_glMemoryBarrier, reinterpret_cast<void*>(&Shim_glMemoryBarrier)},
+    {kGles_glDispatchCompute, reinterpret_cast<void*>(&Shim_glDispatchCompute)},
     {kGles_glDrawArrays, reinterpret_cast<void*>(&Shim_glDrawArrays)},
     {kGles_glDrawArraysInstanced, reinterpret_cast<void*>(&Shim_glDrawArraysInstanced)},
     {kGles_glDrawElements, reinterpret_cast<void*>(&Shim_glDrawElements)},

@@ -1,0 +1,213 @@
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+
+#include <GLES3/gl32.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace GlesTest;
+
+namespace
+{
+// Level 3: the shell's ES value 4 on Mesa, where compute shaders exist.
+constexpr int kComputeContextValue = 4;
+
+const char* kWriter = "#version 310 es\n"
+                      "layout(local_size_x = 4) in;\n"
+                      "layout(std430, binding = 0) buffer Data { uint v[]; } data;\n"
+                      "void main() { data.v[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x + 7u; }\n";
+const char* kDoubler = "#version 310 es\n"
+                       "layout(local_size_x = 4) in;\n"
+                       "layout(std430, binding = 0) readonly buffer Source { uint v[]; } source;\n"
+                       "layout(std430, binding = 1) buffer Result { uint v[]; } result;\n"
+                       "void main() { uint i = gl_GlobalInvocationID.x; result.v[i] = source.v[i] * 2u; }\n";
+const char* kScaled = "#version 310 es\n"
+                      "layout(local_size_x = 1) in;\n"
+                      "uniform vec4 _Scale;\n"
+                      "layout(std430, binding = 0) buffer Data { vec4 v[]; } data;\n"
+                      "void main() { data.v[0] = _Scale; }\n";
+
+ComputeProgramHandle Make(GfxDevice& device, const char* source)
+{
+    return device.MakeComputeProgram(reinterpret_cast<const uint8_t*>(source), std::strlen(source));
+}
+
+std::vector<uint32_t> Download(GfxDevice& device, uint32_t id, size_t count)
+{
+    std::vector<uint32_t> words(count, 0xABABABABu);
+    device.DownloadComputeBufferData(id, words.data(), count * 4);
+    return words;
+}
+} // namespace
+
+TEST(GlesCompute, BuffersStartZeroedAndRoundTripTheirBytes)
+{
+    DeviceScope scope(3, kComputeContextValue);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    device.MakeComputeBufferObject(1, 100, 16, 0);
+    std::vector<uint8_t> bytes(1600, 0xAB);
+    device.DownloadComputeBufferData(1, bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, std::vector<uint8_t>(1600, 0));
+
+    std::vector<uint32_t> pattern(400);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<uint32_t>(i * 2654435761u);
+    device.UploadComputeBufferData(1, pattern.data(), pattern.size() * 4);
+    EXPECT_EQ(Download(device, 1, 400), pattern);
+
+    // Made again under the same id: the first buffer and its bytes stay, the new one is pooled.
+    BufferManagerGLES& pool = BufferManagerGLES::Get();
+    const size_t pooledBefore = pool.FreeCount(kGlesUsageCompute) + pool.InFlightCount();
+    device.MakeComputeBufferObject(1, 100, 16, 0);
+    EXPECT_EQ(pool.FreeCount(kGlesUsageCompute) + pool.InFlightCount(), pooledBefore + 1);
+    EXPECT_EQ(Download(device, 1, 400), pattern);
+
+    // An asked length past the buffer reads only the buffer; an unknown id touches nothing.
+    std::vector<uint8_t> larger(2000, 0xAB);
+    device.DownloadComputeBufferData(1, larger.data(), larger.size());
+    EXPECT_EQ(larger[1599], reinterpret_cast<const uint8_t*>(pattern.data())[1599]);
+    EXPECT_EQ(larger[1600], 0xAB);
+    EXPECT_EQ(Download(device, 99, 4), std::vector<uint32_t>(4, 0xABABABABu));
+    device.DropComputeBufferObject(1);
+    EXPECT_EQ(Download(device, 1, 4), std::vector<uint32_t>(4, 0xABABABABu));
+}
+
+TEST(GlesCompute, WritableTargetSlots)
+{
+    DeviceScope scope(3, kComputeContextValue);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    struct Case
+    {
+        int slot;
+        bool texture;
+        bool accepted;
+    };
+    const Case cases[] = {{8, true, false}, {8, false, false}, {-1, true, false}, {7, true, true}, {0, false, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.slot * 10 + c.texture);
+        device.UnbindWritableTargets();
+        LogCapture capture;
+        if (c.texture)
+            device.BindWritableTexture(c.slot, 5);
+        else
+            device.BindWritableBuffer(c.slot, 5);
+        EXPECT_EQ(device.HasWritableTargets(), c.accepted);
+        EXPECT_EQ(capture.All().find("Random write target index out of bounds") != std::string::npos, !c.accepted)
+            << capture.All();
+        if (c.accepted)
+        {
+            EXPECT_EQ(device.State().randomWriteHighest, c.slot);
+        }
+    }
+    // A buffer on a slot clears the texture there, and the other way round.
+    device.UnbindWritableTargets();
+    device.BindWritableTexture(2, 9);
+    device.BindWritableBuffer(2, 4);
+    EXPECT_EQ(device.State().randomWriteTextures[2], 0u);
+    EXPECT_EQ(device.State().randomWriteBuffers[2], 4u);
+    device.BindWritableTexture(2, 9);
+    EXPECT_EQ(device.State().randomWriteBuffers[2], 0u);
+    device.UnbindWritableTargets();
+    EXPECT_FALSE(device.HasWritableTargets());
+    EXPECT_EQ(device.State().randomWriteTextures[2], 0u);
+}
+
+TEST(GlesCompute, UniformSizeMismatches)
+{
+    DeviceScope scope(3, kComputeContextValue);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    ComputeProgramHandle program = Make(device, kScaled);
+    ASSERT_NE(program, nullptr);
+    const GLuint name = *static_cast<const uint32_t*>(program);
+    const GLint location = GL_CALL(device.Api(), glGetUniformLocation)(name, "_Scale");
+    ASSERT_GE(location, 0);
+    const ComputeUniformDescription float4{0, location, 1, 4, 1};
+    struct Case
+    {
+        int bytes;
+        float first;
+        const char* message;
+    };
+    const Case cases[] = {
+        {16, 1.0f, nullptr},
+        {20, 2.0f, "ComputeShader: Trying to set uniform with 5 elements whereas only 4 were expected. The excess "
+                   "data is being discarded."},
+        {12, 2.0f, "ComputeShader: Trying to set uniform with 3 elements whereas 4 were expected. Could not set "
+                   "uniform."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        const float values[5] = {c.bytes == 20 ? 2.0f : c.bytes == 16 ? 1.0f : 9.0f, 3, 4, 5, 6};
+        LogCapture capture;
+        device.SetComputeUniform(program, &float4, values, c.bytes);
+        GLfloat sent[4] = {};
+        ::glGetUniformfv(name, location, sent);
+        EXPECT_EQ(sent[0], c.first);
+        if (c.message == nullptr)
+        {
+            EXPECT_EQ(capture.All(), "");
+        }
+        else
+        {
+            EXPECT_NE(capture.All().find(c.message), std::string::npos) << capture.All();
+        }
+    }
+    device.DeleteComputeProgram(program);
+    EXPECT_EQ(program, nullptr);
+}
+
+TEST(GlesCompute, ReadAfterWriteDispatchGetsStorageBarrier)
+{
+    DeviceScope scope(3, kComputeContextValue);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    ComputeProgramHandle writer = Make(device, kWriter);
+    ComputeProgramHandle doubler = Make(device, kDoubler);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_NE(doubler, nullptr);
+    device.MakeComputeBufferObject(1, 8, 4, 0);
+    device.MakeComputeBufferObject(2, 8, 4, 0);
+    const ComputeBufferBinding first{1, 0, -1, -1};
+    const ComputeBufferBinding second{2, 1, -1, -1};
+    const ComputeResourceBindings writeFirst{nullptr, 0, nullptr, 0, &first, 1};
+    const ComputeResourceBindings readFirst{nullptr, 0, &first, 1, &second, 1};
+    {
+        ShimScope shims(device.Api());
+        device.BindComputeResources(&writeFirst);
+        device.RunComputeDispatch(writer, 2, 1, 1);
+        device.BindComputeResources(&readFirst);
+        device.RunComputeDispatch(doubler, 2, 1, 1);
+        std::vector<std::string> dispatchesAndBarriers;
+        for (const std::string& call : s_Calls)
+            if (call.rfind("glDispatchCompute", 0) == 0 || call.rfind("glMemoryBarrier", 0) == 0)
+                dispatchesAndBarriers.push_back(call);
+        EXPECT_EQ(dispatchesAndBarriers,
+                  (std::vector<std::string>{"glDispatchCompute 2 1 1",
+                                            "glMemoryBarrier " + std::to_string(GL_SHADER_STORAGE_BARRIER_BIT),
+                                            "glDispatchCompute 2 1 1"}));
+    }
+    std::vector<uint32_t> doubled;
+    for (uint32_t i = 0; i < 8; ++i)
+        doubled.push_back((i + 7) * 2);
+    EXPECT_EQ(Download(device, 2, 8), doubled);
+    {
+        // Reading a buffer no dispatch wrote owes no barrier.
+        device.MakeComputeBufferObject(3, 8, 4, 0);
+        const ComputeBufferBinding unwritten{3, 0, -1, -1};
+        ShimScope shims(device.Api());
+        const ComputeResourceBindings readOnly{nullptr, 0, &unwritten, 1, nullptr, 0};
+        device.BindComputeResources(&readOnly);
+        device.RunComputeDispatch(doubler, 2, 1, 1);
+        for (const std::string& call : s_Calls)
+            EXPECT_NE(call.rfind("glMemoryBarrier", 0), 0u) << call;
+    }
+    device.DeleteComputeProgram(writer);
+    device.DeleteComputeProgram(doubler);
+}
