@@ -154,7 +154,9 @@ TEST_F(TcpClientReports, AServerThatStopsReadingCostsNoThreadPerFrame)
     EXPECT_LE(corlib::SocketWorkers::ThreadCount(), corlib::SocketWorkers::kMaxThreads);
 
     client->Close();
-    EXPECT_TRUE(Eventually([] { return corlib::SocketWorkers::BusyCount() == 0 && sys::PendingAsyncOperations() == 0; }))
+    // 2,000 aborted writes complete on the workers: under collector stress that takes a while.
+    EXPECT_TRUE(Eventually([] { return corlib::SocketWorkers::BusyCount() == 0 && sys::PendingAsyncOperations() == 0; },
+                           60000))
         << "the closed connection left work behind";
     EXPECT_LE(corlib::SocketWorkers::ThreadCount(), corlib::SocketWorkers::kMaxThreads);
     EXPECT_EQ(Codes(), (std::vector<int32_t>{kStateConnected})) << "writes ended by Close are not write errors";
