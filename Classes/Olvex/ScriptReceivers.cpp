@@ -3,39 +3,12 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Logging/Logging.h"
 
 namespace
 {
-// The instance method a message reaches: the most derived one of that name taking the
-// argument, or (with no argument given, or none taking it) one taking nothing.
-const rt::MethodRecord* FindReceiverMethod(const rt::ClassRecord* klass, const char* methodName, bool withArgument)
-{
-    const rt::MethodRecord* withoutParameters = nullptr;
-    for (const rt::ClassRecord* c = klass; c != nullptr; c = c->parent)
-    {
-        for (const rt::MethodRecord* method : c->methods)
-        {
-            if (method->isStatic || method->isGenericDefinition || std::strcmp(method->name, methodName) != 0)
-                continue;
-            if (method->ParameterCount() == 1 && withArgument)
-                return method;
-            if (method->ParameterCount() == 0 && withoutParameters == nullptr)
-                withoutParameters = method;
-        }
-    }
-    return withoutParameters;
-}
-
-void ReportException(sys::Exception* exception, const char* className, const char* methodName)
-{
-    if (exception == nullptr)
-        return;
-    const rt::ClassRecord* klass = exception->klass_;
-    OLVEX_ERROR("%s thrown by %s.%s", klass->FullName().c_str(), className, methodName);
-}
-
 class ObjectModelReceivers final : public ScriptReceivers
 {
 public:
@@ -47,36 +20,7 @@ public:
 
     bool SendMessageToBehaviours(GameObject& gameObject, const char* methodName, rt::Object* argument) override
     {
-        // A receiver may add, remove or destroy components and game objects, this one included:
-        // the pass takes the behaviours' instance ids first and finds each again before its call,
-        // skipping what died or left. The managed object lives on this frame's stack while called.
-        const InstanceID owner = gameObject.GetInstanceID();
-        dynamic_array<InstanceID> behaviours(kMemTempAlloc);
-        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-            if (IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), kClassID_ScriptBehaviour))
-                if (Component* component = gameObject.GetComponentAtIndex(i))
-                    behaviours.push_back(component->GetInstanceID());
-        bool received = false;
-        for (InstanceID id : behaviours)
-        {
-            Component* behaviour = static_cast<Component*>(FindLoadedObject(id));
-            if (behaviour == nullptr || behaviour->GetGameObjectPtr() == nullptr ||
-                behaviour->GetGameObjectPtr()->GetInstanceID() != owner)
-                continue;
-            rt::Object* target = behaviour->GetManagedWrapper();
-            if (target == nullptr)
-                continue;
-            const rt::MethodRecord* method = FindReceiverMethod(target->klass_, methodName, true);
-            if (method == nullptr)
-                continue;
-            received = true;
-            void* args[1] = {argument};
-            sys::Exception* exception = nullptr;
-            rt::InvokeMethod(method, target, method->ParameterCount() == 1 ? args : nullptr, &exception,
-                             rt::kInvokeConverting);
-            ReportException(exception, target->klass_->name, methodName);
-        }
-        return received;
+        return ::SendMessageToBehaviours(gameObject, methodName, argument);
     }
 
     void BroadcastToActiveGameObjects(const char* methodName, rt::Object* argument) override
@@ -85,7 +29,8 @@ public:
         if (lists == nullptr)
             return;
         // Receivers may activate, deactivate or destroy objects: the instance ids are taken before
-        // any call, and an object that died or went inactive meanwhile is skipped.
+        // any call, and an object that died meanwhile is skipped (the message core itself passes
+        // over one that went inactive).
         dynamic_array<InstanceID> objects(kMemTempAlloc);
         for (ActiveListNode* head : {&lists->tagged, &lists->untagged})
             for (ActiveListNode* node = head->next; node != nullptr && node != head; node = node->next)
@@ -93,8 +38,8 @@ public:
         for (InstanceID id : objects)
         {
             GameObject* gameObject = static_cast<GameObject*>(FindLoadedObject(id));
-            if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
-                SendMessageToBehaviours(*gameObject, methodName, argument);
+            if (gameObject != nullptr)
+                ::SendMessageToBehaviours(*gameObject, methodName, argument);
         }
     }
 
@@ -108,9 +53,7 @@ public:
             const rt::MethodRecord* method = klass->FindMethod(methodName, 0);
             if (method == nullptr || !method->isStatic)
                 return false;
-            sys::Exception* exception = nullptr;
-            rt::InvokeMethod(method, nullptr, nullptr, &exception);
-            ReportException(exception, className, methodName);
+            ScriptingInvocationNoArgs(ScriptMethod{method}).Invoke();
             return true;
         }
         return false;

@@ -4,9 +4,10 @@
 // active game object, and static methods of managed classes.
 //
 // Main thread only. The default answers through the object model (the scene's active game
-// objects and their transforms) and the managed runtime (methods looked up by name on the
-// managed object of each script behaviour, called through the invoke boundary). A managed
-// exception thrown by a receiver is reported and the call counts as received.
+// objects and their transforms) and the scripting bridge's message core (the script behaviours'
+// methods by name, converted arguments, coroutines started, exceptions logged; a receiver that
+// destroys its game object ends the pass). A managed exception thrown by a receiver is reported
+// and the call counts as received.
 
 namespace rt
 {

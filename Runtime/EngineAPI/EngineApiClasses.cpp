@@ -1,17 +1,24 @@
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 
 #include "Platform/Ravlet/Class.h"
+#include "Runtime/EngineAPI/EngineHelpers.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/OlvexException.h"
 #include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/StackTraceUtility.h"
 #include "Runtime/EngineAPI/StringFormatter.h"
 
 void PublishEngineApiClasses()
 {
     rt::ClassOf<OlvexEngine::OlvexException>();
     rt::ClassOf<OlvexEngine::Screen>();
+    // The helpers the engine calls back by name; without them it falls back to plainer texts and
+    // to direct calls only.
+    rt::ClassOf<OlvexEngine::StackTraceUtility>();
+    rt::ClassOf<OlvexEngine::AttributeHelperEngine>();
+    rt::ClassOf<OlvexEngine::SetupCoroutine>();
     rt::ClassOf<OlvexEngine::StringFormatter>();
     rt::ClassOf<OlvexEngine::MathfLimits>();
     rt::ClassOf<OlvexEngine::Mathf>();

@@ -133,7 +133,6 @@ TEST_F(ScriptMessageQueueTest, ArgumentsBecomeManagedValuesAndDeepNestingEndsInN
     const Case cases[] = {
         {"integer", integer, "-12"},
         {"float", real, "1.5"},
-        {"no argument", none, "null"},
         {"mixed array", mixed, "[-12, \"h\xc3\xa9\", null]"},
         {"value at level ten", NestedArrays(9), "[[[[[[[[[7]]]]]]]]]"},
         {"value at level eleven", NestedArrays(10), "[[[[[[[[[[null]]]]]]]]]]"},
@@ -147,6 +146,17 @@ TEST_F(ScriptMessageQueueTest, ArgumentsBecomeManagedValuesAndDeepNestingEndsInN
         AppShellDeliverScriptMessages();
         EXPECT_EQ((std::vector<std::string>{std::string("Bridge.Receive(") + c.expected + ")"}), ScriptJournal());
     }
+
+    // A value of no known type arrives as no argument, which a one-parameter receiver refuses.
+    ClearScriptJournal();
+    LogCapture capture;
+    QueueScriptMessage(ScriptMessage{"Bridge", "Receive", none});
+    AppShellDeliverScriptMessages();
+    EXPECT_TRUE(ScriptJournal().empty());
+    EXPECT_NE(capture.All().find("Failed to call function Receive of class ShellProbe\n"
+                                 "Calling function Receive with no parameters but the function requires 1."),
+              std::string::npos)
+        << capture.All();
 }
 
 TEST_F(ScriptMessageQueueTest, MessagesQueuedFromOtherThreadsAreAllDelivered)

@@ -1,6 +1,9 @@
 #include "Classes/Olvex/ScriptReceivers.h"
 #include "Platform/Ravlet/Ravlet.h"
-#include "Tests/Runtime/Objects/ObjectTestSupport.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Persistence/ScriptGameObjectHelpers.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +27,18 @@ void DestroyPlanned()
     g_GameObjectsToDestroy.clear();
     g_BehavioursToDestroy.clear();
     for (InstanceID id : behaviours)
-    {
-        Component* behaviour = static_cast<Component*>(FindLoadedObject(id));
-        GameObject* go = behaviour->GetGameObjectPtr();
-        go->RemoveComponentAtIndex(go->GetComponentIndex(behaviour));
-        DestroyObjectNow(behaviour);
-    }
+        DestroyObjectImmediateChecked(FindLoadedObject(id), 0);
     for (InstanceID id : gameObjects)
-        DestroyGameObjectAndComponents(static_cast<GameObject*>(FindLoadedObject(id)));
+        DestroyObjectImmediateChecked(FindLoadedObject(id), 0);
 }
 } // namespace
 
 namespace ReceiverFixtures
 {
 // A script behaviour's managed side that notes the call, then destroys what the test planned.
-class DestroyingProbe : public OlvexEngine::Object
+class DestroyingProbe : public TestEngine::ScriptBehaviour
 {
-    OLX_CLASS(DestroyingProbe, OlvexEngine::Object)
+    OLX_CLASS(DestroyingProbe, TestEngine::ScriptBehaviour)
 
     void Ping()
     {
@@ -62,35 +60,21 @@ namespace
 class ScriptReceiversTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        EnsureObjectModel();
-        g_Heard.clear();
-    }
+    void SetUp() override { g_Heard.clear(); }
     void TearDown() override
     {
         for (InstanceID id : m_Made)
-            if (GameObject* go = static_cast<GameObject*>(FindLoadedObject(id)))
-                DestroyGameObjectAndComponents(go);
+            if (Object* go = FindLoadedObject(id))
+                DestroyObjectImmediateChecked(go, 0);
     }
 
     // An active game object with `probes` script behaviours; answers their instance ids.
     std::vector<InstanceID> Make(const char* name, int probes, GameObject** made = nullptr)
     {
-        GameObject* go = NewGameObject(name);
-        AddTransform(go);
+        GameObject* go = &CreateGameObjectFromScript(name);
         std::vector<InstanceID> ids;
         for (int i = 0; i < probes; ++i)
-        {
-            RecordingComponent* behaviour = NewRecordingComponent(kClassID_ScriptBehaviour, name);
-            go->AppendComponentNoNotify(behaviour);
-            ReceiverFixtures::DestroyingProbe* probe = rt::New<ReceiverFixtures::DestroyingProbe>();
-            probe->m_InstanceID = behaviour->GetInstanceID();
-            probe->m_CachedPtr = behaviour;
-            behaviour->BindManagedObject(probe);
-            ids.push_back(behaviour->GetInstanceID());
-        }
-        go->Activate();
+            ids.push_back(AddScriptBehaviour(*go, ReceiverFixtures::DestroyingProbe::StaticClass())->GetInstanceID());
         m_Made.push_back(go->GetInstanceID());
         if (made != nullptr)
             *made = go;

@@ -3,7 +3,11 @@
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEvents.h"
 #include "Platform/Ravlet/Ravlet.h"
-#include "Tests/Runtime/Objects/ObjectTestSupport.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Persistence/ScriptGameObjectHelpers.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <sstream>
 #include <utility>
@@ -147,13 +151,13 @@ namespace ShellFixtures
 using rt::Ref;
 
 // The managed side of a test script behaviour.
-class ShellProbe : public OlvexEngine::Object
+class ShellProbe : public TestEngine::ScriptBehaviour
 {
-    OLX_CLASS(ShellProbe, OlvexEngine::Object)
+    OLX_CLASS(ShellProbe, TestEngine::ScriptBehaviour)
 
     std::string Owner() const
     {
-        const Component* component = static_cast<const Component*>(m_CachedPtr);
+        const ::Component* component = static_cast<const ::Component*>(m_CachedPtr);
         return component->GetGameObjectPtr()->GetObjectName();
     }
     void Callback(Ref<rt::String> text) { Journal(Owner() + ".Callback(" + DescribeManaged(text.get()) + ")"); }
@@ -183,21 +187,12 @@ OLX_REGISTER(ShellProbe, "ShellTests", "ShellTests.dll")
 
 ScriptedObject::ScriptedObject(const char* name, bool withProbe)
 {
-    m_GameObject = NewGameObject(name);
-    AddTransform(m_GameObject);
+    m_GameObject = &CreateGameObjectFromScript(name);
     if (withProbe)
-    {
-        RecordingComponent* behaviour = NewRecordingComponent(kClassID_ScriptBehaviour, name);
-        m_GameObject->AppendComponentNoNotify(behaviour);
-        ShellFixtures::ShellProbe* probe = rt::New<ShellFixtures::ShellProbe>();
-        probe->m_InstanceID = behaviour->GetInstanceID();
-        probe->m_CachedPtr = behaviour;
-        behaviour->BindManagedObject(probe);
-    }
-    m_GameObject->Activate();
+        AddScriptBehaviour(*m_GameObject, ShellFixtures::ShellProbe::StaticClass());
 }
 
 ScriptedObject::~ScriptedObject()
 {
-    DestroyGameObjectAndComponents(m_GameObject);
+    DestroyObjectImmediateChecked(m_GameObject, 0);
 }

@@ -1,3 +1,3 @@
-# The shell's tests build scenes with the object model's test support (game objects with
-# transforms and components, the object model started once per process).
-target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Objects/ObjectTestSupport.cpp")
+# The shell's tests build scenes with the scripting test support (the engine started once per
+# process, game objects with real script behaviours reached through the bridge's message core).
+target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp")

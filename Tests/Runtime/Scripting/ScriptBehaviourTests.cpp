@@ -232,13 +232,7 @@ protected:
     }
     ScriptBehaviour* AddScript(GameObject& go, ScriptClass klass, bool enabled = true)
     {
-        auto* behaviour = static_cast<ScriptBehaviour*>(
-            CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
-        behaviour->SetClass(klass, nullptr);
-        if (!enabled)
-            behaviour->ApplyEnabled(false);
-        go.AddComponentInternal(behaviour);
-        return behaviour;
+        return AddScriptBehaviour(go, klass, enabled);
     }
     // One frame as the player loop runs it: start-of-frame, update passes, end of frame.
     void Frame()

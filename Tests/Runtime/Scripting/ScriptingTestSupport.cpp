@@ -2,7 +2,9 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
@@ -77,6 +79,17 @@ void EnsureScriptingEngine()
     RunClassInitializeCallbacks();
     BuildMessageHandlerTable();
     RunClassPostInitializeCallbacks();
+}
+
+ScriptBehaviour* AddScriptBehaviour(GameObject& go, ScriptClass klass, bool enabled)
+{
+    auto* behaviour = static_cast<ScriptBehaviour*>(
+        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    behaviour->SetClass(klass, nullptr);
+    if (!enabled)
+        behaviour->ApplyEnabled(false);
+    go.AddComponentInternal(behaviour);
+    return behaviour;
 }
 
 ScopedScriptingManager::ScopedScriptingManager(std::vector<std::string> names)

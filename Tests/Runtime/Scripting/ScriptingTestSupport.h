@@ -54,6 +54,13 @@ public:
 };
 } // namespace TestEngine
 
+class GameObject;
+class ScriptBehaviour;
+
+// A script behaviour of the managed class added to the game object (its life cycle starts as
+// the game object's state says); disabled first when asked.
+ScriptBehaviour* AddScriptBehaviour(GameObject& go, ScriptClass klass, bool enabled = true);
+
 // A ScriptAssemblyManager in slot 5 for the scope, its images opened from the names.
 class ScopedScriptingManager
 {
