@@ -276,23 +276,15 @@ float DeviceLookupFloat(const PropertySheetSet* sheets, int name, int* source)
     return value;
 }
 
-void DeviceLookupVector(const PropertySheetSet* sheets, int name, float* out4, int* source)
+// Copies a vector (4 floats) or a matrix (16) found by one of the pointer-answering lookups.
+template <int Count, const float* (*Lookup)(const Tintlore::PropertySheet*, const Tintlore::PropertySheet*,
+                                            const BuiltinParamValues&, int32_t, Tintlore::PropertyLocation*)>
+void DeviceLookupFloats(const PropertySheetSet* sheets, int name, float* out, int* source)
 {
     Tintlore::PropertyLocation location = 0;
-    std::memcpy(out4,
-                Tintlore::LookupVectorProperty(sheets ? sheets->first : nullptr, sheets ? sheets->second : nullptr,
-                                               Builtins(), name, &location),
-                16);
-    *source = DeviceSource(location);
-}
-
-void DeviceLookupMatrix(const PropertySheetSet* sheets, int name, float* out16, int* source)
-{
-    Tintlore::PropertyLocation location = 0;
-    std::memcpy(out16,
-                Tintlore::LookupMatrixProperty(sheets ? sheets->first : nullptr, sheets ? sheets->second : nullptr,
-                                               Builtins(), name, &location),
-                64);
+    const float* value =
+        Lookup(sheets ? sheets->first : nullptr, sheets ? sheets->second : nullptr, Builtins(), name, &location);
+    std::memcpy(out, value, Count * sizeof(float));
     *source = DeviceSource(location);
 }
 } // namespace
@@ -300,7 +292,8 @@ void DeviceLookupMatrix(const PropertySheetSet* sheets, int name, float* out16, 
 void InstallPropertySheetLookups()
 {
     // Textures keep the device's own binding until sheets hold texture records.
-    SetPropertySheetLookups(PropertySheetLookups{&DeviceLookupFloat, &DeviceLookupVector, &DeviceLookupMatrix, nullptr});
+    SetPropertySheetLookups(PropertySheetLookups{&DeviceLookupFloat, &DeviceLookupFloats<4, &Tintlore::LookupVectorProperty>,
+                                               &DeviceLookupFloats<16, &Tintlore::LookupMatrixProperty>, nullptr});
 }
 
 void InitShaderTime() { Tintlore::UpdateTimeAndColorSpaceBuiltins(-1.0f); }
