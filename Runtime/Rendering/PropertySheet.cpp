@@ -4,11 +4,15 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
+#include "Runtime/Image/TextureSizes.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Math/Vector.h"
 #include "Runtime/Startup/TimeManager.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace Tintlore
 {
@@ -51,16 +55,45 @@ PropertySheet::PropertySheet(MemoryLabel label, const PropertySheet& other)
     owner = nullptr;
 }
 
+PropertySheet::~PropertySheet() { FreeTextureRecords(); }
+
+void PropertySheet::FreeTextureRecords()
+{
+    for (int i = m_RangeStart[kPropertyTexture]; i < m_RangeStart[kPropertyTexture + 1]; ++i)
+    {
+        TextureValue value;
+        std::memcpy(&value, m_Values.data() + m_Offsets[static_cast<size_t>(i)], sizeof(value));
+        delete value.record;
+    }
+}
+
+// After a byte copy the texture values point at the other sheet's records: give this sheet its own.
+void PropertySheet::AttachCopiedRecords()
+{
+    for (int i = m_RangeStart[kPropertyTexture]; i < m_RangeStart[kPropertyTexture + 1]; ++i)
+    {
+        uint8_t* at = m_Values.data() + m_Offsets[static_cast<size_t>(i)];
+        TextureValue value;
+        std::memcpy(&value, at, sizeof(value));
+        value.record = new TextureEnv(*value.record);
+        value.record->owner = this;
+        value.record->stOffset = value.stOffset;
+        std::memcpy(at, &value, sizeof(value));
+    }
+}
+
 PropertySheet& PropertySheet::operator=(const PropertySheet& other)
 {
     if (this == &other)
         return *this;
+    FreeTextureRecords();
     std::memcpy(m_RangeStart, other.m_RangeStart, sizeof(m_RangeStart));
     m_Names.assign(other.m_Names.begin(), other.m_Names.end());
     m_Offsets.assign(other.m_Offsets.begin(), other.m_Offsets.end());
     m_Values.assign(other.m_Values.begin(), other.m_Values.end());
     m_Flags.assign(other.m_Flags.begin(), other.m_Flags.end());
     owner = other.owner;
+    AttachCopiedRecords();
     return *this;
 }
 
@@ -106,6 +139,105 @@ uint8_t* PropertySheet::FindOrAdd(int32_t name, PropertyKind kind, int size)
 void PropertySheet::SetFloat(int32_t name, float value) { std::memcpy(FindOrAdd(name, kPropertyFloat, 4), &value, 4); }
 void PropertySheet::SetVector(int32_t name, const float value[4]) { std::memcpy(FindOrAdd(name, kPropertyVector, 16), value, 16); }
 void PropertySheet::SetMatrix(int32_t name, const float value[16]) { std::memcpy(FindOrAdd(name, kPropertyMatrix, 64), value, 64); }
+
+int PropertySheet::SetTextureCompanion(int32_t name, const char* suffix, const float value[4])
+{
+    const std::string full = std::string(FastPropertyName{name}.GetName()) + suffix;
+    const int32_t companion = FastPropertyName::IndexOf(full.c_str());
+    SetVector(companion, value);
+    m_Flags[static_cast<size_t>(FindEntry(companion))] |= 2;
+    return FindVector(companion);
+}
+
+TextureValue& PropertySheet::TextureEntry(int32_t name)
+{
+    int offset = FindTexture(name);
+    if (offset == -1)
+    {
+        TextureValue value;
+        value.record = new TextureEnv();
+        value.record->owner = this;
+        const float st[4] = {1, 1, 0, 0};
+        const float texelSize[4] = {1, 1, 1, 1};
+        const Vector4f decode = TextureDecodeValues(0, false);
+        value.stOffset = SetTextureCompanion(name, "_ST", st);
+        value.texelSizeOffset = SetTextureCompanion(name, "_TexelSize", texelSize);
+        value.decodeOffset = SetTextureCompanion(name, "_HDR", &decode.x);
+        value.record->stOffset = value.stOffset;
+        std::memcpy(AddEntry(name, kPropertyTexture, sizeof(TextureValue), 8), &value, sizeof(value));
+        offset = FindTexture(name);
+    }
+    return *reinterpret_cast<TextureValue*>(m_Values.data() + offset);
+}
+
+TextureEnv* PropertySheet::FindTextureRecord(int32_t name) const
+{
+    const int offset = FindTexture(name);
+    if (offset == -1)
+        return nullptr;
+    TextureValue value;
+    std::memcpy(&value, m_Values.data() + offset, sizeof(value));
+    return value.record;
+}
+
+void PropertySheet::WriteScaleOffset(const TextureEnv& record)
+{
+    if (record.stOffset >= 0)
+        record.ScaleOffsetVector(reinterpret_cast<float*>(m_Values.data() + record.stOffset));
+}
+
+void PropertySheet::SetTexture(int32_t name, const Texture* texture)
+{
+    const TextureValue value = TextureEntry(name);
+    TextureEnv& record = *value.record;
+    float* texelSize = reinterpret_cast<float*>(m_Values.data() + value.texelSizeOffset);
+    float* decode = reinterpret_cast<float*>(m_Values.data() + value.decodeOffset);
+    Vector4f decodeValues = TextureDecodeValues(0, false);
+    if (texture != nullptr)
+    {
+        if (record.declaredDimension != kTexDimAny && record.declaredDimension != texture->dimension)
+            OLVEX_ERROR("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+                        TextureDimensionName(texture->dimension), TextureDimensionName(record.declaredDimension),
+                        FastPropertyName{name}.GetName());
+        // The sheet reports with the property name; the record's own check stays quiet.
+        const int declared = record.declaredDimension;
+        record.declaredDimension = kTexDimAny;
+        record.SetTexture(texture->textureId, texture->dimension, texture, value.stOffset);
+        record.declaredDimension = declared;
+        const float size[4] = {texture->texelWidth, texture->texelHeight, static_cast<float>(texture->width),
+                               static_cast<float>(texture->height)};
+        std::memcpy(texelSize, size, sizeof(size));
+        decodeValues = TextureDecodeValues(texture->usageMode, texture->linearColorSpace && CurrentColorSpace() == 1);
+    }
+    else
+    {
+        record.SetTexture(0, kTexDimNone, nullptr, value.stOffset);
+        texelSize[0] = texelSize[1] = texelSize[2] = texelSize[3] = 1.0f;
+    }
+    std::memcpy(decode, &decodeValues.x, 16);
+    WriteScaleOffset(record);
+}
+
+void PropertySheet::SetTextureScale(int32_t name, float x, float y)
+{
+    TextureEnv& record = *TextureEntry(name).record;
+    record.SetScale(x, y);
+    WriteScaleOffset(record);
+}
+
+void PropertySheet::SetTextureOffset(int32_t name, float x, float y)
+{
+    TextureEnv& record = *TextureEntry(name).record;
+    record.SetOffset(x, y);
+    WriteScaleOffset(record);
+}
+
+void PropertySheet::SetTextureScaleOffsetComponent(int32_t name, int component, float value)
+{
+    TextureEnv& record = *TextureEntry(name).record;
+    record.SetScaleOffsetComponent(component, value);
+    WriteScaleOffset(record);
+}
 
 size_t PropertySheet::MemoryUsage() const
 {
@@ -169,6 +301,46 @@ const float* LookupMatrixProperty(const PropertySheet* first, const PropertyShee
     }
     const uint8_t* value = LookupValue(first, second, name, kPropertyMatrix, location);
     return value != nullptr ? reinterpret_cast<const float*>(value) : kIdentity;
+}
+
+namespace
+{
+PropertySheet* g_GlobalSheet = nullptr;
+
+bool Usable(const TextureEnv* record, int requiredDimension)
+{
+    return record != nullptr && record->textureID != 0 &&
+           (requiredDimension == kTexDimAny || static_cast<int>(record->dimension) == requiredDimension);
+}
+} // namespace
+
+void SetGlobalPropertySheet(PropertySheet* sheet) { g_GlobalSheet = sheet; }
+PropertySheet* GlobalPropertySheet() { return g_GlobalSheet; }
+
+const TextureEnv* LookupTextureProperty(const PropertySheet* first, const PropertySheet* second, int32_t name,
+                                        int requiredDimension, PropertyLocation* location)
+{
+    // One default record per dimension, for names no sheet holds.
+    static TextureEnv defaults[] = {TextureEnv(0, nullptr), TextureEnv(1, nullptr), TextureEnv(2, nullptr),
+                                    TextureEnv(3, nullptr), TextureEnv(4, nullptr), TextureEnv(5, nullptr)};
+    if (name == -1)
+        *location = MakeLocation(kLocationNoName, -1);
+    else
+    {
+        const PropertySheet* sheets[2] = {first, second};
+        for (int i = 0; i < 2; ++i)
+        {
+            const TextureEnv* record = sheets[i] != nullptr ? sheets[i]->FindTextureRecord(name) : nullptr;
+            if (Usable(record, requiredDimension))
+            {
+                *location = MakeLocation(i == 0 ? kLocationFirstSheet : kLocationSecondSheet, sheets[i]->FindTexture(name));
+                return record;
+            }
+        }
+        *location = MakeLocation(kLocationNotFound, -1);
+    }
+    const int dimension = requiredDimension >= 0 && requiredDimension <= kTexDimAny ? requiredDimension : kTexDimAny;
+    return &defaults[dimension];
 }
 
 int32_t LookupBufferProperty(const PropertySheet* first, const PropertySheet* second, int32_t name,
@@ -287,13 +459,23 @@ void DeviceLookupFloats(const PropertySheetSet* sheets, int name, float* out, in
     std::memcpy(out, value, Count * sizeof(float));
     *source = DeviceSource(location);
 }
+
+// The device asks for any dimension; an empty record binds the default texture.
+void DeviceLookupTexture(const PropertySheetSet* sheets, int name, TextureBindingRecord* out, int* source)
+{
+    Tintlore::PropertyLocation location = 0;
+    Tintlore::TextureEnv record = *Tintlore::LookupTextureProperty(
+        sheets ? sheets->first : nullptr, sheets ? sheets->second : nullptr, name, kTexDimAny, &location);
+    record.MakeBinding(out->unit, out->sampler, out);
+    *source = DeviceSource(location);
+}
 } // namespace
 
 void InstallPropertySheetLookups()
 {
-    // Textures keep the device's own binding until sheets hold texture records.
     SetPropertySheetLookups(PropertySheetLookups{&DeviceLookupFloat, &DeviceLookupFloats<4, &Tintlore::LookupVectorProperty>,
-                                               &DeviceLookupFloats<16, &Tintlore::LookupMatrixProperty>, nullptr});
+                                               &DeviceLookupFloats<16, &Tintlore::LookupMatrixProperty>,
+                                               &DeviceLookupTexture});
 }
 
 void InitShaderTime() { Tintlore::UpdateTimeAndColorSpaceBuiltins(-1.0f); }

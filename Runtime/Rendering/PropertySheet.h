@@ -9,6 +9,7 @@
 // Threads: written on the main thread; read on the render thread while referenced.
 
 #include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Rendering/TextureEnv.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Containers/ThreadSharedObject.h"
 
@@ -46,12 +47,24 @@ inline PropertyLocation MakeLocation(int source, int32_t offset)
 inline int LocationSource(PropertyLocation location) { return static_cast<int>(location >> 32); }
 inline int32_t LocationOffset(PropertyLocation location) { return static_cast<int32_t>(location & 0xFFFFFFFFu); }
 
+// A texture entry's value: the sheet-owned record and the offsets of its companion vectors
+// ("_ST", "_TexelSize", "_HDR").
+struct TextureValue
+{
+    TextureEnv* record;
+    int32_t stOffset;
+    int32_t texelSizeOffset;
+    int32_t decodeOffset;
+};
+static_assert(sizeof(TextureValue) == 24);
+
 class PropertySheet : public ThreadSharedObject
 {
 public:
     explicit PropertySheet(MemoryLabel label);
     PropertySheet(MemoryLabel label, const PropertySheet& other);
     PropertySheet& operator=(const PropertySheet& other);
+    ~PropertySheet() override;
 
     // Inserts a name at the end of its kind's range; the value goes to the end of the buffer at
     // its alignment. Answers the new, zeroed value.
@@ -60,6 +73,17 @@ public:
     void SetFloat(int32_t name, float value);
     void SetVector(int32_t name, const float value[4]);
     void SetMatrix(int32_t name, const float value[16]);
+    // Creates the texture entry and its companion vectors on first use. With a texture: its id,
+    // dimension, texel size and decode values (a dimension other than the declared one is
+    // reported and assigned); without: the record is cleared.
+    void SetTexture(int32_t name, const Texture* texture);
+    void SetTextureScale(int32_t name, float x, float y);
+    void SetTextureOffset(int32_t name, float x, float y);
+    void SetTextureScaleOffsetComponent(int32_t name, int component, float value);
+    // The record of a texture entry, null when the sheet has none.
+    TextureEnv* FindTextureRecord(int32_t name) const;
+    // Rewrites a record's "_ST" vector at its offset.
+    void WriteScaleOffset(const TextureEnv& record);
     void MarkColor(int entry) { m_Flags[static_cast<size_t>(entry)] |= 1; }
 
     // Index among all entries, or -1.
@@ -69,6 +93,7 @@ public:
     int FindFloat(int32_t name) const { return FindOfKind(name, kPropertyFloat); }
     int FindVector(int32_t name) const { return FindOfKind(name, kPropertyVector); }
     int FindMatrix(int32_t name) const { return FindOfKind(name, kPropertyMatrix); }
+    int FindTexture(int32_t name) const { return FindOfKind(name, kPropertyTexture); }
     int FindBuffer(int32_t name) const { return FindOfKind(name, kPropertyBuffer); }
 
     int RangeStart(int kind) const { return m_RangeStart[kind]; }
@@ -82,6 +107,10 @@ public:
 
 private:
     uint8_t* FindOrAdd(int32_t name, PropertyKind kind, int size);
+    TextureValue& TextureEntry(int32_t name);
+    int SetTextureCompanion(int32_t name, const char* suffix, const float value[4]);
+    void FreeTextureRecords();
+    void AttachCopiedRecords();
 
     int32_t m_RangeStart[kPropertyKindCount + 1] = {};
     dynamic_array<int32_t> m_Names;
@@ -97,6 +126,13 @@ const float* LookupVectorProperty(const PropertySheet* first, const PropertyShee
                                   const BuiltinParamValues& builtins, int32_t name, PropertyLocation* location);
 const float* LookupMatrixProperty(const PropertySheet* first, const PropertySheet* second,
                                   const BuiltinParamValues& builtins, int32_t name, PropertyLocation* location);
+// No texture found: the default record of the required dimension, location "not found".
+const TextureEnv* LookupTextureProperty(const PropertySheet* first, const PropertySheet* second, int32_t name,
+                                        int requiredDimension, PropertyLocation* location);
+// The global sheet lookups fall back to (the global shader state's); null when none.
+void SetGlobalPropertySheet(PropertySheet* sheet);
+PropertySheet* GlobalPropertySheet();
+
 int32_t LookupBufferProperty(const PropertySheet* first, const PropertySheet* second, int32_t name,
                              PropertyLocation* location);
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GpuProgram.h"
+#include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,10 @@ TEST_F(PropertySheetTest, DevicePreparesValuesThroughTheSheets)
     GpuUsedNames used;
     parameters.AddVectorParam("_Gloss", 0, 0, 1, -1, &used);
     parameters.AddVectorParam("_Tint", 1, 0, 4, -1, &used);
+    parameters.AddTextureParam("_MainTex", 2, 5, 2, &used);
+    Texture texture;
+    texture.textureId = 31;
+    sheet.SetTexture(Name("_MainTex"), &texture);
     const PropertySheetSet sheets = {&sheet, &global};
     uint8_t buffer[256] = {};
     parameters.PrepareValues(&sheets, buffer, buffer, nullptr, nullptr);
@@ -157,5 +162,130 @@ TEST_F(PropertySheetTest, DevicePreparesValuesThroughTheSheets)
     EXPECT_EQ(values[0], 0.75f);
     EXPECT_EQ(values[4], 0.1f);
     EXPECT_EQ(values[7], 0.4f);
+    TextureBindingRecord binding;
+    std::memcpy(&binding, buffer + 32, sizeof(binding));
+    EXPECT_EQ(binding.unit, 2);
+    EXPECT_EQ(binding.sampler, 5);
+    EXPECT_EQ(binding.textureId, 31u);
     SetPropertySheetLookups(PropertySheetLookups{});
+}
+
+TEST_F(PropertySheetTest, FirstTextureWriteAddsItsCompanionVectors)
+{
+    Texture texture;
+    texture.textureId = 42;
+    texture.width = 64;
+    texture.height = 32;
+    texture.texelWidth = 1.0f / 64;
+    texture.texelHeight = 1.0f / 32;
+    sheet.SetTexture(Name("_MainTex"), &texture);
+
+    const char* const order[] = {"_MainTex_ST", "_MainTex_TexelSize", "_MainTex_HDR", "_MainTex"};
+    ASSERT_EQ(sheet.EntryCount(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(sheet.NameAt(i), Name(order[i])) << order[i];
+        EXPECT_EQ(sheet.FlagsAt(i), i < 3 ? 2 : 0) << order[i];
+    }
+    EXPECT_EQ(sheet.RangeStart(kPropertyTexture), 3);
+    const float* texelSize = reinterpret_cast<const float*>(sheet.ValueAt(sheet.FindVector(Name("_MainTex_TexelSize"))));
+    EXPECT_EQ(texelSize[0], 1.0f / 64);
+    EXPECT_EQ(texelSize[3], 32.0f);
+    EXPECT_EQ(sheet.FindTextureRecord(Name("_MainTex"))->textureID, 42u);
+
+    // Scale and offset reach the "_ST" vector; values next to 1 and 0 snap to them.
+    sheet.SetTextureScale(Name("_MainTex"), 1.0000005f, 0.9999995f);
+    sheet.SetTextureOffset(Name("_MainTex"), 0.25f, 1e-7f);
+    const float* st = reinterpret_cast<const float*>(sheet.ValueAt(sheet.FindVector(Name("_MainTex_ST"))));
+    EXPECT_EQ(st[0], 1.0f);
+    EXPECT_EQ(st[1], 1.0f);
+    EXPECT_EQ(st[2], 0.25f);
+    EXPECT_EQ(st[3], 1e-7f);
+    sheet.FindTextureRecord(Name("_MainTex"))->SetUVScale(2.0f, 0.5f);
+    EXPECT_EQ(st[0], 2.0f);
+    EXPECT_EQ(st[1], 0.5f);
+
+    // Clearing keeps the entry and resets the texel size; a copy owns its own record.
+    PropertySheet copy(kMemShader, sheet);
+    sheet.SetTexture(Name("_MainTex"), nullptr);
+    EXPECT_EQ(sheet.EntryCount(), 4);
+    EXPECT_EQ(texelSize[3], 1.0f);
+    EXPECT_EQ(sheet.FindTextureRecord(Name("_MainTex"))->textureID, 0u);
+    TextureEnv* copied = copy.FindTextureRecord(Name("_MainTex"));
+    EXPECT_EQ(copied->textureID, 42u);
+    EXPECT_EQ(copied->owner, &copy);
+}
+
+TEST_F(PropertySheetTest, MismatchedDimensionsAreReportedAndAssigned)
+{
+    Texture cube;
+    cube.textureId = 7;
+    cube.dimension = kTexDimCube;
+    sheet.SetTexture(Name("_MainTex"), nullptr);
+    sheet.FindTextureRecord(Name("_MainTex"))->declaredDimension = kTexDim2D;
+    LogCapture log;
+    sheet.SetTexture(Name("_MainTex"), &cube);
+    EXPECT_NE(log.All().find("Error assigning cubemap texture to 2D texture property '_MainTex': Dimensions must match"),
+              std::string::npos)
+        << log.All();
+    EXPECT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(sheet.FindTextureRecord(Name("_MainTex"))->textureID, 7u);
+
+    // A free-standing record reports without a name; "any" accepts every dimension quietly.
+    log.Clear();
+    TextureEnv env(kTexDim2D, nullptr);
+    env.SetTexture(cube.textureId, cube.dimension, &cube, -1);
+    EXPECT_NE(log.All().find("Error assigning cubemap texture to 2D texture property: Dimensions must match"),
+              std::string::npos);
+    log.Clear();
+    TextureEnv any(kTexDimAny, nullptr);
+    any.SetTexture(cube.textureId, cube.dimension, &cube, -1);
+    EXPECT_TRUE(log.All().empty());
+}
+
+TEST_F(PropertySheetTest, TextureEnvScaleOffsetAndBinding)
+{
+    TextureEnv env(kTexDimNone, nullptr);
+    const struct
+    {
+        float x, y;
+        float scaleX, scaleY;
+    } scales[] = {{1.0000005f, 0.9999995f, 1, 1}, {1.01f, 1, 1.01f, 1}, {1.0000005f, 3, 1.0000005f, 3}};
+    for (const auto& c : scales)
+    {
+        env.SetScale(c.x, c.y);
+        EXPECT_EQ(env.scale[0], c.scaleX);
+        EXPECT_EQ(env.scale[1], c.scaleY);
+    }
+    env.SetOffset(1e-7f, -1e-7f);
+    EXPECT_EQ(env.offset[0], 0.0f);
+    EXPECT_EQ(env.offset[1], 0.0f);
+
+    SetDefaultTextureSource([](int dimension) { return static_cast<TextureID>(100 + dimension); });
+    TextureBindingRecord binding = {};
+    env.declaredDimension = kTexDimCube;
+    env.MakeBinding(3, 1, &binding);
+    EXPECT_EQ(binding.unit, 3);
+    EXPECT_EQ(binding.sampler, 1);
+    EXPECT_EQ(binding.textureId, 104u);
+    EXPECT_EQ(env.dimension, static_cast<uint32_t>(kTexDim2D));
+    SetDefaultTextureSource(nullptr);
+
+    // An unassigned texture takes the global sheet's texture of its default name.
+    Texture white;
+    white.textureId = 9;
+    global.SetTexture(Name("_Fallback"), &white);
+    SetGlobalPropertySheet(&global);
+    TextureEnv substitute(kTexDim2D, "_Fallback");
+    substitute.SetTexture(0, kTexDim2D, nullptr, -1);
+    EXPECT_EQ(substitute.textureID, 9u);
+    EXPECT_EQ(substitute.assignedTexture, 0u);
+    SetGlobalPropertySheet(nullptr);
+
+    PropertyLocation location = 0;
+    const TextureEnv* none = LookupTextureProperty(&sheet, &global, Name("_Nowhere"), kTexDimCube, &location);
+    EXPECT_EQ(LocationSource(location), kLocationNotFound);
+    EXPECT_EQ(none->declaredDimension, kTexDimCube);
+    EXPECT_EQ(LookupTextureProperty(&sheet, &global, Name("_Fallback"), kTexDimAny, &location)->textureID, 9u);
+    EXPECT_EQ(LocationSource(location), kLocationSecondSheet);
 }
