@@ -10,6 +10,7 @@
 #include "Classes/Screen/ScreenManager.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
+#include "Runtime/Rendering/PropertySheet.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -88,6 +89,8 @@ void AppShellInitNoGraphics(const char* bundlePath)
     engine.createScreenManager = &CreateScreenManager;
     engine.destroyScreenManager = &DestroyScreenManager;
     engine.releaseShellInput = &ShutdownTouchInput;
+    engine.initShaderTime = &InitShaderTime;
+    InstallPropertySheetLookups();
     PlayerLoopServices& frame = GetPlayerLoopServices();
     frame.deliverShellEvents = &DeliverDeferredShellEvents;
     frame.deliverScriptMessages = &AppShellDeliverScriptMessages;

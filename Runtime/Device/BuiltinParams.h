@@ -79,12 +79,6 @@ struct ShaderTextureRecord
 };
 static_assert(sizeof(ShaderTextureRecord) == 56);
 
-namespace Tintlore
-{
-// Property sheets hold the device's texture record.
-typedef ShaderTextureRecord TextureEnv;
-}
-
 struct BuiltinVector
 {
     float x, y, z, w;

@@ -4,10 +4,12 @@
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Containers/LabelledAllocator.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Services/Utility/Hashes.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct PendingRequest
     const char* name;
 };
 
+// Guards the map, the index array and the pending requests.
+std::mutex g_NameLock;
 PropertyNameMap* g_NameMap = nullptr;
 dynamic_array<const char*>* g_InternedNames = nullptr; // plain index -> text
 
@@ -71,6 +75,7 @@ StartupShutdownHook g_PropertyNameHooks(InitializeShaderPropertyNames, CleanupSh
 
 void FastPropertyName::Init(const char* name)
 {
+    std::lock_guard<std::mutex> lock(g_NameLock);
     if (g_NameMap == nullptr)
     {
         PendingRequests().push_back(PendingRequest{&index, name});
@@ -79,8 +84,31 @@ void FastPropertyName::Init(const char* name)
     index = Intern(name);
 }
 
+int32_t FastPropertyName::IndexOf(const char* name)
+{
+    std::lock_guard<std::mutex> lock(g_NameLock);
+    return g_NameMap != nullptr ? Intern(name) : -1;
+}
+
+uint32_t PropertyNameHash(const char* name)
+{
+    return Crc32End(Crc32Update(Crc32Begin(), name, std::strlen(name))) & 0x0FFFFFFFu;
+}
+
+void FastPropertyName::FindByNameHash(FastPropertyName* out, uint32_t hash)
+{
+    std::lock_guard<std::mutex> lock(g_NameLock);
+    out->index = -1;
+    if (g_NameMap == nullptr)
+        return;
+    for (const std::pair<const char* const, int32_t>& entry : *g_NameMap)
+        if (PropertyNameHash(entry.first) == hash)
+            out->index = entry.second;
+}
+
 void InitializeShaderPropertyNames(void*)
 {
+    std::lock_guard<std::mutex> lock(g_NameLock);
     BuiltinParamNames::Init();
     if (g_NameMap == nullptr)
     {
@@ -95,6 +123,7 @@ void InitializeShaderPropertyNames(void*)
 
 void CleanupShaderPropertyNames(void*)
 {
+    std::lock_guard<std::mutex> lock(g_NameLock);
     if (g_NameMap != nullptr)
     {
         for (const std::pair<const char* const, int32_t>& entry : *g_NameMap)
@@ -109,6 +138,7 @@ void CleanupShaderPropertyNames(void*)
 
 const char* FastPropertyName::GetName() const
 {
+    std::lock_guard<std::mutex> lock(g_NameLock);
     if (g_NameMap == nullptr || index == -1)
         return "<noninit>";
     const uint32_t bits = static_cast<uint32_t>(index) & kBuiltinKindMask;

@@ -7,7 +7,8 @@
 // The name table exists between the start-up and the shutdown hooks; a name
 // asked for before (during static initialisation) is queued and interned, in
 // request order, when the table is created.
-// Threads: main thread.
+// Threads: any; one lock guards the table, since the device's program
+// reflection may intern on the render thread while the main thread does.
 
 #include <cstdint>
 
@@ -19,7 +20,16 @@ struct FastPropertyName
     bool IsValid() const { return index != -1; }
     // The interned text; "<noninit>" for -1 and for identifiers no table holds.
     const char* GetName() const;
+
+    // The index of a name, interning it when new. Only after the table exists.
+    static int32_t IndexOf(const char* name);
+    // The index of the interned name whose PropertyNameHash is hash, or -1; among equal hashes the
+    // last name in byte order wins. -1 while the table is down.
+    static void FindByNameHash(FastPropertyName* out, uint32_t hash);
 };
+
+// A 28-bit hash of a name (CRC-32 of its bytes, low 28 bits), as animation bindings store it.
+uint32_t PropertyNameHash(const char* name);
 
 // The start-up and shutdown hook pair of the name table; registered with
 // order 0 by this module.

@@ -4,17 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace
 {
 // Asked for during static initialisation, before the name table exists.
 FastPropertyName g_EarlyMainTex;
 FastPropertyName g_EarlyTime;
+FastPropertyName g_EarlyDetail;
 struct EarlyRequests
 {
     EarlyRequests()
     {
         g_EarlyMainTex.Init("_MainTex");
         g_EarlyTime.Init("_Time");
+        g_EarlyDetail.Init("_EarlyDetail");
     }
 } g_EarlyRequests;
 
@@ -94,6 +100,8 @@ TEST_F(PropertyNameTest, EarlyRequestsAreServedWhenTheTableIsCreated)
     EXPECT_EQ(g_EarlyTime.index, 0x40000000 | 70);
     EXPECT_NE(g_EarlyMainTex.index, -1);
     EXPECT_LT(g_EarlyMainTex.index, 0x40000000);
+    // Queue order decides ordinary numbers; the built-in between them takes none.
+    EXPECT_EQ(g_EarlyDetail.index, g_EarlyMainTex.index + 1);
 }
 
 TEST_F(PropertyNameTest, BuiltinAndPlainIndices)
@@ -110,6 +118,8 @@ TEST_F(PropertyNameTest, BuiltinAndPlainIndices)
         {"glstate_matrix_projection", 0x80000000u | 1},
         {"white", 0xC0000000u | 0},
         {"_PlanarReflectionTex2", 0xC0000000u | 23},
+        {"_WorldToCamera", 0x80000003u},
+        {"black", 0xC0000001u},
     };
     for (const Case& c : cases)
         EXPECT_EQ(static_cast<uint32_t>(IdOf(c.name)), c.expected) << c.name;
@@ -121,6 +131,56 @@ TEST_F(PropertyNameTest, BuiltinAndPlainIndices)
     EXPECT_EQ(second, first + 1);
     EXPECT_EQ(IdOf("_MyColor"), first);
     EXPECT_NE(IdOf("_mycolor"), first); // case matters
+}
+
+TEST_F(PropertyNameTest, HashesFindInternedNames)
+{
+    EXPECT_EQ(PropertyNameHash("abc"), 0x052441C2u);
+    EXPECT_EQ(PropertyNameHash(""), 0u);
+
+    const int32_t plain = FastPropertyName::IndexOf("_HashedName");
+    EXPECT_EQ(FastPropertyName::IndexOf("_HashedName"), plain);
+    FastPropertyName found;
+    FastPropertyName::FindByNameHash(&found, PropertyNameHash("_HashedName"));
+    EXPECT_EQ(found.index, plain);
+    FastPropertyName::IndexOf("black");
+    FastPropertyName::FindByNameHash(&found, PropertyNameHash("black"));
+    EXPECT_EQ(static_cast<uint32_t>(found.index), 0xC0000001u);
+    FastPropertyName::FindByNameHash(&found, PropertyNameHash("_NeverInterned"));
+    EXPECT_EQ(found.index, -1);
+}
+
+// Two threads intern overlapping names at once (the render thread's reflection does this):
+// both must see one index per name and read back the right text.
+TEST_F(PropertyNameTest, TwoThreadsInternTheSameNames)
+{
+    const int kNames = 200;
+    std::vector<std::string> names;
+    for (int i = 0; i < kNames; ++i)
+        names.push_back("_Threaded" + std::to_string(i));
+    std::vector<int32_t> seen[2];
+    auto intern = [&](int which) {
+        for (int i = 0; i < kNames; ++i)
+        {
+            const int k = which == 0 ? i : kNames - 1 - i;
+            FastPropertyName property;
+            property.Init(names[k].c_str());
+            seen[which].push_back(property.index);
+            EXPECT_STREQ(property.GetName(), names[k].c_str());
+        }
+    };
+    std::thread other(intern, 1);
+    intern(0);
+    other.join();
+    for (int i = 0; i < kNames; ++i)
+        EXPECT_EQ(seen[0][i], seen[1][kNames - 1 - i]) << names[i];
+}
+
+TEST(FastPropertyNameQueue, HashLookupBeforeTheTableIsEmpty)
+{
+    FastPropertyName found{5};
+    FastPropertyName::FindByNameHash(&found, PropertyNameHash("_MainTex"));
+    EXPECT_EQ(found.index, -1);
 }
 
 TEST(FastPropertyNameQueue, RequestsWaitWhileTheTableIsDown)
