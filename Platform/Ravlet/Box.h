@@ -3,11 +3,19 @@
 // Boxed booleans are shared (one true, one false, never collected).
 // Threads: any attached thread.
 
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Platform/Ravlet/Class.h"
 
 namespace rt {
+
+// The value-type defaults of a box whose struct does not define its own member: equal when the
+// other is a box of the same class holding an equal value (floats by value: NaN equals NaN, -0
+// equals +0; other structs byte for byte), and a hash of the value's bytes.
+bool BoxedBytesEqual(const Object* box, const Object* other);
+int32_t BoxedBytesHash(const Object* box);
 
 template <class V>
 class Boxed final : public Object
@@ -17,9 +25,59 @@ public:
     static const ClassRecord* StaticClass() { return ClassOf<V>(); }
     V value;
 
+    // A box answers with its struct's own members, as the managed value type would.
+    String* ToString() override
+    {
+        if constexpr (requires(V& v) { v.ToString(); })
+            return ToStringResult(value.ToString());
+        else
+            return Object::ToString();
+    }
+    bool Equals(Object* other) override
+    {
+        if constexpr (requires(V& v, Object* o) { { v.Equals(o) } -> std::convertible_to<bool>; })
+            return value.Equals(other);
+        else if constexpr (std::is_floating_point_v<V>)
+        {
+            if (other == nullptr || other->klass_ != klass_)
+                return false;
+            const V theirs = static_cast<Boxed*>(other)->value;
+            return value == theirs || (std::isnan(value) && std::isnan(theirs));
+        }
+        else
+            return BoxedBytesEqual(this, other);
+    }
+    int32_t GetHashCode() override
+    {
+        if constexpr (requires(V& v) { { v.GetHashCode() } -> std::convertible_to<int32_t>; })
+            return value.GetHashCode();
+        else if constexpr (std::is_floating_point_v<V>)
+        {
+            if (value == 0)
+                return 0; // +0 and -0 are equal
+            uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof value);
+            return static_cast<int32_t>(bits ^ (bits >> 32));
+        }
+        else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>)
+        {
+            const auto bits = static_cast<uint64_t>(value);
+            return static_cast<int32_t>(bits ^ (bits >> 32));
+        }
+        else
+            return BoxedBytesHash(this);
+    }
+
 private:
     Boxed() = default;
     friend struct Access;
+
+    static String* ToStringResult(String* text) { return text; }
+    template <class R>
+    static String* ToStringResult(const R& text)
+    {
+        return text.get();
+    }
 };
 
 // A new box of a value-type class holding a copy of the value at that address; for a reference

@@ -11,6 +11,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Platform/Ravlet/Runtime_local.h"
 #include "Platform/Ravlet/String.h"
+#include "Runtime/Services/Utility/Hashes.h"
 
 namespace rt {
 
@@ -164,6 +165,20 @@ Object* BoxValueBytes(const ClassRecord* valueClass, const void* value)
     if (valueClass->valueSize > 0)
         std::memcpy(UnboxAddress(box), value, static_cast<size_t>(valueClass->valueSize));
     return box;
+}
+
+bool BoxedBytesEqual(const Object* box, const Object* other)
+{
+    if (other == nullptr || other->klass_ != box->klass_)
+        return false;
+    const auto size = static_cast<size_t>(box->klass_->valueSize);
+    return std::memcmp(UnboxAddress(const_cast<Object*>(box)), UnboxAddress(const_cast<Object*>(other)), size) == 0;
+}
+
+int32_t BoxedBytesHash(const Object* box)
+{
+    return static_cast<int32_t>(MurmurHash2A(UnboxAddress(const_cast<Object*>(box)),
+                                             static_cast<uint32_t>(box->klass_->valueSize), 0x5bd1e995u));
 }
 
 Object* BoxBool(bool value)

@@ -208,9 +208,22 @@ struct Invoker
         if constexpr (std::is_member_function_pointer_v<Fn>)
         {
             using T = typename MemberClass<Fn>::type;
-            T* target = CastObject<T>(self);
-            if (target == nullptr)
-                ThrowNullReference();
+            T* target = nullptr;
+            if constexpr (std::is_polymorphic_v<T>)
+            {
+                target = CastObject<T>(self);
+                if (target == nullptr)
+                    ThrowNullReference();
+            }
+            else
+            {
+                // A value type's method runs on the value inside its box, as managed code does.
+                if (self == nullptr)
+                    ThrowNullReference();
+                if (self->klass_ != ClassOf<T>())
+                    ThrowInvalidCast(self->klass_, ClassOf<T>());
+                target = static_cast<T*>(UnboxAddress(self));
+            }
             if constexpr (std::is_void_v<R>)
                 (target->*fn)(std::get<I>(slots).get()...);
             else

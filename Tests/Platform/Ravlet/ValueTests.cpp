@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "Platform/Ravlet/Ravlet.h"
@@ -22,6 +23,39 @@ class Bird final : public Animal
     OLX_CLASS(Bird, Animal)
 };
 OLX_DEFINE_CLASS(Bird, "Tests", "Tests.dll");
+
+// A value type with its own members, and one with none (the value-type defaults answer).
+struct Money
+{
+    OLX_VALUE_TYPE(Money)
+    int32_t cents;
+
+    Ref<rt::String> ToString() const { return rt::NewStringUtf8(std::to_string(cents) + " cents"); }
+    bool Equals(rt::Object* other) const
+    {
+        return other != nullptr && other->klass_ == StaticClass() && rt::Unbox<Money>(other).cents / 100 == cents / 100;
+    }
+    int32_t GetHashCode() const { return cents / 100; }
+    void Add(int32_t more) { cents += more; }
+    int32_t Doubled() const { return cents * 2; }
+};
+OLX_REGISTER(Money, "Tests", "Tests.dll")
+{
+    c.field("cents", &Money::cents);
+    c.method("Add", &Money::Add);
+    c.method("Doubled", &Money::Doubled);
+}
+
+struct Pair
+{
+    OLX_VALUE_TYPE(Pair)
+    int32_t a;
+    int32_t b;
+};
+OLX_REGISTER(Pair, "Tests", "Tests.dll")
+{
+    c.field("a", &Pair::a).field("b", &Pair::b);
+}
 
 class Values : public ::testing::Test
 {
@@ -225,6 +259,64 @@ TEST_F(Values, EngineObjectsCompareByEngineTruth)
     int32_t readId = 0;
     std::memcpy(&readId, Bytes(live) + 16, 4);
     EXPECT_EQ(readId, 42);
+}
+
+TEST_F(Values, BoxesAnswerWithTheirStructsMembersOrTheValueDefaults)
+{
+    rt::Object* money = rt::BoxValue(Money{250});
+    EXPECT_EQ(rt::StringToUtf8(money->ToString()), "250 cents") << "the struct's ToString";
+    EXPECT_TRUE(money->Equals(rt::BoxValue(Money{299}))) << "the struct's Equals (whole units)";
+    EXPECT_FALSE(money->Equals(rt::BoxValue(Money{300})));
+    EXPECT_EQ(money->GetHashCode(), 2) << "the struct's GetHashCode";
+
+    rt::Object* pair = rt::BoxValue(Pair{1, 2});
+    EXPECT_TRUE(pair->Equals(rt::BoxValue(Pair{1, 2}))) << "another box of an equal value";
+    EXPECT_FALSE(pair->Equals(rt::BoxValue(Pair{1, 3})));
+    EXPECT_FALSE(pair->Equals(rt::BoxValue(Money{0}))) << "a box of another class";
+    EXPECT_FALSE(pair->Equals(nullptr));
+    EXPECT_EQ(pair->GetHashCode(), rt::BoxValue(Pair{1, 2})->GetHashCode());
+    EXPECT_EQ(rt::StringToUtf8(pair->ToString()), "Tests.Pair") << "no ToString of its own: the class name";
+
+    struct FloatCase
+    {
+        float a, b;
+        bool equal;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const FloatCase& c : {FloatCase{nan, nan, true}, FloatCase{0.0f, -0.0f, true}, FloatCase{1.0f, 2.0f, false}})
+    {
+        rt::Object* a = rt::BoxValue(c.a);
+        rt::Object* b = rt::BoxValue(c.b);
+        EXPECT_EQ(a->Equals(b), c.equal) << c.a << " vs " << c.b;
+        if (c.equal)
+        {
+            EXPECT_EQ(a->GetHashCode(), b->GetHashCode()) << "equal values hash alike";
+        }
+    }
+    EXPECT_TRUE(rt::BoxValue(int32_t{7})->Equals(rt::BoxValue(int32_t{7})));
+    EXPECT_FALSE(rt::BoxValue(int32_t{7})->Equals(rt::BoxValue(int64_t{7}))) << "same number, other class";
+}
+
+TEST_F(Values, ValueTypeMethodsRunOnTheBoxedValue)
+{
+    rt::Object* box = rt::BoxValue(Money{100});
+    int32_t more = 5;
+    void* args[] = {&more};
+    sys::Exception* exc = nullptr;
+    rt::InvokeMethod(Money::StaticClass()->FindMethod("Add"), box, args, &exc);
+    ASSERT_EQ(exc, nullptr);
+    EXPECT_EQ(rt::Unbox<Money>(box).cents, 105) << "the box's value changed in place";
+    rt::Object* doubled = rt::InvokeMethod(Money::StaticClass()->FindMethod("Doubled"), box, nullptr, &exc);
+    ASSERT_EQ(exc, nullptr);
+    EXPECT_EQ(rt::Unbox<int32_t>(doubled), 210);
+
+    rt::InvokeMethod(Money::StaticClass()->FindMethod("Add"), nullptr, args, &exc);
+    ASSERT_NE(exc, nullptr);
+    EXPECT_EQ(exc->klass_->name, std::string("NullReferenceException"));
+    exc = nullptr;
+    rt::InvokeMethod(Money::StaticClass()->FindMethod("Add"), rt::BoxValue(Pair{1, 2}), args, &exc);
+    ASSERT_NE(exc, nullptr);
+    EXPECT_EQ(exc->klass_->name, std::string("ArgumentException")) << "a box of another value type is no target";
 }
 
 int FirstWidth()
