@@ -10,7 +10,10 @@
 
 namespace rt {
 
-Object* InvokeMethod(const MethodRecord* method, Object* target, void** args, sys::Exception** exception, int mode)
+namespace
+{
+template <bool kCheck>
+Object* InvokeAtBoundary(const MethodRecord* method, Object* target, void** args, sys::Exception** exception, int mode)
 {
     if (exception != nullptr)
         *exception = nullptr;
@@ -18,12 +21,15 @@ Object* InvokeMethod(const MethodRecord* method, Object* target, void** args, sy
     {
         try
         {
-            if (!method->isStatic && target == nullptr)
-                ThrowNullReference();
-            if (!method->isStatic && !target->klass_->IsSubclassOf(method->klass))
-                ThrowNew<sys::ArgumentException>("Object does not match target type.");
-            if (args == nullptr && method->ParameterCount() > 0)
-                ThrowNew<sys::ArgumentException>("Parameter count mismatch.");
+            if constexpr (kCheck)
+            {
+                if (!method->isStatic && target == nullptr)
+                    ThrowNullReference();
+                if (!method->isStatic && target->klass_ != method->klass && !target->klass_->IsSubclassOf(method->klass))
+                    ThrowNew<sys::ArgumentException>("Object does not match target type.");
+                if (args == nullptr && method->ParameterCount() > 0)
+                    ThrowNew<sys::ArgumentException>("Parameter count mismatch.");
+            }
             return method->invoke(method, method->isStatic ? nullptr : target, args, mode);
         }
         catch (const std::bad_alloc&)
@@ -47,6 +53,17 @@ Object* InvokeMethod(const MethodRecord* method, Object* target, void** args, sy
             *exception = thrown.get();
         return nullptr;
     }
+}
+} // namespace
+
+Object* InvokeMethod(const MethodRecord* method, Object* target, void** args, sys::Exception** exception, int mode)
+{
+    return InvokeAtBoundary<true>(method, target, args, exception, mode);
+}
+
+Object* InvokeVerifiedParameterless(const MethodRecord* method, Object* target, sys::Exception** exception)
+{
+    return InvokeAtBoundary<false>(method, target, nullptr, exception, kInvokePlain);
 }
 
 void CheckConvertingArgument(const Object* argument, const ClassRecord* parameter, bool valueParameter)

@@ -26,6 +26,9 @@ enum InvokeMode : int
 
 Object* InvokeMethod(const MethodRecord* method, Object* target, void** args, sys::Exception** exception,
                      int mode = kInvokePlain);
+// The same boundary for a parameterless instance method whose target the caller has already
+// matched to the method's class (the engine's cached per-frame calls): no per-call checks.
+Object* InvokeVerifiedParameterless(const MethodRecord* method, Object* target, sys::Exception** exception);
 
 // The method a virtual call on the object would run: the most derived method of the same name
 // and signature in the object's class chain, or the method itself.

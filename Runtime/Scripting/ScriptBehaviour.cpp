@@ -300,13 +300,21 @@ void ScriptBehaviourStartCall(Object* object, void*)
 
 void ScriptBehaviour::CallCachedMessage(int slot)
 {
-    if (IsInert() || !HasInstance())
+    // The per-frame path of every Update: the started check inline, the rest of the rules in the
+    // order written.
+    if (!HasInstance() || IsInert())
         return;
-    EnsureStarted();
+    if (!m_Started)
+        EnsureStarted();
     ScriptMethod method = Slot(slot);
     if (!IsInstanceAlive() || method.IsNull() || !IsActiveOnGameObject())
         return;
-    CallNoArgs(method);
+    // A slot holds a parameterless method of the instance's own class chain (the class cache
+    // found it there), so the boundary's per-call checks are skipped.
+    ScriptException* exception = nullptr;
+    rt::InvokeVerifiedParameterless(method.method, Instance(), &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID(), std::string());
 }
 
 void ScriptBehaviour::Update() { CallCachedMessage(kSlotUpdate); }

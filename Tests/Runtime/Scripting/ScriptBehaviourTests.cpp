@@ -1,6 +1,8 @@
 // Script behaviours: the life cycle, messages with their argument conversions, wrappers and
 // component queries, and coroutines, driven through the engine's own passes.
 
+#include <algorithm>
+
 #include "Platform/Corlib/System/List.h"
 #include "Platform/Ravlet/Enumerator.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -19,6 +21,8 @@
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <thread>
@@ -108,6 +112,17 @@ public:
     void OnEnable() { Note("OnEnable"); }
 };
 
+class FailingUpdate : public TestEngine::ScriptBehaviour
+{
+    OLX_CLASS(FailingUpdate, TestEngine::ScriptBehaviour)
+public:
+    void Update()
+    {
+        Note("failing Update");
+        corlib::ThrowArgumentNull("update");
+    }
+};
+
 class Runner : public TestEngine::ScriptBehaviour
 {
     OLX_CLASS(Runner, TestEngine::ScriptBehaviour)
@@ -175,6 +190,10 @@ OLX_REGISTER(Leaver, "", "Assembly - Game.dll")
 OLX_REGISTER_NAMED(SetupCoroutine, "SetupCoroutine", "OlvexEngine", rt::kEngineImageName)
 {
     c.method("InvokeMember", &SetupCoroutine::InvokeMember);
+}
+OLX_REGISTER(FailingUpdate, "", "Assembly - Game.dll")
+{
+    c.method("Update", &FailingUpdate::Update);
 }
 OLX_REGISTER(Throwing, "", "Assembly - Game.dll")
 {
@@ -288,6 +307,27 @@ TEST_F(ScriptBehaviourTest, ExceptionInAwakeDisablesTheBehaviour)
     EXPECT_EQ(Calls(), (Strings{"Awake"}));
     EXPECT_FALSE(behaviour->GetEnabled());
     EXPECT_EQ(log.Count("ArgumentNullException"), 1);
+}
+
+TEST_F(ScriptBehaviourTest, ExceptionInUpdateIsLoggedForItsBehaviourAndTheFrameGoesOn)
+{
+    EntryLog log;
+    GameObject& failing = NewObject("failing");
+    ScriptBehaviour* behaviour = AddScript(failing, FailingUpdate::StaticClass());
+    GameObject& other = NewObject("other");
+    AddScript(other, Life::StaticClass());
+    Frame();
+    Frame();
+    int logged = 0;
+    for (const LoggedEntry& entry : log.entries)
+        if (entry.message.find("ArgumentNullException") != std::string::npos)
+        {
+            ++logged;
+            EXPECT_EQ(entry.instanceId, behaviour->GetInstanceID()) << "reported for the behaviour that raised";
+        }
+    EXPECT_EQ(logged, 2) << "once per frame";
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "Update"), 2) << "the other behaviour still updates";
+    EXPECT_TRUE(behaviour->GetEnabled()) << "an Update that raises does not disable its behaviour";
 }
 
 TEST_F(ScriptBehaviourTest, DestroyImmediateFromOnDestroyIsRefused)
