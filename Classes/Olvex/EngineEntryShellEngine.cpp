@@ -6,6 +6,7 @@
 #include "Classes/OlvexAppController.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
 #include "Runtime/Startup/PlayerSettings.h"
@@ -41,6 +42,7 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     AppShellSetCallbacks(callbacks);
     RegisterPlayerPrefsInternalCalls();
     RegisterTouchInternalCalls();
+    AddEngineApiInternalCalls();
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)

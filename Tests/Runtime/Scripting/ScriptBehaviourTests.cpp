@@ -61,9 +61,9 @@ public:
     static inline bool destroyAgain = false;
 };
 
-class Settings : public TestEngine::ScriptableObject
+class Settings : public OlvexEngine::ScriptableObject
 {
-    OLX_CLASS(Settings, TestEngine::ScriptableObject)
+    OLX_CLASS(Settings, OlvexEngine::ScriptableObject)
 public:
     void Awake() { Note("Settings.Awake"); }
     void OnEnable() { Note("Settings.OnEnable"); }
@@ -120,9 +120,7 @@ public:
     }
     rt::Enumerator Sleep()
     {
-        rt::Ref<TestEngine::WaitForSeconds> wait = rt::New<TestEngine::WaitForSeconds>();
-        wait->m_Seconds = 5.0f;
-        co_yield wait.get();
+        co_yield rt::New<OlvexEngine::WaitForSeconds>(5.0f);
         Note("woke");
     }
     rt::Enumerator Inner()
@@ -612,7 +610,8 @@ TEST_F(ScriptBehaviourTest, ScriptableObjectsAreCreatedByTypeOrNameAndAdoptManag
     EXPECT_EQ(CreateScriptableObjectFromName("Nowhere"), nullptr);
     EXPECT_EQ(log.Count("Instance of Nowhere couldn't be created because there is no script with that name."), 1);
 
-    rt::Object* fresh = rt::New<Settings>();
+    // Allocated without its constructor, which would bind it through the managed API.
+    rt::Object* fresh = ScriptApi::NewObject(Settings::StaticClass());
     CreateScriptableObjectForManagedInstance(fresh);
     EXPECT_EQ(log.Count("Settings must be instantiated using the ScriptableObject.CreateInstance method instead of new "
                         "Settings."),
@@ -628,11 +627,11 @@ TEST_F(ScriptBehaviourTest, CompanionIsKeptByTheRecordUntilItsHandleIsFreed)
 {
     int record = 0;
     ScriptObjectHandle handle = 0;
-    ScriptClass klass = TestEngine::Coroutine::StaticClass();
+    ScriptClass klass = OlvexEngine::Coroutine::StaticClass();
     rt::Object* first = ManagedCompanionOf(handle, &record, klass);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(ManagedCompanionOf(handle, &record, klass), first);
-    EXPECT_EQ(reinterpret_cast<void*>(static_cast<TestEngine::Coroutine*>(first)->m_Ptr), &record);
+    EXPECT_EQ(static_cast<OlvexEngine::Coroutine*>(first)->nativePtr, &record);
     EXPECT_EQ(ManagedCompanionOf(handle, nullptr, klass), nullptr);
     ScriptApi::FreeHandle(handle);
 }
