@@ -3,6 +3,7 @@
 #include "Classes/Input/InputInternalCalls.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/SystemInfoInternalCalls.h"
 #include "Classes/OlvexAppController.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDevice.h"
@@ -43,6 +44,7 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     RegisterPlayerPrefsInternalCalls();
     RegisterTouchInternalCalls();
     AddEngineApiInternalCalls();
+    AddInternalCallRegistration(&RegisterSystemInfoInternalCalls);
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)

@@ -2,6 +2,7 @@
 
 #include "Platform/Ravlet/Class.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/DeviceClasses.h"
 #include "Runtime/EngineAPI/EngineHelpers.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
@@ -35,6 +36,8 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::Bounds>();
     rt::ClassOf<OlvexEngine::Ray>();
     rt::ClassOf<OlvexEngine::Plane>();
+    rt::ClassOf<OlvexEngine::SystemInfo>();
+    rt::ClassOf<OlvexEngine::LayerMask>();
     rt::ClassOf<OlvexEngine::Application>();
     rt::ClassOf<OlvexEngine::Time>();
     rt::ClassOf<OlvexEngine::Input>();
