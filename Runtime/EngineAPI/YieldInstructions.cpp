@@ -41,7 +41,14 @@ float AsyncOperation::get_progress()
 
 void AsyncOperation::Finalize()
 {
-    FinalizeReleasing([this] { InternalDestroy(); }, [this] { YieldInstruction::Finalize(); });
+    // A handle the engine never filled, or one already released, holds nothing to give back.
+    FinalizeReleasing(
+        [this]
+        {
+            if (nativePtr != nullptr)
+                InternalDestroy();
+        },
+        [this] { YieldInstruction::Finalize(); });
 }
 
 void ScriptableObject::Internal_CreateScriptableObject(rt::Ref<ScriptableObject> self)
@@ -59,10 +66,14 @@ rt::Ref<ScriptableObject> ScriptableObject::CreateInstanceFromType(rt::Ref<rt::T
     return s_CreateInstanceFromType.Get<ScriptableObject*(rt::Type*)>()(type.get());
 }
 
+// Every wake of a scripting manager calls it; the handler stays subscribed once.
 void UnhandledExceptionHandler::RegisterUECatcher()
 {
-    rt::AddUnhandledExceptionHandler(rt::MakeDelegate<void(rt::Ref<rt::Object>, rt::Ref<sys::UnhandledExceptionEventArgs>)>(
-        &UnhandledExceptionHandler::HandleUnhandledException));
+    rt::UnhandledExceptionEventHandler* handler =
+        rt::MakeDelegate<void(rt::Ref<rt::Object>, rt::Ref<sys::UnhandledExceptionEventArgs>)>(
+            &UnhandledExceptionHandler::HandleUnhandledException);
+    rt::RemoveUnhandledExceptionHandler(handler);
+    rt::AddUnhandledExceptionHandler(handler);
 }
 
 void UnhandledExceptionHandler::HandleUnhandledException(rt::Ref<rt::Object>,
