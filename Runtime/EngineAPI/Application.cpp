@@ -58,6 +58,17 @@ InternalCallSlot s_DrawLine(
     "OlvexEngine.Debug::INTERNAL_CALL_DrawLine(OlvexEngine.Vector3&,OlvexEngine.Vector3&,OlvexEngine.Color&,"
     "System.Single,System.Boolean)");
 
+InternalCallSlot s_GetRenderingExt("OlvexEngine.Display::GetRenderingExtImpl(System.IntPtr,System.Int32&,System.Int32&)");
+InternalCallSlot s_GetSystemExt("OlvexEngine.Display::GetSystemExtImpl(System.IntPtr,System.Int32&,System.Int32&)");
+InternalCallSlot s_ActivateDisplay(
+    "OlvexEngine.Display::ActivateDisplayImpl(System.IntPtr,System.Int32,System.Int32,System.Int32)");
+InternalCallSlot s_SetParams(
+    "OlvexEngine.Display::SetParamsImpl(System.IntPtr,System.Int32,System.Int32,System.Int32,System.Int32)");
+InternalCallSlot s_SetRenderingResolution(
+    "OlvexEngine.Display::SetRenderingResolutionImpl(System.IntPtr,System.Int32,System.Int32)");
+InternalCallSlot s_RelativeMouseAt(
+    "OlvexEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,System.Int32&,System.Int32&)");
+
 // The store's natives answer a C++ bool.
 InternalCallSlot s_TrySetInt("OlvexEngine.PlayerPrefs::TrySetInt(System.String,System.Int32)");
 InternalCallSlot s_TrySetFloat("OlvexEngine.PlayerPrefs::TrySetFloat(System.String,System.Single)");
@@ -327,6 +338,130 @@ void Debug::DrawLine(Vector3 start, Vector3 end, Color color)
     s_DrawLine.Get<void(Vector3*, Vector3*, Color*, float, ScriptBool)>()(&start, &end, &color, 0.0f, 1);
 }
 
+// --- Display --------------------------------------------------------------------------------------
+
+rt::Ref<rt::Array<rt::Ref<Display>>> Display::displays;
+rt::Ref<Display> Display::s_MainDisplay;
+rt::Ref<DisplaysUpdatedDelegate> Display::onDisplaysUpdated;
+
+void Display::cctor()
+{
+    displays = rt::NewArray<rt::Ref<Display>>(1);
+    displays->Items()[0] = rt::New<Display>();
+    s_MainDisplay = displays->Items()[0];
+    onDisplaysUpdated = nullptr;
+}
+
+namespace
+{
+void EnsureDisplayList()
+{
+    rt::EnsureStaticConstructor(rt::ClassOf<Display>());
+}
+} // namespace
+
+void Display::add_onDisplaysUpdated(rt::Ref<DisplaysUpdatedDelegate> handler)
+{
+    EnsureDisplayList();
+    onDisplaysUpdated = rt::Combine(onDisplaysUpdated.get(), handler.get());
+}
+
+void Display::remove_onDisplaysUpdated(rt::Ref<DisplaysUpdatedDelegate> handler)
+{
+    EnsureDisplayList();
+    onDisplaysUpdated = rt::Remove(onDisplaysUpdated.get(), handler.get());
+}
+
+int32_t Display::get_renderingWidth()
+{
+    int32_t width = 0, height = 0;
+    GetRenderingExtImpl(nativeDisplay, &width, &height);
+    return width;
+}
+
+int32_t Display::get_renderingHeight()
+{
+    int32_t width = 0, height = 0;
+    GetRenderingExtImpl(nativeDisplay, &width, &height);
+    return height;
+}
+
+int32_t Display::get_systemWidth()
+{
+    int32_t width = 0, height = 0;
+    GetSystemExtImpl(nativeDisplay, &width, &height);
+    return width;
+}
+
+int32_t Display::get_systemHeight()
+{
+    int32_t width = 0, height = 0;
+    GetSystemExtImpl(nativeDisplay, &width, &height);
+    return height;
+}
+
+Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)
+{
+    int32_t relativeX = 0, relativeY = 0;
+    const int32_t display = RelativeMouseAtImpl(static_cast<int32_t>(inputMouseCoordinates.x),
+                                                static_cast<int32_t>(inputMouseCoordinates.y), &relativeX, &relativeY);
+    return Vector3{static_cast<float>(relativeX), static_cast<float>(relativeY), static_cast<float>(display)};
+}
+
+rt::Ref<Display> Display::get_main()
+{
+    EnsureDisplayList();
+    return s_MainDisplay;
+}
+
+void Display::RecreateDisplayList(rt::Ref<rt::Array<void*>> nativeDisplays)
+{
+    EnsureDisplayList();
+    const int32_t count = nativeDisplays->Length();
+    displays = rt::NewArray<rt::Ref<Display>>(count);
+    for (int32_t i = 0; i < count; ++i)
+        displays->Items()[i] = rt::New<Display>((*nativeDisplays)[i]);
+    // An empty list raises here, after it was stored, and the main display stays.
+    s_MainDisplay = (*displays)[0];
+}
+
+void Display::FireDisplaysUpdated()
+{
+    EnsureDisplayList();
+    if (rt::Ref<DisplaysUpdatedDelegate> handlers = onDisplaysUpdated)
+        handlers->Invoke();
+}
+
+void Display::GetRenderingExtImpl(void* display, int32_t* width, int32_t* height)
+{
+    s_GetRenderingExt.Get<void(void*, int32_t*, int32_t*)>()(display, width, height);
+}
+
+void Display::GetSystemExtImpl(void* display, int32_t* width, int32_t* height)
+{
+    s_GetSystemExt.Get<void(void*, int32_t*, int32_t*)>()(display, width, height);
+}
+
+void Display::ActivateDisplayImpl(void* display, int32_t width, int32_t height, int32_t refreshRate)
+{
+    s_ActivateDisplay.Get<void(void*, int32_t, int32_t, int32_t)>()(display, width, height, refreshRate);
+}
+
+void Display::SetParamsImpl(void* display, int32_t width, int32_t height, int32_t x, int32_t y)
+{
+    s_SetParams.Get<void(void*, int32_t, int32_t, int32_t, int32_t)>()(display, width, height, x, y);
+}
+
+void Display::SetRenderingResolutionImpl(void* display, int32_t width, int32_t height)
+{
+    s_SetRenderingResolution.Get<void(void*, int32_t, int32_t)>()(display, width, height);
+}
+
+int32_t Display::RelativeMouseAtImpl(int32_t x, int32_t y, int32_t* relativeX, int32_t* relativeY)
+{
+    return s_RelativeMouseAt.Get<int32_t(int32_t, int32_t, int32_t*, int32_t*)>()(x, y, relativeX, relativeY);
+}
+
 // --- PlayerPrefs ----------------------------------------------------------------------------------
 
 bool PlayerPrefs::TrySetInt(rt::Ref<rt::String> key, int32_t value)
@@ -495,6 +630,32 @@ OLX_REGISTER_NAMED(Debug, "Debug", "OlvexEngine", rt::kEngineImageName)
     c.method("LogWarning", rt::overload<void(rt::Ref<rt::Object>)>(&Debug::LogWarning));
     c.method("LogWarning", rt::overload<void(rt::Ref<rt::Object>, rt::Ref<OlvexEngine::Object>)>(&Debug::LogWarning));
     c.method("DrawLine", &Debug::DrawLine);
+}
+
+OLX_REGISTER_NAMED(Display, "Display", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.field("nativeDisplay", &Display::nativeDisplay, rt::Private);
+    c.static_field("displays", &Display::displays);
+    c.static_field("_mainDisplay", &Display::s_MainDisplay, rt::Private);
+    c.static_field("onDisplaysUpdated", &Display::onDisplaysUpdated, rt::Private);
+    c.cctor(&Display::cctor);
+    c.ctor(rt::overload<void()>(&Display::ctor));
+    c.ctor(rt::overload<void(void*)>(&Display::ctor));
+    c.method("add_onDisplaysUpdated", &Display::add_onDisplaysUpdated);
+    c.method("remove_onDisplaysUpdated", &Display::remove_onDisplaysUpdated);
+    c.property("renderingWidth", &Display::get_renderingWidth);
+    c.property("renderingHeight", &Display::get_renderingHeight);
+    c.property("systemWidth", &Display::get_systemWidth);
+    c.property("systemHeight", &Display::get_systemHeight);
+    c.method("Activate", rt::overload<void()>(&Display::Activate));
+    c.method("Activate", rt::overload<void(int32_t, int32_t, int32_t)>(&Display::Activate));
+    c.method("SetParams", &Display::SetParams);
+    c.method("SetRenderingResolution", &Display::SetRenderingResolution);
+    c.method("RelativeMouseAt", &Display::RelativeMouseAt);
+    c.property("main", &Display::get_main);
+    c.method("RecreateDisplayList", &Display::RecreateDisplayList);
+    c.method("FireDisplaysUpdated", &Display::FireDisplaysUpdated);
 }
 
 OLX_REGISTER_NAMED(PlayerPrefsException, "PlayerPrefsException", "OlvexEngine", rt::kEngineImageName)

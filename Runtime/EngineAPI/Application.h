@@ -14,6 +14,7 @@
 // LogError call ToString on the message without a null test (NullReferenceException before
 // anything is logged); SetInt/SetFloat/SetString raise PlayerPrefsException when the store refuses.
 
+#include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Platform/Ravlet/Object.h"
 #include "Platform/Ravlet/String.h"
@@ -160,6 +161,52 @@ public:
     static void LogWarning(rt::Ref<rt::Object> message);
     static void LogWarning(rt::Ref<rt::Object> message, rt::Ref<OlvexEngine::Object> context);
     static void DrawLine(Vector3 start, Vector3 end, Color color);
+};
+
+using DisplaysUpdatedDelegate = rt::Delegate<void()>;
+
+// One engine display. The list holds the static constructor's placeholder (handle zero) until the
+// engine first calls RecreateDisplayList; the engine calls FireDisplaysUpdated when it changed.
+class Display : public rt::Object
+{
+    OLX_CLASS(Display, rt::Object)
+public:
+    void* nativeDisplay;
+
+    void ctor() { nativeDisplay = nullptr; }
+    void ctor(void* handle) { nativeDisplay = handle; }
+    static void cctor();
+
+    static void add_onDisplaysUpdated(rt::Ref<DisplaysUpdatedDelegate> handler);
+    static void remove_onDisplaysUpdated(rt::Ref<DisplaysUpdatedDelegate> handler);
+    int32_t get_renderingWidth();
+    int32_t get_renderingHeight();
+    int32_t get_systemWidth();
+    int32_t get_systemHeight();
+    void Activate() { ActivateDisplayImpl(nativeDisplay, 0, 0, 60); }
+    void Activate(int32_t width, int32_t height, int32_t refreshRate)
+    {
+        ActivateDisplayImpl(nativeDisplay, width, height, refreshRate);
+    }
+    void SetParams(int32_t width, int32_t height, int32_t x, int32_t y) { SetParamsImpl(nativeDisplay, width, height, x, y); }
+    void SetRenderingResolution(int32_t width, int32_t height) { SetRenderingResolutionImpl(nativeDisplay, width, height); }
+    // (relative x, relative y, the display the call answers), all as floats.
+    static Vector3 RelativeMouseAt(Vector3 inputMouseCoordinates);
+    static rt::Ref<Display> get_main();
+    // Called by the engine by name with its display handles.
+    static void RecreateDisplayList(rt::Ref<rt::Array<void*>> nativeDisplays);
+    static void FireDisplaysUpdated();
+
+    static void GetRenderingExtImpl(void* display, int32_t* width, int32_t* height);
+    static void GetSystemExtImpl(void* display, int32_t* width, int32_t* height);
+    static void ActivateDisplayImpl(void* display, int32_t width, int32_t height, int32_t refreshRate);
+    static void SetParamsImpl(void* display, int32_t width, int32_t height, int32_t x, int32_t y);
+    static void SetRenderingResolutionImpl(void* display, int32_t width, int32_t height);
+    static int32_t RelativeMouseAtImpl(int32_t x, int32_t y, int32_t* relativeX, int32_t* relativeY);
+
+    static rt::Ref<rt::Array<rt::Ref<Display>>> displays;
+    static rt::Ref<Display> s_MainDisplay;
+    static rt::Ref<DisplaysUpdatedDelegate> onDisplaysUpdated;
 };
 
 // The text Log and the one-argument LogError log for a null message.

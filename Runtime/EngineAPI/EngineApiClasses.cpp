@@ -39,6 +39,7 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::SystemInfo>();
     rt::ClassOf<OlvexEngine::LayerMask>();
     rt::ClassOf<OlvexEngine::Application>();
+    rt::ClassOf<OlvexEngine::Display>();
     rt::ClassOf<OlvexEngine::Time>();
     rt::ClassOf<OlvexEngine::Input>();
     rt::ClassOf<OlvexEngine::Touch>();

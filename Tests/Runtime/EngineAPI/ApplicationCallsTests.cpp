@@ -18,6 +18,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -245,6 +246,22 @@ TEST_F(LogCallbacks, TheEngineLogReachesScriptHandlersOnceOneIsAdded)
     EXPECT_EQ(calls.calls.size(), 3u);
 }
 
+TEST_F(LogCallbacks, AWorkerThreadsMessageReachesOnlyTheThreadedChain)
+{
+    ScopedScriptingManager manager;
+    EntryLog log;
+    HandlerCalls calls;
+    Application::add_logMessageReceived(Handler(&calls, "main"));
+    std::thread quiet([] { ReportLogEntry("unheard", 0, "", 0, kLogModeLog, 0, 0); });
+    quiet.join();
+    EXPECT_TRUE(calls.calls.empty()) << "no threaded handler: the engine does not call from there";
+
+    Application::add_logMessageReceivedThreaded(Handler(&calls, "threaded"));
+    std::thread worker([] { ReportLogEntry("from a worker", 0, "", 0, kLogModeWarning, 0, 0); });
+    worker.join();
+    EXPECT_EQ(calls.calls, (std::vector<std::string>{"threaded:from a worker:2"}));
+}
+
 // A stand-in for the level-load native that records its arguments.
 struct LoadArguments
 {
@@ -303,5 +320,67 @@ TEST_F(ApplicationCalls, RefusedPreferenceSettersRaiseAndMissingStringsAreEmpty)
     rt::Ref<rt::String> missing = PlayerPrefs::GetString(Str("absent"));
     ASSERT_FALSE(missing.is_null_ref()) << "never null";
     EXPECT_EQ(missing->Length(), 0);
+}
+} // namespace
+
+namespace
+{
+// Stand-ins for the display natives that record what they were asked.
+struct DisplayCall
+{
+    void* display;
+    int32_t a, b, c;
+};
+DisplayCall s_Activated;
+void RecordActivate(void* display, int32_t width, int32_t height, int32_t rate)
+{
+    s_Activated = DisplayCall{display, width, height, rate};
+}
+int32_t RelativeMouse(int32_t x, int32_t y, int32_t* relativeX, int32_t* relativeY)
+{
+    *relativeX = x * 2;
+    *relativeY = y - 1;
+    return 1;
+}
+
+TEST_F(ApplicationCalls, TheDisplayListFollowsTheEngineAndActivationAsksForItsDefaults)
+{
+    RegisterNative("OlvexEngine.Display::ActivateDisplayImpl", &RecordActivate);
+    RegisterNative("OlvexEngine.Display::RelativeMouseAtImpl", &RelativeMouse);
+    rt::Ref<Display> placeholder = Display::get_main();
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->nativeDisplay, nullptr) << "the static constructor's display has no handle";
+    placeholder->Activate();
+    EXPECT_EQ(s_Activated.display, nullptr);
+    EXPECT_EQ(s_Activated.a, 0);
+    EXPECT_EQ(s_Activated.b, 0);
+    EXPECT_EQ(s_Activated.c, 60);
+    const Vector3 relative = Display::RelativeMouseAt(Vector3{10.9f, 5.5f, 0.0f});
+    EXPECT_TRUE(relative.Equals(rt::BoxValue(Vector3{20.0f, 4.0f, 1.0f}))) << "truncated to integers first";
+
+    int fired = 0;
+    int* counter = &fired;
+    rt::Ref<DisplaysUpdatedDelegate> handler = rt::MakeDelegate<void()>([counter] { ++*counter; });
+    Display::FireDisplaysUpdated();
+    Display::add_onDisplaysUpdated(handler);
+    rt::Ref<rt::Array<void*>> handles(rt::NewArray<void*>(2));
+    handles->Items()[0] = reinterpret_cast<void*>(0x10);
+    handles->Items()[1] = reinterpret_cast<void*>(0x20);
+    Display::RecreateDisplayList(handles);
+    Display::FireDisplaysUpdated();
+    EXPECT_EQ(fired, 1);
+    ASSERT_EQ(Display::displays->Length(), 2);
+    EXPECT_EQ(Display::get_main()->nativeDisplay, reinterpret_cast<void*>(0x10));
+    EXPECT_EQ((*Display::displays)[1]->nativeDisplay, reinterpret_cast<void*>(0x20));
+
+    // An empty list is stored, then raises; the main display stays.
+    const Raised raised = RaisedBy([] { Display::RecreateDisplayList(rt::NewArray<void*>(0)); });
+    EXPECT_EQ(raised.klass, rt::ClassOf<sys::IndexOutOfRangeException>());
+    EXPECT_EQ(Display::displays->Length(), 0);
+    EXPECT_EQ(Display::get_main()->nativeDisplay, reinterpret_cast<void*>(0x10));
+
+    Display::remove_onDisplaysUpdated(handler);
+    Display::FireDisplaysUpdated();
+    EXPECT_EQ(fired, 1);
 }
 } // namespace
