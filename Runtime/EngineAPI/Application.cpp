@@ -372,33 +372,21 @@ void Display::remove_onDisplaysUpdated(rt::Ref<DisplaysUpdatedDelegate> handler)
     onDisplaysUpdated = rt::Remove(onDisplaysUpdated.get(), handler.get());
 }
 
-int32_t Display::get_renderingWidth()
+namespace
 {
-    int32_t width = 0, height = 0;
-    GetRenderingExtImpl(nativeDisplay, &width, &height);
-    return width;
+// Both integers start at 0; the query writes the display's extent.
+int32_t Extent(void (*query)(void*, int32_t*, int32_t*), void* display, bool height)
+{
+    int32_t width = 0, tall = 0;
+    query(display, &width, &tall);
+    return height ? tall : width;
 }
+} // namespace
 
-int32_t Display::get_renderingHeight()
-{
-    int32_t width = 0, height = 0;
-    GetRenderingExtImpl(nativeDisplay, &width, &height);
-    return height;
-}
-
-int32_t Display::get_systemWidth()
-{
-    int32_t width = 0, height = 0;
-    GetSystemExtImpl(nativeDisplay, &width, &height);
-    return width;
-}
-
-int32_t Display::get_systemHeight()
-{
-    int32_t width = 0, height = 0;
-    GetSystemExtImpl(nativeDisplay, &width, &height);
-    return height;
-}
+int32_t Display::get_renderingWidth() { return Extent(&GetRenderingExtImpl, nativeDisplay, false); }
+int32_t Display::get_renderingHeight() { return Extent(&GetRenderingExtImpl, nativeDisplay, true); }
+int32_t Display::get_systemWidth() { return Extent(&GetSystemExtImpl, nativeDisplay, false); }
+int32_t Display::get_systemHeight() { return Extent(&GetSystemExtImpl, nativeDisplay, true); }
 
 Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)
 {

@@ -336,6 +336,11 @@ void RecordActivate(void* display, int32_t width, int32_t height, int32_t rate)
 {
     s_Activated = DisplayCall{display, width, height, rate};
 }
+void RenderingExtent(void* display, int32_t* width, int32_t* height)
+{
+    *width = display == nullptr ? 640 : 1;
+    *height = 480;
+}
 int32_t RelativeMouse(int32_t x, int32_t y, int32_t* relativeX, int32_t* relativeY)
 {
     *relativeX = x * 2;
@@ -347,6 +352,7 @@ TEST_F(ApplicationCalls, TheDisplayListFollowsTheEngineAndActivationAsksForItsDe
 {
     RegisterNative("OlvexEngine.Display::ActivateDisplayImpl", &RecordActivate);
     RegisterNative("OlvexEngine.Display::RelativeMouseAtImpl", &RelativeMouse);
+    RegisterNative("OlvexEngine.Display::GetRenderingExtImpl", &RenderingExtent);
     rt::Ref<Display> placeholder = Display::get_main();
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->nativeDisplay, nullptr) << "the static constructor's display has no handle";
@@ -355,6 +361,8 @@ TEST_F(ApplicationCalls, TheDisplayListFollowsTheEngineAndActivationAsksForItsDe
     EXPECT_EQ(s_Activated.a, 0);
     EXPECT_EQ(s_Activated.b, 0);
     EXPECT_EQ(s_Activated.c, 60);
+    EXPECT_EQ(placeholder->get_renderingWidth(), 640);
+    EXPECT_EQ(placeholder->get_renderingHeight(), 480);
     const Vector3 relative = Display::RelativeMouseAt(Vector3{10.9f, 5.5f, 0.0f});
     EXPECT_TRUE(relative.Equals(rt::BoxValue(Vector3{20.0f, 4.0f, 1.0f}))) << "truncated to integers first";
 
