@@ -11,6 +11,7 @@
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
+#include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -390,5 +391,22 @@ TEST_F(ApplicationCalls, TheDisplayListFollowsTheEngineAndActivationAsksForItsDe
     Display::remove_onDisplaysUpdated(handler);
     Display::FireDisplaysUpdated();
     EXPECT_EQ(fired, 1);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ApplicationCalls, TimeReadsTheTimeManagerOfThisFrame)
+{
+    EXPECT_EQ(Time::get_frameCount(), 0) << "no time manager yet";
+    TimeManager* time = NewEngineObject<TimeManager>(2, kMemBaseObject);
+    time->SetTimeScale(0.5f);
+    SetGameManagerAt(kTimeManagerSlot, time);
+    EXPECT_EQ(Time::get_timeScale(), 0.5f);
+    EXPECT_EQ(Time::get_frameCount(), time->GetFrameCount());
+    EXPECT_EQ(Time::get_time(), static_cast<float>(time->GetTime()));
+    EXPECT_GE(Time::get_realtimeSinceStartup(), 0.0f);
+    SetGameManagerAt(kTimeManagerSlot, nullptr);
+    DestroyObjectNow(time);
 }
 } // namespace
