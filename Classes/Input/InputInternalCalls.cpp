@@ -11,9 +11,11 @@ int32_t ManagedTouchCount() { return static_cast<int32_t>(GetTouchCount()); }
 
 TouchRecord ManagedGetTouch(int32_t index)
 {
+    if (index < 0 || static_cast<uint32_t>(index) >= GetTouchCount())
+        RaiseArgumentException("Index out of bounds.");
     TouchRecord record;
-    if (index < 0 || !GetTouchRecord(static_cast<uint32_t>(index), record))
-        RaiseEngineException("Index out of bounds.");
+    if (!GetTouchRecord(static_cast<uint32_t>(index), record))
+        RaiseEngineException("Internal error.");
     return record;
 }
 

@@ -3,9 +3,11 @@
 #include "Classes/Input/InputInternalCalls.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/SystemInfoInternalCalls.h"
 #include "Classes/OlvexAppController.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
 #include "Runtime/Startup/PlayerSettings.h"
@@ -41,6 +43,8 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     AppShellSetCallbacks(callbacks);
     RegisterPlayerPrefsInternalCalls();
     RegisterTouchInternalCalls();
+    AddEngineApiInternalCalls();
+    AddInternalCallRegistration(&RegisterSystemInfoInternalCalls);
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)

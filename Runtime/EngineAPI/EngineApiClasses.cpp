@@ -1,6 +1,8 @@
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 
 #include "Platform/Ravlet/Class.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/DeviceClasses.h"
 #include "Runtime/EngineAPI/EngineHelpers.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
@@ -9,6 +11,7 @@
 #include "Runtime/EngineAPI/Screen.h"
 #include "Runtime/EngineAPI/StackTraceUtility.h"
 #include "Runtime/EngineAPI/StringFormatter.h"
+#include "Runtime/EngineAPI/YieldInstructions.h"
 
 void PublishEngineApiClasses()
 {
@@ -33,4 +36,23 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::Bounds>();
     rt::ClassOf<OlvexEngine::Ray>();
     rt::ClassOf<OlvexEngine::Plane>();
+    rt::ClassOf<OlvexEngine::SystemInfo>();
+    rt::ClassOf<OlvexEngine::LayerMask>();
+    rt::ClassOf<OlvexEngine::Application>();
+    rt::ClassOf<OlvexEngine::Display>();
+    rt::ClassOf<OlvexEngine::Time>();
+    rt::ClassOf<OlvexEngine::Input>();
+    rt::ClassOf<OlvexEngine::Touch>();
+    rt::ClassOf<OlvexEngine::Random>();
+    rt::ClassOf<OlvexEngine::Debug>();
+    rt::ClassOf<OlvexEngine::PlayerPrefs>();
+    rt::ClassOf<OlvexEngine::PlayerPrefsException>();
+    rt::ClassOf<OlvexEngine::YieldInstruction>();
+    rt::ClassOf<OlvexEngine::WaitForSeconds>();
+    rt::ClassOf<OlvexEngine::WaitForFixedUpdate>();
+    rt::ClassOf<OlvexEngine::WaitForEndOfFrame>();
+    rt::ClassOf<OlvexEngine::Coroutine>();
+    rt::ClassOf<OlvexEngine::AsyncOperation>();
+    rt::ClassOf<OlvexEngine::ScriptableObject>();
+    rt::ClassOf<OlvexEngine::UnhandledExceptionHandler>();
 }

@@ -1,6 +1,7 @@
 #include "Runtime/EngineAPI/Mathf.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
 #include <bit>
@@ -12,7 +13,6 @@ namespace OlvexEngine
 namespace
 {
 InternalCallSlot s_GammaToLinearSpace("OlvexEngine.Mathf::GammaToLinearSpace(System.Single)");
-InternalCallSlot s_DeltaTime("OlvexEngine.Time::get_deltaTime()");
 
 // The truncating conversion of the target processors: NaN and values outside the int32 range
 // give INT32_MIN instead of undefined behaviour.
@@ -41,7 +41,7 @@ float FirstThenEachStrictly(rt::Array<float>* values, Beats beats)
 
 float FrameDeltaTime()
 {
-    return s_DeltaTime.Get<float()>()();
+    return Time::get_deltaTime();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/Coroutine.h"
 
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Persistence/AsyncOperation.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
@@ -32,6 +33,15 @@ ScriptField FirstInstanceField(ScriptClass klass)
     std::vector<ScriptField> fields;
     ScriptApi::ClassFields(klass, fields);
     return fields.empty() ? nullptr : fields.front();
+}
+
+// The native pointer a managed handle keeps in its first field; null without one.
+template <class T>
+T* FirstPointerField(rt::Object* value, ScriptClass klass)
+{
+    ScriptField pointer = FirstInstanceField(klass);
+    return pointer != nullptr ? *reinterpret_cast<T**>(reinterpret_cast<char*>(value) + ScriptApi::FieldOffset(pointer))
+                              : nullptr;
 }
 } // namespace
 
@@ -168,10 +178,7 @@ void Coroutine::ProcessCurrent()
     }
     else if (is(builtins->coroutine))
     {
-        ScriptField pointer = FirstInstanceField(builtins->coroutine);
-        Coroutine* other = pointer != nullptr ? *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(value) +
-                                                                               ScriptApi::FieldOffset(pointer))
-                                              : nullptr;
+        Coroutine* other = FirstPointerField<Coroutine>(value, builtins->coroutine);
         if (other == nullptr || other->m_Done)
             Continue(m_Behaviour, this);
         else if (other->m_Waiter != nullptr)
@@ -185,13 +192,55 @@ void Coroutine::ProcessCurrent()
             m_WaitingFor = other;
         }
     }
+    else if (AsyncOperation* operation = is(builtins->asyncOperation) ? FirstPointerField<AsyncOperation>(
+                                                                             value, builtins->asyncOperation)
+                                                                       : nullptr)
+    {
+        ++m_RefCount;
+        WaitFor(operation);
+    }
     else
     {
-        // Web requests and asynchronous operations are waited on by their areas; until those land
-        // any other value waits one frame.
+        // Web requests are waited on by their area; until it lands they, like any other value,
+        // wait one frame.
         ++m_RefCount;
         Schedule(this, owner, kNextFrame, 0.0f);
     }
+}
+
+// The caller has taken the reference the wait holds.
+void Coroutine::WaitFor(AsyncOperation* operation)
+{
+    const InstanceID owner = OwnerID(m_Behaviour);
+    if (operation->IsDone())
+    {
+        Schedule(this, owner, kNextFrame, 0.0f);
+        return;
+    }
+    if (operation->HasCompletion())
+    {
+        OLVEX_ERROR_OBJECT(owner, "This asynchronous operation is already being yielded from another coroutine. An "
+                                  "asynchronous operation can only be yielded once.");
+        Schedule(this, owner, kNextFrame, 0.0f);
+        return;
+    }
+    operation->SetCompletion(&Coroutine::Continue, m_Behaviour, this, &Coroutine::Release);
+    operation->Retain();
+    if (m_AsyncOperation != nullptr)
+        m_AsyncOperation->Release();
+    m_AsyncOperation = operation;
+}
+
+// A completion still pending is ours (a second coroutine never sets one): it is forgotten without
+// its cleanup, whose reference the caller has already given back.
+void Coroutine::DropAsyncOperation()
+{
+    if (m_AsyncOperation == nullptr)
+        return;
+    if (m_AsyncOperation->HasCompletion())
+        m_AsyncOperation->SetCompletion(nullptr, nullptr, nullptr, nullptr);
+    m_AsyncOperation->Release();
+    m_AsyncOperation = nullptr;
 }
 
 void Coroutine::Continue(Object* object, void* record)
@@ -226,6 +275,7 @@ void Coroutine::End()
     }
     Unlink();
     m_Behaviour = nullptr;
+    DropAsyncOperation();
     if (m_Handle != 0)
         ScriptApi::FreeHandle(m_Handle);
     m_Handle = 0;
@@ -241,6 +291,12 @@ void Coroutine::Stop(Coroutine* coroutine)
     {
         other->m_Waiter = nullptr;
         coroutine->m_WaitingFor = nullptr;
+        Release(coroutine);
+    }
+    else if (coroutine->m_AsyncOperation != nullptr && coroutine->m_AsyncOperation->HasCompletion())
+    {
+        // The pending completion's reference: the operation forgets it, so its cleanup never runs.
+        coroutine->m_AsyncOperation->SetCompletion(nullptr, nullptr, nullptr, nullptr);
         Release(coroutine);
     }
 }

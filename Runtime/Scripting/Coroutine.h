@@ -1,7 +1,8 @@
 #pragma once
 // Coroutine: one running managed enumerator of a ScriptBehaviour. Each step calls MoveNext and
 // then reads Current, which says when the next step is due (next frame, after seconds, after the
-// fixed step, at the end of the frame, when another coroutine ends). The record is owned jointly
+// fixed step, at the end of the frame, when another coroutine ends, when an asynchronous operation
+// finishes). The record is owned jointly
 // by whatever will resume it through a plain reference count (main thread only) and listed in its
 // behaviour's circular list. A managed Coroutine object may point at it; then its finalizer frees
 // an ended record.
@@ -12,6 +13,7 @@
 
 #include "Runtime/Scripting/ScriptApi.h"
 
+class AsyncOperation;
 class ScriptBehaviour;
 
 class Coroutine
@@ -39,6 +41,8 @@ public:
 
 private:
     void ProcessCurrent();
+    void WaitFor(AsyncOperation* operation);
+    void DropAsyncOperation();
     void End();
     void Unlink();
 
@@ -52,6 +56,7 @@ private:
     uint8_t m_Done = 0;
     Coroutine* m_Waiter = nullptr;
     Coroutine* m_WaitingFor = nullptr;
+    AsyncOperation* m_AsyncOperation = nullptr; // one counted reference, kept until the end
 
     friend class ScriptBehaviour;
     friend void DetachCoroutineList(ScriptBehaviour& behaviour);

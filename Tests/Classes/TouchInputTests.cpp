@@ -260,6 +260,7 @@ TEST_F(TouchInputTest, ScriptsReadTheFrameListAndAreRefusedOutsideIt)
         }
         catch (const rt::ManagedThrow& thrown)
         {
+            EXPECT_NE(thrown.as<sys::ArgumentException>(), nullptr) << index;
             EXPECT_EQ(rt::StringToUtf8(thrown.get()->get_Message().get()), "Index out of bounds.") << index;
         }
     }

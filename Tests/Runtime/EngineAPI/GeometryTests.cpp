@@ -303,17 +303,6 @@ TEST_F(Geometry, InternalCallWrappersPassCopiesAndReadTheResults)
     trs.SetFromTRS(Vector3::One(), Quaternion::Identity(), Vector3{2.0f, 3.0f, 4.0f});
     EXPECT_EQ(trs.m11, 3.0f);
     EXPECT_EQ(trs.m33, 1.0f);
-
-    // No native for the inverse in this program: raising, not calling null.
-    try
-    {
-        static_cast<void>(m.get_Inverted());
-        FAIL() << "a missing native must not be called";
-    }
-    catch (const rt::ManagedThrow& thrown)
-    {
-        EXPECT_NE(thrown.as<sys::MissingMethodException>(), nullptr);
-    }
 }
 
 TEST_F(Geometry, ToStringTexts)

@@ -357,16 +357,6 @@ TEST_F(MathTypes, InternalCallWrappersPassCopiesByPointer)
     EXPECT_TRUE(Quaternion::Slerp(q, Quaternion{5.0f, 6.0f, 7.0f, 8.0f}, 0.75f).Equals(rt::BoxValue(Quaternion{0.1f, 6.0f, 0.75f, 0.0f})));
     EXPECT_EQ(Mathf::GammaToLinearSpace(0.5f), 0.25f);
 
-    // Vector3.Slerp has no native in this program: the wrapper raises instead of calling null.
-    try
-    {
-        Vector3::Slerp(Vector3::UnitX(), Vector3::PlusY(), 0.5f);
-        FAIL() << "a missing native must not be called";
-    }
-    catch (const rt::ManagedThrow& thrown)
-    {
-        EXPECT_NE(thrown.as<sys::MissingMethodException>(), nullptr);
-    }
 }
 
 TEST_F(MathTypes, ToStringFormatsComponentsInFieldOrder)

@@ -12,6 +12,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/UpdateManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/Persistence/AsyncOperation.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
@@ -65,9 +67,9 @@ public:
     static inline bool destroyAgain = false;
 };
 
-class Settings : public TestEngine::ScriptableObject
+class Settings : public OlvexEngine::ScriptableObject
 {
-    OLX_CLASS(Settings, TestEngine::ScriptableObject)
+    OLX_CLASS(Settings, OlvexEngine::ScriptableObject)
 public:
     void Awake() { Note("Settings.Awake"); }
     void OnEnable() { Note("Settings.OnEnable"); }
@@ -135,9 +137,7 @@ public:
     }
     rt::Enumerator Sleep()
     {
-        rt::Ref<TestEngine::WaitForSeconds> wait = rt::New<TestEngine::WaitForSeconds>();
-        wait->m_Seconds = 5.0f;
-        co_yield wait.get();
+        co_yield rt::New<OlvexEngine::WaitForSeconds>(5.0f);
         Note("woke");
     }
     rt::Enumerator Inner()
@@ -156,7 +156,23 @@ public:
         Note("once");
         co_return;
     }
+    rt::Enumerator Load()
+    {
+        rt::Ref<rt::Object> operation = awaited;
+        Note("load asked");
+        co_yield operation.get();
+        Note("load done");
+    }
     static inline rt::Object* waited = nullptr;
+    static inline rt::Object* awaited = nullptr;
+};
+
+// An operation the test finishes by hand.
+struct ManualOperation : AsyncOperation
+{
+    bool done = false;
+    bool IsDone() const override { return done; }
+    float GetProgress() const override { return done ? 1.0f : 0.0f; }
 };
 } // namespace BehaviourFixtures
 
@@ -207,6 +223,7 @@ OLX_REGISTER(Runner, "", "Assembly - Game.dll")
     c.method("Inner", &Runner::Inner);
     c.method("Outer", &Runner::Outer);
     c.method("Once", &Runner::Once);
+    c.method("Load", &Runner::Load);
 }
 
 namespace
@@ -533,6 +550,74 @@ TEST_F(ScriptBehaviourTest, DeactivationStopsCoroutinesAndPendingWaitsNeverResum
     EXPECT_EQ(Calls(), (Strings{"tick 0"}));
 }
 
+TEST_F(ScriptBehaviourTest, ScriptHandlesGiveTheirRecordBackOnceWithoutEndingIt)
+{
+    RegisterScriptSupportInternalCalls();
+    GameObject& go = NewObject("go");
+    ScriptBehaviour* behaviour = AddScript(go, Runner::StaticClass());
+    // Released while running: the coroutine runs on and its end frees the record.
+    rt::Ref<OlvexEngine::Coroutine> running(
+        static_cast<OlvexEngine::Coroutine*>(behaviour->StartCoroutineByName("Ticks", nullptr)));
+    ASSERT_TRUE(running);
+    running->ReleaseCoroutine();
+    EXPECT_EQ(running->nativePtr, nullptr);
+    running->ReleaseCoroutine();
+    Frame();
+    EXPECT_EQ(Calls(), (Strings{"tick 0", "tick 1"})) << "the handle's release is not the coroutine's";
+    // Ended first: the handle's release frees the record it kept.
+    rt::Ref<OlvexEngine::Coroutine> ended(
+        static_cast<OlvexEngine::Coroutine*>(behaviour->StartCoroutineByName("Ticks", nullptr)));
+    ASSERT_TRUE(ended);
+    Frame();
+    EXPECT_EQ(static_cast<::Coroutine*>(ended->nativePtr)->IsDone(), true);
+    ended->ReleaseCoroutine();
+    ended->ReleaseCoroutine();
+    EXPECT_EQ(ended->nativePtr, nullptr);
+}
+
+TEST_F(ScriptBehaviourTest, AWaitOnAnAsynchronousOperationEndsWhenItCompletes)
+{
+    RegisterScriptSupportInternalCalls();
+    EntryLog log;
+    auto* operation = new ManualOperation();
+    // The creator's reference passes to the script's handle, as the level load does.
+    rt::Ref<OlvexEngine::AsyncOperation> handle(rt::New<OlvexEngine::AsyncOperation>());
+    handle->nativePtr = static_cast<AsyncOperation*>(operation);
+    GameObject& go = NewObject("go");
+    ScriptBehaviour* behaviour = AddScript(go, Runner::StaticClass());
+    Runner::awaited = handle.get();
+    EXPECT_NE(behaviour->StartCoroutineByName("Load", nullptr), nullptr);
+    behaviour->StartCoroutineByName("Load", nullptr);
+    Runner::awaited = nullptr;
+    EXPECT_EQ(log.Count("This asynchronous operation is already being yielded from another coroutine. An asynchronous "
+                        "operation can only be yielded once."),
+              1);
+    EXPECT_EQ(operation->GetReferenceCount(), 2) << "the handle's and the first waiter's";
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(Calls(), (Strings{"load asked", "load asked", "load done"})) << "the second waits one frame";
+
+    operation->done = true;
+    operation->InvokeCompletion();
+    EXPECT_EQ(Calls(), (Strings{"load asked", "load asked", "load done", "load done"}));
+    EXPECT_EQ(behaviour->CoroutineCount(), 0);
+    EXPECT_EQ(operation->GetReferenceCount(), 1) << "the ended waiter gave its reference back";
+
+    // Stopped while waiting: the operation forgets the coroutine and never resumes it.
+    operation->done = false;
+    Runner::awaited = handle.get();
+    behaviour->StartCoroutineByName("Load", nullptr);
+    Runner::awaited = nullptr;
+    EXPECT_TRUE(operation->HasCompletion());
+    behaviour->StopAllCoroutines();
+    EXPECT_FALSE(operation->HasCompletion());
+    EXPECT_EQ(operation->GetReferenceCount(), 1);
+    operation->done = true;
+    operation->InvokeCompletion();
+    EXPECT_EQ(Calls().size(), 5u) << "asked once more, never done";
+    handle->InternalDestroy();
+}
+
 TEST_F(ScriptBehaviourTest, InvokeRepeatRatesBelowTheLimitAreRefused)
 {
     GameObject& go = NewObject("go");
@@ -652,7 +737,8 @@ TEST_F(ScriptBehaviourTest, ScriptableObjectsAreCreatedByTypeOrNameAndAdoptManag
     EXPECT_EQ(CreateScriptableObjectFromName("Nowhere"), nullptr);
     EXPECT_EQ(log.Count("Instance of Nowhere couldn't be created because there is no script with that name."), 1);
 
-    rt::Object* fresh = rt::New<Settings>();
+    // Allocated without its constructor, which would bind it through the managed API.
+    rt::Object* fresh = ScriptApi::NewObject(Settings::StaticClass());
     CreateScriptableObjectForManagedInstance(fresh);
     EXPECT_EQ(log.Count("Settings must be instantiated using the ScriptableObject.CreateInstance method instead of new "
                         "Settings."),
@@ -668,13 +754,15 @@ TEST_F(ScriptBehaviourTest, CompanionIsKeptByTheRecordUntilItsHandleIsFreed)
 {
     int record = 0;
     ScriptObjectHandle handle = 0;
-    ScriptClass klass = TestEngine::Coroutine::StaticClass();
+    ScriptClass klass = OlvexEngine::Coroutine::StaticClass();
     rt::Object* first = ManagedCompanionOf(handle, &record, klass);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(ManagedCompanionOf(handle, &record, klass), first);
-    EXPECT_EQ(reinterpret_cast<void*>(static_cast<TestEngine::Coroutine*>(first)->m_Ptr), &record);
+    EXPECT_EQ(static_cast<OlvexEngine::Coroutine*>(first)->nativePtr, &record);
     EXPECT_EQ(ManagedCompanionOf(handle, nullptr, klass), nullptr);
     ScriptApi::FreeHandle(handle);
+    // The stand-in record is no coroutine: the handle's finalizer must find nothing to release.
+    static_cast<OlvexEngine::Coroutine*>(first)->nativePtr = nullptr;
 }
 
 TEST_F(ScriptBehaviourTest, CoroutinesEndStopByNameAndWaitForSeconds)

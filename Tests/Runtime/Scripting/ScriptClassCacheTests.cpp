@@ -44,9 +44,9 @@ class Child : public Parent
     void OnJointBreak(float) {}
 };
 
-class Data : public TestEngine::ScriptableObject
+class Data : public OlvexEngine::ScriptableObject
 {
-    OLX_CLASS(Data, TestEngine::ScriptableObject)
+    OLX_CLASS(Data, OlvexEngine::ScriptableObject)
 };
 class Abstract : public ScriptBehaviour
 {

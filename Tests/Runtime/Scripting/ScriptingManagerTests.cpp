@@ -32,7 +32,7 @@ TEST(ScriptingManager, MissingBuiltinsAreReportedAndStartUpGoesOn)
     EXPECT_EQ(reports.Count("Unable to find type [OlvexEngine.dll]OlvexEngine.Camera"), 1);
     EXPECT_EQ(reports.Count("Unable to find type [OlvexEngine.dll]OlvexEngine.SocialPlatforms.GameCenter.GcScoreData"),
               1);
-    EXPECT_EQ(reports.Count("Unable to find method ExtractStackTrace in [OlvexEngine.dll]OlvexEngine.StackTraceUtility"),
+    EXPECT_EQ(reports.Count("Unable to find method DoSendMouseEvents in [OlvexEngine.dll]OlvexEngine.SendMouseEvents"),
               1)
         << "the method name comes first";
     EXPECT_EQ(reports.Count("Unable to find type [OlvexEngine.dll]OlvexEngine.Vector2"), 0) << "optional: silent";

@@ -14,19 +14,10 @@
 OLX_REGISTER_NAMED(TestEngine::Component, "Component", "OlvexEngine", rt::kEngineImageName) {}
 OLX_REGISTER_NAMED(TestEngine::Behaviour, "Behaviour", "OlvexEngine", rt::kEngineImageName) {}
 OLX_REGISTER_NAMED(TestEngine::ScriptBehaviour, "ScriptBehaviour", "OlvexEngine", rt::kEngineImageName) {}
-OLX_REGISTER_NAMED(TestEngine::ScriptableObject, "ScriptableObject", "OlvexEngine", rt::kEngineImageName) {}
 OLX_REGISTER_NAMED(TestEngine::StateMachineBehaviour, "StateMachineBehaviour", "OlvexEngine", rt::kEngineImageName)
 {
 }
 OLX_REGISTER_NAMED(TestEngine::RenderTexture, "RenderTexture", "OlvexEngine", rt::kEngineImageName) {}
-OLX_REGISTER_NAMED(TestEngine::Coroutine, "Coroutine", "OlvexEngine", rt::kEngineImageName)
-{
-    c.field("m_Ptr", &TestEngine::Coroutine::m_Ptr);
-}
-OLX_REGISTER_NAMED(TestEngine::WaitForSeconds, "WaitForSeconds", "OlvexEngine", rt::kEngineImageName)
-{
-    c.field("m_Seconds", &TestEngine::WaitForSeconds::m_Seconds);
-}
 
 namespace
 {

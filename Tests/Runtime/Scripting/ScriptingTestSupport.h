@@ -4,6 +4,7 @@
 // scripting manager installed for a test's scope, and a log that records every reported entry.
 
 #include "Platform/Ravlet/Ravlet.h"
+#include "Runtime/EngineAPI/YieldInstructions.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 
 #include <string>
@@ -12,7 +13,7 @@
 // Once per process.
 void EnsureScriptingEngine();
 
-// The engine's managed bases as scripts see them (the real ones belong to the managed API).
+// The engine's managed bases as scripts see them, where the managed API has none yet.
 namespace TestEngine
 {
 class Component : public OlvexEngine::Object
@@ -27,30 +28,13 @@ class ScriptBehaviour : public Behaviour
 {
     OLX_CLASS(ScriptBehaviour, Behaviour)
 };
-class ScriptableObject : public OlvexEngine::Object
+class StateMachineBehaviour : public OlvexEngine::ScriptableObject
 {
-    OLX_CLASS(ScriptableObject, OlvexEngine::Object)
-};
-class StateMachineBehaviour : public ScriptableObject
-{
-    OLX_CLASS(StateMachineBehaviour, ScriptableObject)
+    OLX_CLASS(StateMachineBehaviour, OlvexEngine::ScriptableObject)
 };
 class RenderTexture : public OlvexEngine::Object
 {
     OLX_CLASS(RenderTexture, OlvexEngine::Object)
-};
-// The record pointer comes first, as the engine reads it.
-class Coroutine : public rt::Object
-{
-    OLX_CLASS(Coroutine, rt::Object)
-public:
-    int64_t m_Ptr;
-};
-class WaitForSeconds : public rt::Object
-{
-    OLX_CLASS(WaitForSeconds, rt::Object)
-public:
-    float m_Seconds;
 };
 } // namespace TestEngine
 

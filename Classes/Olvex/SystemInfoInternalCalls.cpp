@@ -1,0 +1,41 @@
+#include "Classes/Olvex/SystemInfoInternalCalls.h"
+
+#include "Classes/Olvex/SystemInfo.h"
+#include "Platform/Ravlet/String.h"
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+
+#include <cstdint>
+#include <string>
+
+namespace
+{
+// A text the system cannot give reads as empty.
+rt::String* Text(const char* text)
+{
+    return rt::NewStringUtf8(text != nullptr ? text : "");
+}
+
+rt::String* OperatingSystem()
+{
+    const char* name = DeviceSystemName();
+    const char* version = DeviceSystemVersion();
+    return rt::NewStringUtf8(std::string(name != nullptr ? name : "") + " " + (version != nullptr ? version : ""));
+}
+
+rt::String* GraphicsDeviceVersion() { return rt::NewStringUtf8(GetGraphicsCaps().versionString); }
+int32_t GraphicsShaderLevel() { return GetGraphicsCaps().shaderLevel; }
+rt::String* UniqueIdentifier() { return Text(DeviceUniqueIdentifier()); }
+rt::String* Name() { return Text(DeviceName()); }
+rt::String* Model() { return Text(DeviceModelIdentifier()); }
+} // namespace
+
+void RegisterSystemInfoInternalCalls()
+{
+    RegisterNative("OlvexEngine.SystemInfo::get_operatingSystem", &OperatingSystem);
+    RegisterNative("OlvexEngine.SystemInfo::get_graphicsDeviceVersion", &GraphicsDeviceVersion);
+    RegisterNative("OlvexEngine.SystemInfo::get_graphicsShaderLevel", &GraphicsShaderLevel);
+    RegisterNative("OlvexEngine.SystemInfo::get_deviceUniqueIdentifier", &UniqueIdentifier);
+    RegisterNative("OlvexEngine.SystemInfo::get_deviceName", &Name);
+    RegisterNative("OlvexEngine.SystemInfo::get_deviceModel", &Model);
+}

@@ -1,0 +1,269 @@
+// Natives of the value types' maths (Vector3, Quaternion, Matrix4x4, Bounds, Mathf), the layer
+// names of LayerMask, the debug-drawing stubs of Gizmos and the ads bridge, which has no service
+// behind it on this platform. Structures cross by pointer in the managed layouts; results by value.
+
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+
+#include "Runtime/EngineAPI/Geometry.h"
+#include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Services/Math/MatrixKernels.h"
+#include "Runtime/Services/Math/Rotation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+using namespace OlvexEngine;
+using ScriptBool = int32_t;
+
+Vector3f ToNative(const Vector3& v) { return Vector3f(v.x, v.y, v.z); }
+Vector3 FromNative(const Vector3f& v) { return Vector3{v.x, v.y, v.z}; }
+Quaternionf ToNative(const Quaternion& q) { return Quaternionf{q.x, q.y, q.z, q.w}; }
+Quaternion FromNative(const Quaternionf& q) { return Quaternion{q.x, q.y, q.z, q.w}; }
+
+Matrix4x4f ToNative(const Matrix4x4& m)
+{
+    Matrix4x4f native;
+    std::memcpy(native.m_Data, &m.m00, sizeof native.m_Data);
+    return native;
+}
+
+Matrix4x4 FromNative(const Matrix4x4f& native)
+{
+    Matrix4x4 m;
+    std::memcpy(&m.m00, native.m_Data, sizeof native.m_Data);
+    return m;
+}
+
+float Clamp01(float t)
+{
+    return std::clamp(t, 0.0f, 1.0f);
+}
+
+// --- Vector3, Quaternion ---------------------------------------------------------------------------
+
+Vector3 Vector3Slerp(Vector3* a, Vector3* b, float t)
+{
+    return FromNative(Slerp(ToNative(*a), ToNative(*b), Clamp01(t)));
+}
+
+Quaternion QuaternionSlerp(Quaternion* a, Quaternion* b, float t)
+{
+    return FromNative(Slerp(ToNative(*a), ToNative(*b), Clamp01(t)));
+}
+
+// The conjugate: exact for unit quaternions, and what scripts have always been given otherwise.
+Quaternion QuaternionInverse(Quaternion* rotation)
+{
+    return FromNative(Conjugate(ToNative(*rotation)));
+}
+
+Vector3 QuaternionToEulerRad(Quaternion* rotation)
+{
+    Quaternionf q = ToNative(*rotation);
+    const float length = std::sqrt(Dot(q, q));
+    q = length < 0.00001f ? Quaternionf{0.0f, 0.0f, 0.0f, 1.0f} : q / length;
+    return FromNative(QuaternionToEuler(q));
+}
+
+Quaternion QuaternionFromEulerRad(Vector3* euler)
+{
+    return FromNative(EulerToQuaternion(ToNative(*euler)));
+}
+
+// --- Matrix4x4 -------------------------------------------------------------------------------------
+
+Matrix4x4 MatrixInverse(Matrix4x4* m)
+{
+    const Matrix4x4f source = ToNative(*m);
+    Matrix4x4f inverse;
+    InvertMatrix4x4General(&source, &inverse);
+    return FromNative(inverse);
+}
+
+Matrix4x4 MatrixTranspose(Matrix4x4* m)
+{
+    const Matrix4x4f source = ToNative(*m);
+    Matrix4x4f transposed;
+    TransposeMatrix4x4(&source, &transposed);
+    return FromNative(transposed);
+}
+
+ScriptBool MatrixInvert(Matrix4x4* in, Matrix4x4* dest)
+{
+    const Matrix4x4f source = ToNative(*in);
+    Matrix4x4f inverse;
+    const bool inverted = InvertMatrix4x4General(&source, &inverse);
+    *dest = FromNative(inverse);
+    return inverted ? 1 : 0;
+}
+
+ScriptBool MatrixIsIdentity(Matrix4x4* self)
+{
+    return ToNative(*self).IsIdentity(0.00001f) ? 1 : 0;
+}
+
+Matrix4x4 MatrixTRS(Vector3* position, Quaternion* rotation, Vector3* scale)
+{
+    Matrix4x4f m;
+    m.MakeTranslationRotationScale(ToNative(*position), ToNative(*rotation), ToNative(*scale));
+    return FromNative(m);
+}
+
+Matrix4x4 MatrixOrtho(float left, float right, float bottom, float top, float zNear, float zFar)
+{
+    Matrix4x4f m;
+    m.MakeOrthographic(left, right, bottom, top, zNear, zFar);
+    return FromNative(m);
+}
+
+Matrix4x4 MatrixPerspective(float fov, float aspect, float zNear, float zFar)
+{
+    Matrix4x4f m;
+    m.MakePerspective(fov, aspect, zNear, zFar);
+    return FromNative(m);
+}
+
+// --- Bounds ----------------------------------------------------------------------------------------
+
+float Axis(const Vector3& v, int axis)
+{
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+ScriptBool BoundsContains(Bounds* box, Vector3* point)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float d = Axis(*point, axis) - Axis(box->center, axis);
+        if (d < -Axis(box->extents, axis) || d > Axis(box->extents, axis))
+            return 0;
+    }
+    return 1;
+}
+
+// Squared distance from the point to the box, 0 inside.
+float BoundsSqrDistance(Bounds* box, Vector3* point)
+{
+    float sum = 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float d = Axis(*point, axis) - Axis(box->center, axis);
+        const float e = Axis(box->extents, axis);
+        const float outside = d < -e ? d + e : d > e ? d - e : 0.0f;
+        sum += outside * outside;
+    }
+    return sum;
+}
+
+Vector3 BoundsClosestPoint(Bounds* box, Vector3* point)
+{
+    float closest[3];
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float c = Axis(box->center, axis);
+        const float e = Axis(box->extents, axis);
+        closest[axis] = std::clamp(Axis(*point, axis), c - e, c + e);
+    }
+    return Vector3{closest[0], closest[1], closest[2]};
+}
+
+// Slabs: the entry distance along the ray (negative when the origin is inside); false when the
+// ray misses or the box lies behind it.
+ScriptBool BoundsIntersectRay(Ray* ray, Bounds* box, float* distance)
+{
+    float tMin = -INFINITY, tMax = INFINITY;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float origin = Axis(ray->origin, axis) - Axis(box->center, axis);
+        const float direction = Axis(ray->direction, axis);
+        const float e = Axis(box->extents, axis);
+        if (direction == 0.0f)
+        {
+            if (origin < -e || origin > e)
+                return 0;
+            continue;
+        }
+        float t0 = (-e - origin) / direction;
+        float t1 = (e - origin) / direction;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        tMin = std::max(tMin, t0);
+        tMax = std::min(tMax, t1);
+    }
+    if (tMax < tMin || tMax < 0.0f)
+        return 0;
+    *distance = tMin;
+    return 1;
+}
+
+// --- Mathf, layers, gizmos, ads --------------------------------------------------------------------
+
+float GammaToLinearSpace(float value)
+{
+    if (value <= 0.04045f)
+        return value / 12.92f;
+    if (value < 1.0f)
+        return static_cast<float>(std::pow((static_cast<double>(value) + 0.055) / 1.055, 2.4));
+    return static_cast<float>(std::pow(static_cast<double>(value), 2.2));
+}
+
+rt::String* LayerToName(int32_t layer)
+{
+    const TagManager* tags = GetTagManager();
+    return rt::NewStringUtf8(tags != nullptr ? tags->LayerToName(layer) : std::string());
+}
+
+int32_t NameToLayer(rt::String* name)
+{
+    const TagManager* tags = GetTagManager();
+    return tags != nullptr ? tags->NameToLayer(rt::StringToUtf8(name)) : -1;
+}
+
+void GizmosDrawLine(Vector3*, Vector3*) {}
+void GizmosSetColor(Color*) {}
+
+void AdsRegisterNative() {}
+void AdsInit(rt::String*, ScriptBool, ScriptBool, rt::String*) {}
+ScriptBool AdsShow(rt::String*, rt::String*, rt::String*) { return 0; }
+ScriptBool AdsCanShowAds(rt::String*) { return 0; }
+void AdsSetLogLevel(int32_t) {}
+void AdsSetCampaignDataURL(rt::String*) {}
+} // namespace
+
+void RegisterMathInternalCalls()
+{
+    RegisterNative("OlvexEngine.Vector3::INTERNAL_CALL_Slerp", &Vector3Slerp);
+    RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Slerp", &QuaternionSlerp);
+    RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Inverse", &QuaternionInverse);
+    RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", &QuaternionToEulerRad);
+    RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", &QuaternionFromEulerRad);
+    RegisterNative("OlvexEngine.Matrix4x4::INTERNAL_CALL_Inverse", &MatrixInverse);
+    RegisterNative("OlvexEngine.Matrix4x4::INTERNAL_CALL_Transpose", &MatrixTranspose);
+    RegisterNative("OlvexEngine.Matrix4x4::INTERNAL_CALL_Invert", &MatrixInvert);
+    RegisterNative("OlvexEngine.Matrix4x4::get_isIdentity", &MatrixIsIdentity);
+    RegisterNative("OlvexEngine.Matrix4x4::INTERNAL_CALL_TRS", &MatrixTRS);
+    RegisterNative("OlvexEngine.Matrix4x4::Ortho", &MatrixOrtho);
+    RegisterNative("OlvexEngine.Matrix4x4::Perspective", &MatrixPerspective);
+    RegisterNative("OlvexEngine.Bounds::INTERNAL_CALL_Internal_Contains", &BoundsContains);
+    RegisterNative("OlvexEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance", &BoundsSqrDistance);
+    RegisterNative("OlvexEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay", &BoundsIntersectRay);
+    RegisterNative("OlvexEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint", &BoundsClosestPoint);
+    RegisterNative("OlvexEngine.Mathf::GammaToLinearSpace", &GammaToLinearSpace);
+
+    RegisterNative("OlvexEngine.LayerMask::LayerToName", &LayerToName);
+    RegisterNative("OlvexEngine.LayerMask::NameToLayer", &NameToLayer);
+    RegisterNative("OlvexEngine.Gizmos::INTERNAL_CALL_DrawLine", &GizmosDrawLine);
+    RegisterNative("OlvexEngine.Gizmos::INTERNAL_set_color", &GizmosSetColor);
+
+    RegisterNative("OlvexEngine.Advertisements.OlvexAdsInternal::RegisterNative", &AdsRegisterNative);
+    RegisterNative("OlvexEngine.Advertisements.OlvexAdsInternal::Init", &AdsInit);
+    RegisterNative("OlvexEngine.Advertisements.OlvexAdsInternal::Show", &AdsShow);
+    RegisterNative("OlvexEngine.Advertisements.OlvexAdsInternal::CanShowAds", &AdsCanShowAds);
+    RegisterNative("OlvexEngine.Advertisements.OlvexAdsInternal::SetLogLevel", &AdsSetLogLevel);
+    RegisterNative("OlvexEngine.Advertisements.OlvexAdsInternal::SetCampaignDataURL", &AdsSetCampaignDataURL);
+}

@@ -1,0 +1,104 @@
+// Natives that reach the scripting bridge rather than one engine component: the release of an
+// engine coroutine by its managed handle, the managed handle of an asynchronous operation, the
+// creation of scriptable objects, and the engine's reaction to an exception that escaped every
+// handler.
+
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+
+#include "Runtime/EngineAPI/YieldInstructions.h"
+#include "Runtime/Persistence/AsyncOperation.h"
+#include "Runtime/Scripting/Coroutine.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptApi.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Services/Threads/Threads.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<UnhandledExceptionReaction> s_Reaction{nullptr};
+
+// The handle gives its reference back once: the field is cleared, so a second call (a script's,
+// then the finalizer's) finds nothing to release.
+void CoroutineReleaseCoroutine(OlvexEngine::Coroutine* self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceForObject(nullptr);
+    auto* record = static_cast<::Coroutine*>(self->nativePtr);
+    self->nativePtr = nullptr;
+    if (record != nullptr)
+        ::Coroutine::ReleaseFromWrapper(record);
+}
+
+AsyncOperation* OperationOrThrow(OlvexEngine::AsyncOperation* self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceForObject(nullptr);
+    if (self->nativePtr == nullptr)
+        RaiseNullReferenceException("GetRef");
+    return static_cast<AsyncOperation*>(self->nativePtr);
+}
+
+// Clears the field with the release, so a later call raises instead of reaching a freed
+// operation.
+void OperationInternalDestroy(OlvexEngine::AsyncOperation* self)
+{
+    AsyncOperation* operation = OperationOrThrow(self);
+    self->nativePtr = nullptr;
+    operation->Release();
+}
+
+float OperationProgress(OlvexEngine::AsyncOperation* self)
+{
+    return OperationOrThrow(self)->GetProgress();
+}
+
+void CreateScriptableObjectForNew(OlvexEngine::ScriptableObject* self)
+{
+    CreateScriptableObjectForManagedInstance(self);
+}
+
+rt::Object* CreateScriptableObjectByName(rt::String* className)
+{
+    return CreateScriptableObjectFromName(rt::StringToUtf8(className).c_str());
+}
+
+rt::Object* CreateScriptableObjectByType(rt::Type* type)
+{
+    return CreateScriptableObjectFromType(type);
+}
+
+void NativeUnhandledExceptionHandler()
+{
+    if (!IsMainThread())
+        return;
+    if (UnhandledExceptionReaction reaction = s_Reaction.load())
+        reaction();
+    else
+        __builtin_trap();
+}
+} // namespace
+
+void SetUnhandledExceptionReaction(UnhandledExceptionReaction reaction)
+{
+    s_Reaction.store(reaction);
+}
+
+void RegisterScriptSupportInternalCalls()
+{
+    RegisterNative("OlvexEngine.Coroutine::ReleaseCoroutine", &CoroutineReleaseCoroutine);
+    RegisterNative("OlvexEngine.AsyncOperation::InternalDestroy", &OperationInternalDestroy);
+    RegisterNative("OlvexEngine.AsyncOperation::get_progress", &OperationProgress);
+    RegisterNative("OlvexEngine.ScriptableObject::Internal_CreateScriptableObject", &CreateScriptableObjectForNew);
+    RegisterNative("OlvexEngine.ScriptableObject::CreateInstance", &CreateScriptableObjectByName);
+    RegisterNative("OlvexEngine.ScriptableObject::CreateInstanceFromType", &CreateScriptableObjectByType);
+    RegisterNative("OlvexEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", &NativeUnhandledExceptionHandler);
+}
+
+void AddEngineApiInternalCalls()
+{
+    AddInternalCallRegistration(&RegisterApplicationInternalCalls);
+    AddInternalCallRegistration(&RegisterMathInternalCalls);
+    AddInternalCallRegistration(&RegisterScriptSupportInternalCalls);
+}

@@ -1,0 +1,97 @@
+// The managed API classes of the engine as the client links them: every internal call they bind
+// has a native among the client's registrations, and the ones whose natives live in the shell
+// (preferences, device facts) reach the real store and the shell's answers.
+
+#include "Classes/Input/InputInternalCalls.h"
+#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/SystemInfo.h"
+#include "Classes/Olvex/SystemInfoInternalCalls.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/DeviceClasses.h"
+#include "Runtime/EngineAPI/EngineApiClasses.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/Startup/PlayerInternalCalls.h"
+#include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
+#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace OlvexEngine;
+
+void RegisterClientCalls()
+{
+    AddInternalCallRegistration(&RegisterPlayerInternalCalls);
+    AddInternalCallRegistration(&RegisterPlayerPrefsInternalCalls);
+    AddInternalCallRegistration(&RegisterTouchInternalCalls);
+    AddEngineApiInternalCalls();
+    AddInternalCallRegistration(&RegisterSystemInfoInternalCalls);
+    RegisterAllInternalCalls();
+}
+
+std::string Text(const rt::Ref<rt::String>& text)
+{
+    return rt::StringToUtf8(text.get());
+}
+
+TEST(EngineApiCalls, EveryCallOfTheseClassesHasANativeInTheClient)
+{
+    EnsureScriptingEngine();
+    PublishEngineApiClasses();
+    RegisterClientCalls();
+    EntryLog log;
+    const char* const classes[] = {
+        "OlvexEngine.Application::", "OlvexEngine.Time::", "OlvexEngine.Input::", "OlvexEngine.Random::",
+        "OlvexEngine.Debug::", "OlvexEngine.PlayerPrefs::", "OlvexEngine.SystemInfo::", "OlvexEngine.LayerMask::",
+        "OlvexEngine.Coroutine::", "OlvexEngine.AsyncOperation::", "OlvexEngine.ScriptableObject::",
+        "OlvexEngine.UnhandledExceptionHandler::", "OlvexEngine.Quaternion::", "OlvexEngine.Vector3::",
+        "OlvexEngine.Matrix4x4::", "OlvexEngine.Bounds::", "OlvexEngine.Mathf::",
+    };
+    int bound = 0;
+    for (const InternalCallSlot* slot : InternalCallSlots())
+        for (const char* prefix : classes)
+            bound += std::string(slot->Signature()).rfind(prefix, 0) == 0 ? 1 : 0;
+    EXPECT_GT(bound, 70) << "the classes' slots are linked";
+    for (const std::string& missing : CheckInternalCallBindings())
+        for (const char* prefix : classes)
+            EXPECT_NE(missing.rfind(prefix, 0), 0u) << missing;
+}
+
+TEST(EngineApiCalls, PreferencesFromScriptShareKeysAcrossAtSignsAndKeepTheirKinds)
+{
+    EnsureScriptingEngine();
+    RegisterClientCalls();
+    FileTestFolder folder;
+    UserDefaults store{folder / "Defaults"};
+    SetPlayerPrefsStore(&store);
+    PlayerPrefs::SetInt(rt::NewStringUtf8("seat@table"), 3);
+    EXPECT_EQ(PlayerPrefs::GetInt(rt::NewStringUtf8("seat_table")), 3) << "one preference";
+    EXPECT_TRUE(PlayerPrefs::HasKey(rt::NewStringUtf8("seat@table")));
+    EXPECT_EQ(PlayerPrefs::GetFloat(rt::NewStringUtf8("seat_table"), -1.0f), -1.0f) << "an int is no float";
+    PlayerPrefs::SetFloat(rt::NewStringUtf8("volume"), 0.5f);
+    EXPECT_EQ(PlayerPrefs::GetInt(rt::NewStringUtf8("volume"), -2), -2) << "a float is no int";
+    EXPECT_EQ(Text(PlayerPrefs::GetString(rt::NewStringUtf8("missing"))), "");
+    PlayerPrefs::DeleteKey(rt::NewStringUtf8("seat_table"));
+    EXPECT_FALSE(PlayerPrefs::HasKey(rt::NewStringUtf8("seat@table")));
+    SetPlayerPrefsStore(nullptr);
+}
+
+TEST(EngineApiCalls, SystemInfoAnswersWithTheShellsAndTheDevicesTexts)
+{
+    EnsureScriptingEngine();
+    RegisterClientCalls();
+    ResetShellSystemInfo();
+    SetDeviceModelIdentifierForTesting("iPhone5,2");
+    EXPECT_EQ(Text(SystemInfo::get_deviceModel()), "iPhone5,2");
+    EXPECT_EQ(Text(SystemInfo::get_operatingSystem()),
+              std::string(DeviceSystemName() ? DeviceSystemName() : "") + " " +
+                  (DeviceSystemVersion() ? DeviceSystemVersion() : ""));
+    EXPECT_EQ(Text(SystemInfo::get_deviceUniqueIdentifier()), DeviceUniqueIdentifier());
+    EXPECT_EQ(Text(SystemInfo::get_graphicsDeviceVersion()), GetGraphicsCaps().versionString);
+    EXPECT_EQ(SystemInfo::get_graphicsShaderLevel(), GetGraphicsCaps().shaderLevel);
+    ResetShellSystemInfo();
+}
+} // namespace
