@@ -4,6 +4,7 @@
 // scripting manager installed for a test's scope, and a log that records every reported entry.
 
 #include "Platform/Ravlet/Ravlet.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 
@@ -13,21 +14,10 @@
 // Once per process.
 void EnsureScriptingEngine();
 
-// The engine's managed bases as scripts see them, where the managed API has none yet.
+// The engine's managed bases as scripts see them, where the managed API has none yet (Component,
+// Behaviour, ScriptBehaviour, ScriptableObject and the yield instructions are its own).
 namespace TestEngine
 {
-class Component : public OlvexEngine::Object
-{
-    OLX_CLASS(Component, OlvexEngine::Object)
-};
-class Behaviour : public Component
-{
-    OLX_CLASS(Behaviour, Component)
-};
-class ScriptBehaviour : public Behaviour
-{
-    OLX_CLASS(ScriptBehaviour, Behaviour)
-};
 class StateMachineBehaviour : public OlvexEngine::ScriptableObject
 {
     OLX_CLASS(StateMachineBehaviour, OlvexEngine::ScriptableObject)
