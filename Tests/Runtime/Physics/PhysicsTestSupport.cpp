@@ -1,0 +1,90 @@
+#include "Tests/Runtime/Physics/PhysicsTestSupport.h"
+
+#include "Platform/Ravlet/Collector.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
+
+namespace
+{
+const bool s_ProbePublished = [] {
+    PublishClassCallbacks(ReceiverProbe::kClassID, &ProduceObject<ReceiverProbe>, sizeof(ReceiverProbe), nullptr,
+                          nullptr, nullptr);
+    return true;
+}();
+} // namespace
+
+void EnsurePhysicsWorld()
+{
+    static bool s_Ready = false;
+    if (s_Ready)
+        return;
+    s_Ready = true;
+    rt::StartRuntime();
+    RunStartupHooks();
+    PublishPhysicsClasses();
+    RegisterEngineClassCallbacks();
+    BuildClassDerivationTable();
+    CreateMessageRegistry();
+    RunClassInitializeCallbacks();
+    RunClassPostInitializeCallbacks();
+    BuildMessageHandlerTable();
+    InitializeGameManagerClassIDs();
+    Object* manager = CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault);
+    SetGameManagerAt(9, manager);
+}
+
+void PhysicsScene::TearDown()
+{
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        DestroyObjectImmediateChecked(*it, 0);
+    m_Objects.clear();
+}
+
+GameObject& PhysicsScene::Make(const char* name, Transform* father, const Vector3f& position, uint32_t layer)
+{
+    GameObject& go = CreateGameObjectWithComponents(name, "Transform", nullptr);
+    m_Objects.push_back(&go);
+    go.SetLayer(layer);
+    if (father != nullptr)
+        TransformOf(go).SetParent(father, 0);
+    TransformOf(go).SetWorldPosition(position);
+    return go;
+}
+
+BoxCollider& PhysicsScene::AddBox(GameObject& go, const Vector3f& size, const Vector3f& center)
+{
+    std::string error;
+    BoxCollider* box = static_cast<BoxCollider*>(AddComponent(go, kClassID_BoxCollider, nullptr, &error));
+    EXPECT_NE(box, nullptr) << error;
+    box->SetSize(size);
+    box->SetCenter(center);
+    return *box;
+}
+
+Rigidbody& PhysicsScene::AddBody(GameObject& go, bool kinematic)
+{
+    std::string error;
+    Rigidbody* body = static_cast<Rigidbody*>(AddComponent(go, kClassID_Rigidbody, nullptr, &error));
+    EXPECT_NE(body, nullptr) << error;
+    body->SetIsKinematic(kinematic);
+    return *body;
+}
+
+ReceiverProbe& PhysicsScene::AddReceiver(GameObject& go, int mask)
+{
+    std::string error;
+    ReceiverProbe* probe = static_cast<ReceiverProbe*>(AddComponent(go, ReceiverProbe::kClassID, nullptr, &error));
+    EXPECT_NE(probe, nullptr) << error;
+    probe->interest = mask;
+    go.UpdateMessageMask();
+    return *probe;
+}
+
+BoxCollider& PhysicsScene::MakeBox(const char* name, const Vector3f& position, const Vector3f& size, uint32_t layer,
+                                   Transform* father)
+{
+    GameObject& go = Make(name, father, position, layer);
+    return AddBox(go, size);
+}
