@@ -35,6 +35,37 @@ void EnsurePhysicsWorld()
     SetGameManagerAt(9, manager);
 }
 
+namespace
+{
+LogRecorder* s_Recorder = nullptr;
+} // namespace
+
+LogRecorder::LogRecorder()
+{
+    s_Recorder = this;
+    SetLogPreprocessHook(&Hook);
+}
+
+LogRecorder::~LogRecorder()
+{
+    SetLogPreprocessHook(nullptr);
+    s_Recorder = nullptr;
+}
+
+std::vector<std::string> LogRecorder::Messages() const
+{
+    std::vector<std::string> messages;
+    for (const LoggedEntry& entry : m_Entries)
+        messages.push_back(entry.message);
+    return messages;
+}
+
+void LogRecorder::Hook(std::string* message, std::string*, std::string*, int, std::string*, int*, int modeFlags,
+                       int instanceId)
+{
+    s_Recorder->m_Entries.push_back(LoggedEntry{*message, modeFlags, instanceId});
+}
+
 void PhysicsScene::TearDown()
 {
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)

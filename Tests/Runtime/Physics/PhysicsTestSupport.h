@@ -13,6 +13,7 @@
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,30 @@ public:
 };
 
 void EnsurePhysicsWorld();
+
+// Every log entry reported while it lives: the message, its mode flags and object, and the
+// console text (nothing reaches standard output).
+struct LoggedEntry
+{
+    std::string message;
+    int modeFlags;
+    int instanceId;
+};
+class LogRecorder
+{
+public:
+    LogRecorder();
+    ~LogRecorder();
+    const std::vector<LoggedEntry>& Entries() const { return m_Entries; }
+    std::vector<std::string> Messages() const;
+    std::string ConsoleText() { return m_Console.All(); }
+
+private:
+    static void Hook(std::string* message, std::string*, std::string*, int, std::string*, int*, int modeFlags,
+                     int instanceId);
+    LogCapture m_Console;
+    std::vector<LoggedEntry> m_Entries;
+};
 
 // Owns what it builds; destroys the game objects, newest first.
 class PhysicsScene : public ::testing::Test
