@@ -96,14 +96,14 @@ bool InternalRaycast(OlvexEngine::Vector3* origin, OlvexEngine::Vector3* directi
     return true;
 }
 
-void RigidbodySetUseGravity(rt::Object* self, bool value)
+void RigidbodySetUseGravity(rt::Object* self, int32_t value)
 {
-    NativeOrThrow<Rigidbody>(self).SetUseGravity(value);
+    NativeOrThrow<Rigidbody>(self).SetUseGravity(value != 0);
 }
 
-void RigidbodySetIsKinematic(rt::Object* self, bool value)
+void RigidbodySetIsKinematic(rt::Object* self, int32_t value)
 {
-    NativeOrThrow<Rigidbody>(self).SetIsKinematic(value);
+    NativeOrThrow<Rigidbody>(self).SetIsKinematic(value != 0);
 }
 
 void RigidbodyMovePosition(rt::Object* self, OlvexEngine::Vector3* position)
@@ -121,14 +121,14 @@ bool ColliderGetEnabled(rt::Object* self)
     return NativeOrThrow<Collider>(self).GetEnabled();
 }
 
-void ColliderSetEnabled(rt::Object* self, bool value)
+void ColliderSetEnabled(rt::Object* self, int32_t value)
 {
-    NativeOrThrow<Collider>(self).SetEnabled(value);
+    NativeOrThrow<Collider>(self).SetEnabled(value != 0);
 }
 
-void ColliderSetIsTrigger(rt::Object* self, bool value)
+void ColliderSetIsTrigger(rt::Object* self, int32_t value)
 {
-    NativeOrThrow<Collider>(self).SetIsTrigger(value);
+    NativeOrThrow<Collider>(self).SetIsTrigger(value != 0);
 }
 
 void BoxColliderGetCenter(rt::Object* self, OlvexEngine::Vector3* out)

@@ -2,6 +2,7 @@
 // The natives of the managed physics API (Physics, Collider, BoxCollider, Rigidbody), handed to
 // the scripting area's registration list by PublishPhysicsClasses.
 //
+// Booleans arrive as 32-bit integers (non-zero is true).
 // Threads: main thread. Failures: a null or destroyed `this` raises NullReferenceException; a
 // ray direction of length 1e-5 or less casts nothing (false, or an empty array).
 
@@ -31,13 +32,13 @@ rt::ArrayBase* RaycastAll(OlvexEngine::Vector3* origin, OlvexEngine::Vector3* di
                           int32_t layerMask, int32_t triggerInteraction);
 bool InternalRaycast(OlvexEngine::Vector3* origin, OlvexEngine::Vector3* direction, ManagedRaycastHit* hitInfo,
                      float maxDistance, int32_t layerMask, int32_t triggerInteraction);
-void RigidbodySetUseGravity(rt::Object* self, bool value);
-void RigidbodySetIsKinematic(rt::Object* self, bool value);
+void RigidbodySetUseGravity(rt::Object* self, int32_t value);
+void RigidbodySetIsKinematic(rt::Object* self, int32_t value);
 void RigidbodyMovePosition(rt::Object* self, OlvexEngine::Vector3* position);
 void RigidbodyMoveRotation(rt::Object* self, OlvexEngine::Quaternion* rotation);
 bool ColliderGetEnabled(rt::Object* self);
-void ColliderSetEnabled(rt::Object* self, bool value);
-void ColliderSetIsTrigger(rt::Object* self, bool value);
+void ColliderSetEnabled(rt::Object* self, int32_t value);
+void ColliderSetIsTrigger(rt::Object* self, int32_t value);
 void BoxColliderGetCenter(rt::Object* self, OlvexEngine::Vector3* out);
 void BoxColliderSetCenter(rt::Object* self, OlvexEngine::Vector3* center);
 void BoxColliderSetSize(rt::Object* self, OlvexEngine::Vector3* size);

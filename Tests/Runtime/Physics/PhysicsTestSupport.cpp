@@ -4,6 +4,9 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingManagers.h"
+#include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 
 namespace
@@ -21,9 +24,12 @@ void EnsurePhysicsWorld()
     if (s_Ready)
         return;
     s_Ready = true;
+    SetMainThreadId();
     rt::StartRuntime();
     RunStartupHooks();
+    PublishScriptingClasses();
     PublishPhysicsClasses();
+    RegisterAllInternalCalls();
     RegisterEngineClassCallbacks();
     BuildClassDerivationTable();
     CreateMessageRegistry();
@@ -33,6 +39,12 @@ void EnsurePhysicsWorld()
     InitializeGameManagerClassIDs();
     Object* manager = CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault);
     SetGameManagerAt(9, manager);
+    // The engine image's classes give wrappers and hit arrays their managed classes.
+    LogCapture missingBuiltins; // the image has only the classes this test program links
+    ScriptAssemblyManager* scripting = NewEngineObject<ScriptAssemblyManager>(2, kMemBaseObject);
+    scripting->m_AssemblyNames = {"OlvexEngine.dll"};
+    SetGameManagerAt(kScriptAssemblyManagerSlot, scripting);
+    scripting->AwakeAfterLoad(0);
 }
 
 namespace
