@@ -58,6 +58,11 @@ using Array = std::vector<T, Allocator<T>>;
 
 } // namespace kit
 
+struct PxRigidActor::ShapeList
+{
+    kit::Array<PxShape*> shapes;
+};
+
 struct PxScene::Lists
 {
     kit::Array<PxActor*> statics;
@@ -74,6 +79,8 @@ void Report(PxErrorCode::Enum code, const char* file, int line, const char* form
 bool RayBox(const PxVec3& origin, const PxVec3& dir, const PxVec3& h, const PxTransform& pose, PxReal maxDist,
             PxRaycastHit& hit);
 PxBounds3 BoxWorldBounds(const PxVec3& h, const PxTransform& pose);
+// Whether the ray meets the bounds within maxDist (touching counts).
+bool RayMeetsBounds(const PxVec3& origin, const PxVec3& dir, PxReal maxDist, const PxBounds3& bounds);
 } // namespace kit
 } // namespace physx
 

@@ -428,10 +428,6 @@ void PxActor::release()
     kit::Delete(this);
 }
 
-struct PxRigidActor::ShapeList
-{
-    kit::Array<PxShape*> shapes;
-};
 
 PxRigidActor::PxRigidActor(PxPhysics& physics, PxActorType::Enum type, const PxTransform& pose)
     : PxActor(physics, type), mPose(pose), mShapes(PX_KIT_NEW(ShapeList))
@@ -455,6 +451,7 @@ void PxRigidActor::setGlobalPose(const PxTransform& pose, bool autowake)
         return;
     }
     mPose = pose;
+    markShapesMovedInternal();
     if (autowake)
         wakeInternal();
 }
@@ -496,6 +493,12 @@ PxU32 PxRigidActor::getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startInd
     for (PxU32 i = startIndex; i < mShapes->shapes.size() && written < bufferSize; ++i)
         buffer[written++] = mShapes->shapes[i];
     return written;
+}
+
+void PxRigidActor::markShapesMovedInternal()
+{
+    for (PxShape* shape : mShapes->shapes)
+        shape->markBoundsDirtyInternal();
 }
 
 void PxRigidActor::wakeInternal()
@@ -580,6 +583,7 @@ void PxRigidDynamic::applyKinematicTarget()
         return;
     mPose = mKinematicTarget;
     mHasKinematicTarget = false;
+    markShapesMovedInternal();
 }
 
 void PxRigidDynamic::clearKinematicTargetInternal()
@@ -645,6 +649,23 @@ void PxShape::setGeometry(const PxGeometry& geometry)
         return;
     }
     mGeometry = static_cast<const PxBoxGeometry&>(geometry);
+    mBoundsDirty = true;
+}
+
+const PxBounds3& PxShape::getWorldBoundsInternal() const
+{
+    if (mBoundsDirty)
+    {
+        mWorldBounds = kit::BoxWorldBounds(mGeometry.halfExtents, mActor->getGlobalPose() * mLocalPose);
+        // A little slack keeps rounding at the edges from culling what the exact test would hit.
+        if (!mWorldBounds.isEmpty())
+        {
+            const PxVec3 far = mWorldBounds.minimum.abs() + mWorldBounds.maximum.abs();
+            mWorldBounds.fattenFast(1e-4f + 1e-6f * std::fmax(far.x, std::fmax(far.y, far.z)));
+        }
+        mBoundsDirty = false;
+    }
+    return mWorldBounds;
 }
 
 } // namespace physx

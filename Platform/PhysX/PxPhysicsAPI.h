@@ -609,8 +609,11 @@ public:
     PxU32 getNbShapes() const;
     PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
 
-    // Kit internal: wakes a dynamic actor.
+    // Kit internal: wakes a dynamic actor; marks the shapes' cached bounds stale.
     void wakeInternal();
+    void markShapesMovedInternal();
+    struct ShapeList;
+    const ShapeList& getShapeListInternal() const { return *mShapes; }
 
 protected:
     friend class PxActor;
@@ -621,7 +624,6 @@ public:
 
 protected:
     PxTransform mPose;
-    struct ShapeList;
     ShapeList* mShapes;
 };
 
@@ -784,7 +786,11 @@ public:
     PxFilterData getQueryFilterData() const { return mQueryFilter; }
     void setQueryFilterData(const PxFilterData& data) { mQueryFilter = data; }
     PxTransform getLocalPose() const { return mLocalPose; }
-    void setLocalPose(const PxTransform& pose) { mLocalPose = pose; }
+    void setLocalPose(const PxTransform& pose)
+    {
+        mLocalPose = pose;
+        mBoundsDirty = true;
+    }
     void setContactOffset(PxReal offset) { mContactOffset = offset; }
     PxReal getContactOffset() const { return mContactOffset; }
     void setRestOffset(PxReal offset) { mRestOffset = offset; }
@@ -800,6 +806,9 @@ public:
     void setGeometry(const PxGeometry& geometry);
     // The order in which shapes were created by the physics object.
     PxU32 getSerial() const { return mSerial; }
+    // Kit internal: world bounds for the queries' culling, recomputed after a pose or size change.
+    const PxBounds3& getWorldBoundsInternal() const;
+    void markBoundsDirtyInternal() { mBoundsDirty = true; }
 
     void* userData = nullptr;
 
@@ -819,6 +828,8 @@ private:
     PxTransform mLocalPose;
     PxReal mContactOffset = 0.02f;
     PxReal mRestOffset = 0.0f;
+    mutable PxBounds3 mWorldBounds;
+    mutable bool mBoundsDirty = true;
 };
 
 // --- [queries] ---------------------------------------------------------------------------------

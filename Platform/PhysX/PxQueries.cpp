@@ -68,6 +68,33 @@ bool RayBox(const PxVec3& origin, const PxVec3& dir, const PxVec3& h, const PxTr
     return true;
 }
 
+bool RayMeetsBounds(const PxVec3& origin, const PxVec3& dir, PxReal maxDist, const PxBounds3& bounds)
+{
+    if (bounds.isEmpty())
+        return false;
+    PxReal enter = 0.0f;
+    PxReal leave = maxDist;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (dir[i] == 0.0f)
+        {
+            if (origin[i] < bounds.minimum[i] || origin[i] > bounds.maximum[i])
+                return false;
+            continue;
+        }
+        const PxReal inverse = 1.0f / dir[i];
+        PxReal near = (bounds.minimum[i] - origin[i]) * inverse;
+        PxReal far = (bounds.maximum[i] - origin[i]) * inverse;
+        if (near > far)
+            std::swap(near, far);
+        enter = std::fmax(enter, near);
+        leave = std::fmin(leave, far);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
 PxBounds3 BoxWorldBounds(const PxVec3& h, const PxTransform& pose)
 {
     if (!PxBoxGeometry(h).isValid() || !pose.isFinite())
@@ -104,14 +131,9 @@ void ForEachQueryShape(const PxScene& scene, PxQueryFlags flags, Visit visit)
         for (PxActor* actor : kind == 0 ? lists.statics : lists.dynamics)
         {
             PxRigidActor* rigid = static_cast<PxRigidActor*>(actor);
-            const PxU32 count = rigid->getNbShapes();
-            for (PxU32 i = 0; i < count; ++i)
-            {
-                PxShape* shape = nullptr;
-                rigid->getShapes(&shape, 1, i);
+            for (PxShape* shape : rigid->getShapeListInternal().shapes)
                 if (shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE)
                     visit(*rigid, *shape);
-            }
         }
     }
 }
@@ -168,6 +190,9 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distan
     Candidate block{};
     bool hasBlock = false;
     ForEachQueryShape(*this, filterData.flags, [&](PxRigidActor& actor, PxShape& shape) {
+        // Broad phase: shapes whose bounds the ray misses are never offered to the filter.
+        if (!kit::RayMeetsBounds(origin, unitDir, distance, shape.getWorldBoundsInternal()))
+            return;
         PxQueryHitType::Enum type = defaultType;
         PxHitFlags flags = hitFlags;
         if (pre)
@@ -239,9 +264,7 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOve
             type = filterCall->preFilter(filterData.data, &shape, &actor, flags);
         if (type == PxQueryHitType::eNONE)
             return;
-        PxBoxGeometry box;
-        shape.getBoxGeometry(box);
-        if (!kit::BoxWorldBounds(box.halfExtents, actor.getGlobalPose() * shape.getLocalPose()).intersects(bounds))
+        if (!shape.getWorldBoundsInternal().intersects(bounds))
             return;
         Found found{};
         found.hit.actor = &actor;

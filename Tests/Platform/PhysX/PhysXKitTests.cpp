@@ -378,6 +378,12 @@ TEST_F(Kit, KinematicPosesReachQueriesAtOnceAndTargetsAtFetch)
     scene->simulate(0.02f);
     scene->fetchResults(true);
     EXPECT_EQ(body->getGlobalPose().p, PxVec3(20, 0, -2));
+    EXPECT_TRUE(scene->raycast(PxVec3(23, 0, 0), PxVec3(0, 0, -1), 100, buffer, kHitFlags, kAllShapes));
+    // Moving or growing the shape itself is seen at once too.
+    shape->setLocalPose(PxTransform(PxVec3(-3, 0, 0)));
+    EXPECT_TRUE(scene->raycast(PxVec3(17, 0, 0), PxVec3(0, 0, -1), 100, buffer, kHitFlags, kAllShapes));
+    shape->setGeometry(PxBoxGeometry(PxVec3(5, 0.5f, 0.1f)));
+    EXPECT_TRUE(scene->raycast(PxVec3(21.5f, 0, 0), PxVec3(0, 0, -1), 100, buffer, kHitFlags, kAllShapes));
     PxTransform target;
     EXPECT_FALSE(body->getKinematicTarget(target)) << "the target is used up";
 
