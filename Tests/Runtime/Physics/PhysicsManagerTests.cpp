@@ -34,6 +34,19 @@ struct OldManager
     }
 };
 
+// Only the adaptive-force switch, as a file that stores nothing else would give it.
+struct AdaptiveForceOnly
+{
+    bool m_EnableAdaptiveForce = true;
+    static const char* GetTypeString() { return "PhysicsManager"; }
+    template <class T>
+    void Transfer(T& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
+    }
+};
+
 struct ManagerHandle
 {
     PhysicsManager* manager = static_cast<PhysicsManager*>(
@@ -154,6 +167,15 @@ TEST_F(PhysicsManagerData, EmptySceneIsRecreatedAfterAnUnload)
     EXPECT_EQ(after->getSimulationEventCallback(), &manager);
     EXPECT_EQ(after->getGravity().y, manager.GetGravity().y);
     EXPECT_EQ(after->getBounceThresholdVelocity(), manager.GetBounceThreshold());
+
+    AdaptiveForceOnly adaptive;
+    ReadOldLayout(manager, adaptive);
+    EngineEventHooks::Instance().didUnloadSceneObjects.Invoke();
+    EXPECT_EQ(GetPhysicsScene()->getFlags(), 20u) << "continuous collision and adaptive force";
+    adaptive.m_EnableAdaptiveForce = false;
+    ReadOldLayout(manager, adaptive);
+    EngineEventHooks::Instance().didUnloadSceneObjects.Invoke();
+    EXPECT_EQ(GetPhysicsScene()->getFlags(), 4u);
 }
 
 TEST(PhysicsKitAdapters, KitErrorsBecomeLogEntriesByCode)
