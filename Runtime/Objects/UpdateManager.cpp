@@ -2,24 +2,6 @@
 
 #include "Runtime/Objects/Behaviour.h"
 
-void BehaviourListNode::Unlink()
-{
-    if (!IsLinked())
-        return;
-    previous->next = next;
-    next->previous = previous;
-    previous = nullptr;
-    next = nullptr;
-}
-
-void BehaviourListNode::PushBack(BehaviourListNode& node)
-{
-    node.previous = previous;
-    node.next = this;
-    previous->next = &node;
-    previous = &node;
-}
-
 namespace
 {
 BehaviourManager* s_BehaviourManager = nullptr;

@@ -8,25 +8,14 @@
 // which belong to their registrants.
 // Threads: main thread only; no lock.
 
+#include "Runtime/Services/Containers/IntrusiveList.h"
+
 #include <cstdint>
 #include <map>
 
 class Behaviour;
 
-// Intrusive node of a circular list; a head carries no owner and an empty head points to itself.
-struct BehaviourListNode
-{
-    BehaviourListNode* previous = nullptr;
-    BehaviourListNode* next = nullptr;
-    Behaviour* owner = nullptr;
-
-    bool IsLinked() const { return next != nullptr; }
-    void Unlink();
-    void MakeHead() { previous = next = this; }
-    bool IsEmptyHead() const { return next == this; }
-    // Appends node before this head.
-    void PushBack(BehaviourListNode& node);
-};
+using BehaviourListNode = IntrusiveListNode<Behaviour>;
 
 class BaseBehaviourManager
 {

@@ -10,6 +10,9 @@
 // Threads: slots are written during start-up and shutdown on the main thread and read without
 // locks. A caller fetches the slot every time and treats null as "module absent".
 
+#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Services/Math/Vector.h"
+
 #include <cstdint>
 
 // The interfaces carry only what the engine outside the module calls; each module's area
@@ -55,10 +58,57 @@ public:
     virtual ~IIMGUI() = default;
 };
 
+class Collider;
+class GameObject;
+struct SegmentRecord;
+
+// A ray of the engine's queries; the direction is unit length.
+struct Ray
+{
+    Vector3f origin;
+    Vector3f direction;
+};
+
+// One ray hit: face index -1 except for triangle meshes; the collider of the hit shape.
+struct RaycastHit
+{
+    Vector3f point;
+    Vector3f normal;
+    int32_t faceIndex;
+    float distance;
+    float uv[2];
+    Collider* collider;
+};
+
+// The nearest hit of one segment of a batch: its index, the point and normal, the collider's
+// instance id and that of the collider's body (or of the collider when it has none).
+struct SegmentHit
+{
+    int32_t index;
+    Vector3f point;
+    Vector3f normal;
+    int32_t colliderInstanceID;
+    int32_t bodyInstanceID;
+};
+
+// Ray casts into the 3D physics scene for code that must not depend on physics. Without the
+// physics module every query finds nothing.
 class IRaycast
 {
 public:
+    IRaycast() = default;
+    IRaycast(const IRaycast&) = delete;
+    IRaycast& operator=(const IRaycast&) = delete;
     virtual ~IRaycast() = default;
+    // Writes the nearest hit of each segment that has one; answers how many were written.
+    virtual int BatchIntersectSegments(const dynamic_array<SegmentRecord>& segments, SegmentHit* out, int layerMask,
+                                       bool staticOnly, int triggerMode) = 0;
+    virtual bool Raycast(const Ray& ray, int layerMask, int triggerMode, RaycastHit& out, float maxDistance) = 0;
+    // Appends every hit to out.
+    virtual void RaycastAll(const Ray& ray, int layerMask, int triggerMode, dynamic_array<RaycastHit>& out,
+                            float maxDistance) = 0;
+    // The game object of the hit collider's body, else of the collider; null without a collider.
+    virtual GameObject* GetHitGameObject(const RaycastHit& hit) = 0;
 };
 
 class IAnimationStateNetworkProvider

@@ -1,0 +1,88 @@
+#pragma once
+// Kit internals: allocation through the foundation's allocator, error reports through its error
+// callback, and the containers the kit objects keep.
+
+#include "Platform/PhysX/PxPhysicsAPI.h"
+
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace physx
+{
+namespace kit
+{
+void* Allocate(size_t size, const char* typeName, const char* file, int line);
+void Deallocate(void* block);
+
+// Constructs kit objects whose constructors only the kit may call.
+struct Access
+{
+    template <class T, class... Args>
+    static T* Construct(void* block, Args&&... args)
+    {
+        return new (block) T(std::forward<Args>(args)...);
+    }
+};
+
+template <class T, class... Args>
+T* New(const char* file, int line, Args&&... args)
+{
+    return Access::Construct<T>(Allocate(sizeof(T), "kit object", file, line), std::forward<Args>(args)...);
+}
+
+template <class T>
+void Delete(T* object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    Deallocate(object);
+}
+
+// std containers whose storage comes from the foundation's allocator.
+template <class T>
+struct Allocator
+{
+    typedef T value_type;
+    Allocator() = default;
+    template <class U>
+    Allocator(const Allocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(Allocate(n * sizeof(T), "kit array", __FILE__, __LINE__)); }
+    void deallocate(T* p, size_t) { Deallocate(p); }
+    template <class U>
+    bool operator==(const Allocator<U>&) const { return true; }
+};
+template <class T>
+using Array = std::vector<T, Allocator<T>>;
+
+} // namespace kit
+
+struct PxRigidActor::ShapeList
+{
+    kit::Array<PxShape*> shapes;
+};
+
+struct PxScene::Lists
+{
+    kit::Array<PxActor*> statics;
+    kit::Array<PxActor*> dynamics;
+};
+
+namespace kit
+{
+// Reports through the foundation's error callback when the code passes its error level.
+void Report(PxErrorCode::Enum code, const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Ray against a box of half extents h at pose: false when missed or the box is not finite.
+bool RayBox(const PxVec3& origin, const PxVec3& dir, const PxVec3& h, const PxTransform& pose, PxReal maxDist,
+            PxRaycastHit& hit);
+PxBounds3 BoxWorldBounds(const PxVec3& h, const PxTransform& pose);
+// Whether the ray meets the bounds within maxDist (touching counts).
+bool RayMeetsBounds(const PxVec3& origin, const PxVec3& dir, PxReal maxDist, const PxBounds3& bounds);
+} // namespace kit
+} // namespace physx
+
+#define PX_KIT_REPORT(code, ...) ::physx::kit::Report(code, __FILE__, __LINE__, __VA_ARGS__)
+#define PX_KIT_NEW(Type, ...) ::physx::kit::New<Type>(__FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -1,0 +1,467 @@
+#include "Platform/PhysX/PxKit_local.h"
+
+#include <algorithm>
+
+namespace physx
+{
+namespace kit
+{
+namespace
+{
+// Columns of the rotation matrix of q.
+void RotationColumns(const PxQuat& q, PxVec3 columns[3])
+{
+    columns[0] = q.rotate(PxVec3(1.0f, 0.0f, 0.0f));
+    columns[1] = q.rotate(PxVec3(0.0f, 1.0f, 0.0f));
+    columns[2] = q.rotate(PxVec3(0.0f, 0.0f, 1.0f));
+}
+} // namespace
+
+bool RayBox(const PxVec3& origin, const PxVec3& dir, const PxVec3& h, const PxTransform& pose, PxReal maxDist,
+            PxRaycastHit& hit)
+{
+    if (!PxBoxGeometry(h).isValid() || !pose.isFinite())
+        return false;
+    const PxVec3 o = pose.transformInv(origin);
+    const PxVec3 d = pose.q.rotateInv(dir);
+    if (std::fabs(o.x) <= h.x && std::fabs(o.y) <= h.y && std::fabs(o.z) <= h.z)
+    {
+        hit.distance = 0.0f;
+        hit.position = origin;
+        hit.normal = -dir;
+        return true;
+    }
+    // Slab test in box space. A ray parallel to a slab (direction component exactly 0) passes
+    // only from inside it; a tiny component gives huge parameters of the right signs, which keeps
+    // thin boxes seen edge-on or face-on exact.
+    PxReal enter = -PX_MAX_F32;
+    PxReal leave = PX_MAX_F32;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (d[i] == 0.0f)
+        {
+            if (std::fabs(o[i]) > h[i])
+                return false;
+            continue;
+        }
+        const PxReal inverse = 1.0f / d[i];
+        PxReal near = (-h[i] - o[i]) * inverse;
+        PxReal far = (h[i] - o[i]) * inverse;
+        if (near > far)
+            std::swap(near, far);
+        if (near > enter)
+        {
+            enter = near;
+            axis = i;
+        }
+        if (far < leave)
+            leave = far;
+    }
+    if (axis < 0 || enter > leave || enter < 0.0f || enter > maxDist)
+        return false;
+    PxVec3 normal;
+    normal[axis] = d[axis] > 0.0f ? -1.0f : 1.0f;
+    hit.distance = enter;
+    hit.position = origin + dir * enter;
+    hit.normal = pose.q.rotate(normal);
+    return true;
+}
+
+bool RayMeetsBounds(const PxVec3& origin, const PxVec3& dir, PxReal maxDist, const PxBounds3& bounds)
+{
+    if (bounds.isEmpty())
+        return false;
+    PxReal enter = 0.0f;
+    PxReal leave = maxDist;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (dir[i] == 0.0f)
+        {
+            if (origin[i] < bounds.minimum[i] || origin[i] > bounds.maximum[i])
+                return false;
+            continue;
+        }
+        const PxReal inverse = 1.0f / dir[i];
+        PxReal near = (bounds.minimum[i] - origin[i]) * inverse;
+        PxReal far = (bounds.maximum[i] - origin[i]) * inverse;
+        if (near > far)
+            std::swap(near, far);
+        enter = std::fmax(enter, near);
+        leave = std::fmin(leave, far);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
+PxBounds3 BoxWorldBounds(const PxVec3& h, const PxTransform& pose)
+{
+    if (!PxBoxGeometry(h).isValid() || !pose.isFinite())
+        return PxBounds3::empty();
+    PxVec3 columns[3];
+    RotationColumns(pose.q, columns);
+    const PxVec3 extents = columns[0].abs() * h.x + columns[1].abs() * h.y + columns[2].abs() * h.z;
+    return PxBounds3::centerExtents(pose.p, extents);
+}
+} // namespace kit
+
+namespace
+{
+struct Candidate
+{
+    PxRaycastHit hit;
+    PxU32 serial;
+};
+
+bool Before(const Candidate& a, const Candidate& b)
+{
+    return a.hit.distance < b.hit.distance || (a.hit.distance == b.hit.distance && a.serial < b.serial);
+}
+
+// Calls visit(actor, shape) for every scene-query shape of the actors the query flags select.
+template <class Visit>
+void ForEachQueryShape(const PxScene& scene, PxQueryFlags flags, Visit visit)
+{
+    const PxScene::Lists& lists = scene.getListsInternal();
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        if (!(flags & (kind == 0 ? PxQueryFlag::eSTATIC : PxQueryFlag::eDYNAMIC)))
+            continue;
+        for (PxActor* actor : kind == 0 ? lists.statics : lists.dynamics)
+        {
+            PxRigidActor* rigid = static_cast<PxRigidActor*>(actor);
+            for (PxShape* shape : rigid->getShapeListInternal().shapes)
+                if (shape->getFlags() & PxShapeFlag::eSCENE_QUERY_SHAPE)
+                    visit(*rigid, *shape);
+        }
+    }
+}
+
+// Streams touches through the caller's buffer: processTouches each time it fills and once for
+// the rest. A buffer the callback declines stays filled and ends the delivery.
+template <class HitType, class Source>
+bool DeliverTouches(PxHitCallback<HitType>& hitCall, const Source& touches)
+{
+    if (hitCall.maxNbTouches == 0 || hitCall.touches == nullptr)
+        return false;
+    PxU32 n = 0;
+    bool delivered = false;
+    for (const auto& touch : touches)
+    {
+        hitCall.touches[n++] = touch.hit;
+        delivered = true;
+        if (n == hitCall.maxNbTouches)
+        {
+            hitCall.nbTouches = n;
+            if (!hitCall.processTouches(hitCall.touches, n))
+                return true;
+            hitCall.nbTouches = 0;
+            n = 0;
+        }
+    }
+    if (n > 0)
+    {
+        hitCall.nbTouches = n;
+        if (hitCall.processTouches(hitCall.touches, n))
+            hitCall.nbTouches = 0;
+    }
+    return delivered;
+}
+} // namespace
+
+bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+                      PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                      PxQueryFilterCallback* filterCall) const
+{
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    if (!origin.isFinite() || !unitDir.isNormalized() || !(distance >= 0.0f))
+    {
+        PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER,
+                      "PxScene::raycast: the origin must be finite, the direction unit length, the distance >= 0");
+        hitCall.finalizeQuery();
+        return false;
+    }
+    const PxQueryHitType::Enum defaultType = hitCall.maxNbTouches > 0 ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
+    const bool pre = (filterData.flags & PxQueryFlag::ePREFILTER) && filterCall != nullptr;
+    const bool post = (filterData.flags & PxQueryFlag::ePOSTFILTER) && filterCall != nullptr;
+    kit::Array<Candidate> touches;
+    Candidate block{};
+    bool hasBlock = false;
+    ForEachQueryShape(*this, filterData.flags, [&](PxRigidActor& actor, PxShape& shape) {
+        // Broad phase: shapes whose bounds the ray misses are never offered to the filter.
+        if (!kit::RayMeetsBounds(origin, unitDir, distance, shape.getWorldBoundsInternal()))
+            return;
+        PxQueryHitType::Enum type = defaultType;
+        PxHitFlags flags = hitFlags;
+        if (pre)
+            type = filterCall->preFilter(filterData.data, &shape, &actor, flags);
+        if (type == PxQueryHitType::eNONE)
+            return;
+        PxBoxGeometry geometry;
+        shape.getBoxGeometry(geometry);
+        Candidate candidate{};
+        if (!kit::RayBox(origin, unitDir, geometry.halfExtents, actor.getGlobalPose() * shape.getLocalPose(), distance,
+                         candidate.hit))
+            return;
+        candidate.hit.actor = &actor;
+        candidate.hit.shape = &shape;
+        candidate.hit.flags = flags;
+        candidate.serial = shape.getSerial();
+        if (post)
+            type = filterCall->postFilter(filterData.data, candidate.hit);
+        if (type == PxQueryHitType::eBLOCK)
+        {
+            if (!hasBlock || Before(candidate, block))
+                block = candidate;
+            hasBlock = true;
+        }
+        else if (type == PxQueryHitType::eTOUCH)
+            touches.push_back(candidate);
+    });
+    // Touches behind the nearest block are hidden by it.
+    if (hasBlock)
+        touches.erase(std::remove_if(touches.begin(), touches.end(),
+                                     [&](const Candidate& c) { return c.hit.distance > block.hit.distance; }),
+                      touches.end());
+    std::sort(touches.begin(), touches.end(), Before);
+    hitCall.hasBlock = hasBlock;
+    if (hasBlock)
+        hitCall.block = block.hit;
+    const bool touched = DeliverTouches(hitCall, touches);
+    hitCall.finalizeQuery();
+    return hasBlock || touched;
+}
+
+bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                      const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
+{
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    if (geometry.getType() != PxGeometryType::eBOX || !static_cast<const PxBoxGeometry&>(geometry).isValid() ||
+        !pose.isValid())
+    {
+        PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER, "PxScene::overlap: only a valid box at a valid pose");
+        hitCall.finalizeQuery();
+        return false;
+    }
+    const PxBounds3 bounds = kit::BoxWorldBounds(static_cast<const PxBoxGeometry&>(geometry).halfExtents, pose);
+    const PxQueryHitType::Enum defaultType = hitCall.maxNbTouches > 0 ? PxQueryHitType::eTOUCH : PxQueryHitType::eBLOCK;
+    const bool pre = (filterData.flags & PxQueryFlag::ePREFILTER) && filterCall != nullptr;
+    struct Found
+    {
+        PxOverlapHit hit;
+        PxU32 serial;
+    };
+    kit::Array<Found> touches;
+    Found block{};
+    bool hasBlock = false;
+    ForEachQueryShape(*this, filterData.flags, [&](PxRigidActor& actor, PxShape& shape) {
+        PxQueryHitType::Enum type = defaultType;
+        PxHitFlags flags = 0;
+        if (pre)
+            type = filterCall->preFilter(filterData.data, &shape, &actor, flags);
+        if (type == PxQueryHitType::eNONE)
+            return;
+        if (!shape.getWorldBoundsInternal().intersects(bounds))
+            return;
+        Found found{};
+        found.hit.actor = &actor;
+        found.hit.shape = &shape;
+        found.serial = shape.getSerial();
+        if (type == PxQueryHitType::eBLOCK)
+        {
+            if (!hasBlock || found.serial < block.serial)
+                block = found;
+            hasBlock = true;
+        }
+        else
+            touches.push_back(found);
+    });
+    std::sort(touches.begin(), touches.end(), [](const Found& a, const Found& b) { return a.serial < b.serial; });
+    hitCall.hasBlock = hasBlock;
+    if (hasBlock)
+        hitCall.block = block.hit;
+    const bool touched = DeliverTouches(hitCall, touches);
+    hitCall.finalizeQuery();
+    return hasBlock || touched;
+}
+
+PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry,
+                               const PxTransform& pose, PxReal maxDist, PxHitFlags hitFlags, PxU32 maxHits,
+                               PxRaycastHit* rayHits)
+{
+    if (maxHits == 0 || rayHits == nullptr || geometry.getType() != PxGeometryType::eBOX)
+        return 0;
+    PxRaycastHit hit;
+    if (!kit::RayBox(origin, unitDir, static_cast<const PxBoxGeometry&>(geometry).halfExtents, pose, maxDist, hit))
+        return 0;
+    hit.flags = hitFlags;
+    rayHits[0] = hit;
+    return 1;
+}
+
+PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, PxReal inflation)
+{
+    if (geometry.getType() != PxGeometryType::eBOX)
+        return PxBounds3::empty();
+    PxBounds3 bounds = kit::BoxWorldBounds(static_cast<const PxBoxGeometry&>(geometry).halfExtents, pose);
+    if (bounds.isEmpty())
+        return bounds;
+    return PxBounds3::centerExtents(bounds.getCenter(), bounds.getExtents() * inflation);
+}
+
+// --- mass properties ---------------------------------------------------------------------------
+
+namespace
+{
+struct Matrix3
+{
+    PxReal m[3][3] = {};
+};
+
+// Eigen-decomposition of a symmetric matrix by cyclic Jacobi rotations: a becomes diagonal and
+// the columns of v its eigenvectors.
+void Diagonalize(Matrix3& a, Matrix3& v)
+{
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            v.m[i][j] = i == j ? 1.0f : 0.0f;
+    for (int sweep = 0; sweep < 24; ++sweep)
+    {
+        const PxReal off = std::fabs(a.m[0][1]) + std::fabs(a.m[0][2]) + std::fabs(a.m[1][2]);
+        if (off < 1e-12f)
+            break;
+        for (int p = 0; p < 2; ++p)
+            for (int q = p + 1; q < 3; ++q)
+            {
+                if (std::fabs(a.m[p][q]) < 1e-20f)
+                    continue;
+                const double theta = (static_cast<double>(a.m[q][q]) - a.m[p][p]) / (2.0 * a.m[p][q]);
+                const double t = (theta >= 0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const PxReal c = static_cast<PxReal>(1.0 / std::sqrt(t * t + 1.0));
+                const PxReal s = static_cast<PxReal>(t) * c;
+                for (int k = 0; k < 3; ++k)
+                {
+                    const PxReal akp = a.m[k][p], akq = a.m[k][q];
+                    a.m[k][p] = c * akp - s * akq;
+                    a.m[k][q] = s * akp + c * akq;
+                }
+                for (int k = 0; k < 3; ++k)
+                {
+                    const PxReal apk = a.m[p][k], aqk = a.m[q][k];
+                    a.m[p][k] = c * apk - s * aqk;
+                    a.m[q][k] = s * apk + c * aqk;
+                }
+                for (int k = 0; k < 3; ++k)
+                {
+                    const PxReal vkp = v.m[k][p], vkq = v.m[k][q];
+                    v.m[k][p] = c * vkp - s * vkq;
+                    v.m[k][q] = s * vkp + c * vkq;
+                }
+            }
+    }
+}
+
+PxQuat QuatFromColumns(const Matrix3& r)
+{
+    const PxReal trace = r.m[0][0] + r.m[1][1] + r.m[2][2];
+    PxQuat q;
+    if (trace > 0.0f)
+    {
+        const PxReal s = std::sqrt(trace + 1.0f) * 2.0f;
+        q = PxQuat((r.m[2][1] - r.m[1][2]) / s, (r.m[0][2] - r.m[2][0]) / s, (r.m[1][0] - r.m[0][1]) / s, 0.25f * s);
+    }
+    else if (r.m[0][0] > r.m[1][1] && r.m[0][0] > r.m[2][2])
+    {
+        const PxReal s = std::sqrt(1.0f + r.m[0][0] - r.m[1][1] - r.m[2][2]) * 2.0f;
+        q = PxQuat(0.25f * s, (r.m[0][1] + r.m[1][0]) / s, (r.m[0][2] + r.m[2][0]) / s, (r.m[2][1] - r.m[1][2]) / s);
+    }
+    else if (r.m[1][1] > r.m[2][2])
+    {
+        const PxReal s = std::sqrt(1.0f + r.m[1][1] - r.m[0][0] - r.m[2][2]) * 2.0f;
+        q = PxQuat((r.m[0][1] + r.m[1][0]) / s, 0.25f * s, (r.m[1][2] + r.m[2][1]) / s, (r.m[0][2] - r.m[2][0]) / s);
+    }
+    else
+    {
+        const PxReal s = std::sqrt(1.0f + r.m[2][2] - r.m[0][0] - r.m[1][1]) * 2.0f;
+        q = PxQuat((r.m[0][2] + r.m[2][0]) / s, (r.m[1][2] + r.m[2][1]) / s, 0.25f * s, (r.m[1][0] - r.m[0][1]) / s);
+    }
+    return q.getNormalized();
+}
+} // namespace
+
+bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, PxReal mass, const PxVec3* massLocalPose,
+                                             bool includeNonSimShapes)
+{
+    body.setMass(mass);
+    const PxU32 count = body.getNbShapes();
+    struct Box
+    {
+        PxTransform pose;
+        PxVec3 h;
+        PxReal volume;
+    };
+    kit::Array<Box> boxes;
+    PxReal totalVolume = 0.0f;
+    PxVec3 centre;
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        PxShape* shape = nullptr;
+        body.getShapes(&shape, 1, i);
+        if (!includeNonSimShapes && !(shape->getFlags() & PxShapeFlag::eSIMULATION_SHAPE))
+            continue;
+        PxBoxGeometry geometry;
+        shape->getBoxGeometry(geometry);
+        if (!geometry.isValid())
+            continue;
+        const PxVec3& h = geometry.halfExtents;
+        const PxReal volume = 8.0f * h.x * h.y * h.z;
+        boxes.push_back(Box{shape->getLocalPose(), h, volume});
+        totalVolume += volume;
+        centre += shape->getLocalPose().p * volume;
+    }
+    if (boxes.empty() || !(totalVolume > 0.0f))
+    {
+        PX_KIT_REPORT(PxErrorCode::eINVALID_PARAMETER,
+                      "PxRigidBodyExt::setMassAndUpdateInertia: no simulation shape with a volume");
+        return false;
+    }
+    centre = massLocalPose != nullptr ? *massLocalPose : centre * (1.0f / totalVolume);
+    Matrix3 inertia;
+    for (const Box& box : boxes)
+    {
+        const PxReal m = mass * box.volume / totalVolume;
+        const PxVec3 h2(box.h.x * box.h.x, box.h.y * box.h.y, box.h.z * box.h.z);
+        const PxVec3 local(m / 3.0f * (h2.y + h2.z), m / 3.0f * (h2.x + h2.z), m / 3.0f * (h2.x + h2.y));
+        PxVec3 columns[3];
+        columns[0] = box.pose.q.rotate(PxVec3(1.0f, 0.0f, 0.0f));
+        columns[1] = box.pose.q.rotate(PxVec3(0.0f, 1.0f, 0.0f));
+        columns[2] = box.pose.q.rotate(PxVec3(0.0f, 0.0f, 1.0f));
+        const PxVec3 d = box.pose.p - centre;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+            {
+                // R diag(local) R^T, then the parallel-axis shift m (|d|^2 E - d d^T).
+                PxReal value = columns[0][i] * local.x * columns[0][j] + columns[1][i] * local.y * columns[1][j] +
+                               columns[2][i] * local.z * columns[2][j];
+                value += m * ((i == j ? d.magnitudeSquared() : 0.0f) - d[i] * d[j]);
+                inertia.m[i][j] += value;
+            }
+    }
+    Matrix3 axes;
+    Diagonalize(inertia, axes);
+    // A proper rotation: flip one axis of a reflection.
+    const PxVec3 a0(axes.m[0][0], axes.m[1][0], axes.m[2][0]);
+    const PxVec3 a1(axes.m[0][1], axes.m[1][1], axes.m[2][1]);
+    const PxVec3 a2(axes.m[0][2], axes.m[1][2], axes.m[2][2]);
+    if (a0.cross(a1).dot(a2) < 0.0f)
+        for (int k = 0; k < 3; ++k)
+            axes.m[k][2] = -axes.m[k][2];
+    body.setCMassLocalPose(PxTransform(centre, QuatFromColumns(axes)));
+    body.setMassSpaceInertiaTensor(PxVec3(inertia.m[0][0], inertia.m[1][1], inertia.m[2][2]));
+    return true;
+}
+
+} // namespace physx

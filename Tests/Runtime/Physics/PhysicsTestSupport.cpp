@@ -1,0 +1,133 @@
+#include "Tests/Runtime/Physics/PhysicsTestSupport.h"
+
+#include "Platform/Ravlet/Collector.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingManagers.h"
+#include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
+
+namespace
+{
+const bool s_ProbePublished = [] {
+    PublishClassCallbacks(ReceiverProbe::kClassID, &ProduceObject<ReceiverProbe>, sizeof(ReceiverProbe), nullptr,
+                          nullptr, nullptr);
+    return true;
+}();
+} // namespace
+
+void EnsurePhysicsWorld()
+{
+    static bool s_Ready = false;
+    if (s_Ready)
+        return;
+    s_Ready = true;
+    SetMainThreadId();
+    rt::StartRuntime();
+    RunStartupHooks();
+    PublishScriptingClasses();
+    PublishPhysicsClasses();
+    RegisterAllInternalCalls();
+    RegisterEngineClassCallbacks();
+    BuildClassDerivationTable();
+    CreateMessageRegistry();
+    RunClassInitializeCallbacks();
+    RunClassPostInitializeCallbacks();
+    BuildMessageHandlerTable();
+    InitializeGameManagerClassIDs();
+    Object* manager = CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault);
+    SetGameManagerAt(9, manager);
+    // The engine image's classes give wrappers and hit arrays their managed classes.
+    LogCapture missingBuiltins; // the image has only the classes this test program links
+    ScriptAssemblyManager* scripting = NewEngineObject<ScriptAssemblyManager>(2, kMemBaseObject);
+    scripting->m_AssemblyNames = {"OlvexEngine.dll"};
+    SetGameManagerAt(kScriptAssemblyManagerSlot, scripting);
+    scripting->AwakeAfterLoad(0);
+}
+
+namespace
+{
+LogRecorder* s_Recorder = nullptr;
+} // namespace
+
+LogRecorder::LogRecorder()
+{
+    s_Recorder = this;
+    SetLogPreprocessHook(&Hook);
+}
+
+LogRecorder::~LogRecorder()
+{
+    SetLogPreprocessHook(nullptr);
+    s_Recorder = nullptr;
+}
+
+std::vector<std::string> LogRecorder::Messages() const
+{
+    std::vector<std::string> messages;
+    for (const LoggedEntry& entry : m_Entries)
+        messages.push_back(entry.message);
+    return messages;
+}
+
+void LogRecorder::Hook(std::string* message, std::string*, std::string*, int, std::string*, int*, int modeFlags,
+                       int instanceId)
+{
+    s_Recorder->m_Entries.push_back(LoggedEntry{*message, modeFlags, instanceId});
+}
+
+void PhysicsScene::TearDown()
+{
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+        DestroyObjectImmediateChecked(*it, 0);
+    m_Objects.clear();
+}
+
+GameObject& PhysicsScene::Make(const char* name, Transform* father, const Vector3f& position, uint32_t layer)
+{
+    GameObject& go = CreateGameObjectWithComponents(name, "Transform", nullptr);
+    m_Objects.push_back(&go);
+    go.SetLayer(layer);
+    if (father != nullptr)
+        TransformOf(go).SetParent(father, 0);
+    TransformOf(go).SetWorldPosition(position);
+    return go;
+}
+
+BoxCollider& PhysicsScene::AddBox(GameObject& go, const Vector3f& size, const Vector3f& center)
+{
+    std::string error;
+    BoxCollider* box = static_cast<BoxCollider*>(AddComponent(go, kClassID_BoxCollider, nullptr, &error));
+    EXPECT_NE(box, nullptr) << error;
+    box->SetSize(size);
+    box->SetCenter(center);
+    return *box;
+}
+
+Rigidbody& PhysicsScene::AddBody(GameObject& go, bool kinematic)
+{
+    std::string error;
+    Rigidbody* body = static_cast<Rigidbody*>(AddComponent(go, kClassID_Rigidbody, nullptr, &error));
+    EXPECT_NE(body, nullptr) << error;
+    body->SetIsKinematic(kinematic);
+    return *body;
+}
+
+ReceiverProbe& PhysicsScene::AddReceiver(GameObject& go, int mask)
+{
+    std::string error;
+    ReceiverProbe* probe = static_cast<ReceiverProbe*>(AddComponent(go, ReceiverProbe::kClassID, nullptr, &error));
+    EXPECT_NE(probe, nullptr) << error;
+    probe->interest = mask;
+    go.UpdateMessageMask();
+    return *probe;
+}
+
+BoxCollider& PhysicsScene::MakeBox(const char* name, const Vector3f& position, const Vector3f& size, uint32_t layer,
+                                   Transform* father)
+{
+    GameObject& go = Make(name, father, position, layer);
+    return AddBox(go, size);
+}
