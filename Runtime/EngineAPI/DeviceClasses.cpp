@@ -70,6 +70,7 @@ OLX_REGISTER_NAMED(LayerMask, "LayerMask", "OlvexEngine", rt::kEngineImageName)
 {
     c.serializable();
     c.field("m_Mask", &LayerMask::m_Mask, rt::Private);
+    c.property("value", &LayerMask::get_value, &LayerMask::set_value);
     c.method("LayerToName", &LayerMask::LayerToName);
     c.method("NameToLayer", &LayerMask::NameToLayer);
     c.method("GetMask", &LayerMask::GetMask);

@@ -168,6 +168,17 @@ TEST(MathInternalCalls, LayersAndAds)
             array->Items()[i++] = rt::NewStringUtf8(name);
         return array;
     };
+    // The value property by name, on a boxed mask, as reflection reaches it.
+    rt::Object* boxed = rt::BoxValue(LayerMask{0x300});
+    const rt::PropertyRecord* value = LayerMask::StaticClass()->FindProperty("value");
+    ASSERT_NE(value, nullptr);
+    sys::Exception* exception = nullptr;
+    EXPECT_EQ(rt::Unbox<int32_t>(rt::InvokeMethod(value->getter, boxed, nullptr, &exception)), 0x300);
+    int32_t set = 0x10;
+    void* setArgs[] = {&set};
+    rt::InvokeMethod(value->setter, boxed, setArgs, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(rt::Unbox<LayerMask>(boxed).m_Mask, 0x10) << "the setter writes the boxed value";
     EXPECT_EQ(LayerMask::GetMask(names({})), 0);
     EXPECT_EQ(LayerMask::GetMask(names({"Default"})), 0) << "layer 0 adds nothing";
     EXPECT_EQ(LayerMask::GetMask(names({"Cards", "Chips"})), 0x300);
