@@ -132,7 +132,7 @@ FMOD_RESULT DecodeWav(const uint8_t* data, size_t size, DecodedAudio& out)
     {
         const uint8_t* tag = reader.Here();
         reader.Skip(4);
-        uint32_t chunkSize;
+        uint32_t chunkSize = 0;
         reader.U32(chunkSize);
         const size_t available = reader.Left();
         if (std::memcmp(tag, "fmt ", 4) == 0)
