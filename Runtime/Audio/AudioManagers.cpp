@@ -9,6 +9,7 @@
 
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioPluginHost.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/ConvertingRead.h"
@@ -297,6 +298,7 @@ bool AudioManager::InitFMOD()
     RerouteSFXReverb();
     CopyConfigurationToApplied();
     m_FMODStarted = true;
+    m_SoundManager = OLVEX_NEW(SoundManager, kMemAudio)(m_FMODSystem);
     return true;
 }
 
@@ -545,6 +547,9 @@ void AudioManager::CloseFMOD()
     OLVEX_DELETE(m_MasterDSPHolder, kMemAudio);
     m_MasterDSPHolder = nullptr;
     m_ChannelGroup_FMODMaster = nullptr;
+    // The sound manager flushes its sounds while the system still runs.
+    OLVEX_DELETE(m_SoundManager, kMemAudio);
+    m_SoundManager = nullptr;
     OLVEX_FMOD_CHECK(m_FMODSystem->close());
     m_FMODStarted = false;
 }

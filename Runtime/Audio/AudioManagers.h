@@ -26,6 +26,7 @@
 #include <string>
 
 class AudioPluginHolder;
+class SoundManager;
 
 // Reports a failed sound-system call as "%s(%d) : Error executing %s (%s)" and answers false.
 bool CheckFMODCall(FMOD_RESULT result, const char* file, int line, const char* callText);
@@ -103,6 +104,8 @@ public:
     FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     FMOD::ChannelGroup* GetMasterChannelGroup() const { return m_ChannelGroup_FMODMaster; }
     FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    // Made by a successful start-up, deleted (its sounds flushed) by CloseFMOD.
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
     float GetRolloffScale() const { return m_RolloffScale; }
     int GetLastFMODErrorCode() const { return m_LastErrorCode; }
@@ -156,6 +159,7 @@ private:
     int m_ConfigurationChangeDepth = 0;
     FMOD::DSP* m_MasterDSP = nullptr;
     AudioPluginHolder* m_MasterDSPHolder = nullptr;
+    SoundManager* m_SoundManager = nullptr;
     PluginTable m_PluginDefinitions;
     bool m_PluginTableReserved = false;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Startup/EngineStartup.h"
 
@@ -34,8 +35,12 @@ void AudioModule::FixedUpdate()
 
 void AudioModule::Update()
 {
-    if (AudioManager* manager = GetAudioManagerPtr())
-        manager->Update();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    manager->Update();
+    if (SoundManager* sounds = manager->GetSoundManager())
+        sounds->Update();
 }
 
 void AudioModule::SetPause(bool paused)

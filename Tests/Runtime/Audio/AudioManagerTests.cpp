@@ -2,6 +2,7 @@
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Services/Files/FileSystem.h"
+#include "Runtime/Services/Threads/Threads.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -19,7 +20,11 @@ namespace
 class AudioManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { UseOutput("nrt"); }
+    void SetUp() override
+    {
+        SetMainThreadId();
+        UseOutput("nrt");
+    }
     void TearDown() override
     {
         if (manager.has_value())
