@@ -7,7 +7,9 @@
 
 #include "Runtime/Audio/AudioManagers.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
@@ -193,6 +195,12 @@ bool AudioManager::ValidateFMODResult(FMOD_RESULT result, const char* message)
     m_LastErrorCode = (int)result;
     OLVEX_ERROR("%s%s", message, m_LastErrorText.c_str());
     return false;
+}
+
+void AudioManager::RecordFMODError(FMOD_RESULT result)
+{
+    m_LastErrorText = FMOD_ErrorString(result);
+    m_LastErrorCode = (int)result;
 }
 
 void AudioManager::CopyConfigurationToApplied()
@@ -547,6 +555,10 @@ void AudioManager::CloseFMOD()
     OLVEX_DELETE(m_MasterDSPHolder, kMemAudio);
     m_MasterDSPHolder = nullptr;
     m_ChannelGroup_FMODMaster = nullptr;
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_AudioClip, clips, false);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->m_Sound.Release();
     // The sound manager flushes its sounds while the system still runs.
     OLVEX_DELETE(m_SoundManager, kMemAudio);
     m_SoundManager = nullptr;
@@ -560,6 +572,10 @@ void AudioManager::ResetSoundSystem()
         return;
     CloseFMOD();
     InitFMOD();
+    dynamic_array<Object*> clips(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_AudioClip, clips, false);
+    for (Object* clip : clips)
+        static_cast<AudioClip*>(clip)->ReloadFromDisk();
     m_ConfigurationChanged = true;
     NotifyConfigurationChanged();
 }
@@ -591,5 +607,6 @@ void PublishAudioClasses()
 {
     PublishClassCallbacks(kClassID_AudioManager, &ProduceObject<AudioManager>, sizeof(AudioManager), nullptr, nullptr,
                           nullptr);
+    PublishAudioClipClasses();
     PublishAudioModule();
 }

@@ -74,6 +74,8 @@ public:
     void RerouteSFXReverb();
     // True for FMOD_OK; otherwise records and reports message followed by the error text.
     bool ValidateFMODResult(FMOD_RESULT result, const char* message);
+    // Keeps a failure's code and text as the last error without reporting it.
+    void RecordFMODError(FMOD_RESULT result);
 
     // --- Frame work ------------------------------------------------------------------------------
     void Update();

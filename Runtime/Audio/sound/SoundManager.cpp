@@ -7,7 +7,9 @@
 
 #include "Runtime/Audio/sound/SoundManager.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -635,10 +637,17 @@ SoundManager* GetSoundManager()
     return audio != nullptr ? audio->GetSoundManager() : nullptr;
 }
 
-SoundManager::SoundManager(FMOD::System* system) : m_System(system) {}
+SoundManager::SoundManager(FMOD::System* system) : m_System(system)
+{
+    EngineEventHooks::Instance().list20.Register(&SoundManager::OnExitPlayModeStatic);
+}
 
 SoundManager::~SoundManager()
 {
+    EngineEventHooks::Instance().list20.Unregister(&SoundManager::OnExitPlayModeStatic);
+    for (AudioClip* clip : m_ModifiedClips)
+        clip->m_InModifiedList = false;
+    m_ModifiedClips.clear();
     for (int guard = 0; !m_Loading.empty() && guard < 100000; ++guard)
     {
         Update();
@@ -935,4 +944,47 @@ void SoundManager::FlushDisposedSounds()
         if (!m_Disposed.empty())
             SleepSeconds(0.01);
     }
+}
+
+void SoundManager::RegisterModifiedClip(AudioClip* clip)
+{
+    CheckMainThread("void SoundManager::RegisterModifiedClip(AudioClip *)");
+    if (clip->m_InModifiedList)
+        return;
+    m_ModifiedClips.push_back(clip);
+    clip->m_InModifiedList = true;
+}
+
+void SoundManager::UnregisterModifiedClip(AudioClip* clip)
+{
+    Erase(m_ModifiedClips, clip);
+    clip->m_InModifiedList = false;
+}
+
+void SoundManager::UnloadDynamicClip(AudioClip* clip)
+{
+    CheckMainThread("void SoundManager::UnloadDynamicClip(AudioClip *)");
+    if (SoundHandle::Instance* instance = clip->m_Sound.GetInstance())
+        DynamicUnload(instance);
+    UnregisterModifiedClip(clip);
+}
+
+void SoundManager::OnExitPlayMode()
+{
+    CheckMainThread("void SoundManager::OnExitPlayMode()");
+    for (AudioClip* clip : std::vector<AudioClip*>(m_ModifiedClips))
+    {
+        if (std::find(m_ModifiedClips.begin(), m_ModifiedClips.end(), clip) == m_ModifiedClips.end())
+            continue;
+        if (clip->m_PreloadAudioData || !clip->IsLoadedAtRunTime())
+            clip->ReloadFromDisk();
+        else
+            clip->UnloadAudioData();
+    }
+}
+
+void SoundManager::OnExitPlayModeStatic()
+{
+    if (SoundManager* manager = GetSoundManager())
+        manager->OnExitPlayMode();
 }

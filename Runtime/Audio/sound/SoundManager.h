@@ -60,6 +60,7 @@ struct SoundClipInfo
 
 class SoundChannelInstance;
 class SoundChannel;
+class AudioClip;
 
 class SoundHandle
 {
@@ -294,6 +295,13 @@ public:
     void DisposeSound(SoundHandle::Instance* instance);
     void DynamicUnload(SoundHandle::Instance* instance);
 
+    // Clips loaded or unloaded at run time; at the end of play they return to their stored state.
+    void RegisterModifiedClip(AudioClip* clip);
+    void UnregisterModifiedClip(AudioClip* clip);
+    void UnloadDynamicClip(AudioClip* clip);
+    void OnExitPlayMode();
+    static void OnExitPlayModeStatic();
+
     int CountIn(SoundHandle::Instance::ListId list) const;
     int ChannelInstanceCount() const { return (int)m_AllChannels.size(); }
     FMOD::System* GetSystem() const { return m_System; }
@@ -313,6 +321,7 @@ private:
     FMOD::System* m_System;
     std::vector<SoundChannelInstance*> m_AllChannels;
     std::vector<SoundHandle::Instance*> m_Loading, m_Loaded, m_Disposed;
+    std::vector<AudioClip*> m_ModifiedClips;
 };
 
 // The audio manager's sound manager, after the main-thread check; null without one.
