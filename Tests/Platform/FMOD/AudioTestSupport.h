@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace audiotest
 {
 inline void PutU16(std::vector<uint8_t>& out, uint32_t v)
@@ -68,9 +70,15 @@ inline std::vector<float> Sine(int rate, double hz, double seconds, float amplit
     return out;
 }
 
+// A path in the temporary folder of this process alone: ctest runs shards of one program at once.
+inline std::string TempPath(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name)).string();
+}
+
 inline std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    const std::string path = TempPath(name);
     FILE* file = std::fopen(path.c_str(), "wb");
     EXPECT_NE(file, nullptr) << path;
     if (file != nullptr)
@@ -223,7 +231,7 @@ class NrtSystem
 public:
     explicit NrtSystem(const std::string& name, int rate = 48000, unsigned int block = 1024, int maxChannels = 64)
     {
-        path = (std::filesystem::temp_directory_path() / (name + ".wav")).string();
+        path = TempPath(name + ".wav");
         EXPECT_EQ(FMOD::System_Create(&system), FMOD_OK);
         EXPECT_EQ(system->setOutput(FMOD_OUTPUTTYPE_WAVWRITER_NRT), FMOD_OK);
         EXPECT_EQ(system->setOutputFile(path.c_str()), FMOD_OK);

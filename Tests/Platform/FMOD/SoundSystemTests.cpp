@@ -536,7 +536,7 @@ TEST(SoundSystemOpening, AnOggFileDecodesToTheLengthTheReferenceDecoderGives)
 {
     const std::string ogg = "/usr/share/sounds/freedesktop/stereo/bell.oga";
     ASSERT_TRUE(std::filesystem::exists(ogg)) << "sound-theme-freedesktop is installed by scripts/setup";
-    const std::string reference = (std::filesystem::temp_directory_path() / "bell_reference.wav").string();
+    const std::string reference = TempPath("bell_reference.wav");
     const std::string command = "oggdec --quiet --bits 16 -o '" + reference + "' '" + ogg + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << "vorbis-tools is installed by scripts/setup";
     const WavData decodedByReference = ReadOutputWav(reference);

@@ -34,7 +34,7 @@ TEST(AudioEndToEnd, AWavEffectAndAnOggClipReachTheFileOutputAtTheirVolumes)
         CreateFileSystemRegistry();
     const std::string ogg = "/usr/share/sounds/freedesktop/stereo/complete.oga";
     ASSERT_TRUE(std::filesystem::exists(ogg)) << "sound-theme-freedesktop is installed by scripts/setup";
-    const std::string output = (std::filesystem::temp_directory_path() / "end_to_end.wav").string();
+    const std::string output = TempPath("end_to_end.wav");
     const std::vector<uint8_t> effectWav = MakeWav(44100, 1, 16, Sine(44100, 1000.0, 0.25, 0.5f));
     const std::string effectFile = WriteTemp("end_to_end_effect.wav", effectWav);
     setenv("OLVEX_AUDIO_OUTPUT", "wavnrt", 1);
@@ -92,7 +92,7 @@ TEST(AudioEndToEnd, AWavEffectAndAnOggClipReachTheFileOutputAtTheirVolumes)
     EXPECT_EQ(Rms(left, 13000, 23900), 0.0) << "silence between the effect and the music";
 
     // The music: its own decoded level, halved by the volume group.
-    const std::string reference = (std::filesystem::temp_directory_path() / "end_to_end_reference.wav").string();
+    const std::string reference = TempPath("end_to_end_reference.wav");
     ASSERT_EQ(std::system(("oggdec --quiet --bits 16 -o '" + reference + "' '" + ogg + "'").c_str()), 0);
     const WavData decoded = ReadOutputWav(reference);
     const std::vector<float> decodedLeft = Channel(decoded, 0);
