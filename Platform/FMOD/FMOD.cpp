@@ -890,6 +890,19 @@ FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos
     return FMOD_OK;
 }
 
+FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel, FMOD_VECTOR* forward,
+                                            FMOD_VECTOR* up)
+{
+    OLVEX_FMOD_FIND(system, FindSystem);
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    CopyOut(pos, system->listenerPos);
+    CopyOut(vel, system->listenerVel);
+    CopyOut(forward, system->listenerForward);
+    CopyOut(up, system->listenerUp);
+    return FMOD_OK;
+}
+
 FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
 {
     OLVEX_FMOD_FIND(system, FindSystem);

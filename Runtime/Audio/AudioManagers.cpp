@@ -8,7 +8,9 @@
 #include "Runtime/Audio/AudioManagers.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Audio/sound/SoundManager.h"
@@ -432,6 +434,31 @@ void AudioManager::NoteDeviceChange(FMOD_RESULT setDriverResult)
     }
 }
 
+void AudioManager::AddAudioListener(AudioListener* listener)
+{
+    if (std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end())
+        m_Listeners.push_back(listener);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener* listener)
+{
+    m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+int AudioManager::GetVelocityUpdateMode(const Component& component) const
+{
+    GameObject* go = component.GetGameObjectPtr();
+    Transform* transform = go != nullptr ? static_cast<Transform*>(go->FindComponentDerivedFrom(kClassID_Transform)) : nullptr;
+    // The depth bound keeps a damaged parent chain from looping.
+    for (int depth = 0; transform != nullptr && depth < 2000; ++depth, transform = transform->GetParent())
+    {
+        GameObject* owner = transform->GetGameObjectPtr();
+        if (owner != nullptr && owner->FindComponentDerivedFrom(kClassID_Rigidbody) != nullptr)
+            return 1;
+    }
+    return 2;
+}
+
 uint64_t AudioManager::GetDSPClock() const
 {
     FMOD::System* system = GetFMODSystem();
@@ -493,6 +520,9 @@ void AudioManager::Update()
     FMOD::System* system = GetFMODSystem();
     if (system == nullptr)
         return;
+    // The listeners' per-frame step (sources and reverb zones follow them once they exist here).
+    for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
+        listener->Update();
     AudioHostRecord& host = GetAudioHostRecord();
     int rate = 0;
     system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -509,7 +539,10 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and sources take their fixed steps here once they exist in this area.
+    if (GetFMODSystem() == nullptr)
+        return;
+    for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
+        listener->FixedUpdate();
 }
 
 void AudioManager::NotifyConfigurationChanged()
@@ -588,6 +621,7 @@ void AudioManager::ReleaseOnMainThread()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    m_Listeners.clear();
     for (AudioPluginHolder* holder : m_PluginDefinitions)
         OLVEX_DELETE(holder, kMemAudio);
     m_PluginDefinitions.clear();
@@ -608,5 +642,6 @@ void PublishAudioClasses()
     PublishClassCallbacks(kClassID_AudioManager, &ProduceObject<AudioManager>, sizeof(AudioManager), nullptr, nullptr,
                           nullptr);
     PublishAudioClipClasses();
+    PublishAudioListenerClasses();
     PublishAudioModule();
 }

@@ -24,9 +24,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class AudioPluginHolder;
 class SoundManager;
+class AudioListener;
+class Component;
 
 // Reports a failed sound-system call as "%s(%d) : Error executing %s (%s)" and answers false.
 bool CheckFMODCall(FMOD_RESULT result, const char* file, int line, const char* callText);
@@ -97,6 +100,13 @@ public:
     void SetListener3DAttributes(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity, const FMOD_VECTOR& up,
                                  const FMOD_VECTOR& forward);
 
+    // --- Listeners: the first in the list is the active one ---------------------------------------
+    void AddAudioListener(AudioListener* listener);
+    void RemoveAudioListener(AudioListener* listener);
+    AudioListener* GetAudioListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
+    // 1 (fixed steps) when the component's object or an ancestor has a rigid body, else 2.
+    int GetVelocityUpdateMode(const Component& component) const;
+
     // --- Queries ---------------------------------------------------------------------------------
     // Null until the sound system started, and whenever audio is disabled.
     FMOD::System* GetFMODSystem() const { return m_FMODStarted ? m_FMODSystem : nullptr; }
@@ -163,6 +173,7 @@ private:
     AudioPluginHolder* m_MasterDSPHolder = nullptr;
     SoundManager* m_SoundManager = nullptr;
     PluginTable m_PluginDefinitions;
+    std::vector<AudioListener*> m_Listeners;
     bool m_PluginTableReserved = false;
 };
 
