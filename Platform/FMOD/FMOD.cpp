@@ -1351,6 +1351,8 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
 FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
 {
     OLVEX_FMOD_FIND(sound, FindSound);
+    if (sound->openState != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY; // the loader thread may still be writing it
     CopyOut(type, sound->audio.type);
     CopyOut(format, sound->audio.format);
     CopyOut(channels, sound->audio.channels);
@@ -1361,6 +1363,8 @@ FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, i
 FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
     OLVEX_FMOD_FIND(sound, FindSound);
+    if (sound->openState != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
     CopyOut(frequency, (float)sound->audio.rate);
     CopyOut(volume, 1.0f);
     CopyOut(pan, 0.0f);
