@@ -1,0 +1,59 @@
+#pragma once
+// AudioBehaviour, the abstract base of the audio components, and AudioListener: the ears of the
+// scene. While active and enabled a listener is in the audio manager's list; the first one passes
+// its transform's position, velocity and orientation to the sound system as listener 0, every
+// frame or every fixed step (fixed when the object or an ancestor has a rigid body).
+//
+// Threads: main thread only. Serialized form: the Behaviour fields only ("Base" typed
+// "AudioListener"). Filter chains on the listener arrive with the filters of this area.
+
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Services/Math/Matrix.h"
+#include "Runtime/Services/Math/Vector.h"
+
+class AudioBehaviour : public Behaviour
+{
+public:
+    static constexpr int kClassID = kClassID_AudioBehaviour;
+    AudioBehaviour(int memoryLabel, ObjectCreationMode mode) : Behaviour(memoryLabel, mode) {}
+    int ClassIDOfInstance() const override { return kClassID; }
+    static const char* GetTypeString() { return "AudioBehaviour"; }
+    void AddToManager() override { Register(); }
+    void RemoveFromManager() override { Unregister(); }
+    virtual void Register() = 0;
+    virtual void Unregister() = 0;
+};
+
+class AudioListener : public AudioBehaviour
+{
+public:
+    static constexpr int kClassID = kClassID_AudioListener;
+    AudioListener(int memoryLabel, ObjectCreationMode mode) : AudioBehaviour(memoryLabel, mode) {}
+    ~AudioListener() override;
+    int ClassIDOfInstance() const override { return kClassID; }
+    static const char* GetTypeString() { return "AudioListener"; }
+    OLVEX_DECLARE_SERIALIZE
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Behaviour::Transfer(transfer);
+    }
+
+    void Register() override;
+    void Unregister() override;
+    void Update() override;
+    void FixedUpdate() override;
+    // Passes the transform's position, velocity (from the last position and the frame's inverse
+    // delta time), forward and up to the sound system as listener 0.
+    void UpdateAttributes();
+
+    const Vector3f& GetPreviousPosition() const { return m_PreviousPosition; }
+    int GetVelocityTiming() const { return m_VelocityTiming; }
+
+private:
+    Vector3f m_PreviousPosition{0.0f, 0.0f, 0.0f};
+    int m_VelocityTiming = 0;
+    Matrix4x4f m_WorldToLocal;
+};
+
+void PublishAudioListenerClasses();

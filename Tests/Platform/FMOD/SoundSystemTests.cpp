@@ -1,0 +1,625 @@
+#include "Platform/FMOD/FMOD.h"
+#include "Tests/Platform/FMOD/AudioTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+using namespace audiotest;
+
+namespace
+{
+std::vector<uint8_t> Tone440() { return MakeWav(44100, 1, 16, Sine(44100, 440.0, 1.0, 0.5f)); }
+
+// A 48 kHz float ramp: frame k holds (k + 1) / 4096, so every output frame names its source frame.
+std::vector<float> Ramp(size_t frames)
+{
+    std::vector<float> out(frames);
+    for (size_t k = 0; k < frames; ++k)
+        out[k] = (float)(k + 1) / 4096.0f;
+    return out;
+}
+
+FMOD::Channel* Play(FMOD::System* system, FMOD::Sound* sound, FMOD::ChannelGroup* group = nullptr)
+{
+    FMOD::Channel* channel = nullptr;
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    if (channel != nullptr && group != nullptr)
+        EXPECT_EQ(channel->setChannelGroup(group), FMOD_OK);
+    return channel;
+}
+
+TEST(SoundSystemMixing, A44kToneResampledTo48kKeepsItsPitchAndLength)
+{
+    struct Case
+    {
+        float frequencyFactor;
+        double expectedPeak;
+        size_t expectedFrames;
+    };
+    for (const Case& c : {Case{1.0f, 440.0, 48000}, Case{2.0f, 880.0, 24000}})
+    {
+        NrtSystem nrt("mix_tone");
+        FMOD::Sound* sound = nrt.Load(Tone440(), "tone440.wav");
+        FMOD::Channel* channel = Play(nrt.system, sound);
+        float base = 0.0f;
+        ASSERT_EQ(channel->getFrequency(&base), FMOD_OK);
+        EXPECT_EQ(base, 44100.0f);
+        ASSERT_EQ(channel->setFrequency(base * c.frequencyFactor), FMOD_OK);
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+        ASSERT_EQ(nrt.system->mixNRT(60000), FMOD_OK);
+
+        unsigned int hi = 1, lo = 0;
+        ASSERT_EQ(nrt.system->getDSPClock(&hi, &lo), FMOD_OK);
+        EXPECT_EQ(hi, 0u);
+        EXPECT_EQ(lo, 59u * 1024u) << "the clock counts exactly the frames mixed";
+
+        const WavData out = nrt.Output();
+        ASSERT_EQ(out.rate, 48000);
+        ASSERT_EQ(out.channels, 2);
+        const std::vector<float> left = Channel(out, 0);
+        EXPECT_NEAR((double)SoundingFrames(left), (double)c.expectedFrames, 1.0) << "factor " << c.frequencyFactor;
+        EXPECT_NEAR(PeakFrequency(left, 0, 48000), c.expectedPeak, 2.0) << "factor " << c.frequencyFactor;
+    }
+}
+
+TEST(SoundSystemMixing, AStartDelayIsSilentBeforeItsFrameAndSampleAccurateAfter)
+{
+    NrtSystem nrt("mix_delay");
+    FMOD::Sound* sound = nrt.Load(MakeWav(48000, 1, 32, Ramp(4000)), "ramp.wav");
+    FMOD::Channel* channel = Play(nrt.system, sound);
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 96000), FMOD_OK);
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, 0, 96000 + 3000), FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    ASSERT_EQ(nrt.system->mixNRT(102400), FMOD_OK);
+
+    const std::vector<float> left = Channel(nrt.Output(), 0);
+    ASSERT_GE(left.size(), 102400u);
+    for (size_t i = 0; i < 96000; ++i)
+        ASSERT_EQ(left[i], 0.0f) << "frame " << i << " sounds before the start";
+    for (size_t k = 0; k < 3000; ++k)
+        ASSERT_EQ(left[96000 + k], (float)(k + 1) / 4096.0f) << "frame " << 96000 + k;
+    for (size_t i = 99000; i < left.size(); ++i)
+        ASSERT_EQ(left[i], 0.0f) << "frame " << i << " sounds after the end delay";
+}
+
+TEST(SoundSystemMixing, APauseDelayHoldsTheChannelAtItsFrame)
+{
+    NrtSystem nrt("mix_pause");
+    FMOD::Sound* sound = nrt.Load(MakeWav(48000, 1, 32, Ramp(8000)), "ramp_pause.wav");
+    FMOD::Channel* channel = Play(nrt.system, sound);
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_PAUSE, 0, 1500), FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    ASSERT_EQ(nrt.system->mixNRT(4096), FMOD_OK);
+    bool paused = false;
+    ASSERT_EQ(channel->getPaused(&paused), FMOD_OK);
+    EXPECT_TRUE(paused);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    ASSERT_EQ(nrt.system->mixNRT(1024), FMOD_OK);
+    const std::vector<float> left = Channel(nrt.Output(), 0);
+    EXPECT_EQ(left[1499], 1500.0f / 4096.0f);
+    EXPECT_EQ(left[1500], 0.0f);
+    EXPECT_EQ(left[4096], 1501.0f / 4096.0f) << "resumes where it paused";
+}
+
+struct EndRecord
+{
+    int calls = 0;
+    std::thread::id thread;
+    void* userData = nullptr;
+};
+EndRecord s_End;
+
+FMOD_RESULT RecordEnd(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*)
+{
+    if (type != FMOD_CHANNEL_CALLBACKTYPE_END)
+        return FMOD_OK;
+    ++s_End.calls;
+    s_End.thread = std::this_thread::get_id();
+    ((FMOD::Channel*)channel)->getUserData(&s_End.userData);
+    return FMOD_OK;
+}
+
+TEST(SoundSystemChannels, EndArrivesInsideUpdateOnTheCallingThreadAndKillsTheHandle)
+{
+    s_End = EndRecord{};
+    NrtSystem nrt("end_update");
+    FMOD::Sound* sound = nrt.Load(MakeWav(48000, 1, 16, Sine(48000, 1000.0, 0.05, 0.5f)), "short.wav");
+    FMOD::Channel* channel = Play(nrt.system, sound);
+    int tag = 7;
+    ASSERT_EQ(channel->setUserData(&tag), FMOD_OK);
+    ASSERT_EQ(channel->setCallback(&RecordEnd), FMOD_OK);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    ASSERT_EQ(nrt.system->mixNRT(8192), FMOD_OK);
+    EXPECT_EQ(s_End.calls, 0) << "END waits for the update";
+    bool playing = true;
+    ASSERT_EQ(channel->isPlaying(&playing), FMOD_OK);
+    EXPECT_FALSE(playing) << "ended in the mixer";
+
+    ASSERT_EQ(nrt.system->update(), FMOD_OK);
+    EXPECT_EQ(s_End.calls, 1);
+    EXPECT_EQ(s_End.thread, std::this_thread::get_id());
+    EXPECT_EQ(s_End.userData, &tag) << "the handle still answers inside its END";
+    EXPECT_EQ(channel->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(channel->setVolume(1.0f), FMOD_ERR_INVALID_HANDLE);
+    ASSERT_EQ(nrt.system->update(), FMOD_OK);
+    EXPECT_EQ(s_End.calls, 1) << "END is delivered once";
+}
+
+TEST(SoundSystemChannels, StopAndSoundReleaseDeliverEndBeforeReturning)
+{
+    s_End = EndRecord{};
+    NrtSystem nrt("end_stop");
+    FMOD::Sound* sound = nrt.Load(Tone440(), "stop.wav");
+    FMOD::Channel* first = Play(nrt.system, sound);
+    FMOD::Channel* second = Play(nrt.system, sound);
+    ASSERT_EQ(first->setCallback(&RecordEnd), FMOD_OK);
+    ASSERT_EQ(second->setCallback(&RecordEnd), FMOD_OK);
+    ASSERT_EQ(first->stop(), FMOD_OK);
+    EXPECT_EQ(s_End.calls, 1);
+    EXPECT_EQ(first->stop(), FMOD_ERR_INVALID_HANDLE);
+    ASSERT_EQ(sound->release(), FMOD_OK);
+    EXPECT_EQ(s_End.calls, 2);
+    EXPECT_EQ(second->setPaused(false), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(sound->release(), FMOD_ERR_INVALID_HANDLE);
+}
+
+// Calls made the way engine code may make them, on objects that were never created. The call
+// itself is what is tested, so the sanitizer's null-member-call check is off for this helper.
+__attribute__((no_sanitize("null"))) void CallOnNullObjects(std::vector<FMOD_RESULT>& results)
+{
+    FMOD::ChannelGroup* group = nullptr;
+    FMOD::Channel* channel = nullptr;
+    FMOD::Sound* sound = nullptr;
+    FMOD::DSP* dsp = nullptr;
+    FMOD::System* system = nullptr;
+    results.push_back(group->setVolume(0.5f));
+    results.push_back(channel->setPaused(false));
+    results.push_back(sound->release());
+    results.push_back(dsp->setBypass(true));
+    unsigned int hi, lo;
+    results.push_back(system->getDSPClock(&hi, &lo));
+}
+
+TEST(SoundSystemChannels, CallsOnNullOrForeignObjectsAnswerAnError)
+{
+    std::vector<FMOD_RESULT> results;
+    CallOnNullObjects(results);
+    for (FMOD_RESULT result : results)
+        EXPECT_EQ(result, FMOD_ERR_INVALID_HANDLE);
+    NrtSystem nrt("foreign");
+    EXPECT_EQ(((FMOD::ChannelGroup*)(uintptr_t)0x12345678)->setVolume(1.0f), FMOD_ERR_INVALID_HANDLE);
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(nrt.system->getMasterChannelGroup(&master), FMOD_OK);
+    EXPECT_EQ(((FMOD::Sound*)master)->release(), FMOD_ERR_INVALID_HANDLE) << "a group is not a sound";
+    EXPECT_STREQ(FMOD_ErrorString((FMOD_RESULT)96), "Unknown error.");
+}
+
+FMOD_RESULT Double(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inch, int outch)
+{
+    EXPECT_EQ(inch, outch);
+    for (unsigned int i = 0; i < length * (unsigned int)outch; ++i)
+        out[i] = in[i] * 2.0f;
+    return FMOD_OK;
+}
+FMOD_RESULT AddTenth(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int, int outch)
+{
+    for (unsigned int i = 0; i < length * (unsigned int)outch; ++i)
+        out[i] = in[i] + 0.1f;
+    return FMOD_OK;
+}
+std::atomic<int> s_NeverCalls{0};
+FMOD_RESULT Never(FMOD_DSP_STATE*, float*, float*, unsigned int, int, int)
+{
+    ++s_NeverCalls;
+    return FMOD_OK;
+}
+// Writes nothing and fails: the output keeps the copy of the input it started with.
+FMOD_RESULT FailsSilently(FMOD_DSP_STATE*, float*, float*, unsigned int, int, int) { return FMOD_ERR_UNSUPPORTED; }
+
+FMOD::DSP* MakeUnit(FMOD::System* system, const char* name, FMOD_DSP_READCALLBACK read)
+{
+    FMOD_DSP_DESCRIPTION description{};
+    std::snprintf(description.name, sizeof(description.name), "%s", name);
+    description.read = read;
+    FMOD::DSP* dsp = nullptr;
+    EXPECT_EQ(system->createDSP(&description, &dsp), FMOD_OK);
+    return dsp;
+}
+
+class SoundSystemGraph : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        nrt.emplace("graph");
+        system = nrt->system;
+        ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+        ASSERT_EQ(system->createChannelGroup("FX_IgnoreVol", &ignoreVol), FMOD_OK);
+        ASSERT_EQ(system->createChannelGroup("FX_UseVol", &useVol), FMOD_OK);
+        ASSERT_EQ(master->addGroup(ignoreVol), FMOD_OK);
+        ASSERT_EQ(ignoreVol->addGroup(useVol), FMOD_OK);
+        // A constant 0.25 on both output channels.
+        dc = nrt->Load(MakeWav(48000, 1, 32, std::vector<float>(48000, 0.25f)), "dc.wav", FMOD_LOOP_NORMAL | FMOD_2D);
+    }
+    float PlayAndMeasure(FMOD::ChannelGroup* group)
+    {
+        FMOD::Channel* channel = Play(system, dc, group);
+        EXPECT_EQ(channel->setPaused(false), FMOD_OK);
+        EXPECT_EQ(system->mixNRT(1024), FMOD_OK);
+        const std::vector<float> left = Channel(nrt->Output(), 0);
+        return left.empty() ? -1.0f : left.back();
+    }
+    std::optional<NrtSystem> nrt;
+    FMOD::System* system = nullptr;
+    FMOD::ChannelGroup *master = nullptr, *ignoreVol = nullptr, *useVol = nullptr;
+    FMOD::Sound* dc = nullptr;
+};
+
+TEST_F(SoundSystemGraph, GroupVolumesMultiplyDownTheTree)
+{
+    ASSERT_EQ(useVol->setVolume(0.5f), FMOD_OK);
+    EXPECT_FLOAT_EQ(PlayAndMeasure(useVol), 0.125f);
+    ASSERT_EQ(master->setVolume(0.5f), FMOD_OK);
+    EXPECT_FLOAT_EQ(PlayAndMeasure(useVol), 0.0625f + 0.0625f) << "two channels now play";
+}
+
+TEST_F(SoundSystemGraph, UnitsRunInAddOrderAndABypassedUnitIsNotCalled)
+{
+    FMOD::DSP* twice = MakeUnit(system, "Twice", &Double);
+    FMOD::DSP* tenth = MakeUnit(system, "Tenth", &AddTenth);
+    FMOD::DSP* never = MakeUnit(system, "Never", &Never);
+    FMOD::DSP* fails = MakeUnit(system, "Fails", &FailsSilently);
+    ASSERT_EQ(never->setBypass(true), FMOD_OK);
+    for (FMOD::DSP* unit : {twice, never, tenth, fails})
+        ASSERT_EQ(useVol->addDSP(unit, nullptr), FMOD_OK);
+    s_NeverCalls = 0;
+    EXPECT_FLOAT_EQ(PlayAndMeasure(useVol), 0.25f * 2.0f + 0.1f);
+    EXPECT_EQ(s_NeverCalls.load(), 0);
+
+    // The head's neighbours follow the add order.
+    FMOD::DSP *head = nullptr, *next = nullptr, *previous = nullptr;
+    ASSERT_EQ(useVol->getDSPHead(&head), FMOD_OK);
+    ASSERT_EQ(head->getOutput(0, &next, nullptr), FMOD_OK);
+    EXPECT_EQ(next, twice);
+    ASSERT_EQ(tenth->getInput(0, &previous, nullptr), FMOD_OK);
+    EXPECT_EQ(previous, never);
+    EXPECT_EQ(tenth->getInput(1, &previous, nullptr), FMOD_ERR_INVALID_PARAM);
+
+    ASSERT_EQ(twice->remove(), FMOD_OK);
+    ASSERT_EQ(twice->remove(), FMOD_OK) << "removing a unit in no chain is fine";
+    ASSERT_EQ(head->getOutput(0, &next, nullptr), FMOD_OK);
+    EXPECT_EQ(next, never);
+}
+
+TEST_F(SoundSystemGraph, AnInactiveHeadSilencesItsSubtree)
+{
+    FMOD::DSP* head = nullptr;
+    ASSERT_EQ(ignoreVol->getDSPHead(&head), FMOD_OK);
+    ASSERT_EQ(head->setActive(false), FMOD_OK);
+    EXPECT_EQ(PlayAndMeasure(useVol), 0.0f);
+    ASSERT_EQ(head->setActive(true), FMOD_OK);
+    EXPECT_FLOAT_EQ(PlayAndMeasure(useVol), 0.5f);
+}
+
+TEST_F(SoundSystemGraph, TheMasterHeadReachesTheOutputAndTwoGroupsDown)
+{
+    FMOD::DSP *head = nullptr, *card = nullptr, *first = nullptr, *second = nullptr, *useVolHead = nullptr;
+    ASSERT_EQ(master->getDSPHead(&head), FMOD_OK);
+    ASSERT_EQ(head->getOutput(0, &card, nullptr), FMOD_OK);
+    ASSERT_EQ(head->getInput(0, &first, nullptr), FMOD_OK);
+    ASSERT_EQ(first->getInput(0, &second, nullptr), FMOD_OK);
+    ASSERT_EQ(useVol->getDSPHead(&useVolHead), FMOD_OK);
+    EXPECT_EQ(second, useVolHead);
+    int inputs = 0;
+    ASSERT_EQ(card->getNumInputs(&inputs), FMOD_OK);
+    ASSERT_EQ(inputs, 1);
+    char name[32];
+    ASSERT_EQ(card->getInfo(name, nullptr, nullptr, nullptr, nullptr), FMOD_OK);
+    EXPECT_STRNE(name, "SFX Reverb");
+}
+
+TEST_F(SoundSystemGraph, ReleasingAGroupMovesItsChannelsAndChildrenToTheMaster)
+{
+    FMOD::Channel* channel = Play(system, dc, useVol);
+    ASSERT_EQ(ignoreVol->release(), FMOD_OK);
+    FMOD::ChannelGroup *parent = nullptr, *owner = nullptr;
+    ASSERT_EQ(useVol->getParentGroup(&parent), FMOD_OK);
+    EXPECT_EQ(parent, master);
+    ASSERT_EQ(channel->getChannelGroup(&owner), FMOD_OK);
+    EXPECT_EQ(owner, useVol);
+    EXPECT_EQ(ignoreVol->setVolume(1.0f), FMOD_ERR_INVALID_HANDLE);
+    EXPECT_EQ(master->release(), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(useVol->addGroup(master), FMOD_ERR_INVALID_PARAM) << "no cycles";
+}
+
+TEST(SoundSystemVoices, OnlyTheSoftwareChannelsMostImportantVoicesSound)
+{
+    NrtSystem nrt("voices", 48000, 1024, 2);
+    FMOD::System* system = nrt.system;
+    FMOD::Sound* dc = nrt.Load(MakeWav(48000, 1, 32, std::vector<float>(48000, 0.25f)), "dc_voices.wav", FMOD_LOOP_NORMAL | FMOD_2D);
+    FMOD::Channel* important = Play(system, dc);
+    FMOD::Channel* minor = Play(system, dc);
+    ASSERT_EQ(minor->setPriority(200), FMOD_OK);
+    ASSERT_EQ(important->setPriority(10), FMOD_OK);
+    FMOD::Channel* third = nullptr;
+
+    // The pool of two is full: a default-priority request steals the less important voice.
+    s_End = EndRecord{};
+    ASSERT_EQ(minor->setCallback(&RecordEnd), FMOD_OK);
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, dc, true, &third), FMOD_OK);
+    EXPECT_EQ(s_End.calls, 0) << "a stolen voice ends in the next update";
+    ASSERT_EQ(system->update(), FMOD_OK);
+    EXPECT_EQ(s_End.calls, 1);
+    FMOD::Channel* fourth = nullptr;
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, dc, true, &fourth), FMOD_ERR_CHANNEL_ALLOC);
+
+    nrt.system->release();
+    nrt.system = nullptr;
+}
+
+TEST(SoundSystemVoices, AVirtualVoiceIsSilentButKeepsTime)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT), FMOD_OK);
+    ASSERT_EQ(system->setSoftwareChannels(1), FMOD_OK);
+    ASSERT_EQ(system->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    const std::string file = WriteTemp("virtual.wav", MakeWav(48000, 1, 32, Ramp(48000)));
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(file.c_str(), FMOD_LOOP_OFF | FMOD_2D | FMOD_CREATESAMPLE, nullptr, &sound), FMOD_OK);
+    FMOD::Channel *loud = Play(system, sound), *quiet = Play(system, sound);
+    ASSERT_EQ(quiet->setVolume(0.1f), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    bool loudVirtual = true, quietVirtual = false;
+    ASSERT_EQ(loud->isVirtual(&loudVirtual), FMOD_OK);
+    ASSERT_EQ(quiet->isVirtual(&quietVirtual), FMOD_OK);
+    EXPECT_FALSE(loudVirtual);
+    EXPECT_TRUE(quietVirtual);
+    for (FMOD::Channel* channel : {loud, quiet})
+        ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    ASSERT_EQ(system->mixNRT(2048), FMOD_OK);
+    unsigned int position = 0;
+    ASSERT_EQ(quiet->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(position, 2048u);
+    EXPECT_EQ(system->release(), FMOD_OK);
+    std::remove(file.c_str());
+}
+
+// --- Opening ----------------------------------------------------------------------------------------
+
+struct WindowFile
+{
+    FILE* file;
+};
+int s_Opens = 0;
+FMOD_RESULT WindowOpen(const char* name, int, unsigned int* size, void** handle, void**)
+{
+    ++s_Opens;
+    FILE* file = std::fopen(name, "rb");
+    if (file == nullptr)
+        return FMOD_ERR_FILE_NOTFOUND;
+    std::fseek(file, 0, SEEK_END);
+    *size = (unsigned int)std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    *handle = file;
+    return FMOD_OK;
+}
+FMOD_RESULT WindowClose(void* handle, void*) { return std::fclose((FILE*)handle) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD; }
+FMOD_RESULT WindowRead(void* handle, void* buffer, unsigned int bytes, unsigned int* read, void*)
+{
+    *read = (unsigned int)std::fread(buffer, 1, bytes, (FILE*)handle);
+    return *read < bytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+FMOD_RESULT WindowSeek(void* handle, unsigned int position, void*)
+{
+    return std::fseek((FILE*)handle, (long)position, SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_BAD;
+}
+
+TEST(SoundSystemOpening, FileCallbacksReadTheResourceWindowAndTheFormatHintIsHonoured)
+{
+    NrtSystem nrt("open_window");
+    ASSERT_EQ(nrt.system->setFileSystem(&WindowOpen, &WindowClose, &WindowRead, &WindowSeek, nullptr, nullptr, -1), FMOD_OK);
+    // A bundle: 100 bytes of padding, the WAV, then 50 bytes of something else.
+    const std::vector<uint8_t> wav = MakeWav(22050, 2, 16, std::vector<float>(2 * 2205, 0.5f));
+    std::vector<uint8_t> bundle(100, 0xAB);
+    bundle.insert(bundle.end(), wav.begin(), wav.end());
+    bundle.insert(bundle.end(), 50, 0xCD);
+    const std::string path = WriteTemp("bundle.bin", bundle);
+
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.fileoffset = 100;
+    exinfo.length = (unsigned int)wav.size();
+    exinfo.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
+    FMOD::Sound* sound = nullptr;
+    s_Opens = 0;
+    EXPECT_EQ(nrt.system->createSound(path.c_str(), FMOD_CREATESAMPLE, &exinfo, &sound), FMOD_ERR_FORMAT)
+        << "not a bank of ours";
+    exinfo.suggestedsoundtype = FMOD_SOUND_TYPE_UNKNOWN;
+    ASSERT_EQ(nrt.system->createSound(path.c_str(), FMOD_CREATESAMPLE, &exinfo, &sound), FMOD_OK);
+    EXPECT_GE(s_Opens, 1);
+    unsigned int frames = 0;
+    ASSERT_EQ(sound->getLength(&frames, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(frames, 2205u);
+    FMOD_SOUND_TYPE type;
+    int channels = 0;
+    ASSERT_EQ(sound->getFormat(&type, nullptr, &channels, nullptr), FMOD_OK);
+    EXPECT_EQ(type, FMOD_SOUND_TYPE_WAV);
+    EXPECT_EQ(channels, 2);
+
+    EXPECT_EQ(nrt.system->createSound("/nonexistent/x.wav", FMOD_CREATESAMPLE, nullptr, &sound), FMOD_ERR_FILE_NOTFOUND);
+    exinfo.fileoffset = 0; // the padding is no audio
+    EXPECT_EQ(nrt.system->createSound(path.c_str(), FMOD_CREATESAMPLE, &exinfo, &sound), FMOD_ERR_FORMAT);
+    std::remove(path.c_str());
+}
+
+TEST(SoundSystemOpening, DamagedWavFilesAreRefusedOrCutNeverOverread)
+{
+    const std::vector<uint8_t> good = MakeWav(8000, 1, 16, std::vector<float>(800, 0.25f));
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        FMOD_RESULT result;
+        unsigned int frames;
+    };
+    std::vector<uint8_t> truncated(good.begin(), good.begin() + 44 + 200); // 100 of 800 frames
+    std::vector<uint8_t> hugeFmt = good;
+    hugeFmt[16] = 0xFF, hugeFmt[17] = 0xFF, hugeFmt[18] = 0xFF, hugeFmt[19] = 0x7F; // fmt size past the end
+    std::vector<uint8_t> badBits = good;
+    badBits[34] = 12;
+    std::vector<uint8_t> noChannels = good;
+    noChannels[22] = 0;
+    const std::vector<Case> cases = {
+        {"whole", good, FMOD_OK, 800},
+        {"data cut short", truncated, FMOD_OK, 100},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 20), FMOD_ERR_FORMAT, 0},
+        {"fmt chunk larger than the file", hugeFmt, FMOD_ERR_FORMAT, 0},
+        {"12-bit samples", badBits, FMOD_ERR_FORMAT, 0},
+        {"zero channels", noChannels, FMOD_ERR_FORMAT, 0},
+    };
+    NrtSystem nrt("damaged");
+    for (const Case& c : cases)
+    {
+        FMOD_CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = sizeof(exinfo);
+        exinfo.length = (unsigned int)c.bytes.size();
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(nrt.system->createSound((const char*)c.bytes.data(), FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &exinfo, &sound), c.result)
+            << c.what;
+        if (c.result == FMOD_OK && sound != nullptr)
+        {
+            unsigned int frames = 0;
+            EXPECT_EQ(sound->getLength(&frames, FMOD_TIMEUNIT_PCM), FMOD_OK);
+            EXPECT_EQ(frames, c.frames) << c.what;
+        }
+    }
+}
+
+TEST(SoundSystemOpening, ANonBlockingOpenReportsLoadingThenReady)
+{
+    NrtSystem nrt("nonblocking");
+    const std::string file = WriteTemp("nonblocking.wav", Tone440());
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(nrt.system->createSound(file.c_str(), FMOD_NONBLOCKING | FMOD_CREATESAMPLE, nullptr, &sound), FMOD_OK);
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_READY;
+    ASSERT_EQ(sound->getOpenState(&state, nullptr, nullptr, nullptr), FMOD_OK);
+    EXPECT_EQ(state, FMOD_OPENSTATE_LOADING) << "ready only after an update sees the load finish";
+    FMOD::Channel* channel = nullptr;
+    EXPECT_EQ(nrt.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_ERR_NOTREADY);
+    for (int i = 0; i < 2000 && state == FMOD_OPENSTATE_LOADING; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(nrt.system->update(), FMOD_OK);
+        ASSERT_EQ(sound->getOpenState(&state, nullptr, nullptr, nullptr), FMOD_OK);
+    }
+    EXPECT_EQ(state, FMOD_OPENSTATE_READY);
+    EXPECT_EQ(nrt.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+
+    FMOD::Sound* missing = nullptr;
+    ASSERT_EQ(nrt.system->createSound("/nonexistent.wav", FMOD_NONBLOCKING, nullptr, &missing), FMOD_OK);
+    for (int i = 0; i < 2000 && state != FMOD_OPENSTATE_ERROR; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(nrt.system->update(), FMOD_OK);
+        missing->getOpenState(&state, nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(state, FMOD_OPENSTATE_ERROR);
+    std::remove(file.c_str());
+}
+
+TEST(SoundSystemOpening, AnOggFileDecodesToTheLengthTheReferenceDecoderGives)
+{
+    const std::string ogg = "/usr/share/sounds/freedesktop/stereo/bell.oga";
+    ASSERT_TRUE(std::filesystem::exists(ogg)) << "sound-theme-freedesktop is installed by scripts/setup";
+    const std::string reference = TempPath("bell_reference.wav");
+    const std::string command = "oggdec --quiet --bits 16 -o '" + reference + "' '" + ogg + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "vorbis-tools is installed by scripts/setup";
+    const WavData decodedByReference = ReadOutputWav(reference);
+    std::remove(reference.c_str());
+
+    NrtSystem nrt("ogg");
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(nrt.system->createSound(ogg.c_str(), FMOD_CREATECOMPRESSEDSAMPLE, nullptr, &sound), FMOD_OK);
+    unsigned int frames = 0;
+    ASSERT_EQ(sound->getLength(&frames, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(frames, decodedByReference.Frames());
+    FMOD_SOUND_TYPE type;
+    ASSERT_EQ(sound->getFormat(&type, nullptr, nullptr, nullptr), FMOD_OK);
+    EXPECT_EQ(type, FMOD_SOUND_TYPE_OGGVORBIS);
+}
+
+// A user sound whose data is not there for its first read.
+std::atomic<int> s_UserReads{0};
+FMOD_RESULT LateData(FMOD_SOUND*, void* data, unsigned int bytes)
+{
+    if (s_UserReads++ == 0)
+        return FMOD_ERR_NOTREADY;
+    int16_t* samples = static_cast<int16_t*>(data);
+    for (unsigned int i = 0; i < bytes / 2; ++i)
+        samples[i] = 16384;
+    return FMOD_OK;
+}
+
+TEST(SoundSystemOpening, AUserSoundStarvesWithSilenceUntilItsDataArrives)
+{
+    NrtSystem nrt("user");
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.numchannels = 1;
+    exinfo.defaultfrequency = 48000;
+    exinfo.format = FMOD_SOUND_FORMAT_PCM16;
+    exinfo.decodebuffersize = 1000;
+    exinfo.length = 0xFFFFFFFFu;
+    exinfo.pcmreadcallback = &LateData;
+    FMOD::Sound* sound = nullptr;
+    s_UserReads = 0;
+    ASSERT_EQ(nrt.system->createSound("queued", FMOD_OPENUSER | FMOD_LOOP_NORMAL | FMOD_CREATESTREAM, &exinfo, &sound), FMOD_OK);
+    FMOD::Channel* channel = Play(nrt.system, sound);
+    ASSERT_EQ(channel->setPaused(false), FMOD_OK);
+    ASSERT_EQ(nrt.system->mixNRT(4096), FMOD_OK);
+    const std::vector<float> left = Channel(nrt.Output(), 0);
+    EXPECT_EQ(left[500], 0.0f) << "the first buffer was not ready";
+    EXPECT_NEAR(left[3000], 0.5f, 1e-3f);
+    EXPECT_GE(s_UserReads.load(), 3);
+}
+
+TEST(SoundSystemSetup, ConfigurationCallsAcceptWhatTheyCanServeAndRefuseTheRest)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    FMOD::System* second = nullptr;
+    EXPECT_EQ(FMOD::System_Create(&second), FMOD_ERR_INITIALIZED) << "one system per process";
+    ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
+    int drivers = -1;
+    ASSERT_EQ(system->getNumDrivers(&drivers), FMOD_OK);
+    EXPECT_EQ(drivers, 0);
+    EXPECT_EQ(system->setSpeakerMode(FMOD_SPEAKERMODE_5POINT1), FMOD_ERR_UNSUPPORTED);
+    EXPECT_EQ(system->setSpeakerMode(FMOD_SPEAKERMODE_MONO), FMOD_OK);
+    EXPECT_EQ(system->setSoftwareFormat(4000, FMOD_SOUND_FORMAT_PCM16, 0, 8, FMOD_DSP_RESAMPLER_LINEAR), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(system->setSoftwareFormat(0, FMOD_SOUND_FORMAT_PCM16, 0, 8, FMOD_DSP_RESAMPLER_LINEAR), FMOD_OK);
+    int rate = 0, outputs = 0, inputs = 0;
+    ASSERT_EQ(system->getSoftwareFormat(&rate, nullptr, &outputs, &inputs, nullptr, nullptr), FMOD_OK);
+    EXPECT_EQ(rate, 48000);
+    EXPECT_EQ(outputs, 1);
+    EXPECT_EQ(inputs, 8);
+    ASSERT_EQ(system->init(16, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    // The null output runs the clock in real time.
+    unsigned int hi = 0, lo = 0;
+    for (int i = 0; i < 400 && lo == 0; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(system->getDSPClock(&hi, &lo), FMOD_OK);
+    }
+    EXPECT_GT(lo, 0u);
+    EXPECT_EQ(system->setDSPBufferSize(512, 4), FMOD_ERR_INITIALIZED);
+    EXPECT_EQ(system->mixNRT(1024), FMOD_ERR_UNSUPPORTED);
+    ASSERT_EQ(system->close(), FMOD_OK);
+    ASSERT_EQ(system->init(16, FMOD_INIT_NORMAL, nullptr), FMOD_OK) << "a closed system starts again";
+    ASSERT_EQ(system->release(), FMOD_OK);
+}
+} // namespace

@@ -1,0 +1,2 @@
+# The listener tests build game objects with the object model's test support.
+target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Objects/ObjectTestSupport.cpp")
