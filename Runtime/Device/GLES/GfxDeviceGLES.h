@@ -170,6 +170,7 @@ public:
                                         int depthFormat, uint32_t flags) override;
     void DropRenderSurface(RenderSurfaceBase* surface) override;
     void MergeMsaaColor(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void MergeMsaaDepth(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DropSurfaceContents(RenderSurfaceBase* surface) override;
     RenderSurfaceBase* ActiveColorSurface(int index) override;
     RenderSurfaceBase* BackBufferDepthTarget() override;
@@ -233,7 +234,8 @@ public:
 
     // The program copies between textures draw with (variant 0), made on first use.
     GlesBlitProgram& CopyBlitProgram();
-    FramebufferGLES& Framebuffers() { return m_Framebuffers; }
+    // The framebuffers of the context made current by the last RestoreDeviceDefaults.
+    FramebufferGLES& Framebuffers() { return *m_Framebuffers; }
 
     // The texture record of an id, made (with its GL name) on first use.
     GlesTextureRecord* TextureRecord(TextureID id, int dimension, bool create);
@@ -254,6 +256,8 @@ private:
         }
     };
     void ResetDeviceState(bool resetGL);
+    // GL storage of a render surface's texture: the full mip chain when asked.
+    void AllocateSurfaceTexture(RenderSurfaceGLES& surface, bool mips);
     // Memory barriers: issues the owed bits the next operation needs; waits for one GPU write.
     void IssuePendingBarriers();
     void WaitForGpuWrites(uint64_t writeSerial, int kind);
@@ -269,9 +273,9 @@ private:
     GlesContextMap* m_ContextMap = nullptr;
     GlesApi m_Api;
     GlesDeviceState m_State;
-    FramebufferGLES m_Framebuffers{*this};
-    RenderSurfaceBase* m_BackBufferColor = nullptr;
-    RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    FramebufferGLES* m_Framebuffers = nullptr;
+    RenderSurfaceGLES* m_BackBufferColor = nullptr;
+    RenderSurfaceGLES* m_BackBufferDepth = nullptr;
     // The texture records this device made, freed with it.
     std::unordered_map<TextureID, GlesTextureRecord*> m_TextureRecords;
     std::map<VertexChannelLayout, VertexDeclaration*, LayoutLess> m_Declarations;

@@ -52,6 +52,12 @@ void Shim_glInvalidateFramebuffer(GLenum target, GLsizei count, const GLenum* at
                                                                                                  attachments);
 }
 OLVEX_SHIM(glMemoryBarrier, (GLbitfield a), (a), a)
+OLVEX_SHIM(glViewport, (GLint a, GLint b, GLsizei c, GLsizei d), (a, b, c, d), a, b, c, d)
+OLVEX_SHIM(glScissor, (GLint a, GLint b, GLsizei c, GLsizei d), (a, b, c, d), a, b, c, d)
+OLVEX_SHIM(glClear, (GLbitfield a), (a), a)
+OLVEX_SHIM(glGenerateMipmap, (GLenum a), (a), a)
+OLVEX_SHIM(glCopyTexSubImage2D, (GLenum a, GLint b, GLint c, GLint d, GLint e, GLint f, GLsizei g, GLsizei h),
+           (a, b, c, d, e, f, g, h), a, b, c, d, e, f, g, h)
 OLVEX_SHIM(glDispatchCompute, (GLuint a, GLuint b, GLuint c), (a, b, c), a, b, c)
 // Draws are recorded only: without bound buffers the driver would read the offsets as pointers.
 #define OLVEX_RECORD_ONLY(name, Params, ...) \
@@ -92,6 +98,11 @@ const Shim kShims[] = {
     {kGles_glGenVertexArrays, reinterpret_cast<void*>(&Shim_glGenVertexArrays)},
     {kGles_glInvalidateFramebuffer, reinterpret_cast<void*>(&Shim_glInvalidateFramebuffer)},
     {kGles_glMemoryBarrier, reinterpret_cast<void*>(&Shim_glMemoryBarrier)},
+    {kGles_glViewport, reinterpret_cast<void*>(&Shim_glViewport)},
+    {kGles_glScissor, reinterpret_cast<void*>(&Shim_glScissor)},
+    {kGles_glClear, reinterpret_cast<void*>(&Shim_glClear)},
+    {kGles_glGenerateMipmap, reinterpret_cast<void*>(&Shim_glGenerateMipmap)},
+    {kGles_glCopyTexSubImage2D, reinterpret_cast<void*>(&Shim_glCopyTexSubImage2D)},
     {kGles_glDispatchCompute, reinterpret_cast<void*>(&Shim_glDispatchCompute)},
     {kGles_glDrawArrays, reinterpret_cast<void*>(&Shim_glDrawArrays)},
     {kGles_glDrawArraysInstanced, reinterpret_cast<void*>(&Shim_glDrawArraysInstanced)},
