@@ -397,6 +397,10 @@ void FramebufferGLES::LabelFramebuffer(uint32_t name, const RenderTargetSetup& s
 
 uint32_t FramebufferGLES::FramebufferForColor(RenderSurfaceBase* surface)
 {
+    // The display's colour lives in the display's framebuffer; a framebuffer of its own would
+    // attach nothing.
+    if (surface != nullptr && surface == m_DefaultColor)
+        return FindOrCreateFramebuffer(m_Default);
     RenderTargetSetup setup = {};
     setup.color[0] = surface;
     setup.colorCount = surface != nullptr ? 1 : 0;

@@ -483,3 +483,93 @@ TEST(GlesFramebuffer, ResolvesRefuseWhatTheyCannotResolve)
     for (RenderSurfaceBase* surface : {msaa, texture, depth, drawnDepth})
         device.DropRenderSurface(surface);
 }
+
+namespace
+{
+// The colour at (1, 1) of a target, read as floats whatever its format.
+std::vector<float> TargetColor(DeviceScope& scope, RenderSurfaceBase* target)
+{
+    GfxDeviceGLES& device = scope.Device();
+    device.SetRenderTargets(SetupOf(target, nullptr));
+    device.Framebuffers().ApplyPendingTargets();
+    GlesApi& api = scope.Api();
+    api.BindFramebuffer(1, api.GetFramebufferBinding(0));
+    std::vector<float> rgba(4);
+    if (target->format == kRTFormatARGBHalf)
+        GL_CALL(api, glReadPixels)(1, 1, 1, 1, GL_RGBA, GL_FLOAT, rgba.data());
+    else
+    {
+        uint8_t bytes[4] = {};
+        GL_CALL(api, glReadPixels)(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+        for (int i = 0; i < 4; ++i)
+            rgba[i] = static_cast<float>(bytes[i]) / 255.0f;
+    }
+    return rgba;
+}
+} // namespace
+
+TEST(GlesFramebuffer, GrabsCopyTheBoundTargetIntoTextures)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    GlesCaps& gles = GetGraphicsCaps().gles;
+    RenderSurfaceBase* display = device.DefaultColorSurfaceHolder();
+    RenderSurfaceBase* drawn = device.MakeColorSurface(130, 8, 8, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* drawn565 = device.MakeColorSurface(0, 8, 8, 1, 1, 2, kRTFormatRGB565, 0);
+    const std::string copy = Call("glCopyTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, 0, 0, 4, 4});
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBase* source;
+        int destinationFormat;
+        bool blitAvailable;
+        const char* expectedCall;  // the GL call the copy is made with
+        bool copied;
+    };
+    const Case cases[] = {
+        {"display into RGB565: direct copy", display, kRTFormatRGB565, true, "glCopyTexSubImage2D", true},
+        {"display into half floats: blit", display, kRTFormatARGBHalf, true, "glBlitFramebuffer", true},
+        {"display into half floats without blits", display, kRTFormatARGBHalf, false, nullptr, false},
+        {"no alpha into RGBA without blits: read and upload", drawn565, kRTFormatARGB32, false, "glReadPixels", true},
+        {"texture into texture: drawn", drawn, kRTFormatARGB32, true, "glDrawElements", true},
+    };
+    TextureID id = 140;
+    const float red[4] = {1, 0, 0, 1};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gles.hasFramebufferBlit = c.blitAvailable;
+        RenderSurfaceBase* texture = device.MakeColorSurface(id++, 4, 4, 1, 1, 2, c.destinationFormat, 0);
+        const std::vector<float> before = TargetColor(scope, texture);
+
+        device.SetRenderTargets(c.source == display ? SetupOf(display, device.DefaultDepthSurfaceHolder())
+                                                    : SetupOf(c.source, nullptr));
+        device.ClearTarget(1, red, 1.0f, 0);
+        LogCapture capture;
+        ShimScope shims(scope.Api());
+        device.GrabTargetIntoTexture(texture, nullptr, 0, 0, 4, 4);
+        EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+        const std::string expected = c.expectedCall != nullptr ? c.expectedCall : "";
+        // Reads are not shimmed: a read-and-upload shows as the absence of the other calls.
+        if (expected != "glReadPixels" && !expected.empty())
+            EXPECT_FALSE(CallsNamed(c.expectedCall).empty());
+        EXPECT_EQ(CallsNamed("glCopyTexSubImage2D"),
+                  expected == "glCopyTexSubImage2D" ? std::vector<std::string>{copy} : std::vector<std::string>{});
+        if (expected != "glBlitFramebuffer")
+            EXPECT_TRUE(CallsNamed("glBlitFramebuffer").empty());
+        if (!c.copied)
+            EXPECT_NE(capture.All().find("Unsupported render texture format :" + std::to_string(GL_RGBA16F)),
+                      std::string::npos);
+        const std::vector<float> after = TargetColor(scope, texture);
+
+        EXPECT_EQ(after[0] > 0.99f, c.copied);
+        if (!c.copied)
+            EXPECT_EQ(after, before);
+        device.SetRenderTargets(SetupOf(display, device.DefaultDepthSurfaceHolder()));
+        device.DropRenderSurface(texture);
+    }
+    gles.hasFramebufferBlit = true;
+    device.DropRenderSurface(drawn);
+    device.DropRenderSurface(drawn565);
+}

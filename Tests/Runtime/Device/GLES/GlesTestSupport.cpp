@@ -64,8 +64,16 @@ OLVEX_SHIM(glDispatchCompute, (GLuint a, GLuint b, GLuint c), (a, b, c), a, b, c
     void Shim_##name Params { s_Calls.push_back(Join(#name, ##__VA_ARGS__)); }
 OLVEX_RECORD_ONLY(glDrawArrays, (GLenum a, GLint b, GLsizei c), a, b, c)
 OLVEX_RECORD_ONLY(glDrawArraysInstanced, (GLenum a, GLint b, GLsizei c, GLsizei d), a, b, c, d)
-OLVEX_RECORD_ONLY(glDrawElements, (GLenum a, GLsizei b, GLenum c, const void* d), a, b, c,
-                  reinterpret_cast<uintptr_t>(d))
+// An indexed draw with an index buffer bound is safe to forward (the blit program draws so).
+void Shim_glDrawElements(GLenum a, GLsizei b, GLenum c, const void* d)
+{
+    s_Calls.push_back(Join("glDrawElements", a, b, c, reinterpret_cast<uintptr_t>(d)));
+    GLint indexBuffer = 0;
+    reinterpret_cast<decltype(&::glGetIntegerv)>(s_Real[kGles_glGetIntegerv])(GL_ELEMENT_ARRAY_BUFFER_BINDING,
+                                                                              &indexBuffer);
+    if (indexBuffer != 0)
+        reinterpret_cast<decltype(&::glDrawElements)>(s_Real[kGles_glDrawElements])(a, b, c, d);
+}
 OLVEX_RECORD_ONLY(glDrawElementsBaseVertex, (GLenum a, GLsizei b, GLenum c, const void* d, GLint e), a, b, c,
                   reinterpret_cast<uintptr_t>(d), e)
 #undef OLVEX_RECORD_ONLY
