@@ -744,12 +744,13 @@ void GfxDeviceGLES::UploadTexture2DLevels(TextureID id, int dimension, const uin
     if (record->randomWriteSerial > m_State.lastBarrierSerial[7])
         m_State.pendingBarriers |= GlesTranslationTables::BarrierBits(7);
     if (data != nullptr)
-        UploadTextureLevelsGLES(*this, id, dimension, format, data, size, size, width, height, mipCount, colorSpace);
+        UploadTextureLevelsGLES(*this, id, dimension, format, data, size, size, width, height, 1, mipCount, colorSpace);
 }
 
-void GfxDeviceGLES::UploadTexture2DRegion(TextureID id, const uint8_t*, size_t, int, int, int, int, int, int, int)
+void GfxDeviceGLES::UploadTexture2DRegion(TextureID id, const uint8_t* data, size_t size, int mip, int x, int y,
+                                          int width, int height, int format, int colorSpace)
 {
-    TextureRecord(id, 2, true);
+    UploadTextureRegionGLES(*this, id, format, data, size, mip, x, y, width, height, colorSpace);
 }
 
 void GfxDeviceGLES::UploadCubemapFaces(TextureID id, const uint8_t* data, size_t size, size_t faceBytes, int edge,
@@ -757,12 +758,15 @@ void GfxDeviceGLES::UploadCubemapFaces(TextureID id, const uint8_t* data, size_t
 {
     TextureRecord(id, 4, true);
     if (data != nullptr)
-        UploadTextureLevelsGLES(*this, id, 4, format, data, size, faceBytes, edge, edge, mipCount, colorSpace);
+        UploadTextureLevelsGLES(*this, id, 4, format, data, size, faceBytes, edge, edge, 1, mipCount, colorSpace);
 }
 
-void GfxDeviceGLES::UploadTexture3DLevels(TextureID id, const uint8_t*, size_t, int, int, int, int, int, uint32_t)
+void GfxDeviceGLES::UploadTexture3DLevels(TextureID id, const uint8_t* data, size_t size, int width, int height,
+                                          int depth, int format, int mipCount, uint32_t)
 {
     TextureRecord(id, 3, true);
+    if (data != nullptr)
+        UploadTextureLevelsGLES(*this, id, 3, format, data, size, size, width, height, depth, mipCount, 0);
 }
 
 void GfxDeviceGLES::DropTexture(TextureID id)
