@@ -625,7 +625,10 @@ RenderSurfaceBase* GfxDeviceGLES::MakeColorSurface(TextureID id, int width, int 
     surface->glFormat = (flags & kSurfaceFlagSRGB) ? GetGraphicsCaps().gles.srgbAlphaInternalFormat
                                                    : m_Api.Translation().RenderTextureFormat(format);
     if (id != 0)
+    {
         AllocateSurfaceTexture(*surface, (flags & kSurfaceFlagMips) != 0);
+        m_TargetFormats[id] = format;
+    }
     else
         surface->renderbuffer = m_Api.CreateRenderbuffer(surface->samples, surface->glFormat, width, height);
     return surface;
@@ -771,6 +774,7 @@ void GfxDeviceGLES::UploadTexture3DLevels(TextureID id, const uint8_t* data, siz
 
 void GfxDeviceGLES::DropTexture(TextureID id)
 {
+    m_TargetFormats.erase(id);
     std::unordered_map<TextureID, GlesTextureRecord*>::iterator found = m_TextureRecords.find(id);
     if (found == m_TextureRecords.end())
         return;
@@ -861,7 +865,7 @@ void GfxDeviceGLES::SetRandomWriteAndConstants()
         const auto send = [this, parameters](int slot, const Matrix4x4f& m) {
             const int location = parameters->PerDrawLocation(slot);
             if (location >= 0)
-                GL_CALL(m_Api, glUniformMatrix4fv)(location, 1, GL_FALSE, m.m_Data);
+                SetPerDrawMatrix(*parameters, slot, m);
         };
         if (parameters->PerDrawLocation(0) >= 0)
         {
@@ -894,9 +898,42 @@ void GfxDeviceGLES::SetRandomWriteAndConstants()
     m_State.uniformBuffers.Commit(m_Api);
     if (GetGraphicsCaps().gles.hasComputeShaders)
         for (int slot = 0; slot <= m_State.randomWriteHighest; ++slot)
-            if (m_State.randomWriteTextures[slot] == 0)
-                BindStorageBuffer(m_State.randomWriteBuffers[slot], slot, -1, -1, true, false, true);
+        {
+            if (m_State.randomWriteTextures[slot] != 0)
+            {
+                BindRandomWriteImage(m_State.randomWriteTextures[slot], slot);
+                continue;
+            }
+            // The program's storage block at this binding says where its counter lives.
+            const GpuBufferParameter* buffer =
+                parameters != nullptr && static_cast<size_t>(slot) < parameters->Buffers().size()
+                    ? &parameters->Buffers()[static_cast<size_t>(slot)]
+                    : nullptr;
+            BindStorageBuffer(m_State.randomWriteBuffers[slot], slot, buffer != nullptr ? buffer->a : -1,
+                              buffer != nullptr ? buffer->b : -1, true, false, true);
+        }
     IssuePendingBarriers();
+}
+
+void GfxDeviceGLES::SetPerDrawMatrix(const GpuProgramParameters& parameters, int slot, const Matrix4x4f& m)
+{
+    const int32_t key = parameters.PerDrawBlockKey(slot);
+    const int location = parameters.PerDrawLocation(slot);
+    if (key == 0)
+    {
+        GL_CALL(m_Api, glUniformMatrix4fv)(location, 1, GL_FALSE, m.m_Data);
+        return;
+    }
+    // Inside a constant buffer: written into its shadow, uploaded by the commit when it changed.
+    const std::vector<GpuConstantBlock>& blocks = parameters.ConstantBlocks();
+    for (size_t b = 0; b < blocks.size(); ++b)
+        if ((blocks[b].firstInt | (blocks[b].tenthInt << 16)) == key)
+        {
+            const int entry = m_State.uniformBuffers.Find(blocks[b].firstInt, static_cast<int>(b), blocks[b].tenthInt);
+            if (entry >= 0)
+                m_State.uniformBuffers.Write(entry, location, m.m_Data, 64);
+            return;
+        }
 }
 
 GlesBlitProgram& GfxDeviceGLES::CopyBlitProgram()

@@ -163,6 +163,7 @@ public:
                                  const DrawRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                  const ChannelBindingMask& channels) override;
     void IssueProceduralDraw(int topology, int vertexCount, int instanceCount) override;
+    void IssueProceduralDrawIndirect(int topology, uint32_t bufferId, int offset) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     RenderSurfaceBase* MakeColorSurface(TextureID id, int width, int height, int samples, int volumeDepth,
                                         int dimension, int format, uint32_t flags) override;
@@ -264,6 +265,10 @@ private:
     void BindStorageBuffer(uint32_t id, int binding, int counterSlot, int counterOffset, bool resetCounter,
                            bool markRendered, bool markWritten);
     void BindTextureToUnit(uint32_t texture, int dimension, int unit, int samplerMode);
+    // Binds a render texture as a write-only image at `unit`, in its own format when GL can.
+    void BindRandomWriteImage(TextureID id, int unit);
+    // A per-draw matrix as a uniform or into the constant buffer holding it.
+    void SetPerDrawMatrix(const GpuProgramParameters& parameters, int slot, const Matrix4x4f& m);
     void ReleaseComputeBuffers();
     void SetWritableTarget(int index, TextureID texture, uint32_t buffer);
     void ApplyFrontFace();
@@ -281,6 +286,8 @@ private:
     std::map<VertexChannelLayout, VertexDeclaration*, LayoutLess> m_Declarations;
     GlesBlitProgram m_CopyBlit;
     std::map<uint32_t, ComputeBufferGLES*> m_ComputeBuffers;
+    // The render-texture format of every texture made as a render target, for image binding.
+    std::unordered_map<TextureID, int> m_TargetFormats;
     // One 1024-byte atomic-counter block per binding slot, made on first use.
     DataBufferGLES* m_CounterBlocks[8] = {};
 };

@@ -19,12 +19,14 @@
 namespace
 {
 constexpr int kKindTextureFetch = 3;
+constexpr int kKindImageAccess = 4;
 constexpr int kKindCommand = 5;
 constexpr int kKindBufferUpdate = 8;
 constexpr int kKindAtomicCounter = 11;
 constexpr int kKindShaderStorage = 12;
 constexpr uint32_t kDrawBarrierMask = 0x3C2F;
 constexpr uint32_t kDispatchBarrierMask = 0x382C;
+constexpr uint32_t kIndirectDrawBarrierMask = 0x3C6F;
 constexpr int kCounterBlockSize = 1024;
 constexpr int kIndirectArgumentsFlag = 0x100;
 
@@ -429,11 +431,47 @@ void GfxDeviceGLES::BindComputeResources(const void* bindings)
     for (int i = 0; i < r.targetCount; ++i)
     {
         const ComputeBufferBinding& b = r.targets[i];
-        // Images as random-write targets need the render-texture format of the texture, which no
-        // record here carries yet: they are not bound.
-        if (b.binding >= 0)
+        if (b.binding < 0)
+            BindRandomWriteImage(b.id, b.binding & 0x7FFFFFFF);
+        else
             BindStorageBuffer(b.id, b.binding, b.counterSlot, b.counterOffset, false, false, true);
     }
+}
+
+void GfxDeviceGLES::BindRandomWriteImage(TextureID id, int unit)
+{
+    if (id == 0)
+        return;
+    GlesTextureRecord* record = TextureRecord(id, 2, false);
+    const auto format = m_TargetFormats.find(id);
+    // Only render textures are written as images: anything else has no format to bind with.
+    if (record == nullptr || record->name == 0 || format == m_TargetFormats.end())
+        return;
+    if (!GetGraphicsCaps().supportsRandomWriteFormat[format->second])
+    {
+        OLVEX_WARNING("Bad render texture format for random writes: Not supported as GL image unit format.");
+        return;
+    }
+    if (m_State.lastBarrierSerial[kKindImageAccess] < record->randomWriteSerial)
+        m_State.pendingBarriers |= GlesTranslationTables::BarrierBits(kKindImageAccess);
+    record->randomWriteSerial = m_State.barrierSerial + 1;
+    GL_CALL(m_Api, glBindImageTexture)(static_cast<GLuint>(unit), record->name, 0, GL_TRUE, 0, GL_WRITE_ONLY,
+                                       m_Api.Translation().RenderTextureFormat(format->second));
+}
+
+void GfxDeviceGLES::IssueProceduralDrawIndirect(int topology, uint32_t bufferId, int offset)
+{
+    const auto found = m_ComputeBuffers.find(bufferId);
+    if (bufferId == 0 || found == m_ComputeBuffers.end())
+        return;
+    // The arguments themselves may come from a dispatch: the command barrier orders that write.
+    if (m_State.lastBarrierSerial[kKindCommand] < found->second->writeSerial)
+        m_State.pendingBarriers |= GlesTranslationTables::BarrierBits(kKindCommand);
+    m_State.barrierMask = kIndirectDrawBarrierMask;
+    SetRandomWriteAndConstants();
+    m_Api.BindDrawIndirectBuffer(found->second->data->Name());
+    GL_CALL(m_Api, glDrawArraysIndirect)(GlesTranslationTables::Topology(topology),
+                                         reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
 }
 
 void GfxDeviceGLES::RunComputeDispatch(ComputeProgramHandle program, int x, int y, int z)

@@ -1,9 +1,11 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+#include "Runtime/Device/GpuProgram.h"
 
 #include <GLES3/gl32.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -210,4 +212,109 @@ TEST(GlesCompute, ReadAfterWriteDispatchGetsStorageBarrier)
     }
     device.DeleteComputeProgram(writer);
     device.DeleteComputeProgram(doubler);
+}
+
+TEST(GlesCompute, RenderTexturesAreWrittenAsImages)
+{
+    DeviceScope scope(3, kComputeContextValue);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    const char* painter = "#version 310 es\n"
+                          "layout(local_size_x = 1) in;\n"
+                          "layout(rgba8, binding = 0) writeonly uniform highp image2D _Output;\n"
+                          "void main() { imageStore(_Output, ivec2(gl_GlobalInvocationID.xy), vec4(1.0, 0.5, 0.0, "
+                          "1.0)); }\n";
+    ComputeProgramHandle program = Make(device, painter);
+    ASSERT_NE(program, nullptr);
+    RenderSurfaceBase* target = device.MakeColorSurface(210, 4, 4, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* narrow = device.MakeColorSurface(211, 4, 4, 1, 1, 2, kRTFormatRGB565, 0);
+    const ComputeBufferBinding image = {210, static_cast<int32_t>(0x80000000u), -1, -1};
+    const ComputeResourceBindings resources = {nullptr, 0, nullptr, 0, &image, 1};
+    device.BindComputeResources(&resources);
+    device.RunComputeDispatch(program, 4, 4, 1);
+    RenderTargetSetup setup = {};
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    setup.cubeFace = -1;
+    device.SetRenderTargets(setup);
+    uint8_t pixel[4] = {};
+    ASSERT_TRUE(device.ReadPixelsToImage(3, 3, 1, 1, pixel));
+    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t>{255, 128, 0, 255}));
+
+    // A random-write slot holding a texture binds it as an image before a draw; a format GL
+    // cannot write as an image is refused with a warning.
+    struct Case
+    {
+        TextureID id;
+        bool bound;
+    };
+    for (const Case& c : {Case{210, true}, Case{211, false}})
+    {
+        SCOPED_TRACE(c.id);
+        GL_CALL(scope.Api(), glBindImageTexture)(3, 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
+        LogCapture capture;
+        device.BindWritableTexture(3, c.id);
+        device.SetRandomWriteAndConstants();
+        GLint name = -1;
+        GL_CALL(scope.Api(), glGetIntegeri_v)(GL_IMAGE_BINDING_NAME, 3, &name);
+        EXPECT_EQ(static_cast<uint32_t>(name), c.bound ? device.TextureRecord(c.id, 2, false)->name : 0u);
+        EXPECT_EQ(capture.All().find("Bad render texture format for random writes") != std::string::npos, !c.bound);
+        device.UnbindWritableTargets();
+    }
+    setup.color[0] = device.DefaultColorSurfaceHolder();
+    setup.depth = device.DefaultDepthSurfaceHolder();
+    device.SetRenderTargets(setup);
+    device.DropRenderSurface(target);
+    device.DropRenderSurface(narrow);
+    device.DeleteComputeProgram(program);
+}
+
+TEST(GlesCompute, IndirectDrawsWaitForTheDispatchThatWroteTheirArguments)
+{
+    DeviceScope scope(3, kComputeContextValue);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    // Arguments {count 3, instances 1, first 0, base instance 0} written by a dispatch.
+    const char* arguments = "#version 310 es\n"
+                            "layout(local_size_x = 1) in;\n"
+                            "layout(std430, binding = 0) buffer Args { uint v[4]; } args;\n"
+                            "void main() { args.v[0] = 3u; args.v[1] = 1u; args.v[2] = 0u; args.v[3] = 0u; }\n";
+    ComputeProgramHandle writer = Make(device, arguments);
+    ASSERT_NE(writer, nullptr);
+    device.MakeComputeBufferObject(5, 4, 4, 0x100);
+    const ComputeBufferBinding target = {5, 0, -1, -1};
+    const ComputeResourceBindings resources = {nullptr, 0, nullptr, 0, &target, 1};
+    device.BindComputeResources(&resources);
+    device.RunComputeDispatch(writer, 1, 1, 1);
+
+    GpuProgramCreationRecord record;
+    std::unique_ptr<GpuProgram> program(CreateGpuProgram(
+        "!!GLES3#version 300 es\n#ifdef VERTEX\n"
+        "void main() { gl_Position = vec4(vec2(gl_VertexID >> 1, gl_VertexID & 1) * 4.0 - 1.0, 0.0, 1.0); }\n"
+        "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0, 0.0, 0.0, "
+        "1.0); }\n#endif\n",
+        record));
+    ASSERT_TRUE(program->IsSupported());
+    program->ApplyGpuProgram(*record.parameters, nullptr);
+    device.BeginFrame();
+    device.ApplyViewportRect(GfxRect{0, 0, 64, 64});
+    const float blue[4] = {0, 0, 1, 1};
+    device.ClearTarget(7, blue, 1.0f, 0);
+    GL_CALL(scope.Api(), glGetError)();  // whatever earlier tests on this context left
+    ShimScope shims(scope.Api());
+    device.IssueProceduralDrawIndirect(kTopologyTriangles, 5, 0);
+    device.IssueProceduralDrawIndirect(kTopologyTriangles, 77, 0);  // no such buffer: nothing
+    EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+    std::vector<std::string> barriers;
+    for (const std::string& call : s_Calls)
+        if (call.rfind("glMemoryBarrier", 0) == 0)
+            barriers.push_back(call);
+    ASSERT_EQ(barriers.size(), 1u);
+    EXPECT_NE(std::stoul(barriers[0].substr(16)) & GL_COMMAND_BARRIER_BIT, 0u);
+    uint8_t pixel[4] = {};
+    ASSERT_TRUE(device.ReadPixelsToImage(10, 10, 1, 1, pixel));
+    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+    device.EndFrame();
+    device.DropComputeBufferObject(5);
+    device.DeleteComputeProgram(writer);
 }
