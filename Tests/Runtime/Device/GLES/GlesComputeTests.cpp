@@ -1,4 +1,5 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+#include "Runtime/Device/GLES/GlesBuffers.h"
 #include "Runtime/Device/GpuProgram.h"
 
 #include <GLES3/gl32.h>
@@ -317,4 +318,22 @@ TEST(GlesCompute, IndirectDrawsWaitForTheDispatchThatWroteTheirArguments)
     device.EndFrame();
     device.DropComputeBufferObject(5);
     device.DeleteComputeProgram(writer);
+}
+
+TEST(GlesCompute, ABufferMadeTwiceKeepsItsContentsAndReturnsTheSecond)
+{
+    DeviceScope scope(3, kComputeContextValue);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    device.MakeComputeBufferObject(3, 4, 4, 0);
+    const std::vector<uint32_t> pattern = {1, 2, 3, 4};
+    device.UploadComputeBufferData(3, pattern.data(), 16);
+    const auto pooled = [] {
+        return BufferManagerGLES::Get().FreeCount(kGlesUsageCompute) + BufferManagerGLES::Get().InFlightCount();
+    };
+    const size_t before = pooled();
+    device.MakeComputeBufferObject(3, 8, 4, 0);
+    EXPECT_EQ(Download(device, 3, 4), pattern);
+    EXPECT_EQ(pooled(), before + 1);  // the second GL buffer went back to the pool
+    device.DropComputeBufferObject(3);
 }

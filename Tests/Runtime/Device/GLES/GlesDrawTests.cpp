@@ -8,6 +8,8 @@
 #include <GLES3/gl32.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -547,4 +549,61 @@ TEST_F(GlesDraw, StorageBlocksCountersAndImagesAreReflected)
     EXPECT_TRUE(counterBound);
     device.UnbindWritableTargets();
     device.DropComputeBufferObject(9);
+}
+
+TEST_F(GlesDraw, RangesWithTheirOwnBaseVertexDrawTheirOwnVertices)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    GlesCaps& gles = GetGraphicsCaps().gles;
+    ProgramScope program(kTriangleProgram);
+    const float red[4] = {1, 0, 0, 1};
+    program.program->ApplyGpuProgram(*program.record.parameters, reinterpret_cast<const uint8_t*>(red));
+    // Two clockwise triangles, lower-left and upper-right, drawn from one index list by base vertex.
+    const float positions[] = {-1, -1, 0, -1, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0};
+    const uint16_t indices[] = {0, 1, 2};
+    VertexBuffer* vertices = device.MakeVertexBuffer();
+    IndexBuffer* index = device.MakeIndexBuffer();
+    device.UpdateVertexBufferData(vertices, 0, 0, sizeof(positions), positions, 0);
+    device.UpdateIndexBufferData(index, 0, 0, sizeof(indices), indices, 0);
+    VertexChannelLayout layout = {};
+    layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
+    const VertexStreamSource stream = {vertices, 12, 0};
+    const DrawRange ranges[2] = {{kTopologyTriangles, 0, 3, 0, 0, 3, 1}, {kTopologyTriangles, 0, 3, 3, 3, 3, 1}};
+    for (bool baseVertexDraws : {true, false})
+    {
+        SCOPED_TRACE(baseVertexDraws);
+        gles.hasBaseVertex = baseVertexDraws;
+        device.BeginFrame();
+        device.ApplyViewportRect(GfxRect{0, 0, 640, 480});
+        const float blue[4] = {0, 0, 1, 1};
+        device.ClearTarget(7, blue, 1.0f, 0);
+        device.IssueBufferDraw(index, &stream, 1, ranges, 2, device.FetchVertexDeclaration(layout),
+                               *program.record.channels);
+        EXPECT_EQ(PixelAt(device, 40, 40), 0xFF0000FFu);
+        EXPECT_EQ(PixelAt(device, 360, 280), 0xFF0000FFu);  // the second range's own triangle
+        device.EndFrame();
+    }
+    gles.hasBaseVertex = true;
+    device.DropIndexBuffer(index);
+    device.DropVertexBuffer(vertices);
+}
+
+TEST_F(GlesDraw, AnAllOnesValueReachesAFreshUniform)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    ProgramScope program(kTriangleProgram);
+    GlslGpuProgramGLES& glsl = program.Glsl();
+    program.program->ApplyGpuProgram(*program.record.parameters, nullptr);
+    const GpuValueParameter& tint = program.record.parameters->Values()[0];
+    // The cache starts with every byte 0xFF: the same bits must still be sent the first time.
+    float allOnes[4];
+    std::memset(allOnes, 0xFF, sizeof(allOnes));
+    EXPECT_TRUE(SetCachedUniform(scope.Api(), glsl.Cache(), false, tint.index, 4, allOnes));
+    EXPECT_FALSE(SetCachedUniform(scope.Api(), glsl.Cache(), false, tint.index, 4, allOnes));
+    float sent[4] = {};
+    glGetUniformfv(glsl.ProgramName(), tint.index, sent);  // the test reads GL directly
+    EXPECT_TRUE(std::isnan(sent[0]));
 }
