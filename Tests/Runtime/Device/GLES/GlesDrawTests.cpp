@@ -50,6 +50,33 @@ uint32_t PixelAt(GfxDevice& device, int x, int y)
     EXPECT_TRUE(device.ReadPixelsToImage(x, y, 1, 1, &pixel));
     return pixel;
 }
+
+// Positions (three floats each) and 16-bit indices in device buffers, dropped with the scope.
+struct IndexedMesh
+{
+    template <size_t P, size_t I>
+    IndexedMesh(GfxDevice& device, const float (&positions)[P], const uint16_t (&indices)[I]) : device(device)
+    {
+        vertices = device.MakeVertexBuffer();
+        index = device.MakeIndexBuffer();
+        device.UpdateVertexBufferData(vertices, 0, 0, sizeof(positions), positions, 0);
+        device.UpdateIndexBufferData(index, 0, 0, sizeof(indices), indices, 0);
+        VertexChannelLayout layout = {};
+        layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
+        declaration = device.FetchVertexDeclaration(layout);
+        stream = VertexStreamSource{vertices, 12, 0};
+    }
+    ~IndexedMesh()
+    {
+        device.DropIndexBuffer(index);
+        device.DropVertexBuffer(vertices);
+    }
+    GfxDevice& device;
+    VertexBuffer* vertices;
+    IndexBuffer* index;
+    VertexDeclaration* declaration;
+    VertexStreamSource stream;
+};
 } // namespace
 
 class GlesDraw : public ::testing::Test
@@ -117,13 +144,9 @@ TEST_F(GlesDraw, IndexedRangesCountPrimitivesAndMarkBuffersRendered)
     ProgramScope program(kTriangleProgram);
     const float positions[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
     const uint16_t indices[] = {0, 1, 2, 1, 3, 2};
-    VertexBuffer* vertices = device.MakeVertexBuffer();
-    IndexBuffer* index = device.MakeIndexBuffer();
-    device.UpdateVertexBufferData(vertices, 0, 0, sizeof(positions), positions, 0);
-    device.UpdateIndexBufferData(index, 0, 0, sizeof(indices), indices, 0);
-    VertexChannelLayout layout = {};
-    layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
-    const VertexStreamSource stream = {vertices, 12, 0};
+    IndexedMesh mesh(device, positions, indices);
+    IndexBuffer* index = mesh.index;
+    const VertexStreamSource& stream = mesh.stream;
     struct Case
     {
         int topology, indexCount, primitives;
@@ -135,9 +158,8 @@ TEST_F(GlesDraw, IndexedRangesCountPrimitivesAndMarkBuffersRendered)
     {
         SCOPED_TRACE(c.topology);
         const DrawRange range = {c.topology, 0, static_cast<uint32_t>(c.indexCount), 0, 0, 4, 1};
-        const GfxDrawStats stats = device.IssueBufferDraw(index, &stream, 1, &range, 1,
-                                                          device.FetchVertexDeclaration(layout),
-                                                          *program.record.channels);
+        const GfxDrawStats stats =
+            device.IssueBufferDraw(index, &stream, 1, &range, 1, mesh.declaration, *program.record.channels);
         EXPECT_EQ(stats.primitives, c.primitives);
     }
     // A draw without a declaration does nothing.
@@ -146,8 +168,6 @@ TEST_F(GlesDraw, IndexedRangesCountPrimitivesAndMarkBuffersRendered)
     device.IssueBufferDraw(index, &stream, 1, &range, 1, nullptr, *program.record.channels);
     EXPECT_EQ(device.GetFrameStats().drawCalls, calls);
     EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
-    device.DropIndexBuffer(index);
-    device.DropVertexBuffer(vertices);
 }
 
 TEST_F(GlesDraw, BufferPoolReusesAgesAndCollects)
@@ -563,13 +583,7 @@ TEST_F(GlesDraw, RangesWithTheirOwnBaseVertexDrawTheirOwnVertices)
     // Two clockwise triangles, lower-left and upper-right, drawn from one index list by base vertex.
     const float positions[] = {-1, -1, 0, -1, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0};
     const uint16_t indices[] = {0, 1, 2};
-    VertexBuffer* vertices = device.MakeVertexBuffer();
-    IndexBuffer* index = device.MakeIndexBuffer();
-    device.UpdateVertexBufferData(vertices, 0, 0, sizeof(positions), positions, 0);
-    device.UpdateIndexBufferData(index, 0, 0, sizeof(indices), indices, 0);
-    VertexChannelLayout layout = {};
-    layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
-    const VertexStreamSource stream = {vertices, 12, 0};
+    IndexedMesh mesh(device, positions, indices);
     const DrawRange ranges[2] = {{kTopologyTriangles, 0, 3, 0, 0, 3, 1}, {kTopologyTriangles, 0, 3, 3, 3, 3, 1}};
     for (bool baseVertexDraws : {true, false})
     {
@@ -579,15 +593,12 @@ TEST_F(GlesDraw, RangesWithTheirOwnBaseVertexDrawTheirOwnVertices)
         device.ApplyViewportRect(GfxRect{0, 0, 640, 480});
         const float blue[4] = {0, 0, 1, 1};
         device.ClearTarget(7, blue, 1.0f, 0);
-        device.IssueBufferDraw(index, &stream, 1, ranges, 2, device.FetchVertexDeclaration(layout),
-                               *program.record.channels);
+        device.IssueBufferDraw(mesh.index, &mesh.stream, 1, ranges, 2, mesh.declaration, *program.record.channels);
         EXPECT_EQ(PixelAt(device, 40, 40), 0xFF0000FFu);
         EXPECT_EQ(PixelAt(device, 360, 280), 0xFF0000FFu);  // the second range's own triangle
         device.EndFrame();
     }
     gles.hasBaseVertex = true;
-    device.DropIndexBuffer(index);
-    device.DropVertexBuffer(vertices);
 }
 
 TEST_F(GlesDraw, AnAllOnesValueReachesAFreshUniform)
