@@ -960,6 +960,8 @@ void GfxDeviceGLES::LabelTexture(TextureID id, const char* name)
 
 void GfxDeviceGLES::DropPendingObjects()
 {
+    // The context was lost: pooled buffers go without deleting names that died with it.
+    BufferManagerGLES::Get().DeleteAll(true);
     m_ContextMap->ForgetAll(m_Api);
     m_Api.InvalidateCache();
 }

@@ -8,6 +8,7 @@
 #include <GLES3/gl32.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -617,4 +618,43 @@ TEST_F(GlesDraw, AnAllOnesValueReachesAFreshUniform)
     float sent[4] = {};
     glGetUniformfv(glsl.ProgramName(), tint.index, sent);  // the test reads GL directly
     EXPECT_TRUE(std::isnan(sent[0]));
+}
+
+TEST_F(GlesDraw, AContextLossDropsPooledBuffersWithoutDeletingTheirNames)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GlesApi& api = scope.Api();
+    BufferManagerGLES& pool = BufferManagerGLES::Get();
+    const std::vector<uint8_t> before(64, 0x11), after(64, 0x22);
+    DataBufferGLES* held = pool.Acquire(64, kGlesUsageOther);
+    held->Upload(0, 64, before.data());
+    DataBufferGLES* returned = pool.Acquire(64, kGlesUsageOther);
+    returned->Upload(0, 64, before.data());
+    DataBufferGLES* idle = pool.Acquire(64, kGlesUsageOther);
+    idle->Upload(0, 64, before.data());
+    idle->Release();
+    ASSERT_NE(held->Name(), 0u);
+    {
+        // Names of a lost context are never deleted: in a new context they may be someone else's.
+        ShimScope shims(api);
+        pool.DeleteAll(true);
+        returned->Release();
+        pool.DeleteAll();
+        EXPECT_EQ(std::count_if(s_Calls.begin(), s_Calls.end(),
+                                [](const std::string& call) { return call.rfind("glDeleteBuffers", 0) == 0; }),
+                  0);
+    }
+    EXPECT_EQ(pool.FreeCount(kGlesUsageOther) + pool.InFlightCount(), 0u);
+    // A buffer still held forgets its name and makes new storage at its next use.
+    EXPECT_EQ(held->Name(), 0u);
+    held->Upload(0, 64, after.data());
+    ASSERT_NE(held->Name(), 0u);
+    std::vector<uint8_t> read(64, 0);
+    if (const void* mapped = held->Map(0, 64, GL_MAP_READ_BIT))
+        std::memcpy(read.data(), mapped, 64);
+    held->Unmap();
+    EXPECT_EQ(read, after);
+    EXPECT_EQ(GL_CALL(api, glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+    held->Release();
 }
