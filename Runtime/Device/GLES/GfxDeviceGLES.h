@@ -213,6 +213,8 @@ public:
     bool HasWritableTargets() override;
     ComputeProgramHandle MakeComputeProgram(const uint8_t* code, size_t size) override;
     void DeleteComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeBindings(ComputeProgramHandle program, ComputeKernelBindings* bindings, void* layouts,
+                                void* values, bool refresh) override;
     void MakeComputeConstantBuffers(int count, const int* sizes, ComputeBufferHandle* handles) override;
     void DropComputeConstantBuffers(int count, ComputeBufferHandle* handles) override;
     void MakeComputeBufferObject(uint32_t id, int count, int stride, int flags) override;

@@ -4,7 +4,9 @@
 // write; a barrier kind is issued only when its last issue predates that write and the next
 // operation needs it.
 
+#include "Runtime/Device/ComputeKernel.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
+#include "Runtime/Device/GLES/GlslProgramGLES.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -436,6 +438,110 @@ void GfxDeviceGLES::BindComputeResources(const void* bindings)
         else
             BindStorageBuffer(b.id, b.binding, b.counterSlot, b.counterOffset, false, false, true);
     }
+}
+
+void GfxDeviceGLES::ResolveComputeBindings(ComputeProgramHandle program, ComputeKernelBindings* bindings,
+                                           void* layouts, void* values, bool refresh)
+{
+    if (program == nullptr || bindings == nullptr || !HasCompute())
+        return;
+    ComputeKernelBindings& kernel = *bindings;
+    if (!refresh)
+    {
+        kernel.textures.clear();
+        kernel.samplers.clear();
+        kernel.buffers.clear();
+        kernel.images.clear();
+    }
+    kernel.constantBuffers.clear();
+    const uint32_t name = ProgramName(program);
+    if (name == 0 || name == static_cast<uint32_t>(-1))
+        return;
+    m_Api.UseProgram(name, false);
+    GpuProgramParameters reflected;
+    std::vector<GlslImageParameter> images;
+    ReflectGlslUniforms(m_Api, name, reflected, &images);
+
+    if (values != nullptr)
+    {
+        ComputeValueList& list = *static_cast<ComputeValueList*>(values);
+        for (const GpuValueParameter& value : reflected.Values())
+            list.insert(list.end(), {value.nameId, value.index, value.arraySize, value.type, value.rows,
+                                     value.columns});
+    }
+    const std::vector<GpuConstantBlock>& blocks = reflected.ConstantBlocks();
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        if (layouts != nullptr)
+        {
+            ComputeConstantLayouts& all = *static_cast<ComputeConstantLayouts*>(layouts);
+            auto layout = std::find_if(all.begin(), all.end(), [&](const ComputeConstantLayout& existing) {
+                return existing.nameId == blocks[b].firstInt;
+            });
+            if (layout == all.end())
+                layout = all.insert(all.end(), ComputeConstantLayout{blocks[b].firstInt, blocks[b].tenthInt, {}});
+            if (layout->members.empty())
+                layout->members = blocks[b].values;
+        }
+        kernel.constantBuffers.push_back(ComputeKernelResource{blocks[b].firstInt, static_cast<int32_t>(b)});
+    }
+    for (const GpuBufferParameter& buffer : reflected.Buffers())
+    {
+        if (buffer.index < 0)
+            continue;  // a binding no storage block uses
+        if (!refresh)
+        {
+            kernel.buffers.push_back(ComputeKernelBuffer{buffer.nameId, buffer.index, buffer.a, buffer.b});
+            continue;
+        }
+        const auto same = [&buffer](const auto& entry) { return entry.nameId == buffer.nameId; };
+        auto found = std::find_if(kernel.buffers.begin(), kernel.buffers.end(), same);
+        if (found != kernel.buffers.end())
+        {
+            found->binding = buffer.index;
+            if (buffer.a >= 0)
+                found->counterSlot = buffer.a, found->counterOffset = buffer.b;
+        }
+        else
+        {
+            auto image = std::find_if(kernel.images.begin(), kernel.images.end(), same);
+            if (image != kernel.images.end())
+                image->binding = buffer.index;
+        }
+    }
+    if (refresh)
+    {
+        // From the end, so removing an entry keeps the ones still to be visited in place.
+        for (size_t i = kernel.textures.size(); i-- > 0;)
+        {
+            const GpuTextureParameter* texture = nullptr;
+            for (const GpuTextureParameter& candidate : reflected.Textures())
+                if (candidate.nameId == kernel.textures[i].nameId)
+                    texture = &candidate;
+            if (texture == nullptr)
+            {
+                kernel.textures.erase(kernel.textures.begin() + static_cast<ptrdiff_t>(i));
+                if (i < kernel.samplers.size())
+                    kernel.samplers.erase(kernel.samplers.begin() + static_cast<ptrdiff_t>(i));
+                continue;
+            }
+            kernel.textures[i].binding = (kernel.textures[i].binding & ~0xFFFF) | (texture->index & 0xFFFF);
+            if (i < kernel.samplers.size())
+                kernel.samplers[i].unit = texture->index;
+        }
+        for (const GlslImageParameter& image : images)
+            for (ComputeKernelResource& entry : kernel.images)
+                if (entry.nameId == image.nameId)
+                    entry.binding = image.unit;
+        return;
+    }
+    for (const GpuTextureParameter& texture : reflected.Textures())
+    {
+        kernel.textures.push_back(ComputeKernelResource{texture.nameId, texture.index});
+        kernel.samplers.push_back(ComputeKernelSampler{4, 0});
+    }
+    for (const GlslImageParameter& image : images)
+        kernel.images.push_back(ComputeKernelResource{image.nameId, image.unit});
 }
 
 void GfxDeviceGLES::BindRandomWriteImage(TextureID id, int unit)

@@ -1,4 +1,6 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+#include "Runtime/Device/ComputeKernel.h"
+#include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GLES/GlesBuffers.h"
 #include "Runtime/Device/GpuProgram.h"
 
@@ -336,4 +338,66 @@ TEST(GlesCompute, ABufferMadeTwiceKeepsItsContentsAndReturnsTheSecond)
     EXPECT_EQ(Download(device, 3, 4), pattern);
     EXPECT_EQ(pooled(), before + 1);  // the second GL buffer went back to the pool
     device.DropComputeBufferObject(3);
+}
+
+TEST(GlesCompute, KernelBindingListsFollowTheProgram)
+{
+    DeviceScope scope(3, kComputeContextValue);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    const char* kernelSource =
+        "#version 310 es\nlayout(local_size_x = 1) in;\n"
+        "layout(std140) uniform Params { vec4 _Scale; };\nuniform float _Gain;\nuniform highp sampler2D _Tex;\n"
+        "layout(std430, binding = 1) buffer Data { uint v[]; };\n"
+        "layout(binding = 0, offset = 4) uniform atomic_uint Data_counter;\n"
+        "layout(rgba8, binding = 2) writeonly uniform highp image2D _Out;\n"
+        "void main() { uint i = atomicCounterIncrement(Data_counter);\n"
+        "  v[i] = uint(_Scale.x * _Gain + texture(_Tex, vec2(0.5)).x); imageStore(_Out, ivec2(0), vec4(1.0)); }\n";
+    InitializeShaderPropertyNames(nullptr);
+    ComputeProgramHandle program = Make(device, kernelSource);
+    ASSERT_NE(program, nullptr);
+    const int params = FastPropertyName::IndexOf("Params"), gain = FastPropertyName::IndexOf("_Gain"),
+              tex = FastPropertyName::IndexOf("_Tex"), data = FastPropertyName::IndexOf("Data"),
+              out = FastPropertyName::IndexOf("_Out"), scale = FastPropertyName::IndexOf("_Scale");
+    for (int id : {params, gain, tex, data, out, scale})
+        ASSERT_GE(id, 0);
+    ComputeKernelBindings kernel;
+    ComputeConstantLayouts layouts;
+    ComputeValueList values;
+    device.ResolveComputeBindings(program, &kernel, &layouts, &values, false);
+    ASSERT_EQ(kernel.constantBuffers.size(), 1u);
+    EXPECT_EQ(kernel.constantBuffers[0].nameId, params);
+    ASSERT_EQ(layouts.size(), 1u);
+    EXPECT_EQ(layouts[0].size, 16);
+    ASSERT_EQ(layouts[0].members.size(), 1u);
+    EXPECT_EQ(layouts[0].members[0].nameId, scale);
+    ASSERT_EQ(values.size(), 6u);  // _Gain alone: six words
+    EXPECT_EQ(values[0], gain);
+    ASSERT_EQ(kernel.textures.size(), 1u);
+    EXPECT_EQ(kernel.textures[0].nameId, tex);
+    ASSERT_EQ(kernel.samplers.size(), 1u);
+    EXPECT_EQ(kernel.samplers[0].mode, 4);
+    ASSERT_EQ(kernel.buffers.size(), 1u);
+    EXPECT_EQ(kernel.buffers[0].nameId, data);
+    EXPECT_EQ(kernel.buffers[0].binding, 1);
+    EXPECT_EQ(kernel.buffers[0].counterSlot, 0);
+    EXPECT_EQ(kernel.buffers[0].counterOffset, 4);
+    ASSERT_EQ(kernel.images.size(), 1u);
+    EXPECT_EQ(kernel.images[0].nameId, out);
+    EXPECT_EQ(kernel.images[0].binding, 2);
+
+    // A refresh keeps the lists, updates what the program says and drops what it no longer has.
+    kernel.textures.push_back(ComputeKernelResource{FastPropertyName::IndexOf("_Gone"), 5});
+    kernel.samplers.push_back(ComputeKernelSampler{1, 5});
+    kernel.buffers[0].binding = 9;
+    kernel.images[0].binding = 7;
+    device.ResolveComputeBindings(program, &kernel, &layouts, &values, true);
+    ASSERT_EQ(kernel.textures.size(), 1u);
+    EXPECT_EQ(kernel.textures[0].nameId, tex);
+    EXPECT_EQ(kernel.samplers.size(), 1u);
+    EXPECT_EQ(kernel.buffers[0].binding, 1);
+    EXPECT_EQ(kernel.images[0].binding, 2);
+    EXPECT_EQ(kernel.constantBuffers.size(), 1u);
+    EXPECT_EQ(layouts.size(), 1u);
+    device.DeleteComputeProgram(program);
 }
