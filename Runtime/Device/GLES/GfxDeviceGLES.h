@@ -7,8 +7,9 @@
 // fixed-function state, matrices, viewport and scissor, texture units and samplers, clears,
 // frames and present, pooled index and vertex buffers with vertex declarations and buffer draws
 // (GlesBuffers.h, GlesDraw.cpp), GLSL programs (GlslProgramGLES.h), texture uploads and readback
-// (GlesTextures.h), render surfaces and targets as cached framebuffers (GlesFramebuffer.h), compute buffers,
-// programs, dispatch and memory barriers (GlesCompute.cpp).
+// (GlesTextures.h), render surfaces and targets as cached framebuffers per context (GlesFramebuffer.h),
+// resolves and grabs (GlesTargetCopies.h), compute buffers, programs, kernel bindings, random-write
+// images, indirect draws and memory barriers (GlesCompute.cpp).
 //
 // Threads: the thread holding the GL context. Failures: Init answers false when the platform
 // made no context; the factory then destroys the device.
