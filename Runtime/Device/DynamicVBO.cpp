@@ -3,9 +3,10 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Services/Threads/Threads.h"
 
 #include <algorithm>
-#include <mutex>
+#include <atomic>
 #include <type_traits>
 
 namespace
@@ -20,7 +21,40 @@ struct RecordPage
     RecordPage* nextPage;
 };
 
-std::mutex g_RecordLock;
+// A lock that costs one atomic operation while nobody contends: the count of holders and waiters,
+// and a semaphore that wakes one waiter when the holder leaves.
+class FastMutex
+{
+public:
+    void Lock()
+    {
+        if (m_Count.fetch_add(1, std::memory_order_acq_rel) != 0)
+            m_Semaphore.WaitForSignal();
+    }
+    void Unlock()
+    {
+        if (m_Count.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            m_Semaphore.Signal();
+    }
+
+private:
+    std::atomic<int> m_Count{0};
+    Semaphore m_Semaphore;
+};
+
+class FastMutexLock
+{
+public:
+    explicit FastMutexLock(FastMutex& mutex) : m_Mutex(mutex) { m_Mutex.Lock(); }
+    ~FastMutexLock() { m_Mutex.Unlock(); }
+    FastMutexLock(const FastMutexLock&) = delete;
+    FastMutexLock& operator=(const FastMutexLock&) = delete;
+
+private:
+    FastMutex& m_Mutex;
+};
+
+FastMutex g_RecordLock;
 RecordPage* g_Pages = nullptr;
 DynamicVBOChunkRecord* g_FreeRecords = nullptr;
 DynamicVBOChunkRecord* g_LiveRecords = nullptr;
@@ -59,6 +93,15 @@ void FreeAllRecords()
 } // namespace
 
 uint32_t DynamicVBOFrame() { return g_Frame; }
+
+size_t DynamicVBOLiveRecordCount()
+{
+    FastMutexLock lock(g_RecordLock);
+    size_t count = 0;
+    for (const DynamicVBOChunkRecord* record = g_LiveRecords; record != nullptr; record = record->next)
+        ++count;
+    return count;
+}
 
 // ---- DynamicVBO ----
 
@@ -170,7 +213,7 @@ GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int bufferMode, uint32_t
 {
     m_VertexBuffers.reserve(8);
     m_IndexBuffers.reserve(8);
-    std::lock_guard<std::mutex> lock(g_RecordLock);
+    FastMutexLock lock(g_RecordLock);
     ++g_VBOCount;
 }
 
@@ -180,7 +223,7 @@ GenericDynamicVBO::~GenericDynamicVBO()
         m_Device.DropVertexBuffer(buffer);
     for (IndexBuffer* buffer : m_IndexBuffers)
         m_Device.DropIndexBuffer(buffer);
-    std::lock_guard<std::mutex> lock(g_RecordLock);
+    FastMutexLock lock(g_RecordLock);
     // Records are shared by every instance; the last one frees the pool.
     if (--g_VBOCount == 0)
         FreeAllRecords();
@@ -188,7 +231,7 @@ GenericDynamicVBO::~GenericDynamicVBO()
 
 DynamicVBOChunkRecord* GenericDynamicVBO::CreateChunkRecord()
 {
-    std::lock_guard<std::mutex> lock(g_RecordLock);
+    FastMutexLock lock(g_RecordLock);
     DynamicVBOChunkRecord* record = TakeRecord();
     *record = DynamicVBOChunkRecord{};
     record->renderMode = -1;
@@ -319,7 +362,7 @@ void GenericDynamicVBO::DrawChunkImpl(DynamicVBOChunk* chunk, const ChannelBindi
 void GenericDynamicVBO::NewFrame()
 {
     {
-        std::lock_guard<std::mutex> lock(g_RecordLock);
+        FastMutexLock lock(g_RecordLock);
         DynamicVBOChunkRecord** link = &g_LiveRecords;
         while (*link != nullptr)
         {

@@ -110,5 +110,6 @@ private:
     uint32_t m_MinIndexBufferSize;
 };
 
-// The process-wide frame counter of chunk records (tests).
+// The process-wide frame counter of chunk records, and the records in the list (tests).
 uint32_t DynamicVBOFrame();
+size_t DynamicVBOLiveRecordCount();

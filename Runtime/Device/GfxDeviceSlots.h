@@ -186,7 +186,7 @@
     X(174, bool, HasWritableTargets, (), (), DEFAULT) \
     X(175, ComputeProgramHandle, MakeComputeProgram, (const uint8_t* code, size_t size), (code, size), DEFAULT) \
     X(176, void, DeleteComputeProgram, (ComputeProgramHandle& program), (program), DEFAULT) \
-    X(177, void, ResolveComputeBindings, (ComputeProgramHandle program, ComputeKernelBindings* bindings, const void* layouts, void* values, bool refresh), (program, bindings, layouts, values, refresh), DEFAULT) \
+    X(177, void, ResolveComputeBindings, (ComputeProgramHandle program, ComputeKernelBindings* bindings, void* layouts, void* values, bool refresh), (program, bindings, layouts, values, refresh), DEFAULT) \
     X(178, void, MakeComputeConstantBuffers, (int count, const int* sizes, ComputeBufferHandle* handles), (count, sizes, handles), DEFAULT) \
     X(179, void, DropComputeConstantBuffers, (int count, ComputeBufferHandle* handles), (count, handles), DEFAULT) \
     X(180, void, MakeComputeBufferObject, (uint32_t id, int count, int stride, int flags), (id, count, stride, flags), DEFAULT) \

@@ -105,15 +105,16 @@ struct RenderSurfaceBase
     uint8_t pendingLoadAction, pendingStoreAction;
 };
 
-// Surface flags shared with the render-texture code.
+// Surface flags shared with the render-texture code. A no-storage surface has no GL object of
+// its own (the colour of a depth-only target, a display placeholder): nothing is drawn into,
+// cleared or labelled on it.
 enum RenderSurfaceFlags : uint32_t
 {
-    kSurfaceFlagSRGB = 0x02,
-    kSurfaceFlagAutoMips = 0x04,
-    kSurfaceFlagMips = 0x08,
+    kSurfaceFlagMips = 0x02,
+    kSurfaceFlagSRGB = 0x04,
+    kSurfaceFlagShadowMap = 0x08,
     kSurfaceFlagNoStorage = 0x40,
-    kSurfaceFlagBackBuffer = 0x80,
-    kSurfaceFlagShadowMap = 0x200,
+    kSurfaceFlagAutoMips = 0x80,
     kSurfaceFlagExternal = 0x400,
 };
 

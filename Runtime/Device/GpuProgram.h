@@ -101,6 +101,8 @@ struct GpuLookupEntry
     uint16_t recordIndex;
 };
 
+// A constant buffer of a program: firstInt holds its name id and tenthInt its size in bytes on
+// the OpenGL ES device (whose block index is also its binding).
 struct GpuConstantBlock
 {
     std::vector<GpuValueParameter> values;
@@ -142,6 +144,9 @@ public:
     const std::vector<GpuTextureParameter>& Textures() const { return m_Textures; }
     const std::vector<GpuBufferParameter>& Buffers() const { return m_Buffers; }
     int32_t PerDrawLocation(int index) const { return m_PerDraw[index].location; }
+    // The constant block holding a per-draw matrix as name id | size << 16; 0 for a plain uniform.
+    int32_t PerDrawBlockKey(int index) const { return m_PerDraw[index].blockInfo; }
+    const std::vector<GpuConstantBlock>& ConstantBlocks() const { return m_Blocks; }
     int32_t ValuesSize() const { return m_ValuesSize; }
     bool IsReady() const { return m_State == kReady; }
 

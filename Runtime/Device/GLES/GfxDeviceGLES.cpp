@@ -2,10 +2,12 @@
 
 #include "Platform/GLES/GlesPlatform.h"
 #include "Runtime/Device/GLES/GlesBuffers.h"
+#include "Runtime/Device/GLES/GlesTargetCopies.h"
 #include "Runtime/Device/GLES/GlesTextures.h"
 #include "Runtime/Device/GLES/GlslProgramGLES.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Math/MatrixKernels.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -130,7 +132,6 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         ReleaseComputeBuffers();
         BufferManagerGLES::Destroy();
-        m_Framebuffers.DeleteAll();
         m_State.uniformBuffers.Clear(m_Api);
         m_CopyBlit.Release(m_Api);
     }
@@ -151,8 +152,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
         m_ContextMap->DestroyAll(m_Api);
         delete m_ContextMap;
     }
-    delete static_cast<RenderSurfaceGLES*>(m_BackBufferColor);
-    delete static_cast<RenderSurfaceGLES*>(m_BackBufferDepth);
+    delete m_BackBufferColor;
+    delete m_BackBufferDepth;
     GlesReleaseBlitResources();
     if (g_CurrentDeviceState == &m_State)
         g_CurrentDeviceState = nullptr;
@@ -170,7 +171,7 @@ bool GfxDeviceGLES::Init(int level)
         SetRendererKind(kGfxRendererOpenGLES3x);
     else if (level >= 6 && level <= 13)
         SetRendererKind(kGfxRendererOpenGLCore);
-    m_ContextMap = new GlesContextMap();
+    m_ContextMap = new GlesContextMap(this);
     m_Api.SetTransformDirtyTarget(&m_State.transformDirty);
     m_Api.Init(m_ContextMap, level);
     m_State.api = &m_Api;
@@ -185,7 +186,6 @@ bool GfxDeviceGLES::Init(int level)
         surface->height = static_cast<int32_t>(height);
         surface->samples = surface->volumeDepth = 1;
         surface->dimension = 2;
-        surface->flags = kSurfaceFlagBackBuffer;
         surface->colorSurface = static_cast<uint8_t>(color);
         surface->stencil = 1;
         (color ? m_BackBufferColor : m_BackBufferDepth) = surface;
@@ -262,6 +262,8 @@ void GfxDeviceGLES::ApplyFrontFace()
 void GfxDeviceGLES::ForgetCachedState()
 {
     GfxDevice::ForgetCachedState();
+    if (m_Framebuffers != nullptr)
+        m_Framebuffers->ForgetAppliedState();
     m_State.transformDirty = 7;
     ResetDeviceState(true);
     ApplyFrontFace();
@@ -273,16 +275,7 @@ int GfxDeviceGLES::ApiLevel() { return m_Api.Level(); }
 
 void GfxDeviceGLES::ClearTarget(int flags, const float* color, float depth, int stencil)
 {
-    m_Framebuffers.ApplyPendingTargets();
-    static const float kBlack[4] = {0, 0, 0, 0};
-    uint32_t bits = 0;
-    if (flags & 1)
-        bits |= GL_COLOR_BUFFER_BIT;
-    if (flags & 2)
-        bits |= GL_DEPTH_BUFFER_BIT;
-    if (flags & 4)
-        bits |= GL_STENCIL_BUFFER_BIT;
-    m_Api.Clear(bits, color != nullptr ? color : kBlack, depth, stencil);
+    m_Framebuffers->Clear(flags, color, stencil, depth);
 }
 
 void GfxDeviceGLES::SetFlipProjectionY(bool) {}
@@ -317,7 +310,7 @@ RasterStateObject* GfxDeviceGLES::MakeRasterStateObject(const RasterDescription&
 void GfxDeviceGLES::ApplyBlendStateObject(const BlendStateObject* state)
 {
     const GlesBlendObject* object = static_cast<const GlesBlendObject*>(state);
-    const RenderSurfaceBase* first = m_Framebuffers.Pending().color[0];
+    const RenderSurfaceBase* first = m_Framebuffers->Pending().color[0];
     if (first != nullptr && (first->flags & kSurfaceFlagNoStorage))
     {
         const GlesBlendObject* source = object != nullptr ? object : m_State.currentBlendState;
@@ -417,7 +410,7 @@ void GfxDeviceGLES::ApplyRasterStateObject(const RasterStateObject* state)
 void GfxDeviceGLES::ApplyDepthStateObject(const DepthStateObject* state)
 {
     const GlesDepthObject* object = static_cast<const GlesDepthObject*>(state);
-    if (m_Framebuffers.Pending().depth != nullptr && (m_Framebuffers.Pending().depth->flags & kSurfaceFlagNoStorage))
+    if (m_Framebuffers->Pending().depth != nullptr && (m_Framebuffers->Pending().depth->flags & kSurfaceFlagNoStorage))
         object = m_State.noDepthState;
     const GlesDepthObject* previous = m_State.currentDepthState;
     if (object == nullptr || object == previous)
@@ -527,7 +520,7 @@ void GfxDeviceGLES::SetNegativeScaleWinding(bool on)
 void GfxDeviceGLES::ApplyViewportRect(const GfxRect& r)
 {
     m_State.viewportRect = r;
-    GL_CALL(m_Api, glViewport)(r.x, r.y, r.width, r.height);
+    m_Framebuffers->SetViewport(r);
 }
 
 GfxRect GfxDeviceGLES::ReadViewportRect() { return m_State.viewportRect; }
@@ -540,7 +533,7 @@ void GfxDeviceGLES::ApplyScissorRect(const GfxRect& r)
         m_State.scissorOn = true;
     }
     m_State.scissorRect = r;
-    GL_CALL(m_Api, glScissor)(r.x, r.y, r.width, r.height);
+    m_Framebuffers->SetScissor(r);
 }
 
 void GfxDeviceGLES::DisableScissorRect()
@@ -614,10 +607,10 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
     wanted.depth = setup.depth;
     wanted.mipLevel = setup.mipLevel;
     wanted.cubeFace = setup.cubeFace;
-    if (std::memcmp(&wanted, &m_Framebuffers.Pending(), sizeof(wanted)) == 0)
+    if (std::memcmp(&wanted, &m_Framebuffers->Pending(), sizeof(wanted)) == 0)
         return;
     ++RealGfxDevice().GetFrameStats().renderTargetChanges;
-    m_Framebuffers.SetPendingSetup(wanted);
+    m_Framebuffers->SetPendingSetup(wanted);
 }
 
 RenderSurfaceBase* GfxDeviceGLES::MakeColorSurface(TextureID id, int width, int height, int samples,
@@ -629,15 +622,12 @@ RenderSurfaceBase* GfxDeviceGLES::MakeColorSurface(TextureID id, int width, int 
         dimension, format, flags, 1, 0, 0};
     if (flags & kSurfaceFlagNoStorage)
         return surface;
-    surface->glFormat = m_Api.Translation().RenderTextureFormat(format);
+    surface->glFormat = (flags & kSurfaceFlagSRGB) ? GetGraphicsCaps().gles.srgbAlphaInternalFormat
+                                                   : m_Api.Translation().RenderTextureFormat(format);
     if (id != 0)
     {
-        GlesTextureRecord* record = TextureRecord(id, dimension, true);
-        m_Api.BindTextureOnUnit(0, record->name, dimension);
-        GL_CALL(m_Api, glTexStorage2D)(m_Api.Translation().TextureTarget(dimension), 1, surface->glFormat, width,
-                                        height);
-        GL_CALL(m_Api, glTexParameteri)(m_Api.Translation().TextureTarget(dimension), GL_TEXTURE_MIN_FILTER,
-                                         GL_LINEAR);
+        AllocateSurfaceTexture(*surface, (flags & kSurfaceFlagMips) != 0);
+        m_TargetFormats[id] = format;
     }
     else
         surface->renderbuffer = m_Api.CreateRenderbuffer(surface->samples, surface->glFormat, width, height);
@@ -657,43 +647,82 @@ RenderSurfaceBase* GfxDeviceGLES::MakeDepthSurface(TextureID id, int width, int 
     surface->stencil = depthFormat == 2;
     if (id != 0)
     {
-        GlesTextureRecord* record = TextureRecord(id, 2, true);
-        m_Api.BindTextureOnUnit(0, record->name, 2);
-        GL_CALL(m_Api, glTexStorage2D)(GL_TEXTURE_2D, 1, surface->glFormat, width, height);
+        AllocateSurfaceTexture(*surface, false);
+        // A shadow map samples as a depth comparison.
+        if ((flags & kSurfaceFlagShadowMap) &&
+            (surface->samples < 2 || GetGraphicsCaps().gles.hasMultisampleTextures))
+        {
+            GL_CALL(m_Api, glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            GL_CALL(m_Api, glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
     }
     else
         surface->renderbuffer = m_Api.CreateRenderbuffer(surface->samples, surface->glFormat, width, height);
     return surface;
 }
 
+void GfxDeviceGLES::AllocateSurfaceTexture(RenderSurfaceGLES& surface, bool mips)
+{
+    GlesTextureRecord* record = TextureRecord(surface.textureId, surface.dimension, true);
+    const GLenum target = m_Api.Translation().TextureTarget(surface.dimension);
+    m_Api.BindTextureOnUnit(0, record->name, surface.dimension);
+    const int depth = surface.dimension == 3 ? std::max(surface.volumeDepth, 1) : 1;
+    const int levels = mips ? CalcMipCount(surface.width, surface.height, depth) : 1;
+    if (surface.dimension == 3)
+        GL_CALL(m_Api, glTexStorage3D)(target, levels, surface.glFormat, surface.width, surface.height, depth);
+    else
+        GL_CALL(m_Api, glTexStorage2D)(target, levels, surface.glFormat, surface.width, surface.height);
+    if (GetGraphicsCaps().gles.hasMipMaxLevel)
+        GL_CALL(m_Api, glTexParameteri)(target, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    GL_CALL(m_Api, glTexParameteri)(target, GL_TEXTURE_MIN_FILTER, mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+}
+
 void GfxDeviceGLES::DropRenderSurface(RenderSurfaceBase* surface)
 {
     if (surface != nullptr)
-        m_Framebuffers.ReleaseSurface(surface, true);
+        m_Framebuffers->ReleaseSurface(surface, true);
 }
 
 void GfxDeviceGLES::MergeMsaaColor(RenderSurfaceBase* source, RenderSurfaceBase* destination)
 {
-    if (source == nullptr || destination == nullptr || !GetGraphicsCaps().gles.hasMultisampleFramebuffer)
+    if (source != nullptr && destination != nullptr && (!source->colorSurface || !destination->colorSurface))
+    {
+        OLVEX_WARNING("RenderTexture: Resolving non-color surfaces.");
         return;
-    m_Framebuffers.ApplyPendingTargets();
-    const uint32_t from = m_Framebuffers.FramebufferForColor(source);
-    const uint32_t to = m_Framebuffers.FramebufferForColor(destination);
-    // Read buffer code 3: the source's colour attachment 0.
-    m_Api.BlitFramebufferSimple(from, 3, to, std::min(source->width, destination->width),
-                                std::min(source->height, destination->height), 0);
-    m_Api.BindFramebuffer(0, m_Framebuffers.BoundName());
+    }
+    const GlesTextureRecord* record =
+        destination != nullptr && destination->textureId != 0 ? TextureRecord(destination->textureId, 2, false)
+                                                               : nullptr;
+    if (record == nullptr || record->name == 0 || source == nullptr ||
+        static_cast<RenderSurfaceGLES*>(source)->renderbuffer == 0)
+    {
+        OLVEX_WARNING("RenderTexture: Resolving NULL buffers.");
+        return;
+    }
+    WaitForGpuWrites(record->randomWriteSerial, 9);
+    m_Framebuffers->ApplyPendingTargets();
+    ResolveSurfaceGLES(*this, destination, source);
 }
 
-void GfxDeviceGLES::DropSurfaceContents(RenderSurfaceBase* surface) { m_Framebuffers.MarkContentsUnneeded(surface); }
+void GfxDeviceGLES::MergeMsaaDepth(RenderSurfaceBase*, RenderSurfaceBase* depth)
+{
+    if (depth == nullptr)
+        return;
+    if (const GlesTextureRecord* record = depth->textureId != 0 ? TextureRecord(depth->textureId, 2, false) : nullptr)
+        WaitForGpuWrites(record->randomWriteSerial, 9);
+    m_Framebuffers->ApplyPendingTargets();
+    ResolveDepthGLES(*this, depth);
+}
+
+void GfxDeviceGLES::DropSurfaceContents(RenderSurfaceBase* surface) { m_Framebuffers->MarkContentsUnneeded(surface); }
 
 RenderSurfaceBase* GfxDeviceGLES::ActiveColorSurface(int index)
 {
-    return index >= 0 && index < 8 ? m_Framebuffers.Pending().color[index] : nullptr;
+    return index >= 0 && index < 8 ? m_Framebuffers->Pending().color[index] : nullptr;
 }
 
-RenderSurfaceBase* GfxDeviceGLES::BackBufferDepthTarget() { return m_Framebuffers.Pending().depth; }
-int GfxDeviceGLES::GetActiveTargetCount() { return m_Framebuffers.Pending().colorCount; }
+RenderSurfaceBase* GfxDeviceGLES::BackBufferDepthTarget() { return m_Framebuffers->Pending().depth; }
+int GfxDeviceGLES::GetActiveTargetCount() { return m_Framebuffers->Pending().colorCount; }
 
 RenderSurfaceBase* GfxDeviceGLES::MakeSurfaceHolder(bool color)
 {
@@ -718,12 +747,13 @@ void GfxDeviceGLES::UploadTexture2DLevels(TextureID id, int dimension, const uin
     if (record->randomWriteSerial > m_State.lastBarrierSerial[7])
         m_State.pendingBarriers |= GlesTranslationTables::BarrierBits(7);
     if (data != nullptr)
-        UploadTextureLevelsGLES(*this, id, dimension, format, data, size, size, width, height, mipCount, colorSpace);
+        UploadTextureLevelsGLES(*this, id, dimension, format, data, size, size, width, height, 1, mipCount, colorSpace);
 }
 
-void GfxDeviceGLES::UploadTexture2DRegion(TextureID id, const uint8_t*, size_t, int, int, int, int, int, int, int)
+void GfxDeviceGLES::UploadTexture2DRegion(TextureID id, const uint8_t* data, size_t size, int mip, int x, int y,
+                                          int width, int height, int format, int colorSpace)
 {
-    TextureRecord(id, 2, true);
+    UploadTextureRegionGLES(*this, id, format, data, size, mip, x, y, width, height, colorSpace);
 }
 
 void GfxDeviceGLES::UploadCubemapFaces(TextureID id, const uint8_t* data, size_t size, size_t faceBytes, int edge,
@@ -731,16 +761,20 @@ void GfxDeviceGLES::UploadCubemapFaces(TextureID id, const uint8_t* data, size_t
 {
     TextureRecord(id, 4, true);
     if (data != nullptr)
-        UploadTextureLevelsGLES(*this, id, 4, format, data, size, faceBytes, edge, edge, mipCount, colorSpace);
+        UploadTextureLevelsGLES(*this, id, 4, format, data, size, faceBytes, edge, edge, 1, mipCount, colorSpace);
 }
 
-void GfxDeviceGLES::UploadTexture3DLevels(TextureID id, const uint8_t*, size_t, int, int, int, int, int, uint32_t)
+void GfxDeviceGLES::UploadTexture3DLevels(TextureID id, const uint8_t* data, size_t size, int width, int height,
+                                          int depth, int format, int mipCount, uint32_t)
 {
     TextureRecord(id, 3, true);
+    if (data != nullptr)
+        UploadTextureLevelsGLES(*this, id, 3, format, data, size, size, width, height, depth, mipCount, 0);
 }
 
 void GfxDeviceGLES::DropTexture(TextureID id)
 {
+    m_TargetFormats.erase(id);
     std::unordered_map<TextureID, GlesTextureRecord*>::iterator found = m_TextureRecords.find(id);
     if (found == m_TextureRecords.end())
         return;
@@ -756,13 +790,20 @@ bool GfxDeviceGLES::CanShowFrame() { return true; }
 
 void GfxDeviceGLES::BeginFrame()
 {
-    m_Framebuffers.SelectSetup(0, true);
+    m_Framebuffers->SelectSetup(0, true);
     SetInsideFrame(true);
 }
 
 void GfxDeviceGLES::EndFrame()
 {
-    m_Framebuffers.SelectSetup(0, false);
+    // The display's depth and stencil are not needed after the frame: tilers need not store them.
+    if (GetGraphicsCaps().gles.hasInvalidateFramebuffer)
+    {
+        m_Framebuffers->SelectSetup(0, false);
+        m_Framebuffers->ApplyPendingTargets();
+        m_Framebuffers->Invalidate(0, true);
+    }
+    m_Framebuffers->SelectSetup(0, false);
     BufferManagerGLES::Get().AdvanceFrame();
     SetInsideFrame(false);
 }
@@ -786,7 +827,7 @@ bool GfxDeviceGLES::ReadPixelsToImage(int x, int y, int width, int height, void*
 {
     if (width <= 0 || height <= 0 || destination == nullptr)
         return false;
-    m_Framebuffers.ApplyPendingTargets();
+    m_Framebuffers->ApplyPendingTargets();
     m_Api.BindFramebuffer(1, m_Api.GetFramebufferBinding(0));
     GL_CALL(m_Api, glReadPixels)(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
     return true;
@@ -795,14 +836,21 @@ bool GfxDeviceGLES::ReadPixelsToImage(int x, int y, int width, int height, void*
 bool GfxDeviceGLES::ReadTargetIntoImage(ImageView& image, int x, int y, int width, int height, int destinationX,
                                         int destinationY)
 {
-    m_Framebuffers.ApplyPendingTargets();
+    m_Framebuffers->ApplyPendingTargets();
     return ReadTargetIntoImageGLES(*this, image, x, y, width, height, destinationX, destinationY);
 }
-void GfxDeviceGLES::GrabTargetIntoTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) {}
+void GfxDeviceGLES::GrabTargetIntoTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width,
+                                          int height)
+{
+    if (color == nullptr || IsPlaceholderSurface(color) || width <= 0 || height <= 0)
+        return;
+    m_Framebuffers->ApplyPendingTargets();
+    GrabTargetIntoTextureGLES(*this, color, x, y, width, height);
+}
 
 void GfxDeviceGLES::SetRandomWriteAndConstants()
 {
-    m_Framebuffers.ApplyPendingTargets();
+    m_Framebuffers->ApplyPendingTargets();
     const uint32_t dirty = m_State.transformDirty;
     if (dirty & 3)
     {
@@ -817,7 +865,7 @@ void GfxDeviceGLES::SetRandomWriteAndConstants()
         const auto send = [this, parameters](int slot, const Matrix4x4f& m) {
             const int location = parameters->PerDrawLocation(slot);
             if (location >= 0)
-                GL_CALL(m_Api, glUniformMatrix4fv)(location, 1, GL_FALSE, m.m_Data);
+                SetPerDrawMatrix(*parameters, slot, m);
         };
         if (parameters->PerDrawLocation(0) >= 0)
         {
@@ -850,9 +898,42 @@ void GfxDeviceGLES::SetRandomWriteAndConstants()
     m_State.uniformBuffers.Commit(m_Api);
     if (GetGraphicsCaps().gles.hasComputeShaders)
         for (int slot = 0; slot <= m_State.randomWriteHighest; ++slot)
-            if (m_State.randomWriteTextures[slot] == 0)
-                BindStorageBuffer(m_State.randomWriteBuffers[slot], slot, -1, -1, true, false, true);
+        {
+            if (m_State.randomWriteTextures[slot] != 0)
+            {
+                BindRandomWriteImage(m_State.randomWriteTextures[slot], slot);
+                continue;
+            }
+            // The program's storage block at this binding says where its counter lives.
+            const GpuBufferParameter* buffer =
+                parameters != nullptr && static_cast<size_t>(slot) < parameters->Buffers().size()
+                    ? &parameters->Buffers()[static_cast<size_t>(slot)]
+                    : nullptr;
+            BindStorageBuffer(m_State.randomWriteBuffers[slot], slot, buffer != nullptr ? buffer->a : -1,
+                              buffer != nullptr ? buffer->b : -1, true, false, true);
+        }
     IssuePendingBarriers();
+}
+
+void GfxDeviceGLES::SetPerDrawMatrix(const GpuProgramParameters& parameters, int slot, const Matrix4x4f& m)
+{
+    const int32_t key = parameters.PerDrawBlockKey(slot);
+    const int location = parameters.PerDrawLocation(slot);
+    if (key == 0)
+    {
+        GL_CALL(m_Api, glUniformMatrix4fv)(location, 1, GL_FALSE, m.m_Data);
+        return;
+    }
+    // Inside a constant buffer: written into its shadow, uploaded by the commit when it changed.
+    const std::vector<GpuConstantBlock>& blocks = parameters.ConstantBlocks();
+    for (size_t b = 0; b < blocks.size(); ++b)
+        if ((blocks[b].firstInt | (blocks[b].tenthInt << 16)) == key)
+        {
+            const int entry = m_State.uniformBuffers.Find(blocks[b].firstInt, static_cast<int>(b), blocks[b].tenthInt);
+            if (entry >= 0)
+                m_State.uniformBuffers.Write(entry, location, m.m_Data, 64);
+            return;
+        }
 }
 
 GlesBlitProgram& GfxDeviceGLES::CopyBlitProgram()
@@ -863,9 +944,9 @@ GlesBlitProgram& GfxDeviceGLES::CopyBlitProgram()
 
 void GfxDeviceGLES::RestoreDeviceDefaults(uint64_t context)
 {
-    m_ContextMap->SetActiveContext(m_Api, static_cast<uintptr_t>(context));
+    m_Framebuffers = m_ContextMap->SetActiveContext(m_Api, static_cast<uintptr_t>(context))->framebuffers;
     ResetDeviceState(false);
-    m_Framebuffers.InitDefault(m_BackBufferColor, m_BackBufferDepth, 0);
+    m_Framebuffers->InitDefault(m_BackBufferColor, m_BackBufferDepth, 0);
     DefaultColorSurfaceHolder() = m_BackBufferColor;
     DefaultDepthSurfaceHolder() = m_BackBufferDepth;
 }
@@ -879,7 +960,8 @@ void GfxDeviceGLES::LabelTexture(TextureID id, const char* name)
 
 void GfxDeviceGLES::DropPendingObjects()
 {
-    m_Framebuffers.ForgetAll();
+    // The context was lost: pooled buffers go without deleting names that died with it.
+    BufferManagerGLES::Get().DeleteAll(true);
     m_ContextMap->ForgetAll(m_Api);
     m_Api.InvalidateCache();
 }

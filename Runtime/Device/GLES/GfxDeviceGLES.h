@@ -7,8 +7,9 @@
 // fixed-function state, matrices, viewport and scissor, texture units and samplers, clears,
 // frames and present, pooled index and vertex buffers with vertex declarations and buffer draws
 // (GlesBuffers.h, GlesDraw.cpp), GLSL programs (GlslProgramGLES.h), texture uploads and readback
-// (GlesTextures.h), render surfaces and targets as cached framebuffers (GlesFramebuffer.h), compute buffers,
-// programs, dispatch and memory barriers (GlesCompute.cpp).
+// (GlesTextures.h), render surfaces and targets as cached framebuffers per context (GlesFramebuffer.h),
+// resolves and grabs (GlesTargetCopies.h), compute buffers, programs, kernel bindings, random-write
+// images, indirect draws and memory barriers (GlesCompute.cpp).
 //
 // Threads: the thread holding the GL context. Failures: Init answers false when the platform
 // made no context; the factory then destroys the device.
@@ -163,6 +164,7 @@ public:
                                  const DrawRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                  const ChannelBindingMask& channels) override;
     void IssueProceduralDraw(int topology, int vertexCount, int instanceCount) override;
+    void IssueProceduralDrawIndirect(int topology, uint32_t bufferId, int offset) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     RenderSurfaceBase* MakeColorSurface(TextureID id, int width, int height, int samples, int volumeDepth,
                                         int dimension, int format, uint32_t flags) override;
@@ -170,6 +172,7 @@ public:
                                         int depthFormat, uint32_t flags) override;
     void DropRenderSurface(RenderSurfaceBase* surface) override;
     void MergeMsaaColor(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+    void MergeMsaaDepth(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
     void DropSurfaceContents(RenderSurfaceBase* surface) override;
     RenderSurfaceBase* ActiveColorSurface(int index) override;
     RenderSurfaceBase* BackBufferDepthTarget() override;
@@ -211,6 +214,8 @@ public:
     bool HasWritableTargets() override;
     ComputeProgramHandle MakeComputeProgram(const uint8_t* code, size_t size) override;
     void DeleteComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeBindings(ComputeProgramHandle program, ComputeKernelBindings* bindings, void* layouts,
+                                void* values, bool refresh) override;
     void MakeComputeConstantBuffers(int count, const int* sizes, ComputeBufferHandle* handles) override;
     void DropComputeConstantBuffers(int count, ComputeBufferHandle* handles) override;
     void MakeComputeBufferObject(uint32_t id, int count, int stride, int flags) override;
@@ -233,7 +238,8 @@ public:
 
     // The program copies between textures draw with (variant 0), made on first use.
     GlesBlitProgram& CopyBlitProgram();
-    FramebufferGLES& Framebuffers() { return m_Framebuffers; }
+    // The framebuffers of the context made current by the last RestoreDeviceDefaults.
+    FramebufferGLES& Framebuffers() { return *m_Framebuffers; }
 
     // The texture record of an id, made (with its GL name) on first use.
     GlesTextureRecord* TextureRecord(TextureID id, int dimension, bool create);
@@ -254,12 +260,18 @@ private:
         }
     };
     void ResetDeviceState(bool resetGL);
+    // GL storage of a render surface's texture: the full mip chain when asked.
+    void AllocateSurfaceTexture(RenderSurfaceGLES& surface, bool mips);
     // Memory barriers: issues the owed bits the next operation needs; waits for one GPU write.
     void IssuePendingBarriers();
     void WaitForGpuWrites(uint64_t writeSerial, int kind);
     void BindStorageBuffer(uint32_t id, int binding, int counterSlot, int counterOffset, bool resetCounter,
                            bool markRendered, bool markWritten);
     void BindTextureToUnit(uint32_t texture, int dimension, int unit, int samplerMode);
+    // Binds a render texture as a write-only image at `unit`, in its own format when GL can.
+    void BindRandomWriteImage(TextureID id, int unit);
+    // A per-draw matrix as a uniform or into the constant buffer holding it.
+    void SetPerDrawMatrix(const GpuProgramParameters& parameters, int slot, const Matrix4x4f& m);
     void ReleaseComputeBuffers();
     void SetWritableTarget(int index, TextureID texture, uint32_t buffer);
     void ApplyFrontFace();
@@ -269,14 +281,16 @@ private:
     GlesContextMap* m_ContextMap = nullptr;
     GlesApi m_Api;
     GlesDeviceState m_State;
-    FramebufferGLES m_Framebuffers{*this};
-    RenderSurfaceBase* m_BackBufferColor = nullptr;
-    RenderSurfaceBase* m_BackBufferDepth = nullptr;
+    FramebufferGLES* m_Framebuffers = nullptr;
+    RenderSurfaceGLES* m_BackBufferColor = nullptr;
+    RenderSurfaceGLES* m_BackBufferDepth = nullptr;
     // The texture records this device made, freed with it.
     std::unordered_map<TextureID, GlesTextureRecord*> m_TextureRecords;
     std::map<VertexChannelLayout, VertexDeclaration*, LayoutLess> m_Declarations;
     GlesBlitProgram m_CopyBlit;
     std::map<uint32_t, ComputeBufferGLES*> m_ComputeBuffers;
+    // The render-texture format of every texture made as a render target, for image binding.
+    std::unordered_map<TextureID, int> m_TargetFormats;
     // One 1024-byte atomic-counter block per binding slot, made on first use.
     DataBufferGLES* m_CounterBlocks[8] = {};
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/GLES/GlesPlatform.h"
 #include "Runtime/Device/GLES/GlesContextMap.h"
+#include "Runtime/Device/GLES/GlesFramebuffer.h"
 #include "Runtime/Device/GLES/GlesStates.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -319,6 +320,14 @@ void GlesApi::SetObjectLabel(int kind, uint32_t name, int length, const char* te
         return;
     GL_CALL_T(*this, glLabelObjectEXT, PFNGLLABELOBJECTEXTPROC)(Translation().ObjectLabelKind(kind), name, length,
                                                                 text);
+}
+
+void GlesApi::GetObjectLabel(int kind, uint32_t name, int bufferSize, int* length, char* text)
+{
+    if (!Gles().hasDebugLabel)
+        return;
+    GL_CALL_T(*this, glGetObjectLabelEXT, PFNGLGETOBJECTLABELEXTPROC)(Translation().ObjectLabelKind(kind), name,
+                                                                      bufferSize, length, text);
 }
 
 const char* GlesApi::GetString(int index)
@@ -795,7 +804,10 @@ void GlesApi::DisableVertexAttribute(int index)
 GlesContextMap::~GlesContextMap()
 {
     for (auto& entry : m_Records)
+    {
+        delete entry.second->framebuffers;
         delete entry.second;
+    }
 }
 
 GlesContextRecord* GlesContextMap::SetActiveContext(GlesApi& api, uintptr_t context)
@@ -816,6 +828,8 @@ GlesContextRecord* GlesContextMap::SetActiveContext(GlesApi& api, uintptr_t cont
         else
         {
             GlesContextRecord* record = new GlesContextRecord();
+            if (m_Device != nullptr)
+                record->framebuffers = new FramebufferGLES(*m_Device);
             if (GetGraphicsCaps().gles.useVertexArrayObjects)
                 record->vertexArray = api.GenVertexArray();
             const bool first = m_Records.empty();
@@ -836,7 +850,11 @@ GlesContextRecord* GlesContextMap::SetActiveContext(GlesApi& api, uintptr_t cont
 void GlesContextMap::ForgetAll(GlesApi& api)
 {
     for (auto& entry : m_Records)
+    {
+        if (entry.second->framebuffers != nullptr)
+            entry.second->framebuffers->ForgetAll();
         api.BindVertexArray(entry.second->vertexArray);
+    }
     m_CurrentHandle = 0;
     m_Current = nullptr;
 }
@@ -845,6 +863,9 @@ void GlesContextMap::DestroyAll(GlesApi& api)
 {
     for (auto& entry : m_Records)
     {
+        if (entry.second->framebuffers != nullptr)
+            entry.second->framebuffers->DeleteAll();
+        delete entry.second->framebuffers;
         api.DeleteVertexArray(&entry.second->vertexArray);
         delete entry.second;
     }

@@ -101,6 +101,7 @@ public:
 
     // ---- labels, strings, extensions ----
     void SetObjectLabel(int kind, uint32_t name, int length, const char* text);
+    void GetObjectLabel(int kind, uint32_t name, int bufferSize, int* length, char* text);
     const char* GetString(int index);
     int32_t GetInteger(uint32_t name);
     // False for every name while "-no-extensions" is on the command line. On ES 2.0 the name must

@@ -42,7 +42,8 @@ int GlesBufferUpdateTarget(uint32_t usage)
 // ---- DataBufferGLES ----
 
 DataBufferGLES::DataBufferGLES(BufferManagerGLES& manager, int size, uint32_t usage)
-    : m_Manager(manager), m_Size(size), m_Usage(usage), m_GLUsage(GlesBufferUsageHint(usage))
+    : m_Manager(manager), m_Size(size), m_Usage(usage), m_GLUsage(GlesBufferUsageHint(usage)),
+      m_ContextGeneration(manager.ContextGeneration())
 {
     if (usage > 8)
         ConsolePrintf("ERROR: Invalid DataBufferGLES usage: %d", static_cast<int>(usage));
@@ -50,14 +51,26 @@ DataBufferGLES::DataBufferGLES(BufferManagerGLES& manager, int size, uint32_t us
 
 DataBufferGLES::~DataBufferGLES()
 {
-    if (m_Name != 0)
+    if (m_Name != 0 && !Stale())
         Api().DeleteBuffer(&m_Name);
 }
 
 GlesApi& DataBufferGLES::Api() const { return *CurrentGlesApi(); }
 
+bool DataBufferGLES::Stale() const { return m_ContextGeneration != m_Manager.ContextGeneration(); }
+
+void DataBufferGLES::ForgetStaleName()
+{
+    if (!Stale())
+        return;
+    m_Name = 0;
+    m_HasStorage = false;
+    m_ContextGeneration = m_Manager.ContextGeneration();
+}
+
 void DataBufferGLES::RecreateStorage(int size, const void* data)
 {
+    ForgetStaleName();
     if (m_Name == 0)
         m_Name = Api().CreateBuffer(Target(), static_cast<size_t>(size), data, m_GLUsage);
     else
@@ -69,12 +82,14 @@ void DataBufferGLES::RecreateStorage(int size, const void* data)
 
 void DataBufferGLES::EnsureStorage(int size)
 {
+    ForgetStaleName();
     if (!m_HasStorage || m_Size < size)
         RecreateStorage(size, nullptr);
 }
 
 void DataBufferGLES::Upload(int offset, int length, const void* data)
 {
+    ForgetStaleName();
     if (!m_HasStorage)
     {
         if (offset == 0 && length == m_Size)
@@ -92,6 +107,7 @@ void DataBufferGLES::Upload(int offset, int length, const void* data)
 
 void* DataBufferGLES::Map(int offset, int length, uint32_t access)
 {
+    ForgetStaleName();
     if (!m_HasStorage)
         RecreateStorage(m_Size, nullptr);
     m_MappedReadOnly = (access & GL_MAP_READ_BIT) != 0 && (access & GL_MAP_WRITE_BIT) == 0;
@@ -113,6 +129,7 @@ void DataBufferGLES::Unmap()
 
 void DataBufferGLES::CopyFrom(DataBufferGLES& source, int sourceOffset, int destinationOffset, int length)
 {
+    ForgetStaleName();
     if (!m_HasStorage)
         RecreateStorage(m_Size, nullptr);
     Api().CopyBufferSubData(source.Name(), m_Name, static_cast<size_t>(sourceOffset),
@@ -207,8 +224,10 @@ void BufferManagerGLES::AdvanceFrame()
         }
 }
 
-void BufferManagerGLES::DeleteAll()
+void BufferManagerGLES::DeleteAll(bool contextLost)
 {
+    if (contextLost)
+        ++m_ContextGeneration;
     for (DataBufferGLES* buffer : m_InFlight)
         OLVEX_DELETE(buffer, kMemGfxDevice);
     m_InFlight.clear();

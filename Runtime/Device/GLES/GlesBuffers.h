@@ -57,7 +57,8 @@ public:
     // Hands the buffer back to its manager.
     void Release();
 
-    uint32_t Name() const { return m_Name; }
+    // 0 while the buffer's name belongs to a context that was lost.
+    uint32_t Name() const { return Stale() ? 0 : m_Name; }
     int Size() const { return m_Size; }
     uint32_t Usage() const { return m_Usage; }
     uint32_t LastRenderFrame() const { return m_LastRenderFrame; }
@@ -65,6 +66,9 @@ public:
 private:
     GlesApi& Api() const;
     int Target() const { return GlesBufferUpdateTarget(m_Usage); }
+    bool Stale() const;
+    // After a context loss the name is gone with the context: storage is made again at next use.
+    void ForgetStaleName();
 
     BufferManagerGLES& m_Manager;
     uint32_t m_Name = 0;
@@ -76,6 +80,7 @@ private:
     uint32_t m_CreationFrame = 0;
     uint32_t m_LastWriteFrame = 0;
     uint32_t m_LastRenderFrame = 0;
+    uint32_t m_ContextGeneration = 0;
 };
 
 class BufferManagerGLES
@@ -98,7 +103,11 @@ public:
     // Once per frame: in-flight buffers that aged 4 frames become free; every tenth frame idle
     // free buffers are deleted, large ones sooner.
     void AdvanceFrame();
-    void DeleteAll();
+    // Frees every pooled buffer. With `contextLost` their GL names died with the context and are
+    // not deleted (in a new context the same names may belong to new objects); buffers still held
+    // elsewhere drop their names too and make new storage at their next use.
+    void DeleteAll(bool contextLost = false);
+    uint32_t ContextGeneration() const { return m_ContextGeneration; }
 
     uint32_t Frame() const { return m_Frame; }
     size_t FreeCount(uint32_t usage) const { return usage < kGlesUsageCount ? m_Free[usage].size() : 0; }
@@ -108,6 +117,7 @@ private:
     void InsertFree(DataBufferGLES* buffer);
 
     uint32_t m_Frame = 0;
+    uint32_t m_ContextGeneration = 0;
     std::vector<DataBufferGLES*> m_InFlight;
     std::multimap<int32_t, DataBufferGLES*> m_Free[kGlesUsageCount];
 };

@@ -4,7 +4,9 @@
 // write; a barrier kind is issued only when its last issue predates that write and the next
 // operation needs it.
 
+#include "Runtime/Device/ComputeKernel.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
+#include "Runtime/Device/GLES/GlslProgramGLES.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -19,12 +21,14 @@
 namespace
 {
 constexpr int kKindTextureFetch = 3;
+constexpr int kKindImageAccess = 4;
 constexpr int kKindCommand = 5;
 constexpr int kKindBufferUpdate = 8;
 constexpr int kKindAtomicCounter = 11;
 constexpr int kKindShaderStorage = 12;
 constexpr uint32_t kDrawBarrierMask = 0x3C2F;
 constexpr uint32_t kDispatchBarrierMask = 0x382C;
+constexpr uint32_t kIndirectDrawBarrierMask = 0x3C6F;
 constexpr int kCounterBlockSize = 1024;
 constexpr int kIndirectArgumentsFlag = 0x100;
 
@@ -429,11 +433,151 @@ void GfxDeviceGLES::BindComputeResources(const void* bindings)
     for (int i = 0; i < r.targetCount; ++i)
     {
         const ComputeBufferBinding& b = r.targets[i];
-        // Images as random-write targets need the render-texture format of the texture, which no
-        // record here carries yet: they are not bound.
-        if (b.binding >= 0)
+        if (b.binding < 0)
+            BindRandomWriteImage(b.id, b.binding & 0x7FFFFFFF);
+        else
             BindStorageBuffer(b.id, b.binding, b.counterSlot, b.counterOffset, false, false, true);
     }
+}
+
+void GfxDeviceGLES::ResolveComputeBindings(ComputeProgramHandle program, ComputeKernelBindings* bindings,
+                                           void* layouts, void* values, bool refresh)
+{
+    if (program == nullptr || bindings == nullptr || !HasCompute())
+        return;
+    ComputeKernelBindings& kernel = *bindings;
+    if (!refresh)
+    {
+        kernel.textures.clear();
+        kernel.samplers.clear();
+        kernel.buffers.clear();
+        kernel.images.clear();
+    }
+    kernel.constantBuffers.clear();
+    const uint32_t name = ProgramName(program);
+    if (name == 0 || name == static_cast<uint32_t>(-1))
+        return;
+    m_Api.UseProgram(name, false);
+    GpuProgramParameters reflected;
+    std::vector<GlslImageParameter> images;
+    ReflectGlslUniforms(m_Api, name, reflected, &images);
+
+    if (values != nullptr)
+    {
+        ComputeValueList& list = *static_cast<ComputeValueList*>(values);
+        for (const GpuValueParameter& value : reflected.Values())
+            list.insert(list.end(), {value.nameId, value.index, value.arraySize, value.type, value.rows,
+                                     value.columns});
+    }
+    const std::vector<GpuConstantBlock>& blocks = reflected.ConstantBlocks();
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        if (layouts != nullptr)
+        {
+            ComputeConstantLayouts& all = *static_cast<ComputeConstantLayouts*>(layouts);
+            auto layout = std::find_if(all.begin(), all.end(), [&](const ComputeConstantLayout& existing) {
+                return existing.nameId == blocks[b].firstInt;
+            });
+            if (layout == all.end())
+                layout = all.insert(all.end(), ComputeConstantLayout{blocks[b].firstInt, blocks[b].tenthInt, {}});
+            if (layout->members.empty())
+                layout->members = blocks[b].values;
+        }
+        kernel.constantBuffers.push_back(ComputeKernelResource{blocks[b].firstInt, static_cast<int32_t>(b)});
+    }
+    for (const GpuBufferParameter& buffer : reflected.Buffers())
+    {
+        if (buffer.index < 0)
+            continue;  // a binding no storage block uses
+        if (!refresh)
+        {
+            kernel.buffers.push_back(ComputeKernelBuffer{buffer.nameId, buffer.index, buffer.a, buffer.b});
+            continue;
+        }
+        const auto same = [&buffer](const auto& entry) { return entry.nameId == buffer.nameId; };
+        auto found = std::find_if(kernel.buffers.begin(), kernel.buffers.end(), same);
+        if (found != kernel.buffers.end())
+        {
+            found->binding = buffer.index;
+            if (buffer.a >= 0)
+                found->counterSlot = buffer.a, found->counterOffset = buffer.b;
+        }
+        else
+        {
+            auto image = std::find_if(kernel.images.begin(), kernel.images.end(), same);
+            if (image != kernel.images.end())
+                image->binding = buffer.index;
+        }
+    }
+    if (refresh)
+    {
+        // From the end, so removing an entry keeps the ones still to be visited in place.
+        for (size_t i = kernel.textures.size(); i-- > 0;)
+        {
+            const GpuTextureParameter* texture = nullptr;
+            for (const GpuTextureParameter& candidate : reflected.Textures())
+                if (candidate.nameId == kernel.textures[i].nameId)
+                    texture = &candidate;
+            if (texture == nullptr)
+            {
+                kernel.textures.erase(kernel.textures.begin() + static_cast<ptrdiff_t>(i));
+                if (i < kernel.samplers.size())
+                    kernel.samplers.erase(kernel.samplers.begin() + static_cast<ptrdiff_t>(i));
+                continue;
+            }
+            kernel.textures[i].binding = (kernel.textures[i].binding & ~0xFFFF) | (texture->index & 0xFFFF);
+            if (i < kernel.samplers.size())
+                kernel.samplers[i].unit = texture->index;
+        }
+        for (const GlslImageParameter& image : images)
+            for (ComputeKernelResource& entry : kernel.images)
+                if (entry.nameId == image.nameId)
+                    entry.binding = image.unit;
+        return;
+    }
+    for (const GpuTextureParameter& texture : reflected.Textures())
+    {
+        kernel.textures.push_back(ComputeKernelResource{texture.nameId, texture.index});
+        kernel.samplers.push_back(ComputeKernelSampler{4, 0});
+    }
+    for (const GlslImageParameter& image : images)
+        kernel.images.push_back(ComputeKernelResource{image.nameId, image.unit});
+}
+
+void GfxDeviceGLES::BindRandomWriteImage(TextureID id, int unit)
+{
+    if (id == 0)
+        return;
+    GlesTextureRecord* record = TextureRecord(id, 2, false);
+    const auto format = m_TargetFormats.find(id);
+    // Only render textures are written as images: anything else has no format to bind with.
+    if (record == nullptr || record->name == 0 || format == m_TargetFormats.end())
+        return;
+    if (!GetGraphicsCaps().supportsRandomWriteFormat[format->second])
+    {
+        OLVEX_WARNING("Bad render texture format for random writes: Not supported as GL image unit format.");
+        return;
+    }
+    if (m_State.lastBarrierSerial[kKindImageAccess] < record->randomWriteSerial)
+        m_State.pendingBarriers |= GlesTranslationTables::BarrierBits(kKindImageAccess);
+    record->randomWriteSerial = m_State.barrierSerial + 1;
+    GL_CALL(m_Api, glBindImageTexture)(static_cast<GLuint>(unit), record->name, 0, GL_TRUE, 0, GL_WRITE_ONLY,
+                                       m_Api.Translation().RenderTextureFormat(format->second));
+}
+
+void GfxDeviceGLES::IssueProceduralDrawIndirect(int topology, uint32_t bufferId, int offset)
+{
+    const auto found = m_ComputeBuffers.find(bufferId);
+    if (bufferId == 0 || found == m_ComputeBuffers.end())
+        return;
+    // The arguments themselves may come from a dispatch: the command barrier orders that write.
+    if (m_State.lastBarrierSerial[kKindCommand] < found->second->writeSerial)
+        m_State.pendingBarriers |= GlesTranslationTables::BarrierBits(kKindCommand);
+    m_State.barrierMask = kIndirectDrawBarrierMask;
+    SetRandomWriteAndConstants();
+    m_Api.BindDrawIndirectBuffer(found->second->data->Name());
+    GL_CALL(m_Api, glDrawArraysIndirect)(GlesTranslationTables::Topology(topology),
+                                         reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
 }
 
 void GfxDeviceGLES::RunComputeDispatch(ComputeProgramHandle program, int x, int y, int z)

@@ -195,7 +195,7 @@ GfxDrawStats GfxDeviceGLES::IssueBufferDraw(IndexBuffer* indices, const VertexSt
     int boundBase = -1;
     bool constantsSet = false;
     IndexBufferGLES* indexBuffer = indices != nullptr ? AsGles(indices) : nullptr;
-    m_Framebuffers.ApplyPendingTargets();
+    m_Framebuffers->ApplyPendingTargets();
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawRange& range = ranges[i];

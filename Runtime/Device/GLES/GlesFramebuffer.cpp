@@ -21,6 +21,17 @@ bool Holds(const RenderTargetSetup& setup, const RenderSurfaceBase* surface)
     return false;
 }
 
+const uint32_t kNone = GL_NONE;
+
+// Takes the requested rectangle as applied; true when GL must hear of it.
+bool ApplyRect(const GfxRect& requested, GfxRect& applied)
+{
+    if (requested == applied)
+        return false;
+    applied = requested;
+    return true;
+}
+
 const RenderSurfaceGLES* AsGles(const RenderSurfaceBase* surface)
 {
     return static_cast<const RenderSurfaceGLES*>(surface);
@@ -41,17 +52,46 @@ bool RenderTargetSetupLess::operator()(const RenderTargetSetup& a, const RenderT
     return a.cubeFace < b.cubeFace;
 }
 
-void FramebufferGLES::InitDefault(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t fbo)
+void FramebufferGLES::InitDefault(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, uint32_t fbo)
+{
+    // The display's own records keep the size the platform reported; everything else resets.
+    for (RenderSurfaceGLES* surface : {color, depth})
+    {
+        const int32_t width = surface->width, height = surface->height;
+        *surface = RenderSurfaceGLES{};
+        surface->width = width;
+        surface->height = height;
+        surface->samples = surface->volumeDepth = 1;
+        surface->dimension = 2;
+        surface->stencil = 1;
+    }
+    color->colorSurface = 1;
+    m_DefaultColor = color;
+    m_DefaultDepth = depth;
+    BuildDefaultSetup(fbo);
+    m_Pending = m_Bound = m_Default;
+    m_PendingName = m_BoundName = fbo;
+    m_RequestedViewport = m_RequestedScissor = GfxRect{0, 0, color->width, color->height};
+    m_Applied = false;
+}
+
+void FramebufferGLES::BuildDefaultSetup(uint32_t fbo)
 {
     m_Default = RenderTargetSetup{};
-    m_Default.color[0] = color;
-    m_Default.depth = depth;
+    m_Default.color[0] = m_DefaultColor;
+    m_Default.depth = m_DefaultDepth;
     m_Default.colorCount = 1;
     m_Default.cubeFace = -1;
     m_Cache[m_Default] = fbo;
-    m_Pending = m_Bound = m_Default;
-    m_PendingName = m_BoundName = fbo;
-    m_Applied = true;
+}
+
+void FramebufferGLES::SetDefaultSurfaces(const RenderSurfaceGLES& color, const RenderSurfaceGLES& depth, uint32_t fbo)
+{
+    if (m_DefaultColor == nullptr || m_DefaultDepth == nullptr)
+        return;
+    *m_DefaultColor = color;
+    *m_DefaultDepth = depth;
+    BuildDefaultSetup(fbo);
 }
 
 const RenderTargetSetup& FramebufferGLES::Which(int which) const
@@ -140,6 +180,11 @@ void FramebufferGLES::SetPendingSetup(const RenderTargetSetup& setup)
     DiscardStoredContents();
     m_Pending = setup;
     m_Applied = false;
+    // A depth-only setup takes its size from the depth surface (none at all: 0 x 0).
+    const RenderSurfaceBase* sized = m_Pending.colorCount > 0 && m_Pending.color[0] != nullptr ? m_Pending.color[0]
+                                                                                              : m_Pending.depth;
+    const GfxRect full = sized != nullptr ? GfxRect{0, 0, sized->width, sized->height} : GfxRect{};
+    m_RequestedViewport = m_RequestedScissor = full;
     m_PendingName = FindOrCreateFramebuffer(m_Pending);
 }
 
@@ -154,37 +199,91 @@ bool FramebufferGLES::BindSetup(int which)
         uint32_t buffers[8];
         const int count = std::min(m_Bound.colorCount, 8);
         for (int i = 0; i < count; ++i)
-            buffers[i] = m_Bound.color[i] != nullptr && (m_Bound.color[i]->flags & kSurfaceFlagBackBuffer)
-                             ? GL_NONE
-                             : GL_COLOR_ATTACHMENT0 + i;
+            buffers[i] = IsPlaceholderSurface(m_Bound.color[i]) ? GL_NONE : GL_COLOR_ATTACHMENT0 + i;
         if (count > 0)
             api.SetDrawBuffers(count, buffers);
     }
+    ApplyViewport();
+    ApplyScissor();
     return changed;
+}
+
+void FramebufferGLES::ApplyViewport()
+{
+    if (ApplyRect(m_RequestedViewport, m_AppliedViewport))
+        GL_CALL(m_Device.Api(), glViewport)(m_AppliedViewport.x, m_AppliedViewport.y, m_AppliedViewport.width,
+                                            m_AppliedViewport.height);
+}
+
+void FramebufferGLES::ApplyScissor()
+{
+    if (ApplyRect(m_RequestedScissor, m_AppliedScissor))
+        GL_CALL(m_Device.Api(), glScissor)(m_AppliedScissor.x, m_AppliedScissor.y, m_AppliedScissor.width,
+                                           m_AppliedScissor.height);
+}
+
+void FramebufferGLES::SetViewport(const GfxRect& rect)
+{
+    m_RequestedViewport = rect;
+    if (m_Applied)
+        ApplyViewport();
+}
+
+void FramebufferGLES::SetScissor(const GfxRect& rect)
+{
+    m_RequestedScissor = rect;
+    if (m_Applied)
+        ApplyScissor();
+}
+
+void FramebufferGLES::RestoreBinding()
+{
+    m_Device.Api().BindFramebuffer(0, m_BoundName);
+    const GfxRect& r = m_AppliedViewport;
+    GL_CALL(m_Device.Api(), glViewport)(r.x, r.y, r.width, r.height);
+}
+
+void FramebufferGLES::ForgetAppliedState()
+{
+    m_AppliedViewport = m_AppliedScissor = GfxRect{};
+    m_Applied = false;
 }
 
 void FramebufferGLES::ApplyPendingTargets()
 {
     if (m_Applied)
         return;
+    RenderSurfaceBase* previous = m_Bound.color[0];
     if (BindSetup(1))
     {
-        // A don't-care load on a fresh binding becomes a clear, so no old contents are loaded.
+        // A don't-care load on a fresh binding is dropped (tilers that can invalidate) or cleared,
+        // so the old contents are never loaded.
         RenderSurfaceBase* color = m_Bound.color[0];
         RenderSurfaceBase* depth = m_Bound.depth;
-        const bool clearColor = color != nullptr && color->pendingLoadAction == 2;
-        const bool clearDepth = depth != nullptr && depth->pendingLoadAction == 2;
-        if ((clearColor || clearDepth) && GetGraphicsCaps().gles.isPowerVROrMali)
+        const bool colorUnneeded = color != nullptr && color->pendingLoadAction == 2;
+        const bool depthUnneeded = depth != nullptr && depth->pendingLoadAction == 2;
+        if (colorUnneeded || depthUnneeded)
         {
-            const float black[4] = {0, 0, 0, 1};
-            m_Device.Api().Clear((clearColor ? GL_COLOR_BUFFER_BIT : 0) |
-                                     (clearDepth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0),
-                                 black, 1.0f, 0);
+            const GlesCaps& gles = GetGraphicsCaps().gles;
+            if (gles.isAdrenoCopy)
+                Invalidate(colorUnneeded ? 1u : 0u, depthUnneeded);
+            if (gles.isPowerVROrMali)
+            {
+                const float black[4] = {0, 0, 0, 1};
+                ClearWithState(colorUnneeded, depthUnneeded, depthUnneeded, black, 0, 1.0f);
+            }
+            if (color != nullptr)
+                color->pendingLoadAction = 0;
+            if (depth != nullptr)
+                depth->pendingLoadAction = 0;
         }
-        if (color != nullptr)
-            color->pendingLoadAction = 0;
-        if (depth != nullptr)
-            depth->pendingLoadAction = 0;
+        // A target that asks for it gets its mip chain rebuilt once rendering into it ends.
+        if (previous != nullptr && (previous->flags & kSurfaceFlagAutoMips) &&
+            (previous->flags & kSurfaceFlagMips) && previous->textureId != 0)
+        {
+            if (const GlesTextureRecord* record = m_Device.TextureRecord(previous->textureId, 2, false))
+                m_Device.Api().GenerateMipmap(record->name, record->dimension);
+        }
     }
     m_Applied = true;
 }
@@ -195,6 +294,7 @@ uint32_t FramebufferGLES::FindOrCreateFramebuffer(const RenderTargetSetup& setup
     if (found != m_Cache.end())
         return found->second;
     GlesApi& api = m_Device.Api();
+    const GlesCaps& gles = GetGraphicsCaps().gles;
     GLuint name = 0;
     GL_CALL(api, glGenFramebuffers)(1, &name);
     const uint32_t previous = api.GetFramebufferBinding(0);
@@ -209,17 +309,27 @@ uint32_t FramebufferGLES::FindOrCreateFramebuffer(const RenderTargetSetup& setup
             surface->textureId != 0 ? m_Device.TextureRecord(surface->textureId, surface->dimension, false) : nullptr;
         if (record != nullptr && record->name != 0 && surface->glFormat != 0)
         {
-            const GLenum target = surface->dimension == 4
-                                      ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + std::clamp(setup.cubeFace, 0, 5)
-                                      : GL_TEXTURE_2D;
-            GL_CALL(api, glFramebufferTexture2D)(GL_FRAMEBUFFER, attachment, target, record->name, setup.mipLevel);
+            if (surface->dimension == 4)
+                GL_CALL(api, glFramebufferTexture2D)(GL_FRAMEBUFFER, attachment,
+                                                     GL_TEXTURE_CUBE_MAP_POSITIVE_X + std::clamp(setup.cubeFace, 0, 5),
+                                                     record->name, setup.mipLevel);
+            else if (surface->samples >= 2 && gles.hasMultisampledRenderToTexture)
+                GL_CALL_T(api, glFramebufferTexture2DMultisampleEXT, PFNGLFRAMEBUFFERTEXTURE2DMULTISAMPLEEXTPROC)(
+                    GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, record->name, setup.mipLevel, surface->samples);
+            else
+                GL_CALL(api, glFramebufferTexture2D)(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, record->name,
+                                                     setup.mipLevel);
         }
         else
+        {
             GL_CALL(api, glFramebufferRenderbuffer)(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface->renderbuffer);
+            if (surface->renderbuffer == 0 && gles.desktopVendorWorkaround)
+                api.SetDrawBuffers(1, &kNone);
+        }
     }
     if (const RenderSurfaceGLES* depth = AsGles(setup.depth))
     {
-        const bool stencil = GetGraphicsCaps().gles.hasPackedDepthStencil &&
+        const bool stencil = gles.hasPackedDepthStencil &&
                              (depth->glFormat == 0x84F9 || depth->glFormat == 0x88F0 || depth->glFormat == 0x8CAD);
         const GlesTextureRecord* record =
             depth->textureId != 0 ? m_Device.TextureRecord(depth->textureId, 2, false) : nullptr;
@@ -227,7 +337,7 @@ uint32_t FramebufferGLES::FindOrCreateFramebuffer(const RenderTargetSetup& setup
         {
             GL_CALL(api, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, record->name, 0);
             GL_CALL(api, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
-                                                 stencil && GetGraphicsCaps().gles.hasRenderTargetStencil
+                                                 stencil && gles.hasRenderTargetStencil
                                                      ? record->name
                                                      : 0,
                                                  0);
@@ -240,16 +350,68 @@ uint32_t FramebufferGLES::FindOrCreateFramebuffer(const RenderTargetSetup& setup
                                                     stencil ? depth->renderbuffer : 0);
         }
     }
+    if (setup.colorCount == 0 && gles.desktopVendorWorkaround)
+        api.SetDrawBuffers(1, &kNone);
+    if (gles.hasDebugLabel)
+        LabelFramebuffer(name, setup);
     api.BindFramebuffer(0, previous);
     m_Cache.emplace(setup, name);
     return name;
 }
 
+void FramebufferGLES::LabelFramebuffer(uint32_t name, const RenderTargetSetup& setup)
+{
+    // The FBO is named after its attachments when they all carry one name.
+    GlesApi& api = m_Device.Api();
+    char agreed[128] = {};
+    bool any = false;
+    const auto agrees = [&](const RenderSurfaceGLES* surface) {
+        char label[128] = {};
+        int length = 0;
+        const GlesTextureRecord* record =
+            surface->textureId != 0 ? m_Device.TextureRecord(surface->textureId, surface->dimension, false) : nullptr;
+        if (record != nullptr && record->name != 0)
+            api.GetObjectLabel(8, record->name, sizeof(label), &length, label);
+        else if (surface->renderbuffer != 0)
+            api.GetObjectLabel(9, surface->renderbuffer, sizeof(label), &length, label);
+        label[sizeof(label) - 1] = 0;
+        if (!any)
+        {
+            std::memcpy(agreed, label, sizeof(agreed));
+            any = true;
+            return true;
+        }
+        return std::strcmp(agreed, label) == 0;
+    };
+    for (int i = 0; i < setup.colorCount && i < 8; ++i)
+    {
+        const RenderSurfaceGLES* surface = AsGles(setup.color[i]);
+        if (surface != nullptr && !IsPlaceholderSurface(surface) && !agrees(surface))
+            return;
+    }
+    if (setup.depth != nullptr && !agrees(AsGles(setup.depth)))
+        return;
+    if (any)
+        api.SetObjectLabel(10, name, 0, agreed);
+}
+
 uint32_t FramebufferGLES::FramebufferForColor(RenderSurfaceBase* surface)
 {
+    // The display's colour lives in the display's framebuffer; a framebuffer of its own would
+    // attach nothing.
+    if (surface != nullptr && surface == m_DefaultColor)
+        return FindOrCreateFramebuffer(m_Default);
     RenderTargetSetup setup = {};
     setup.color[0] = surface;
     setup.colorCount = surface != nullptr ? 1 : 0;
+    setup.cubeFace = -1;
+    return FindOrCreateFramebuffer(setup);
+}
+
+uint32_t FramebufferGLES::FramebufferForDepth(RenderSurfaceBase* surface)
+{
+    RenderTargetSetup setup = {};
+    setup.depth = surface;
     setup.cubeFace = -1;
     return FindOrCreateFramebuffer(setup);
 }
@@ -311,4 +473,71 @@ void FramebufferGLES::DeleteAll()
             api.DeleteFramebuffer(&doomed);
         }
     m_Cache.clear();
+}
+
+void FramebufferGLES::Clear(int flags, const float* color, int stencil, float depth)
+{
+    RenderSurfaceBase* boundColor = m_Bound.color[0];
+    RenderSurfaceBase* boundDepth = m_Bound.depth;
+    const RenderSurfaceBase* pendingColor = m_Pending.color[0];
+    // Clearing the whole target makes a don't-care clear at binding redundant.
+    if (GetGraphicsCaps().gles.isPowerVROrMali && pendingColor != nullptr &&
+        m_RequestedViewport == GfxRect{0, 0, pendingColor->width, pendingColor->height})
+    {
+        if (boundColor != nullptr)
+            boundColor->pendingLoadAction = 0;
+        if (boundDepth != nullptr)
+            boundDepth->pendingLoadAction = 0;
+    }
+    ApplyPendingTargets();
+    const RenderSurfaceGLES* colorSurface = AsGles(m_Bound.color[0]);
+    const RenderSurfaceGLES* depthSurface = AsGles(m_Bound.depth);
+    const bool clearColor = (flags & 1) && colorSurface != nullptr && !IsPlaceholderSurface(colorSurface);
+    const bool depthUsable = depthSurface != nullptr && !IsPlaceholderSurface(depthSurface);
+    const bool clearDepth = (flags & 2) && depthUsable;
+    const uint32_t format = depthUsable ? depthSurface->glFormat : 0;
+    const bool clearStencil = (flags & 4) && depthUsable &&
+                              (depthSurface->stencil || format == 0x84F9 || format == 0x84FA || format == 0x88F0 ||
+                               format == 0x8CAD);
+    static const float kBlack[4] = {0, 0, 0, 0};
+    ClearWithState(clearColor, clearDepth, clearStencil, color != nullptr ? color : kBlack, stencil, depth);
+}
+
+void FramebufferGLES::ClearWithState(bool color, bool depth, bool stencil, const float* rgba, int stencilValue,
+                                     float depthValue)
+{
+    GlesDeviceState& state = m_Device.State();
+    uint32_t bits = 0;
+    if (color)
+    {
+        // Masked channels would stay uncleared: the clear writes all four.
+        BlendDescription all = {};
+        std::memcpy(&all, &state.currentBlendState->description, 12);
+        all.writeMask = 15;
+        m_Device.ApplyBlendStateObject(m_Device.MakeBlendStateObject(all));
+        bits |= GL_COLOR_BUFFER_BIT;
+        if (GetGraphicsCaps().gles.hasCoverageSample)
+            bits |= 0x8000;
+    }
+    if (depth)
+    {
+        const GlesDepthObject* current = state.currentDepthState;
+        if (current == nullptr || current->write == 0)
+            m_Device.ApplyDepthStateObject(m_Device.MakeDepthStateObject(
+                DepthDescription{1, current != nullptr ? current->func : static_cast<uint8_t>(kFuncDisabled)}));
+        bits |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (stencil)
+    {
+        const GlesStencilObject* current = state.currentStencilState;
+        if (current != nullptr && current->description.writeMask != 255)
+        {
+            StencilDescription all = current->description;
+            all.writeMask = 255;
+            m_Device.ApplyStencilStateObject(m_Device.MakeStencilStateObject(all), state.stencilRef);
+        }
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (bits != 0)
+        m_Device.Api().Clear(bits, rgba, depthValue, stencilValue);
 }

@@ -17,10 +17,19 @@ class GfxDeviceGLES;
 // software decoder; -1 when the device cannot take the format at all.
 int GlesUploadFormat(int format, bool* decoded);
 
-// Uploads `mipCount` levels (of every face for a cube map, dimension 4) from `data`; answers the
-// bytes of the source consumed.
+// Uploads `mipCount` levels (of every face for a cube map, dimension 4; of `depth` slices each
+// halving for a volume, dimension 3) from `data`; answers the bytes of the source consumed. A
+// compressed chain on immutable storage stops above the format's smallest level size.
 size_t UploadTextureLevelsGLES(GfxDeviceGLES& device, TextureID id, int dimension, int format, const uint8_t* data,
-                               size_t size, size_t bytesPerFace, int width, int height, int mipCount, int colorSpace);
+                               size_t size, size_t bytesPerFace, int width, int height, int depth, int mipCount,
+                               int colorSpace);
+// Replaces a rectangle of one level of an existing 2D texture; false (nothing uploaded) when the
+// texture has no storage or the bytes given do not cover the rectangle.
+bool UploadTextureRegionGLES(GfxDeviceGLES& device, TextureID id, int format, const uint8_t* data, size_t size,
+                             int mip, int x, int y, int width, int height, int colorSpace);
+// The smallest level edge a compressed GL format keeps, and the levels of a chain that remain.
+int GlesSmallestMipEdge(uint32_t internalFormat, int dimension);
+int GlesStorageLevels(uint32_t internalFormat, int dimension, int mipCount, int depth);
 
 // Reads the rectangle of the bound draw target into the image at (destinationX, destinationY);
 // false for image formats it cannot read into, leaving the image unchanged.

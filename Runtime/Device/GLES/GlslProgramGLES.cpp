@@ -1,5 +1,7 @@
 #include "Runtime/Device/GLES/GlslProgramGLES.h"
 
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GLES/GlesApi.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
@@ -207,8 +209,76 @@ std::string GlslBuiltinUniformName(const std::string& name)
     return name;
 }
 
-void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& parameters)
+namespace
 {
+// The GL_BUFFER_BINDING of every resource of an interface (atomic-counter buffers, storage blocks).
+std::vector<GLint> ResourceBindings(GlesApi& api, uint32_t program, GLenum interface)
+{
+    GLint count = 0;
+    GL_CALL(api, glGetProgramInterfaceiv)(program, interface, GL_ACTIVE_RESOURCES, &count);
+    std::vector<GLint> bindings(static_cast<size_t>(std::max(count, 0)), -1);
+    const GLenum property = GL_BUFFER_BINDING;
+    for (GLint i = 0; i < count; ++i)
+        GL_CALL(api, glGetProgramResourceiv)(program, interface, static_cast<GLuint>(i), 1, &property, 1, nullptr,
+                                             &bindings[static_cast<size_t>(i)]);
+    return bindings;
+}
+
+struct GlslCounter
+{
+    int32_t nameId, binding, offset;
+};
+
+bool EndsWith(const std::string& text, const char* suffix)
+{
+    const size_t length = std::strlen(suffix);
+    return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
+}
+
+bool IsImageType(GLenum type)
+{
+    switch (type)
+    {
+    case GL_IMAGE_2D: case GL_IMAGE_3D: case GL_IMAGE_CUBE: case GL_IMAGE_2D_ARRAY:
+    case GL_INT_IMAGE_2D: case GL_INT_IMAGE_3D: case GL_INT_IMAGE_CUBE: case GL_INT_IMAGE_2D_ARRAY:
+    case GL_UNSIGNED_INT_IMAGE_2D: case GL_UNSIGNED_INT_IMAGE_3D: case GL_UNSIGNED_INT_IMAGE_CUBE:
+    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+        return true;
+    default: return false;
+    }
+}
+
+int32_t NameIdOf(const std::string& name)
+{
+    FastPropertyName property;
+    property.Init(name.c_str());
+    return property.index;
+}
+} // namespace
+
+void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& parameters,
+                         std::vector<GlslImageParameter>* images)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.gles.hasUniformBuffers)
+    {
+        GLint blocks = 0;
+        GL_CALL(api, glGetProgramiv)(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+        for (GLint i = 0; i < blocks; ++i)
+        {
+            char name[1024] = {};
+            GLint size = 0;
+            GL_CALL(api, glGetActiveUniformBlockName)(program, static_cast<GLuint>(i), sizeof(name) - 1, nullptr, name);
+            GL_CALL(api, glGetActiveUniformBlockiv)(program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+            parameters.AddConstantBlock(NameIdOf(name), size);
+            GL_CALL(api, glUniformBlockBinding)(program, static_cast<GLuint>(i), static_cast<GLuint>(i));
+        }
+    }
+    const bool compute = caps.gles.hasComputeShaders;
+    const std::vector<GLint> counterBindings =
+        compute ? ResourceBindings(api, program, GL_ATOMIC_COUNTER_BUFFER) : std::vector<GLint>();
+    std::vector<GlslCounter> counters;
+
     GLint count = 0;
     GL_CALL(api, glGetProgramiv)(program, GL_ACTIVE_UNIFORMS, &count);
     int textureUnit = 0;
@@ -231,8 +301,30 @@ void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& p
             GLint offset = 0, block = -1;
             GL_CALL(api, glGetActiveUniformsiv)(program, 1, &index, GL_UNIFORM_OFFSET, &offset);
             GL_CALL(api, glGetActiveUniformsiv)(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+            if (block < 0 && compute)
+            {
+                const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
+                GL_CALL(api, glGetProgramResourceiv)(program, GL_UNIFORM, index, 1, &property, 1, nullptr, &block);
+            }
             location = offset;
             blockIndex = block;
+        }
+        if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
+        {
+            // A counter belongs to the storage block named like it without the suffix.
+            if (compute && EndsWith(name, "_counter") && blockIndex >= 0 &&
+                static_cast<size_t>(blockIndex) < counterBindings.size())
+                counters.push_back(GlslCounter{NameIdOf(name.substr(0, name.size() - 8)),
+                                               counterBindings[static_cast<size_t>(blockIndex)], location});
+            continue;
+        }
+        if (IsImageType(type))
+        {
+            GLint unit = 0;
+            GL_CALL(api, glGetUniformiv)(program, location, &unit);
+            if (images != nullptr)
+                images->push_back(GlslImageParameter{NameIdOf(name), unit});
+            continue;
         }
         bool endsWithZero = false;
         const bool isArray = IsArrayParamName(name.c_str(), static_cast<int>(name.size()), arraySize, &endsWithZero);
@@ -307,6 +399,21 @@ void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& p
             }
         }
     }
+    if (!compute)
+        return;
+    const std::vector<GLint> storageBindings = ResourceBindings(api, program, GL_SHADER_STORAGE_BLOCK);
+    for (size_t i = 0; i < storageBindings.size(); ++i)
+    {
+        char name[1024] = {};
+        GL_CALL(api, glGetProgramResourceName)(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i),
+                                               sizeof(name) - 1, nullptr, name);
+        const int32_t nameId = NameIdOf(name);
+        int32_t counterBinding = -1, counterOffset = 0;
+        for (const GlslCounter& counter : counters)
+            if (counter.nameId == nameId)
+                counterBinding = counter.binding, counterOffset = counter.offset;
+        parameters.AddBufferParam(name, storageBindings[i], counterBinding, counterOffset, nullptr);
+    }
 }
 
 // ---- the program ----
@@ -328,7 +435,10 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& text, GpuProgramCreati
     if (m_Program != 0)
     {
         api.UseProgram(m_Program, HasTessellation());
-        ReflectGlslUniforms(api, m_Program, *parameters);
+        ReflectGlslUniforms(api, m_Program, *parameters, &m_Images);
+        if (HasGfxDevice())
+            for (const GpuConstantBlock& block : parameters->ConstantBlocks())
+                RealGfxDevice().ReserveConstantBuffer(block.firstInt, block.tenthInt);
         parameters->MakeReady();
     }
     m_Cache.Create(*parameters);
@@ -437,6 +547,20 @@ bool GlslGpuProgramGLES::CompileAndLink(const std::string* sources, GpuProgramCr
     return true;
 }
 
+namespace
+{
+// A 4x4 matrix value: its word count, then the words (a 3x3 is sent from the upper-left part).
+void ReadMatrix(const uint8_t*& at, float m[16])
+{
+    int32_t words = 0;
+    std::memcpy(&words, at, 4);
+    at += 4;
+    std::memset(m, 0, 64);
+    std::memcpy(m, at, static_cast<size_t>(std::clamp(words, 0, 16)) * 4);
+    at += static_cast<size_t>(std::max(words, 0)) * 4;
+}
+} // namespace
+
 void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters, const uint8_t* values)
 {
     if (m_Program == 0 || m_Program == static_cast<uint32_t>(-1))
@@ -460,12 +584,8 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters,
                 SetCachedUniform(api, m_Cache, IsIntegerKind(value.type), value.index, value.columns, vector);
             continue;
         }
-        int32_t words = 0;
-        std::memcpy(&words, at, 4);
-        at += 4;
-        float m[16] = {};
-        std::memcpy(m, at, static_cast<size_t>(std::min(words, 16)) * 4);
-        at += static_cast<size_t>(words) * 4;
+        float m[16];
+        ReadMatrix(at, m);
         if (value.rows == 3)
         {
             const float m3[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
@@ -473,6 +593,37 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters,
         }
         else
             GL_CALL(api, glUniformMatrix4fv)(value.index, 1, GL_FALSE, m);
+    }
+    // Values of uniform blocks follow: they go into the block's buffer at their offset, which
+    // reaches GL when the draw commits the constant buffers.
+    GlesUniformBufferCache* buffers =
+        HasGfxDevice() ? &static_cast<GfxDeviceGLES&>(RealGfxDevice()).State().uniformBuffers : nullptr;
+    const std::vector<GpuConstantBlock>& blocks = parameters.ConstantBlocks();
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        const int entry =
+            buffers != nullptr ? buffers->Find(blocks[b].firstInt, static_cast<int>(b), blocks[b].tenthInt) : -1;
+        for (const GpuValueParameter& value : blocks[b].values)
+        {
+            float m[16];
+            int bytes = 0;
+            if (!value.isMatrix)
+            {
+                std::memcpy(m, at, 16);
+                at += 16;
+                bytes = value.columns * 4;
+            }
+            else
+            {
+                ReadMatrix(at, m);
+                if (value.rows == 3)
+                    for (int column = 0; column < 3; ++column)
+                        m[column * 4 + 3] = 0.0f;  // std140 pads each column of a 3x3 to four floats
+                bytes = value.rows == 3 ? 48 : 64;
+            }
+            if (entry >= 0 && value.index >= 0)
+                buffers->Write(entry, value.index, m, bytes);
+        }
     }
     if (HasGfxDevice())
         parameters.BindTextures(CurrentGfxDevice(), 2, reinterpret_cast<const TextureBindingRecord*>(at));

@@ -1,9 +1,14 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+#include "Runtime/Device/ComputeKernel.h"
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Device/GLES/GlesBuffers.h"
+#include "Runtime/Device/GpuProgram.h"
 
 #include <GLES3/gl32.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -210,4 +215,189 @@ TEST(GlesCompute, ReadAfterWriteDispatchGetsStorageBarrier)
     }
     device.DeleteComputeProgram(writer);
     device.DeleteComputeProgram(doubler);
+}
+
+TEST(GlesCompute, RenderTexturesAreWrittenAsImages)
+{
+    DeviceScope scope(3, kComputeContextValue);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    const char* painter = "#version 310 es\n"
+                          "layout(local_size_x = 1) in;\n"
+                          "layout(rgba8, binding = 0) writeonly uniform highp image2D _Output;\n"
+                          "void main() { imageStore(_Output, ivec2(gl_GlobalInvocationID.xy), vec4(1.0, 0.5, 0.0, "
+                          "1.0)); }\n";
+    ComputeProgramHandle program = Make(device, painter);
+    ASSERT_NE(program, nullptr);
+    RenderSurfaceBase* target = device.MakeColorSurface(210, 4, 4, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* narrow = device.MakeColorSurface(211, 4, 4, 1, 1, 2, kRTFormatRGB565, 0);
+    const ComputeBufferBinding image = {210, static_cast<int32_t>(0x80000000u), -1, -1};
+    const ComputeResourceBindings resources = {nullptr, 0, nullptr, 0, &image, 1};
+    device.BindComputeResources(&resources);
+    device.RunComputeDispatch(program, 4, 4, 1);
+    RenderTargetSetup setup = {};
+    setup.color[0] = target;
+    setup.colorCount = 1;
+    setup.cubeFace = -1;
+    device.SetRenderTargets(setup);
+    uint8_t pixel[4] = {};
+    ASSERT_TRUE(device.ReadPixelsToImage(3, 3, 1, 1, pixel));
+    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t>{255, 128, 0, 255}));
+
+    // A random-write slot holding a texture binds it as an image before a draw; a format GL
+    // cannot write as an image is refused with a warning.
+    struct Case
+    {
+        TextureID id;
+        bool bound;
+    };
+    for (const Case& c : {Case{210, true}, Case{211, false}})
+    {
+        SCOPED_TRACE(c.id);
+        GL_CALL(scope.Api(), glBindImageTexture)(3, 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
+        LogCapture capture;
+        device.BindWritableTexture(3, c.id);
+        device.SetRandomWriteAndConstants();
+        GLint name = -1;
+        GL_CALL(scope.Api(), glGetIntegeri_v)(GL_IMAGE_BINDING_NAME, 3, &name);
+        EXPECT_EQ(static_cast<uint32_t>(name), c.bound ? device.TextureRecord(c.id, 2, false)->name : 0u);
+        EXPECT_EQ(capture.All().find("Bad render texture format for random writes") != std::string::npos, !c.bound);
+        device.UnbindWritableTargets();
+    }
+    setup.color[0] = device.DefaultColorSurfaceHolder();
+    setup.depth = device.DefaultDepthSurfaceHolder();
+    device.SetRenderTargets(setup);
+    device.DropRenderSurface(target);
+    device.DropRenderSurface(narrow);
+    device.DeleteComputeProgram(program);
+}
+
+TEST(GlesCompute, IndirectDrawsWaitForTheDispatchThatWroteTheirArguments)
+{
+    DeviceScope scope(3, kComputeContextValue);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    // Arguments {count 3, instances 1, first 0, base instance 0} written by a dispatch.
+    const char* arguments = "#version 310 es\n"
+                            "layout(local_size_x = 1) in;\n"
+                            "layout(std430, binding = 0) buffer Args { uint v[4]; } args;\n"
+                            "void main() { args.v[0] = 3u; args.v[1] = 1u; args.v[2] = 0u; args.v[3] = 0u; }\n";
+    ComputeProgramHandle writer = Make(device, arguments);
+    ASSERT_NE(writer, nullptr);
+    device.MakeComputeBufferObject(5, 4, 4, 0x100);
+    const ComputeBufferBinding target = {5, 0, -1, -1};
+    const ComputeResourceBindings resources = {nullptr, 0, nullptr, 0, &target, 1};
+    device.BindComputeResources(&resources);
+    device.RunComputeDispatch(writer, 1, 1, 1);
+
+    GpuProgramCreationRecord record;
+    std::unique_ptr<GpuProgram> program(CreateGpuProgram(
+        "!!GLES3#version 300 es\n#ifdef VERTEX\n"
+        "void main() { gl_Position = vec4(vec2(gl_VertexID >> 1, gl_VertexID & 1) * 4.0 - 1.0, 0.0, 1.0); }\n"
+        "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0, 0.0, 0.0, "
+        "1.0); }\n#endif\n",
+        record));
+    ASSERT_TRUE(program->IsSupported());
+    program->ApplyGpuProgram(*record.parameters, nullptr);
+    device.BeginFrame();
+    device.ApplyViewportRect(GfxRect{0, 0, 64, 64});
+    const float blue[4] = {0, 0, 1, 1};
+    device.ClearTarget(7, blue, 1.0f, 0);
+    GL_CALL(scope.Api(), glGetError)();  // whatever earlier tests on this context left
+    ShimScope shims(scope.Api());
+    device.IssueProceduralDrawIndirect(kTopologyTriangles, 5, 0);
+    device.IssueProceduralDrawIndirect(kTopologyTriangles, 77, 0);  // no such buffer: nothing
+    EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+    std::vector<std::string> barriers;
+    for (const std::string& call : s_Calls)
+        if (call.rfind("glMemoryBarrier", 0) == 0)
+            barriers.push_back(call);
+    ASSERT_EQ(barriers.size(), 1u);
+    EXPECT_NE(std::stoul(barriers[0].substr(16)) & GL_COMMAND_BARRIER_BIT, 0u);
+    uint8_t pixel[4] = {};
+    ASSERT_TRUE(device.ReadPixelsToImage(10, 10, 1, 1, pixel));
+    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+    device.EndFrame();
+    device.DropComputeBufferObject(5);
+    device.DeleteComputeProgram(writer);
+}
+
+TEST(GlesCompute, ABufferMadeTwiceKeepsItsContentsAndReturnsTheSecond)
+{
+    DeviceScope scope(3, kComputeContextValue);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    device.MakeComputeBufferObject(3, 4, 4, 0);
+    const std::vector<uint32_t> pattern = {1, 2, 3, 4};
+    device.UploadComputeBufferData(3, pattern.data(), 16);
+    const auto pooled = [] {
+        return BufferManagerGLES::Get().FreeCount(kGlesUsageCompute) + BufferManagerGLES::Get().InFlightCount();
+    };
+    const size_t before = pooled();
+    device.MakeComputeBufferObject(3, 8, 4, 0);
+    EXPECT_EQ(Download(device, 3, 4), pattern);
+    EXPECT_EQ(pooled(), before + 1);  // the second GL buffer went back to the pool
+    device.DropComputeBufferObject(3);
+}
+
+TEST(GlesCompute, KernelBindingListsFollowTheProgram)
+{
+    DeviceScope scope(3, kComputeContextValue);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    const char* kernelSource =
+        "#version 310 es\nlayout(local_size_x = 1) in;\n"
+        "layout(std140) uniform Params { vec4 _Scale; };\nuniform float _Gain;\nuniform highp sampler2D _Tex;\n"
+        "layout(std430, binding = 1) buffer Data { uint v[]; };\n"
+        "layout(binding = 0, offset = 4) uniform atomic_uint Data_counter;\n"
+        "layout(rgba8, binding = 2) writeonly uniform highp image2D _Out;\n"
+        "void main() { uint i = atomicCounterIncrement(Data_counter);\n"
+        "  v[i] = uint(_Scale.x * _Gain + texture(_Tex, vec2(0.5)).x); imageStore(_Out, ivec2(0), vec4(1.0)); }\n";
+    InitializeShaderPropertyNames(nullptr);
+    ComputeProgramHandle program = Make(device, kernelSource);
+    ASSERT_NE(program, nullptr);
+    const int params = FastPropertyName::IndexOf("Params"), gain = FastPropertyName::IndexOf("_Gain"),
+              tex = FastPropertyName::IndexOf("_Tex"), data = FastPropertyName::IndexOf("Data"),
+              out = FastPropertyName::IndexOf("_Out"), scale = FastPropertyName::IndexOf("_Scale");
+    for (int id : {params, gain, tex, data, out, scale})
+        ASSERT_GE(id, 0);
+    ComputeKernelBindings kernel;
+    ComputeConstantLayouts layouts;
+    ComputeValueList values;
+    device.ResolveComputeBindings(program, &kernel, &layouts, &values, false);
+    ASSERT_EQ(kernel.constantBuffers.size(), 1u);
+    EXPECT_EQ(kernel.constantBuffers[0].nameId, params);
+    ASSERT_EQ(layouts.size(), 1u);
+    EXPECT_EQ(layouts[0].size, 16);
+    ASSERT_EQ(layouts[0].members.size(), 1u);
+    EXPECT_EQ(layouts[0].members[0].nameId, scale);
+    ASSERT_EQ(values.size(), 6u);  // _Gain alone: six words
+    EXPECT_EQ(values[0], gain);
+    ASSERT_EQ(kernel.textures.size(), 1u);
+    EXPECT_EQ(kernel.textures[0].nameId, tex);
+    ASSERT_EQ(kernel.samplers.size(), 1u);
+    EXPECT_EQ(kernel.samplers[0].mode, 4);
+    ASSERT_EQ(kernel.buffers.size(), 1u);
+    EXPECT_EQ(kernel.buffers[0].nameId, data);
+    EXPECT_EQ(kernel.buffers[0].binding, 1);
+    EXPECT_EQ(kernel.buffers[0].counterSlot, 0);
+    EXPECT_EQ(kernel.buffers[0].counterOffset, 4);
+    ASSERT_EQ(kernel.images.size(), 1u);
+    EXPECT_EQ(kernel.images[0].nameId, out);
+    EXPECT_EQ(kernel.images[0].binding, 2);
+
+    // A refresh keeps the lists, updates what the program says and drops what it no longer has.
+    kernel.textures.push_back(ComputeKernelResource{FastPropertyName::IndexOf("_Gone"), 5});
+    kernel.samplers.push_back(ComputeKernelSampler{1, 5});
+    kernel.buffers[0].binding = 9;
+    kernel.images[0].binding = 7;
+    device.ResolveComputeBindings(program, &kernel, &layouts, &values, true);
+    ASSERT_EQ(kernel.textures.size(), 1u);
+    EXPECT_EQ(kernel.textures[0].nameId, tex);
+    EXPECT_EQ(kernel.samplers.size(), 1u);
+    EXPECT_EQ(kernel.buffers[0].binding, 1);
+    EXPECT_EQ(kernel.images[0].binding, 2);
+    EXPECT_EQ(kernel.constantBuffers.size(), 1u);
+    EXPECT_EQ(layouts.size(), 1u);
+    device.DeleteComputeProgram(program);
 }

@@ -8,6 +8,9 @@
 #include <GLES3/gl32.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -48,6 +51,33 @@ uint32_t PixelAt(GfxDevice& device, int x, int y)
     EXPECT_TRUE(device.ReadPixelsToImage(x, y, 1, 1, &pixel));
     return pixel;
 }
+
+// Positions (three floats each) and 16-bit indices in device buffers, dropped with the scope.
+struct IndexedMesh
+{
+    template <size_t P, size_t I>
+    IndexedMesh(GfxDevice& device, const float (&positions)[P], const uint16_t (&indices)[I]) : device(device)
+    {
+        vertices = device.MakeVertexBuffer();
+        index = device.MakeIndexBuffer();
+        device.UpdateVertexBufferData(vertices, 0, 0, sizeof(positions), positions, 0);
+        device.UpdateIndexBufferData(index, 0, 0, sizeof(indices), indices, 0);
+        VertexChannelLayout layout = {};
+        layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
+        declaration = device.FetchVertexDeclaration(layout);
+        stream = VertexStreamSource{vertices, 12, 0};
+    }
+    ~IndexedMesh()
+    {
+        device.DropIndexBuffer(index);
+        device.DropVertexBuffer(vertices);
+    }
+    GfxDevice& device;
+    VertexBuffer* vertices;
+    IndexBuffer* index;
+    VertexDeclaration* declaration;
+    VertexStreamSource stream;
+};
 } // namespace
 
 class GlesDraw : public ::testing::Test
@@ -115,13 +145,9 @@ TEST_F(GlesDraw, IndexedRangesCountPrimitivesAndMarkBuffersRendered)
     ProgramScope program(kTriangleProgram);
     const float positions[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
     const uint16_t indices[] = {0, 1, 2, 1, 3, 2};
-    VertexBuffer* vertices = device.MakeVertexBuffer();
-    IndexBuffer* index = device.MakeIndexBuffer();
-    device.UpdateVertexBufferData(vertices, 0, 0, sizeof(positions), positions, 0);
-    device.UpdateIndexBufferData(index, 0, 0, sizeof(indices), indices, 0);
-    VertexChannelLayout layout = {};
-    layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
-    const VertexStreamSource stream = {vertices, 12, 0};
+    IndexedMesh mesh(device, positions, indices);
+    IndexBuffer* index = mesh.index;
+    const VertexStreamSource& stream = mesh.stream;
     struct Case
     {
         int topology, indexCount, primitives;
@@ -133,9 +159,8 @@ TEST_F(GlesDraw, IndexedRangesCountPrimitivesAndMarkBuffersRendered)
     {
         SCOPED_TRACE(c.topology);
         const DrawRange range = {c.topology, 0, static_cast<uint32_t>(c.indexCount), 0, 0, 4, 1};
-        const GfxDrawStats stats = device.IssueBufferDraw(index, &stream, 1, &range, 1,
-                                                          device.FetchVertexDeclaration(layout),
-                                                          *program.record.channels);
+        const GfxDrawStats stats =
+            device.IssueBufferDraw(index, &stream, 1, &range, 1, mesh.declaration, *program.record.channels);
         EXPECT_EQ(stats.primitives, c.primitives);
     }
     // A draw without a declaration does nothing.
@@ -144,8 +169,6 @@ TEST_F(GlesDraw, IndexedRangesCountPrimitivesAndMarkBuffersRendered)
     device.IssueBufferDraw(index, &stream, 1, &range, 1, nullptr, *program.record.channels);
     EXPECT_EQ(device.GetFrameStats().drawCalls, calls);
     EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
-    device.DropIndexBuffer(index);
-    device.DropVertexBuffer(vertices);
 }
 
 TEST_F(GlesDraw, BufferPoolReusesAgesAndCollects)
@@ -429,4 +452,209 @@ TEST_F(GlesDraw, PerDrawMatricesFollowWhatChanged)
         device.State().transformDirty = 0;
     }
     api.entryPoints[kGles_glUniformMatrix4fv] = s_RealUniformMatrix4fv;
+}
+
+TEST_F(GlesDraw, UniformBlocksCarryValuesAndPerDrawMatrices)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    GL_CALL(scope.Api(), glGetError)();
+    ProgramScope program("!!GLES3#version 300 es\n#ifdef VERTEX\n"
+                         "layout(std140) uniform PerDraw { highp mat4 glstate_matrix_mvp; };\n"
+                         "in highp vec4 in_POSITION0;\n"
+                         "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+                         "#ifdef FRAGMENT\nprecision mediump float;\n"
+                         "layout(std140) uniform Props { vec4 _Pad; vec4 _Tint; };\n"
+                         "uniform sampler2D _MainTex;\nout vec4 color;\n"
+                         "void main() { color = _Tint * texture(_MainTex, vec2(0.5)) + _Pad; }\n#endif\n");
+    ASSERT_TRUE(program.program->IsSupported());
+    const GpuProgramParameters& parameters = *program.record.parameters;
+    ASSERT_EQ(parameters.ConstantBlocks().size(), 2u);
+    std::set<std::string> blocks;
+    for (const GpuConstantBlock& block : parameters.ConstantBlocks())
+        blocks.insert(NameOf(block.firstInt) + ":" + std::to_string(block.tenthInt));
+    EXPECT_EQ(blocks, (std::set<std::string>{"PerDraw:64", "Props:32"}));
+    // The MVP lives in a block: its location is its offset and its key names the block.
+    EXPECT_EQ(parameters.PerDrawLocation(0), 0);
+    EXPECT_NE(parameters.PerDrawBlockKey(0), 0);
+    EXPECT_TRUE(parameters.Values().empty());
+    ASSERT_EQ(parameters.Textures().size(), 1u);
+
+    // The value buffer: the block values (in parameter order), then the texture binding.
+    const uint8_t white[4 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    device.UploadTexture2DLevels(190, 2, white, sizeof(white), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    std::vector<uint8_t> buffer;
+    for (const GpuConstantBlock& block : parameters.ConstantBlocks())
+        for (const GpuValueParameter& value : block.values)
+        {
+            const float tint[4] = {0, 1, 0, 1}, pad[4] = {0, 0, 0, 0};
+            const float* v = NameOf(value.nameId) == "_Tint" ? tint : pad;
+            buffer.insert(buffer.end(), reinterpret_cast<const uint8_t*>(v), reinterpret_cast<const uint8_t*>(v) + 16);
+        }
+    const TextureBindingRecord texture = {parameters.Textures()[0].index, -1, 190};
+    buffer.insert(buffer.end(), reinterpret_cast<const uint8_t*>(&texture),
+                  reinterpret_cast<const uint8_t*>(&texture) + sizeof(texture));
+    program.program->ApplyGpuProgram(parameters, buffer.data());
+
+    // The MVP moves the lower-left triangle right by half the screen.
+    Matrix4x4f identity, shift;
+    identity.MakeIdentity();
+    shift.MakeIdentity();
+    shift[12] = 1.0f;
+    device.LoadProjMatrix(shift);
+    device.LoadCameraMatrix(identity);
+    const float positions[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0};
+    VertexBuffer* vertices = device.MakeVertexBuffer();
+    device.UpdateVertexBufferData(vertices, 0, 0, sizeof(positions), positions, 0);
+    VertexChannelLayout layout = {};
+    layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
+    device.BeginFrame();
+    device.ApplyViewportRect(GfxRect{0, 0, 640, 480});
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    device.ClearTarget(7, blue, 1.0f, 0);
+    const VertexStreamSource stream = {vertices, 12, 0};
+    const DrawRange range = {kTopologyTriangles, 0, 0, 0, 0, 3, 1};
+    device.IssueBufferDraw(nullptr, &stream, 1, &range, 1, device.FetchVertexDeclaration(layout),
+                           *program.record.channels);
+    EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+    device.EndFrame();
+    EXPECT_EQ(PixelAt(device, 330, 10), 0xFF00FF00u);  // green from the block, through the white texture
+    EXPECT_EQ(PixelAt(device, 10, 10), 0xFFFF0000u);   // moved away: the clear colour
+    device.DropVertexBuffer(vertices);
+    device.DropTexture(190);
+}
+
+TEST_F(GlesDraw, StorageBlocksCountersAndImagesAreReflected)
+{
+    DeviceScope scope(3, 4);  // ES 3.1
+    ASSERT_TRUE(scope.created);
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasComputeShaders);
+    ProgramScope program("!!GLES31#version 310 es\n#ifdef VERTEX\n"
+                         "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+                         "#ifdef FRAGMENT\nprecision highp float;\n"
+                         "layout(std430, binding = 2) buffer _Data { uint values[]; };\n"
+                         "layout(binding = 1, offset = 4) uniform atomic_uint _Data_counter;\n"
+                         "layout(std430, binding = 5) buffer _Plain { uint plain[]; };\n"
+                         "layout(rgba8, binding = 3) writeonly uniform highp image2D _Output;\n"
+                         "out vec4 c;\n"
+                         "void main() { uint i = atomicCounterIncrement(_Data_counter); values[i] = plain[i];\n"
+                         "  imageStore(_Output, ivec2(0), vec4(1.0)); c = vec4(1.0); }\n#endif\n");
+    ASSERT_TRUE(program.program->IsSupported());
+    const std::vector<GpuBufferParameter>& buffers = program.record.parameters->Buffers();
+    ASSERT_GE(buffers.size(), 6u);
+    EXPECT_EQ(NameOf(buffers[2].nameId), "_Data");
+    EXPECT_EQ(buffers[2].a, 1);  // its counter's binding and offset
+    EXPECT_EQ(buffers[2].b, 4);
+    EXPECT_EQ(NameOf(buffers[5].nameId), "_Plain");
+    EXPECT_EQ(buffers[5].a, -1);
+    ASSERT_EQ(program.Glsl().Images().size(), 1u);
+    EXPECT_EQ(NameOf(program.Glsl().Images()[0].nameId), "_Output");
+    EXPECT_EQ(program.Glsl().Images()[0].unit, 3);
+    // The counter is not registered as a value of its own.
+    for (const GpuValueParameter& value : program.record.parameters->Values())
+        EXPECT_EQ(NameOf(value.nameId).find("_counter"), std::string::npos);
+
+    // A buffer bound as random-write target at the block's binding brings its counter along.
+    GfxDeviceGLES& device = scope.Device();
+    device.MakeComputeBufferObject(9, 16, 4, 0);
+    program.program->ApplyGpuProgram(*program.record.parameters, nullptr);
+    device.BindWritableBuffer(2, 9);
+    ShimScope shims(scope.Api());
+    device.SetRandomWriteAndConstants();
+    bool counterBound = false;
+    for (const std::string& call : s_Calls)
+        counterBound = counterBound || call.rfind("glBindBufferBase " + std::to_string(GL_ATOMIC_COUNTER_BUFFER) +
+                                                      " 1 ",
+                                                  0) == 0;
+    EXPECT_TRUE(counterBound);
+    device.UnbindWritableTargets();
+    device.DropComputeBufferObject(9);
+}
+
+TEST_F(GlesDraw, RangesWithTheirOwnBaseVertexDrawTheirOwnVertices)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    GlesCaps& gles = GetGraphicsCaps().gles;
+    ProgramScope program(kTriangleProgram);
+    const float red[4] = {1, 0, 0, 1};
+    program.program->ApplyGpuProgram(*program.record.parameters, reinterpret_cast<const uint8_t*>(red));
+    // Two clockwise triangles, lower-left and upper-right, drawn from one index list by base vertex.
+    const float positions[] = {-1, -1, 0, -1, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0};
+    const uint16_t indices[] = {0, 1, 2};
+    IndexedMesh mesh(device, positions, indices);
+    const DrawRange ranges[2] = {{kTopologyTriangles, 0, 3, 0, 0, 3, 1}, {kTopologyTriangles, 0, 3, 3, 3, 3, 1}};
+    for (bool baseVertexDraws : {true, false})
+    {
+        SCOPED_TRACE(baseVertexDraws);
+        gles.hasBaseVertex = baseVertexDraws;
+        device.BeginFrame();
+        device.ApplyViewportRect(GfxRect{0, 0, 640, 480});
+        const float blue[4] = {0, 0, 1, 1};
+        device.ClearTarget(7, blue, 1.0f, 0);
+        device.IssueBufferDraw(mesh.index, &mesh.stream, 1, ranges, 2, mesh.declaration, *program.record.channels);
+        EXPECT_EQ(PixelAt(device, 40, 40), 0xFF0000FFu);
+        EXPECT_EQ(PixelAt(device, 360, 280), 0xFF0000FFu);  // the second range's own triangle
+        device.EndFrame();
+    }
+    gles.hasBaseVertex = true;
+}
+
+TEST_F(GlesDraw, AnAllOnesValueReachesAFreshUniform)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    ProgramScope program(kTriangleProgram);
+    GlslGpuProgramGLES& glsl = program.Glsl();
+    program.program->ApplyGpuProgram(*program.record.parameters, nullptr);
+    const GpuValueParameter& tint = program.record.parameters->Values()[0];
+    // The cache starts with every byte 0xFF: the same bits must still be sent the first time.
+    float allOnes[4];
+    std::memset(allOnes, 0xFF, sizeof(allOnes));
+    EXPECT_TRUE(SetCachedUniform(scope.Api(), glsl.Cache(), false, tint.index, 4, allOnes));
+    EXPECT_FALSE(SetCachedUniform(scope.Api(), glsl.Cache(), false, tint.index, 4, allOnes));
+    float sent[4] = {};
+    glGetUniformfv(glsl.ProgramName(), tint.index, sent);  // the test reads GL directly
+    EXPECT_TRUE(std::isnan(sent[0]));
+}
+
+TEST_F(GlesDraw, AContextLossDropsPooledBuffersWithoutDeletingTheirNames)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GlesApi& api = scope.Api();
+    BufferManagerGLES& pool = BufferManagerGLES::Get();
+    const std::vector<uint8_t> before(64, 0x11), after(64, 0x22);
+    DataBufferGLES* held = pool.Acquire(64, kGlesUsageOther);
+    held->Upload(0, 64, before.data());
+    DataBufferGLES* returned = pool.Acquire(64, kGlesUsageOther);
+    returned->Upload(0, 64, before.data());
+    DataBufferGLES* idle = pool.Acquire(64, kGlesUsageOther);
+    idle->Upload(0, 64, before.data());
+    idle->Release();
+    ASSERT_NE(held->Name(), 0u);
+    {
+        // Names of a lost context are never deleted: in a new context they may be someone else's.
+        ShimScope shims(api);
+        pool.DeleteAll(true);
+        returned->Release();
+        pool.DeleteAll();
+        EXPECT_EQ(std::count_if(s_Calls.begin(), s_Calls.end(),
+                                [](const std::string& call) { return call.rfind("glDeleteBuffers", 0) == 0; }),
+                  0);
+    }
+    EXPECT_EQ(pool.FreeCount(kGlesUsageOther) + pool.InFlightCount(), 0u);
+    // A buffer still held forgets its name and makes new storage at its next use.
+    EXPECT_EQ(held->Name(), 0u);
+    held->Upload(0, 64, after.data());
+    ASSERT_NE(held->Name(), 0u);
+    std::vector<uint8_t> read(64, 0);
+    if (const void* mapped = held->Map(0, 64, GL_MAP_READ_BIT))
+        std::memcpy(read.data(), mapped, 64);
+    held->Unmap();
+    EXPECT_EQ(read, after);
+    EXPECT_EQ(GL_CALL(api, glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+    held->Release();
 }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <thread>
 
 using namespace GlesTest;
 
@@ -145,4 +147,28 @@ TEST(GlesDynamicVBO, WarmUpTriangleDrawsOnMesa)
         EXPECT_EQ(pixel[1], 255) << at.x << "," << at.y;
         EXPECT_EQ(pixel[0], 0);
     }
+}
+
+TEST(GlesDynamicVBO, ChunkRecordsComeFromOneLockedPoolAcrossThreads)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    const size_t before = DynamicVBOLiveRecordCount();
+    constexpr int kPerThread = 5000;
+    std::unique_ptr<GenericDynamicVBO> first(new GenericDynamicVBO(scope.Device(), 1, 0, 0));
+    std::unique_ptr<GenericDynamicVBO> second(new GenericDynamicVBO(scope.Device(), 1, 0, 0));
+    std::vector<DynamicVBOChunkRecord*> made[2];
+    const auto make = [&made](GenericDynamicVBO* vbo, int which) {
+        for (int i = 0; i < kPerThread; ++i)
+            made[which].push_back(vbo->CreateChunkRecord());
+    };
+    std::thread a(make, first.get(), 0);
+    std::thread b(make, second.get(), 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(DynamicVBOLiveRecordCount(), before + 2 * kPerThread);
+    // No record was handed out twice.
+    std::set<DynamicVBOChunkRecord*> distinct(made[0].begin(), made[0].end());
+    distinct.insert(made[1].begin(), made[1].end());
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(2 * kPerThread));
 }

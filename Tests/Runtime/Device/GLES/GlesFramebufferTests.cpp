@@ -168,3 +168,408 @@ TEST(GlesFramebuffer, UnneededContentsAreInvalidatedWhenTheTargetChanges)
     for (RenderSurfaceBase* surface : {color, depth, other, unused})
         device.DropRenderSurface(surface);
 }
+
+namespace
+{
+std::vector<std::string> CallsNamed(const char* name)
+{
+    std::vector<std::string> found;
+    const std::string prefix = std::string(name) + " ";
+    for (const std::string& call : s_Calls)
+        if (call.rfind(prefix, 0) == 0 || call == name)
+            found.push_back(call);
+    return found;
+}
+
+std::string Call(const char* name, std::initializer_list<long long> values)
+{
+    std::string text = name;
+    for (long long value : values)
+        text += " " + std::to_string(value);
+    return text;
+}
+} // namespace
+
+TEST(GlesFramebuffer, ViewportAndScissorReachGlOnlyWithTheBinding)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    RenderSurfaceBase* large = device.MakeColorSurface(80, 16, 16, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* small = device.MakeColorSurface(81, 8, 4, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth = device.MakeDepthSurface(0, 32, 16, 1, 2, 2, 0);
+    const float black[4] = {0, 0, 0, 1};
+    ShimScope shims(scope.Api());
+
+    device.SetRenderTargets(SetupOf(large, nullptr));
+    device.ApplyViewportRect(GfxRect{1, 2, 3, 4});
+    device.ApplyScissorRect(GfxRect{5, 6, 7, 8});
+    // Requested only: nothing is issued until the target is bound.
+    EXPECT_TRUE(CallsNamed("glViewport").empty());
+    EXPECT_TRUE(CallsNamed("glScissor").empty());
+    device.ClearTarget(1, black, 1.0f, 0);
+    EXPECT_EQ(CallsNamed("glViewport"), std::vector<std::string>{Call("glViewport", {1, 2, 3, 4})});
+    EXPECT_EQ(CallsNamed("glScissor"), std::vector<std::string>{Call("glScissor", {5, 6, 7, 8})});
+
+    // Bound: a change is issued at once, a repeat not at all.
+    s_Calls.clear();
+    device.ApplyViewportRect(GfxRect{1, 2, 3, 4});
+    device.ApplyViewportRect(GfxRect{0, 0, 9, 9});
+    EXPECT_EQ(CallsNamed("glViewport"), std::vector<std::string>{Call("glViewport", {0, 0, 9, 9})});
+
+    // A new target resets both to its whole size; a depth-only target takes the depth's size and
+    // a target without surfaces is empty.
+    struct Case
+    {
+        const char* name;
+        RenderTargetSetup setup;
+        std::string viewport;
+    };
+    RenderTargetSetup nothing = SetupOf(nullptr, nullptr);
+    const Case cases[] = {{"colour", SetupOf(small, nullptr), Call("glViewport", {0, 0, 8, 4})},
+                          {"depth only", SetupOf(nullptr, depth), Call("glViewport", {0, 0, 32, 16})},
+                          {"nothing", nothing, Call("glViewport", {0, 0, 0, 0})}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device.SetRenderTargets(c.setup);
+        s_Calls.clear();
+        device.Framebuffers().ApplyPendingTargets();
+        EXPECT_EQ(CallsNamed("glViewport"), std::vector<std::string>{c.viewport});
+    }
+
+    // Forgotten state is issued again at the next use, even when it did not change.
+    device.SetRenderTargets(SetupOf(small, nullptr));
+    device.ClearTarget(1, black, 1.0f, 0);
+    device.ForgetCachedState();
+    s_Calls.clear();
+    device.ClearTarget(1, black, 1.0f, 0);
+    EXPECT_EQ(CallsNamed("glViewport"), std::vector<std::string>{Call("glViewport", {0, 0, 8, 4})});
+    device.SetRenderTargets(SetupOf(device.DefaultColorSurfaceHolder(), device.DefaultDepthSurfaceHolder()));
+    for (RenderSurfaceBase* surface : {large, small, depth})
+        device.DropRenderSurface(surface);
+}
+
+TEST(GlesFramebuffer, ClearsTouchOnlyWhatTheTargetHas)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    RenderSurfaceBase* color = device.MakeColorSurface(82, 8, 8, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* placeholder = device.MakeColorSurface(0, 8, 8, 1, 1, 2, kRTFormatARGB32, kSurfaceFlagNoStorage);
+    RenderSurfaceBase* depthOnly = device.MakeDepthSurface(0, 8, 8, 1, 2, 1, 0);
+    RenderSurfaceBase* depthStencil = device.MakeDepthSurface(0, 8, 8, 1, 2, 2, 0);
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBase* color;
+        RenderSurfaceBase* depth;
+        int flags;
+        long long bits;
+    };
+    const Case cases[] = {
+        {"all three", color, depthStencil, 7, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT},
+        {"depth without stencil", color, depthOnly, 7, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT},
+        {"colour of a depth-only target", placeholder, depthStencil, 3, GL_DEPTH_BUFFER_BIT},
+        {"nothing to clear", placeholder, nullptr, 1, -1},
+    };
+    const float red[4] = {1, 0, 0, 1};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device.SetRenderTargets(SetupOf(c.color, c.depth));
+        device.Framebuffers().ApplyPendingTargets();
+        ShimScope shims(scope.Api());
+        device.ClearTarget(c.flags, red, 1.0f, 0);
+        EXPECT_EQ(CallsNamed("glClear"),
+                  c.bits < 0 ? std::vector<std::string>{} : std::vector<std::string>{Call("glClear", {c.bits})});
+    }
+
+    // A clear writes every channel and depth even while the state masks them off.
+    BlendDescription masked = DefaultBlendDescription();
+    masked.writeMask = 0;
+    device.ApplyBlendStateObject(device.MakeBlendStateObject(masked));
+    device.ApplyDepthStateObject(device.MakeDepthStateObject(DepthDescription{0, kFuncLess}));
+    device.SetRenderTargets(SetupOf(color, depthStencil));
+    device.ClearTarget(3, red, 1.0f, 0);
+    uint8_t pixel[4] = {};
+    ASSERT_TRUE(device.ReadPixelsToImage(2, 2, 1, 1, pixel));
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[3], 255);
+    EXPECT_EQ(scope.Api().GetInteger(GL_DEPTH_WRITEMASK), GL_TRUE);
+    device.SetRenderTargets(SetupOf(device.DefaultColorSurfaceHolder(), device.DefaultDepthSurfaceHolder()));
+    for (RenderSurfaceBase* surface : {color, placeholder, depthOnly, depthStencil})
+        device.DropRenderSurface(surface);
+}
+
+TEST(GlesFramebuffer, TargetsAskingForMipsGetThemWhenRenderingEnds)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        uint8_t levelOneRed;
+    };
+    const Case cases[] = {{"mips regenerated", kSurfaceFlagMips | kSurfaceFlagAutoMips, 255},
+                          {"mips kept as they are", kSurfaceFlagMips, 0}};
+    const float red[4] = {1, 0, 0, 1};
+    TextureID id = 90;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurfaceBase* target = device.MakeColorSurface(id++, 16, 16, 1, 1, 2, kRTFormatARGB32, c.flags);
+        RenderSurfaceBase* other = device.MakeColorSurface(id++, 4, 4, 1, 1, 2, kRTFormatARGB32, 0);
+        device.SetRenderTargets(SetupOf(target, nullptr));
+        device.ClearTarget(1, red, 1.0f, 0);
+        device.SetRenderTargets(SetupOf(other, nullptr));
+        device.ClearTarget(1, red, 1.0f, 0);
+        device.SetRenderTargets(SetupOf(target, nullptr, -1, 1));
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(device.ReadPixelsToImage(3, 3, 1, 1, pixel));
+        EXPECT_EQ(pixel[0], c.levelOneRed);
+        device.SetRenderTargets(SetupOf(device.DefaultColorSurfaceHolder(), device.DefaultDepthSurfaceHolder()));
+        device.DropRenderSurface(other);
+        device.DropRenderSurface(target);
+    }
+}
+
+TEST(GlesFramebuffer, FramebuffersAreNamedAfterAgreeingAttachments)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasDebugLabel);
+    struct Case
+    {
+        const char* name;
+        const char* colorLabel;
+        const char* depthLabel;
+        std::string expected;
+    };
+    const Case cases[] = {{"agree", "Shadow", "Shadow", "Shadow"}, {"differ", "Main", "Shadow", ""}};
+    TextureID id = 100;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RenderSurfaceBase* color = device.MakeColorSurface(id++, 8, 8, 1, 1, 2, kRTFormatARGB32, 0);
+        RenderSurfaceBase* depth = device.MakeDepthSurface(id++, 8, 8, 1, 2, 1, 0);
+        device.LabelTexture(color->textureId, c.colorLabel);
+        device.LabelTexture(depth->textureId, c.depthLabel);
+        const uint32_t fbo = device.Framebuffers().FindOrCreateFramebuffer(SetupOf(color, depth));
+        char label[128] = {};
+        int length = 0;
+        scope.Api().GetObjectLabel(10, fbo, sizeof(label), &length, label);
+        EXPECT_EQ(std::string(label, static_cast<size_t>(length)), c.expected);
+        device.DropRenderSurface(color);
+        device.DropRenderSurface(depth);
+    }
+}
+
+TEST(GlesFramebuffer, FramesEndWithTheDisplayDepthDiscarded)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    GlesCaps& gles = GetGraphicsCaps().gles;
+    const std::string discard = Call("glInvalidateFramebuffer", {GL_FRAMEBUFFER, 2, GL_DEPTH, GL_STENCIL});
+    for (bool invalidate : {true, false})
+    {
+        SCOPED_TRACE(invalidate);
+        gles.hasInvalidateFramebuffer = invalidate;
+        ShimScope shims(scope.Api());
+        device.BeginFrame();
+        device.EndFrame();
+        EXPECT_EQ(CallsNamed("glInvalidateFramebuffer"),
+                  invalidate ? std::vector<std::string>{discard} : std::vector<std::string>{});
+        EXPECT_EQ(device.Framebuffers().Pending().color[0], device.DefaultColorSurfaceHolder());
+    }
+    gles.hasInvalidateFramebuffer = true;
+}
+
+TEST(GlesFramebuffer, EachContextKeepsItsOwnFramebuffers)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    FramebufferGLES* main = &device.Framebuffers();
+    RenderSurfaceBase* color = device.MakeColorSurface(110, 8, 8, 1, 1, 2, kRTFormatARGB32, 0);
+    device.SetRenderTargets(SetupOf(color, nullptr));
+    const size_t mainCached = main->CacheSize();
+    device.RestoreDeviceDefaults(7);
+    EXPECT_NE(&device.Framebuffers(), main);
+    EXPECT_EQ(device.Framebuffers().CacheSize(), 1u);  // the display only
+    device.SetRenderTargets(SetupOf(color, nullptr));
+    EXPECT_EQ(device.Framebuffers().CacheSize(), 2u);
+    device.RestoreDeviceDefaults(1);
+    EXPECT_EQ(&device.Framebuffers(), main);
+    EXPECT_EQ(main->CacheSize(), mainCached);
+    // The display is pending again on the main context after its defaults were restored.
+    EXPECT_EQ(main->Pending().color[0], device.DefaultColorSurfaceHolder());
+    device.DropRenderSurface(color);
+}
+
+TEST(GlesFramebuffer, TheShellsDisplaySurfacesBecomeTheDefaultTarget)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    RenderSurfaceBase* display = device.MakeColorSurface(0, 20, 10, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* displayDepth = device.MakeDepthSurface(0, 20, 10, 1, 2, 2, 0);
+    RenderTargetSetup setup = SetupOf(display, displayDepth);
+    const uint32_t fbo = device.Framebuffers().FindOrCreateFramebuffer(setup);
+    device.Framebuffers().SetDefaultSurfaces(*static_cast<RenderSurfaceGLES*>(display),
+                                             *static_cast<RenderSurfaceGLES*>(displayDepth), fbo);
+    device.BeginFrame();
+    const float blue[4] = {0, 0, 1, 1};
+    device.ClearTarget(7, blue, 1.0f, 0);
+    EXPECT_EQ(scope.Api().GetFramebufferBinding(0), fbo);
+    EXPECT_EQ(device.Framebuffers().RequestedViewport(), (GfxRect{0, 0, 20, 10}));
+    uint8_t pixel[4] = {};
+    ASSERT_TRUE(device.ReadPixelsToImage(19, 9, 1, 1, pixel));
+    EXPECT_EQ(pixel[2], 255);
+    device.EndFrame();
+    device.RestoreDeviceDefaults(1);
+    device.DropRenderSurface(display);
+    device.DropRenderSurface(displayDepth);
+}
+
+TEST(GlesFramebuffer, ResolvesRefuseWhatTheyCannotResolve)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    RenderSurfaceBase* msaa = device.MakeColorSurface(0, 8, 8, 4, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* texture = device.MakeColorSurface(120, 8, 8, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* depth = device.MakeDepthSurface(121, 8, 8, 1, 2, 2, 0);
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBase* source;
+        RenderSurfaceBase* destination;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"depth source", depth, texture, "RenderTexture: Resolving non-color surfaces."},
+        {"no texture to resolve into", msaa, nullptr, "RenderTexture: Resolving NULL buffers."},
+        {"source without a multisampled buffer", texture, texture, "RenderTexture: Resolving NULL buffers."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture capture;
+        ShimScope shims(scope.Api());
+        device.MergeMsaaColor(c.source, c.destination);
+        EXPECT_NE(capture.All().find(c.warning), std::string::npos);
+        EXPECT_TRUE(CallsNamed("glBlitFramebuffer").empty());
+    }
+
+    // The depth of the bound target is copied into the depth surface's own framebuffer.
+    RenderSurfaceBase* drawnDepth = device.MakeDepthSurface(0, 8, 8, 1, 2, 2, 0);
+    device.SetRenderTargets(SetupOf(texture, drawnDepth));
+    const float black[4] = {0, 0, 0, 1};
+    device.ClearTarget(7, black, 0.25f, 0);
+    GL_CALL(scope.Api(), glGetError)();
+    ShimScope shims(scope.Api());
+    device.MergeMsaaDepth(nullptr, depth);
+    EXPECT_EQ(CallsNamed("glBlitFramebuffer"),
+              std::vector<std::string>{Call("glBlitFramebuffer", {0, 0, 8, 8, 0, 0, 8, 8, GL_DEPTH_BUFFER_BIT,
+                                                                  GL_NEAREST})});
+    EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(scope.Api().GetFramebufferBinding(0), device.Framebuffers().BoundName());
+    device.SetRenderTargets(SetupOf(device.DefaultColorSurfaceHolder(), device.DefaultDepthSurfaceHolder()));
+    for (RenderSurfaceBase* surface : {msaa, texture, depth, drawnDepth})
+        device.DropRenderSurface(surface);
+}
+
+namespace
+{
+// The colour at (1, 1) of a target, read as floats whatever its format.
+std::vector<float> TargetColor(DeviceScope& scope, RenderSurfaceBase* target)
+{
+    GfxDeviceGLES& device = scope.Device();
+    device.SetRenderTargets(SetupOf(target, nullptr));
+    device.Framebuffers().ApplyPendingTargets();
+    GlesApi& api = scope.Api();
+    api.BindFramebuffer(1, api.GetFramebufferBinding(0));
+    std::vector<float> rgba(4);
+    if (target->format == kRTFormatARGBHalf)
+        GL_CALL(api, glReadPixels)(1, 1, 1, 1, GL_RGBA, GL_FLOAT, rgba.data());
+    else
+    {
+        uint8_t bytes[4] = {};
+        GL_CALL(api, glReadPixels)(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+        for (int i = 0; i < 4; ++i)
+            rgba[i] = static_cast<float>(bytes[i]) / 255.0f;
+    }
+    return rgba;
+}
+} // namespace
+
+TEST(GlesFramebuffer, GrabsCopyTheBoundTargetIntoTextures)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    GlesCaps& gles = GetGraphicsCaps().gles;
+    RenderSurfaceBase* display = device.DefaultColorSurfaceHolder();
+    RenderSurfaceBase* drawn = device.MakeColorSurface(130, 8, 8, 1, 1, 2, kRTFormatARGB32, 0);
+    RenderSurfaceBase* drawn565 = device.MakeColorSurface(0, 8, 8, 1, 1, 2, kRTFormatRGB565, 0);
+    const std::string copy = Call("glCopyTexSubImage2D", {GL_TEXTURE_2D, 0, 0, 0, 0, 0, 4, 4});
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBase* source;
+        int destinationFormat;
+        bool blitAvailable;
+        const char* expectedCall;  // the GL call the copy is made with
+        bool copied;
+    };
+    const Case cases[] = {
+        {"display into RGB565: direct copy", display, kRTFormatRGB565, true, "glCopyTexSubImage2D", true},
+        {"display into half floats: blit", display, kRTFormatARGBHalf, true, "glBlitFramebuffer", true},
+        {"display into half floats without blits", display, kRTFormatARGBHalf, false, nullptr, false},
+        {"no alpha into RGBA without blits: read and upload", drawn565, kRTFormatARGB32, false, "glReadPixels", true},
+        {"texture into texture: drawn", drawn, kRTFormatARGB32, true, "glDrawElements", true},
+    };
+    TextureID id = 140;
+    const float red[4] = {1, 0, 0, 1};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gles.hasFramebufferBlit = c.blitAvailable;
+        RenderSurfaceBase* texture = device.MakeColorSurface(id++, 4, 4, 1, 1, 2, c.destinationFormat, 0);
+        const std::vector<float> before = TargetColor(scope, texture);
+
+        device.SetRenderTargets(c.source == display ? SetupOf(display, device.DefaultDepthSurfaceHolder())
+                                                    : SetupOf(c.source, nullptr));
+        device.ClearTarget(1, red, 1.0f, 0);
+        LogCapture capture;
+        ShimScope shims(scope.Api());
+        device.GrabTargetIntoTexture(texture, nullptr, 0, 0, 4, 4);
+        EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+        const std::string expected = c.expectedCall != nullptr ? c.expectedCall : "";
+        // Reads are not shimmed: a read-and-upload shows as the absence of the other calls.
+        if (expected != "glReadPixels" && !expected.empty())
+            EXPECT_FALSE(CallsNamed(c.expectedCall).empty());
+        EXPECT_EQ(CallsNamed("glCopyTexSubImage2D"),
+                  expected == "glCopyTexSubImage2D" ? std::vector<std::string>{copy} : std::vector<std::string>{});
+        if (expected != "glBlitFramebuffer")
+            EXPECT_TRUE(CallsNamed("glBlitFramebuffer").empty());
+        if (!c.copied)
+            EXPECT_NE(capture.All().find("Unsupported render texture format :" + std::to_string(GL_RGBA16F)),
+                      std::string::npos);
+        const std::vector<float> after = TargetColor(scope, texture);
+
+        EXPECT_EQ(after[0] > 0.99f, c.copied);
+        if (!c.copied)
+            EXPECT_EQ(after, before);
+        device.SetRenderTargets(SetupOf(display, device.DefaultDepthSurfaceHolder()));
+        device.DropRenderSurface(texture);
+    }
+    gles.hasFramebufferBlit = true;
+    device.DropRenderSurface(drawn);
+    device.DropRenderSurface(drawn565);
+}

@@ -52,14 +52,28 @@ void Shim_glInvalidateFramebuffer(GLenum target, GLsizei count, const GLenum* at
                                                                                                  attachments);
 }
 OLVEX_SHIM(glMemoryBarrier, (GLbitfield a), (a), a)
+OLVEX_SHIM(glViewport, (GLint a, GLint b, GLsizei c, GLsizei d), (a, b, c, d), a, b, c, d)
+OLVEX_SHIM(glScissor, (GLint a, GLint b, GLsizei c, GLsizei d), (a, b, c, d), a, b, c, d)
+OLVEX_SHIM(glClear, (GLbitfield a), (a), a)
+OLVEX_SHIM(glGenerateMipmap, (GLenum a), (a), a)
+OLVEX_SHIM(glCopyTexSubImage2D, (GLenum a, GLint b, GLint c, GLint d, GLint e, GLint f, GLsizei g, GLsizei h),
+           (a, b, c, d, e, f, g, h), a, b, c, d, e, f, g, h)
 OLVEX_SHIM(glDispatchCompute, (GLuint a, GLuint b, GLuint c), (a, b, c), a, b, c)
 // Draws are recorded only: without bound buffers the driver would read the offsets as pointers.
 #define OLVEX_RECORD_ONLY(name, Params, ...) \
     void Shim_##name Params { s_Calls.push_back(Join(#name, ##__VA_ARGS__)); }
 OLVEX_RECORD_ONLY(glDrawArrays, (GLenum a, GLint b, GLsizei c), a, b, c)
 OLVEX_RECORD_ONLY(glDrawArraysInstanced, (GLenum a, GLint b, GLsizei c, GLsizei d), a, b, c, d)
-OLVEX_RECORD_ONLY(glDrawElements, (GLenum a, GLsizei b, GLenum c, const void* d), a, b, c,
-                  reinterpret_cast<uintptr_t>(d))
+// An indexed draw with an index buffer bound is safe to forward (the blit program draws so).
+void Shim_glDrawElements(GLenum a, GLsizei b, GLenum c, const void* d)
+{
+    s_Calls.push_back(Join("glDrawElements", a, b, c, reinterpret_cast<uintptr_t>(d)));
+    GLint indexBuffer = 0;
+    reinterpret_cast<decltype(&::glGetIntegerv)>(s_Real[kGles_glGetIntegerv])(GL_ELEMENT_ARRAY_BUFFER_BINDING,
+                                                                              &indexBuffer);
+    if (indexBuffer != 0)
+        reinterpret_cast<decltype(&::glDrawElements)>(s_Real[kGles_glDrawElements])(a, b, c, d);
+}
 OLVEX_RECORD_ONLY(glDrawElementsBaseVertex, (GLenum a, GLsizei b, GLenum c, const void* d, GLint e), a, b, c,
                   reinterpret_cast<uintptr_t>(d), e)
 #undef OLVEX_RECORD_ONLY
@@ -92,6 +106,11 @@ const Shim kShims[] = {
     {kGles_glGenVertexArrays, reinterpret_cast<void*>(&Shim_glGenVertexArrays)},
     {kGles_glInvalidateFramebuffer, reinterpret_cast<void*>(&Shim_glInvalidateFramebuffer)},
     {kGles_glMemoryBarrier, reinterpret_cast<void*>(&Shim_glMemoryBarrier)},
+    {kGles_glViewport, reinterpret_cast<void*>(&Shim_glViewport)},
+    {kGles_glScissor, reinterpret_cast<void*>(&Shim_glScissor)},
+    {kGles_glClear, reinterpret_cast<void*>(&Shim_glClear)},
+    {kGles_glGenerateMipmap, reinterpret_cast<void*>(&Shim_glGenerateMipmap)},
+    {kGles_glCopyTexSubImage2D, reinterpret_cast<void*>(&Shim_glCopyTexSubImage2D)},
     {kGles_glDispatchCompute, reinterpret_cast<void*>(&Shim_glDispatchCompute)},
     {kGles_glDrawArrays, reinterpret_cast<void*>(&Shim_glDrawArrays)},
     {kGles_glDrawArraysInstanced, reinterpret_cast<void*>(&Shim_glDrawArraysInstanced)},
