@@ -17,6 +17,10 @@ public:
     void Log(const std::string&) override {}
     void LogWarning(const std::string&) override {}
     void LoadLevel(const std::string&) override {}
+    void Quit() override {}
+    std::string LoadedLevelName() override { return {}; }
+    void Invoke(rt::Object*, const std::string&, float, float) override {}
+    void CancelInvoke(rt::Object*, const std::string&) override {}
 };
 
 class NullScreens final : public ScreenBridge
@@ -24,6 +28,18 @@ class NullScreens final : public ScreenBridge
 public:
     void ShowMessageBox(const std::string&, const std::string&, bool, const std::string&, std::function<void()>) override {}
     std::string GetDeviceId() override { return {}; }
+    void ShowConfirmBox(const std::string&, const std::string&, std::function<void()>, std::function<void()>) override {}
+    void QueueNotice(const std::string&) override {}
+    void HideWaiting() override {}
+    void ClosePopup() override {}
+    void OpenPanel(const std::string&) override {}
+    void ShowLobbyPage(int32_t) override {}
+    void DestroyNamedObject(const std::string&) override {}
+    bool ControllerExists(SceneController) override { return false; }
+    void SetLobbySeatedFlag(int32_t) override {}
+    void RoomFrameMessage(uint16_t, uint16_t, rt::Ref<sys::ByteArray>) override {}
+    void RoomFrameExitToLobby() override {}
+    void RefreshScoreScreens() override {}
 };
 
 NullShell gNullShell;
