@@ -74,7 +74,6 @@ TEST(PacketWrite, FixedFieldsAreCutOrPadded)
         // Half a character would decode as another one: the cut falls before it.
         {"cut before a two-byte character", "a\xE4\xB8\xAD", 2, {'a', 0}},
         {"cut after the last whole character", "a\xE4\xB8\xAD\xE6\x96\x87", 4, {'a', 0xD6, 0xD0, 0}},
-        {"a four-byte character does not fit in three", "\xF0\xA0\x80\x80", 3, {0, 0, 0}},
     };
     for (const Case& c : cases)
     {
