@@ -1,6 +1,7 @@
 // The core classes every image builds on: System.Object, ValueType, Enum, Array, String, Type,
 // the primitive value types, the engine's Object, and boxing and array allocation.
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Box.h"
 #include "Platform/Ravlet/Exception.h"
+#include "Platform/Ravlet/InternalCalls.h"
 #include "Platform/Ravlet/Register.h"
 #include "Platform/Ravlet/Runtime_local.h"
 #include "Platform/Ravlet/String.h"
@@ -227,6 +229,30 @@ void ArrayBase::SetReference(int32_t index, Object* value)
 }  // namespace rt
 
 // --- The engine's Object ---------------------------------------------------------------------------
+
+bool OlvexEngine::Object::Equals(rt::Object* other)
+{
+    const rt::ClassRecord* engineObject = StaticClass();
+    const bool isEngineObject = other != nullptr && other->klass_->IsSubclassOf(engineObject);
+    return CompareObjects(this, isEngineObject ? static_cast<Object*>(other) : nullptr);
+}
+
+rt::String* OlvexEngine::Object::ToString()
+{
+    // Registered before the runtime starts; looked up until found so a test that registers late
+    // still reaches it.
+    using Native = rt::String*(Object*);
+    static std::atomic<Native*> native{nullptr};
+    Native* function = native.load(std::memory_order_acquire);
+    if (function == nullptr)
+    {
+        function = rt::ResolveICall<Native>("OlvexEngine.Object::ToString()");
+        if (function == nullptr)
+            return rt::Object::ToString();
+        native.store(function, std::memory_order_release);
+    }
+    return function(this);
+}
 
 OLX_REGISTER_NAMED(OlvexEngine::Object, "Object", "OlvexEngine", rt::kEngineImageName)
 {

@@ -62,9 +62,26 @@ protected:
 
 }  // namespace rt
 
+namespace rt {
+template <class T>
+class Ref;
+template <class T>
+class Array;
+class Type;
+}  // namespace rt
+
 namespace OlvexEngine {
 
+// Engine hide flags, passed through to the engine unchanged.
+enum class HideFlags : int32_t
+{
+    None = 0,
+};
+
 // Managed side of every engine object: the two fields native code reads and writes directly.
+// The runtime defines the overrides and inline members, which read those two fields alone; the
+// other members are the managed API's (Runtime/EngineAPI/EngineObjects.h), which a program
+// calling them links.
 class Object : public rt::Object
 {
 public:
@@ -74,6 +91,52 @@ public:
 
     int32_t m_InstanceID;
     void* m_CachedPtr;
+
+    // Both null: equal. Both set: equal instance ids. One null: equal when the other is not alive.
+    static bool CompareObjects(const Object* lhs, const Object* rhs)
+    {
+        if (lhs == nullptr || rhs == nullptr)
+            return (lhs == nullptr ? rhs : lhs) == nullptr || (lhs == nullptr ? rhs : lhs)->m_CachedPtr == nullptr;
+        return lhs->m_InstanceID == rhs->m_InstanceID;
+    }
+    // Raises NullReferenceException for null.
+    static bool IsNativeObjectAlive(const Object* object)
+    {
+        if (object == nullptr)
+            rt::ThrowNullReference();
+        return object->m_CachedPtr != nullptr;
+    }
+    static bool op_Implicit(const Object* exists) { return exists != nullptr && exists->m_CachedPtr != nullptr; }
+    static bool op_Equality(const Object* x, const Object* y) { return CompareObjects(x, y); }
+    static bool op_Inequality(const Object* x, const Object* y) { return !CompareObjects(x, y); }
+    int32_t GetInstanceID() const { return m_InstanceID; }
+    void* GetCachedPtr() const { return m_CachedPtr; }
+
+    // A non-engine argument counts as null.
+    bool Equals(rt::Object* other) override;
+    int32_t GetHashCode() override { return m_InstanceID; }
+    // The engine's description of the object ("null" once destroyed); the runtime's own text
+    // while no native is registered.
+    rt::String* ToString() override;
+
+    static rt::Ref<Object> Internal_CloneSingle(rt::Ref<Object> data);
+    static void Destroy(rt::Ref<Object> obj, float t);
+    static void Destroy(rt::Ref<Object> obj);
+    static void DestroyImmediate(rt::Ref<Object> obj, bool allowDestroyingAssets);
+    static void DestroyImmediate(rt::Ref<Object> obj);
+    static rt::Ref<rt::Array<rt::Ref<Object>>> FindObjectsOfType(rt::Ref<rt::Type> type);
+    static rt::Ref<Object> FindFirstObjectOfType(rt::Ref<rt::Type> type);
+    rt::Ref<rt::String> get_name();
+    void set_name(rt::Ref<rt::String> value);
+    static void DontDestroyOnLoad(rt::Ref<Object> target);
+    HideFlags get_hideFlags();
+    void set_hideFlags(HideFlags value);
+    // Raises ArgumentException with the message when the argument is null.
+    static void CheckNullArgument(rt::Ref<rt::Object> arg, rt::Ref<rt::String> message);
+    template <class T>
+    static rt::Ref<T> Instantiate(rt::Ref<T> original);
+    template <class T>
+    static rt::Ref<T> FindObjectOfType();
 
 protected:
     Object() = default;

@@ -2,6 +2,7 @@
 
 #include "Platform/Ravlet/Class.h"
 #include "Runtime/EngineAPI/EngineHelpers.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 #include "Runtime/EngineAPI/Mathf.h"
@@ -14,6 +15,12 @@ void PublishEngineApiClasses()
 {
     rt::ClassOf<OlvexEngine::OlvexException>();
     rt::ClassOf<OlvexEngine::Screen>();
+    rt::ClassOf<OlvexEngine::Component>();
+    rt::ClassOf<OlvexEngine::Behaviour>();
+    rt::ClassOf<OlvexEngine::ScriptBehaviour>();
+    rt::ClassOf<OlvexEngine::GameObject>();
+    rt::ClassOf<OlvexEngine::Transform>();
+    rt::ClassOf<OlvexEngine::TransformEnumerator>();
     // The helpers the engine calls back by name; without them it falls back to plainer texts and
     // to direct calls only.
     rt::ClassOf<OlvexEngine::StackTraceUtility>();

@@ -36,9 +36,9 @@ void DestroyPlanned()
 namespace ReceiverFixtures
 {
 // A script behaviour's managed side that notes the call, then destroys what the test planned.
-class DestroyingProbe : public TestEngine::ScriptBehaviour
+class DestroyingProbe : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(DestroyingProbe, TestEngine::ScriptBehaviour)
+    OLX_CLASS(DestroyingProbe, OlvexEngine::ScriptBehaviour)
 
     void Ping()
     {

@@ -151,9 +151,9 @@ namespace ShellFixtures
 using rt::Ref;
 
 // The managed side of a test script behaviour.
-class ShellProbe : public TestEngine::ScriptBehaviour
+class ShellProbe : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(ShellProbe, TestEngine::ScriptBehaviour)
+    OLX_CLASS(ShellProbe, OlvexEngine::ScriptBehaviour)
 
     std::string Owner() const
     {

@@ -15,9 +15,9 @@
 namespace SeamFixtures
 {
 int s_Awakened = 0;
-class Added : public TestEngine::ScriptBehaviour
+class Added : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(Added, TestEngine::ScriptBehaviour)
+    OLX_CLASS(Added, OlvexEngine::ScriptBehaviour)
 public:
     void Awake() { ++s_Awakened; }
 };
@@ -28,9 +28,9 @@ std::vector<int>& Reapplied()
     static std::vector<int> ids;
     return ids;
 }
-class RectTransform : public TestEngine::Component
+class RectTransform : public OlvexEngine::Component
 {
-    OLX_CLASS(RectTransform, TestEngine::Component)
+    OLX_CLASS(RectTransform, OlvexEngine::Component)
 public:
     static void SendReapplyDrivenProperties(rt::Ref<RectTransform> driven) { Reapplied().push_back(driven->m_InstanceID); }
 };

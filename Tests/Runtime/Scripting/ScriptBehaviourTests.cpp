@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptInvokes.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,9 @@ void Note(const std::string& text)
     Calls().push_back(text);
 }
 
-class Life : public TestEngine::ScriptBehaviour
+class Life : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(Life, TestEngine::ScriptBehaviour)
+    OLX_CLASS(Life, OlvexEngine::ScriptBehaviour)
 public:
     void Awake() { Note("Awake"); }
     void OnEnable() { Note("OnEnable"); }
@@ -70,9 +71,9 @@ public:
 };
 
 // Destroys its game object when it gets the message.
-class Leaver : public TestEngine::ScriptBehaviour
+class Leaver : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(Leaver, TestEngine::ScriptBehaviour)
+    OLX_CLASS(Leaver, OlvexEngine::ScriptBehaviour)
 public:
     void Leave()
     {
@@ -96,9 +97,9 @@ public:
     }
 };
 
-class Throwing : public TestEngine::ScriptBehaviour
+class Throwing : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(Throwing, TestEngine::ScriptBehaviour)
+    OLX_CLASS(Throwing, OlvexEngine::ScriptBehaviour)
 public:
     void Awake()
     {
@@ -108,9 +109,9 @@ public:
     void OnEnable() { Note("OnEnable"); }
 };
 
-class Runner : public TestEngine::ScriptBehaviour
+class Runner : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(Runner, TestEngine::ScriptBehaviour)
+    OLX_CLASS(Runner, OlvexEngine::ScriptBehaviour)
 public:
     rt::Enumerator Ticks()
     {
@@ -384,12 +385,17 @@ TEST_F(ScriptBehaviourTest, WrappersComeFromTheNearestManagedBaseAndAreReused)
     GameObject& go = NewObject("go");
     rt::Object* first = ManagedWrapperOf(&go);
     ASSERT_NE(first, nullptr);
-    // No managed GameObject class is registered here: the nearest base is OlvexEngine.Object.
-    EXPECT_EQ(ScriptApi::ObjectClass(first), OlvexEngine::Object::StaticClass());
+    EXPECT_EQ(ScriptApi::ObjectClass(first), OlvexEngine::GameObject::StaticClass());
     EXPECT_EQ(ManagedWrapperOf(&go), first);
     EXPECT_EQ(ScriptApi::ManagedInstanceId(first), go.GetInstanceID());
     EXPECT_EQ(ScriptApi::GetCachedPtr(first), &go);
     EXPECT_EQ(ManagedWrapperOfInstanceID(0), nullptr);
+    // No managed TextAsset class is registered: the nearest base is OlvexEngine.Object.
+    TextAsset* text = NewEngineObject<TextAsset>(2, kMemBaseObject);
+    rt::Object* textWrapper = ManagedWrapperOf(text);
+    EXPECT_EQ(ScriptApi::ObjectClass(textWrapper), OlvexEngine::Object::StaticClass());
+    EXPECT_EQ(ManagedWrapperOf(text), textWrapper);
+    DestroyObjectNow(text);
 
     // A behaviour's managed object is its script instance; without one it has none.
     auto* empty = static_cast<ScriptBehaviour*>(

@@ -14,7 +14,7 @@
 
 namespace CacheFixtures
 {
-using TestEngine::ScriptBehaviour;
+using OlvexEngine::ScriptBehaviour;
 
 // "Update" taking an int, "Start" a coroutine, "LateUpdate" a coroutine, "Awake" fine.
 class C : public ScriptBehaviour
@@ -25,7 +25,7 @@ class C : public ScriptBehaviour
     rt::IEnumerator* LateUpdate() { return nullptr; }
     void Awake() {}
     void OnRenderImage(rt::Ref<TestEngine::RenderTexture>) {}
-    void OnTriggerEnter(rt::Ref<TestEngine::Component>) {}
+    void OnTriggerEnter(rt::Ref<OlvexEngine::Component>) {}
     void OnJointBreak(int32_t) {}
     void OnTriggerExit(int32_t) {}
 };

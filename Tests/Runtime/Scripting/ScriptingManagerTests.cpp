@@ -32,14 +32,14 @@ TEST(ScriptingManager, MissingBuiltinsAreReportedAndStartUpGoesOn)
     EXPECT_EQ(reports.Count("Unable to find type [OlvexEngine.dll]OlvexEngine.Camera"), 1);
     EXPECT_EQ(reports.Count("Unable to find type [OlvexEngine.dll]OlvexEngine.SocialPlatforms.GameCenter.GcScoreData"),
               1);
-    EXPECT_EQ(reports.Count("Unable to find method ExtractStackTrace in [OlvexEngine.dll]OlvexEngine.StackTraceUtility"),
+    EXPECT_EQ(reports.Count("Unable to find method DoSendMouseEvents in [OlvexEngine.dll]OlvexEngine.SendMouseEvents"),
               1)
         << "the method name comes first";
     EXPECT_EQ(reports.Count("Unable to find type [OlvexEngine.dll]OlvexEngine.Vector2"), 0) << "optional: silent";
     EXPECT_EQ(reports.Count("Script Class SerializePrivateVariables couldn't be found!"), 1);
     EXPECT_EQ(reports.Count("FormerlySerializedAsAttribute"), 0);
     EXPECT_EQ(builtins.camera, nullptr);
-    EXPECT_EQ(builtins.scriptBehaviour, rt::ClassOf<TestEngine::ScriptBehaviour>());
+    EXPECT_EQ(builtins.scriptBehaviour, rt::ClassOf<OlvexEngine::ScriptBehaviour>());
     EXPECT_EQ(builtins.systemString, rt::String::StaticClass());
     EXPECT_FALSE(builtins.moveNext.IsNull());
     EXPECT_EQ(builtins.engineImage, rt::FindImage("OlvexEngine.dll"));
@@ -52,7 +52,7 @@ TEST(ScriptingManager, ClassIDsMapToTheNearestManagedBase)
 {
     EntryLog reports;
     ScopedScriptingManager manager;
-    const ScriptClass behaviour = rt::ClassOf<TestEngine::Behaviour>();
+    const ScriptClass behaviour = rt::ClassOf<OlvexEngine::Behaviour>();
     struct Case
     {
         int classID;
@@ -61,15 +61,15 @@ TEST(ScriptingManager, ClassIDsMapToTheNearestManagedBase)
     };
     const Case cases[] = {
         {kClassID_Behaviour, behaviour, "its own"},
-        {kClassID_ScriptBehaviour, rt::ClassOf<TestEngine::ScriptBehaviour>(), "its own"},
+        {kClassID_ScriptBehaviour, rt::ClassOf<OlvexEngine::ScriptBehaviour>(), "its own"},
         {kClassID_Camera, behaviour, "no managed Camera: its base Behaviour"},
-        {kClassID_Transform, rt::ClassOf<TestEngine::Component>(), "Transform climbs to Component"},
-        {kClassID_GameObject, rt::ClassOf<OlvexEngine::Object>(), "the chain ends at Object"},
+        {kClassID_Transform, rt::ClassOf<OlvexEngine::Transform>(), "its own"},
+        {kClassID_TextAsset, rt::ClassOf<OlvexEngine::Object>(), "no managed TextAsset: the chain ends at Object"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(manager->ClassForClassID(c.classID), c.expected) << c.what;
     EXPECT_EQ(manager->ClassIDForClass(behaviour), kClassID_Behaviour) << "Camera does not enter the reverse index";
-    EXPECT_EQ(manager->ClassIDForClass(rt::ClassOf<TestEngine::Component>()), kClassID_Component);
+    EXPECT_EQ(manager->ClassIDForClass(rt::ClassOf<OlvexEngine::Component>()), kClassID_Component);
     EXPECT_EQ(manager->ClassIDForClass(rt::String::StaticClass()), -1);
 }
 

@@ -11,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-OLX_REGISTER_NAMED(TestEngine::Component, "Component", "OlvexEngine", rt::kEngineImageName) {}
-OLX_REGISTER_NAMED(TestEngine::Behaviour, "Behaviour", "OlvexEngine", rt::kEngineImageName) {}
-OLX_REGISTER_NAMED(TestEngine::ScriptBehaviour, "ScriptBehaviour", "OlvexEngine", rt::kEngineImageName) {}
 OLX_REGISTER_NAMED(TestEngine::ScriptableObject, "ScriptableObject", "OlvexEngine", rt::kEngineImageName) {}
 OLX_REGISTER_NAMED(TestEngine::StateMachineBehaviour, "StateMachineBehaviour", "OlvexEngine", rt::kEngineImageName)
 {

@@ -4,6 +4,7 @@
 // scripting manager installed for a test's scope, and a log that records every reported entry.
 
 #include "Platform/Ravlet/Ravlet.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 
 #include <string>
@@ -12,21 +13,10 @@
 // Once per process.
 void EnsureScriptingEngine();
 
-// The engine's managed bases as scripts see them (the real ones belong to the managed API).
+// The engine's managed bases as scripts see them; Component, Behaviour and ScriptBehaviour are
+// the managed API's own (Runtime/EngineAPI/EngineObjects.h).
 namespace TestEngine
 {
-class Component : public OlvexEngine::Object
-{
-    OLX_CLASS(Component, OlvexEngine::Object)
-};
-class Behaviour : public Component
-{
-    OLX_CLASS(Behaviour, Component)
-};
-class ScriptBehaviour : public Behaviour
-{
-    OLX_CLASS(ScriptBehaviour, Behaviour)
-};
 class ScriptableObject : public OlvexEngine::Object
 {
     OLX_CLASS(ScriptableObject, OlvexEngine::Object)
