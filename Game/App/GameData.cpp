@@ -14,6 +14,7 @@ OLX_DEFINE_CLASS(RoomUserList, "", "Assembly - Game.dll");
 OLX_DEFINE_CLASS(PlayerDirectory, "", "Assembly - Game.dll");
 OLX_REGISTER(GameData, "", "Assembly - Game.dll")
 {
+    c.ctor(&GameData::ctor);
     c.method("Awake", &GameData::Awake);
     c.method("Start", &GameData::Start);
     c.method("OnDestroy", &GameData::OnDestroy);

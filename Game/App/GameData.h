@@ -8,6 +8,7 @@
 #include "Game/Net/RoomRecords.h"
 #include "Platform/Corlib/System/Dictionary.h"
 #include "Platform/Corlib/System/List.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
 
 class GamePlayer : public rt::Object
 {
@@ -117,9 +118,9 @@ public:
     rt::Ref<sys::Dictionary<uint32_t, rt::Ref<GamePlayer>>> get_Map() { return Map; }
 };
 
-class GameData : public rt::Object
+class GameData : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(GameData, rt::Object)
+    OLX_CLASS(GameData, OlvexEngine::ScriptBehaviour)
 
 public:
     using ServerList = sys::List<rt::Ref<GameServerEntry>>;

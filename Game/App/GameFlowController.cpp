@@ -11,6 +11,7 @@
 
 OLX_REGISTER(GameFlowController, "", "Assembly - Game.dll")
 {
+    c.ctor(&GameFlowController::ctor);
     c.method("Awake", &GameFlowController::Awake);
     c.method("Start", &GameFlowController::Start);
     c.method("Update", &GameFlowController::Update);

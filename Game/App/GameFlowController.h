@@ -14,10 +14,11 @@
 
 #include "Game/App/GameData.h"
 #include "Platform/Corlib/System/StackQueue.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
 
-class GameFlowController : public rt::Object
+class GameFlowController : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(GameFlowController, rt::Object)
+    OLX_CLASS(GameFlowController, OlvexEngine::ScriptBehaviour)
 
 public:
     using ServerList = sys::List<rt::Ref<GameServerEntry>>;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <exception>
 
+#include "Runtime/EngineAPI/EngineObjects.h"
+
 namespace {
 
 class NullShell final : public ShellBridge
@@ -11,6 +13,7 @@ public:
     std::string LookupHost(const std::string&, const std::string&) override { return {}; }
 };
 
+// No log, scene or quit until the managed API has them; delayed calls are the component's own.
 class NullEngine final : public EngineBridge
 {
 public:
@@ -19,8 +22,17 @@ public:
     void LoadLevel(const std::string&) override {}
     void Quit() override {}
     std::string LoadedLevelName() override { return {}; }
-    void Invoke(rt::Object*, const std::string&, float, float) override {}
-    void CancelInvoke(rt::Object*, const std::string&) override {}
+    void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay, float repeatRate) override
+    {
+        if (repeatRate > 0.0f)
+            target->InvokeRepeating(rt::NewStringUtf8(method), delay, repeatRate);
+        else
+            target->Invoke(rt::NewStringUtf8(method), delay);
+    }
+    void CancelInvoke(OlvexEngine::ScriptBehaviour* target, const std::string& method) override
+    {
+        target->CancelInvoke(rt::NewStringUtf8(method));
+    }
 };
 
 class NullScreens final : public ScreenBridge

@@ -14,6 +14,10 @@
 #include "Platform/Corlib/System/Encoding.h"
 #include "Platform/Ravlet/String.h"
 
+namespace OlvexEngine {
+class ScriptBehaviour;
+}
+
 class ShellBridge
 {
 public:
@@ -32,11 +36,12 @@ public:
     virtual void Quit() = 0;
     // The name of the scene loaded last ("" before any).
     virtual std::string LoadedLevelName() = 0;
-    // Calls the target's parameterless method of that name after `delay` seconds and then every
-    // `repeatRate` seconds (0: once), as the engine's delayed invokes do; the engine keeps the
-    // target through a handle. CancelInvoke drops the pending calls of that name.
-    virtual void Invoke(rt::Object* target, const std::string& method, float delay, float repeatRate) = 0;
-    virtual void CancelInvoke(rt::Object* target, const std::string& method) = 0;
+    // Calls the script component's parameterless method of that name after `delay` seconds and
+    // then every `repeatRate` seconds (0: once); CancelInvoke drops the pending calls of that name.
+    // The default is the component's own Invoke / InvokeRepeating / CancelInvoke.
+    virtual void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay,
+                        float repeatRate) = 0;
+    virtual void CancelInvoke(OlvexEngine::ScriptBehaviour* target, const std::string& method) = 0;
 };
 
 // The scene controllers whose existence the game code checks (a destroyed one does not exist).

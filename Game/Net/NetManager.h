@@ -19,10 +19,11 @@
 
 #include "Game/Net/NetBuffers.h"
 #include "Game/Net/NetTcpClient.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
 
-class NetManager : public rt::Object
+class NetManager : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(NetManager, rt::Object)
+    OLX_CLASS(NetManager, OlvexEngine::ScriptBehaviour)
 
 public:
     rt::Ref<NetTcpClient> Client;

@@ -14,6 +14,12 @@
 #include "Game/Net/NetEvents.h"
 #include "Game/Net/NetManager.h"
 #include "Platform/Corlib/Net/SocketCore.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/UpdateManager.h"
+#include "Runtime/Persistence/ScriptGameObjectHelpers.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 #include "Tests/Game/Net/NetTestSupport.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/ServerRecords.h"
@@ -49,10 +55,55 @@ inline void ResetGameState()
     ServerConfig::GameHost = nullptr;
 }
 
+// The three script components on one game object of a running engine: the engine wakes them
+// (Awake by name) and starts them in the first frame; the test then steps their updates itself.
+class EngineComponents
+{
+public:
+    EngineComponents()
+    {
+        m_Calls = NewEngineObject<DelayedCallManager>(0, kMemBaseObject);
+        SetGameManagerAt(kDelayedCallManagerSlot, m_Calls);
+    }
+    ~EngineComponents()
+    {
+        for (InstanceID id : m_GameObjects)
+            Destroy(id);
+        SetGameManagerAt(kDelayedCallManagerSlot, nullptr);
+        DestroyObjectNow(m_Calls);
+    }
+    static void Destroy(InstanceID id)
+    {
+        if (Object* object = FindLoadedObject(id))
+            DestroyObjectImmediateChecked(object, 0);
+    }
+    // A game object with the three components, woken and started; its instance id.
+    InstanceID Create()
+    {
+        ::GameObject& go = CreateGameObjectFromScript("Game");
+        m_GameObjects.push_back(go.GetInstanceID());
+        AddScriptBehaviour(go, NetManager::StaticClass());
+        AddScriptBehaviour(go, GameData::StaticClass());
+        AddScriptBehaviour(go, GameFlowController::StaticClass());
+        // One engine frame: the delayed start of every component.
+        m_Calls->Update(kDelayedCallStartOfFrame);
+        GetBehaviourManager().Update();
+        return m_GameObjects.back();
+    }
+
+private:
+    EntryLog m_Startup;
+    ScopedScriptingManager m_Manager;
+    DelayedCallManager* m_Calls = nullptr;
+    std::vector<InstanceID> m_GameObjects;
+};
+
 class Flow : public testing::Test
 {
 protected:
     Bridges bridges;
+    EngineComponents engine;
+    InstanceID first = 0;
     gs::LoopbackGameServer server{gs::ServerOptions{.probePeriodMs = 0}};
     rt::Handle<NetManager> manager;
     rt::Handle<GameData> data;
@@ -70,15 +121,12 @@ protected:
         ServerConfig::GameHost = S("127.0.0.1");
         ServerConfig::GamePort = server.PlazaPort();
 
-        manager = rt::New<NetManager>();
-        manager->Awake();
-        manager->Start();
-        data = rt::New<GameData>();
-        data->Awake();
-        data->Start();
-        flow = rt::New<GameFlowController>();
-        flow->Awake();
-        flow->Start();
+        first = engine.Create();
+        manager = NetManager::get_Instance();
+        data = GameData::get_Instance();
+        flow = GameFlowController::get_Instance();
+        ASSERT_TRUE(manager.get() && data.get() && flow.get());
+        ASSERT_TRUE(data->SelfUser);  // started
         data->SelfUser->UserId = 1000;
         data->SelfUser->Password = S("secret");
         data->SelfUser->SessionText = S("session-1");

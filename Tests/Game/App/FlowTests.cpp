@@ -56,6 +56,21 @@ protected:
     }
 };
 
+TEST_F(GameFlow, TheFirstLiveComponentsStayTheSingletonsUntilDestroyed)
+{
+    engine.Create();  // a second set wakes while the first lives
+    EXPECT_EQ(NetManager::get_Instance().get(), manager.get());
+    EXPECT_EQ(GameData::get_Instance().get(), data.get());
+    EXPECT_EQ(GameFlowController::get_Instance().get(), flow.get());
+    EXPECT_EQ(NetReceiveBuffer::Router, &NetMessageRouter::Dispatch);
+
+    EngineComponents::Destroy(first);
+    EXPECT_FALSE(NetManager::get_Instance());  // a destroyed component counts as none
+    EXPECT_FALSE(GameData::get_Instance());
+    EXPECT_FALSE(GameFlowController::get_Instance());
+    EXPECT_FALSE(NetEvents::OnUserScore);  // only the singleton listened, and it went
+}
+
 TEST_F(GameFlow, LogonFillsTheOwnUserAndRaisesOneNotice)
 {
     NetEvents::AddServerNotice(rt::Bind(R(), &Recorder::Notice));

@@ -18,6 +18,7 @@
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Platform/Ravlet/Invoke.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
 #include <algorithm>
 
 namespace net_test {
@@ -111,13 +112,13 @@ struct FakeEngine : EngineBridge
     int quits = 0;
     std::string scene;
 
-    void Invoke(rt::Object* target, const std::string& method, float delay, float repeatRate) override
+    void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay, float repeatRate) override
     {
-        pending.push_back({rt::Handle<rt::Object>(target), method, now + delay, repeatRate});
+        pending.push_back({rt::Handle<rt::Object>(static_cast<rt::Object*>(target)), method, now + delay, repeatRate});
     }
-    void CancelInvoke(rt::Object* target, const std::string& method) override
+    void CancelInvoke(OlvexEngine::ScriptBehaviour* target, const std::string& method) override
     {
-        std::erase_if(pending, [&](const Pending& p) { return p.target.get() == target && p.method == method; });
+        std::erase_if(pending, [&](const Pending& p) { return p.target.get() == static_cast<rt::Object*>(target) && p.method == method; });
     }
     // Moves the clock to `seconds`, calling every due method by its name in time order.
     void RunUntil(double seconds)
