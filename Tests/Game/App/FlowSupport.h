@@ -104,7 +104,10 @@ protected:
     Bridges bridges;
     EngineComponents engine;
     InstanceID first = 0;
-    gs::LoopbackGameServer server{gs::ServerOptions{.probePeriodMs = 0}};
+
+    // A server that never probes unless the options say otherwise.
+    explicit Flow(gs::ServerOptions options = gs::ServerOptions{.probePeriodMs = 0}) : server(std::move(options)) {}
+    gs::LoopbackGameServer server;
     rt::Handle<NetManager> manager;
     rt::Handle<GameData> data;
     rt::Handle<GameFlowController> flow;
