@@ -206,6 +206,69 @@ Bytes BuildLowProReturn(uint8_t result, int64_t value, int32_t extra, const std:
   return w.Take();
 }
 
+Bytes BuildSystemConfig(bool flag) {
+  ByteWriter w(542);
+  w.U8(0, flag ? 1 : 0);
+  return w.Take();
+}
+
+Bytes BuildPropList(const std::vector<PropListItem>& props) {
+  const size_t n = std::min<size_t>(props.size(), 8);
+  ByteWriter w(121);
+  w.U8(0, static_cast<uint8_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    const size_t at = 1 + i * 15;
+    w.U16(at, props[i].id);
+    w.U8(at + 2, props[i].kind);
+    w.I32(at + 3, props[i].count);
+    w.I32(at + 7, props[i].price);
+    w.I32(at + 11, props[i].extra);
+  }
+  return w.Take();
+}
+
+Bytes BuildBankResult(int32_t code, int64_t score, int64_t bank, const std::string& text) {
+  ByteWriter w(148);
+  w.I32(0, code);
+  w.I64(4, score);
+  w.I64(12, bank);
+  w.Text(20, 128, text);
+  return w.Take();
+}
+
+Bytes BuildMailResult(int32_t code, int32_t mailId) {
+  ByteWriter w(8);
+  w.I32(0, code);
+  w.I32(4, mailId);
+  return w.Take();
+}
+
+Bytes BuildSignInState(bool signedToday, int32_t days) {
+  ByteWriter w(89);
+  w.U8(0, signedToday ? 1 : 0);
+  w.I32(1, days);
+  for (int32_t d = 0; d < 7; ++d) w.I32(5 + 4 * static_cast<size_t>(d), d < days ? 1 : 0);
+  return w.Take();
+}
+
+Bytes BuildNewSignReturn(bool ok, int32_t days, int32_t reward, int32_t extra) {
+  ByteWriter w(13);
+  w.U8(0, ok ? 1 : 0);
+  w.I32(1, days);
+  w.I32(5, reward);
+  w.I32(9, extra);
+  return w.Take();
+}
+
+Bytes BuildPasswordResult(uint8_t result) { return Bytes{result}; }
+
+Bytes BuildPersonalDataResult(uint8_t result, const std::string& text) {
+  ByteWriter w(261);
+  w.U8(0, result);
+  w.Text(1, 260, text);
+  return w.Take();
+}
+
 Bytes BuildPropBox(const std::vector<std::pair<uint16_t, uint8_t>>& props) {
   const size_t n = std::min<size_t>(props.size(), 8);
   ByteWriter w(25);

@@ -187,7 +187,18 @@ INSTANTIATE_TEST_SUITE_P(
         SmallRecord{"SnapshotIdle", BuildSnapshotIdle(4, 0xFFFF), 10, 0, {4, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}},
         SmallRecord{"ServerType", BuildServerTypeEntry(5, 6, "t"), 36, 0, {5, 0, 6, 0, 't', 0}},
         SmallRecord{"GameKind", BuildGameKindEntry(333, 0x0007014D, "k"), 210, 4, {0x4D, 1, 0x4D, 1, 7, 0, 0, 0}},
-        SmallRecord{"ServerGroup", BuildServerGroupEntry(9, "g"), 40, 6, {9, 0, 'g', 0}}),
+        SmallRecord{"ServerGroup", BuildServerGroupEntry(9, "g"), 40, 6, {9, 0, 'g', 0}},
+        SmallRecord{"SystemConfig", BuildSystemConfig(true), 542, 0, {1, 0}},
+        SmallRecord{"PropListSecondEntry", BuildPropList({{1001, 1, 2, 100, 0}, {1002, 3, 4, 5, 6}}), 121, 16,
+                    {0xEA, 3, 3, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}},
+        SmallRecord{"BankResult", BuildBankResult(1, 2, 3, "b"), 148, 0,
+                    {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 'b', 0}},
+        SmallRecord{"MailResult", BuildMailResult(0, 77), 8, 0, {0, 0, 0, 0, 77, 0, 0, 0}},
+        SmallRecord{"SignInState", BuildSignInState(true, 2), 89, 0, {1, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}},
+        SmallRecord{"NewSignReturn", BuildNewSignReturn(true, 1, 500, 2), 13, 0,
+                    {1, 1, 0, 0, 0, 0xF4, 1, 0, 0, 2, 0, 0, 0}},
+        SmallRecord{"PasswordResult", BuildPasswordResult(1), 1, 0, {1}},
+        SmallRecord{"PersonalDataResult", BuildPersonalDataResult(1, "p"), 261, 0, {1, 'p', 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SmallRecords, PropBoxKeepsAtMostEightEntries) {
