@@ -25,6 +25,11 @@ public:
     void RoomMessage(rt::Ref<CMD_GR_Message> m) { Log->push_back("room message " + std::to_string(m->MessageType)); }
     void StatusA(rt::Ref<CMD_GR_UserStatus> s) { Log->push_back("held " + std::to_string(s->UserId)); }
     void Frame106(rt::Ref<ByteArray> payload) { *Payload = ToBytes(payload); }
+    void TableInfo(rt::Ref<CMD_GR_TableInfo> info)
+    {
+        Log->push_back("tables " + std::to_string(info->TableCount) + " of " + std::to_string(info->Entries->Length()) +
+                       ", first has " + std::to_string((*info->Entries)[0]->ValueT0));
+    }
 };
 
 class GameFlow : public Flow
@@ -319,6 +324,72 @@ TEST_F(GameFlow, RoomMessagesNoticeLeaveOrQuitByTheirTypeBits)
             EXPECT_EQ(rt::StringToUtf8(GameGlobals::NextSceneName.get()), NetMessageRouter::kLobbyScene);
         EXPECT_EQ(bridges.engine.quits, c.quits ? 1 : 0);
     }
+}
+
+TEST_F(GameFlow, RefusedAndFailedRoomLogonsLeaveTheRoom)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t sub;
+        int32_t code;
+        bool leaves;
+        bool closedRoom;
+    };
+    const Case cases[] = {
+        {"refused logon", 113, 1, true, true},
+        {"logon error with bit 14", 111, 0x4000, true, false},
+        {"logon error without bits 12 and 14", 111, 0x0001, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ConnectTo(server.RoomPort(0));
+        bridges.screens.boxes.clear();
+        bridges.screens.boxButtons.clear();
+        bridges.engine.levels.clear();
+        GameGlobals::ServerClosedRoom = false;
+        Deliver({{201 + (c.sub == 113 ? 1 : 0), c.sub, gs::BuildLogonError(c.code, "room is full")}});
+        EXPECT_EQ(Update(), "");
+        EXPECT_EQ(manager->IsConnected(), !c.leaves);
+        EXPECT_EQ(GameGlobals::ServerClosedRoom, c.closedRoom);
+        EXPECT_EQ(bridges.screens.boxes, c.leaves ? std::vector<std::string>{"room is full"} : std::vector<std::string>{});
+        if (c.closedRoom)
+        {
+            EXPECT_TRUE(bridges.engine.levels.empty());  // the lobby loads from the box's button
+            bridges.screens.boxButtons.at(0)();
+        }
+        EXPECT_EQ(bridges.engine.levels,
+                  c.leaves ? std::vector<std::string>{GameFlowController::kLobbyScene} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(GameFlow, ScoreUpdatesAndTheShortenedTableListArrive)
+{
+    NetEvents::AddTableInfo(rt::Bind(R(), &Recorder::TableInfo));
+    rt::Ref<CMD_GR_UserStatus> other = rt::New<CMD_GR_UserStatus>();
+    other->UserId = 2001;
+    data->Players->Add(rt::New<GamePlayer>(other));
+    ConnectTo(server.RoomPort(0));
+    Deliver({{202, 112, gs::BuildRoomStatus(0, 1000, 777)},
+             {202, 112, gs::BuildRoomStatus(0, 2001, 888)},
+             {204, 140, gs::BuildTableInfo(100, {{3, 0, {}}, {3, 0, {}}})}});
+    EXPECT_EQ(Update(), "");
+    EXPECT_EQ(data->SelfUser->Score, 777);
+    EXPECT_EQ(data->Players->Find(2001)->Score, 888);
+    EXPECT_EQ(log, (std::vector<std::string>{"tables 100 of 512, first has 3"}));
+
+    // Under the relief threshold at a match table, with the bank too small: ask for relief.
+    GameGlobals::ReliefThreshold = 1000;
+    data->SelfUser->BankScore = 100;
+    bridges.screens.controllers[int(SceneController::TableA)] = true;
+    Deliver({{202, 112, gs::BuildRoomStatus(0, 1000, 500)}});
+    EXPECT_EQ(Update(), "");
+    std::optional<gs::ConnectionId> plaza = server.WaitForConnection(server.PlazaPort(), 1);
+    ASSERT_TRUE(plaza.has_value());
+    id = *plaza;
+    EXPECT_EQ(Update(), "");
+    EXPECT_TRUE(WaitSent(120, 3));
 }
 
 TEST_F(GameFlow, GameFramesReachTheirSlotByteForByte)
