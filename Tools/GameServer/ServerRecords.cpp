@@ -319,18 +319,28 @@ Bytes BuildSnapshotIdle(int64_t round, uint16_t banker) {
   return w.Take();
 }
 
-Bytes BuildGameStart99(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
-                       const Bytes& cards) {
-  const size_t size = SizesOf(family).start99;
+namespace {
+
+// Both game starts open alike: round, seat, flags, banker, then `cardBytes` of cards.
+Bytes BuildGameStart(size_t size, size_t cardBytes, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
+                     const Bytes& cards) {
   ByteWriter w(size);
   w.I64(0, round);
   w.U16(8, seat);
   w.U8(10, flags);
   w.U16(11, banker);
   Bytes hand = cards;
-  hand.resize(size - 13, 0);
+  hand.resize(cardBytes, 0);
   w.Raw(13, hand);
   return w.Take();
+}
+
+}  // namespace
+
+Bytes BuildGameStart99(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
+                       const Bytes& cards) {
+  const size_t size = SizesOf(family).start99;
+  return BuildGameStart(size, size - 13, round, seat, flags, banker, cards);
 }
 
 Bytes BuildCardPlayed(uint16_t seat, uint8_t card) {
@@ -358,6 +368,68 @@ Bytes BuildGameResult(TableFamily family, uint16_t winnerSeat, const std::vector
   w.U16(1, winnerSeat);
   for (size_t i = 0; i < seats && i < seatScores.size(); ++i) w.I64(3 + 8 * i, seatScores[i]);
   w.U16(b ? 375 : 150, winnerSeat);
+  return w.Take();
+}
+
+const OpeningSizes& OpeningSizesOf(TableFamily family) {
+  static const OpeningSizes kAD{26, 103, 36, 33, 10};
+  static const OpeningSizes kB{5, 108, 36, 33, 10};
+  static const OpeningSizes kC{26, 110, 38, 35, 11};
+  switch (family) {
+    case TableFamily::B: return kB;
+    case TableFamily::C: return kC;
+    default: return kAD;
+  }
+}
+
+Bytes BuildGameStart98(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
+                       const Bytes& cards) {
+  return BuildGameStart(SizesOf(family).start98, OpeningSizesOf(family).start98Cards, round, seat, flags, banker,
+                        cards);
+}
+
+Bytes BuildSnapshotOpening(TableFamily family, int64_t round, uint16_t seat, uint16_t banker, uint8_t phase) {
+  ByteWriter w(OpeningSizesOf(family).snapshotOpening);
+  w.I64(0, round);
+  w.U16(8, seat);
+  w.U16(10, banker);
+  w.U8(12, phase);
+  return w.Take();
+}
+
+Bytes BuildOperationOffer(TableFamily family, uint8_t kind, uint8_t cardA, uint8_t cardB, uint16_t seat,
+                          bool canPass) {
+  ByteWriter w(OpeningSizesOf(family).offer);
+  w.U8(0, kind);
+  w.U8(1, cardA);
+  w.U8(2, cardB);
+  w.U16(4, seat);
+  w.U8(6, canPass ? 1 : 0);
+  return w.Take();
+}
+
+Bytes BuildOperationResult(TableFamily family, uint16_t seat, uint8_t kind, uint8_t card) {
+  ByteWriter w(OpeningSizesOf(family).result);
+  w.U16(0, seat);
+  w.U8(2, kind);
+  w.U8(3, card);
+  return w.Take();
+}
+
+Bytes BuildClaim(TableFamily family, uint16_t seat, uint16_t target, uint8_t kind, uint8_t card, uint16_t next) {
+  ByteWriter w(OpeningSizesOf(family).claim);
+  w.U16(0, seat);
+  w.U16(2, target);
+  w.U8(4, kind);
+  w.U8(5, card);
+  w.U16(7, next);
+  return w.Take();
+}
+
+Bytes BuildSeatValue(uint16_t seat, uint8_t value) {
+  ByteWriter w(5);
+  w.U8(0, value);
+  w.U16(3, seat);
   return w.Take();
 }
 

@@ -166,4 +166,26 @@ Bytes BuildTurnPass(TableFamily family, uint16_t actingSeat, uint8_t flags, uint
                     uint8_t nextFlags);
 Bytes BuildGameResult(TableFamily family, uint16_t winnerSeat, const std::vector<int64_t>& seatScores);
 
+// The opening, claim and operation frames (their play belongs to the tables; the sizes are
+// those of the three families, AD / B / C):
+//   game start with hands 400/98  68/47/70: i64 round, u16 seat @8, u8 flags @10, u16 banker @11,
+//                                            cards (26/5/26) @13, then the 29/29/31-byte block
+//   opening snapshot 401/101   103/108/110: i64 round, u16 seat @8, u16 banker @10, u8 phase @12
+//   operation offer  400/102      36/36/38: u8 kind, bytes[2] cards @1, u8 @3, u16 seat @4, bool @6
+//   operation result 400/103      33/33/35: u16 seat, u8 kind @2, u8 card @3
+//   claim            400/104      10/10/11: u16 seat, u16 target @2, u8 kind @4, u8 card @5, u8 @6,
+//                                            u16 next @7, u8 @9 (C: bool @10)
+//   seat value       400/112             5: u8, bytes[2] @1, u16 seat @3
+struct OpeningSizes {
+  size_t start98Cards, snapshotOpening, offer, result, claim;
+};
+const OpeningSizes& OpeningSizesOf(TableFamily family);
+Bytes BuildGameStart98(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
+                       const Bytes& cards);
+Bytes BuildSnapshotOpening(TableFamily family, int64_t round, uint16_t seat, uint16_t banker, uint8_t phase);
+Bytes BuildOperationOffer(TableFamily family, uint8_t kind, uint8_t cardA, uint8_t cardB, uint16_t seat, bool canPass);
+Bytes BuildOperationResult(TableFamily family, uint16_t seat, uint8_t kind, uint8_t card);
+Bytes BuildClaim(TableFamily family, uint16_t seat, uint16_t target, uint8_t kind, uint8_t card, uint16_t next);
+Bytes BuildSeatValue(uint16_t seat, uint8_t value);
+
 }  // namespace olvex::gameserver

@@ -15,7 +15,6 @@ class Recorder : public rt::Object
 
 public:
     static inline std::vector<std::string>* Log = nullptr;
-    static inline Bytes* Payload = nullptr;
 
     void Notice(int32_t code, rt::Ref<rt::String> text)
     {
@@ -24,7 +23,6 @@ public:
     void RoomNotify() { Log->push_back("notify"); }
     void RoomMessage(rt::Ref<CMD_GR_Message> m) { Log->push_back("room message " + std::to_string(m->MessageType)); }
     void StatusA(rt::Ref<CMD_GR_UserStatus> s) { Log->push_back("held " + std::to_string(s->UserId)); }
-    void Frame106(rt::Ref<ByteArray> payload) { *Payload = ToBytes(payload); }
     void TableInfo(rt::Ref<CMD_GR_TableInfo> info)
     {
         Log->push_back("tables " + std::to_string(info->TableCount) + " of " + std::to_string(info->Entries->Length()) +
@@ -36,20 +34,17 @@ class GameFlow : public Flow
 {
 protected:
     std::vector<std::string> log;
-    Bytes payload;
     rt::Handle<Recorder> recorder;
 
     void SetUp() override
     {
         Flow::SetUp();
         Recorder::Log = &log;
-        Recorder::Payload = &payload;
         recorder = rt::New<Recorder>();
     }
     void TearDown() override
     {
         Recorder::Log = nullptr;
-        Recorder::Payload = nullptr;
         Flow::TearDown();
     }
     Recorder* R() { return recorder.get(); }
@@ -392,16 +387,41 @@ TEST_F(GameFlow, ScoreUpdatesAndTheShortenedTableListArrive)
     EXPECT_TRUE(WaitSent(120, 3));
 }
 
-TEST_F(GameFlow, GameFramesReachTheirSlotByteForByte)
+TEST_F(GameFlow, EveryGameFrameReachesItsOwnSlotUnchanged)
 {
-    GameEvents::AddFrame106(rt::Bind(R(), &Recorder::Frame106));
+    static std::map<uint16_t, Bytes>* seen;
+    std::map<uint16_t, Bytes> received;
+    seen = &received;
+#define OLX_LISTEN_FRAME(Sub, Name)                                                                      \
+    GameEvents::Add##Name(rt::MakeDelegate<void(rt::Ref<ByteArray>)>(                                    \
+        [](rt::Ref<ByteArray> p) { (*seen)[Sub] = ToBytes(p); }));
+    OLX_GAME_FRAMES(OLX_LISTEN_FRAME)
+#undef OLX_LISTEN_FRAME
+    using gs::TableFamily;
+    const std::vector<gs::OutFrame> frames = {
+        {400, 98, gs::BuildGameStart98(TableFamily::B, 7, 1, 0, 0, {0x21, 0x22})},
+        {400, 99, gs::BuildGameStart99(TableFamily::AD, 7, 1, 0, 0, {0x21})},
+        {400, 101, gs::BuildCardPlayed(1, 0x2D)},
+        {400, 102, gs::BuildOperationOffer(TableFamily::C, 4, 0x21, 0x22, 1, true)},
+        {400, 103, gs::BuildOperationResult(TableFamily::C, 1, 4, 0x21)},
+        {400, 104, gs::BuildClaim(TableFamily::C, 1, 2, 3, 0x24, 0)},
+        {400, 105, Bytes(64, 5)},
+        {400, 106, gs::BuildGameResult(TableFamily::B, 1, {10, -10})},
+        {400, 109, {9}},
+        {400, 110, Bytes(443, 6)},
+        {400, 112, gs::BuildSeatValue(2, 9)},
+        {400, 124, gs::BuildTurnPass(TableFamily::AD, 1, 0, 0x21, 2, 0)},
+        {400, 130, {1, 0, 1}},
+        {400, 160, {2, 0, 8}},
+    };
     ConnectTo(server.RoomPort(0));
-    Bytes result(190);
-    for (size_t i = 0; i < result.size(); ++i)
-        result[i] = uint8_t(255 - i);
-    Deliver({{400, 109, {1, 2}}, {400, 106, result}});
+    Deliver(frames);
     EXPECT_EQ(Update(), "");
-    EXPECT_EQ(payload, result);
+    std::map<uint16_t, Bytes> expected;
+    for (const gs::OutFrame& f : frames)
+        if (f.sub != 109)
+            expected[f.sub] = f.payload;
+    EXPECT_EQ(received, expected);
 }
 
 TEST_F(GameFlow, ATooLowScoreAsksForReliefOrOffersTheBank)

@@ -201,6 +201,33 @@ INSTANTIATE_TEST_SUITE_P(
         SmallRecord{"PersonalDataResult", BuildPersonalDataResult(1, "p"), 261, 0, {1, 'p', 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(OpeningFrames, HaveTheFamilySizesAndTheirLeadingFields) {
+  struct Case {
+    TableFamily family;
+    size_t start98, opening, offer, result, claim;
+  };
+  for (const Case& c : {Case{TableFamily::AD, 68, 103, 36, 33, 10}, Case{TableFamily::B, 47, 108, 36, 33, 10},
+                        Case{TableFamily::C, 70, 110, 38, 35, 11}}) {
+    SCOPED_TRACE(static_cast<int>(c.family));
+    const Bytes start = BuildGameStart98(c.family, 5, 2, 0x10, 1, {0x21, 0x2D});
+    ASSERT_EQ(start.size(), c.start98);
+    EXPECT_EQ(ByteReader(start).Raw(8, 7), (Bytes{2, 0, 0x10, 1, 0, 0x21, 0x2D}));
+    const Bytes opening = BuildSnapshotOpening(c.family, 5, 2, 1, 3);
+    ASSERT_EQ(opening.size(), c.opening);
+    EXPECT_EQ(ByteReader(opening).Raw(8, 5), (Bytes{2, 0, 1, 0, 3}));
+    const Bytes offer = BuildOperationOffer(c.family, 4, 0x21, 0x22, 1, true);
+    ASSERT_EQ(offer.size(), c.offer);
+    EXPECT_EQ(ByteReader(offer).Raw(0, 7), (Bytes{4, 0x21, 0x22, 0, 1, 0, 1}));
+    const Bytes result = BuildOperationResult(c.family, 1, 4, 0x21);
+    ASSERT_EQ(result.size(), c.result);
+    EXPECT_EQ(ByteReader(result).Raw(0, 4), (Bytes{1, 0, 4, 0x21}));
+    const Bytes claim = BuildClaim(c.family, 1, 2, 3, 0x24, 0);
+    ASSERT_EQ(claim.size(), c.claim);
+    EXPECT_EQ(ByteReader(claim).Raw(0, 9), (Bytes{1, 0, 2, 0, 3, 0x24, 0, 0, 0}));
+  }
+  EXPECT_EQ(BuildSeatValue(2, 9), (Bytes{9, 0, 0, 2, 0}));
+}
+
 TEST(SmallRecords, PropBoxKeepsAtMostEightEntries) {
   const Bytes box = BuildPropBox(std::vector<std::pair<uint16_t, uint8_t>>(9, {1, 1}));
   ASSERT_EQ(box.size(), 25u);
