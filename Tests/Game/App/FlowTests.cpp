@@ -76,7 +76,8 @@ TEST_F(GameFlow, LogonFillsTheOwnUserAndRaisesOneNotice)
     NetEvents::AddServerNotice(rt::Bind(R(), &Recorder::Notice));
     ConnectTo(server.PlazaPort());
     gs::LogonSuccess user{.faceId = 3, .userId = 1000, .listValue = 77, .score = 123456789012LL,
-                          .webKey = "KEY", .nickname = "Ann", .session = "sess-9", .account = "ann@home",
+                          .webKey = "KEY", .nickname = "Ann", .session = "sess-9", .personal = "",
+                          .account = "ann@home",
                           .bankScore = 4242, .flag32 = true};
     Deliver({{101, 110, gs::BuildLogonSuccess(user)}, {101, 112, {}}});
     EXPECT_EQ(Update(), "");
@@ -107,7 +108,9 @@ TEST_F(GameFlow, LogonFillsTheOwnUserAndRaisesOneNotice)
 TEST_F(GameFlow, LogonBlocksCutShortEndTheUpdateAfterTheBlocksBeforeThem)
 {
     ConnectTo(server.PlazaPort());
-    Bytes logon = gs::BuildLogonSuccess({.userId = 1000});
+    gs::LogonSuccess user;
+    user.userId = 1000;
+    Bytes logon = gs::BuildLogonSuccess(user);
     const Bytes first = gs::TextBlock(3, "Bo");
     logon.resize(119);
     logon.insert(logon.end(), first.begin(), first.end());
@@ -154,7 +157,7 @@ TEST_F(GameFlow, ServerListsFillTheGameData)
     for (const Server& s : {Server{10, 1, 0, 0}, Server{10, 2, 2, 5}, Server{301, 3, 2, 3}, Server{10, 4, 0, 1}})
     {
         const Bytes e = gs::BuildGameServerEntry(
-            {.kindId = s.kind, .serverId = s.id, .port = 4000, .subType = s.subType, .minScore = s.minScore});
+            {.kindId = s.kind, .serverId = s.id, .port = 4000, .name = "", .subType = s.subType, .minScore = s.minScore});
         servers.insert(servers.end(), e.begin(), e.end());
     }
     Deliver({{102, 123, servers}});
@@ -171,7 +174,7 @@ TEST_F(GameFlow, ServerListsFillTheGameData)
     EXPECT_EQ(GameFlowController::GetServerList(0, 999)->get_Count(), 0);  // unknown kind: empty
 
     // A new list replaces the old one; the threshold only ever goes down.
-    Deliver({{102, 123, gs::BuildGameServerEntry({.kindId = 333, .serverId = 8, .minScore = 4})}});
+    Deliver({{102, 123, gs::BuildGameServerEntry({.kindId = 333, .serverId = 8, .name = "", .minScore = 4})}});
     EXPECT_EQ(Update(), "");
     EXPECT_FALSE(data->ServersByKind->ContainsKey(10));
     EXPECT_EQ(GameGlobals::ReliefThreshold, 3);
@@ -201,7 +204,7 @@ TEST_F(GameFlow, RoomLogonAnswersSeatsAndLoadsTheTableOfTheKind)
     ASSERT_TRUE(data->Players->Find(1000));
 
     // The server seats the own user: table users rebuilt, then the table scene through the loading scene.
-    Deliver({{202, 110, gs::BuildRoomUser({.userId = 2001, .table = 3, .chair = 0, .status = 2})},
+    Deliver({{202, 110, gs::BuildRoomUser({.userId = 2001, .table = 3, .chair = 0, .status = 2, .name = ""})},
              {202, 111, gs::BuildUserStatus(1000, 3, 1, 2)}});
     EXPECT_EQ(Update(), "");
     EXPECT_EQ(data->RoomUsers->OwnTable, 3);
@@ -316,7 +319,9 @@ TEST_F(GameFlow, RoomMessagesNoticeLeaveOrQuitByTheirTypeBits)
         EXPECT_EQ(bridges.engine.levels,
                   c.leaves ? std::vector<std::string>{NetMessageRouter::kLoadingScene} : std::vector<std::string>{});
         if (c.leaves)
+        {
             EXPECT_EQ(rt::StringToUtf8(GameGlobals::NextSceneName.get()), NetMessageRouter::kLobbyScene);
+        }
         EXPECT_EQ(bridges.engine.quits, c.quits ? 1 : 0);
     }
 }
@@ -344,7 +349,7 @@ TEST_F(GameFlow, RefusedAndFailedRoomLogonsLeaveTheRoom)
         bridges.screens.boxButtons.clear();
         bridges.engine.levels.clear();
         GameGlobals::ServerClosedRoom = false;
-        Deliver({{201 + (c.sub == 113 ? 1 : 0), c.sub, gs::BuildLogonError(c.code, "room is full")}});
+        Deliver({{uint16_t(c.sub == 113 ? 202 : 201), c.sub, gs::BuildLogonError(c.code, "room is full")}});
         EXPECT_EQ(Update(), "");
         EXPECT_EQ(manager->IsConnected(), !c.leaves);
         EXPECT_EQ(GameGlobals::ServerClosedRoom, c.closedRoom);
