@@ -49,6 +49,12 @@ protected:
     }
     Recorder* R() { return recorder.get(); }
 
+    static rt::Ref<RoomUserInfoRecord> ToRecord(const Bytes& bytes)
+    {
+        rt::Ref<RoomUserInfoRecord> r = rt::New<RoomUserInfoRecord>();
+        r->Deserialize(ToArray(bytes));
+        return r;
+    }
     // The room's own user record: user 1000, unseated unless told.
     static Bytes OwnUser(uint16_t table = gs::kNoSeat, uint16_t chair = gs::kNoSeat)
     {
@@ -480,3 +486,139 @@ TEST_F(GameFlow, RefreshingTheUserDropsTheRoomAndAsksThePlaza)
 }  // namespace
 
 OLX_DEFINE_CLASS(Recorder, "", "Assembly - Tests.dll");
+
+namespace {
+
+class GameFlowPaths : public GameFlow
+{
+protected:
+    rt::Ref<GameServerEntry> Entry(uint16_t kind, uint16_t serverId, uint16_t serverType, uint8_t subType)
+    {
+        rt::Ref<GameServerEntry> e = rt::New<GameServerEntry>();
+        e->Deserialize(ToArray(gs::BuildGameServerEntry({.kindId = kind, .serverId = serverId, .hostNumber = 1,
+                                                         .port = server.RoomPort(0), .name = "",
+                                                         .serverType = serverType, .subType = subType})));
+        return e;
+    }
+    void KnowKind(uint16_t kind)
+    {
+        rt::Ref<GameKindEntry> k = rt::New<GameKindEntry>();
+        k->KindId = kind;
+        k->Version = 0x00070000u + kind;
+        data->KindVersions->Add(kind, k);
+    }
+    static rt::Ref<CMD_GR_Message> Message(uint16_t kind, uint16_t serverId, const char* text)
+    {
+        rt::Ref<CMD_GR_Message> m = rt::New<CMD_GR_Message>();
+        m->Deserialize(ToArray(gs::BuildRoomMessage(kind, text)));
+        m->ValueM1 = serverId;
+        return m;
+    }
+};
+
+TEST_F(GameFlowPaths, ARoomMessageNamingAServerMovesThereOrIsOnlyShown)
+{
+    KnowKind(10);
+    data->AddGameServer(Entry(10, 7, 4, 1));
+
+    NetEvents::RaiseRoomMessage(Message(10, 0, "hello"));  // no server: shown
+    EXPECT_EQ(bridges.screens.boxes, (std::vector<std::string>{"hello"}));
+    NetEvents::RaiseRoomMessage(Message(10, 99, "x"));  // a server the list lacks: nothing
+    NetEvents::RaiseRoomMessage(Message(55, 7, "x"));   // a kind the lists lack: nothing either
+    EXPECT_EQ(bridges.screens.boxes.size(), 1u);
+    EXPECT_FALSE(manager->IsConnected());
+
+    NetEvents::RaiseRoomMessage(Message(10, 7, "x"));
+    ASSERT_TRUE(manager->IsConnected());
+    std::optional<gs::ConnectionId> room = server.WaitForConnection(server.RoomPort(0), 1);
+    ASSERT_TRUE(room.has_value());
+    id = *room;
+    EXPECT_EQ(flow->EntryServerType, 4);
+    EXPECT_EQ(GameGlobals::ServerType, 4);
+    EXPECT_EQ(GameGlobals::GameKind, 10);
+    EXPECT_TRUE(GameGlobals::SubTypeOneRoom);
+    EXPECT_EQ(GameGlobals::LobbyPage, 3);
+    EXPECT_EQ(Update(), "");
+    ASSERT_TRUE(WaitSent(201, 102));
+    const Bytes logon = Sent(201, 102)[0].payload;
+    EXPECT_EQ(Bytes(logon.begin() + 4, logon.begin() + 8), (Bytes{10, 0, 7, 0}));  // the kind's version
+}
+
+TEST_F(GameFlowPaths, ALogonEndAlreadySeatedGoesToTheTableUnlessItIsLoaded)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t kind;
+        int32_t entryServerType;
+        SceneController loaded;  // Lobby: no table loaded
+        const char* scene;       // null: no scene load
+    };
+    const Case cases[] = {
+        {"kind 301", 301, 2, SceneController::Lobby, GameFlowController::kTableScene301},
+        {"kind 301 already loaded", 301, 2, SceneController::TableC, nullptr},
+        {"kind 3001 in a match server", 3001, 4, SceneController::Lobby, GameFlowController::kMatchTableScene},
+        {"the kind-333 table stops every kind", 10, 2, SceneController::TableD, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::fill(std::begin(bridges.screens.controllers), std::end(bridges.screens.controllers), false);
+        bridges.screens.controllers[int(c.loaded)] = true;
+        bridges.engine.levels.clear();
+        data->Players->Clear();
+        data->RoomUsers->Clear();
+        GameGlobals::GameKind = c.kind;
+        flow->EntryServerType = c.entryServerType;
+        NetEvents::RaiseSelfPlayer(rt::New<GamePlayer>(ToRecord(OwnUser(5, 2))));
+        NetEvents::RaiseSelfPlayer(rt::New<GamePlayer>(ToRecord(gs::BuildRoomUser(
+            {.userId = 2001, .table = 5, .chair = 0, .status = 2, .name = ""}))));
+        NetEvents::RaisePlayerInfo(data->Players->Find(1000));
+        EXPECT_EQ(data->RoomUsers->OwnTable, 5);
+        EXPECT_EQ(data->RoomUsers->OwnChair, 2);
+        EXPECT_EQ(data->RoomUsers->ByUser->get_Count(), 2);
+        EXPECT_EQ(bridges.engine.levels.size(), c.scene ? 1u : 0u);
+        if (c.scene)
+        {
+            EXPECT_EQ(rt::StringToUtf8(GameGlobals::NextSceneName.get()), c.scene);
+        }
+        EXPECT_EQ(NetSendQueue::get_Count(), 0);  // seated: no seat request
+    }
+}
+
+TEST_F(GameFlowPaths, TheReliefOfferClaimsAndRefreshesTheScore)
+{
+    data->SelfUser->Score = 100;
+    data->SelfUser->BankScore = 0;
+    EXPECT_FALSE(flow->CheckEntryScore(1000));
+    std::optional<gs::ConnectionId> plaza = server.WaitForConnection(server.PlazaPort(), 1);
+    ASSERT_TRUE(plaza.has_value());
+    id = *plaza;
+    EXPECT_EQ(Update(), "");
+    ASSERT_TRUE(WaitSent(120, 3));
+
+    Deliver({{120, 4, gs::BuildLowProInfo(0, 3000, 1)}});
+    EXPECT_EQ(Update(), "");
+    ASSERT_EQ(bridges.screens.confirms.size(), 1u);
+    EXPECT_NE(bridges.screens.confirms[0].message.find("1000"), std::string::npos);
+    EXPECT_FALSE(NetEvents::OnLowProInfo);  // one answer per query
+
+    bridges.screens.confirms[0].onOk();  // claim
+    plaza = server.WaitForConnection(server.PlazaPort(), 2);
+    ASSERT_TRUE(plaza.has_value());
+    id = *plaza;
+    EXPECT_EQ(Update(), "");
+    ASSERT_TRUE(WaitSent(120, 1));
+
+    Deliver({{120, 2, gs::BuildLowProReturn(0, 3000, 0, "")}});
+    EXPECT_EQ(Update(), "");
+    EXPECT_EQ(bridges.screens.boxes, (std::vector<std::string>{GameFlowController::kReliefClaimed}));
+    plaza = server.WaitForConnection(server.PlazaPort(), 3);
+    ASSERT_TRUE(plaza.has_value());
+    id = *plaza;
+    EXPECT_EQ(Update(), "");
+    ASSERT_TRUE(WaitSent(110, 140));  // the score refresh
+    EXPECT_FALSE(NetEvents::OnLowProReturn);
+}
+
+}  // namespace
