@@ -329,6 +329,11 @@ void GameFlowController::OnUserStatus(rt::Ref<CMD_GR_UserStatus> status)
         players->Remove(status->UserId);
         return;
     }
+    // The table's users hold the directory's player objects, so the seat they knew must be read
+    // before the update below overwrites it: otherwise a changed seat would always look unchanged.
+    rt::Ref<GamePlayer> seated;
+    const bool sameSeat = Data()->get_RoomUsers()->ByUser->TryGetValue(status->UserId, seated) &&
+                          seated->ChairId == status->ChairId && seated->TableId == status->TableId;
     player->Status = status->Status;
     player->TableId = status->TableId;
     player->ChairId = status->ChairId;
@@ -354,10 +359,7 @@ void GameFlowController::OnUserStatus(rt::Ref<CMD_GR_UserStatus> status)
     }
     if (own && EntryServerType == 4 && (status->Status == 2 || status->Status == 3))
     {
-        rt::Ref<RoomUserList> users = Data()->get_RoomUsers();
-        rt::Ref<GamePlayer> seated;
-        if (Exists(SceneController::TableA) && users->ByUser->TryGetValue(status->UserId, seated) &&
-            seated->ChairId == status->ChairId && seated->TableId == status->TableId)
+        if (Exists(SceneController::TableA) && sameSeat)
             return;
         Log("seated in a match server");
         takeSeat();

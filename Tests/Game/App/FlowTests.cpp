@@ -622,3 +622,63 @@ TEST_F(GameFlowPaths, TheReliefOfferClaimsAndRefreshesTheScore)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameFlowPaths, OwnStatusesInMatchServersAndHeldStatusesByServerType)
+{
+    auto status = [](uint32_t user, uint16_t table, uint16_t chair, uint8_t code) {
+        rt::Ref<CMD_GR_UserStatus> s = rt::New<CMD_GR_UserStatus>();
+        s->UserId = user;
+        s->TableId = table;
+        s->ChairId = chair;
+        s->Status = code;
+        return s;
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t serverType;
+        int32_t kind;
+        bool matchTableLoaded;
+        uint8_t code;
+        uint16_t chair;
+        const char* scene;  // null: no load
+    };
+    // The own user sits at table 5, chair 2 (in RoomUsers) before each status.
+    const Case cases[] = {
+        {"type 16, status 3", 16, 333, false, 3, 2, GameFlowController::kMatchTableScene},
+        {"type 16, status 5, kind 10", 16, 10, false, 5, 2, GameFlowController::kTableScene10},
+        {"type 4, same seat at the loaded match table", 4, 3001, true, 2, 2, nullptr},
+        {"type 4, another seat reloads the match table", 4, 3001, true, 2, 1, GameFlowController::kMatchTableScene},
+        {"type 4, status 1", 4, 3001, false, 1, 2, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::fill(std::begin(bridges.screens.controllers), std::end(bridges.screens.controllers), false);
+        bridges.screens.controllers[int(SceneController::TableA)] = c.matchTableLoaded;
+        bridges.engine.levels.clear();
+        flow->PendingStatuses->Clear();
+        data->Players->Clear();
+        data->RoomUsers->Clear();
+        NetEvents::RaiseSelfPlayer(rt::New<GamePlayer>(status(1000, 5, 2, 2)));
+        data->RoomUsers->Add(data->Players->Find(1000));
+        GameGlobals::ServerType = c.serverType;
+        flow->EntryServerType = c.serverType;
+        GameGlobals::GameKind = c.kind;
+
+        NetEvents::RaiseUserStatus(status(1000, 5, c.chair, c.code));
+        EXPECT_EQ(bridges.engine.levels.size(), c.scene ? 1u : 0u);
+        if (c.scene)
+        {
+            EXPECT_EQ(rt::StringToUtf8(GameGlobals::NextSceneName.get()), c.scene);
+            EXPECT_EQ(data->RoomUsers->OwnChair, c.chair);
+        }
+        // Held for a table that is not there yet, except statuses 0 and 1 in a type 4 server.
+        const bool held = !c.matchTableLoaded && !(c.serverType == 4 && c.code <= 1);
+        EXPECT_EQ(flow->PendingStatuses->get_Count(), held ? 1 : 0);
+    }
+}
+
+}  // namespace
