@@ -49,6 +49,15 @@ protected:
     }
     Recorder* R() { return recorder.get(); }
 
+    static rt::Ref<CMD_GR_UserStatus> Status(uint32_t user, uint16_t table, uint16_t chair, uint8_t code)
+    {
+        rt::Ref<CMD_GR_UserStatus> s = rt::New<CMD_GR_UserStatus>();
+        s->UserId = user;
+        s->TableId = table;
+        s->ChairId = chair;
+        s->Status = code;
+        return s;
+    }
     static rt::Ref<RoomUserInfoRecord> ToRecord(const Bytes& bytes)
     {
         rt::Ref<RoomUserInfoRecord> r = rt::New<RoomUserInfoRecord>();
@@ -226,19 +235,11 @@ TEST_F(GameFlow, RoomLogonAnswersSeatsAndLoadsTheTableOfTheKind)
 TEST_F(GameFlow, StatusesHeldWithoutATableAreRaisedOnePerFrameOnceOneExists)
 {
     NetEvents::AddUserStatusA(rt::Bind(R(), &Recorder::StatusA));
-    auto status = [](uint32_t user, uint16_t table, uint16_t chair, uint8_t code) {
-        rt::Ref<CMD_GR_UserStatus> s = rt::New<CMD_GR_UserStatus>();
-        s->UserId = user;
-        s->TableId = table;
-        s->ChairId = chair;
-        s->Status = code;
-        return s;
-    };
     for (uint32_t user : {2001u, 2002u, 2003u})
-        NetEvents::RaiseSelfPlayer(rt::New<GamePlayer>(status(user, kNoSeat, kNoSeat, 1)));
-    NetEvents::RaiseUserStatus(status(4242, 4, 0, 3));  // an unknown user is not held
+        NetEvents::RaiseSelfPlayer(rt::New<GamePlayer>(Status(user, kNoSeat, kNoSeat, 1)));
+    NetEvents::RaiseUserStatus(Status(4242, 4, 0, 3));  // an unknown user is not held
     for (uint32_t user : {2001u, 2002u, 2003u})
-        NetEvents::RaiseUserStatus(status(user, 4, uint16_t(user - 2001), 3));
+        NetEvents::RaiseUserStatus(Status(user, 4, uint16_t(user - 2001), 3));
     flow->Update();
     EXPECT_TRUE(log.empty());  // no table controller yet
     bridges.screens.controllers[int(SceneController::TableB)] = true;
@@ -627,14 +628,6 @@ namespace {
 
 TEST_F(GameFlowPaths, OwnStatusesInMatchServersAndHeldStatusesByServerType)
 {
-    auto status = [](uint32_t user, uint16_t table, uint16_t chair, uint8_t code) {
-        rt::Ref<CMD_GR_UserStatus> s = rt::New<CMD_GR_UserStatus>();
-        s->UserId = user;
-        s->TableId = table;
-        s->ChairId = chair;
-        s->Status = code;
-        return s;
-    };
     struct Case
     {
         const char* name;
@@ -662,13 +655,13 @@ TEST_F(GameFlowPaths, OwnStatusesInMatchServersAndHeldStatusesByServerType)
         flow->PendingStatuses->Clear();
         data->Players->Clear();
         data->RoomUsers->Clear();
-        NetEvents::RaiseSelfPlayer(rt::New<GamePlayer>(status(1000, 5, 2, 2)));
+        NetEvents::RaiseSelfPlayer(rt::New<GamePlayer>(Status(1000, 5, 2, 2)));
         data->RoomUsers->Add(data->Players->Find(1000));
         GameGlobals::ServerType = c.serverType;
         flow->EntryServerType = c.serverType;
         GameGlobals::GameKind = c.kind;
 
-        NetEvents::RaiseUserStatus(status(1000, 5, c.chair, c.code));
+        NetEvents::RaiseUserStatus(Status(1000, 5, c.chair, c.code));
         EXPECT_EQ(bridges.engine.levels.size(), c.scene ? 1u : 0u);
         if (c.scene)
         {
