@@ -1,13 +1,24 @@
 #include "Game/App/GameData.h"
 
+#include "Game/App/NetMessageRouter.h"
+#include "Game/App/NetProtocol.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/HostBridges.h"
+#include "Game/Net/NetManager.h"
 #include "Platform/Ravlet/Register.h"
 
 OLX_DEFINE_CLASS(GamePlayer, "", "Assembly - Game.dll");
 OLX_DEFINE_CLASS(SelfUserInfo, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(PlazaListHolder, "", "Assembly - Game.dll");
 OLX_DEFINE_CLASS(RoomUserList, "", "Assembly - Game.dll");
 OLX_DEFINE_CLASS(PlayerDirectory, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(GameData, "", "Assembly - Game.dll");
+OLX_REGISTER(GameData, "", "Assembly - Game.dll")
+{
+    c.ctor(&GameData::ctor);
+    c.method("Awake", &GameData::Awake);
+    c.method("Start", &GameData::Start);
+    c.method("OnDestroy", &GameData::OnDestroy);
+}
 
 void GamePlayer::ctor()
 {
@@ -22,6 +33,30 @@ void GamePlayer::ctor(rt::Ref<CMD_GR_UserStatus> status)
     TableId = status->TableId;
     ChairId = status->ChairId;
     Status = status->Status;
+}
+
+void GamePlayer::ctor(rt::Ref<RoomUserInfoRecord> record)
+{
+    ctor();
+    WordValue = record->ValueU0;
+    UserId = (*record->ValuesU1)[0];
+    SecondValue = (*record->ValuesU1)[3];
+    SignedValue = record->ValueU2;
+    FlagA = record->ValueU4;
+    FlagB = record->ValueU5;
+    Score = record->ScoreBlock->Score;
+    for (int32_t i = 0; i < 4; ++i)
+        (*Counters)[i] = (*record->ScoreBlock->ValuesS3)[i];
+    TableId = record->TableId;
+    ChairId = record->ChairId;
+    Status = record->Status;
+    Values = record->ValuesU12;
+    LastValue = record->ValueU15;
+}
+
+void PlazaListHolder::ctor()
+{
+    Entries = rt::New<sys::List<rt::Ref<PlazaListEntry>>>();
 }
 
 void RoomUserList::ctor()
@@ -109,13 +144,43 @@ void GameData::ctor()
 
 void GameData::Awake()
 {
-    if (!Instance)
-        Instance = this;
+    if (Instance)
+        return;
+    Instance = this;
+    NetMessageRouter::Install();
+    NetEvents::AddUserScore(rt::Bind(this, &GameData::OnUserScore));
 }
 
 void GameData::Start()
 {
+    Engine().Log("game data starts");
     SelfUser = rt::New<SelfUserInfo>();
+    PlazaList = rt::New<PlazaListHolder>();
+}
+
+void GameData::OnDestroy()
+{
+    NetEvents::RemoveUserScore(rt::Bind(this, &GameData::OnUserScore));
+    if (Instance.get() == this)
+        Instance = nullptr;
+}
+
+void GameData::RefreshUserInfo()
+{
+    NetManager::get_Instance()->ConnectDefault();
+    NetProtocol::SendScoreQuery();
+}
+
+void GameData::QueryPropBox()
+{
+    NetProtocol::SendPropBoxQuery();
+}
+
+void GameData::OnUserScore(rt::Ref<CMD_GP_UserScore> record)
+{
+    SelfUser->Score = record->ValueP0;
+    SelfUser->BankScore = record->ValueP1;
+    Screens().RefreshScoreScreens();
 }
 
 void GameData::AddGameServer(rt::Ref<GameServerEntry> entry)

@@ -1,10 +1,14 @@
 #pragma once
 // The client's shared game state: the logged-in user, the server lists, the users of the own
-// table (RoomUserList) and every user known in the current game server (PlayerDirectory).
+// table (RoomUserList) and every user known in the current game server (PlayerDirectory), and
+// the game data's own requests (score refresh, prop box) and score listener.
 // Main thread only.
+#include "Game/Net/AccountRecords.h"
+#include "Game/Net/NetEvents.h"
 #include "Game/Net/RoomRecords.h"
 #include "Platform/Corlib/System/Dictionary.h"
 #include "Platform/Corlib/System/List.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
 
 class GamePlayer : public rt::Object
 {
@@ -29,8 +33,12 @@ public:
     void ctor();
     // Only user id, table, chair and status; Values stays 100 zeros.
     void ctor(rt::Ref<CMD_GR_UserStatus> status);
+    // A room's user record (202/110); the name comes from its extension block of kind 3.
+    void ctor(rt::Ref<RoomUserInfoRecord> record);
 };
 
+// The logged-in user: what the plaza logon (101/110 and its extension blocks) delivered, the
+// password as typed (set by the login screen), and the props the server reported.
 class SelfUserInfo : public rt::Object
 {
     OLX_CLASS(SelfUserInfo, rt::Object)
@@ -41,6 +49,39 @@ public:
     uint32_t UserId;
     int64_t Score;
     int64_t BankScore;
+    int32_t FaceId;
+    rt::Ref<rt::String> WebKey;       // always 33 characters, one per key byte
+    rt::Ref<rt::String> SessionText;  // block kind 4: every account-service request carries it
+    rt::Ref<SignInStateRecord> SignInState;
+    // Logon values kept under their labels.
+    int32_t ValueA1;  // 1 when the logon's A1 was non-zero
+    uint8_t ValueA2, ValueA3;
+    uint32_t ValueA5;
+    int64_t ValueA6;
+    int32_t ValueA7;
+    int32_t ValueA12Second, ValueA12Fourth;  // the fourth goes out with the server-list request
+    rt::Ref<UInt32Array> ValuesA18;          // 5
+    uint8_t ValueA19;
+    // Texts of the extension blocks by kind.
+    rt::Ref<rt::String> Text3, Text9, Text11, Text12, Text301, Text305, Text1001;
+    bool Kind7Flag;
+    uint16_t Kind13A, Kind13B, Kind13D;
+    // Props.
+    rt::Ref<PropListRecord> PropList;
+    rt::Ref<CMD_USER_PROP_BOX> PropBox;
+    uint8_t PropState;
+};
+
+// The entries of the plaza list messages (101/114), in arrival order.
+class PlazaListHolder : public rt::Object
+{
+    OLX_CLASS(PlazaListHolder, rt::Object)
+
+public:
+    rt::Ref<sys::List<rt::Ref<PlazaListEntry>>> Entries;
+
+    void ctor();
+    void Add(rt::Ref<PlazaListEntry> entry) { Entries->Add(entry); }
 };
 
 class RoomUserList : public rt::Object
@@ -77,14 +118,15 @@ public:
     rt::Ref<sys::Dictionary<uint32_t, rt::Ref<GamePlayer>>> get_Map() { return Map; }
 };
 
-class GameData : public rt::Object
+class GameData : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(GameData, rt::Object)
+    OLX_CLASS(GameData, OlvexEngine::ScriptBehaviour)
 
 public:
     using ServerList = sys::List<rt::Ref<GameServerEntry>>;
 
     rt::Ref<SelfUserInfo> SelfUser;
+    rt::Ref<PlazaListHolder> PlazaList;
     rt::Ref<SystemConfigRecord> SystemConfig;
     rt::Ref<sys::Dictionary<uint16_t, rt::Ref<ServerTypeEntry>>> ServerTypes;
     rt::Ref<sys::Dictionary<uint16_t, rt::Ref<GameKindEntry>>> KindVersions;
@@ -97,9 +139,11 @@ public:
     static rt::Ref<GameData> get_Instance() { return Instance; }
 
     void ctor();
-    // Wakes the component: it becomes the singleton when there is none.
+    // Wakes the component: it becomes the singleton when there is none, installs the message
+    // router and listens to the plaza's score messages.
     void Awake();
     void Start();
+    void OnDestroy();
     rt::Ref<SelfUserInfo> get_SelfUser() { return SelfUser; }
     rt::Ref<RoomUserList> get_RoomUsers() { return RoomUsers; }
     rt::Ref<PlayerDirectory> get_Players() { return Players; }
@@ -108,4 +152,12 @@ public:
     // score. A new server-list message clears the lists first (ClearServers).
     void AddGameServer(rt::Ref<GameServerEntry> entry);
     void ClearServers();
+
+    // Connects to the default (plaza) server, dropping any other connection, and asks for the own
+    // score (110/140).
+    static void RefreshUserInfo();
+    // Asks for the own prop box (130/3).
+    static void QueryPropBox();
+    // The score listener: copies the plaza's score values into the own user.
+    void OnUserScore(rt::Ref<CMD_GP_UserScore> record);
 };

@@ -24,6 +24,8 @@ struct GameGlobals
     static inline rt::Ref<rt::String> UrlPassword;
     static inline rt::Ref<rt::String> LinkedProfileValue;
     static inline rt::Ref<rt::String> PlazaNoticeText;
+    // The last system message: room and table messages, and the end-of-game text.
+    static inline rt::Ref<rt::String> LastSystemMessage;
     static inline bool LoginPending = false;
     static inline bool KeepPlayersOnEntry = false;
     static inline rt::Ref<rt::String> ReconnectHost;

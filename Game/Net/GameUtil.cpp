@@ -9,7 +9,9 @@
 #include "Game/Net/HostBridges.h"
 #include "Platform/Corlib/Format/NumberFormat.h"
 #include "Platform/Corlib/System/Exceptions.h"
+#include "Platform/Corlib/Security/Md5.h"
 #include "Platform/Corlib/System/Format.h"
+#include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Exception.h"
 
@@ -52,6 +54,8 @@ rt::Ref<rt::String> GameUtil::IntToIp(int32_t value)
 
 int64_t GameUtil::NowMillis()
 {
+    if (Clock)
+        return Clock();
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const double ms = std::chrono::duration<double, std::milli>(since).count();
     return int64_t(std::round(ms));
@@ -189,4 +193,11 @@ void GameLog::Log(rt::Ref<rt::String>)
 void GameLog::Print(rt::Ref<rt::Object> value)
 {
     Engine().LogWarning(value ? rt::Utf16ToUtf8(corlib::TextOf(value.get())) : std::string("Null"));
+}
+
+rt::Ref<rt::String> GameUtil::Md5Hex(rt::Ref<rt::String> text)
+{
+    rt::Ref<sys::ByteArray> bytes = sys::Encoding::get_ASCII()->GetBytes(sys::Str::Trim(text.operator->()));
+    const corlib::Md5::Digest digest = corlib::Md5::Of({bytes->Items(), size_t(bytes->Length())});
+    return rt::NewStringUtf8(corlib::Md5::Hex(digest));
 }

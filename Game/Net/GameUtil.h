@@ -13,7 +13,9 @@ struct GameUtil
 {
     static int64_t IpToInt(rt::Ref<rt::String> address);
     static rt::Ref<rt::String> IntToIp(int32_t value);
+    // Milliseconds since 1970-01-01 from the system clock, or from Clock when a test set one.
     static int64_t NowMillis();
+    static inline int64_t (*Clock)() = nullptr;
     static rt::Ref<sys::ByteArray> TextToGbk(rt::Ref<rt::String> text);
     static rt::Ref<rt::String> GbkToText(rt::Ref<sys::ByteArray> bytes);
     // Decoded and cut before the first NUL (fixed fields are zero padded).
@@ -23,6 +25,9 @@ struct GameUtil
     static rt::Ref<rt::String> MoneyText(int64_t value);
     static rt::Ref<rt::String> FormatNumberText(int32_t number);
     static rt::Ref<rt::String> NumberWord(int32_t number);
+    // The logon digest: the text trimmed, as ASCII ('?' for anything else), MD5, 32 lowercase hex
+    // digits. A null text raises NullReferenceException.
+    static rt::Ref<rt::String> Md5Hex(rt::Ref<rt::String> text);
 
     // Configuration texts.
     static inline const char* kEscapePrefix = "%";

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <exception>
 
+#include "Runtime/EngineAPI/EngineObjects.h"
+
 namespace {
 
 class NullShell final : public ShellBridge
@@ -11,12 +13,26 @@ public:
     std::string LookupHost(const std::string&, const std::string&) override { return {}; }
 };
 
+// No log, scene or quit until the managed API has them; delayed calls are the component's own.
 class NullEngine final : public EngineBridge
 {
 public:
     void Log(const std::string&) override {}
     void LogWarning(const std::string&) override {}
     void LoadLevel(const std::string&) override {}
+    void Quit() override {}
+    std::string LoadedLevelName() override { return {}; }
+    void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay, float repeatRate) override
+    {
+        if (repeatRate > 0.0f)
+            target->InvokeRepeating(rt::NewStringUtf8(method), delay, repeatRate);
+        else
+            target->Invoke(rt::NewStringUtf8(method), delay);
+    }
+    void CancelInvoke(OlvexEngine::ScriptBehaviour* target, const std::string& method) override
+    {
+        target->CancelInvoke(rt::NewStringUtf8(method));
+    }
 };
 
 class NullScreens final : public ScreenBridge
@@ -24,6 +40,18 @@ class NullScreens final : public ScreenBridge
 public:
     void ShowMessageBox(const std::string&, const std::string&, bool, const std::string&, std::function<void()>) override {}
     std::string GetDeviceId() override { return {}; }
+    void ShowConfirmBox(const std::string&, const std::string&, std::function<void()>, std::function<void()>) override {}
+    void QueueNotice(const std::string&) override {}
+    void HideWaiting() override {}
+    void ClosePopup() override {}
+    void OpenPanel(const std::string&) override {}
+    void ShowLobbyPage(int32_t) override {}
+    void DestroyNamedObject(const std::string&) override {}
+    bool ControllerExists(SceneController) override { return false; }
+    void SetLobbySeatedFlag(int32_t) override {}
+    void RoomFrameMessage(uint16_t, uint16_t, rt::Ref<sys::ByteArray>) override {}
+    void RoomFrameExitToLobby() override {}
+    void RefreshScoreScreens() override {}
 };
 
 NullShell gNullShell;

@@ -1,14 +1,22 @@
 #pragma once
-// What the game's script code asks of its neighbours - the application shell (host lookup), the engine (log, scene loading) and the screens (message box, device id) -
-// behind three small interfaces. Their owners install the real implementations; until then the
-// null ones answer "nothing known": no lookup result, no device id. Reachability is the shell's own device query.
+// What the game's script code asks of its neighbours - the application shell (host lookup), the
+// engine (log, scene loading, quitting, calls by method name later or repeatedly) and the screens
+// and tables (dialogs, notices, the waiting indicator, which scene controllers exist) - behind
+// three small interfaces. Their owners install the real implementations; until then the null
+// ones answer "nothing known": no lookup result, no device id, no controller, no scene.
+// Reachability is the shell's own device query.
 // Threads: Log may be called from socket worker threads; everything else on the main thread.
 // Installing happens at start-up (or in a test's set-up), never while the game runs.
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "Platform/Corlib/System/Encoding.h"
 #include "Platform/Ravlet/String.h"
+
+namespace OlvexEngine {
+class ScriptBehaviour;
+}
 
 class ShellBridge
 {
@@ -25,6 +33,27 @@ public:
     virtual void Log(const std::string& text) = 0;
     virtual void LogWarning(const std::string& text) = 0;
     virtual void LoadLevel(const std::string& scene) = 0;
+    virtual void Quit() = 0;
+    // The name of the scene loaded last ("" before any).
+    virtual std::string LoadedLevelName() = 0;
+    // Calls the script component's parameterless method of that name after `delay` seconds and
+    // then every `repeatRate` seconds (0: once); CancelInvoke drops the pending calls of that name.
+    // The default is the component's own Invoke / InvokeRepeating / CancelInvoke.
+    virtual void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay,
+                        float repeatRate) = 0;
+    virtual void CancelInvoke(OlvexEngine::ScriptBehaviour* target, const std::string& method) = 0;
+};
+
+// The scene controllers whose existence the game code checks (a destroyed one does not exist).
+enum class SceneController : int32_t
+{
+    Lobby,
+    SecondScreen,
+    RoomFrame,
+    TableA,
+    TableB,
+    TableC,
+    TableD
 };
 
 class ScreenBridge
@@ -36,6 +65,28 @@ public:
     virtual void ShowMessageBox(const std::string& title, const std::string& message, bool showSecond,
                                 const std::string& caption, std::function<void()> onSecond) = 0;
     virtual std::string GetDeviceId() = 0;
+
+    // Dialogs and indicators of the panel manager. A handler that keeps a managed object holds it
+    // through rt::Handle; an empty handler closes the box and does nothing else.
+    virtual void ShowConfirmBox(const std::string& title, const std::string& message, std::function<void()> onOk,
+                                std::function<void()> onCancel) = 0;
+    virtual void QueueNotice(const std::string& text) = 0;
+    virtual void HideWaiting() = 0;
+    virtual void ClosePopup() = 0;
+    virtual void OpenPanel(const std::string& path) = 0;
+    virtual void ShowLobbyPage(int32_t page) = 0;
+    // Destroys the scene object of that name when it exists.
+    virtual void DestroyNamedObject(const std::string& name) = 0;
+
+    // Scene controllers of the lobby, the room frame and the tables.
+    virtual bool ControllerExists(SceneController which) = 0;
+    virtual void SetLobbySeatedFlag(int32_t value) = 0;
+    // A match message (mains 208, 209; 401 sub 400) for the room frame controller; only called
+    // while it exists.
+    virtual void RoomFrameMessage(uint16_t main, uint16_t sub, rt::Ref<sys::ByteArray> payload) = 0;
+    virtual void RoomFrameExitToLobby() = 0;
+    // Asks the lobby and bank screens to show the own user's new score.
+    virtual void RefreshScoreScreens() = 0;
 };
 
 // Null arguments restore the null implementations.

@@ -115,3 +115,18 @@ int32_t NetSendQueue::get_Count()
     std::lock_guard<std::mutex> lock(gQueuedFramesLock);
     return QueuedFrames().get_Count();
 }
+
+void NetReceiveBuffer::DispatchFrame(rt::Ref<ByteArray> frame)
+{
+    rt::Ref<NetFrameInfo> info = rt::New<NetFrameInfo>();
+    info->Deserialize(frame);
+    rt::Ref<NetFrameHead> head = rt::New<NetFrameHead>();
+    head->Deserialize(frame);
+    const int32_t length = std::max(0, int32_t(info->Size) - kFrameHeadSize);
+    rt::Ref<ByteArray> payload = rt::NewArray<uint8_t>(length);
+    const int32_t available = std::min(length, std::max(0, frame->Length() - kFrameHeadSize));
+    if (available > 0)
+        std::memcpy(payload->Items(), frame->Items() + kFrameHeadSize, size_t(available));
+    if (Router)
+        Router(head->Command, payload);
+}

@@ -17,6 +17,13 @@ struct NetReceiveBuffer
     // Forgets every buffered byte: a new connection never continues an old stream.
     static void Clear();
     static int32_t PendingCount();
+
+    // The front door of the message router for one complete frame (main thread): decodes the head,
+    // copies the payload (Size - 8 bytes, empty for an 8-byte frame) and hands both to Router.
+    static void DispatchFrame(rt::Ref<ByteArray> frame);
+    // The message router, installed by the game code above this library (NetMessageRouter);
+    // frames are dropped while none is installed.
+    static inline void (*Router)(rt::Ref<NetFrameCommand> command, rt::Ref<ByteArray> payload) = nullptr;
 };
 
 struct NetSendQueue

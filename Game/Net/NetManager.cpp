@@ -6,9 +6,19 @@
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
+#include "Game/Net/NetEvents.h"
+#include "Platform/Ravlet/Handle.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(NetManager, "", "Assembly - Game.dll");
+OLX_REGISTER(NetManager, "", "Assembly - Game.dll")
+{
+    // The engine calls these by name.
+    c.method("Awake", &NetManager::Awake);
+    c.method("Start", &NetManager::Start);
+    c.method("Update", &NetManager::Update);
+    c.method("CheckHeartbeat", &NetManager::CheckHeartbeat);
+    c.method("ShowNetworkLost", &NetManager::ShowNetworkLost);
+}
 
 void NetManager::Connect(rt::Ref<rt::String> host, int32_t port)
 {
@@ -129,4 +139,79 @@ void NetManager::SetPendingState(int32_t code)
 
 void NetManager::OnClientMessage(rt::Ref<rt::String>)
 {
+}
+
+void NetManager::Awake()
+{
+    if (!Instance)
+        Instance = this;
+}
+
+void NetManager::Start()
+{
+    NetEvents::AddKeepAliveProbe(rt::Bind(this, &NetManager::MarkAlive));
+    NetEvents::AddNetSignal31(rt::MakeDelegate<void()>([] {}));
+    NetEvents::AddNetSignal32(rt::MakeDelegate<void()>([] {}));
+    NetEvents::AddNetSignal33(rt::MakeDelegate<void()>([] {}));
+    Engine().Invoke(this, "CheckHeartbeat", 0.0f, kHeartbeatPeriod);
+}
+
+void NetManager::Update()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(StateLock);
+        if (PendingState != kStateNothingPending)
+        {
+            // Cleared before the raise: a code a listener causes (a connect it starts) or a worker
+            // reports meanwhile stays pending for the next frame instead of being wiped.
+            const int32_t code = PendingState;
+            PendingState = kStateNothingPending;
+            NetEvents::RaiseConnectionState(code);
+        }
+    }
+    if (!IsConnected())
+        return;
+    for (rt::Ref<ByteArray> frame = NetReceiveBuffer::TakeFrame(); frame; frame = NetReceiveBuffer::TakeFrame())
+        NetReceiveBuffer::DispatchFrame(frame);
+    for (rt::Ref<ByteArray> frame = NetSendQueue::Dequeue(); frame; frame = NetSendQueue::Dequeue())
+        SendNow(frame);
+}
+
+void NetManager::CheckHeartbeat()
+{
+    const std::string scene = Engine().LoadedLevelName();
+    for (const char* lobbyLike : kLobbyLikeScenes)
+        if (scene == lobbyLike && !Screens().ControllerExists(SceneController::Lobby) &&
+            !Screens().ControllerExists(SceneController::SecondScreen))
+            return;
+    if (GameUtil::NowMillis() - HeartbeatMark < kSilenceMillis)
+        return;
+    NetEvents::AddHeartbeatReply(rt::Bind(this, &NetManager::OnHeartbeatReply));
+    SendEmpty(kHeartbeatMain, kHeartbeatSub, true);
+    Engine().Invoke(this, "ShowNetworkLost", kReplyTimeout, 0.0f);
+}
+
+void NetManager::MarkAlive()
+{
+    HeartbeatMark = GameUtil::NowMillis();
+}
+
+void NetManager::OnHeartbeatReply()
+{
+    Engine().Log("heartbeat reply");
+    Engine().CancelInvoke(this, "ShowNetworkLost");
+    NetEvents::RemoveHeartbeatReply(rt::Bind(this, &NetManager::OnHeartbeatReply));
+}
+
+void NetManager::ShowNetworkLost()
+{
+    rt::Handle<NetManager> self(this);
+    Screens().ShowMessageBox("", kNetworkLostText, true, kReloadCaption, [self] { self->ReloadLobby(); });
+}
+
+void NetManager::ReloadLobby()
+{
+    Engine().Log("reload the lobby");
+    Disconnect();
+    Engine().LoadLevel(kLobbyScene);
 }

@@ -7,15 +7,23 @@
 // at once when connected and dropped otherwise. Every new connection starts with an empty receive
 // buffer, keeps the frames queued before it, and abandons an earlier attempt that is still
 // connecting (see the folder's README for why).
+//
+// Frame update (once per frame, main thread): raises the pending connection-state code, then,
+// while connected, dispatches every complete received frame and writes the queued ones. A
+// handler's exception ends that update (the frames behind it wait for the next one). The
+// heartbeat check runs every 30 s by method name: when neither a connect nor a keep-alive probe
+// came for 60001 ms it sends 201/200 and shows the network-lost box unless the reply comes
+// within 5 s.
 // Threads: main thread, except SetPendingState (worker threads too, under StateLock).
 #include <mutex>
 
 #include "Game/Net/NetBuffers.h"
 #include "Game/Net/NetTcpClient.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
 
-class NetManager : public rt::Object
+class NetManager : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(NetManager, rt::Object)
+    OLX_CLASS(NetManager, OlvexEngine::ScriptBehaviour)
 
 public:
     rt::Ref<NetTcpClient> Client;
@@ -26,6 +34,15 @@ public:
     static inline std::recursive_mutex StateLock;
 
     static rt::Ref<NetManager> get_Instance() { return Instance; }
+
+    void Awake();
+    void Start();
+    void Update();
+    void CheckHeartbeat();
+    void MarkAlive();
+    void OnHeartbeatReply();
+    void ShowNetworkLost();
+    void ReloadLobby();
 
     void Connect(rt::Ref<rt::String> host, int32_t port);
     void ConnectDefault();
@@ -48,4 +65,15 @@ public:
     static inline const char* kNoInternetText = "The network is not available.";
     static inline const char* kDisconnectedText = "The connection to the server was lost.";
     static inline const char* kButtonCaption = "OK";
+    static inline const char* kNetworkLostText = "The network connection was lost.";
+    static inline const char* kReloadCaption = "Reload";
+    static inline const char* kLoadingScene = "Loading";
+    // Scenes where the heartbeat runs only while the lobby or the second screen exists.
+    static inline const char* kLobbyLikeScenes[4] = {"Lobby", "Loading", "Login", "Start"};
+
+    static constexpr float kHeartbeatPeriod = 30.0f;
+    static constexpr int64_t kSilenceMillis = 60001;
+    static constexpr float kReplyTimeout = 5.0f;
+    static constexpr uint16_t kHeartbeatMain = 201;
+    static constexpr uint16_t kHeartbeatSub = 200;
 };

@@ -100,13 +100,40 @@ void NetPacket::WriteBytes(rt::Ref<ByteArray> bytes, int32_t count)
 
 void NetPacket::WriteText(rt::Ref<rt::String> text, int32_t count)
 {
+    int32_t length = 0;
+    WriteBytes(FitText(text, count, length), count);
+}
+
+rt::Ref<ByteArray> NetPacket::FitText(rt::Ref<rt::String> text, int32_t field, int32_t& length)
+{
+    rt::Ref<ByteArray> out = rt::NewArray<uint8_t>(std::max(field, 0));
+    length = 0;
     if (!text)
+        return out;
+    rt::Ref<sys::Encoding> encoding = TextEncoding();
+    rt::Ref<ByteArray> encoded = encoding->GetBytes(text);
+    if (encoded->Length() <= field)
     {
-        for (int32_t i = 0; i < count; ++i)
-            writer_->Add(0);
-        return;
+        length = encoded->Length();
+        if (length > 0)
+            std::memcpy(out->Items(), encoded->Items(), size_t(length));
+        return out;
     }
-    WriteBytes(TextEncoding()->GetBytes(text), count);
+    // Too long: add whole characters (a surrogate pair counts as one) while they fit.
+    rt::Ref<ByteArray> one = rt::NewArray<uint8_t>(16);
+    const int32_t chars = text->Length();
+    for (int32_t i = 0; i < chars;)
+    {
+        const char16_t c = text->Chars()[i];
+        const int32_t units = (c >= 0xD800 && c < 0xDC00 && i + 1 < chars) ? 2 : 1;
+        const int32_t bytes = encoding->GetBytes(text, i, units, one, 0);
+        if (length + bytes > field)
+            break;
+        std::memcpy(out->Items() + length, one->Items(), size_t(bytes));
+        length += bytes;
+        i += units;
+    }
+    return out;
 }
 
 rt::Ref<sys::Encoding> NetPacket::TextEncoding()

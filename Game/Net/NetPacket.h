@@ -48,7 +48,14 @@ public:
     void WriteInt32(int32_t value);
     void WriteInt64(int64_t value);
     void WriteBytes(rt::Ref<ByteArray> bytes, int32_t count);
+    // The text in code page 936, cut to at most `count` bytes between two characters, then padded
+    // with zeros to `count` bytes.
     void WriteText(rt::Ref<rt::String> text, int32_t count);
+
+    // The text's code page 936 bytes in a zeroed `field`-byte array, cut between two characters
+    // when they do not fit (a half character would decode as a different one); `length` gets the
+    // bytes used.
+    static rt::Ref<ByteArray> FitText(rt::Ref<rt::String> text, int32_t field, int32_t& length);
 
     // The code page every text field of the protocol uses.
     static rt::Ref<sys::Encoding> TextEncoding();

@@ -29,21 +29,6 @@ OLX_DEFINE_CLASS(MatchRecord408, "", "Assembly - Game.dll");
 
 namespace {
 
-// The text in code page 936, cut to `field` bytes: a text longer than its field is cut rather
-// than letting the shortened copy run past the record image.
-rt::Ref<ByteArray> FieldBytes(rt::Ref<rt::String> text, int32_t field, int32_t& length)
-{
-    rt::Ref<ByteArray> out = rt::NewArray<uint8_t>(field);
-    length = 0;
-    if (!text)
-        return out;
-    rt::Ref<ByteArray> encoded = NetPacket::TextEncoding()->GetBytes(text);
-    length = std::min(encoded->Length(), field);
-    if (length > 0)
-        std::memcpy(out->Items(), encoded->Items(), size_t(length));
-    return out;
-}
-
 rt::Ref<ByteArray> Prefix(rt::Ref<ByteArray> image, int32_t count)
 {
     rt::Ref<ByteArray> out = rt::NewArray<uint8_t>(count);
@@ -73,7 +58,7 @@ rt::Ref<ByteArray> SeatRequestRecord::Serialize()
 void SeatRequestRecord::SetPassword(rt::Ref<rt::String> text)
 {
     int32_t length = 0;
-    Password = FieldBytes(text, 33, length);
+    Password = NetPacket::FitText(text, 33, length);
     PasswordLength = uint8_t(length);
 }
 
@@ -120,7 +105,7 @@ rt::Ref<ByteArray> CMD_GR_UserChat::Serialize()
 void CMD_GR_UserChat::SetText(rt::Ref<rt::String> text)
 {
     int32_t length = 0;
-    Text = FieldBytes(text, 128, length);
+    Text = NetPacket::FitText(text, 128, length);
     TextLength = uint16_t(length);
 }
 

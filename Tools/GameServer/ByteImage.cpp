@@ -82,7 +82,7 @@ size_t ByteWriter::Text(size_t at, size_t width, std::string_view utf8) {
     failed_ = true;
   }
   Bytes field(width, 0);
-  std::memcpy(field.data(), encoded.data(), std::min(width, encoded.size()));
+  if (!encoded.empty()) std::memcpy(field.data(), encoded.data(), std::min(width, encoded.size()));
   Put(at, field.data(), field.size());
   return encoded.size();
 }

@@ -139,7 +139,60 @@ void GameScript::Install() {
     for (ScriptUser& u : config_.users) {
       if (u.userId == userId) u.score += config_.reliefAmount;
     }
-    r.Send(120, 2, BuildLowProReturn(1, config_.reliefAmount, 0, "领取成功"));
+    r.Send(120, 2, BuildLowProReturn(0, config_.reliefAmount, 0, "领取成功"));  // 0: granted
+  });
+  s.SetResponder(Role::Plaza, 110, 450, [this](Reply& r, const ReceivedFrame& f) {
+    std::lock_guard lock(mutex_);
+    uint32_t userId = 0;
+    if (!CheckAccess(f, userId, 9, 17)) return;
+    ByteReader in(f.payload);
+    const uint8_t operation = in.U8(0);
+    const int64_t amount = in.I64(1);
+    for (ScriptUser& u : config_.users) {
+      if (u.userId != userId) continue;
+      // Operation 1 deposits, anything else withdraws; an amount the source lacks is refused.
+      int64_t& from = operation == 1 ? u.score : u.bankScore;
+      int64_t& to = operation == 1 ? u.bankScore : u.score;
+      if (amount <= 0 || amount > from) {
+        r.Send(110, 460, BuildBankResult(1, u.score, u.bankScore, "余额不足"));
+        return;
+      }
+      from -= amount;
+      to += amount;
+      r.Send(110, 460, BuildBankResult(0, u.score, u.bankScore, ""));
+    }
+  });
+  s.SetResponder(Role::Plaza, 101, 115, [this](Reply& r, const ReceivedFrame& f) {
+    std::lock_guard lock(mutex_);
+    if (LoggedInUser(f, 4) == nullptr) return;
+    r.Send(101, 115, BuildMailResult(0, ByteReader(f.payload).I32(0)));
+  });
+  s.SetResponder(Role::Plaza, 101, 126, [this](Reply& r, const ReceivedFrame& f) {
+    std::lock_guard lock(mutex_);
+    if (LoggedInUser(f, 0) == nullptr) return;
+    r.Send(101, 125, BuildSignInState(true, 1));
+    r.Send(101, 127, BuildNewSignReturn(true, 1, 500, 0));
+  });
+  s.SetResponder(Role::Plaza, 101, 106, [this](Reply& r, const ReceivedFrame& f) {
+    std::lock_guard lock(mutex_);
+    ByteReader in(f.payload);
+    const std::string account = in.Text(4, 32);
+    const std::string digest = in.Text(36, 33);
+    for (const ScriptUser& u : config_.users) {
+      if (u.account == account) {
+        r.Send(101, 113, BuildPasswordResult(u.digest.empty() || u.digest == digest ? 0 : 1));
+        return;
+      }
+    }
+    r.Send(101, 113, BuildPasswordResult(1));
+  });
+  s.SetResponder(Role::Plaza, 104, 145, [this](Reply& r, const ReceivedFrame& f) {
+    std::lock_guard lock(mutex_);
+    const ScriptUser* u = LoggedInUser(f, 0);
+    if (u == nullptr) return;
+    const std::string digest = ByteReader(f.payload).Text(4, 33);
+    const bool ok = u->digest.empty() || u->digest == digest;
+    r.Send(104, 146, BuildPersonalDataResult(ok ? 0 : 1, ok ? "" : "密码错误"));
   });
   s.SetResponder(Role::Plaza, 104, 141, [this](Reply& r, const ReceivedFrame& f) {
     std::lock_guard lock(mutex_);
@@ -157,6 +210,29 @@ void GameScript::Install() {
   s.SetResponder(Role::Room, 401, 1, bind(&GameScript::OnFrameInfo));
   s.SetResponder(Role::Room, 400, 1, bind(&GameScript::OnCardPlay));
   s.SetResponder(Role::Room, 400, 10, bind(&GameScript::OnAcknowledge));
+}
+
+const ScriptUser* GameScript::LoggedInUser(const ReceivedFrame& f, size_t userAt) {
+  const uint32_t userId = ByteReader(f.payload).U32(userAt);
+  if (sessions_.count(userId) == 0 || UserById(userId) == nullptr) {
+    server_.ReportViolation(Id(f) + ": request for user " + std::to_string(userId) + ", who never logged in");
+    return nullptr;
+  }
+  return UserById(userId);
+}
+
+bool GameScript::SendRoomMessage(ConnectionId connection, uint16_t typeBits, const std::string& text) {
+  return server_.Send(connection, 206, 160, BuildRoomMessage(typeBits, text));
+}
+
+bool GameScript::SendScoreUpdate(ConnectionId connection, uint32_t userId, int64_t score) {
+  return server_.Send(connection, 202, 112, BuildRoomStatus(0, userId, score));
+}
+
+bool GameScript::SendTableList(ConnectionId connection, uint16_t count, uint16_t used) {
+  std::vector<TableSlot> slots;
+  for (uint16_t t = 0; t < used; ++t) slots.push_back({static_cast<uint8_t>(config_.chairsPerTable), 0, {}});
+  return server_.Send(connection, 204, 140, BuildTableInfo(count, slots));
 }
 
 void GameScript::ResetClientProcess() {
@@ -206,6 +282,7 @@ void GameScript::OnAccountLogon(Reply& r, const ReceivedFrame& f) {
   r.Send(101, 110, BuildLogonSuccess(ok));
   r.Send(101, 112);
   if (config_.sendListsAfterLogon) SendLists(r, !staticListsSent_);
+  r.Send(130, 1, BuildPropList({{1001, 1, 2, 100, 0}, {1002, 1, 1, 200, 0}}));
 }
 
 void GameScript::SendLists(Reply& r, bool withStaticLists) {
@@ -218,6 +295,7 @@ void GameScript::SendLists(Reply& r, bool withStaticLists) {
     r.Send(102, 120, types);
     r.Send(102, 121, kinds);
     r.Send(102, 122, groups);
+    r.Send(102, 125, BuildSystemConfig(true));
     staticListsSent_ = true;
   }
   Bytes servers;
@@ -238,10 +316,10 @@ void GameScript::SendLists(Reply& r, bool withStaticLists) {
   r.Send(102, 124);
 }
 
-bool GameScript::CheckAccess(const ReceivedFrame& f, uint32_t& userId) {
+bool GameScript::CheckAccess(const ReceivedFrame& f, uint32_t& userId, size_t userAt, size_t accessAt) {
   ByteReader in(f.payload);
-  userId = in.U32(0);
-  const std::string access = in.Text(4, 33);
+  userId = in.U32(userAt);
+  const std::string access = in.Text(accessAt, 33);
   auto it = sessions_.find(userId);
   if (it == sessions_.end() || it->second != access || UserById(userId) == nullptr) {
     server_.ReportViolation(Id(f) + ": user " + std::to_string(userId) + " with an access text the server never issued");

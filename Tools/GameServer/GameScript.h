@@ -88,6 +88,13 @@ class GameScript {
   // Starts another game on a room connection whose table is idle.
   bool StartGame(ConnectionId room);
 
+  // Sends on a test's call (false for a closed or unknown connection):
+  // a room message 206/160; a score update 202/112 for one user; the table list 204/140
+  // (count, then the used slots only: tables 0..used-1, each with its chair count).
+  bool SendRoomMessage(ConnectionId connection, uint16_t typeBits, const std::string& text);
+  bool SendScoreUpdate(ConnectionId connection, uint32_t userId, int64_t score);
+  bool SendTableList(ConnectionId connection, uint16_t count, uint16_t used);
+
   TablePhase PhaseOf(ConnectionId room) const;
   uint32_t GamesFinished(ConnectionId room) const;
   std::optional<std::string> SessionOf(uint32_t userId) const;
@@ -112,7 +119,9 @@ class GameScript {
 
   void OnAccountLogon(Reply& reply, const ReceivedFrame& frame);
   void SendLists(Reply& reply, bool withStaticLists);
-  bool CheckAccess(const ReceivedFrame& frame, uint32_t& userId);
+  bool CheckAccess(const ReceivedFrame& frame, uint32_t& userId, size_t userAt = 0, size_t accessAt = 4);
+  // The user id at `userAt` of a logged-in user (a violation otherwise).
+  const ScriptUser* LoggedInUser(const ReceivedFrame& frame, size_t userAt);
   void OnRoomLogon(Reply& reply, const ReceivedFrame& frame);
   void OnSeatRequest(Reply& reply, const ReceivedFrame& frame);
   void OnChat(Reply& reply, const ReceivedFrame& frame);

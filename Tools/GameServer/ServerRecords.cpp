@@ -206,6 +206,69 @@ Bytes BuildLowProReturn(uint8_t result, int64_t value, int32_t extra, const std:
   return w.Take();
 }
 
+Bytes BuildSystemConfig(bool flag) {
+  ByteWriter w(542);
+  w.U8(0, flag ? 1 : 0);
+  return w.Take();
+}
+
+Bytes BuildPropList(const std::vector<PropListItem>& props) {
+  const size_t n = std::min<size_t>(props.size(), 8);
+  ByteWriter w(121);
+  w.U8(0, static_cast<uint8_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    const size_t at = 1 + i * 15;
+    w.U16(at, props[i].id);
+    w.U8(at + 2, props[i].kind);
+    w.I32(at + 3, props[i].count);
+    w.I32(at + 7, props[i].price);
+    w.I32(at + 11, props[i].extra);
+  }
+  return w.Take();
+}
+
+Bytes BuildBankResult(int32_t code, int64_t score, int64_t bank, const std::string& text) {
+  ByteWriter w(148);
+  w.I32(0, code);
+  w.I64(4, score);
+  w.I64(12, bank);
+  w.Text(20, 128, text);
+  return w.Take();
+}
+
+Bytes BuildMailResult(int32_t code, int32_t mailId) {
+  ByteWriter w(8);
+  w.I32(0, code);
+  w.I32(4, mailId);
+  return w.Take();
+}
+
+Bytes BuildSignInState(bool signedToday, int32_t days) {
+  ByteWriter w(89);
+  w.U8(0, signedToday ? 1 : 0);
+  w.I32(1, days);
+  for (int32_t d = 0; d < 7; ++d) w.I32(5 + 4 * static_cast<size_t>(d), d < days ? 1 : 0);
+  return w.Take();
+}
+
+Bytes BuildNewSignReturn(bool ok, int32_t days, int32_t reward, int32_t extra) {
+  ByteWriter w(13);
+  w.U8(0, ok ? 1 : 0);
+  w.I32(1, days);
+  w.I32(5, reward);
+  w.I32(9, extra);
+  return w.Take();
+}
+
+Bytes BuildPasswordResult(uint8_t result) { return Bytes{result}; }
+
+Bytes BuildPersonalDataResult(uint8_t result, const std::string& text) {
+  ByteWriter w(261);
+  w.U8(0, result);
+  w.Text(1, 260, text);
+  return w.Take();
+}
+
 Bytes BuildPropBox(const std::vector<std::pair<uint16_t, uint8_t>>& props) {
   const size_t n = std::min<size_t>(props.size(), 8);
   ByteWriter w(25);
@@ -256,18 +319,28 @@ Bytes BuildSnapshotIdle(int64_t round, uint16_t banker) {
   return w.Take();
 }
 
-Bytes BuildGameStart99(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
-                       const Bytes& cards) {
-  const size_t size = SizesOf(family).start99;
+namespace {
+
+// Both game starts open alike: round, seat, flags, banker, then `cardBytes` of cards.
+Bytes BuildGameStart(size_t size, size_t cardBytes, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
+                     const Bytes& cards) {
   ByteWriter w(size);
   w.I64(0, round);
   w.U16(8, seat);
   w.U8(10, flags);
   w.U16(11, banker);
   Bytes hand = cards;
-  hand.resize(size - 13, 0);
+  hand.resize(cardBytes, 0);
   w.Raw(13, hand);
   return w.Take();
+}
+
+}  // namespace
+
+Bytes BuildGameStart99(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
+                       const Bytes& cards) {
+  const size_t size = SizesOf(family).start99;
+  return BuildGameStart(size, size - 13, round, seat, flags, banker, cards);
 }
 
 Bytes BuildCardPlayed(uint16_t seat, uint8_t card) {
@@ -295,6 +368,68 @@ Bytes BuildGameResult(TableFamily family, uint16_t winnerSeat, const std::vector
   w.U16(1, winnerSeat);
   for (size_t i = 0; i < seats && i < seatScores.size(); ++i) w.I64(3 + 8 * i, seatScores[i]);
   w.U16(b ? 375 : 150, winnerSeat);
+  return w.Take();
+}
+
+const OpeningSizes& OpeningSizesOf(TableFamily family) {
+  static const OpeningSizes kAD{26, 103, 36, 33, 10};
+  static const OpeningSizes kB{5, 108, 36, 33, 10};
+  static const OpeningSizes kC{26, 110, 38, 35, 11};
+  switch (family) {
+    case TableFamily::B: return kB;
+    case TableFamily::C: return kC;
+    default: return kAD;
+  }
+}
+
+Bytes BuildGameStart98(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
+                       const Bytes& cards) {
+  return BuildGameStart(SizesOf(family).start98, OpeningSizesOf(family).start98Cards, round, seat, flags, banker,
+                        cards);
+}
+
+Bytes BuildSnapshotOpening(TableFamily family, int64_t round, uint16_t seat, uint16_t banker, uint8_t phase) {
+  ByteWriter w(OpeningSizesOf(family).snapshotOpening);
+  w.I64(0, round);
+  w.U16(8, seat);
+  w.U16(10, banker);
+  w.U8(12, phase);
+  return w.Take();
+}
+
+Bytes BuildOperationOffer(TableFamily family, uint8_t kind, uint8_t cardA, uint8_t cardB, uint16_t seat,
+                          bool canPass) {
+  ByteWriter w(OpeningSizesOf(family).offer);
+  w.U8(0, kind);
+  w.U8(1, cardA);
+  w.U8(2, cardB);
+  w.U16(4, seat);
+  w.U8(6, canPass ? 1 : 0);
+  return w.Take();
+}
+
+Bytes BuildOperationResult(TableFamily family, uint16_t seat, uint8_t kind, uint8_t card) {
+  ByteWriter w(OpeningSizesOf(family).result);
+  w.U16(0, seat);
+  w.U8(2, kind);
+  w.U8(3, card);
+  return w.Take();
+}
+
+Bytes BuildClaim(TableFamily family, uint16_t seat, uint16_t target, uint8_t kind, uint8_t card, uint16_t next) {
+  ByteWriter w(OpeningSizesOf(family).claim);
+  w.U16(0, seat);
+  w.U16(2, target);
+  w.U8(4, kind);
+  w.U8(5, card);
+  w.U16(7, next);
+  return w.Take();
+}
+
+Bytes BuildSeatValue(uint16_t seat, uint8_t value) {
+  ByteWriter w(5);
+  w.U8(0, value);
+  w.U16(3, seat);
   return w.Take();
 }
 

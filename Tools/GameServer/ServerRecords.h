@@ -120,6 +120,31 @@ Bytes BuildUserScore(int64_t p0, int64_t p1, int32_t p2, int32_t p3, int32_t p4)
 Bytes BuildLowProInfo(int32_t a, int64_t amount, int32_t seconds);
 Bytes BuildLowProReturn(uint8_t result, int64_t value, int32_t extra, const std::string& text);
 Bytes BuildPropBox(const std::vector<std::pair<uint16_t, uint8_t>>& props);  // at most 8
+
+// Account services and the plaza's extra lists:
+//   system config 102/125 542: u8 flag @0, u32 @1, ... u16[255] @32 (zeros but the flag)
+//   prop list     130/1   121: u8 N, 8 x {u16 id, u8, i32, i32, i32} @1 (15 each)
+//   bank result   110/460 148: i32 code, i64 @4, i64 @12, text[128] @20
+//   mail result   101/115   8: i32, i32
+//   sign-in state 101/125  89: bool, i32 @1, i32[7] @5, @33, @61
+//   sign-in done  101/127  13: bool, i32 @1, @5, @9
+//   password      101/113   1: u8 result
+//   personal data 104/146 261: u8 result, text[260] @1
+Bytes BuildSystemConfig(bool flag);
+struct PropListItem {
+  uint16_t id = 0;
+  uint8_t kind = 0;
+  int32_t count = 0;
+  int32_t price = 0;
+  int32_t extra = 0;
+};
+Bytes BuildPropList(const std::vector<PropListItem>& props);  // at most 8
+Bytes BuildBankResult(int32_t code, int64_t score, int64_t bank, const std::string& text);
+Bytes BuildMailResult(int32_t code, int32_t mailId);
+Bytes BuildSignInState(bool signedToday, int32_t days);
+Bytes BuildNewSignReturn(bool ok, int32_t days, int32_t reward, int32_t extra);
+Bytes BuildPasswordResult(uint8_t result);
+Bytes BuildPersonalDataResult(uint8_t result, const std::string& text);
 // Chunks of an avatar picture, 1024 data bytes each.
 std::vector<Bytes> BuildFaceChunks(const Bytes& picture);
 
@@ -140,5 +165,27 @@ Bytes BuildCardPlayed(uint16_t seat, uint8_t card);
 Bytes BuildTurnPass(TableFamily family, uint16_t actingSeat, uint8_t flags, uint8_t card, uint16_t nextSeat,
                     uint8_t nextFlags);
 Bytes BuildGameResult(TableFamily family, uint16_t winnerSeat, const std::vector<int64_t>& seatScores);
+
+// The opening, claim and operation frames (their play belongs to the tables; the sizes are
+// those of the three families, AD / B / C):
+//   game start with hands 400/98  68/47/70: i64 round, u16 seat @8, u8 flags @10, u16 banker @11,
+//                                            cards (26/5/26) @13, then the 29/29/31-byte block
+//   opening snapshot 401/101   103/108/110: i64 round, u16 seat @8, u16 banker @10, u8 phase @12
+//   operation offer  400/102      36/36/38: u8 kind, bytes[2] cards @1, u8 @3, u16 seat @4, bool @6
+//   operation result 400/103      33/33/35: u16 seat, u8 kind @2, u8 card @3
+//   claim            400/104      10/10/11: u16 seat, u16 target @2, u8 kind @4, u8 card @5, u8 @6,
+//                                            u16 next @7, u8 @9 (C: bool @10)
+//   seat value       400/112             5: u8, bytes[2] @1, u16 seat @3
+struct OpeningSizes {
+  size_t start98Cards, snapshotOpening, offer, result, claim;
+};
+const OpeningSizes& OpeningSizesOf(TableFamily family);
+Bytes BuildGameStart98(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
+                       const Bytes& cards);
+Bytes BuildSnapshotOpening(TableFamily family, int64_t round, uint16_t seat, uint16_t banker, uint8_t phase);
+Bytes BuildOperationOffer(TableFamily family, uint8_t kind, uint8_t cardA, uint8_t cardB, uint16_t seat, bool canPass);
+Bytes BuildOperationResult(TableFamily family, uint16_t seat, uint8_t kind, uint8_t card);
+Bytes BuildClaim(TableFamily family, uint16_t seat, uint16_t target, uint8_t kind, uint8_t card, uint16_t next);
+Bytes BuildSeatValue(uint16_t seat, uint8_t value);
 
 }  // namespace olvex::gameserver

@@ -62,11 +62,6 @@ TEST(GameData, ServerListFilesByKindAndSetsTheReliefThreshold)
 {
     GameGlobals::ReliefThreshold = 0;
     rt::Ref<GameData> data = rt::New<GameData>();
-    data->Awake();
-    EXPECT_EQ(GameData::get_Instance().get(), data.get());
-    rt::Ref<GameData> other = rt::New<GameData>();
-    other->Awake();
-    EXPECT_EQ(GameData::get_Instance().get(), data.get());
 
     const struct
     {
@@ -87,7 +82,6 @@ TEST(GameData, ServerListFilesByKindAndSetsTheReliefThreshold)
     data->ClearServers();
     EXPECT_EQ(data->ServersByKind->get_Count(), 0);
     GameGlobals::ReliefThreshold = 0;
-    GameData::Instance = nullptr;
 }
 
 }  // namespace

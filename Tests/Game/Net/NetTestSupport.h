@@ -16,6 +16,10 @@
 #include "Game/Net/HostBridges.h"
 #include "Platform/Corlib/System/Encoding.h"
 #include "Platform/Ravlet/Exception.h"
+#include "Platform/Ravlet/Handle.h"
+#include "Platform/Ravlet/Invoke.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
+#include <algorithm>
 
 namespace net_test {
 
@@ -92,6 +96,57 @@ struct FakeEngine : EngineBridge
         warnings.push_back(text);
     }
     void LoadLevel(const std::string& scene) override { levels.push_back(scene); }
+    void Quit() override { ++quits; }
+    std::string LoadedLevelName() override { return scene; }
+
+    // Delayed calls by method name, run by RunDue on the test's clock (seconds).
+    struct Pending
+    {
+        rt::Handle<rt::Object> target;
+        std::string method;
+        double due;
+        double repeat;
+    };
+    std::vector<Pending> pending;
+    double now = 0;
+    int quits = 0;
+    std::string scene;
+
+    void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay, float repeatRate) override
+    {
+        pending.push_back({rt::Handle<rt::Object>(static_cast<rt::Object*>(target)), method, now + delay, repeatRate});
+    }
+    void CancelInvoke(OlvexEngine::ScriptBehaviour* target, const std::string& method) override
+    {
+        std::erase_if(pending, [&](const Pending& p) { return p.target.get() == static_cast<rt::Object*>(target) && p.method == method; });
+    }
+    // Moves the clock to `seconds`, calling every due method by its name in time order.
+    void RunUntil(double seconds)
+    {
+        for (;;)
+        {
+            auto next = std::min_element(pending.begin(), pending.end(),
+                                         [](const Pending& a, const Pending& b) { return a.due < b.due; });
+            if (next == pending.end() || next->due > seconds)
+                break;
+            Pending call = *next;
+            now = call.due;
+            if (call.repeat > 0)
+                next->due += call.repeat;
+            else
+                pending.erase(next);
+            const rt::MethodRecord* method = call.target.get()->klass_->FindMethod(call.method.c_str(), 0);
+            ASSERT_NE(method, nullptr) << call.method;
+            sys::Exception* error = nullptr;
+            rt::InvokeMethod(method, call.target.get(), nullptr, &error);
+            ASSERT_EQ(error, nullptr) << call.method;
+        }
+        now = seconds;
+    }
+    size_t PendingCalls(const std::string& method) const
+    {
+        return size_t(std::count_if(pending.begin(), pending.end(), [&](const Pending& p) { return p.method == method; }));
+    }
 };
 
 struct FakeScreens : ScreenBridge
@@ -99,11 +154,48 @@ struct FakeScreens : ScreenBridge
     std::vector<std::string> boxes;
     std::string deviceId = "device-0001";
     void ShowMessageBox(const std::string&, const std::string& message, bool, const std::string&,
-                        std::function<void()>) override
+                        std::function<void()> onSecond) override
     {
         boxes.push_back(message);
+        boxButtons.push_back(std::move(onSecond));
     }
     std::string GetDeviceId() override { return deviceId; }
+
+    struct Confirm
+    {
+        std::string message;
+        std::function<void()> onOk;
+    };
+    std::vector<Confirm> confirms;
+    std::vector<std::string> notices;
+    std::vector<std::string> panels;
+    std::vector<std::function<void()>> boxButtons;
+    std::vector<std::pair<uint16_t, uint16_t>> roomFrameMessages;
+    int hideWaiting = 0;
+    int closedPopups = 0;
+    int seatedFlag = 0;
+    int scoreRefreshes = 0;
+    bool controllers[7] = {};
+
+    void ShowConfirmBox(const std::string&, const std::string& message, std::function<void()> onOk,
+                        std::function<void()>) override
+    {
+        confirms.push_back({message, std::move(onOk)});
+    }
+    void QueueNotice(const std::string& text) override { notices.push_back(text); }
+    void HideWaiting() override { ++hideWaiting; }
+    void ClosePopup() override { ++closedPopups; }
+    void OpenPanel(const std::string& path) override { panels.push_back(path); }
+    void ShowLobbyPage(int32_t) override {}
+    void DestroyNamedObject(const std::string&) override {}
+    bool ControllerExists(SceneController which) override { return controllers[int(which)]; }
+    void SetLobbySeatedFlag(int32_t value) override { seatedFlag = value; }
+    void RoomFrameMessage(uint16_t main, uint16_t sub, rt::Ref<sys::ByteArray>) override
+    {
+        roomFrameMessages.push_back({main, sub});
+    }
+    void RoomFrameExitToLobby() override {}
+    void RefreshScoreScreens() override { ++scoreRefreshes; }
 };
 
 // Installs the three doubles for one test and restores the null bridges after it.

@@ -71,7 +71,9 @@ TEST(PacketWrite, FixedFieldsAreCutOrPadded)
         {"absent text", nullptr, 3, {0, 0, 0}},
         {"empty text", "", 2, {0, 0}},
         {"code page 936", "\xE4\xB8\xAD", 3, {0xD6, 0xD0, 0}},
-        {"cut inside a two-byte character", "a\xE4\xB8\xAD", 2, {'a', 0xD6}},
+        // Half a character would decode as another one: the cut falls before it.
+        {"cut before a two-byte character", "a\xE4\xB8\xAD", 2, {'a', 0}},
+        {"cut after the last whole character", "a\xE4\xB8\xAD\xE6\x96\x87", 4, {'a', 0xD6, 0xD0, 0}},
     };
     for (const Case& c : cases)
     {

@@ -123,10 +123,12 @@ class ScriptedServer : public ::testing::Test {
 
 TEST_F(ScriptedServer, LoginAnswersSuccessThenEndThenTheLists) {
   RawClient c;
-  const std::vector<RawFrame> frames = Login(c, 7);
+  const std::vector<RawFrame> frames = Login(c, 9);
   using P = std::pair<uint16_t, uint16_t>;
-  ASSERT_EQ(Commands(frames), (std::vector<P>{{101, 110}, {101, 112}, {102, 120}, {102, 121}, {102, 122}, {102, 123},
-                                              {102, 124}}));
+  ASSERT_EQ(Commands(frames), (std::vector<P>{{101, 110}, {101, 112}, {102, 120}, {102, 121}, {102, 122}, {102, 125},
+                                              {102, 123}, {102, 124}, {130, 1}}));
+  EXPECT_EQ(frames[5].payload.size(), 542u);
+  EXPECT_EQ(frames[8].payload.size(), 121u);
   const Raw& ok = frames[0].payload;
   EXPECT_EQ(U32(ok, 5), 1000u);
   // The access block (kind 4) must be there: every account-service request carries it.
@@ -140,7 +142,7 @@ TEST_F(ScriptedServer, LoginAnswersSuccessThenEndThenTheLists) {
   }
   EXPECT_TRUE(sawAccess);
   EXPECT_EQ(frames[3].payload.size(), 210u * config_.kinds.size());
-  const Raw& servers = frames[5].payload;
+  const Raw& servers = frames[6].payload;
   ASSERT_EQ(servers.size(), 67u * config_.rooms.size());
   for (size_t i = 0; i < config_.rooms.size(); ++i) {
     EXPECT_EQ(U16(servers, 67 * i + 2), config_.rooms[i].kindId);
@@ -152,11 +154,12 @@ TEST_F(ScriptedServer, LoginAnswersSuccessThenEndThenTheLists) {
 
 TEST_F(ScriptedServer, StaticListsGoOutOncePerClientProcess) {
   RawClient first, second, third;
-  Login(first, 7);
+  Login(first, 9);
   using P = std::pair<uint16_t, uint16_t>;
-  EXPECT_EQ(Commands(Login(second, 4)), (std::vector<P>{{101, 110}, {101, 112}, {102, 123}, {102, 124}}));
+  EXPECT_EQ(Commands(Login(second, 5)),
+            (std::vector<P>{{101, 110}, {101, 112}, {102, 123}, {102, 124}, {130, 1}}));
   script_->ResetClientProcess();
-  EXPECT_EQ(Login(third, 7).size(), 7u);
+  EXPECT_EQ(Login(third, 9).size(), 9u);
 }
 
 TEST_F(ScriptedServer, WrongDigestGetsTheLogonFailure) {
@@ -175,7 +178,7 @@ TEST_F(ScriptedServer, WrongDigestGetsTheLogonFailure) {
 
 TEST_F(ScriptedServer, AccountServicesOnAFreshConnectionNeedTheIssuedAccessText) {
   RawClient login;
-  Login(login, 7);
+  Login(login, 9);
   const std::string access = *script_->SessionOf(1000);
   RawClient service;
   ASSERT_TRUE(service.Connect(server_->PlazaPort()));
@@ -199,6 +202,91 @@ TEST_F(ScriptedServer, AccountServicesOnAFreshConnectionNeedTheIssuedAccessText)
   EXPECT_EQ(relief->main, 120);
   EXPECT_EQ(relief->sub, 2);
   EXPECT_EQ(relief->payload.size(), 141u);
+  EXPECT_EQ(relief->payload[0], 0) << "0 is a granted claim";
+}
+
+TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
+  config_.users[0].digest = kDigest;
+  Init();
+  RawClient login;
+  Login(login, 9);
+  const std::string access = *script_->SessionOf(1000);
+  RawClient c;
+  ASSERT_TRUE(c.Connect(server_->PlazaPort()));
+  const auto bank = [&](uint8_t operation, int64_t amount) {
+    Raw b(50);
+    b[0] = operation;
+    for (int i = 0; i < 8; ++i) b[1 + i] = static_cast<uint8_t>(amount >> (8 * i));
+    PutU32(b, 9, 1000);
+    PutText(b, 17, access.c_str());
+    EXPECT_TRUE(c.Write(Frame(110, 450, b)));
+    return c.ReadFrame();
+  };
+  struct Case {
+    const char* name;
+    uint8_t operation;
+    int64_t amount;
+    uint32_t code, score, bankScore;
+  };
+  for (const Case& k : {Case{"deposit", 1, 1000, 0, 99000, 6000}, Case{"withdraw", 2, 500, 0, 99500, 5500},
+                        Case{"more than the bank holds", 2, 9000, 1, 99500, 5500}}) {
+    SCOPED_TRACE(k.name);
+    auto answer = bank(k.operation, k.amount);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->sub, 460);
+    ASSERT_EQ(answer->payload.size(), 148u);
+    EXPECT_EQ(U32(answer->payload, 0), k.code);
+    EXPECT_EQ(U32(answer->payload, 4), k.score);
+    EXPECT_EQ(U32(answer->payload, 12), k.bankScore);
+  }
+
+  Raw mail(16);
+  PutU32(mail, 0, 77);
+  PutU32(mail, 4, 1000);
+  ASSERT_TRUE(c.Write(Frame(101, 115, mail)));
+  Raw signIn(4);
+  PutU32(signIn, 0, 1000);
+  ASSERT_TRUE(c.Write(Frame(101, 126, signIn)));
+  Raw personal(205);
+  PutU32(personal, 0, 1000);
+  PutText(personal, 4, kDigest);
+  ASSERT_TRUE(c.Write(Frame(104, 145, personal)));
+  Raw password(154);
+  PutU32(password, 0, 0x0006000B);
+  PutText(password, 4, "player");
+  PutText(password, 36, kOtherDigest);
+  ASSERT_TRUE(c.Write(Frame(101, 106, password)));
+  const std::vector<RawFrame> answers = ReadFrames(c, 5);
+  using P = std::pair<uint16_t, uint16_t>;
+  ASSERT_EQ(Commands(answers), (std::vector<P>{{101, 115}, {101, 125}, {101, 127}, {104, 146}, {101, 113}}));
+  EXPECT_EQ(U32(answers[0].payload, 4), 77u);
+  EXPECT_EQ(answers[3].payload[0], 0);
+  EXPECT_EQ(answers[4].payload, (Raw{1})) << "the old password's digest does not match";
+
+  // A sign-in for a user who never logged in is a violation and gets no answer.
+  PutU32(signIn, 0, 4242);
+  ASSERT_TRUE(c.Write(Frame(101, 126, signIn)));
+  EXPECT_EQ(c.ReadSome(200), Raw{});
+  ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 20s));
+}
+
+TEST_F(ScriptedServer, RoomMessagesScoreUpdatesAndTheTableListGoOutOnATestsCall) {
+  RawClient c;
+  ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
+  const std::optional<ConnectionId> id = server_->WaitForConnection(server_->RoomPort(0));
+  ASSERT_TRUE(id);
+  ASSERT_TRUE(script_->SendRoomMessage(*id, 0x1002, "bye"));
+  ASSERT_TRUE(script_->SendScoreUpdate(*id, 1000, 777));
+  ASSERT_TRUE(script_->SendTableList(*id, 100, 3));
+  const std::vector<RawFrame> frames = ReadFrames(c, 3);
+  using P = std::pair<uint16_t, uint16_t>;
+  ASSERT_EQ(Commands(frames), (std::vector<P>{{206, 160}, {202, 112}, {204, 140}}));
+  EXPECT_EQ(U16(frames[0].payload, 0), 0x1002);
+  EXPECT_EQ(U32(frames[1].payload, 4), 1000u);
+  EXPECT_EQ(U32(frames[1].payload, 8), 777u);
+  EXPECT_EQ(frames[2].payload.size(), 2u + 3 * 18) << "the used slots only; the client pads";
+  EXPECT_EQ(U16(frames[2].payload, 0), 100);
+  EXPECT_FALSE(script_->SendRoomMessage(999999, 1, "nobody"));
 }
 
 TEST_F(ScriptedServer, ServerListRequestsAreAnsweredForLoggedInUsersOnly) {
@@ -214,7 +302,7 @@ TEST_F(ScriptedServer, ServerListRequestsAreAnsweredForLoggedInUsersOnly) {
   EXPECT_NE(server_->Violations()[0].find("never logged in"), std::string::npos);
 
   RawClient login;
-  Login(login, 7);
+  Login(login, 9);
   ASSERT_TRUE(login.Write(Frame(102, 123, request)));
   using P = std::pair<uint16_t, uint16_t>;
   const std::vector<RawFrame> list = ReadFrames(login, 2);
@@ -272,7 +360,7 @@ TEST_P(TableScenario, RoomEntrySeatingAndOneGame) {
   const KindCase& k = GetParam();
   const size_t room = RoomIndex(k.kind);
   RawClient plaza;
-  Login(plaza, 7);
+  Login(plaza, 9);
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->RoomPort(room)));
   ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(k.kind), 1000, kDigest))));
@@ -334,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TableScenario,
 
 TEST_F(ScriptedServer, GameFramesWaitForTheSeatAndTheFrameInfoRequest) {
   RawClient plaza;
-  Login(plaza, 7);
+  Login(plaza, 9);
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kDigest))));
@@ -388,7 +476,7 @@ TEST_F(ScriptedServer, HeartbeatIsAnsweredUnlessTheWorldStaysSilent) {
 
 TEST_F(ScriptedServer, DigestsMustAgreeAndNoPasswordTravelsInTheClear) {
   RawClient plaza;
-  Login(plaza, 7);
+  Login(plaza, 9);
   RawClient c;
   const size_t room = RoomIndex(333);
   ASSERT_TRUE(c.Connect(server_->RoomPort(room)));

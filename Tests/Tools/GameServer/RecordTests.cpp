@@ -187,8 +187,46 @@ INSTANTIATE_TEST_SUITE_P(
         SmallRecord{"SnapshotIdle", BuildSnapshotIdle(4, 0xFFFF), 10, 0, {4, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}},
         SmallRecord{"ServerType", BuildServerTypeEntry(5, 6, "t"), 36, 0, {5, 0, 6, 0, 't', 0}},
         SmallRecord{"GameKind", BuildGameKindEntry(333, 0x0007014D, "k"), 210, 4, {0x4D, 1, 0x4D, 1, 7, 0, 0, 0}},
-        SmallRecord{"ServerGroup", BuildServerGroupEntry(9, "g"), 40, 6, {9, 0, 'g', 0}}),
+        SmallRecord{"ServerGroup", BuildServerGroupEntry(9, "g"), 40, 6, {9, 0, 'g', 0}},
+        SmallRecord{"SystemConfig", BuildSystemConfig(true), 542, 0, {1, 0}},
+        SmallRecord{"PropListSecondEntry", BuildPropList({{1001, 1, 2, 100, 0}, {1002, 3, 4, 5, 6}}), 121, 16,
+                    {0xEA, 3, 3, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}},
+        SmallRecord{"BankResult", BuildBankResult(1, 2, 3, "b"), 148, 0,
+                    {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 'b', 0}},
+        SmallRecord{"MailResult", BuildMailResult(0, 77), 8, 0, {0, 0, 0, 0, 77, 0, 0, 0}},
+        SmallRecord{"SignInState", BuildSignInState(true, 2), 89, 0, {1, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}},
+        SmallRecord{"NewSignReturn", BuildNewSignReturn(true, 1, 500, 2), 13, 0,
+                    {1, 1, 0, 0, 0, 0xF4, 1, 0, 0, 2, 0, 0, 0}},
+        SmallRecord{"PasswordResult", BuildPasswordResult(1), 1, 0, {1}},
+        SmallRecord{"PersonalDataResult", BuildPersonalDataResult(1, "p"), 261, 0, {1, 'p', 0}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpeningFrames, HaveTheFamilySizesAndTheirLeadingFields) {
+  struct Case {
+    TableFamily family;
+    size_t start98, opening, offer, result, claim;
+  };
+  for (const Case& c : {Case{TableFamily::AD, 68, 103, 36, 33, 10}, Case{TableFamily::B, 47, 108, 36, 33, 10},
+                        Case{TableFamily::C, 70, 110, 38, 35, 11}}) {
+    SCOPED_TRACE(static_cast<int>(c.family));
+    const Bytes start = BuildGameStart98(c.family, 5, 2, 0x10, 1, {0x21, 0x2D});
+    ASSERT_EQ(start.size(), c.start98);
+    EXPECT_EQ(ByteReader(start).Raw(8, 7), (Bytes{2, 0, 0x10, 1, 0, 0x21, 0x2D}));
+    const Bytes opening = BuildSnapshotOpening(c.family, 5, 2, 1, 3);
+    ASSERT_EQ(opening.size(), c.opening);
+    EXPECT_EQ(ByteReader(opening).Raw(8, 5), (Bytes{2, 0, 1, 0, 3}));
+    const Bytes offer = BuildOperationOffer(c.family, 4, 0x21, 0x22, 1, true);
+    ASSERT_EQ(offer.size(), c.offer);
+    EXPECT_EQ(ByteReader(offer).Raw(0, 7), (Bytes{4, 0x21, 0x22, 0, 1, 0, 1}));
+    const Bytes result = BuildOperationResult(c.family, 1, 4, 0x21);
+    ASSERT_EQ(result.size(), c.result);
+    EXPECT_EQ(ByteReader(result).Raw(0, 4), (Bytes{1, 0, 4, 0x21}));
+    const Bytes claim = BuildClaim(c.family, 1, 2, 3, 0x24, 0);
+    ASSERT_EQ(claim.size(), c.claim);
+    EXPECT_EQ(ByteReader(claim).Raw(0, 9), (Bytes{1, 0, 2, 0, 3, 0x24, 0, 0, 0}));
+  }
+  EXPECT_EQ(BuildSeatValue(2, 9), (Bytes{9, 0, 0, 2, 0}));
+}
 
 TEST(SmallRecords, PropBoxKeepsAtMostEightEntries) {
   const Bytes box = BuildPropBox(std::vector<std::pair<uint16_t, uint8_t>>(9, {1, 1}));
