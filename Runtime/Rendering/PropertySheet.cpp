@@ -195,19 +195,20 @@ void PropertySheet::SetTexture(int32_t name, const Texture* texture)
     Vector4f decodeValues = TextureDecodeValues(0, false);
     if (texture != nullptr)
     {
-        if (record.declaredDimension != kTexDimAny && record.declaredDimension != texture->dimension)
+        const int dimension = texture->GetDimension();
+        if (record.declaredDimension != kTexDimAny && record.declaredDimension != dimension)
             OLVEX_ERROR("Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                        TextureDimensionName(texture->dimension), TextureDimensionName(record.declaredDimension),
+                        TextureDimensionName(dimension), TextureDimensionName(record.declaredDimension),
                         FastPropertyName{name}.GetName());
         // The sheet reports with the property name; the record's own check stays quiet.
         const int declared = record.declaredDimension;
         record.declaredDimension = kTexDimAny;
-        record.SetTexture(texture->textureId, texture->dimension, texture, value.stOffset);
+        record.SetTexture(texture->GetTextureId(), dimension, texture, value.stOffset);
         record.declaredDimension = declared;
-        const float size[4] = {texture->texelWidth, texture->texelHeight, static_cast<float>(texture->width),
-                               static_cast<float>(texture->height)};
+        const float size[4] = {texture->GetTexelSizeX(), texture->GetTexelSizeY(),
+                               static_cast<float>(texture->GetDataWidth()), static_cast<float>(texture->GetDataHeight())};
         std::memcpy(texelSize, size, sizeof(size));
-        decodeValues = TextureDecodeValues(texture->usageMode, texture->linearColorSpace && CurrentColorSpace() == 1);
+        decodeValues = TextureDecodeValues(texture->GetUsageMode(), texture->ColorSpaceForDevice() == 1);
     }
     else
     {

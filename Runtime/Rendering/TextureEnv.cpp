@@ -8,12 +8,6 @@
 
 #include <cmath>
 
-const char* TextureDimensionName(int dimension)
-{
-    static const char* const kNames[] = {"NONE", "1D", "2D", "3D", "cubemap", "any"};
-    return dimension >= 0 && dimension <= kTexDimAny ? kNames[dimension] : "unknown";
-}
-
 namespace Tintlore
 {
 namespace
@@ -66,9 +60,9 @@ void TextureEnv::SetTexture(TextureID id, int newDimension, const Texture* textu
     textureID = id != 0 ? id : SubstituteTexture(defaultTextureName);
     dimension = static_cast<uint32_t>(newDimension);
     uvScale[0] = uvScale[1] = 1.0f;
-    if (texture != nullptr && declaredDimension != kTexDimAny && declaredDimension != texture->dimension)
+    if (texture != nullptr && declaredDimension != kTexDimAny && declaredDimension != texture->GetDimension())
         OLVEX_ERROR("Error assigning %s texture to %s texture property: Dimensions must match",
-                    TextureDimensionName(texture->dimension), TextureDimensionName(declaredDimension));
+                    TextureDimensionName(texture->GetDimension()), TextureDimensionName(declaredDimension));
 }
 
 void TextureEnv::SetScale(float x, float y)

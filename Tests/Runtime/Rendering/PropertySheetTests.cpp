@@ -12,6 +12,26 @@ using namespace Tintlore;
 
 namespace
 {
+// The values a sheet reads of a texture, set directly.
+class StubTexture : public Texture
+{
+public:
+    StubTexture() : Texture(kMemTexture, kCreateObjectDefault) {}
+    int GetDimension() const override { return dimension; }
+    bool ExtractImage(ImageBuffer&, int) const override { return false; }
+    TextureID GetTextureId() const override { return textureId; }
+    int GetDataWidth() const override { return width; }
+    int GetDataHeight() const override { return height; }
+    void UnloadFromDevice(bool) override {}
+    void UploadToDevice() override {}
+    void SetTexel(float x, float y) { SetTexelSize(x, y); }
+
+    TextureID textureId = 0;
+    int dimension = kTexDim2D;
+    int width = 0;
+    int height = 0;
+};
+
 class PropertySheetTest : public ::testing::Test
 {
 protected:
@@ -150,7 +170,7 @@ TEST_F(PropertySheetTest, DevicePreparesValuesThroughTheSheets)
     parameters.AddVectorParam("_Gloss", 0, 0, 1, -1, &used);
     parameters.AddVectorParam("_Tint", 1, 0, 4, -1, &used);
     parameters.AddTextureParam("_MainTex", 2, 5, 2, &used);
-    Texture texture;
+    StubTexture texture;
     texture.textureId = 31;
     sheet.SetTexture(Name("_MainTex"), &texture);
     const PropertySheetSet sheets = {&sheet, &global};
@@ -172,12 +192,11 @@ TEST_F(PropertySheetTest, DevicePreparesValuesThroughTheSheets)
 
 TEST_F(PropertySheetTest, FirstTextureWriteAddsItsCompanionVectors)
 {
-    Texture texture;
+    StubTexture texture;
     texture.textureId = 42;
     texture.width = 64;
     texture.height = 32;
-    texture.texelWidth = 1.0f / 64;
-    texture.texelHeight = 1.0f / 32;
+    texture.SetTexel(1.0f / 64, 1.0f / 32);
     sheet.SetTexture(Name("_MainTex"), &texture);
 
     const char* const order[] = {"_MainTex_ST", "_MainTex_TexelSize", "_MainTex_HDR", "_MainTex"};
@@ -218,7 +237,7 @@ TEST_F(PropertySheetTest, FirstTextureWriteAddsItsCompanionVectors)
 
 TEST_F(PropertySheetTest, MismatchedDimensionsAreReportedAndAssigned)
 {
-    Texture cube;
+    StubTexture cube;
     cube.textureId = 7;
     cube.dimension = kTexDimCube;
     sheet.SetTexture(Name("_MainTex"), nullptr);
@@ -272,7 +291,7 @@ TEST_F(PropertySheetTest, TextureEnvScaleOffsetAndBinding)
     SetDefaultTextureSource(nullptr);
 
     // An unassigned texture takes the global sheet's texture of its default name.
-    Texture white;
+    StubTexture white;
     white.textureId = 9;
     global.SetTexture(Name("_Fallback"), &white);
     SetGlobalPropertySheet(&global);
