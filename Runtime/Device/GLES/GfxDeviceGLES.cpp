@@ -739,19 +739,6 @@ void GfxDeviceGLES::UploadTexture3DLevels(TextureID id, const uint8_t*, size_t, 
     TextureRecord(id, 3, true);
 }
 
-void GfxDeviceGLES::DropTexture(TextureID id)
-{
-    std::unordered_map<TextureID, GlesTextureRecord*>::iterator found = m_TextureRecords.find(id);
-    if (found == m_TextureRecords.end())
-        return;
-    GlesTextureRecord* record = found->second;
-    m_TextureRecords.erase(found);
-    m_Api.DeleteTexture(&record->name);
-    if (NativeTextureFind(id) == record)
-        NativeTextureErase(id);
-    OLVEX_DELETE(record, kMemGfxDevice);
-}
-
 bool GfxDeviceGLES::CanShowFrame() { return true; }
 
 void GfxDeviceGLES::BeginFrame()
@@ -769,14 +756,6 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::ShowFinishedFrame() { GlesPlatformPresent(); }
 bool GfxDeviceGLES::IsDeviceReady() { return GlesPlatformIsReady(); }
-
-bool GfxDeviceGLES::TryRecoverDevice()
-{
-    if (!GlesPlatformTryRecover())
-        return false;
-    ForgetCachedState();
-    return true;
-}
 
 void GfxDeviceGLES::WaitForGpuIdle() { GL_CALL(m_Api, glFinish)(); }
 void GfxDeviceGLES::TakeContextOnThisThread() { GlesPlatformMakeCurrent(); }
@@ -875,13 +854,6 @@ void GfxDeviceGLES::LabelTexture(TextureID id, const char* name)
     const GlesTextureRecord* record = TextureRecord(id, 2, false);
     if (record != nullptr && name != nullptr)
         m_Api.SetObjectLabel(8, record->name, 0, name);
-}
-
-void GfxDeviceGLES::DropPendingObjects()
-{
-    m_Framebuffers.ForgetAll();
-    m_ContextMap->ForgetAll(m_Api);
-    m_Api.InvalidateCache();
 }
 
 int GfxDeviceGLES::DefaultColorFormat() { return GetGraphicsCaps().gles.defaultRenderTextureFormat; }
