@@ -14,26 +14,6 @@ using namespace GlesTest;
 
 namespace
 {
-std::vector<uint8_t> ReadLevel0(GfxDeviceGLES& device, TextureID id, int width, int height)
-{
-    GlesApi& api = device.Api();
-    const GlesTextureRecord* record = device.TextureRecord(id, 2, false);
-    std::vector<uint8_t> pixels(static_cast<size_t>(width * height * 4), 0);
-    if (record == nullptr)
-        return pixels;
-    GLuint framebuffer = 0;
-    GL_CALL(api, glGenFramebuffers)(1, &framebuffer);
-    api.BindFramebuffer(0, framebuffer);
-    api.BindFramebuffer(1, framebuffer);
-    GL_CALL(api, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
-    GL_CALL(api, glPixelStorei)(GL_PACK_ALIGNMENT, 1);
-    GL_CALL(api, glReadPixels)(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    api.BindFramebuffer(0, 0);
-    api.BindFramebuffer(1, 0);
-    api.DeleteFramebuffer(&framebuffer);
-    return pixels;
-}
-
 const std::vector<uint8_t> kPixels = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160};
 GfxDeviceGLES* s_Device = nullptr;
 int s_Reloads = 0;
@@ -115,7 +95,7 @@ TEST(GlesTextureRecords, LostContextRecreatesTextures)
     bool lost = true;
     PlatformCheckContextLost(&lost);
     EXPECT_FALSE(lost);
-    EXPECT_EQ(ReadLevel0(device, 60, 2, 2), kPixels);
+    EXPECT_EQ(ReadTexture(device, 60, 2, 2), kPixels);
     SetGpuResourceReload(kGpuResourceTextures, nullptr);
     device.DropTexture(60);
     s_Device = nullptr;
