@@ -59,7 +59,7 @@ bool DecodeInto(Texture2D& texture, ImageDecoder& decoder, const uint8_t* bytes,
     if (width != texture.GetDataWidth() || height != texture.GetDataHeight() || texture.GetFormat() != format ||
         texture.GetPixelStore() == nullptr)
     {
-        const int flags = (texture.HasMipMap() ? kTextureCreateMipMaps : 0) | kTextureCreateUninitialised;
+        const int flags = (texture.GetCreationFlags() & kTextureCreateMipMaps) | kTextureCreateUninitialised;
         if (!texture.InitTexture(width, height, format, flags, 1, -1, nullptr))
             return false;
     }
