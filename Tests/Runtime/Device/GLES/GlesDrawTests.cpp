@@ -53,7 +53,7 @@ uint32_t PixelAt(GfxDevice& device, int x, int y)
 class GlesDraw : public ::testing::Test
 {
 protected:
-    void SetUp() override { InitializeShaderPropertyNames(nullptr); }
+    void SetUp() override { FastPropertyName::StaticInitialize(); }
 };
 
 TEST_F(GlesDraw, FirstTriangleReachesThePixels)
