@@ -201,12 +201,10 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
     const bool mips = (flags & kTextureCreateMipMaps) != 0;
     int64_t imageSize;
     if (mipCount == -1)
-    {
         mipCount = mips ? FullMipCountForGpu(width, height, format) : 1;
-        imageSize = mips ? FullMipChainSize(width, height, format) : TextureLevelSize(width, height, format);
-    }
-    else
-        imageSize = mips ? MipChainSize(width, height, format, mipCount) : TextureLevelSize(width, height, format);
+    // The chain of exactly the levels the store says it holds: a non-power-of-two size can have
+    // one level more at its GPU size than at its own, and that level must exist in the store too.
+    imageSize = mips ? MipChainSize(width, height, format, mipCount) : TextureLevelSize(width, height, format);
     const int64_t total = imageSize * std::max(imageCount, 0);
     if (imageSize > INT32_MAX || total > INT32_MAX || total + TextureFormatExtraBytes(format) > INT32_MAX)
         return false;
@@ -324,16 +322,16 @@ void Texture2D::PrepareUploadData(SharedTextureData** main, SharedTextureData** 
         SetTexelSize(1.0f / m_Width, 1.0f / m_Height);
         return;
     }
+    // Only the levels the texture holds are copied, so the copies hold no more (never 0xCD levels).
+    const bool mips = HasMipMap();
+    const int gpuWidth = GpuTextureSize(m_Width, mips, format);
+    const int gpuHeight = GpuTextureSize(m_Height, mips, format);
+    const int levels = std::min(own.GetMipCount(), mips ? CalcMipCount(gpuWidth, gpuHeight, 1) : 1);
     const auto rescaled = [&](TextureFormat storeFormat) {
-        const bool mips = HasMipMap();
-        const int width = GpuTextureSize(m_Width, mips, format);
-        const int height = GpuTextureSize(m_Height, mips, format);
-        const int levels = mips ? CalcMipCount(width, height, 1) : 1;
-        const int64_t imageSize = MipChainSize(width, height, storeFormat, levels);
-        return OLVEX_NEW(SharedTextureData, kMemTexture)(kMemTexture, width, height, storeFormat,
+        const int64_t imageSize = MipChainSize(gpuWidth, gpuHeight, storeFormat, levels);
+        return OLVEX_NEW(SharedTextureData, kMemTexture)(kMemTexture, gpuWidth, gpuHeight, storeFormat,
                                                          static_cast<int>(imageSize), own.GetImageCount(), levels, true);
     };
-    const int levels = std::min(own.GetMipCount(), HasMipMap() ? CalcMipCount(m_GpuWidth, m_GpuHeight, 1) : 1);
     SharedTextureData* paddedStore = rescaled(format);
     for (int image = 0; image < own.GetImageCount(); ++image)
         for (int mip = 0; mip < levels; ++mip)

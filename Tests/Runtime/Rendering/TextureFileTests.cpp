@@ -299,3 +299,35 @@ TEST(TextureFiles, CubemapsAndVolumes)
     for (Object* object : std::initializer_list<Object*>{cube, broken, volume, read, refusedVolume})
         DestroyTexture(object);
 }
+
+TEST(TextureFiles, NonPowerOfTwoChainsStayConsistent)
+{
+    // 65 x 33 has 7 levels of its own and 8 at its GPU size (128 x 64) on a device without
+    // non-power-of-two support: the store holds the eighth, so the file reads back whole.
+    TextureDeviceScope scope(0);
+    Texture2D* written = NewTexture2D(65, 33, kTexFormatARGB32, true);
+    EXPECT_EQ(written->GetMipCount(), 8);
+    EXPECT_EQ(written->GetPixelStore()->GetImageSize(), MipChainSize(65, 33, kTexFormatARGB32, 8));
+    const dynamic_array<uint8_t> bytes = WriteDirect(*written);
+    Texture2D* read = NewUninitialised();
+    {
+        LogCapture capture;
+        ReadStreamed<DirectReadSerializer>(bytes, *read);
+        EXPECT_EQ(capture.All(), "");
+    }
+    ASSERT_NE(read->GetPixelStore(), nullptr);
+    EXPECT_EQ(read->GetMipCount(), 8);
+
+    // A texture holding 3 levels uploads 3 levels of each copy, never levels it does not have.
+    Texture2D* partial = NewEngineObject<Texture2D>(4, kMemTexture);
+    ASSERT_TRUE(partial->InitTexture(100, 60, kTexFormatARGB32, kTextureCreateMipMaps, 1, 3, nullptr));
+    partial->UploadTexture(false);
+    ASSERT_EQ(scope.device.uploads.size(), 2u);
+    for (const RecordedUpload& upload : scope.device.uploads)
+    {
+        EXPECT_EQ(upload.mipCount, 3);
+        EXPECT_EQ(upload.bytes.size(), static_cast<size_t>(MipChainSize(128, 64, kTexFormatARGB32, 3)));
+    }
+    for (Texture2D* texture : {written, read, partial})
+        DestroyTexture(texture);
+}
