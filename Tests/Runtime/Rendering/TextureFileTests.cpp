@@ -281,6 +281,14 @@ TEST(TextureFiles, CubemapsAndVolumes)
     ASSERT_EQ(scope.device.uploads.back().kind, "3D");
     EXPECT_EQ(scope.device.uploads.back().mipCount, 4);
 
+    // Without 3D textures on the device the volume keeps its pixels and never goes up.
+    GetGraphicsCaps().gles.has3DTextures = false;
+    const size_t uploadsBefore = scope.device.uploads.size();
+    volume->Apply(false);
+    EXPECT_EQ(scope.device.uploads.size(), uploadsBefore);
+    EXPECT_NE(volume->GetData(), nullptr);
+    GetGraphicsCaps().gles.has3DTextures = true;
+
     // Stored volumes round-trip; a byte count that disagrees with the sizes is refused.
     const dynamic_array<uint8_t> bytes = WriteDirect(*volume);
     Texture3D* read = NewEngineObject<Texture3D>(4, kMemTexture);

@@ -137,6 +137,16 @@ TEST(TexturePixels, ReadPixelsClipsTheRectangle)
     EXPECT_EQ(RedAt(*texture, 14, 0), 14);
     EXPECT_EQ(RedAt(*texture, 15, 0), 0xCD); // beyond the 15 columns read
 
+    // With the device's flip only the rows written are turned upside down.
+    scope.device.reads.clear();
+    texture->ReadPixels(0, 3, 6, 1, 2, 3, 4, true, false);
+    ASSERT_EQ(scope.device.reads.size(), 1u);
+    PackedColor32 rows[2];
+    ASSERT_TRUE(texture->GetPixels(3, 4, 1, 2, 0, rows, 0));
+    EXPECT_EQ(rows[0].g, 7); // source row 7 now in the first row written
+    EXPECT_EQ(rows[1].g, 6);
+    EXPECT_EQ(RedAt(*texture, 3, 0), 3); // the earlier read's rows stay
+
     // Outside a frame, from the back buffer: reported, and the read goes on.
     scope.device.EndFrame();
     {

@@ -80,11 +80,11 @@ bool TextureRecordingDevice::ReadTargetIntoImage(ImageView& image, int x, int y,
 {
     calls.push_back("ReadTargetIntoImage");
     reads.push_back({x, y, width, height, destinationX, destinationY});
-    // The "target" is a grey ramp: column index in red.
+    // The "target" says where each pixel came from: its column in red, its row in green.
     for (int row = 0; row < height; ++row)
         for (int column = 0; column < width; ++column)
             SetPixelAt(image, destinationX + column, destinationY + row, true,
-                       ColorRGBA((x + column) / 255.0f, 0, 0, 1));
+                       ColorRGBA((x + column) / 255.0f, (y + row) / 255.0f, 0, 1));
     return true;
 }
 

@@ -216,6 +216,12 @@ TEST(Texture2DUpload, CreationChecksAndSizes)
     EXPECT_EQ(texture->GetMipCount(), 5);
     // New pixels are 0xCD unless asked otherwise.
     EXPECT_EQ(texture->GetPixelStore()->Data()[0], 0xCD);
+    // A native texture is adopted for the id and no store is made.
+    int native = 0;
+    ASSERT_TRUE(texture->InitTexture(32, 32, kTexFormatARGB32, 0, 1, -1, &native));
+    EXPECT_EQ(scope.device.CountOf("AdoptOutsideTexture"), 1u);
+    EXPECT_EQ(texture->GetPixelStore(), nullptr);
+    EXPECT_NE(texture->GetCreationFlags() & kTextureCreateNoStore, 0);
     EXPECT_EQ(SourceMipForSize(256, 256, 64, 64), 2);
     EXPECT_EQ(SourceMipForSize(256, 64, 100, 100), 1);
     DestroyTexture(texture);
