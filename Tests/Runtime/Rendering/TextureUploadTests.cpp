@@ -104,6 +104,30 @@ TEST(Texture2DUpload, WithoutMipsOrWithUsageSixOneTextureGoesUp)
     DestroyTexture(lightmap);
 }
 
+TEST(Texture2DUpload, CompressedFormatsWithoutADecoderKeepTheirSize)
+{
+    TextureDeviceScope scope(1);
+    Texture2D* texture = NewTexture2D(100, 60, kTexFormatETC2_RGB, true);
+    LogCapture capture;
+    texture->UploadTexture(false);
+    EXPECT_NE(capture.All().find("cannot be brought to the device's power-of-two size"), std::string::npos);
+    ASSERT_EQ(scope.device.uploads.size(), 1u); // its own pixels once, never 0xCD levels
+    EXPECT_EQ(scope.device.uploads[0].width, 100);
+    EXPECT_EQ(scope.device.uploads[0].format, kTexFormatETC2_RGB);
+    EXPECT_EQ(texture->GetTextureId(), texture->GetOwnTextureId());
+
+    // DXT has a decoder: the scaled copy is RGBA32 and the padded one keeps the blocks.
+    scope.device.uploads.clear();
+    Texture2D* dxt = NewTexture2D(100, 60, kTexFormatDXT1, true);
+    dxt->UploadTexture(false);
+    ASSERT_EQ(scope.device.uploads.size(), 2u);
+    EXPECT_EQ(scope.device.uploads[0].format, kTexFormatRGBA32);
+    EXPECT_EQ(scope.device.uploads[1].format, kTexFormatDXT1);
+    EXPECT_EQ(scope.device.uploads[1].width, 128);
+    DestroyTexture(texture);
+    DestroyTexture(dxt);
+}
+
 TEST(Texture2DUpload, MipLimitAndMaximumSize)
 {
     struct Case
