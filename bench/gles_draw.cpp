@@ -21,7 +21,7 @@ struct Setup
 {
     Setup()
     {
-        InitializeShaderPropertyNames(nullptr);
+        FastPropertyName::StaticInitialize();
         SetShellRenderingApiQuery([] { return 3; });
         RegisterGlesDeviceFactory();
         InitializeGfxDevice();

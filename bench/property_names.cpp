@@ -19,7 +19,7 @@ struct Names
 {
     Names()
     {
-        InitializeShaderPropertyNames(nullptr);
+        FastPropertyName::StaticInitialize();
         const char* const builtins[] = {"_Time", "_WorldToCamera", "black", "_ProjectionParams", "white"};
         for (const char* name : builtins)
             texts.push_back(name);

@@ -207,27 +207,13 @@ int ShaderChannelFromName(const char* name)
     return -1;
 }
 
-void ShaderTextureRecord::Reset()
-{
-    textureId = 0;
-    dimension = 5;
-    nativeSampler = 0;
-    userData = 0;
-    samplerIndex = -1;
-    for (float& f : texelSize)
-        f = 1.0f;
-    defaultKind = 0;
-    flags = 0;
-    bindingIndex = -1;
-}
-
 void BuiltinParamValues::Reset()
 {
     std::memset(vectors, 0, sizeof(vectors));
     std::memset(matrices, 0, sizeof(matrices));
     for (int i = 0; i < 8; ++i)
         vectors[kBuiltinVectorLightPosition0 + i].x = 1.0f;
-    for (ShaderTextureRecord& texture : textures)
+    for (Tintlore::TextureEnv& texture : textures)
         texture.Reset();
 }
 

@@ -13,6 +13,7 @@
 #include "Runtime/Device/GfxDeviceTypes.h"
 #include "Runtime/Services/Math/Matrix.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kBuiltinPerDrawMatrixCount = 6;
@@ -62,22 +63,65 @@ const char* BuiltinTextureName(int index);
 // ASCII case; -1 for any other name.
 int ShaderChannelFromName(const char* name);
 
-// The texture entry of built-in and material textures.
-struct ShaderTextureRecord
+class Texture;
+namespace Tintlore
 {
-    TextureID textureId;
-    int32_t dimension;
-    uint64_t nativeSampler;
-    uint64_t userData;
-    int32_t samplerIndex;
-    float texelSize[4];
-    int32_t defaultKind;
-    int32_t flags;
-    int32_t bindingIndex;
+class PropertySheet;
 
-    void Reset();
+// The record behind a texture property, and the device's built-in texture record: the texture
+// bound and its dimension, the dimension the property requires (5 accepts all), the texture that
+// stands in when none is assigned, and the scale and offset of the property's "_ST" vector
+// (scale * uvScale, offset). A record inside a sheet writes that sheet's "_ST" vector.
+// Layout pinned (56 bytes): the device keeps an array of them for its built-in textures. The
+// operations are the rendering area's (Runtime/Rendering/TextureEnv.cpp); the device itself
+// only resets records and reads their fields. Threads: main thread.
+struct TextureEnv
+{
+    uint32_t dimension = 0;
+    int32_t declaredDimension = 5;
+    TextureID assignedTexture = 0;
+    TextureID textureID = 0;
+    PropertySheet* owner = nullptr;
+    int32_t stOffset = -1;
+    float uvScale[2] = {1, 1};
+    float scale[2] = {1, 1};
+    float offset[2] = {0, 0};
+    int32_t defaultTextureName = -1;
+
+    TextureEnv() = default;
+    // dimension is both the current and the declared one; defaultName is interned (may be null).
+    TextureEnv(int dimension, const char* defaultName);
+    // Copies are free-standing until a sheet attaches them.
+    TextureEnv(const TextureEnv& other);
+    TextureEnv& operator=(const TextureEnv&) = default;
+
+    // A built-in record with no texture: dimension and declared dimension "any".
+    void Reset() { *this = TextureEnv(), dimension = 5; }
+
+    // Assigns a texture id; 0 takes the substitute named by defaultTextureName. A texture of another
+    // dimension than the declared one is reported and assigned all the same.
+    void SetTexture(TextureID id, int newDimension, const ::Texture* texture, int newStOffset);
+    // Values within 1e-6 of 1 (scale) or 0 (offset) store exactly 1 or 0.
+    void SetScale(float x, float y);
+    void SetOffset(float x, float y);
+    // 0 scale.x, 1 scale.y, 2 offset.x, 3 offset.y.
+    void SetScaleOffsetComponent(int index, float value);
+    // Sets the texture's own UV scale and rewrites the owner's "_ST" vector when it has one.
+    void SetUVScale(float x, float y);
+    // Sets the id and the UV scale only; the caller writes the "_ST" vector itself.
+    void SetTextureWithUVScale(TextureID id, float x, float y);
+    // The texture's id and dimension; its texel-size and decode vectors go to the outs when given
+    // and into the current device's built-in vectors at the slots when not -1.
+    void SetFromTexture(const ::Texture* texture, float* texelSizeOut, int texelSizeSlot, float* decodeOut,
+                        int decodeSlot);
+    // (scale * uvScale, offset).
+    void ScaleOffsetVector(float out[4]) const;
+    // The binding handed to the device; no texture binds the declared dimension's default.
+    void MakeBinding(int textureIndex, int samplerIndex, TextureBindingRecord* out);
 };
-static_assert(sizeof(ShaderTextureRecord) == 56);
+static_assert(sizeof(TextureEnv) == 56 && offsetof(TextureEnv, owner) == 16 &&
+              offsetof(TextureEnv, defaultTextureName) == 52);
+} // namespace Tintlore
 
 struct BuiltinVector
 {
@@ -88,7 +132,7 @@ struct BuiltinParamValues
 {
     BuiltinVector vectors[kBuiltinVectorCount];
     Matrix4x4f matrices[kBuiltinMatrixCount];
-    ShaderTextureRecord textures[kBuiltinTextureCount];
+    Tintlore::TextureEnv textures[kBuiltinTextureCount];
 
     // Everything zero except x of the eight light positions (1) and the texture defaults.
     void Reset();

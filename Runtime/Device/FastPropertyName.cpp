@@ -70,7 +70,8 @@ int32_t Intern(const char* name)
     return index;
 }
 
-StartupShutdownHook g_PropertyNameHooks(InitializeShaderPropertyNames, CleanupShaderPropertyNames, 0);
+StartupShutdownHook g_PropertyNameHooks([](void*) { FastPropertyName::StaticInitialize(); },
+                                        [](void*) { FastPropertyName::StaticCleanup(); }, 0);
 } // namespace
 
 void FastPropertyName::Init(const char* name)
@@ -106,7 +107,7 @@ void FastPropertyName::FindByNameHash(FastPropertyName* out, uint32_t hash)
             out->index = entry.second;
 }
 
-void InitializeShaderPropertyNames(void*)
+void FastPropertyName::StaticInitialize()
 {
     std::lock_guard<std::mutex> lock(g_NameLock);
     BuiltinParamNames::Init();
@@ -121,7 +122,7 @@ void InitializeShaderPropertyNames(void*)
         *request.indexCell = Intern(request.name);
 }
 
-void CleanupShaderPropertyNames(void*)
+void FastPropertyName::StaticCleanup()
 {
     std::lock_guard<std::mutex> lock(g_NameLock);
     if (g_NameMap != nullptr)

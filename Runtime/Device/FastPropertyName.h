@@ -26,12 +26,11 @@ struct FastPropertyName
     // The index of the interned name whose PropertyNameHash is hash, or -1; among equal hashes the
     // last name in byte order wins. -1 while the table is down.
     static void FindByNameHash(FastPropertyName* out, uint32_t hash);
+
+    // The name table's start-up and shutdown hooks (order 0, registered by this module).
+    static void StaticInitialize();
+    static void StaticCleanup();
 };
 
 // A 28-bit hash of a name (CRC-32 of its bytes, low 28 bits), as animation bindings store it.
 uint32_t PropertyNameHash(const char* name);
-
-// The start-up and shutdown hook pair of the name table; registered with
-// order 0 by this module.
-void InitializeShaderPropertyNames(void* userData);
-void CleanupShaderPropertyNames(void* userData);

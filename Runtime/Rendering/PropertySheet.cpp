@@ -5,6 +5,8 @@
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Image/TextureSizes.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Math/Vector.h"
 #include "Runtime/Startup/TimeManager.h"
@@ -188,26 +190,69 @@ void PropertySheet::WriteScaleOffset(const TextureEnv& record)
 
 void PropertySheet::SetTexture(int32_t name, const Texture* texture)
 {
+    TextureEnv& record = *TextureEntry(name).record;
+    AssignTexture(name, record, texture);
+    WriteScaleOffset(record);
+}
+
+void PropertySheet::SetTextureWithScaleOffset(int32_t name, const Texture* texture, const float scale[2],
+                                              const float offset[2])
+{
+    TextureEnv& record = *TextureEntry(name).record;
+    record.offset[0] = offset[0];
+    record.offset[1] = offset[1];
+    record.scale[0] = scale[0];
+    record.scale[1] = scale[1];
+    AssignTexture(name, record, texture);
+    WriteScaleOffset(record);
+}
+
+void PropertySheet::SetTextureFromId(int32_t name, TextureID id, int width, int height, float texelWidth,
+                                     float texelHeight, float uvScaleX, float uvScaleY)
+{
     const TextureValue value = TextureEntry(name);
     TextureEnv& record = *value.record;
+    float* texelSize = reinterpret_cast<float*>(m_Values.data() + value.texelSizeOffset);
+    if (id != 0)
+    {
+        record.SetTexture(id, kTexDim2D, nullptr, value.stOffset);
+        record.uvScale[0] = uvScaleX;
+        record.uvScale[1] = uvScaleY;
+        const float size[4] = {texelWidth, texelHeight, static_cast<float>(width), static_cast<float>(height)};
+        std::memcpy(texelSize, size, sizeof(size));
+    }
+    else
+    {
+        record.SetTexture(0, kTexDimNone, nullptr, value.stOffset);
+        texelSize[0] = texelSize[1] = texelSize[2] = texelSize[3] = 1.0f;
+    }
+    WriteScaleOffset(record);
+    const Vector4f decode = TextureDecodeValues(0, false);
+    std::memcpy(m_Values.data() + value.decodeOffset, &decode.x, 16);
+}
+
+void PropertySheet::AssignTexture(int32_t name, TextureEnv& record, const Texture* texture)
+{
+    const TextureValue value = TextureEntry(name);
     float* texelSize = reinterpret_cast<float*>(m_Values.data() + value.texelSizeOffset);
     float* decode = reinterpret_cast<float*>(m_Values.data() + value.decodeOffset);
     Vector4f decodeValues = TextureDecodeValues(0, false);
     if (texture != nullptr)
     {
-        if (record.declaredDimension != kTexDimAny && record.declaredDimension != texture->dimension)
+        const int dimension = texture->GetDimension();
+        if (record.declaredDimension != kTexDimAny && record.declaredDimension != dimension)
             OLVEX_ERROR("Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                        TextureDimensionName(texture->dimension), TextureDimensionName(record.declaredDimension),
+                        TextureDimensionName(dimension), TextureDimensionName(record.declaredDimension),
                         FastPropertyName{name}.GetName());
         // The sheet reports with the property name; the record's own check stays quiet.
         const int declared = record.declaredDimension;
         record.declaredDimension = kTexDimAny;
-        record.SetTexture(texture->textureId, texture->dimension, texture, value.stOffset);
+        record.SetTexture(texture->GetTextureId(), dimension, texture, value.stOffset);
         record.declaredDimension = declared;
-        const float size[4] = {texture->texelWidth, texture->texelHeight, static_cast<float>(texture->width),
-                               static_cast<float>(texture->height)};
+        const float size[4] = {texture->GetTexelSizeX(), texture->GetTexelSizeY(),
+                               static_cast<float>(texture->GetDataWidth()), static_cast<float>(texture->GetDataHeight())};
         std::memcpy(texelSize, size, sizeof(size));
-        decodeValues = TextureDecodeValues(texture->usageMode, texture->linearColorSpace && CurrentColorSpace() == 1);
+        decodeValues = TextureDecodeValues(texture->GetUsageMode(), texture->ColorSpaceForDevice() == 1);
     }
     else
     {
@@ -215,7 +260,6 @@ void PropertySheet::SetTexture(int32_t name, const Texture* texture)
         texelSize[0] = texelSize[1] = texelSize[2] = texelSize[3] = 1.0f;
     }
     std::memcpy(decode, &decodeValues.x, 16);
-    WriteScaleOffset(record);
 }
 
 void PropertySheet::SetTextureScale(int32_t name, float x, float y)
@@ -305,42 +349,103 @@ const float* LookupMatrixProperty(const PropertySheet* first, const PropertyShee
 
 namespace
 {
-PropertySheet* g_GlobalSheet = nullptr;
+// One record per texture dimension 0-5, for names no sheet holds; made by the shader system's
+// start-up hook.
+TextureEnv* g_DefaultRecords = nullptr;
 
 bool Usable(const TextureEnv* record, int requiredDimension)
 {
     return record != nullptr && record->textureID != 0 &&
            (requiredDimension == kTexDimAny || static_cast<int>(record->dimension) == requiredDimension);
 }
+
+// The device's built-in record of a built-in texture name, when it holds a usable texture.
+const TextureEnv* UsableBuiltin(int32_t name, int requiredDimension)
+{
+    if ((static_cast<uint32_t>(name) & kBuiltinKindMask) != kBuiltinTextureBits || !HasGfxDevice())
+        return nullptr;
+    const int position = BuiltinPosition(name);
+    if (position >= kBuiltinTextureCount)
+        return nullptr;
+    const TextureEnv* record = &CurrentGfxDevice().GetBuiltinParamValues().textures[position];
+    return Usable(record, requiredDimension) ? record : nullptr;
+}
+
+void InitShaderSystemDefaultsHook(void*) { InitShaderSystemDefaults(); }
+void CleanupShaderSystemDefaultsHook(void*) { CleanupShaderSystemDefaults(); }
+StartupShutdownHook g_ShaderSystemHooks(&InitShaderSystemDefaultsHook, &CleanupShaderSystemDefaultsHook, 0);
 } // namespace
 
-void SetGlobalPropertySheet(PropertySheet* sheet) { g_GlobalSheet = sheet; }
-PropertySheet* GlobalPropertySheet() { return g_GlobalSheet; }
+PropertySheet* GlobalPropertySheet()
+{
+    GlobalShaderState* state = GetGlobalShaderState();
+    return state != nullptr ? state->sheet : nullptr;
+}
+
+void InitShaderSystemDefaults()
+{
+    if (g_DefaultRecords != nullptr)
+        return;
+    g_DefaultRecords = static_cast<TextureEnv*>(OLVEX_MALLOC(kMemShader, sizeof(TextureEnv) * (kTexDimAny + 1)));
+    for (int dimension = 0; dimension <= kTexDimAny; ++dimension)
+        new (&g_DefaultRecords[dimension]) TextureEnv(dimension, nullptr);
+}
+
+void CleanupShaderSystemDefaults()
+{
+    OLVEX_FREE(kMemShader, g_DefaultRecords);
+    g_DefaultRecords = nullptr;
+}
+
+const TextureEnv* DefaultTextureRecord(int dimension)
+{
+    // Before the shader system starts (tools without start-up) a constant stand-in answers.
+    static const TextureEnv kAny(kTexDimAny, nullptr);
+    if (dimension < 0 || dimension > kTexDimAny)
+        dimension = kTexDimAny;
+    return g_DefaultRecords != nullptr ? &g_DefaultRecords[dimension] : &kAny;
+}
 
 const TextureEnv* LookupTextureProperty(const PropertySheet* first, const PropertySheet* second, int32_t name,
                                         int requiredDimension, PropertyLocation* location)
 {
-    // One default record per dimension, for names no sheet holds.
-    static TextureEnv defaults[] = {TextureEnv(0, nullptr), TextureEnv(1, nullptr), TextureEnv(2, nullptr),
-                                    TextureEnv(3, nullptr), TextureEnv(4, nullptr), TextureEnv(5, nullptr)};
     if (name == -1)
+    {
         *location = MakeLocation(kLocationNoName, -1);
+        return DefaultTextureRecord(requiredDimension);
+    }
+    if (IsBuiltinName(name))
+    {
+        if (const TextureEnv* builtin = UsableBuiltin(name, requiredDimension))
+        {
+            *location = MakeLocation(kLocationBuiltin, BuiltinPosition(name));
+            return builtin;
+        }
+    }
     else
     {
-        const PropertySheet* sheets[2] = {first, second};
-        for (int i = 0; i < 2; ++i)
+        const TextureEnv* record = first != nullptr ? first->FindTextureRecord(name) : nullptr;
+        if (Usable(record, requiredDimension))
         {
-            const TextureEnv* record = sheets[i] != nullptr ? sheets[i]->FindTextureRecord(name) : nullptr;
-            if (Usable(record, requiredDimension))
-            {
-                *location = MakeLocation(i == 0 ? kLocationFirstSheet : kLocationSecondSheet, sheets[i]->FindTexture(name));
-                return record;
-            }
+            *location = MakeLocation(kLocationFirstSheet, first->FindTexture(name));
+            return record;
         }
-        *location = MakeLocation(kLocationNotFound, -1);
+        // An empty property falls back to its default texture when that is a built-in one.
+        if (record != nullptr && record->defaultTextureName != -1)
+            if (const TextureEnv* builtin = UsableBuiltin(record->defaultTextureName, requiredDimension))
+            {
+                *location = MakeLocation(kLocationBuiltin, BuiltinPosition(record->defaultTextureName));
+                return builtin;
+            }
+        record = second != nullptr ? second->FindTextureRecord(name) : nullptr;
+        if (Usable(record, requiredDimension))
+        {
+            *location = MakeLocation(kLocationSecondSheet, second->FindTexture(name));
+            return record;
+        }
     }
-    const int dimension = requiredDimension >= 0 && requiredDimension <= kTexDimAny ? requiredDimension : kTexDimAny;
-    return &defaults[dimension];
+    *location = MakeLocation(kLocationNotFound, -1);
+    return DefaultTextureRecord(requiredDimension);
 }
 
 int32_t LookupBufferProperty(const PropertySheet* first, const PropertySheet* second, int32_t name,

@@ -58,6 +58,17 @@ struct TextureValue
 };
 static_assert(sizeof(TextureValue) == 24);
 
+// What owns a sheet (a material): told when a value changes behind its back (a texture's own UV
+// scale), so that it recomputes what it derives from the sheet.
+class PropertySheetOwner
+{
+public:
+    virtual void MarkPropertiesChanged() = 0;
+
+protected:
+    ~PropertySheetOwner() = default;
+};
+
 class PropertySheet : public ThreadSharedObject
 {
 public:
@@ -77,6 +88,11 @@ public:
     // dimension, texel size and decode values (a dimension other than the declared one is
     // reported and assigned); without: the record is cleared.
     void SetTexture(int32_t name, const Texture* texture);
+    // As SetTexture, with the user scale and offset set first.
+    void SetTextureWithScaleOffset(int32_t name, const Texture* texture, const float scale[2], const float offset[2]);
+    // A raw device texture id (2D, no dimension check); 0 clears the record.
+    void SetTextureFromId(int32_t name, TextureID id, int width, int height, float texelWidth, float texelHeight,
+                          float uvScaleX, float uvScaleY);
     void SetTextureScale(int32_t name, float x, float y);
     void SetTextureOffset(int32_t name, float x, float y);
     void SetTextureScaleOffsetComponent(int32_t name, int component, float value);
@@ -103,13 +119,15 @@ public:
     const uint8_t* ValueAt(int offset) const { return m_Values.data() + offset; }
     size_t MemoryUsage() const;
 
-    void* owner = nullptr; // the material that owns the sheet, if any
+    PropertySheetOwner* owner = nullptr; // the material that owns the sheet, if any
 
 private:
     uint8_t* FindOrAdd(int32_t name, PropertyKind kind, int size);
     TextureValue& TextureEntry(int32_t name);
     int SetTextureCompanion(int32_t name, const char* suffix, const float value[4]);
     void FreeTextureRecords();
+    // The record, texel-size and decode vectors of an assignment (the "_ST" vector is the caller's).
+    void AssignTexture(int32_t name, TextureEnv& record, const Texture* texture);
     void AttachCopiedRecords();
 
     int32_t m_RangeStart[kPropertyKindCount + 1] = {};
@@ -126,12 +144,18 @@ const float* LookupVectorProperty(const PropertySheet* first, const PropertyShee
                                   const BuiltinParamValues& builtins, int32_t name, PropertyLocation* location);
 const float* LookupMatrixProperty(const PropertySheet* first, const PropertySheet* second,
                                   const BuiltinParamValues& builtins, int32_t name, PropertyLocation* location);
-// No texture found: the default record of the required dimension, location "not found".
+// A built-in name answers the device's record; an empty property of the first sheet its built-in
+// default texture; no texture found: the default record of the required dimension, location
+// "not found". A record answers only when it holds a texture of the required dimension (5: any).
 const TextureEnv* LookupTextureProperty(const PropertySheet* first, const PropertySheet* second, int32_t name,
                                         int requiredDimension, PropertyLocation* location);
-// The global sheet lookups fall back to (the global shader state's); null when none.
-void SetGlobalPropertySheet(PropertySheet* sheet);
+// The global shader state's sheet, the second sheet of every pass; null outside its hooks.
 PropertySheet* GlobalPropertySheet();
+// The shader system's start-up and shutdown (a start-up hook of order 0): the default texture
+// records, one per dimension 0-5.
+void InitShaderSystemDefaults();
+void CleanupShaderSystemDefaults();
+const TextureEnv* DefaultTextureRecord(int dimension);
 
 int32_t LookupBufferProperty(const PropertySheet* first, const PropertySheet* second, int32_t name,
                              PropertyLocation* location);

@@ -1,9 +1,43 @@
 #include "Runtime/Rendering/RenderingClasses.h"
 
+#include "Runtime/Device/GpuResources.h"
+#include "Runtime/Persistence/PreloadManager.h"
+#include "Runtime/Rendering/Cubemap.h"
+#include "Runtime/Rendering/Texture3D.h"
+
+namespace
+{
+void ReloadEveryTexture() { ReloadAllTextures(true, true, false); }
+
+// The texture class's process-wide state: the id registry, the loading threads' hand-over list,
+// and the reload the device runs after a lost context.
+void InitializeTextureClass()
+{
+    TextureIdRegistry::Create();
+    CreatePendingTextureUploads();
+    GetLoadingServiceHooks().processPendingTextureUploads = &Texture2D::ProcessPendingTextureUploads;
+    SetGpuResourceReload(kGpuResourceTextures, &ReloadEveryTexture);
+}
+
+void CleanupTextureClass()
+{
+    SetGpuResourceReload(kGpuResourceTextures, nullptr);
+    GetLoadingServiceHooks().processPendingTextureUploads = nullptr;
+    DestroyPendingTextureUploads();
+    TextureIdRegistry::Destroy();
+    ResetTextureGlobals();
+}
+} // namespace
+
 void PublishRenderingClasses()
 {
     PublishClassCallbacks(kClassID_GraphicsSettings, &ProduceObject<GraphicsSettings>, sizeof(GraphicsSettings),
                           nullptr, nullptr, nullptr);
     PublishClassCallbacks(kClassID_QualitySettings, &ProduceObject<QualitySettings>, sizeof(QualitySettings),
                           nullptr, nullptr, nullptr);
+    PublishClassCallbacks(kClassID_Texture, nullptr, sizeof(Texture), &InitializeTextureClass, nullptr,
+                          &CleanupTextureClass);
+    PublishClassCallbacks(kClassID_Texture2D, &ProduceObject<Texture2D>, sizeof(Texture2D), nullptr, nullptr, nullptr);
+    PublishClassCallbacks(kClassID_Cubemap, &ProduceObject<Cubemap>, sizeof(Cubemap), nullptr, nullptr, nullptr);
+    PublishClassCallbacks(kClassID_Texture3D, &ProduceObject<Texture3D>, sizeof(Texture3D), nullptr, nullptr, nullptr);
 }

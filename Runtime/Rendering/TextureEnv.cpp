@@ -3,16 +3,12 @@
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Rendering/PropertySheet.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <cmath>
-
-const char* TextureDimensionName(int dimension)
-{
-    static const char* const kNames[] = {"NONE", "1D", "2D", "3D", "cubemap", "any"};
-    return dimension >= 0 && dimension <= kTexDimAny ? kNames[dimension] : "unknown";
-}
+#include <cstring>
 
 namespace Tintlore
 {
@@ -31,7 +27,7 @@ TextureID SubstituteTexture(int32_t name)
         const int position = static_cast<int>(static_cast<uint32_t>(name) & ~kBuiltinKindMask);
         if (!HasGfxDevice() || position >= kBuiltinTextureCount)
             return 0;
-        return CurrentGfxDevice().GetBuiltinParamValues().textures[position].textureId;
+        return CurrentGfxDevice().GetBuiltinParamValues().textures[position].textureID;
     }
     const PropertySheet* global = GlobalPropertySheet();
     const TextureEnv* record = global != nullptr ? global->FindTextureRecord(name) : nullptr;
@@ -66,9 +62,9 @@ void TextureEnv::SetTexture(TextureID id, int newDimension, const Texture* textu
     textureID = id != 0 ? id : SubstituteTexture(defaultTextureName);
     dimension = static_cast<uint32_t>(newDimension);
     uvScale[0] = uvScale[1] = 1.0f;
-    if (texture != nullptr && declaredDimension != kTexDimAny && declaredDimension != texture->dimension)
+    if (texture != nullptr && declaredDimension != kTexDimAny && declaredDimension != texture->GetDimension())
         OLVEX_ERROR("Error assigning %s texture to %s texture property: Dimensions must match",
-                    TextureDimensionName(texture->dimension), TextureDimensionName(declaredDimension));
+                    TextureDimensionName(texture->GetDimension()), TextureDimensionName(declaredDimension));
 }
 
 void TextureEnv::SetScale(float x, float y)
@@ -97,8 +93,43 @@ void TextureEnv::SetUVScale(float x, float y)
 {
     uvScale[0] = x;
     uvScale[1] = y;
-    if (owner != nullptr && stOffset >= 0)
+    if (owner == nullptr)
+        return;
+    if (stOffset >= 0)
         owner->WriteScaleOffset(*this);
+    if (owner->owner != nullptr)
+        owner->owner->MarkPropertiesChanged();
+}
+
+void TextureEnv::SetTextureWithUVScale(TextureID id, float x, float y)
+{
+    textureID = id;
+    uvScale[0] = x;
+    uvScale[1] = y;
+    stOffset = -1;
+}
+
+void TextureEnv::SetFromTexture(const Texture* texture, float* texelSizeOut, int texelSizeSlot, float* decodeOut,
+                                int decodeSlot)
+{
+    if (texture == nullptr)
+    {
+        SetTexture(0, kTexDimNone, nullptr, -1);
+        return;
+    }
+    SetTexture(texture->GetTextureId(), texture->GetDimension(), texture, -1);
+    const float texelSize[4] = {texture->GetTexelSizeX(), texture->GetTexelSizeY(),
+                                static_cast<float>(texture->GetDataWidth()), static_cast<float>(texture->GetDataHeight())};
+    const Vector4f decode = TextureDecodeValues(texture->GetUsageMode(), texture->ColorSpaceForDevice() == 1);
+    BuiltinParamValues* builtins = HasGfxDevice() ? &CurrentGfxDevice().GetBuiltinParamValues() : nullptr;
+    const auto put = [builtins](const float value[4], float* out, int slot) {
+        if (out != nullptr)
+            std::memcpy(out, value, 16);
+        if (builtins != nullptr && slot >= 0 && slot < kBuiltinVectorCount)
+            std::memcpy(&builtins->vectors[slot].x, value, 16);
+    };
+    put(texelSize, texelSizeOut, texelSizeSlot);
+    put(&decode.x, decodeOut, decodeSlot);
 }
 
 void TextureEnv::ScaleOffsetVector(float out[4]) const

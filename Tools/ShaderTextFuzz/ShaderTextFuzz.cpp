@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = [] {
-        InitializeShaderPropertyNames(nullptr);
+        FastPropertyName::StaticInitialize();
         InitializeShaderLanguage(nullptr);
         return true;
     }();

@@ -772,20 +772,6 @@ void GfxDeviceGLES::UploadTexture3DLevels(TextureID id, const uint8_t* data, siz
         UploadTextureLevelsGLES(*this, id, 3, format, data, size, size, width, height, depth, mipCount, 0);
 }
 
-void GfxDeviceGLES::DropTexture(TextureID id)
-{
-    m_TargetFormats.erase(id);
-    std::unordered_map<TextureID, GlesTextureRecord*>::iterator found = m_TextureRecords.find(id);
-    if (found == m_TextureRecords.end())
-        return;
-    GlesTextureRecord* record = found->second;
-    m_TextureRecords.erase(found);
-    m_Api.DeleteTexture(&record->name);
-    if (NativeTextureFind(id) == record)
-        NativeTextureErase(id);
-    OLVEX_DELETE(record, kMemGfxDevice);
-}
-
 bool GfxDeviceGLES::CanShowFrame() { return true; }
 
 void GfxDeviceGLES::BeginFrame()
@@ -810,14 +796,6 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::ShowFinishedFrame() { GlesPlatformPresent(); }
 bool GfxDeviceGLES::IsDeviceReady() { return GlesPlatformIsReady(); }
-
-bool GfxDeviceGLES::TryRecoverDevice()
-{
-    if (!GlesPlatformTryRecover())
-        return false;
-    ForgetCachedState();
-    return true;
-}
 
 void GfxDeviceGLES::WaitForGpuIdle() { GL_CALL(m_Api, glFinish)(); }
 void GfxDeviceGLES::TakeContextOnThisThread() { GlesPlatformMakeCurrent(); }
@@ -956,14 +934,6 @@ void GfxDeviceGLES::LabelTexture(TextureID id, const char* name)
     const GlesTextureRecord* record = TextureRecord(id, 2, false);
     if (record != nullptr && name != nullptr)
         m_Api.SetObjectLabel(8, record->name, 0, name);
-}
-
-void GfxDeviceGLES::DropPendingObjects()
-{
-    // The context was lost: pooled buffers go without deleting names that died with it.
-    BufferManagerGLES::Get().DeleteAll(true);
-    m_ContextMap->ForgetAll(m_Api);
-    m_Api.InvalidateCache();
 }
 
 int GfxDeviceGLES::DefaultColorFormat() { return GetGraphicsCaps().gles.defaultRenderTextureFormat; }

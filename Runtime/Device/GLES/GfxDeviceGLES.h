@@ -232,6 +232,9 @@ public:
     int DefaultColorFormat() override;
     int DefaultHDRFormat() override;
     void* QueryNativeTexture(TextureID id) override;
+    // Texture records and housekeeping (GlesTextureRecords.cpp).
+    void AdoptOutsideTexture(TextureID id, void* native, int dimension) override;
+    void ReleaseOutsideTexture(TextureID id) override;
     DynamicVBO* MakeDynamicVBO() override;
     void SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
                             const uint8_t* const* valueStreams) override;

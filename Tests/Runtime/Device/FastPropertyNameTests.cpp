@@ -28,8 +28,8 @@ struct EarlyRequests
 class PropertyNameTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { InitializeShaderPropertyNames(nullptr); }
-    void TearDown() override { CleanupShaderPropertyNames(nullptr); }
+    void SetUp() override { FastPropertyName::StaticInitialize(); }
+    void TearDown() override { FastPropertyName::StaticCleanup(); }
 
     static int32_t IdOf(const char* name)
     {
@@ -188,7 +188,7 @@ TEST(FastPropertyNameQueue, RequestsWaitWhileTheTableIsDown)
     FastPropertyName property;
     property.Init("_Queued");
     EXPECT_EQ(property.index, -1);
-    InitializeShaderPropertyNames(nullptr);
+    FastPropertyName::StaticInitialize();
     EXPECT_NE(property.index, -1);
-    CleanupShaderPropertyNames(nullptr);
+    FastPropertyName::StaticCleanup();
 }

@@ -257,17 +257,20 @@ TEST(GfxDevice, BuiltinDefaults)
         EXPECT_EQ(values.vectors[i].x, lightPosition ? 1.0f : 0.0f) << i;
         EXPECT_EQ(values.vectors[i].y, 0.0f);
     }
-    const ShaderTextureRecord& texture = values.textures[23];
-    EXPECT_EQ(texture.textureId, 0u);
-    EXPECT_EQ(texture.dimension, 5);
-    EXPECT_EQ(texture.nativeSampler, 0u);
-    EXPECT_EQ(texture.userData, 0u);
-    EXPECT_EQ(texture.samplerIndex, -1);
-    for (float f : texture.texelSize)
-        EXPECT_EQ(f, 1.0f);
-    EXPECT_EQ(texture.defaultKind, 0);
-    EXPECT_EQ(texture.flags, 0);
-    EXPECT_EQ(texture.bindingIndex, -1);
+    // Built-in texture records: no texture, any dimension, the "_ST" parts at their neutral values.
+    const Tintlore::TextureEnv& texture = values.textures[23];
+    EXPECT_EQ(texture.textureID, 0u);
+    EXPECT_EQ(texture.dimension, 5u);
+    EXPECT_EQ(texture.declaredDimension, 5);
+    EXPECT_EQ(texture.owner, nullptr);
+    EXPECT_EQ(texture.stOffset, -1);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(texture.uvScale[i], 1.0f);
+        EXPECT_EQ(texture.scale[i], 1.0f);
+        EXPECT_EQ(texture.offset[i], 0.0f);
+    }
+    EXPECT_EQ(texture.defaultTextureName, -1);
     for (int stage = 0; stage < kShaderStageCount; ++stage)
         EXPECT_EQ(device.PerDrawMatrixTable(stage)[5].location, -1);
 

@@ -29,7 +29,7 @@ class GpuProgramTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        InitializeShaderPropertyNames(nullptr);
+        FastPropertyName::StaticInitialize();
         SetGlslProgramBuilder(&BuildFake);
         SetMetalProgramBuilder(&BuildFake);
     }
@@ -40,7 +40,7 @@ protected:
         SetMetalProgramBuilder(nullptr);
         SetPropertySheetLookups(PropertySheetLookups{});
         ResetGraphicsCaps();
-        CleanupShaderPropertyNames(nullptr);
+        FastPropertyName::StaticCleanup();
     }
     void UseDevice(int kind, int level, bool acceptsES3 = false)
     {

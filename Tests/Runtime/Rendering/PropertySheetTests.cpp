@@ -2,6 +2,9 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GpuProgram.h"
+#include "Runtime/Image/TextureSizes.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +15,35 @@ using namespace Tintlore;
 
 namespace
 {
+// The values a sheet reads of a texture, set directly.
+class StubTexture : public Texture
+{
+public:
+    StubTexture() : Texture(kMemTexture, kCreateObjectDefault) {}
+    int GetDimension() const override { return dimension; }
+    bool ExtractImage(ImageBuffer&, int) const override { return false; }
+    TextureID GetTextureId() const override { return textureId; }
+    int GetDataWidth() const override { return width; }
+    int GetDataHeight() const override { return height; }
+    void UnloadFromDevice(bool) override {}
+    void UploadToDevice() override {}
+    void SetTexel(float x, float y) { SetTexelSize(x, y); }
+
+    TextureID textureId = 0;
+    int dimension = kTexDim2D;
+    int width = 0;
+    int height = 0;
+};
+
 class PropertySheetTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        InitializeShaderPropertyNames(nullptr);
+        FastPropertyName::StaticInitialize();
         builtins.Reset();
     }
-    void TearDown() override { CleanupShaderPropertyNames(nullptr); }
+    void TearDown() override { FastPropertyName::StaticCleanup(); }
 
     static int32_t Name(const char* text) { return FastPropertyName::IndexOf(text); }
 
@@ -150,7 +173,7 @@ TEST_F(PropertySheetTest, DevicePreparesValuesThroughTheSheets)
     parameters.AddVectorParam("_Gloss", 0, 0, 1, -1, &used);
     parameters.AddVectorParam("_Tint", 1, 0, 4, -1, &used);
     parameters.AddTextureParam("_MainTex", 2, 5, 2, &used);
-    Texture texture;
+    StubTexture texture;
     texture.textureId = 31;
     sheet.SetTexture(Name("_MainTex"), &texture);
     const PropertySheetSet sheets = {&sheet, &global};
@@ -172,12 +195,11 @@ TEST_F(PropertySheetTest, DevicePreparesValuesThroughTheSheets)
 
 TEST_F(PropertySheetTest, FirstTextureWriteAddsItsCompanionVectors)
 {
-    Texture texture;
+    StubTexture texture;
     texture.textureId = 42;
     texture.width = 64;
     texture.height = 32;
-    texture.texelWidth = 1.0f / 64;
-    texture.texelHeight = 1.0f / 32;
+    texture.SetTexel(1.0f / 64, 1.0f / 32);
     sheet.SetTexture(Name("_MainTex"), &texture);
 
     const char* const order[] = {"_MainTex_ST", "_MainTex_TexelSize", "_MainTex_HDR", "_MainTex"};
@@ -218,7 +240,7 @@ TEST_F(PropertySheetTest, FirstTextureWriteAddsItsCompanionVectors)
 
 TEST_F(PropertySheetTest, MismatchedDimensionsAreReportedAndAssigned)
 {
-    Texture cube;
+    StubTexture cube;
     cube.textureId = 7;
     cube.dimension = kTexDimCube;
     sheet.SetTexture(Name("_MainTex"), nullptr);
@@ -272,15 +294,16 @@ TEST_F(PropertySheetTest, TextureEnvScaleOffsetAndBinding)
     SetDefaultTextureSource(nullptr);
 
     // An unassigned texture takes the global sheet's texture of its default name.
-    Texture white;
+    StubTexture white;
     white.textureId = 9;
+    ASSERT_NE(GlobalPropertySheet(), nullptr);
+    SetGlobalShaderTexture(&white, Name("_Fallback"));
     global.SetTexture(Name("_Fallback"), &white);
-    SetGlobalPropertySheet(&global);
     TextureEnv substitute(kTexDim2D, "_Fallback");
     substitute.SetTexture(0, kTexDim2D, nullptr, -1);
     EXPECT_EQ(substitute.textureID, 9u);
     EXPECT_EQ(substitute.assignedTexture, 0u);
-    SetGlobalPropertySheet(nullptr);
+    SetGlobalShaderTexture(nullptr, Name("_Fallback"));
 
     PropertyLocation location = 0;
     const TextureEnv* none = LookupTextureProperty(&sheet, &global, Name("_Nowhere"), kTexDimCube, &location);
@@ -288,4 +311,108 @@ TEST_F(PropertySheetTest, TextureEnvScaleOffsetAndBinding)
     EXPECT_EQ(none->declaredDimension, kTexDimCube);
     EXPECT_EQ(LookupTextureProperty(&sheet, &global, Name("_Fallback"), kTexDimAny, &location)->textureID, 9u);
     EXPECT_EQ(LocationSource(location), kLocationSecondSheet);
+}
+
+namespace
+{
+struct CountingOwner : PropertySheetOwner
+{
+    void MarkPropertiesChanged() override { ++changes; }
+    int changes = 0;
+};
+} // namespace
+
+TEST_F(PropertySheetTest, TextureLookupsFallBackToBuiltinsAndDefaults)
+{
+    RecordingGfxDevice device;
+    SetCurrentGfxDevice(&device);
+    int lightmap = -1;
+    ASSERT_TRUE(IsBuiltinTexture(BuiltinTextureName(3), &lightmap));
+    const int32_t builtinName = static_cast<int32_t>(kBuiltinTextureBits | static_cast<uint32_t>(lightmap));
+    TextureEnv& builtin = device.GetBuiltinParamValues().textures[lightmap];
+    builtin.SetTexture(77, kTexDim2D, nullptr, -1);
+
+    struct Case
+    {
+        const char* name;
+        int32_t property;
+        int required;
+        int source;
+        TextureID texture;
+    };
+    sheet.SetTextureFromId(Name("_Empty"), 0, 0, 0, 1, 1, 1, 1);
+    sheet.FindTextureRecord(Name("_Empty"))->defaultTextureName = builtinName;
+    StubTexture cube;
+    cube.textureId = 5;
+    cube.dimension = kTexDimCube;
+    global.SetTexture(Name("_Sky"), &cube);
+    const Case cases[] = {
+        {"built-in name", builtinName, kTexDimAny, kLocationBuiltin, 77},
+        {"built-in of another dimension", builtinName, kTexDimCube, kLocationNotFound, 0},
+        {"empty property takes its built-in default", Name("_Empty"), kTexDim2D, kLocationBuiltin, 77},
+        {"second sheet", Name("_Sky"), kTexDimCube, kLocationSecondSheet, 5},
+        {"second sheet of another dimension", Name("_Sky"), kTexDim2D, kLocationNotFound, 0},
+        {"unknown", Name("_Nowhere"), kTexDim3D, kLocationNotFound, 0},
+        {"no name", -1, kTexDimCube, kLocationNoName, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PropertyLocation location = 0;
+        const TextureEnv* found = LookupTextureProperty(&sheet, &global, c.property, c.required, &location);
+        EXPECT_EQ(LocationSource(location), c.source);
+        EXPECT_EQ(found->textureID, c.texture);
+        if (c.texture == 0) // the default record of the required dimension
+            EXPECT_EQ(found, DefaultTextureRecord(c.required));
+    }
+    EXPECT_EQ(DefaultTextureRecord(kTexDimCube)->declaredDimension, kTexDimCube);
+    SetCurrentGfxDevice(nullptr);
+}
+
+TEST_F(PropertySheetTest, RawIdsScaleOffsetsAndBuiltinVectors)
+{
+    sheet.SetTextureFromId(Name("_Grab"), 12, 64, 32, 1.0f / 64, 1.0f / 32, 0.5f, 0.25f);
+    const auto vector = [&](const char* name) {
+        return reinterpret_cast<const float*>(sheet.ValueAt(sheet.FindVector(Name(name))));
+    };
+    const TextureEnv* record = sheet.FindTextureRecord(Name("_Grab"));
+    EXPECT_EQ(record->textureID, 12u);
+    EXPECT_EQ(record->dimension, static_cast<uint32_t>(kTexDim2D));
+    EXPECT_EQ(vector("_Grab_TexelSize")[2], 64.0f);
+    EXPECT_EQ(vector("_Grab_ST")[0], 0.5f);
+    EXPECT_EQ(vector("_Grab_ST")[1], 0.25f);
+    sheet.SetTextureFromId(Name("_Grab"), 0, 64, 32, 1.0f / 64, 1.0f / 32, 0.5f, 0.25f);
+    EXPECT_EQ(record->textureID, 0u);
+    EXPECT_EQ(vector("_Grab_TexelSize")[2], 1.0f);
+
+    StubTexture texture;
+    texture.textureId = 8;
+    texture.width = 16;
+    const float scale[2] = {2, 3}, offset[2] = {0.5f, 0.25f};
+    sheet.SetTextureWithScaleOffset(Name("_MainTex"), &texture, scale, offset);
+    const float* st = vector("_MainTex_ST");
+    EXPECT_EQ(std::vector<float>(st, st + 4), (std::vector<float>{2, 3, 0.5f, 0.25f}));
+    EXPECT_EQ(vector("_MainTex_TexelSize")[2], 16.0f);
+
+    // A texture's own UV scale reaches the "_ST" vector and tells the sheet's owner.
+    CountingOwner owner;
+    sheet.owner = &owner;
+    sheet.FindTextureRecord(Name("_MainTex"))->SetUVScale(0.5f, 1);
+    EXPECT_EQ(vector("_MainTex_ST")[0], 1.0f);
+    EXPECT_EQ(owner.changes, 1);
+    sheet.owner = nullptr;
+
+    // A free-standing record fills the device's built-in vectors at the slots given.
+    RecordingGfxDevice device;
+    SetCurrentGfxDevice(&device);
+    TextureEnv env(kTexDimAny, nullptr);
+    float texelSize[4] = {};
+    env.SetFromTexture(&texture, texelSize, 20, nullptr, 21);
+    EXPECT_EQ(env.textureID, 8u);
+    EXPECT_EQ(texelSize[2], 16.0f);
+    EXPECT_EQ(device.GetBuiltinParamValues().vectors[20].z, 16.0f);
+    EXPECT_EQ(device.GetBuiltinParamValues().vectors[21].x, TextureDecodeValues(0, false).x);
+    env.SetFromTexture(nullptr, nullptr, -1, nullptr, -1);
+    EXPECT_EQ(env.textureID, 0u);
+    SetCurrentGfxDevice(nullptr);
 }

@@ -79,7 +79,7 @@ TEST(ParseTree, ChannelBindingValidity)
 
 TEST(ParseTree, RootDefaults)
 {
-    InitializeShaderPropertyNames(nullptr);
+    FastPropertyName::StaticInitialize();
     ParserState root;
     root.ApplyRootDefaults();
     const ParserRenderState& rs = root.renderState;
@@ -97,5 +97,5 @@ TEST(ParseTree, RootDefaults)
     EXPECT_NE(fogColor.index, -1);
     EXPECT_EQ(rs.fogColor.name, fogColor.index);
     EXPECT_EQ(rs.channels.source[27], -1);
-    CleanupShaderPropertyNames(nullptr);
+    FastPropertyName::StaticCleanup();
 }

@@ -16,13 +16,13 @@ class ShaderParserTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        InitializeShaderPropertyNames(nullptr);
+        FastPropertyName::StaticInitialize();
         InitializeShaderLanguage(nullptr);
     }
     void TearDown() override
     {
         CleanupShaderLanguage(nullptr);
-        CleanupShaderPropertyNames(nullptr);
+        FastPropertyName::StaticCleanup();
     }
 
     struct Parsed

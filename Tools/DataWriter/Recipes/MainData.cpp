@@ -1,12 +1,17 @@
 // "mainData": every global manager the player loads at start-up, each with its defaults, the
 // script images (the engine's, then the game's), and build settings listing the first scene (scene 0 is read from this file); "sharedassets0.assets":
-// the assets of scene 0, which loading the scene opens first (none yet).
+// the assets of scene 0, which loading the scene opens first: the card back texture.
 #include "Classes/Olvex/EngineAreaClasses.h"
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/SettingsClasses.h"
+#include "Runtime/Rendering/Texture2D.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/TextureAssets.h"
+
+extern const uint8_t kImage_card_back[];
+extern const size_t kImage_card_back_size;
 
 namespace
 {
@@ -51,11 +56,20 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
     return true;
 }
 
-bool FillNoAssets(ObjectFileBuilder&, std::string*)
+bool FillSceneAssets(ObjectFileBuilder& builder, std::string* error)
 {
+    Texture2D* cardBack = MakeTexture2DFromImage("CardBack", kImage_card_back, kImage_card_back_size,
+                                                 TextureAssetOptions{}, error);
+    if (cardBack == nullptr)
+        return false;
+    if (builder.AddOwnedObject(cardBack) == 0)
+    {
+        *error = "the card back texture was not added";
+        return false;
+    }
     return true;
 }
 
 const DataFileRecipeRegistration s_MainData({"mainData", 15, false, true, &FillMainData});
-const DataFileRecipeRegistration s_SceneAssets({"sharedassets0.assets", 15, false, true, &FillNoAssets});
+const DataFileRecipeRegistration s_SceneAssets({"sharedassets0.assets", 15, false, true, &FillSceneAssets});
 } // namespace

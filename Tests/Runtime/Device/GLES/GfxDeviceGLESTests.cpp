@@ -393,14 +393,14 @@ TEST(GlesDevice, TextureRecordsAndSamplers)
     EXPECT_EQ(device.TextureRecord(id, 2, false), nullptr);
     EXPECT_EQ(NativeTextureFind(id), nullptr);
 
-    // An unknown id binds texture 0; an outside object in the map is not taken for a record.
+    // An id without a record binds texture 0, even when another object holds the id in the map.
     int outside = 0;
     const TextureID other = device.NextTextureId();
-    device.AdoptOutsideTexture(other, &outside, 2);
+    NativeTextureSet(other, &outside);
     const TextureBindingRecord unknown = {1, 0, other};
     device.BindTextureUnit(0, 1, &unknown);
     EXPECT_EQ(api.UnitTexture(1), 0u);
-    device.ReleaseOutsideTexture(other);
+    NativeTextureErase(other);
 }
 
 TEST(GlesDevice, ProgramLinkFailureUnbindsAndDeletes)

@@ -353,7 +353,7 @@ TEST(GlesCompute, KernelBindingListsFollowTheProgram)
         "layout(rgba8, binding = 2) writeonly uniform highp image2D _Out;\n"
         "void main() { uint i = atomicCounterIncrement(Data_counter);\n"
         "  v[i] = uint(_Scale.x * _Gain + texture(_Tex, vec2(0.5)).x); imageStore(_Out, ivec2(0), vec4(1.0)); }\n";
-    InitializeShaderPropertyNames(nullptr);
+    FastPropertyName::StaticInitialize();
     ComputeProgramHandle program = Make(device, kernelSource);
     ASSERT_NE(program, nullptr);
     const int params = FastPropertyName::IndexOf("Params"), gain = FastPropertyName::IndexOf("_Gain"),

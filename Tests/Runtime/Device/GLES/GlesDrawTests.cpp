@@ -83,7 +83,7 @@ struct IndexedMesh
 class GlesDraw : public ::testing::Test
 {
 protected:
-    void SetUp() override { InitializeShaderPropertyNames(nullptr); }
+    void SetUp() override { FastPropertyName::StaticInitialize(); }
 };
 
 TEST_F(GlesDraw, FirstTriangleReachesThePixels)

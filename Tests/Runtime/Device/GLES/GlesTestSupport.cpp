@@ -1,5 +1,8 @@
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
+#include <GLES3/gl32.h>
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 namespace GlesTest
@@ -133,3 +136,25 @@ ShimScope::~ShimScope()
     std::memcpy(m_Api.entryPoints, m_Saved, sizeof(m_Saved));
 }
 } // namespace GlesTest
+
+// Level 0 of a texture read back through a framebuffer as RGBA bytes.
+std::vector<uint8_t> GlesTest::ReadTexture(GfxDeviceGLES& device, TextureID id, int width, int height)
+{
+    GlesApi& api = device.Api();
+    const GlesTextureRecord* record = device.TextureRecord(id, 2, false);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width * height * 4), 0);
+    if (record == nullptr)
+        return pixels;
+    GLuint framebuffer = 0;
+    GL_CALL(api, glGenFramebuffers)(1, &framebuffer);
+    api.BindFramebuffer(0, framebuffer);
+    api.BindFramebuffer(1, framebuffer);
+    GL_CALL(api, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
+    EXPECT_EQ(GL_CALL(api, glCheckFramebufferStatus)(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    GL_CALL(api, glPixelStorei)(GL_PACK_ALIGNMENT, 1);
+    GL_CALL(api, glReadPixels)(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    api.BindFramebuffer(0, 0);
+    api.BindFramebuffer(1, 0);
+    api.DeleteFramebuffer(&framebuffer);
+    return pixels;
+}

@@ -68,6 +68,9 @@ private:
     std::vector<char*> m_Pointers;
 };
 
+// Level 0 of a 2D texture read back through a framebuffer as RGBA bytes (zeros without a record).
+std::vector<uint8_t> ReadTexture(GfxDeviceGLES& device, TextureID id, int width, int height);
+
 // Log of the shimmed calls, each with its arguments.
 inline std::vector<std::string> s_Calls;
 inline void* s_Real[kGlesEntryPointCount];

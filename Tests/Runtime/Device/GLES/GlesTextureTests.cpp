@@ -15,28 +15,6 @@ using namespace GlesTest;
 
 namespace
 {
-// Level 0 of a texture read back through a framebuffer as RGBA bytes.
-std::vector<uint8_t> ReadTexture(GfxDeviceGLES& device, TextureID id, int width, int height)
-{
-    GlesApi& api = device.Api();
-    const GlesTextureRecord* record = device.TextureRecord(id, 2, false);
-    std::vector<uint8_t> pixels(static_cast<size_t>(width * height * 4), 0);
-    if (record == nullptr)
-        return pixels;
-    GLuint framebuffer = 0;
-    GL_CALL(api, glGenFramebuffers)(1, &framebuffer);
-    api.BindFramebuffer(0, framebuffer);
-    api.BindFramebuffer(1, framebuffer);
-    GL_CALL(api, glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->name, 0);
-    EXPECT_EQ(GL_CALL(api, glCheckFramebufferStatus)(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-    GL_CALL(api, glPixelStorei)(GL_PACK_ALIGNMENT, 1);
-    GL_CALL(api, glReadPixels)(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    api.BindFramebuffer(0, 0);
-    api.BindFramebuffer(1, 0);
-    api.DeleteFramebuffer(&framebuffer);
-    return pixels;
-}
-
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
 {
     std::vector<uint8_t> bytes(size);

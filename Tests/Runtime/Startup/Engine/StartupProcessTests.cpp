@@ -226,6 +226,9 @@ TEST(StartupProcess, CompleteDataStartsRunsFramesAndStopsCleanly)
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Initialize engine version: "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
+    // The shared assets' card back texture was read whole and handed to the device.
+    EXPECT_EQ(run.output.find("damaged image data"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("No texture data available to upload"), std::string::npos) << run.output;
     // "mainData" names the engine's image first: the scripting manager opened it and found the
     // engine's Object there, and resolution went on past a type this player never defines.
     EXPECT_EQ(run.output.find("Unable to find type [OlvexEngine.dll]OlvexEngine.Object\n"), std::string::npos)

@@ -9,17 +9,12 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
 
 #include <cstdint>
 #include <map>
 #include <vector>
 
-// The 128-bit set of enabled shader keywords, in the layout of the global set.
-struct ShaderKeywordSet
-{
-    uint32_t bits[4] = {0, 0, 0, 0};
-    bool operator==(const ShaderKeywordSet&) const = default;
-};
 static_assert(sizeof(ShaderKeywordSet) == 16);
 
 struct ShaderVariantRecord

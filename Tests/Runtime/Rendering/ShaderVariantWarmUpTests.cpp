@@ -1,4 +1,4 @@
-#include "Runtime/Device/ShaderVariantWarmUp.h"
+#include "Runtime/Rendering/ShaderVariantWarmUp.h"
 
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 

@@ -1,0 +1,102 @@
+// The OpenGL ES device's texture records on Mesa: cube records, dropping bound textures, outside
+// textures, and recovery after an injected context loss.
+
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+
+#include "Runtime/Device/GpuResources.h"
+
+#include <GLES3/gl32.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace GlesTest;
+
+namespace
+{
+const std::vector<uint8_t> kPixels = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160};
+GfxDeviceGLES* s_Device = nullptr;
+int s_Reloads = 0;
+void ReuploadTexture60()
+{
+    ++s_Reloads;
+    s_Device->DropTexture(60);
+    s_Device->UploadTexture2DLevels(60, 2, kPixels.data(), kPixels.size(), 2, 2, kTexFormatRGBA32, 1, 3, 0, 0);
+}
+} // namespace
+
+TEST(GlesTextureRecords, CubeRecordsAndOutsideTextures)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    const std::vector<uint8_t> faces(4 * 4 * 4 * 6, 0x40);
+    device.UploadCubemapFaces(70, faces.data(), faces.size(), 64, 4, kTexFormatRGBA32, 1, 3, 0);
+    const GlesTextureRecord* cube = device.TextureRecord(70, 4, false);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->dimension, 4);
+    const uint32_t name = cube->name;
+    EXPECT_NE(name, 0u);
+    device.UploadCubemapFaces(70, faces.data(), faces.size(), 64, 4, kTexFormatRGBA32, 1, 1, 0);
+    EXPECT_EQ(device.TextureRecord(70, 4, false)->name, name);
+
+    // Adopting replaces the name and dimension and leaves the old GL texture alone.
+    device.AdoptOutsideTexture(70, reinterpret_cast<void*>(uintptr_t{12345}), 3);
+    EXPECT_EQ(device.QueryNativeTexture(70), reinterpret_cast<void*>(uintptr_t{12345}));
+    EXPECT_EQ(device.TextureRecord(70, 4, false)->dimension, 3);
+    EXPECT_TRUE(glIsTexture(name)); // straight from the library: the device never asks this
+    device.ReleaseOutsideTexture(70);
+    EXPECT_EQ(device.QueryNativeTexture(70), nullptr);
+    EXPECT_EQ(NativeTextureFind(70), nullptr);
+    device.ReleaseOutsideTexture(70); // no record: nothing happens
+    GLuint old = name;
+    GL_CALL(device.Api(), glDeleteTextures)(1, &old);
+}
+
+TEST(GlesTextureRecords, DroppingABoundTextureResetsEveryUnitNamingIt)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    device.UploadTexture2DLevels(61, 2, kPixels.data(), kPixels.size(), 2, 2, kTexFormatRGBA32, 1, 3, 0, 0);
+    device.UploadTexture2DLevels(62, 2, kPixels.data(), kPixels.size(), 2, 2, kTexFormatRGBA32, 1, 3, 0, 0);
+    const uint32_t name = device.TextureRecord(61, 2, false)->name;
+    const TextureBindingRecord bindings[] = {{0, 0, 61}, {3, 0, 61}, {1, 0, 62}};
+    device.BindTextureUnit(0, 3, bindings);
+    ASSERT_EQ(device.State().textureUnits[3].texture, name);
+    device.DropTexture(61);
+    for (int unit : {0, 3})
+    {
+        EXPECT_EQ(device.State().textureUnits[unit].texture, static_cast<uint32_t>(-1)) << unit;
+        EXPECT_EQ(device.State().textureUnits[unit].samplerMode, 4);
+        EXPECT_EQ(device.State().textureUnits[unit].dimension, 0);
+    }
+    EXPECT_NE(device.State().textureUnits[1].texture, static_cast<uint32_t>(-1));
+    EXPECT_EQ(device.TextureRecord(61, 2, false), nullptr);
+    device.DropTexture(61); // no record: nothing happens
+    device.DropTexture(62);
+}
+
+TEST(GlesTextureRecords, LostContextRecreatesTextures)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    s_Device = &device;
+    s_Reloads = 0;
+    SetGpuResourceReload(kGpuResourceTextures, &ReuploadTexture60);
+    device.UploadTexture2DLevels(60, 2, kPixels.data(), kPixels.size(), 2, 2, kTexFormatRGBA32, 1, 3, 0, 0);
+
+    EXPECT_TRUE(device.TryRecoverDevice()); // not lost: nothing recreated
+    EXPECT_EQ(s_Reloads, 0);
+    SetPlatformContextLost(true);
+    EXPECT_TRUE(device.TryRecoverDevice());
+    EXPECT_EQ(s_Reloads, 1);
+    bool lost = true;
+    PlatformCheckContextLost(&lost);
+    EXPECT_FALSE(lost);
+    EXPECT_EQ(ReadTexture(device, 60, 2, 2), kPixels);
+    SetGpuResourceReload(kGpuResourceTextures, nullptr);
+    device.DropTexture(60);
+    s_Device = nullptr;
+}

@@ -1,0 +1,62 @@
+// The warm-up triangle drawn through the OpenGL ES device's dynamic buffer on Mesa.
+
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+
+#include "Runtime/Device/DynamicVBO.h"
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Device/GpuProgram.h"
+#include "Runtime/Rendering/ShaderVariantWarmUp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace GlesTest;
+
+TEST(GlesDynamicVBO, WarmUpTriangleDrawsOnMesa)
+{
+    FastPropertyName::StaticInitialize();
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    GpuProgramCreationRecord record;
+    std::unique_ptr<GpuProgram> program(CreateGpuProgram("!!GLES3#version 300 es\n#ifdef VERTEX\n"
+                                                         "in highp vec4 in_POSITION0;\n"
+                                                         "void main() { gl_Position = in_POSITION0; }\n#endif\n"
+                                                         "#ifdef FRAGMENT\nprecision mediump float;\nout vec4 c;\n"
+                                                         "void main() { c = vec4(0.0, 1.0, 0.0, 1.0); }\n#endif\n",
+                                                         record));
+    ASSERT_TRUE(program && program->IsSupported());
+    program->ApplyGpuProgram(*record.parameters, nullptr);
+    VertexChannelLayout layout = {};
+    layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
+    VertexDeclaration* declaration = device.FetchVertexDeclaration(layout);
+
+    device.BeginFrame();
+    device.ApplyViewportRect(GfxRect{0, 0, 640, 480});
+    const float black[4] = {0, 0, 0, 1};
+    device.ClearTarget(7, black, 1.0f, 0);
+    DynamicVBOChunk warm;
+    DynamicVBO* vbo = AcquireWarmUpTriangle(&warm);
+    ASSERT_NE(vbo, nullptr);
+    const int drawCalls = device.GetFrameStats().drawCalls;
+    vbo->DrawChunk(&warm, *record.channels, declaration);
+    EXPECT_EQ(device.GetFrameStats().drawCalls, drawCalls + 1);
+
+    // A quad over the whole target, wound clockwise, fills every pixel.
+    DynamicVBOChunk quad;
+    ASSERT_TRUE(vbo->GetChunk(12, 4, 0, kTopologyQuads, &quad));
+    const float corners[12] = {-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0};
+    std::memcpy(quad.vertexData, corners, sizeof(corners));
+    vbo->ReleaseChunk(&quad, 4, 0);
+    vbo->DrawChunk(&quad, *record.channels, declaration);
+    device.EndFrame();
+    for (const GfxRect& at : {GfxRect{0, 0, 1, 1}, GfxRect{639, 479, 1, 1}, GfxRect{320, 10, 1, 1}})
+    {
+        uint8_t pixel[4] = {};
+        ASSERT_TRUE(device.ReadPixelsToImage(at.x, at.y, 1, 1, pixel));
+        EXPECT_EQ(pixel[1], 255) << at.x << "," << at.y;
+        EXPECT_EQ(pixel[0], 0);
+    }
+}
