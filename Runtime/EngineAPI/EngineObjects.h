@@ -169,18 +169,26 @@ public:
     template <class T>
     rt::Ref<rt::Array<rt::Ref<T>>> GetComponents()
     {
-        return CastTo<rt::Array<rt::Ref<T>>>(GetComponentsInternal(TypeOf<T>(), true, false, true, false, nullptr));
+        return TypedComponents<T>(false, true);
     }
     template <class T>
     rt::Ref<rt::Array<rt::Ref<T>>> GetComponentsInChildren(bool includeInactive)
     {
-        return CastTo<rt::Array<rt::Ref<T>>>(
-            GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, false, nullptr));
+        return TypedComponents<T>(true, includeInactive);
     }
     template <class T>
     rt::Ref<rt::Array<rt::Ref<T>>> GetComponentsInChildren()
     {
         return GetComponentsInChildren<T>(false);
+    }
+    // A new array whose element class is T's, cast to T[].
+    template <class T>
+    rt::Ref<rt::Array<rt::Ref<T>>> TypedComponents(bool recursive, bool includeInactive)
+    {
+        // Arrays of T's class are made as the C++ view T[] from now on, so the cast below holds.
+        rt::ClassOf<rt::Array<rt::Ref<T>>>();
+        return CastTo<rt::Array<rt::Ref<T>>>(
+            GetComponentsInternal(TypeOf<T>(), true, recursive, includeInactive, false, nullptr));
     }
     // A component that is not a T (or none) gives null, never InvalidCastException.
     template <class T>

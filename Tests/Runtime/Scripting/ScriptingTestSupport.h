@@ -5,6 +5,7 @@
 
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 
 #include <string>
@@ -47,6 +48,9 @@ public:
 class GameObject;
 class ScriptBehaviour;
 
+// Destroys every object of the list that is still loaded (a test's clean-up).
+void DestroyLoadedObjects(const std::vector<InstanceID>& ids);
+
 // A script behaviour of the managed class added to the game object (its life cycle starts as
 // the game object's state says); disabled first when asked.
 ScriptBehaviour* AddScriptBehaviour(GameObject& go, ScriptClass klass, bool enabled = true);
@@ -85,4 +89,16 @@ public:
 
 private:
     EntryLog* m_Previous;
+};
+
+// A clock the test advances by hand: the delayed calls' time source.
+class FrameClock final : public DelayedCallTimeSource
+{
+public:
+    double GetFixedStepTime() const override { return time; }
+    double GetFrameTime() const override { return time; }
+    double GetCurrentTime() const override { return time; }
+    int32_t GetFrameCount() const override { return frame; }
+    double time = 0.0;
+    int32_t frame = 0;
 };
