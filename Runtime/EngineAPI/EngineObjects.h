@@ -45,11 +45,12 @@ OLX_DECLARE_ENUM(Space);
 OLX_DECLARE_ENUM(SendMessageOptions);
 OLX_DECLARE_ENUM(HideFlags);
 
-// The System.Type object of T.
+// The System.Type object of T. Type objects are never collected, so each T keeps its own.
 template <class T>
 rt::Ref<rt::Type> TypeOf()
 {
-    return rt::TypeObjectOf(rt::ClassOf<T>());
+    static rt::Type* const type = rt::TypeObjectOf(rt::ClassOf<T>());
+    return type;
 }
 
 // The generic forms' casts: null stays null, a T passes, anything else raises InvalidCastException.
@@ -344,7 +345,9 @@ inline constexpr const char* kInstantiateNullMessage = "The Object you want to i
 template <class T>
 rt::Ref<T> OlvexEngine::Object::Instantiate(rt::Ref<T> original)
 {
-    CheckNullArgument(rt::Ref<rt::Object>(original.get()), rt::Ref<rt::String>(rt::NewStringUtf8(kInstantiateNullMessage)));
+    // The message is made only when it is raised.
+    if (original.is_null_ref())
+        CheckNullArgument(nullptr, rt::Ref<rt::String>(rt::NewStringUtf8(kInstantiateNullMessage)));
     return CastTo<T>(rt::Ref<rt::Object>(Internal_CloneSingle(rt::Ref<Object>(original.get())).get()));
 }
 
