@@ -34,11 +34,6 @@ void* NativeAddress(F* function)
     return reinterpret_cast<void*>(function);
 }
 void RegisterInternalCalls(const InternalCallEntry* entries, size_t count);
-template <size_t N>
-void RegisterInternalCalls(const InternalCallEntry (&entries)[N])
-{
-    RegisterInternalCalls(entries, N);
-}
 
 // A registration function of one family of natives (each calls RegisterInternalCall).
 using InternalCallRegistration = void (*)();

@@ -237,8 +237,9 @@ rt::ArrayBase* FindAllObjectsOfType(rt::Type* type, int mode)
 namespace
 {
 // Component queries translate the same few types every frame. The answers are kept (queries run
-// on the main thread only), keyed by the class and the stamp of the table that gave them (no later table, of this manager
-// or another, has the same stamp); class records live as long as the process.
+// on the main thread only), keyed by the class and the stamp of the table that gave them (no later
+// table, of this manager or another, has the same stamp); class records live as long as the
+// process.
 struct ClassIDCacheEntry
 {
     uint32_t stamp;
