@@ -275,10 +275,11 @@ struct ComponentMatcher
         const int componentClass = go.GetComponentClassIDAtIndex(index);
         if (classID >= 0)
             return IsDerivedFromClassID(componentClass, classID);
-        if (!IsDerivedFromClassID(componentClass, kClassID_ScriptBehaviour))
+        // No native class derives from class 114; the exact class is the common answer.
+        if (componentClass != kClassID_ScriptBehaviour)
             return false;
         ScriptClass own = static_cast<ScriptBehaviour*>(go.GetComponentAtIndex(index))->GetScriptClass();
-        return own != nullptr && ScriptApi::IsSubclassOf(own, scriptClass);
+        return own == scriptClass || (own != nullptr && ScriptApi::IsSubclassOf(own, scriptClass));
     }
 };
 
