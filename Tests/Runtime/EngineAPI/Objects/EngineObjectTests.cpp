@@ -2,6 +2,7 @@
 // the wrapper conventions, equality with destroyed objects, names, tags, messages, invokes,
 // coroutines, finding and cloning.
 
+#include "Platform/Ravlet/InternalCalls.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -164,6 +165,13 @@ TEST_F(EngineObjectTest, NamesFlagsAndLayers)
     go->SetActive(false);
     EXPECT_FALSE(go->get_activeSelf());
     EXPECT_FALSE(go->get_activeInHierarchy());
+    // Booleans arrive as 32-bit integers: any non-zero value is true.
+    auto setActive = rt::ResolveICall<void(rt::Object*, int32_t)>("OlvexEngine.GameObject::SetActive(System.Boolean)");
+    setActive(go.get(), 2);
+    EXPECT_TRUE(go->get_activeSelf());
+    // A null name is the empty text.
+    go->set_name(nullptr);
+    EXPECT_EQ(Utf8(go->get_name()), "");
 
     Object::DontDestroyOnLoad(probe);
     std::set<InstanceID> kept;
