@@ -4,6 +4,7 @@
 #include "Classes/Input/TouchInput.h"
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
 #include "Classes/Olvex/EngineAreaClasses.h"
+#include "Classes/Olvex/EngineAreaInternalCalls.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEvents.h"
@@ -80,6 +81,7 @@ void AppShellInitNoGraphics(const char* bundlePath)
     const std::string dataFolder = JoinPath(bundle, "Data");
     const std::string managedFolder = JoinPath(dataFolder, "Managed");
     const char* arguments[] = {""};
+    AddEngineAreaInternalCalls();
     if (!StartScriptingRuntime(managedFolder, managedFolder, 1, arguments))
         FailStartup("Ravlet intialization failed");
     EngineServices& engine = GetEngineServices();

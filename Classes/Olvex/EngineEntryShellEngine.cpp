@@ -1,9 +1,6 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 
-#include "Classes/Input/InputInternalCalls.h"
 #include "Classes/Olvex/EngineEntry.h"
-#include "Classes/Olvex/PlayerPrefs.h"
-#include "Classes/Olvex/SystemInfoInternalCalls.h"
 #include "Classes/OlvexAppController.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDevice.h"
@@ -41,10 +38,6 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     callbacks.framerateChanged = &ShellNotifyFramerateChange;
     callbacks.present = &ShellNotifyPresent;
     AppShellSetCallbacks(callbacks);
-    RegisterPlayerPrefsInternalCalls();
-    RegisterTouchInternalCalls();
-    AddEngineApiInternalCalls();
-    AddInternalCallRegistration(&RegisterSystemInfoInternalCalls);
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)

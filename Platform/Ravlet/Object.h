@@ -67,6 +67,7 @@ template <class T>
 class Ref;
 template <class T>
 class Array;
+class ArrayBase;
 class Type;
 }  // namespace rt
 
@@ -124,7 +125,8 @@ public:
     static void Destroy(rt::Ref<Object> obj);
     static void DestroyImmediate(rt::Ref<Object> obj, bool allowDestroyingAssets);
     static void DestroyImmediate(rt::Ref<Object> obj);
-    static rt::Ref<rt::Array<rt::Ref<Object>>> FindObjectsOfType(rt::Ref<rt::Type> type);
+    // The array's element class is the type's.
+    static rt::Ref<rt::ArrayBase> FindObjectsOfType(rt::Ref<rt::Type> type);
     static rt::Ref<Object> FindFirstObjectOfType(rt::Ref<rt::Type> type);
     rt::Ref<rt::String> get_name();
     void set_name(rt::Ref<rt::String> value);

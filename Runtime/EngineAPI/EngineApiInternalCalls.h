@@ -2,8 +2,7 @@
 // The natives behind the managed API classes of this folder: application, time, input, debug and
 // random calls; value-type maths, layers, gizmos and the ads bridge; coroutines, asynchronous
 // operations, scriptable objects and the unhandled-exception reaction. Each family has one
-// registration function; AddEngineApiInternalCalls hands them all to the one registration list
-// (AddInternalCallRegistration), so they run before the runtime starts.
+// registration function, on the client's one list of families (Classes/Olvex/EngineAreaInternalCalls).
 //
 // Natives elsewhere serve the rest of these classes: the frame rate (Runtime/Startup), the touch
 // queries and reachability (Classes/Input), the preference store (Classes/Olvex), the device facts
@@ -22,7 +21,6 @@ void RegisterNative(const char* name, F* function)
 void RegisterApplicationInternalCalls();
 void RegisterMathInternalCalls();
 void RegisterScriptSupportInternalCalls();
-void AddEngineApiInternalCalls();
 
 // What NativeUnhandledExceptionHandler does on the main thread: end the process through the
 // processor's trap instruction, so that the platform records an abnormal end. Tests replace it;

@@ -149,17 +149,17 @@ void Object::DestroyImmediate(rt::Ref<Object> obj)
     DestroyImmediate(obj, false);
 }
 
-rt::Ref<rt::Array<rt::Ref<Object>>> Object::FindObjectsOfType(rt::Ref<rt::Type> type)
+rt::Ref<rt::ArrayBase> Object::FindObjectsOfType(rt::Ref<rt::Type> type)
 {
     rt::Object* found = s_FindObjectsOfType.Get<rt::Object*(rt::Type*)>()(type.get());
-    return rt::Ref<rt::Array<rt::Ref<Object>>>(static_cast<rt::Array<rt::Ref<Object>>*>(static_cast<rt::ArrayBase*>(found)));
+    return rt::Ref<rt::ArrayBase>(rt::Cast<rt::ArrayBase>(found));
 }
 
 rt::Ref<Object> Object::FindFirstObjectOfType(rt::Ref<rt::Type> type)
 {
-    rt::Ref<rt::Array<rt::Ref<Object>>> objects = FindObjectsOfType(type);
+    rt::Ref<rt::ArrayBase> objects = FindObjectsOfType(type);
     if (objects->Length() > 0)
-        return (*objects)[0];
+        return Result<Object>(objects->GetReference(0));
     return nullptr;
 }
 

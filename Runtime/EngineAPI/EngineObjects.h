@@ -45,11 +45,12 @@ OLX_DECLARE_ENUM(Space);
 OLX_DECLARE_ENUM(SendMessageOptions);
 OLX_DECLARE_ENUM(HideFlags);
 
-// The System.Type object of T.
+// The System.Type object of T. Type objects are never collected, so each T keeps its own.
 template <class T>
 rt::Ref<rt::Type> TypeOf()
 {
-    return rt::TypeObjectOf(rt::ClassOf<T>());
+    static rt::Type* const type = rt::TypeObjectOf(rt::ClassOf<T>());
+    return type;
 }
 
 // The generic forms' casts: null stays null, a T passes, anything else raises InvalidCastException.
@@ -169,18 +170,26 @@ public:
     template <class T>
     rt::Ref<rt::Array<rt::Ref<T>>> GetComponents()
     {
-        return CastTo<rt::Array<rt::Ref<T>>>(GetComponentsInternal(TypeOf<T>(), true, false, true, false, nullptr));
+        return TypedComponents<T>(false, true);
     }
     template <class T>
     rt::Ref<rt::Array<rt::Ref<T>>> GetComponentsInChildren(bool includeInactive)
     {
-        return CastTo<rt::Array<rt::Ref<T>>>(
-            GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, false, nullptr));
+        return TypedComponents<T>(true, includeInactive);
     }
     template <class T>
     rt::Ref<rt::Array<rt::Ref<T>>> GetComponentsInChildren()
     {
         return GetComponentsInChildren<T>(false);
+    }
+    // A new array whose element class is T's, cast to T[].
+    template <class T>
+    rt::Ref<rt::Array<rt::Ref<T>>> TypedComponents(bool recursive, bool includeInactive)
+    {
+        // Arrays of T's class are made as the C++ view T[] from now on, so the cast below holds.
+        rt::ClassOf<rt::Array<rt::Ref<T>>>();
+        return CastTo<rt::Array<rt::Ref<T>>>(
+            GetComponentsInternal(TypeOf<T>(), true, recursive, includeInactive, false, nullptr));
     }
     // A component that is not a T (or none) gives null, never InvalidCastException.
     template <class T>
@@ -336,7 +345,9 @@ inline constexpr const char* kInstantiateNullMessage = "The Object you want to i
 template <class T>
 rt::Ref<T> OlvexEngine::Object::Instantiate(rt::Ref<T> original)
 {
-    CheckNullArgument(rt::Ref<rt::Object>(original.get()), rt::Ref<rt::String>(rt::NewStringUtf8(kInstantiateNullMessage)));
+    // The message is made only when it is raised.
+    if (original.is_null_ref())
+        CheckNullArgument(nullptr, rt::Ref<rt::String>(rt::NewStringUtf8(kInstantiateNullMessage)));
     return CastTo<T>(rt::Ref<rt::Object>(Internal_CloneSingle(rt::Ref<Object>(original.get())).get()));
 }
 

@@ -95,10 +95,3 @@ void RegisterScriptSupportInternalCalls()
     RegisterNative("OlvexEngine.ScriptableObject::CreateInstanceFromType", &CreateScriptableObjectByType);
     RegisterNative("OlvexEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler", &NativeUnhandledExceptionHandler);
 }
-
-void AddEngineApiInternalCalls()
-{
-    AddInternalCallRegistration(&RegisterApplicationInternalCalls);
-    AddInternalCallRegistration(&RegisterMathInternalCalls);
-    AddInternalCallRegistration(&RegisterScriptSupportInternalCalls);
-}

@@ -7,6 +7,7 @@
 #include "Runtime/Services/Threads/Threads.h"
 
 #include <algorithm>
+#include <set>
 
 namespace
 {
@@ -15,6 +16,8 @@ struct Lists
     Mutex mutex;
     std::vector<InternalCallRegistration> registrations;
     std::vector<const InternalCallSlot*> slots;
+    // The names registered by the RegisterAllInternalCalls that is running; null outside one.
+    std::set<std::string>* registering = nullptr;
 };
 
 // Slots are constructed during static initialisation of other files: the lists are built on first
@@ -28,7 +31,22 @@ Lists& GetLists()
 
 void RegisterInternalCall(const char* name, void* native)
 {
+    Lists& lists = GetLists();
+    bool twice = false;
+    {
+        ScopedMutexLock lock(lists.mutex);
+        if (lists.registering != nullptr && name != nullptr)
+            twice = !lists.registering->insert(name).second;
+    }
+    if (twice)
+        OLVEX_ERROR("Internal call %s is registered twice.", name);
     rt::RegisterInternalCall(name, native);
+}
+
+void RegisterInternalCalls(const InternalCallEntry* entries, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        RegisterInternalCall(entries[i].name, entries[i].function);
 }
 
 void AddInternalCallRegistration(InternalCallRegistration registration)
@@ -42,13 +60,25 @@ void AddInternalCallRegistration(InternalCallRegistration registration)
 
 void RegisterAllInternalCalls()
 {
-    std::vector<InternalCallRegistration> registrations;
+    // Names are recorded for the duplicate check only while the list runs.
+    struct Recording
     {
-        Lists& lists = GetLists();
-        ScopedMutexLock lock(lists.mutex);
-        registrations = lists.registrations;
-    }
-    for (InternalCallRegistration registration : registrations)
+        Lists& lists;
+        std::set<std::string> names;
+        std::vector<InternalCallRegistration> registrations;
+        explicit Recording(Lists& l) : lists(l)
+        {
+            ScopedMutexLock lock(lists.mutex);
+            registrations = lists.registrations;
+            lists.registering = &names;
+        }
+        ~Recording()
+        {
+            ScopedMutexLock lock(lists.mutex);
+            lists.registering = nullptr;
+        }
+    } recording(GetLists());
+    for (InternalCallRegistration registration : recording.registrations)
         registration();
 }
 

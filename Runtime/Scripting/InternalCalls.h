@@ -13,11 +13,27 @@
 // any attached thread (two threads resolving at once store the same pointer).
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
-// Adds or replaces one internal call in the registry.
+// Adds or replaces one internal call in the registry. Within one RegisterAllInternalCalls a name
+// registered a second time is reported ("Internal call %s is registered twice."), as two families
+// claiming one name is a mistake of the list.
 void RegisterInternalCall(const char* name, void* native);
+
+// One row of a family's table of natives.
+struct InternalCallEntry
+{
+    const char* name;
+    void* function;
+};
+template <class F>
+void* NativeAddress(F* function)
+{
+    return reinterpret_cast<void*>(function);
+}
+void RegisterInternalCalls(const InternalCallEntry* entries, size_t count);
 
 // A registration function of one family of natives (each calls RegisterInternalCall).
 using InternalCallRegistration = void (*)();

@@ -234,12 +234,33 @@ rt::ArrayBase* FindAllObjectsOfType(rt::Type* type, int mode)
     return NewWrapperArray(static_cast<rt::Object* const*>(ScriptApi::ArrayReferenceSlot(gathered, 0)), count, klass);
 }
 
+namespace
+{
+// Component queries translate the same few types every frame. The answers are kept (queries run
+// on the main thread only), keyed by the class and the stamp of the table that gave them (no later
+// table, of this manager or another, has the same stamp); class records live as long as the
+// process.
+struct ClassIDCacheEntry
+{
+    uint32_t stamp;
+    ScriptClass klass;
+    int classID;
+};
+constexpr size_t kClassIDCacheSize = 64;
+ClassIDCacheEntry s_ClassIDCache[kClassIDCacheSize];
+} // namespace
+
 int ClassifyComponentType(rt::Type* type, ScriptClass* scriptClass)
 {
     ScriptClass klass = ScriptApi::ClassFromSystemType(type);
     *scriptClass = klass;
     ScriptingManager* manager = ScriptingManagerInstancePtr();
-    return manager != nullptr && klass != nullptr ? manager->ClassIDForClass(klass) : -1;
+    if (manager == nullptr || klass == nullptr)
+        return -1;
+    ClassIDCacheEntry& entry = s_ClassIDCache[(reinterpret_cast<uintptr_t>(klass) >> 4) % kClassIDCacheSize];
+    if (entry.klass != klass || entry.stamp != manager->ClassIDTableStamp())
+        entry = ClassIDCacheEntry{manager->ClassIDTableStamp(), klass, manager->ClassIDForClass(klass)};
+    return entry.classID;
 }
 
 namespace
@@ -254,10 +275,11 @@ struct ComponentMatcher
         const int componentClass = go.GetComponentClassIDAtIndex(index);
         if (classID >= 0)
             return IsDerivedFromClassID(componentClass, classID);
-        if (!IsDerivedFromClassID(componentClass, kClassID_ScriptBehaviour))
+        // No native class derives from class 114; the exact class is the common answer.
+        if (componentClass != kClassID_ScriptBehaviour)
             return false;
         ScriptClass own = static_cast<ScriptBehaviour*>(go.GetComponentAtIndex(index))->GetScriptClass();
-        return own != nullptr && ScriptApi::IsSubclassOf(own, scriptClass);
+        return own == scriptClass || (own != nullptr && ScriptApi::IsSubclassOf(own, scriptClass));
     }
 };
 
@@ -358,15 +380,21 @@ rt::Object* QueryComponents(const ComponentQuery& query)
 
 rt::Object* GetComponentByType(GameObject& gameObject, rt::Type* type)
 {
-    ScriptClass klass = nullptr;
-    const int classID = ClassifyComponentType(type, &klass);
-    if (classID >= 0)
+    if (type == nullptr)
+        RaiseArgumentException("Type cannot be null.");
+    // Scripts ask this every frame: the first match is taken in one pass over the components,
+    // with nothing gathered.
+    ComponentMatcher matcher{};
+    matcher.classID = ClassifyComponentType(type, &matcher.scriptClass);
+    if (matcher.classID >= 0)
     {
-        Component* found = gameObject.FindComponentDerivedFrom(classID);
+        Component* found = gameObject.FindComponentDerivedFrom(matcher.classID);
         return found != nullptr ? ManagedWrapperOf(found) : nullptr;
     }
-    ComponentQuery query{&gameObject, type, nullptr, 0, 1, 1, 0, 1};
-    return QueryComponents(query);
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (matcher.Matches(gameObject, i))
+            return ManagedWrapperOf(gameObject.GetComponentAtIndex(i));
+    return nullptr;
 }
 
 bool SendMessageToBehaviours(GameObject& gameObject, const char* name, rt::Object* argument)

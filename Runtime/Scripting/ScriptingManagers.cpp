@@ -10,6 +10,7 @@
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 // --- The script set -------------------------------------------------------------------------------
@@ -104,6 +105,8 @@ void ScriptingManager::RebuildClassIDToScriptingClass()
         largest = std::max(largest, id);
     m_ClassIDToClass.assign(ids.empty() ? 1u : static_cast<size_t>(largest) + 1, nullptr);
     m_ClassToClassID.clear();
+    static std::atomic<uint32_t> s_Stamps{0};
+    m_ClassIDTableStamp = ++s_Stamps;
 
     ScriptClass objectClass = ScriptApi::ClassByAssemblyName(OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "Object");
     auto candidateOf = [objectClass](int id) -> ScriptClass

@@ -69,6 +69,8 @@ public:
     // -1 for a class that no native class has under its own name.
     int ClassIDForClass(ScriptClass klass) const;
     int ClassIDTableSize() const { return static_cast<int>(m_ClassIDToClass.size()); }
+    // Names one build of the tables: no two builds, of any manager, share it.
+    uint32_t ClassIDTableStamp() const { return m_ClassIDTableStamp; }
 
     const BuiltinManagedTypes& Builtins() const { return m_Builtins; }
     BuiltinManagedTypes& Builtins() { return m_Builtins; }
@@ -96,6 +98,7 @@ protected:
     BuiltinManagedTypes m_Builtins;
     std::vector<ScriptClass> m_ClassIDToClass;
     std::vector<std::pair<ScriptClass, int>> m_ClassToClassID; // sorted by class address
+    uint32_t m_ClassIDTableStamp = 0;
 };
 
 class ScriptAssemblyManager : public ScriptingManager

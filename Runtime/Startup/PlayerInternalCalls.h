@@ -1,6 +1,6 @@
 #pragma once
-// The internal calls of the player itself (target frame rate). The scripting runtime's start
-// registers them with every other family (Runtime/Scripting/ScriptingRuntime.h).
+// The internal calls of the player itself (target frame rate), one family of the shell's list of
+// internal calls (Classes/Olvex/EngineAreaInternalCalls.h).
 // Threads: main thread, before the runtime starts.
 
 void RegisterPlayerInternalCalls();

@@ -24,11 +24,7 @@ using namespace OlvexEngine;
 
 void RegisterClientCalls()
 {
-    AddInternalCallRegistration(&RegisterPlayerInternalCalls);
-    AddInternalCallRegistration(&RegisterPlayerPrefsInternalCalls);
-    AddInternalCallRegistration(&RegisterTouchInternalCalls);
-    AddEngineApiInternalCalls();
-    AddInternalCallRegistration(&RegisterSystemInfoInternalCalls);
+    AddEngineAreaInternalCalls();
     RegisterAllInternalCalls();
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -67,6 +68,13 @@ void EnsureScriptingEngine()
     RunClassInitializeCallbacks();
     BuildMessageHandlerTable();
     RunClassPostInitializeCallbacks();
+}
+
+void DestroyLoadedObjects(const std::vector<InstanceID>& ids)
+{
+    for (InstanceID id : ids)
+        if (Object* object = FindLoadedObject(id))
+            DestroyObjectImmediateChecked(object, 0);
 }
 
 ScriptBehaviour* AddScriptBehaviour(GameObject& go, ScriptClass klass, bool enabled)

@@ -5,6 +5,7 @@
 
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 
@@ -30,6 +31,9 @@ class RenderTexture : public OlvexEngine::Object
 
 class GameObject;
 class ScriptBehaviour;
+
+// Destroys every object of the list that is still loaded (a test's clean-up).
+void DestroyLoadedObjects(const std::vector<InstanceID>& ids);
 
 // A script behaviour of the managed class added to the game object (its life cycle starts as
 // the game object's state says); disabled first when asked.
@@ -69,4 +73,16 @@ public:
 
 private:
     EntryLog* m_Previous;
+};
+
+// A clock the test advances by hand: the delayed calls' time source.
+class FrameClock final : public DelayedCallTimeSource
+{
+public:
+    double GetFixedStepTime() const override { return time; }
+    double GetFrameTime() const override { return time; }
+    double GetCurrentTime() const override { return time; }
+    int32_t GetFrameCount() const override { return frame; }
+    double time = 0.0;
+    int32_t frame = 0;
 };

@@ -45,8 +45,6 @@ TEST(ScriptingRuntimeStart, InternalCallsAreRegisteredBeforeTheRootDomain)
     ASSERT_TRUE(rt::RuntimeStarted());
     EXPECT_STREQ(rt::CurrentDomain()->name, kRootDomainName);
     EXPECT_EQ(rt::ResolveInternalCall("Tests.Start::Probe()"), reinterpret_cast<void*>(&Probe));
-    EXPECT_NE(rt::ResolveInternalCall("OlvexEngine.Application::get_targetFrameRate()"), nullptr)
-        << "the player's own calls are registered too";
     ShutdownScriptingRuntime();
 }
 } // namespace

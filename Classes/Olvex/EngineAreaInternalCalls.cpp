@@ -1,0 +1,28 @@
+#include "Classes/Olvex/EngineAreaInternalCalls.h"
+
+#include "Classes/Input/InputInternalCalls.h"
+#include "Classes/Olvex/PlayerPrefs.h"
+#include "Classes/Olvex/SystemInfoInternalCalls.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Startup/PlayerInternalCalls.h"
+
+// X(registration function): one line per family, in registration order.
+#define OLVEX_INTERNAL_CALL_FAMILIES(X)                                                                \
+    X(RegisterPlayerInternalCalls)    /* Runtime/Startup: frame rate */                                \
+    X(RegisterObjectInternalCalls)    /* Runtime/EngineAPI: Object, Component, GameObject, behaviours */ \
+    X(RegisterTransformInternalCalls) /* Runtime/EngineAPI: Transform */                               \
+    X(RegisterPlayerPrefsInternalCalls) /* Classes/Olvex: preferences */                               \
+    X(RegisterTouchInternalCalls)     /* Classes/Input: touches, reachability */                       \
+    X(RegisterApplicationInternalCalls) /* Runtime/EngineAPI: application, time, input, debug, random */ \
+    X(RegisterMathInternalCalls)      /* Runtime/EngineAPI: value-type maths, layers, gizmos, ads */     \
+    X(RegisterScriptSupportInternalCalls) /* Runtime/EngineAPI: coroutines, operations, scriptable objects */ \
+    X(RegisterSystemInfoInternalCalls) /* Classes/Olvex: device facts */
+
+void AddEngineAreaInternalCalls()
+{
+#define OLVEX_ADD_FAMILY(registration) AddInternalCallRegistration(&registration);
+    OLVEX_INTERNAL_CALL_FAMILIES(OLVEX_ADD_FAMILY)
+#undef OLVEX_ADD_FAMILY
+}
