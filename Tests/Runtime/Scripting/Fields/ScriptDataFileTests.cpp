@@ -2,7 +2,7 @@
 // byte orders, with and without type trees, and under an older layout of the script class.
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/PersistentBridge.h"
+#include "Tests/Runtime/Persistence/LocalIdentifierBridge.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
@@ -17,27 +17,15 @@ using namespace FieldFixtures;
 namespace
 {
 // The file's objects answered by the ids of live objects standing in for them.
-class MappedIdentifiers : public PersistentManagerBridge
+class MappedIdentifiers : public TranslatingBridge
 {
 public:
-    MappedIdentifiers() : m_Previous(GetPersistentManagerBridge()) { SetPersistentManagerBridge(this); }
-    ~MappedIdentifiers() override { SetPersistentManagerBridge(m_Previous); }
     std::map<int64_t, InstanceID> local;
-
-    void ForgetInstanceID(InstanceID, PersistentForgetMode) override {}
-    bool IsInstanceIDLoadable(InstanceID) override { return false; }
-    Object* LoadInstanceID(InstanceID) override { return nullptr; }
-    Object* FindOrCreateForThreadedLoad(InstanceID) override { return nullptr; }
-    Object* ObjectBeingLoaded(InstanceID) override { return nullptr; }
-    LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID) override { return {0, 0}; }
-    InstanceID LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier) override
+    InstanceID Translate(const LocalSerializedObjectIdentifier& identifier) override
     {
         auto found = local.find(identifier.m_PathID);
         return identifier.m_FileID == 0 && found != local.end() ? found->second : 0;
     }
-
-private:
-    PersistentManagerBridge* m_Previous;
 };
 
 ScriptBehaviour* NewBehaviour(ScriptClass klass)
