@@ -14,4 +14,16 @@ OLX_REGISTER_NAMED(LayerMask, "LayerMask", "OlvexEngine", rt::kEngineImageName)
 {
     c.field("m_Mask", &LayerMask::m_Mask, rt::Private);
 }
+
+#define OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(Name)                                                                    \
+    OLX_REGISTER_NAMED(Name, #Name, "OlvexEngine", rt::kEngineImageName)                                             \
+    {                                                                                                                \
+        c.field("m_Ptr", &Name::m_Ptr, rt::Internal);                                                                \
+        c.ctor(&Name::ctor);                                                                                         \
+    }
+OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(AnimationCurve)
+OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(Gradient)
+OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(RectOffset)
+OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(GUIStyle)
+#undef OLVEX_REGISTER_NATIVE_VALUE_WRAPPER
 } // namespace OlvexEngine

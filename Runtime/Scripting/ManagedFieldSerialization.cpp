@@ -19,9 +19,12 @@
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
+#include "Runtime/Scripting/SerializedGUIStyle.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Math/AnimationCurve.h"
 #include "Runtime/Services/Math/Color.h"
+#include "Runtime/Services/Math/Gradient.h"
 #include "Runtime/Services/Math/Matrix.h"
 #include "Runtime/Services/Math/Quaternion.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -178,6 +181,10 @@ enum ValueKind : int
     kValueColor32,
     kValueLayerMask,
     kValueReference,
+    kValueAnimationCurve, // engine-backed: the value lives in a native object behind the wrapper
+    kValueGradient,
+    kValueRectOffset,
+    kValueGUIStyle,
     kValueKindCount,
     kValueNone = -1,
 };
@@ -228,6 +235,60 @@ struct ReferenceRecord
     InstanceID id = 0;
 };
 
+template <class S>
+void TransferStyleReference(S& transfer, InstanceID& id, const char* name, const char* typeName);
+
+// A style in its serialized order.
+struct GUIStyleValue : GUIStyle
+{
+    struct State
+    {
+        GUIStyleState& state;
+        static const char* GetTypeString() { return "GUIStyleState"; }
+        template <class T>
+        void Transfer(T& transfer)
+        {
+            TransferStyleReference(transfer, state.m_Background, "m_Background", "PPtr<Texture2D>");
+            transfer.Transfer(state.m_TextColor, "m_TextColor", kVectorNodeFlag);
+        }
+    };
+
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template <class T>
+    void Transfer(T& transfer)
+    {
+        static const char* const kStateNames[kStateCount] = {"m_Normal",   "m_Hover",   "m_Active",   "m_Focused",
+                                                             "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+        transfer.Transfer(m_Name, "m_Name", 0);
+        transfer.Align();
+        for (int i = 0; i < kStateCount; ++i)
+        {
+            State state{m_States[i]};
+            transfer.Transfer(state, kStateNames[i], 0);
+        }
+        transfer.Transfer(m_Border, "m_Border", 0);
+        transfer.Transfer(m_Margin, "m_Margin", 0);
+        transfer.Transfer(m_Padding, "m_Padding", 0);
+        transfer.Transfer(m_Overflow, "m_Overflow", 0);
+        TransferStyleReference(transfer, m_Font, "m_Font", "PPtr<Font>");
+        transfer.Transfer(m_FontSize, "m_FontSize", 0);
+        transfer.Transfer(m_FontStyle, "m_FontStyle", 0);
+        transfer.Transfer(m_Alignment, "m_Alignment", 0);
+        transfer.Transfer(m_WordWrap, "m_WordWrap", 0);
+        transfer.Transfer(m_RichText, "m_RichText", 0);
+        transfer.Align();
+        transfer.Transfer(m_TextClipping, "m_TextClipping", 0);
+        transfer.Transfer(m_ImagePosition, "m_ImagePosition", 0);
+        transfer.Transfer(m_ContentOffset, "m_ContentOffset", kVectorNodeFlag);
+        transfer.Transfer(m_FixedWidth, "m_FixedWidth", 0);
+        transfer.Transfer(m_FixedHeight, "m_FixedHeight", 0);
+        transfer.Transfer(m_StretchWidth, "m_StretchWidth", 0);
+        transfer.Transfer(m_StretchHeight, "m_StretchHeight", 0);
+        transfer.Align();
+    }
+};
+static_assert(sizeof(GUIStyleValue) == sizeof(GUIStyle));
+
 template <int V>
 struct ValueRow;
 #define OLVEX_VALUE_ROW(V, NativeType, extraFlags, aligns)                                                          \
@@ -260,12 +321,18 @@ OLVEX_VALUE_ROW(kValueColor, ColorRGBA, kVectorNodeFlag, false)
 OLVEX_VALUE_ROW(kValueColor32, PackedColor32, 0, false)
 OLVEX_VALUE_ROW(kValueLayerMask, BitFieldValue, 0, false)
 OLVEX_VALUE_ROW(kValueReference, ReferenceRecord, 0, false)
+OLVEX_VALUE_ROW(kValueAnimationCurve, AnimationCurve, 0, false)
+OLVEX_VALUE_ROW(kValueGradient, Gradient, 0, false)
+OLVEX_VALUE_ROW(kValueRectOffset, RectOffset, 0, false)
+OLVEX_VALUE_ROW(kValueGUIStyle, GUIStyleValue, 0, false)
 #undef OLVEX_VALUE_ROW
 
 template <int V>
 using NativeOf = typename ValueRow<V>::Native;
 template <int V>
-inline constexpr bool kIsPlainData = V != kValueString && V != kValueReference;
+inline constexpr bool kIsEngineBacked = V > kValueReference;
+template <int V>
+inline constexpr bool kIsPlainData = V != kValueString && V != kValueReference && !kIsEngineBacked<V>;
 // Plain data laid out in memory exactly as its stream form, so arrays move as one block.
 template <int V>
 inline constexpr bool kIsBlockData = kIsPlainData<V> && V != kValueMatrix4x4;
@@ -279,7 +346,7 @@ static_assert(sizeof(Vector3f) == 12 && sizeof(RectfValue) == 16 && sizeof(Quate
 template <int V>
 constexpr size_t MinimumStreamSize()
 {
-    if constexpr (V == kValueString)
+    if constexpr (V == kValueString || kIsEngineBacked<V>)
         return 4;
     else if constexpr (V == kValueReference)
         return 12;
@@ -287,7 +354,34 @@ constexpr size_t MinimumStreamSize()
         return sizeof(NativeOf<V>);
 }
 
+template <int V>
+const char* TypeNameOf()
+{
+    if constexpr (V == kValueGradient)
+        return "GradientNEW";
+    else
+        return NativeOf<V>::GetTypeString();
+}
+
 // ============================================================ [SECTION] Managed <-> native copies, references
+
+// An engine-backed wrapper keeps the pointer to its native value in its first field.
+template <class N>
+N* NativeBehind(rt::Object* wrapper)
+{
+    return wrapper != nullptr ? *reinterpret_cast<N**>(reinterpret_cast<uint8_t*>(wrapper) + kHeaderSize) : nullptr;
+}
+
+// After a style was read, its managed side refreshes what it derives from the native value.
+void CallInternalOnAfterDeserialize(rt::Object* style, ScriptClass styleClass)
+{
+    const ScriptMethod method = ScriptApi::FindMethodUpChain(styleClass, "InternalOnAfterDeserialize", 1);
+    if (method.IsNull() || style == nullptr)
+        return;
+    ScriptingInvocationNoArgs invocation(method);
+    invocation.target = style;
+    invocation.Invoke();
+}
 
 rt::Object* ResolveReference(InstanceID id, uint32_t flags, ScriptClass expected)
 {
@@ -307,6 +401,13 @@ void LoadNative(const uint8_t* address, NativeOf<V>& value)
         value = ScriptApi::StringToUtf8(*reinterpret_cast<rt::String* const*>(address));
     else if constexpr (V == kValueReference)
         value.id = ScriptApi::ManagedInstanceId(*reinterpret_cast<rt::Object* const*>(address));
+    else if constexpr (kIsEngineBacked<V>)
+    {
+        // A null wrapper reads as a new one's value: the default, left in place.
+        using Base = std::conditional_t<V == kValueGUIStyle, GUIStyle, NativeOf<V>>;
+        if (const Base* native = NativeBehind<Base>(*reinterpret_cast<rt::Object* const*>(address)))
+            static_cast<Base&>(value) = *native;
+    }
     else
         std::memcpy(static_cast<void*>(&value), address, sizeof(value));
 }
@@ -318,6 +419,20 @@ void StoreNative(uint8_t* address, const NativeOf<V>& value, ScriptClass valueCl
         ReferenceAt(address) = ScriptApi::NewStringUtf8Len(value.data(), static_cast<int>(value.size()));
     else if constexpr (V == kValueReference)
         ReferenceAt(address) = ResolveReference(value.id, flags, valueClass);
+    else if constexpr (kIsEngineBacked<V>)
+    {
+        using Base = std::conditional_t<V == kValueGUIStyle, GUIStyle, NativeOf<V>>;
+        rt::Object* wrapper = ReferenceAt(address);
+        if (wrapper == nullptr)
+        {
+            wrapper = NewConstructed(valueClass);
+            ReferenceAt(address) = wrapper;
+        }
+        if (Base* native = NativeBehind<Base>(wrapper))
+            *native = static_cast<const Base&>(value);
+        if constexpr (V == kValueGUIStyle)
+            CallInternalOnAfterDeserialize(wrapper, valueClass);
+    }
     else
         std::memcpy(address, static_cast<const void*>(&value), sizeof(value));
 }
@@ -374,6 +489,18 @@ void ReadValue(S& reader, NativeOf<V>& value)
         reader.Transfer(value); // strings: length checked against the bytes left, then pad
 }
 
+void DescribeReference(TypeTreeSerializer& tree, const char* name, const char* typeName, uint32_t flags)
+{
+    tree.BeginField(name, typeName, nullptr, flags);
+    tree.BeginField("m_FileID", "int", nullptr, 1);
+    tree.SetCurrentByteSize(4);
+    tree.EndField();
+    tree.BeginField("m_PathID", "SInt64", nullptr, 1);
+    tree.SetCurrentByteSize(8);
+    tree.EndField();
+    tree.EndField();
+}
+
 // The nodes of one value; `alignAfter` marks 1- and 2-byte plain fields (not array elements).
 template <int V>
 void DescribeValue(TypeTreeSerializer& tree, const char* name, uint32_t flags, ScriptClass valueClass,
@@ -392,17 +519,7 @@ void DescribeValue(TypeTreeSerializer& tree, const char* name, uint32_t flags, S
         tree.EndField();
     }
     else if constexpr (V == kValueReference)
-    {
-        const std::string typeName = ReferenceTypeName(valueClass);
-        tree.BeginField(name, typeName.c_str(), nullptr, flags);
-        tree.BeginField("m_FileID", "int", nullptr, 1);
-        tree.SetCurrentByteSize(4);
-        tree.EndField();
-        tree.BeginField("m_PathID", "SInt64", nullptr, 1);
-        tree.SetCurrentByteSize(8);
-        tree.EndField();
-        tree.EndField();
-    }
+        DescribeReference(tree, name, ReferenceTypeName(valueClass).c_str(), flags);
     else if constexpr (TransferPrimitive<N>)
     {
         tree.BeginField(name, PrimitiveTypeName<N>::value, address, flags);
@@ -413,7 +530,7 @@ void DescribeValue(TypeTreeSerializer& tree, const char* name, uint32_t flags, S
     }
     else
     {
-        tree.BeginField(name, N::GetTypeString(), address, flags | ValueRow<V>::kExtraFlags);
+        tree.BeginField(name, TypeNameOf<V>(), address, flags | ValueRow<V>::kExtraFlags);
         value.Transfer(tree);
         tree.EndField();
     }
@@ -461,7 +578,7 @@ bool ConvertValue(ConvertingReadSerializer& reader, const char* name, NativeOf<V
     }
     else
     {
-        if (reader.BeginField(name, N::GetTypeString(), nullptr, true) == kFieldAbsent)
+        if (reader.BeginField(name, TypeNameOf<V>(), nullptr, true) == kFieldAbsent)
             return false;
         value.Transfer(reader);
         reader.EndField();
@@ -474,6 +591,23 @@ InstanceID RemapID(ReferenceRemapSerializer& remap, InstanceID id, const char* n
     PPtr<Object> reference(id);
     remap.RemapPPtr(reference, name, flags);
     return reference.GetInstanceID();
+}
+
+template <class S>
+void TransferStyleReference(S& transfer, InstanceID& id, const char* name, const char* typeName)
+{
+    ReferenceRecord record{id};
+    if constexpr (std::is_same_v<S, TypeTreeSerializer>)
+        DescribeReference(transfer, name, typeName, 0);
+    else if constexpr (std::is_same_v<S, DirectWriteSerializer>)
+        WriteValue<kValueReference>(transfer, record);
+    else if constexpr (kIsStreamedRead<S>)
+        ReadValue<kValueReference>(transfer, record);
+    else if constexpr (std::is_same_v<S, ConvertingReadSerializer>)
+        ConvertValue<kValueReference>(transfer, name, record);
+    else
+        record.id = RemapID(transfer, record.id, name, 0);
+    id = record.id;
 }
 
 // ============================================================ [SECTION] Plain and array field commands
@@ -511,6 +645,18 @@ void PlainFieldCommand(const FieldCommandData* data, FieldCommandContext* contex
     else if constexpr (std::is_same_v<S, TypeTreeSerializer>)
         DescribeValue<V>(serializer, data->name, data->metaFlags, data->valueClass, kIsPlainData<V> ? address : nullptr,
                          value, true);
+    else if constexpr (V == kValueGUIStyle)
+    {
+        if (address == nullptr)
+            return;
+        LoadNative<V>(address, value);
+        if (data->metaFlags != 0)
+            serializer.PushMetaFlags(data->metaFlags);
+        value.Transfer(serializer); // the nine references: eight backgrounds, then the font
+        if (data->metaFlags != 0)
+            serializer.PopMetaFlags();
+        StoreNative<V>(address, value, data->valueClass, serializer.GetFlags());
+    }
     else if constexpr (V == kValueReference)
     {
         if (address == nullptr)
@@ -634,7 +780,7 @@ void ArrayFieldCommand(const FieldCommandData* data, FieldCommandContext* contex
         if (ValueRow<V>::kAligns)
             serializer.Align();
     }
-    else if constexpr (V == kValueReference)
+    else if constexpr (V == kValueReference || V == kValueGUIStyle)
     {
         if (data->metaFlags != 0)
             serializer.PushMetaFlags(data->metaFlags);
@@ -643,7 +789,10 @@ void ArrayFieldCommand(const FieldCommandData* data, FieldCommandContext* contex
             N value{};
             uint8_t* element = ElementAddress(view, i);
             LoadNative<V>(element, value);
-            value.id = RemapID(serializer, value.id, data->name, 0);
+            if constexpr (V == kValueGUIStyle)
+                value.Transfer(serializer);
+            else
+                value.id = RemapID(serializer, value.id, data->name, 0);
             StoreNative<V>(element, value, data->valueClass, serializer.GetFlags());
         }
         if (data->metaFlags != 0)
@@ -1110,6 +1259,16 @@ int SelectValueKind(ScriptClass klass, int typeCode, const BuiltinManagedTypes& 
         }
         return kValueNone;
     }
+    const std::pair<ScriptClass, int> engineBacked[] = {{b.animationCurve, kValueAnimationCurve},
+                                                        {b.gradient, kValueGradient},
+                                                        {b.rectOffset, kValueRectOffset},
+                                                        {b.guiStyle, kValueGUIStyle}};
+    for (const auto& [backedClass, kind] : engineBacked)
+        if (backedClass != nullptr && klass == backedClass)
+        {
+            *holdsReferences = kind == kValueGUIStyle;
+            return kind;
+        }
     if (typeCode == rt::kTypeClass && b.engineObject != nullptr && ScriptApi::IsSubclassOf(klass, b.engineObject))
     {
         *holdsReferences = true;

@@ -124,4 +124,12 @@ OLX_REGISTER_NAMED(SwapScript, "SwapScript", "Fields", kGame)
     c.field("packed", &SwapScript::packed).field("matrix", &SwapScript::matrix).field("text", &SwapScript::text);
     c.field("shorts", &SwapScript::shorts).field("points", &SwapScript::points).field("inner", &SwapScript::inner);
 }
+
+OLX_REGISTER_NAMED(EngineBacked, "EngineBacked", "Fields", kGame)
+{
+    c.field("curve", &EngineBacked::curve).field("gradient", &EngineBacked::gradient);
+    c.field("offset", &EngineBacked::offset).field("style", &EngineBacked::style);
+    c.field("offsets", &EngineBacked::offsets).field("styles", &EngineBacked::styles);
+}
+OLX_REGISTER_NAMED(OffsetOnly, "OffsetOnly", "Fields", kGame) { c.field("offset", &OffsetOnly::offset); }
 } // namespace FieldFixtures

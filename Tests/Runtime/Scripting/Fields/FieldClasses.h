@@ -225,4 +225,17 @@ public:
     Ref<Array<Vector3>> points;
     Ref<Inner> inner;
 };
+// Engine-backed values: a native value behind a managed wrapper.
+class EngineBacked : public TestEngine::ScriptBehaviour
+{
+    OLX_CLASS(EngineBacked, TestEngine::ScriptBehaviour)
+public:
+    Ref<OlvexEngine::AnimationCurve> curve;
+    Ref<OlvexEngine::Gradient> gradient;
+    Ref<OlvexEngine::RectOffset> offset;
+    Ref<OlvexEngine::GUIStyle> style;
+    Ref<Array<Ref<OlvexEngine::RectOffset>>> offsets;
+    Ref<sys::List<Ref<OlvexEngine::GUIStyle>>> styles;
+};
+FIELD_FIXTURE(OffsetOnly, Ref<OlvexEngine::RectOffset> offset;)
 } // namespace FieldFixtures
