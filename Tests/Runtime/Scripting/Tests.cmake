@@ -1,7 +1,7 @@
 # The runtime-start test needs a process in which nothing started the runtime yet.
 olvex_split_tests(ScriptingStartupTests Startup)
 # Script fields need the managed value types and the data writer, which build after this area.
-olvex_split_tests(ScriptFieldTests Fields EXTRA "${_test_dir}/ScriptingTestSupport.cpp")
-if(TARGET ScriptFieldTests)
-  target_link_libraries(ScriptFieldTests PRIVATE OlvexEngineAPI DataWriter)
+olvex_split_tests(ScriptingFieldTests Fields EXTRA "${_test_dir}/ScriptingTestSupport.cpp")
+if(TARGET ScriptingFieldTests)
+  target_link_libraries(ScriptingFieldTests PRIVATE OlvexEngineAPI DataWriter)
 endif()

@@ -125,6 +125,13 @@ OLX_REGISTER_NAMED(SwapScript, "SwapScript", "Fields", kGame)
     c.field("shorts", &SwapScript::shorts).field("points", &SwapScript::points).field("inner", &SwapScript::inner);
 }
 
+OLX_REGISTER_NAMED(Waypoint, "Waypoint", "Fields", kGame)
+{
+    c.serializable();
+    c.field("id", &Waypoint::id).field("weight", &Waypoint::weight).field("at", &Waypoint::at);
+}
+OLX_REGISTER_NAMED(Route, "Route", "Fields", kGame) { c.field("start", &Route::start).field("stops", &Route::stops); }
+
 OLX_REGISTER_NAMED(EngineBacked, "EngineBacked", "Fields", kGame)
 {
     c.field("curve", &EngineBacked::curve).field("gradient", &EngineBacked::gradient);

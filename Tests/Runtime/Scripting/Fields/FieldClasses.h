@@ -225,6 +225,16 @@ public:
     Ref<Array<Vector3>> points;
     Ref<Inner> inner;
 };
+// A serializable value type of the game assembly, inline and in an array.
+struct Waypoint
+{
+    OLX_VALUE_TYPE(Waypoint)
+    int32_t id;
+    float weight;
+    Vector2 at;
+};
+FIELD_FIXTURE(Route, Waypoint start; Ref<Array<Waypoint>> stops;)
+
 // Engine-backed values: a native value behind a managed wrapper.
 class EngineBacked : public TestEngine::ScriptBehaviour
 {

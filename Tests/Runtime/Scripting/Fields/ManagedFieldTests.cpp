@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 using namespace FieldFixtures;
 
@@ -310,6 +311,33 @@ TEST_F(ScriptFieldTest, ReferencesResolveByInstanceIdAndRefuseAnObjectOfAnotherC
     DestroyObjectImmediateChecked(&go, 0);
 }
 
+TEST_F(ScriptFieldTest, SerializableValueTypesAreWrittenInlineAndAsArrayElements)
+{
+    rt::Object* source = NewScriptObject(Route::StaticClass());
+    auto* r = rt::CastObject<Route>(source);
+    r->start = Waypoint{7, 0.5f, Vector2(1, 2)};
+    r->stops = MakeArray<Waypoint>({Waypoint{8, 1.5f, Vector2(3, 4)}, Waypoint{9, 2.5f, Vector2(5, 6)}});
+    const Bytes written = WriteManagedFields(source);
+    BytePacker expected(false);
+    expected.Put(int32_t(7)).Put(0.5f).Put(1.0f).Put(2.0f).Put(int32_t(2));
+    expected.Put(int32_t(8)).Put(1.5f).Put(3.0f).Put(4.0f).Put(int32_t(9)).Put(2.5f).Put(5.0f).Put(6.0f);
+    EXPECT_EQ(written, expected.bytes);
+
+    rt::Object* copy = NewScriptObject(Route::StaticClass());
+    ReadManagedFields(written, copy);
+    auto* c = rt::CastObject<Route>(copy);
+    EXPECT_EQ(c->start.id, 7);
+    EXPECT_EQ(c->start.at.y, 2.0f);
+    ASSERT_TRUE(c->stops);
+    EXPECT_EQ((*c->stops)[1].id, 9);
+    EXPECT_EQ((*c->stops)[1].at.x, 5.0f);
+
+    TypeTree tree;
+    DescribeManagedFields(source, tree);
+    EXPECT_EQ(ChildNames(NodeAt(tree, "start")), (std::vector<std::string>{"id", "weight", "at"}));
+    EXPECT_STREQ(NodeAt(tree, "stops.Array.data").GetTypeName(), "Generic Script");
+}
+
 // ---------------------------------------------------------------- type trees
 
 TEST_F(ScriptFieldTest, TypeTreesNameEveryFieldWithItsTypeFlagsAndMarks)
@@ -512,6 +540,28 @@ TEST_F(ScriptFieldTest, ConvertingReadOfTheSameLayoutEqualsTheDirectRead)
     EXPECT_EQ(WriteManagedFields(copy), bytes);
 }
 
+TEST_F(ScriptFieldTest, LayerMasksStoredWithNodeVersionOneGainTheUpperLayers)
+{
+    struct Case
+    {
+        int version;
+        int32_t stored;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{1, 0x21, 0xFFFF0021u}, Case{1, 0x01, 0x01u}, Case{2, 0x21, 0x21u}})
+    {
+        SCOPED_TRACE(c.version);
+        rt::Object* source = NewScriptObject(AllKinds::StaticClass());
+        rt::CastObject<AllKinds>(source)->layers.m_Mask = c.stored;
+        TypeTree stored;
+        DescribeManagedFields(source, stored);
+        stored.Node(NodeAt(stored, "layers").Index()).m_Version = static_cast<uint16_t>(c.version);
+        rt::Object* read = NewScriptObject(AllKinds::StaticClass());
+        ConvertManagedFields(stored, WriteManagedFields(source), read);
+        EXPECT_EQ(static_cast<uint32_t>(rt::CastObject<AllKinds>(read)->layers.m_Mask), c.expected);
+    }
+}
+
 // ---------------------------------------------------------------- byte-swapped read
 
 TEST_F(ScriptFieldTest, SwappedReadOfBigEndianBytesEqualsDirectReadOfLittleEndianOnes)
@@ -626,4 +676,43 @@ TEST_F(ScriptFieldTest, ScriptBehaviourBodiesCarryTheManagedFields)
     EXPECT_FALSE(NodeAt(tree, "number").IsNull());
     EXPECT_FALSE(NodeAt(tree, "m_Script").IsNull());
     DestroyObjectImmediateChecked(&go, 0);
+}
+
+// ---------------------------------------------------------------- damaged input
+
+TEST_F(ScriptFieldTest, RandomBytesAndTreesNeverReadOutsideTheData)
+{
+    // Seeded, so a failure repeats; the sanitizers watch every read.
+    std::mt19937 random(20261216);
+    const ScriptClass classes[] = {AllKinds::StaticClass(), SwapScript::StaticClass(), EngineBacked::StaticClass(),
+                                   NewLayout::StaticClass()};
+    EntryLog log;
+    for (int round = 0; round < 200; ++round)
+    {
+        const ScriptClass klass = classes[round % 4];
+        Bytes bytes(random() % 300);
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random() % 4 == 0 ? random() : random() % 3);
+        rt::Object* object = NewScriptObject(klass);
+        EXPECT_LE(ReadManagedFields(bytes, object, false), bytes.size() + 8);
+        EXPECT_LE(ReadManagedFields(bytes, object, true), bytes.size() + 8);
+
+        // A real tree with names, types and sizes scrambled, over the same random bytes.
+        rt::Object* model = NewScriptObject(classes[random() % 4]);
+        TypeTree tree;
+        DescribeManagedFields(model, tree);
+        for (int i = 1; i < tree.NodeCount(); ++i)
+        {
+            TypeTreeNode& node = tree.Node(i);
+            switch (random() % 8)
+            {
+            case 0: node.m_ByteSize = static_cast<int32_t>(random() % 16) - 1; break;
+            case 1: tree.SetTypeName(TypeTreeIterator(&tree, i), "int"); break;
+            case 2: node.m_MetaFlag ^= kAlignBytesFlag; break;
+            case 3: tree.SetName(TypeTreeIterator(&tree, i), "data"); break;
+            default: break;
+            }
+        }
+        ConvertManagedFields(tree, bytes, object);
+    }
 }
