@@ -14,15 +14,11 @@
 #include "Platform/Corlib/System/List.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scripting/ManagedFieldSerialization.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
-#include "Runtime/Scripting/ScriptingManagers.h"
+#include "Runtime/Scripting/ScriptingHarness.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Threads/Threads.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
 
 namespace
 {
@@ -84,9 +80,9 @@ void Empty(benchmark::State& state)
         benchmark::DoNotOptimize(bytes.data());
 }
 
-void Memcpy(benchmark::State& state)
+// The baseline: the same stored bytes moved with memcpy.
+void CopyBytes(benchmark::State& state, const dynamic_array<uint8_t>& bytes)
 {
-    const dynamic_array<uint8_t>& bytes = StoredBytes();
     std::vector<uint8_t> target(bytes.size());
     for (auto _ : state)
     {
@@ -95,6 +91,11 @@ void Memcpy(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+void Memcpy(benchmark::State& state)
+{
+    CopyBytes(state, StoredBytes());
 }
 
 void DirectRead(benchmark::State& state)
@@ -153,17 +154,8 @@ struct ScriptSetup
     ScriptSetup()
     {
         SetConsolePrintHook(&Silent); // the bench's engine image lacks most built-in types
-        SetMainThreadId();
-        rt::StartRuntime();
-        RunStartupHooks();
-        PublishScriptingClasses();
-        RegisterEngineClassCallbacks();
-        BuildClassDerivationTable();
-        RunClassInitializeCallbacks();
-        auto* manager = NewEngineObject<ScriptAssemblyManager>(2, kMemBaseObject);
-        manager->m_AssemblyNames = {"OlvexEngine.dll", "Assembly - Bench.dll"};
-        SetGameManagerAt(kScriptAssemblyManagerSlot, manager);
-        manager->AwakeAfterLoad(0);
+        StartScriptingWithoutPlayer();
+        InstallScriptingManager({"OlvexEngine.dll", "Assembly - Bench.dll"});
 
         std::mt19937 rng(2026);
         auto* data = rt::New<ScriptData>();
@@ -191,15 +183,7 @@ ScriptSetup& Script()
 
 void ScriptMemcpy(benchmark::State& state)
 {
-    const dynamic_array<uint8_t>& bytes = Script().bytes;
-    std::vector<uint8_t> target(bytes.size());
-    for (auto _ : state)
-    {
-        std::memcpy(target.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    CopyBytes(state, Script().bytes);
 }
 
 void ScriptDirectRead(benchmark::State& state)

@@ -3,15 +3,10 @@
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 #include "Runtime/EngineAPI/SerializationTypes.h"
-#include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scripting/ManagedFieldSerialization.h"
-#include "Runtime/Scripting/ScriptingManagers.h"
+#include "Runtime/Scripting/ScriptingHarness.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Services/Threads/Threads.h"
-#include "Runtime/Services/Utility/StartupShutdown.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -77,18 +72,9 @@ int Silent(int, const char*, va_list)
 void Start()
 {
     SetConsolePrintHook(&Silent);
-    SetMainThreadId();
-    rt::StartRuntime();
-    RunStartupHooks();
-    PublishScriptingClasses();
-    RegisterEngineClassCallbacks();
-    BuildClassDerivationTable();
-    RunClassInitializeCallbacks();
+    StartScriptingWithoutPlayer();
     RegisterPrimitiveConverters();
-    auto* manager = NewEngineObject<ScriptAssemblyManager>(2, kMemBaseObject);
-    manager->m_AssemblyNames = {"OlvexEngine.dll", "Assembly - Fuzz.dll"};
-    SetGameManagerAt(kScriptAssemblyManagerSlot, manager);
-    manager->AwakeAfterLoad(0);
+    InstallScriptingManager({"OlvexEngine.dll", "Assembly - Fuzz.dll"});
 }
 
 rt::Object* NewTarget()
