@@ -6,6 +6,7 @@
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/FieldRenames.h"
 #include "Tests/Runtime/Scripting/Fields/FieldClasses.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <thread>
 
 using namespace FieldFixtures;
 
@@ -278,7 +280,7 @@ TEST_F(ScriptFieldTest, CountsBeyondTheBytesLeftReportCorruptDataAndReadEmpty)
         EntryLog log;
         rt::Object* object = NewScriptObject(c.klass);
         ReadManagedFields(c.bytes, object);
-        EXPECT_GE(log.entries.size(), 1u);
+        EXPECT_GE(log.Count("is corrupted! Remove it and launch olvex again!"), 1);
         if (c.klass == ByteArrayScript::StaticClass())
         {
             ASSERT_TRUE(rt::CastObject<ByteArrayScript>(object)->bytes);
@@ -715,4 +717,39 @@ TEST_F(ScriptFieldTest, RandomBytesAndTreesNeverReadOutsideTheData)
         }
         ConvertManagedFields(tree, bytes, object);
     }
+}
+
+// ---------------------------------------------------------------- the per-class cache
+
+TEST_F(ScriptFieldTest, ThreadsThatBuildTheCacheTogetherShareTheOnePublished)
+{
+    ScriptClassCache* cache = ScriptClassCache::Build(Route::StaticClass(), 0, nullptr);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(cache->FieldCommandCache().load(), nullptr);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    std::vector<int> nodeCounts(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            rt::ManagedThread* attached = ScriptApi::AttachThread(ScriptApi::CurrentDomain());
+            ++ready;
+            while (ready.load() < 4)
+                std::this_thread::yield();
+            TypeTree tree;
+            TypeTreeSerializer serializer(tree, 0, nullptr, 0);
+            serializer.BeginField("Base", "Route", nullptr, 0);
+            rt::Object* object = NewScriptObject(Route::StaticClass());
+            SerializeManagedFields(serializer, object, Route::StaticClass(), cache);
+            serializer.EndField();
+            nodeCounts[static_cast<size_t>(t)] = tree.NodeCount();
+            ScriptApi::DetachThread(attached);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    void* published = cache->FieldCommandCache().load();
+    EXPECT_NE(published, nullptr);
+    for (int count : nodeCounts)
+        EXPECT_EQ(count, nodeCounts[0]);
+    EXPECT_GT(nodeCounts[0], 1);
+    ScriptClassCache::Release(cache); // frees the published lists with the record
 }
