@@ -617,7 +617,7 @@ void PlainFieldCommand(const FieldCommandData* data, FieldCommandContext* contex
 {
     S& serializer = *static_cast<S*>(context->serializer);
     uint8_t* address = FieldAddress(context->target, data->offset);
-    NativeOf<V> value{};
+    NativeOf<V> value = NativeOf<V>();
     if constexpr (std::is_same_v<S, DirectWriteSerializer>)
     {
         if (address != nullptr)
@@ -714,7 +714,7 @@ void ArrayFieldCommand(const FieldCommandData* data, FieldCommandContext* contex
         else
             for (int32_t i = 0; i < count; ++i)
             {
-                N value{};
+                N value = N();
                 LoadNative<V>(ElementAddress(view, i), value);
                 WriteValue<V>(serializer, value);
             }
@@ -735,7 +735,7 @@ void ArrayFieldCommand(const FieldCommandData* data, FieldCommandContext* contex
         else
             for (int32_t i = 0; i < count; ++i)
             {
-                N value{};
+                N value = N();
                 ReadValue<V>(serializer, value);
                 StoreNative<V>(ElementAddress(view, i), value, data->valueClass, serializer.GetFlags());
             }
@@ -769,7 +769,7 @@ void ArrayFieldCommand(const FieldCommandData* data, FieldCommandContext* contex
     }
     else if constexpr (std::is_same_v<S, TypeTreeSerializer>)
     {
-        N value{};
+        N value = N();
         serializer.BeginField(data->name, "vector", nullptr, data->metaFlags);
         serializer.BeginArray("Array", "Array", nullptr, 0);
         DescribeValue<V>(serializer, "data", 0, data->valueClass, nullptr, value, false);
@@ -786,7 +786,7 @@ void ArrayFieldCommand(const FieldCommandData* data, FieldCommandContext* contex
             serializer.PushMetaFlags(data->metaFlags);
         for (int32_t i = 0; i < view.length; ++i)
         {
-            N value{};
+            N value = N();
             uint8_t* element = ElementAddress(view, i);
             LoadNative<V>(element, value);
             if constexpr (V == kValueGUIStyle)
@@ -821,7 +821,8 @@ struct ManagedArrayAccessor
         if (ScriptApi::IsGenericList(data.fieldClass))
         {
             accessor.isList = true;
-            if (!data.fieldClass->genericArguments.empty())
+            // A list without the class library's layout gets no element class: it is not serialized.
+            if (!data.fieldClass->genericArguments.empty() && data.fieldClass->fields.size() >= 4)
                 accessor.elementClass = data.fieldClass->GenericArgument(0);
         }
         else
@@ -829,9 +830,11 @@ struct ManagedArrayAccessor
         return accessor;
     }
 
-    static ScriptField ListField(ScriptClass listClass, const char* name)
+    // The list's own fields by position (after its static empty array): _items, _size, _version;
+    // no name is looked up while serializing.
+    static int32_t ListFieldOffset(ScriptClass listClass, size_t index)
     {
-        return ScriptApi::FieldByName(listClass, name);
+        return ScriptApi::FieldOffset(listClass->fields[index]);
     }
 
     ManagedArrayView Get(const ManagedTarget& target) const
@@ -848,8 +851,8 @@ struct ManagedArrayAccessor
         if (held == nullptr)
             return {nullptr, -1};
         auto* base = reinterpret_cast<uint8_t*>(held);
-        auto* items = static_cast<rt::ArrayBase*>(ReferenceAt(base + ScriptApi::FieldOffset(ListField(fieldClass, "_items"))));
-        const int32_t size = *reinterpret_cast<int32_t*>(base + ScriptApi::FieldOffset(ListField(fieldClass, "_size")));
+        auto* items = static_cast<rt::ArrayBase*>(ReferenceAt(base + ListFieldOffset(fieldClass, 1)));
+        const int32_t size = *reinterpret_cast<int32_t*>(base + ListFieldOffset(fieldClass, 2));
         if (items == nullptr)
             return {ScriptApi::NewArray(elementClass, ScriptApi::ClassValueSize(elementClass), 0), 0};
         return {items, size};
@@ -869,10 +872,9 @@ struct ManagedArrayAccessor
         if (list == nullptr)
             return;
         auto* base = reinterpret_cast<uint8_t*>(list);
-        ReferenceAt(base + ScriptApi::FieldOffset(ListField(fieldClass, "_items"))) = view.array;
-        *reinterpret_cast<int32_t*>(base + ScriptApi::FieldOffset(ListField(fieldClass, "_size"))) = view.length;
-        if (ScriptField version = ListField(fieldClass, "_version"))
-            ++*reinterpret_cast<int32_t*>(base + ScriptApi::FieldOffset(version));
+        ReferenceAt(base + ListFieldOffset(fieldClass, 1)) = view.array;
+        *reinterpret_cast<int32_t*>(base + ListFieldOffset(fieldClass, 2)) = view.length;
+        ++*reinterpret_cast<int32_t*>(base + ListFieldOffset(fieldClass, 3)); // a change, as every list edit
         ReferenceAt(slot) = list;
     }
 };
@@ -976,7 +978,9 @@ template <class S>
 void RunNestedArrayCommand(const FieldCommandData* data, FieldCommandContext* context)
 {
     S& serializer = *static_cast<S*>(context->serializer);
-    const auto [first, last] = TakeNested(data, context);
+    const auto nested = TakeNested(data, context); // no structured binding: lambdas capture it
+    const FieldCommand* first = nested.first;
+    const FieldCommand* last = nested.second;
     ManagedArrayView& view = *context->view;
     const ScriptClass elementClass = data->valueClass;
     const auto runEach = [&](int32_t count) {
@@ -1294,8 +1298,8 @@ FieldCommandData FillFieldCommandData(const ManagedFieldInfo& info)
     return data;
 }
 
-// Builds the nested list of `klass` one level deeper and appends `head` followed by it; false
-// when a references-only list has nothing to keep.
+// Builds the nested list of `klass` one level deeper and appends `head` followed by it, unless a
+// references-only list would keep nothing of it.
 void AppendNested(const BuildState& state, FieldCommandList& list, ScriptClass klass, FieldCommandFunction run,
                   FieldCommandData head)
 {
