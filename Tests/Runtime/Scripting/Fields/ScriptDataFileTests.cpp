@@ -89,12 +89,11 @@ protected:
 };
 } // namespace
 
-TEST_F(ScriptDataFileTest, ScriptFieldsReadBackEqualFromEitherByteOrderWithAndWithoutTrees)
+namespace
 {
-    ScriptAsset* script = ScriptFor(AllKinds::StaticClass());
-    ScriptBehaviour* source = Keep(NewBehaviour(AllKinds::StaticClass()));
-    ASSERT_EQ(source->ScriptID(), script->GetInstanceID());
-    auto* s = rt::CastObject<AllKinds>(source->Instance());
+void FillAllKinds(rt::Object* object)
+{
+    auto* s = rt::CastObject<AllKinds>(object);
     s->flag = true;
     s->shortValue = -2;
     s->bigNumber = 1234567890123;
@@ -109,22 +108,68 @@ TEST_F(ScriptDataFileTest, ScriptFieldsReadBackEqualFromEitherByteOrderWithAndWi
     s->texts = ArrayOf<Ref<String>>({Ref<String>(ScriptApi::NewStringUtf8("one"))});
     s->path = rt::New<sys::List<Vector3>>();
     s->path->Add(Vector3(1, 2, 3));
-    const Bytes expected = WriteManagedFields(source->Instance());
-    m_Bridge.local[1] = script->GetInstanceID();
+}
 
-    for (const auto& [big, trees] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
+template <class W>
+W* NewWrapper()
+{
+    auto* wrapper = rt::CastObject<W>(ScriptApi::NewObject(W::StaticClass()));
+    ScriptApi::RunDefaultConstructorLogged(wrapper);
+    return wrapper;
+}
+
+void FillEngineBacked(rt::Object* object)
+{
+    auto* s = rt::CastObject<EngineBacked>(object);
+    s->curve = NewWrapper<OlvexEngine::AnimationCurve>();
+    s->curve->Native()->AddKey(Keyframe(0.5f, 2.0f));
+    s->gradient = NewWrapper<OlvexEngine::Gradient>();
+    s->gradient->Native()->m_Keys[0] = PackedColor32(10, 20, 30, 40);
+    s->gradient->Native()->m_ColorTime[1] = 1234;
+    s->style = NewWrapper<OlvexEngine::GUIStyle>();
+    s->style->Native()->m_Name = "label";
+    s->style->Native()->m_States[2].m_TextColor = ColorRGBA(0.5f, 0.25f, 0.125f, 1);
+    s->style->Native()->m_Margin = RectOffset{1, -2, 3, -4};
+    s->style->Native()->m_WordWrap = true;
+    s->style->Native()->m_ContentOffset = Vector2f(3, 4);
+    s->offsets = ArrayOf<Ref<OlvexEngine::RectOffset>>({NewWrapper<OlvexEngine::RectOffset>()});
+    *(*s->offsets)[0]->Native() = RectOffset{7, 8, 9, 10};
+}
+} // namespace
+
+TEST_F(ScriptDataFileTest, ScriptFieldsReadBackEqualFromEitherByteOrderWithAndWithoutTrees)
+{
+    struct Case
     {
-        SCOPED_TRACE(std::string(big ? "big-endian" : "little-endian") + (trees ? ", trees" : ", no trees"));
-        ASSERT_EQ(0, m_Files.Open(Build(*script, *source, 15, big, trees)));
-        ScriptBehaviour* read = Keep(NewBehaviour(AllKinds::StaticClass()));
-        const TypeTree* tree = nullptr;
-        bool converted = false;
-        EntryLog log;
-        m_Files.file->ReadObject(2, 1, true, &tree, &converted, *read);
-        EXPECT_EQ(converted, trees); // a script's stored tree is never compared: it converts
-        EXPECT_EQ(log.entries.size(), 0u) << (log.entries.empty() ? "" : log.entries[0].message);
-        ASSERT_TRUE(read->HasInstance());
-        EXPECT_EQ(WriteManagedFields(read->Instance()), expected);
+        const char* name;
+        ScriptClass klass;
+        void (*fill)(rt::Object*);
+    };
+    for (const Case& c : {Case{"every plain kind", AllKinds::StaticClass(), &FillAllKinds},
+                          Case{"engine-backed values", EngineBacked::StaticClass(), &FillEngineBacked}})
+    {
+        ScriptAsset* script = ScriptFor(c.klass);
+        ScriptBehaviour* source = Keep(NewBehaviour(c.klass));
+        ASSERT_EQ(source->ScriptID(), script->GetInstanceID());
+        c.fill(source->Instance());
+        const Bytes expected = WriteManagedFields(source->Instance());
+        m_Bridge.local[1] = script->GetInstanceID();
+
+        for (const auto& [big, trees] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
+        {
+            SCOPED_TRACE(std::string(c.name) + (big ? ", big-endian" : ", little-endian") +
+                         (trees ? ", trees" : ", no trees"));
+            ASSERT_EQ(0, m_Files.Open(Build(*script, *source, 15, big, trees)));
+            ScriptBehaviour* read = Keep(NewBehaviour(c.klass));
+            const TypeTree* tree = nullptr;
+            bool converted = false;
+            EntryLog log;
+            m_Files.file->ReadObject(2, 1, true, &tree, &converted, *read);
+            EXPECT_EQ(converted, trees); // a script's stored tree is never compared: it converts
+            EXPECT_EQ(log.entries.size(), 0u) << (log.entries.empty() ? "" : log.entries[0].message);
+            ASSERT_TRUE(read->HasInstance());
+            EXPECT_EQ(WriteManagedFields(read->Instance()), expected);
+        }
     }
 }
 
