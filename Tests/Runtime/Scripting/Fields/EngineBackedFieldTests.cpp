@@ -13,12 +13,6 @@ using namespace FieldFixtures;
 
 namespace
 {
-template <class W>
-W* NewWrapper()
-{
-    return rt::CastObject<W>(NewScriptObject(W::StaticClass()));
-}
-
 struct RecordingFunctor : GenerateIDFunctor
 {
     std::vector<std::pair<InstanceID, uint32_t>> seen;

@@ -18,6 +18,21 @@ using Bytes = std::vector<uint8_t>;
 
 // A new instance with its parameterless constructor run.
 rt::Object* NewScriptObject(ScriptClass klass);
+template <class W>
+W* NewWrapper()
+{
+    return rt::CastObject<W>(NewScriptObject(W::StaticClass()));
+}
+// A managed array holding the values.
+template <class T>
+rt::Ref<rt::Array<T>> MakeArray(std::initializer_list<T> values)
+{
+    rt::Ref<rt::Array<T>> array = rt::NewArray<T>(static_cast<int32_t>(values.size()));
+    int32_t i = 0;
+    for (const T& value : values)
+        (*array)[i++] = value;
+    return array;
+}
 
 Bytes WriteManagedFields(rt::Object* instance, uint32_t options = 0);
 // Reads from the start of the bytes; answers the position reached.

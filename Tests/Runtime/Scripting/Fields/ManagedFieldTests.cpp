@@ -23,16 +23,6 @@ using namespace FieldFixtures;
 
 namespace
 {
-template <class T>
-Ref<Array<T>> MakeArray(std::initializer_list<T> values)
-{
-    Ref<Array<T>> array = rt::NewArray<T>(static_cast<int32_t>(values.size()));
-    int32_t i = 0;
-    for (const T& value : values)
-        (*array)[i++] = value;
-    return array;
-}
-
 Ref<String> Text(const char* text)
 {
     return Ref<String>(ScriptApi::NewStringUtf8(text));

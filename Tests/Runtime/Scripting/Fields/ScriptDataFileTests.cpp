@@ -36,16 +36,6 @@ ScriptBehaviour* NewBehaviour(ScriptClass klass)
     return behaviour;
 }
 
-template <class T>
-Ref<Array<T>> ArrayOf(std::initializer_list<T> values)
-{
-    Ref<Array<T>> array = rt::NewArray<T>(static_cast<int32_t>(values.size()));
-    int32_t i = 0;
-    for (const T& value : values)
-        (*array)[i++] = value;
-    return array;
-}
-
 class ScriptDataFileTest : public ScriptFieldTest
 {
 protected:
@@ -104,18 +94,10 @@ void FillAllKinds(rt::Object* object)
     s->tint = Color{0.5f, 0.25f, 1, 1};
     s->layers.m_Mask = 0x10001;
     s->mode = IntEnum::B;
-    s->bytes = ArrayOf<uint8_t>({5, 6, 7});
-    s->texts = ArrayOf<Ref<String>>({Ref<String>(ScriptApi::NewStringUtf8("one"))});
+    s->bytes = MakeArray<uint8_t>({5, 6, 7});
+    s->texts = MakeArray<Ref<String>>({Ref<String>(ScriptApi::NewStringUtf8("one"))});
     s->path = rt::New<sys::List<Vector3>>();
     s->path->Add(Vector3(1, 2, 3));
-}
-
-template <class W>
-W* NewWrapper()
-{
-    auto* wrapper = rt::CastObject<W>(ScriptApi::NewObject(W::StaticClass()));
-    ScriptApi::RunDefaultConstructorLogged(wrapper);
-    return wrapper;
 }
 
 void FillEngineBacked(rt::Object* object)
@@ -132,7 +114,7 @@ void FillEngineBacked(rt::Object* object)
     s->style->Native()->m_Margin = RectOffset{1, -2, 3, -4};
     s->style->Native()->m_WordWrap = true;
     s->style->Native()->m_ContentOffset = Vector2f(3, 4);
-    s->offsets = ArrayOf<Ref<OlvexEngine::RectOffset>>({NewWrapper<OlvexEngine::RectOffset>()});
+    s->offsets = MakeArray<Ref<OlvexEngine::RectOffset>>({NewWrapper<OlvexEngine::RectOffset>()});
     *(*s->offsets)[0]->Native() = RectOffset{7, 8, 9, 10};
 }
 } // namespace
@@ -181,7 +163,7 @@ TEST_F(ScriptDataFileTest, AnOlderLayoutOfTheScriptLoadsThroughTheConvertingRead
     auto* o = rt::CastObject<OldLayout>(source->Instance());
     o->asFloat = 3;
     o->asVector = Vector2(4, 5);
-    o->asFloats = ArrayOf<int32_t>({1, 2});
+    o->asFloats = MakeArray<int32_t>({1, 2});
     // The script asset now names the new class: its path answers the new script.
     m_Bridge.local[1] = newScript->GetInstanceID();
     for (bool big : {false, true})
