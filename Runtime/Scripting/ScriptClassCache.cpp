@@ -1,9 +1,8 @@
 #include "Runtime/Scripting/ScriptClassCache.h"
 
-#include "Runtime/Scripting/ManagedFieldSerialization.h"
-
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Scripting/ManagedFieldSerialization.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
