@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/UpdateManager.h"
+#include "Runtime/Scripting/ManagedFieldSerialization.h"
 #include "Runtime/Scripting/ScriptApi.h"
 
 #include <string>
@@ -150,6 +151,8 @@ void ScriptBehaviour::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Name, "m_Name");
     if (transfer.IsReading())
         SetScript(script.GetInstanceID(), nullptr);
+    if (HasInstance())
+        SerializeManagedFields(transfer, Instance(), GetScriptClass(), m_Cache);
 }
 
 // The start call of every behaviour (delayed-call callback, mode 7).

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Scripting/ManagedFieldSerialization.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -100,6 +101,11 @@ std::string ScriptClassCache::ClassKey(ScriptClass klass)
 ScriptClassCache::ScriptClassCache(ScriptClass klass, std::string key) : m_Class(klass), m_Key(std::move(key))
 {
     m_NameHash = static_cast<int32_t>(MurmurHash2A(m_Key.data(), static_cast<uint32_t>(m_Key.size()), kClassKeySeed));
+}
+
+ScriptClassCache::~ScriptClassCache()
+{
+    FreeFieldCommandCache(m_FieldCommandCache.load());
 }
 
 ScriptClassCache* ScriptClassCache::FindAndRetain(const std::string& key)

@@ -76,6 +76,8 @@ public:
     // registry's record when it has one (nothing is reported again), else a new one, built,
     // reported and registered. The flag is not used; the holder is only the reports' context.
     static ScriptClassCache* Build(ScriptClass klass, int flag, Object* holder);
+    // Frees the field commands built for the class.
+    ~ScriptClassCache();
     // One more holder.
     static void Retain(ScriptClassCache* cache);
     // One holder less; the record goes when only the registry still holds it.

@@ -407,6 +407,7 @@ public:
     bool NeedsByteSwap() const { return false; }
     void SetVersion(int) {}
     void Align() {}
+    bool IsWritingBack() const { return m_WriteBack; }
     uint32_t GetMetaFlags() const { return m_MetaFlags.back(); }
     void PushMetaFlags(uint32_t flags) { m_MetaFlags.push_back(m_MetaFlags.back() | flags); }
     void PopMetaFlags() { m_MetaFlags.pop_back(); }

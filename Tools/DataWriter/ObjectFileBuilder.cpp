@@ -99,6 +99,13 @@ private:
                 return false;
         return true;
     }
+    // A packed colour's word holds the bytes r, g, b, a in that order in every file.
+    bool IsPackedColorWord(int index) const
+    {
+        const int parent = m_Tree.ParentIndex(index);
+        return parent != -1 && strcmp(m_Tree.GetString(m_Tree.Node(index).m_NameStrOffset), "rgba") == 0 &&
+               strcmp(m_Tree.GetString(m_Tree.Node(parent).m_TypeStrOffset), "ColorRGBA") == 0;
+    }
     bool Walk(int index)
     {
         const TypeTreeNode& node = m_Tree.Node(index);
@@ -107,6 +114,11 @@ private:
         bool ok;
         if (strncmp(type, "PPtr<", 5) == 0)
             ok = Reference();
+        else if (firstChild == -1 && IsPackedColorWord(index))
+        {
+            size_t at = 0;
+            ok = Take(4, &at);
+        }
         else if (node.m_IsArray)
             ok = Array(index);
         else if (firstChild == -1)
@@ -197,6 +209,21 @@ void ObjectFileBuilder::MapExternalObject(InstanceID id, int32_t fileIndex, int6
     m_ExternalObjects[id] = {fileIndex, pathID};
 }
 
+int64_t ObjectFileBuilder::AddScriptObject(Object& object, InstanceID script, int64_t pathID)
+{
+    int32_t fileIndex = 0;
+    int64_t scriptPath = 0;
+    if (!LocalIdentifierOf(script, &fileIndex, &scriptPath))
+        return 0;
+    int16_t index = -1;
+    for (size_t i = 0; i < m_Layout.scriptTypes.size(); ++i)
+        if (m_Layout.scriptTypes[i].localFileIndex == fileIndex && m_Layout.scriptTypes[i].pathID == scriptPath)
+            index = static_cast<int16_t>(i);
+    if (index == -1)
+        index = AddScriptType(fileIndex, scriptPath);
+    return AddObject(object, pathID, index);
+}
+
 int16_t ObjectFileBuilder::AddScriptType(int32_t localFileIndex, int64_t pathID)
 {
     m_Layout.scriptTypes.push_back(WrittenScriptType{localFileIndex, pathID});
@@ -234,14 +261,16 @@ std::vector<uint8_t> ObjectFileBuilder::Build(std::string* error, SerializedFile
     {
         Object& object = *added.object;
         const int classID = object.ClassIDOfInstance();
+        // A script's objects carry its managed fields: their type is the script type, not the class.
+        const int32_t typeID = added.scriptTypeIndex >= 0 ? -1 - added.scriptTypeIndex : classID;
         auto tree = std::make_unique<TypeTree>();
         GenerateTypeTree(object, *tree, 0);
-        auto known = m_Trees.find(classID);
+        auto known = m_Trees.find(typeID);
         if (known == m_Trees.end())
-            known = m_Trees.emplace(classID, std::move(tree)).first;
+            known = m_Trees.emplace(typeID, std::move(tree)).first;
         else if (!CompareTypeTrees(known->second->Root(), tree->Root()))
         {
-            Fail(error, "two objects of class " + std::to_string(classID) + " generate different type trees");
+            Fail(error, "two objects of type " + std::to_string(typeID) + " generate different type trees");
             return {};
         }
 
@@ -249,7 +278,7 @@ std::vector<uint8_t> ObjectFileBuilder::Build(std::string* error, SerializedFile
         WriteObjectToVector(object, written, 0);
         WrittenObject stored;
         stored.pathID = added.pathID;
-        stored.typeID = classID;
+        stored.typeID = typeID;
         stored.classID = static_cast<uint16_t>(classID);
         stored.scriptTypeIndex = added.scriptTypeIndex;
         stored.data.assign(written.begin(), written.end());
@@ -263,10 +292,10 @@ std::vector<uint8_t> ObjectFileBuilder::Build(std::string* error, SerializedFile
     }
     // Files before version 13 have a type table only when they store trees.
     if (m_Layout.typeTrees || m_Layout.version >= 13)
-        for (const auto& [classID, tree] : m_Trees)
+        for (const auto& [typeID, tree] : m_Trees)
         {
             WrittenType type;
-            type.classID = classID;
+            type.classID = typeID;
             type.tree = tree.get();
             m_Layout.types.push_back(type);
         }

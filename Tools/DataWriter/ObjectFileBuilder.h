@@ -41,6 +41,11 @@ public:
     void MapExternalObject(InstanceID id, int32_t fileIndex, int64_t pathID);
     // Answers the index objects give to name this script type.
     int16_t AddScriptType(int32_t localFileIndex, int64_t pathID);
+    // Adds a script behaviour (or scriptable object) with its managed fields, naming the script
+    // asset `script` as its script type; the asset must already be in the file or mapped to an
+    // external file. Objects of one script share a type (and its tree) apart from other scripts'.
+    // Answers the path id, or 0 when the object cannot be added or the script is unknown.
+    int64_t AddScriptObject(Object& object, InstanceID script, int64_t pathID = 0);
 
     // Header fields the builder fills (engine version, target platform, trailing text) may be
     // changed here before Build; objects, types, script types and externals are the builder's.

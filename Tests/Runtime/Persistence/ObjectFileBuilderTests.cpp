@@ -1,7 +1,7 @@
 // Files built from live objects by the data writer, read back object by object by the reader,
 // in every format version the writer supports, both byte orders, with and without type trees.
 
-#include "Runtime/Objects/PersistentBridge.h"
+#include "Tests/Runtime/Persistence/LocalIdentifierBridge.h"
 #include "Tests/Runtime/Persistence/SampleObject.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
@@ -13,26 +13,14 @@
 namespace
 {
 // Answers file-local identifiers with the ids a test expects: {file, path} -> 1000 * (file + 1) + path.
-class LocalIdentifierBridge : public PersistentManagerBridge
+class LocalIdentifierBridge : public TranslatingBridge
 {
 public:
-    LocalIdentifierBridge() : m_Previous(GetPersistentManagerBridge()) { SetPersistentManagerBridge(this); }
-    ~LocalIdentifierBridge() override { SetPersistentManagerBridge(m_Previous); }
     static InstanceID IdOf(int32_t fileID, int64_t pathID) { return 1000 * (fileID + 1) + static_cast<InstanceID>(pathID); }
-
-    void ForgetInstanceID(InstanceID, PersistentForgetMode) override {}
-    bool IsInstanceIDLoadable(InstanceID) override { return false; }
-    Object* LoadInstanceID(InstanceID) override { return nullptr; }
-    Object* FindOrCreateForThreadedLoad(InstanceID) override { return nullptr; }
-    Object* ObjectBeingLoaded(InstanceID) override { return nullptr; }
-    LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID) override { return {0, 0}; }
-    InstanceID LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local) override
+    InstanceID Translate(const LocalSerializedObjectIdentifier& local) override
     {
         return local.m_FileID == 0 && local.m_PathID == 0 ? 0 : IdOf(local.m_FileID, local.m_PathID);
     }
-
-private:
-    PersistentManagerBridge* m_Previous;
 };
 
 struct Fields

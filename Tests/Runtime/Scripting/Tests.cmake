@@ -3,5 +3,8 @@
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE OlvexEngineAPI)
 # The runtime-start test needs a process in which nothing started the runtime yet.
 olvex_split_tests(ScriptingStartupTests Startup)
-# Script classes derive from the managed API's engine objects.
-target_link_libraries(${AREA_TEST_TARGET} PRIVATE OlvexEngineAPI)
+# Script fields need the managed value types and the data writer, which build after this area.
+olvex_split_tests(ScriptingFieldTests Fields EXTRA "${_test_dir}/ScriptingTestSupport.cpp")
+if(TARGET ScriptingFieldTests)
+  target_link_libraries(ScriptingFieldTests PRIVATE OlvexEngineAPI DataWriter)
+endif()

@@ -1,0 +1,25 @@
+#include "Runtime/EngineAPI/SerializationTypes.h"
+
+namespace OlvexEngine
+{
+OLX_REGISTER_NAMED(SerializeField, "SerializeField", "OlvexEngine", rt::kEngineImageName) {}
+OLX_REGISTER_NAMED(SerializePrivateVariables, "SerializePrivateVariables", "OlvexEngine", rt::kEngineImageName) {}
+OLX_REGISTER_NAMED(ISerializationCallbackReceiver, "ISerializationCallbackReceiver", "OlvexEngine",
+                   rt::kEngineImageName)
+{
+    c.method("OnBeforeSerialize", &ISerializationCallbackReceiver::OnBeforeSerialize);
+    c.method("OnAfterDeserialize", &ISerializationCallbackReceiver::OnAfterDeserialize);
+}
+
+#define OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(Name)                                                                    \
+    OLX_REGISTER_NAMED(Name, #Name, "OlvexEngine", rt::kEngineImageName)                                             \
+    {                                                                                                                \
+        c.field("m_Ptr", &Name::m_Ptr, rt::Internal);                                                                \
+        c.ctor(&Name::ctor);                                                                                         \
+    }
+OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(AnimationCurve)
+OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(Gradient)
+OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(RectOffset)
+OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(GUIStyle)
+#undef OLVEX_REGISTER_NATIVE_VALUE_WRAPPER
+} // namespace OlvexEngine

@@ -1,0 +1,62 @@
+#pragma once
+// The managed types that steer how a script's fields are serialized: the SerializeField and
+// SerializePrivateVariables attributes, the ISerializationCallbackReceiver interface (LayerMask is
+// DeviceClasses.h's); and the wrappers whose value lives in a native object behind their first
+// field (AnimationCurve, Gradient, RectOffset, GUIStyle): made by the parameterless constructor,
+// freed by the finalizer. Their members come with the classes' own families. The field serializer
+// (Runtime/Scripting/ManagedFieldSerialization.h) compares field classes with these by identity,
+// through the scripting manager's built-in table.
+// Threads: the main thread (game code); the records are read from any thread.
+
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/DeviceClasses.h"
+#include "Runtime/Scripting/SerializedGUIStyle.h"
+#include "Runtime/Services/Math/AnimationCurve.h"
+#include "Runtime/Services/Math/Gradient.h"
+
+#include <cstdint>
+
+namespace OlvexEngine
+{
+// A private field that carries it is serialized.
+class SerializeField : public sys::Attribute
+{
+    OLX_CLASS(SerializeField, sys::Attribute)
+};
+
+// Every private field of a class that carries it is serialized.
+class SerializePrivateVariables : public sys::Attribute
+{
+    OLX_CLASS(SerializePrivateVariables, sys::Attribute)
+};
+
+// Called around serialization: OnBeforeSerialize before the fields are written,
+// OnAfterDeserialize after they were read.
+class ISerializationCallbackReceiver
+{
+    OLX_INTERFACE(ISerializationCallbackReceiver)
+    virtual void OnBeforeSerialize() = 0;
+    virtual void OnAfterDeserialize() = 0;
+};
+
+// A managed object that owns one native value of type N behind its first field.
+#define OLVEX_NATIVE_VALUE_WRAPPER(Name, N)                                                                          \
+    class Name : public rt::Object                                                                                   \
+    {                                                                                                                \
+        OLX_CLASS(Name, rt::Object)                                                                                  \
+    public:                                                                                                          \
+        void* m_Ptr;                                                                                                 \
+        N* Native() const { return static_cast<N*>(m_Ptr); }                                                         \
+        void ctor() { m_Ptr = new N(); }                                                                             \
+        void Finalize() override                                                                                     \
+        {                                                                                                            \
+            delete Native();                                                                                         \
+            m_Ptr = nullptr;                                                                                         \
+        }                                                                                                            \
+    };
+OLVEX_NATIVE_VALUE_WRAPPER(AnimationCurve, ::AnimationCurve)
+OLVEX_NATIVE_VALUE_WRAPPER(Gradient, ::Gradient)
+OLVEX_NATIVE_VALUE_WRAPPER(RectOffset, ::RectOffset)
+OLVEX_NATIVE_VALUE_WRAPPER(GUIStyle, ::GUIStyle)
+#undef OLVEX_NATIVE_VALUE_WRAPPER
+} // namespace OlvexEngine

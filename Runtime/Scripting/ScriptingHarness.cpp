@@ -1,0 +1,28 @@
+#include "Runtime/Scripting/ScriptingHarness.h"
+
+#include "Platform/Ravlet/Ravlet.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Scripting/ScriptingManagers.h"
+#include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
+
+void StartScriptingWithoutPlayer()
+{
+    SetMainThreadId();
+    rt::StartRuntime();
+    RunStartupHooks();
+    PublishScriptingClasses();
+    RegisterEngineClassCallbacks();
+    BuildClassDerivationTable();
+    RunClassInitializeCallbacks();
+}
+
+ScriptAssemblyManager* InstallScriptingManager(std::vector<std::string> assemblyNames)
+{
+    auto* manager = NewEngineObject<ScriptAssemblyManager>(2, kMemBaseObject);
+    manager->m_AssemblyNames = std::move(assemblyNames);
+    SetGameManagerAt(kScriptAssemblyManagerSlot, manager);
+    manager->AwakeAfterLoad(0);
+    return manager;
+}
