@@ -3,6 +3,7 @@
 // (preferences, device facts) reach the real store and the shell's answers.
 
 #include "Classes/Input/InputInternalCalls.h"
+#include "Classes/Olvex/EngineAreaInternalCalls.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/SystemInfo.h"
 #include "Classes/Olvex/SystemInfoInternalCalls.h"

@@ -45,9 +45,9 @@ public:
 
 // One class per direct-write case.
 #define FIELD_FIXTURE(Name, Body)                                                                                      \
-    class Name : public TestEngine::ScriptBehaviour                                                                    \
+    class Name : public OlvexEngine::ScriptBehaviour                                                                    \
     {                                                                                                                  \
-        OLX_CLASS(Name, TestEngine::ScriptBehaviour)                                                                   \
+        OLX_CLASS(Name, OlvexEngine::ScriptBehaviour)                                                                   \
     public:                                                                                                            \
         Body                                                                                                           \
     };
@@ -61,9 +61,9 @@ FIELD_FIXTURE(NestedScript, Ref<Inner> inner;)
 FIELD_FIXTURE(ShortListScript, Ref<sys::List<int16_t>> shorts;)
 
 // Every row of the type switch, for round trips and type trees.
-class AllKinds : public TestEngine::ScriptBehaviour
+class AllKinds : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(AllKinds, TestEngine::ScriptBehaviour)
+    OLX_CLASS(AllKinds, OlvexEngine::ScriptBehaviour)
 public:
     bool flag;
     char16_t letter;
@@ -101,9 +101,9 @@ public:
 };
 
 // Selection rules: what is left out, and base fields first.
-class SelectionBase : public TestEngine::ScriptBehaviour
+class SelectionBase : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(SelectionBase, TestEngine::ScriptBehaviour)
+    OLX_CLASS(SelectionBase, OlvexEngine::ScriptBehaviour)
 public:
     int32_t baseField;
 };
@@ -122,9 +122,9 @@ public:
     int32_t visible;
     static inline int32_t shared = 0;
 };
-class PrivateVariables : public TestEngine::ScriptBehaviour
+class PrivateVariables : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(PrivateVariables, TestEngine::ScriptBehaviour)
+    OLX_CLASS(PrivateVariables, OlvexEngine::ScriptBehaviour)
 public:
     int32_t secret;
 };
@@ -148,9 +148,9 @@ public:
 FIELD_FIXTURE(CycleScript, Ref<CycleA> start;)
 
 // Counts its serialization callbacks.
-class Callbacks : public TestEngine::ScriptBehaviour, public OlvexEngine::ISerializationCallbackReceiver
+class Callbacks : public OlvexEngine::ScriptBehaviour, public OlvexEngine::ISerializationCallbackReceiver
 {
-    OLX_CLASS(Callbacks, TestEngine::ScriptBehaviour)
+    OLX_CLASS(Callbacks, OlvexEngine::ScriptBehaviour)
 public:
     int32_t value;
     int32_t before;
@@ -160,9 +160,9 @@ public:
 };
 
 // Converting read: the layout written long ago and the class as it is now.
-class OldLayout : public TestEngine::ScriptBehaviour
+class OldLayout : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(OldLayout, TestEngine::ScriptBehaviour)
+    OLX_CLASS(OldLayout, OlvexEngine::ScriptBehaviour)
 public:
     int32_t asFloat;
     int32_t asBool;
@@ -173,9 +173,9 @@ public:
     int32_t oldName;
     Ref<Array<int32_t>> asFloats;
 };
-class NewLayout : public TestEngine::ScriptBehaviour
+class NewLayout : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(NewLayout, TestEngine::ScriptBehaviour)
+    OLX_CLASS(NewLayout, OlvexEngine::ScriptBehaviour)
 public:
     float asFloat;
     bool asBool;
@@ -195,9 +195,9 @@ class Holder : public rt::Object
 public:
     Ref<OlvexEngine::Object> held;
 };
-class RemapScript : public TestEngine::ScriptBehaviour
+class RemapScript : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(RemapScript, TestEngine::ScriptBehaviour)
+    OLX_CLASS(RemapScript, OlvexEngine::ScriptBehaviour)
 public:
     int32_t number;
     Ref<OlvexEngine::Object> first;
@@ -208,9 +208,9 @@ public:
 FIELD_FIXTURE(NumbersOnly, int32_t a; float b; Ref<String> c; Vector3 d;)
 
 // The swapped-read fixture: every width and the colour rows.
-class SwapScript : public TestEngine::ScriptBehaviour
+class SwapScript : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(SwapScript, TestEngine::ScriptBehaviour)
+    OLX_CLASS(SwapScript, OlvexEngine::ScriptBehaviour)
 public:
     bool flag;
     int32_t number;
@@ -236,9 +236,9 @@ struct Waypoint
 FIELD_FIXTURE(Route, Waypoint start; Ref<Array<Waypoint>> stops;)
 
 // Engine-backed values: a native value behind a managed wrapper.
-class EngineBacked : public TestEngine::ScriptBehaviour
+class EngineBacked : public OlvexEngine::ScriptBehaviour
 {
-    OLX_CLASS(EngineBacked, TestEngine::ScriptBehaviour)
+    OLX_CLASS(EngineBacked, OlvexEngine::ScriptBehaviour)
 public:
     Ref<OlvexEngine::AnimationCurve> curve;
     Ref<OlvexEngine::Gradient> gradient;
