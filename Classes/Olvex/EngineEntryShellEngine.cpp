@@ -1,6 +1,9 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 
 #include "Classes/Input/InputInternalCalls.h"
+#include "Classes/Keyboard/KeyboardDelegate.h"
+#include "Classes/Notifications/RemoteNotifications.h"
+#include "Classes/Olvex/CrashHandler.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/SystemInfoInternalCalls.h"
@@ -45,6 +48,9 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     RegisterTouchInternalCalls();
     AddEngineApiInternalCalls();
     AddInternalCallRegistration(&RegisterSystemInfoInternalCalls);
+    AddInternalCallRegistration(&RegisterKeyboardInternalCalls);
+    AddInternalCallRegistration(&RegisterNotificationInternalCalls);
+    SetUnhandledExceptionReaction(&ShellCrashNow);
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)
@@ -66,7 +72,11 @@ void EngineEntryShellEngine::SetPaused(bool paused) { AppShellSetPaused(paused);
 bool EngineEntryShellEngine::IsPaused() { return AppShellIsPaused(); }
 void EngineEntryShellEngine::NotePausing() { AppShellNotePausing(); }
 void EngineEntryShellEngine::NoteResumed() { AppShellNoteResumed(); }
-void EngineEntryShellEngine::RepaintHook() { AppShellRepaintHook(); }
+void EngineEntryShellEngine::RepaintHook()
+{
+    AppShellRepaintHook();
+    KeyboardShowIfPending();
+}
 void EngineEntryShellEngine::FinishMovie() { AppShellFinishMovie(); }
 void EngineEntryShellEngine::Cleanup() { AppShellCleanup(); }
 int EngineEntryShellEngine::TargetFrameRate() { return GetTargetFrameRate(); }
