@@ -5,6 +5,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <typeinfo>
@@ -83,7 +84,9 @@ void ShellCrashNow()
 
 void ShellAssertionFailure(const char* message)
 {
-    ShellSystemLog("%s", message);
+    // Straight to standard error: the process is about to stop, nothing may swallow the reason.
+    std::fprintf(stderr, "%s\n", message);
+    std::fflush(stderr);
     std::abort();
 }
 
