@@ -10,33 +10,6 @@ namespace
 bool g_Installed = false;
 std::vector<AuthRequest> g_Sent;
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecoded(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0)
-        {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        }
-        else
-            out += text[i];
-    }
-    return out;
-}
-
 std::map<std::string, std::string> QueryFields(const std::string& query)
 {
     std::map<std::string, std::string> fields;
@@ -49,8 +22,7 @@ std::map<std::string, std::string> QueryFields(const std::string& query)
         const std::string pair = query.substr(start, end - start);
         const size_t equals = pair.find('=');
         if (!pair.empty())
-            fields[PercentDecoded(pair.substr(0, equals))] =
-                equals == std::string::npos ? std::string() : PercentDecoded(pair.substr(equals + 1));
+            fields[pair.substr(0, equals)] = equals == std::string::npos ? std::string() : pair.substr(equals + 1);
         start = end + 1;
     }
     return fields;

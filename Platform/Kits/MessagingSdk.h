@@ -3,7 +3,8 @@
 // the answers that come back when the messaging app opens the application with a URL. Nothing
 // here reaches a messaging app: by default none is installed and a request is refused; a test
 // switches one on, reads the requests sent and answers through HandleOpenUrl with a URL of the
-// form "<scheme>://<kind>?<key>=<value>&..." (kinds below). Main thread only.
+// form "<scheme>://<kind>?<key>=<value>&..." (kinds below; values are taken as written, the
+// stand-in's answers need no escapes). Main thread only.
 //
 // Answer kinds: "oauth" an authorisation response (code, state, errcode), "sendmsg" a
 // message-send response, "addcard" a card-package response; "getmsg", "showmsg" and "launch" are
