@@ -32,6 +32,6 @@ int32_t IOSOpenUrl(const char* url);
 // The system log the bridges write to: one console line per call (a line end is added).
 void ShellSystemLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Tests: forget the purchase manager (and its queue registration), the pending messaging-app
-// login, and the open photo pickers.
+// Tests: forget the purchase manager (and its queue registration); forget the open photo pickers.
 void ResetPurchaseBridgeForTesting();
+void ResetPhotoPickerBridgeForTesting();
