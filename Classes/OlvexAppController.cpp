@@ -1,5 +1,6 @@
 #include "Classes/OlvexAppController.h"
 
+#include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Olvex/Folders.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEngine.h"
@@ -57,6 +58,9 @@ bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions&)
     m_GameView = std::make_unique<View>(Screen::Main().Bounds());
     m_GameView->SetContentScaleFactor(Screen::Main().Scale());
     CreateUI();
+    // The keyboard's views exist before a script first asks for one (a later launch in the same
+    // process, as tests make, keeps the first).
+    KeyboardDelegate::Instance();
     PreStartOlvex();
     return true;
 }

@@ -1,7 +1,5 @@
 #include "Classes/Olvex/CrashHandler.h"
 
-#include "Classes/Bridges/ProjectBridges.h"
-
 #include <cxxabi.h>
 #include <execinfo.h>
 
@@ -71,7 +69,9 @@ void ShellUncaughtExceptionHandler()
                 name = Demangled(type->name());
         }
     }
-    ShellSystemLog("Uncaught exception: %s: %s\n%s", name.c_str(), reason.c_str(), CallStackSymbols().c_str());
+    // Standard error is this platform's system log on the way down: nothing may hold the line back.
+    std::fprintf(stderr, "Uncaught exception: %s: %s\n%s\n", name.c_str(), reason.c_str(), CallStackSymbols().c_str());
+    std::fflush(stderr);
     if (g_PreviousHandler != nullptr)
         g_PreviousHandler();
     std::abort(); // a terminate handler never returns

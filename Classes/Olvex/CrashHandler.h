@@ -7,8 +7,8 @@
 //
 // Here the platform's uncaught-exception hook is the C++ terminate handler: an exception that
 // leaves every frame (or std::terminate for any other reason) reaches ShellUncaughtExceptionHandler,
-// which logs "Uncaught exception: <name>: <reason>\n<call stack>" to the system log and passes on to
-// the handler installed before it. Install once, on the main thread, before the shell runs;
+// which writes "Uncaught exception: <name>: <reason>\n<call stack>" to standard error (the system
+// log of this platform) and passes on to the handler installed before it. Install once, on the main thread, before the shell runs;
 // everything else is main-thread too, except that the handler runs on the thread that raised.
 
 #include "Platform/Foundation/NotificationCenter.h"
