@@ -1,6 +1,7 @@
 #include "Classes/OlvexAppController.h"
 
 #include "Classes/Keyboard/KeyboardDelegate.h"
+#include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/Folders.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEngine.h"
@@ -46,9 +47,25 @@ void OlvexAppController::SetMessagingApp(std::string bundleIdentifier, std::func
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
-bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions&)
+namespace
+{
+// The launch options carry a notification as a text dictionary.
+PlistValue NotificationPayload(const UserInfo& fields)
+{
+    PlistValue payload = PlistValue::MakeDictionary();
+    for (const auto& [key, value] : fields)
+        payload.Set(PlistValue::MakeString(key), PlistValue::MakeString(value));
+    return payload;
+}
+} // namespace
+
+bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions& options)
 {
     ConsolePrintf("-> applicationDidFinishLaunching()\n");
+    if (options.localNotification)
+        AppShellLaunchLocalNotification(NotificationPayload(*options.localNotification));
+    if (options.remoteNotification)
+        AppShellLaunchRemoteNotification(NotificationPayload(*options.remoteNotification));
     if (!GeneratingDeviceOrientationNotifications())
         BeginGeneratingDeviceOrientationNotifications();
 
