@@ -21,14 +21,12 @@ protected:
         AddEngineApiInternalCalls();
         RegisterAllInternalCalls();
         SystemUrlOpener::Reset();
-        opener = rt::New<NativeLinkOpener>();
     }
     void TearDown() override { SystemUrlOpener::Reset(); }
 
     ApplicationDelegate appDelegate;
     Application application{appDelegate};
     ApplicationDriver driver{application};
-    rt::Ref<NativeLinkOpener> opener;
     LogCapture console;
     // How often the console shows the text.
     int Count(const std::string& text)
@@ -45,6 +43,7 @@ protected:
 
 TEST_F(NativeLinkOpenerTest, FallsBackToTheEngineOpenerWhenTheSystemRefuses)
 {
+    rt::Ref<NativeLinkOpener> opener = rt::New<NativeLinkOpener>();
     struct Case
     {
         const char* name;
@@ -74,6 +73,7 @@ TEST_F(NativeLinkOpenerTest, FallsBackToTheEngineOpenerWhenTheSystemRefuses)
 
 TEST_F(NativeLinkOpenerTest, FixedLinksAndNativeTextReachTheirTargets)
 {
+    rt::Ref<NativeLinkOpener> opener = rt::New<NativeLinkOpener>();
     SystemUrlOpener::SetOpensUrls(true);
     opener->OpenFirstLink();
     opener->OpenSecondLink();
