@@ -11,6 +11,7 @@
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
 #include "Runtime/Startup/PlayerSettings.h"
@@ -51,6 +52,8 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     AddInternalCallRegistration(&RegisterKeyboardInternalCalls);
     AddInternalCallRegistration(&RegisterNotificationInternalCalls);
     SetUnhandledExceptionReaction(&ShellCrashNow);
+    // A newly activated scene hides any keyboard, open or not.
+    GetSceneActivationHooks().hideOnScreenKeyboard = &KeyboardHideOnSceneLoad;
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)
