@@ -1,5 +1,7 @@
 #include "Classes/OlvexAppController.h"
 
+#include "Classes/Keyboard/KeyboardDelegate.h"
+#include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/Folders.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEngine.h"
@@ -45,9 +47,25 @@ void OlvexAppController::SetMessagingApp(std::string bundleIdentifier, std::func
 // ---------------------------------------------------------------------------------------------
 // Life cycle
 
-bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions&)
+namespace
+{
+// The launch options carry a notification as a text dictionary.
+PlistValue NotificationPayload(const UserInfo& fields)
+{
+    PlistValue payload = PlistValue::MakeDictionary();
+    for (const auto& [key, value] : fields)
+        payload.Set(PlistValue::MakeString(key), PlistValue::MakeString(value));
+    return payload;
+}
+} // namespace
+
+bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions& options)
 {
     ConsolePrintf("-> applicationDidFinishLaunching()\n");
+    if (options.localNotification)
+        AppShellLaunchLocalNotification(NotificationPayload(*options.localNotification));
+    if (options.remoteNotification)
+        AppShellLaunchRemoteNotification(NotificationPayload(*options.remoteNotification));
     if (!GeneratingDeviceOrientationNotifications())
         BeginGeneratingDeviceOrientationNotifications();
 
@@ -57,6 +75,9 @@ bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions&)
     m_GameView = std::make_unique<View>(Screen::Main().Bounds());
     m_GameView->SetContentScaleFactor(Screen::Main().Scale());
     CreateUI();
+    // The keyboard's views exist before a script first asks for one (a later launch in the same
+    // process, as tests make, keeps the first).
+    KeyboardDelegate::Instance();
     PreStartOlvex();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "Classes/ProcessEntry.h"
 
+#include "Classes/Olvex/CrashHandler.h"
 #include "Classes/Olvex/ShellEngine.h"
 #include "Classes/OlvexAppController.h"
 #include "Platform/UIKit/Application.h"
@@ -102,6 +103,7 @@ bool ShellRunOptionsFromEnvironment(ShellRunOptions* options)
 
 int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunOptions& options)
 {
+    ShellInstallUncaughtExceptionHandler();
     SetSystemVersionFlags(kPlatformInterfaceVersion);
     std::fputc('\n', stdout);
     std::fflush(stdout);

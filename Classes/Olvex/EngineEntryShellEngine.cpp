@@ -1,10 +1,14 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 
+#include "Classes/Keyboard/KeyboardDelegate.h"
+#include "Classes/Notifications/RemoteNotifications.h"
+#include "Classes/Olvex/CrashHandler.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/OlvexAppController.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
 #include "Runtime/Startup/PlayerSettings.h"
@@ -38,6 +42,11 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     callbacks.framerateChanged = &ShellNotifyFramerateChange;
     callbacks.present = &ShellNotifyPresent;
     AppShellSetCallbacks(callbacks);
+    AddInternalCallRegistration(&RegisterKeyboardInternalCalls);
+    AddInternalCallRegistration(&RegisterNotificationInternalCalls);
+    SetUnhandledExceptionReaction(&ShellCrashNow);
+    // A newly activated scene hides any keyboard, open or not.
+    GetSceneActivationHooks().hideOnScreenKeyboard = &KeyboardHideOnSceneLoad;
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)
@@ -59,7 +68,11 @@ void EngineEntryShellEngine::SetPaused(bool paused) { AppShellSetPaused(paused);
 bool EngineEntryShellEngine::IsPaused() { return AppShellIsPaused(); }
 void EngineEntryShellEngine::NotePausing() { AppShellNotePausing(); }
 void EngineEntryShellEngine::NoteResumed() { AppShellNoteResumed(); }
-void EngineEntryShellEngine::RepaintHook() { AppShellRepaintHook(); }
+void EngineEntryShellEngine::RepaintHook()
+{
+    AppShellRepaintHook();
+    KeyboardShowIfPending();
+}
 void EngineEntryShellEngine::FinishMovie() { AppShellFinishMovie(); }
 void EngineEntryShellEngine::Cleanup() { AppShellCleanup(); }
 int EngineEntryShellEngine::TargetFrameRate() { return GetTargetFrameRate(); }

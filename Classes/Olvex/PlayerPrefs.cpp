@@ -11,11 +11,6 @@ namespace
 {
 UserDefaults* g_Store = nullptr;
 
-UserDefaults& Store()
-{
-    return g_Store != nullptr ? *g_Store : UserDefaults::Standard();
-}
-
 std::string DefaultsKey(const std::string& key)
 {
     std::string converted = key;
@@ -36,6 +31,11 @@ bool IsFloatEncoding(char encoding)
 }
 } // namespace
 
+UserDefaults& ShellUserDefaults()
+{
+    return g_Store != nullptr ? *g_Store : UserDefaults::Standard();
+}
+
 void SetPlayerPrefsStore(UserDefaults* store)
 {
     g_Store = store;
@@ -43,25 +43,25 @@ void SetPlayerPrefsStore(UserDefaults* store)
 
 bool PlayerPrefsSetInt(const std::string& key, int value)
 {
-    Store().SetInteger(DefaultsKey(key), value);
+    ShellUserDefaults().SetInteger(DefaultsKey(key), value);
     return true;
 }
 
 bool PlayerPrefsSetFloat(const std::string& key, float value)
 {
-    Store().SetFloat(DefaultsKey(key), value);
+    ShellUserDefaults().SetFloat(DefaultsKey(key), value);
     return true;
 }
 
 bool PlayerPrefsSetString(const std::string& key, const std::string& value)
 {
-    Store().SetString(DefaultsKey(key), value);
+    ShellUserDefaults().SetString(DefaultsKey(key), value);
     return true;
 }
 
 int PlayerPrefsGetInt(const std::string& key, int defaultValue)
 {
-    const std::optional<DefaultsValue> value = Store().Lookup(DefaultsKey(key));
+    const std::optional<DefaultsValue> value = ShellUserDefaults().Lookup(DefaultsKey(key));
     if (!value || !value->IsNumber() || !IsIntegerEncoding(value->encoding))
         return defaultValue;
     // Wider integers from other writers keep their low 32 bits.
@@ -70,7 +70,7 @@ int PlayerPrefsGetInt(const std::string& key, int defaultValue)
 
 float PlayerPrefsGetFloat(const std::string& key, float defaultValue)
 {
-    const std::optional<DefaultsValue> value = Store().Lookup(DefaultsKey(key));
+    const std::optional<DefaultsValue> value = ShellUserDefaults().Lookup(DefaultsKey(key));
     if (!value || !value->IsNumber() || !IsFloatEncoding(value->encoding))
         return defaultValue;
     return static_cast<float>(value->real);
@@ -78,7 +78,7 @@ float PlayerPrefsGetFloat(const std::string& key, float defaultValue)
 
 std::string PlayerPrefsGetString(const std::string& key, const std::string& defaultValue)
 {
-    const std::optional<DefaultsValue> value = Store().Lookup(DefaultsKey(key));
+    const std::optional<DefaultsValue> value = ShellUserDefaults().Lookup(DefaultsKey(key));
     if (!value || value->kind != DefaultsKind::String)
         return defaultValue;
     return value->bytes;
@@ -86,17 +86,17 @@ std::string PlayerPrefsGetString(const std::string& key, const std::string& defa
 
 bool PlayerPrefsHasKey(const std::string& key)
 {
-    return Store().Lookup(DefaultsKey(key)).has_value();
+    return ShellUserDefaults().Lookup(DefaultsKey(key)).has_value();
 }
 
 void PlayerPrefsDeleteKey(const std::string& key)
 {
-    Store().Remove(DefaultsKey(key));
+    ShellUserDefaults().Remove(DefaultsKey(key));
 }
 
 void PlayerPrefsSave()
 {
-    Store().Synchronize();
+    ShellUserDefaults().Synchronize();
 }
 
 namespace

@@ -33,3 +33,5 @@ void RegisterPlayerPrefsInternalCalls();
 // The store behind the preferences: the application's standard user defaults unless set
 // (tests; null restores the standard one).
 void SetPlayerPrefsStore(UserDefaults* store);
+// That store: the application's user defaults, which also keep the shell's own keys.
+UserDefaults& ShellUserDefaults();

@@ -1,17 +1,16 @@
 #include "Game/Net/HostBridges.h"
 
+#include "Classes/Bridges/ProjectBridges.h"
+#include "Platform/Corlib/System/Strings.h"
+#include "Platform/Ravlet/Exception.h"
+#include "Platform/Ravlet/Register.h"
+
 #include <atomic>
-#include <exception>
+#include <cstdlib>
 
 #include "Runtime/EngineAPI/EngineObjects.h"
 
 namespace {
-
-class NullShell final : public ShellBridge
-{
-public:
-    std::string LookupHost(const std::string&, const std::string&) override { return {}; }
-};
 
 // No log, scene or quit until the managed API has them; delayed calls are the component's own.
 class NullEngine final : public EngineBridge
@@ -54,49 +53,61 @@ public:
     void RefreshScoreScreens() override {}
 };
 
-NullShell gNullShell;
 NullEngine gNullEngine;
 NullScreens gNullScreens;
-std::atomic<ShellBridge*> gShell{&gNullShell};
 std::atomic<EngineBridge*> gEngine{&gNullEngine};
 std::atomic<ScreenBridge*> gScreens{&gNullScreens};
 
 }  // namespace
 
-void InstallBridges(ShellBridge* shell, EngineBridge* engine, ScreenBridge* screens)
+void InstallBridges(EngineBridge* engine, ScreenBridge* screens)
 {
-    gShell = shell ? shell : &gNullShell;
     gEngine = engine ? engine : &gNullEngine;
     gScreens = screens ? screens : &gNullScreens;
 }
 
-ShellBridge& Shell() { return *gShell.load(); }
 EngineBridge& Engine() { return *gEngine.load(); }
 ScreenBridge& Screens() { return *gScreens.load(); }
 
-void HostResolver::Resolve(const std::string& host, const std::string& port, std::string& address, int32_t& family)
+rt::Ref<rt::String> HostAddressResolver::GetHostAddressText(rt::Ref<rt::String> host, rt::Ref<rt::String> port)
+{
+    // Managed strings cross as UTF-8 copies that live for the call; the answer is the shell's
+    // malloc'ed copy, freed once it is a managed string.
+    const std::string hostText = host ? rt::StringToUtf8(host.get()) : std::string();
+    const std::string portText = port ? rt::StringToUtf8(port.get()) : std::string();
+    char* answer = IOSGetHostAddress(host ? hostText.c_str() : nullptr, port ? portText.c_str() : nullptr);
+    if (answer == nullptr)
+        return nullptr;
+    rt::Ref<rt::String> text = rt::NewStringUtf8(answer);
+    std::free(answer);
+    return text;
+}
+
+void HostAddressResolver::ResolveHost(rt::Ref<rt::String> host, rt::Ref<rt::String> port, rt::Ref<rt::String>& address,
+                                      int32_t& family)
 {
     address = host;
     family = 2;
     try
     {
-        const std::string answer = Shell().LookupHost(host, port);
-        const size_t separator = answer.find("&&");
-        if (separator == std::string::npos)
+        rt::Ref<rt::String> answer = GetHostAddressText(host, port);
+        if (sys::Str::IsNullOrEmpty(answer))
             return;
-        std::string marker = answer.substr(separator + 2);
-        const size_t next = marker.find("&&");
-        if (next != std::string::npos)
-            marker.resize(next);
-        if (marker == "ipv6")
+        rt::Ref<sys::StringArray> separators = rt::NewArray<rt::Ref<rt::String>>(1);
+        (*separators)[0] = rt::NewStringUtf8("&&");
+        rt::Ref<sys::StringArray> pieces = sys::Str::Split(answer, separators, sys::StringSplitOptions::None);
+        if (pieces->Length() < 2)
+            return;
+        if (sys::Str::Equals((*pieces)[1], rt::NewStringUtf8("ipv6")))
         {
-            address = answer.substr(0, separator);
+            address = (*pieces)[0];
             family = 23;
         }
     }
-    catch (const std::exception& e)
+    catch (rt::ManagedThrow& thrown)
     {
-        Engine().Log(std::string("host lookup failed: ") + e.what());
+        rt::Ref<rt::String> message = thrown.get()->get_Message();
+        Engine().Log("host address lookup failed: " + (message ? rt::StringToUtf8(message.get()) : std::string()));
         address = host;
         family = 2;
     }
@@ -106,3 +117,5 @@ rt::Ref<rt::String> DeviceInfo::GetDeviceId()
 {
     return rt::NewStringUtf8(Screens().GetDeviceId());
 }
+
+OLX_DEFINE_CLASS(HostAddressResolver, "", "Assembly - Game.dll");

@@ -1,10 +1,11 @@
 #pragma once
-// What the game's script code asks of its neighbours - the application shell (host lookup), the
-// engine (log, scene loading, quitting, calls by method name later or repeatedly) and the screens
-// and tables (dialogs, notices, the waiting indicator, which scene controllers exist) - behind
-// three small interfaces. Their owners install the real implementations; until then the null
-// ones answer "nothing known": no lookup result, no device id, no controller, no scene.
-// Reachability is the shell's own device query.
+// What the game's script code asks of its neighbours - the engine (log, scene loading, quitting,
+// calls by method name later or repeatedly) and the screens and tables (dialogs, notices, the
+// waiting indicator, which scene controllers exist) - behind two small interfaces. Their owners
+// install the real implementations; until then the null ones answer "nothing known": no device
+// id, no controller, no scene. The shell's entry points (host lookup, URL opening;
+// Classes/Bridges/ProjectBridges.h) are called directly, as the scripts call them. Reachability is
+// the shell's own device query.
 // Threads: Log may be called from socket worker threads; everything else on the main thread.
 // Installing happens at start-up (or in a test's set-up), never while the game runs.
 #include <cstdint>
@@ -17,14 +18,6 @@
 namespace OlvexEngine {
 class ScriptBehaviour;
 }
-
-class ShellBridge
-{
-public:
-    virtual ~ShellBridge() = default;
-    // The shell's native host lookup: "<numeric address>&&ipv4" or "...&&ipv6", "" on failure.
-    virtual std::string LookupHost(const std::string& host, const std::string& port) = 0;
-};
 
 class EngineBridge
 {
@@ -90,16 +83,21 @@ public:
 };
 
 // Null arguments restore the null implementations.
-void InstallBridges(ShellBridge* shell, EngineBridge* engine, ScreenBridge* screens);
-ShellBridge& Shell();
+void InstallBridges(EngineBridge* engine, ScreenBridge* screens);
 EngineBridge& Engine();
 ScreenBridge& Screens();
 
-// Host resolution as the network manager uses it: the address text and family (2 IPv4,
-// 23 IPv6) to connect with. The host text and family 2 unless the shell resolved it to IPv6.
-struct HostResolver
+// Host resolution as the network manager uses it, over the shell's IOSGetHostAddress.
+class HostAddressResolver : public rt::Object
 {
-    static void Resolve(const std::string& host, const std::string& port, std::string& address, int32_t& family);
+    OLX_CLASS(HostAddressResolver, rt::Object)
+public:
+    // The shell's raw answer ("<numeric address>&&ipv4" / "...&&ipv6"), or null.
+    static rt::Ref<rt::String> GetHostAddressText(rt::Ref<rt::String> host, rt::Ref<rt::String> port);
+    // The address text and family (2 IPv4, 23 IPv6) to connect with: the host itself and 2 unless
+    // the shell resolved it to IPv6. A managed exception on the way is logged and gives those too.
+    static void ResolveHost(rt::Ref<rt::String> host, rt::Ref<rt::String> port, rt::Ref<rt::String>& address,
+                            int32_t& family);
 };
 
 // The device identifier text collected at start-up (empty until then).

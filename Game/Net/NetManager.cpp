@@ -7,6 +7,7 @@
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetEvents.h"
+#include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Platform/Ravlet/Register.h"
 
@@ -47,15 +48,15 @@ void NetManager::Connect(rt::Ref<rt::String> host, int32_t port)
         Screens().ShowMessageBox("", kNoInternetText, true, kButtonCaption, {});
         return;
     }
-    const std::string hostText = rt::StringToUtf8(host.get());
-    std::string address;
+    rt::Ref<rt::String> address = rt::NewStringUtf8("");
     int32_t family = 2;
-    HostResolver::Resolve(hostText, std::to_string(port), address, family);
-    if (address.empty())
-        address = hostText;
+    HostAddressResolver::ResolveHost(host, rt::NewStringUtf8(std::to_string(port)), address, family);
+    if (sys::Str::IsNullOrEmpty(address))
+        address = host;
     Client = rt::New<NetTcpClient>(family);
-    Engine().Log(std::string("connect family ") + (family == 23 ? "ipv6" : "ipv4") + " address " + address);
-    Client->Connect(rt::NewStringUtf8(address), port);
+    Engine().Log(std::string("connect family ") + (family == 23 ? "ipv6" : "ipv4") + " address " +
+                 rt::StringToUtf8(address.get()));
+    Client->Connect(address, port);
 }
 
 void NetManager::ConnectDefault()

@@ -1,3 +1,4 @@
+#include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/OlvexAppController.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -248,4 +249,16 @@ TEST_F(AppControllerTest, TerminationCleansTheEngineUpAndStopsFrames)
     ASSERT_TRUE(driver.Terminate());
     EXPECT_EQ(1, engine.Count("Cleanup"));
     EXPECT_EQ("Cleanup", engine.calls.back());
+}
+
+TEST_F(AppControllerTest, NotificationsInTheLaunchOptionsAreKept)
+{
+    ResetNotificationState();
+    LaunchOptions options;
+    options.remoteNotification = UserInfo{{"room", "7"}};
+    options.localNotification = UserInfo{{"alertBody", "tea"}};
+    ASSERT_TRUE(driver.Launch(options));
+    EXPECT_EQ(RemoteNotificationCount(), 1u);
+    EXPECT_EQ(LocalNotificationCount(), 1u);
+    ResetNotificationState();
 }

@@ -1,9 +1,11 @@
+#include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEvents.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Persistence/SceneActivation.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Tests/Classes/ShellTestSupport.h"
@@ -84,4 +86,19 @@ TEST_F(EngineEntryShellEngineTest, BackgroundBehaviourAndFrameRateComeFromTheEng
     EXPECT_EQ(-1, engine.TargetFrameRate());
     SetTargetFrameRate(45);
     EXPECT_EQ(45, engine.TargetFrameRate());
+}
+
+TEST_F(EngineEntryShellEngineTest, ASceneLoadHidesTheKeyboard)
+{
+    KeyboardDelegate::DestroyForTesting();
+    void (*hide)() = GetSceneActivationHooks().hideOnScreenKeyboard;
+    ASSERT_NE(hide, nullptr);
+    hide(); // no keyboard yet: none is made
+    EXPECT_EQ(KeyboardDelegate::Existing(), nullptr);
+    ShellKeyboardOpen(0, 1, 0, 0, 0, "text", "");
+    ShellKeyboardShow();
+    hide();
+    EXPECT_TRUE(ShellKeyboardIsDone());
+    EXPECT_FALSE(KeyboardDelegate::Existing()->TextField().firstResponder);
+    KeyboardDelegate::DestroyForTesting();
 }

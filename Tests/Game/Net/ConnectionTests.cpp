@@ -12,6 +12,7 @@
 #include "Game/Net/NetManager.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Game/Net/NetTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
 using namespace net_test;
@@ -203,10 +204,11 @@ TEST_F(Connection, AFrameQueuedBeforeConnectingIsSentOnceConnected)
 TEST_F(Connection, NoInternetShowsABoxAndDoesNotConnect)
 {
     net_test::g_Reachable = false;
+    LogCapture log;
     manager->Connect(S("127.0.0.1"), server.PlazaPort());
     EXPECT_EQ(bridges.screens.boxes.size(), 1u);
     EXPECT_EQ(manager->Client.get(), nullptr);
-    EXPECT_TRUE(bridges.shell.lookups.empty());
+    EXPECT_EQ(log.All().find("getaddrinfo"), std::string::npos); // no host lookup
     EXPECT_FALSE(server.WaitForConnection(server.PlazaPort(), 1, std::chrono::milliseconds(100)).has_value());
 
     manager->ReturnToLobbyIfDisconnected();

@@ -68,17 +68,6 @@ std::string RaisedBy(F&& body)
     return "";
 }
 
-struct FakeShell : ShellBridge
-{
-    std::string answer;
-    std::vector<std::string> lookups;
-    std::string LookupHost(const std::string& host, const std::string&) override
-    {
-        lookups.push_back(host);
-        return answer;
-    }
-};
-
 struct FakeEngine : EngineBridge
 {
     std::mutex lock;
@@ -215,18 +204,17 @@ inline void KeepInterfaces(ifaddrs*) {}
 
 struct Bridges
 {
-    FakeShell shell;
     FakeEngine engine;
     FakeScreens screens;
     Bridges()
     {
         g_Reachable = true;
         SetInterfaceListSource(&FakeInterfaces, &KeepInterfaces);
-        InstallBridges(&shell, &engine, &screens);
+        InstallBridges(&engine, &screens);
     }
     ~Bridges()
     {
-        InstallBridges(nullptr, nullptr, nullptr);
+        InstallBridges(nullptr, nullptr);
         SetInterfaceListSource(nullptr, nullptr);
     }
 };

@@ -2,7 +2,9 @@
 
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
+#include "Game/Net/HostBridges.h"
 #include "Tests/Game/Net/NetTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
 
 using namespace net_test;
 
@@ -133,32 +135,53 @@ TEST(GameGlobals, ReliefThresholdKeepsTheSmallestMinimumAboveOne)
     GameGlobals::ReliefThreshold = 0;
 }
 
-TEST(HostResolver, ShellAnswersChooseAddressAndFamily)
+// Real resolver answers: only a numeric IPv6 answer replaces the host; everything else keeps the
+// host text and family 2.
+TEST(HostAddressResolver, ResolverAnswersChooseAddressAndFamily)
 {
     struct Case
     {
-        const char* answer;
-        const char* address;
+        const char* host;
+        const char* address; // null: the host object itself comes back
         int32_t family;
     };
     const Case cases[] = {
-        {"::1&&ipv6", "::1", 23},
-        {"127.0.0.1&&ipv4", "game.host", 2},
-        {"", "game.host", 2},
-        {"::1", "game.host", 2},
-        {"::1&&ipv7", "game.host", 2},
+        {"::1", "::1", 23},
+        {"127.0.0.1", nullptr, 2},
+        {"localhost", nullptr, 2},
+        {"no-such-host.invalid", nullptr, 2},
+        {"1234:5678:9abc:def0:1234:5678:9abc:def0", "1234:5678:9abc:def0:1234:5678:9abc:def0", 23},
     };
     Bridges bridges;
+    LogCapture log;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.answer);
-        bridges.shell.answer = c.answer;
-        std::string address;
+        SCOPED_TRACE(c.host);
+        rt::Ref<rt::String> host = rt::NewStringUtf8(c.host);
+        rt::Ref<rt::String> address = rt::NewStringUtf8("");
         int32_t family = 0;
-        HostResolver::Resolve("game.host", "32200", address, family);
-        EXPECT_EQ(address, c.address);
+        HostAddressResolver::ResolveHost(host, rt::NewStringUtf8("32200"), address, family);
+        if (c.address == nullptr)
+            EXPECT_EQ(address.get(), host.get());
+        else
+            EXPECT_EQ(rt::StringToUtf8(address.get()), c.address);
         EXPECT_EQ(family, c.family);
     }
+    EXPECT_NE(log.All().find("getaddrinfo error: "), std::string::npos);
+}
+
+TEST(HostAddressResolver, NullHostGivesNullTextAndKeepsTheNullHost)
+{
+    Bridges bridges;
+    LogCapture log;
+    EXPECT_EQ(HostAddressResolver::GetHostAddressText(nullptr, rt::NewStringUtf8("1")).get(), nullptr);
+    rt::Ref<rt::String> address = rt::NewStringUtf8("preset");
+    int32_t family = 23;
+    HostAddressResolver::ResolveHost(nullptr, nullptr, address, family);
+    EXPECT_EQ(address.get(), nullptr);
+    EXPECT_EQ(family, 2);
+    EXPECT_EQ(rt::StringToUtf8(HostAddressResolver::GetHostAddressText(rt::NewStringUtf8("::1"), nullptr).get()),
+              "::1&&ipv6");
 }
 
 }  // namespace
