@@ -16,6 +16,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/ScriptGameObjectHelpers.h"
+#include "Runtime/Scripting/ScriptingHarness.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
@@ -46,22 +47,10 @@ struct Engine
 
     Engine()
     {
-        SetMainThreadId();
-        rt::StartRuntime();
-        RunStartupHooks();
-        PublishScriptingClasses();
-        RegisterEngineClassCallbacks();
-        BuildClassDerivationTable();
-        CreateMessageRegistry();
-        RunClassInitializeCallbacks();
-        BuildMessageHandlerTable();
-        RunClassPostInitializeCallbacks();
+        StartScriptingWithoutPlayer();
         RegisterObjectInternalCalls();
         RegisterTransformInternalCalls();
-        auto* scripting = NewEngineObject<ScriptAssemblyManager>(2, kMemBaseObject);
-        scripting->m_AssemblyNames = {"OlvexEngine.dll", "Assembly - Game.dll"};
-        SetGameManagerAt(kScriptAssemblyManagerSlot, scripting);
-        scripting->AwakeAfterLoad(0);
+        InstallScriptingManager({"OlvexEngine.dll", "Assembly - Game.dll"});
 
         native = &CreateGameObjectFromScript("holder");
         for (const rt::ClassRecord* klass : {Marker::StaticClass(), Marker::StaticClass(), Wanted::StaticClass()})

@@ -1,10 +1,13 @@
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
 
 #include "Classes/Input/InputInternalCalls.h"
+#include "Classes/Keyboard/KeyboardDelegate.h"
+#include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/SystemInfoInternalCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Startup/PlayerInternalCalls.h"
 
@@ -18,7 +21,10 @@
     X(RegisterApplicationInternalCalls) /* Runtime/EngineAPI: application, time, input, debug, random */ \
     X(RegisterMathInternalCalls)      /* Runtime/EngineAPI: value-type maths, layers, gizmos, ads */     \
     X(RegisterScriptSupportInternalCalls) /* Runtime/EngineAPI: coroutines, operations, scriptable objects */ \
-    X(RegisterSystemInfoInternalCalls) /* Classes/Olvex: device facts */
+    X(RegisterSystemInfoInternalCalls) /* Classes/Olvex: device facts */                            \
+    X(RegisterKeyboardInternalCalls)  /* Classes/Keyboard: the on-screen keyboard */                  \
+    X(RegisterNotificationInternalCalls) /* Classes/Notifications: remote and local notifications */    \
+    X(RegisterPhysicsInternalCalls)   /* Runtime/Physics: Physics, colliders, rigid bodies */
 
 void AddEngineAreaInternalCalls()
 {

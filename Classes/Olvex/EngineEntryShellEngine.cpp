@@ -1,7 +1,6 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 
 #include "Classes/Keyboard/KeyboardDelegate.h"
-#include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/CrashHandler.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/OlvexAppController.h"
@@ -42,8 +41,6 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     callbacks.framerateChanged = &ShellNotifyFramerateChange;
     callbacks.present = &ShellNotifyPresent;
     AppShellSetCallbacks(callbacks);
-    AddInternalCallRegistration(&RegisterKeyboardInternalCalls);
-    AddInternalCallRegistration(&RegisterNotificationInternalCalls);
     SetUnhandledExceptionReaction(&ShellCrashNow);
     // A newly activated scene hides any keyboard, open or not.
     GetSceneActivationHooks().hideOnScreenKeyboard = &KeyboardHideOnSceneLoad;

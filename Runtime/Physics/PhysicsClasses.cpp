@@ -1,8 +1,6 @@
 #include "Runtime/Physics/BoxCollider.h"
-#include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Scripting/InternalCalls.h"
 
 void PublishPhysicsClasses()
 {
@@ -16,5 +14,4 @@ void PublishPhysicsClasses()
                           &Rigidbody::RegisterMessageHandlers, nullptr);
     PublishClassCallbacks(kClassID_Physics2DSettings, &ProduceObject<Physics2DSettings>, sizeof(Physics2DSettings),
                           nullptr, nullptr, nullptr);
-    AddInternalCallRegistration(&RegisterPhysicsInternalCalls);
 }

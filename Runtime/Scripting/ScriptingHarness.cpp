@@ -3,19 +3,26 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 
-void StartScriptingWithoutPlayer()
+void StartScriptingWithoutPlayer(void (*publishMore)())
 {
     SetMainThreadId();
     rt::StartRuntime();
     RunStartupHooks();
     PublishScriptingClasses();
+    if (publishMore != nullptr)
+        publishMore();
     RegisterEngineClassCallbacks();
     BuildClassDerivationTable();
+    // Handlers register from the class initialize callbacks, so the registry comes first.
+    CreateMessageRegistry();
     RunClassInitializeCallbacks();
+    RunClassPostInitializeCallbacks();
+    BuildMessageHandlerTable();
 }
 
 ScriptAssemblyManager* InstallScriptingManager(std::vector<std::string> assemblyNames)

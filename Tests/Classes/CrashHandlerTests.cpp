@@ -2,6 +2,7 @@
 // life-cycle listeners.
 
 #include "Classes/Olvex/CrashHandler.h"
+#include "Classes/Olvex/EngineAreaInternalCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
@@ -27,7 +28,7 @@ InternalCallSlot s_Unhandled("OlvexEngine.UnhandledExceptionHandler::NativeUnhan
 void PrepareUnhandledCall()
 {
     EnsureScriptingEngine();
-    AddEngineApiInternalCalls();
+    AddEngineAreaInternalCalls();
     RegisterAllInternalCalls();
     SetUnhandledExceptionReaction(&ShellCrashNow);
 }

@@ -2,6 +2,7 @@
 // the fallback otherwise.
 
 #include "Classes/Bridges/NativeLinkOpener.h"
+#include "Classes/Olvex/EngineAreaInternalCalls.h"
 #include "Platform/Kits/SystemUrlOpener.h"
 #include "Platform/UIKit/Application.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
@@ -18,7 +19,7 @@ protected:
     void SetUp() override
     {
         EnsureScriptingEngine();
-        AddEngineApiInternalCalls();
+        AddEngineAreaInternalCalls();
         RegisterAllInternalCalls();
         SystemUrlOpener::Reset();
     }

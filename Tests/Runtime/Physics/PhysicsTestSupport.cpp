@@ -4,7 +4,9 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingHarness.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
@@ -24,18 +26,9 @@ void EnsurePhysicsWorld()
     if (s_Ready)
         return;
     s_Ready = true;
-    SetMainThreadId();
-    rt::StartRuntime();
-    RunStartupHooks();
-    PublishScriptingClasses();
-    PublishPhysicsClasses();
+    StartScriptingWithoutPlayer(&PublishPhysicsClasses);
+    AddInternalCallRegistration(&RegisterPhysicsInternalCalls);
     RegisterAllInternalCalls();
-    RegisterEngineClassCallbacks();
-    BuildClassDerivationTable();
-    CreateMessageRegistry();
-    RunClassInitializeCallbacks();
-    RunClassPostInitializeCallbacks();
-    BuildMessageHandlerTable();
     InitializeGameManagerClassIDs();
     Object* manager = CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault);
     SetGameManagerAt(9, manager);

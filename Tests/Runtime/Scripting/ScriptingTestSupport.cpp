@@ -5,6 +5,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Scripting/ScriptingHarness.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -58,16 +59,7 @@ void EnsureScriptingEngine()
     if (s_Ready)
         return;
     s_Ready = true;
-    SetMainThreadId();
-    rt::StartRuntime();
-    RunStartupHooks();
-    PublishScriptingClasses();
-    RegisterEngineClassCallbacks();
-    BuildClassDerivationTable();
-    CreateMessageRegistry();
-    RunClassInitializeCallbacks();
-    BuildMessageHandlerTable();
-    RunClassPostInitializeCallbacks();
+    StartScriptingWithoutPlayer();
 }
 
 void DestroyLoadedObjects(const std::vector<InstanceID>& ids)
