@@ -263,19 +263,6 @@ TEST_F(AudioSourceDataTest, DistanceRolloffSpreadAndReverbSendFollowTheirRules)
 }
 
 // --- Playback ----------------------------------------------------------------------------------------
-std::vector<float>* s_Captured = nullptr;
-
-FMOD_RESULT CaptureRead(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inChannels, int)
-{
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        s_Captured->push_back(in[i * inChannels]); // the left channel
-        for (int c = 0; c < inChannels; ++c)
-            out[i * inChannels + c] = in[i * inChannels + c];
-    }
-    return FMOD_OK;
-}
-
 class AudioSourcePlayTest : public AudioSceneTest
 {
 protected:
@@ -285,12 +272,7 @@ protected:
         if (!FileSystemRegistryExists())
             CreateFileSystemRegistry();
         ASSERT_NE(audio->GetFMODSystem(), nullptr);
-        s_Captured = &captured;
-        FMOD_DSP_DESCRIPTION description{};
-        std::snprintf(description.name, sizeof(description.name), "capture");
-        description.read = &CaptureRead;
-        ASSERT_EQ(audio->GetFMODSystem()->createDSP(&description, &capture), FMOD_OK);
-        ASSERT_EQ(audio->GetMasterChannelGroup()->addDSP(capture, nullptr), FMOD_OK);
+        StartCapture();
 
         wavFile = WriteTemp("source_tone.wav", MakeWav(48000, 1, 16, Sine(48000, 440.0, 1.0, 0.5f)));
         clip = NewObject<AudioClip>();
@@ -311,12 +293,10 @@ protected:
         DestroyGameObjectAndComponents(go);
         if (listenerObject != nullptr)
             DestroyGameObjectAndComponents(listenerObject);
-        capture->release();
         clip->ReleaseOnMainThread();
         DestroyObjectNow(clip);
         AudioSceneTest::TearDown();
         std::remove(wavFile.c_str());
-        s_Captured = nullptr;
     }
     AudioSource* AddSource(bool playOnAwake = false)
     {
@@ -338,17 +318,6 @@ protected:
         listenerObject->AppendComponentNoNotify(listener);
         listener->AwakeAfterLoad(0);
     }
-    void Mix(unsigned int frames) { ASSERT_EQ(audio->GetFMODSystem()->mixNRT(frames), FMOD_OK); }
-    double Rms(size_t begin, size_t end) const
-    {
-        double sum = 0.0;
-        for (size_t i = begin; i < end; ++i)
-            sum += (double)captured[i] * captured[i];
-        return std::sqrt(sum / (double)(end - begin));
-    }
-
-    FMOD::DSP* capture = nullptr;
-    std::vector<float> captured;
     std::string wavFile;
     AudioClip* clip = nullptr;
     GameObject* go = nullptr;
