@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioManagers.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioInternalCalls.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Files/FileAccessor.h"
@@ -723,4 +725,5 @@ void PublishAudioClasses()
     PublishAudioListenerClasses();
     PublishAudioSourceClasses();
     PublishAudioModule();
+    AddInternalCallRegistration(&RegisterAudioInternalCalls);
 }

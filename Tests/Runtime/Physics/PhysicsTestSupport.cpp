@@ -1,4 +1,5 @@
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
+#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
 #include "Platform/Ravlet/Collector.h"
 #include "Runtime/Objects/GameManager.h"
@@ -24,27 +25,10 @@ void EnsurePhysicsWorld()
     if (s_Ready)
         return;
     s_Ready = true;
-    SetMainThreadId();
-    rt::StartRuntime();
-    RunStartupHooks();
-    PublishScriptingClasses();
-    PublishPhysicsClasses();
-    RegisterAllInternalCalls();
-    RegisterEngineClassCallbacks();
-    BuildClassDerivationTable();
-    CreateMessageRegistry();
-    RunClassInitializeCallbacks();
-    RunClassPostInitializeCallbacks();
-    BuildMessageHandlerTable();
-    InitializeGameManagerClassIDs();
-    Object* manager = CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault);
-    SetGameManagerAt(9, manager);
-    // The engine image's classes give wrappers and hit arrays their managed classes.
-    LogCapture missingBuiltins; // the image has only the classes this test program links
-    ScriptAssemblyManager* scripting = NewEngineObject<ScriptAssemblyManager>(2, kMemBaseObject);
-    scripting->m_AssemblyNames = {"OlvexEngine.dll"};
-    SetGameManagerAt(kScriptAssemblyManagerSlot, scripting);
-    scripting->AwakeAfterLoad(0);
+    StartManagedEngineForTests(&PublishPhysicsClasses, [] {
+        Object* manager = CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault);
+        SetGameManagerAt(9, manager);
+    });
 }
 
 namespace
