@@ -173,10 +173,12 @@ struct AudioSourceVersion2
     void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
+        transfer.Transfer(m_audioClip, "m_audioClip");
         transfer.Transfer(MaxDistance, "MaxDistance");
         transfer.Transfer(rolloffCustomCurve, "rolloffCustomCurve");
         transfer.Transfer(reverbZoneMixCustomCurve, "reverbZoneMixCustomCurve");
     }
+    PPtr<Object> m_audioClip;
     float MaxDistance = 100.0f;
     AnimationCurve rolloffCustomCurve;
     AnimationCurve reverbZoneMixCustomCurve;
@@ -212,6 +214,23 @@ TEST_F(AudioSourceDataTest, VersionTwoCurvesAreRescaledButNotTheReverbMix)
     ASSERT_EQ(source.rolloffCustomCurve.GetKeyCount(), 1);
     EXPECT_FLOAT_EQ(source.rolloffCustomCurve.GetKey(0).time, 0.5f);
     EXPECT_FLOAT_EQ(source.reverbZoneMixCustomCurve.GetKey(0).time, 50.0f);
+}
+
+TEST_F(AudioSourceDataTest, AnUpgradedSourceOfANon3DClipPlays2DWithoutReverbSend)
+{
+    for (bool legacy3D : {false, true})
+    {
+        AudioClip* clip = NewObject<AudioClip>();
+        clip->m_Legacy3D = legacy3D;
+        AudioSourceVersion2 old;
+        old.m_audioClip = PPtr<Object>(clip->GetInstanceID());
+        AudioSource source(kMemBaseObject, kCreateObjectDefault);
+        Convert(old, source);
+        source.CheckConsistency();
+        EXPECT_EQ(source.panLevelCustomCurve.GetKey(0).value, legacy3D ? 1.0f : 0.0f) << legacy3D;
+        EXPECT_EQ(source.reverbZoneMixCustomCurve.GetKey(0).value, legacy3D ? 1.0f : 0.0f) << legacy3D;
+        DestroyObjectNow(clip);
+    }
 }
 
 TEST_F(AudioSourceDataTest, TheCurrentFormRoundTripsThroughTheDirectWriterAndReader)
