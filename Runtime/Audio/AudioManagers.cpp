@@ -11,6 +11,7 @@
 #include "Runtime/Audio/AudioInternalCalls.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/ScriptCallbackBuffers.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -162,6 +163,7 @@ AudioManager::~AudioManager()
     // A manager destroyed without its release still lets the sound system go.
     if (m_FMODSystem != nullptr)
         ReleaseOnMainThread();
+    OLVEX_DELETE(m_ScriptCallbackBuffers, kMemAudio);
 }
 
 void AudioManager::ResetToDefaults()
@@ -451,6 +453,13 @@ void AudioManager::RemoveAudioListener(AudioListener* listener)
     m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
 }
 
+ScriptCallbackBuffers* AudioManager::GetScriptCallbackBuffers()
+{
+    if (m_ScriptCallbackBuffers == nullptr && GetFMODSystem() != nullptr)
+        m_ScriptCallbackBuffers = OLVEX_NEW(ScriptCallbackBuffers, kMemAudio)(GetFMODSystem());
+    return m_ScriptCallbackBuffers;
+}
+
 void AudioManager::AddAudioSource(AudioSource* source)
 {
     UnscheduleSource(source);
@@ -685,6 +694,8 @@ void AudioManager::ResetSoundSystem()
     FindObjectsOfClass(kClassID_AudioClip, clips, false);
     for (Object* clip : clips)
         static_cast<AudioClip*>(clip)->ReloadFromDisk();
+    if (m_ScriptCallbackBuffers != nullptr)
+        m_ScriptCallbackBuffers->Reinitialize(GetFMODSystem());
     dynamic_array<Object*> sources(kMemTempAlloc);
     FindObjectsOfClass(kClassID_AudioSource, sources, false);
     for (Object* source : sources)

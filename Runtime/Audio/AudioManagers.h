@@ -30,6 +30,7 @@ class AudioPluginHolder;
 class SoundManager;
 class AudioListener;
 class AudioSource;
+class ScriptCallbackBuffers;
 class Component;
 
 // Reports a failed sound-system call as "%s(%d) : Error executing %s (%s)" and answers false.
@@ -137,6 +138,9 @@ public:
     // sound system.
     const int* GetAppliedConfiguration() const { return m_Applied; }
 
+    // The managed sample arrays of script callbacks, made on first use (null without a system).
+    ScriptCallbackBuffers* GetScriptCallbackBuffers();
+
     using PluginTable = dynamic_array<AudioPluginHolder*>;
     PluginTable& GetPluginDefinitions();
     AudioPluginHolder* FindSpatializerPlugin();
@@ -186,6 +190,7 @@ private:
     SoundManager* m_SoundManager = nullptr;
     PluginTable m_PluginDefinitions;
     std::vector<AudioListener*> m_Listeners;
+    ScriptCallbackBuffers* m_ScriptCallbackBuffers = nullptr;
     std::vector<AudioSource*> m_ActiveSources;
     std::vector<AudioSource*> m_ScheduledSources;
     bool m_PluginTableReserved = false;

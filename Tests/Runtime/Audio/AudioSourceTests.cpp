@@ -3,6 +3,7 @@
 
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/Audio/ScriptCallbackBuffers.h"
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Services/Files/FileSystem.h"
@@ -481,5 +482,31 @@ TEST_F(AudioSourcePlayTest, PlayOnAwakeStartsWhenTheSourceBecomesActiveAndDeacti
     EXPECT_TRUE(source->GetMainChannel().IsNull());
     EXPECT_FALSE(audio->IsSourceScheduled(source));
     EXPECT_EQ(source->GetDryGroup(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(AudioSourcePlayTest, ScriptCallbackArraysFollowTheBlockAndChannelCounts)
+{
+    ScriptCallbackBuffers* buffers = audio->GetScriptCallbackBuffers();
+    ASSERT_NE(buffers, nullptr);
+    unsigned int block = 0;
+    int count = 0, outputChannels = 0, maxInputChannels = 0;
+    audio->GetFMODSystem()->getDSPBufferSize(&block, &count);
+    audio->GetFMODSystem()->getSoftwareFormat(nullptr, nullptr, &outputChannels, &maxInputChannels, nullptr, nullptr);
+    ASSERT_EQ(outputChannels, 2);
+    ASSERT_EQ(maxInputChannels, 8);
+    EXPECT_EQ(buffers->GetFilterLength(), (int)block * 8) << "the larger of output and input channels";
+
+    rt::ArrayBase* cached = buffers->GetFilterArray(buffers->GetFilterLength());
+    EXPECT_EQ(buffers->GetFilterArray(buffers->GetFilterLength()), cached);
+    rt::ArrayBase* stereo = buffers->GetFilterArray((int)block * 2);
+    EXPECT_NE(stereo, cached) << "another length gets an array of its own for the call";
+    EXPECT_EQ(stereo->Length(), (int)block * 2);
+    EXPECT_EQ(buffers->GetPCMArray(ScriptCallbackBuffers::kPCMLength)->Length(), ScriptCallbackBuffers::kPCMLength);
+
+    audio->ResetSoundSystem();
+    EXPECT_NE(buffers->GetFilterArray(buffers->GetFilterLength()), cached) << "a restart makes new arrays";
 }
 } // namespace
