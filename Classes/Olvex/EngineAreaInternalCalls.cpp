@@ -5,6 +5,7 @@
 #include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/SystemInfoInternalCalls.h"
+#include "Runtime/Audio/AudioInternalCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
@@ -24,7 +25,8 @@
     X(RegisterSystemInfoInternalCalls) /* Classes/Olvex: device facts */                            \
     X(RegisterKeyboardInternalCalls)  /* Classes/Keyboard: the on-screen keyboard */                  \
     X(RegisterNotificationInternalCalls) /* Classes/Notifications: remote and local notifications */    \
-    X(RegisterPhysicsInternalCalls)   /* Runtime/Physics: Physics, colliders, rigid bodies */
+    X(RegisterPhysicsInternalCalls)   /* Runtime/Physics: Physics, colliders, rigid bodies */           \
+    X(RegisterAudioInternalCalls)     /* Runtime/Audio: clips, sources, listener */
 
 void AddEngineAreaInternalCalls()
 {

@@ -9,12 +9,15 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/ScriptCallbackBuffers.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Files/FileAccessor.h"
@@ -159,6 +162,7 @@ AudioManager::~AudioManager()
     // A manager destroyed without its release still lets the sound system go.
     if (m_FMODSystem != nullptr)
         ReleaseOnMainThread();
+    OLVEX_DELETE(m_ScriptCallbackBuffers, kMemAudio);
 }
 
 void AudioManager::ResetToDefaults()
@@ -306,6 +310,9 @@ bool AudioManager::InitFMOD()
         !ValidateFMODResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), kGroups))
         return AbandonStart();
     RerouteSFXReverb();
+    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(&AudioSource::RolloffCallback),
+                            "FMOD failed to setup channel callbacks ... "))
+        return AbandonStart();
     CopyConfigurationToApplied();
     m_FMODStarted = true;
     m_SoundManager = OLVEX_NEW(SoundManager, kMemAudio)(m_FMODSystem);
@@ -445,6 +452,69 @@ void AudioManager::RemoveAudioListener(AudioListener* listener)
     m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
 }
 
+ScriptCallbackBuffers* AudioManager::GetScriptCallbackBuffers()
+{
+    if (m_ScriptCallbackBuffers == nullptr && GetFMODSystem() != nullptr)
+        m_ScriptCallbackBuffers = OLVEX_NEW(ScriptCallbackBuffers, kMemAudio)(GetFMODSystem());
+    return m_ScriptCallbackBuffers;
+}
+
+void AudioManager::AddAudioSource(AudioSource* source)
+{
+    UnscheduleSource(source);
+    if (!IsSourceActive(source))
+        m_ActiveSources.push_back(source);
+}
+
+void AudioManager::RemoveAudioSource(AudioSource* source)
+{
+    UnscheduleSource(source);
+    std::erase(m_ActiveSources, source);
+}
+
+void AudioManager::ScheduleSource(AudioSource* source, double time)
+{
+    UnscheduleSource(source);
+    source->SetScheduledDelay(time);
+    m_ScheduledSources.push_back(source);
+}
+
+void AudioManager::UnscheduleSource(AudioSource* source)
+{
+    std::erase(m_ScheduledSources, source);
+}
+
+bool AudioManager::IsSourceActive(const AudioSource* source) const
+{
+    return std::find(m_ActiveSources.begin(), m_ActiveSources.end(), source) != m_ActiveSources.end();
+}
+
+bool AudioManager::IsSourceScheduled(const AudioSource* source) const
+{
+    return std::find(m_ScheduledSources.begin(), m_ScheduledSources.end(), source) != m_ScheduledSources.end();
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    FMOD::System* system = GetFMODSystem();
+    if (system == nullptr)
+        return;
+    const uint64_t now = GetDSPClock();
+    int rate = 0;
+    system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // Each step may end a voice and so unschedule its source: walk a copy.
+    const std::vector<AudioSource*> scheduled(m_ScheduledSources);
+    m_ScheduledSources.clear();
+    for (AudioSource* source : scheduled)
+    {
+        source->ApplyScheduledDelay(now, rate);
+        if (!IsSourceActive(source))
+            m_ActiveSources.push_back(source);
+        source->Update3DChannels();
+        source->ApplyPauseState();
+    }
+}
+
 int AudioManager::GetVelocityUpdateMode(const Component& component) const
 {
     GameObject* go = component.GetGameObjectPtr();
@@ -498,14 +568,20 @@ void AudioManager::UpdatePauseState()
         return;
     const uint64_t now = GetDSPClock();
     const bool paused = m_IsPaused || m_IsListenerPaused;
-    if (!paused && m_PauseStartTicks != 0)
+    // A pause can begin at clock 0, so whether one runs is its own flag.
+    if (!paused && m_PauseRunning)
     {
         m_AccumulatedPauseTicks += now - m_PauseStartTicks;
         m_PauseStartTicks = 0;
+        m_PauseRunning = false;
     }
-    else if (paused && m_PauseStartTicks == 0)
+    else if (paused && !m_PauseRunning)
+    {
         m_PauseStartTicks = now;
-    // Active sources follow the pause state once they exist in this area.
+        m_PauseRunning = true;
+    }
+    for (AudioSource* source : std::vector<AudioSource*>(m_ActiveSources))
+        source->ApplyPauseState();
 }
 
 uint64_t AudioManager::ScheduledStartTick(double time, uint64_t now, int sampleRate) const
@@ -520,9 +596,11 @@ void AudioManager::Update()
     FMOD::System* system = GetFMODSystem();
     if (system == nullptr)
         return;
-    // The listeners' per-frame step (sources and reverb zones follow them once they exist here).
+    ProcessScheduledSources();
     for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
         listener->Update();
+    for (AudioSource* source : std::vector<AudioSource*>(m_ActiveSources))
+        source->Update();
     AudioHostRecord& host = GetAudioHostRecord();
     int rate = 0;
     system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -543,6 +621,8 @@ void AudioManager::FixedUpdate()
         return;
     for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
         listener->FixedUpdate();
+    for (AudioSource* source : std::vector<AudioSource*>(m_ActiveSources))
+        source->FixedUpdate();
 }
 
 void AudioManager::NotifyConfigurationChanged()
@@ -574,6 +654,10 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_AudioSource, sources, false);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->ReleaseFMODObjects();
     // Groups are released only when they were made; a half-done start-up leaves some null.
     for (FMOD::ChannelGroup** group : {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                        &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})
@@ -609,6 +693,12 @@ void AudioManager::ResetSoundSystem()
     FindObjectsOfClass(kClassID_AudioClip, clips, false);
     for (Object* clip : clips)
         static_cast<AudioClip*>(clip)->ReloadFromDisk();
+    if (m_ScriptCallbackBuffers != nullptr)
+        m_ScriptCallbackBuffers->Reinitialize(GetFMODSystem());
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_AudioSource, sources, false);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->AwakeAfterLoad(0);
     m_ConfigurationChanged = true;
     NotifyConfigurationChanged();
 }
@@ -643,5 +733,6 @@ void PublishAudioClasses()
                           nullptr);
     PublishAudioClipClasses();
     PublishAudioListenerClasses();
+    PublishAudioSourceClasses();
     PublishAudioModule();
 }

@@ -29,6 +29,8 @@
 class AudioPluginHolder;
 class SoundManager;
 class AudioListener;
+class AudioSource;
+class ScriptCallbackBuffers;
 class Component;
 
 // Reports a failed sound-system call as "%s(%d) : Error executing %s (%s)" and answers false.
@@ -107,6 +109,16 @@ public:
     // 1 (fixed steps) when the component's object or an ancestor has a rigid body, else 2.
     int GetVelocityUpdateMode(const Component& component) const;
 
+    // --- Sources: the active ones get the per-frame and fixed-step calls; scheduled ones wait for
+    // the next scheduled step, which sets their start clock and makes them active ----------------
+    void AddAudioSource(AudioSource* source);
+    void RemoveAudioSource(AudioSource* source);
+    void ScheduleSource(AudioSource* source, double time);
+    void UnscheduleSource(AudioSource* source);
+    void ProcessScheduledSources();
+    bool IsSourceActive(const AudioSource* source) const;
+    bool IsSourceScheduled(const AudioSource* source) const;
+
     // --- Queries ---------------------------------------------------------------------------------
     // Null until the sound system started, and whenever audio is disabled.
     FMOD::System* GetFMODSystem() const { return m_FMODStarted ? m_FMODSystem : nullptr; }
@@ -125,6 +137,9 @@ public:
     // The speaker mode, sample rate, DSP buffer size, virtual and real voices last given to the
     // sound system.
     const int* GetAppliedConfiguration() const { return m_Applied; }
+
+    // The managed sample arrays of script callbacks, made on first use (null without a system).
+    ScriptCallbackBuffers* GetScriptCallbackBuffers();
 
     using PluginTable = dynamic_array<AudioPluginHolder*>;
     PluginTable& GetPluginDefinitions();
@@ -165,6 +180,7 @@ private:
     int m_LastErrorCode = 0;
     uint64_t m_AccumulatedPauseTicks = 0;
     uint64_t m_PauseStartTicks = 0;
+    bool m_PauseRunning = false;
     bool m_ConfigurationChanged = false;
     bool m_DeviceWasChanged = false;
     bool m_ResetPending = false;
@@ -174,6 +190,9 @@ private:
     SoundManager* m_SoundManager = nullptr;
     PluginTable m_PluginDefinitions;
     std::vector<AudioListener*> m_Listeners;
+    ScriptCallbackBuffers* m_ScriptCallbackBuffers = nullptr;
+    std::vector<AudioSource*> m_ActiveSources;
+    std::vector<AudioSource*> m_ScheduledSources;
     bool m_PluginTableReserved = false;
 };
 

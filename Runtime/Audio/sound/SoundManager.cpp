@@ -474,6 +474,15 @@ FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD_CHANNEL* channel, FMO
     return FMOD_OK;
 }
 
+SoundChannelInstance* SoundChannelInstance::FromFMODChannel(FMOD::Channel* channel)
+{
+    SoundUserDataGeneric* userData = nullptr;
+    if (channel == nullptr || channel->getUserData((void**)&userData) != FMOD_OK || userData == nullptr ||
+        userData->tag != ChannelTag())
+        return nullptr;
+    return static_cast<SoundChannelInstance*>(userData->object);
+}
+
 // [Sounds] ---------------------------------------------------------------------------------------
 SoundHandle::Instance::Instance() : m_PreviousSibling(this), m_NextSibling(this)
 {

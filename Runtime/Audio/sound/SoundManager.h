@@ -248,6 +248,8 @@ public:
     void Stop();
     void Update();
     static FMOD_RESULT FMODChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*);
+    // The instance whose tagged user data the sound-system channel carries, or null.
+    static SoundChannelInstance* FromFMODChannel(FMOD::Channel* channel);
 
     FMOD::Channel* GetFMODChannel() const { return m_FMODChannel; }
     const ParameterBuffer& GetBuffer() const { return m_Buffer; }

@@ -1,33 +1,14 @@
 #include "Runtime/Audio/AudioListener.h"
-#include "Runtime/Audio/AudioManagers.h"
-#include "Runtime/Startup/TimeManager.h"
-#include "Runtime/Services/Threads/Threads.h"
-#include "Tests/Runtime/Objects/ObjectTestSupport.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <optional>
+#include "Tests/Runtime/Audio/AudioSceneTestSupport.h"
 
 namespace
 {
-double s_Now = 100.0;
-double TestClock() { return s_Now; }
-
-class AudioListenerTest : public ::testing::Test
+class AudioListenerTest : public AudioSceneTest
 {
 protected:
     void SetUp() override
     {
-        SetMainThreadId();
-        EnsureObjectModel();
-        setenv("OLVEX_AUDIO_OUTPUT", "nrt", 1);
-        TimeManager::SetClock(&TestClock);
-        time.emplace(kMemBaseObject, kCreateObjectDefault);
-        SetGameManagerAt(kTimeManagerSlot, &*time);
-        audio.emplace(kMemAudio, kCreateObjectDefault);
-        SetGameManagerAt(AudioManager::kSlot, &*audio);
-        audio->AwakeAfterLoad(0);
+        AudioSceneTest::SetUp();
         go = NewGameObject("ears");
         transform = AddTransform(go);
         go->Activate();
@@ -35,12 +16,7 @@ protected:
     void TearDown() override
     {
         DestroyGameObjectAndComponents(go);
-        audio->ReleaseOnMainThread();
-        audio.reset();
-        SetGameManagerAt(kTimeManagerSlot, nullptr);
-        time.reset();
-        TimeManager::SetClock(nullptr);
-        unsetenv("OLVEX_AUDIO_OUTPUT");
+        AudioSceneTest::TearDown();
     }
     AudioListener* AddListener()
     {
@@ -49,15 +25,6 @@ protected:
         listener->AwakeAfterLoad(0);
         return listener;
     }
-    // One player-loop frame of `seconds`.
-    void Frame(double seconds)
-    {
-        s_Now += seconds;
-        time->Update();
-        audio->Update();
-    }
-    std::optional<TimeManager> time;
-    std::optional<AudioManager> audio;
     GameObject* go = nullptr;
     Transform* transform = nullptr;
 };

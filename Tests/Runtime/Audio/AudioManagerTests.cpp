@@ -259,6 +259,20 @@ TEST_F(AudioManagerTest, PausesAddExactlyTheirTicksAndSchedulesCountFromThem)
     EXPECT_EQ(audio.ScheduledStartTick(2.0, now, 48000), 96000u + 1000u);
 }
 
+TEST_F(AudioManagerTest, APauseBegunBeforeAnythingWasMixedCountsToo)
+{
+    AudioManager& audio = Make();
+    audio.m_DSPBufferSize = 1000;
+    audio.AwakeAfterLoad(0);
+    FMOD::System* system = audio.GetFMODSystem();
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(audio.GetDSPClock(), 0u);
+    audio.SetPause(true);
+    ASSERT_EQ(system->mixNRT(2000), FMOD_OK);
+    audio.SetPause(false);
+    EXPECT_EQ(audio.GetAccumulatedPauseTicks(), 2000u);
+}
+
 TEST_F(AudioManagerTest, FilesOpenThroughTheEngineFileAccessInsideTheResourceWindow)
 {
     if (!FileSystemRegistryExists())

@@ -4,6 +4,7 @@
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
+#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
 #include <cmath>
 
@@ -18,21 +19,6 @@ OlvexEngine::Ray Down(float x, float y)
     ray.origin = Vector3(x, y, 10);
     ray.direction = Vector3(0, 0, -1);
     return ray;
-}
-
-// True when f raises System.NullReferenceException.
-template <class F>
-bool RaisesNullReference(F f)
-{
-    try
-    {
-        f();
-    }
-    catch (const rt::ManagedThrow& thrown)
-    {
-        return thrown.as<sys::NullReferenceException>() != nullptr;
-    }
-    return false;
 }
 
 template <class T>

@@ -1,4 +1,5 @@
 #include "Tests/Runtime/Physics/PhysicsTestSupport.h"
+#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
 #include "Platform/Ravlet/Collector.h"
 #include "Runtime/Objects/GameManager.h"
@@ -6,7 +7,6 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
-#include "Runtime/Scripting/ScriptingHarness.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
@@ -18,6 +18,13 @@ const bool s_ProbePublished = [] {
                           nullptr, nullptr);
     return true;
 }();
+
+// The client registers the physics natives on its family list; these tests do it themselves.
+void PublishPhysicsWithCalls()
+{
+    PublishPhysicsClasses();
+    AddInternalCallRegistration(&RegisterPhysicsInternalCalls);
+}
 } // namespace
 
 void EnsurePhysicsWorld()
@@ -26,18 +33,10 @@ void EnsurePhysicsWorld()
     if (s_Ready)
         return;
     s_Ready = true;
-    StartScriptingWithoutPlayer(&PublishPhysicsClasses);
-    AddInternalCallRegistration(&RegisterPhysicsInternalCalls);
-    RegisterAllInternalCalls();
-    InitializeGameManagerClassIDs();
-    Object* manager = CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault);
-    SetGameManagerAt(9, manager);
-    // The engine image's classes give wrappers and hit arrays their managed classes.
-    LogCapture missingBuiltins; // the image has only the classes this test program links
-    ScriptAssemblyManager* scripting = NewEngineObject<ScriptAssemblyManager>(2, kMemBaseObject);
-    scripting->m_AssemblyNames = {"OlvexEngine.dll"};
-    SetGameManagerAt(kScriptAssemblyManagerSlot, scripting);
-    scripting->AwakeAfterLoad(0);
+    StartManagedEngineForTests(&PublishPhysicsWithCalls, [] {
+        Object* manager = CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault);
+        SetGameManagerAt(9, manager);
+    });
 }
 
 namespace
