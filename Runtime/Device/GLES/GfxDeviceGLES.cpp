@@ -137,12 +137,14 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     for (auto& [id, record] : m_TextureRecords)
     {
-        m_Api.DeleteTexture(&record->name);
+        if (m_AdoptedNames.count(id) == 0)
+            m_Api.DeleteTexture(&record->name);
         if (NativeTextureFind(id) == record)
             NativeTextureErase(id);
         OLVEX_DELETE(record, kMemGfxDevice);
     }
     m_TextureRecords.clear();
+    m_AdoptedNames.clear();
     if (m_ContextMap != nullptr)
     {
         if (GetGraphicsCaps().gles.hasSamplerObjects)
@@ -547,6 +549,22 @@ void GfxDeviceGLES::DisableScissorRect()
 bool GfxDeviceGLES::IsScissorRectOn() { return m_State.scissorOn; }
 GfxRect GfxDeviceGLES::ReadScissorRect() { return m_State.scissorRect; }
 
+void GfxDeviceGLES::AdoptTextureName(TextureID id, uint32_t name)
+{
+    GlesTextureRecord* record = TextureRecord(id, 2, false);
+    if (record == nullptr)
+    {
+        record = OLVEX_NEW(GlesTextureRecord, kMemGfxDevice)(GlesTextureRecord{0, 0, 2});
+        NativeTextureSet(id, record);
+        m_TextureRecords[id] = record;
+    }
+    else if (record->name != 0 && record->name != name && m_AdoptedNames.count(id) == 0)
+        m_Api.DeleteTexture(&record->name);
+    record->name = name;
+    record->dimension = 2;
+    m_AdoptedNames[id] = name;
+}
+
 GlesTextureRecord* GfxDeviceGLES::TextureRecord(TextureID id, int dimension, bool create)
 {
     // Objects adopted from outside share the map, so the device looks up only its own records.
@@ -780,7 +798,8 @@ void GfxDeviceGLES::DropTexture(TextureID id)
         return;
     GlesTextureRecord* record = found->second;
     m_TextureRecords.erase(found);
-    m_Api.DeleteTexture(&record->name);
+    if (m_AdoptedNames.erase(id) == 0)
+        m_Api.DeleteTexture(&record->name);
     if (NativeTextureFind(id) == record)
         NativeTextureErase(id);
     OLVEX_DELETE(record, kMemGfxDevice);

@@ -241,6 +241,9 @@ public:
     // The framebuffers of the context made current by the last RestoreDeviceDefaults.
     FramebufferGLES& Framebuffers() { return *m_Framebuffers; }
 
+    // A GL texture another owner keeps (a display's render target) mapped under an id; dropping
+    // the id forgets the mapping and leaves the GL texture to its owner.
+    void AdoptTextureName(TextureID id, uint32_t name);
     // The texture record of an id, made (with its GL name) on first use.
     GlesTextureRecord* TextureRecord(TextureID id, int dimension, bool create);
 
@@ -291,6 +294,7 @@ private:
     std::map<uint32_t, ComputeBufferGLES*> m_ComputeBuffers;
     // The render-texture format of every texture made as a render target, for image binding.
     std::unordered_map<TextureID, int> m_TargetFormats;
+    std::unordered_map<TextureID, uint32_t> m_AdoptedNames;
     // One 1024-byte atomic-counter block per binding slot, made on first use.
     DataBufferGLES* m_CounterBlocks[8] = {};
 };
