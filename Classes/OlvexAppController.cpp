@@ -1,5 +1,6 @@
 #include "Classes/OlvexAppController.h"
 
+#include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/Folders.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEngine.h"
@@ -249,6 +250,7 @@ void OlvexAppController::RenderFrame()
 void OlvexAppController::CallbackGfxInited()
 {
     m_RenderingInitialized = true;
+    ShellRecreateMainDisplaySurface(m_Window.get(), m_GameView.get());
     ShouldAttachRenderDelegate();
 }
 
@@ -256,6 +258,7 @@ void OlvexAppController::CallbackPresent(const OlvexFrameStats*)
 {
     if (m_SkipPresent || m_WillResignActive)
         return;
+    ShellPresentDisplays();
     ++m_PresentedFrames;
 }
 

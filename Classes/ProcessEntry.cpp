@@ -1,5 +1,6 @@
 #include "Classes/ProcessEntry.h"
 
+#include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/ShellEngine.h"
 #include "Classes/OlvexAppController.h"
 #include "Platform/UIKit/Application.h"
@@ -97,6 +98,8 @@ bool ShellRunOptionsFromEnvironment(ShellRunOptions* options)
             return false;
         }
     }
+    if (const char* capture = std::getenv("OLVEX_CAPTURE"))
+        options->capturePath = capture;
     return true;
 }
 
@@ -115,7 +118,18 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     Application application(controller);
     ApplicationDriver driver(application);
     RunLoop loop(options.clock);
-    const int code = driver.RunHeadless(loop, options.seconds);
+    ShellKeepPresentedFrames(!options.capturePath.empty());
+    int code = driver.RunHeadless(loop, options.seconds);
     ConsolePrintf("-> %d frames rendered\n", controller.RenderedFrames());
+    if (!options.capturePath.empty())
+    {
+        if (ShellWriteLastFrame(options.capturePath.c_str()))
+            ConsolePrintf("-> last frame written to %s\n", options.capturePath.c_str());
+        else
+        {
+            ConsolePrintf("-> no frame written to %s\n", options.capturePath.c_str());
+            code = code != 0 ? code : 1;
+        }
+    }
     return code;
 }

@@ -1,13 +1,17 @@
 #include "Classes/Olvex/DisplayManager.h"
 
+#include "Classes/Olvex/DisplayBuffers.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
 #include "Classes/Screen/ScreenManager.h"
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Image/ImageCodecs.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/PlayerSettings.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -297,3 +301,57 @@ void DisplayManagerSetRenderingResolution(const Screen* screen, int width, int h
 
 void StartFrameOnDisplays() { DisplayManager::Instance().StartFrameRendering(); }
 void SetDisplayListChangedHook(void (*hook)()) { s_DisplayListChanged = hook; }
+
+bool ShellRecreateMainDisplaySurface(Window* window, View* view)
+{
+    const int api = AppShellRenderingApi();
+    if ((api != kRenderingApiOpenGLES2 && api != kRenderingApiOpenGLES3) || !HasGfxDevice())
+        return false;
+    InitRenderingGLES();
+    DisplayConnection& main = DisplayManager::Instance().MainDisplay();
+    if (main.GetView() == nullptr && view != nullptr)
+        main.CreateWithWindowAndView(window, view);
+    const PlayerSettings* settings = PlayerSettingsInstance();
+    int width = -1, height = -1;
+    AppShellRequestedRenderSize(&width, &height);
+    RenderingSurfaceParams params = {0, width, height, 0,
+                                     settings != nullptr && settings->disableDepthAndStencilBuffers, 0};
+    main.RecreateSurface(params);
+    OlvexDisplaySurfaceGLES* surface = main.SurfaceGLES();
+    AppShellSetDisplayBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);
+    surface->screenshotAllowed = 1;
+    return true;
+}
+
+void ShellPresentDisplays()
+{
+    if (s_Instance != nullptr)
+        s_Instance->Present();
+}
+
+void ShellKeepPresentedFrames(bool keep) { GlesPlatformKeepLastFrame(keep); }
+
+bool ShellWriteLastFrame(const char* path)
+{
+    uint32_t width = 0, height = 0;
+    const uint8_t* pixels = nullptr;
+    GlesPlatformLastFrame(&width, &height, &pixels);
+    if (pixels == nullptr)
+        return false;
+    struct Output
+    {
+        std::FILE* file;
+        bool failed;
+    } output = {std::fopen(path, "wb"), false};
+    if (output.file == nullptr)
+        return false;
+    // Rows are read back bottom first; the encoder writes the last memory row first.
+    const bool encoded = EncodePNG(pixels, static_cast<int>(width), static_cast<int>(height),
+                                   static_cast<int>(width) * 4, kTexFormatRGBA32, &output,
+                                   [](void* user, const void* data, size_t size) {
+                                       Output* out = static_cast<Output*>(user);
+                                       out->failed |= std::fwrite(data, 1, size, out->file) != size;
+                                   });
+    const bool closed = std::fclose(output.file) == 0;
+    return encoded && closed && !output.failed;
+}

@@ -103,3 +103,14 @@ void DisplayManagerSetRenderingResolution(const Screen* screen, int width, int h
 void StartFrameOnDisplays();
 // The display list the scripts see changed (the engine's hook; none until one is set).
 void SetDisplayListChangedHook(void (*hook)());
+
+// The main display's surface from the player settings and the requested render size: made or
+// rebuilt, its engine buffers the device's back buffer, screenshots allowed. False without an
+// OpenGL ES device.
+bool ShellRecreateMainDisplaySurface(Window* window, View* view);
+// Every display with a surface presents its frame.
+void ShellPresentDisplays();
+// The last presented frame of the main display as a PNG file; false when there is none or the
+// file cannot be written. Keeping frames starts with ShellKeepPresentedFrames.
+void ShellKeepPresentedFrames(bool keep);
+bool ShellWriteLastFrame(const char* path);

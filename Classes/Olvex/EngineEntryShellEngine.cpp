@@ -1,6 +1,7 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 
 #include "Classes/Input/InputInternalCalls.h"
+#include "Classes/Olvex/DisplayInternalCalls.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/SystemInfoInternalCalls.h"
@@ -45,6 +46,7 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     RegisterTouchInternalCalls();
     AddEngineApiInternalCalls();
     AddInternalCallRegistration(&RegisterSystemInfoInternalCalls);
+    AddInternalCallRegistration(&RegisterDisplayInternalCalls);
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)

@@ -1,4 +1,5 @@
 #include "Classes/Olvex/DisplayBuffers.h"
+#include "Classes/Olvex/DisplayInternalCalls.h"
 #include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
@@ -7,6 +8,8 @@
 #include "Runtime/Device/GLES/GlesFramebuffer.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <GLES3/gl3.h>
@@ -284,4 +287,35 @@ TEST(GlesContextHelpers, ScopesRestoreWhatWasCurrent)
     EXPECT_EQ(ShellGetCurrentContext(), nullptr);
     ShellSetCurrentContext(main);
     GlesPlatformDestroyContext(other);
+}
+
+TEST(DisplayInternalCalls, ManagedDisplayReachesTheMainDisplay)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    RegisterDisplayInternalCalls();
+    void* handle = &Screen::Main();
+    // Asking for a size gives the display its surface first.
+    int32_t systemWidth = 0, systemHeight = 0, renderWidth = 0, renderHeight = 0;
+    OlvexEngine::Display::GetSystemExtImpl(handle, &systemWidth, &systemHeight);
+    OlvexEngine::Display::GetRenderingExtImpl(handle, &renderWidth, &renderHeight);
+    EXPECT_EQ(systemWidth, 32);
+    EXPECT_EQ(systemHeight, 24);
+    EXPECT_EQ(renderWidth, systemWidth);
+    EXPECT_EQ(renderHeight, systemHeight);
+    ASSERT_NE(scope.Main().Surface(), nullptr);
+
+    int32_t rx = 5, ry = 6;
+    EXPECT_EQ(OlvexEngine::Display::RelativeMouseAtImpl(10, 12, &rx, &ry), 0);
+    EXPECT_EQ(rx, 0);
+    EXPECT_EQ(ry, 0);
+
+    // The buffers native writes only the buffer field of each script value.
+    using BuffersFn = void(void*, ScriptRenderBuffer*, ScriptRenderBuffer*);
+    static InternalCallSlot slot("OlvexEngine.Display::GetRenderingBuffersImpl(System.IntPtr,RenderBuffer&,RenderBuffer&)");
+    ScriptRenderBuffer color = {77, nullptr}, depth = {78, nullptr};
+    slot.Get<BuffersFn>()(handle, &color, &depth);
+    EXPECT_EQ(color.buffer, scope.Surface().engineColorBuffer);
+    EXPECT_EQ(depth.buffer, scope.Surface().engineDepthBuffer);
+    EXPECT_EQ(color.renderTextureInstanceId, 77);
 }
