@@ -1,7 +1,11 @@
 #include "Classes/Screen/Orientation.h"
+#include "Classes/Screen/ScreenManager.h"
+#include "Classes/Screen/ViewHandling.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 TEST(Orientation, QuarterTurnsMoveBetweenOrientations)
 {
@@ -44,4 +48,67 @@ TEST(Orientation, OrientViewTurnsTheBounds)
     EXPECT_EQ(view.Bounds().size, (Size{320, 568}));
     OrientView(1, view, transform, 2);
     EXPECT_EQ(view.Bounds().size, (Size{320, 568}));
+}
+
+namespace
+{
+std::string s_Events;
+void Note(const char* event) { s_Events += event; }
+} // namespace
+
+TEST(ViewHandling, FixedOrientationRequestsInstallOneControllerInOneTransaction)
+{
+    ResetScreenState();
+    ViewHandlingHooks hooks;
+    hooks.startReorientation = [] { Note("[keyboard "); };
+    hooks.finishReorientation = [] { Note(" keyboard]"); };
+    hooks.beginTransaction = [] { Note("(begin"); };
+    hooks.commitTransaction = [] { Note(" commit)"); };
+    hooks.waitForGpu = [] { Note("gpu "); };
+    SetViewHandlingHooks(hooks);
+
+    {
+        ScreenManagerIPhone manager;
+        manager.RequestOrientation(1);
+    }
+    Window window(Rect{Point{}, Size{320, 568}});
+    View game(Rect{Point{}, Size{320, 568}});
+    ViewHandling handling(window, game);
+    handling.WillStartWithViewController();
+    ASSERT_NE(handling.RootController(), nullptr);
+    EXPECT_EQ(handling.CurrentOrientation(), 1);
+    const int madeAtStart = handling.ControllersMade();
+    handling.SetEngineStarted(true);
+
+    struct Case
+    {
+        int request;
+        const char* events;
+        int orientation, controllersMade;
+        Size bounds;
+    };
+    const Case cases[] = {
+        {3, "gpu [keyboard (begin commit) keyboard]", 3, 1, Size{568, 320}},
+        {3, "", 3, 1, Size{568, 320}}, // the current fixed orientation again does nothing
+        {1, "gpu [keyboard (begin commit) keyboard]", 1, 1, Size{320, 568}}, // portrait's controller is reused
+        {7, "", 1, 1, Size{320, 568}}, // out of range is portrait, already current
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        s_Events.clear();
+        ScreenManagerIPhone manager;
+        manager.RequestOrientation(c.request);
+        handling.CheckOrientationRequest();
+        EXPECT_EQ(s_Events, c.events);
+        EXPECT_EQ(handling.CurrentOrientation(), c.orientation);
+        ASSERT_NE(handling.RootController(), nullptr);
+        EXPECT_EQ(handling.RootController()->Orientation(), c.orientation);
+        EXPECT_EQ(window.RootViewController(), handling.RootController());
+        EXPECT_EQ(handling.RootController()->GetView(), &game);
+        EXPECT_EQ(handling.ControllersMade() - madeAtStart, c.controllersMade);
+        EXPECT_EQ(game.Bounds().size, c.bounds);
+    }
+    SetViewHandlingHooks(ViewHandlingHooks{});
+    ResetScreenState();
 }
