@@ -17,6 +17,7 @@ EGLDisplay g_Display = EGL_NO_DISPLAY;
 EGLContext g_Context = EGL_NO_CONTEXT;
 EGLSurface g_Surface = EGL_NO_SURFACE;
 bool g_DisplayTried = false;
+uintptr_t g_NativeWindow = 0;
 uint32_t g_ScreenWidth = 640, g_ScreenHeight = 480;
 int g_ContextValue = 0;
 bool g_ContextLost = false;
@@ -55,7 +56,8 @@ bool CreateContext(int esApi)
 {
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         return false;
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+    const EGLint surfaceType = g_NativeWindow != 0 ? (EGL_PBUFFER_BIT | EGL_WINDOW_BIT) : EGL_PBUFFER_BIT;
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE,
                                        esApi >= 3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8,
                                        EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
                                        EGL_STENCIL_SIZE, 8, EGL_NONE};
@@ -69,7 +71,10 @@ bool CreateContext(int esApi)
         return false;
     const EGLint surfaceAttributes[] = {EGL_WIDTH, static_cast<EGLint>(g_ScreenWidth), EGL_HEIGHT,
                                         static_cast<EGLint>(g_ScreenHeight), EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(g_Display, config, surfaceAttributes);
+    EGLSurface surface = g_NativeWindow != 0
+                             ? eglCreateWindowSurface(g_Display, config, static_cast<EGLNativeWindowType>(g_NativeWindow),
+                                                      nullptr)
+                             : eglCreatePbufferSurface(g_Display, config, surfaceAttributes);
     if (surface == EGL_NO_SURFACE)
     {
         eglDestroyContext(g_Display, context);
@@ -82,6 +87,14 @@ bool CreateContext(int esApi)
     return true;
 }
 } // namespace
+
+bool GlesPlatformAttachWindow(uintptr_t nativeWindow)
+{
+    if (g_Context != EGL_NO_CONTEXT)
+        return false;
+    g_NativeWindow = nativeWindow;
+    return true;
+}
 
 bool GlesPlatformInit(int esApi)
 {

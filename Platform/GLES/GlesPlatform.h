@@ -12,6 +12,10 @@
 
 #include <cstdint>
 
+// Frames go to this native (X11) window instead of a pbuffer; call before the first
+// GlesPlatformInit. False when the context already exists.
+bool GlesPlatformAttachWindow(uintptr_t nativeWindow);
+
 // Creates the master context once (later calls make it current again); true when it exists.
 // esApi is 2 or 3.
 bool GlesPlatformInit(int esApi);
