@@ -30,6 +30,7 @@ std::vector<uint8_t> g_LastFrame;
 uint32_t g_LastWidth = 0, g_LastHeight = 0;
 bool g_KeepLastFrame = false;
 uint64_t g_ContextSwitches = 0;
+bool g_LayerPresented = false;
 void (*g_ReleaseBlit)() = nullptr;
 
 bool OpenDisplay()
@@ -124,7 +125,9 @@ void GlesPlatformReleaseCurrent()
 
 void GlesPlatformPresent()
 {
-    if (g_Context != EGL_NO_CONTEXT)
+    // Once a display presents its layer, the layer's present is what reaches the drawable; a
+    // second swap here would show an undrawn buffer in a window.
+    if (g_Context != EGL_NO_CONTEXT && !g_LayerPresented)
         eglSwapBuffers(g_Display, g_Surface);
     if (g_Present != nullptr)
         g_Present();
@@ -265,8 +268,7 @@ bool GlesPlatformPresentRenderbuffer(void* context, uint32_t renderbuffer)
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
     glDeleteFramebuffers(1, &reader);
     eglSwapBuffers(g_Display, g_Surface);
-    if (g_Present != nullptr)
-        g_Present();
+    g_LayerPresented = true;
     return true;
 }
 

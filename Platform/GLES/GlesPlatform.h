@@ -24,7 +24,7 @@ bool GlesPlatformIsReady();
 bool GlesPlatformTryRecover();
 bool GlesPlatformMakeCurrent();
 void GlesPlatformReleaseCurrent();
-// Ends the frame on the surface and calls the present callback.
+// The device's frame end: shows the drawable (until a layer presents) and calls the present callback.
 void GlesPlatformPresent();
 void* GlesPlatformCurrentContext();
 void* GlesPlatformMainContext();
@@ -72,7 +72,8 @@ struct GlesLayer
 };
 // Gives the renderbuffer bound to GL_RENDERBUFFER the layer's storage (RGBA8); null detaches it.
 bool GlesPlatformRenderbufferStorage(void* context, const GlesLayer* layer);
-// Copies the renderbuffer to the context's drawable, then the present callback runs.
+// Copies the renderbuffer to the context's drawable and shows it; from then on the device's
+// present (GlesPlatformPresent) leaves the drawable to the layers.
 bool GlesPlatformPresentRenderbuffer(void* context, uint32_t renderbuffer);
 // Whether present reads each frame back for GlesPlatformLastFrame (off by default: it costs a readback).
 void GlesPlatformKeepLastFrame(bool keep);
