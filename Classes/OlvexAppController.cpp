@@ -2,6 +2,7 @@
 
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Notifications/RemoteNotifications.h"
+#include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/Folders.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEngine.h"
@@ -270,6 +271,7 @@ void OlvexAppController::RenderFrame()
 void OlvexAppController::CallbackGfxInited()
 {
     m_RenderingInitialized = true;
+    ShellRecreateMainDisplaySurface(m_Window.get(), m_GameView.get());
     ShouldAttachRenderDelegate();
 }
 
@@ -277,6 +279,7 @@ void OlvexAppController::CallbackPresent(const OlvexFrameStats*)
 {
     if (m_SkipPresent || m_WillResignActive)
         return;
+    ShellPresentDisplays();
     ++m_PresentedFrames;
 }
 

@@ -1,17 +1,24 @@
 #include "Classes/ProcessEntry.h"
 
 #include "Classes/Olvex/CrashHandler.h"
+#include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/ShellEngine.h"
 #include "Classes/OlvexAppController.h"
+#include "Platform/GLES/GlesPlatform.h"
 #include "Platform/UIKit/Application.h"
+#include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
+#include "Platform/UIKit/SdlTouchSource.h"
+#include "Platform/UIKit/SdlWindow.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <algorithm>
 #include <vector>
 
@@ -98,6 +105,10 @@ bool ShellRunOptionsFromEnvironment(ShellRunOptions* options)
             return false;
         }
     }
+    if (const char* window = std::getenv("OLVEX_WINDOW"))
+        options->window = std::strcmp(window, "1") == 0;
+    if (const char* capture = std::getenv("OLVEX_CAPTURE"))
+        options->capturePath = capture;
     return true;
 }
 
@@ -117,7 +128,40 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
     Application application(controller);
     ApplicationDriver driver(application);
     RunLoop loop(options.clock);
-    const int code = driver.RunHeadless(loop, options.seconds);
+    // The window exists before the context, so the context draws into it; its events become
+    // touches on the controller's window once the launch made one.
+    SdlWindow window;
+    std::unique_ptr<SdlTouchSource> touches;
+    std::unique_ptr<DisplayLink> pump;
+    if (options.window)
+    {
+        const Rect pixels = Screen::Main().NativeBounds();
+        if (!window.Open("olvex_client", static_cast<uint32_t>(pixels.size.width),
+                         static_cast<uint32_t>(pixels.size.height)) ||
+            !GlesPlatformAttachWindow(window.NativeWindow()))
+            return 1;
+        pump = std::make_unique<DisplayLink>([&, size = pixels.size](DisplayLink&) {
+            if (!touches && controller.GetWindow() != nullptr)
+                touches = std::make_unique<SdlTouchSource>(*controller.GetWindow(), size);
+            if (!window.Pump(touches.get()))
+                application.RequestTermination();
+        });
+        pump->AddToRunLoop(loop);
+    }
+    ShellKeepPresentedFrames(!options.capturePath.empty());
+    int code = driver.RunHeadless(loop, options.seconds);
+    if (pump)
+        pump->Invalidate();
     ConsolePrintf("-> %d frames rendered\n", controller.RenderedFrames());
+    if (!options.capturePath.empty())
+    {
+        if (ShellWriteLastFrame(options.capturePath.c_str()))
+            ConsolePrintf("-> last frame written to %s\n", options.capturePath.c_str());
+        else
+        {
+            ConsolePrintf("-> no frame written to %s\n", options.capturePath.c_str());
+            code = code != 0 ? code : 1;
+        }
+    }
     return code;
 }

@@ -6,6 +6,8 @@
 //
 // Main thread only.
 
+#include <string>
+
 class ShellEngine;
 class FrameClock;
 
@@ -29,11 +31,16 @@ struct ShellRunOptions
     double seconds = 0.0;
     // The clock of the main run loop; null uses real time.
     FrameClock* clock = nullptr;
+    // Where the last presented frame is written as PNG when the run ends; empty for none.
+    std::string capturePath;
+    // Run in a desktop window (SDL2 on the X display) instead of headless.
+    bool window = false;
 };
 
 // The headless run as the environment asks for it: OLVEX_RUN_SECONDS (the run's length) and
 // OLVEX_SCREEN, the virtual screen as "<width>x<height>" in points with an optional "@<scale>"
-// (default 320x480@2). False with a report when a value does not parse; the screen is
+// (default 320x480@2), OLVEX_CAPTURE, the PNG file for the last presented frame, and
+// OLVEX_WINDOW=1, a desktop window whose mouse and touch input become touches. False with a report when a value does not parse; the screen is
 // configured only when every value is sound.
 bool ShellRunOptionsFromEnvironment(ShellRunOptions* options);
 

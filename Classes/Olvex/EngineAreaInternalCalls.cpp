@@ -3,6 +3,7 @@
 #include "Classes/Input/InputInternalCalls.h"
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Notifications/RemoteNotifications.h"
+#include "Classes/Olvex/DisplayInternalCalls.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/SystemInfoInternalCalls.h"
 #include "Runtime/Audio/AudioInternalCalls.h"
@@ -26,7 +27,8 @@
     X(RegisterKeyboardInternalCalls)  /* Classes/Keyboard: the on-screen keyboard */                  \
     X(RegisterNotificationInternalCalls) /* Classes/Notifications: remote and local notifications */    \
     X(RegisterPhysicsInternalCalls)   /* Runtime/Physics: Physics, colliders, rigid bodies */           \
-    X(RegisterAudioInternalCalls)     /* Runtime/Audio: clips, sources, listener */
+    X(RegisterAudioInternalCalls)     /* Runtime/Audio: clips, sources, listener */                    \
+    X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */
 
 void AddEngineAreaInternalCalls()
 {

@@ -2,10 +2,13 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GLES3/gl3.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -14,10 +17,21 @@ EGLDisplay g_Display = EGL_NO_DISPLAY;
 EGLContext g_Context = EGL_NO_CONTEXT;
 EGLSurface g_Surface = EGL_NO_SURFACE;
 bool g_DisplayTried = false;
+uintptr_t g_NativeWindow = 0;
 uint32_t g_ScreenWidth = 640, g_ScreenHeight = 480;
 int g_ContextValue = 0;
 bool g_ContextLost = false;
 GlesPresentCallback g_Present = nullptr;
+EGLConfig g_Config = nullptr;
+int g_MasterApi = 0;
+// The ES value of every shared context made here.
+std::map<void*, int> g_SharedApis;
+std::vector<uint8_t> g_LastFrame;
+uint32_t g_LastWidth = 0, g_LastHeight = 0;
+bool g_KeepLastFrame = false;
+uint64_t g_ContextSwitches = 0;
+bool g_LayerPresented = false;
+void (*g_ReleaseBlit)() = nullptr;
 
 bool OpenDisplay()
 {
@@ -43,7 +57,8 @@ bool CreateContext(int esApi)
 {
     if (!eglBindAPI(EGL_OPENGL_ES_API))
         return false;
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+    const EGLint surfaceType = g_NativeWindow != 0 ? (EGL_PBUFFER_BIT | EGL_WINDOW_BIT) : EGL_PBUFFER_BIT;
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, surfaceType, EGL_RENDERABLE_TYPE,
                                        esApi >= 3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8,
                                        EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
                                        EGL_STENCIL_SIZE, 8, EGL_NONE};
@@ -57,7 +72,10 @@ bool CreateContext(int esApi)
         return false;
     const EGLint surfaceAttributes[] = {EGL_WIDTH, static_cast<EGLint>(g_ScreenWidth), EGL_HEIGHT,
                                         static_cast<EGLint>(g_ScreenHeight), EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(g_Display, config, surfaceAttributes);
+    EGLSurface surface = g_NativeWindow != 0
+                             ? eglCreateWindowSurface(g_Display, config, static_cast<EGLNativeWindowType>(g_NativeWindow),
+                                                      nullptr)
+                             : eglCreatePbufferSurface(g_Display, config, surfaceAttributes);
     if (surface == EGL_NO_SURFACE)
     {
         eglDestroyContext(g_Display, context);
@@ -65,9 +83,19 @@ bool CreateContext(int esApi)
     }
     g_Context = context;
     g_Surface = surface;
+    g_Config = config;
+    g_MasterApi = esApi >= 3 ? 3 : 2;
     return true;
 }
 } // namespace
+
+bool GlesPlatformAttachWindow(uintptr_t nativeWindow)
+{
+    if (g_Context != EGL_NO_CONTEXT)
+        return false;
+    g_NativeWindow = nativeWindow;
+    return true;
+}
 
 bool GlesPlatformInit(int esApi)
 {
@@ -97,7 +125,9 @@ void GlesPlatformReleaseCurrent()
 
 void GlesPlatformPresent()
 {
-    if (g_Context != EGL_NO_CONTEXT)
+    // Once a display presents its layer, the layer's present is what reaches the drawable; a
+    // second swap here would show an undrawn buffer in a window.
+    if (g_Context != EGL_NO_CONTEXT && !g_LayerPresented)
         eglSwapBuffers(g_Display, g_Surface);
     if (g_Present != nullptr)
         g_Present();
@@ -105,7 +135,13 @@ void GlesPlatformPresent()
 
 void* GlesPlatformCurrentContext() { return eglGetCurrentContext(); }
 void* GlesPlatformMainContext() { return g_Context; }
-void GlesReleaseBlitResources() {}
+void GlesReleaseBlitResources()
+{
+    if (g_ReleaseBlit != nullptr)
+        g_ReleaseBlit();
+}
+
+void SetGlesBlitResourcesRelease(void (*release)()) { g_ReleaseBlit = release; }
 void SetGlesPresentCallback(GlesPresentCallback callback) { g_Present = callback; }
 
 void SetGlesPlatformScreenSize(uint32_t width, uint32_t height)
@@ -143,4 +179,112 @@ int PhysicalMemoryMB()
         return static_cast<int>((static_cast<long long>(pages) * pageSize) / (1024 * 1024));
     }();
     return s_Megabytes;
+}
+
+void* GlesPlatformCreateSharedContext(void* shareWith, int esApi)
+{
+    if (g_Context == EGL_NO_CONTEXT)
+        return nullptr;
+    if (shareWith != nullptr)
+        esApi = GlesPlatformContextApi(shareWith);
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, esApi >= 3 ? 3 : 2, EGL_NONE};
+    // Every context joins the master's share group, so a display's textures reach the device.
+    EGLContext context = eglCreateContext(g_Display, g_Config, g_Context, attributes);
+    if (context == EGL_NO_CONTEXT)
+        return nullptr;
+    g_SharedApis[context] = esApi >= 3 ? 3 : 2;
+    return context;
+}
+
+void GlesPlatformDestroyContext(void* context)
+{
+    if (context == nullptr || context == g_Context || g_SharedApis.erase(context) == 0)
+        return;
+    if (eglGetCurrentContext() == context)
+        eglMakeCurrent(g_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(g_Display, static_cast<EGLContext>(context));
+}
+
+int GlesPlatformContextApi(void* context)
+{
+    if (context != nullptr && context == g_Context)
+        return g_MasterApi;
+    std::map<void*, int>::const_iterator found = g_SharedApis.find(context);
+    return found != g_SharedApis.end() ? found->second : 0;
+}
+
+uint64_t GlesPlatformContextSwitches() { return g_ContextSwitches; }
+
+bool GlesPlatformSetCurrentContext(void* context)
+{
+    ++g_ContextSwitches;
+    if (g_Display == EGL_NO_DISPLAY)
+        return context == nullptr;
+    if (context == nullptr)
+        return eglMakeCurrent(g_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) == EGL_TRUE;
+    return eglMakeCurrent(g_Display, g_Surface, g_Surface, static_cast<EGLContext>(context)) == EGL_TRUE;
+}
+
+bool GlesPlatformRenderbufferStorage(void* context, const GlesLayer* layer)
+{
+    if (context == nullptr || eglGetCurrentContext() != context)
+        return false;
+    if (layer == nullptr)
+    {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 0, 0);
+        return true;
+    }
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(layer->width),
+                          static_cast<GLsizei>(layer->height));
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool GlesPlatformPresentRenderbuffer(void* context, uint32_t renderbuffer)
+{
+    if (context == nullptr || eglGetCurrentContext() != context || renderbuffer == 0)
+        return false;
+    GLint width = 0, height = 0, previousRead = 0, previousDraw = 0;
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+    // Framebuffer objects are per context, so the copy reads through one of its own.
+    GLuint reader = 0;
+    glGenFramebuffers(1, &reader);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, reader);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    if (g_KeepLastFrame)
+    {
+        g_LastWidth = static_cast<uint32_t>(width);
+        g_LastHeight = static_cast<uint32_t>(height);
+        g_LastFrame.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+        if (!g_LastFrame.empty())
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, g_LastFrame.data());
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
+    glDeleteFramebuffers(1, &reader);
+    eglSwapBuffers(g_Display, g_Surface);
+    g_LayerPresented = true;
+    return true;
+}
+
+void GlesPlatformKeepLastFrame(bool keep)
+{
+    g_KeepLastFrame = keep;
+    if (!keep)
+    {
+        g_LastFrame.clear();
+        g_LastWidth = g_LastHeight = 0;
+    }
+}
+
+void GlesPlatformLastFrame(uint32_t* width, uint32_t* height, const uint8_t** pixels)
+{
+    *width = g_LastWidth;
+    *height = g_LastHeight;
+    *pixels = g_LastFrame.empty() ? nullptr : g_LastFrame.data();
 }

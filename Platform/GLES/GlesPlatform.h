@@ -12,6 +12,10 @@
 
 #include <cstdint>
 
+// Frames go to this native (X11) window instead of a pbuffer; call before the first
+// GlesPlatformInit. False when the context already exists.
+bool GlesPlatformAttachWindow(uintptr_t nativeWindow);
+
 // Creates the master context once (later calls make it current again); true when it exists.
 // esApi is 2 or 3.
 bool GlesPlatformInit(int esApi);
@@ -20,12 +24,13 @@ bool GlesPlatformIsReady();
 bool GlesPlatformTryRecover();
 bool GlesPlatformMakeCurrent();
 void GlesPlatformReleaseCurrent();
-// Ends the frame on the surface and calls the present callback.
+// The device's frame end: shows the drawable (until a layer presents) and calls the present callback.
 void GlesPlatformPresent();
 void* GlesPlatformCurrentContext();
 void* GlesPlatformMainContext();
-// The device's shutdown: the shell keeps no blit resources yet.
+// The device's shutdown: the shell releases its blit resources through the registered hook.
 void GlesReleaseBlitResources();
+void SetGlesBlitResourcesRelease(void (*release)());
 
 typedef void (*GlesPresentCallback)();
 void SetGlesPresentCallback(GlesPresentCallback callback);
@@ -45,3 +50,32 @@ bool PlatformDeviceReady();
 
 // Physical memory in MiB, computed once.
 int PhysicalMemoryMB();
+
+// Contexts of the master context's share group (textures and renderbuffers are shared; framebuffer
+// objects are not). A context is the EGL handle; its ES value (2 or 3) is kept with it.
+// Threads: the current context is per thread, as in EGL.
+void* GlesPlatformCreateSharedContext(void* shareWith, int esApi);
+void GlesPlatformDestroyContext(void* context);
+// The ES value a context was made for (the master's included); 0 for an unknown handle.
+int GlesPlatformContextApi(void* context);
+// Makes the context current on this thread (null releases it); false when EGL refuses.
+bool GlesPlatformSetCurrentContext(void* context);
+// How many times a context was made current or released through the call above.
+uint64_t GlesPlatformContextSwitches();
+
+// The colour storage a view's layer gives its renderbuffer: our own, of the layer's pixel size.
+// Present copies it to the window (when there is one) and keeps it as the last presented frame.
+struct GlesLayer
+{
+    uint32_t width = 0, height = 0;
+    bool opaque = true;
+};
+// Gives the renderbuffer bound to GL_RENDERBUFFER the layer's storage (RGBA8); null detaches it.
+bool GlesPlatformRenderbufferStorage(void* context, const GlesLayer* layer);
+// Copies the renderbuffer to the context's drawable and shows it; from then on the device's
+// present (GlesPlatformPresent) leaves the drawable to the layers.
+bool GlesPlatformPresentRenderbuffer(void* context, uint32_t renderbuffer);
+// Whether present reads each frame back for GlesPlatformLastFrame (off by default: it costs a readback).
+void GlesPlatformKeepLastFrame(bool keep);
+// RGBA8 rows, bottom row first, of the last presented renderbuffer (empty before any).
+void GlesPlatformLastFrame(uint32_t* width, uint32_t* height, const uint8_t** pixels);

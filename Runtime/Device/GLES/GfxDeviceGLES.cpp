@@ -137,12 +137,14 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     for (auto& [id, record] : m_TextureRecords)
     {
-        m_Api.DeleteTexture(&record->name);
+        if (m_AdoptedNames.count(id) == 0)
+            m_Api.DeleteTexture(&record->name);
         if (NativeTextureFind(id) == record)
             NativeTextureErase(id);
         OLVEX_DELETE(record, kMemGfxDevice);
     }
     m_TextureRecords.clear();
+    m_AdoptedNames.clear();
     if (m_ContextMap != nullptr)
     {
         if (GetGraphicsCaps().gles.hasSamplerObjects)

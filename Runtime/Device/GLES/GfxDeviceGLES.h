@@ -294,6 +294,7 @@ private:
     std::map<uint32_t, ComputeBufferGLES*> m_ComputeBuffers;
     // The render-texture format of every texture made as a render target, for image binding.
     std::unordered_map<TextureID, int> m_TargetFormats;
+    std::unordered_map<TextureID, uint32_t> m_AdoptedNames;
     // One 1024-byte atomic-counter block per binding slot, made on first use.
     DataBufferGLES* m_CounterBlocks[8] = {};
 };

@@ -463,6 +463,19 @@ void FramebufferGLES::ReleaseSurface(RenderSurfaceBase* surface, bool free)
         delete gles;
 }
 
+void FramebufferGLES::ForgetOutsideSurface(const RenderSurfaceBase* surface)
+{
+    for (auto it = m_Cache.begin(); it != m_Cache.end();)
+        it = Holds(it->first, surface) ? m_Cache.erase(it) : std::next(it);
+    if (Holds(m_Pending, surface) || Holds(m_Bound, surface))
+    {
+        SetPendingSetup(m_Default);
+        m_Bound = RenderTargetSetup{};
+        m_BoundName = 0;
+        m_Applied = false;
+    }
+}
+
 void FramebufferGLES::DeleteAll()
 {
     GlesApi& api = m_Device.Api();

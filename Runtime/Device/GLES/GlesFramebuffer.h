@@ -44,6 +44,9 @@ public:
     void SetDefaultSurfaces(const RenderSurfaceGLES& color, const RenderSurfaceGLES& depth, uint32_t fbo);
     // Maps a setup to a framebuffer made elsewhere (the shell's display).
     void RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t fbo) { m_Cache[setup] = fbo; }
+    // A surface made elsewhere goes away with its framebuffers: forgets the setups holding it
+    // without deleting anything.
+    void ForgetOutsideSurface(const RenderSurfaceBase* surface);
     // which: 0 default, 1 pending, 2 bound.
     void SelectSetup(int which, bool dontCare);
     void SetPendingSetup(const RenderTargetSetup& setup);

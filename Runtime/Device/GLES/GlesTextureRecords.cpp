@@ -16,9 +16,11 @@ void GfxDeviceGLES::AdoptOutsideTexture(TextureID id, void* native, int dimensio
     GlesTextureRecord*& record = m_TextureRecords[id];
     if (record == nullptr)
         record = OLVEX_NEW(GlesTextureRecord, kMemGfxDevice)(GlesTextureRecord{0, 0, 2});
-    // The old GL texture, if any, belongs to whoever made it: only the name is replaced.
+    // The old GL texture, if any, belongs to whoever made it: only the name is replaced. The new
+    // one belongs to its maker too: dropping the id or the device never deletes it.
     record->name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(native));
     record->dimension = dimension;
+    m_AdoptedNames[id] = record->name;
     NativeTextureSet(id, record);
 }
 
@@ -29,6 +31,7 @@ void GfxDeviceGLES::ReleaseOutsideTexture(TextureID id)
         return;
     GlesTextureRecord* record = found->second;
     m_TextureRecords.erase(found);
+    m_AdoptedNames.erase(id);
     if (NativeTextureFind(id) == record)
         NativeTextureErase(id);
     OLVEX_DELETE(record, kMemGfxDevice);
@@ -47,7 +50,8 @@ void GfxDeviceGLES::DropTexture(TextureID id)
         if (m_State.textureUnits[unit].texture == record->name)
             m_State.textureUnits[unit] = GlesTextureUnitState{static_cast<uint32_t>(-1), 4, 0};
     m_TextureRecords.erase(found);
-    m_Api.DeleteTexture(&record->name);
+    if (m_AdoptedNames.erase(id) == 0)
+        m_Api.DeleteTexture(&record->name);
     if (NativeTextureFind(id) == record)
         NativeTextureErase(id);
     OLVEX_DELETE(record, kMemGfxDevice);

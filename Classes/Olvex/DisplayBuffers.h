@@ -1,0 +1,48 @@
+#pragma once
+// The engine side of a display's buffers: the shell owns the GL renderbuffers and textures of
+// every display; the engine renders only into render surfaces. These calls wrap the shell's
+// buffers into render surfaces, make placeholders, bind a pair, tell the device which
+// framebuffer a pair renders through, make a pair the device's back buffer, and draw a frame onto
+// the presented buffer. They act on the OpenGL ES device; with no OpenGL ES API selected they do
+// nothing and answer null. Threads: the thread that runs the graphics device.
+
+#include "Runtime/Device/GfxDeviceTypes.h"
+
+#include <cstdint>
+
+class GlesBlitProgram;
+
+struct DisplayBufferDesc
+{
+    uint32_t width, height, depth, samples;
+    bool backBuffer;
+};
+
+// Fills `existing` (or a new surface) over a GL texture or renderbuffer. A texture is mapped in
+// the device under the surface's id (a new one when it has none); the shell keeps owning it.
+RenderSurfaceBase* AppShellWrapGLESBuffer(RenderSurfaceBase* existing, bool color, uint32_t texture,
+                                          uint32_t renderbuffer, uint32_t glFormat, const DisplayBufferDesc& desc);
+// A surface with no buffer of its own (flags 64); a texture `existing` had is dropped from the device.
+RenderSurfaceBase* AppShellMakePlaceholderBuffer(RenderSurfaceBase* existing, bool color,
+                                                 const DisplayBufferDesc& desc);
+void AppShellDestroyBuffer(RenderSurfaceBase* surface);
+void AppShellBindBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+void AppShellRegisterGLESFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
+// The pair becomes the device's back buffer and the active target; the screen size follows it.
+void AppShellSetDisplayBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// Draws `source` over the whole destination (cleared to transparent black first).
+void AppShellBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor,
+                                RenderSurfaceBase* destinationDepth);
+bool AppShellScreenshotPending();
+void AppShellCaptureScreenshot();
+
+// The texture the blit draws from, pointed at the source's GL texture for each blit.
+struct DisplayBlitTexture
+{
+    TextureID id;
+    int32_t width, height;
+    float texelWidth, texelHeight;
+};
+const DisplayBlitTexture& AppShellBlitTexture();
+// The program of the display blits, built on first use; released with the device.
+GlesBlitProgram& GlesBlitResources();

@@ -1,0 +1,19 @@
+#pragma once
+// Natives of OlvexEngine.Display: a display's sizes and buffers and its rendering resolution,
+// through the display manager. A display's native handle is the shell's Screen; the natives do
+// not check it (scripts get handles only from the display list). Activation and window
+// parameters mean nothing on this platform, and the relative mouse position is always (0, 0).
+// Threads: main thread.
+
+#include <cstdint>
+
+struct RenderSurfaceBase;
+
+// The script value type the buffer native writes (only its buffer field).
+struct ScriptRenderBuffer
+{
+    int32_t renderTextureInstanceId;
+    RenderSurfaceBase* buffer;
+};
+
+void RegisterDisplayInternalCalls();

@@ -1,0 +1,357 @@
+#include "Classes/Olvex/DisplayManager.h"
+
+#include "Classes/Olvex/DisplayBuffers.h"
+#include "Classes/Olvex/EngineEntry.h"
+#include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
+#include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
+#include "Classes/Screen/ScreenManager.h"
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Image/ImageCodecs.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/PlayerSettings.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+DisplayManager* s_Instance = nullptr;
+void (*s_DisplayListChanged)() = nullptr;
+
+uint32_t Pixels(float points, float scale) { return static_cast<uint32_t>(std::lround(points * scale)); }
+
+void EnsureDisplayReady(DisplayConnection& connection)
+{
+    if (connection.GetView() == nullptr)
+        connection.CreateView(true);
+    const OlvexDisplaySurfaceGLES* surface = connection.SurfaceGLES();
+    if (surface != nullptr && surface->systemFramebuffer != 0)
+        return;
+    const PlayerSettings* settings = PlayerSettingsInstance();
+    RenderingSurfaceParams params = {0, -1, -1, 0, settings != nullptr && settings->disableDepthAndStencilBuffers, 0};
+    connection.RecreateSurface(params);
+    if (MainScreenContextGLES() != nullptr)
+        ShellSetCurrentContext(MainScreenContextGLES());
+}
+
+void NotifyDisplayList()
+{
+    if (s_DisplayListChanged != nullptr)
+        s_DisplayListChanged();
+}
+} // namespace
+
+DisplayConnection::DisplayConnection(Screen* screen) : m_Screen(screen)
+{
+    const Rect native = screen->NativeBounds();
+    m_ScreenSize = native.size;
+}
+
+DisplayConnection::~DisplayConnection()
+{
+    if (OlvexDisplaySurfaceGLES* surface = SurfaceGLES())
+    {
+        DestroySystemSurfaceGLES(surface);
+        DestroyTargetSurfaceGLES(surface);
+        DestroyDepthSurfaceGLES(surface);
+        DestroyEngineBuffersGLES(surface);
+        if (surface->eaglContext != GlesPlatformMainContext())
+            GlesPlatformDestroyContext(surface->eaglContext);
+        delete surface;
+        m_Surface = nullptr;
+    }
+}
+
+OlvexDisplaySurfaceGLES* DisplayConnection::SurfaceGLES() const
+{
+    if (m_Surface == nullptr)
+        return nullptr;
+    if (m_Surface->api == kRenderingApiMetal)
+    {
+        std::fprintf(stderr, "DisplayConnection: a Metal surface asked for as OpenGL ES\n");
+        std::abort();
+    }
+    return static_cast<OlvexDisplaySurfaceGLES*>(m_Surface);
+}
+
+void DisplayConnection::CreateWithWindowAndView(Window* window, View* view)
+{
+    m_Window = window;
+    m_View = view;
+    const Size points = view->Bounds().size;
+    const float scale = view->ContentScaleFactor();
+    m_ScreenSize = Size{std::round(points.width) * scale, std::round(points.height) * scale};
+}
+
+void DisplayConnection::CreateView(bool rendering, bool showRightAway)
+{
+    if (m_Screen == &Screen::Main())
+    {
+        OLVEX_ERROR("DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+        return;
+    }
+    if (m_View != nullptr)
+        return;
+    (void)rendering; // every view here can carry a layer
+    m_OwnWindow = std::make_unique<Window>(m_Screen->Bounds());
+    m_OwnView = std::make_unique<View>(m_Screen->Bounds());
+    m_OwnView->SetContentScaleFactor(m_Screen->Scale());
+    CreateWithWindowAndView(m_OwnWindow.get(), m_OwnView.get());
+    if (showRightAway)
+    {
+        m_OwnWindow->AddSubview(m_OwnView.get());
+        ShouldShowWindow(true);
+    }
+}
+
+void DisplayConnection::ShouldShowWindow(bool show)
+{
+    if (m_Window == nullptr)
+        return;
+    m_Window->SetHidden(!show);
+    if (show && m_Window == m_OwnWindow.get())
+        m_Window->MakeKeyAndVisible();
+}
+
+void DisplayConnection::InitRendering()
+{
+    if (m_Surface != nullptr)
+        return;
+    OlvexDisplaySurfaceGLES* surface = new OlvexDisplaySurfaceGLES();
+    surface->eaglLayer = &m_Layer;
+    // The main display renders on the master context, where the device keeps its state; others
+    // share its objects through contexts of the same group.
+    void* master = GlesPlatformMainContext();
+    surface->eaglContext = m_Screen == &Screen::Main() ? master : ShellCreateSharedContext(master, AppShellRenderingApi());
+    surface->api = AppShellRenderingApi();
+    if (m_Screen == &Screen::Main())
+        SetMainScreenContextGLES(surface->eaglContext);
+    m_Surface = surface;
+}
+
+void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
+{
+    InitRendering();
+    OlvexDisplaySurfaceGLES* surface = SurfaceGLES();
+    const float scale = m_View != nullptr ? m_View->ContentScaleFactor() : m_Screen->Scale();
+    const Size points = m_View != nullptr ? m_View->Bounds().size : m_Screen->Bounds().size;
+    const uint32_t systemWidth = Pixels(points.width, scale), systemHeight = Pixels(points.height, scale);
+    m_ScreenSize = Size{static_cast<float>(systemWidth), static_cast<float>(systemHeight)};
+    m_Layer.width = systemWidth;
+    m_Layer.height = systemHeight;
+
+    const bool multisample = ShellGlesSurfaceCaps().multisampleSupported;
+    const bool systemChanged = surface->systemWidth != systemWidth || surface->systemHeight != systemHeight;
+    const bool samplesChanged = multisample && surface->sampleCount != params.sampleCount;
+    const bool rebuild = (params.renderWidth > 0 && static_cast<uint32_t>(params.renderWidth) != surface->renderWidth) ||
+                         (params.renderHeight > 0 && static_cast<uint32_t>(params.renderHeight) != surface->renderHeight) ||
+                         (params.renderWidth <= 0 && (surface->renderWidth != surface->systemWidth || systemChanged)) ||
+                         (params.renderHeight > 0 && systemChanged) ||
+                         (params.renderHeight <= 0 && (surface->renderHeight != surface->systemHeight || systemChanged));
+    const bool targetChanged =
+        rebuild || samplesChanged || surface->useCoreVideoCache != params.useCoreVideoCache;
+    const bool depthChanged = rebuild || samplesChanged || surface->noDepthStencil != params.noDepthStencil;
+
+    surface->noDepthStencil = params.noDepthStencil;
+    surface->systemWidth = systemWidth;
+    surface->systemHeight = systemHeight;
+    surface->renderWidth = params.renderWidth > 0 ? static_cast<uint32_t>(params.renderWidth) : systemWidth;
+    surface->renderHeight = params.renderHeight > 0 ? static_cast<uint32_t>(params.renderHeight) : systemHeight;
+    surface->sampleCount = multisample ? params.sampleCount : 0;
+    surface->useCoreVideoCache = params.useCoreVideoCache;
+    surface->srgbOutput = params.srgbOutput;
+
+    const bool systemRecreated = systemChanged || surface->systemFramebuffer == 0;
+    if (systemRecreated)
+        CreateSystemSurfaceGLES(surface);
+    if (targetChanged)
+        CreateTargetSurfaceGLES(surface);
+    if (depthChanged || systemRecreated)
+        CreateDepthSurfaceGLES(surface);
+    if (systemRecreated || targetChanged || depthChanged)
+        CreateEngineBuffersGLES(surface);
+}
+
+void DisplayConnection::Present()
+{
+    OlvexDisplaySurfaceGLES* surface = SurfaceGLES();
+    if (surface == nullptr)
+        return;
+    PreparePresentGLES(surface);
+    PresentFrameGLES(surface);
+    if (!m_NeedRecreateSurface)
+        return;
+    RenderingSurfaceParams params = {surface->sampleCount,
+                                     static_cast<int32_t>(m_RequestedRenderingSize.width),
+                                     static_cast<int32_t>(m_RequestedRenderingSize.height),
+                                     surface->srgbOutput,
+                                     surface->noDepthStencil,
+                                     surface->coreVideoCache != nullptr || surface->useCoreVideoCache};
+    RecreateSurface(params);
+    m_NeedRecreateSurface = false;
+    m_RequestedRenderingSize = Size{static_cast<float>(surface->renderWidth), static_cast<float>(surface->renderHeight)};
+}
+
+void DisplayConnection::RequestRenderingResolution(Size size)
+{
+    m_RequestedRenderingSize = size;
+    m_NeedRecreateSurface = true;
+}
+
+DisplayManager::DisplayManager() { RegisterScreen(&Screen::Main()); m_MainDisplay = (*this)[&Screen::Main()]; }
+
+void DisplayManager::Initialize()
+{
+    if (s_Instance != nullptr)
+    {
+        OLVEX_ERROR("[DisplayManager Initialize] called after creating handler");
+        return;
+    }
+    s_Instance = new DisplayManager();
+}
+
+DisplayManager& DisplayManager::Instance()
+{
+    if (s_Instance == nullptr)
+        s_Instance = new DisplayManager();
+    return *s_Instance;
+}
+
+void DisplayManager::Destroy()
+{
+    delete s_Instance;
+    s_Instance = nullptr;
+    SetMainScreenContextGLES(nullptr);
+}
+
+void DisplayManager::RegisterScreen(Screen* screen) { m_Connections[screen] = std::make_unique<DisplayConnection>(screen); }
+
+DisplayConnection* DisplayManager::operator[](const Screen* screen) const
+{
+    auto found = m_Connections.find(screen);
+    return found != m_Connections.end() ? found->second.get() : nullptr;
+}
+
+void DisplayManager::StartFrameRendering()
+{
+    EnumerateDisplays([](DisplayConnection& c) { StartFrameGLES(c.SurfaceGLES()); });
+}
+
+void DisplayManager::EndFrameRendering()
+{
+    EnumerateDisplays([](DisplayConnection& c) { EndFrameGLES(c.SurfaceGLES()); });
+}
+
+void DisplayManager::Present()
+{
+    EnumerateDisplays([](DisplayConnection& c) { c.Present(); });
+}
+
+void DisplayManager::ScreenDidConnect(Screen* screen)
+{
+    RegisterScreen(screen);
+    NotifyDisplayList();
+}
+
+void DisplayManager::ScreenDidDisconnect(Screen* screen)
+{
+    // Cameras would be retargeted off these buffers here; none keeps a display's buffers yet.
+    if (screen != &Screen::Main())
+        m_Connections.erase(screen);
+    NotifyDisplayList();
+}
+
+int DisplayManagerDisplayCount() { return DisplayManager::Instance().DisplayCount(); }
+bool DisplayManagerDisplayAvailable(const Screen* screen) { return DisplayManager::Instance().DisplayAvailable(screen); }
+
+void DisplayManagerSystemResolution(const Screen* screen, int* width, int* height)
+{
+    DisplayConnection* connection = DisplayManager::Instance()[screen];
+    if (connection == nullptr)
+        return;
+    EnsureDisplayReady(*connection);
+    *width = static_cast<int>(connection->Surface()->systemWidth);
+    *height = static_cast<int>(connection->Surface()->systemHeight);
+}
+
+void DisplayManagerRenderingBuffers(const Screen* screen, RenderSurfaceBase** color, RenderSurfaceBase** depth)
+{
+    DisplayConnection* connection = DisplayManager::Instance()[screen];
+    if (connection == nullptr)
+        return;
+    EnsureDisplayReady(*connection);
+    if (color != nullptr)
+        *color = connection->Surface()->engineColorBuffer;
+    if (depth != nullptr)
+        *depth = connection->Surface()->engineDepthBuffer;
+}
+
+void DisplayManagerSetRenderingResolution(const Screen* screen, int width, int height)
+{
+    DisplayConnection* connection = DisplayManager::Instance()[screen];
+    if (connection == nullptr)
+        return;
+    EnsureDisplayReady(*connection);
+    if (screen == &Screen::Main())
+        AppShellRequestResolution(static_cast<unsigned>(width), static_cast<unsigned>(height));
+    else
+        connection->RequestRenderingResolution(Size{static_cast<float>(width), static_cast<float>(height)});
+}
+
+void StartFrameOnDisplays() { DisplayManager::Instance().StartFrameRendering(); }
+void SetDisplayListChangedHook(void (*hook)()) { s_DisplayListChanged = hook; }
+
+bool ShellRecreateMainDisplaySurface(Window* window, View* view)
+{
+    const int api = AppShellRenderingApi();
+    if ((api != kRenderingApiOpenGLES2 && api != kRenderingApiOpenGLES3) || !HasGfxDevice())
+        return false;
+    InitRenderingGLES();
+    DisplayConnection& main = DisplayManager::Instance().MainDisplay();
+    if (main.GetView() == nullptr && view != nullptr)
+        main.CreateWithWindowAndView(window, view);
+    const PlayerSettings* settings = PlayerSettingsInstance();
+    int width = -1, height = -1;
+    AppShellRequestedRenderSize(&width, &height);
+    RenderingSurfaceParams params = {0, width, height, 0,
+                                     settings != nullptr && settings->disableDepthAndStencilBuffers, 0};
+    main.RecreateSurface(params);
+    OlvexDisplaySurfaceGLES* surface = main.SurfaceGLES();
+    AppShellSetDisplayBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);
+    surface->screenshotAllowed = 1;
+    return true;
+}
+
+void ShellPresentDisplays()
+{
+    if (s_Instance != nullptr)
+        s_Instance->Present();
+}
+
+void ShellKeepPresentedFrames(bool keep) { GlesPlatformKeepLastFrame(keep); }
+
+bool ShellWriteLastFrame(const char* path)
+{
+    uint32_t width = 0, height = 0;
+    const uint8_t* pixels = nullptr;
+    GlesPlatformLastFrame(&width, &height, &pixels);
+    if (pixels == nullptr)
+        return false;
+    struct Output
+    {
+        std::FILE* file;
+        bool failed;
+    } output = {std::fopen(path, "wb"), false};
+    if (output.file == nullptr)
+        return false;
+    // Rows are read back bottom first; the encoder writes the last memory row first.
+    const bool encoded = EncodePNG(pixels, static_cast<int>(width), static_cast<int>(height),
+                                   static_cast<int>(width) * 4, kTexFormatRGBA32, &output,
+                                   [](void* user, const void* data, size_t size) {
+                                       Output* out = static_cast<Output*>(user);
+                                       out->failed |= std::fwrite(data, 1, size, out->file) != size;
+                                   });
+    const bool closed = std::fclose(output.file) == 0;
+    return encoded && closed && !output.failed;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Interface orientations (1 portrait, 2 upside down, 3 landscape left, 4 landscape right) and
+// the quarter-turn transforms between them, and how a view is turned to an orientation.
+// Main thread.
+
+#include "Platform/UIKit/View.h"
+
+// The linear part and offset of a 2D affine transform: x' = a·x + c·y + tx, y' = b·x + d·y + ty.
+struct AffineTransform
+{
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+};
+
+AffineTransform Concat(const AffineTransform& first, const AffineTransform& second);
+AffineTransform Invert(const AffineTransform& t);
+
+// The value, or 1 above 4.
+int ClampToOrientation(int orientation);
+AffineTransform TransformForOrientation(int orientation);
+AffineTransform TransformBetweenOrientations(int from, int to);
+// The orientation reached by turning through the transform (quarter turns only). An orientation
+// outside 1..4 prints "rotation unhandled: %d\n" with the angle and is returned unchanged.
+int OrientationAfterTransform(int orientation, const AffineTransform& transform);
+// Turns the view from the controller's interface orientation to `orientation`: its transform
+// becomes the turn and its bounds the turned size (a quarter turn swaps width and height).
+void OrientView(int interfaceOrientation, View& view, AffineTransform& viewTransform, int orientation);

@@ -1,0 +1,72 @@
+#pragma once
+// The controller's view half: the auto-rotating view controller and one per fixed orientation
+// (made on first need and kept), the game view moved between them, and the orientation scripts
+// request carried out before every frame. A change of fixed orientation runs inside one
+// interface transaction with the keyboard told before and after; asking for the current fixed
+// orientation again does nothing.
+// Main thread only.
+
+#include "Classes/Screen/Orientation.h"
+#include "Platform/UIKit/View.h"
+
+#include <memory>
+
+// A view controller of the game: 0 turns with the device, 1..4 supports only that orientation.
+class OlvexViewController : public ViewController
+{
+public:
+    explicit OlvexViewController(int orientation) : m_Orientation(orientation) {}
+    int Orientation() const { return m_Orientation; }
+    // The orientation the interface shows under this controller.
+    int InterfaceOrientation(int current) const { return m_Orientation != 0 ? m_Orientation : current; }
+
+private:
+    int m_Orientation;
+};
+
+// What the view half asks of others: the keyboard's reorientation calls, the interface
+// transaction and waiting for the graphics device. Null members do nothing.
+struct ViewHandlingHooks
+{
+    void (*startReorientation)() = nullptr;
+    void (*finishReorientation)() = nullptr;
+    void (*beginTransaction)() = nullptr;
+    void (*commitTransaction)() = nullptr;
+    void (*waitForGpu)() = nullptr;
+};
+void SetViewHandlingHooks(const ViewHandlingHooks& hooks);
+
+class ViewHandling
+{
+public:
+    ViewHandling(Window& window, View& gameView) : m_Window(window), m_RootView(gameView) {}
+
+    // The root controller for the requested orientation (or auto-rotation), installed at launch.
+    OlvexViewController* CreateRootViewController();
+    void WillStartWithViewController();
+    void TransitionToViewController(OlvexViewController* controller);
+    void OrientInterface(int orientation);
+    void OrientOlvex(int orientation) { OrientInterface(ClampToOrientation(orientation)); }
+    // Before every frame: follow the screen manager's request.
+    void CheckOrientationRequest();
+    void SetEngineStarted(bool started) { m_EngineStarted = started; }
+
+    OlvexViewController* RootController() const { return m_RootController; }
+    int CurrentOrientation() const { return m_CurOrientation; }
+    int ControllersMade() const { return m_ControllersMade; }
+    const AffineTransform& ViewTransform() const { return m_ViewTransform; }
+
+private:
+    OlvexViewController* ControllerForOrientation(int orientation);
+    void UpdateAppOrientation(int orientation);
+    void InterfaceWillChangeOrientationTo(int orientation);
+
+    Window& m_Window;
+    View& m_RootView;
+    std::unique_ptr<OlvexViewController> m_Controllers[5];
+    OlvexViewController* m_RootController = nullptr;
+    int m_CurOrientation = 0;
+    int m_ControllersMade = 0;
+    bool m_EngineStarted = false;
+    AffineTransform m_ViewTransform;
+};

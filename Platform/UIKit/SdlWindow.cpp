@@ -1,0 +1,53 @@
+#include "Platform/UIKit/SdlWindow.h"
+
+#include "Platform/UIKit/SdlTouchSource.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+SdlWindow::~SdlWindow()
+{
+    if (m_Window != nullptr)
+        SDL_DestroyWindow(m_Window);
+    if (m_VideoStarted)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlWindow::Open(const char* title, uint32_t width, uint32_t height)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        std::fprintf(stderr, "No window: SDL video is not available (%s)\n", SDL_GetError());
+        return false;
+    }
+    m_VideoStarted = true;
+    m_Window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(width),
+                                static_cast<int>(height), SDL_WINDOW_SHOWN);
+    if (m_Window == nullptr)
+    {
+        std::fprintf(stderr, "No window: %s\n", SDL_GetError());
+        return false;
+    }
+    m_Native = SdlX11WindowOf(m_Window);
+    if (m_Native == 0)
+    {
+        std::fprintf(stderr, "No window: not an X11 window\n");
+        return false;
+    }
+    return true;
+}
+
+bool SdlWindow::Pump(SdlTouchSource* touches)
+{
+    bool open = true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+    {
+        if (event.type == SDL_QUIT)
+            open = false;
+        else if (touches != nullptr)
+            touches->HandleEvent(event);
+    }
+    return open;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// SdlWindow: the desktop window the client can run in instead of headless. SDL2 opens it on the
+// X display; the OpenGL ES context draws into it through EGL (GlesPlatformAttachWindow), and its
+// events go to an SdlTouchSource, which turns them into touches on the stand-in's window.
+// Threads: main thread only.
+
+#include <cstdint>
+
+class SdlTouchSource;
+struct SDL_Window;
+
+// The X11 window behind an SDL window, 0 for another kind (kept in its own file: the X headers
+// clash with the stand-in's names).
+uintptr_t SdlX11WindowOf(SDL_Window* window);
+
+class SdlWindow
+{
+public:
+    SdlWindow() = default;
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // A window of the given pixel size; false with a report when SDL has no video (no display).
+    bool Open(const char* title, uint32_t width, uint32_t height);
+    // The native (X11) window, 0 before Open.
+    uintptr_t NativeWindow() const { return m_Native; }
+    // Hands every pending event to the touch source (may be null); false once the user closed
+    // the window.
+    bool Pump(SdlTouchSource* touches);
+
+private:
+    SDL_Window* m_Window = nullptr;
+    uintptr_t m_Native = 0;
+    bool m_VideoStarted = false;
+};

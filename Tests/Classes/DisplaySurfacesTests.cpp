@@ -1,0 +1,321 @@
+#include "Classes/Olvex/DisplayBuffers.h"
+#include "Classes/Olvex/DisplayInternalCalls.h"
+#include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/EngineEntry.h"
+#include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
+#include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
+#include "Runtime/Device/GLES/GfxDeviceGLES.h"
+#include "Runtime/Device/GLES/GlesFramebuffer.h"
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace
+{
+// A device on the given ES API and the main display at 32x24 pixels, as the shell sets them up.
+struct DisplayScope
+{
+    explicit DisplayScope(int api)
+    {
+        Screen::Main().Configure(Size{32, 24}, 1.0f);
+        RegisterGlesDeviceFactory();
+        SetShellRenderingApiQuery(&AppShellRenderingApi);
+        AppShellSetRenderingApi(api);
+        ResetGraphicsCaps();
+        LogCapture capture;
+        created = InitializeGfxDevice();
+        if (!created)
+            return;
+        InitRenderingGLES();
+        view.SetContentScaleFactor(1.0f);
+        DisplayManager::Instance().MainDisplay().CreateWithWindowAndView(&window, &view);
+    }
+    ~DisplayScope()
+    {
+        DisplayManager::Destroy();
+        ShutdownGfxDevice();
+        SetGfxBackendFactory(nullptr);
+        SetShellRenderingApiQuery(nullptr);
+        AppShellSetRenderingApi(0);
+        ShellGlesSurfaceCaps() = GlesSurfaceCaps{};
+        GlesPlatformKeepLastFrame(false);
+        Screen::Main().Configure(Size{320, 480}, 2.0f);
+    }
+    DisplayConnection& Main() { return DisplayManager::Instance().MainDisplay(); }
+    OlvexDisplaySurfaceGLES& Surface() { return *Main().SurfaceGLES(); }
+    GfxDeviceGLES& Device() { return static_cast<GfxDeviceGLES&>(CurrentGfxDevice()); }
+
+    // Clears the engine's colour buffer the way a frame would.
+    void RenderFrame(const float* rgba)
+    {
+        RenderTargetSetup setup = {};
+        setup.color[0] = Surface().engineColorBuffer;
+        setup.colorCount = 1;
+        setup.depth = Surface().engineDepthBuffer;
+        setup.cubeFace = -1;
+        Device().SetRenderTargets(setup);
+        Device().ClearTarget(1, rgba, 1.0f, 0);
+    }
+
+    std::array<uint8_t, 4> SystemPixel(int x, int y)
+    {
+        std::array<uint8_t, 4> pixel = {};
+        GfxDeviceGLES& device = Device();
+        device.Api().BindFramebuffer(1, Surface().systemFramebuffer);
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        device.Api().BindFramebuffer(1, 0);
+        return pixel;
+    }
+
+    View view{Rect{Point{}, Size{32, 24}}};
+    Window window{Rect{Point{}, Size{32, 24}}};
+    bool created = false;
+};
+
+constexpr RenderingSurfaceParams kPlain = {0, -1, -1, 0, 0, 0};
+const float kRed[4] = {1, 0, 0, 1};
+const float kGreen[4] = {0, 1, 0, 1};
+const std::array<uint8_t, 4> kRedPixel = {255, 0, 0, 255};
+const std::array<uint8_t, 4> kGreenPixel = {0, 255, 0, 255};
+} // namespace
+
+TEST(DisplaySurfaces, RenderSizeEqualToTheScreenDrawsStraightIntoTheSystemBuffer)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    scope.Main().RecreateSurface(kPlain);
+    OlvexDisplaySurfaceGLES& surface = scope.Surface();
+    EXPECT_EQ(surface.systemWidth, 32u);
+    EXPECT_EQ(surface.systemHeight, 24u);
+    EXPECT_NE(surface.systemFramebuffer, 0u);
+    EXPECT_EQ(surface.targetFramebuffer, 0u);
+    EXPECT_EQ(surface.msaaFramebuffer, 0u);
+    EXPECT_EQ(surface.systemColorBuffer, nullptr);
+    EXPECT_EQ(surface.resolvedColorBuffer, nullptr);
+    EXPECT_NE(surface.depthRenderbuffer, 0u);
+    EXPECT_EQ(DisplayManagerDisplayCount(), 1);
+
+    GlesPlatformKeepLastFrame(true);
+    scope.RenderFrame(kRed);
+    scope.Main().Present();
+    EXPECT_EQ(AppShellBlitTexture().id, 0u) << "no blit without a target";
+    EXPECT_EQ(scope.SystemPixel(5, 7), kRedPixel);
+    uint32_t width = 0, height = 0;
+    const uint8_t* pixels = nullptr;
+    GlesPlatformLastFrame(&width, &height, &pixels);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(width, 32u);
+    EXPECT_EQ(height, 24u);
+    EXPECT_EQ((std::array<uint8_t, 4>{pixels[0], pixels[1], pixels[2], pixels[3]}), kRedPixel);
+}
+
+TEST(DisplaySurfaces, MultisampledSmallerTargetIsResolvedAndBlittedToTheScreen)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    scope.Main().RecreateSurface(RenderingSurfaceParams{4, 16, 12, 0, 0, 0});
+    OlvexDisplaySurfaceGLES& surface = scope.Surface();
+    EXPECT_EQ(surface.sampleCount, 4);
+    EXPECT_NE(surface.msaaFramebuffer, 0u);
+    EXPECT_NE(surface.targetFramebuffer, 0u);
+    ASSERT_NE(surface.resolvedColorBuffer, nullptr);
+    ASSERT_NE(surface.systemColorBuffer, nullptr);
+    EXPECT_EQ(surface.engineColorBuffer->samples, 4);
+    EXPECT_EQ(surface.engineColorBuffer->width, 16);
+
+    scope.RenderFrame(kGreen);
+    scope.Main().Present();
+    // The 16x12 frame covers the whole 32x24 screen.
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{31, 23}, std::pair{20, 3}})
+        EXPECT_EQ(scope.SystemPixel(x, y), kGreenPixel) << x << "," << y;
+    EXPECT_FLOAT_EQ(AppShellBlitTexture().texelWidth, 1.0f / 16.0f);
+    EXPECT_FLOAT_EQ(AppShellBlitTexture().texelHeight, 1.0f / 12.0f);
+}
+
+TEST(DisplaySurfaces, OpenGLES2WithoutTheMultisampleExtensionStoresNoSamples)
+{
+    DisplayScope scope(kRenderingApiOpenGLES2);
+    ASSERT_TRUE(scope.created);
+    EXPECT_FALSE(ShellGlesSurfaceCaps().multisampleSupported); // Mesa lacks the Apple extension
+    EXPECT_TRUE(ShellGlesSurfaceCaps().packedDepthStencilSupported);
+    scope.Main().RecreateSurface(RenderingSurfaceParams{4, -1, -1, 0, 0, 0});
+    EXPECT_EQ(scope.Surface().sampleCount, 0);
+    EXPECT_EQ(scope.Surface().msaaFramebuffer, 0u);
+    EXPECT_EQ(scope.Surface().depthFormat, static_cast<uint32_t>(GL_DEPTH24_STENCIL8));
+
+    // An error left by earlier GL work is reported at the next checked call, with its place.
+    LogCapture capture;
+    glEnable(0x7FFF);
+    CreateDepthSurfaceGLES(&scope.Surface());
+    const std::string log = capture.All();
+    EXPECT_NE(log.find("OpenGLES error 0x0500 in "), std::string::npos) << log;
+    EXPECT_NE(log.find("GlesSurfaces.cpp:"), std::string::npos) << log;
+}
+
+TEST(DisplaySurfaces, WithoutDepthTheEngineDepthIsAPlaceholder)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    scope.Main().RecreateSurface(RenderingSurfaceParams{0, -1, -1, 0, 1, 0});
+    EXPECT_EQ(scope.Surface().depthRenderbuffer, 0u);
+    ASSERT_NE(scope.Surface().engineDepthBuffer, nullptr);
+    EXPECT_EQ(scope.Surface().engineDepthBuffer->flags, static_cast<uint32_t>(kSurfaceFlagNoStorage));
+    scope.RenderFrame(kRed);
+    scope.Main().Present();
+    EXPECT_EQ(scope.SystemPixel(1, 1), kRedPixel);
+}
+
+TEST(DisplaySurfaces, RecreateRebuildsOnlyWhatChanged)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    DisplayConnection& main = scope.Main();
+    main.RecreateSurface(RenderingSurfaceParams{4, 16, 12, 1, 0, 0});
+    OlvexDisplaySurfaceGLES& surface = scope.Surface();
+    struct Names
+    {
+        uint32_t system, target, msaa, depth;
+        RenderSurfaceBase* engineColor;
+        bool operator==(const Names&) const = default;
+    };
+    auto names = [&] {
+        return Names{surface.systemFramebuffer, surface.targetFramebuffer, surface.msaaFramebuffer,
+                     surface.depthRenderbuffer, surface.engineColorBuffer};
+    };
+    const Names first = names();
+    main.RecreateSurface(RenderingSurfaceParams{4, 16, 12, 1, 0, 0});
+    EXPECT_EQ(names(), first) << "unchanged parameters recreate nothing";
+
+    struct Case
+    {
+        Size request;
+        uint32_t width, height;
+    };
+    for (const Case& c : {Case{Size{8, 6}, 8, 6}, Case{Size{0, 0}, 32, 24}})
+    {
+        SCOPED_TRACE(c.width);
+        main.RequestRenderingResolution(c.request);
+        scope.RenderFrame(kGreen);
+        main.Present();
+        EXPECT_EQ(surface.renderWidth, c.width);
+        EXPECT_EQ(surface.renderHeight, c.height);
+        EXPECT_EQ(main.RequestedRenderingSize(), (Size{static_cast<float>(c.width), static_cast<float>(c.height)}));
+        EXPECT_EQ(surface.sampleCount, 4);
+        EXPECT_EQ(surface.srgbOutput, 1);
+        EXPECT_EQ(surface.noDepthStencil, 0);
+        EXPECT_EQ(surface.useCoreVideoCache, 0);
+        EXPECT_NE(surface.depthRenderbuffer, 0u);
+        EXPECT_EQ(surface.engineColorBuffer, first.engineColor) << "the engine's surface survives resizes";
+        EXPECT_EQ(surface.engineColorBuffer->width, static_cast<int>(c.width));
+    }
+    EXPECT_EQ(surface.targetFramebuffer, 0u) << "back at the screen size the target goes away";
+    EXPECT_EQ(surface.resolvedColorBuffer, nullptr);
+}
+
+TEST(DisplayBuffers, PlaceholderFromAWrappedTextureDropsItFromTheDevice)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const DisplayBufferDesc desc = {4, 4, 1, 1, true};
+    RenderSurfaceBase* surface = AppShellWrapGLESBuffer(nullptr, true, texture, 0, GL_RGBA8, desc);
+    ASSERT_NE(surface, nullptr);
+    const TextureID id = surface->textureId;
+    ASSERT_NE(id, 0u);
+    ASSERT_NE(scope.Device().TextureRecord(id, 2, false), nullptr);
+    EXPECT_EQ(scope.Device().TextureRecord(id, 2, false)->name, texture);
+    EXPECT_EQ(surface->flags, 0u);
+
+    EXPECT_EQ(AppShellMakePlaceholderBuffer(surface, true, desc), surface);
+    EXPECT_EQ(surface->textureId, 0u);
+    EXPECT_EQ(surface->flags, 64u);
+    EXPECT_EQ(scope.Device().TextureRecord(id, 2, false), nullptr);
+    EXPECT_TRUE(glIsTexture(texture)) << "the shell still owns its texture";
+    AppShellDestroyBuffer(surface);
+    glDeleteTextures(1, &texture);
+}
+
+TEST(GlesContextHelpers, ScopesRestoreWhatWasCurrent)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    void* main = ShellGetCurrentContext();
+    ASSERT_NE(main, nullptr);
+    void* other = ShellCreateSharedContext(main, 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(GlesPlatformContextApi(other), GlesPlatformContextApi(main));
+
+    const uint64_t switches = GlesPlatformContextSwitches();
+    {
+        GLContextScope same(main);
+    }
+    EXPECT_EQ(GlesPlatformContextSwitches(), switches) << "a scope over the current context sets nothing";
+
+    OlvexDisplaySurfaceGLES metal = {};
+    metal.api = kRenderingApiMetal;
+    metal.eaglContext = other;
+    {
+        GLContextScope fromMetal(&metal);
+        EXPECT_EQ(ShellGetCurrentContext(), main);
+    }
+    EXPECT_EQ(GlesPlatformContextSwitches(), switches);
+
+    ShellSetCurrentContext(nullptr);
+    {
+        GLContextScope fromNone(other);
+        EXPECT_EQ(ShellGetCurrentContext(), other);
+        // Textures of the group reach the other context.
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        ShellSetCurrentContext(main);
+        EXPECT_TRUE(glIsTexture(texture));
+        glDeleteTextures(1, &texture);
+        ShellSetCurrentContext(other);
+    }
+    EXPECT_EQ(ShellGetCurrentContext(), nullptr);
+    ShellSetCurrentContext(main);
+    GlesPlatformDestroyContext(other);
+}
+
+TEST(DisplayInternalCalls, ManagedDisplayReachesTheMainDisplay)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    RegisterDisplayInternalCalls();
+    void* handle = &Screen::Main();
+    // Asking for a size gives the display its surface first.
+    int32_t systemWidth = 0, systemHeight = 0, renderWidth = 0, renderHeight = 0;
+    OlvexEngine::Display::GetSystemExtImpl(handle, &systemWidth, &systemHeight);
+    OlvexEngine::Display::GetRenderingExtImpl(handle, &renderWidth, &renderHeight);
+    EXPECT_EQ(systemWidth, 32);
+    EXPECT_EQ(systemHeight, 24);
+    EXPECT_EQ(renderWidth, systemWidth);
+    EXPECT_EQ(renderHeight, systemHeight);
+    ASSERT_NE(scope.Main().Surface(), nullptr);
+
+    int32_t rx = 5, ry = 6;
+    EXPECT_EQ(OlvexEngine::Display::RelativeMouseAtImpl(10, 12, &rx, &ry), 0);
+    EXPECT_EQ(rx, 0);
+    EXPECT_EQ(ry, 0);
+
+    // The buffers native writes only the buffer field of each script value.
+    using BuffersFn = void(void*, ScriptRenderBuffer*, ScriptRenderBuffer*);
+    static InternalCallSlot slot("OlvexEngine.Display::GetRenderingBuffersImpl(System.IntPtr,RenderBuffer&,RenderBuffer&)");
+    ScriptRenderBuffer color = {77, nullptr}, depth = {78, nullptr};
+    slot.Get<BuffersFn>()(handle, &color, &depth);
+    EXPECT_EQ(color.buffer, scope.Surface().engineColorBuffer);
+    EXPECT_EQ(depth.buffer, scope.Surface().engineDepthBuffer);
+    EXPECT_EQ(color.renderTextureInstanceId, 77);
+}
