@@ -4,6 +4,7 @@
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/SystemInfoInternalCalls.h"
+#include "Classes/Olvex/iPhoneWWW.h"
 #include "Classes/OlvexAppController.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDevice.h"
@@ -45,6 +46,7 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     RegisterTouchInternalCalls();
     AddEngineApiInternalCalls();
     AddInternalCallRegistration(&RegisterSystemInfoInternalCalls);
+    InstallWebRequests();
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)
