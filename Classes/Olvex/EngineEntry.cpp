@@ -4,6 +4,7 @@
 #include "Classes/Input/TouchInput.h"
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
 #include "Classes/Olvex/EngineAreaClasses.h"
+#include "Classes/Olvex/HardwareStats.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEvents.h"
@@ -115,6 +116,7 @@ void AppShellInitGraphics()
         s_Callbacks.graphicsInitialized();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    SubmitHardwareStats();
 }
 
 void AppShellStartPlayer()
@@ -148,6 +150,7 @@ void AppShellCleanup()
         delete s_AssetCatalog;
         s_AssetCatalog = nullptr;
     }
+    ReleaseHardwareStatsRequest();
     StopPlayer(true);
     RemoveGfxDeviceFrameHooks();
     ShutdownGfxDevice();
