@@ -9,6 +9,7 @@
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/EngineAPI/WebRequests.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
 #include "Runtime/Startup/PlayerSettings.h"
@@ -46,6 +47,7 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     RegisterTouchInternalCalls();
     AddEngineApiInternalCalls();
     AddInternalCallRegistration(&RegisterSystemInfoInternalCalls);
+    AddInternalCallRegistration(&RegisterWebRequestInternalCalls);
     InstallWebRequests();
 }
 

@@ -229,17 +229,6 @@ OLX_REGISTER(Runner, "", "Assembly - Game.dll")
 
 namespace
 {
-class FrameClock final : public DelayedCallTimeSource
-{
-public:
-    double GetFixedStepTime() const override { return time; }
-    double GetFrameTime() const override { return time; }
-    double GetCurrentTime() const override { return time; }
-    int32_t GetFrameCount() const override { return frame; }
-    double time = 0.0;
-    int32_t frame = 0;
-};
-
 class ScriptBehaviourTest : public ::testing::Test
 {
 protected:

@@ -6,6 +6,7 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 
 #include <string>
@@ -36,6 +37,18 @@ class ScriptBehaviour;
 ScriptBehaviour* AddScriptBehaviour(GameObject& go, ScriptClass klass, bool enabled = true);
 
 // A ScriptAssemblyManager in slot 5 for the scope, its images opened from the names.
+// The delayed calls' clocks, advanced by the test.
+class FrameClock final : public DelayedCallTimeSource
+{
+public:
+    double GetFixedStepTime() const override { return time; }
+    double GetFrameTime() const override { return time; }
+    double GetCurrentTime() const override { return time; }
+    int32_t GetFrameCount() const override { return frame; }
+    double time = 0.0;
+    int32_t frame = 0;
+};
+
 class ScopedScriptingManager
 {
 public:
