@@ -58,7 +58,7 @@ TEST(WebCoroutines, ACoroutineYieldingARequestResumesOnceItIsDone)
     ScopedScriptingManager manager({"OlvexEngine.dll", "ShellTests.dll"});
     DelayedCallManager* calls = NewEngineObject<DelayedCallManager>(0, kMemBaseObject);
     SetGameManagerAt(kDelayedCallManagerSlot, calls);
-    FrameClock clock;
+    DelayedCallTestClock clock;
     SetDelayedCallTimeSource(&clock);
     WebFixture server;
     ASSERT_TRUE(server.Start());

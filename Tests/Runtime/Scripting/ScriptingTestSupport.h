@@ -38,7 +38,7 @@ ScriptBehaviour* AddScriptBehaviour(GameObject& go, ScriptClass klass, bool enab
 
 // A ScriptAssemblyManager in slot 5 for the scope, its images opened from the names.
 // The delayed calls' clocks, advanced by the test.
-class FrameClock final : public DelayedCallTimeSource
+class DelayedCallTestClock final : public DelayedCallTimeSource
 {
 public:
     double GetFixedStepTime() const override { return time; }
