@@ -4,7 +4,6 @@
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 
-#include "Runtime/Objects/PersistentBridge.h"
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Persistence/ResourceManager.h"
@@ -135,7 +134,7 @@ rt::Object* ResourcesLoad(rt::String* path, rt::Type* type)
         for (auto it = range.first; it != range.second && result == nullptr; ++it)
         {
             const InstanceID id = it->second.GetInstanceID();
-            Object* object = DereferenceInstanceID(id);
+            Object* object = it->second; // found in memory or loaded
             if (object == nullptr)
                 continue;
             manager->PreloadDependencies(id);

@@ -5,6 +5,10 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Persistence/ResourceManager.h"
+#include "Runtime/Persistence/ScriptGameObjectHelpers.h"
 #include "Runtime/Persistence/WebStreams/WWW.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
@@ -251,4 +255,31 @@ TEST_F(WebScripts, TextAssetTextStopsAtNulWhileBytesKeepAll)
     DestroyObjectNow(asset);
 }
 
+TEST_F(WebScripts, ResourcesLoadFindsLowerCasePathsAndAnswersComponentTypesWithTheComponent)
+{
+    constexpr int kResourceManagerSlot = 12;
+    ::Object* previous = GetGameManagerAt(kResourceManagerSlot);
+    ResourceManager* manager = NewEngineObject<ResourceManager>(0, kMemBaseObject);
+    SetGameManagerAt(kResourceManagerSlot, manager);
+    ::GameObject& prefab = CreateGameObjectFromScript("X");
+    ::TextAsset* text = NewEngineObject<::TextAsset>(0, kMemBaseObject);
+    manager->GetContainer().insert({"prefabs/x", PPtr<::Object>(&prefab)});
+    manager->GetContainer().insert({"texts/a", PPtr<::Object>(text)});
+    auto load = [](const char* path, rt::Ref<rt::Type> type) {
+        rt::Ref<OlvexEngine::Object> found = Resources::Load(rt::NewStringUtf8(path), type);
+        return found ? static_cast<::Object*>(found->m_CachedPtr) : nullptr;
+    };
+
+    EXPECT_EQ(load("Prefabs/X", TypeOf<OlvexEngine::Object>()), &prefab);
+    EXPECT_EQ(load("Prefabs/X", TypeOf<OlvexEngine::Transform>()), prefab.FindTransform());
+    EXPECT_EQ(load("TEXTS/A", TypeOf<OlvexEngine::TextAsset>()), text);
+    EXPECT_EQ(load("Texts/A", TypeOf<OlvexEngine::Transform>()), nullptr) << "no component to find on a text";
+    EXPECT_EQ(load("prefabs/missing", TypeOf<OlvexEngine::Object>()), nullptr);
+    EXPECT_EQ(RaisedMessage([] { Resources::Load(rt::NewStringUtf8("x"), rt::Ref<rt::Type>()); }), "(null)");
+
+    SetGameManagerAt(kResourceManagerSlot, previous);
+    DestroyObjectImmediateChecked(&prefab, 0);
+    DestroyObjectNow(text);
+    DestroyObjectNow(manager);
+}
 } // namespace
