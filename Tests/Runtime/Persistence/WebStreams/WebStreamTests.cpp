@@ -314,3 +314,70 @@ TEST_F(WebStreamCacheTest, ACacheWithoutRoomFallsBackToMemory)
     EXPECT_FALSE(IsDirectoryAtPath(ItemFolder("https://127.0.0.1/big", Hash128())));
 }
 } // namespace
+
+namespace
+{
+std::vector<uint8_t> Header(uint32_t version, uint32_t levelsBeforeStart, uint32_t levelCount, uint32_t headerSize)
+{
+    std::vector<uint8_t> out;
+    auto u32 = [&out](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    const char signature[] = "OlvexRaw";
+    out.insert(out.end(), signature, signature + sizeof(signature)); // with its NUL
+    u32(version);
+    out.push_back('a');
+    out.push_back(0); // first text
+    out.push_back(0); // second text
+    u32(0);           // unused
+    u32(headerSize);
+    u32(levelsBeforeStart);
+    u32(levelCount);
+    for (uint32_t i = 0; i < levelCount; ++i)
+    {
+        u32(0);
+        u32(100 + i);
+    }
+    if (version >= 2)
+        u32(5000);
+    if (version >= 3)
+        u32(0xdeadbeef);
+    return out;
+}
+
+TEST(WebStreamHeader, ParseAnswersParsedNeedMoreOrNotAStream)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t cut; // bytes removed from the end
+        int result;
+        uint32_t completeFileSize;
+    } cases[] = {
+        {"version 1 has no complete size", Header(1, 1, 2, 40), 0, 0, 0},
+        {"version 2", Header(2, 1, 2, 44), 0, 0, 5000},
+        {"version 3 skips 4 bytes", Header(3, 0, 1, 40), 0, 0, 5000},
+        {"header size beyond the bytes", Header(3, 1, 1, 4096), 0, 1, 0},
+        {"cut inside the levels", Header(2, 1, 2, 30), 12, 1, 0},
+        {"levels before start above the count", Header(2, 3, 2, 44), 0, 2, 0},
+        {"no NUL in the signature yet", {'O', 'l', 'v'}, 0, 1, 0},
+        {"another signature", {'Z', 'i', 'p', 0, 0, 0, 0, 1}, 0, 2, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WebStreamHeader header;
+        const uint8_t* begin = c.bytes.data();
+        EXPECT_EQ(WebStreamHeader::Parse(header, begin, begin + c.bytes.size() - c.cut), c.result);
+        EXPECT_EQ(header.valid, c.result == 0);
+        if (c.result == 0)
+        {
+            EXPECT_EQ(header.completeFileSize, c.completeFileSize);
+            EXPECT_EQ(header.levels.back().uncompressedEnd, 100 + header.levels.size() - 1);
+            EXPECT_FALSE(header.compressed);
+        }
+    }
+}
+} // namespace
