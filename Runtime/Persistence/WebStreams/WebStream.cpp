@@ -1,6 +1,7 @@
 #include "Runtime/Persistence/WebStreams/WebStream.h"
 
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,19 @@ BlockPool& Pool()
     static BlockPool pool;
     return pool;
 }
+
+// Engine shutdown stops every stream's thread and frees the pooled blocks and the dictionary.
+void ShutdownWebStreamsHook(void*)
+{
+    ShutdownWebStreams();
+    BlockPool& pool = Pool();
+    ScopedMutexLock lock(pool.mutex);
+    for (uint8_t* block : pool.blocks)
+        std::free(block);
+    pool.blocks.clear();
+    FreeWebStreamDictionaryBuffer();
+}
+StartupShutdownHook s_WebStreamsHook(nullptr, &ShutdownWebStreamsHook, 0);
 } // namespace
 
 int CacheDownloadBufferPooledCount()
