@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioInternalCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/WebRequests.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Startup/PlayerInternalCalls.h"
@@ -28,7 +29,8 @@
     X(RegisterNotificationInternalCalls) /* Classes/Notifications: remote and local notifications */    \
     X(RegisterPhysicsInternalCalls)   /* Runtime/Physics: Physics, colliders, rigid bodies */           \
     X(RegisterAudioInternalCalls)     /* Runtime/Audio: clips, sources, listener */                    \
-    X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */
+    X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */                                    \
+    X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */
 
 void AddEngineAreaInternalCalls()
 {

@@ -5,6 +5,7 @@
 #include "Classes/Olvex/AssetCatalogFileSystem.h"
 #include "Classes/Olvex/EngineAreaClasses.h"
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
+#include "Classes/Olvex/HardwareStats.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEvents.h"
@@ -117,6 +118,7 @@ void AppShellInitGraphics()
         s_Callbacks.graphicsInitialized();
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    SubmitHardwareStats();
 }
 
 void AppShellStartPlayer()
@@ -150,6 +152,7 @@ void AppShellCleanup()
         delete s_AssetCatalog;
         s_AssetCatalog = nullptr;
     }
+    ReleaseHardwareStatsRequest();
     StopPlayer(true);
     RemoveGfxDeviceFrameHooks();
     ShutdownGfxDevice();

@@ -3,6 +3,7 @@
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Olvex/CrashHandler.h"
 #include "Classes/Olvex/EngineEntry.h"
+#include "Classes/Olvex/iPhoneWWW.h"
 #include "Classes/OlvexAppController.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDevice.h"

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Persistence/AsyncOperation.h"
+#include "Runtime/Persistence/WebStreams/WWW.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
@@ -199,10 +200,17 @@ void Coroutine::ProcessCurrent()
         ++m_RefCount;
         WaitFor(operation);
     }
+    else if (is(builtins->www))
+    {
+        // A disposed request (no native) leaves the coroutine where it is.
+        if (::WWW* request = FirstPointerField<::WWW>(value, builtins->www))
+        {
+            ++m_RefCount;
+            ::WWW::CallWhenDone(request, &Coroutine::Continue, m_Behaviour, this, &Coroutine::Release);
+        }
+    }
     else
     {
-        // Web requests are waited on by their area; until it lands they, like any other value,
-        // wait one frame.
         ++m_RefCount;
         Schedule(this, owner, kNextFrame, 0.0f);
     }

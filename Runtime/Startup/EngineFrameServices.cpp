@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/UpdateManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
+#include "Runtime/Persistence/WebStreams/WebStream.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/InputManager.h"
@@ -107,6 +108,7 @@ void InstallEngineFrameServices()
     frame.notifyPauseChanged = &NotifyPauseChanged;
     frame.processInput = &ProcessInput;
     frame.endInputFrame = &EndInputFrame;
+    frame.updateWebStreams = &UpdateWebStreams;
     frame.updatePreloading = &UpdatePreloading;
     frame.runDelayedCalls = &RunDelayedCalls;
     frame.usesOnMouseEvents = &UsesOnMouseEvents;

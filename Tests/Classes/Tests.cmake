@@ -1,3 +1,5 @@
 # The shell's tests build scenes with the scripting test support (the engine started once per
 # process, game objects with real script behaviours reached through the bridge's message core).
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp")
+# Web requests are tested against the HTTPS fixture, with web streams packed by the data writer.
+target_link_libraries(${AREA_TEST_TARGET} PRIVATE WebFixture DataWriter)

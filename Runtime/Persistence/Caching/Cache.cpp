@@ -345,6 +345,20 @@ void Cache::Touch(const std::string& path, int64_t time)
     }
 }
 
+void Cache::ForgetItemFolder(const std::string& path)
+{
+    ScopedMutexLock lock(m_Mutex);
+    for (auto it = m_Items.begin(); it != m_Items.end(); ++it)
+    {
+        if (it->path == path)
+        {
+            m_UsedBytes -= it->size;
+            m_Items.erase(it);
+            return;
+        }
+    }
+}
+
 bool Cache::FreeSpace(int64_t bytes)
 {
     ScopedMutexLock lock(m_Mutex);

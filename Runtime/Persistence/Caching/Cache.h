@@ -69,6 +69,8 @@ public:
     void WriteInfo(bool refreshExpiration);
     void IndexItemFolder(const std::string& path, int64_t size);
     void Touch(const std::string& path, int64_t time);
+    // Drops an item from the index and its bytes from the count (before it is replaced).
+    void ForgetItemFolder(const std::string& path);
     // Deletes the least recently used unlocked items until bytes fit; whether they do.
     bool FreeSpace(int64_t bytes);
 

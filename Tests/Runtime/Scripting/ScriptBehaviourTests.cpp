@@ -275,7 +275,7 @@ protected:
 
     EntryLog m_Startup; // the stand-in engine image lacks most built-in types
     ScopedScriptingManager m_Manager;
-    FrameClock m_Clock;
+    DelayedCallTestClock m_Clock;
     DelayedCallManager* m_Calls = nullptr;
     std::vector<InstanceID> m_Objects;
 };

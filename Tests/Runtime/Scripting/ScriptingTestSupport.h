@@ -7,6 +7,7 @@
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 
 #include <string>
@@ -40,6 +41,18 @@ void DestroyLoadedObjects(const std::vector<InstanceID>& ids);
 ScriptBehaviour* AddScriptBehaviour(GameObject& go, ScriptClass klass, bool enabled = true);
 
 // A ScriptAssemblyManager in slot 5 for the scope, its images opened from the names.
+// The delayed calls' clocks, advanced by the test.
+class DelayedCallTestClock final : public DelayedCallTimeSource
+{
+public:
+    double GetFixedStepTime() const override { return time; }
+    double GetFrameTime() const override { return time; }
+    double GetCurrentTime() const override { return time; }
+    int32_t GetFrameCount() const override { return frame; }
+    double time = 0.0;
+    int32_t frame = 0;
+};
+
 class ScopedScriptingManager
 {
 public:

@@ -1,0 +1,346 @@
+#include "Classes/Olvex/iPhoneWWW.h"
+
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Platform/Platform.h"
+#include "Runtime/Services/Threads/Threads.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace
+{
+Mutex gSettingsMutex;
+std::string gTrustedPem;
+
+std::string TrustedPem()
+{
+    ScopedMutexLock lock(gSettingsMutex);
+    return gTrustedPem;
+}
+
+double EstimateDownloadTime(uint64_t received, uint64_t expected, double start)
+{
+    const double remaining = expected > received ? static_cast<double>(expected - received) : 0.0;
+    const double rate = static_cast<double>(received) / std::max(PlatformSecondsSinceStartup() - start, 0.1);
+    return rate > 0 ? remaining / rate : 0.0;
+}
+
+// The standard reason texts, for a status line that carries none.
+const char* StatusText(int status)
+{
+    switch (status)
+    {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "";
+    }
+}
+} // namespace
+
+class iPhoneWWW : public WWW
+{
+public:
+    iPhoneWWW(const char* url, const uint8_t* postData, int32_t postLength, const WWWHeaders& headers, bool cached,
+              const Hash128& hash, uint32_t crc)
+        : WWW(cached, hash, crc), m_Url(url), m_StartTime(PlatformSecondsSinceStartup())
+    {
+        if (postData != nullptr && postLength > 0)
+            m_Body.assign(postData, postData + postLength);
+        m_IsPost = !m_Body.empty();
+        for (const auto& header : headers)
+            m_RequestHeaders.push_back(header.first + ": " + header.second);
+        m_Thread = std::thread([this] { Run(); });
+    }
+
+    ~iPhoneWWW() override
+    {
+        m_ShouldAbort = true;
+        m_Thread.join();
+    }
+
+    const uint8_t* GetData() override { return m_Data.empty() ? nullptr : m_Data.data(); }
+    int32_t GetSize() override { return static_cast<int32_t>(m_Data.size()); }
+    void LockPartialData() override { m_DataMutex.Lock(); }
+    void UnlockPartialData() override { m_DataMutex.Unlock(); }
+    double GetETA() override { return m_Done.load() ? 0.0 : m_ETA.load(); }
+    void Cancel() override
+    {
+        if (!m_Done.load())
+            m_ShouldAbort = true;
+    }
+    float GetProgress() override
+    {
+        if (m_Done.load())
+            return 1.0f;
+        const uint64_t expected = m_Expected.load();
+        return expected == 0 ? 0.0f : static_cast<float>(m_Received.load()) / static_cast<float>(expected);
+    }
+    float GetUploadProgress() override { return m_ResponseReceived.load() ? 1.0f : static_cast<float>(m_Upload.load()); }
+    const char* GetError() override
+    {
+        {
+            ScopedMutexLock lock(m_StateMutex);
+            m_ErrorRead = m_Error;
+        }
+        return m_ErrorRead.empty() ? WWW::GetError() : m_ErrorRead.c_str();
+    }
+    std::string GetUrl() override { return m_Url; }
+    std::string GetResponseHeaders() override
+    {
+        ScopedMutexLock lock(m_StateMutex);
+        return m_ResponseHeaders;
+    }
+    bool IsDataComplete() override { return m_Done.load(); }
+    bool IsDownloadFinished() override { return m_Done.load(); }
+    uint64_t GetExpectedSize() override
+    {
+        const uint64_t expected = m_Expected.load();
+        return expected != 0 ? expected : WWW::GetExpectedSize();
+    }
+
+private:
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static size_t OnData(char* data, size_t size, size_t count, void* self);
+    static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploadNow);
+    void Run();
+    void EndOfHeaders();
+    void SetErrorText(const std::string& text)
+    {
+        ScopedMutexLock lock(m_StateMutex);
+        m_Error = text;
+    }
+
+    std::string m_Url;
+    std::vector<uint8_t> m_Body;
+    bool m_IsPost = false;
+    std::vector<std::string> m_RequestHeaders;
+    double m_StartTime;
+    std::atomic<double> m_ETA{0.0};
+    std::atomic<double> m_Upload{0.0};
+    std::atomic<uint64_t> m_Expected{0};
+    std::atomic<uint64_t> m_Received{0};
+    std::atomic<bool> m_Done{false};
+    std::atomic<bool> m_ResponseReceived{false};
+    std::atomic<bool> m_ShouldAbort{false};
+    Mutex m_DataMutex;
+    std::vector<uint8_t> m_Data;
+    Mutex m_StateMutex;
+    std::string m_Error;
+    std::string m_ErrorRead; // main thread's copy behind GetError's pointer
+    std::string m_ResponseHeaders;
+    // Transfer thread only.
+    int m_Status = 0;
+    std::string m_Reason;
+    std::string m_HeaderText;
+    uint64_t m_ContentLength = 0;
+    bool m_HasCredentials = false;
+    int m_RetryCount = 0;
+    std::thread m_Thread;
+};
+
+size_t iPhoneWWW::OnHeader(char* data, size_t size, size_t count, void* userData)
+{
+    iPhoneWWW* self = static_cast<iPhoneWWW*>(userData);
+    std::string line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    if (line.compare(0, 5, "HTTP/") == 0)
+    {
+        // A new response begins (after an interim one or an authentication challenge).
+        const size_t space = line.find(' ');
+        self->m_Status = space != std::string::npos ? std::atoi(line.c_str() + space + 1) : 0;
+        const size_t reasonAt = space != std::string::npos ? line.find(' ', space + 1) : std::string::npos;
+        self->m_Reason = reasonAt != std::string::npos ? line.substr(reasonAt + 1) : std::string();
+        if (self->m_Reason.empty())
+            self->m_Reason = StatusText(self->m_Status);
+        self->m_HeaderText = FormatToString("Status: HTTP/1.1 %d %s\n", self->m_Status, self->m_Reason.c_str());
+        self->m_ContentLength = 0;
+    }
+    else if (line.empty())
+        self->EndOfHeaders();
+    else
+    {
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos)
+        {
+            std::string value = line.substr(colon + 1);
+            value.erase(0, value.find_first_not_of(" \t"));
+            const std::string name = line.substr(0, colon);
+            self->m_HeaderText += name + ": " + value + "\n";
+            if (strcasecmp(name.c_str(), "Content-Length") == 0)
+                self->m_ContentLength = std::strtoull(value.c_str(), nullptr, 10);
+        }
+    }
+    return size * count;
+}
+
+void iPhoneWWW::EndOfHeaders()
+{
+    if (m_Status >= 100 && m_Status < 200)
+        return;
+    // The first challenge is answered with the URL's credentials; a second one ends the request.
+    if (m_Status == 401 && m_HasCredentials && m_RetryCount++ == 0)
+        return;
+    if (m_Status < 200 || m_Status > 299)
+    {
+        SetErrorText(FormatToString("%d: %s", m_Status, m_Reason.c_str()));
+        m_Done = true;
+    }
+    m_Expected = m_ContentLength;
+    {
+        ScopedMutexLock lock(m_StateMutex);
+        m_ResponseHeaders = m_HeaderText;
+    }
+    m_ResponseReceived = true;
+}
+
+size_t iPhoneWWW::OnData(char* data, size_t size, size_t count, void* userData)
+{
+    iPhoneWWW* self = static_cast<iPhoneWWW*>(userData);
+    if (self->m_ShouldAbort.load())
+        return 0;
+    const size_t n = size * count;
+    {
+        ScopedMutexLock lock(self->m_DataMutex);
+        if (self->m_Data.empty())
+            self->m_Data.reserve(self->m_Expected.load() != 0 ? self->m_Expected.load() : 1024);
+        self->m_Data.insert(self->m_Data.end(), data, data + n);
+        self->m_Received = self->m_Data.size();
+    }
+    self->m_ETA = EstimateDownloadTime(self->m_Received.load(), self->m_Expected.load(), self->m_StartTime);
+    self->FeedWebStream(false);
+    return n;
+}
+
+int iPhoneWWW::OnProgress(void* userData, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploadNow)
+{
+    iPhoneWWW* self = static_cast<iPhoneWWW*>(userData);
+    if (uploadTotal > 0)
+        self->m_Upload = static_cast<double>(static_cast<int32_t>(uploadNow)) / static_cast<int32_t>(uploadTotal);
+    return self->m_ShouldAbort.load() ? 1 : 0;
+}
+
+void iPhoneWWW::Run()
+{
+    CURL* curl = curl_easy_init();
+    char errorText[CURL_ERROR_SIZE] = {};
+    std::string url = m_Url;
+    std::string user;
+    std::string password;
+    // Credentials in the URL answer an authentication challenge; they are not sent before one.
+    // The rest of the URL, its query included, is requested as given.
+    if (CURLU* parsed = curl_url())
+    {
+        if (curl_url_set(parsed, CURLUPART_URL, m_Url.c_str(), 0) == CURLUE_OK)
+        {
+            char* part = nullptr;
+            if (curl_url_get(parsed, CURLUPART_USER, &part, CURLU_URLDECODE) == CURLUE_OK)
+            {
+                user = part;
+                curl_free(part);
+                if (curl_url_get(parsed, CURLUPART_PASSWORD, &part, CURLU_URLDECODE) == CURLUE_OK)
+                {
+                    password = part;
+                    curl_free(part);
+                }
+                curl_url_set(parsed, CURLUPART_USER, nullptr, 0);
+                curl_url_set(parsed, CURLUPART_PASSWORD, nullptr, 0);
+                if (curl_url_get(parsed, CURLUPART_URL, &part, 0) == CURLUE_OK)
+                {
+                    url = part;
+                    curl_free(part);
+                }
+            }
+            if (curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK)
+            {
+                if (strcasecmp(part, "http") == 0)
+                    ConsolePrintf("You are using download over http. Currently olvex adds NSAllowsArbitraryLoads to "
+                                  "Info.plist to simplify transition, but it will be removed soon. Please consider "
+                                  "updating to https.\n");
+                curl_free(part);
+            }
+        }
+        curl_url_cleanup(parsed);
+    }
+    m_HasCredentials = !user.empty() && !password.empty();
+
+    curl_slist* headers = nullptr;
+    for (const std::string& header : m_RequestHeaders)
+        headers = curl_slist_append(headers, header.c_str());
+    const std::string pem = TrustedPem();
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!pem.empty())
+    {
+        curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    if (m_HasCredentials)
+    {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    }
+    if (m_IsPost)
+    {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(m_Body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, m_Body.data());
+    }
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+    const CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK && !m_ShouldAbort.load())
+    {
+        ScopedMutexLock lock(m_StateMutex);
+        if (m_Error.empty())
+            m_Error = FormatToString("%s (libcurl error %d)", errorText[0] != 0 ? errorText : curl_easy_strerror(result),
+                                     static_cast<int>(result));
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    m_Done = true;
+    FeedWebStream(true);
+}
+
+namespace
+{
+WWW* CreateRequest(const char* url, const uint8_t* postData, int32_t postLength, const WWWHeaders& headers, bool cached,
+                   const Hash128& hash, uint32_t crc)
+{
+    return new iPhoneWWW(url, postData, postLength, headers, cached, hash, crc);
+}
+} // namespace
+
+void InstallWebRequests()
+{
+    static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialized;
+    WWW::SetFactory(&CreateRequest);
+}
+
+void SetWebRequestTrustedCertificates(const std::string& pem)
+{
+    ScopedMutexLock lock(gSettingsMutex);
+    gTrustedPem = pem;
+}

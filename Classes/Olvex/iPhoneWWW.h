@@ -1,0 +1,19 @@
+#pragma once
+// iPhoneWWW: the shell's web request, one libcurl transfer on a thread of its own, with TLS
+// certificate verification on. Installed as the engine's WWW implementation by
+// InstallWebRequests (shell start-up).
+//
+// Threads: created, read and released on the main thread; the transfer thread appends the
+// response under the partial-data lock and feeds a web stream. Destroying a running request
+// cancels its transfer and waits for the thread.
+// Failures: an HTTP status outside 200..299 gives "<status>: <status text>" (the request is
+// done, the body may still arrive); a failed transfer gives libcurl's text with its error number.
+
+#include "Runtime/Persistence/WebStreams/WWW.h"
+
+#include <string>
+
+void InstallWebRequests();
+// PEM certificates the requests trust instead of the system's (tests: their own authority);
+// empty restores the system's.
+void SetWebRequestTrustedCertificates(const std::string& pem);

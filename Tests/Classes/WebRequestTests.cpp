@@ -1,0 +1,211 @@
+#include "Classes/Olvex/iPhoneWWW.h"
+
+#include "Runtime/Persistence/SerializedFile.h"
+#include "Runtime/Services/Files/FileSystem.h"
+#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tools/DataWriter/WebStreamWriter.h"
+#include "Tools/WebFixture/WebFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+class WebRequestTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallWebRequests();
+        ASSERT_TRUE(m_Server.Start());
+        SetWebRequestTrustedCertificates(m_Server.CertificateAuthorityPem());
+    }
+    void TearDown() override
+    {
+        for (WWW* request : m_Requests)
+            request->Release();
+        SetWebRequestTrustedCertificates(std::string());
+    }
+
+    WWW* Get(const std::string& url, const char* body = nullptr, int32_t length = -1)
+    {
+        WWW* request = WWW::Create(url.c_str(), reinterpret_cast<const uint8_t*>(body), length, WWWHeaders());
+        m_Requests.push_back(request);
+        return request;
+    }
+
+    // Polls as the player loop would, once per "frame".
+    static bool WaitUntil(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 2000; ++i)
+        {
+            UpdateWebStreams();
+            if (condition())
+                return true;
+            usleep(5000);
+        }
+        return false;
+    }
+    static std::string Data(WWW* request)
+    {
+        request->LockPartialData();
+        std::string data(reinterpret_cast<const char*>(request->GetData()), request->GetData() ? request->GetSize() : 0);
+        request->UnlockPartialData();
+        return data;
+    }
+
+    FileTestFolder m_Folder;
+    WebFixture m_Server;
+    std::vector<WWW*> m_Requests;
+};
+
+WebFixtureResponse Text(int status, const std::string& reason, std::vector<std::string> pieces, bool sendLength = true,
+                        int delay = 0)
+{
+    WebFixtureResponse response;
+    response.status = status;
+    response.reason = reason;
+    response.pieces = std::move(pieces);
+    response.sendLength = sendLength;
+    response.pieceDelayMs = delay;
+    return response;
+}
+
+TEST_F(WebRequestTest, OnlyTheTrustedAuthorityPassesAndEveryRequestCarriesTheEngineVersion)
+{
+    m_Server.SetHandler([](const WebFixtureRequest&) { return Text(200, "OK", {"hello"}); });
+    struct Case
+    {
+        const char* name;
+        std::string authority;
+        bool fails;
+    } cases[] = {
+        {"test authority", m_Server.CertificateAuthorityPem(), false},
+        {"another authority", WebFixture::MakeUntrustedCertificateAuthorityPem(), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetWebRequestTrustedCertificates(c.authority);
+        WWW* request = Get(m_Server.Url("/hello"));
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+        const char* error = request->GetError();
+        if (c.fails)
+        {
+            ASSERT_NE(error, nullptr);
+            EXPECT_NE(std::string(error).find("libcurl error 60"), std::string::npos) << error;
+        }
+        else
+        {
+            EXPECT_EQ(error, nullptr) << error;
+            EXPECT_EQ(Data(request), "hello");
+            EXPECT_FLOAT_EQ(request->GetProgress(), 1.0f);
+        }
+    }
+    const std::vector<WebFixtureRequest> seen = m_Server.Requests();
+    ASSERT_EQ(seen.size(), 1u); // the untrusted handshake never sends a request
+    EXPECT_EQ(seen[0].headers.at("x-olvex-version"), kEngineVersionString);
+}
+
+TEST_F(WebRequestTest, AnErrorStatusMarksTheRequestDoneBeforeTheBodyArrives)
+{
+    m_Server.SetHandler([](const WebFixtureRequest&) { return Text(404, "Not Found", {"missing", " page"}, true, 300); });
+    WWW* request = Get(m_Server.Url("/nothing"));
+    ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+    ASSERT_NE(request->GetError(), nullptr);
+    EXPECT_STREQ(request->GetError(), "404: Not Found");
+    EXPECT_LT(Data(request).size(), std::string("missing page").size());
+    EXPECT_NE(request->GetResponseHeaders().find("Status: HTTP/1.1 404 Not Found\n"), std::string::npos)
+        << request->GetResponseHeaders();
+    EXPECT_TRUE(WaitUntil([&] { return Data(request) == "missing page"; }));
+}
+
+TEST_F(WebRequestTest, ProgressIsZeroWithoutALengthAndOneWhenDone)
+{
+    m_Server.SetHandler([](const WebFixtureRequest&) { return Text(200, "OK", {"a", "b", "c"}, false, 150); });
+    WWW* request = Get(m_Server.Url("/slow"));
+    ASSERT_TRUE(WaitUntil([&] { return !Data(request).empty(); }));
+    EXPECT_FALSE(request->IsDone());
+    EXPECT_EQ(request->GetProgress(), 0.0f);
+    ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+    EXPECT_EQ(request->GetProgress(), 1.0f);
+    EXPECT_EQ(Data(request), "abc");
+}
+
+TEST_F(WebRequestTest, CredentialsAnswerTheFirstChallengeOnlyAndKeepTheQuery)
+{
+    for (bool accept : {true, false})
+    {
+        SCOPED_TRACE(accept ? "accepted" : "refused");
+        const size_t before = m_Server.Requests().size();
+        m_Server.SetHandler([accept](const WebFixtureRequest& request) {
+            if (accept && request.headers.count("authorization") &&
+                request.headers.at("authorization") == "Basic dXNlcjpwYXNz") // user:pass
+                return Text(200, "OK", {"secret"});
+            WebFixtureResponse challenge = Text(401, "Unauthorized", {"no"});
+            challenge.headers.push_back({"WWW-Authenticate", "Basic realm=\"olvex\""});
+            return challenge;
+        });
+        std::string url = m_Server.Url("/secret?a=1&b=2");
+        url.insert(url.find("//") + 2, "user:pass@");
+        WWW* request = Get(url);
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone() && request->IsDataComplete(); }));
+        const std::vector<WebFixtureRequest> seen = m_Server.Requests();
+        ASSERT_EQ(seen.size() - before, 2u);
+        EXPECT_EQ(seen[before].headers.count("authorization"), 0u);
+        EXPECT_EQ(seen[before + 1].headers.count("authorization"), 1u);
+        for (size_t i = before; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i].target, "/secret?a=1&b=2");
+        if (accept)
+        {
+            EXPECT_EQ(request->GetError(), nullptr);
+            EXPECT_EQ(Data(request), "secret");
+        }
+        else
+        {
+            ASSERT_NE(request->GetError(), nullptr);
+            EXPECT_STREQ(request->GetError(), "401: Unauthorized");
+        }
+    }
+}
+
+TEST_F(WebRequestTest, APostWithABodyPostsAndAnEmptyOneGoesAsAGet)
+{
+    m_Server.SetHandler([](const WebFixtureRequest&) { return Text(200, "OK", {"ok"}); });
+    WWW* post = Get(m_Server.Url("/form"), "n1=v1&n2=v2", 11);
+    WWW* empty = Get(m_Server.Url("/empty"), "", 0);
+    ASSERT_TRUE(WaitUntil([&] { return post->IsDone() && empty->IsDone(); }));
+    std::map<std::string, WebFixtureRequest> byTarget;
+    for (const WebFixtureRequest& request : m_Server.Requests())
+        byTarget[request.target] = request;
+    EXPECT_EQ(byTarget["/form"].method, "POST");
+    EXPECT_EQ(byTarget["/form"].body, "n1=v1&n2=v2");
+    EXPECT_EQ(byTarget["/form"].headers["content-length"], "11");
+    EXPECT_EQ(byTarget["/empty"].method, "GET");
+}
+
+TEST_F(WebRequestTest, AWebStreamResponseIsDoneOnceItsLevelsAreReady)
+{
+    std::vector<WebStreamFile> files = {{"CAB-77", std::vector<uint8_t>(200000, 7)}, {"tail", std::vector<uint8_t>(1000, 9)}};
+    WebStreamOptions options;
+    options.compressed = false;
+    options.levelEnds = {1000, static_cast<uint32_t>(BuildWebStreamPayload(files).size())};
+    options.levelsBeforeStart = 1;
+    const std::vector<uint8_t> stream = WriteWebStream(files, options);
+    const std::string bytes(stream.begin(), stream.end());
+    // The first level arrives at once; the rest only after a pause.
+    m_Server.SetHandler([&bytes](const WebFixtureRequest&) {
+        return Text(200, "OK", {bytes.substr(0, 140000), bytes.substr(140000)}, true, 600);
+    });
+    WWW* request = Get(m_Server.Url("/bundle"));
+    ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+    EXPECT_FALSE(request->IsDownloadFinished());
+    ASSERT_NE(request->GetWebStream(), nullptr);
+    EXPECT_EQ(request->GetWebStream()->GetDirectory(), "mem:/CAB-77");
+    ASSERT_TRUE(WaitUntil([&] { return request->IsDownloadFinished(); }));
+    request->WaitForWebStream();
+    EXPECT_EQ(request->GetError(), nullptr);
+    EXPECT_EQ(GetFileLength("mem:/CAB-77/tail"), 1000u);
+}
+} // namespace

@@ -1,0 +1,383 @@
+#include "Runtime/Persistence/WebStreams/WebStream.h"
+
+#include "Runtime/Persistence/Caching/Cache.h"
+#include "Runtime/Services/Files/FileSystem.h"
+#include "Runtime/Services/Utility/Hashes.h"
+#include "Runtime/Services/Utility/PathUtility.h"
+#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tools/DataWriter/WebStreamWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+std::vector<uint8_t> Bytes(size_t n, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> out(n);
+    // Half random, half repeated, so that the compressed stream is neither trivial nor incompressible.
+    for (size_t i = 0; i < n; ++i)
+        out[i] = i % 2 ? static_cast<uint8_t>(random()) : static_cast<uint8_t>(i / 7);
+    return out;
+}
+
+std::vector<WebStreamFile> SampleFiles()
+{
+    return {
+        {"CAB-1234", Bytes(300000, 1)},
+        {"sub/dir/level0", Bytes(90000, 2)},
+        {"empty", {}},
+        {"CAB-1234.resS", Bytes(140000, 3)},
+    };
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path)
+{
+    std::vector<uint8_t> out(GetFileLength(path));
+    if (!out.empty())
+    {
+        EXPECT_TRUE(ReadFromFile(path, out.data(), 0, out.size())) << path;
+    }
+    return out;
+}
+
+uint32_t PayloadCRC(const std::vector<WebStreamFile>& files)
+{
+    uint32_t crc = Crc32Begin();
+    for (const WebStreamFile& file : files)
+        crc = Crc32Update(crc, file.bytes.data(), file.bytes.size());
+    return Crc32End(crc);
+}
+
+// Feeds a stream in random piece sizes, as a download would arrive, then waits for its thread.
+void FeedInPieces(WebStream& stream, const std::vector<uint8_t>& data, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    size_t at = 0;
+    while (at < data.size())
+    {
+        const size_t n = std::min<size_t>(data.size() - at, 1 + random() % 70000);
+        stream.Feed(data.data() + at, static_cast<int32_t>(n), false);
+        at += n;
+    }
+    stream.Feed(nullptr, 0, true);
+    stream.WaitForThread();
+}
+
+class WebStreamTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        DestroyCachingManager();
+        SetCachingLibraryDirectory(std::string());
+    }
+
+    WebStream* NewStream(const char* cacheUrl = nullptr, uint32_t crc = 0, Hash128 hash = Hash128())
+    {
+        WebStream* stream = new WebStream(cacheUrl, hash, crc);
+        stream->Retain();
+        return stream;
+    }
+
+    FileTestFolder m_Folder;
+    LogCapture m_Log;
+};
+
+TEST_F(WebStreamTest, BothKindsUnpackByteIdenticalIntoMemory)
+{
+    const std::vector<WebStreamFile> files = SampleFiles();
+    for (bool compressed : {true, false})
+    {
+        SCOPED_TRACE(compressed ? "OlvexWeb" : "OlvexRaw");
+        WebStreamOptions options;
+        options.compressed = compressed;
+        const std::vector<uint8_t> data = WriteWebStream(files, options);
+        ASSERT_FALSE(data.empty());
+
+        WebStream* first = NewStream();
+        WebStream* second = NewStream();
+        FeedInPieces(*first, data, 7);
+        FeedInPieces(*second, data, 8);
+        for (WebStream* stream : {first, second})
+        {
+            ASSERT_FALSE(stream->HasError()) << stream->GetError();
+            EXPECT_TRUE(stream->IsFinished());
+            EXPECT_TRUE(stream->IsReady());
+        }
+        // The first stream is named after its first entry; the second one, at the same time, is numbered.
+        EXPECT_EQ(first->GetDirectory(), "mem:/CAB-1234");
+        EXPECT_EQ(second->GetDirectory(), "mem:/OlvexWebStream-1");
+        for (const WebStreamFile& file : files)
+        {
+            EXPECT_EQ(ReadAll(JoinPath(first->GetDirectory(), file.name)), file.bytes) << file.name;
+            EXPECT_EQ(ReadAll(JoinPath(second->GetDirectory(), file.name)), file.bytes) << file.name;
+        }
+        // Releasing a stream deletes its memory files.
+        first->Release();
+        EXPECT_FALSE(PathIsExistingFile("mem:/CAB-1234/CAB-1234"));
+        second->Release();
+    }
+}
+
+TEST_F(WebStreamTest, LevelsArePublishedPerFrameAndReadinessWaitsForThem)
+{
+    const std::vector<WebStreamFile> files = SampleFiles();
+    const uint32_t total = static_cast<uint32_t>(BuildWebStreamPayload(files).size());
+    WebStreamOptions options;
+    options.compressed = false;
+    options.levelEnds = {1000, total};
+    options.levelsBeforeStart = 2;
+    const std::vector<uint8_t> data = WriteWebStream(files, options);
+
+    WebStream* stream = NewStream();
+    stream->Feed(data.data(), static_cast<int32_t>(data.size() / 2), false);
+    EXPECT_FALSE(stream->IsReady());
+    stream->Feed(data.data() + data.size() / 2, static_cast<int32_t>(data.size() - data.size() / 2), true);
+    stream->WaitForThread();
+    EXPECT_EQ(stream->GetLevelsAvailable(), 2);
+    EXPECT_TRUE(stream->IsReady());
+    stream->Release();
+}
+
+struct StreamErrorCase
+{
+    const char* name;
+    bool compressed;
+    size_t firstPiece; // 0: the whole stream at once
+    size_t headerPadding;
+    size_t cutTail;
+    uint32_t crcDelta; // added to the right CRC; ~0u: no CRC
+    const char* error;
+};
+
+TEST_F(WebStreamTest, DamagedStreamsFailWithTheirMessage)
+{
+    const std::vector<WebStreamFile> files = SampleFiles();
+    const uint32_t crc = PayloadCRC(files);
+    const StreamErrorCase cases[] = {
+        {"lzma header of 12 bytes", true, 12, 0, 0, ~0u,
+         "Invalid Olvex Web File (LZMA header to short, got 12, needed 13)."},
+        {"header over one block", true, 0, 140000, 0, ~0u, "Invalid Olvex Web File (Can't parse header)."},
+        {"short compressed payload", true, 0, 0, 5000, ~0u, "Bad file length."},
+        {"short stored payload", false, 0, 0, 5000, ~0u, "Bad file length."},
+        {"wrong crc", true, 0, 0, 0, 1, "CRC Mismatch. Provided %x, calculated %x from downloaded data. Will not load AssetBundle"},
+        {"wrong crc stored", false, 0, 0, 0, 1, "CRC Mismatch. Provided %x, calculated %x from downloaded data. Will not load AssetBundle"},
+        {"right crc", true, 0, 0, 0, 0, ""},
+        {"no crc", false, 0, 0, 0, ~0u, ""},
+    };
+    for (const StreamErrorCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WebStreamOptions options;
+        options.compressed = c.compressed;
+        options.headerPadding = c.headerPadding;
+        std::vector<uint8_t> data = WriteWebStream(files, options);
+        const uint32_t expected = c.crcDelta == ~0u ? 0 : crc + c.crcDelta;
+        data.resize(data.size() - c.cutTail);
+        WebStream* stream = NewStream(nullptr, expected);
+        if (c.firstPiece != 0)
+        {
+            // The header and exactly firstPiece payload bytes in the first (final) block.
+            WebStreamHeader header;
+            ASSERT_EQ(WebStreamHeader::Parse(header, data.data(), data.data() + data.size()), 0);
+            stream->Feed(data.data(), static_cast<int32_t>(header.headerSize + c.firstPiece), true);
+        }
+        else
+        {
+            stream->Feed(data.data(), static_cast<int32_t>(data.size()), true);
+        }
+        stream->WaitForThread();
+        std::string error = c.error;
+        if (error.find("%x") != std::string::npos)
+            error = FormatToString(c.error, expected, crc);
+        EXPECT_EQ(stream->HasError(), !error.empty());
+        EXPECT_EQ(stream->GetError(), error);
+        EXPECT_TRUE(stream->IsReady());
+        stream->Release();
+    }
+}
+
+TEST_F(WebStreamTest, EntryNamesThatLeaveTheFolderFailTheStream)
+{
+    for (const char* name : {"../x", "/x", "a/../../x"})
+    {
+        SCOPED_TRACE(name);
+        for (bool compressed : {true, false})
+        {
+            WebStreamOptions options;
+            options.compressed = compressed;
+            const std::vector<uint8_t> data = WriteWebStream({{"ok", Bytes(10, 1)}, {name, Bytes(10, 2)}}, options);
+            WebStream* stream = NewStream();
+            FeedInPieces(*stream, data, 3);
+            EXPECT_TRUE(stream->HasError());
+            EXPECT_NE(stream->GetError().find("Bad directory entry"), std::string::npos) << stream->GetError();
+            EXPECT_FALSE(PathIsExistingFile(JoinPath(DeleteLastPathComponent(m_Folder.Path()), "x")));
+            stream->Release();
+        }
+    }
+}
+
+TEST_F(WebStreamTest, WaitingOnAStreamWhoseDownloadStoppedDoesNotHang)
+{
+    const std::vector<uint8_t> data = WriteWebStream(SampleFiles(), WebStreamOptions());
+    WebStream* stream = NewStream();
+    stream->Feed(data.data(), 1000, false);
+    stream->WaitForThread();
+    EXPECT_TRUE(stream->HasError());
+    EXPECT_TRUE(stream->IsReady());
+    stream->Release();
+}
+
+// --- Disk cache ----------------------------------------------------------------------------
+
+class WebStreamCacheTest : public WebStreamTest
+{
+protected:
+    void SetUp() override
+    {
+        SetCachingLibraryDirectory(m_Folder.Path());
+        ASSERT_NE(GetCachingManager()->GetCurrentCache(), nullptr);
+    }
+    std::string ItemFolder(const std::string& url, const Hash128& hash)
+    {
+        return GetCachingManager()->GetCurrentCache()->GetFolderPath(Cache::ItemFolderName(url, hash), false);
+    }
+};
+
+TEST_F(WebStreamCacheTest, ReDownloadReplacesTheCachedFolderOnlyOnceComplete)
+{
+    const std::string url = "https://127.0.0.1/bundles/cards.olvex?v=1";
+    Hash128 hash;
+    hash.bytes[0] = 0x5a;
+    const std::string target = ItemFolder(url, hash);
+    for (bool compressed : {true, false})
+    {
+        SCOPED_TRACE(compressed ? "OlvexWeb" : "OlvexRaw");
+        std::vector<WebStreamFile> files = SampleFiles();
+        WebStreamOptions options;
+        options.compressed = compressed;
+        for (int round = 0; round < 2; ++round)
+        {
+            files[1].bytes[0] = static_cast<uint8_t>(round + (compressed ? 10 : 20));
+            const std::vector<uint8_t> data = WriteWebStream(files, options);
+            m_Log.Clear();
+            WebStream* stream = NewStream(url.c_str(), 0, hash);
+            FeedInPieces(*stream, data, 11 + round);
+            ASSERT_FALSE(stream->HasError()) << stream->GetError();
+            EXPECT_TRUE(stream->IsCached());
+            EXPECT_TRUE(stream->IsReady());
+            stream->Release();
+            EXPECT_NE(m_Log.All().find(url + " cached to " + target + "\n"), std::string::npos) << m_Log.All();
+            for (const WebStreamFile& file : files)
+                EXPECT_EQ(ReadAll(JoinPath(target, file.name)), file.bytes) << file.name;
+            std::string info;
+            ASSERT_TRUE(ReadStringFromFile(&info, JoinPath(target, "__info")));
+            EXPECT_EQ(info.substr(0, 3), "-1\n");
+            EXPECT_NE(info.find("\n4\nCAB-1234\nsub/dir/level0\nempty\nCAB-1234.resS\n"), std::string::npos) << info;
+            EXPECT_FALSE(PathIsExistingFile(JoinPath(target, "__lock")));
+        }
+
+        // A failed re-download (wrong CRC) keeps the copy that is there and leaves no temporary folder.
+        const std::vector<uint8_t> before = ReadAll(JoinPath(target, files[1].name));
+        files[1].bytes[0] = 99;
+        WebStream* failed = NewStream(url.c_str(), PayloadCRC(files) + 1, hash);
+        FeedInPieces(*failed, WriteWebStream(files, options), 5);
+        EXPECT_TRUE(failed->HasError());
+        failed->Release();
+        EXPECT_EQ(ReadAll(JoinPath(target, files[1].name)), before);
+        std::set<std::string> temp;
+        GetFolderContentsAtPath(GetCachingPath("Temp", false), &temp);
+        EXPECT_TRUE(temp.empty());
+    }
+}
+
+TEST_F(WebStreamCacheTest, ACacheWithoutRoomFallsBackToMemory)
+{
+    GetCachingManager()->GetCurrentCache()->SetMaximumBytes(1000);
+    const std::vector<WebStreamFile> files = SampleFiles();
+    for (bool compressed : {true, false})
+    {
+        WebStreamOptions options;
+        options.compressed = compressed;
+        WebStream* stream = NewStream("https://127.0.0.1/big", 0);
+        FeedInPieces(*stream, WriteWebStream(files, options), 4);
+        ASSERT_FALSE(stream->HasError()) << stream->GetError();
+        EXPECT_FALSE(stream->IsCached());
+        EXPECT_EQ(stream->GetDirectory().rfind("mem:/", 0), 0u);
+        EXPECT_EQ(ReadAll(JoinPath(stream->GetDirectory(), files[0].name)), files[0].bytes);
+        stream->Release();
+    }
+    EXPECT_FALSE(IsDirectoryAtPath(ItemFolder("https://127.0.0.1/big", Hash128())));
+}
+} // namespace
+
+namespace
+{
+std::vector<uint8_t> Header(uint32_t version, uint32_t levelsBeforeStart, uint32_t levelCount, uint32_t headerSize)
+{
+    std::vector<uint8_t> out;
+    auto u32 = [&out](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    const char signature[] = "OlvexRaw";
+    out.insert(out.end(), signature, signature + sizeof(signature)); // with its NUL
+    u32(version);
+    out.push_back('a');
+    out.push_back(0); // first text
+    out.push_back(0); // second text
+    u32(0);           // unused
+    u32(headerSize);
+    u32(levelsBeforeStart);
+    u32(levelCount);
+    for (uint32_t i = 0; i < levelCount; ++i)
+    {
+        u32(0);
+        u32(100 + i);
+    }
+    if (version >= 2)
+        u32(5000);
+    if (version >= 3)
+        u32(0xdeadbeef);
+    return out;
+}
+
+TEST(WebStreamHeader, ParseAnswersParsedNeedMoreOrNotAStream)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t cut; // bytes removed from the end
+        int result;
+        uint32_t completeFileSize;
+    } cases[] = {
+        {"version 1 has no complete size", Header(1, 1, 2, 40), 0, 0, 0},
+        {"version 2", Header(2, 1, 2, 44), 0, 0, 5000},
+        {"version 3 skips 4 bytes", Header(3, 0, 1, 40), 0, 0, 5000},
+        {"header size beyond the bytes", Header(3, 1, 1, 4096), 0, 1, 0},
+        {"cut inside the levels", Header(2, 1, 2, 30), 12, 1, 0},
+        {"levels before start above the count", Header(2, 3, 2, 44), 0, 2, 0},
+        {"no NUL in the signature yet", {'O', 'l', 'v'}, 0, 1, 0},
+        {"another signature", {'Z', 'i', 'p', 0, 0, 0, 0, 1}, 0, 2, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WebStreamHeader header;
+        const uint8_t* begin = c.bytes.data();
+        EXPECT_EQ(WebStreamHeader::Parse(header, begin, begin + c.bytes.size() - c.cut), c.result);
+        EXPECT_EQ(header.valid, c.result == 0);
+        if (c.result == 0)
+        {
+            EXPECT_EQ(header.completeFileSize, c.completeFileSize);
+            EXPECT_EQ(header.levels.back().uncompressedEnd, 100 + header.levels.size() - 1);
+            EXPECT_FALSE(header.compressed);
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,70 @@
+#pragma once
+// An HTTPS server on 127.0.0.1 (free port) for tests of web requests. Each fixture makes its own
+// certificate authority and a server certificate for 127.0.0.1 signed by it.
+//
+// Threads: the server runs on its own thread; SetHandler before requests arrive; Requests()
+// from any thread. Failures: Start answers false (no port, no certificate).
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct WebFixtureRequest
+{
+    std::string method;
+    std::string target;
+    std::map<std::string, std::string> headers; // names in lower case
+    std::string body;
+};
+
+struct WebFixtureResponse
+{
+    int status = 200;
+    std::string reason = "OK";
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Sent one after another; without sendLength the body ends when the connection closes.
+    std::vector<std::string> pieces;
+    bool sendLength = true;
+    int pieceDelayMs = 0;
+};
+
+class WebFixture
+{
+public:
+    typedef std::function<WebFixtureResponse(const WebFixtureRequest&)> Handler;
+
+    WebFixture();
+    ~WebFixture();
+    WebFixture(const WebFixture&) = delete;
+    WebFixture& operator=(const WebFixture&) = delete;
+
+    bool Start();
+    void Stop();
+    void SetHandler(Handler handler);
+    int Port() const { return m_Port; }
+    std::string Url(const std::string& path) const;
+    const std::string& CertificateAuthorityPem() const { return m_CaPem; }
+    std::vector<WebFixtureRequest> Requests();
+
+    // A certificate authority that signed nothing here.
+    static std::string MakeUntrustedCertificateAuthorityPem();
+
+private:
+    void Serve();
+    void HandleConnection(int socket);
+
+    struct Tls;
+    Tls* m_Tls = nullptr;
+    std::string m_CaPem;
+    int m_Listen = -1;
+    int m_Port = 0;
+    bool m_Running = false;
+    std::thread m_Thread;
+    std::mutex m_Mutex;
+    Handler m_Handler;
+    std::vector<WebFixtureRequest> m_Requests;
+};
