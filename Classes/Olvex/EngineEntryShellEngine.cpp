@@ -5,6 +5,7 @@
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/iPhoneWWW.h"
 #include "Classes/OlvexAppController.h"
+#include "Classes/Screen/ViewHandling.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
@@ -45,6 +46,11 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     SetUnhandledExceptionReaction(&ShellCrashNow);
     // A newly activated scene hides any keyboard, open or not.
     GetSceneActivationHooks().hideOnScreenKeyboard = &KeyboardHideOnSceneLoad;
+    // The keyboard follows the interface through an orientation change.
+    ViewHandlingHooks viewHooks;
+    viewHooks.startReorientation = &KeyboardDelegate::StartReorientation;
+    viewHooks.finishReorientation = &KeyboardDelegate::FinishReorientation;
+    SetViewHandlingHooks(viewHooks);
 }
 
 void EngineEntryShellEngine::ParseCommandLine(int argc, char** argv)
