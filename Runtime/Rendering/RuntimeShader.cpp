@@ -38,6 +38,7 @@ constexpr uint32_t kValuesHashSeed = 0x9747b28c;
 constexpr size_t kStackHashBytes = 1999;
 
 int g_GlobalMaximumLOD = INT_MAX;
+RuntimeShader* g_DefaultRuntimeShader = nullptr;
 std::string g_CurrentShaderName;
 
 // Interned once on the first selection: the batching tag and its two meaningful values.
@@ -106,6 +107,8 @@ bool ParseQueueName(const std::string& text, int32_t& queue)
 
 int GetGlobalMaximumShaderLOD() { return g_GlobalMaximumLOD; }
 void SetGlobalMaximumShaderLOD(int lod) { g_GlobalMaximumLOD = lod; }
+RuntimeShader* GetDefaultRuntimeShader() { return g_DefaultRuntimeShader; }
+void SetDefaultRuntimeShader(RuntimeShader* shader) { g_DefaultRuntimeShader = shader; }
 const std::string& CurrentShaderName() { return g_CurrentShaderName; }
 void SetCurrentShaderName(const std::string& name) { g_CurrentShaderName = name; }
 
@@ -113,32 +116,19 @@ void SetCurrentShaderName(const std::string& name) { g_CurrentShaderName = name;
 
 Pass::Pass(PassKind kind) : kind(kind) {}
 
-Pass::~Pass()
-{
-    for (Program*& program : m_Programs)
-        if (program != nullptr)
-            program->Release();
-}
-
 void Pass::Release()
 {
     if (--m_RefCount == 0)
         delete this;
 }
 
-void Pass::SetProgram(int stage, Program* program)
+const ChannelBindingMask* Pass::Apply(int32_t key, const PropertySheet* properties, const GlobalShaderState* globals,
+                                      const void* shader)
 {
-    if (m_Programs[stage] != nullptr)
-        m_Programs[stage]->Release();
-    m_Programs[stage] = program;
-}
-
-bool Pass::HasShadowVariants() const
-{
-    for (Program* program : m_Programs)
-        if (program != nullptr && program->HasShadowVariants())
-            return true;
-    return false;
+    // Grab passes need the camera and render-texture pool, which this build does not reach yet.
+    if (kind != kPassNormal)
+        return nullptr;
+    return state.Apply(key, properties, globals, shader, this);
 }
 
 bool Pass::IsSupported() const
@@ -151,7 +141,7 @@ bool Pass::IsSupported() const
     }
     if (kind != kPassNormal)
         return false;
-    const char* missing = m_Programs[0] == nullptr ? "vertex" : m_Programs[1] == nullptr ? "fragment" : nullptr;
+    const char* missing = state.programs[kProgramVertex] == nullptr ? "vertex" : state.programs[kProgramFragment] == nullptr ? "fragment" : nullptr;
     if (missing != nullptr)
     {
         ConsolePrintf("WARNING: Shader ");
@@ -159,7 +149,7 @@ bool Pass::IsSupported() const
                       missing);
         return false;
     }
-    return true;
+    return state.IsBlendSupported();
 }
 
 void Pass::ParseLightModeTags()

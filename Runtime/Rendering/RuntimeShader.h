@@ -9,6 +9,7 @@
 // Failures: unknown queue names and light modes are reported and fall back to their defaults;
 // unsupported passes are reported on the console and removed.
 
+#include "Runtime/Rendering/PassState.h"
 #include "Runtime/Rendering/ShaderProgram.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
@@ -58,9 +59,6 @@ enum PassKind
     kPassGrab = 2,
 };
 
-// The stages of a pass, indexed by program kind - 1 (vertex, fragment, geometry, hull, domain).
-constexpr int kPassStageCount = 6;
-
 // Tag ids fixed by the tag map's built-ins.
 enum BuiltinShaderTag
 {
@@ -90,13 +88,16 @@ public:
     void Release();
     int RefCount() const { return m_RefCount; }
 
-    // Grab passes: whether the device can grab; normal passes: vertex and fragment programs.
+    // Grab passes: whether the device can grab; normal passes: vertex and fragment programs and
+    // the blend the state asks for.
     bool IsSupported() const;
     void ParseLightModeTags();
-    // Takes the reference the caller holds on `program`.
-    void SetProgram(int stage, Program* program);
-    Program* GetProgram(int stage) const { return m_Programs[stage]; }
-    bool HasShadowVariants() const;
+    // Normal passes apply their state and answer the vertex stage's channel bindings.
+    const ChannelBindingMask* Apply(int32_t key, const PropertySheet* properties, const GlobalShaderState* globals,
+                                    const void* shader);
+    bool HasShadowVariants() const { return state.HasShadowVariants(); }
+
+    PassState state;
 
     int lightMode = kLightModeAlways;
     std::string name;
@@ -107,8 +108,7 @@ public:
     std::vector<int32_t> usedProperties;
 
 private:
-    ~Pass();
-    Program* m_Programs[kPassStageCount] = {};
+    ~Pass() = default;
     int m_RefCount = 1;
 };
 
@@ -190,6 +190,10 @@ void ToUpperInPlace(std::string& text);
 // The global maximum subshader LOD (initially the largest int).
 int GetGlobalMaximumShaderLOD();
 void SetGlobalMaximumShaderLOD(int lod);
+
+// The runtime shader of the error shader: what passes draw with when no variant fits.
+RuntimeShader* GetDefaultRuntimeShader();
+void SetDefaultRuntimeShader(RuntimeShader* shader);
 
 // The name of the shader being parsed; messages of the shader system print it.
 const std::string& CurrentShaderName();

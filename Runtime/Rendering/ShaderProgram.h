@@ -111,6 +111,7 @@ public:
     size_t SubProgramCount() const { return m_SubPrograms.size(); }
     SubProgram* GetSubProgram(size_t index) const { return m_SubPrograms[index]; }
     size_t UnsupportedCount() const { return m_UnsupportedKeywordSets.size(); }
+    const ShaderKeywordSet& GetUnsupportedKeywordSet(size_t index) const { return m_UnsupportedKeywordSets[index]; }
     // How often the best variant was searched (cache misses); for tests and statistics.
     int SearchCount() const { return m_SearchCount; }
 

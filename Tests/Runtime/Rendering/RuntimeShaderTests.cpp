@@ -1,6 +1,9 @@
 #include "Runtime/Rendering/RuntimeShader.h"
 
+#include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/PropertySheet.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -12,17 +15,73 @@ using namespace Tintlore;
 
 namespace
 {
+// Keeps every state descriptor the pass state asks the device for.
+class DescriptorDevice : public RecordingGfxDevice
+{
+public:
+    BlendStateObject* MakeBlendStateObject(const BlendDescription& d) override
+    {
+        blends.push_back(d);
+        return RecordingGfxDevice::MakeBlendStateObject(d);
+    }
+    DepthStateObject* MakeDepthStateObject(const DepthDescription& d) override
+    {
+        depths.push_back(d);
+        return RecordingGfxDevice::MakeDepthStateObject(d);
+    }
+    RasterStateObject* MakeRasterStateObject(const RasterDescription& d) override
+    {
+        rasters.push_back(d);
+        return RecordingGfxDevice::MakeRasterStateObject(d);
+    }
+    StencilStateObject* MakeStencilStateObject(const StencilDescription& d) override
+    {
+        stencils.push_back(d);
+        return RecordingGfxDevice::MakeStencilStateObject(d);
+    }
+    std::vector<BlendDescription> blends;
+    std::vector<DepthDescription> depths;
+    std::vector<RasterDescription> rasters;
+    std::vector<StencilDescription> stencils;
+};
+
+class TestProgram : public GpuProgram
+{
+public:
+    explicit TestProgram(const char* text) { m_NotSupported = std::string(text).find("unsupported") != std::string::npos; }
+    void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
+};
+GpuProgram* BuildTestProgram(const char* text, GpuProgramCreationRecord&)
+{
+    return new TestProgram(text);
+}
+
+std::vector<const void*> g_Rechecked, g_SetToDefault;
+
 class RuntimeShaderTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         InitializeShaderLanguage(nullptr);
+        FastPropertyName::StaticInitialize();
         SetCurrentGfxDevice(&m_Device);
+        SetGlslProgramBuilder(&BuildTestProgram);
+        GetGraphicsCaps().gles.apiLevel = 1;
         SetCurrentShaderName("Test/Shader");
+        g_Rechecked.clear();
+        g_SetToDefault.clear();
+        SetShaderFixupHooks({[](const void* s) { g_Rechecked.push_back(s); },
+                             [](const void* s) { g_SetToDefault.push_back(s); }});
+        m_Globals.sheet = OLVEX_NEW(PropertySheet, kMemShader)(kMemShader);
     }
     void TearDown() override
     {
+        m_Globals.sheet->Release(kMemShader);
+        SetShaderFixupHooks({});
+        SetDefaultRuntimeShader(nullptr);
+        SetGlslProgramBuilder(nullptr);
+        FastPropertyName::StaticCleanup();
         SetCurrentGfxDevice(nullptr);
         SetGlobalMaximumShaderLOD(INT_MAX);
         ResetGraphicsCaps();
@@ -38,11 +97,26 @@ protected:
             pass->tags[kTagLightMode] = ShaderTagMap::Intern(lightMode);
         if (programs)
         {
-            pass->SetProgram(0, Program::Create(0, 1));
-            pass->SetProgram(1, Program::Create(0, 2));
+            AttachProgram(pass->state, kProgramVertex, {ShaderKeywordSet()});
+            AttachProgram(pass->state, kProgramFragment, {ShaderKeywordSet()});
         }
         pass->ParseLightModeTags();
         return pass;
+    }
+    // A program with one "!!GLES" variant per keyword set, attached to the state.
+    static Program* AttachProgram(PassState& state, int kind, std::initializer_list<ShaderKeywordSet> variants,
+                                  const char* text = "ok")
+    {
+        Program* program = Program::Create(static_cast<int>(variants.size()), kind);
+        for (const ShaderKeywordSet& keywords : variants)
+        {
+            SubProgram* sub = new SubProgram(std::string("!!GLES") + text, nullptr);
+            sub->SetKeywords(keywords);
+            program->AddSubProgram(sub);
+        }
+        state.AttachProgram(kind, program);
+        program->Release();
+        return program;
     }
     static SubShader* MakeSubShader(std::initializer_list<const char*> lightModes, int lod = 0)
     {
@@ -53,7 +127,10 @@ protected:
         return sub;
     }
 
-    RecordingGfxDevice m_Device;
+    static int32_t Name(const char* text) { return FastPropertyName::IndexOf(text); }
+
+    DescriptorDevice m_Device;
+    GlobalShaderState m_Globals;
 };
 } // namespace
 
@@ -272,4 +349,154 @@ TEST_F(RuntimeShaderTest, GrabPassesNeedRenderTexturesOfAnySize)
     GetGraphicsCaps().gles.renderTextureNpotSupport = 1;
     EXPECT_TRUE(grab->IsSupported());
     grab->Release();
+}
+
+TEST_F(RuntimeShaderTest, StateValuesAreClampedForTheDevice)
+{
+    ParserRenderState parsed;
+    parsed.blendOp = FloatValue{0, Name("_Op")};
+    parsed.colorMask = FloatValue{-1, -1};
+    parsed.zTest = FloatValue{9, -1};
+    parsed.blendSrc = FloatValue{12, -1};
+    parsed.cull = FloatValue{0, Name("_Cull")};
+    parsed.stencil[ParserRenderState::kStencilComp] = FloatValue{8, -1};
+    parsed.stencil[ParserRenderState::kStencilFront + ParserRenderState::kStencilComp] = FloatValue{8, -1};
+    parsed.stencil[ParserRenderState::kStencilBack + ParserRenderState::kStencilComp] = FloatValue{8, -1};
+    PassState state;
+    std::vector<int32_t> used;
+    state.BuildFromParsed(parsed, nullptr, used);
+    m_Globals.sheet->SetFloat(Name("_Op"), 40);
+    m_Globals.sheet->SetFloat(Name("_Cull"), 7);
+    state.PrepareStateObjects(5, nullptr, &m_Globals);
+    ASSERT_EQ(m_Device.blends.size(), 2u);
+    EXPECT_EQ(m_Device.blends[1].colorOp, 35);
+    EXPECT_EQ(m_Device.blends[1].writeMask, 0u);
+    EXPECT_EQ(m_Device.blends[1].srcColor, 10);
+    EXPECT_EQ(m_Device.depths[1].func, 8);
+    EXPECT_EQ(m_Device.rasters[1].cullMode, 2);
+    EXPECT_EQ(m_Device.stencils[1].enabled, 0);
+    // The same key makes no second quartet.
+    state.PrepareStateObjects(5, nullptr, &m_Globals);
+    EXPECT_EQ(m_Device.blends.size(), 2u);
+    EXPECT_EQ(m_Device.CountOf("MakeStencilStateObject"), 2u);
+}
+
+TEST_F(RuntimeShaderTest, ShadowCasterOffsetOfOneBecomesZero)
+{
+    struct Case
+    {
+        const char* lightMode;
+        FloatValue units, factor;
+        int32_t bias;
+        float slope;
+    } cases[] = {
+        {"ShadowCaster", {1, -1}, {1, -1}, 0, 0},
+        {"ForwardBase", {1, -1}, {1, -1}, 1, 1},
+        {"ShadowCaster", {2, -1}, {1, -1}, 2, 1},
+    };
+    for (const Case& c : cases)
+    {
+        ParserRenderState parsed;
+        parsed.offsetUnits = c.units;
+        parsed.offsetFactor = c.factor;
+        ParserTagMap tags;
+        tags[kTagLightMode] = ShaderTagMap::Intern(c.lightMode);
+        PassState state;
+        std::vector<int32_t> used;
+        m_Device.rasters.clear();
+        state.BuildFromParsed(parsed, &tags, used);
+        ASSERT_EQ(m_Device.rasters.size(), 1u);
+        EXPECT_EQ(m_Device.rasters[0].depthBias, c.bias) << c.lightMode;
+        EXPECT_EQ(m_Device.rasters[0].slopeScaledDepthBias, c.slope) << c.lightMode;
+    }
+}
+
+TEST_F(RuntimeShaderTest, StencilFacesFollowTheCullMode)
+{
+    // The general group {comp 8, pass 2}; front {comp 3}; back {comp 5}.
+    struct Case
+    {
+        bool generalUsed;
+        int cull;
+        uint8_t frontFunc, frontPass, backFunc, backPass;
+    } cases[] = {
+        {false, 2, 3, 0, 5, 0},
+        {true, 2, 8, 2, 5, 0},
+        {true, 1, 3, 0, 8, 2},
+        {true, 0, 8, 2, 8, 2},
+    };
+    for (const Case& c : cases)
+    {
+        PassState state;
+        state.cull = FloatValue{float(c.cull), -1};
+        if (c.generalUsed)
+            state.stencilGeneral.pass = FloatValue{2, -1};
+        state.stencilFront.comp = FloatValue{3, -1};
+        state.stencilBack.comp = FloatValue{5, -1};
+        m_Device.stencils.clear();
+        state.PrepareStateObjects(0, nullptr, &m_Globals);
+        ASSERT_EQ(m_Device.stencils.size(), 1u);
+        const StencilDescription& d = m_Device.stencils[0];
+        EXPECT_EQ(d.enabled, 1) << c.cull;
+        EXPECT_EQ(d.frontFunc, c.frontFunc) << c.generalUsed << c.cull;
+        EXPECT_EQ(d.frontPass, c.frontPass) << c.generalUsed << c.cull;
+        EXPECT_EQ(d.backFunc, c.backFunc) << c.generalUsed << c.cull;
+        EXPECT_EQ(d.backPass, c.backPass) << c.generalUsed << c.cull;
+    }
+}
+
+TEST_F(RuntimeShaderTest, OneStateQuartetPerPropertyValuesKey)
+{
+    Pass* pass = MakePass("ForwardBase");
+    pass->state.srcBlend = FloatValue{0, Name("_SrcBlend")};
+    dynamic_array<int32_t> shaderWide;
+    pass->state.CollectStateProperties(nullptr, shaderWide);
+    ASSERT_TRUE(pass->state.dependsOnGlobals);
+    ASSERT_EQ(shaderWide.size(), 1u);
+    for (float value : {1.0f, 1.0f, 5.0f, 1.0f, 5.0f})
+    {
+        m_Globals.sheet->SetFloat(Name("_SrcBlend"), value);
+        EXPECT_NE(pass->Apply(0, nullptr, &m_Globals, nullptr), nullptr);
+    }
+    EXPECT_EQ(m_Device.blends.size(), 2u);
+    EXPECT_EQ(m_Device.CountOf("MakeDepthStateObject"), 2u);
+    EXPECT_EQ(m_Device.CountOf("ApplyBlendStateObject"), 5u);
+    EXPECT_EQ(m_Device.blends[1].srcColor, 5);
+    pass->Release();
+}
+
+TEST_F(RuntimeShaderTest, TenMissingVariantsDrawWithTheErrorShader)
+{
+    RuntimeShader errorShader;
+    errorShader.subShaders.push_back(MakeSubShader({""}));
+    SetDefaultRuntimeShader(&errorShader);
+    const SubProgram* errorVertex = errorShader.subShaders[0]->passes[0]->state.programs[kProgramVertex]->GetSubProgram(0);
+
+    // Twelve variants the device refuses: each answer "no variant" restarts the selection.
+    std::vector<ShaderKeywordSet> variants;
+    for (int i = 0; i < 12; ++i)
+    {
+        ShaderKeywordSet set;
+        set.Enable(40 + i);
+        variants.push_back(set);
+    }
+    Pass* pass = new Pass(kPassNormal);
+    Program* vertex = Program::Create(12, kProgramVertex);
+    for (const ShaderKeywordSet& set : variants)
+    {
+        SubProgram* sub = new SubProgram("!!GLESunsupported", nullptr);
+        sub->SetKeywords(set);
+        vertex->AddSubProgram(sub);
+    }
+    pass->state.AttachProgram(kProgramVertex, vertex);
+    vertex->Release();
+    AttachProgram(pass->state, kProgramFragment, {ShaderKeywordSet()});
+
+    SubProgram* out[PassState::kPassStages];
+    const int shaderTag = 0;
+    pass->state.SelectPrograms(&shaderTag, out, &m_Globals);
+    EXPECT_EQ(out[kProgramVertex], errorVertex);
+    EXPECT_EQ(g_Rechecked, std::vector<const void*>{&shaderTag});
+    EXPECT_TRUE(g_SetToDefault.empty());
+    pass->Release();
 }
