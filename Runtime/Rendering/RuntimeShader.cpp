@@ -234,9 +234,8 @@ bool SubShader::RemoveUnsupportedPasses()
         // Without a light mode, or in a vertex-lit path, the subshader has nothing to fall back to.
         if (FindIn(pass->tags, kTagLightMode) == -1 || IsVertexLightMode(pass->lightMode))
             return false;
-        const RenderPath path = RenderPathOfLightMode(pass->lightMode);
-        if (path != kRenderPathNone)
-            removedPaths |= 1 << path;
+        // Light modes of no render path share bit 5: they go together too.
+        removedPaths |= 1 << RenderPathOfLightMode(pass->lightMode);
         RemovePassAt(i);
         removedAny = true;
     }
@@ -245,8 +244,7 @@ bool SubShader::RemoveUnsupportedPasses()
         // A render path loses all of its passes when one of them cannot run.
         for (size_t i = 0; i < passes.size();)
         {
-            const RenderPath path = RenderPathOfLightMode(passes[i]->lightMode);
-            if (path != kRenderPathNone && (removedPaths & (1 << path)) != 0)
+            if ((removedPaths & (1 << RenderPathOfLightMode(passes[i]->lightMode))) != 0)
                 RemovePassAt(i);
             else
                 ++i;

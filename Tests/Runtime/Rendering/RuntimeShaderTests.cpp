@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/RuntimeShader.h"
 
+#include "Runtime/Rendering/ShaderConversion.h"
+
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Rendering/GlobalShaderState.h"
@@ -19,6 +21,8 @@ namespace
 class DescriptorDevice : public RecordingGfxDevice
 {
 public:
+    // Threadable, as the OpenGL ES device is.
+    DescriptorDevice() : RecordingGfxDevice(kGfxRendererOpenGLES20, true) {}
     BlendStateObject* MakeBlendStateObject(const BlendDescription& d) override
     {
         blends.push_back(d);
@@ -453,6 +457,7 @@ TEST_F(RuntimeShaderTest, OneStateQuartetPerPropertyValuesKey)
     pass->state.CollectStateProperties(nullptr, shaderWide);
     ASSERT_TRUE(pass->state.dependsOnGlobals);
     ASSERT_EQ(shaderWide.size(), 1u);
+    LogCapture log;
     for (float value : {1.0f, 1.0f, 5.0f, 1.0f, 5.0f})
     {
         m_Globals.sheet->SetFloat(Name("_SrcBlend"), value);
@@ -461,6 +466,8 @@ TEST_F(RuntimeShaderTest, OneStateQuartetPerPropertyValuesKey)
     EXPECT_EQ(m_Device.blends.size(), 2u);
     EXPECT_EQ(m_Device.CountOf("MakeDepthStateObject"), 2u);
     EXPECT_EQ(m_Device.CountOf("ApplyBlendStateObject"), 5u);
+    EXPECT_EQ(m_Device.CountOf("SetShadersOnWorker"), 5u);
+    EXPECT_EQ(log.All(), "");
     EXPECT_EQ(m_Device.blends[1].srcColor, 5);
     pass->Release();
 }
@@ -499,4 +506,114 @@ TEST_F(RuntimeShaderTest, TenMissingVariantsDrawWithTheErrorShader)
     EXPECT_EQ(g_Rechecked, std::vector<const void*>{&shaderTag});
     EXPECT_TRUE(g_SetToDefault.empty());
     pass->Release();
+}
+
+namespace
+{
+// A pass with a GLES vertex and fragment program.
+std::string GlesPass(const std::string& extra)
+{
+    return "Pass { " + extra +
+           " Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLESvertex\" } }"
+           " Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } } }";
+}
+
+RuntimeShader* g_Other = nullptr;
+RuntimeShader* FindOther(const std::string& name)
+{
+    return name == "Other/Shader" ? g_Other : nullptr;
+}
+} // namespace
+
+TEST_F(RuntimeShaderTest, ConversionMessagesAndDroppedParts)
+{
+    // A shader whose first subshader has the passes a UsePass finds.
+    ShaderErrorSet otherErrors;
+    ParserShader* otherParsed = nullptr;
+    const std::string otherText = "Shader \"Other/Shader\" { SubShader { " + GlesPass("Name \"Base\"") + " } }";
+    std::unique_ptr<RuntimeShader> other(
+        ParseAndConvertShader(otherText.data(), otherText.size(), &otherParsed, otherErrors, kGfxRendererOpenGLES20, true));
+    DestroyParserShader(otherParsed);
+    ASSERT_NE(other, nullptr);
+    g_Other = other.get();
+    SetShaderReferenceLookup(&FindOther);
+
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        size_t subShaders;
+        const char* errorText; // in the error set
+        const char* console;   // on the console
+    } cases[] = {
+        {"pass without programs", "Shader \"X\" { SubShader { Pass { Name \"P\" } } }", 0, nullptr,
+         "WARNING: Shader Unsupported: 'X' - Pass 'P' has no vertex shader\n"},
+        {"use pass without slash", "Shader \"X\" { SubShader { UsePass \"NoSlash\" } SubShader { " + GlesPass("") + " } }",
+         1, "UsePass: unable to separate shader/passname part in 'NoSlash'", nullptr},
+        {"use pass with leading slash only", "Shader \"X\" { SubShader { UsePass \"/BASE\" } SubShader { " + GlesPass("") + " } }",
+         1, "UsePass: unable to separate shader/passname part in '/BASE'", nullptr},
+        {"use pass found", "Shader \"X\" { SubShader { UsePass \"Other/Shader/BASE\" } }", 1, nullptr, nullptr},
+        {"use pass with lower-case pass name", "Shader \"X\" { SubShader { UsePass \"Other/Shader/base\" } SubShader { " + GlesPass("") + " } }",
+         1, nullptr, nullptr},
+        {"deferred pass left out", "Shader \"X\" { SubShader { " + GlesPass("Tags { \"LightMode\" = \"deferred\" }") + " " +
+         GlesPass("") + " } }", 1, nullptr, nullptr},
+        {"fallback to itself", "Shader \"X\" { SubShader { " + GlesPass("") + " } Fallback \"X\" }", 1,
+         "can't fallback to the same shader name 'X'", nullptr},
+        {"byte-order mark", "\xEF\xBB\xBFShader \"X\" { SubShader { " + GlesPass("") + " } }", 1, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        ShaderErrorSet errors;
+        ParserShader* parsed = nullptr;
+        std::unique_ptr<RuntimeShader> shader(
+            ParseAndConvertShader(c.text.data(), c.text.size(), &parsed, errors, kGfxRendererOpenGLES20, true));
+        ASSERT_NE(parsed, nullptr) << c.name;
+        DestroyParserShader(parsed);
+        EXPECT_EQ(shader ? shader->subShaders.size() : 0u, c.subShaders) << c.name;
+        std::string allErrors;
+        for (const ShaderErrorEntry& e : errors)
+            allErrors += e.text + ";";
+        if (c.errorText)
+        {
+            EXPECT_NE(allErrors.find(c.errorText), std::string::npos) << c.name << ": " << allErrors;
+        }
+        if (c.console)
+        {
+            EXPECT_NE(log.All().find(c.console), std::string::npos) << c.name << ": " << log.All();
+        }
+        else
+        {
+            EXPECT_EQ(log.All().find("Unsupported"), std::string::npos) << c.name << ": " << log.All();
+        }
+    }
+    SetShaderReferenceLookup(nullptr);
+    g_Other = nullptr;
+}
+
+TEST_F(RuntimeShaderTest, ConvertedShaderKeepsDefaultsAndSharesUsePasses)
+{
+    const std::string text = "Shader \"X\" { Properties { _Color (\"c\", Color) = (1,0.5,0,1) _Cut (\"k\", Range(0,1)) = 0.25 "
+                             "_MainTex (\"t\", 2D) = \"white\" {} } "
+                             "SubShader { Tags { \"Queue\" = \"Transparent+1\" } " + GlesPass("Blend [_Cut] One") + " } }";
+    ShaderErrorSet errors;
+    ParserShader* parsed = nullptr;
+    std::unique_ptr<RuntimeShader> shader(
+        ParseAndConvertShader(text.data(), text.size(), &parsed, errors, kGfxRendererOpenGLES20, true));
+    DestroyParserShader(parsed);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->queue, 3001);
+    const PropertySheet& defaults = *shader->defaultProperties;
+    EXPECT_GE(defaults.FindFloat(Name("_Cut")), 0);
+    EXPECT_GE(defaults.FindVector(Name("_Color")), 0);
+    ASSERT_NE(defaults.FindTextureRecord(Name("_MainTex")), nullptr);
+    EXPECT_EQ(defaults.FindTextureRecord(Name("_MainTex"))->declaredDimension, 2);
+    // The blend factor reads a declared float: no dependence on the global sheet.
+    ASSERT_EQ(shader->stateProperties.size(), 1u);
+    EXPECT_EQ(shader->stateProperties[0], Name("_Cut"));
+    const Pass& pass = *shader->subShaders[0]->passes[0];
+    EXPECT_FALSE(pass.state.dependsOnGlobals);
+    ASSERT_NE(pass.state.programs[kProgramVertex], nullptr);
+    EXPECT_NE(pass.state.programs[kProgramVertex]->GetSubProgram(0)->GetGpuProgram(), nullptr)
+        << "the first variant is built at conversion";
 }
