@@ -141,12 +141,13 @@ ParserShader* ParseShaderText(const char* text, size_t length, int rendererKind,
     const int result = Parse(scanner, *shader, stack, settings);
     scanner.EndScan();
     stack.Clear();
+    // The name the text declared before any failure is what messages and the asset show.
+    SetCurrentShaderName(shader->name);
     if (result != kParseOk)
     {
         DestroyParserShader(shader);
         return nullptr;
     }
-    SetCurrentShaderName(shader->name);
     return shader;
 }
 
