@@ -2,6 +2,7 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Persistence/BuiltinResources.h"
+#include "Runtime/Rendering/ScriptMapper.h"
 #include "Runtime/Rendering/ShaderConversion.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -458,12 +459,23 @@ Shader* FindShaderForReference(const std::string& name, std::vector<PPtr<Shader>
 namespace
 {
 // The player loop applies the fix-ups queued while drawing.
-void InitializeShaderClass() { GetPlayerLoopServices().releasePendingShaders = &Shader::ApplyQueuedFixups; }
+Shader* FindThroughScriptMapper(const std::string& name)
+{
+    const ScriptMapper* mapper = ScriptMapperInstance();
+    return mapper != nullptr ? mapper->FindShader(name) : nullptr;
+}
+
+void InitializeShaderClass()
+{
+    GetPlayerLoopServices().releasePendingShaders = &Shader::ApplyQueuedFixups;
+    SetShaderNameLookup(&FindThroughScriptMapper);
+}
 void CleanupShaderClass()
 {
     if (GetPlayerLoopServices().releasePendingShaders == &Shader::ApplyQueuedFixups)
         GetPlayerLoopServices().releasePendingShaders = nullptr;
     Shader::ClearQueuedFixups();
+    SetShaderNameLookup(nullptr);
 }
 } // namespace
 
@@ -471,4 +483,6 @@ void PublishShaderClass()
 {
     PublishClassCallbacks(kClassID_Shader, &ProduceObject<Shader>, sizeof(Shader), &InitializeShaderClass, nullptr,
                           &CleanupShaderClass);
+    PublishClassCallbacks(kClassID_ScriptMapper, &ProduceObject<ScriptMapper>, sizeof(ScriptMapper), nullptr, nullptr,
+                          nullptr);
 }
