@@ -205,7 +205,8 @@ void Shader::Parse(const char* text, size_t length)
     Tintlore::SetShaderReferenceLookup(&FindReferenceForConversion);
     ShaderErrorSet errors;
     Tintlore::ParserShader* parsed = nullptr;
-    const int rendererKind = CurrentGfxDevice().GetRendererKind();
+    // Without a device no program text is usable: the shader converts as for the null device.
+    const int rendererKind = HasGfxDevice() ? CurrentGfxDevice().GetRendererKind() : static_cast<int>(kGfxRendererNull);
     Tintlore::RuntimeShader* result =
         Tintlore::ParseAndConvertShader(text, length, &parsed, errors, rendererKind, IsPersistent());
     if (parsed != nullptr)

@@ -17,7 +17,7 @@ constexpr int kShadowsDepth = 6, kShadowsScreen = 7, kShadowsCube = 8;
 
 bool IsNullDevice()
 {
-    return CurrentGfxDevice().GetRendererKind() == kGfxRendererNull;
+    return !HasGfxDevice() || CurrentGfxDevice().GetRendererKind() == kGfxRendererNull;
 }
 } // namespace
 
@@ -44,8 +44,11 @@ SubProgram::~SubProgram()
 {
     // No render thread exists in this system, so the device program and parameters are released
     // here rather than queued to the device's thread.
-    if (m_GpuProgram != nullptr)
+    // After the device is gone (shutdown order) the program is simply freed.
+    if (m_GpuProgram != nullptr && HasGfxDevice())
         CurrentGfxDevice().DropGpuProgram(m_GpuProgram);
+    else
+        delete m_GpuProgram;
     delete m_Parameters;
 }
 

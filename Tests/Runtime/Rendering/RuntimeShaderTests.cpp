@@ -521,7 +521,8 @@ std::string GlesPass(const std::string& extra)
 RuntimeShader* g_Other = nullptr;
 RuntimeShader* FindOther(const std::string& name)
 {
-    return name == "Other/Shader" ? g_Other : nullptr;
+    // A shader under an over-long name exists too, so only the name bound can drop its UsePass.
+    return name == "Other/Shader" || name == std::string(256, 'a') ? g_Other : nullptr;
 }
 } // namespace
 
@@ -552,6 +553,9 @@ TEST_F(RuntimeShaderTest, ConversionMessagesAndDroppedParts)
          1, "UsePass: unable to separate shader/passname part in 'NoSlash'", nullptr},
         {"use pass with leading slash only", "Shader \"X\" { SubShader { UsePass \"/BASE\" } SubShader { " + GlesPass("") + " } }",
          1, "UsePass: unable to separate shader/passname part in '/BASE'", nullptr},
+        {"use pass with a shader name over 255 characters",
+         "Shader \"X\" { SubShader { UsePass \"" + std::string(256, 'a') + "/BASE\" } SubShader { " + GlesPass("") + " } }",
+         1, nullptr, nullptr},
         {"use pass found", "Shader \"X\" { SubShader { UsePass \"Other/Shader/BASE\" } }", 1, nullptr, nullptr},
         {"use pass with lower-case pass name", "Shader \"X\" { SubShader { UsePass \"Other/Shader/base\" } SubShader { " + GlesPass("") + " } }",
          1, nullptr, nullptr},
