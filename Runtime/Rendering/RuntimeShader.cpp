@@ -417,6 +417,13 @@ void RuntimeShader::RemoveUnsupportedSubShaders()
     }
 }
 
+PropertySheet* RuntimeShader::CreatePropertySheet(MemoryLabel label) const
+{
+    if (defaultProperties == nullptr)
+        return OLVEX_NEW(PropertySheet, kMemShader)(label);
+    return OLVEX_NEW(PropertySheet, kMemShader)(label, *defaultProperties);
+}
+
 uint32_t PropertyValuesHash(const int32_t* names, size_t count, const PropertySheet* properties,
                             const GlobalShaderState* global)
 {

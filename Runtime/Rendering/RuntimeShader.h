@@ -160,6 +160,9 @@ public:
     ShaderTagID FindTag(ShaderTagID tag, bool onlyActive) const;
     int SubShaderQueue(int subShaderIndex) const;
     void RemoveUnsupportedSubShaders();
+    // A new sheet (one reference, released under kMemShader) holding a copy of the defaults;
+    // its contents use `label`.
+    PropertySheet* CreatePropertySheet(MemoryLabel label) const;
 
     std::vector<SubShader*> subShaders;
     int32_t pathSubShader[kRenderPathCount];

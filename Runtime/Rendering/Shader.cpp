@@ -2,6 +2,7 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Persistence/BuiltinResources.h"
+#include "Runtime/Rendering/PropertySheet.h"
 #include "Runtime/Rendering/ScriptMapper.h"
 #include "Runtime/Rendering/ShaderConversion.h"
 #include "Runtime/Serialize/ConvertingRead.h"
@@ -324,6 +325,13 @@ bool Shader::IsBatchingDisabled(float lodFade) const
     if (m_RuntimeShader == nullptr)
         return false;
     return m_RuntimeShader->disableBatching == 2 ? lodFade != 0 : m_RuntimeShader->disableBatching == 1;
+}
+
+Tintlore::PropertySheet* Shader::CreatePropertySheet(MemoryLabel label) const
+{
+    if (m_RuntimeShader == nullptr)
+        return OLVEX_NEW(Tintlore::PropertySheet, kMemShader)(label);
+    return m_RuntimeShader->CreatePropertySheet(label);
 }
 
 // ---- the error and clear shaders ----

@@ -52,6 +52,8 @@ public:
     Tintlore::Pass* ShadowCasterPassForSubShader(int subShader, int* passIndex) const;
     int FindSubShaderWithTag(ShaderTagID tag, ShaderTagID value) const;
     bool IsBatchingDisabled(float lodFade) const;
+    // A sheet with the shader's defaults; an empty one without a runtime shader.
+    Tintlore::PropertySheet* CreatePropertySheet(MemoryLabel label) const;
     const std::vector<PPtr<Shader>>& GetDependencies() const { return m_Dependencies; }
     bool IsBaked() const { return m_ShaderIsBaked; }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Rendering/Shader.h"
 
 #include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Rendering/PropertySheet.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -165,4 +166,22 @@ TEST_F(ShaderAssetTest, QueuedFixupsSwitchShadersToTheDefault)
     Shader::ApplyQueuedFixups();
     EXPECT_FALSE(shader->IsSupported());
     EXPECT_EQ(shader->GetRuntimeShader(), m_Error->GetRuntimeShader());
+}
+
+TEST_F(ShaderAssetTest, PropertySheetsStartFromTheDefaultsAndStayApart)
+{
+    Shader* shader = MakeShader("Shader \"Props\" { Properties { _Cut (\"k\", Float) = 0.25 } SubShader { Pass {"
+                                " Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLESv\" } }"
+                                " Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } } } } }");
+    ASSERT_TRUE(shader->IsSupported());
+    const int32_t cut = FastPropertyName::IndexOf("_Cut");
+    Tintlore::PropertySheet* sheet = shader->CreatePropertySheet(kMemShader);
+    ASSERT_GE(sheet->FindFloat(cut), 0);
+    sheet->SetFloat(cut, 0.75f);
+    Tintlore::PropertySheet* second = shader->CreatePropertySheet(kMemShader);
+    Tintlore::PropertyLocation location;
+    EXPECT_EQ(Tintlore::LookupFloatProperty(second, nullptr, m_Device.GetBuiltinParamValues(), cut, &location), 0.25f)
+        << "a material's change stays in its own sheet";
+    sheet->Release(kMemShader);
+    second->Release(kMemShader);
 }
