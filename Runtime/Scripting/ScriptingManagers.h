@@ -6,7 +6,7 @@
 // (m_Scripts), the assemblies it opens (m_AssemblyNames, with one image per name), the built-in
 // managed classes and methods, and the table from native class id to managed class. It is made
 // ready by AwakeAfterLoad after "mainData" was read.
-// ScriptMapper (class 94) belongs to the shader subsystem and keeps its base's stored form here.
+// ScriptMapper (class 94) belongs to the shader subsystem (Runtime/Rendering/ScriptMapper.h).
 //
 // Threads: loading, waking, rebuilding and shutdown run on the main thread; after start-up the
 // tables are read from any thread without locks. The script-cache registry takes its own lock.
@@ -27,15 +27,6 @@
 
 class ScriptAsset;
 class ScriptClassCache;
-
-class ScriptMapper : public GlobalGameManager
-{
-public:
-    static constexpr int kClassID = kClassID_ScriptMapper;
-    ScriptMapper(int memoryLabel, ObjectCreationMode mode) : GlobalGameManager(memoryLabel, mode) {}
-    int ClassIDOfInstance() const override { return kClassID; }
-    static const char* GetTypeString() { return "ScriptMapper"; }
-};
 
 // The stored script set: references kept ordered by instance id, without duplicates.
 class ScriptAssetSet : public std::vector<PPtr<ScriptAsset>>

@@ -1,0 +1,316 @@
+#include "Runtime/Rendering/ShaderConversion.h"
+
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GpuProgram.h"
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Tintlore/ShaderParser.h"
+#include "Runtime/Tintlore/ShaderScanner.h"
+
+#include <cstring>
+
+namespace Tintlore
+{
+namespace
+{
+constexpr size_t kMaxUsePassShaderName = 255;
+constexpr ShaderKeyword kShadowsNative = 11;
+
+ShaderReferenceLookup g_ReferenceLookup = nullptr;
+
+RuntimeShader* FindShaderForReference(const std::string& name)
+{
+    if (g_ReferenceLookup == nullptr)
+        return nullptr;
+    // A nested parse of the referenced shader changes the current name.
+    const std::string current = CurrentShaderName();
+    RuntimeShader* found = g_ReferenceLookup(name);
+    SetCurrentShaderName(current);
+    return found;
+}
+
+void BindParameters(GpuProgramParameters& parameters, const std::vector<ParserMatrixParam>& matrices,
+                    const std::vector<ParserValueParam>& values, int block)
+{
+    for (const ParserValueParam& v : values)
+        parameters.AddVectorParam(v.name.c_str(), v.index, v.type, v.count, block, nullptr);
+    for (const ParserMatrixParam& m : matrices)
+        parameters.AddMatrixParam(m.name.c_str(), m.index, m.type, m.rows, 4, block, nullptr);
+}
+
+SubProgram* CreateSubProgram(const ParserSubProgram& parsed, std::vector<int32_t>& usedProperties)
+{
+    SubProgram* sub = new SubProgram(parsed.programText, &usedProperties);
+    sub->SetKeywords(parsed.keywords);
+    sub->SetShaderName(CurrentShaderName());
+    GpuProgramParameters& parameters = sub->GetParameters();
+    BindParameters(parameters, parsed.matrices, parsed.values, -1);
+    for (size_t i = 0; i < parsed.constantBuffers.size(); ++i)
+    {
+        const ParserConstantBuffer& buffer = parsed.constantBuffers[i];
+        const int32_t name = FastPropertyName::IndexOf(buffer.name.c_str());
+        const int size = (buffer.size + 15) & ~15;
+        CurrentGfxDevice().ReserveConstantBuffer(name, size);
+        const int block = parameters.AddConstantBlock(name, size);
+        BindParameters(parameters, buffer.matrices, buffer.values, block);
+    }
+    for (const ParserTextureParam& t : parsed.textures)
+        parameters.AddTextureParam(t.name.c_str(), t.index, t.sampler, t.dimension, nullptr);
+    for (const ParserBufferParam& b : parsed.buffers)
+        parameters.AddBufferParam(b.name.c_str(), b.index, 0, 0, nullptr);
+    for (const GpuValueParameter& v : parameters.Values())
+        if (v.nameId >= 0 && v.nameId < 0x40000000)
+        {
+            const auto at = std::lower_bound(usedProperties.begin(), usedProperties.end(), v.nameId);
+            if (at == usedProperties.end() || *at != v.nameId)
+                usedProperties.insert(at, v.nameId);
+        }
+    return sub;
+}
+
+void BuildDefaultProperties(const ParserShader& parsed, RuntimeShader& shader)
+{
+    PropertySheet* sheet = OLVEX_NEW(PropertySheet, kMemShader)(kMemShader);
+    for (const ParserProperty& property : parsed.properties)
+    {
+        const int32_t name = FastPropertyName::IndexOf(property.name.c_str());
+        switch (property.kind)
+        {
+        case kParserPropertyTexture:
+        {
+            sheet->SetTexture(name, nullptr);
+            if (TextureEnv* record = sheet->FindTextureRecord(name))
+            {
+                const TextureEnv declared(property.textureDimension,
+                                          property.defaultTexture.empty() ? nullptr : property.defaultTexture.c_str());
+                record->dimension = declared.dimension;
+                record->declaredDimension = declared.declaredDimension;
+                record->defaultTextureName = declared.defaultTextureName;
+            }
+            break;
+        }
+        case kParserPropertyFloat:
+        case kParserPropertyRange: sheet->SetFloat(name, property.defaultValue[0]); break;
+        case kParserPropertyColor:
+        case kParserPropertyVector: sheet->SetVector(name, property.defaultValue); break;
+        }
+        if (property.kind == kParserPropertyColor || (property.flags & kPropertyGamma) != 0)
+        {
+            const int entry = sheet->FindEntry(name);
+            if (entry >= 0)
+                sheet->MarkColor(entry);
+        }
+    }
+    shader.defaultProperties = sheet;
+}
+} // namespace
+
+void SetShaderReferenceLookup(ShaderReferenceLookup lookup) { g_ReferenceLookup = lookup; }
+
+std::vector<std::string> PlatformWordsForRenderer(int rendererKind)
+{
+    switch (rendererKind)
+    {
+    case kParserRendererGLES2: return {"gles "};
+    case kParserRendererGLES3: return {"gles3 "};
+    case kParserRendererGLCore: return {"glcore "};
+    case kParserRendererMetal: return {"metal "};
+    default: return {};
+    }
+}
+
+ParserShader* ParseShaderText(const char* text, size_t length, int rendererKind, ShaderErrorSet& errors)
+{
+    if (length > 2 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0)
+    {
+        text += 3;
+        length -= 3;
+    }
+    ShaderParseSettings settings;
+    settings.rendererKind = rendererKind;
+    settings.platformWords = PlatformWordsForRenderer(rendererKind);
+    ParserState root;
+    root.ApplyRootDefaults();
+    ParserStateStack stack;
+    stack.PushRoot(root);
+    SetCurrentShaderName("");
+    ParserShader* shader = new ParserShader();
+    ShaderScanner scanner(errors);
+    scanner.BeginScan(text, length);
+    const int result = Parse(scanner, *shader, stack, settings);
+    scanner.EndScan();
+    stack.Clear();
+    // The name the text declared before any failure is what messages and the asset show.
+    SetCurrentShaderName(shader->name);
+    if (result != kParseOk)
+    {
+        DestroyParserShader(shader);
+        return nullptr;
+    }
+    return shader;
+}
+
+Pass* ConvertGrabPass(const ParserGrabPass& parsed)
+{
+    Pass* pass = new Pass(kPassGrab);
+    pass->name = parsed.name;
+    pass->tags.insert(parsed.tags.begin(), parsed.tags.end());
+    if (!parsed.textureName.empty())
+        pass->grabTextureName = FastPropertyName::IndexOf(parsed.textureName.c_str());
+    return pass;
+}
+
+Program* CreatePassProgram(const ParserSubProgramList& list, int kind, int gpuProgramID,
+                           std::vector<int32_t>& usedProperties)
+{
+    Program* program = Program::Create(static_cast<int>(list.size()), kind);
+    program->SetGpuProgramId(gpuProgramID);
+    // The devices of this system cannot sample native shadow maps.
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const ParserSubProgram& parsed = *list[i];
+        if (parsed.keywords.IsEnabled(kShadowsNative))
+            continue;
+        if (IsGpuProgramUnsupported(parsed.programText.c_str()))
+            continue;
+        SubProgram* sub = CreateSubProgram(parsed, usedProperties);
+        if (i == 0)
+            sub->EnsureGpuProgram();
+        if (sub->GetGpuProgram() != nullptr &&
+            static_cast<int>(parsed.textures.size()) > GetGraphicsCaps().maxTextureUnits)
+        {
+            // More samplers than the device has: the variant must not be chosen.
+            program->AddUnsupportedKeywordSet(sub->GetKeywords());
+            delete sub;
+            continue;
+        }
+        program->AddSubProgram(sub);
+    }
+    return program;
+}
+
+Pass* ConvertPass(const ParserPass& parsed)
+{
+    // No device of this system shades deferred.
+    const auto lightMode = parsed.tags.find(ShaderTagMap::Intern("LightMode"));
+    if (lightMode != parsed.tags.end() && lightMode->second == ShaderTagMap::Intern("Deferred"))
+        return nullptr;
+    Pass* pass = new Pass(kPassNormal);
+    pass->state.BuildFromParsed(parsed.renderState, &parsed.tags, pass->usedProperties);
+    pass->tags.insert(parsed.tags.begin(), parsed.tags.end());
+    if (parsed.renderState.lighting && pass->tags.find(kTagLightMode) == pass->tags.end())
+        pass->tags[kTagLightMode] = ShaderTagMap::Intern("Vertex");
+    pass->name = parsed.name;
+    for (int kind = 0; kind < kProgramKindCount; ++kind)
+    {
+        if (!parsed.programs[kind])
+            continue;
+        Program* program =
+            CreatePassProgram(*parsed.programs[kind], kind, parsed.renderState.gpuProgramId, pass->usedProperties);
+        pass->state.AttachProgram(kind, program);
+        program->Release();
+    }
+    pass->state.FinishPrograms();
+    return pass;
+}
+
+SubShader* ConvertSubShader(const ParserSubShader& parsed, ShaderErrorSet& errors)
+{
+    SubShader* sub = new SubShader();
+    for (const std::unique_ptr<ParserBasePass>& base : parsed.passes)
+    {
+        if (base->kind == kParserPassNormal)
+        {
+            if (Pass* pass = ConvertPass(static_cast<const ParserPass&>(*base)))
+                sub->AddPass(pass);
+        }
+        else if (base->kind == kParserPassGrab)
+            sub->AddPass(ConvertGrabPass(static_cast<const ParserGrabPass&>(*base)));
+        else
+        {
+            const std::string& text = static_cast<const ParserUsePass&>(*base).passName;
+            const size_t slash = text.rfind('/');
+            size_t appended = 0;
+            if (slash == std::string::npos || slash == 0)
+                errors.Add("UsePass: unable to separate shader/passname part in '" + text + "'", -1, false);
+            else if (slash <= kMaxUsePassShaderName)
+            {
+                RuntimeShader* other = FindShaderForReference(text.substr(0, slash));
+                if (other != nullptr && !other->subShaders.empty())
+                {
+                    std::vector<Pass*> found;
+                    other->subShaders[0]->CollectPassesByName(text.substr(slash + 1), found);
+                    for (Pass* pass : found)
+                        sub->AddPass(pass);
+                    appended = found.size();
+                }
+            }
+            // A shader name too long for any shader finds nothing, like an unknown one.
+            if (appended == 0)
+            {
+                delete sub;
+                return nullptr;
+            }
+        }
+    }
+    sub->tags.insert(parsed.tags.begin(), parsed.tags.end());
+    sub->lod = parsed.lod;
+    return sub;
+}
+
+RuntimeShader* ConvertParsedShader(const ParserShader& parsed, ShaderErrorSet& errors)
+{
+    RuntimeShader* shader = new RuntimeShader();
+    if (!parsed.fallback.empty() && parsed.fallback == parsed.name)
+        errors.Add("can't fallback to the same shader name '" + parsed.name + "'", 0, true);
+    else
+        shader->fallbackName = parsed.fallback;
+    shader->customEditor = parsed.customEditor;
+    for (const ParserDependency& dependency : parsed.dependencies)
+        shader->dependencies.push_back({dependency.name, dependency.shaderName});
+    BuildDefaultProperties(parsed, *shader);
+    for (const std::unique_ptr<ParserSubShader>& parsedSub : parsed.subShaders)
+        if (SubShader* sub = ConvertSubShader(*parsedSub, errors))
+            shader->subShaders.push_back(sub);
+
+    if (!shader->fallbackName.empty())
+    {
+        RuntimeShader* fallback = FindShaderForReference(shader->fallbackName);
+        if (fallback != nullptr)
+            for (const SubShader* sub : fallback->subShaders)
+                shader->subShaders.push_back(sub->Clone());
+        else
+            ConsolePrintf("Shader '%s': fallback shader '%s' not found\n", CurrentShaderName().c_str(),
+                          shader->fallbackName.c_str());
+    }
+    shader->RemoveUnsupportedSubShaders();
+    for (SubShader* sub : shader->subShaders)
+        for (Pass* pass : sub->passes)
+            pass->state.CollectStateProperties(shader->defaultProperties, shader->stateProperties);
+    return shader;
+}
+
+RuntimeShader* ParseAndConvertShader(const char* text, size_t length, ParserShader** parsedOut, ShaderErrorSet& errors,
+                                     int rendererKind, bool persistent)
+{
+    errors.RemoveUnkept();
+    ParserShader* parsed = ParseShaderText(text, length, rendererKind, errors);
+    *parsedOut = parsed;
+    if (parsed == nullptr || errors.HasErrors())
+        return nullptr;
+    RuntimeShader* result = ConvertParsedShader(*parsed, errors);
+    if (!result->subShaders.empty())
+    {
+        result->ComputeSelection();
+        return result;
+    }
+    if (!parsed->fallbackOff)
+        errors.Add(persistent ? "Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"
+                              : "Shader is not supported. Are you creating a fixed function shader using "
+                                "Material(string) constructor?",
+                   -1, true);
+    delete result;
+    return nullptr;
+}
+} // namespace Tintlore
