@@ -1,0 +1,159 @@
+#pragma once
+// The tween component and the library's static operations. A caller describes one tween as an
+// argument table (a Hashtable of boxed values keyed by the texts of TweenKeys.h); launching
+// cleans the table, gives it an identity, records it in `registry` (newest first) and adds a
+// HashTween component to the target, which reads its settings from the table when it wakes.
+//
+// Argument values are tested by their exact boxed type: Int32, Int64, Single, Double and enum
+// boxes all differ, so cleaning turns Int32 and Double into Single and leaves everything else as
+// given. A value of the wrong type raises InvalidCastException as the managed runtime does.
+//
+// Threads: the main thread only (the registry is a plain list shared with launch and dispose).
+
+#include "Platform/Corlib/System/List.h"
+#include "Platform/Corlib/System/ObjectCollections.h"
+#include "Platform/Ravlet/Delegate.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
+
+#include <cstdint>
+
+using sys::Collections::Hashtable;
+
+// The easing curves by code; `Jolt` names no curve (the jolt kinds use their own).
+enum class EaseCurve : int32_t
+{
+    QuadIn, QuadOut, QuadInOut, CubicIn, CubicOut, CubicInOut, QuartIn, QuartOut, QuartInOut,
+    QuintIn, QuintOut, QuintInOut, SineIn, SineOut, SineInOut, ExpoIn, ExpoOut, ExpoInOut,
+    CircIn, CircOut, CircInOut, Linear, Spring, BounceIn, BounceOut, BounceInOut, BackIn, BackOut,
+    BackInOut, ElasticIn, ElasticOut, ElasticInOut, Jolt,
+};
+enum class RepeatMode : int32_t
+{
+    None = 0,
+    Restart = 1,
+    BackAndForth = 2,
+};
+// Material colour properties the recolour kind drives: the member's name is the property name.
+enum class ColorPropertyName : int32_t
+{
+    _Color = 0,
+    _SpecColor = 1,
+    _Emission = 2,
+    _ReflectColor = 3,
+};
+OLX_DECLARE_ENUM(EaseCurve);
+OLX_DECLARE_ENUM(RepeatMode);
+OLX_DECLARE_ENUM(ColorPropertyName);
+
+// Every value a caller may leave out of a table, set once by the static constructor.
+class HashTweenDefaults : public rt::Object
+{
+    OLX_CLASS(HashTweenDefaults, rt::Object)
+public:
+    static inline float duration = 1.0f;
+    static inline float startDelay = 0.0f;
+    static inline int32_t colorProperty = 0;
+    static inline int32_t repeatMode = int32_t(RepeatMode::None);
+    static inline int32_t easing = int32_t(EaseCurve::ExpoOut);
+    static inline bool localSpace = false;
+    static inline int32_t space = int32_t(OlvexEngine::Space::Self);
+    static inline OlvexEngine::Color drawColor{1.0f, 1.0f, 1.0f, 1.0f};
+    static inline float stepTimeScale = 0.05f;
+    static inline float stepTime = 0.05f;
+    static inline int32_t fadeDepth = 999999;
+    static inline float faceLead = 0.05f;
+    static inline bool realClock = false;
+    static inline OlvexEngine::Vector3 upAxis{0.0f, 1.0f, 0.0f};
+};
+
+class HashTween : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(HashTween, OlvexEngine::ScriptBehaviour)
+public:
+    using EasingFunction = rt::Delegate<float(float, float, float)>;
+    using TweenList = sys::List<rt::Ref<Hashtable>>;
+
+    rt::Ref<rt::String> tweenId;
+    rt::Ref<rt::String> kind;
+    rt::Ref<rt::String> mode;
+    int32_t easeCode;
+    float duration;
+    float startDelay;
+    int32_t repeatMode;
+    bool isRunning;
+    bool isPaused;
+    rt::Ref<rt::String> tweenName;
+    float elapsed;
+    float progress;
+    float delayStartedAt;
+    bool localSpace;
+    bool isRestart;
+    bool isReversed;
+    bool resumeStart;
+    bool usesPhysics;
+    rt::Ref<Hashtable> arguments;
+    int32_t space;
+    rt::Ref<EasingFunction> ease;
+    int32_t colorProperty;
+    float lastRealTime;
+    bool realClock;
+    rt::Ref<OlvexEngine::Transform> cachedTransform;
+
+    // Newest launch first; one record per tween until it is disposed or stopped.
+    static inline rt::Ref<TweenList> registry;
+    static TweenList* Registry();
+
+    // ---- Argument tables ----
+    // Key, value, key, value ...; null (and an error logged) for an odd count.
+    static rt::Ref<Hashtable> BuildArgs(rt::Ref<rt::Array<rt::Ref<rt::Object>>> pairs);
+    // A copy with lower-case keys; the caller's Int32 and Double values become Single in place.
+    static rt::Ref<Hashtable> NormalizeArgs(rt::Ref<Hashtable> args);
+    static void AttachTween(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<Hashtable> args);
+    static rt::Ref<rt::String> NewTweenId();
+    void ReadArguments();
+    void Awake();
+
+    // ---- Easing ----
+    rt::Ref<EasingFunction> SelectEasing();
+    static float EaseInQuad(float s, float e, float t);
+    static float EaseOutQuad(float s, float e, float t);
+    static float EaseInOutQuad(float s, float e, float t);
+    static float EaseInCubic(float s, float e, float t);
+    static float EaseOutCubic(float s, float e, float t);
+    static float EaseInOutCubic(float s, float e, float t);
+    static float EaseInQuart(float s, float e, float t);
+    static float EaseOutQuart(float s, float e, float t);
+    static float EaseInOutQuart(float s, float e, float t);
+    static float EaseInQuint(float s, float e, float t);
+    static float EaseOutQuint(float s, float e, float t);
+    static float EaseInOutQuint(float s, float e, float t);
+    static float EaseInSine(float s, float e, float t);
+    static float EaseOutSine(float s, float e, float t);
+    static float EaseInOutSine(float s, float e, float t);
+    static float EaseInExpo(float s, float e, float t);
+    static float EaseOutExpo(float s, float e, float t);
+    static float EaseInOutExpo(float s, float e, float t);
+    static float EaseInCirc(float s, float e, float t);
+    static float EaseOutCirc(float s, float e, float t);
+    static float EaseInOutCirc(float s, float e, float t);
+    static float EaseLinear(float s, float e, float t);
+    static float EaseSpring(float s, float e, float t);
+    static float EaseInBounce(float s, float e, float t);
+    static float EaseOutBounce(float s, float e, float t);
+    static float EaseInOutBounce(float s, float e, float t);
+    static float EaseInBack(float s, float e, float t);
+    static float EaseOutBack(float s, float e, float t);
+    static float EaseInOutBack(float s, float e, float t);
+    static float EaseInElastic(float s, float e, float t);
+    static float EaseOutElastic(float s, float e, float t);
+    static float EaseInOutElastic(float s, float e, float t);
+    using Curve = float (*)(float, float, float);
+    // The curve of a code, or null for Jolt and codes outside the table.
+    static Curve CurveOf(int32_t code);
+
+    // ---- Shared arithmetic of the kinds ----
+    // Turns the short way round: with t = 1 the end becomes end + 360, end - 360 or end.
+    static float ShortestAngleLerp(float start, float end, float t);
+    // A spring of period 0.3 of the run dying away as 2^(-10 t); 0 at both ends.
+    static float JoltCurve(float amplitude, float t);
+};

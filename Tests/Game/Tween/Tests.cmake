@@ -1,0 +1,3 @@
+# The tween tests run the scripting engine (object model, scripting manager, log capture) of the
+# scripting tests' support: tweens are script components on engine game objects.
+target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp")
