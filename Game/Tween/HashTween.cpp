@@ -2,6 +2,7 @@
 #include "Game/Tween/HashTween.h"
 
 #include "Game/Tween/TweenKeys.h"
+#include "Game/Tween/TweenTable.h"
 #include "Platform/Corlib/System/EnumText.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Corlib/System/Utilities.h"
@@ -12,6 +13,7 @@
 #include "Runtime/EngineAPI/PhysicsApi.h"
 
 using namespace OlvexEngine;
+using namespace TweenTable;
 
 namespace
 {
@@ -68,43 +70,6 @@ void AddAllEnumMembers()
     AddEnumMembers(kSpaceNames, kSpaceValues);
 }
 
-rt::Ref<rt::Object> Key(const char* text)
-{
-    return rt::Ref<rt::Object>(rt::NewStringUtf8(text));
-}
-
-bool IsExactly(rt::Object* value, const rt::ClassRecord* klass)
-{
-    return value != nullptr && value->klass_ == klass;
-}
-
-// A float key: exactly a boxed Single, or InvalidCastException (NullReferenceException for null).
-float ReadFloat(Hashtable* table, const char* key, float fallback)
-{
-    const rt::Ref<rt::Object> k = Key(key);
-    if (!table->ContainsKey(k))
-        return fallback;
-    rt::Object* value = table->get_Item(k).get();
-    if (value == nullptr)
-        rt::ThrowNullReference();
-    if (value->klass_ != rt::ClassOf<float>())
-        rt::ThrowInvalidCast(value->klass_, rt::ClassOf<float>());
-    return *static_cast<float*>(rt::UnboxAddress(value));
-}
-
-bool ReadBool(Hashtable* table, const char* key, bool fallback)
-{
-    const rt::Ref<rt::Object> k = Key(key);
-    if (!table->ContainsKey(k))
-        return fallback;
-    return rt::Unbox<bool>(table->get_Item(k).get());
-}
-
-rt::Ref<rt::String> ReadText(Hashtable* table, const char* key)
-{
-    return rt::Ref<rt::String>(rt::Cast<rt::String>(table->get_Item(Key(key)).get()));
-}
-
 // An enumeration key: its own box gives the code, a text is parsed as a member name in any letter
 // case; anything else (an Int32 included) falls back to the default with a warning.
 template <class E>
@@ -142,6 +107,12 @@ OLX_REGISTER(HashTween, "", kImage)
     AddAllEnumMembers();
     // The engine calls these by name.
     c.method("Awake", &HashTween::Awake);
+    c.method("Start", &HashTween::Start);
+    c.method("OnEnable", &HashTween::OnEnable);
+    c.method("Update", &HashTween::Update);
+    c.method("FixedUpdate", &HashTween::FixedUpdate);
+    c.method("WaitStartDelay", &HashTween::WaitStartDelay);
+    c.method("RestartAfterDelay", &HashTween::RestartAfterDelay);
 }
 
 HashTween::TweenList* HashTween::Registry()
@@ -206,11 +177,6 @@ void HashTween::AttachTween(rt::Ref<GameObject> target, rt::Ref<Hashtable> args)
     target->AddComponent<HashTween>();
 }
 
-void HashTween::Awake()
-{
-    ReadArguments();
-}
-
 void HashTween::ReadArguments()
 {
     rt::Ref<GameObject> self = get_gameObject();
@@ -232,9 +198,9 @@ void HashTween::ReadArguments()
     kind = ReadText(table, TweenKeys::kKind);
     tweenName = ReadText(table, TweenKeys::kTweenName);
     mode = ReadText(table, TweenKeys::kMode);
-    duration = ReadFloat(table, TweenKeys::kDuration, HashTweenDefaults::duration);
+    duration = Read<float>(table, TweenKeys::kDuration, HashTweenDefaults::duration);
     usesPhysics = OlvexEngine::Object::op_Implicit(self->GetComponent<Rigidbody>().get());
-    startDelay = ReadFloat(table, TweenKeys::kStartDelay, HashTweenDefaults::startDelay);
+    startDelay = Read<float>(table, TweenKeys::kStartDelay, HashTweenDefaults::startDelay);
     colorProperty = ReadEnum<ColorPropertyName>(table, TweenKeys::kColorProperty, HashTweenDefaults::colorProperty,
                                                 "Tween colour property not recognised; using the default.");
     repeatMode = ReadEnum<RepeatMode>(table, TweenKeys::kRepeatMode, HashTweenDefaults::repeatMode,
@@ -243,7 +209,7 @@ void HashTween::ReadArguments()
                                    "Tween easing not recognised; using ExpoOut.");
     space = ReadEnum<Space>(table, TweenKeys::kSpace, HashTweenDefaults::space,
                             "Tween space not recognised; using Self.");
-    localSpace = ReadBool(table, TweenKeys::kLocalSpace, HashTweenDefaults::localSpace);
-    realClock = ReadBool(table, TweenKeys::kRealClock, HashTweenDefaults::realClock);
+    localSpace = Read<bool>(table, TweenKeys::kLocalSpace, HashTweenDefaults::localSpace);
+    realClock = Read<bool>(table, TweenKeys::kRealClock, HashTweenDefaults::realClock);
     SelectEasing();
 }

@@ -13,6 +13,7 @@
 #include "Platform/Corlib/System/List.h"
 #include "Platform/Corlib/System/ObjectCollections.h"
 #include "Platform/Ravlet/Delegate.h"
+#include "Platform/Ravlet/Enumerator.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
 #include <cstdint>
@@ -71,6 +72,7 @@ class HashTween : public OlvexEngine::ScriptBehaviour
     OLX_CLASS(HashTween, OlvexEngine::ScriptBehaviour)
 public:
     using EasingFunction = rt::Delegate<float(float, float, float)>;
+    using StepApplier = rt::Delegate<void()>;
     using TweenList = sys::List<rt::Ref<Hashtable>>;
 
     rt::Ref<rt::String> tweenId;
@@ -94,6 +96,11 @@ public:
     rt::Ref<Hashtable> arguments;
     int32_t space;
     rt::Ref<EasingFunction> ease;
+    rt::Ref<StepApplier> apply;
+    // Target storage of the kinds: [0] start, [1] end, [2] current, then per kind.
+    rt::Ref<rt::Array<OlvexEngine::Vector3>> vectorTargets;
+    OlvexEngine::Vector3 beforeStep;
+    OlvexEngine::Vector3 afterStep;
     int32_t colorProperty;
     float lastRealTime;
     bool realClock;
@@ -111,7 +118,48 @@ public:
     static void AttachTween(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<Hashtable> args);
     static rt::Ref<rt::String> NewTweenId();
     void ReadArguments();
+
+    // ---- Life cycle (engine messages, routines, completion, callbacks, conflicts) ----
     void Awake();
+    rt::Enumerator Start();
+    void OnEnable();
+    void Update();
+    void FixedUpdate();
+    rt::Enumerator WaitStartDelay();
+    rt::Enumerator RestartAfterDelay();
+    void BeginRun();
+    void StepRun();
+    void AdvanceProgress();
+    void CompleteRun();
+    void RepeatRun();
+    void SendCallback(const char* key);
+    void ResolveConflicts();
+    // Drops this tween's record and destroys the component at the end of the frame.
+    void Retire();
+    void ResumeStartDelay();
+
+    // ---- Kinds ----
+    void PrepareTargets();
+    void PrepareUnavailable();
+    void PrepareTravelTo();
+    void ApplyTravelTo();
+    void PrepareTravelBy();
+    void ApplyTravelBy();
+    void PrepareResizeTo();
+    void PrepareResizeBy();
+    void PrepareResizeAdd();
+    void ApplyResize();
+    void PrepareTurnTo();
+    void ApplyTurnTo();
+    void PrepareTurnAdd();
+    void PrepareTurnBy();
+    void ApplyTurnBy();
+    void PrepareJoltPosition();
+    void ApplyJoltPosition();
+    void PrepareJoltRotation();
+    void ApplyJoltRotation();
+    void PrepareJoltScale();
+    void ApplyJoltScale();
 
     // ---- Easing ----
     rt::Ref<EasingFunction> SelectEasing();

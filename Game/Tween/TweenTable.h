@@ -1,0 +1,46 @@
+#pragma once
+// Reading an argument table by the library's lower-case keys, with the exact-type rule: a value
+// read as a float, flag or vector must be a box of exactly that type (InvalidCastException
+// otherwise, NullReferenceException for a null value).
+#include "Game/Tween/HashTween.h"
+#include "Platform/Ravlet/Box.h"
+
+namespace TweenTable
+{
+inline rt::Ref<rt::Object> Key(const char* text)
+{
+    return rt::Ref<rt::Object>(rt::NewStringUtf8(text));
+}
+inline bool IsExactly(rt::Object* value, const rt::ClassRecord* klass)
+{
+    return value != nullptr && value->klass_ == klass;
+}
+inline bool Has(Hashtable* table, const char* key)
+{
+    return table->ContainsKey(Key(key));
+}
+inline rt::Object* Get(Hashtable* table, const char* key)
+{
+    return table->get_Item(Key(key)).get();
+}
+template <class V>
+V Exact(rt::Object* value)
+{
+    if (value == nullptr)
+        rt::ThrowNullReference();
+    if (value->klass_ != rt::ClassOf<V>())
+        rt::ThrowInvalidCast(value->klass_, rt::ClassOf<V>());
+    V v;
+    std::memcpy(&v, rt::UnboxAddress(value), sizeof v);
+    return v;
+}
+template <class V>
+V Read(Hashtable* table, const char* key, V fallback)
+{
+    return Has(table, key) ? Exact<V>(Get(table, key)) : fallback;
+}
+inline rt::Ref<rt::String> ReadText(Hashtable* table, const char* key)
+{
+    return rt::Ref<rt::String>(rt::Cast<rt::String>(Get(table, key)));
+}
+} // namespace TweenTable
