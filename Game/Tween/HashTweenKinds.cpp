@@ -161,6 +161,24 @@ void HandOffRotation(HashTween* tween)
     t->set_eulerAngles(tween->beforeStep);
     tween->GetComponent<Rigidbody>()->MoveRotation(Quaternion::FromEulerDegrees(tween->afterStep));
 }
+// Moves the object by what the offset [2] gained since the previous step [3]. While the object is
+// kept facing a target, the move uses the axes it had when the tween was prepared ([4]).
+void TranslateStep(HashTween* tween)
+{
+    Transform* t = tween->cachedTransform.get();
+    Vector3* v = tween->vectorTargets->Items();
+    const bool facing = Has(tween->arguments.get(), TweenKeys::kFaceTarget);
+    Vector3 facingNow{};
+    if (facing)
+    {
+        facingNow = t->get_eulerAngles();
+        t->set_eulerAngles(v[4]);
+    }
+    t->Translate(Vector3::op_Subtraction(v[2], v[3]), Space(tween->space));
+    v[3] = v[2];
+    if (facing)
+        t->set_eulerAngles(facingNow);
+}
 } // namespace
 
 // ---- travel ----
@@ -217,19 +235,8 @@ void HashTween::ApplyTravelBy()
     Transform* t = cachedTransform.get();
     Vector3* v = vectorTargets->Items();
     beforeStep = t->get_position();
-    const bool facing = Has(arguments.get(), TweenKeys::kFaceTarget);
-    Vector3 facingNow{};
-    if (facing)
-    {
-        // Translate along the axes the object had when the tween was prepared.
-        facingNow = t->get_eulerAngles();
-        t->set_eulerAngles(v[4]);
-    }
     v[2] = Eased(this, v[0], v[1]);
-    t->Translate(Vector3::op_Subtraction(v[2], v[3]), Space(space));
-    v[3] = v[2];
-    if (facing)
-        t->set_eulerAngles(facingNow);
+    TranslateStep(this);
     HandOffPosition(this);
 }
 
@@ -384,21 +391,9 @@ void HashTween::PrepareJoltPosition()
 
 void HashTween::ApplyJoltPosition()
 {
-    Transform* t = cachedTransform.get();
-    Vector3* v = vectorTargets->Items();
-    beforeStep = t->get_position();
-    const bool facing = Has(arguments.get(), TweenKeys::kFaceTarget);
-    Vector3 facingNow{};
-    if (facing)
-    {
-        facingNow = t->get_eulerAngles();
-        t->set_eulerAngles(v[4]);
-    }
+    beforeStep = cachedTransform->get_position();
     JoltOffset(this);
-    t->Translate(Vector3::op_Subtraction(v[2], v[3]), Space(space));
-    v[3] = v[2];
-    if (facing)
-        t->set_eulerAngles(facingNow);
+    TranslateStep(this);
     HandOffPosition(this);
 }
 
