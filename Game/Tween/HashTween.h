@@ -199,6 +199,37 @@ public:
     // The curve of a code, or null for Jolt and codes outside the table.
     static Curve CurveOf(int32_t code);
 
+    // ---- Control (by object, by kind filter, by name, or every registered tween) ----
+    // A kind filter selects by the start of kind + mode, in any letter case.
+    static bool MatchesKind(rt::Ref<rt::String> kind, rt::Ref<rt::String> mode, rt::Ref<rt::String> kindFilter);
+    static void ResumeTweens(rt::Ref<OlvexEngine::GameObject> target);
+    static void ResumeTweens(rt::Ref<OlvexEngine::GameObject> target, bool children);
+    static void ResumeTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter);
+    static void ResumeTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter, bool children);
+    static void ResumeAllTweens();
+    static void ResumeAllTweens(rt::Ref<rt::String> kindFilter);
+    static void PauseTweens(rt::Ref<OlvexEngine::GameObject> target);
+    static void PauseTweens(rt::Ref<OlvexEngine::GameObject> target, bool children);
+    static void PauseTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter);
+    static void PauseTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter, bool children);
+    static void PauseAllTweens();
+    static void PauseAllTweens(rt::Ref<rt::String> kindFilter);
+    static int32_t CountTweens();
+    static int32_t CountTweens(rt::Ref<rt::String> kindFilter);
+    static int32_t CountTweens(rt::Ref<OlvexEngine::GameObject> target);
+    static int32_t CountTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter);
+    static void StopTweens(rt::Ref<OlvexEngine::GameObject> target);
+    static void StopTweens(rt::Ref<OlvexEngine::GameObject> target, bool children);
+    static void StopTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter);
+    static void StopTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter, bool children);
+    static void StopNamedTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> name);
+    static void StopNamedTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> name, bool children);
+    static void StopNamedTweens(rt::Ref<rt::String> name);
+    static void StopAllTweens();
+    static void StopAllTweens(rt::Ref<rt::String> kindFilter);
+    void Pause();
+    void Resume();
+
     // ---- Shared arithmetic of the kinds ----
     // Turns the short way round: with t = 1 the end becomes end + 360, end - 360 or end.
     static float ShortestAngleLerp(float start, float end, float t);
