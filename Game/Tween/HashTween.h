@@ -199,6 +199,36 @@ public:
     // The curve of a code, or null for Jolt and codes outside the table.
     static Curve CurveOf(int32_t code);
 
+    // ---- Entry points: a table form and a convenience form per family ----
+    using GameObjectRef = rt::Ref<OlvexEngine::GameObject>;
+    using Vector3 = OlvexEngine::Vector3;
+#define OLX_TWEEN_FAMILY(Name)                                                                                         \
+    static void Name(GameObjectRef target, rt::Ref<Hashtable> args);                                                  \
+    static void Name(GameObjectRef target, Vector3 value, float seconds);
+    OLX_TWEEN_FAMILY(TweenPositionTo)
+    OLX_TWEEN_FAMILY(TweenPositionFrom)
+    OLX_TWEEN_FAMILY(TweenPositionAdd)
+    OLX_TWEEN_FAMILY(TweenPositionBy)
+    OLX_TWEEN_FAMILY(TweenScaleTo)
+    OLX_TWEEN_FAMILY(TweenScaleFrom)
+    OLX_TWEEN_FAMILY(TweenScaleAdd)
+    OLX_TWEEN_FAMILY(TweenScaleBy)
+    OLX_TWEEN_FAMILY(TweenRotationTo)
+    OLX_TWEEN_FAMILY(TweenRotationFrom)
+    OLX_TWEEN_FAMILY(TweenRotationAdd)
+    OLX_TWEEN_FAMILY(TweenRotationBy)
+    OLX_TWEEN_FAMILY(JoltPosition)
+    OLX_TWEEN_FAMILY(JoltRotation)
+    OLX_TWEEN_FAMILY(JoltScale)
+#undef OLX_TWEEN_FAMILY
+    // A zero-length move that runs the whole path once (ends on its second frame).
+    static void WarmUp(GameObjectRef target);
+    // current + (goal - current) * speed * frame delta time; no state, no tween.
+    static float StepToward(float current, float goal, float speed);
+    static OlvexEngine::Vector2 StepTowardVector2(OlvexEngine::Vector2 current, OlvexEngine::Vector2 goal, float speed);
+    static Vector3 StepTowardVector3(Vector3 current, Vector3 goal, float speed);
+    static OlvexEngine::Color StepTowardColor(OlvexEngine::Color current, OlvexEngine::Color goal, float speed);
+
     // ---- Control (by object, by kind filter, by name, or every registered tween) ----
     // A kind filter selects by the start of kind + mode, in any letter case.
     static bool MatchesKind(rt::Ref<rt::String> kind, rt::Ref<rt::String> mode, rt::Ref<rt::String> kindFilter);
