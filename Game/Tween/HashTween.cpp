@@ -111,6 +111,7 @@ OLX_REGISTER(HashTween, "", kImage)
     c.method("OnEnable", &HashTween::OnEnable);
     c.method("Update", &HashTween::Update);
     c.method("FixedUpdate", &HashTween::FixedUpdate);
+    c.method("LateUpdate", &HashTween::LateUpdate);
     c.method("WaitStartDelay", &HashTween::WaitStartDelay);
     c.method("RestartAfterDelay", &HashTween::RestartAfterDelay);
 }

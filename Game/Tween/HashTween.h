@@ -125,6 +125,7 @@ public:
     void OnEnable();
     void Update();
     void FixedUpdate();
+    void LateUpdate();
     rt::Enumerator WaitStartDelay();
     rt::Enumerator RestartAfterDelay();
     void BeginRun();
@@ -228,6 +229,21 @@ public:
     static OlvexEngine::Vector2 StepTowardVector2(OlvexEngine::Vector2 current, OlvexEngine::Vector2 goal, float speed);
     static Vector3 StepTowardVector3(Vector3 current, Vector3 goal, float speed);
     static OlvexEngine::Color StepTowardColor(OlvexEngine::Color current, OlvexEngine::Color goal, float speed);
+
+    // ---- Per-call steps: one critically damped step toward a goal per call, no state kept ----
+    // The caller's own table is read (after cleaning converts its numbers in place), by the keys
+    // as written: the game's callers write them in the library's canonical case.
+    static void StepRotation(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void StepRotation(GameObjectRef target, Vector3 goalRotation, float duration);
+    static void StepScale(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void StepScale(GameObjectRef target, Vector3 goalScale, float duration);
+    static void StepPosition(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void StepPosition(GameObjectRef target, Vector3 goalPosition, float duration);
+    static void StepLook(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void StepLook(GameObjectRef target, Vector3 faceTarget, float duration);
+    // The smoothing times of the steps and of the look.
+    static float StepSmoothing(Hashtable* args);
+    static float LookSmoothing(Hashtable* args);
 
     // ---- Control (by object, by kind filter, by name, or every registered tween) ----
     // A kind filter selects by the start of kind + mode, in any letter case.

@@ -26,15 +26,6 @@ rt::Ref<Hashtable> Clean(const rt::Ref<Hashtable>& args)
     return HashTween::NormalizeArgs(args);
 }
 
-rt::Ref<Hashtable> Convenience(const char* key, Vector3 value, float seconds)
-{
-    rt::Ref<rt::Array<rt::Ref<rt::Object>>> pairs(rt::NewArray<rt::Ref<rt::Object>>(4));
-    (*pairs)[0] = Key(key);
-    (*pairs)[1] = rt::Ref<rt::Object>(rt::BoxValue(value));
-    (*pairs)[2] = Key(TweenKeys::kDuration);
-    (*pairs)[3] = rt::Ref<rt::Object>(rt::BoxValue(seconds));
-    return HashTween::BuildArgs(pairs);
-}
 
 // A goal given as a transform becomes that transform's pose at launch: all three goal keys, as
 // vectors, whichever of them held it.
@@ -127,7 +118,7 @@ void LaunchJolt(const HashTween::GameObjectRef& target, const rt::Ref<Hashtable>
 #define OLX_TWEEN_CONVENIENCE(Name, key)                                                                               \
     void HashTween::Name(GameObjectRef target, Vector3 value, float seconds)                                           \
     {                                                                                                                  \
-        Name(target, Convenience(key, value, seconds));                                                                \
+        Name(target, ValueAndDuration(key, value, seconds));                                                                \
     }
 
 void HashTween::TweenPositionTo(GameObjectRef target, rt::Ref<Hashtable> args)

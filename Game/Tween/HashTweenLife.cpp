@@ -111,6 +111,15 @@ void HashTween::FixedUpdate()
         CompleteRun();
 }
 
+// Moves, jitters and jolts that face a target keep turning toward it after the frame's steps.
+void HashTween::LateUpdate()
+{
+    if (!isRunning || !Has(arguments.get(), TweenKeys::kFaceTarget))
+        return;
+    if (IsText(TweenKeys::kKindTravel, kind) || IsText(TweenKeys::kKindJitter, kind) || IsText(TweenKeys::kKindJolt, kind))
+        StepLook(get_gameObject(), arguments);
+}
+
 void HashTween::StepRun()
 {
     apply->Invoke();

@@ -3,6 +3,7 @@
 // read as a float, flag or vector must be a box of exactly that type (InvalidCastException
 // otherwise, NullReferenceException for a null value).
 #include "Game/Tween/HashTween.h"
+#include "Game/Tween/TweenKeys.h"
 #include "Platform/Ravlet/Box.h"
 
 namespace TweenTable
@@ -42,5 +43,15 @@ V Read(Hashtable* table, const char* key, V fallback)
 inline rt::Ref<rt::String> ReadText(Hashtable* table, const char* key)
 {
     return rt::Ref<rt::String>(rt::Cast<rt::String>(Get(table, key)));
+}
+// The convenience forms' table: {key: value, duration: seconds}.
+inline rt::Ref<Hashtable> ValueAndDuration(const char* key, OlvexEngine::Vector3 value, float seconds)
+{
+    rt::Ref<rt::Array<rt::Ref<rt::Object>>> pairs(rt::NewArray<rt::Ref<rt::Object>>(4));
+    (*pairs)[0] = Key(key);
+    (*pairs)[1] = rt::Ref<rt::Object>(rt::BoxValue(value));
+    (*pairs)[2] = Key(TweenKeys::kDuration);
+    (*pairs)[3] = rt::Ref<rt::Object>(rt::BoxValue(seconds));
+    return HashTween::BuildArgs(pairs);
 }
 } // namespace TweenTable
