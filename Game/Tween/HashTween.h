@@ -155,6 +155,12 @@ public:
     void PrepareTurnAdd();
     void PrepareTurnBy();
     void ApplyTurnBy();
+    void PrepareJitterPosition();
+    void ApplyJitterPosition();
+    void PrepareJitterScale();
+    void ApplyJitterScale();
+    void PrepareJitterRotation();
+    void ApplyJitterRotation();
     void PrepareJoltPosition();
     void ApplyJoltPosition();
     void PrepareJoltRotation();
@@ -218,6 +224,9 @@ public:
     OLX_TWEEN_FAMILY(TweenRotationFrom)
     OLX_TWEEN_FAMILY(TweenRotationAdd)
     OLX_TWEEN_FAMILY(TweenRotationBy)
+    OLX_TWEEN_FAMILY(JitterPosition)
+    OLX_TWEEN_FAMILY(JitterScale)
+    OLX_TWEEN_FAMILY(JitterRotation)
     OLX_TWEEN_FAMILY(JoltPosition)
     OLX_TWEEN_FAMILY(JoltRotation)
     OLX_TWEEN_FAMILY(JoltScale)

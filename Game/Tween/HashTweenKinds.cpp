@@ -39,7 +39,9 @@ const KindRow kKinds[] = {
     {TweenKeys::kKindTurn, TweenKeys::kModeToTarget, &HashTween::PrepareTurnTo, &HashTween::ApplyTurnTo},
     {TweenKeys::kKindTurn, TweenKeys::kModeAddAmount, &HashTween::PrepareTurnAdd, &HashTween::ApplyTurnBy},
     {TweenKeys::kKindTurn, TweenKeys::kModeByAmount, &HashTween::PrepareTurnBy, &HashTween::ApplyTurnBy},
-    {TweenKeys::kKindJitter, nullptr, &HashTween::PrepareUnavailable, nullptr},
+    {TweenKeys::kKindJitter, TweenKeys::kModeOnPosition, &HashTween::PrepareJitterPosition, &HashTween::ApplyJitterPosition},
+    {TweenKeys::kKindJitter, TweenKeys::kModeOnScale, &HashTween::PrepareJitterScale, &HashTween::ApplyJitterScale},
+    {TweenKeys::kKindJitter, TweenKeys::kModeOnRotation, &HashTween::PrepareJitterRotation, &HashTween::ApplyJitterRotation},
     {TweenKeys::kKindJolt, TweenKeys::kModeOnPosition, &HashTween::PrepareJoltPosition, &HashTween::ApplyJoltPosition},
     {TweenKeys::kKindJolt, TweenKeys::kModeOnRotation, &HashTween::PrepareJoltRotation, &HashTween::ApplyJoltRotation},
     {TweenKeys::kKindJolt, TweenKeys::kModeOnScale, &HashTween::PrepareJoltScale, &HashTween::ApplyJoltScale},
@@ -359,11 +361,85 @@ void HashTween::ApplyTurnBy()
     HandOffRotation(this);
 }
 
+// ---- jitter ----
+
+namespace
+{
+// [2] = a random offset within the amplitude [1], shrinking linearly to nothing over the run.
+void JitterOffset(HashTween* tween)
+{
+    Vector3* v = tween->vectorTargets->Items();
+    const float k = 1.0f - tween->progress;
+    for (int i = 0; i < 3; ++i)
+        Axis(v[2], i) = Random::Range(-Axis(v[1], i) * k, Axis(v[1], i) * k);
+}
+void PrepareAmplitude(HashTween* tween, int32_t length);
+} // namespace
+
+void HashTween::PrepareJitterPosition()
+{
+    PrepareAmplitude(this, 4);
+    Vector3* v = vectorTargets->Items();
+    v[0] = cachedTransform->get_position();
+    v[3] = cachedTransform->get_eulerAngles();
+}
+
+// The start is taken and written in world space whatever `localSpace` says, so the object shakes
+// about the point where it stood.
+void HashTween::ApplyJitterPosition()
+{
+    Transform* t = cachedTransform.get();
+    Vector3* v = vectorTargets->Items();
+    beforeStep = t->get_position();
+    const bool facing = Has(arguments.get(), TweenKeys::kFaceTarget);
+    Vector3 facingNow{};
+    if (facing)
+    {
+        facingNow = t->get_eulerAngles();
+        t->set_eulerAngles(v[3]);
+    }
+    JitterOffset(this);
+    t->set_position(Vector3::op_Addition(v[0], v[2]));
+    if (facing)
+        t->set_eulerAngles(facingNow);
+    HandOffPosition(this);
+}
+
+void HashTween::PrepareJitterScale()
+{
+    PrepareAmplitude(this, 3);
+    vectorTargets->Items()[0] = cachedTransform->get_localScale();
+}
+
+void HashTween::ApplyJitterScale()
+{
+    Vector3* v = vectorTargets->Items();
+    JitterOffset(this);
+    cachedTransform->set_localScale(Vector3::op_Addition(v[0], v[2]));
+}
+
+void HashTween::PrepareJitterRotation()
+{
+    PrepareAmplitude(this, 3);
+    vectorTargets->Items()[0] = cachedTransform->get_eulerAngles();
+}
+
+void HashTween::ApplyJitterRotation()
+{
+    Transform* t = cachedTransform.get();
+    Vector3* v = vectorTargets->Items();
+    beforeStep = t->get_eulerAngles();
+    t->set_eulerAngles(v[0]);
+    JitterOffset(this);
+    t->Rotate(v[2], Space(space));
+    HandOffRotation(this);
+}
+
 // ---- jolt ----
 
 namespace
 {
-void PrepareJolt(HashTween* tween, int32_t length)
+void PrepareAmplitude(HashTween* tween, int32_t length)
 {
     Hashtable* table = tween->arguments.get();
     tween->vectorTargets = NewTargets(length);
@@ -385,7 +461,7 @@ void JoltOffset(HashTween* tween)
 
 void HashTween::PrepareJoltPosition()
 {
-    PrepareJolt(this, 5);
+    PrepareAmplitude(this, 5);
     vectorTargets->Items()[4] = cachedTransform->get_eulerAngles();
 }
 
@@ -399,7 +475,7 @@ void HashTween::ApplyJoltPosition()
 
 void HashTween::PrepareJoltRotation()
 {
-    PrepareJolt(this, 4);
+    PrepareAmplitude(this, 4);
 }
 
 void HashTween::ApplyJoltRotation()
@@ -415,7 +491,7 @@ void HashTween::ApplyJoltRotation()
 
 void HashTween::PrepareJoltScale()
 {
-    PrepareJolt(this, 3);
+    PrepareAmplitude(this, 3);
     vectorTargets->Items()[0] = cachedTransform->get_localScale();
 }
 

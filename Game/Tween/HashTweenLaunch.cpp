@@ -199,6 +199,24 @@ void HashTween::TweenRotationBy(GameObjectRef target, rt::Ref<Hashtable> args)
 }
 OLX_TWEEN_CONVENIENCE(TweenRotationBy, TweenKeys::kAmount)
 
+void HashTween::JitterPosition(GameObjectRef target, rt::Ref<Hashtable> args)
+{
+    Launch(target, Clean(args).get(), TweenKeys::kKindJitter, TweenKeys::kModeOnPosition);
+}
+OLX_TWEEN_CONVENIENCE(JitterPosition, TweenKeys::kAmount)
+
+void HashTween::JitterScale(GameObjectRef target, rt::Ref<Hashtable> args)
+{
+    Launch(target, Clean(args).get(), TweenKeys::kKindJitter, TweenKeys::kModeOnScale);
+}
+OLX_TWEEN_CONVENIENCE(JitterScale, TweenKeys::kAmount)
+
+void HashTween::JitterRotation(GameObjectRef target, rt::Ref<Hashtable> args)
+{
+    Launch(target, Clean(args).get(), TweenKeys::kKindJitter, TweenKeys::kModeOnRotation);
+}
+OLX_TWEEN_CONVENIENCE(JitterRotation, TweenKeys::kAmount)
+
 void HashTween::JoltPosition(GameObjectRef target, rt::Ref<Hashtable> args)
 {
     LaunchJolt(target, args, TweenKeys::kModeOnPosition);

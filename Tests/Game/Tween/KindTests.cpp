@@ -143,5 +143,25 @@ TEST_F(Kinds, JoltSwingsAndEndsWhereItStarted)
     EXPECT_EQ(scaled->get_transform()->get_localScale().x, 1.0f);
     EXPECT_NE(scaled->get_transform()->get_localScale().y, 1.0f);
 }
+TEST_F(Kinds, JitterShrinksToNothingAndLeavesOtherAxesAlone)
+{
+    GO card = MakeObject("card");
+    card->get_transform()->set_position(Vector3(1, 2, 3));
+    HashTween::JitterPosition(card, Vector3(1, 0, 0), 1.0f);
+    rt::Ref<HashTween> tween = card->GetComponent<HashTween>();
+    bool moved = false;
+    for (int i = 0; i < 34; ++i)
+    {
+        Frame();
+        const Vector3 p = card->get_transform()->get_position();
+        const float shown = tween->isRunning ? tween->progress - float(kStep) : 1.0f; // the progress this frame applied
+        EXPECT_LE(std::fabs(p.x - 1.0f), 1.0f - shown + 1e-5f) << i;
+        EXPECT_EQ(p.y, 2.0f);
+        EXPECT_EQ(p.z, 3.0f);
+        moved = moved || p.x != 1.0f;
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(card->get_transform()->get_position().x, 1.0f) << "the last step has no range left";
+}
 } // namespace
 } // namespace tween_test
