@@ -155,6 +155,8 @@ public:
     void PrepareTurnAdd();
     void PrepareTurnBy();
     void ApplyTurnBy();
+    void PrepareFace();
+    void ApplyFace();
     void PrepareJitterPosition();
     void ApplyJitterPosition();
     void PrepareJitterScale();
@@ -224,6 +226,7 @@ public:
     OLX_TWEEN_FAMILY(TweenRotationFrom)
     OLX_TWEEN_FAMILY(TweenRotationAdd)
     OLX_TWEEN_FAMILY(TweenRotationBy)
+    OLX_TWEEN_FAMILY(TweenFaceTo)
     OLX_TWEEN_FAMILY(JitterPosition)
     OLX_TWEEN_FAMILY(JitterScale)
     OLX_TWEEN_FAMILY(JitterRotation)

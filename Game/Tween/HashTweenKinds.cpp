@@ -45,7 +45,7 @@ const KindRow kKinds[] = {
     {TweenKeys::kKindJolt, TweenKeys::kModeOnPosition, &HashTween::PrepareJoltPosition, &HashTween::ApplyJoltPosition},
     {TweenKeys::kKindJolt, TweenKeys::kModeOnRotation, &HashTween::PrepareJoltRotation, &HashTween::ApplyJoltRotation},
     {TweenKeys::kKindJolt, TweenKeys::kModeOnScale, &HashTween::PrepareJoltScale, &HashTween::ApplyJoltScale},
-    {TweenKeys::kKindFace, nullptr, &HashTween::PrepareUnavailable, nullptr},
+    {TweenKeys::kKindFace, TweenKeys::kModeToTarget, &HashTween::PrepareFace, &HashTween::ApplyFace},
 };
 
 float& Axis(Vector3& v, int i)
@@ -359,6 +359,45 @@ void HashTween::ApplyTurnBy()
     t->Rotate(Vector3::op_Subtraction(v[2], v[3]), Space(space));
     v[3] = v[2];
     HandOffRotation(this);
+}
+
+// ---- face ----
+
+void HashTween::PrepareFace()
+{
+    Hashtable* table = arguments.get();
+    Transform* t = cachedTransform.get();
+    vectorTargets = NewTargets(3);
+    Vector3* v = vectorTargets->Items();
+    v[0] = t->get_eulerAngles();
+    if (Has(table, TweenKeys::kFaceTarget))
+        LookAtFaceTarget(t, table);
+    else
+    {
+        Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8("Tween face needs a face target; the tween stops.")));
+        Retire();
+    }
+    // The look is only measured, not kept.
+    v[1] = t->get_eulerAngles();
+    t->set_eulerAngles(v[0]);
+    if (Has(table, TweenKeys::kFaceAxis))
+    {
+        KeepFaceAxis(rt::StringToUtf8(ReadText(table, TweenKeys::kFaceAxis).get()), v[1], v[0]);
+    }
+    for (int i = 0; i < 3; ++i)
+        Axis(v[1], i) = ShortestAngleLerp(Axis(v[0], i), Axis(v[1], i), 1.0f);
+    ApplyPace(this, Vector3::Distance(v[0], v[1]));
+}
+
+void HashTween::ApplyFace()
+{
+    Vector3* v = vectorTargets->Items();
+    v[2] = Eased(this, v[0], v[1]);
+    const Quaternion to = Quaternion::FromEulerDegrees(v[2]);
+    if (localSpace)
+        cachedTransform->set_localRotation(to);
+    else
+        cachedTransform->set_rotation(to);
 }
 
 // ---- jitter ----

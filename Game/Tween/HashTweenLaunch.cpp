@@ -199,6 +199,12 @@ void HashTween::TweenRotationBy(GameObjectRef target, rt::Ref<Hashtable> args)
 }
 OLX_TWEEN_CONVENIENCE(TweenRotationBy, TweenKeys::kAmount)
 
+void HashTween::TweenFaceTo(GameObjectRef target, rt::Ref<Hashtable> args)
+{
+    Launch(target, Clean(args).get(), TweenKeys::kKindFace, TweenKeys::kModeToTarget);
+}
+OLX_TWEEN_CONVENIENCE(TweenFaceTo, TweenKeys::kFaceTarget)
+
 void HashTween::JitterPosition(GameObjectRef target, rt::Ref<Hashtable> args)
 {
     Launch(target, Clean(args).get(), TweenKeys::kKindJitter, TweenKeys::kModeOnPosition);

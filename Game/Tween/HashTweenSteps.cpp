@@ -167,12 +167,7 @@ void HashTween::StepLook(GameObjectRef target, rt::Ref<Hashtable> caller)
         Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8("Tween look step needs a face target.")));
         return;
     }
-    const Vector3 up = Has(args, TweenKeys::kUpAxis) ? Exact<Vector3>(Get(args, TweenKeys::kUpAxis)) : HashTweenDefaults::upAxis;
-    rt::Object* face = Get(args, TweenKeys::kFaceTarget);
-    if (IsExactly(face, rt::ClassOf<Transform>()))
-        t->LookAt(rt::Ref<Transform>(static_cast<Transform*>(face)), up);
-    else if (IsExactly(face, rt::ClassOf<Vector3>()))
-        t->LookAt(Exact<Vector3>(face), up);
+    LookAtFaceTarget(t, args);
     const Vector3 facing = t->get_eulerAngles();
     t->set_eulerAngles(start);
     t->set_eulerAngles(DampVector(start, facing, smoothing, &Angle));
@@ -181,14 +176,8 @@ void HashTween::StepLook(GameObjectRef target, rt::Ref<Hashtable> caller)
     rt::Object* axis = Get(args, TweenKeys::kFaceAxis);
     if (axis == nullptr || axis->klass_ != rt::ClassOf<rt::String>())
         return;
-    const std::string text = rt::StringToUtf8(static_cast<rt::String*>(axis));
     Vector3 final = t->get_eulerAngles();
-    if (text == TweenKeys::kAxisX)
-        final.y = start.y, final.z = start.z;
-    else if (text == TweenKeys::kAxisY)
-        final.x = start.x, final.z = start.z;
-    else if (text == TweenKeys::kAxisZ)
-        final.x = start.x, final.y = start.y;
+    KeepFaceAxis(rt::StringToUtf8(static_cast<rt::String*>(axis)), final, start);
     t->set_eulerAngles(final);
 }
 void HashTween::StepLook(GameObjectRef target, Vector3 faceTarget, float duration)

@@ -6,6 +6,8 @@
 #include "Game/Tween/TweenKeys.h"
 #include "Platform/Ravlet/Box.h"
 
+#include <string>
+
 namespace TweenTable
 {
 inline rt::Ref<rt::Object> Key(const char* text)
@@ -44,6 +46,33 @@ inline rt::Ref<rt::String> ReadText(Hashtable* table, const char* key)
 {
     return rt::Ref<rt::String>(rt::Cast<rt::String>(Get(table, key)));
 }
+// Turns the transform to look at the table's `faceTarget` (exactly a Transform, or exactly a
+// Vector3 point; anything else turns nothing), with `upAxis` or the default up.
+inline void LookAtFaceTarget(OlvexEngine::Transform* t, Hashtable* table)
+{
+    using OlvexEngine::Transform;
+    using OlvexEngine::Vector3;
+    const Vector3 up = Has(table, TweenKeys::kUpAxis) ? Exact<Vector3>(Get(table, TweenKeys::kUpAxis))
+                                                      : HashTweenDefaults::upAxis;
+    rt::Object* face = Get(table, TweenKeys::kFaceTarget);
+    if (IsExactly(face, rt::ClassOf<Transform>()))
+        t->LookAt(rt::Ref<Transform>(static_cast<Transform*>(face)), up);
+    else if (IsExactly(face, rt::ClassOf<Vector3>()))
+        t->LookAt(Exact<Vector3>(face), up);
+}
+
+// `faceAxis` naming one axis key keeps only that axis of `turned`, the others back at `start`;
+// any other text keeps all three.
+inline void KeepFaceAxis(const std::string& axis, OlvexEngine::Vector3& turned, OlvexEngine::Vector3 start)
+{
+    if (axis == TweenKeys::kAxisX)
+        turned.y = start.y, turned.z = start.z;
+    else if (axis == TweenKeys::kAxisY)
+        turned.x = start.x, turned.z = start.z;
+    else if (axis == TweenKeys::kAxisZ)
+        turned.x = start.x, turned.y = start.y;
+}
+
 // The convenience forms' table: {key: value, duration: seconds}.
 inline rt::Ref<Hashtable> ValueAndDuration(const char* key, OlvexEngine::Vector3 value, float seconds)
 {

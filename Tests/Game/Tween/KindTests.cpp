@@ -143,6 +143,25 @@ TEST_F(Kinds, JoltSwingsAndEndsWhereItStarted)
     EXPECT_EQ(scaled->get_transform()->get_localScale().x, 1.0f);
     EXPECT_NE(scaled->get_transform()->get_localScale().y, 1.0f);
 }
+TEST_F(Kinds, FaceTurnsOnlyAboutTheGivenAxisAndNeedsATarget)
+{
+    GO card = MakeObject("card");
+    HashTween::TweenFaceTo(card, Args({S("faceTarget"), B(Vector3(10, 10, 0)), S("faceAxis"), S(TweenKeys::kAxisY),
+                                       S("easing"), B(EaseCurve::Linear)}));
+    Frames(40);
+    const Vector3 angles = card->get_transform()->get_eulerAngles();
+    EXPECT_NEAR(angles.y, 90.0f, 1e-3f);
+    EXPECT_NEAR(angles.x, 0.0f, 1e-3f);
+
+    EntryLog log;
+    GO lost = MakeObject("lost");
+    HashTween::TweenFaceTo(lost, Args({}));
+    Frames(2);
+    EXPECT_EQ(log.Count("face target"), 1);
+    EXPECT_EQ(HashTween::CountTweens(lost), 0);
+    EXPECT_EQ(HashTween::CountTweens(), 0);
+}
+
 TEST_F(Kinds, JitterShrinksToNothingAndLeavesOtherAxesAlone)
 {
     GO card = MakeObject("card");
