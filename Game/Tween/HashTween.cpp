@@ -11,6 +11,10 @@
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Platform/Ravlet/Collector.h"
+
+#include <string>
+#include <unordered_map>
 
 using namespace OlvexEngine;
 using namespace TweenTable;
@@ -93,6 +97,28 @@ int32_t ReadEnum(Hashtable* table, const char* key, int32_t fallback, const char
     }
 }
 } // namespace
+
+rt::Ref<rt::Object> TweenTable::Key(const char* text)
+{
+    // The texts live in a rooted managed array; the map only holds their indexes.
+    static rt::Static<rt::Ref<rt::Array<rt::Ref<rt::String>>>> texts;
+    static std::unordered_map<std::string, int32_t> index;
+    constexpr int32_t kCapacity = 256;
+    if (!texts.get())
+        texts.get() = rt::NewArray<rt::Ref<rt::String>>(kCapacity);
+    auto found = index.find(text);
+    if (found != index.end())
+        return rt::Ref<rt::Object>((*texts.get())[found->second].get());
+    rt::String* made = rt::NewStringUtf8(text);
+    // Key texts are the library's own and a few callback keys; anything beyond stays unkept.
+    if (int32_t(index.size()) < kCapacity)
+    {
+        const int32_t slot = int32_t(index.size());
+        (*texts.get())[slot] = made;
+        index.emplace(text, slot);
+    }
+    return rt::Ref<rt::Object>(made);
+}
 
 OLX_REGISTER_ENUM(EaseCurve, "EaseCurve", "", kImage);
 OLX_REGISTER_ENUM(RepeatMode, "RepeatMode", "", kImage);

@@ -10,10 +10,9 @@
 
 namespace TweenTable
 {
-inline rt::Ref<rt::Object> Key(const char* text)
-{
-    return rt::Ref<rt::Object>(rt::NewStringUtf8(text));
-}
+// The managed text of a key. Keys are looked up many times a frame by every running tween, so
+// each text is made once and kept (main thread only, like the whole library).
+rt::Ref<rt::Object> Key(const char* text);
 inline bool IsExactly(rt::Object* value, const rt::ClassRecord* klass)
 {
     return value != nullptr && value->klass_ == klass;
