@@ -227,6 +227,7 @@ public:
     OLX_TWEEN_FAMILY(TweenRotationAdd)
     OLX_TWEEN_FAMILY(TweenRotationBy)
     OLX_TWEEN_FAMILY(TweenFaceTo)
+    OLX_TWEEN_FAMILY(TweenFaceFrom)
     OLX_TWEEN_FAMILY(JitterPosition)
     OLX_TWEEN_FAMILY(JitterScale)
     OLX_TWEEN_FAMILY(JitterRotation)

@@ -205,6 +205,25 @@ void HashTween::TweenFaceTo(GameObjectRef target, rt::Ref<Hashtable> args)
 }
 OLX_TWEEN_CONVENIENCE(TweenFaceTo, TweenKeys::kFaceTarget)
 
+// The object snaps to face the target now and turns back to where it was facing.
+void HashTween::TweenFaceFrom(GameObjectRef target, rt::Ref<Hashtable> args)
+{
+    rt::Ref<Hashtable> clean = Clean(args);
+    Hashtable* table = clean.get();
+    Transform* t = target->get_transform().get();
+    const Vector3 prior = t->get_eulerAngles();
+    LookAtFaceTarget(t, table);
+    if (Has(table, TweenKeys::kFaceAxis))
+    {
+        Vector3 turned = t->get_eulerAngles();
+        KeepFaceAxis(rt::StringToUtf8(ReadText(table, TweenKeys::kFaceAxis).get()), turned, prior);
+        t->set_eulerAngles(turned);
+    }
+    table->set_Item(Key(TweenKeys::kGoalRotation), rt::Ref<rt::Object>(rt::BoxValue(prior)));
+    Launch(target, table, TweenKeys::kKindTurn, TweenKeys::kModeToTarget);
+}
+OLX_TWEEN_CONVENIENCE(TweenFaceFrom, TweenKeys::kFaceTarget)
+
 void HashTween::JitterPosition(GameObjectRef target, rt::Ref<Hashtable> args)
 {
     Launch(target, Clean(args).get(), TweenKeys::kKindJitter, TweenKeys::kModeOnPosition);

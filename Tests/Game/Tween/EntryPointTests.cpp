@@ -80,6 +80,16 @@ TEST_F(EntryPoints, JoltsAlwaysRunOnTheJoltCurve)
     EXPECT_TRUE(tween->ease.is_null_ref());
 }
 
+TEST_F(EntryPoints, FaceFromSnapsToTheTargetAndTurnsBack)
+{
+    GO card = MakeObject("card");
+    HashTween::TweenFaceFrom(card, Vector3(10, 0, 0), 1.0f);
+    EXPECT_NEAR(card->get_transform()->get_eulerAngles().y, 90.0f, 1e-3f) << "facing the point at once";
+    Frames(40);
+    const float y = card->get_transform()->get_eulerAngles().y;
+    EXPECT_TRUE(y < 1e-3f || y > 360.0f - 1e-3f) << y;
+}
+
 TEST_F(EntryPoints, WarmUpEndsOnItsSecondFrameAndDisposesItself)
 {
     GO card = MakeObject("card");
