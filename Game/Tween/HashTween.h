@@ -1,0 +1,297 @@
+#pragma once
+// The tween component and the library's static operations. A caller describes one tween as an
+// argument table (a Hashtable of boxed values keyed by the texts of TweenKeys.h); launching
+// cleans the table, gives it an identity, records it in `registry` (newest first) and adds a
+// HashTween component to the target, which reads its settings from the table when it wakes.
+//
+// Argument values are tested by their exact boxed type: Int32, Int64, Single, Double and enum
+// boxes all differ, so cleaning turns Int32 and Double into Single and leaves everything else as
+// given. A value of the wrong type raises InvalidCastException as the managed runtime does.
+//
+// Threads: the main thread only (the registry is a plain list shared with launch and dispose).
+
+#include "Platform/Corlib/System/List.h"
+#include "Platform/Corlib/System/ObjectCollections.h"
+#include "Platform/Ravlet/Delegate.h"
+#include "Platform/Ravlet/Enumerator.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
+
+#include <cstdint>
+
+using sys::Collections::Hashtable;
+
+// The easing curves by code; `Jolt` names no curve (the jolt kinds use their own).
+enum class EaseCurve : int32_t
+{
+    QuadIn, QuadOut, QuadInOut, CubicIn, CubicOut, CubicInOut, QuartIn, QuartOut, QuartInOut,
+    QuintIn, QuintOut, QuintInOut, SineIn, SineOut, SineInOut, ExpoIn, ExpoOut, ExpoInOut,
+    CircIn, CircOut, CircInOut, Linear, Spring, BounceIn, BounceOut, BounceInOut, BackIn, BackOut,
+    BackInOut, ElasticIn, ElasticOut, ElasticInOut, Jolt,
+};
+enum class RepeatMode : int32_t
+{
+    None = 0,
+    Restart = 1,
+    BackAndForth = 2,
+};
+// Material colour properties the recolour kind drives: the member's name is the property name.
+enum class ColorPropertyName : int32_t
+{
+    _Color = 0,
+    _SpecColor = 1,
+    _Emission = 2,
+    _ReflectColor = 3,
+};
+OLX_DECLARE_ENUM(EaseCurve);
+OLX_DECLARE_ENUM(RepeatMode);
+OLX_DECLARE_ENUM(ColorPropertyName);
+
+// Every value a caller may leave out of a table, set once by the static constructor.
+class HashTweenDefaults : public rt::Object
+{
+    OLX_CLASS(HashTweenDefaults, rt::Object)
+public:
+    static inline float duration = 1.0f;
+    static inline float startDelay = 0.0f;
+    static inline int32_t colorProperty = 0;
+    static inline int32_t repeatMode = int32_t(RepeatMode::None);
+    static inline int32_t easing = int32_t(EaseCurve::ExpoOut);
+    static inline bool localSpace = false;
+    static inline int32_t space = int32_t(OlvexEngine::Space::Self);
+    static inline OlvexEngine::Color drawColor{1.0f, 1.0f, 1.0f, 1.0f};
+    static inline float stepTimeScale = 0.05f;
+    static inline float stepTime = 0.05f;
+    static inline int32_t fadeDepth = 999999;
+    static inline float faceLead = 0.05f;
+    static inline bool realClock = false;
+    static inline OlvexEngine::Vector3 upAxis{0.0f, 1.0f, 0.0f};
+};
+
+class HashTween : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(HashTween, OlvexEngine::ScriptBehaviour)
+public:
+    using EasingFunction = rt::Delegate<float(float, float, float)>;
+    using StepApplier = rt::Delegate<void()>;
+    using TweenList = sys::List<rt::Ref<Hashtable>>;
+
+    rt::Ref<rt::String> tweenId;
+    rt::Ref<rt::String> kind;
+    rt::Ref<rt::String> mode;
+    int32_t easeCode;
+    float duration;
+    float startDelay;
+    int32_t repeatMode;
+    bool isRunning;
+    bool isPaused;
+    rt::Ref<rt::String> tweenName;
+    float elapsed;
+    float progress;
+    float delayStartedAt;
+    bool localSpace;
+    bool isRestart;
+    bool isReversed;
+    bool resumeStart;
+    bool usesPhysics;
+    rt::Ref<Hashtable> arguments;
+    int32_t space;
+    rt::Ref<EasingFunction> ease;
+    rt::Ref<StepApplier> apply;
+    // Target storage of the kinds: [0] start, [1] end, [2] current, then per kind.
+    rt::Ref<rt::Array<OlvexEngine::Vector3>> vectorTargets;
+    OlvexEngine::Vector3 beforeStep;
+    OlvexEngine::Vector3 afterStep;
+    int32_t colorProperty;
+    float lastRealTime;
+    bool realClock;
+    rt::Ref<OlvexEngine::Transform> cachedTransform;
+
+    // Newest launch first; one record per tween until it is disposed or stopped.
+    static inline rt::Ref<TweenList> registry;
+    static TweenList* Registry();
+
+    // ---- Argument tables ----
+    // Key, value, key, value ...; null (and an error logged) for an odd count.
+    static rt::Ref<Hashtable> BuildArgs(rt::Ref<rt::Array<rt::Ref<rt::Object>>> pairs);
+    // A copy with lower-case keys; the caller's Int32 and Double values become Single in place.
+    static rt::Ref<Hashtable> NormalizeArgs(rt::Ref<Hashtable> args);
+    static void AttachTween(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<Hashtable> args);
+    static rt::Ref<rt::String> NewTweenId();
+    void ReadArguments();
+
+    // ---- Life cycle (engine messages, routines, completion, callbacks, conflicts) ----
+    void Awake();
+    rt::Enumerator Start();
+    void OnEnable();
+    void Update();
+    void FixedUpdate();
+    void LateUpdate();
+    rt::Enumerator WaitStartDelay();
+    rt::Enumerator RestartAfterDelay();
+    void BeginRun();
+    void StepRun();
+    void AdvanceProgress();
+    void CompleteRun();
+    void RepeatRun();
+    void SendCallback(const char* key);
+    void ResolveConflicts();
+    // Drops this tween's record and destroys the component at the end of the frame.
+    void Retire();
+    void ResumeStartDelay();
+
+    // ---- Kinds ----
+    void PrepareTargets();
+    void PrepareUnavailable();
+    void PrepareTravelTo();
+    void ApplyTravelTo();
+    void PrepareTravelBy();
+    void ApplyTravelBy();
+    void PrepareResizeTo();
+    void PrepareResizeBy();
+    void PrepareResizeAdd();
+    void ApplyResize();
+    void PrepareTurnTo();
+    void ApplyTurnTo();
+    void PrepareTurnAdd();
+    void PrepareTurnBy();
+    void ApplyTurnBy();
+    void PrepareFace();
+    void ApplyFace();
+    void PrepareJitterPosition();
+    void ApplyJitterPosition();
+    void PrepareJitterScale();
+    void ApplyJitterScale();
+    void PrepareJitterRotation();
+    void ApplyJitterRotation();
+    void PrepareJoltPosition();
+    void ApplyJoltPosition();
+    void PrepareJoltRotation();
+    void ApplyJoltRotation();
+    void PrepareJoltScale();
+    void ApplyJoltScale();
+
+    // ---- Easing ----
+    rt::Ref<EasingFunction> SelectEasing();
+    static float EaseInQuad(float s, float e, float t);
+    static float EaseOutQuad(float s, float e, float t);
+    static float EaseInOutQuad(float s, float e, float t);
+    static float EaseInCubic(float s, float e, float t);
+    static float EaseOutCubic(float s, float e, float t);
+    static float EaseInOutCubic(float s, float e, float t);
+    static float EaseInQuart(float s, float e, float t);
+    static float EaseOutQuart(float s, float e, float t);
+    static float EaseInOutQuart(float s, float e, float t);
+    static float EaseInQuint(float s, float e, float t);
+    static float EaseOutQuint(float s, float e, float t);
+    static float EaseInOutQuint(float s, float e, float t);
+    static float EaseInSine(float s, float e, float t);
+    static float EaseOutSine(float s, float e, float t);
+    static float EaseInOutSine(float s, float e, float t);
+    static float EaseInExpo(float s, float e, float t);
+    static float EaseOutExpo(float s, float e, float t);
+    static float EaseInOutExpo(float s, float e, float t);
+    static float EaseInCirc(float s, float e, float t);
+    static float EaseOutCirc(float s, float e, float t);
+    static float EaseInOutCirc(float s, float e, float t);
+    static float EaseLinear(float s, float e, float t);
+    static float EaseSpring(float s, float e, float t);
+    static float EaseInBounce(float s, float e, float t);
+    static float EaseOutBounce(float s, float e, float t);
+    static float EaseInOutBounce(float s, float e, float t);
+    static float EaseInBack(float s, float e, float t);
+    static float EaseOutBack(float s, float e, float t);
+    static float EaseInOutBack(float s, float e, float t);
+    static float EaseInElastic(float s, float e, float t);
+    static float EaseOutElastic(float s, float e, float t);
+    static float EaseInOutElastic(float s, float e, float t);
+    using Curve = float (*)(float, float, float);
+    // The curve of a code, or null for Jolt and codes outside the table.
+    static Curve CurveOf(int32_t code);
+
+    // ---- Entry points: a table form and a convenience form per family ----
+    using GameObjectRef = rt::Ref<OlvexEngine::GameObject>;
+    using Vector3 = OlvexEngine::Vector3;
+#define OLX_TWEEN_FAMILY(Name)                                                                                         \
+    static void Name(GameObjectRef target, rt::Ref<Hashtable> args);                                                  \
+    static void Name(GameObjectRef target, Vector3 value, float seconds);
+    OLX_TWEEN_FAMILY(TweenPositionTo)
+    OLX_TWEEN_FAMILY(TweenPositionFrom)
+    OLX_TWEEN_FAMILY(TweenPositionAdd)
+    OLX_TWEEN_FAMILY(TweenPositionBy)
+    OLX_TWEEN_FAMILY(TweenScaleTo)
+    OLX_TWEEN_FAMILY(TweenScaleFrom)
+    OLX_TWEEN_FAMILY(TweenScaleAdd)
+    OLX_TWEEN_FAMILY(TweenScaleBy)
+    OLX_TWEEN_FAMILY(TweenRotationTo)
+    OLX_TWEEN_FAMILY(TweenRotationFrom)
+    OLX_TWEEN_FAMILY(TweenRotationAdd)
+    OLX_TWEEN_FAMILY(TweenRotationBy)
+    OLX_TWEEN_FAMILY(TweenFaceTo)
+    OLX_TWEEN_FAMILY(TweenFaceFrom)
+    OLX_TWEEN_FAMILY(JitterPosition)
+    OLX_TWEEN_FAMILY(JitterScale)
+    OLX_TWEEN_FAMILY(JitterRotation)
+    OLX_TWEEN_FAMILY(JoltPosition)
+    OLX_TWEEN_FAMILY(JoltRotation)
+    OLX_TWEEN_FAMILY(JoltScale)
+#undef OLX_TWEEN_FAMILY
+    // A zero-length move that runs the whole path once (ends on its second frame).
+    static void WarmUp(GameObjectRef target);
+    // current + (goal - current) * speed * frame delta time; no state, no tween.
+    static float StepToward(float current, float goal, float speed);
+    static OlvexEngine::Vector2 StepTowardVector2(OlvexEngine::Vector2 current, OlvexEngine::Vector2 goal, float speed);
+    static Vector3 StepTowardVector3(Vector3 current, Vector3 goal, float speed);
+    static OlvexEngine::Color StepTowardColor(OlvexEngine::Color current, OlvexEngine::Color goal, float speed);
+
+    // ---- Per-call steps: one critically damped step toward a goal per call, no state kept ----
+    // The caller's own table is read (after cleaning converts its numbers in place), by the keys
+    // as written: the game's callers write them in the library's canonical case.
+    static void StepRotation(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void StepRotation(GameObjectRef target, Vector3 goalRotation, float duration);
+    static void StepScale(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void StepScale(GameObjectRef target, Vector3 goalScale, float duration);
+    static void StepPosition(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void StepPosition(GameObjectRef target, Vector3 goalPosition, float duration);
+    static void StepLook(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void StepLook(GameObjectRef target, Vector3 faceTarget, float duration);
+    // The smoothing times of the steps and of the look.
+    static float StepSmoothing(Hashtable* args);
+    static float LookSmoothing(Hashtable* args);
+
+    // ---- Control (by object, by kind filter, by name, or every registered tween) ----
+    // A kind filter selects by the start of kind + mode, in any letter case.
+    static bool MatchesKind(rt::Ref<rt::String> kind, rt::Ref<rt::String> mode, rt::Ref<rt::String> kindFilter);
+    static void ResumeTweens(rt::Ref<OlvexEngine::GameObject> target);
+    static void ResumeTweens(rt::Ref<OlvexEngine::GameObject> target, bool children);
+    static void ResumeTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter);
+    static void ResumeTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter, bool children);
+    static void ResumeAllTweens();
+    static void ResumeAllTweens(rt::Ref<rt::String> kindFilter);
+    static void PauseTweens(rt::Ref<OlvexEngine::GameObject> target);
+    static void PauseTweens(rt::Ref<OlvexEngine::GameObject> target, bool children);
+    static void PauseTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter);
+    static void PauseTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter, bool children);
+    static void PauseAllTweens();
+    static void PauseAllTweens(rt::Ref<rt::String> kindFilter);
+    static int32_t CountTweens();
+    static int32_t CountTweens(rt::Ref<rt::String> kindFilter);
+    static int32_t CountTweens(rt::Ref<OlvexEngine::GameObject> target);
+    static int32_t CountTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter);
+    static void StopTweens(rt::Ref<OlvexEngine::GameObject> target);
+    static void StopTweens(rt::Ref<OlvexEngine::GameObject> target, bool children);
+    static void StopTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter);
+    static void StopTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> kindFilter, bool children);
+    static void StopNamedTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> name);
+    static void StopNamedTweens(rt::Ref<OlvexEngine::GameObject> target, rt::Ref<rt::String> name, bool children);
+    static void StopNamedTweens(rt::Ref<rt::String> name);
+    static void StopAllTweens();
+    static void StopAllTweens(rt::Ref<rt::String> kindFilter);
+    void Pause();
+    void Resume();
+
+    // ---- Shared arithmetic of the kinds ----
+    // Turns the short way round: with t = 1 the end becomes end + 360, end - 360 or end.
+    static float ShortestAngleLerp(float start, float end, float t);
+    // A spring of period 0.3 of the run dying away as 2^(-10 t); 0 at both ends.
+    static float JoltCurve(float amplitude, float t);
+};

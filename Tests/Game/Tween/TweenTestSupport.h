@@ -1,0 +1,106 @@
+#pragma once
+// Tweens on engine game objects with the clock in the test's hands: every Frame() advances the
+// time manager (the script Time) and the delayed calls (coroutine waits) by 1/32 s, then runs the
+// script updates, fixed updates and late updates and the end-of-frame destroys.
+#include "Game/Tween/HashTween.h"
+#include "Game/Tween/TweenKeys.h"
+#include "Platform/Ravlet/Box.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/UpdateManager.h"
+#include "Runtime/Startup/TimeManager.h"
+#include "Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.h"
+
+#include <initializer_list>
+
+namespace tween_test
+{
+using namespace OlvexEngine;
+using ObjectArray = rt::Array<rt::Ref<rt::Object>>;
+using GO = rt::Ref<OlvexEngine::GameObject>;
+
+inline rt::Ref<rt::Object> S(const char* text)
+{
+    return rt::Ref<rt::Object>(rt::NewStringUtf8(text));
+}
+template <class V>
+rt::Ref<rt::Object> B(V value)
+{
+    return rt::Ref<rt::Object>(rt::BoxValue(value));
+}
+inline rt::Ref<ObjectArray> Pairs(std::initializer_list<rt::Ref<rt::Object>> items)
+{
+    rt::Ref<ObjectArray> array = rt::NewArray<rt::Ref<rt::Object>>(int32_t(items.size()));
+    int32_t i = 0;
+    for (const rt::Ref<rt::Object>& item : items)
+        (*array)[i++] = item;
+    return array;
+}
+inline rt::Ref<Hashtable> Args(std::initializer_list<rt::Ref<rt::Object>> items)
+{
+    return HashTween::BuildArgs(Pairs(items));
+}
+
+class TweenWorld : public EngineObjectTest
+{
+protected:
+    static constexpr double kStep = 1.0 / 32.0; // exact in binary, so times add up exactly
+    static inline double s_Now = 0.0;
+
+    void SetUp() override
+    {
+        EnsureScriptingEngine();
+        RegisterApplicationInternalCalls();
+        EngineObjectTest::SetUp();
+        SetDelayedCallTimeSource(&m_Clock);
+        s_Now = 0.0;
+        TimeManager::SetClock([] { return s_Now; });
+        m_Time = NewEngineObject<TimeManager>(2, kMemBaseObject);
+        SetGameManagerAt(kTimeManagerSlot, m_Time);
+        m_Time->ResetTime(true);
+        Frames(3); // past the time manager's first frames, so every frame is one step long
+        HashTween::Registry()->Clear();
+    }
+    void TearDown() override
+    {
+        HashTween::Registry()->Clear();
+        EngineObjectTest::TearDown();
+        SetGameManagerAt(kTimeManagerSlot, nullptr);
+        DestroyObjectNow(m_Time);
+        TimeManager::SetClock(nullptr);
+    }
+    void Frame()
+    {
+        s_Now += kStep;
+        m_Clock.time = s_Now;
+        ++m_Clock.frame;
+        m_Time->Update();
+        m_Calls->Update(kDelayedCallStartOfFrame);
+        GetFixedBehaviourManager().Update();
+        m_Calls->Update(kDelayedCallUpdate);
+        GetBehaviourManager().Update();
+        GetLateBehaviourManager().Update();
+        m_Calls->Update(kDelayedCallEndOfFrame);
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+    // A launch of the cleaned table on the object, as the entry points do; the component it added.
+    static rt::Ref<HashTween> Launch(const GO& go, rt::Ref<Hashtable> args, const char* kind, const char* mode)
+    {
+        rt::Ref<Hashtable> clean = HashTween::NormalizeArgs(args);
+        clean->set_Item(S(TweenKeys::kKind), S(kind));
+        clean->set_Item(S(TweenKeys::kMode), S(mode));
+        HashTween::AttachTween(go, clean);
+        rt::Ref<rt::Array<rt::Ref<HashTween>>> all = go->GetComponents<HashTween>();
+        return all->Length() == 0 ? rt::Ref<HashTween>() : (*all)[all->Length() - 1];
+    }
+    static int32_t Count(const GO& go) { return go->GetComponents<HashTween>()->Length(); }
+
+    FrameClock m_Clock;
+    TimeManager* m_Time = nullptr;
+};
+} // namespace tween_test
