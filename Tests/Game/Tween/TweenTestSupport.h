@@ -100,7 +100,7 @@ protected:
     }
     static int32_t Count(const GO& go) { return go->GetComponents<HashTween>()->Length(); }
 
-    FrameClock m_Clock;
+    DelayedCallTestClock m_Clock;
     TimeManager* m_Time = nullptr;
 };
 } // namespace tween_test

@@ -40,7 +40,6 @@ void DestroyLoadedObjects(const std::vector<InstanceID>& ids);
 // the game object's state says); disabled first when asked.
 ScriptBehaviour* AddScriptBehaviour(GameObject& go, ScriptClass klass, bool enabled = true);
 
-// A ScriptAssemblyManager in slot 5 for the scope, its images opened from the names.
 // The delayed calls' clocks, advanced by the test.
 class DelayedCallTestClock final : public DelayedCallTimeSource
 {
@@ -53,6 +52,7 @@ public:
     int32_t frame = 0;
 };
 
+// A ScriptAssemblyManager in slot 5 for the scope, its images opened from the names.
 class ScopedScriptingManager
 {
 public:
@@ -88,14 +88,3 @@ private:
     EntryLog* m_Previous;
 };
 
-// A clock the test advances by hand: the delayed calls' time source.
-class FrameClock final : public DelayedCallTimeSource
-{
-public:
-    double GetFixedStepTime() const override { return time; }
-    double GetFrameTime() const override { return time; }
-    double GetCurrentTime() const override { return time; }
-    int32_t GetFrameCount() const override { return frame; }
-    double time = 0.0;
-    int32_t frame = 0;
-};

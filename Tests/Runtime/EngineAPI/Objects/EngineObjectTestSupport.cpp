@@ -58,7 +58,7 @@ Raised RaisedBy(const std::function<void()>& call)
 
 namespace
 {
-FrameClock s_Clock;
+DelayedCallTestClock s_Clock;
 
 // The quaternion natives come with the maths calls; where none is registered the tests use the
 // engine's own conversions, which those natives forward to.
