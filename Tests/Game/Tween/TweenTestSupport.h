@@ -6,6 +6,7 @@
 #include "Game/Tween/TweenKeys.h"
 #include "Platform/Ravlet/Box.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/EngineApiClasses.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/UpdateManager.h"
@@ -51,6 +52,9 @@ protected:
     void SetUp() override
     {
         EnsureScriptingEngine();
+        // The engine image as the client links it, so exceptions are reported through its own
+        // helpers (a test program otherwise links only the classes its code reaches).
+        PublishEngineApiClasses();
         RegisterApplicationInternalCalls();
         EngineObjectTest::SetUp();
         SetDelayedCallTimeSource(&m_Clock);
