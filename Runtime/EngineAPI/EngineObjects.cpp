@@ -349,9 +349,9 @@ rt::Ref<GameObject> GameObject::New(rt::Ref<rt::String> name, rt::Ref<rt::Array<
     return created;
 }
 
-void GameObject::Internal_CreateGameObject(rt::Ref<GameObject> mono, rt::Ref<rt::String> name)
+void GameObject::Internal_CreateGameObject(rt::Ref<GameObject> self, rt::Ref<rt::String> name)
 {
-    s_CreateGameObject.Get<void(GameObject*, rt::String* const*)>()(mono.get(), StringArg(name));
+    s_CreateGameObject.Get<void(GameObject*, rt::String* const*)>()(self.get(), StringArg(name));
 }
 
 rt::Ref<Component> GameObject::GetComponent(rt::Ref<rt::Type> type)

@@ -131,7 +131,7 @@ public:
     static rt::Ref<GameObject> New(rt::Ref<rt::String> name);
     static rt::Ref<GameObject> New(rt::Ref<rt::String> name, rt::Ref<rt::Array<rt::Ref<rt::Type>>> components);
 
-    static void Internal_CreateGameObject(rt::Ref<GameObject> mono, rt::Ref<rt::String> name);
+    static void Internal_CreateGameObject(rt::Ref<GameObject> self, rt::Ref<rt::String> name);
     rt::Ref<Component> GetComponent(rt::Ref<rt::Type> type);
     void GetComponentFastPath(rt::Ref<rt::Type> type, intptr_t oneFurtherThanResultValue);
     rt::Ref<Component> GetComponentInChildren(rt::Ref<rt::Type> type);

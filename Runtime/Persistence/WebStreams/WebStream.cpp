@@ -269,6 +269,10 @@ void WebStream::ThreadLoop()
             // can never complete, so the stream fails instead of hanging the waiter.
             if (m_Thread.IsQuitRequested())
             {
+                // Stopped to let the feeding thread take over a whole stored download: not a
+                // failure, only the end of this thread's part.
+                if (m_Abort.load())
+                    break;
                 Fail("The download ended before the web stream was complete.");
                 m_Abort = true;
                 break;
