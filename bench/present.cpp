@@ -23,7 +23,7 @@ struct Setup
     {
         Screen::Main().Configure(Size{kWidth, kHeight}, 1.0f);
         SetGlesPlatformScreenSize(kWidth, kHeight);
-        InitializeShaderPropertyNames(nullptr);
+        FastPropertyName::StaticInitialize();
         AppShellSetRenderingApi(3);
         SetShellRenderingApiQuery(&AppShellRenderingApi);
         RegisterGlesDeviceFactory();
