@@ -25,6 +25,7 @@
 #include <cstring>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 struct GlesTextureRecord
 {
@@ -294,7 +295,8 @@ private:
     std::map<uint32_t, ComputeBufferGLES*> m_ComputeBuffers;
     // The render-texture format of every texture made as a render target, for image binding.
     std::unordered_map<TextureID, int> m_TargetFormats;
-    std::unordered_map<TextureID, uint32_t> m_AdoptedNames;
+    // Ids whose GL texture belongs to another owner: the device never deletes it.
+    std::unordered_set<TextureID> m_AdoptedNames;
     // One 1024-byte atomic-counter block per binding slot, made on first use.
     DataBufferGLES* m_CounterBlocks[8] = {};
 };

@@ -20,7 +20,7 @@ void GfxDeviceGLES::AdoptOutsideTexture(TextureID id, void* native, int dimensio
     // one belongs to its maker too: dropping the id or the device never deletes it.
     record->name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(native));
     record->dimension = dimension;
-    m_AdoptedNames[id] = record->name;
+    m_AdoptedNames.insert(id);
     NativeTextureSet(id, record);
 }
 
