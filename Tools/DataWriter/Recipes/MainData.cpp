@@ -1,13 +1,16 @@
 // "mainData": every global manager the player loads at start-up, each with its defaults, the
 // script images (the engine's, then the game's), and build settings listing the first scene (scene 0 is read from this file); "sharedassets0.assets":
-// the assets of scene 0, which loading the scene opens first: the card back texture.
+// the assets of scene 0, which loading the scene opens first: the card back texture. The UI
+// shaders live in mainData too, named in its script mapper.
 #include "Classes/Olvex/EngineAreaClasses.h"
 #include "Runtime/Persistence/ResourceManager.h"
+#include "Runtime/Rendering/ScriptMapper.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/SettingsClasses.h"
 #include "Runtime/Rendering/Texture2D.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/ShaderAssets.h"
 #include "Tools/DataWriter/TextureAssets.h"
 
 extern const uint8_t kImage_card_back[];
@@ -34,6 +37,7 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
         kClassID_ResourceManager,  kClassID_NetworkManager,        kClassID_MasterServerInterface,
         kClassID_Physics2DSettings, kClassID_RuntimeInitializeOnLoadManager,
     };
+    ScriptMapper* mapper = nullptr;
     for (int classID : managers)
     {
         Object* manager = CreateObjectOfClass(classID, 0, kMemBaseObject, kCreateObjectDefault);
@@ -47,13 +51,20 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
             static_cast<BuildSettings*>(manager)->scenes = {"Assets/Scenes/Start.x"};
         if (classID == kClassID_ScriptAssemblyManager)
             static_cast<ScriptAssemblyManager*>(manager)->m_AssemblyNames = {"OlvexEngine.dll", "Assembly - Game.dll"};
+        if (classID == kClassID_ScriptMapper)
+            mapper = dynamic_cast<ScriptMapper*>(manager);
         if (builder.AddOwnedObject(manager) == 0)
         {
             *error = std::string("the manager ") + GetClassNameOfID(classID) + " was not added";
             return false;
         }
     }
-    return true;
+    if (mapper == nullptr)
+    {
+        *error = "the script mapper is not the shader system's";
+        return false;
+    }
+    return AddShippedShadersToMainData(builder, *mapper, error);
 }
 
 bool FillSceneAssets(ObjectFileBuilder& builder, std::string* error)

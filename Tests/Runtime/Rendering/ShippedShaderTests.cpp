@@ -1,0 +1,316 @@
+// The shaders the client ships: every text parses and converts for both OpenGL ES levels without
+// a message, every GLSL stage passes the reference ES compiler, the clear shader's passes follow
+// the clear flags, the UI variants declare what the toolkit writes, and mainData's script mapper
+// finds every name the toolkit looks up.
+
+#include "Tools/DataWriter/ShaderAssets.h"
+
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Device/GpuProgram.h"
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Rendering/ScriptMapper.h"
+#include "Runtime/Rendering/ShaderConversion.h"
+#include "Runtime/Rendering/UIShaderNames.h"
+#include "Tests/Runtime/Device/RecordingGfxDevice.h"
+#include "Tools/DataWriter/ObjectFileBuilder.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <unistd.h>
+
+using namespace Tintlore;
+
+namespace
+{
+// Keeps the text of every program the conversion builds.
+std::vector<std::string> g_ProgramTexts;
+GpuProgram* CaptureProgram(const char* text, GpuProgramCreationRecord&)
+{
+    struct Program : GpuProgram
+    {
+        void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
+    };
+    g_ProgramTexts.emplace_back(text);
+    return new Program();
+}
+
+std::vector<const ShippedShader*> AllShipped()
+{
+    std::vector<const ShippedShader*> all;
+    for (const ShippedShader& shader : BuiltinShaders())
+        all.push_back(&shader);
+    for (const ShippedShader& shader : UIShaders())
+        all.push_back(&shader);
+    return all;
+}
+
+std::string Describe(const ShaderErrorSet& errors)
+{
+    std::string text;
+    for (const ShaderErrorEntry& entry : errors)
+        text += (entry.isWarning ? "warning: " : "error: ") + entry.text + " (line " + std::to_string(entry.line) + ")\n";
+    return text;
+}
+
+struct Converted
+{
+    RuntimeShader* shader = nullptr;
+    ParserShader* parsed = nullptr;
+    std::string console;
+    std::string messages;
+    std::string declaredName;
+    ~Converted()
+    {
+        delete shader;
+        if (parsed != nullptr)
+            DestroyParserShader(parsed);
+    }
+};
+
+class ShippedShaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeShaderLanguage(nullptr);
+        FastPropertyName::StaticInitialize();
+        SetGlslProgramBuilder(&CaptureProgram);
+    }
+    void TearDown() override
+    {
+        SetCurrentGfxDevice(nullptr);
+        SetGlslProgramBuilder(nullptr);
+        ResetGraphicsCaps();
+        FastPropertyName::StaticCleanup();
+        CleanupShaderLanguage(nullptr);
+        g_ProgramTexts.clear();
+    }
+    // Converts for a device of the kind, as a shader loaded from a file.
+    std::unique_ptr<Converted> Convert(const ShippedShader& shipped, int rendererKind)
+    {
+        auto result = std::make_unique<Converted>();
+        RecordingGfxDevice& device = rendererKind == kGfxRendererOpenGLES20 ? m_ES2 : m_ES3;
+        SetCurrentGfxDevice(&device);
+        GetGraphicsCaps().gles.apiLevel = rendererKind == kGfxRendererOpenGLES20 ? 1 : 2;
+        ShaderErrorSet errors;
+        LogCapture log;
+        result->shader = ParseAndConvertShader(shipped.text.data(), shipped.text.size(), &result->parsed, errors,
+                                               rendererKind, true);
+        result->console = log.All();
+        result->messages = Describe(errors);
+        result->declaredName = CurrentShaderName();
+        return result;
+    }
+
+    RecordingGfxDevice m_ES2{kGfxRendererOpenGLES20, true};
+    RecordingGfxDevice m_ES3{kGfxRendererOpenGLES3x, true};
+};
+
+// Runs the reference compiler on one stage source; answers its output, empty when it accepts.
+std::string ValidateStage(const std::string& source, const char* suffix)
+{
+    char path[] = "/tmp/olvex_stage_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return "no temporary file";
+    close(fd);
+    const std::string file = std::string(path) + suffix;
+    std::rename(path, file.c_str());
+    std::ofstream(file) << source;
+    const std::string command = "/usr/bin/glslangValidator " + file + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "glslangValidator did not start";
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
+        output += buffer;
+    const int status = pclose(pipe);
+    std::remove(file.c_str());
+    return status == 0 ? std::string() : output;
+}
+} // namespace
+
+TEST_F(ShippedShaderTest, EveryTextConvertsForBothOpenGLESLevelsWithoutAMessage)
+{
+    ASSERT_EQ(BuiltinShaders().size(), 4u);
+    ASSERT_EQ(UIShaders().size(), 2u * (2 + kUIMaxClipRegions + 1));
+    for (int kind : {kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20})
+        for (const ShippedShader* shipped : AllShipped())
+        {
+            SCOPED_TRACE(shipped->declaredName + " on kind " + std::to_string(kind));
+            g_ProgramTexts.clear();
+            std::unique_ptr<Converted> converted = Convert(*shipped, kind);
+            ASSERT_NE(converted->shader, nullptr) << converted->messages << converted->console;
+            EXPECT_EQ(converted->messages, "");
+            EXPECT_EQ(converted->console.find("Unsupported"), std::string::npos) << converted->console;
+            EXPECT_EQ(converted->console, "");
+            EXPECT_EQ(converted->declaredName, shipped->declaredName);
+            // Every pass kept, each with the combined program in its vertex stage.
+            ASSERT_EQ(converted->shader->subShaders.size(), 1u);
+            const SubShader& sub = *converted->shader->subShaders[0];
+            ASSERT_EQ(sub.PassCount(), shipped->declaredName == "Hidden/InternalClear" ? 8 : 1);
+            for (const Pass* pass : sub.passes)
+                EXPECT_TRUE(pass->IsSupported());
+            size_t combined = 0;
+            for (const std::string& text : g_ProgramTexts)
+                combined += text.find("#ifdef VERTEX") != std::string::npos && text.find("#ifdef FRAGMENT") != std::string::npos;
+            EXPECT_EQ(combined, static_cast<size_t>(sub.PassCount()));
+        }
+}
+
+TEST_F(ShippedShaderTest, EveryGlslStagePassesTheReferenceCompiler)
+{
+    for (const ShippedShader* shipped : AllShipped())
+    {
+        SCOPED_TRACE(shipped->declaredName);
+        g_ProgramTexts.clear();
+        std::unique_ptr<Converted> converted = Convert(*shipped, kGfxRendererOpenGLES3x);
+        ASSERT_NE(converted->shader, nullptr);
+        int validated = 0;
+        for (const std::string& text : g_ProgramTexts)
+        {
+            if (text.empty())
+                continue;  // the bare fragment program the vertex stage's program covers
+            // Split as the device splits: the shared text before each stage's block.
+            std::string shared, rest;
+            const std::string vertex = ExtractDefineBlock("VERTEX", text, &rest);
+            const std::string fragment = ExtractDefineBlock("FRAGMENT", rest, &shared);
+            ASSERT_FALSE(vertex.empty());
+            ASSERT_FALSE(fragment.empty());
+            EXPECT_NE(fragment.find("precision mediump float;"), std::string::npos);
+            EXPECT_EQ((shared + vertex).find("texture2D"), std::string::npos) << "no vertex-stage texture reads";
+            EXPECT_EQ(ValidateStage(shared + vertex, ".vert"), "") << shared + vertex;
+            EXPECT_EQ(ValidateStage(shared + fragment, ".frag"), "") << shared + fragment;
+            ++validated;
+        }
+        EXPECT_GE(validated, 1);
+    }
+}
+
+TEST_F(ShippedShaderTest, ReferenceCompilerRefusesAFragmentStageWithoutPrecision)
+{
+    // The check above must be able to fail: the mistake the shipped texts guard against.
+    EXPECT_NE(ValidateStage("uniform vec4 _Color;\nvoid main() { gl_FragData[0] = _Color; }\n", ".frag"), "");
+    EXPECT_EQ(ValidateStage("precision mediump float;\nuniform vec4 _Color;\nvoid main() { gl_FragData[0] = _Color; }\n",
+                            ".frag"),
+              "");
+}
+
+TEST_F(ShippedShaderTest, ClearShaderPassesFollowTheClearFlags)
+{
+    const ShippedShader* clear = nullptr;
+    for (const ShippedShader& shipped : BuiltinShaders())
+        if (shipped.localIdentifier == 68)
+            clear = &shipped;
+    ASSERT_NE(clear, nullptr);
+    std::unique_ptr<Converted> converted = Convert(*clear, kGfxRendererOpenGLES3x);
+    ASSERT_NE(converted->shader, nullptr);
+    const SubShader& sub = *converted->shader->subShaders[converted->shader->activeSubShader];
+    ASSERT_EQ(sub.PassCount(), 8);
+    const float kAlways = 8, kReplace = 2, kKeep = 0;
+    for (int flags = 0; flags < 8; ++flags)
+    {
+        SCOPED_TRACE(flags);
+        const PassState& state = sub.passes[flags]->state;
+        EXPECT_EQ(state.colorMask.value, (flags & 1) ? 15.0f : 0.0f);
+        EXPECT_EQ(state.zWrite.value, (flags & 2) ? 1.0f : 0.0f);
+        EXPECT_EQ(state.zTest.value, kAlways);
+        EXPECT_EQ(state.cull.value, 0.0f);
+        EXPECT_EQ(state.stencilGeneral.pass.value, (flags & 4) ? kReplace : kKeep);
+        EXPECT_EQ(state.stencilGeneral.comp.value, kAlways);
+        EXPECT_EQ(state.stencilRef.value, 0.0f);
+    }
+}
+
+TEST_F(ShippedShaderTest, UIVariantsDeclareTheVectorsTheToolkitWrites)
+{
+    // Properties per variant name: clip vectors must be vectors, never colours (a colour would be
+    // converted to linear space on its way to the shader).
+    std::map<std::string, std::set<std::string>> expected;
+    for (const char* base : {kUIDefaultShaderName, kUITextShaderName})
+    {
+        const std::string name = base;
+        expected[name] = {};
+        for (int regions = 1; regions <= kUIMaxClipRegions; ++regions)
+        {
+            std::set<std::string>& vectors = expected[kUIHiddenPrefix + name + kUIClipSeparator + std::to_string(regions)];
+            for (int i = 0; i < regions; ++i)
+                vectors.insert({kUIClipRectNames[i], kUIClipEdgeNames[i]});
+        }
+        expected[name + kUISoftClipSuffix] = {kUIClipSharpnessName};
+        expected[kUIHiddenPrefix + name + kUIMaskClipSuffix] = {kUIClipRectNames[0]};
+    }
+    ASSERT_EQ(expected.size(), UIShaders().size());
+    for (const ShippedShader& shipped : UIShaders())
+    {
+        SCOPED_TRACE(shipped.declaredName);
+        ASSERT_EQ(expected.count(shipped.declaredName), 1u);
+        std::unique_ptr<Converted> converted = Convert(shipped, kGfxRendererOpenGLES3x);
+        ASSERT_NE(converted->parsed, nullptr);
+        std::set<std::string> vectors;
+        bool mainTexture = false, mask = false;
+        for (const ParserProperty& property : converted->parsed->properties)
+        {
+            EXPECT_NE(property.kind, kParserPropertyColor) << property.name;
+            if (property.kind == kParserPropertyVector)
+                vectors.insert(property.name);
+            mainTexture = mainTexture || (property.name == "_MainTex" && property.kind == kParserPropertyTexture);
+            mask = mask || (property.name == kUIClipMaskName && property.kind == kParserPropertyTexture);
+        }
+        EXPECT_EQ(vectors, expected[shipped.declaredName]);
+        EXPECT_TRUE(mainTexture);
+        EXPECT_EQ(mask, shipped.declaredName.find(kUIMaskClipSuffix) != std::string::npos);
+        EXPECT_EQ(converted->shader->queue, 3000);
+    }
+}
+
+TEST_F(ShippedShaderTest, MainDataScriptMapperFindsEveryNameTheToolkitLooksUp)
+{
+    ScriptMapper* mapper = NewEngineObject<ScriptMapper>(0, kMemBaseObject);
+    mapper->SetPreloadShaders(false);
+    ObjectFileBuilder builder(15, false, true);
+    std::string error;
+    ASSERT_TRUE(AddShippedShadersToMainData(builder, *mapper, &error)) << error;
+    EXPECT_TRUE(mapper->GetPreloadShaders()) << "a mapper that does not preload drops its map when read";
+
+    // The map survives its stored form, also under the option that skips maps not preloaded.
+    ScriptMapper* copy = NewEngineObject<ScriptMapper>(0, kMemBaseObject);
+    const dynamic_array<uint8_t> stored = WriteDirect(*mapper, ScriptMapper::kSkipUnpreloadedShaders);
+    ReadStreamed<DirectReadSerializer>(stored, *copy, ScriptMapper::kSkipUnpreloadedShaders);
+
+    std::vector<std::string> lookups = {"Hidden/BlitCopy"};
+    for (const char* base : {kUIDefaultShaderName, kUITextShaderName})
+    {
+        const std::string name = base;
+        lookups.push_back(name);
+        for (int regions = 1; regions <= kUIMaxClipRegions; ++regions)
+            lookups.push_back(kUIHiddenPrefix + name + kUIClipSeparator + std::to_string(regions));
+        lookups.push_back(name + kUISoftClipSuffix);
+        lookups.push_back(kUIHiddenPrefix + name + kUIMaskClipSuffix);
+    }
+    // The blit copy shader is named through an id standing for the default resource file's object.
+    EXPECT_EQ(copy->GetShaders().Size(), lookups.size());
+    for (const std::string& name : lookups)
+    {
+        if (name == "Hidden/BlitCopy")
+            continue;
+        SCOPED_TRACE(name);
+        Shader* found = copy->FindShader(name);
+        ASSERT_NE(found, nullptr);
+        EXPECT_NE(found->GetScriptText().find("Shader \"" + name + "\""), std::string::npos);
+        EXPECT_EQ(std::string(found->GetNameString().c_str()), name);
+    }
+    std::vector<uint8_t> image = builder.Build(&error);
+    EXPECT_FALSE(image.empty()) << error;
+    DestroyObjectNow(copy);
+    DestroyObjectNow(mapper);
+}

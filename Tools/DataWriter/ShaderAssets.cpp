@@ -1,0 +1,242 @@
+#include "Tools/DataWriter/ShaderAssets.h"
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Persistence/BuiltinResources.h"
+#include "Runtime/Rendering/ScriptMapper.h"
+#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/UIShaderNames.h"
+#include "Tools/DataWriter/ObjectFileBuilder.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The shader sources of Assets/Shaders, compiled into the program as byte arrays.
+#define OLVEX_EMBEDDED_SHADER(stem)                                                                                   \
+    extern const uint8_t kShader_##stem[];                                                                             \
+    extern const size_t kShader_##stem##_size;
+OLVEX_EMBEDDED_SHADER(Internal_ErrorShader)
+OLVEX_EMBEDDED_SHADER(Internal_BlitCopy)
+OLVEX_EMBEDDED_SHADER(Internal_Clear)
+OLVEX_EMBEDDED_SHADER(Font)
+#undef OLVEX_EMBEDDED_SHADER
+
+namespace
+{
+std::string Text(const uint8_t* bytes, size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(bytes), size);
+}
+
+// How a UI shader colours a fragment: atlas colour times vertex colour, or (text) vertex colour
+// with the glyph atlas's alpha as coverage.
+enum class UIColouring
+{
+    kTextured,
+    kGlyphCoverage,
+};
+
+// How a UI shader clips: not at all, by 1-4 regions, by one region carried in the main
+// texture's scale and offset (soft clip), or by a mask texture over one region.
+struct UIClip
+{
+    int regions;
+    bool soft;
+    bool mask;
+};
+
+std::string Number(int value) { return std::to_string(value); }
+
+std::string UIProperties(const UIClip& clip)
+{
+    std::string text = "    _MainTex (\"Atlas\", 2D) = \"white\" {}\n";
+    // A zero range keeps every position at the region's centre: unclipped until the toolkit
+    // writes its regions.
+    const int ranges = clip.mask ? 1 : clip.regions;
+    for (int i = 0; i < ranges; ++i)
+        text += std::string("    ") + kUIClipRectNames[i] + " (\"Clip Range " + Number(i) +
+                "\", Vector) = (0, 0, 0, 0)\n";
+    for (int i = 0; i < clip.regions; ++i)
+        text += std::string("    ") + kUIClipEdgeNames[i] + " (\"Clip Edge " + Number(i) +
+                "\", Vector) = (1000, 1000, 0, 1)\n";
+    if (clip.soft)
+        text += std::string("    ") + kUIClipSharpnessName + " (\"Clip Sharpness\", Vector) = (1000, 1000, 0, 0)\n";
+    if (clip.mask)
+        text += std::string("    ") + kUIClipMaskName + " (\"Clip Mask\", 2D) = \"white\" {}\n";
+    return text;
+}
+
+// One GLSL ES 1.00 text for both stages. Per clip region the vertex stage passes
+// (position across the region times sharpness, sharpness); sharpness is constant over the
+// draw, so the fragment's (1 - |c|) * sharpness = sharpness - |c * sharpness| stays exact under
+// interpolation and needs no uniform in the fragment stage.
+std::string UIProgram(UIColouring colouring, const UIClip& clip)
+{
+    const int clipVaryings = clip.soft ? 1 : clip.regions;
+    std::string shared = "varying lowp vec4 xlv_COLOR;\nvarying mediump vec2 xlv_TEXCOORD0;\n";
+    for (int i = 0; i < clipVaryings; ++i)
+        shared += "varying mediump vec4 xlv_CLIP" + Number(i) + ";\n";
+    if (clip.mask)
+        shared += "varying mediump vec2 xlv_MASK;\n";
+
+    std::string vertex = "attribute vec4 _glesVertex;\nattribute vec4 _glesColor;\nattribute vec4 _glesMultiTexCoord0;\n"
+                         "uniform highp mat4 glstate_matrix_mvp;\nuniform highp vec4 _MainTex_ST;\n";
+    for (int i = 0; i < (clip.mask ? 1 : clip.regions); ++i)
+        vertex += std::string("uniform highp vec4 ") + kUIClipRectNames[i] + ";\n";
+    for (int i = 0; i < clip.regions; ++i)
+        vertex += std::string("uniform highp vec4 ") + kUIClipEdgeNames[i] + ";\n";
+    if (clip.soft)
+        vertex += std::string("uniform highp vec4 ") + kUIClipSharpnessName + ";\n";
+    vertex += "void main() {\n  gl_Position = glstate_matrix_mvp * _glesVertex;\n  xlv_COLOR = _glesColor;\n";
+    // The soft-clip form's main texture scale and offset carry the clip range, not a UV transform.
+    vertex += clip.soft ? "  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;\n"
+                        : "  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;\n";
+    for (int i = 0; i < clip.regions; ++i)
+    {
+        const std::string c = "c" + Number(i), range = kUIClipRectNames[i], edge = kUIClipEdgeNames[i];
+        vertex += "  highp vec2 " + c + " = _glesVertex.xy * " + range + ".zw + " + range + ".xy;\n";
+        vertex += "  " + c + " = vec2(" + c + ".x * " + edge + ".w - " + c + ".y * " + edge + ".z, " + c + ".x * " +
+                  edge + ".z + " + c + ".y * " + edge + ".w);\n";
+        vertex += "  xlv_CLIP" + Number(i) + " = vec4(" + c + " * " + edge + ".xy, " + edge + ".xy);\n";
+    }
+    if (clip.soft)
+        vertex += std::string("  xlv_CLIP0 = vec4((_glesVertex.xy * _MainTex_ST.xy + _MainTex_ST.zw) * ") +
+                  kUIClipSharpnessName + ".xy, " + kUIClipSharpnessName + ".xy);\n";
+    if (clip.mask)
+        vertex += std::string("  xlv_MASK = (_glesVertex.xy * ") + kUIClipRectNames[0] + ".zw + " +
+                  kUIClipRectNames[0] + ".xy) * 0.5 + 0.5;\n";
+    vertex += "}\n";
+
+    std::string fragment = "precision mediump float;\nuniform sampler2D _MainTex;\n";
+    if (clip.mask)
+        fragment += std::string("uniform sampler2D ") + kUIClipMaskName + ";\n";
+    fragment += "void main() {\n";
+    fragment += colouring == UIColouring::kTextured
+                    ? "  lowp vec4 colour = texture2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
+                    : "  lowp vec4 colour = vec4(xlv_COLOR.rgb, xlv_COLOR.a * texture2D(_MainTex, xlv_TEXCOORD0).a);\n";
+    for (int i = 0; i < clipVaryings; ++i)
+    {
+        const std::string f = "f" + Number(i), v = "xlv_CLIP" + Number(i);
+        fragment += "  vec2 " + f + " = " + v + ".zw - abs(" + v + ".xy);\n";
+        fragment += "  colour.a *= clamp(min(" + f + ".x, " + f + ".y), 0.0, 1.0);\n";
+    }
+    if (clip.mask)
+        fragment += std::string("  colour.a *= texture2D(") + kUIClipMaskName + ", xlv_MASK).a;\n";
+    fragment += "  gl_FragData[0] = colour;\n}\n";
+
+    return shared + "#ifdef VERTEX\n" + vertex + "#endif\n#ifdef FRAGMENT\n" + fragment + "#endif\n";
+}
+
+std::string UIShaderText(const std::string& name, UIColouring colouring, const UIClip& clip)
+{
+    return "Shader \"" + name + "\" {\n  Properties {\n" + UIProperties(clip) +
+           "  }\n  SubShader {\n"
+           "    Tags { \"Queue\" = \"Transparent\" \"IgnoreProjector\" = \"True\" }\n"
+           "    Pass {\n"
+           "      Cull Off ZWrite Off\n"
+           "      Blend SrcAlpha OneMinusSrcAlpha\n"
+           "      Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLES\n" +
+           UIProgram(colouring, clip) +
+           "\" } }\n"
+           "      Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } }\n"
+           "    }\n  }\n  Fallback Off\n}\n";
+}
+
+std::vector<ShippedShader> MakeUIShaders()
+{
+    std::vector<ShippedShader> shaders;
+    const struct
+    {
+        const char* base;
+        UIColouring colouring;
+    } bases[] = {{kUIDefaultShaderName, UIColouring::kTextured}, {kUITextShaderName, UIColouring::kGlyphCoverage}};
+    for (const auto& base : bases)
+    {
+        const std::string name = base.base;
+        auto add = [&](const std::string& declared, const UIClip& clip) {
+            shaders.push_back({"Assets/Shaders/" + declared + ".shader", declared, 0,
+                               UIShaderText(declared, base.colouring, clip)});
+        };
+        add(name, UIClip{0, false, false});
+        for (int regions = 1; regions <= kUIMaxClipRegions; ++regions)
+            add(kUIHiddenPrefix + name + kUIClipSeparator + Number(regions), UIClip{regions, false, false});
+        add(name + kUISoftClipSuffix, UIClip{0, true, false});
+        add(kUIHiddenPrefix + name + kUIMaskClipSuffix, UIClip{0, false, true});
+    }
+    return shaders;
+}
+} // namespace
+
+const std::vector<ShippedShader>& BuiltinShaders()
+{
+    static const std::vector<ShippedShader> shaders = {
+        {"Internal-ErrorShader.shader", "Hidden/InternalErrorShader", 17,
+         Text(kShader_Internal_ErrorShader, kShader_Internal_ErrorShader_size), false},
+        {"Internal-BlitCopy.shader", "Hidden/BlitCopy", 66, Text(kShader_Internal_BlitCopy, kShader_Internal_BlitCopy_size),
+         true},
+        {"Internal-Clear.shader", "Hidden/InternalClear", 68, Text(kShader_Internal_Clear, kShader_Internal_Clear_size),
+         false},
+        {"Font.shader", kUIFontShaderName, 10101, Text(kShader_Font, kShader_Font_size), false},
+    };
+    return shaders;
+}
+
+const std::vector<ShippedShader>& UIShaders()
+{
+    static const std::vector<ShippedShader> shaders = MakeUIShaders();
+    return shaders;
+}
+
+Shader* MakeShaderAsset(const ShippedShader& shipped)
+{
+    // Made without waking: waking would parse, and the writer has no device to parse for.
+    Object* object = CreateObjectOfClass(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault);
+    Shader* shader = dynamic_cast<Shader*>(object);
+    if (shader == nullptr)
+        return nullptr;
+    shader->ResetToDefaults();
+    shader->SetScriptText(shipped.text, 0);
+    shader->SetObjectName(shipped.declaredName.c_str());
+    shader->SetPathName(shipped.fileName);
+    return shader;
+}
+
+bool AddBuiltinShaders(ObjectFileBuilder& builder, std::string* error)
+{
+    for (const ShippedShader& shipped : BuiltinShaders())
+        if (builder.AddOwnedObject(MakeShaderAsset(shipped), shipped.localIdentifier) != shipped.localIdentifier)
+        {
+            *error = "the shader " + shipped.fileName + " was not added";
+            return false;
+        }
+    return true;
+}
+
+bool AddShippedShadersToMainData(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error)
+{
+    mapper.SetPreloadShaders(true);
+    NameToObjectMap& names = mapper.GetShaders();
+    for (const ShippedShader& shipped : UIShaders())
+    {
+        Shader* shader = MakeShaderAsset(shipped);
+        if (builder.AddOwnedObject(shader) == 0)
+        {
+            *error = "the shader " + shipped.declaredName + " was not added";
+            return false;
+        }
+        names.Add(PPtr<Shader>(shader), shipped.declaredName);
+    }
+    // Shaders of the default resource file are named through ids that stand for them in this
+    // file only: the stand-in is destroyed at once, and runtime ids are never handed out again.
+    const int32_t resources = builder.AddExternalFile(kDefaultResourcesPath);
+    for (const ShippedShader& shipped : BuiltinShaders())
+    {
+        if (!shipped.foundByName)
+            continue;
+        Object* standIn = CreateObjectOfClass(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault);
+        const InstanceID id = standIn->GetInstanceID();
+        DestroyObjectNow(standIn);
+        builder.MapExternalObject(id, resources, shipped.localIdentifier);
+        names.Add(PPtr<Shader>(id), shipped.declaredName);
+    }
+    return true;
+}

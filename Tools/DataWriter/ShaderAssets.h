@@ -1,0 +1,47 @@
+#pragma once
+// The shaders the client ships, as Tintlore texts and as shader objects for the data writer.
+// The engine's own shaders (error, clear, blit copy, font) come from Assets/Shaders and go into
+// the default resource file at the local identifiers the engine's built-in table names; the UI
+// toolkit's shaders (default and text, each with its clip variants) are generated here from one
+// template and go into mainData, named in its script mapper (Runtime/Rendering/UIShaderNames.h).
+//
+// Threads: main thread. Failures: none; the texts are checked by the tests (they parse, convert,
+// compile and draw).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Shader;
+
+struct ShippedShader
+{
+    std::string fileName;      // the built-in resource name, or the path of the source asset
+    std::string declaredName;  // the name the text declares (and the script mapper registers)
+    int64_t localIdentifier;   // in the default resource file; 0 for shaders of the client's data
+    std::string text;
+    bool foundByName = true;   // named in mainData's script mapper (built-in shaders: when scripts look them up)
+};
+
+// The engine's shaders: the error shader (17), "Hidden/BlitCopy" (66), the 8-pass clear shader
+// (68) and the font shader (10101).
+const std::vector<ShippedShader>& BuiltinShaders();
+
+// The toolkit's shaders: for the default and the text shader, the plain form, the variants for
+// 1 to 4 clip regions, the soft-clip form and the mask-texture form.
+const std::vector<ShippedShader>& UIShaders();
+
+// A shader object holding the text (not parsed: the writer has no device), named as declared,
+// with its source path; the caller owns it.
+Shader* MakeShaderAsset(const ShippedShader& shipped);
+
+class ObjectFileBuilder;
+class ScriptMapper;
+
+// Adds the toolkit's shaders to a mainData file and names them, with "Hidden/BlitCopy" of the
+// default resource file, in its script mapper (which is set to preload its shaders). False with
+// `error` set when an object cannot be added.
+bool AddShippedShadersToMainData(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error);
+
+// The default resource file's shaders at their local identifiers.
+bool AddBuiltinShaders(ObjectFileBuilder& builder, std::string* error);
