@@ -1,0 +1,278 @@
+// The shipped shaders drawn on Mesa through the OpenGL ES device: each text converted for the
+// device, its pass applied with a property sheet, a quad drawn, and the read-back pixels compared
+// with a reference computed here on the CPU.
+
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/ShaderConversion.h"
+#include "Runtime/Rendering/UIShaderNames.h"
+#include "Tools/DataWriter/ShaderAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+using namespace GlesTest;
+using namespace Tintlore;
+
+namespace
+{
+constexpr int kWidth = 640, kHeight = 480;
+// The quad covers the texture pixel for pixel: every pixel centre samples one texel centre, so
+// filtering does not enter the reference.
+constexpr int kQuadX = 40, kQuadY = 40, kTexWidth = 320, kTexHeight = 240;
+constexpr TextureID kAtlasId = 7301;
+const uint8_t kBackground[4] = {51, 102, 153, 255};
+const uint8_t kTint[4] = {200, 150, 255, 180};
+
+struct Vertex
+{
+    float x, y, z;
+    uint8_t color[4];
+    float u, v;
+};
+static_assert(sizeof(Vertex) == 24);
+
+struct Rgba
+{
+    double r, g, b, a;
+};
+
+const ShippedShader& Shipped(const std::string& name)
+{
+    for (const std::vector<ShippedShader>* list : {&BuiltinShaders(), &UIShaders()})
+        for (const ShippedShader& shader : *list)
+            if (shader.declaredName == name)
+                return shader;
+    ADD_FAILURE() << "no shipped shader " << name;
+    return BuiltinShaders()[0];
+}
+
+uint8_t TexelByte(int x, int y, int channel)
+{
+    switch (channel)
+    {
+    case 0: return static_cast<uint8_t>((x * 7) & 255);
+    case 1: return static_cast<uint8_t>((y * 5 + 30) & 255);
+    case 2: return static_cast<uint8_t>(255 - ((x + y) & 127));
+    default: return static_cast<uint8_t>(96 + ((x * 3 + y) % 160));
+    }
+}
+
+class ShippedShaderMesa : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeShaderLanguage(nullptr);
+        FastPropertyName::StaticInitialize();
+        InstallPropertySheetLookups();
+        m_Globals.sheet = OLVEX_NEW(PropertySheet, kMemShader)(kMemShader);
+    }
+    void TearDown() override
+    {
+        m_Globals.sheet->Release(kMemShader);
+        FastPropertyName::StaticCleanup();
+        CleanupShaderLanguage(nullptr);
+    }
+    static int32_t Name(const char* text) { return FastPropertyName::IndexOf(text); }
+
+    RuntimeShader* Convert(const ShippedShader& shipped)
+    {
+        ShaderErrorSet errors;
+        ParserShader* parsed = nullptr;
+        LogCapture log;
+        RuntimeShader* shader = ParseAndConvertShader(shipped.text.data(), shipped.text.size(), &parsed, errors,
+                                                      CurrentGfxDevice().GetRendererKind(), true);
+        if (parsed != nullptr)
+            DestroyParserShader(parsed);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(log.All(), "");
+        return shader;
+    }
+
+    void UploadAtlas(GfxDeviceGLES& device)
+    {
+        std::vector<uint8_t> pixels(kTexWidth * kTexHeight * 4);
+        for (int y = 0; y < kTexHeight; ++y)
+            for (int x = 0; x < kTexWidth; ++x)
+                for (int c = 0; c < 4; ++c)
+                    pixels[(y * kTexWidth + x) * 4 + c] = TexelByte(x, y, c);
+        device.UploadTexture2DLevels(kAtlasId, 2, pixels.data(), pixels.size(), kTexWidth, kTexHeight,
+                                     kTexFormatRGBA32, 1, 0, 0, 0);
+    }
+
+    // Clears the target, applies the pass with the sheet and draws the quad in pixel coordinates
+    // (an orthographic projection over the target); answers the target's pixels.
+    std::vector<uint8_t> DrawQuad(GfxDeviceGLES& device, Pass& pass, const PropertySheet* sheet)
+    {
+        const float x0 = kQuadX, y0 = kQuadY, x1 = kQuadX + kTexWidth, y1 = kQuadY + kTexHeight;
+        // Clockwise in the target, the device's front face.
+        const Vertex quad[4] = {
+            {x0, y0, 0, {kTint[0], kTint[1], kTint[2], kTint[3]}, 0, 0},
+            {x0, y1, 0, {kTint[0], kTint[1], kTint[2], kTint[3]}, 0, 1},
+            {x1, y1, 0, {kTint[0], kTint[1], kTint[2], kTint[3]}, 1, 1},
+            {x1, y0, 0, {kTint[0], kTint[1], kTint[2], kTint[3]}, 1, 0},
+        };
+        const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+        VertexBuffer* vertices = device.MakeVertexBuffer();
+        IndexBuffer* index = device.MakeIndexBuffer();
+        device.UpdateVertexBufferData(vertices, 0, 0, sizeof(quad), quad, 0);
+        device.UpdateIndexBufferData(index, 0, 0, sizeof(indices), indices, 0);
+        VertexChannelLayout layout = {};
+        layout.channels[kVertexChannelVertex] = ChannelInfo{0, 0, 0, 3};
+        layout.channels[kVertexChannelColor] = ChannelInfo{0, 12, 2, 4};
+        layout.channels[kVertexChannelTexCoord0] = ChannelInfo{0, 16, 0, 2};
+
+        device.BeginFrame();
+        device.ApplyViewportRect(GfxRect{0, 0, kWidth, kHeight});
+        const float clear[4] = {kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1.0f};
+        device.ClearTarget(7, clear, 1.0f, 0);
+        const ChannelBindingMask* channels = pass.Apply(0, sheet, &m_Globals, nullptr);
+        EXPECT_NE(channels, nullptr);
+        Matrix4x4f identity, ortho;
+        identity.MakeIdentity();
+        ortho.MakeIdentity();
+        ortho[0] = 2.0f / kWidth;
+        ortho[5] = 2.0f / kHeight;
+        ortho[12] = -1.0f;
+        ortho[13] = -1.0f;
+        device.LoadProjMatrix(ortho);
+        device.LoadCameraMatrix(identity);
+        device.LoadObjectMatrix(identity);
+        const VertexStreamSource stream = {vertices, sizeof(Vertex), 0};
+        const DrawRange range = {kTopologyTriangles, 0, 6, 0, 0, 4, 1};
+        if (channels != nullptr)
+            device.IssueBufferDraw(index, &stream, 1, &range, 1, device.FetchVertexDeclaration(layout), *channels);
+        std::vector<uint8_t> pixels(kWidth * kHeight * 4);
+        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, kWidth, kHeight, pixels.data()));
+        device.EndFrame();
+        device.DropIndexBuffer(index);
+        device.DropVertexBuffer(vertices);
+        return pixels;
+    }
+
+    // Compares every pixel's colour with the reference, within one step; `expected` answers the
+    // source colour at a pixel centre of the quad (alpha blended over the background).
+    void ExpectPixels(const std::vector<uint8_t>& pixels, const std::function<Rgba(double x, double y, int tx, int ty)>& source)
+    {
+        int mismatches = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                double expected[3] = {kBackground[0] / 255.0, kBackground[1] / 255.0, kBackground[2] / 255.0};
+                const int tx = x - kQuadX, ty = y - kQuadY;
+                if (tx >= 0 && tx < kTexWidth && ty >= 0 && ty < kTexHeight)
+                {
+                    const Rgba s = source(x + 0.5, y + 0.5, tx, ty);
+                    const double c[3] = {s.r, s.g, s.b};
+                    for (int i = 0; i < 3; ++i)
+                        expected[i] = c[i] * s.a + expected[i] * (1.0 - s.a);
+                }
+                const uint8_t* got = &pixels[(y * kWidth + x) * 4];
+                for (int i = 0; i < 3; ++i)
+                    if (std::abs(int(got[i]) - int(std::lround(expected[i] * 255.0))) > 1 && ++mismatches <= 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << i << ": " << int(got[i])
+                                      << " against " << expected[i] * 255.0;
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+
+    static Rgba TintedTexel(int tx, int ty)
+    {
+        return {TexelByte(tx, ty, 0) / 255.0 * kTint[0] / 255.0, TexelByte(tx, ty, 1) / 255.0 * kTint[1] / 255.0,
+                TexelByte(tx, ty, 2) / 255.0 * kTint[2] / 255.0, TexelByte(tx, ty, 3) / 255.0 * kTint[3] / 255.0};
+    }
+
+    GlobalShaderState m_Globals;
+};
+} // namespace
+
+TEST_F(ShippedShaderMesa, ErrorShaderDrawsMagenta)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    RuntimeShader* shader = Convert(Shipped("Hidden/InternalErrorShader"));
+    ASSERT_NE(shader, nullptr);
+    std::vector<uint8_t> pixels =
+        DrawQuad(scope.Device(), *shader->subShaders[shader->activeSubShader]->passes[0], nullptr);
+    ExpectPixels(pixels, [](double, double, int, int) { return Rgba{1, 0, 1, 1}; });
+    delete shader;
+}
+
+TEST_F(ShippedShaderMesa, DefaultUIShaderDrawsATexturedTintedBlendedQuad)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    UploadAtlas(scope.Device());
+    RuntimeShader* shader = Convert(Shipped(kUIDefaultShaderName));
+    ASSERT_NE(shader, nullptr);
+    PropertySheet* sheet = shader->CreatePropertySheet(kMemShader);
+    sheet->SetTextureFromId(Name("_MainTex"), kAtlasId, kTexWidth, kTexHeight, 1.0f / kTexWidth, 1.0f / kTexHeight, 1, 1);
+    std::vector<uint8_t> pixels = DrawQuad(scope.Device(), *shader->subShaders[shader->activeSubShader]->passes[0], sheet);
+    ExpectPixels(pixels, [](double, double, int tx, int ty) { return TintedTexel(tx, ty); });
+    sheet->Release(kMemShader);
+    delete shader;
+    scope.Device().DropTexture(kAtlasId);
+}
+
+TEST_F(ShippedShaderMesa, OneRegionClipVariantCropsAtTheRectangleWithItsSoftEdge)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    UploadAtlas(scope.Device());
+    RuntimeShader* shader =
+        Convert(Shipped(std::string(kUIHiddenPrefix) + kUIDefaultShaderName + kUIClipSeparator + "1"));
+    ASSERT_NE(shader, nullptr);
+    PropertySheet* sheet = shader->CreatePropertySheet(kMemShader);
+    sheet->SetTextureFromId(Name("_MainTex"), kAtlasId, kTexWidth, kTexHeight, 1.0f / kTexWidth, 1.0f / kTexHeight, 1, 1);
+
+    struct Case
+    {
+        const char* what;
+        double cx, cy, hw, hh;   // the region: centre and half size, in pixels
+        double softX, softY;     // edge softness; 0 is a hard edge
+        double degrees;          // the region's rotation
+    } cases[] = {
+        // Half size (150, 100) with softness (0, 8) gives sharpness (1000, 12.5).
+        {"soft top and bottom", 200, 160, 150, 100, 0, 8, 0},
+        {"soft everywhere, off centre", 150, 130, 90, 70, 12, 6, 0},
+        {"turned a quarter", 200, 160, 60, 110, 0, 0, 90},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The vectors the toolkit writes for a region.
+        const double sharpX = c.softX > 0 ? c.hw / c.softX : 1000, sharpY = c.softY > 0 ? c.hh / c.softY : 1000;
+        const double a = c.degrees * -0.017453292;
+        const float range[4] = {float(-c.cx / c.hw), float(-c.cy / c.hh), float(1 / c.hw), float(1 / c.hh)};
+        const float edge[4] = {float(sharpX), float(sharpY), float(std::sin(a)), float(std::cos(a))};
+        sheet->SetVector(Name(kUIClipRectNames[0]), range);
+        sheet->SetVector(Name(kUIClipEdgeNames[0]), edge);
+        std::vector<uint8_t> pixels =
+            DrawQuad(scope.Device(), *shader->subShaders[shader->activeSubShader]->passes[0], sheet);
+        int cropped = 0, faded = 0;
+        ExpectPixels(pixels, [&](double x, double y, int tx, int ty) {
+            const double px = x * range[2] + range[0], py = y * range[3] + range[1];
+            const double rx = px * edge[3] - py * edge[2], ry = px * edge[2] + py * edge[3];
+            const double f = std::clamp(std::min((1 - std::fabs(rx)) * edge[0], (1 - std::fabs(ry)) * edge[1]), 0.0, 1.0);
+            cropped += f == 0;
+            faded += f > 0 && f < 1;
+            Rgba s = TintedTexel(tx, ty);
+            s.a *= f;
+            return s;
+        });
+        EXPECT_GT(cropped, 0) << "part of the quad lies outside the region";
+        if (c.softY > 0)
+            EXPECT_GT(faded, 0) << "the soft edge fades";
+    }
+    sheet->Release(kMemShader);
+    delete shader;
+    scope.Device().DropTexture(kAtlasId);
+}
