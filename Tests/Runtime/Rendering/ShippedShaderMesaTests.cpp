@@ -39,6 +39,14 @@ struct Vertex
 };
 static_assert(sizeof(Vertex) == 24);
 
+// Where a quad lies in the target's pixels, its depth (-1 near to 1 far) and its vertex colour.
+struct Quad
+{
+    float x0 = kQuadX, y0 = kQuadY, x1 = kQuadX + kTexWidth, y1 = kQuadY + kTexHeight;
+    float z = 0;
+    const uint8_t* color = kTint;
+};
+
 struct Rgba
 {
     double r, g, b, a;
@@ -108,17 +116,18 @@ protected:
                                      kTexFormatRGBA32, 1, 0, 0, 0);
     }
 
-    // Clears the target, applies the pass with the sheet and draws the quad in pixel coordinates
-    // (an orthographic projection over the target); answers the target's pixels.
-    std::vector<uint8_t> DrawQuad(GfxDeviceGLES& device, Pass& pass, const PropertySheet* sheet)
+    // Clears the target (unless `keep`), applies the pass with the sheet and draws the quad in
+    // pixel coordinates (an orthographic projection over the target); answers the target's pixels.
+    std::vector<uint8_t> DrawQuad(GfxDeviceGLES& device, Pass& pass, const PropertySheet* sheet, const Quad& q = {},
+                                  bool keep = false)
     {
-        const float x0 = kQuadX, y0 = kQuadY, x1 = kQuadX + kTexWidth, y1 = kQuadY + kTexHeight;
+        const uint8_t* c = q.color;
         // Clockwise in the target, the device's front face.
         const Vertex quad[4] = {
-            {x0, y0, 0, {kTint[0], kTint[1], kTint[2], kTint[3]}, 0, 0},
-            {x0, y1, 0, {kTint[0], kTint[1], kTint[2], kTint[3]}, 0, 1},
-            {x1, y1, 0, {kTint[0], kTint[1], kTint[2], kTint[3]}, 1, 1},
-            {x1, y0, 0, {kTint[0], kTint[1], kTint[2], kTint[3]}, 1, 0},
+            {q.x0, q.y0, q.z, {c[0], c[1], c[2], c[3]}, 0, 0},
+            {q.x0, q.y1, q.z, {c[0], c[1], c[2], c[3]}, 0, 1},
+            {q.x1, q.y1, q.z, {c[0], c[1], c[2], c[3]}, 1, 1},
+            {q.x1, q.y0, q.z, {c[0], c[1], c[2], c[3]}, 1, 0},
         };
         const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
         VertexBuffer* vertices = device.MakeVertexBuffer();
@@ -133,7 +142,8 @@ protected:
         device.BeginFrame();
         device.ApplyViewportRect(GfxRect{0, 0, kWidth, kHeight});
         const float clear[4] = {kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1.0f};
-        device.ClearTarget(7, clear, 1.0f, 0);
+        if (!keep)
+            device.ClearTarget(7, clear, 1.0f, 0);
         const ChannelBindingMask* channels = pass.Apply(0, sheet, &m_Globals, nullptr);
         EXPECT_NE(channels, nullptr);
         Matrix4x4f identity, ortho;
@@ -275,4 +285,39 @@ TEST_F(ShippedShaderMesa, OneRegionClipVariantCropsAtTheRectangleWithItsSoftEdge
     sheet->Release(kMemShader);
     delete shader;
     scope.Device().DropTexture(kAtlasId);
+}
+
+TEST_F(ShippedShaderMesa, ClearShaderPassesWriteOnlyWhatTheirFlagsName)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    RuntimeShader* clear = Convert(Shipped("Hidden/InternalClear"));
+    RuntimeShader* error = Convert(Shipped("Hidden/InternalErrorShader"));
+    ASSERT_NE(clear, nullptr);
+    ASSERT_NE(error, nullptr);
+    const SubShader& passes = *clear->subShaders[clear->activeSubShader];
+    ASSERT_EQ(passes.PassCount(), 8);
+    const uint8_t red[4] = {255, 0, 0, 255}, magenta[3] = {255, 0, 255};
+    for (int flags = 0; flags < 4; ++flags)
+    {
+        SCOPED_TRACE(flags);
+        // Clear the left half, at the near plane so that a written depth hides what follows.
+        Quad left;
+        left.x0 = 0, left.y0 = 0, left.x1 = kWidth / 2, left.y1 = kHeight, left.z = -1, left.color = red;
+        DrawQuad(scope.Device(), *passes.passes[flags], nullptr, left);
+        // Then the error shader over everything, between the planes: hidden only where depth was written.
+        Quad all;
+        all.x0 = 0, all.y0 = 0, all.x1 = kWidth, all.y1 = kHeight, all.z = 0;
+        const std::vector<uint8_t> pixels = DrawQuad(scope.Device(), *error->subShaders[0]->passes[0], nullptr, all, true);
+        const uint8_t* leftColour = (flags & 2) ? ((flags & 1) ? red : kBackground) : magenta;
+        for (int x : {5, kWidth / 2 - 5, kWidth / 2 + 5, kWidth - 5})
+            for (int y : {5, kHeight - 5})
+            {
+                const uint8_t* expected = x < kWidth / 2 ? leftColour : magenta;
+                const uint8_t* got = &pixels[(y * kWidth + x) * 4];
+                EXPECT_EQ(std::vector<int>(got, got + 3), std::vector<int>(expected, expected + 3)) << x << "," << y;
+            }
+    }
+    delete error;
+    delete clear;
 }
