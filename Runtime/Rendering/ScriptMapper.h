@@ -58,8 +58,10 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        // Walks that neither read nor write (type trees, reference remapping) see the entries and
+        // give them back, remapped.
         ShaderNamePairArray stored;
-        if (transfer.IsWriting())
+        if (!transfer.IsReading())
             for (const auto& [id, name] : m_ObjectToName)
                 stored.push_back(ShaderNamePair{PPtr<Shader>(id), name});
         transfer.Transfer(stored, "m_ObjectToName");
@@ -99,7 +101,7 @@ public:
         GlobalGameManager::Transfer(transfer);
         if ((transfer.GetFlags() & kSkipUnpreloadedShaders) == 0 || m_PreloadShaders)
             transfer.Transfer(m_Shaders, "m_Shaders");
-        else if (!transfer.IsWriting())
+        else if (transfer.IsReading())
             m_Shaders.Clear();
         transfer.Transfer(m_PreloadShaders, "m_PreloadShaders");
     }

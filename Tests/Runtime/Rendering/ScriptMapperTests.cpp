@@ -122,3 +122,43 @@ TEST_F(ScriptMapperTest, StoredFormKeepsTheMapUnlessShadersAreNotPreloaded)
         }
     }
 }
+
+TEST_F(ScriptMapperTest, WalksThatNeitherReadNorWriteKeepTheMap)
+{
+    // Building the type tree (the data writer does, for every object it stores) and walking the
+    // references (copies, dependency collection) must see the map and leave it in place.
+    struct Swap : GenerateIDFunctor
+    {
+        InstanceID GenerateInstanceID(InstanceID id, uint32_t) override
+        {
+            seen.push_back(id);
+            return id == from ? to : id;
+        }
+        InstanceID from = 0, to = 0;
+        std::vector<InstanceID> seen;
+    };
+    for (const uint32_t options : {0u, ScriptMapper::kSkipUnpreloadedShaders})
+        for (const bool preload : {true, false})
+        {
+            SCOPED_TRACE(std::to_string(options) + (preload ? " preloaded" : " not preloaded"));
+            ScriptMapper* mapper = NewMapper();
+            Shader* shader = NewShader();
+            Shader* replacement = NewShader();
+            mapper->GetShaders().Add(shader, "UI/Colored");
+            mapper->SetPreloadShaders(preload);
+
+            TypeTree tree;
+            GenerateTypeTreeOf(*mapper, "ScriptMapper", tree, options);
+            EXPECT_EQ(mapper->FindShader("UI/Colored"), shader) << "the type tree walk";
+
+            Swap swap;
+            swap.from = shader->GetInstanceID();
+            swap.to = replacement->GetInstanceID();
+            ReferenceRemapSerializer remap(options, true);
+            remap.SetGenerateIDFunctor(&swap);
+            mapper->SerializeReferenceRemap(remap);
+            const bool travels = options == 0 || preload;
+            EXPECT_EQ(swap.seen, travels ? std::vector<InstanceID>{swap.from} : std::vector<InstanceID>{});
+            EXPECT_EQ(mapper->FindShader("UI/Colored"), travels ? replacement : shader) << "the reference walk";
+        }
+}

@@ -1,17 +1,22 @@
 // The shaders the client ships: every text parses and converts for both OpenGL ES levels without
 // a message, every GLSL stage passes the reference ES compiler, the clear shader's passes follow
 // the clear flags, the UI variants declare what the toolkit writes, and mainData's script mapper
-// finds every name the toolkit looks up.
+// finds every name the toolkit looks up. Then the files the data writer makes, read back through
+// the persistent manager: the built-in table finds the engine's shaders at their local
+// identifiers, and mainData's script mapper finds the UI shaders in its own file and the blit copy
+// shader in the default resource file.
 
 #include "Tools/DataWriter/ShaderAssets.h"
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/ScriptMapper.h"
 #include "Runtime/Rendering/ShaderConversion.h"
 #include "Runtime/Rendering/UIShaderNames.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
+#include "Tests/Runtime/Persistence/PersistentManagerTestSupport.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -313,4 +318,101 @@ TEST_F(ShippedShaderTest, MainDataScriptMapperFindsEveryNameTheToolkitLooksUp)
     EXPECT_FALSE(image.empty()) << error;
     DestroyObjectNow(copy);
     DestroyObjectNow(mapper);
+}
+
+class ShippedShaderFiles : public PersistentManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        PersistentManagerTest::SetUp();
+        InitializeShaderLanguage(nullptr);
+        FastPropertyName::StaticInitialize();
+        // Shaders parse when they wake: for an OpenGL ES 3 device.
+        SetCurrentGfxDevice(&m_Device);
+        SetGlslProgramBuilder(&CaptureProgram);
+        GetGraphicsCaps().gles.apiLevel = 2;
+        std::string error;
+        ObjectFileBuilder resources(15, false, true);
+        ASSERT_TRUE(AddBuiltinShaders(resources, &error)) << error;
+        m_Resources = Publish("olvex default resources", resources.Build(&error));
+        ASSERT_TRUE(error.empty()) << error;
+        pm().SetPathRemap("library/olvex default resources", m_Resources);
+
+        ObjectFileBuilder mainData(15, false, true);
+        ScriptMapper* mapper = NewEngineObject<ScriptMapper>(0, kMemBaseObject);
+        ASSERT_EQ(mainData.AddOwnedObject(mapper), 1);
+        ASSERT_TRUE(AddShippedShadersToMainData(mainData, *mapper, &error)) << error;
+        m_MainData = Publish("mainData", mainData.Build(&error));
+        ASSERT_TRUE(error.empty()) << error;
+    }
+
+    void TearDown() override
+    {
+        SetCurrentGfxDevice(nullptr);
+        SetGlslProgramBuilder(nullptr);
+        ResetGraphicsCaps();
+        g_ProgramTexts.clear();
+        FastPropertyName::StaticCleanup();
+        CleanupShaderLanguage(nullptr);
+        PersistentManagerTest::TearDown();
+    }
+
+    RecordingGfxDevice m_Device{kGfxRendererOpenGLES3x, true};
+    std::string m_Resources, m_MainData;
+};
+
+TEST_F(ShippedShaderFiles, BuiltinTableFindsTheEngineShadersAtTheirLocalIdentifiers)
+{
+    CreateBuiltinResources();
+    InitializeBuiltinResources();
+    LogCapture log;
+    for (const ShippedShader& shipped : BuiltinShaders())
+    {
+        SCOPED_TRACE(shipped.fileName);
+        Object* object = GetBuiltinResources()->GetResource(kClassID_Shader, shipped.fileName);
+        ASSERT_NE(object, nullptr);
+        Shader* shader = dynamic_cast<Shader*>(object);
+        ASSERT_NE(shader, nullptr);
+        EXPECT_EQ(shader->GetInstanceID(), pm().GetInstanceIDFromPathAndFileID(kDefaultResourcesPath, shipped.localIdentifier));
+        EXPECT_EQ(shader->GetScriptText(), shipped.text);
+        EXPECT_TRUE(shader->IsBaked());
+        EXPECT_EQ(shader->DeclaredName(), shipped.declaredName);
+        EXPECT_TRUE(shader->IsSupported());
+    }
+    EXPECT_EQ(log.All(), "");
+    CleanupBuiltinResources();
+    DestroyBuiltinResources();
+}
+
+TEST_F(ShippedShaderFiles, MainDataMapperFindsShadersInBothFiles)
+{
+    ScriptMapper* mapper =
+        dynamic_cast<ScriptMapper*>(pm().LoadObjectByInstanceID(pm().GetInstanceIDFromPathAndFileID(m_MainData, 1)));
+    ASSERT_NE(mapper, nullptr);
+    EXPECT_TRUE(mapper->GetPreloadShaders());
+    LogCapture log;
+    // The blit copy shader is the default resource file's object 66; the others live in mainData.
+    struct Case
+    {
+        std::string name;
+        InstanceID id;
+    } cases[] = {
+        {kUIDefaultShaderName, 0},
+        {std::string(kUIHiddenPrefix) + kUITextShaderName + kUIClipSeparator + "4", 0},
+        {std::string(kUITextShaderName) + kUISoftClipSuffix, 0},
+        {"Hidden/BlitCopy", pm().GetInstanceIDFromPathAndFileID(kDefaultResourcesPath, 66)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Shader* shader = mapper->FindShader(c.name);
+        ASSERT_NE(shader, nullptr);
+        EXPECT_EQ(shader->DeclaredName(), c.name);
+        EXPECT_TRUE(shader->IsSupported());
+        if (c.id != 0)
+            EXPECT_EQ(shader->GetInstanceID(), c.id);
+    }
+    EXPECT_EQ(mapper->FindShader("UI/Missing"), nullptr);
+    EXPECT_EQ(log.All(), "");
 }

@@ -1,5 +1,7 @@
 # Texture files are built with the data writer; the Mesa device tests share the GLES test support.
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterTextures)
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Device/GLES/GlesTestSupport.cpp")
-# The shipped shaders come from the data writer's shader assets.
+# The shipped shaders come from the data writer's shader assets; their files are read back
+# through the persistent manager, which needs the serialization runtime started.
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterShaders)
+target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Serialize/SerializeTestSupport.cpp")
