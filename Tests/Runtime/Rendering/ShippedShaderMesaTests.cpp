@@ -168,8 +168,8 @@ protected:
         return pixels;
     }
 
-    // Compares every pixel's colour with the reference, within one step; `expected` answers the
-    // source colour at a pixel centre of the quad (alpha blended over the background).
+    // Compares every pixel's colour with the reference, within one step; `source` answers the
+    // fragment's colour at a pixel centre of the quad (alpha blended over the background).
     void ExpectPixels(const std::vector<uint8_t>& pixels, const std::function<Rgba(double x, double y, int tx, int ty)>& source)
     {
         int mismatches = 0;
@@ -186,12 +186,20 @@ protected:
                         expected[i] = c[i] * s.a + expected[i] * (1.0 - s.a);
                 }
                 const uint8_t* got = &pixels[(y * kWidth + x) * 4];
+                // One step either side of the reference byte, whichever way the target rounds it.
                 for (int i = 0; i < 3; ++i)
-                    if (std::abs(int(got[i]) - int(std::lround(expected[i] * 255.0))) > 1 && ++mismatches <= 5)
+                    if ((got[i] + 1 < std::floor(expected[i] * 255.0) || got[i] > std::ceil(expected[i] * 255.0) + 1) &&
+                        ++mismatches <= 5)
                         ADD_FAILURE() << "pixel " << x << "," << y << " channel " << i << ": " << int(got[i])
                                       << " against " << expected[i] * 255.0;
             }
         EXPECT_EQ(mismatches, 0);
+    }
+
+    void SetAtlas(PropertySheet& sheet)
+    {
+        sheet.SetTextureFromId(Name("_MainTex"), kAtlasId, kTexWidth, kTexHeight, 1.0f / kTexWidth, 1.0f / kTexHeight,
+                               1, 1);
     }
 
     static Rgba TintedTexel(int tx, int ty)
@@ -216,74 +224,155 @@ TEST_F(ShippedShaderMesa, ErrorShaderDrawsMagenta)
     delete shader;
 }
 
-TEST_F(ShippedShaderMesa, DefaultUIShaderDrawsATexturedTintedBlendedQuad)
+TEST_F(ShippedShaderMesa, UIShadersDrawTexturedTintedBlendedQuads)
 {
     DeviceScope scope(3);
     ASSERT_TRUE(scope.created);
     UploadAtlas(scope.Device());
-    RuntimeShader* shader = Convert(Shipped(kUIDefaultShaderName));
-    ASSERT_NE(shader, nullptr);
-    PropertySheet* sheet = shader->CreatePropertySheet(kMemShader);
-    sheet->SetTextureFromId(Name("_MainTex"), kAtlasId, kTexWidth, kTexHeight, 1.0f / kTexWidth, 1.0f / kTexHeight, 1, 1);
-    std::vector<uint8_t> pixels = DrawQuad(scope.Device(), *shader->subShaders[shader->activeSubShader]->passes[0], sheet);
-    ExpectPixels(pixels, [](double, double, int tx, int ty) { return TintedTexel(tx, ty); });
-    sheet->Release(kMemShader);
-    delete shader;
+    struct Case
+    {
+        const char* shader;
+        Rgba (*source)(int tx, int ty);
+    } cases[] = {
+        {kUIDefaultShaderName, &TintedTexel},
+        // Glyph atlases hold coverage in alpha: the colour is the vertices'.
+        {kUITextShaderName,
+         [](int tx, int ty) {
+             return Rgba{kTint[0] / 255.0, kTint[1] / 255.0, kTint[2] / 255.0,
+                         TexelByte(tx, ty, 3) / 255.0 * kTint[3] / 255.0};
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.shader);
+        RuntimeShader* shader = Convert(Shipped(c.shader));
+        ASSERT_NE(shader, nullptr);
+        PropertySheet* sheet = shader->CreatePropertySheet(kMemShader);
+        SetAtlas(*sheet);
+        std::vector<uint8_t> pixels =
+            DrawQuad(scope.Device(), *shader->subShaders[shader->activeSubShader]->passes[0], sheet);
+        ExpectPixels(pixels, [&](double, double, int tx, int ty) { return c.source(tx, ty); });
+        sheet->Release(kMemShader);
+        delete shader;
+    }
     scope.Device().DropTexture(kAtlasId);
 }
 
-TEST_F(ShippedShaderMesa, OneRegionClipVariantCropsAtTheRectangleWithItsSoftEdge)
+namespace
+{
+// A clip region as the toolkit describes it: centre and half size in the draw call's space, edge
+// softness (0 for a hard edge) and rotation.
+struct Region
+{
+    double cx, cy, hw, hh;
+    double softX, softY;
+    double degrees;
+
+    // The two vectors the toolkit writes for the region.
+    void Vectors(float range[4], float edge[4]) const
+    {
+        const double sharpX = softX > 0 ? hw / softX : 1000, sharpY = softY > 0 ? hh / softY : 1000;
+        const double a = degrees * -0.017453292;
+        const float r[4] = {float(-cx / hw), float(-cy / hh), float(1 / hw), float(1 / hh)};
+        const float e[4] = {float(sharpX), float(sharpY), float(std::sin(a)), float(std::cos(a))};
+        std::copy(r, r + 4, range);
+        std::copy(e, e + 4, edge);
+    }
+    // What the region leaves of a fragment's alpha at a point.
+    double Factor(double x, double y) const
+    {
+        float range[4], edge[4];
+        Vectors(range, edge);
+        const double px = x * range[2] + range[0], py = y * range[3] + range[1];
+        const double rx = px * edge[3] - py * edge[2], ry = px * edge[2] + py * edge[3];
+        return std::clamp(std::min((1 - std::fabs(rx)) * edge[0], (1 - std::fabs(ry)) * edge[1]), 0.0, 1.0);
+    }
+};
+} // namespace
+
+TEST_F(ShippedShaderMesa, ClipVariantsCropAtTheirRegionsWithTheirSoftEdges)
 {
     DeviceScope scope(3);
     ASSERT_TRUE(scope.created);
     UploadAtlas(scope.Device());
-    RuntimeShader* shader =
-        Convert(Shipped(std::string(kUIHiddenPrefix) + kUIDefaultShaderName + kUIClipSeparator + "1"));
-    ASSERT_NE(shader, nullptr);
-    PropertySheet* sheet = shader->CreatePropertySheet(kMemShader);
-    sheet->SetTextureFromId(Name("_MainTex"), kAtlasId, kTexWidth, kTexHeight, 1.0f / kTexWidth, 1.0f / kTexHeight, 1, 1);
+    // A mask of one alpha everywhere: whatever the sampling, the mask form keeps that much.
+    constexpr TextureID kMaskId = 7302;
+    const std::vector<uint8_t> mask(4 * 4 * 4, 96);
+    scope.Device().UploadTexture2DLevels(kMaskId, 2, mask.data(), mask.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+    const std::string hidden = std::string(kUIHiddenPrefix) + kUIDefaultShaderName + kUIClipSeparator;
 
+    enum Form
+    {
+        kRegions,
+        kSoftClip,
+        kMaskClip,
+    };
     struct Case
     {
         const char* what;
-        double cx, cy, hw, hh;   // the region: centre and half size, in pixels
-        double softX, softY;     // edge softness; 0 is a hard edge
-        double degrees;          // the region's rotation
+        std::string shader;
+        Form form;
+        std::vector<Region> regions;
     } cases[] = {
         // Half size (150, 100) with softness (0, 8) gives sharpness (1000, 12.5).
-        {"soft top and bottom", 200, 160, 150, 100, 0, 8, 0},
-        {"soft everywhere, off centre", 150, 130, 90, 70, 12, 6, 0},
-        {"turned a quarter", 200, 160, 60, 110, 0, 0, 90},
+        {"soft top and bottom", hidden + "1", kRegions, {{200, 160, 150, 100, 0, 8, 0}}},
+        {"soft everywhere, off centre", hidden + "1", kRegions, {{150, 130, 90, 70, 12, 6, 0}}},
+        {"turned a quarter", hidden + "1", kRegions, {{200, 160, 60, 110, 0, 0, 90}}},
+        {"two regions overlapping", hidden + "2", kRegions, {{150, 130, 90, 70, 12, 6, 0}, {250, 180, 80, 80, 0, 10, 0}}},
+        // The region comes through the main texture's scale and offset, which must not move the UVs.
+        {"soft clip", std::string(kUIDefaultShaderName) + kUISoftClipSuffix, kSoftClip, {{190, 150, 120, 90, 10, 5, 0}}},
+        {"mask clip", std::string(kUIHiddenPrefix) + kUIDefaultShaderName + kUIMaskClipSuffix, kMaskClip,
+         {{200, 160, 150, 100, 0, 0, 0}}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        // The vectors the toolkit writes for a region.
-        const double sharpX = c.softX > 0 ? c.hw / c.softX : 1000, sharpY = c.softY > 0 ? c.hh / c.softY : 1000;
-        const double a = c.degrees * -0.017453292;
-        const float range[4] = {float(-c.cx / c.hw), float(-c.cy / c.hh), float(1 / c.hw), float(1 / c.hh)};
-        const float edge[4] = {float(sharpX), float(sharpY), float(std::sin(a)), float(std::cos(a))};
-        sheet->SetVector(Name(kUIClipRectNames[0]), range);
-        sheet->SetVector(Name(kUIClipEdgeNames[0]), edge);
+        RuntimeShader* shader = Convert(Shipped(c.shader));
+        ASSERT_NE(shader, nullptr);
+        PropertySheet* sheet = shader->CreatePropertySheet(kMemShader);
+        SetAtlas(*sheet);
+        for (size_t i = 0; i < c.regions.size(); ++i)
+        {
+            float range[4], edge[4];
+            c.regions[i].Vectors(range, edge);
+            if (c.form == kSoftClip)
+            {
+                sheet->SetTextureScale(Name("_MainTex"), range[2], range[3]);
+                sheet->SetTextureOffset(Name("_MainTex"), range[0], range[1]);
+                const float sharpness[4] = {edge[0], edge[1], 0, 0};
+                sheet->SetVector(Name(kUIClipSharpnessName), sharpness);
+                continue;
+            }
+            sheet->SetVector(Name(kUIClipRectNames[i]), range);
+            if (c.form == kRegions)
+                sheet->SetVector(Name(kUIClipEdgeNames[i]), edge);
+        }
+        if (c.form == kMaskClip)
+            sheet->SetTextureFromId(Name(kUIClipMaskName), kMaskId, 4, 4, 0.25f, 0.25f, 1, 1);
         std::vector<uint8_t> pixels =
             DrawQuad(scope.Device(), *shader->subShaders[shader->activeSubShader]->passes[0], sheet);
         int cropped = 0, faded = 0;
         ExpectPixels(pixels, [&](double x, double y, int tx, int ty) {
-            const double px = x * range[2] + range[0], py = y * range[3] + range[1];
-            const double rx = px * edge[3] - py * edge[2], ry = px * edge[2] + py * edge[3];
-            const double f = std::clamp(std::min((1 - std::fabs(rx)) * edge[0], (1 - std::fabs(ry)) * edge[1]), 0.0, 1.0);
+            double f = c.form == kMaskClip ? 96 / 255.0 : 1.0;
+            if (c.form != kMaskClip)
+                for (const Region& region : c.regions)
+                    f *= region.Factor(x, y);
             cropped += f == 0;
             faded += f > 0 && f < 1;
             Rgba s = TintedTexel(tx, ty);
             s.a *= f;
             return s;
         });
-        EXPECT_GT(cropped, 0) << "part of the quad lies outside the region";
-        if (c.softY > 0)
-            EXPECT_GT(faded, 0) << "the soft edge fades";
+        if (c.form != kMaskClip)
+            EXPECT_GT(cropped, 0) << "part of the quad lies outside the region";
+        const bool soft = c.form == kMaskClip || std::any_of(c.regions.begin(), c.regions.end(), [](const Region& r) {
+                              return r.softX > 0 || r.softY > 0;
+                          });
+        EXPECT_EQ(faded > 0, soft) << "an edge or the mask fades";
+        sheet->Release(kMemShader);
+        delete shader;
     }
-    sheet->Release(kMemShader);
-    delete shader;
+    scope.Device().DropTexture(kMaskId);
     scope.Device().DropTexture(kAtlasId);
 }
 
