@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 using namespace GlesTest;
 using namespace Tintlore;
@@ -196,10 +197,30 @@ protected:
         EXPECT_EQ(mismatches, 0);
     }
 
-    void SetAtlas(PropertySheet& sheet)
+    // A shipped shader converted for the device, with a sheet of its defaults holding the atlas;
+    // both are freed with it.
+    struct Prepared
     {
-        sheet.SetTextureFromId(Name("_MainTex"), kAtlasId, kTexWidth, kTexHeight, 1.0f / kTexWidth, 1.0f / kTexHeight,
-                               1, 1);
+        ~Prepared()
+        {
+            if (sheet != nullptr)
+                sheet->Release(kMemShader);
+            delete shader;
+        }
+        Pass& FirstPass() const { return *shader->subShaders[shader->activeSubShader]->passes[0]; }
+        RuntimeShader* shader = nullptr;
+        PropertySheet* sheet = nullptr;
+    };
+    std::unique_ptr<Prepared> PrepareWithAtlas(const std::string& name)
+    {
+        auto prepared = std::make_unique<Prepared>();
+        prepared->shader = Convert(Shipped(name));
+        if (prepared->shader == nullptr)
+            return prepared;
+        prepared->sheet = prepared->shader->CreatePropertySheet(kMemShader);
+        prepared->sheet->SetTextureFromId(Name("_MainTex"), kAtlasId, kTexWidth, kTexHeight, 1.0f / kTexWidth,
+                                          1.0f / kTexHeight, 1, 1);
+        return prepared;
     }
 
     static Rgba TintedTexel(int tx, int ty)
@@ -245,15 +266,10 @@ TEST_F(ShippedShaderMesa, UIShadersDrawTexturedTintedBlendedQuads)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.shader);
-        RuntimeShader* shader = Convert(Shipped(c.shader));
-        ASSERT_NE(shader, nullptr);
-        PropertySheet* sheet = shader->CreatePropertySheet(kMemShader);
-        SetAtlas(*sheet);
-        std::vector<uint8_t> pixels =
-            DrawQuad(scope.Device(), *shader->subShaders[shader->activeSubShader]->passes[0], sheet);
+        std::unique_ptr<Prepared> prepared = PrepareWithAtlas(c.shader);
+        ASSERT_NE(prepared->shader, nullptr);
+        std::vector<uint8_t> pixels = DrawQuad(scope.Device(), prepared->FirstPass(), prepared->sheet);
         ExpectPixels(pixels, [&](double, double, int tx, int ty) { return c.source(tx, ty); });
-        sheet->Release(kMemShader);
-        delete shader;
     }
     scope.Device().DropTexture(kAtlasId);
 }
@@ -327,10 +343,9 @@ TEST_F(ShippedShaderMesa, ClipVariantsCropAtTheirRegionsWithTheirSoftEdges)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        RuntimeShader* shader = Convert(Shipped(c.shader));
-        ASSERT_NE(shader, nullptr);
-        PropertySheet* sheet = shader->CreatePropertySheet(kMemShader);
-        SetAtlas(*sheet);
+        std::unique_ptr<Prepared> prepared = PrepareWithAtlas(c.shader);
+        ASSERT_NE(prepared->shader, nullptr);
+        PropertySheet* sheet = prepared->sheet;
         for (size_t i = 0; i < c.regions.size(); ++i)
         {
             float range[4], edge[4];
@@ -349,8 +364,7 @@ TEST_F(ShippedShaderMesa, ClipVariantsCropAtTheirRegionsWithTheirSoftEdges)
         }
         if (c.form == kMaskClip)
             sheet->SetTextureFromId(Name(kUIClipMaskName), kMaskId, 4, 4, 0.25f, 0.25f, 1, 1);
-        std::vector<uint8_t> pixels =
-            DrawQuad(scope.Device(), *shader->subShaders[shader->activeSubShader]->passes[0], sheet);
+        std::vector<uint8_t> pixels = DrawQuad(scope.Device(), prepared->FirstPass(), sheet);
         int cropped = 0, faded = 0;
         ExpectPixels(pixels, [&](double x, double y, int tx, int ty) {
             double f = c.form == kMaskClip ? 96 / 255.0 : 1.0;
@@ -369,8 +383,6 @@ TEST_F(ShippedShaderMesa, ClipVariantsCropAtTheirRegionsWithTheirSoftEdges)
                               return r.softX > 0 || r.softY > 0;
                           });
         EXPECT_EQ(faded > 0, soft) << "an edge or the mask fades";
-        sheet->Release(kMemShader);
-        delete shader;
     }
     scope.Device().DropTexture(kMaskId);
     scope.Device().DropTexture(kAtlasId);
