@@ -192,7 +192,11 @@ Shader* MakeShaderAsset(const ShippedShader& shipped)
     Object* object = CreateObjectOfClass(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault);
     Shader* shader = dynamic_cast<Shader*>(object);
     if (shader == nullptr)
+    {
+        if (object != nullptr)
+            DestroyObjectNow(object);
         return nullptr;
+    }
     shader->ResetToDefaults();
     shader->SetScriptText(shipped.text, 0);
     shader->SetObjectName(shipped.declaredName.c_str());
@@ -203,11 +207,14 @@ Shader* MakeShaderAsset(const ShippedShader& shipped)
 bool AddBuiltinShaders(ObjectFileBuilder& builder, std::string* error)
 {
     for (const ShippedShader& shipped : BuiltinShaders())
-        if (builder.AddOwnedObject(MakeShaderAsset(shipped), shipped.localIdentifier) != shipped.localIdentifier)
+    {
+        Shader* shader = MakeShaderAsset(shipped);
+        if (shader == nullptr || builder.AddOwnedObject(shader, shipped.localIdentifier) != shipped.localIdentifier)
         {
             *error = "the shader " + shipped.fileName + " was not added";
             return false;
         }
+    }
     return true;
 }
 
@@ -218,7 +225,7 @@ bool AddShippedShadersToMainData(ObjectFileBuilder& builder, ScriptMapper& mappe
     for (const ShippedShader& shipped : UIShaders())
     {
         Shader* shader = MakeShaderAsset(shipped);
-        if (builder.AddOwnedObject(shader) == 0)
+        if (shader == nullptr || builder.AddOwnedObject(shader) == 0)
         {
             *error = "the shader " + shipped.declaredName + " was not added";
             return false;
@@ -233,6 +240,11 @@ bool AddShippedShadersToMainData(ObjectFileBuilder& builder, ScriptMapper& mappe
         if (!shipped.foundByName)
             continue;
         Object* standIn = CreateObjectOfClass(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault);
+        if (standIn == nullptr)
+        {
+            *error = "no shader class to name " + shipped.declaredName;
+            return false;
+        }
         const InstanceID id = standIn->GetInstanceID();
         DestroyObjectNow(standIn);
         builder.MapExternalObject(id, resources, shipped.localIdentifier);

@@ -5,8 +5,8 @@
 // toolkit's shaders (default and text, each with its clip variants) are generated here from one
 // template and go into mainData, named in its script mapper (Runtime/Rendering/UIShaderNames.h).
 //
-// Threads: main thread. Failures: none; the texts are checked by the tests (they parse, convert,
-// compile and draw).
+// Threads: main thread. Failures: the adding functions answer false with the reason; the texts
+// themselves are checked by the tests (they parse, convert, compile and draw).
 
 #include <cstdint>
 #include <string>
@@ -32,7 +32,7 @@ const std::vector<ShippedShader>& BuiltinShaders();
 const std::vector<ShippedShader>& UIShaders();
 
 // A shader object holding the text (not parsed: the writer has no device), named as declared,
-// with its source path; the caller owns it.
+// with its source path; the caller owns it. Null when the shader class is not registered.
 Shader* MakeShaderAsset(const ShippedShader& shipped);
 
 class ObjectFileBuilder;
