@@ -201,7 +201,8 @@ const DeviceStateSet* PassState::FindEntry(int32_t key) const
 
 void PassState::PrepareStateObjects(int32_t key, const PropertySheet* properties, const GlobalShaderState* globals)
 {
-    if (FindEntry(key) != nullptr)
+    // Without a device (tools, start-up) the objects are made at the first Apply instead.
+    if (FindEntry(key) != nullptr || !HasGfxDevice())
         return;
     auto read = [&](const FloatValue& v) { return ReadValue(v, properties, globals); };
 

@@ -54,7 +54,8 @@ SubProgram::~SubProgram()
 
 void SubProgram::EnsureGpuProgram()
 {
-    if (m_GpuProgram != nullptr)
+    // Without a device the text is kept and the program made when a pass first selects it.
+    if (m_GpuProgram != nullptr || !HasGfxDevice())
         return;
     GpuProgramCreationRecord record;
     // The device fills our own parameter set; it is taken back before the record frees its parts.

@@ -185,3 +185,14 @@ TEST_F(ShaderAssetTest, PropertySheetsStartFromTheDefaultsAndStayApart)
     sheet->Release(kMemShader);
     second->Release(kMemShader);
 }
+
+TEST_F(ShaderAssetTest, ParsesWithoutADevice)
+{
+    // Start-up and tools load shaders before any device exists; the state objects wait for one.
+    SetCurrentGfxDevice(nullptr);
+    Shader* shader = MakeShader("");
+    EXPECT_TRUE(shader->SetSourceAndParse(ShaderText("NoDevice", "Tags { \"Queue\" = \"Transparent\" }")));
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_EQ(shader->GetRenderQueue(), 3000);
+    SetCurrentGfxDevice(&m_Device);
+}
