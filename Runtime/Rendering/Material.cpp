@@ -122,6 +122,16 @@ Material* Material::CreateFromCode(int awakeMode, MemoryLabel label)
     return NewEngineObject<Material>(awakeMode, label);
 }
 
+Material* Material::CreateStored(const char* name, PPtr<Shader> shader, const OlvexPropertySheet& saved)
+{
+    Material* material = static_cast<Material*>(ProduceObject<Material>(kMemBaseObject, kCreateObjectDefault));
+    Object::AssignNewInstanceID(material);
+    material->SetObjectName(name);
+    material->m_Shader = shader;
+    material->m_SavedProperties = saved;
+    return material;
+}
+
 Material* Material::CreateWithShader(Shader* shader, int hideFlags)
 {
     Material* material = CreateFromCode(4, kMemBaseObject);
