@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/Material.h"
+#include "Runtime/Rendering/PropertySheet.h"
 #include "Runtime/Rendering/Texture2D.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "bench/Ratios.h"
@@ -68,6 +69,7 @@ struct Setup
         RunStartupHooks();
         RegisterEngineClassCallbacks();
         BuildClassDerivationTable();
+        InstallPropertySheetLookups(); // as the engine's entry does
         SetShellRenderingApiQuery([] { return 3; });
         RegisterGlesDeviceFactory();
         InitializeGfxDevice();
