@@ -97,6 +97,12 @@ TEST_F(MaterialTest, DeclaredColoursGoThroughTheCurveInLinearSpace)
     // The saved value is the one that was set, not the converted one.
     EXPECT_EQ(material->GetSavedProperties().m_Colors.at(Name("_Color")).r, 0.5f);
 
+    // Below zero the inverse curve answers zero, not a negative gamma value.
+    SetColorSpaceSource([] { return 1; });
+    material->SetColor(Name("_Color"), ColorRGBA(-0.5f, 0.5f, 0.5f, -0.5f));
+    EXPECT_EQ(material->GetColor(Name("_Color")).r, 0.0f);
+    EXPECT_EQ(material->GetColor(Name("_Color")).a, -0.5f) << "alpha is not converted";
+
     // The component setter converts whatever the component, alpha included.
     SetColorSpaceSource([] { return 1; });
     material->SetColorComponent(Name("_Color"), 3, 0.5f);
