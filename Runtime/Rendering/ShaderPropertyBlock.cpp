@@ -35,6 +35,8 @@ uint32_t WordOf(float value)
 
 float LinearToGammaSpace(float value)
 {
+    if (value <= 0.0f)
+        return 0.0f; // the curve has no negative part: a negative linear value reads as black
     if (value <= 0.0031308f)
         return value * 12.92f;
     if (value < 1.0f)

@@ -424,9 +424,12 @@ void GfxDeviceGLES::ApplyDepthStateObject(const DepthStateObject* state)
             m_Api.Disable(kGlesCapDepthTest);
         else
         {
-            if (previous == nullptr || previous->func == kFuncDisabled)
+            // The disabled state's translated function says nothing of what GL holds (a reset
+            // leaves GL_NEVER there): leaving it always sends the function.
+            const bool wasDisabled = previous == nullptr || previous->func == kFuncDisabled;
+            if (wasDisabled)
                 m_Api.Enable(kGlesCapDepthTest);
-            if (previous == nullptr || object->glFunc != previous->glFunc)
+            if (wasDisabled || object->glFunc != previous->glFunc)
                 GL_CALL(m_Api, glDepthFunc)(object->glFunc);
         }
     }

@@ -5,3 +5,5 @@ target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/De
 # through the persistent manager, which needs the serialization runtime started.
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterShaders)
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Serialize/SerializeTestSupport.cpp")
+# The managed material API tests start the engine with its scripting runtime once, in their own program.
+olvex_split_tests(RenderingManagedTests Managed EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/MaterialTestSupport.cpp")

@@ -1,9 +1,15 @@
 // "olvex default resources": the engine's built-in assets the graphics start-up looks up by name
-// (Runtime/Persistence/BuiltinResources.cpp): for now its shaders.
+// (Runtime/Persistence/BuiltinResources.cpp): its shaders, then the materials that draw with them.
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/MaterialAssets.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 
 namespace
 {
-const DataFileRecipeRegistration s_DefaultResources({"olvex default resources", 15, false, true, &AddBuiltinShaders});
+bool AddDefaultResources(ObjectFileBuilder& builder, std::string* error)
+{
+    return AddBuiltinShaders(builder, error) && AddBuiltinMaterials(builder, error);
+}
+
+const DataFileRecipeRegistration s_DefaultResources({"olvex default resources", 15, false, true, &AddDefaultResources});
 } // namespace
