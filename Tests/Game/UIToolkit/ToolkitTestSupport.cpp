@@ -1,11 +1,17 @@
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
+#include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Services/Files/FileSystem.h"
 
 namespace toolkit_test
 {
 namespace
 {
+// Interface sounds need the audio classes published before the test programme's engine starts
+// (its global environment): at load time, ahead of every environment.
+const bool s_AudioPublished = (PublishAudioClasses(), true);
+
 std::string Key(rt::String* key)
 {
     if (key == nullptr)
@@ -51,6 +57,8 @@ std::map<std::string, std::string>& Prefs()
 void ToolkitWorld::SetUp()
 {
     EnsureScriptingEngine();
+    if (!FileSystemRegistryExists())
+        CreateFileSystemRegistry();
     PublishEngineApiClasses();
     RegisterApplicationInternalCalls();
     RegisterMathInternalCalls();
@@ -86,7 +94,10 @@ void ToolkitWorld::Frame()
     ++m_Clock.frame;
     m_Time->Update();
     m_Calls->Update(kDelayedCallStartOfFrame);
+    GetFixedBehaviourManager().Update();
+    m_Calls->Update(kDelayedCallUpdate);
     GetBehaviourManager().Update();
+    GetLateBehaviourManager().Update();
     m_Calls->Update(kDelayedCallEndOfFrame);
 }
 } // namespace toolkit_test
