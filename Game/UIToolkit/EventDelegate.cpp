@@ -48,13 +48,6 @@ rt::Ref<rt::String> NameOf(const rt::MethodRecord* method)
     return method != nullptr ? rt::Ref<rt::String>(rt::NewStringUtf8(method->name)) : nullptr;
 }
 
-std::string Format(const char* format, const std::string& a, const std::string& b)
-{
-    std::string text(std::snprintf(nullptr, 0, format, a.c_str(), b.c_str()), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, a.c_str(), b.c_str());
-    return text;
-}
-
 // The engine object a delegate's target is, when it is a script behaviour.
 ScriptBehaviour* BehaviourTarget(rt::DelegateBase* handler)
 {
@@ -206,14 +199,14 @@ void EventDelegate::Resolve()
     mMethod = R::FindInstanceMethod(mTarget->klass_, name.c_str());
     if (mMethod == nullptr)
     {
-        Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(Format(T::kMethodNotFound, name, typeName))),
+        Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(T::Fill(T::kMethodNotFound, name, typeName))),
                         rt::Ref<OlvexEngine::Object>(mTarget.get()));
         return;
     }
     if (mMethod->ReturnClass() != rt::ClassOf<void>())
     {
         // Reported, but the method stays resolved: running it still calls it.
-        Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(Format(T::kMethodNotVoid, typeName, name))),
+        Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(T::Fill(T::kMethodNotVoid, typeName, name))),
                         rt::Ref<OlvexEngine::Object>(mTarget.get()));
         return;
     }

@@ -183,9 +183,7 @@ bool UIPropertyPath::Set(rt::Ref<rt::Object> value)
     {
         const std::string from = value ? value->klass_->FullName() : T::kNullTypeName;
         const std::string to = memberType->FullName();
-        std::string message(std::snprintf(nullptr, 0, T::kCannotConvert, from.c_str(), to.c_str()), '\0');
-        std::snprintf(message.data(), message.size() + 1, T::kCannotConvert, from.c_str(), to.c_str());
-        OlvexEngine::Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(message)));
+        OlvexEngine::Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(T::Fill(T::kCannotConvert, from, to))));
     }
     return false;
 }

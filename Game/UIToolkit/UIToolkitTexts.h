@@ -2,8 +2,19 @@
 // Every fixed text of the toolkit core in one place: preference keys, resource names, tag texts,
 // separators and the messages the kit logs. Tests compare against these names, never copies.
 
+#include <cstdio>
+#include <string>
+
 namespace UIToolkitTexts
 {
+// A message of this header with its two "%s" places filled.
+inline std::string Fill(const char* format, const std::string& first, const std::string& second)
+{
+    std::string text(size_t(std::snprintf(nullptr, 0, format, first.c_str(), second.c_str())), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, first.c_str(), second.c_str());
+    return text;
+}
+
 // ---- Event delegates ----
 inline constexpr const char* kAddToMissingList = "Attempting to add a callback to a list that's null";
 inline constexpr const char* kMethodNotFound = "Could not find method '%s' on %s";
