@@ -1,6 +1,7 @@
 // The text table: loading, fallbacks, language switches, merging and the change hook.
 #include "Game/UIToolkit/Localization.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Platform/Ravlet/Box.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 namespace toolkit_test
@@ -21,11 +22,13 @@ int& ChangeCount()
     return count;
 }
 
-constexpr const char* kTable = "key,English,French\n"
-                               "Hello,Hello,Bonjour\n"
-                               "Bye,Goodbye,\n"
-                               "Start,Start,Commencer\n"
-                               "Start Mobile,Tap,\n";
+// Start has a variant row whose French slot is empty.
+const std::string kTable = std::string("key,English,French\n"
+                                       "Hello,Hello,Bonjour\n"
+                                       "Bye,Goodbye,\n"
+                                       "Start,Start,Commencer\n"
+                                       "Start") +
+                           T::kVariantSuffix + ",Tap,\n";
 
 class Texts : public ToolkitWorld
 {
@@ -131,6 +134,11 @@ TEST_F(Texts, APairsFileServesItsOneLanguage)
     EXPECT_EQ(ChangeCount(), 1);
     Localization::Put(S("greet"), S("Buenas"));
     EXPECT_EQ(Get("greet"), "Buenas");
+    Localization::Put(S("score"), S("{0} points for {1}"));
+    rt::Ref<rt::Array<rt::Ref<rt::Object>>> values = rt::NewArray<rt::Ref<rt::Object>>(2);
+    (*values)[0] = rt::BoxValue(int32_t(5));
+    (*values)[1] = rt::Ref<rt::Object>(S("Ana").get());
+    EXPECT_EQ(U(Localization::GetFormatted(S("score"), values)), "5 points for Ana");
 }
 
 TEST_F(Texts, MergingAddsNewLanguagesAndReplacesOnlyTheFilesColumns)
