@@ -1,0 +1,79 @@
+#pragma once
+// Every fixed text of the toolkit core in one place: preference keys, resource names, tag texts,
+// separators and the messages the kit logs. Tests compare against these names, never copies.
+
+#include <cstdio>
+#include <string>
+
+namespace UIToolkitTexts
+{
+// A message of this header with its two "%s" places filled.
+inline std::string Fill(const char* format, const std::string& first, const std::string& second)
+{
+    std::string text(size_t(std::snprintf(nullptr, 0, format, first.c_str(), second.c_str())), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, first.c_str(), second.c_str());
+    return text;
+}
+
+// ---- Event delegates ----
+inline constexpr const char* kAddToMissingList = "No callback list to add the handler to";
+inline constexpr const char* kMethodNotFound = "No method '%s' on %s for a callback";
+inline constexpr const char* kMethodNotVoid = "Callback %s.%s returns a value; a callback returns nothing";
+inline constexpr const char* kArgumentErrorLead = "Callback call failed: ";
+inline constexpr const char* kExpectedTypes = "\n  Expected: ";
+inline constexpr const char* kReceivedTypes = "\n  Received: ";
+inline constexpr const char* kNoArguments = "<none>";
+inline constexpr const char* kListSeparator = ", ";
+inline constexpr const char* kMemberSeparator = "/";
+inline constexpr const char* kHandlerMarker = "[delegate]";
+inline constexpr const char* kRawHandlerMarker = "[raw delegate]";
+
+// ---- Property paths ----
+inline constexpr const char* kNullText = "null";
+inline constexpr const char* kCannotConvert = "A value of %s cannot be stored as %s";
+inline constexpr const char* kNullTypeName = "null";
+
+// ---- Text reader ----
+inline constexpr const char* kCommentPrefix = "//";
+inline constexpr const char* kEscapedLineBreak = "\\n";
+inline constexpr const char* kLineBreak = "\n";
+inline constexpr const char* kDoubledQuote = "\"\"";
+inline constexpr const char* kSingleQuote = "\"";
+
+// ---- Localization ----
+inline constexpr const char* kLanguagePreference = "Language";
+inline constexpr const char* kDefaultLanguage = "English";
+inline constexpr const char* kTableResource = "Localization";
+inline constexpr const char* kLanguageMessage = "OnLanguageChanged";
+inline constexpr const char* kVariantSuffix = "#phone";
+inline constexpr const char* kNoLocalizationData = "Localization has no data loaded";
+inline constexpr const char* kLanguageNotFound = "Localization has no column for the language ";
+inline constexpr const char* kDuplicateKeyLead = "Localization key '";
+inline constexpr const char* kDuplicateKeyTail = "' appears twice; the later row is kept";
+inline constexpr const char* kAddKeyFailedLead = "Localization could not add '";
+inline constexpr const char* kAddKeyFailedMiddle = "': ";
+
+// ---- Utilities ----
+inline constexpr const char* kSoundVolumePreference = "Sound";
+inline constexpr const char* kHierarchySeparator = "/";
+inline constexpr const char* kMissingObject = "Null";
+inline constexpr const char* kShortPrefix = "UI";
+inline constexpr const char* kLongPrefix = "OlvexEngine.";
+inline constexpr const char* kMissingMethodTarget = "<null>";
+inline constexpr const char* kFileSeparator = "/";
+inline constexpr const char* kUnsafeFileName = "Refusing a file name outside the data folder: ";
+
+// ---- Maths ----
+inline constexpr const char* kBitSeparator = " ";
+inline constexpr const char* kNoCameraForLayer = "No camera found for layer ";
+
+// ---- Markup ----
+inline constexpr const char* kStyleOn[] = {"[b]", "[i]", "[u]", "[s]", "[c]"};
+inline constexpr const char* kStyleOff[] = {"[/b]", "[/i]", "[/u]", "[/s]", "[/c]"};
+inline constexpr const char* kScriptOn[] = {"[sub]", "[sup]"};
+inline constexpr const char* kScriptOff[] = {"[/sub]", "[/sup]", "[/url]"};
+inline constexpr char16_t kLinkStart[] = u"url=";
+inline constexpr const char* kColorOpen = "[";
+inline constexpr const char* kColorClose = "]";
+inline constexpr const char* kColorPop = "[-]";
+} // namespace UIToolkitTexts
