@@ -1,3 +1,5 @@
 # Texture files are built with the data writer; the Mesa device tests share the GLES test support.
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterTextures)
+# The camera and settings tests read old stored forms with the serialization test support.
+target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Serialize/SerializeTestSupport.cpp")
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Device/GLES/GlesTestSupport.cpp")
