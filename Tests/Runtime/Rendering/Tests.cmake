@@ -3,3 +3,5 @@ target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterTextures)
 # The camera and settings tests read old stored forms with the serialization test support.
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Serialize/SerializeTestSupport.cpp")
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Device/GLES/GlesTestSupport.cpp")
+# The managed camera API tests start the engine with its scripting runtime once, in their own program.
+olvex_split_tests(RenderingManagedTests Managed)
