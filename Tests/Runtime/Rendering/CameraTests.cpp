@@ -252,3 +252,50 @@ TEST_F(CameraTest, ACameraOnADisplayThePlatformLacksIsDisabledWhenEnabled)
     EXPECT_TRUE(OnScreen().empty());
 }
 } // namespace
+
+namespace
+{
+using CameraMatricesTest = CameraWorldTest;
+
+bool NearlyEqual(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (std::fabs(a[i] - b[i]) > 1e-4f * (1.0f + std::fabs(b[i])))
+            return false;
+    return true;
+}
+
+TEST_F(CameraMatricesTest, AnotherNearPlaneKeepsTheFrustumShapeForImplicitAndExplicitProjections)
+{
+    Camera* camera = AddCamera();
+    camera->SetAspect(1.5f);
+    Matrix4x4f expected;
+    expected.MakePerspective(60.0f, 1.5f, 2.0f, 1000.0f);
+    EXPECT_TRUE(NearlyEqual(camera->ProjectionWithNear(2.0f), expected)) << "implicit";
+
+    // An explicit projection of another near plane: the frustum is scaled to the new one.
+    Matrix4x4f explicitProjection;
+    explicitProjection.MakePerspective(60.0f, 1.5f, 1.0f, 1000.0f);
+    camera->SetProjectionMatrix(explicitProjection);
+    EXPECT_TRUE(NearlyEqual(camera->ProjectionWithNear(2.0f), expected)) << "explicit";
+}
+
+TEST_F(CameraMatricesTest, RestoringSavedMatricesBringsBackImplicitOnesRebuiltFromTheSettings)
+{
+    Camera* camera = AddCamera();
+    CameraMatricesState saved;
+    camera->SaveMatrices(saved);
+    Matrix4x4f lightView;
+    lightView.MakeScale(Vector3f(2.0f, 2.0f, 2.0f));
+    camera->SetWorldToCameraMatrix(lightView);
+    camera->SetProjectionMatrix(lightView);
+    EXPECT_EQ(camera->WorldToClipMatrix().Get(0, 0), 4.0f);
+    camera->RestoreMatrices(saved);
+    EXPECT_TRUE(camera->IsProjectionImplicit());
+    camera->SetFieldOfView(90.0f);
+    Matrix4x4f expected;
+    expected.MakePerspective(90.0f, camera->GetAspect(), camera->GetNear(), camera->GetFar());
+    EXPECT_TRUE(NearlyEqual(camera->ProjectionMatrix(), expected));
+    EXPECT_FLOAT_EQ(camera->WorldToCameraMatrix().Get(2, 2), -1.0f) << "the view follows the transform again";
+}
+} // namespace
