@@ -7,6 +7,7 @@
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -297,5 +298,54 @@ TEST_F(CameraMatricesTest, RestoringSavedMatricesBringsBackImplicitOnesRebuiltFr
     expected.MakePerspective(90.0f, camera->GetAspect(), camera->GetNear(), camera->GetFar());
     EXPECT_TRUE(NearlyEqual(camera->ProjectionMatrix(), expected));
     EXPECT_FLOAT_EQ(camera->WorldToCameraMatrix().Get(2, 2), -1.0f) << "the view follows the transform again";
+}
+} // namespace
+
+namespace
+{
+using CameraStoredForm = CameraWorldTest;
+
+TEST_F(CameraStoredForm, FieldsFollowTheBehaviourInFileOrderWithTheirTypesAndFlags)
+{
+    Camera* camera = NewUnregisteredCamera();
+    TypeTree tree;
+    GenerateTypeTree(*camera, tree, 0);
+    EXPECT_STREQ(tree.Root().GetName(), "Base");
+    EXPECT_STREQ(tree.Root().GetTypeName(), "Camera");
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        uint32_t metaFlags;
+    };
+    const Field fields[] = {
+        {"m_ClearFlags", "unsigned int", 2048},   {"m_BackGroundColor", "ColorRGBA", 2048},
+        {"m_NormalizedViewPortRect", "Rectf", 0}, {"near clip plane", "float", 0},
+        {"far clip plane", "float", 0},           {"field of view", "float", 2048},
+        {"orthographic", "bool", 0},              {"orthographic size", "float", 0},
+        {"m_Depth", "float", 0},                  {"m_CullingMask", "BitField", 0},
+        {"m_RenderingPath", "int", 0},            {"m_TargetTexture", "PPtr<RenderTexture>", 0},
+        {"m_TargetDisplay", "unsigned int", 0},   {"m_TargetEye", "int", 0},
+        {"m_HDR", "bool", 0},                     {"m_OcclusionCulling", "bool", 0},
+        {"m_StereoConvergence", "float", 0},      {"m_StereoSeparation", "float", 0},
+        {"m_StereoMirrorMode", "bool", 0},
+    };
+    TypeTreeIterator node = tree.Root().FirstChild();
+    while (!node.IsNull() && std::strcmp(node.GetName(), "m_ClearFlags") != 0)
+        node = node.NextSibling(); // the Behaviour's fields come first
+    for (const Field& f : fields)
+    {
+        ASSERT_FALSE(node.IsNull()) << f.name;
+        EXPECT_STREQ(node.GetName(), f.name);
+        EXPECT_STREQ(node.GetTypeName(), f.type) << f.name;
+        // The alignment bit (0x4000) after the bools is the stream's, not the field's.
+        EXPECT_EQ(node.GetNode().m_MetaFlag & ~0x4000u, f.metaFlags) << f.name;
+        node = node.NextSibling();
+    }
+    EXPECT_TRUE(node.IsNull()) << "nothing after the stereo fields";
+    for (const char* aligned : {"orthographic", "m_OcclusionCulling"})
+        EXPECT_NE(tree.Root().FindChildByPath(aligned).GetNode().m_MetaFlag & 0x4000u, 0u) << aligned;
+    EXPECT_EQ(tree.Root().FindChildByPath("m_CullingMask").FirstChild().GetNode().m_MetaFlag, 0x400001u);
+    DestroyObjectNow(camera);
 }
 } // namespace
