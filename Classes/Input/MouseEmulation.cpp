@@ -30,7 +30,7 @@ void FillMouseEventFromInput(GUIEventRecord& record)
     record = GUIEventRecord();
     const InputManager* input = InputManagerInstance();
     const ScreenManager* screen = ScreenManagerInstance();
-    const float height = screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
+    const float height = screen != nullptr ? static_cast<float>(screen->Height()) : 0.0f;
     if (input != nullptr)
     {
         record.mousePosition[0] = input->GetMousePositionX();

@@ -282,8 +282,8 @@ void ViewPointToScreen(const View& view, float x, float y, float& outX, float& o
 {
     const Size size = view.Bounds().size;
     const ScreenManager* screen = ScreenManagerInstance();
-    const float width = screen != nullptr ? static_cast<float>(screen->GetWidth()) : 0.0f;
-    const float height = screen != nullptr ? static_cast<float>(screen->GetHeight()) : 0.0f;
+    const float width = screen != nullptr ? static_cast<float>(screen->Width()) : 0.0f;
+    const float height = screen != nullptr ? static_cast<float>(screen->Height()) : 0.0f;
     // A view without size has no place on the screen; its points land on the origin.
     outX = size.width > 0.0f ? width * (x / size.width) : 0.0f;
     outY = size.height > 0.0f ? height * (1.0f - y / size.height) : 0.0f;

@@ -11,6 +11,7 @@
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
+#include "Runtime/Rendering/CameraInternalCalls.h"
 #include "Runtime/Rendering/MaterialInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Startup/PlayerInternalCalls.h"
@@ -32,6 +33,7 @@
     X(RegisterAudioInternalCalls)     /* Runtime/Audio: clips, sources, listener */                    \
     X(RegisterMaterialInternalCalls)  /* Runtime/Rendering: shaders by name, materials */               \
     X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */                                    \
+    X(RegisterCameraInternalCalls)    /* Runtime/Rendering: cameras, screen, colour space */           \
     X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */
 
 void AddEngineAreaInternalCalls()

@@ -10,6 +10,7 @@
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEvents.h"
 #include "Classes/Screen/ScreenManager.h"
+#include "Runtime/Rendering/QualitySettings.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
 #include "Runtime/Rendering/PropertySheet.h"
@@ -91,12 +92,17 @@ void AppShellInitNoGraphics(const char* bundlePath)
     engine.savePreferences = &PlayerPrefsSave;
     engine.createScreenManager = &CreateScreenManager;
     engine.destroyScreenManager = &DestroyScreenManager;
+    SetIntPreferenceSource([](const char* key, int defaultValue) { return PlayerPrefsGetInt(key, defaultValue); });
     engine.releaseShellInput = &ShutdownTouchInput;
     engine.initShaderTime = &InitShaderTime;
     InstallPropertySheetLookups();
     PlayerLoopServices& frame = GetPlayerLoopServices();
     frame.deliverShellEvents = &DeliverDeferredShellEvents;
     frame.deliverScriptMessages = &AppShellDeliverScriptMessages;
+    frame.resolutionChanged = [] {
+        ScreenManager* screen = ScreenManagerInstanceOrNull();
+        return screen != nullptr && screen->ApplyRequestedResolution();
+    };
 
     if (FileSystemRegistryExists())
     {

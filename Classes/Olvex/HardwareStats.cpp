@@ -116,8 +116,8 @@ void SubmitHardwareStats()
     body += FormatToString("&cpucount=%i", DeviceProcessorCount());
     body += FormatToString("&ram=%i", static_cast<int>(SystemMemoryMegabytes()));
     body += FormatToString("&vram=%i", static_cast<int>(caps.videoMemoryMB));
-    body += "&screen=" + EscapeFormValue(FormatToString("%u x %u", static_cast<unsigned>(screen != nullptr ? screen->GetWidth() : 0),
-                                                        static_cast<unsigned>(screen != nullptr ? screen->GetHeight() : 0)));
+    body += "&screen=" + EscapeFormValue(FormatToString("%u x %u", static_cast<unsigned>(screen != nullptr ? screen->Width() : 0),
+                                                        static_cast<unsigned>(screen != nullptr ? screen->Height() : 0)));
     body += FormatToString("&platform=%i", 8);
     body += FormatToString("&flags=%i", flags);
     body += "&hash=" + hash;

@@ -1,8 +1,8 @@
 #include "Classes/Screen/ScreenManager.h"
 
 #include "Classes/Olvex/SystemInfo.h"
+#include "Runtime/Rendering/CameraRegistry.h"
 #include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Startup/PlayerSettings.h"
 
 #include <utility>
 
@@ -22,7 +22,6 @@ struct ScreenState
     bool idleTimerDisabled = false;
 };
 ScreenState s_Screen;
-ScreenManager* s_Instance = nullptr;
 
 bool IsPortrait(int o) { return o == 1 || o == 2; }
 bool IsLandscape(int o) { return o == 3 || o == 4; }
@@ -44,69 +43,9 @@ int OrientationToUpdateFor(int requested)
 }
 } // namespace
 
-// ================================================================ base
-
-ScreenManager::ScreenManager()
-{
-    if (const PlayerSettings* settings = PlayerSettingsInstance())
-    {
-        const bool allowed[4] = {settings->allowedAutorotateToPortrait, settings->allowedAutorotateToPortraitUpsideDown,
-                                 settings->allowedAutorotateToLandscapeLeft, settings->allowedAutorotateToLandscapeRight};
-        for (int o = 1; o <= 4; ++o)
-            if (allowed[o - 1])
-                m_EnabledOrientations |= 1u << (o - 1);
-    }
-}
-
-void ScreenManager::SetRequestedResolution(int width, int height, bool fullScreen, int refreshRate)
-{
-    m_PendingWidth = width;
-    m_PendingHeight = height;
-    m_PendingFullScreen = fullScreen ? 1 : 0;
-    m_PendingRefreshRate = refreshRate;
-}
-
-bool ScreenManager::HasPendingRequest() const
-{
-    return m_PendingWidth != -1 || m_PendingHeight != -1 || m_PendingFullScreen != -1 || m_PendingRefreshRate != -1;
-}
-
-void ScreenManager::ApplyRequestedResolution()
-{
-    if (!HasPendingRequest())
-        return;
-    const ScreenResolution current = GetCurrentResolution();
-    SetResolutionImmediate(m_PendingWidth != -1 ? m_PendingWidth : current.width,
-                           m_PendingHeight != -1 ? m_PendingHeight : current.height,
-                           m_PendingFullScreen != -1 ? m_PendingFullScreen != 0 : IsFullScreen(),
-                           m_PendingRefreshRate != -1 ? m_PendingRefreshRate : current.refreshRate);
-    m_PendingWidth = m_PendingHeight = m_PendingFullScreen = m_PendingRefreshRate = -1;
-}
-
-bool ScreenManager::SetResolutionImmediate(int, int, bool, int) { return false; }
-ScreenResolution ScreenManager::GetCurrentResolution() const { return ScreenResolution{}; }
-int ScreenManager::GetScreenTimeout() const { return 0; }
-void ScreenManager::SetScreenTimeout(int) {}
-int ScreenManager::GetWidth() const { return 0; }
-int ScreenManager::GetHeight() const { return 0; }
-float ScreenManager::GetDPI() const { return 0.0f; }
-void ScreenManager::RequestOrientation(int orientation) { m_RequestedOrientation = orientation; }
-int ScreenManager::GetScreenOrientation() const { return 0; }
-void ScreenManager::SetScreenOrientation(int) {}
-
-void ScreenManager::SetOrientationEnabled(uint32_t orientationBits, bool enabled)
-{
-    if (enabled)
-        m_EnabledOrientations |= orientationBits;
-    else
-        m_EnabledOrientations &= ~orientationBits;
-    // Re-evaluating the interface orientation belongs to the view controllers; headless there
-    // is no user rotation to re-evaluate.
-}
-
 // ================================================================ this platform
 
-void ScreenManagerIPhone::SetRequestedResolution(int width, int height, bool fullScreen, int refreshRate)
+void ScreenManagerIPhone::SetRequestedResolution(int width, int height, int fullScreen, int refreshRate)
 {
     ScreenManager::SetRequestedResolution(width, height, fullScreen, refreshRate);
     s_Screen.requestedWidth = width;
@@ -114,16 +53,16 @@ void ScreenManagerIPhone::SetRequestedResolution(int width, int height, bool ful
     UpdateRequestedResolutionForOrientation(OrientationToUpdateFor(s_Screen.requestedOrientation));
 }
 
-ScreenResolution ScreenManagerIPhone::GetCurrentResolution() const
+ScreenResolution ScreenManagerIPhone::CurrentResolution() const
 {
     return ScreenResolution{s_Screen.screenWidth, s_Screen.screenHeight, kRefreshRate};
 }
 
-int ScreenManagerIPhone::GetScreenTimeout() const { return s_Screen.idleTimerDisabled ? -1 : kIdleTimeoutSeconds; }
-void ScreenManagerIPhone::SetScreenTimeout(int timeout) { s_Screen.idleTimerDisabled = timeout == -1; }
-int ScreenManagerIPhone::GetWidth() const { return s_Screen.screenWidth; }
-int ScreenManagerIPhone::GetHeight() const { return s_Screen.screenHeight; }
-float ScreenManagerIPhone::GetDPI() const { return DeviceDpi(); }
+int ScreenManagerIPhone::SleepTimeout() const { return s_Screen.idleTimerDisabled ? -1 : kIdleTimeoutSeconds; }
+void ScreenManagerIPhone::SetSleepTimeout(int timeout) { s_Screen.idleTimerDisabled = timeout == -1; }
+int ScreenManagerIPhone::Width() const { return s_Screen.screenWidth; }
+int ScreenManagerIPhone::Height() const { return s_Screen.screenHeight; }
+float ScreenManagerIPhone::Dpi() const { return DeviceDpi(); }
 
 void ScreenManagerIPhone::RequestOrientation(int orientation)
 {
@@ -132,25 +71,20 @@ void ScreenManagerIPhone::RequestOrientation(int orientation)
     UpdateRequestedResolutionForOrientation(OrientationToUpdateFor(orientation));
 }
 
-int ScreenManagerIPhone::GetScreenOrientation() const { return s_Screen.currentOrientation; }
+int ScreenManagerIPhone::Orientation() const { return s_Screen.currentOrientation; }
 
-void ScreenManagerIPhone::SetScreenOrientation(int)
+void ScreenManagerIPhone::SetOrientation(int)
 {
     ConsolePrintf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
 }
 
-ScreenManager* ScreenManagerInstance() { return s_Instance; }
-
 void CreateScreenManager()
 {
-    if (s_Instance == nullptr)
-        s_Instance = new ScreenManagerIPhone();
-}
-
-void DestroyScreenManager()
-{
-    delete s_Instance;
-    s_Instance = nullptr;
+    if (ScreenManagerInstanceOrNull() != nullptr)
+        return;
+    ScreenManagerIPhone* manager = new ScreenManagerIPhone();
+    manager->InitAllowedOrientations();
+    PublishScreenManager(manager);
 }
 
 // ================================================================ entry points
@@ -176,9 +110,11 @@ int AppShellUpdateSurfaceSize(int width, int height, int contentOrientation)
 
 void AppShellSetScreenSize(int width, int height)
 {
-    // Cameras with automatic aspect follow the size once the camera registry exists.
     s_Screen.screenWidth = width;
     s_Screen.screenHeight = height;
+    // Cameras with an automatic aspect follow the new shape.
+    if (CameraRegistry* registry = CameraRegistry::Instance())
+        registry->ScreenSizeChanged();
 }
 
 void AppShellRequestedRenderSize(int* outWidth, int* outHeight)
@@ -195,8 +131,8 @@ void AppShellRequestResolution(unsigned width, unsigned height)
         ConsolePrintf("Requesting Resolution: %ux%u\n", width, height);
     else
         ConsolePrintf("Requesting Native Resolution\n");
-    if (s_Instance != nullptr)
-        s_Instance->SetRequestedResolution(static_cast<int>(width), static_cast<int>(height), true, -1);
+    if (ScreenManager* manager = ScreenManagerInstanceOrNull())
+        manager->SetRequestedResolution(static_cast<int>(width), static_cast<int>(height), 1, -1);
 }
 
 int AppShellRequestedOrientation()
@@ -209,9 +145,10 @@ bool AppShellIsAutoRotation() { return s_Screen.requestedOrientation == kOrienta
 
 bool AppShellIsOrientationEnabled(int orientation)
 {
-    if (s_Instance == nullptr || orientation < 1 || orientation > 4)
+    const ScreenManager* manager = ScreenManagerInstanceOrNull();
+    if (manager == nullptr || orientation < 1 || orientation > 4)
         return false;
-    return (s_Instance->GetEnabledOrientations() & (1u << (orientation - 1))) != 0;
+    return (manager->AllowedOrientations() & (1u << (orientation - 1))) != 0;
 }
 
 void ResetScreenState() { s_Screen = ScreenState{}; }

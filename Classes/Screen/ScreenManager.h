@@ -1,5 +1,5 @@
 #pragma once
-// The engine's screen manager: the screen size, orientation, refresh rate and sleep timeout
+// This platform's screen manager: the screen size, orientation, refresh rate and sleep timeout
 // the engine sees, and the resolution and orientation scripts request. This platform never
 // changes a display mode: the shell rebuilds its rendering surface at the requested size.
 //
@@ -8,76 +8,29 @@
 // Threads: main thread only.
 // Failures: none; mode changes are accepted and reported as done without changing anything.
 
-#include <cstdint>
-
-struct ScreenResolution
-{
-    int width = 0;
-    int height = 0;
-    int refreshRate = 0;
-};
-
-// The engine-side base: the pending request, the requested orientation and the orientations
-// enabled for auto-rotation (bit 1 << (o - 1) for orientation o).
-class ScreenManager
-{
-public:
-    ScreenManager();
-    virtual ~ScreenManager() = default;
-
-    virtual void SetRequestedResolution(int width, int height, bool fullScreen, int refreshRate);
-    // Applies and clears the pending request, unset values taken from the current state.
-    void ApplyRequestedResolution();
-    virtual bool SetResolutionImmediate(int width, int height, bool fullScreen, int refreshRate);
-    virtual ScreenResolution GetCurrentResolution() const;
-
-    virtual int GetScreenTimeout() const;
-    virtual void SetScreenTimeout(int timeout);
-    virtual int GetWidth() const;
-    virtual int GetHeight() const;
-    virtual float GetDPI() const;
-    virtual bool IsFullScreen() const { return true; }
-
-    virtual void RequestOrientation(int orientation);
-    virtual int GetScreenOrientation() const;
-    virtual void SetScreenOrientation(int orientation);
-    virtual void SetOrientationEnabled(uint32_t orientationBits, bool enabled);
-
-    int GetRequestedOrientation() const { return m_RequestedOrientation; }
-    uint32_t GetEnabledOrientations() const { return m_EnabledOrientations; }
-    bool HasPendingRequest() const;
-
-protected:
-    int m_PendingWidth = -1;
-    int m_PendingHeight = -1;
-    int m_PendingFullScreen = -1;
-    int m_PendingRefreshRate = -1;
-    int m_RequestedOrientation = 0;
-    uint32_t m_EnabledOrientations = 0;
-};
+#include "Runtime/Rendering/ScreenManager.h"
 
 // Reads its answers from, and writes requests to, the process-wide screen state.
 class ScreenManagerIPhone : public ScreenManager
 {
 public:
-    void SetRequestedResolution(int width, int height, bool fullScreen, int refreshRate) override;
+    void SetRequestedResolution(int width, int height, int fullScreen, int refreshRate) override;
     bool SetResolutionImmediate(int, int, bool, int) override { return true; }
-    ScreenResolution GetCurrentResolution() const override;
-    int GetScreenTimeout() const override;
-    void SetScreenTimeout(int timeout) override;
-    int GetWidth() const override;
-    int GetHeight() const override;
-    float GetDPI() const override;
+    ScreenResolution CurrentResolution() const override;
+    int SleepTimeout() const override;
+    void SetSleepTimeout(int timeout) override;
+    int Width() const override;
+    int Height() const override;
+    float Dpi() const override;
     void RequestOrientation(int orientation) override;
-    int GetScreenOrientation() const override;
-    void SetScreenOrientation(int orientation) override;
+    int Orientation() const override;
+    void SetOrientation(int orientation) override;
 };
 
-// Null before start-up made it and after shutdown.
-ScreenManager* ScreenManagerInstance();
-// The start-up and shutdown hooks; creating twice keeps the first.
+// The start-up hook: makes this platform's manager, takes the allowed orientations from the
+// player settings and publishes it in the engine's slot; creating twice keeps the first.
+// DestroyScreenManager (Runtime/Rendering/ScreenManager.h) is the shutdown hook.
 void CreateScreenManager();
-void DestroyScreenManager();
 
 // The shell's entry points over the screen state.
 int AppShellUpdateSurfaceSize(int width, int height, int contentOrientation);

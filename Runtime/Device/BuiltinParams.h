@@ -32,6 +32,7 @@ enum BuiltinVectorIndex
     kBuiltinVectorLightPosition0 = 8,
     kBuiltinVectorProjectionParams = 38,
     kBuiltinVectorLODFade = 60,
+    kBuiltinVectorCameraWorldClipPlanes0 = 89, // six in a row: left, right, bottom, top, near, far
 };
 enum BuiltinMatrixIndex
 {

@@ -484,9 +484,49 @@ MatrixStateSaver::MatrixStateSaver(GfxDevice& device)
 
 MatrixStateSaver::~MatrixStateSaver()
 {
+    m_Device.LoadProjMatrix(m_Projection);
     m_Device.LoadCameraMatrix(m_View);
     m_Device.LoadObjectMatrix(m_World);
+    UpdateCameraClipPlanes(m_Device);
+}
+
+ViewProjectionSaver::ViewProjectionSaver(GfxDevice& device)
+    : m_Device(device), m_View(device.FetchCameraMatrix()), m_Projection(device.FetchProjMatrix())
+{
+}
+
+ViewProjectionSaver::~ViewProjectionSaver()
+{
     m_Device.LoadProjMatrix(m_Projection);
+    m_Device.LoadCameraMatrix(m_View);
+    UpdateCameraClipPlanes(m_Device);
+}
+
+void ExtractFrustumPlanes(const Matrix4x4f& m, Vector4f planes[kClipPlaneCount])
+{
+    for (int row = 0; row < 3; ++row)
+        for (int side = 0; side < 2; ++side)
+        {
+            const float sign = side == 0 ? 1.0f : -1.0f;
+            const float a = m.Get(3, 0) + sign * m.Get(row, 0);
+            const float b = m.Get(3, 1) + sign * m.Get(row, 1);
+            const float c = m.Get(3, 2) + sign * m.Get(row, 2);
+            const float d = m.Get(3, 3) + sign * m.Get(row, 3);
+            const float length = std::sqrt(a * a + b * b + c * c);
+            planes[row * 2 + side] = Vector4f(a / length, b / length, c / length, d / length);
+        }
+}
+
+void UpdateCameraClipPlanes(GfxDevice& device)
+{
+    Matrix4x4f clip = device.FetchApiProjMatrix();
+    clip.MultiplyAssign(device.FetchCameraMatrix());
+    Vector4f planes[kClipPlaneCount];
+    ExtractFrustumPlanes(clip, planes);
+    BuiltinParamValues& values = device.GetBuiltinParamValues();
+    for (int i = 0; i < kClipPlaneCount; ++i)
+        values.Vector(kBuiltinVectorCameraWorldClipPlanes0 + i) =
+            BuiltinVector{planes[i].x, planes[i].y, planes[i].z, planes[i].w};
 }
 
 void PixelOffsetMatrix(int /*flags*/, GfxDevice& device, float nearPlane, float farPlane)

@@ -201,7 +201,18 @@ void* NativeTextureFind(TextureID id);
 void NativeTextureSet(TextureID id, void* object);
 void NativeTextureErase(TextureID id);
 
-// Saves the device's camera, object and projection matrices; restores them at scope exit.
+// Frustum planes as (normal x, y, z, distance): a point p is on the inner side when
+// normal . p + distance >= 0. Order: left, right, bottom, top, near, far. With rows r0..r3 of the
+// clip matrix: r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2, each divided by the length
+// of its normal.
+constexpr int kClipPlaneCount = 6;
+void ExtractFrustumPlanes(const Matrix4x4f& clip, Vector4f planes[kClipPlaneCount]);
+// The planes of the API projection times the view, as "olvex_CameraWorldClipPlanes0..5".
+void UpdateCameraClipPlanes(GfxDevice& device);
+
+// Saves the device's camera, object and projection matrices; restores them at scope exit:
+// projection, then view (the device derives its combined matrices from the view load), then
+// world, then the clip planes, so that they match the restored matrices.
 class MatrixStateSaver
 {
 public:
@@ -214,6 +225,21 @@ private:
     GfxDevice& m_Device;
     Matrix4x4f m_View;
     Matrix4x4f m_World;
+    Matrix4x4f m_Projection;
+};
+
+// The same for the view and projection only.
+class ViewProjectionSaver
+{
+public:
+    explicit ViewProjectionSaver(GfxDevice& device);
+    ~ViewProjectionSaver();
+    ViewProjectionSaver(const ViewProjectionSaver&) = delete;
+    ViewProjectionSaver& operator=(const ViewProjectionSaver&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_View;
     Matrix4x4f m_Projection;
 };
 

@@ -9,6 +9,8 @@ namespace
 {
 InternalCallSlot s_GetWidth("OlvexEngine.Screen::get_width()");
 InternalCallSlot s_GetHeight("OlvexEngine.Screen::get_height()");
+InternalCallSlot s_GetDpi("OlvexEngine.Screen::get_dpi()");
+InternalCallSlot s_SetSleepTimeout("OlvexEngine.Screen::set_sleepTimeout(System.Int32)");
 } // namespace
 
 int32_t Screen::get_width()
@@ -20,6 +22,16 @@ int32_t Screen::get_height()
 {
     return s_GetHeight.Get<int32_t()>()();
 }
+
+float Screen::get_dpi()
+{
+    return s_GetDpi.Get<float()>()();
+}
+
+void Screen::set_sleepTimeout(int32_t value)
+{
+    s_SetSleepTimeout.Get<void(int32_t)>()(value);
+}
 } // namespace OlvexEngine
 
 OLX_REGISTER_NAMED(OlvexEngine::Screen, "Screen", "OlvexEngine", rt::kEngineImageName)
@@ -27,4 +39,6 @@ OLX_REGISTER_NAMED(OlvexEngine::Screen, "Screen", "OlvexEngine", rt::kEngineImag
     c.sealed();
     c.property("width", &OlvexEngine::Screen::get_width);
     c.property("height", &OlvexEngine::Screen::get_height);
+    c.property("dpi", &OlvexEngine::Screen::get_dpi);
+    c.method("set_sleepTimeout", &OlvexEngine::Screen::set_sleepTimeout);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// OlvexEngine.Screen: the size of the screen the player draws to, from the engine.
+// OlvexEngine.Screen: the size and density of the screen the player draws to, and whether it may
+// dim, from the engine's screen manager.
 // Threads: main thread.
 
 #include "Platform/Ravlet/Object.h"
@@ -14,5 +15,8 @@ class Screen : public rt::Object
 
     static int32_t get_width();
     static int32_t get_height();
+    static float get_dpi();
+    // -1 keeps the screen awake; any other value lets it dim again.
+    static void set_sleepTimeout(int32_t value);
 };
 } // namespace OlvexEngine

@@ -2,6 +2,7 @@
 
 #include "Runtime/Device/GpuResources.h"
 #include "Runtime/Persistence/PreloadManager.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Cubemap.h"
 #include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/Shader.h"
@@ -33,10 +34,8 @@ void CleanupTextureClass()
 
 void PublishRenderingClasses()
 {
-    PublishClassCallbacks(kClassID_GraphicsSettings, &ProduceObject<GraphicsSettings>, sizeof(GraphicsSettings),
-                          nullptr, nullptr, nullptr);
-    PublishClassCallbacks(kClassID_QualitySettings, &ProduceObject<QualitySettings>, sizeof(QualitySettings),
-                          nullptr, nullptr, nullptr);
+    PublishGraphicsSettingsClass();
+    PublishQualitySettingsClass();
     PublishClassCallbacks(kClassID_Texture, nullptr, sizeof(Texture), &InitializeTextureClass, nullptr,
                           &CleanupTextureClass);
     PublishClassCallbacks(kClassID_Texture2D, &ProduceObject<Texture2D>, sizeof(Texture2D), nullptr, nullptr, nullptr);
@@ -44,4 +43,5 @@ void PublishRenderingClasses()
     PublishClassCallbacks(kClassID_Texture3D, &ProduceObject<Texture3D>, sizeof(Texture3D), nullptr, nullptr, nullptr);
     PublishShaderClass();
     PublishMaterialClass();
+    PublishCameraClass();
 }

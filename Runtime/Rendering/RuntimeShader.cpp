@@ -42,8 +42,6 @@ int g_GlobalMaximumLOD = INT_MAX;
 RuntimeShader* g_DefaultRuntimeShader = nullptr;
 std::string g_CurrentShaderName;
 
-// Interned once on the first selection: the batching tag and its two meaningful values.
-ShaderTagID g_DisableBatchingTag = -1, g_TrueTag = -1, g_LodFadingTag = -1;
 
 ShaderTagID FindIn(const ShaderTags& tags, ShaderTagID tag)
 {
@@ -401,12 +399,10 @@ void RuntimeShader::ComputeSelection()
     if (activeSubShader < 0)
         activeSubShader = 0;
 
-    if (g_DisableBatchingTag == -1)
-    {
-        g_DisableBatchingTag = ShaderTagMap::Intern("DisableBatching");
-        g_TrueTag = ShaderTagMap::Intern("true");
-        g_LodFadingTag = ShaderTagMap::Intern("LodFading");
-    }
+    // Looked up at each selection: ids kept across a release of the tag table would name other tags.
+    const ShaderTagID disableBatchingTag = ShaderTagMap::Intern("DisableBatching");
+    const ShaderTagID trueTag = ShaderTagMap::Intern("true");
+    const ShaderTagID lodFadingTag = ShaderTagMap::Intern("LodFading");
 
     queue = 2000;
     ignoreProjector = false;
@@ -418,9 +414,9 @@ void RuntimeShader::ComputeSelection()
     if (queueTag != -1 && !ParseQueueName(ShaderTagMap::NameOf(queueTag), queue))
         OLVEX_ERROR("Undefined Queue: '%s'", ShaderTagMap::NameOf(queueTag));
     ignoreProjector = FindIn(activeTags, kTagIgnoreProjector) == kTagTrue;
-    const ShaderTagID batching = FindIn(activeTags, g_DisableBatchingTag);
+    const ShaderTagID batching = FindIn(activeTags, disableBatchingTag);
     if (batching != -1)
-        disableBatching = batching == g_TrueTag ? 1 : batching == g_LodFadingTag ? 2 : 0;
+        disableBatching = batching == trueTag ? 1 : batching == lodFadingTag ? 2 : 0;
 }
 
 ShaderTagID RuntimeShader::FindTag(ShaderTagID tag, bool onlyActive) const

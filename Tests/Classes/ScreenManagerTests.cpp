@@ -44,7 +44,7 @@ TEST_F(ScreenManagerTest, ARequestTakesTheShapeOfTheOrientation)
         ResetScreenState();
         AppShellUpdateSurfaceSize(c.viewWidth, c.viewHeight, c.contentOrientation);
         screen->RequestOrientation(c.requestedOrientation);
-        screen->SetRequestedResolution(c.requestWidth, c.requestHeight, true, -1);
+        screen->SetRequestedResolution(c.requestWidth, c.requestHeight, 1, -1);
         int width = 0, height = 0;
         AppShellRequestedRenderSize(&width, &height);
         EXPECT_EQ(width, c.expectWidth);
@@ -67,14 +67,14 @@ TEST_F(ScreenManagerTest, TheOrientationAgreesWithTheSurfaceShape)
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.reported);
         ResetScreenState();
         EXPECT_EQ(AppShellUpdateSurfaceSize(c.width, c.height, c.reported), c.expected);
-        EXPECT_EQ(screen->GetScreenOrientation(), c.expected);
+        EXPECT_EQ(screen->Orientation(), c.expected);
     }
     // A surface reported without orientation leaves the engine's screen as it was.
     ResetScreenState();
     AppShellUpdateSurfaceSize(640, 960, 1);
     AppShellUpdateSurfaceSize(100, 100, 0);
-    EXPECT_EQ(screen->GetWidth(), 640);
-    EXPECT_EQ(screen->GetHeight(), 960);
+    EXPECT_EQ(screen->Width(), 640);
+    EXPECT_EQ(screen->Height(), 960);
 }
 
 TEST_F(ScreenManagerTest, ResolutionRequestsAreLoggedAndNativeReturnsToTheScreen)
@@ -88,7 +88,7 @@ TEST_F(ScreenManagerTest, ResolutionRequestsAreLoggedAndNativeReturnsToTheScreen
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 480);
     AppShellUpdateSurfaceSize(750, 1334, 1);
-    EXPECT_EQ(screen->GetWidth(), 320);
+    EXPECT_EQ(screen->Width(), 320);
 
     AppShellRequestResolution(0, 0);
     AppShellRequestedRenderSize(&width, &height);
@@ -98,28 +98,28 @@ TEST_F(ScreenManagerTest, ResolutionRequestsAreLoggedAndNativeReturnsToTheScreen
     AppShellRequestedRenderSize(&width, &height);
     EXPECT_EQ(width, 750);
     EXPECT_EQ(height, 1334);
-    EXPECT_EQ(screen->GetWidth(), 750);
+    EXPECT_EQ(screen->Width(), 750);
 }
 
 TEST_F(ScreenManagerTest, TimeoutRefreshRateAndTheRefusedOrientationSetter)
 {
-    EXPECT_EQ(screen->GetScreenTimeout(), 15);
-    screen->SetScreenTimeout(-1);
-    EXPECT_EQ(screen->GetScreenTimeout(), -1);
+    EXPECT_EQ(screen->SleepTimeout(), 15);
+    screen->SetSleepTimeout(-1);
+    EXPECT_EQ(screen->SleepTimeout(), -1);
     EXPECT_TRUE(ScreenIdleTimerDisabled());
-    screen->SetScreenTimeout(30);
-    EXPECT_EQ(screen->GetScreenTimeout(), 15);
+    screen->SetSleepTimeout(30);
+    EXPECT_EQ(screen->SleepTimeout(), 15);
 
     AppShellUpdateSurfaceSize(640, 960, 1);
-    const ScreenResolution current = screen->GetCurrentResolution();
+    const ScreenResolution current = screen->CurrentResolution();
     EXPECT_EQ(current.width, 640);
     EXPECT_EQ(current.height, 960);
     EXPECT_EQ(current.refreshRate, 60);
 
     LogCapture log;
-    screen->SetScreenOrientation(3);
+    screen->SetOrientation(3);
     EXPECT_EQ(log.All(), "DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
-    EXPECT_EQ(screen->GetScreenOrientation(), 1);
+    EXPECT_EQ(screen->Orientation(), 1);
 }
 
 TEST_F(ScreenManagerTest, AutoRotationFollowsTheContentAndEnabledOrientationsComeFromSettings)
@@ -143,9 +143,9 @@ TEST_F(ScreenManagerTest, AutoRotationFollowsTheContentAndEnabledOrientationsCom
     const bool expected[] = {false, true, false, true, false, false};
     for (int o = 0; o <= 5; ++o)
         EXPECT_EQ(AppShellIsOrientationEnabled(o), expected[o]) << o;
-    screen->SetOrientationEnabled(1u << 1, true);
+    screen->SetAllowedOrientation(1u << 1, true);
     EXPECT_TRUE(AppShellIsOrientationEnabled(2));
-    screen->SetOrientationEnabled(1u << 0, false);
+    screen->SetAllowedOrientation(1u << 0, false);
     EXPECT_FALSE(AppShellIsOrientationEnabled(1));
 }
 
@@ -164,7 +164,7 @@ TEST_F(ScreenManagerTest, APendingRequestIsAppliedOnceWithUnsetValuesFromTheScre
     AppShellUpdateSurfaceSize(640, 960, 1);
     recording.ApplyRequestedResolution();
     EXPECT_TRUE(recording.calls.empty());
-    recording.ScreenManager::SetRequestedResolution(320, -1, false, -1);
+    recording.ScreenManager::SetRequestedResolution(320, -1, 0, -1);
     recording.ApplyRequestedResolution();
     recording.ApplyRequestedResolution();
     ASSERT_EQ(recording.calls.size(), 1u);

@@ -1,9 +1,10 @@
 # Texture files are built with the data writer; the Mesa device tests share the GLES test support.
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterTextures)
+# The camera and settings tests read old stored forms with the serialization test support.
+target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Serialize/SerializeTestSupport.cpp")
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Device/GLES/GlesTestSupport.cpp")
 # The shipped shaders come from the data writer's shader assets; their files are read back
 # through the persistent manager, which needs the serialization runtime started.
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterShaders)
-target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Serialize/SerializeTestSupport.cpp")
-# The managed material API tests start the engine with its scripting runtime once, in their own program.
+# The managed material and camera API tests start the engine with its scripting runtime once, in their own program.
 olvex_split_tests(RenderingManagedTests Managed EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/MaterialTestSupport.cpp")

@@ -4,6 +4,10 @@ target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriter)
 # Tests under Engine/ start and stop the whole engine (class registry, modules, managers), which a
 # process does once.
 olvex_split_tests(StartupEngineTests Engine)
+# The process test writes the rendering area's settings managers into its "mainData".
+if(TARGET StartupEngineTests)
+  target_link_libraries(StartupEngineTests PRIVATE OlvexRendering)
+endif()
 
 # Stopping the player takes the engine down for good: that test is disabled in the shared runs and
 # runs alone here.

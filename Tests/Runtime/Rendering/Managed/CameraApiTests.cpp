@@ -1,0 +1,307 @@
+// The managed Camera, Screen and QualitySettings over a started engine: the wrappers reach the
+// natives by name, and the natives reach the cameras, the registry, the screen manager and the
+// player settings with their own checks.
+
+#include "Runtime/EngineAPI/CameraApi.h"
+#include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraInternalCalls.h"
+#include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/RenderingClasses.h"
+#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
+#include "Runtime/Startup/PlayerSettings.h"
+#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void PublishRenderingWithCalls()
+{
+    PublishRenderingClasses();
+    AddInternalCallRegistration(&RegisterCameraInternalCalls);
+}
+
+void EnsureRenderingEngine()
+{
+    static bool s_Ready = false;
+    if (s_Ready)
+        return;
+    s_Ready = true;
+    StartManagedEngineForTests(&PublishRenderingWithCalls, nullptr);
+}
+
+class Screen1024 : public ScreenManager
+{
+public:
+    int Width() const override { return 1024; }
+    int Height() const override { return 768; }
+    float Dpi() const override { return 326.0f; }
+    int SleepTimeout() const override { return sleepTimeout; }
+    void SetSleepTimeout(int value) override { sleepTimeout = value; }
+    int sleepTimeout = 15;
+};
+
+struct Raised
+{
+    std::string klass;
+    std::string message;
+};
+
+template <class F>
+Raised RaisedBy(F f)
+{
+    try
+    {
+        f();
+    }
+    catch (const rt::ManagedThrow& thrown)
+    {
+        return Raised{thrown.get()->klass_->name, rt::StringToUtf8(thrown.get()->get_Message().get())};
+    }
+    return Raised{};
+}
+
+class ManagedCamera : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureRenderingEngine();
+        PublishScreenManager(&screen);
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : objects)
+            DestroyObjectImmediateChecked(go, 0);
+        PublishScreenManager(nullptr);
+    }
+    Camera* AddCamera(float depth, uint16_t tag = 0)
+    {
+        GameObject& go = CreateGameObjectWithComponents("camera", "Transform", nullptr);
+        objects.push_back(&go);
+        go.SetTag(tag);
+        std::string error;
+        Camera* camera = static_cast<Camera*>(AddComponent(go, kClassID_Camera, nullptr, &error));
+        EXPECT_NE(camera, nullptr) << error;
+        camera->SetDepth(depth);
+        return camera;
+    }
+    static OlvexEngine::Camera* Wrapper(Camera* camera)
+    {
+        return rt::CastObject<OlvexEngine::Camera>(ManagedWrapperOf(camera));
+    }
+
+    Screen1024 screen;
+    std::vector<GameObject*> objects;
+};
+
+TEST_F(ManagedCamera, PropertiesReachTheCamera)
+{
+    Camera* camera = AddCamera(0.0f);
+    OlvexEngine::Camera* managed = Wrapper(camera);
+    ASSERT_NE(managed, nullptr);
+    managed->set_fieldOfView(45.0f);
+    managed->set_nearClipPlane(0.5f);
+    managed->set_farClipPlane(300.0f);
+    managed->set_orthographicSize(3.0f);
+    managed->set_orthographic(true);
+    managed->set_cullingMask(0x30);
+    managed->set_eventMask(0x10);
+    managed->set_clearFlags(OlvexEngine::CameraClearFlags::Depth);
+    managed->set_transparencySortMode(OlvexEngine::TransparencySortMode::Orthographic);
+    managed->set_backgroundColor(OlvexEngine::Color{0.25f, 0.5f, 0.75f, 1.0f});
+    EXPECT_EQ(camera->GetFieldOfView(), 45.0f);
+    EXPECT_EQ(managed->get_nearClipPlane(), 0.5f);
+    EXPECT_EQ(managed->get_farClipPlane(), 300.0f);
+    EXPECT_EQ(managed->get_orthographicSize(), 3.0f);
+    EXPECT_TRUE(managed->get_orthographic());
+    EXPECT_EQ(camera->GetCullingMask(), 0x30);
+    EXPECT_EQ(managed->get_eventMask(), 0x10);
+    EXPECT_EQ(managed->get_clearFlags(), OlvexEngine::CameraClearFlags::Depth);
+    EXPECT_EQ(managed->get_transparencySortMode(), OlvexEngine::TransparencySortMode::Orthographic);
+    EXPECT_EQ(camera->GetBackgroundColor().b, 0.75f);
+    EXPECT_EQ(managed->get_targetTexture().get(), nullptr);
+
+    managed->set_rect(OlvexEngine::Rect(0.5f, 0.0f, 1.0f, 1.0f));
+    const OlvexEngine::Rect rect = managed->get_rect();
+    EXPECT_EQ(rect.x, 0.5f);
+    EXPECT_EQ(rect.width, 1.0f);
+    const OlvexEngine::Rect pixels = managed->get_pixelRect();
+    EXPECT_EQ(pixels.x, 512.0f);
+    EXPECT_EQ(pixels.y, 0.0f);
+    EXPECT_EQ(pixels.width, 512.0f);
+    EXPECT_EQ(pixels.height, 768.0f);
+}
+
+TEST_F(ManagedCamera, DepthReordersTheCameraList)
+{
+    Camera* a = AddCamera(0.0f);
+    Camera* b = AddCamera(1.0f);
+    Wrapper(a)->set_depth(2.0f);
+    EXPECT_EQ(Wrapper(a)->get_depth(), 2.0f);
+    const auto& list = CameraRegistry::Instance()->OnScreenCameras();
+    EXPECT_EQ(std::vector<InstanceID>(list.begin(), list.end()),
+              (std::vector<InstanceID>{b->GetInstanceID(), a->GetInstanceID()}));
+}
+
+TEST_F(ManagedCamera, ConversionsGoThroughTheNativeCamera)
+{
+    Camera* camera = AddCamera(0.0f);
+    static_cast<Transform*>(camera->GetGameObjectPtr()->FindTransform())->SetLocalPosition(Vector3f(0, 0, -10.0f));
+    OlvexEngine::Camera* managed = Wrapper(camera);
+    const OlvexEngine::Vector3 own = managed->WorldToScreenPoint(OlvexEngine::Vector3{0.0f, 0.0f, -10.0f});
+    EXPECT_EQ(own.x, 0.0f);
+    EXPECT_EQ(own.y, 0.0f);
+    EXPECT_EQ(own.z, 0.0f);
+    const OlvexEngine::Vector3 ahead = managed->WorldToViewportPoint(OlvexEngine::Vector3{0.0f, 0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(ahead.x, 0.5f);
+    EXPECT_FLOAT_EQ(ahead.z, 10.0f);
+    const OlvexEngine::Vector3 viewport = managed->ScreenToViewportPoint(OlvexEngine::Vector3{1024.0f, 0.0f, 2.0f});
+    EXPECT_EQ(viewport.x, 1.0f);
+    EXPECT_EQ(viewport.z, 2.0f);
+    const OlvexEngine::Ray near = managed->ScreenPointToRay(OlvexEngine::Vector3{100.0f, 200.0f, 0.0f});
+    const OlvexEngine::Ray far = managed->ScreenPointToRay(OlvexEngine::Vector3{100.0f, 200.0f, 500.0f});
+    EXPECT_EQ(near.origin.x, far.origin.x) << "z plays no part";
+    EXPECT_EQ(near.direction.y, far.direction.y);
+    const OlvexEngine::Vector3 world = managed->ViewportToWorldPoint(OlvexEngine::Vector3{0.5f, 0.5f, 5.0f});
+    EXPECT_NEAR(world.z, -5.0f, 1e-4f);
+    const OlvexEngine::Vector3 back = managed->ScreenToWorldPoint(OlvexEngine::Vector3{512.0f, 384.0f, 5.0f});
+    EXPECT_NEAR(back.z, -5.0f, 1e-4f);
+}
+
+TEST_F(ManagedCamera, TheCameraListFillsAnArrayLongEnoughAndRefusesAShortOne)
+{
+    Camera* screenCamera = AddCamera(1.0f);
+    Camera* first = AddCamera(0.0f);
+    EXPECT_EQ(OlvexEngine::Camera::get_allCamerasCount(), 2);
+    auto* exact = rt::NewArray<rt::Ref<OlvexEngine::Camera>>(3);
+    EXPECT_EQ(OlvexEngine::Camera::GetAllCameras(rt::Ref<rt::Array<rt::Ref<OlvexEngine::Camera>>>(exact)), 2);
+    EXPECT_EQ((*exact)[0].get(), Wrapper(first));
+    EXPECT_EQ((*exact)[1].get(), Wrapper(screenCamera));
+    EXPECT_EQ((*exact)[2].get(), nullptr) << "elements past the count are left alone";
+
+    auto* shorter = rt::NewArray<rt::Ref<OlvexEngine::Camera>>(1);
+    const Raised raised = RaisedBy([&] {
+        OlvexEngine::Camera::GetAllCameras(rt::Ref<rt::Array<rt::Ref<OlvexEngine::Camera>>>(shorter));
+    });
+    EXPECT_EQ(raised.klass, "ArgumentException");
+    EXPECT_EQ(raised.message, "Passed in array to fill with cameras is to small to hold the number of cameras. "
+                              "Use Camera.allCamerasCount to get the needed size.");
+    EXPECT_EQ((*shorter)[0].get(), nullptr) << "nothing is filled";
+    EXPECT_EQ(RaisedBy([] { OlvexEngine::Camera::GetAllCameras(nullptr); }).klass, "NullReferenceException");
+}
+
+TEST_F(ManagedCamera, TheMainCameraIsTheFirstEnabledOneTaggedMainCamera)
+{
+    Camera* disabled = AddCamera(0.0f, 5);
+    disabled->ApplyEnabled(false);
+    AddCamera(0.0f, 0);
+    Camera* tagged = AddCamera(0.0f, 5);
+    EXPECT_EQ(OlvexEngine::Camera::get_main().get(), Wrapper(tagged));
+    tagged->ApplyEnabled(false);
+    EXPECT_EQ(OlvexEngine::Camera::get_main().get(), nullptr);
+}
+
+TEST_F(ManagedCamera, ADestroyedCameraRaisesNullReference)
+{
+    Camera* camera = AddCamera(0.0f);
+    OlvexEngine::Camera* managed = Wrapper(camera);
+    rt::Ref<OlvexEngine::Camera> keep(managed);
+    GameObject* go = camera->GetGameObjectPtr();
+    objects.pop_back();
+    DestroyObjectImmediateChecked(go, 0);
+    EXPECT_TRUE(RaisesNullReference([&] { keep->get_depth(); }));
+    EXPECT_TRUE(RaisesNullReference([&] { keep->WorldToScreenPoint(OlvexEngine::Vector3{}); }));
+}
+
+// A physics scene that answers every ray with one object and keeps what it was asked.
+class RecordingRaycast : public IRaycast
+{
+public:
+    int BatchIntersectSegments(const dynamic_array<SegmentRecord>&, SegmentHit*, int, bool, int) override { return 0; }
+    bool Raycast(const Ray& ray, int layerMask, int triggerMode, RaycastHit&, float maxDistance) override
+    {
+        ++casts;
+        lastMask = layerMask;
+        lastTrigger = triggerMode;
+        lastDirection = ray.direction;
+        lastDistance = maxDistance;
+        return hit != nullptr;
+    }
+    void RaycastAll(const Ray&, int, int, dynamic_array<RaycastHit>&, float) override {}
+    GameObject* GetHitGameObject(const RaycastHit&) override { return hit; }
+    GameObject* hit = nullptr;
+    int casts = 0, lastMask = 0, lastTrigger = -1;
+    Vector3f lastDirection;
+    float lastDistance = 0.0f;
+};
+
+TEST_F(ManagedCamera, RayTriesCastWithTheCamerasMasksAndNoTriggerChoice)
+{
+    Camera* camera = AddCamera(0.0f);
+    camera->SetCullingMask(0x0F);
+    camera->SetEventMask(0x1C);
+    RecordingRaycast physics;
+    physics.hit = camera->GetGameObjectPtr();
+    OlvexEngine::Camera* managed = Wrapper(camera);
+    const OlvexEngine::Ray ray(OlvexEngine::Vector3{0, 0, 0}, OlvexEngine::Vector3{0, 0, 2});
+    EXPECT_EQ(managed->RaycastTry(ray, 10.0f, 0x7FFFFFFF).get(), nullptr) << "no physics module";
+    SetRaycastInterface(&physics);
+    EXPECT_EQ(managed->RaycastTry(ray, 0.0f, -1).get(), nullptr) << "distance 0";
+    EXPECT_EQ(physics.casts, 0);
+    rt::Ref<OlvexEngine::GameObject> hit = managed->RaycastTry(ray, 10.0f, -1);
+    EXPECT_EQ(hit.get(), ManagedWrapperOf(camera->GetGameObjectPtr()));
+    EXPECT_EQ(physics.lastMask, 0x0F & 0x1C & ~4) << "culling and event masks, never layer 2";
+    EXPECT_EQ(physics.lastTrigger, 0);
+    EXPECT_EQ(physics.lastDirection, Vector3f(0, 0, 1));
+    EXPECT_EQ(physics.lastDistance, 10.0f);
+    physics.hit = nullptr;
+    EXPECT_EQ(managed->RaycastTry(ray, 10.0f, -1).get(), nullptr);
+    EXPECT_EQ(managed->RaycastTry2D(ray, 10.0f, -1).get(), nullptr);
+    SetRaycastInterface(nullptr);
+}
+
+TEST_F(ManagedCamera, RenderCallbacksRunOnlyWhenAssigned)
+{
+    Camera* camera = AddCamera(0.0f);
+    rt::Ref<OlvexEngine::Camera> managed(Wrapper(camera));
+    OlvexEngine::Camera::FireOnPreRender(managed); // nothing assigned: nothing happens
+    static int s_Calls = 0;
+    static OlvexEngine::Camera* s_Seen = nullptr;
+    s_Calls = 0;
+    OlvexEngine::Camera::onPreRender = rt::MakeDelegate<void(rt::Ref<OlvexEngine::Camera>)>(
+        [](rt::Ref<OlvexEngine::Camera> c) {
+            ++s_Calls;
+            s_Seen = c.get();
+        });
+    OlvexEngine::Camera::FireOnPreRender(managed);
+    OlvexEngine::Camera::FireOnPostRender(managed);
+    OlvexEngine::Camera::onPreRender = nullptr;
+    EXPECT_EQ(s_Calls, 1);
+    EXPECT_EQ(s_Seen, managed.get());
+}
+
+TEST_F(ManagedCamera, TheScreenAndTheColourSpaceComeFromTheEngine)
+{
+    EXPECT_EQ(OlvexEngine::Screen::get_width(), 1024);
+    EXPECT_EQ(OlvexEngine::Screen::get_height(), 768);
+    EXPECT_EQ(OlvexEngine::Screen::get_dpi(), 326.0f);
+    OlvexEngine::Screen::set_sleepTimeout(-1);
+    EXPECT_EQ(screen.sleepTimeout, -1);
+
+    PlayerSettings player(kMemBaseObject, kCreateObjectDefault);
+    player.m_ActiveColorSpace = 1;
+    SetGameManagerAt(kPlayerSettingsSlot, &player);
+    SetSRGBSupportQuery([] { return true; });
+    EXPECT_EQ(OlvexEngine::QualitySettings::get_activeColorSpace(), OlvexEngine::ColorSpace::Linear);
+    SetSRGBSupportQuery([] { return false; });
+    EXPECT_EQ(OlvexEngine::QualitySettings::get_activeColorSpace(), OlvexEngine::ColorSpace::Gamma);
+    SetSRGBSupportQuery(nullptr);
+    SetGameManagerAt(kPlayerSettingsSlot, nullptr);
+}
+} // namespace
