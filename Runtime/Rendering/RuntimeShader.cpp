@@ -363,12 +363,11 @@ void RuntimeShader::ComputeSelection()
     if (activeSubShader < 0)
         activeSubShader = 0;
 
-    if (g_DisableBatchingTag == -1)
-    {
-        g_DisableBatchingTag = ShaderTagMap::Intern("DisableBatching");
-        g_TrueTag = ShaderTagMap::Intern("true");
-        g_LodFadingTag = ShaderTagMap::Intern("LodFading");
-    }
+    // Looked up every time: the tag map is rebuilt when the shader language restarts, and ids
+    // kept from before would name other tags.
+    g_DisableBatchingTag = ShaderTagMap::Intern("DisableBatching");
+    g_TrueTag = ShaderTagMap::Intern("true");
+    g_LodFadingTag = ShaderTagMap::Intern("LodFading");
 
     queue = 2000;
     ignoreProjector = false;
