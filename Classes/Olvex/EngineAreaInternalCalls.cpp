@@ -11,6 +11,7 @@
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
+#include "Runtime/Rendering/TextureInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Startup/PlayerInternalCalls.h"
 
@@ -30,7 +31,8 @@
     X(RegisterPhysicsInternalCalls)   /* Runtime/Physics: Physics, colliders, rigid bodies */           \
     X(RegisterAudioInternalCalls)     /* Runtime/Audio: clips, sources, listener */                    \
     X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */                                    \
-    X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */
+    X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */ \
+    X(RegisterTextureInternalCalls)   /* Runtime/Rendering: textures, render textures */
 
 void AddEngineAreaInternalCalls()
 {
