@@ -172,5 +172,8 @@ TEST(TextureDataFiles, UnreadableTextureIsReadAgainFromItsFileAfterALostContext)
     EXPECT_EQ(texture->GetPixelStore(), nullptr);
 
     DestroyTexture(texture);
+    // Reading queued the texture for the loading hand-over; the destroyed entry only empties it.
+    Texture2D::ProcessPendingTextureUploads();
+    EXPECT_EQ(PendingTextureUploadCount(), 0u);
     DestroyPersistentManager();
 }
