@@ -5,11 +5,13 @@
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/WebRequestNatives.h"
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/Texture2D.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>
 #include <atomic>
@@ -102,6 +104,35 @@ rt::Array<uint8_t>* Texture2DEncodeToJPG(rt::Object* self, int32_t quality)
     return result;
 }
 
+rt::Object* WWWGetTexture(OlvexEngine::WWW* self, int32_t markNonReadable)
+{
+    ::WWW* request = WWWRequestOrThrow(self);
+    if (request->GetType() == ::WWW::kTypeCached)
+    {
+        OLVEX_ERROR("WWWCached data can only be accessed using the assetBundle property!");
+        return nullptr;
+    }
+    Texture2D* texture = NewEngineObject<Texture2D>(kAwakeCloned, kMemTexture);
+    if (!request->IsDownloadFinished())
+        texture->LoadImage(nullptr, 0, markNonReadable != 0); // the placeholder until it is
+    else
+    {
+        // The transfer may still append (a body after an error status): decode under its lock.
+        request->LockPartialData();
+        const uint8_t* data = request->GetData();
+        texture->LoadImage(data, data != nullptr ? static_cast<size_t>(request->GetSize()) : 0, markNonReadable != 0);
+        request->UnlockPartialData();
+        // Pixels from a place the cross-domain policy did not allow may not reach scripts, nor
+        // may anything drawn with them: the screen is locked for the rest of the process.
+        if (request->GetSecurityPolicy() != ::WWW::kSecurityPolicyAllowed)
+        {
+            texture->SetIsReadable(false);
+            ForbidScreenReading();
+        }
+    }
+    return ManagedWrapperOf(texture);
+}
+
 const InternalCallEntry kTextureCalls[] = {
     {"OlvexEngine.Texture::Internal_GetWidth", NativeAddress(&TextureWidth)},
     {"OlvexEngine.Texture::Internal_GetHeight", NativeAddress(&TextureHeight)},
@@ -113,8 +144,9 @@ const InternalCallEntry kTextureCalls[] = {
     {"OlvexEngine.Texture2D::EncodeToJPG", NativeAddress(&Texture2DEncodeToJPG)},
     {"OlvexEngine.RenderTexture::Internal_GetWidth", NativeAddress(&RenderTextureWidth)},
     {"OlvexEngine.RenderTexture::Internal_GetHeight", NativeAddress(&RenderTextureHeight)},
+    {"OlvexEngine.WWW::GetTexture", NativeAddress(&WWWGetTexture)},
 };
-static_assert(std::size(kTextureCalls) == 2 + 6 + 2);
+static_assert(std::size(kTextureCalls) == 2 + 6 + 2 + 1);
 } // namespace
 
 void ForbidScreenReading() { s_ScreenReadingAllowed = false; }

@@ -1,6 +1,6 @@
 #pragma once
-// The natives of the managed texture API (Texture, Texture2D, RenderTexture), registered by
-// RegisterTextureInternalCalls from one table.
+// The natives of the managed texture API (Texture, Texture2D, RenderTexture, and WWW's texture),
+// registered by RegisterTextureInternalCalls from one table.
 //
 // Booleans arrive as 32-bit integers (non-zero is true); colours and rectangles by pointer.
 // Threads: main thread. Failures: a null or destroyed `this` raises NullReferenceException; pixel

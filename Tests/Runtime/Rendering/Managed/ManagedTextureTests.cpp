@@ -1,9 +1,11 @@
 // The managed texture API over a started engine: script-made textures, sizes through the
 // virtual getters, pixel blocks of mip levels, the readable check of every pixel call, JPEG
-// quality limits, the screen-reading lock and destroyed receivers.
+// quality limits, the screen-reading lock and destroyed receivers; textures of downloads.
 
 #include "Runtime/EngineAPI/OlvexException.h"
 #include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/WebRequestNatives.h"
+#include "Runtime/Rendering/Texture2DPixels.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/RenderingClasses.h"
@@ -252,4 +254,106 @@ TEST_F(ManagedTextures, DestroyedReceiversRaiseNullReference)
     EXPECT_TRUE(RaisesNullReference([&] { managed->get_width(); }));
     EXPECT_TRUE(RaisesNullReference([&] { managed->SetPixel(0, 0, OlvexEngine::Color(0, 0, 0, 0)); }));
     EXPECT_TRUE(RaisesNullReference([&] { managed->Apply(false, false); }));
+}
+
+// ------------------------------------------------------------------ textures of downloads
+
+namespace
+{
+// A download the test finishes by hand, with the policy answer and kind it chooses.
+class FinishedDownload : public ::WWW
+{
+public:
+    FinishedDownload() : ::WWW(false, Hash128(), 0) {}
+    const uint8_t* GetData() override { return data.empty() ? nullptr : data.data(); }
+    int32_t GetSize() override { return static_cast<int32_t>(data.size()); }
+    double GetETA() override { return 0; }
+    void Cancel() override {}
+    float GetProgress() override { return done ? 1.0f : 0.5f; }
+    float GetUploadProgress() override { return 1.0f; }
+    std::string GetUrl() override { return "https://127.0.0.1/image"; }
+    bool IsDataComplete() override { return done; }
+    bool IsDownloadFinished() override { return done; }
+    int GetSecurityPolicy() override { return policy; }
+    int GetType() override { return type; }
+
+    std::vector<uint8_t> data;
+    bool done = true;
+    int policy = kSecurityPolicyAllowed;
+    int type = kTypePlain;
+};
+
+std::vector<uint8_t> PngOf16x8()
+{
+    ImageBuffer image(16, 8, kTexFormatRGBA32);
+    ClearImageView(image, PackedColor32(10, 20, 30, 255), 0xF);
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    EXPECT_TRUE(EncodeImageToPNG(image, png));
+    return std::vector<uint8_t>(png.begin(), png.end());
+}
+} // namespace
+
+TEST_F(ManagedTextures, DownloadsBecomeTexturesAndRefusedOnesLockTheScreen)
+{
+    struct Case
+    {
+        const char* name;
+        bool done;
+        int policy;
+        bool markNonReadable;
+        int width, format;
+        bool readable, screenAllowed;
+    };
+    const Case cases[] = {
+        {"allowed", true, ::WWW::kSecurityPolicyAllowed, false, 16, kTexFormatARGB32, true, true},
+        {"asked unreadable", true, ::WWW::kSecurityPolicyAllowed, true, 16, kTexFormatARGB32, false, true},
+        {"not finished: placeholder", false, ::WWW::kSecurityPolicyAllowed, false, 8, kTexFormatRGB24, true, true},
+        {"refused by the policy", true, 0, false, 16, kTexFormatARGB32, false, false},
+    };
+    const std::vector<uint8_t> png = PngOf16x8();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ResetScreenReading();
+        FinishedDownload* download = new FinishedDownload();
+        download->data = png;
+        download->done = c.done;
+        download->policy = c.policy;
+        rt::Ref<OlvexEngine::WWW> managed = rt::New<OlvexEngine::WWW>();
+        managed->nativePtr = download;
+        rt::Ref<OlvexEngine::Texture2D> texture;
+        {
+            LogCapture log; // the placeholder says it decoded nothing
+            texture = managed->GetTexture(c.markNonReadable);
+        }
+        ASSERT_NE(texture.get(), nullptr);
+        ::Texture2D* native = static_cast<::Texture2D*>(ScriptApi::GetCachedPtr(texture.get()));
+        ASSERT_NE(native, nullptr);
+        m_Made.push_back(native->GetInstanceID());
+        EXPECT_EQ(texture->get_width(), c.width);
+        EXPECT_EQ(native->GetFormat(), c.format);
+        EXPECT_EQ(native->IsReadable(), c.readable);
+        EXPECT_EQ(IsScreenReadingAllowed(), c.screenAllowed);
+        managed->nativePtr = nullptr;
+        download->Release();
+    }
+}
+
+TEST_F(ManagedTextures, CachedOrDisposedDownloadsGiveNoTexture)
+{
+    FinishedDownload* download = new FinishedDownload();
+    download->type = ::WWW::kTypeCached;
+    rt::Ref<OlvexEngine::WWW> managed = rt::New<OlvexEngine::WWW>();
+    managed->nativePtr = download;
+    {
+        LogCapture log;
+        EXPECT_EQ(managed->get_texture().get(), nullptr);
+        EXPECT_NE(log.All().find("WWWCached data can only be accessed using the assetBundle property!"),
+                  std::string::npos);
+    }
+    managed->nativePtr = nullptr;
+    download->Release();
+    const Raised raised = RaisedBy([&] { managed->get_texture(); });
+    EXPECT_EQ(raised.klass, rt::ClassOf<sys::NullReferenceException>());
+    EXPECT_EQ(raised.message, "WWW class has already been disposed.");
 }
