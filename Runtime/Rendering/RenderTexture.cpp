@@ -4,6 +4,7 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/PropertySheet.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
@@ -688,5 +689,8 @@ void RenderTexture::ApplyFlipSign(bool positive)
 
 void RenderTexture::SetGlobalShaderTexture(const RenderTexture* texture, int32_t property)
 {
-    ::SetGlobalShaderTexture(texture, property);
+    // A target is sampled whole: whatever scale and offset the name had before are reset.
+    static constexpr float kScale[2] = {1.0f, 1.0f}, kOffset[2] = {0.0f, 0.0f};
+    if (GlobalShaderState* state = GetGlobalShaderState(); state != nullptr && state->sheet != nullptr)
+        state->sheet->SetTextureWithScaleOffset(property, texture, kScale, kOffset);
 }

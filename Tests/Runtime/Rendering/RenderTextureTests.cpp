@@ -2,7 +2,10 @@
 // sample counts, depth-only targets, refused setters, release; binding targets, resolves, mips,
 // viewports and grabs.
 
+#include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/PropertySheet.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -509,4 +512,39 @@ TEST(RenderTargetBinding, DiscardReachesColourResolveAndDepth)
     RenderTexture::DiscardContents(nullptr, true, true);
     EXPECT_EQ(scope.device.discarded, (std::vector<RenderSurfaceBase*>{&scope.device.backColor, &scope.device.backDepth}));
     UnbindAndDestroy(texture);
+}
+
+TEST(RenderTargetBinding, GlobalTextureIsSampledWholeAndTheFlipSignFollowsConventions)
+{
+    RenderTargetScope scope;
+    FastPropertyName::StaticInitialize();
+    GlobalShaderState* state = GetGlobalShaderState();
+    ASSERT_NE(state, nullptr);
+    ASSERT_NE(state->sheet, nullptr);
+    const int32_t name = FastPropertyName::IndexOf("_CameraTarget");
+    RenderTexture* texture = NewRenderTexture(64, 32);
+    ASSERT_TRUE(texture->Create());
+    state->sheet->SetTexture(name, texture);
+    state->sheet->SetTextureScale(name, 2.0f, 3.0f);
+    state->sheet->SetTextureOffset(name, 0.5f, 0.25f);
+    RenderTexture::SetGlobalShaderTexture(texture, name);
+    const Tintlore::TextureEnv* record = state->sheet->FindTextureRecord(name);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->textureID, texture->GetTextureId());
+    EXPECT_EQ(record->scale[0], 1.0f);
+    EXPECT_EQ(record->scale[1], 1.0f);
+    EXPECT_EQ(record->offset[0], 0.0f);
+    EXPECT_EQ(record->offset[1], 0.0f);
+
+    // The texel height's sign says which way up the target is sampled.
+    const float height = 1.0f / 32;
+    texture->ApplyFlipSign(false);
+    EXPECT_EQ(texture->GetTexelSizeY(), -height);
+    texture->ApplyFlipSign(true);
+    EXPECT_EQ(texture->GetTexelSizeY(), height);
+    GetGraphicsCaps().usesOpenGLConventions = true;
+    texture->ApplyFlipSign(false);
+    EXPECT_EQ(texture->GetTexelSizeY(), height);
+    DestroyObjectNow(texture);
+    FastPropertyName::StaticCleanup();
 }
