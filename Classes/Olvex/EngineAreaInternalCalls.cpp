@@ -13,6 +13,7 @@
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Rendering/CameraInternalCalls.h"
 #include "Runtime/Rendering/MaterialInternalCalls.h"
+#include "Runtime/Rendering/TextureInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Startup/PlayerInternalCalls.h"
 
@@ -34,6 +35,7 @@
     X(RegisterMaterialInternalCalls)  /* Runtime/Rendering: shaders by name, materials */               \
     X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */                                    \
     X(RegisterCameraInternalCalls)    /* Runtime/Rendering: cameras, screen, colour space */           \
+    X(RegisterTextureInternalCalls)   /* Runtime/Rendering: textures, render textures */                \
     X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */
 
 void AddEngineAreaInternalCalls()

@@ -29,6 +29,15 @@ GraphicsCaps::GraphicsCaps()
     }
     std::memset(formatTable, 0xFF, sizeof(formatTable));
     conservativeOption = false;
+    // One sample only until a survey says more.
+    for (int i = 0; i < kRenderTextureFormatCount; ++i)
+        renderTextureSampleMask[i] = renderTextureSrgbSampleMask[i] = 1u << 1;
+    for (uint32_t& mask : depthSampleMask)
+        mask = 1u << 1;
+    hasRenderTextureMips = false;
+    refusesCubeRenderTextureMips = false;
+    refusesVolumeRenderTextureMips = false;
+    hasVolumeRenderTextures = false;
     std::memset(&gles, 0, sizeof(gles));
     gles.maxSamples = 1;
 }

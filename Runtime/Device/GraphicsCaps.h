@@ -85,6 +85,13 @@ struct GraphicsCaps
     bool supportsRandomWriteFormat[kRenderTextureFormatCount];
     uint8_t formatTable[188];
     bool conservativeOption;
+    // Render-texture limits. Sample masks hold bit (1 << samples) for every sample count a
+    // colour format (linear or sRGB) or a depth format (0-2) can be rendered with.
+    uint32_t renderTextureSampleMask[kRenderTextureFormatCount];
+    uint32_t renderTextureSrgbSampleMask[kRenderTextureFormatCount];
+    uint32_t depthSampleMask[3];
+    bool hasRenderTextureMips, refusesCubeRenderTextureMips, refusesVolumeRenderTextureMips;
+    bool hasVolumeRenderTextures;
 
     GlesCaps gles;
 };

@@ -12,6 +12,7 @@
 #include "Runtime/EngineAPI/Screen.h"
 #include "Runtime/EngineAPI/StackTraceUtility.h"
 #include "Runtime/EngineAPI/StringFormatter.h"
+#include "Runtime/EngineAPI/TextureApi.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
 
 void PublishEngineApiClasses()
@@ -62,4 +63,7 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::AsyncOperation>();
     rt::ClassOf<OlvexEngine::ScriptableObject>();
     rt::ClassOf<OlvexEngine::UnhandledExceptionHandler>();
+    rt::ClassOf<OlvexEngine::Texture>();
+    rt::ClassOf<OlvexEngine::Texture2D>();
+    rt::ClassOf<OlvexEngine::RenderTexture>();
 }

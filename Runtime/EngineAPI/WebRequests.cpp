@@ -23,6 +23,7 @@ InternalCallSlot s_Progress("OlvexEngine.WWW::get_progress()");
 InternalCallSlot s_Error("OlvexEngine.WWW::get_error()");
 InternalCallSlot s_Bytes("OlvexEngine.WWW::get_bytes()");
 InternalCallSlot s_Headers("OlvexEngine.WWW::get_responseHeadersString()");
+InternalCallSlot s_GetTexture("OlvexEngine.WWW::GetTexture(System.Boolean)");
 InternalCallSlot s_Load("OlvexEngine.Resources::Load(System.String,System.Type)");
 InternalCallSlot s_FindAll("OlvexEngine.Resources::FindObjectsOfTypeAll(System.Type)");
 InternalCallSlot s_UnloadUnused("OlvexEngine.Resources::UnloadUnusedAssets()");
@@ -275,6 +276,12 @@ rt::Ref<ByteArray> WWW::get_bytes()
     return s_Bytes.Get<ByteArray*(WWW*)>()(this);
 }
 
+rt::Ref<Texture2D> WWW::GetTexture(bool markNonReadable)
+{
+    return rt::Ref<Texture2D>(
+        rt::CastObject<Texture2D>(s_GetTexture.Get<rt::Object*(WWW*, int32_t)>()(this, markNonReadable ? 1 : 0)));
+}
+
 rt::Ref<rt::String> WWW::get_responseHeadersString()
 {
     return s_Headers.Get<rt::String*(WWW*)>()(this);
@@ -466,6 +473,8 @@ OLX_REGISTER_NAMED(WWW, "WWW", "OlvexEngine", rt::kEngineImageName)
     c.property("error", &WWW::get_error);
     c.property("bytes", &WWW::get_bytes);
     c.property("text", &WWW::get_text);
+    c.property("texture", &WWW::get_texture);
+    c.method("GetTexture", &WWW::GetTexture);
     c.property("responseHeadersString", &WWW::get_responseHeadersString);
     c.property("responseHeaders", &WWW::get_responseHeaders);
     c.method("GetTextEncoder", &WWW::GetTextEncoder);

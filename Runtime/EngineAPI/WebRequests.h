@@ -12,6 +12,7 @@
 #include "Platform/Corlib/System/Encoding.h"
 #include "Platform/Corlib/System/List.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/TextureApi.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
 
 namespace OlvexEngine
@@ -80,6 +81,9 @@ public:
     rt::Ref<rt::String> get_responseHeadersString();
     rt::Ref<HeaderTable> get_responseHeaders();
     rt::Ref<rt::String> get_text();
+    // A new texture decoded from the downloaded image (the placeholder before the download ends).
+    rt::Ref<Texture2D> GetTexture(bool markNonReadable);
+    rt::Ref<Texture2D> get_texture() { return GetTexture(false); }
     static rt::Ref<sys::Encoding> get_DefaultEncoding() { return sys::Encoding::get_ASCII(); }
     rt::Ref<sys::Encoding> GetTextEncoder();
     static rt::Ref<StringArray> FlattenedHeadersFrom(rt::Ref<HeaderTable> headers);

@@ -2,7 +2,7 @@
 // over the resource manager, TextAsset over the text asset.
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/EngineAPI/WebRequestNatives.h"
 
 #include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/PreloadManager.h"
@@ -21,14 +21,7 @@ using ScriptBool = int32_t;
 using OlvexEngine::ByteArray;
 using OlvexEngine::StringArray;
 
-::WWW* RequestOrThrow(OlvexEngine::WWW* self)
-{
-    if (self == nullptr)
-        RaiseNullReferenceForObject(nullptr);
-    if (self->nativePtr == nullptr)
-        RaiseNullReferenceException("%s", OlvexEngine::kWWWDisposedMessage);
-    return static_cast<::WWW*>(self->nativePtr);
-}
+::WWW* RequestOrThrow(OlvexEngine::WWW* self) { return WWWRequestOrThrow(self); }
 
 ByteArray* NewBytes(const uint8_t* data, size_t length)
 {
@@ -196,6 +189,15 @@ ByteArray* TextAssetBytes(OlvexEngine::TextAsset* self)
     return NewBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 } // namespace
+
+::WWW* WWWRequestOrThrow(OlvexEngine::WWW* self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceForObject(nullptr);
+    if (self->nativePtr == nullptr)
+        RaiseNullReferenceException("%s", OlvexEngine::kWWWDisposedMessage);
+    return static_cast<::WWW*>(self->nativePtr);
+}
 
 void RegisterWebRequestInternalCalls()
 {

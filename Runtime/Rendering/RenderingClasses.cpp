@@ -5,7 +5,9 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Cubemap.h"
 #include "Runtime/Rendering/Material.h"
+#include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Texture3D.h"
 
 namespace
@@ -30,6 +32,18 @@ void CleanupTextureClass()
     TextureIdRegistry::Destroy();
     ResetTextureGlobals();
 }
+
+// Render textures drop their surfaces when the context is lost (they are made again on next
+// use); the engine's pool services come with the class.
+void ReleaseEveryRenderTexture() { RenderTexture::ReleaseAll(); }
+
+void InitializeRenderTextureClass()
+{
+    SetGpuResourceReload(kGpuResourceRenderTextures, &ReleaseEveryRenderTexture);
+    InstallTempRenderTexturePoolServices();
+}
+
+void CleanupRenderTextureClass() { SetGpuResourceReload(kGpuResourceRenderTextures, nullptr); }
 } // namespace
 
 void PublishRenderingClasses()
@@ -41,6 +55,8 @@ void PublishRenderingClasses()
     PublishClassCallbacks(kClassID_Texture2D, &ProduceObject<Texture2D>, sizeof(Texture2D), nullptr, nullptr, nullptr);
     PublishClassCallbacks(kClassID_Cubemap, &ProduceObject<Cubemap>, sizeof(Cubemap), nullptr, nullptr, nullptr);
     PublishClassCallbacks(kClassID_Texture3D, &ProduceObject<Texture3D>, sizeof(Texture3D), nullptr, nullptr, nullptr);
+    PublishClassCallbacks(kClassID_RenderTexture, &ProduceObject<RenderTexture>, sizeof(RenderTexture),
+                          &InitializeRenderTextureClass, nullptr, &CleanupRenderTextureClass);
     PublishShaderClass();
     PublishMaterialClass();
     PublishCameraClass();

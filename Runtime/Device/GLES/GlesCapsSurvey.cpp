@@ -295,6 +295,19 @@ void SurveyGlesCaps(GlesApi& api, GraphicsCaps& caps, int level)
         g.maxSamplesQuery = has("GL_IMG_multisampled_render_to_texture") ? GL_MAX_SAMPLES_IMG : GL_MAX_SAMPLES;
         g.maxSamples = api.GetInteger(static_cast<uint32_t>(g.maxSamplesQuery));
     }
+    // Every format renders with every power-of-two sample count up to the driver's maximum;
+    // render-texture mips need ES 3 or desktop GL, volume targets need volume textures.
+    uint32_t samples = 0;
+    for (int count = 1; count <= std::max(g.maxSamples, 1) && count <= 8; count *= 2)
+        samples |= 1u << count;
+    for (int f = 0; f < kRenderTextureFormatCount; ++f)
+        caps.renderTextureSampleMask[f] = caps.renderTextureSrgbSampleMask[f] = samples;
+    for (uint32_t& mask : caps.depthSampleMask)
+        mask = samples;
+    caps.hasRenderTextureMips = !l.es2;
+    caps.refusesCubeRenderTextureMips = false;
+    caps.refusesVolumeRenderTextureMips = false;
+    caps.hasVolumeRenderTextures = g.has3DTextures;
     if (g.hasUniformBuffers)
     {
         g.maxUniformBufferBindings = std::min(api.GetInteger(GL_MAX_UNIFORM_BUFFER_BINDINGS), 64);

@@ -12,6 +12,7 @@
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/TimeManager.h"
+#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,26 +31,6 @@ rt::Ref<rt::String> Str(const char* text)
     return rt::NewStringUtf8(text);
 }
 
-struct Raised
-{
-    const rt::ClassRecord* klass = nullptr;
-    std::string message;
-};
-
-Raised RaisedBy(const std::function<void()>& call)
-{
-    Raised raised;
-    try
-    {
-        call();
-    }
-    catch (const rt::ManagedThrow& thrown)
-    {
-        raised.klass = thrown.get()->klass_;
-        raised.message = rt::StringToUtf8(thrown.get()->get_Message().get());
-    }
-    return raised;
-}
 
 class ApplicationCalls : public ::testing::Test
 {

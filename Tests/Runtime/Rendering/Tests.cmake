@@ -6,5 +6,5 @@ target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/De
 # The shipped shaders come from the data writer's shader assets; their files are read back
 # through the persistent manager, which needs the serialization runtime started.
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterShaders)
-# The managed material and camera API tests start the engine with its scripting runtime once, in their own program.
+# The managed material, camera and texture API tests start the engine with its scripting runtime once, in their own program.
 olvex_split_tests(RenderingManagedTests Managed EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/MaterialTestSupport.cpp")

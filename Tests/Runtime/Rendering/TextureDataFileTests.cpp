@@ -2,10 +2,13 @@
 // order, the serialized-file reader gives them back, and they reach Mesa's GL intact.
 
 #include "Runtime/Image/ImageBuffer.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Rendering/Cubemap.h"
 #include "Runtime/Rendering/Texture2DPixels.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Runtime/Services/Files/FileSystem.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
@@ -120,4 +123,57 @@ TEST(TextureDataFiles, WriterCubemapsAndRefusals)
     EXPECT_EQ(MakeTexture2DFromImage("Bad", garbage, sizeof(garbage), TextureAssetOptions{}, &error), nullptr);
     EXPECT_EQ(MakeTexture2DFromImageFile("Missing", "/nonexistent/olvex.png", TextureAssetOptions{}, &error), nullptr);
     EXPECT_NE(error.find("/nonexistent/olvex.png"), std::string::npos);
+}
+
+TEST(TextureDataFiles, UnreadableTextureIsReadAgainFromItsFileAfterALostContext)
+{
+    ImageBuffer image;
+    const dynamic_array<uint8_t> png = PatternPng(image);
+    FileTestFolder folder;
+    if (!FileSystemRegistryExists())
+        CreateFileSystemRegistry();
+    CreateAsyncReadManager();
+    CreatePersistentManager();
+    TextureDeviceScope scope;
+    std::string error;
+    TextureAssetOptions options; // not readable: the pixels go once they are uploaded
+    options.mipMaps = false;
+    Texture2D* written = MakeTexture2DFromImage("Unreadable", png.data(), png.size(), options, &error);
+    ASSERT_NE(written, nullptr) << error;
+    const std::string path = folder / "unreadable.assets";
+    {
+        // The builder owns the written texture and destroys it with itself.
+        ObjectFileBuilder builder(15, false, true);
+        ASSERT_EQ(builder.AddOwnedObject(written, 3), 3);
+        ASSERT_TRUE(builder.BuildToFile(path, &error)) << error;
+    }
+
+    scope.device.uploads.clear(); // the writer's own texture may have gone up too
+    const InstanceID id = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 3);
+    Texture2D* texture = PPtr<Texture2D>(id);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_FALSE(texture->IsReadable());
+    ASSERT_EQ(scope.device.uploads.size(), 1u);
+    const std::vector<uint8_t> firstBytes = scope.device.uploads[0].bytes;
+    EXPECT_EQ(texture->GetPixelStore(), nullptr);
+    // A setting changed at run time survives the reload.
+    texture->ChangeFilterMode(0);
+
+    scope.device.uploads.clear();
+    scope.device.samplers.clear();
+    ReloadAllTextures(true, true, false); // what the device runs after a lost context
+    EXPECT_EQ(static_cast<Texture2D*>(PPtr<Texture2D>(id)), texture); // the same object, read again
+    ASSERT_EQ(scope.device.uploads.size(), 1u);
+    EXPECT_EQ(scope.device.uploads[0].id, texture->GetTextureId());
+    EXPECT_EQ(scope.device.uploads[0].bytes, firstBytes);
+    EXPECT_EQ(texture->GetSettings().m_FilterMode, 0);
+    ASSERT_FALSE(scope.device.samplers.empty());
+    EXPECT_EQ(scope.device.samplers.back().filter, 0);
+    EXPECT_EQ(texture->GetPixelStore(), nullptr);
+
+    DestroyTexture(texture);
+    // Reading queued the texture for the loading hand-over; the destroyed entry only empties it.
+    Texture2D::ProcessPendingTextureUploads();
+    EXPECT_EQ(PendingTextureUploadCount(), 0u);
+    DestroyPersistentManager();
 }

@@ -3,6 +3,7 @@
 
 #include "Platform/Ravlet/Enumerator.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/EngineAPI/TextureApi.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
@@ -24,7 +25,7 @@ class C : public ScriptBehaviour
     rt::IEnumerator* Start() { return nullptr; }
     rt::IEnumerator* LateUpdate() { return nullptr; }
     void Awake() {}
-    void OnRenderImage(rt::Ref<TestEngine::RenderTexture>) {}
+    void OnRenderImage(rt::Ref<OlvexEngine::RenderTexture>) {}
     void OnTriggerEnter(rt::Ref<OlvexEngine::Component>) {}
     void OnJointBreak(int32_t) {}
     void OnTriggerExit(int32_t) {}

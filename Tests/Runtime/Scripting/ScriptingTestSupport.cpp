@@ -16,7 +16,6 @@
 OLX_REGISTER_NAMED(TestEngine::StateMachineBehaviour, "StateMachineBehaviour", "OlvexEngine", rt::kEngineImageName)
 {
 }
-OLX_REGISTER_NAMED(TestEngine::RenderTexture, "RenderTexture", "OlvexEngine", rt::kEngineImageName) {}
 
 namespace
 {

@@ -17,16 +17,12 @@
 void EnsureScriptingEngine();
 
 // The engine's managed bases as scripts see them, where the managed API has none yet (Component,
-// Behaviour, ScriptBehaviour, ScriptableObject and the yield instructions are its own).
+// Behaviour, ScriptBehaviour, ScriptableObject, RenderTexture and the yield instructions are its own).
 namespace TestEngine
 {
 class StateMachineBehaviour : public OlvexEngine::ScriptableObject
 {
     OLX_CLASS(StateMachineBehaviour, OlvexEngine::ScriptableObject)
-};
-class RenderTexture : public OlvexEngine::Object
-{
-    OLX_CLASS(RenderTexture, OlvexEngine::Object)
 };
 } // namespace TestEngine
 
