@@ -14,7 +14,7 @@
 
 namespace
 {
-RenderTargetHooks s_TargetHooks{};
+CameraTargetHooks s_TargetHooks{};
 CameraHooks s_CameraHooks{};
 int (*s_DisplayCount)() = nullptr;
 
@@ -106,7 +106,7 @@ bool PlaneOfDiagonalProjection(const Matrix4x4f& m, float sign, float& distance)
 }
 } // namespace
 
-RenderTargetHooks& GetRenderTargetHooks() { return s_TargetHooks; }
+CameraTargetHooks& GetCameraTargetHooks() { return s_TargetHooks; }
 CameraHooks& GetCameraHooks() { return s_CameraHooks; }
 void SetDisplayCountSource(int (*source)()) { s_DisplayCount = source; }
 int ActiveDisplayCount() { return s_DisplayCount != nullptr ? s_DisplayCount() : 1; }

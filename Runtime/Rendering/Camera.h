@@ -6,7 +6,7 @@
 // camera in drawing order and runs its cull and render steps each frame.
 //
 // Owns: its matrices and target surfaces; the render-texture target is held by reference and
-// reached through RenderTargetHooks, so a camera without one draws to the screen.
+// reached through CameraTargetHooks, so a camera without one draws to the screen.
 // Threads: main thread only. Failures: conversions never fail loudly (see each one); a camera
 // that IsValidToRender refuses is skipped by culling and rendering without a message.
 
@@ -22,15 +22,16 @@
 struct RenderSurfaceBase;
 
 // The class a camera's target names in its stored form. Render textures own the class itself;
-// the camera only keeps the reference and asks RenderTargetHooks about it.
+// the camera only keeps the reference and asks CameraTargetHooks about it.
 struct RenderTextureReference
 {
     static constexpr int kClassID = kClassID_RenderTexture;
 };
 
-// What the camera needs of a render texture. The render-texture code installs these; while they
-// are null every target counts as missing and the camera draws to the screen.
-struct RenderTargetHooks
+// What the camera needs of a render texture; InstallRenderTargetLinks (RenderTargetLinks.h) fills
+// them with the render textures' own answers. While they are null every target counts as missing
+// and the camera draws to the screen.
+struct CameraTargetHooks
 {
     // Width and height of the live render texture with this id; false when there is none.
     bool (*size)(InstanceID texture, int* width, int* height);
@@ -40,7 +41,7 @@ struct RenderTargetHooks
     // Releases its surfaces (they are made again on next use).
     void (*release)(InstanceID texture);
 };
-RenderTargetHooks& GetRenderTargetHooks();
+CameraTargetHooks& GetCameraTargetHooks();
 
 // How many displays the platform drives; the shell installs it (one display without it).
 void SetDisplayCountSource(int (*source)());
@@ -192,6 +193,9 @@ public:
     Rectf PixelRect() const;
     GfxRect PixelRectInt() const;
     Rectf TargetRect() const;
+    // Width and height of what the camera draws into: its render texture, else its own colour
+    // surface, else the screen.
+    void TargetSize(float& width, float& height) const;
     bool IsValidToRender() const;
     Vector3f Position() const;
     // Pixel x, pixel y and the distance in front of the camera; (0, 0, 0) in the camera plane.
@@ -217,7 +221,6 @@ private:
     void MarkViewDirty();
     void ResortInRegistry();
     Rectf NormalizedToPixels(float targetWidth, float targetHeight) const;
-    void TargetSize(float& width, float& height) const;
 
     // Stored fields, in file order.
     uint32_t m_ClearFlags = 1;

@@ -14,8 +14,8 @@
 struct RenderSurfaceBase;
 struct GfxRect;
 
-// What the camera and screen code answer to render targets; that code fills it when it starts.
-// A null entry means there is no such code: no camera is current, no surface is remembered.
+// What the camera and screen code answer to render targets; InstallRenderTargetLinks
+// (RenderTargetLinks.h) fills it from the camera registry and the screen manager. A null entry means there is no such code: no camera is current, no surface is remembered.
 struct RenderTargetHooks
 {
     // A surface is about to be destroyed; cameras drop it as their target.

@@ -5,6 +5,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Cubemap.h"
 #include "Runtime/Rendering/Material.h"
+#include "Runtime/Rendering/RenderTargetLinks.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
@@ -60,4 +61,5 @@ void PublishRenderingClasses()
     PublishShaderClass();
     PublishMaterialClass();
     PublishCameraClass();
+    InstallRenderTargetLinks();
 }

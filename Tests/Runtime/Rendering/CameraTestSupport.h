@@ -42,13 +42,14 @@ protected:
         ASSERT_NE(CameraRegistry::Instance(), nullptr) << "the graphics settings class makes the registry";
         PublishScreenManager(&screen);
         s_Textures = &textures;
-        GetRenderTargetHooks() = RenderTargetHooks{&TextureSize, &ColorSurface, &DepthSurface, &Release};
+        savedHooks = GetCameraTargetHooks();
+        GetCameraTargetHooks() = CameraTargetHooks{&TextureSize, &ColorSurface, &DepthSurface, &Release};
     }
     void TearDown() override
     {
         for (GameObject* go : objects)
             DestroyObjectImmediateChecked(go, 0);
-        GetRenderTargetHooks() = RenderTargetHooks{};
+        GetCameraTargetHooks() = savedHooks;
         s_Textures = nullptr;
         PublishScreenManager(nullptr);
     }
@@ -88,6 +89,7 @@ protected:
     FixedScreen screen;
     std::map<InstanceID, StandInTexture> textures;
     std::vector<GameObject*> objects;
+    CameraTargetHooks savedHooks{};
 
 private:
     static inline std::map<InstanceID, StandInTexture>* s_Textures = nullptr;

@@ -52,12 +52,13 @@ protected:
         GetGraphicsCaps().gles.apiLevel = 1;
         s_MaterialShaders.clear();
         s_Created = 0;
+        savedHooks = GetBuiltinMaterialHooks();
         GetBuiltinMaterialHooks() = BuiltinMaterialHooks{&CreateHidden, &ShaderOf, &SetShader, nullptr};
         settings = NewEngineObject<GraphicsSettings>(0, kMemBaseObject);
     }
     void TearDown() override
     {
-        GetBuiltinMaterialHooks() = BuiltinMaterialHooks{};
+        GetBuiltinMaterialHooks() = savedHooks;
         for (auto& [id, shader] : s_MaterialShaders)
             DestroyObjectNow(FindLoadedObject(id));
         DestroyObjectNow(settings);
@@ -88,6 +89,7 @@ protected:
 
     RecordingGfxDevice device{kGfxRendererOpenGLES20, true};
     GraphicsSettings* settings = nullptr;
+    BuiltinMaterialHooks savedHooks{};
     std::vector<Shader*> shaders;
 };
 

@@ -114,6 +114,8 @@ RenderTargetScope::RenderTargetScope()
     device.DefaultColorSurfaceHolder() = &device.backColor;
     device.DefaultDepthSurfaceHolder() = &device.backDepth;
     SetCurrentGfxDevice(&device);
+    savedHooks = GetRenderTargetHooks();
+    GetRenderTargetHooks() = RenderTargetHooks{};
 }
 
 RenderTargetScope::~RenderTargetScope()
@@ -122,7 +124,7 @@ RenderTargetScope::~RenderTargetScope()
         device.SetActiveRenderTexture(i, nullptr);
     device.DefaultColorSurfaceHolder() = nullptr;
     device.DefaultDepthSurfaceHolder() = nullptr;
-    GetRenderTargetHooks() = RenderTargetHooks{};
+    GetRenderTargetHooks() = savedHooks;
     SetCurrentGfxDevice(nullptr);
     ResetGraphicsCaps();
     ResetTextureGlobals();

@@ -57,6 +57,8 @@ struct RenderTargetScope
     RenderTargetScope();
     ~RenderTargetScope();
     TargetRecordingDevice device;
+    // The links to cameras and the screen are taken out for the scope: tests put in their own.
+    RenderTargetHooks savedHooks;
 };
 
 // A render texture made from code and awakened, as scripts make them.

@@ -349,6 +349,16 @@ protected:
 
     void TearDown() override
     {
+        // Objects read from the files go with them: a later manager hands out the same instance
+        // ids, which must not find these.
+        std::vector<InstanceID> loaded;
+        for (int64_t local = 1; local <= 64; ++local)
+            loaded.push_back(pm().GetInstanceIDFromPathAndFileID(m_MainData, local));
+        for (const ShippedShader& shipped : BuiltinShaders())
+            loaded.push_back(pm().GetInstanceIDFromPathAndFileID(m_Resources, shipped.localIdentifier));
+        for (InstanceID id : loaded)
+            if (Object* object = FindLoadedObject(id))
+                DestroyObjectNow(object);
         SetCurrentGfxDevice(nullptr);
         SetGlslProgramBuilder(nullptr);
         ResetGraphicsCaps();
