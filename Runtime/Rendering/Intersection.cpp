@@ -1,0 +1,428 @@
+#include "Runtime/Rendering/Intersection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+const AABB kZeroAABB = {};
+
+namespace
+{
+Vector3f Abs(const Vector3f& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+Vector3f MultiplyPointAffine(const Matrix4x4f& m, const Vector3f& p)
+{
+    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+}
+
+// The box reaches into the plane's inside half (a touching box counts as inside).
+bool AABBInsidePlane(const AABB& box, const Plane& plane)
+{
+    return Dot(plane.normal, box.m_Center) + plane.distance + Dot(Abs(plane.normal), box.m_Extent) >= 0.0f;
+}
+} // namespace
+
+bool PointInsideAABB(const AABB& box, const Vector3f& p)
+{
+    for (int i = 0; i < 3; ++i)
+        if (p[i] < box.m_Center[i] - box.m_Extent[i] || p[i] > box.m_Center[i] + box.m_Extent[i])
+            return false;
+    return true;
+}
+
+float SqrDistancePointAABB(const Vector3f& p, const AABB& box)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        float v = p[i] - box.m_Center[i];
+        float e = box.m_Extent[i];
+        if (v < -e)
+            sum += (v + e) * (v + e);
+        else if (v > e)
+            sum += (v - e) * (v - e);
+    }
+    return sum;
+}
+
+Vector3f ClosestPointOnAABB(const Vector3f& p, const AABB& box, float& sqrDistance)
+{
+    sqrDistance = SqrDistancePointAABB(p, box);
+    if (sqrDistance == 0.0f)
+        return p;
+    Vector3f v = p - box.m_Center;
+    for (int i = 0; i < 3; ++i)
+        v[i] = std::clamp(v[i], -box.m_Extent[i], box.m_Extent[i]);
+    return box.m_Center + v;
+}
+
+bool AABBInsideAABB(const AABB& inner, const AABB& outer)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (inner.m_Center[i] - inner.m_Extent[i] < outer.m_Center[i] - outer.m_Extent[i])
+            return false;
+        if (inner.m_Center[i] + inner.m_Extent[i] > outer.m_Center[i] + outer.m_Extent[i])
+            return false;
+    }
+    return true;
+}
+
+bool AABBsOverlap(const AABB& a, const AABB& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(a.m_Center[i] - b.m_Center[i]) > a.m_Extent[i] + b.m_Extent[i])
+            return false;
+    return true;
+}
+
+bool AABBsOverlapStrict(const AABB& a, const AABB& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(a.m_Center[i] - b.m_Center[i]) < a.m_Extent[i] + b.m_Extent[i]))
+            return false;
+    return true;
+}
+
+bool MinMaxOverlap(const MinMaxAABB& a, const MinMaxAABB& b)
+{
+    for (int i = 0; i < 3; ++i)
+        if (a.min[i] > b.max[i] || a.max[i] < b.min[i])
+            return false;
+    return true;
+}
+
+bool MinMaxIntersection(const MinMaxAABB& a, const MinMaxAABB& b, MinMaxAABB& out)
+{
+    if (!MinMaxOverlap(a, b))
+        return false;
+    for (int i = 0; i < 3; ++i)
+    {
+        out.min[i] = std::max(a.min[i], b.min[i]);
+        out.max[i] = std::min(a.max[i], b.max[i]);
+    }
+    return true;
+}
+
+bool SphereOverlapsAABB(const AABB& box, const Sphere& sphere)
+{
+    return SqrDistancePointAABB(sphere.center, box) < sphere.radius * sphere.radius;
+}
+
+bool AABBOutsidePlanes(const AABB& box, const Plane* planes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!AABBInsidePlane(box, planes[i]))
+            return false;
+    return true;
+}
+
+bool AABBOutsideSixPlanes(const AABB& box, const Plane* planes) { return AABBOutsidePlanes(box, planes, 6); }
+
+bool AABBOutsideMaskedPlanes(const AABB& box, const Plane* planes, uint32_t mask)
+{
+    for (int i = 0; i < 32 && mask != 0; ++i, mask >>= 1)
+        if ((mask & 1u) != 0 && !AABBInsidePlane(box, planes[i]))
+            return false;
+    return true;
+}
+
+int PackPlanes(const Plane* planes, int count, PackedPlaneGroup* packed)
+{
+    if (count <= 0)
+        return 0;
+    int rounded = (count + 3) & ~3;
+    for (int lane = 0; lane < rounded; ++lane)
+    {
+        const Plane& plane = planes[std::min(lane, count - 1)];
+        PackedPlaneGroup& group = packed[lane / 4];
+        group.x[lane % 4] = plane.normal.x;
+        group.y[lane % 4] = plane.normal.y;
+        group.z[lane % 4] = plane.normal.z;
+        group.d[lane % 4] = plane.distance;
+    }
+    return rounded;
+}
+
+bool AABBOutsidePackedPlanes(const AABB& box, const PackedPlaneGroup* packed, int count)
+{
+    const Vector3f& c = box.m_Center;
+    const Vector3f& e = box.m_Extent;
+    for (int g = 0; g < count / 4; ++g)
+    {
+        const PackedPlaneGroup& group = packed[g];
+        // Written lane by lane in one expression shape so that the compiler may vectorize it;
+        // the order of the float operations matches AABBOutsidePlanes exactly.
+        bool outside = false;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            float centerDistance = group.x[lane] * c.x + group.y[lane] * c.y + group.z[lane] * c.z;
+            float reach = std::fabs(group.x[lane]) * e.x + std::fabs(group.y[lane]) * e.y + std::fabs(group.z[lane]) * e.z;
+            outside |= centerDistance + group.d[lane] + reach < 0.0f;
+        }
+        if (outside)
+            return false;
+    }
+    return true;
+}
+
+bool SphereOutsidePackedPlanes(const Sphere& sphere, const PackedPlaneGroup* packed, int count)
+{
+    const Vector3f& c = sphere.center;
+    for (int g = 0; g < count / 4; ++g)
+    {
+        const PackedPlaneGroup& group = packed[g];
+        for (int lane = 0; lane < 4; ++lane)
+            if (group.x[lane] * c.x + group.y[lane] * c.y + group.z[lane] * c.z + group.d[lane] < -sphere.radius)
+                return false;
+    }
+    return true;
+}
+
+float PointOutsideDistance(const Vector3f& p, const Plane* planes, int count)
+{
+    float largest = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        float d = planes[i].SignedDistance(p);
+        if (d < 0.0f)
+            largest = std::max(largest, -d);
+    }
+    return largest;
+}
+
+bool IntersectRayAABB(const Ray& ray, const AABB& box, float& tNear, float& tFar)
+{
+    float nearT = -std::numeric_limits<float>::infinity();
+    float farT = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 3; ++i)
+    {
+        float v = box.m_Center[i] - ray.origin[i];
+        float s = 1.0f / ray.direction[i];
+        float t1 = s * (v + box.m_Extent[i]);
+        float t2 = s * (v - box.m_Extent[i]);
+        farT = std::min(farT, std::max(t1, t2));
+        nearT = std::max(nearT, std::min(t1, t2));
+        if (farT < nearT || farT < 0.0f)
+            return false;
+    }
+    tNear = nearT;
+    tFar = farT;
+    return true;
+}
+
+bool IntersectRayPlane(const Ray& ray, const Plane& plane, float& t)
+{
+    float den = Dot(plane.normal, ray.direction);
+    if (std::fabs(den) <= 1e-6f)
+        return false;
+    t = (-Dot(plane.normal, ray.origin) - plane.distance) / den;
+    return t > 0.0f;
+}
+
+bool IntersectSegmentPlane(const Vector3f& a, const Vector3f& b, const Plane& plane, Vector3f& point)
+{
+    Vector3f ab = b - a;
+    float den = Dot(plane.normal, ab);
+    if (std::fabs(den) <= 1e-6f)
+        return false;
+    float t = (-Dot(plane.normal, a) - plane.distance) / den;
+    if (t < 0.0f || t > 1.0f)
+        return false;
+    point = a + ab * t;
+    return true;
+}
+
+AABB TransformAABB(const AABB& box, const Matrix4x4f& m)
+{
+    AABB out;
+    out.m_Center = MultiplyPointAffine(m, box.m_Center);
+    for (int i = 0; i < 3; ++i)
+        out.m_Extent[i] = std::fabs(m.Get(i, 0)) * box.m_Extent.x + std::fabs(m.Get(i, 1)) * box.m_Extent.y +
+                          std::fabs(m.Get(i, 2)) * box.m_Extent.z;
+    return out;
+}
+
+AABB TransformAABBByCorners(const AABB& box, const Matrix4x4f& m)
+{
+    Vector3f corners[8];
+    AABBCorners(box, corners);
+    Vector3f lo = MultiplyPointAffine(m, corners[0]);
+    Vector3f hi = lo;
+    for (int k = 1; k < 8; ++k)
+    {
+        Vector3f p = MultiplyPointAffine(m, corners[k]);
+        for (int i = 0; i < 3; ++i)
+        {
+            lo[i] = std::min(lo[i], p[i]);
+            hi[i] = std::max(hi[i], p[i]);
+        }
+    }
+    return AABB{(hi + lo) * 0.5f, (hi - lo) * 0.5f};
+}
+
+void AABBCorners(const AABB& box, Vector3f out[8])
+{
+    for (int k = 0; k < 8; ++k)
+    {
+        Vector3f sign((k & 1) ? 1.0f : -1.0f, (k & 2) ? 1.0f : -1.0f, (k & 4) ? 1.0f : -1.0f);
+        out[k] = box.m_Center + Vector3f(sign.x * box.m_Extent.x, sign.y * box.m_Extent.y, sign.z * box.m_Extent.z);
+    }
+}
+
+void MinMaxCorners(const MinMaxAABB& box, Vector3f out[8])
+{
+    for (int face = 0; face < 2; ++face)
+    {
+        float z = face == 0 ? box.min.z : box.max.z;
+        out[face * 4 + 0] = Vector3f(box.min.x, box.min.y, z);
+        out[face * 4 + 1] = Vector3f(box.max.x, box.min.y, z);
+        out[face * 4 + 2] = Vector3f(box.max.x, box.max.y, z);
+        out[face * 4 + 3] = Vector3f(box.min.x, box.max.y, z);
+    }
+}
+
+Vector3f TransformPointProjected(const Matrix4x4f& m, const Vector3f& p)
+{
+    float w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+    if (std::fabs(w) <= 1e-7f)
+        return Vector3f();
+    return MultiplyPointAffine(m, p) / w;
+}
+
+void FrustumCorners(const Matrix4x4f& clipToWorld, Vector3f out[8])
+{
+    static const float kX[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
+    static const float kY[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+    for (int face = 0; face < 2; ++face)
+        for (int i = 0; i < 4; ++i)
+            out[face * 4 + i] = TransformPointProjected(clipToWorld, Vector3f(kX[i], kY[i], face == 0 ? -1.0f : 1.0f));
+}
+
+void SliceFrustumCorners(const Vector3f in[8], float nearFraction, float farFraction, Vector3f out[8])
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        Vector3f a = in[i];
+        Vector3f edge = in[i + 4] - in[i];
+        out[i] = a + edge * nearFraction;
+        out[i + 4] = a + edge * farFraction;
+    }
+}
+
+int ClipPolygonByPlane(const Vector3f* polygon, int count, const Plane& plane, Vector3f* out, Vector3f* caps,
+                       int* capCount)
+{
+    if (count < 3)
+        return 0;
+    int written = 0;
+    auto crossing = [&](const Vector3f& a, const Vector3f& b) {
+        Vector3f point;
+        if (!IntersectSegmentPlane(a, b, plane, point))
+            return;
+        out[written++] = point;
+        if (caps != nullptr && capCount != nullptr)
+            caps[(*capCount)++] = point;
+    };
+    for (int k = 0; k < count; ++k)
+    {
+        const Vector3f& a = polygon[k];
+        const Vector3f& b = polygon[(k + 1) % count];
+        bool aInside = plane.SignedDistance(a) >= 0.0f;
+        bool bInside = plane.SignedDistance(b) >= 0.0f;
+        if (aInside && bInside)
+            out[written++] = b;
+        else if (aInside)
+            crossing(a, b);
+        else if (bInside)
+        {
+            crossing(a, b);
+            out[written++] = b;
+        }
+    }
+    return written;
+}
+
+namespace
+{
+double Det3(double a, double b, double c, double d, double e, double f, double g, double h, double i)
+{
+    return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+}
+
+// Determinant of the 4x4 matrix whose rows are given.
+double Det4(const double rows[4][4])
+{
+    double sum = 0.0;
+    for (int c = 0; c < 4; ++c)
+    {
+        double minor[9];
+        int k = 0;
+        for (int r = 1; r < 4; ++r)
+            for (int cc = 0; cc < 4; ++cc)
+                if (cc != c)
+                    minor[k++] = rows[r][cc];
+        double sign = (c % 2 == 0) ? 1.0 : -1.0;
+        sum += sign * rows[0][c] * Det3(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5], minor[6], minor[7], minor[8]);
+    }
+    return sum;
+}
+} // namespace
+
+Sphere FrustumSliceBoundingSphere(const Vector3f corners[8])
+{
+    const Vector3f& a = corners[0];
+    const Vector3f& b = corners[3];
+    const Vector3f& c = corners[5];
+    const Vector3f& d = corners[7];
+
+    Vector3f m = (c + d) * 0.5f;
+    float r2 = SqrMagnitude(c - m);
+    if (SqrMagnitude(a - m) <= r2 && SqrMagnitude(b - m) <= r2)
+        return Sphere{m, std::sqrt(r2)};
+    m = (a + b) * 0.5f;
+    r2 = SqrMagnitude(a - m);
+    if (SqrMagnitude(c - m) <= r2 && SqrMagnitude(d - m) <= r2)
+        return Sphere{m, std::sqrt(r2)};
+
+    // The sphere through the four points, by Cramer's rule on the circumsphere determinants.
+    const Vector3f* p[4] = {&a, &b, &c, &d};
+    double rows[4][4];
+    auto fill = [&](int column0, int column1, int column2, int column3) {
+        for (int r = 0; r < 4; ++r)
+        {
+            double x = p[r]->x, y = p[r]->y, z = p[r]->z;
+            double s = x * x + y * y + z * z;
+            const double values[5] = {x, y, z, 1.0, s};
+            rows[r][0] = values[column0];
+            rows[r][1] = values[column1];
+            rows[r][2] = values[column2];
+            rows[r][3] = values[column3];
+        }
+        return Det4(rows);
+    };
+    double det = fill(0, 1, 2, 3);
+    double dx = fill(4, 1, 2, 3);
+    double dy = fill(0, 4, 2, 3);
+    double dz = fill(0, 1, 4, 3);
+    double cc = fill(4, 0, 1, 2);
+    Vector3f center(float(dx / (2.0 * det)), float(dy / (2.0 * det)), float(dz / (2.0 * det)));
+    float radius = std::sqrt(SqrMagnitude(center) - float(cc / det));
+    return Sphere{center, radius};
+}
+
+void SpotPyramidPoints(const Matrix4x4f& lightMatrix, float range, float cotangent, Vector3f out[5])
+{
+    Vector3f apex(lightMatrix[12], lightMatrix[13], lightMatrix[14]);
+    Vector3f x(lightMatrix[0], lightMatrix[1], lightMatrix[2]);
+    Vector3f y(lightMatrix[4], lightMatrix[5], lightMatrix[6]);
+    Vector3f z(lightMatrix[8], lightMatrix[9], lightMatrix[10]);
+    float h = range / cotangent;
+    Vector3f base = apex + z * range;
+    out[0] = apex;
+    out[1] = base + (x * -h - y * h);
+    out[2] = base + (x * h - y * h);
+    out[3] = base + (x * h + y * h);
+    out[4] = base + (x * -h + y * h);
+}
