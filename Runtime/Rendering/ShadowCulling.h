@@ -1,0 +1,110 @@
+#pragma once
+// Shadow-caster culling: for each visible light that casts shadows, which renderers can throw a
+// shadow into the part of the view that receives shadows. Also the small shadow helpers the
+// render loops use (fade parameters, fit-sphere shift).
+//
+// Threads: the records are built on the main thread; each light's caster jobs run on the job
+// workers and write only their own ranges of that light's caster lists. Readers wait for the
+// set (WaitForShadowCasterSet, or CullOutput::WaitForJobs) before reading its lists.
+// Failures: none are reported; degenerate geometry gives fewer planes, never more than ten.
+
+#include "Runtime/Rendering/SceneCulling.h"
+
+#include <cstdint>
+
+// The camera's shadow culling record, one per lit culling, owned by its CullOutput.
+struct alignas(16) CameraShadowCullInfo
+{
+    const Camera* camera;
+    Matrix4x4f clipToWorld;      // inverse of the shadow cull matrix
+    Matrix4x4f shadowCullMatrix; // normally the camera's cull matrix
+    Matrix4x4f cameraCullMatrix;
+    Vector3f viewPosition;
+    Vector3f viewDirection;
+    int32_t targetWidth;
+    int32_t targetHeight;
+    float layerCullDistances[kCullLayerCount];
+    uint8_t spherical;
+    float farPlaneOffset; // dot(view position, view direction)
+    Plane fullRangePlanes[6];
+    Plane shadowPlanes[6]; // left, right, bottom, top, near, far (at the shadow distance)
+    Vector3f fitSphereCenter;
+    float fitSphereRadius;
+    float fitSphereRadiusSqr;
+    uint8_t sphereFit;
+    float shadowDistance;
+    float nearClip;
+    float farClip;
+    float distanceRatio;
+    uint8_t orthographic;
+    const SceneCullInput* cullInput;
+};
+
+// Light types as shadows see them.
+enum ShadowLightType
+{
+    kShadowLightSpot = 0,
+    kShadowLightDirectional = 1,
+    kShadowLightPoint = 2,
+    kShadowLightArea = 3,
+};
+
+// The light fields caster culling reads, as plain values.
+struct ShadowLight
+{
+    int32_t type = kShadowLightDirectional;
+    Vector3f position;
+    Vector3f forward = Vector3f(0, 0, 1); // world direction of the light's local +z
+    float range = 10.0f;
+    uint32_t cullingMask = 0xFFFFFFFFu;
+    int32_t shadowType = 1; // 0 none, 1 hard, 2 soft
+    int32_t lightmapping = 0;
+    bool actuallyLightmapped = false;
+};
+
+struct alignas(16) ShadowCasterSet
+{
+    int32_t lightIndex;
+    VisibleIndexList casterLists[kRendererListCount];
+    JobGroupHandle casterJobs;
+    SceneCullInput casterInput;
+    ShadowLight light;
+    uint32_t casterMask;
+    uint8_t excludeLightmapped;
+    const CameraShadowCullInfo* info;
+};
+
+constexpr int kMinimumCastersPerJob = 4096;
+
+// The shift of the fit sphere toward the view, as a fraction of the shadow distance.
+float FitSphereShiftFraction(bool orthographic, float fieldOfView);
+// False (nothing changed) when the quality level does not fit a sphere.
+bool ComputeShadowFitSphere(const CullingParameters& camera, Vector3f& center, float& distance);
+// {1 - strength, far / s, 1 / (0.2 s), -(r - 0.2 s) / (0.2 s)}; r <= 0 gives {1 - strength, inf, 0, 1}.
+Vector4f ComputeShadowFadeParams(float farClip, float strength, float shadowDistance, float fadeDistance);
+
+CameraShadowCullInfo* CreateCameraShadowCullInfo(const CullingParameters& camera, const SceneCullInput& input);
+void DestroyCameraShadowCullInfo(CameraShadowCullInfo* info);
+
+// One plane through a frustum edge (planes i and j, third axis k) and the light.
+bool ComputeSilhouettePlane(const CameraShadowCullInfo& info, const Plane* planes, int i, int j, int k,
+                            bool directional, const Vector3f& lightVector, float nearFraction, float farFraction,
+                            Plane& out);
+// The caster volume of a light against six camera planes; at most ten planes. skip may be null.
+int ComputeCasterPlanes(const CameraShadowCullInfo& info, const Plane* cameraPlanes, bool directional,
+                        const Vector3f& lightVector, const bool* skip, float nearFraction, float farFraction,
+                        Plane* out);
+
+// Keeps the entries that cast shadows into the view for the set's light.
+bool ShadowCasterPasses(const RendererEntry& entry, const AABB& bounds, const ShadowCasterSet& set);
+void FilterShadowCasters(VisibleIndexList& view, const RendererList& list, const ShadowCasterSet& set);
+void FilterPointLightCasters(VisibleIndexList& view, const RendererList& list, const ShadowCasterSet& set);
+
+// A set for the light (lightIndex in the visible-light list) with its caster input; null when
+// the light casts no shadows.
+ShadowCasterSet* CreateShadowCasterSet(int lightIndex, const ShadowLight& light, const CameraShadowCullInfo& info,
+                                       const SceneCullInput& cameraInput);
+// Starts the set's caster jobs; renderingPath 0 (vertex-lit) culls no casters.
+void CullShadowCasters(ShadowCasterSet& set, int renderingPath);
+void WaitForShadowCasterSet(ShadowCasterSet& set);
+void DestroyShadowCasterSet(ShadowCasterSet* set);
