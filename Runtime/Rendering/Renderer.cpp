@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Renderer.h"
 
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TagManager.h"
@@ -61,6 +62,23 @@ void MoveAllToBack(IntrusiveListNode<Renderer>& from, IntrusiveListNode<Renderer
 RendererRegistry* g_Registry = nullptr;
 Renderer::MaterialInstanceFunction g_MaterialInstance = nullptr;
 } // namespace
+
+namespace
+{
+void HandleTransformChanged(Object* receiver, int32_t, MessageData&) { static_cast<Renderer*>(receiver)->OnTransformChanged(); }
+void HandleLayersChanged(Object* receiver, int32_t, MessageData&) { static_cast<Renderer*>(receiver)->OnLayersChanged(); }
+
+void InitializeRendererClass()
+{
+    RegisterMessageHandler(kClassID_Renderer, kOnTransformChanged, &HandleTransformChanged, kMessageDataInt);
+    RegisterMessageHandler(kClassID_Renderer, kOnLayersChanged, &HandleLayersChanged, 0);
+}
+} // namespace
+
+void Renderer::PublishClass()
+{
+    PublishClassCallbacks(kClassID_Renderer, nullptr, sizeof(Renderer), nullptr, &InitializeRendererClass, nullptr);
+}
 
 void Renderer::SetRegistry(RendererRegistry* registry) { g_Registry = registry; }
 

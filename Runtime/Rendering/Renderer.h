@@ -24,7 +24,7 @@ class Transform;
 class Renderer : public Component, public BaseRenderer
 {
 public:
-    static constexpr int kClassID = 25;
+    static constexpr int kClassID = kClassID_Renderer;
 
     Renderer(uint8_t rendererType, int memoryLabel, ObjectCreationMode mode);
     ~Renderer() override;
@@ -90,6 +90,9 @@ public:
     // Message handlers.
     void OnTransformChanged();
     void OnLayersChanged();
+
+    // Publishes the abstract class's callbacks (its message handlers) to the class table.
+    static void PublishClass();
 
     // The registry renderers use; the engine's unless a test installs its own.
     static void SetRegistry(RendererRegistry* registry);

@@ -159,9 +159,11 @@ TEST_F(RendererFixture, MovingTheTransformQueuesOneBoundsRefresh)
 {
     Attach();
     Renderer::ProcessPendingRenderers(false);
+    // The transform's change message reaches the renderer's handler; twice still queues once.
+    transform->SetLocalPosition(Vector3f(-4, 0, 0));
     transform->SetLocalPosition(Vector3f(-2, 0, 0));
-    renderer->OnTransformChanged();
-    renderer->OnTransformChanged();
+    EXPECT_TRUE(renderer->IsTransformDirty());
+    EXPECT_EQ(registry.GetEntry(0).pendingBounds, 1);
     EXPECT_EQ(registry.GetEntryBounds(0).m_Center, Vector3f(5, 0, 0));
     registry.ApplyPendingBounds();
     EXPECT_EQ(registry.GetEntryBounds(0).m_Center, Vector3f(-2, 0, 0));
