@@ -1,5 +1,9 @@
 #include "Runtime/Rendering/Intersection.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -149,22 +153,40 @@ bool AABBOutsidePackedPlanes(const AABB& box, const PackedPlaneGroup* packed, in
 {
     const Vector3f& c = box.m_Center;
     const Vector3f& e = box.m_Extent;
+#if defined(__SSE2__)
+    // Four planes per instruction; each lane runs the float operations in the order of
+    // AABBOutsidePlanes, so both give the same answer on every box.
+    const __m128 cx = _mm_set1_ps(c.x), cy = _mm_set1_ps(c.y), cz = _mm_set1_ps(c.z);
+    const __m128 ex = _mm_set1_ps(e.x), ey = _mm_set1_ps(e.y), ez = _mm_set1_ps(e.z);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 zero = _mm_setzero_ps();
     for (int g = 0; g < count / 4; ++g)
     {
         const PackedPlaneGroup& group = packed[g];
-        // Written lane by lane in one expression shape so that the compiler may vectorize it;
-        // the order of the float operations matches AABBOutsidePlanes exactly.
-        bool outside = false;
+        const __m128 nx = _mm_loadu_ps(group.x), ny = _mm_loadu_ps(group.y), nz = _mm_loadu_ps(group.z);
+        const __m128 centerDistance =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, cx), _mm_mul_ps(ny, cy)), _mm_mul_ps(nz, cz));
+        const __m128 reach = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_andnot_ps(sign, nx), ex), _mm_mul_ps(_mm_andnot_ps(sign, ny), ey)),
+                                        _mm_mul_ps(_mm_andnot_ps(sign, nz), ez));
+        const __m128 sum = _mm_add_ps(_mm_add_ps(centerDistance, _mm_loadu_ps(group.d)), reach);
+        if (_mm_movemask_ps(_mm_cmplt_ps(sum, zero)) != 0)
+            return false;
+    }
+    return true;
+#else
+    for (int g = 0; g < count / 4; ++g)
+    {
+        const PackedPlaneGroup& group = packed[g];
         for (int lane = 0; lane < 4; ++lane)
         {
             float centerDistance = group.x[lane] * c.x + group.y[lane] * c.y + group.z[lane] * c.z;
             float reach = std::fabs(group.x[lane]) * e.x + std::fabs(group.y[lane]) * e.y + std::fabs(group.z[lane]) * e.z;
-            outside |= centerDistance + group.d[lane] + reach < 0.0f;
+            if (centerDistance + group.d[lane] + reach < 0.0f)
+                return false;
         }
-        if (outside)
-            return false;
     }
     return true;
+#endif
 }
 
 bool SphereOutsidePackedPlanes(const Sphere& sphere, const PackedPlaneGroup* packed, int count)
