@@ -46,6 +46,7 @@ const Row kRows[] = {
     {9003, kClassID_Shader, "Internal-GUITextureBlit.shader"},
     {10001, kClassID_Texture2D, "Soft.psd"},
     {10100, kClassID_Material, "Arial.ttf"},
+    {10100, kClassID_Material, "Font.mat"}, // the same font material, by the name text code asks for
     {10101, kClassID_Shader, "Font.shader"},
     {10102, kClassID_Font, "Arial.ttf"},
     {10103, kClassID_Texture2D, "Arial.ttf"},

@@ -3,6 +3,7 @@
 #include "Runtime/Device/GpuResources.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Rendering/Cubemap.h"
+#include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/Texture3D.h"
@@ -43,5 +44,6 @@ void PublishRenderingClasses()
     PublishClassCallbacks(kClassID_Cubemap, &ProduceObject<Cubemap>, sizeof(Cubemap), nullptr, nullptr, nullptr);
     PublishClassCallbacks(kClassID_Texture3D, &ProduceObject<Texture3D>, sizeof(Texture3D), nullptr, nullptr, nullptr);
     PublishShaderClass();
+    PublishMaterialClass();
     Renderer::PublishClass();
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <strings.h>
 
@@ -129,6 +130,43 @@ const ChannelBindingMask* Pass::Apply(int32_t key, const PropertySheet* properti
     if (kind != kPassNormal)
         return nullptr;
     return state.Apply(key, properties, globals, shader, this);
+}
+
+uint32_t Pass::ShadowStateHash(const ShaderKeywordSet& keywords, const PropertySheet* properties,
+                               const GlobalShaderState* globals)
+{
+    SubProgram* selected[PassState::kPassStages] = {};
+    size_t total = 24;
+    for (int stage = 0; stage < PassState::kPassStages; ++stage)
+    {
+        Program* program = state.programs[stage];
+        if (program == nullptr)
+            continue;
+        ShaderKeywordSet resolved;
+        int status = 0;
+        selected[stage] = program->FindSubProgram(keywords, resolved, status);
+        if (selected[stage] == nullptr)
+            continue;
+        GpuProgramParameters& parameters = selected[stage]->GetParameters();
+        if (!parameters.IsReady())
+            parameters.MakeReady();
+        total += static_cast<size_t>(parameters.ValuesSize());
+    }
+    std::vector<uint8_t> buffer(total, 0);
+    const Pass* self = this;
+    std::memcpy(buffer.data(), &self, sizeof(self));
+    std::memcpy(buffer.data() + 8, keywords.bits, sizeof(keywords.bits));
+    const PropertySheetSet sheets = {properties, globals != nullptr ? globals->sheet : nullptr};
+    size_t at = 24;
+    for (SubProgram* sub : selected)
+    {
+        if (sub == nullptr || sub->GetParameters().ValuesSize() <= 0)
+            continue;
+        bool failed = false;
+        sub->GetParameters().PrepareValues(&sheets, buffer.data() + at, buffer.data() + at, nullptr, &failed);
+        at += static_cast<size_t>(sub->GetParameters().ValuesSize());
+    }
+    return MurmurHash2A(buffer.data(), static_cast<uint32_t>(buffer.size()), kValuesHashSeed);
 }
 
 bool Pass::IsSupported() const
@@ -422,6 +460,14 @@ PropertySheet* RuntimeShader::CreatePropertySheet(MemoryLabel label) const
     if (defaultProperties == nullptr)
         return OLVEX_NEW(PropertySheet, kMemShader)(label);
     return OLVEX_NEW(PropertySheet, kMemShader)(label, *defaultProperties);
+}
+
+void RuntimeShader::PrepareStateObjects(int32_t key, const PropertySheet* properties, const GlobalShaderState* globals)
+{
+    for (SubShader* sub : subShaders)
+        for (Pass* pass : sub->passes)
+            if (pass->kind == kPassNormal)
+                pass->state.PrepareStateObjects(key, properties, globals);
 }
 
 uint32_t PropertyValuesHash(const int32_t* names, size_t count, const PropertySheet* properties,

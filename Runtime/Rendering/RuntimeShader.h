@@ -96,6 +96,10 @@ public:
     const ChannelBindingMask* Apply(int32_t key, const PropertySheet* properties, const GlobalShaderState* globals,
                                     const void* shader);
     bool HasShadowVariants() const { return state.HasShadowVariants(); }
+    // MurmurHash2A of the pass's address, the keyword set and the parameter values of the
+    // variants the keyword set selects: what shadow rendering sorts casters by.
+    uint32_t ShadowStateHash(const ShaderKeywordSet& keywords, const PropertySheet* properties,
+                             const GlobalShaderState* globals);
 
     PassState state;
 
@@ -163,6 +167,8 @@ public:
     // A new sheet (one reference, released under kMemShader) holding a copy of the defaults;
     // its contents use `label`.
     PropertySheet* CreatePropertySheet(MemoryLabel label) const;
+    // Every pass of every subshader makes its device state objects for the key.
+    void PrepareStateObjects(int32_t key, const PropertySheet* properties, const GlobalShaderState* globals);
 
     std::vector<SubShader*> subShaders;
     int32_t pathSubShader[kRenderPathCount];

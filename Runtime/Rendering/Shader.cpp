@@ -2,6 +2,7 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Persistence/BuiltinResources.h"
+#include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/PropertySheet.h"
 #include "Runtime/Rendering/ScriptMapper.h"
 #include "Runtime/Rendering/ShaderConversion.h"
@@ -256,6 +257,7 @@ void Shader::FindShadowCasterPass()
 
 bool Shader::SetSourceAndParse(const std::string& text)
 {
+    Material::ResetAllLinkedPassCaches();
     AssignScript(text);
     ClearShadowCaster();
     Parse(m_Script.data(), m_Script.size());
@@ -419,6 +421,7 @@ void Shader::ApplyQueuedFixups()
             shader->UseDefaultRuntimeShader();
     }
     g_SetToDefault.clear();
+    Material::ResetAllLinkedPassCaches();
 }
 
 void Shader::ClearQueuedFixups()

@@ -17,6 +17,7 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/StoredMap.h"
 #include "Runtime/Services/Utility/ValueTypes.h"
 
 #include <cstdint>
@@ -38,33 +39,6 @@ struct StoredHash128 : Hash128
         for (int i = 0; i < 16; ++i)
             transfer.Transfer(bytes[i], kNames[i]);
     }
-};
-
-// One entry of a stored map.
-template <class K, class V>
-struct StoredPair
-{
-    K first{};
-    V second{};
-    static const char* GetTypeString() { return "pair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(first, "first");
-        transfer.Transfer(second, "second");
-    }
-};
-
-// A stored map, held as its pairs in stored order; streamed like a vector, typed "map".
-template <class P>
-class StoredMap : public std::vector<P>
-{
-};
-template <class P>
-struct TransferArrayTraits<StoredMap<P>> : std::true_type
-{
-    using Element = P;
-    static constexpr const char* kTypeName = "map";
 };
 
 class BuildSettings : public GlobalGameManager

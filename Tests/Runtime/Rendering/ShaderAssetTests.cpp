@@ -7,6 +7,7 @@
 #include "Runtime/Rendering/PropertySheet.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
+#include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -14,62 +15,13 @@
 
 namespace
 {
-GpuProgram* BuildProgram(const char*, GpuProgramCreationRecord&)
-{
-    struct Program : GpuProgram
-    {
-        void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
-    };
-    return new Program();
-}
-
 std::string ShaderText(const std::string& name, const std::string& extra = "")
 {
-    return "Shader \"" + name + "\" { SubShader { " + extra +
-           " Pass { Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLESv\" } }"
-           " Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } } } } }";
+    return MaterialTestShaderText(name, "", extra);
 }
 
-class ShaderAssetTest : public ::testing::Test
+class ShaderAssetTest : public MaterialTest
 {
-protected:
-    void SetUp() override
-    {
-        InitializeShaderLanguage(nullptr);
-        FastPropertyName::StaticInitialize();
-        SetCurrentGfxDevice(&m_Device);
-        SetGlslProgramBuilder(&BuildProgram);
-        GetGraphicsCaps().gles.apiLevel = 1;
-        m_Error = MakeShader(ShaderText("Hidden/InternalErrorShader", "Tags { \"Queue\" = \"Overlay\" }"));
-        Shader::SetDefault(m_Error);
-    }
-    void TearDown() override
-    {
-        Shader::ClearQueuedFixups();
-        for (Shader* shader : m_Shaders)
-            if (shader != m_Error)
-                DestroyObjectNow(shader);
-        Shader::ReleaseDefaultRuntimeShader();
-        DestroyObjectNow(m_Error);
-        SetGlslProgramBuilder(nullptr);
-        SetCurrentGfxDevice(nullptr);
-        ResetGraphicsCaps();
-        FastPropertyName::StaticCleanup();
-        CleanupShaderLanguage(nullptr);
-    }
-    Shader* MakeShader(const std::string& text)
-    {
-        LogCapture quiet; // an empty shader text parses to nothing when it wakes
-        Shader* shader = NewEngineObject<Shader>(0, kMemBaseObject);
-        m_Shaders.push_back(shader);
-        if (!text.empty())
-            shader->SetSourceAndParse(text);
-        return shader;
-    }
-
-    RecordingGfxDevice m_Device{kGfxRendererOpenGLES20, true};
-    Shader* m_Error = nullptr;
-    std::vector<Shader*> m_Shaders;
 };
 } // namespace
 

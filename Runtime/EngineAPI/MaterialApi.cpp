@@ -1,0 +1,194 @@
+#include "Runtime/EngineAPI/MaterialApi.h"
+
+#include "Platform/Ravlet/Register.h"
+#include "Platform/Ravlet/String.h"
+#include "Runtime/EngineAPI/InternalCallBinding.h"
+
+namespace OlvexEngine
+{
+namespace
+{
+InternalCallSlot s_Find("OlvexEngine.Shader::Find(System.String)");
+InternalCallSlot s_PropertyToID("OlvexEngine.Shader::PropertyToID(System.String)");
+InternalCallSlot s_CreateWithShader(
+    "OlvexEngine.Material::Internal_CreateWithShader(OlvexEngine.Material,OlvexEngine.Shader)");
+InternalCallSlot s_CreateWithMaterial(
+    "OlvexEngine.Material::Internal_CreateWithMaterial(OlvexEngine.Material,OlvexEngine.Material)");
+InternalCallSlot s_GetShader("OlvexEngine.Material::get_shader()");
+InternalCallSlot s_SetShader("OlvexEngine.Material::set_shader(OlvexEngine.Shader)");
+InternalCallSlot s_SetColor(
+    "OlvexEngine.Material::INTERNAL_CALL_SetColor(OlvexEngine.Material,System.Int32,OlvexEngine.Color&)");
+InternalCallSlot s_GetColor("OlvexEngine.Material::GetColor(System.Int32)");
+InternalCallSlot s_SetTextureOffset(
+    "OlvexEngine.Material::INTERNAL_CALL_SetTextureOffset(OlvexEngine.Material,System.String,OlvexEngine.Vector2&)");
+InternalCallSlot s_SetTextureScale(
+    "OlvexEngine.Material::INTERNAL_CALL_SetTextureScale(OlvexEngine.Material,System.String,OlvexEngine.Vector2&)");
+InternalCallSlot s_GetRenderQueue("OlvexEngine.Material::get_renderQueue()");
+InternalCallSlot s_SetRenderQueue("OlvexEngine.Material::set_renderQueue(System.Int32)");
+InternalCallSlot s_CopyProperties("OlvexEngine.Material::CopyPropertiesFromMaterial(OlvexEngine.Material)");
+InternalCallSlot s_EnableKeyword("OlvexEngine.Material::EnableKeyword(System.String)");
+InternalCallSlot s_GetKeywords("OlvexEngine.Material::get_shaderKeywords()");
+
+// Natives take managed strings as the address of the reference.
+rt::String* const* StringRef(const rt::Ref<rt::String>& text)
+{
+    return reinterpret_cast<rt::String* const*>(&text);
+}
+
+rt::Ref<rt::String> Literal(const char* text)
+{
+    return rt::Ref<rt::String>(rt::NewStringUtf8(text));
+}
+} // namespace
+
+rt::Ref<Shader> Shader::Find(rt::Ref<rt::String> name)
+{
+    return rt::Ref<Shader>(rt::CastObject<Shader>(s_Find.Get<rt::Object*(rt::String* const*)>()(StringRef(name))));
+}
+
+int32_t Shader::PropertyToID(rt::Ref<rt::String> name)
+{
+    return s_PropertyToID.Get<int32_t(rt::String* const*)>()(StringRef(name));
+}
+
+void Material::ctor(rt::Ref<Shader> shader)
+{
+    Internal_CreateWithShader(rt::Ref<Material>(this), shader);
+}
+
+void Material::ctor(rt::Ref<Material> source)
+{
+    Internal_CreateWithMaterial(rt::Ref<Material>(this), source);
+}
+
+rt::Ref<Material> Material::New(rt::Ref<Shader> shader)
+{
+    rt::Ref<Material> created = rt::New<Material>();
+    created->ctor(shader);
+    return created;
+}
+
+rt::Ref<Material> Material::New(rt::Ref<Material> source)
+{
+    rt::Ref<Material> created = rt::New<Material>();
+    created->ctor(source);
+    return created;
+}
+
+void Material::Internal_CreateWithShader(rt::Ref<Material> self, rt::Ref<Shader> shader)
+{
+    s_CreateWithShader.Get<void(Material*, Shader*)>()(self.get(), shader.get());
+}
+
+void Material::Internal_CreateWithMaterial(rt::Ref<Material> self, rt::Ref<Material> source)
+{
+    s_CreateWithMaterial.Get<void(Material*, Material*)>()(self.get(), source.get());
+}
+
+rt::Ref<Shader> Material::get_shader()
+{
+    return rt::Ref<Shader>(rt::CastObject<Shader>(s_GetShader.Get<rt::Object*(Material*)>()(this)));
+}
+
+void Material::set_shader(rt::Ref<Shader> value)
+{
+    s_SetShader.Get<void(Material*, Shader*)>()(this, value.get());
+}
+
+Color Material::get_color()
+{
+    return GetColor(Literal(kMainColor));
+}
+
+void Material::set_color(Color value)
+{
+    SetColor(Literal(kMainColor), value);
+}
+
+void Material::set_mainTextureOffset(Vector2 value)
+{
+    SetTextureOffset(Literal(kMainTexture), value);
+}
+
+void Material::set_mainTextureScale(Vector2 value)
+{
+    SetTextureScale(Literal(kMainTexture), value);
+}
+
+void Material::SetColor(int32_t nameID, Color value)
+{
+    s_SetColor.Get<void(Material*, int32_t, Color*)>()(this, nameID, &value);
+}
+
+Color Material::GetColor(int32_t nameID)
+{
+    return s_GetColor.Get<Color(Material*, int32_t)>()(this, nameID);
+}
+
+void Material::SetTextureOffset(rt::Ref<rt::String> name, Vector2 offset)
+{
+    s_SetTextureOffset.Get<void(Material*, rt::String* const*, Vector2*)>()(this, StringRef(name), &offset);
+}
+
+void Material::SetTextureScale(rt::Ref<rt::String> name, Vector2 scale)
+{
+    s_SetTextureScale.Get<void(Material*, rt::String* const*, Vector2*)>()(this, StringRef(name), &scale);
+}
+
+int32_t Material::get_renderQueue()
+{
+    return s_GetRenderQueue.Get<int32_t(Material*)>()(this);
+}
+
+void Material::set_renderQueue(int32_t value)
+{
+    s_SetRenderQueue.Get<void(Material*, int32_t)>()(this, value);
+}
+
+void Material::CopyPropertiesFromMaterial(rt::Ref<Material> source)
+{
+    s_CopyProperties.Get<void(Material*, Material*)>()(this, source.get());
+}
+
+void Material::EnableKeyword(rt::Ref<rt::String> keyword)
+{
+    s_EnableKeyword.Get<void(Material*, rt::String* const*)>()(this, StringRef(keyword));
+}
+
+rt::Ref<rt::Array<rt::Ref<rt::String>>> Material::get_shaderKeywords()
+{
+    return rt::Ref<rt::Array<rt::Ref<rt::String>>>(
+        rt::CastObject<rt::Array<rt::Ref<rt::String>>>(s_GetKeywords.Get<rt::Object*(Material*)>()(this)));
+}
+} // namespace OlvexEngine
+
+using namespace OlvexEngine;
+
+OLX_REGISTER_NAMED(Shader, "Shader", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.method("Find", &Shader::Find);
+    c.method("PropertyToID", &Shader::PropertyToID);
+}
+
+OLX_REGISTER_NAMED(Material, "Material", "OlvexEngine", rt::kEngineImageName)
+{
+    c.ctor(rt::overload<void(rt::Ref<Shader>)>(&Material::ctor));
+    c.ctor(rt::overload<void(rt::Ref<Material>)>(&Material::ctor));
+    c.property("shader", &Material::get_shader, &Material::set_shader);
+    c.property("color", &Material::get_color, &Material::set_color);
+    c.property("renderQueue", &Material::get_renderQueue, &Material::set_renderQueue);
+    c.property("shaderKeywords", &Material::get_shaderKeywords);
+    c.method("SetColor", rt::overload<void(rt::Ref<rt::String>, Color)>(&Material::SetColor));
+    c.method("SetColor", rt::overload<void(int32_t, Color)>(&Material::SetColor));
+    c.method("SetVector", rt::overload<void(rt::Ref<rt::String>, Vector4)>(&Material::SetVector));
+    c.method("SetVector", rt::overload<void(int32_t, Vector4)>(&Material::SetVector));
+    c.method("GetColor", rt::overload<Color(rt::Ref<rt::String>)>(&Material::GetColor));
+    c.method("GetColor", rt::overload<Color(int32_t)>(&Material::GetColor));
+    c.method("SetTextureOffset", &Material::SetTextureOffset);
+    c.method("SetTextureScale", &Material::SetTextureScale);
+    c.method("set_mainTextureOffset", &Material::set_mainTextureOffset);
+    c.method("set_mainTextureScale", &Material::set_mainTextureScale);
+    c.method("CopyPropertiesFromMaterial", &Material::CopyPropertiesFromMaterial);
+    c.method("EnableKeyword", &Material::EnableKeyword);
+}

@@ -1,0 +1,165 @@
+#include "Runtime/Rendering/MaterialInternalCalls.h"
+
+#include "Platform/Ravlet/Array.h"
+#include "Platform/Ravlet/String.h"
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/Rendering/Material.h"
+#include "Runtime/Rendering/ScriptMapper.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Services/Logging/Logging.h"
+
+namespace
+{
+Material& Self(rt::Object* self)
+{
+    return NativeObjectOrThrow<Material>(self);
+}
+
+int32_t PropertyID(MaterialNatives::Strings name)
+{
+    return FastPropertyName::IndexOf(ManagedStringArg::ToStdString(name).c_str());
+}
+
+// The new material answers to the wrapper the script constructed.
+void Bind(rt::Object* wrapper, Material* material)
+{
+    if (wrapper != nullptr)
+        BindManagedWrapper(wrapper, material);
+}
+} // namespace
+
+namespace MaterialNatives
+{
+rt::Object* ShaderFind(Strings name)
+{
+    const ScriptMapper* mapper = ScriptMapperInstance();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(ManagedStringArg::ToStdString(name)) : nullptr;
+    return ManagedWrapperOf(shader);
+}
+
+int32_t ShaderPropertyToID(Strings name)
+{
+    return PropertyID(name);
+}
+
+void CreateWithShader(rt::Object* wrapper, rt::Object* shader)
+{
+    Shader& required = NativeObjectOrThrow<Shader>(shader);
+    Bind(wrapper, Material::CreateWithShader(&required, 0));
+}
+
+void CreateWithMaterial(rt::Object* wrapper, rt::Object* source)
+{
+    Material& required = NativeObjectOrThrow<Material>(source);
+    Bind(wrapper, Material::CreateWithMaterial(&required, 0));
+}
+
+rt::Object* GetShader(rt::Object* self)
+{
+    return ManagedWrapperOf(Self(self).ShaderOrDefault());
+}
+
+void SetShader(rt::Object* self, rt::Object* shader)
+{
+    Self(self).SetShader(NativeObjectOrNull<Shader>(shader));
+}
+
+void SetColor(rt::Object* self, int32_t name, OlvexEngine::Color* color)
+{
+    Self(self).SetColor(name, ColorRGBA(color->r, color->g, color->b, color->a));
+}
+
+OlvexEngine::Color GetColor(rt::Object* self, int32_t name)
+{
+    const ColorRGBA color = Self(self).GetColor(name);
+    return OlvexEngine::Color(color.r, color.g, color.b, color.a);
+}
+
+void SetTexture(rt::Object* self, int32_t name, rt::Object* texture)
+{
+    Self(self).SetTexture(name, NativeObjectOrNull<Texture>(texture));
+}
+
+rt::Object* GetTexture(rt::Object* self, int32_t name)
+{
+    return ManagedWrapperOf(Self(self).GetTexture(name));
+}
+
+void SetTextureOffset(rt::Object* self, Strings name, OlvexEngine::Vector2* offset)
+{
+    Material& material = Self(self);
+    material.SetTextureOffset(PropertyID(name), Vector2f(offset->x, offset->y));
+}
+
+void SetTextureScale(rt::Object* self, Strings name, OlvexEngine::Vector2* scale)
+{
+    Material& material = Self(self);
+    material.SetTextureScale(PropertyID(name), Vector2f(scale->x, scale->y));
+}
+
+int32_t GetRenderQueue(rt::Object* self)
+{
+    return Self(self).RenderQueue();
+}
+
+void SetRenderQueue(rt::Object* self, int32_t queue)
+{
+    Self(self).SetCustomRenderQueue(queue);
+}
+
+void CopyPropertiesFromMaterial(rt::Object* self, rt::Object* source)
+{
+    Material* from = NativeObjectOrNull<Material>(source);
+    if (from == nullptr)
+    {
+        OLVEX_ERROR("Trying to copy properties from null material.");
+        return;
+    }
+    Self(self).CopyPropertiesFromMaterial(*from);
+}
+
+void EnableKeyword(rt::Object* self, Strings keyword)
+{
+    Self(self).EnableKeyword(ManagedStringArg::ToStdString(keyword));
+}
+
+rt::Object* GetShaderKeywords(rt::Object* self)
+{
+    std::vector<std::string> names;
+    Self(self).GetShaderKeywords(names);
+    rt::Ref<rt::Array<rt::Ref<rt::String>>> array(rt::NewArray<rt::Ref<rt::String>>(static_cast<int32_t>(names.size())));
+    for (size_t i = 0; i < names.size(); ++i)
+        (*array)[static_cast<int32_t>(i)] = rt::Ref<rt::String>(rt::NewStringUtf8(names[i].c_str()));
+    return array.get();
+}
+} // namespace MaterialNatives
+
+// One table of names and natives.
+#define OLVEX_MATERIAL_INTERNAL_CALLS(X)                                                 \
+    X("OlvexEngine.Shader::Find", ShaderFind)                                            \
+    X("OlvexEngine.Shader::PropertyToID", ShaderPropertyToID)                            \
+    X("OlvexEngine.Material::Internal_CreateWithShader", CreateWithShader)               \
+    X("OlvexEngine.Material::Internal_CreateWithMaterial", CreateWithMaterial)           \
+    X("OlvexEngine.Material::get_shader", GetShader)                                     \
+    X("OlvexEngine.Material::set_shader", SetShader)                                     \
+    X("OlvexEngine.Material::INTERNAL_CALL_SetColor", SetColor)                          \
+    X("OlvexEngine.Material::GetColor", GetColor)                                        \
+    X("OlvexEngine.Material::SetTexture", SetTexture)                                    \
+    X("OlvexEngine.Material::GetTexture", GetTexture)                                    \
+    X("OlvexEngine.Material::INTERNAL_CALL_SetTextureOffset", SetTextureOffset)          \
+    X("OlvexEngine.Material::INTERNAL_CALL_SetTextureScale", SetTextureScale)            \
+    X("OlvexEngine.Material::get_renderQueue", GetRenderQueue)                           \
+    X("OlvexEngine.Material::set_renderQueue", SetRenderQueue)                           \
+    X("OlvexEngine.Material::CopyPropertiesFromMaterial", CopyPropertiesFromMaterial)    \
+    X("OlvexEngine.Material::EnableKeyword", EnableKeyword)                              \
+    X("OlvexEngine.Material::get_shaderKeywords", GetShaderKeywords)
+
+void RegisterMaterialInternalCalls()
+{
+#define OLVEX_REGISTER_MATERIAL_CALL_(name, native) \
+    RegisterInternalCall(name, reinterpret_cast<void*>(&MaterialNatives::native));
+    OLVEX_MATERIAL_INTERNAL_CALLS(OLVEX_REGISTER_MATERIAL_CALL_)
+#undef OLVEX_REGISTER_MATERIAL_CALL_
+}
