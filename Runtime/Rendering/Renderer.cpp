@@ -6,6 +6,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Intersection.h"
+#include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/RendererRegistry.h"
 
 #include <algorithm>
@@ -60,7 +61,6 @@ void MoveAllToBack(IntrusiveListNode<Renderer>& from, IntrusiveListNode<Renderer
 }
 
 RendererRegistry* g_Registry = nullptr;
-Renderer::MaterialInstanceFunction g_MaterialInstance = nullptr;
 } // namespace
 
 namespace
@@ -83,8 +83,6 @@ void Renderer::PublishClass()
 void Renderer::SetRegistry(RendererRegistry* registry) { g_Registry = registry; }
 
 RendererRegistry& Renderer::Registry() { return g_Registry != nullptr ? *g_Registry : RendererRegistry::Instance(); }
-
-void Renderer::SetMaterialInstanceFunction(MaterialInstanceFunction function) { g_MaterialInstance = function; }
 
 Renderer::Renderer(uint8_t rendererType, int memoryLabel, ObjectCreationMode mode)
     : Component(memoryLabel, mode), BaseRenderer(rendererType), m_SceneHandle(-1),
@@ -201,22 +199,23 @@ void Renderer::SetMaterialCount(int count)
     MarkBoundsDirty();
 }
 
-InstanceID Renderer::GetMaterialInstance(int index, bool quiet)
+Material* Renderer::GetMaterialInstance(int index, bool quiet)
 {
-    if (index < 0 || g_MaterialInstance == nullptr)
-        return 0;
-    InstanceID instance;
+    if (index < 0)
+        return nullptr;
+    const int quietFlag = quiet ? 1 : 0;
+    Material* instance;
     if (index < GetMaterialCount())
     {
-        InstanceID source = GetMaterial(index);
-        instance = g_MaterialInstance(source, *this, quiet);
-        if (instance == source && instance != 0)
+        Material* material = PPtr<Material>(GetMaterial(index));
+        instance = Material::GetInstanceForOwner(material, *this, quietFlag);
+        if (instance == material)
             return instance;
     }
     else
-        instance = g_MaterialInstance(0, *this, quiet);
+        instance = Material::GetInstanceForOwner(nullptr, *this, quietFlag);
     SetMaterialCount(std::max(GetMaterialCount(), index + 1));
-    m_Materials[size_t(index)] = instance;
+    m_Materials[size_t(index)] = instance != nullptr ? instance->GetInstanceID() : 0;
     return instance;
 }
 

@@ -55,9 +55,9 @@ public:
     // Material slots.
     void SetMaterialCount(int count);
     void SetMaterial(InstanceID material, int index) { m_Materials[size_t(index)] = material; }
-    // The renderer's own copy of a slot's material; a slot past the end grows the list and gets
-    // a copy of the default material. Returns the copy's id (0 when no copy could be made).
-    InstanceID GetMaterialInstance(int index, bool quiet);
+    // The renderer's own copy of a slot's material; a slot past the end (or one whose material
+    // is gone) grows the list as needed and gets a copy of the default material.
+    Material* GetMaterialInstance(int index, bool quiet);
     void SetSubsetIndex(int materialIndex, uint32_t subMesh);
     void ClearSubsetIndices();
     void SyncSubsetIndicesToMaterials();
@@ -97,11 +97,6 @@ public:
     // The registry renderers use; the engine's unless a test installs its own.
     static void SetRegistry(RendererRegistry* registry);
     static RendererRegistry& Registry();
-
-    // How a material slot gets the renderer's own copy: the material code installs it.
-    // source may be null (the default material). Returns the copy's id, or 0.
-    typedef InstanceID (*MaterialInstanceFunction)(InstanceID source, const Renderer& owner, bool quiet);
-    static void SetMaterialInstanceFunction(MaterialInstanceFunction function);
 
 private:
     Transform* GetTransformForRendering() const;

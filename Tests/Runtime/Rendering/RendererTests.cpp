@@ -3,6 +3,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RendererRegistry.h"
+#include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -169,33 +170,53 @@ TEST_F(RendererFixture, MovingTheTransformQueuesOneBoundsRefresh)
     EXPECT_EQ(registry.GetEntryBounds(0).m_Center, Vector3f(-2, 0, 0));
 }
 
-InstanceID g_NextInstance = 1000;
-std::vector<InstanceID> g_InstanceSources;
-InstanceID MakeInstance(InstanceID source, const Renderer&, bool)
+// Material slots need the shader environment of the material tests.
+class RendererMaterialSlots : public MaterialTest
 {
-    g_InstanceSources.push_back(source);
-    return ++g_NextInstance;
-}
+protected:
+    void SetUp() override
+    {
+        MaterialTest::SetUp();
+        void* memory = LabelAlloc(sizeof(BoxRenderer), kMemBaseObject, 0, 16, __FILE__, __LINE__);
+        renderer = new (memory) BoxRenderer();
+        renderer->SetClassIDBits(kClassID_MeshRenderer);
+        Object::AssignNewInstanceID(renderer);
+    }
+    void TearDown() override
+    {
+        DestroyObjectNow(renderer);
+        MaterialTest::TearDown();
+    }
+    BoxRenderer* renderer = nullptr;
+};
 
-TEST_F(RendererFixture, MaterialInstancePastTheEndGrowsTheSlots)
+TEST_F(RendererMaterialSlots, InstancePastTheEndGrowsTheSlots)
 {
-    Renderer::SetMaterialInstanceFunction(&MakeInstance);
-    g_InstanceSources.clear();
+    Material* first = MakeMaterial(nullptr);
+    Material* second = MakeMaterial(nullptr);
+    second->SetObjectName("Second");
     renderer->SetMaterialCount(2);
-    renderer->SetMaterial(71, 0);
-    renderer->SetMaterial(72, 1);
-    InstanceID instance = renderer->GetMaterialInstance(4, false);
-    EXPECT_EQ(g_InstanceSources, (std::vector<InstanceID>{0})) << "a default-material copy";
+    renderer->SetMaterial(first->GetInstanceID(), 0);
+    renderer->SetMaterial(second->GetInstanceID(), 1);
+
+    Material* instance = renderer->GetMaterialInstance(4, true);
+    ASSERT_NE(instance, nullptr);
+    m_Materials.push_back(instance);
+    EXPECT_EQ(instance->GetInstanceOwnerID(), renderer->GetInstanceID());
     ASSERT_EQ(renderer->GetMaterialCount(), 5);
-    const InstanceID expected[5] = {71, 72, 0, 0, instance};
+    const InstanceID expected[5] = {first->GetInstanceID(), second->GetInstanceID(), 0, 0, instance->GetInstanceID()};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(renderer->GetMaterial(i), expected[i]) << i;
 
-    // A slot inside the list takes a copy of its own material once; the copy then stays.
-    InstanceID copy = renderer->GetMaterialInstance(1, false);
-    EXPECT_EQ(g_InstanceSources.back(), 72);
-    EXPECT_EQ(renderer->GetMaterial(1), copy);
-    Renderer::SetMaterialInstanceFunction(nullptr);
+    // A slot inside the list gets its own copy once; asking again returns that copy.
+    Material* copy = renderer->GetMaterialInstance(1, true);
+    ASSERT_NE(copy, nullptr);
+    m_Materials.push_back(copy);
+    EXPECT_NE(copy, second);
+    EXPECT_STREQ(copy->GetObjectName(), "Second (Instance)");
+    EXPECT_EQ(renderer->GetMaterial(1), copy->GetInstanceID());
+    EXPECT_EQ(renderer->GetMaterialInstance(1, true), copy);
+    EXPECT_EQ(renderer->GetMaterialCount(), 5);
 }
 
 TEST_F(RendererFixture, SubsetIndicesFollowTheMaterialCount)
