@@ -448,3 +448,173 @@ void SpotPyramidPoints(const Matrix4x4f& lightMatrix, float range, float cotange
     out[3] = base + (x * h + y * h);
     out[4] = base + (x * -h + y * h);
 }
+
+bool SphereOverlapsTransformedAABB(const AABB& localBox, const Matrix4x4f& m, uint32_t transformType,
+                                   const Sphere& sphere)
+{
+    const Vector3f columns[3] = {Vector3f(m[0], m[1], m[2]), Vector3f(m[4], m[5], m[6]), Vector3f(m[8], m[9], m[10])};
+    const Vector3f translation(m[12], m[13], m[14]);
+    const float r = sphere.radius;
+    if ((transformType & 2u) == 0)
+    {
+        // Rotation and uniform scale: bring the sphere into the box's space.
+        float f = transformType != 0 ? 1.0f / Magnitude(columns[0]) : 1.0f;
+        Vector3f relative = sphere.center - translation;
+        Vector3f q = Vector3f(Dot(relative, columns[0]), Dot(relative, columns[1]), Dot(relative, columns[2])) * (f * f);
+        float localRadius = f * r;
+        return SqrDistancePointAABB(q, localBox) < localRadius * localRadius;
+    }
+
+    Vector3f w = sphere.center - MultiplyPointAffine(m, localBox.m_Center);
+    if (SqrMagnitude(w) < r * r)
+        return true;
+    float lengths[3];
+    Vector3f axes[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        lengths[j] = Magnitude(columns[j]);
+        axes[j] = columns[j] / lengths[j];
+    }
+    float skew = 0.0f;
+    for (int j = 0; j < 3; ++j)
+        skew = std::max(skew, std::fabs(Dot(axes[j], axes[(j + 1) % 3])));
+    const bool skewed = skew > 1e-4f;
+    float half[3];
+    if (skewed)
+    {
+        // Skewed axes: measure along the dual basis (the rows of the inverse of the axes).
+        Matrix3x3f basis;
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                basis.Get(i, j) = axes[j][i];
+        basis.Invert();
+        for (int j = 0; j < 3; ++j)
+        {
+            axes[j] = Normalize(Vector3f(basis.Get(j, 0), basis.Get(j, 1), basis.Get(j, 2)));
+            half[j] = localBox.m_Extent[j] * Dot(columns[j], axes[j]);
+        }
+    }
+    else
+        for (int j = 0; j < 3; ++j)
+            half[j] = localBox.m_Extent[j] * lengths[j];
+    float s[3];
+    for (int j = 0; j < 3; ++j)
+        s[j] = std::max(0.0f, std::fabs(Dot(w, axes[j])) - std::fabs(half[j]));
+    if (skewed)
+        return std::max({s[0], s[1], s[2]}) < r;
+    return s[0] * s[0] + s[1] * s[1] + s[2] * s[2] < r * r;
+}
+
+void ClippedPolygonsClipBounds(const ClipPolygon* polygons, int polygonCount, const Plane& plane,
+                               const Matrix4x4f& m, Vector3f& minimum, Vector3f& maximum)
+{
+    constexpr int kMaxPoints = 32;
+    for (int k = 0; k < polygonCount; ++k)
+    {
+        Vector3f clipped[kMaxPoints + 1];
+        int count = ClipPolygonByPlane(polygons[k].points, std::min(polygons[k].count, kMaxPoints - 1), plane,
+                                       clipped, nullptr, nullptr);
+        for (int i = 0; i < count; ++i)
+        {
+            Vector3f p = TransformPointProjected(m, clipped[i]);
+            for (int a = 0; a < 3; ++a)
+            {
+                minimum[a] = std::min(minimum[a], p[a]);
+                maximum[a] = std::max(maximum[a], p[a]);
+            }
+        }
+    }
+    minimum.x = std::max(minimum.x, -1.0f);
+    minimum.y = std::max(minimum.y, -1.0f);
+    maximum.x = std::min(maximum.x, 1.0f);
+    maximum.y = std::min(maximum.y, 1.0f);
+}
+
+namespace
+{
+// Room for a frustum face clipped by six planes, or for the crossings one plane collects.
+constexpr int kMaxFacePoints = 32;
+constexpr int kMaxFaces = 11; // six faces and five caps
+
+struct FaceSet
+{
+    Vector3f points[kMaxFaces][kMaxFacePoints];
+    int counts[kMaxFaces];
+    int faceCount = 0;
+};
+} // namespace
+
+int ClipFrustumToBoxAndExtrude(const Vector3f corners[8], const Vector3f& direction, const MinMaxAABB& box,
+                               Vector3f* out, int capacity)
+{
+    static const int kFaces[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {0, 3, 7, 4}, {1, 5, 6, 2}, {4, 5, 1, 0}, {6, 7, 3, 2}};
+    FaceSet faces;
+    for (int f = 0; f < 6; ++f)
+    {
+        for (int i = 0; i < 4; ++i)
+            faces.points[f][i] = corners[kFaces[f][i]];
+        faces.counts[f] = 4;
+    }
+    faces.faceCount = 6;
+
+    const Plane boxPlanes[6] = {{Vector3f(0, 1, 0), -box.min.y}, {Vector3f(0, -1, 0), box.max.y},
+                                {Vector3f(1, 0, 0), -box.min.x}, {Vector3f(-1, 0, 0), box.max.x},
+                                {Vector3f(0, 0, 1), -box.min.z}, {Vector3f(0, 0, -1), box.max.z}};
+    for (int p = 0; p < 6; ++p)
+    {
+        FaceSet next;
+        Vector3f caps[kMaxFacePoints * kMaxFaces];
+        int capCount = 0;
+        for (int f = 0; f < faces.faceCount; ++f)
+        {
+            Vector3f clipped[kMaxFacePoints + 1];
+            int n = ClipPolygonByPlane(faces.points[f], std::min(faces.counts[f], kMaxFacePoints - 1), boxPlanes[p],
+                                       clipped, caps + capCount, &capCount);
+            if (n == 0)
+                continue;
+            n = std::min(n, kMaxFacePoints);
+            std::copy(clipped, clipped + n, next.points[next.faceCount]);
+            next.counts[next.faceCount++] = n;
+        }
+        if (p < 5 && capCount > 0 && next.faceCount < kMaxFaces)
+        {
+            int n = std::min(capCount, kMaxFacePoints);
+            std::copy(caps, caps + n, next.points[next.faceCount]);
+            next.counts[next.faceCount++] = n;
+        }
+        faces = next;
+    }
+
+    int written = 0;
+    for (int f = 0; f < faces.faceCount; ++f)
+        for (int i = 0; i < faces.counts[f]; ++i)
+        {
+            const Vector3f& p = faces.points[f][i];
+            if (written >= capacity)
+                return written;
+            out[written++] = p;
+            // The ray p - t direction inside the box.
+            float t0 = -1e30f, t1 = 1e30f;
+            bool inside = true;
+            for (int a = 0; a < 3 && inside; ++a)
+            {
+                float d = -direction[a];
+                if (std::fabs(d) <= 1e-10f)
+                {
+                    inside = p[a] >= box.min[a] && p[a] <= box.max[a];
+                    continue;
+                }
+                float ta = (box.min[a] - p[a]) / d;
+                float tb = (box.max[a] - p[a]) / d;
+                t0 = std::max(t0, std::min(ta, tb));
+                t1 = std::min(t1, std::max(ta, tb));
+            }
+            if (!inside || written >= capacity)
+                continue;
+            if (t1 >= 0.0f)
+                out[written++] = p - direction * t1;
+            else if (t0 >= 0.0f)
+                out[written++] = p - direction * t0;
+        }
+    return written;
+}

@@ -71,6 +71,9 @@ bool MinMaxOverlap(const MinMaxAABB& a, const MinMaxAABB& b);
 // Leaves out untouched when the boxes do not overlap.
 bool MinMaxIntersection(const MinMaxAABB& a, const MinMaxAABB& b, MinMaxAABB& out);
 bool SphereOverlapsAABB(const AABB& box, const Sphere& sphere);
+// The box is in the local space of m; transformType bit 0 = uniform scale, bit 1 = non-uniform.
+bool SphereOverlapsTransformedAABB(const AABB& localBox, const Matrix4x4f& m, uint32_t transformType,
+                                   const Sphere& sphere);
 
 // --- boxes against planes: true when the box is outside none of the planes ---
 bool AABBOutsidePlanes(const AABB& box, const Plane* planes, int count);
@@ -106,6 +109,20 @@ Vector3f TransformPointProjected(const Matrix4x4f& m, const Vector3f& p);
 // output count (0 for fewer than three input points).
 int ClipPolygonByPlane(const Vector3f* polygon, int count, const Plane& plane, Vector3f* out, Vector3f* caps,
                        int* capCount);
+
+struct ClipPolygon
+{
+    const Vector3f* points;
+    int count;
+};
+// Clips each polygon by the plane, projects the survivors through m and widens [minimum,
+// maximum]; x and y end clamped to [-1, 1] (z is not). Polygons hold at most 31 points.
+void ClippedPolygonsClipBounds(const ClipPolygon* polygons, int polygonCount, const Plane& plane,
+                               const Matrix4x4f& m, Vector3f& minimum, Vector3f& maximum);
+// The frustum's part inside the box, each point followed by its extrusion along -direction to
+// the box's far side. Returns the number of points written (at most capacity).
+int ClipFrustumToBoxAndExtrude(const Vector3f corners[8], const Vector3f& direction, const MinMaxAABB& box,
+                               Vector3f* out, int capacity);
 
 Sphere FrustumSliceBoundingSphere(const Vector3f corners[8]);
 void SpotPyramidPoints(const Matrix4x4f& lightMatrix, float range, float cotangent, Vector3f out[5]);

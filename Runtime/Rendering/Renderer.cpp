@@ -393,3 +393,25 @@ void Renderer::RefreshSceneNode()
     registry.SetLayer(m_SceneHandle, GetLayer());
     registry.SetLodFields(m_SceneHandle, 0, 0, 0);
 }
+
+bool GetRendererLocalBounds(GameObject& go, AABB& out)
+{
+    out = AABB{};
+    Renderer* renderer = static_cast<Renderer*>(go.FindComponentDerivedFrom(kClassID_Renderer));
+    if (renderer == nullptr)
+        return false;
+    renderer->RefreshTransformInfoIfDirty();
+    const TransformInfo& info = renderer->GetTransformInfo();
+    const Vector3f& e = info.localAABB.m_Extent;
+    if (e.x == 0.0f && e.y == 0.0f && e.z == 0.0f)
+        return false;
+    Transform* transform = static_cast<Transform*>(go.FindTransform());
+    Matrix4x4f toLocal;
+    if (transform != nullptr)
+        toLocal = transform->GetWorldToLocalMatrix();
+    else
+        toLocal.MakeIdentity();
+    toLocal.MultiplyAssign(info.worldMatrix);
+    out = TransformAABB(info.localAABB, toLocal);
+    return true;
+}

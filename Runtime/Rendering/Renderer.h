@@ -21,6 +21,10 @@ class Material;
 class RendererRegistry;
 class Transform;
 
+// The game object's renderer bounds in the game object's own space: false and an all-zero box
+// when it has no renderer or the renderer's local box is empty.
+bool GetRendererLocalBounds(GameObject& go, AABB& out);
+
 class Renderer : public Component, public BaseRenderer
 {
 public:

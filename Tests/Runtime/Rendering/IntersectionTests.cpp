@@ -276,3 +276,94 @@ TEST(Intersection, FrustumCornersOfAnOrthographicBox)
     EXPECT_EQ(corners[3], Vector3f(0, 0, 0)) << "w of 0 gives the origin";
 }
 } // namespace
+
+namespace
+{
+TEST(Intersection, SphereAgainstATransformedBox)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f scale;
+        uint32_t type;
+        float shear; // added to column 1's x (skews the axes)
+        Vector3f center;
+        float radius;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"identity, touching is not overlapping", {1, 1, 1}, 0, 0, {1.5f, 0, 0}, 0.5f, false},
+        {"identity, reaching in", {1, 1, 1}, 0, 0, {1.5f, 0, 0}, 0.51f, true},
+        {"uniform scale 2", {2, 2, 2}, 1, 0, {2.5f, 0, 0}, 0.6f, true},
+        {"uniform scale 2, off the corner", {2, 2, 2}, 1, 0, {2.5f, 3, 0}, 0.6f, false},
+        {"uniform scale 2, beyond", {2, 2, 2}, 1, 0, {2.7f, 0, 0}, 0.6f, false},
+        {"stretched x", {2, 1, 1}, 2, 0, {2.5f, 0, 0}, 0.6f, true},
+        {"stretched x, beyond", {2, 1, 1}, 2, 0, {2.7f, 0, 0}, 0.6f, false},
+        {"stretched x, corner", {2, 1, 1}, 2, 0, {2.4f, 1.4f, 0}, 0.5f, false},
+        {"skewed, centre inside", {1, 1, 1}, 2, 0.5f, {0.2f, 0.1f, 0}, 0.5f, true},
+        {"skewed, far away", {1, 1, 1}, 2, 0.5f, {9, 9, 9}, 1.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Matrix4x4f m;
+        m.MakeScale(c.scale);
+        m.Get(0, 1) = c.shear;
+        EXPECT_EQ(SphereOverlapsTransformedAABB(MakeBox({0, 0, 0}, {1, 1, 1}), m, c.type, Sphere{c.center, c.radius}),
+                  c.overlaps);
+    }
+}
+
+TEST(Intersection, ClippedPolygonsWidenTheBoundsAndClampXY)
+{
+    const Vector3f small[4] = {{-1, -1, -5}, {1, -1, -5}, {1, 1, -5}, {-1, 1, -5}};
+    const Vector3f large[4] = {{-3, -3, -7}, {3, -3, -7}, {3, 3, -7}, {-3, 3, -7}};
+    const ClipPolygon polygons[2] = {{small, 4}, {large, 4}};
+    Matrix4x4f identity;
+    identity.MakeIdentity();
+    const Plane xAtLeastHalf{Vector3f(1, 0, 0), -0.5f};
+
+    Vector3f lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+    ClippedPolygonsClipBounds(polygons, 1, xAtLeastHalf, identity, lo, hi);
+    EXPECT_EQ(lo, Vector3f(0.5f, -1, -5));
+    EXPECT_EQ(hi, Vector3f(1, 1, -5));
+
+    ClippedPolygonsClipBounds(polygons, 2, xAtLeastHalf, identity, lo, hi);
+    EXPECT_EQ(lo, Vector3f(0.5f, -1, -7)) << "x and y clamped, z not";
+    EXPECT_EQ(hi, Vector3f(1, 1, -5));
+}
+
+TEST(Intersection, FrustumClippedToABoxIsExtrudedAgainstTheLight)
+{
+    Vector3f corners[8];
+    MinMaxCorners(MinMaxAABB{{-1, -1, -1}, {1, 1, 1}}, corners);
+    const MinMaxAABB box{{0, 0, 0}, {2, 2, 2}};
+    Vector3f points[256];
+    // Light travelling down: every point inside is extruded up to the box's top.
+    int n = ClipFrustumToBoxAndExtrude(corners, Vector3f(0, -1, 0), box, points, 256);
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(n % 2, 0);
+    bool sawOrigin = false, sawFarCorner = false;
+    for (int i = 0; i < n; i += 2)
+    {
+        const Vector3f& p = points[i];
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_GE(p[a], 0.0f) << i;
+            EXPECT_LE(p[a], 1.0f) << i;
+        }
+        EXPECT_EQ(points[i + 1], Vector3f(p.x, 2, p.z)) << i;
+        sawOrigin = sawOrigin || p == Vector3f(0, 0, 0);
+        sawFarCorner = sawFarCorner || p == Vector3f(1, 1, 1);
+    }
+    EXPECT_TRUE(sawOrigin);
+    EXPECT_TRUE(sawFarCorner);
+
+    // A frustum away from the box leaves nothing.
+    MinMaxCorners(MinMaxAABB{{5, 5, 5}, {6, 6, 6}}, corners);
+    EXPECT_EQ(ClipFrustumToBoxAndExtrude(corners, Vector3f(0, -1, 0), box, points, 256), 0);
+    // The capacity bounds the output.
+    MinMaxCorners(MinMaxAABB{{-1, -1, -1}, {1, 1, 1}}, corners);
+    EXPECT_EQ(ClipFrustumToBoxAndExtrude(corners, Vector3f(0, -1, 0), box, points, 5), 5);
+}
+} // namespace

@@ -156,6 +156,17 @@ TEST_F(RendererFixture, DisablingAnInvisibleRendererSendsNoBecameInvisible)
     EXPECT_EQ(renderer->GetSceneHandle(), 0);
 }
 
+TEST_F(RendererFixture, LocalBoundsAreTheRendererBoxInTheGameObjectsSpace)
+{
+    AABB bounds{Vector3f(9, 9, 9), Vector3f(9, 9, 9)};
+    EXPECT_FALSE(GetRendererLocalBounds(*go, bounds)) << "no renderer yet";
+    EXPECT_EQ(bounds.m_Extent, Vector3f(0, 0, 0));
+    Attach();
+    ASSERT_TRUE(GetRendererLocalBounds(*go, bounds));
+    EXPECT_EQ(bounds.m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(bounds.m_Extent, Vector3f(1, 2, 3));
+}
+
 TEST_F(RendererFixture, MovingTheTransformQueuesOneBoundsRefresh)
 {
     Attach();
