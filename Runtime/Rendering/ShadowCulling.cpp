@@ -314,6 +314,8 @@ void CullCasterRange(void* payload, unsigned rangeIndex)
     FilterByLayerAndDistance(view, list, set.casterInput);
     if (set.light.type == kShadowLightPoint)
         FilterPointLightCasters(view, list, set);
+    else if (set.light.type == kShadowLightSpot)
+        FilterSpotLightCasters(view, list, set);
     else
         FilterShadowCasters(view, list, set);
     range.count = view.count;
@@ -343,6 +345,82 @@ void FilterPointLightCasters(VisibleIndexList& view, const RendererList& list, c
     });
 }
 
+void FilterSpotLightCasters(VisibleIndexList& view, const RendererList& list, const ShadowCasterSet& set)
+{
+    KeepInPlace(view, [&](int32_t i) {
+        if (!ShadowCasterPasses(list.entries[i], list.bounds[i], set) || !AABBOutsidePlanes(list.bounds[i], set.spotPlanes, 6))
+            return false;
+        // The renderer's own box against the spot volume seen from the renderer's space.
+        const TransformInfo& info = list.entries[i].renderer->GetTransformInfo();
+        Matrix4x4f toSpot = set.spotMatrix;
+        toSpot.MultiplyAssign(info.worldMatrix);
+        Plane local[6];
+        PlanesOfClipMatrix(toSpot, local);
+        return AABBOutsidePlanes(info.localAABB, local, 6);
+    });
+}
+
+void ComputeCascadeMasks(const AABB* casterBounds, int casterCount, uint8_t* masks, const ShadowCascade* cascades,
+                         int cascadeCount, const Quaternionf& lightRotation, const Vector3f& lightDirection,
+                         const CameraShadowCullInfo& info, int shadowProjection)
+{
+    if (cascadeCount <= 0 || cascadeCount > 8)
+        return;
+    if (cascadeCount == 1 && shadowProjection == 0)
+        return;
+    Matrix4x4f rotation;
+    rotation.MakeTranslationRotation(Vector3f(), lightRotation);
+    const Vector3f axisX(rotation[0], rotation[1], rotation[2]);
+    const Vector3f axisY(rotation[4], rotation[5], rotation[6]);
+    const bool sphereFit = shadowProjection != 0;
+
+    Plane cascadePlanes[8][kMaxCullingPlanes];
+    int cascadePlaneCounts[8] = {};
+    Vector3f circleCenters[8];
+    for (int k = 0; k < cascadeCount; ++k)
+    {
+        const ShadowCascade& cascade = cascades[k];
+        if (!cascade.enabled)
+            continue;
+        circleCenters[k] = Vector3f(Dot(axisX, cascade.sphere.center), Dot(axisY, cascade.sphere.center), 0.0f);
+        if (cascadeCount == 1)
+            continue;
+        Plane planes[6];
+        std::copy(info.shadowPlanes, info.shadowPlanes + 6, planes);
+        planes[4].distance -= cascade.nearDistance - info.nearClip;
+        planes[5].distance += cascade.farDistance - info.shadowDistance;
+        const bool skip[6] = {true, true, true, true, k == 0, k == cascadeCount - 1};
+        cascadePlaneCounts[k] = ComputeCasterPlanes(info, planes, true, lightDirection, skip,
+                                                    cascade.nearDistance / info.nearClip,
+                                                    cascade.farDistance / info.farClip, cascadePlanes[k]);
+    }
+
+    const uint8_t all = uint8_t((1u << cascadeCount) - 1u);
+    for (int c = 0; c < casterCount; ++c)
+    {
+        const AABB& box = casterBounds[c];
+        uint8_t mask = all;
+        for (int k = 0; k < cascadeCount; ++k)
+        {
+            const ShadowCascade& cascade = cascades[k];
+            if (!cascade.enabled)
+                continue;
+            const uint8_t bit = uint8_t(1u << k);
+            if (sphereFit)
+            {
+                float dx = Dot(axisX, box.m_Center) - circleCenters[k].x;
+                float dy = Dot(axisY, box.m_Center) - circleCenters[k].y;
+                float reach = Magnitude(box.m_Extent) + cascade.sphere.radius;
+                if (dx * dx + dy * dy > reach * reach)
+                    mask &= uint8_t(~bit);
+            }
+            if (cascadeCount > 1 && (mask & bit) != 0 && !AABBOutsidePlanes(box, cascadePlanes[k], cascadePlaneCounts[k]))
+                mask &= uint8_t(~bit);
+        }
+        masks[c] = mask;
+    }
+}
+
 ShadowCasterSet* CreateShadowCasterSet(int lightIndex, const ShadowLight& light, const CameraShadowCullInfo& info,
                                        const SceneCullInput& cameraInput)
 {
@@ -367,6 +445,13 @@ ShadowCasterSet* CreateShadowCasterSet(int lightIndex, const ShadowLight& light,
     set->casterInput.distanceMode = kCullDistanceNone;
     if (directional)
         set->casterInput.lightDirection = -light.forward;
+    if (light.type == kShadowLightSpot)
+    {
+        set->spotMatrix.MakePerspectiveFromCotangent(light.spotCotangent, 1e-4f, light.range);
+        set->spotMatrix.Scale(Vector3f(1, 1, -1));
+        set->spotMatrix.MultiplyAssign(light.worldToLocalNoScale);
+        PlanesOfClipMatrix(set->spotMatrix, set->spotPlanes);
+    }
 
     for (int k = 0; k < kRendererListCount; ++k)
     {
@@ -416,4 +501,26 @@ void DestroyShadowCasterSet(ShadowCasterSet* set)
             LabelFree(list.indices, kMemTempAlloc);
     set->~ShadowCasterSet();
     LabelFree(set, kMemTempAlloc);
+}
+
+void CreateAndCullShadowCasterSets(CullOutput& output, const ShadowLight* lights, int lightCount,
+                                   const ShadowQuality& quality)
+{
+    if (output.shadowInfo == nullptr)
+        return;
+    const int path = output.cullInput.renderingPath;
+    const bool localShadows = quality.shadows != 0 && path != 0;
+    for (int i = 0; i < lightCount; ++i)
+    {
+        const bool directional = lights[i].type == kShadowLightDirectional;
+        if (!directional && !localShadows)
+            continue;
+        if (lights[i].type == kShadowLightArea)
+            continue;
+        ShadowCasterSet* set = CreateShadowCasterSet(i, lights[i], *output.shadowInfo, output.cullInput);
+        if (set == nullptr)
+            continue;
+        output.shadowCasterSets.push_back(set);
+        CullShadowCasters(*set, path);
+    }
 }

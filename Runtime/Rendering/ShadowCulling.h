@@ -60,6 +60,26 @@ struct ShadowLight
     int32_t shadowType = 1; // 0 none, 1 hard, 2 soft
     int32_t lightmapping = 0;
     bool actuallyLightmapped = false;
+    // Spot lights: cotangent of half the spot angle, and the light's world-to-local matrix
+    // without scale.
+    float spotCotangent = 1.0f;
+    Matrix4x4f worldToLocalNoScale = IdentityMatrix();
+
+    static Matrix4x4f IdentityMatrix()
+    {
+        Matrix4x4f m;
+        m.MakeIdentity();
+        return m;
+    }
+};
+
+// One cascade of a directional light's shadow map.
+struct ShadowCascade
+{
+    uint8_t enabled;
+    Sphere sphere;
+    float nearDistance;
+    float farDistance;
 };
 
 struct alignas(16) ShadowCasterSet
@@ -72,6 +92,8 @@ struct alignas(16) ShadowCasterSet
     uint32_t casterMask;
     uint8_t excludeLightmapped;
     const CameraShadowCullInfo* info;
+    Matrix4x4f spotMatrix; // spot lights: projection x flip x world-to-light
+    Plane spotPlanes[6];
 };
 
 constexpr int kMinimumCastersPerJob = 4096;
@@ -99,6 +121,13 @@ int ComputeCasterPlanes(const CameraShadowCullInfo& info, const Plane* cameraPla
 bool ShadowCasterPasses(const RendererEntry& entry, const AABB& bounds, const ShadowCasterSet& set);
 void FilterShadowCasters(VisibleIndexList& view, const RendererList& list, const ShadowCasterSet& set);
 void FilterPointLightCasters(VisibleIndexList& view, const RendererList& list, const ShadowCasterSet& set);
+void FilterSpotLightCasters(VisibleIndexList& view, const RendererList& list, const ShadowCasterSet& set);
+
+// Per-caster bit masks of the cascades a directional light's caster can reach (bit k: cascade
+// k). Left untouched with one cascade and no sphere fit.
+void ComputeCascadeMasks(const AABB* casterBounds, int casterCount, uint8_t* masks, const ShadowCascade* cascades,
+                         int cascadeCount, const Quaternionf& lightRotation, const Vector3f& lightDirection,
+                         const CameraShadowCullInfo& info, int shadowProjection);
 
 // A set for the light (lightIndex in the visible-light list) with its caster input; null when
 // the light casts no shadows.
@@ -107,4 +136,9 @@ ShadowCasterSet* CreateShadowCasterSet(int lightIndex, const ShadowLight& light,
 // Starts the set's caster jobs; renderingPath 0 (vertex-lit) culls no casters.
 void CullShadowCasters(ShadowCasterSet& set, int renderingPath);
 void WaitForShadowCasterSet(ShadowCasterSet& set);
+// The sets of one lit culling for its visible lights, in light order: every shadow-casting
+// directional light gets one; spot and point lights only when the quality level has shadows and
+// the path is not vertex-lit. Their jobs are started; the output owns the sets.
+void CreateAndCullShadowCasterSets(CullOutput& output, const ShadowLight* lights, int lightCount,
+                                   const ShadowQuality& quality);
 void DestroyShadowCasterSet(ShadowCasterSet* set);

@@ -146,7 +146,9 @@ TEST(Intersection, RaysAndSegments)
         float t = 12345;
         EXPECT_EQ(IntersectRayPlane(c.ray, z0, t), c.hit);
         if (c.hit)
+        {
             EXPECT_EQ(t, c.t);
+        }
     }
 
     const AABB box = MakeBox({0, 0, 0}, {1, 1, 1});

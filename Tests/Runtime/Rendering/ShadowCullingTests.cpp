@@ -162,13 +162,17 @@ TEST(ShadowCulling, PointLightCasterVolume)
             {
                 nearKept = true;
                 if (c.light.z > -1.0f)
+                {
                     EXPECT_NEAR(planes[i].SignedDistance(c.light), 0.0f, 1e-6f) << "moved onto the light";
+                }
             }
             bool cameraPlane = false;
             for (const Plane& own : info->shadowPlanes)
                 cameraPlane = cameraPlane || SqrMagnitude(own.normal - planes[i].normal) < 1e-10f;
             if (!cameraPlane)
+            {
                 EXPECT_NEAR(planes[i].SignedDistance(c.light), 0.0f, 1e-4f) << "a silhouette plane holds the light";
+            }
         }
         EXPECT_EQ(nearKept, c.nearPlaneKept);
     }
@@ -221,11 +225,22 @@ TEST(ShadowCulling, CasterSetsKeepShadowCastersOnTheLightsLayers)
     ShadowLight point;
     point.type = kShadowLightPoint;
     point.position = Vector3f(0, 0, -5);
-    point.range = 3.0f;
+    point.range = 2.8f; // reaches 0 and 2, not 5 (2.92 away) or 3
+    // A narrow spot at (0, 0, 2) looking down -z (a half turn about y).
+    ShadowLight spot;
+    spot.type = kShadowLightSpot;
+    spot.position = Vector3f(0, 0, 2);
+    spot.range = 20.0f;
+    spot.spotCotangent = 3.0f;
+    spot.worldToLocalNoScale.MakeIdentity();
+    spot.worldToLocalNoScale.Get(0, 0) = -1;
+    spot.worldToLocalNoScale.Get(2, 2) = -1;
+    spot.worldToLocalNoScale.Get(2, 3) = 2;
     const Case cases[] = {
-        {"directional", directional, 1, {0, 3}},
+        {"directional", directional, 1, {0, 3, 5}},
         {"vertex-lit culls no casters", directional, 0, {}},
         {"point light within its range", point, 1, {0, 2}},
+        {"spot light inside its cone", spot, 1, {0, 2, 3}},
     };
     for (int workers : {0, 2})
         for (const Case& c : cases)
@@ -238,6 +253,7 @@ TEST(ShadowCulling, CasterSetsKeepShadowCastersOnTheLightsLayers)
             scene.Add(Box(0, 0, -5, 0.5f), 5);                       // 2: layer the light ignores
             scene.Add(Box(0, 1.5f, -9, 0.5f));                       // 3: far from the point light
             scene.Add(Box(0, 0, -40, 0.5f));                         // 4: beyond the shadow distance
+            scene.Add(Box(3, 0, -3, 0.5f));                          // 5: outside the spot's cone
             CullingParameters p = PerspectiveCamera(&scene.registry);
             p.farClip = 50.0f;
             p.shadowQuality.shadowDistance = 10.0f;
@@ -262,5 +278,71 @@ TEST(ShadowCulling, CasterSetsKeepShadowCastersOnTheLightsLayers)
     CullOutput output;
     CullSceneForCamera(PerspectiveCamera(&scene.registry), output);
     EXPECT_EQ(CreateShadowCasterSet(0, none, *output.shadowInfo, output.cullInput), nullptr);
+}
+TEST(ShadowCulling, CascadeMasksByFitCircleAndCascadePlanes)
+{
+    SceneCullInput input{};
+    CullingParameters p = PerspectiveCamera(nullptr);
+    CameraShadowCullInfo* info = CreateCameraShadowCullInfo(p, input);
+    // Light travelling down: a quarter turn about x puts its z axis on -y; in its frame
+    // x' = world x and y' = world z.
+    const float s = std::sqrt(0.5f);
+    const Quaternionf rotation{s, 0, 0, s};
+    const ShadowCascade cascades[2] = {{1, Sphere{Vector3f(0, 0, -3), 2}, 1, 5}, {1, Sphere{Vector3f(0, 0, -8), 3}, 5, 10}};
+    const AABB casters[4] = {Box(0, 5, -3, 0.5f), Box(0, 5, -8, 0.5f), Box(50, 0, -50, 0.5f), Box(0, 5, -5.2f, 0.5f)};
+    uint8_t masks[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+
+    ComputeCascadeMasks(casters, 4, masks, cascades, 1, rotation, Vector3f(0, -1, 0), *info, 0);
+    EXPECT_EQ(masks[0], 0xAA) << "one cascade without sphere fit leaves the masks alone";
+
+    ComputeCascadeMasks(casters, 4, masks, cascades, 2, rotation, Vector3f(0, -1, 0), *info, 1);
+    EXPECT_EQ(masks[0], 0b01);
+    EXPECT_EQ(masks[1], 0b10);
+    EXPECT_EQ(masks[2], 0b00);
+    EXPECT_EQ(masks[3], 0b11) << "straddling the split";
+
+    const ShadowCascade oneOff[2] = {{0, Sphere{Vector3f(0, 0, -3), 2}, 1, 5}, cascades[1]};
+    ComputeCascadeMasks(casters, 4, masks, oneOff, 2, rotation, Vector3f(0, -1, 0), *info, 1);
+    EXPECT_EQ(masks[1], 0b11) << "a disabled cascade keeps its bit";
+    DestroyCameraShadowCullInfo(info);
+}
+TEST(ShadowCulling, QualityWithoutShadowsStillGivesDirectionalLightsTheirSets)
+{
+    SchedulerScope scheduler(2);
+    CasterScene scene;
+    scene.Add(Box(0, 0, -5, 0.5f));
+    ShadowLight lights[4];
+    lights[0].type = kShadowLightDirectional;
+    lights[0].forward = Vector3f(0, -1, 0);
+    lights[1].type = kShadowLightSpot;
+    lights[2].type = kShadowLightPoint;
+    lights[2].position = Vector3f(0, 0, -5);
+    lights[3].type = kShadowLightDirectional;
+    lights[3].shadowType = 0; // casts no shadows
+    struct Case
+    {
+        int shadows;
+        int path;
+        std::vector<int32_t> setLights;
+    };
+    const Case cases[] = {{2, 1, {0, 1, 2}}, {0, 1, {0}}, {2, 0, {0}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.shadows * 10 + c.path);
+        CullingParameters p = PerspectiveCamera(&scene.registry);
+        p.renderingPath = c.path;
+        p.shadowQuality.shadows = c.shadows;
+        CullOutput output;
+        ASSERT_TRUE(CullSceneForCamera(p, output));
+        CreateAndCullShadowCasterSets(output, lights, 4, p.shadowQuality);
+        output.WaitForJobs();
+        std::vector<int32_t> setLights;
+        for (const ShadowCasterSet* set : output.shadowCasterSets)
+            setLights.push_back(set->lightIndex);
+        EXPECT_EQ(setLights, c.setLights);
+        ASSERT_FALSE(output.shadowCasterSets.empty());
+        const VisibleIndexList& casters = output.shadowCasterSets[0]->casterLists[kDynamicRenderers];
+        EXPECT_EQ(casters.count, c.path == 0 ? 0u : 1u) << "vertex-lit culls no casters";
+    }
 }
 } // namespace
