@@ -190,6 +190,14 @@ bool CullSceneForCamera(const CullingParameters& parameters, CullOutput& output)
     Renderer::ProcessPendingRenderers(false);
     registry.ApplyPendingBounds();
 
+    // An output culled before drops what that culling left: its caster sets and shadow record.
+    output.WaitForJobs();
+    for (ShadowCasterSet* set : output.shadowCasterSets)
+        DestroyShadowCasterSet(set);
+    output.shadowCasterSets.clear();
+    DestroyCameraShadowCullInfo(output.shadowInfo);
+    output.shadowInfo = nullptr;
+
     output.camera = parameters.camera;
     output.directionalLightCount = output.spotLightCount = output.pointLightCount = 0;
     FillCullInput(parameters, registry, output);

@@ -524,3 +524,66 @@ void CreateAndCullShadowCasterSets(CullOutput& output, const ShadowLight* lights
         CullShadowCasters(*set, path);
     }
 }
+
+bool ShadowsAvailable(int flags, const ShadowDeviceSupport& device, const ShadowQuality& quality)
+{
+    if (!device.renderTextures)
+        return false;
+    if (quality.shadows == 0)
+        return false;
+    return (flags & 1) == 0 || quality.shadowDistance > 0.0f;
+}
+
+bool SoftShadowsAvailable(const ShadowDeviceSupport& device, const ShadowQuality& quality)
+{
+    if (device.softShadowsOff)
+        return false;
+    return quality.shadows > 1 && quality.shadowDistance > 0.0f;
+}
+
+void SelectShadowKeywords(ShaderKeywordSet& keywords, int lightType, int shadowType, bool screenSpace,
+                          bool softAllowed, const ShadowDeviceSupport& device, const ShadowQuality& quality)
+{
+    const ShaderKeyword off = ShaderKeywordMap::Create("SHADOWS_OFF");
+    const ShaderKeyword depth = ShaderKeywordMap::Create("SHADOWS_DEPTH");
+    const ShaderKeyword screen = ShaderKeywordMap::Create("SHADOWS_SCREEN");
+    const ShaderKeyword cube = ShaderKeywordMap::Create("SHADOWS_CUBE");
+    const ShaderKeyword soft = ShaderKeywordMap::Create("SHADOWS_SOFT");
+    const ShaderKeyword splitSpheres = ShaderKeywordMap::Create("SHADOWS_SPLIT_SPHERES");
+    const ShaderKeyword native = ShaderKeywordMap::Create("SHADOWS_NATIVE");
+
+    keywords.Disable(off);
+    keywords.Disable(soft);
+    keywords.Disable(native);
+    if (shadowType == 2 && softAllowed)
+        keywords.Enable(soft);
+
+    if (lightType == kShadowLightDirectional && shadowType != 0 && quality.shadowProjection == 1)
+        keywords.Enable(splitSpheres);
+    else
+    {
+        keywords.Disable(splitSpheres);
+        keywords.Disable(native);
+        keywords.Disable(off);
+    }
+
+    keywords.Disable(off);
+    keywords.Disable(depth);
+    keywords.Disable(screen);
+    keywords.Disable(cube);
+    keywords.Disable(native);
+    if (screenSpace)
+    {
+        keywords.Enable(screen);
+        if (device.nativeShadowMaps && !device.lowerApiLevel)
+            keywords.Enable(native);
+    }
+    else if (lightType == kShadowLightPoint)
+        keywords.Enable(cube);
+    else
+    {
+        keywords.Enable(depth);
+        if (device.nativeShadowMaps)
+            keywords.Enable(native);
+    }
+}

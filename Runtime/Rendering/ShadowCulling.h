@@ -10,6 +10,8 @@
 
 #include "Runtime/Rendering/SceneCulling.h"
 
+#include "Runtime/Tintlore/ShaderKeywords.h"
+
 #include <cstdint>
 
 // The camera's shadow culling record, one per lit culling, owned by its CullOutput.
@@ -104,6 +106,22 @@ float FitSphereShiftFraction(bool orthographic, float fieldOfView);
 bool ComputeShadowFitSphere(const CullingParameters& camera, Vector3f& center, float& distance);
 // {1 - strength, far / s, 1 / (0.2 s), -(r - 0.2 s) / (0.2 s)}; r <= 0 gives {1 - strength, inf, 0, 1}.
 Vector4f ComputeShadowFadeParams(float farClip, float strength, float shadowDistance, float fadeDistance);
+
+// What the device offers shadows.
+struct ShadowDeviceSupport
+{
+    bool renderTextures = true;     // render textures and depth textures to draw shadow maps into
+    bool nativeShadowMaps = false;  // the device compares depth when sampling
+    bool lowerApiLevel = false;     // the native comparison is not usable for screen-space shadows
+    bool softShadowsOff = false;    // the device cannot afford soft shadows
+};
+// flags bit 0: also require a shadow distance above 0.
+bool ShadowsAvailable(int flags, const ShadowDeviceSupport& device, const ShadowQuality& quality);
+bool SoftShadowsAvailable(const ShadowDeviceSupport& device, const ShadowQuality& quality);
+// Sets a light pass's shadow keywords for its light type, shadow type (0 none, 1 hard, 2 soft)
+// and screen-space collection.
+void SelectShadowKeywords(ShaderKeywordSet& keywords, int lightType, int shadowType, bool screenSpace,
+                          bool softAllowed, const ShadowDeviceSupport& device, const ShadowQuality& quality);
 
 CameraShadowCullInfo* CreateCameraShadowCullInfo(const CullingParameters& camera, const SceneCullInput& input);
 void DestroyCameraShadowCullInfo(CameraShadowCullInfo* info);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -343,6 +344,92 @@ TEST(ShadowCulling, QualityWithoutShadowsStillGivesDirectionalLightsTheirSets)
         ASSERT_FALSE(output.shadowCasterSets.empty());
         const VisibleIndexList& casters = output.shadowCasterSets[0]->casterLists[kDynamicRenderers];
         EXPECT_EQ(casters.count, c.path == 0 ? 0u : 1u) << "vertex-lit culls no casters";
+
+        // Culling again into the same output starts from no sets.
+        ASSERT_TRUE(CullSceneForCamera(p, output));
+        EXPECT_TRUE(output.shadowCasterSets.empty());
+        EXPECT_NE(output.shadowInfo, nullptr);
+    }
+}
+TEST(ShadowCulling, AvailabilityFollowsDeviceAndQuality)
+{
+    struct Case
+    {
+        const char* name;
+        bool renderTextures;
+        bool softOff;
+        int shadows;
+        float distance;
+        bool any, anyWithDistance, soft;
+    };
+    const Case cases[] = {
+        {"hard and soft", true, false, 2, 50, true, true, true},
+        {"hard only", true, false, 1, 50, true, true, false},
+        {"no shadows", true, false, 0, 50, false, false, false},
+        {"zero distance", true, false, 2, 0, true, false, false},
+        {"no render textures", false, false, 2, 50, false, false, true},
+        {"device turns soft off", true, true, 2, 50, true, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShadowDeviceSupport device;
+        device.renderTextures = c.renderTextures;
+        device.softShadowsOff = c.softOff;
+        ShadowQuality quality;
+        quality.shadows = c.shadows;
+        quality.shadowDistance = c.distance;
+        EXPECT_EQ(ShadowsAvailable(0, device, quality), c.any);
+        EXPECT_EQ(ShadowsAvailable(1, device, quality), c.anyWithDistance);
+        EXPECT_EQ(SoftShadowsAvailable(device, quality), c.soft);
+    }
+}
+
+// Keywords exist while the shader language is started.
+struct ShaderLanguageScope
+{
+    ShaderLanguageScope() { InitializeShaderLanguage(nullptr); }
+    ~ShaderLanguageScope() { CleanupShaderLanguage(nullptr); }
+};
+
+TEST(ShadowCulling, ShadowKeywordsPerLightAndDevice)
+{
+    ShaderLanguageScope language;
+    struct Case
+    {
+        const char* name;
+        int lightType, shadowType;
+        bool screenSpace, softAllowed, native, lowerApi;
+        int projection;
+        std::vector<std::string> enabled;
+    };
+    const Case cases[] = {
+        {"directional, screen space, soft", 1, 2, true, true, true, false, 1,
+         {"SHADOWS_NATIVE", "SHADOWS_SCREEN", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES"}},
+        {"directional, screen space, lower level", 1, 1, true, true, true, true, 0, {"SHADOWS_SCREEN"}},
+        {"point light", 2, 2, false, false, true, false, 1, {"SHADOWS_CUBE"}},
+        {"spot light, native", 0, 1, false, true, true, false, 1, {"SHADOWS_DEPTH", "SHADOWS_NATIVE"}},
+        {"spot light, soft", 0, 2, false, true, false, false, 1, {"SHADOWS_DEPTH", "SHADOWS_SOFT"}},
+    };
+    const char* const stale[] = {"SHADOWS_OFF", "SHADOWS_CUBE", "SHADOWS_SPLIT_SPHERES", "SHADOWS_SOFT", "SPOT"};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShaderKeywordSet keywords;
+        for (const char* name : stale)
+            keywords.Enable(ShaderKeywordMap::Create(name));
+        ShadowDeviceSupport device;
+        device.nativeShadowMaps = c.native;
+        device.lowerApiLevel = c.lowerApi;
+        ShadowQuality quality;
+        quality.shadowProjection = c.projection;
+        SelectShadowKeywords(keywords, c.lightType, c.shadowType, c.screenSpace, c.softAllowed, device, quality);
+        std::vector<std::string> names;
+        ShaderKeywordSet::SortedNames(keywords, names);
+        std::vector<std::string> expected = c.enabled;
+        expected.push_back("SPOT"); // not a shadow keyword: left alone
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected);
     }
 }
 } // namespace
