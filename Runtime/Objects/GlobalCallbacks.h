@@ -11,6 +11,7 @@
 // Failures: a registration into a full list is reported as an error and dropped.
 // Nothing here allocates, except the module block once.
 
+#include <cstddef>
 #include <cstdint>
 
 // Reports the refused registration; shared by every list type.
@@ -74,6 +75,9 @@ private:
 // these as pointers.
 struct AwakeAfterLoadQueue;
 class Camera;
+class BaseRenderer;
+struct VisibleIndexList;
+struct RendererList;
 typedef int SceneHandle;
 
 typedef GlobalCallbackList<void()> EngineEventList;
@@ -100,8 +104,10 @@ struct EngineEventHooks
     EngineEventList list18, list19, list20;                                         // 18-20
     GlobalCallbackList<void(Camera&)> cameraList21;                                 // 21
     GlobalCallbackList<void(Camera&)> cameraList22;                                 // 22
-    GlobalCallbackList<void(const void*)> renderLoopList;                           // 23
-    GlobalCallbackList<void(const void*)> cameraEvents[11];                         // 24-34
+    // After a camera's renderer culling: its five visible index lists and five renderer lists.
+    GlobalCallbackList<void(const VisibleIndexList*, const RendererList*)> sceneCulled; // 23
+    // One list per renderer kind 0-10: that kind's visible renderers of a camera, and the camera.
+    GlobalCallbackList<void(BaseRenderer* const*, size_t, Camera*)> visibleRenderersOfKind[11]; // 24-34
     EngineEventList list35;                                                         // 35
 
     static EngineEventHooks& Instance();

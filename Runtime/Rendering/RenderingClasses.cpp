@@ -7,6 +7,7 @@
 #include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/RenderTargetLinks.h"
 #include "Runtime/Rendering/RenderTexture.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Texture3D.h"
@@ -61,5 +62,6 @@ void PublishRenderingClasses()
     PublishShaderClass();
     PublishMaterialClass();
     PublishCameraClass();
+    Renderer::PublishClass();
     InstallRenderTargetLinks();
 }

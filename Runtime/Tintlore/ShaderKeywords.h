@@ -25,6 +25,11 @@ struct ShaderKeywordSet
         if (keyword >= 0 && keyword < kMaxShaderKeywords)
             bits[keyword >> 6] |= uint64_t(1) << (keyword & 63);
     }
+    void Disable(ShaderKeyword keyword)
+    {
+        if (keyword >= 0 && keyword < kMaxShaderKeywords)
+            bits[keyword >> 6] &= ~(uint64_t(1) << (keyword & 63));
+    }
     bool IsEnabled(ShaderKeyword keyword) const
     {
         return keyword >= 0 && keyword < kMaxShaderKeywords && (bits[keyword >> 6] >> (keyword & 63)) & 1;

@@ -49,9 +49,23 @@ uint64_t LoadTaggedPointerTag(const TaggedPointer* word)
     return __atomic_load_n(&word->tag, __ATOMIC_ACQUIRE);
 }
 
+// The thread checker does not see a 16-byte exchange as a synchronizing operation, so every
+// hand-over through the scheduler would look like a race to it. In that build a 64-bit no-op on
+// the tag before the exchange publishes, and one after it acquires, what the exchange does.
+#if defined(__SANITIZE_THREAD__)
+#define OLVEX_CHECKER_RELEASE(word) __atomic_fetch_add(&(word)->tag, 0, __ATOMIC_RELEASE)
+#define OLVEX_CHECKER_ACQUIRE(word) __atomic_fetch_add(&(word)->tag, 0, __ATOMIC_ACQUIRE)
+#else
+#define OLVEX_CHECKER_RELEASE(word) ((void)0)
+#define OLVEX_CHECKER_ACQUIRE(word) ((void)0)
+#endif
+
 OLVEX_CX16 bool CompareExchangeTaggedPointer(TaggedPointer* word, TaggedPointer expected, TaggedPointer desired)
 {
-    return __sync_bool_compare_and_swap(reinterpret_cast<Word128*>(word), Pack(expected), Pack(desired));
+    OLVEX_CHECKER_RELEASE(word);
+    bool exchanged = __sync_bool_compare_and_swap(reinterpret_cast<Word128*>(word), Pack(expected), Pack(desired));
+    OLVEX_CHECKER_ACQUIRE(word);
+    return exchanged;
 }
 
 OLVEX_CX16 void StoreTaggedPointer(TaggedPointer* word, TaggedPointer value)

@@ -127,7 +127,7 @@ TEST(EngineEventHooks, ListsSitAtTheirNumbers)
     EXPECT_EQ(offsetof(EngineEventHooks, beforeCleanupEngine), 12 * list);
     EXPECT_EQ(offsetof(EngineEventHooks, beforePlayerStop), 17 * list);
     EXPECT_EQ(offsetof(EngineEventHooks, list20), 20 * list);
-    EXPECT_EQ(offsetof(EngineEventHooks, cameraEvents), 24 * list);
+    EXPECT_EQ(offsetof(EngineEventHooks, visibleRenderersOfKind), 24 * list);
     EXPECT_EQ(offsetof(EngineEventHooks, list35), 35 * list);
 
     // The queue type belongs to the loading code; any storage stands in for it here.

@@ -1,0 +1,119 @@
+#pragma once
+// Renderer: the component every drawable derives from (class 25, abstract). It owns what all
+// renderers share (material slots, static-batch sub-mesh indices, sorting layer and order) and
+// keeps its entry in the RendererRegistry in step with its enabled and active state, transform,
+// layer and bounds.
+//
+// Registration is never immediate: a renderer that should be in the scene links itself into the
+// pending list and is added at the next ProcessPendingRenderers (start of every camera cull and
+// once per frame before rendering). Leaving the scene is immediate, and a renderer that was
+// visible then gets "OnBecameInvisible" at once.
+// Threads: main thread only.
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Services/Containers/IntrusiveList.h"
+
+#include <cstdint>
+
+class Material;
+class RendererRegistry;
+class Transform;
+
+// The game object's renderer bounds in the game object's own space: false and an all-zero box
+// when it has no renderer or the renderer's local box is empty.
+bool GetRendererLocalBounds(GameObject& go, AABB& out);
+
+class Renderer : public Component, public BaseRenderer
+{
+public:
+    static constexpr int kClassID = kClassID_Renderer;
+
+    Renderer(uint8_t rendererType, int memoryLabel, ObjectCreationMode mode);
+    ~Renderer() override;
+
+    int ClassIDOfInstance() const override { return kClassID; }
+    void AwakeAfterLoad(int awakeMode) override;
+    void OnDeactivated(int deactivationMode) override;
+    void OnMessageMaskChanged(int mask) override;
+    // Unlinks the pending node; the object model calls it before deletion.
+    void ReleaseOnMainThread();
+    // Validates the sub-mesh index list against the material slots.
+    void CheckConsistency();
+    // Back to one empty material slot.
+    void Reset() { SetMaterialCount(1); }
+
+    // BaseRenderer.
+    void NotifyBecameVisible() override;
+    void NotifyBecameInvisible() override;
+    int GetLayer() const override;
+    int GetMaterialCount() const override { return int(m_Materials.size()); }
+    InstanceID GetMaterial(int index) const override { return m_Materials[size_t(index)]; }
+    int GetSubsetIndex(int materialIndex) const override;
+    void UpdateWorldBounds() override;
+    void SetSceneHandle(SceneHandle handle) override { m_SceneHandle = handle; }
+    // Subclasses fill m_TransformInfo.localAABB.
+    virtual void UpdateLocalBounds() {}
+
+    // Material slots.
+    void SetMaterialCount(int count);
+    void SetMaterial(InstanceID material, int index) { m_Materials[size_t(index)] = material; }
+    // The renderer's own copy of a slot's material; a slot past the end (or one whose material
+    // is gone) grows the list as needed and gets a copy of the default material.
+    Material* GetMaterialInstance(int index, bool quiet);
+    void SetSubsetIndex(int materialIndex, uint32_t subMesh);
+    void ClearSubsetIndices();
+    void SyncSubsetIndicesToMaterials();
+    const dynamic_array<uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
+    void SetStaticBatchRoot(Transform* root);
+
+    // Sorting.
+    void SetSortingOrder(int16_t order);
+    int16_t GetSortingOrder() const { return m_SortingOrder; }
+    void SetSortingLayerID(int32_t id) { m_SortingLayerID = id; }
+    int32_t GetSortingLayerID() const { return m_SortingLayerID; }
+    int16_t GetSortingLayerValue() const { return m_SortingLayerValue; }
+
+    // Scene membership.
+    bool ShouldBeInScene() const;
+    SceneHandle GetSceneHandle() const { return m_SceneHandle; }
+    bool IsPending() const { return m_PendingNode.IsLinked(); }
+    void SetEnabled(bool enabled);
+    bool GetEnabled() const { return m_Enabled; }
+    void AddToScene();
+    void RemoveFromScene();
+    void RefreshSceneRegistration();
+    void UpdateSceneMembership();
+    void UpdatePendingState(bool active);
+    void MarkBoundsDirty();
+    // Registers (or drops) every queued renderer; mergeDeferred first brings back the renderers
+    // that re-queued themselves during the previous pass.
+    static void ProcessPendingRenderers(bool mergeDeferred);
+
+    // Message handlers.
+    void OnTransformChanged();
+    void OnLayersChanged();
+
+    // Publishes the abstract class's callbacks (its message handlers) to the class table.
+    static void PublishClass();
+
+    // The registry renderers use; the engine's unless a test installs its own.
+    static void SetRegistry(RendererRegistry* registry);
+    static RendererRegistry& Registry();
+
+private:
+    Transform* GetTransformForRendering() const;
+    void RefreshSceneNode();
+    void RebuildSortingKey() { m_SortingKey = MakeSortingKey(m_SortingLayerValue, m_SortingOrder); }
+
+    SceneHandle m_SceneHandle;
+    dynamic_array<InstanceID> m_Materials;
+    dynamic_array<uint32_t> m_SubsetIndices;
+    InstanceID m_StaticBatchRoot;
+    IntrusiveListNode<Renderer> m_PendingNode;
+    bool m_Enabled;
+    int32_t m_SortingLayerID;
+    int16_t m_SortingOrder;
+    int16_t m_SortingLayerValue;
+};
