@@ -3,6 +3,7 @@
 #include "Runtime/Device/GpuResources.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Rendering/Cubemap.h"
+#include "Runtime/Rendering/Mesh.h"
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/Texture3D.h"
 
@@ -42,4 +43,5 @@ void PublishRenderingClasses()
     PublishClassCallbacks(kClassID_Cubemap, &ProduceObject<Cubemap>, sizeof(Cubemap), nullptr, nullptr, nullptr);
     PublishClassCallbacks(kClassID_Texture3D, &ProduceObject<Texture3D>, sizeof(Texture3D), nullptr, nullptr, nullptr);
     PublishShaderClass();
+    PublishMeshClass();
 }
