@@ -11,6 +11,7 @@
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
+#include "Runtime/Rendering/MeshInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Startup/PlayerInternalCalls.h"
 
@@ -29,6 +30,7 @@
     X(RegisterNotificationInternalCalls) /* Classes/Notifications: remote and local notifications */    \
     X(RegisterPhysicsInternalCalls)   /* Runtime/Physics: Physics, colliders, rigid bodies */           \
     X(RegisterAudioInternalCalls)     /* Runtime/Audio: clips, sources, listener */                    \
+    X(RegisterMeshInternalCalls)      /* Runtime/Rendering: meshes built from script */                \
     X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */                                    \
     X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */
 
