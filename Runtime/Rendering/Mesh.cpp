@@ -1054,11 +1054,18 @@ void Mesh::TransferGeometry(TransferFunction& transfer, bool compressed)
         if (transfer.IsReading() && transfer.NeedsByteSwap())
             SwapIndicesEndianess();
         transfer.Transfer(shared.m_Skin, "m_Skin", 1);
+        if constexpr (kConverting)
+        {
+            if (transfer.IsStoredVersionAtMost(5))
+            {
+                TransferLegacyGeometry(transfer);
+                return;
+            }
+        }
         transfer.Transfer(shared.m_VertexData, "m_VertexData", 1);
         transfer.Align();
         if (transfer.IsReading() && transfer.NeedsByteSwap())
             shared.m_VertexData.SwapEndianess();
-        (void)kConverting;
     }
     else
     {
@@ -1071,6 +1078,47 @@ void Mesh::TransferGeometry(TransferFunction& transfer, bool compressed)
         transfer.Transfer(vertices, "m_VertexData", 1);
         transfer.Align();
     }
+}
+
+// Files of Mesh version 5 and older keep one array per channel instead of the vertex data.
+void Mesh::TransferLegacyGeometry(ConvertingReadSerializer& transfer)
+{
+    dynamic_array<Vector3f> vertices(kMemTempAlloc), normals(kMemTempAlloc);
+    dynamic_array<Vector2f> uv(kMemTempAlloc), uv1(kMemTempAlloc);
+    dynamic_array<Vector4f> tangents(kMemTempAlloc);
+    dynamic_array<PackedColor32> colors(kMemTempAlloc);
+    transfer.Transfer(vertices, "m_Vertices", 1);
+    transfer.Transfer(uv, "m_UV", 1);
+    transfer.Transfer(uv1, "m_UV1", 1);
+    transfer.Transfer(tangents, "m_Tangents", 1);
+    transfer.Transfer(normals, "m_Normals", 1);
+    transfer.Transfer(colors, "m_Colors", 1);
+    uint32_t channels = 0;
+    channels |= vertices.empty() ? 0 : kChannelMaskVertex;
+    channels |= normals.empty() ? 0 : kChannelMaskNormal;
+    channels |= colors.empty() ? 0 : kChannelMaskColor;
+    channels |= uv.empty() ? 0 : kChannelMaskTexCoord0;
+    channels |= uv1.empty() ? 0 : kChannelMaskTexCoord1;
+    channels |= tangents.empty() ? 0 : kChannelMaskTangent;
+    const uint32_t count = static_cast<uint32_t>(vertices.size());
+    if (count != GetVertexCount() || channels != GetAvailableChannels())
+        ResizeVertices(count, channels, 0, kDefaultChannelsLayout, GetStreamsLayout());
+    VertexData& data = m_SharedData->m_VertexData;
+    auto copy = [&](int channel, const void* source, size_t elements, size_t elementSize) {
+        uint8_t* destination = data.GetChannelPointer(channel);
+        if (destination == nullptr)
+            return;
+        const uint32_t stride = data.GetChannelStride(channel);
+        const size_t n = std::min<size_t>(elements, count);
+        for (size_t i = 0; i < n; ++i)
+            std::memcpy(destination + i * stride, static_cast<const uint8_t*>(source) + i * elementSize, elementSize);
+    };
+    copy(kVertexChannelVertex, vertices.data(), vertices.size(), sizeof(Vector3f));
+    copy(kVertexChannelNormal, normals.data(), normals.size(), sizeof(Vector3f));
+    copy(kVertexChannelColor, colors.data(), colors.size(), sizeof(PackedColor32));
+    copy(kVertexChannelTexCoord0, uv.data(), uv.size(), sizeof(Vector2f));
+    copy(kVertexChannelTexCoord1, uv1.data(), uv1.size(), sizeof(Vector2f));
+    copy(kVertexChannelTangent, tangents.data(), tangents.size(), sizeof(Vector4f));
 }
 
 template <class TransferFunction>

@@ -317,6 +317,7 @@ private:
     void EmptyGeometry();
     template <class TransferFunction>
     void TransferGeometry(TransferFunction& transfer, bool compressed);
+    void TransferLegacyGeometry(ConvertingReadSerializer& transfer);
 
     IndexBuffer* m_GPUIndexBuffer = nullptr;
     GpuStream m_GPUVertexStreams[kMaxVertexStreams];

@@ -417,6 +417,13 @@ void SwapNode(TypeTreeIterator node, uint8_t* data, size_t& position)
         position = (position + 3) & ~size_t(3);
 }
 
+void ExtractAs(const Mesh& mesh, int channel, std::vector<Vector3f>& out)
+{
+    const uint8_t* p = mesh.GetVertexData().GetChannelPointer(channel);
+    for (size_t v = 0; v < out.size(); ++v)
+        std::memcpy(&out[v], p + v * mesh.GetVertexData().GetChannelStride(channel), 12);
+}
+
 float PositionAt(const Mesh& mesh, uint32_t vertex, int component)
 {
     float value;
@@ -665,5 +672,92 @@ TEST_F(MeshTest, DamagedStoredGeometryIsEmptiedWithAMessage)
         binding.channelMask = kChannelMaskVertex;
         DrawMeshSubset(binding, *read, 0, nullptr);
         EXPECT_EQ(m_Device.draws.size(), draws);
+    }
+}
+
+namespace
+{
+// The stored form of older files: sub-meshes with a strip flag, one array per channel.
+struct OldSubMesh
+{
+    uint32_t firstByte = 0, indexCount = 0, isTriStrip = 0, firstVertex = 0, vertexCount = 0;
+    static const char* GetTypeString() { return "SubMesh"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(firstByte, "firstByte", 0);
+        transfer.Transfer(indexCount, "indexCount", 0);
+        transfer.Transfer(isTriStrip, "isTriStrip", 0);
+        transfer.Transfer(firstVertex, "firstVertex", 0);
+        transfer.Transfer(vertexCount, "vertexCount", 0);
+    }
+};
+
+struct OldMesh
+{
+    std::string name = "Old";
+    dynamic_array<OldSubMesh> subMeshes;
+    dynamic_array<uint8_t> indexBuffer;
+    dynamic_array<Vector3f> vertices, normals;
+    dynamic_array<Vector2f> uv;
+    static const char* GetTypeString() { return "Mesh"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(5);
+        transfer.Transfer(name, "m_Name", 0);
+        transfer.Transfer(subMeshes, "m_SubMeshes", 0);
+        transfer.Transfer(indexBuffer, "m_IndexBuffer", 0);
+        transfer.Transfer(vertices, "m_Vertices", 0);
+        transfer.Transfer(uv, "m_UV", 0);
+        transfer.Transfer(normals, "m_Normals", 0);
+    }
+};
+} // namespace
+
+TEST_F(MeshTest, OlderFilesReadTheirChannelArraysAndStripFlags)
+{
+    struct Case
+    {
+        uint32_t isTriStrip;
+        int topology;
+        size_t normals;
+    };
+    for (const Case& c : {Case{5, kPrimitiveTriangleStrip, 0}, Case{0, kPrimitiveTriangles, 2}})
+    {
+        SCOPED_TRACE(c.isTriStrip);
+        OldMesh old;
+        old.subMeshes.push_back(OldSubMesh{0, 3, c.isTriStrip, 0, 3});
+        for (uint8_t b : {0, 0, 1, 0, 3, 0})
+            old.indexBuffer.push_back(b);
+        for (int i = 0; i < 4; ++i)
+        {
+            old.vertices.push_back(Vector3f(float(i), 1, 2));
+            old.uv.push_back(Vector2f(0.5f, float(i)));
+        }
+        for (size_t i = 0; i < c.normals; ++i)
+            old.normals.push_back(Vector3f(0, 0, 1));
+        Mesh* read = NewMesh();
+        LogCapture log;
+        Convert(old, *read, "Mesh");
+        EXPECT_EQ(log.All(), "");
+        EXPECT_EQ(read->GetSubMesh(0).topology, c.topology);
+        ASSERT_EQ(read->GetVertexCount(), 4u);
+        EXPECT_EQ(read->GetAvailableChannels(),
+                  kChannelMaskVertex | kChannelMaskTexCoord0 | (c.normals ? kChannelMaskNormal : 0u));
+        EXPECT_EQ(PositionAt(*read, 3, 0), 3.0f);
+        std::vector<float> uv(8);
+        read->ExtractUvArray(0, 2, uv.data());
+        EXPECT_EQ(uv[7], 3.0f);
+        if (c.normals != 0)
+        {
+            // A short normal array fills only its own length.
+            std::vector<Vector3f> normals(4);
+            ExtractAs(*read, kVertexChannelNormal, normals);
+            EXPECT_EQ(normals[1].z, 1.0f);
+            EXPECT_EQ(normals[2].z, 0.0f);
+        }
+        EXPECT_EQ(Indices(*read), (std::vector<uint16_t>{0, 1, 3}));
     }
 }
