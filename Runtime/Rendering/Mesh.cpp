@@ -1094,12 +1094,12 @@ void Mesh::TransferLegacyGeometry(ConvertingReadSerializer& transfer)
     transfer.Transfer(normals, "m_Normals", 1);
     transfer.Transfer(colors, "m_Colors", 1);
     uint32_t channels = 0;
-    channels |= vertices.empty() ? 0 : kChannelMaskVertex;
-    channels |= normals.empty() ? 0 : kChannelMaskNormal;
-    channels |= colors.empty() ? 0 : kChannelMaskColor;
-    channels |= uv.empty() ? 0 : kChannelMaskTexCoord0;
-    channels |= uv1.empty() ? 0 : kChannelMaskTexCoord1;
-    channels |= tangents.empty() ? 0 : kChannelMaskTangent;
+    channels |= vertices.empty() ? 0u : uint32_t(kChannelMaskVertex);
+    channels |= normals.empty() ? 0u : uint32_t(kChannelMaskNormal);
+    channels |= colors.empty() ? 0u : uint32_t(kChannelMaskColor);
+    channels |= uv.empty() ? 0u : uint32_t(kChannelMaskTexCoord0);
+    channels |= uv1.empty() ? 0u : uint32_t(kChannelMaskTexCoord1);
+    channels |= tangents.empty() ? 0u : uint32_t(kChannelMaskTangent);
     const uint32_t count = static_cast<uint32_t>(vertices.size());
     if (count != GetVertexCount() || channels != GetAvailableChannels())
         ResizeVertices(count, channels, 0, kDefaultChannelsLayout, GetStreamsLayout());
