@@ -905,7 +905,9 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
         m_IsReadable = false;
     ClearSkinCache();
     FormatVerticesForDevice();
-    if ((m_MeshFlags & (kVerticesDirty | kIndicesDirty)) && HasGfxDevice())
+    if (!HasGfxDevice())
+        return;  // nothing uploaded yet: the CPU copies are all there is
+    if (m_MeshFlags & (kVerticesDirty | kIndicesDirty))
         CreateMesh();
     if (m_IsReadable || !m_SharedData->m_Skin.empty())
         return;

@@ -761,3 +761,60 @@ TEST_F(MeshTest, OlderFilesReadTheirChannelArraysAndStripFlags)
         EXPECT_EQ(Indices(*read), (std::vector<uint16_t>{0, 1, 3}));
     }
 }
+
+TEST_F(MeshTest, SkinFormsAndBoneChecksAreCachedUntilCleared)
+{
+    Mesh* mesh = MeshWith(2, {});
+    const BoneInfluence skin[2] = {BoneInfluence{{0.5f, 0.25f, 0.25f, 0}, {3, 1, 2, 0}},
+                                   BoneInfluence{{0, 0, 0, 0}, {4, 5, 0, 0}}};
+    mesh->SetBoneWeights(skin, 2);
+    const BoneInfluence2* two = static_cast<const BoneInfluence2*>(mesh->GetSkinInfluence(2));
+    ASSERT_NE(two, nullptr);
+    EXPECT_NEAR(two[0].weight[0], 0.6667f, 0.0001f);
+    EXPECT_NEAR(two[0].weight[1], 0.3333f, 0.0001f);
+    EXPECT_EQ(two[1].weight[0], 1.0f);  // no weight at all: the first bone takes it
+    EXPECT_EQ(static_cast<const int32_t*>(mesh->GetSkinInfluence(1))[1], 4);
+    EXPECT_EQ(mesh->GetSkinInfluence(3), nullptr);
+    EXPECT_TRUE(mesh->CheckBoneIndices(6));
+    EXPECT_FALSE(mesh->CheckBoneIndices(5));
+
+    const BoneInfluence negative[2] = {BoneInfluence{{1, 0, 0, 0}, {0, -1, 0, 0}}, BoneInfluence{}};
+    mesh->GetSharedDataForWrite().m_Skin.assign(negative, negative + 2);
+    EXPECT_TRUE(mesh->CheckBoneIndices(6));  // the cached answer holds until the cache is cleared
+    mesh->ClearSkinCache();
+    EXPECT_FALSE(mesh->CheckBoneIndices(100));
+}
+
+TEST_F(MeshTest, TransformedCopyMovesPointsAndRenormalisesDirections)
+{
+    Mesh* source = MeshWith(2, {0, 1, 1});
+    const Vector3f normals[2] = {{1, 0, 0}, {0, 0, 0}};
+    ASSERT_TRUE(source->SetNormals(normals, 2));
+    Matrix4x4f matrix;
+    matrix.MakeScale(Vector3f(2, 1, 1));
+    matrix[13] = 5;
+    Mesh* copy = NewMesh();
+    copy->CopyTransformed(*source, matrix);
+    EXPECT_EQ(PositionAt(*copy, 1, 0), 2.0f);
+    EXPECT_EQ(PositionAt(*copy, 1, 1), 6.0f);
+    std::vector<Vector3f> out(2);
+    ExtractAs(*copy, kVertexChannelNormal, out);
+    EXPECT_EQ(out[0].x, 1.0f);  // scaled by 0.5, then normalised
+    EXPECT_EQ(out[1].x, 0.0f);  // too short to normalise: zero
+    EXPECT_EQ(Indices(*copy), Indices(*source));
+}
+
+TEST_F(MeshTest, AMeshNoLongerReadableKeepsOnlyDeviceCopiesAndStillDraws)
+{
+    Mesh* mesh = MeshWith(3, {0, 1, 2});
+    mesh->UploadMeshData(true);
+    EXPECT_FALSE(mesh->GetIsReadable());
+    EXPECT_EQ(mesh->GetVertexData().GetDataPtr(), nullptr);
+    EXPECT_TRUE(mesh->GetSharedData().m_IndexBuffer.empty());
+    EXPECT_EQ(mesh->GetVertexCount(), 3u);  // the layout stays
+    MeshBuffers buffers;
+    EXPECT_TRUE(mesh->GetMeshBuffers(buffers, kChannelMaskVertex, nullptr, 0));
+    EXPECT_NE(buffers.indexBuffer, nullptr);
+    EXPECT_EQ(buffers.streamCount, 1);
+    EXPECT_EQ(m_Device.CountOf("UpdateVertexBufferData"), 1u);  // uploaded once, at the load
+}
