@@ -707,6 +707,7 @@ void Mesh::ReleaseOnMainThread()
         if (user.meshDeleted != nullptr)
             user.meshDeleted(user.user, this);
     UnloadVertexAndIndexBuffers();
+    UnloadSkinBuffers();
     m_VertexFormat = nullptr;
     m_MeshFlags |= kVerticesDirty | kIndicesDirty;
     if (m_SharedData != nullptr)
@@ -761,6 +762,7 @@ void Mesh::CreateMesh()
     const int hint = (m_MeshFlags & kUploadHint) ? 1 : 0;
     if (m_MeshFlags & kVerticesDirty)
     {
+        UnloadSkinBuffers();
         VertexData& data = shared->m_VertexData;
         for (int s = 0; s < kMaxVertexStreams; ++s)
         {
@@ -848,6 +850,7 @@ void Mesh::CreateMesh()
     // The device may read the bytes until it lets go of this reference.
     device.ReleaseSharedObjectA(shared);
     m_MeshFlags &= ~(kVerticesDirty | kIndicesDirty);
+    UnloadSkinBuffers();
 }
 
 bool Mesh::GetMeshBuffers(MeshBuffers& buffers, uint32_t wantedChannels, Mesh* additional, int flags)
@@ -937,8 +940,38 @@ void DrawMeshSubset(const ChannelBindingMask& channels, Mesh& mesh, int subMeshI
 
 // ============================================================== [skin]
 
+VertexBuffer* Mesh::GetSkinGPUBuffer(int bonesPerVertex)
+{
+    const void* influence = GetSkinInfluence(bonesPerVertex);
+    if (influence == nullptr)
+        return nullptr;
+    MeshBuffers buffers;
+    if (!GetMeshBuffers(buffers, kChannelMaskVertex, nullptr, 0) || buffers.indexBuffer == nullptr)
+        return nullptr;
+    const int slot = bonesPerVertex == 4 ? 0 : bonesPerVertex == 2 ? 1 : 2;
+    const size_t elementSize = bonesPerVertex == 4 ? 32 : bonesPerVertex == 2 ? 16 : 4;
+    if (m_SkinGPUBuffers[slot] == nullptr)
+    {
+        GfxDevice& device = CurrentGfxDevice();
+        m_SkinGPUBuffers[slot] = device.MakeVertexBuffer();
+        device.UpdateVertexBufferData(m_SkinGPUBuffers[slot], 0, 0, elementSize * GetVertexCount(), influence, 0);
+    }
+    return m_SkinGPUBuffers[slot];
+}
+
+void Mesh::UnloadSkinBuffers()
+{
+    for (VertexBuffer*& buffer : m_SkinGPUBuffers)
+    {
+        if (buffer != nullptr && HasGfxDevice())
+            CurrentGfxDevice().DropVertexBuffer(buffer);
+        buffer = nullptr;
+    }
+}
+
 void Mesh::ClearSkinCache()
 {
+    UnloadSkinBuffers();
     m_CachedDerivedData.clear();
     m_SharedData->m_Skin2.clear();
     m_SharedData->m_Skin1.clear();

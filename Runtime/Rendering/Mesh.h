@@ -298,6 +298,10 @@ public:
 
     // Skin forms.
     const void* GetSkinInfluence(int bonesPerVertex);
+    // The skin form in a device buffer, made once per form; null without a skin form or an index
+    // buffer to draw with.
+    VertexBuffer* GetSkinGPUBuffer(int bonesPerVertex);
+    void UnloadSkinBuffers();
     bool CheckBoneIndices(int boneCount);
     void ClearSkinCache();
 
@@ -323,6 +327,7 @@ private:
     GpuStream m_GPUVertexStreams[kMaxVertexStreams];
     SharedMeshData* m_SharedData = nullptr;
     MeshVertexFormat* m_VertexFormat = nullptr;
+    VertexBuffer* m_SkinGPUBuffers[3] = {};  // 4, 2 and 1 bones
     uint8_t m_MeshCompression = 0;
     bool m_IsReadable = true;
     bool m_KeepVertices = false;

@@ -818,3 +818,30 @@ TEST_F(MeshTest, AMeshNoLongerReadableKeepsOnlyDeviceCopiesAndStillDraws)
     EXPECT_EQ(buffers.streamCount, 1);
     EXPECT_EQ(m_Device.CountOf("UpdateVertexBufferData"), 1u);  // uploaded once, at the load
 }
+
+TEST_F(MeshTest, SkinFormsReachTheDeviceOncePerForm)
+{
+    Mesh* mesh = MeshWith(2, {0, 1, 1});
+    const BoneInfluence skin[2] = {BoneInfluence{{1, 0, 0, 0}, {1, 0, 0, 0}}, BoneInfluence{{0.5f, 0.5f, 0, 0}, {2, 3, 0, 0}}};
+    mesh->SetBoneWeights(skin, 2);
+    struct Case
+    {
+        int bones;
+        size_t bytes;
+    };
+    for (const Case& c : {Case{4, 64}, Case{2, 32}, Case{1, 8}})
+    {
+        const size_t uploads = m_Device.vertexUploads.size();
+        VertexBuffer* buffer = mesh->GetSkinGPUBuffer(c.bones);
+        ASSERT_NE(buffer, nullptr) << c.bones;
+        ASSERT_GT(m_Device.vertexUploads.size(), uploads);
+        EXPECT_EQ(m_Device.vertexUploads.back().buffer, buffer);
+        EXPECT_EQ(m_Device.vertexUploads.back().size, c.bytes);
+        EXPECT_EQ(mesh->GetSkinGPUBuffer(c.bones), buffer);
+    }
+    EXPECT_EQ(mesh->GetSkinGPUBuffer(3), nullptr);
+    // Without indices there is nothing to skin for.
+    Mesh* bare = MeshWith(2, {});
+    bare->SetBoneWeights(skin, 2);
+    EXPECT_EQ(bare->GetSkinGPUBuffer(4), nullptr);
+}
