@@ -415,3 +415,21 @@ TEST(BatchVertexTransform, SpriteVerticesWriteATangentOnlyWithANormal)
         EXPECT_EQ(colour, 0x11223344u);
     }
 }
+
+TEST_F(MeshVertexFormatTest, FixedFormatsByMaskAndStreamCounts)
+{
+    static LazyVertexDeclaration s_Sprite = {kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord0};
+    MeshVertexFormat* format = s_Sprite.Get();
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(s_Sprite.Get(), format);
+    EXPECT_EQ(format->GetChannels()[kVertexChannelTexCoord0], (ChannelInfo{0, 16, kChannelFormatFloat, 2}));
+    EXPECT_EQ(MeshVertexFormatManager::Instance().GetFormatForMask(s_Sprite.channelMask), format);
+    EXPECT_EQ(format->CountStreams(), 1);
+
+    ChannelLayoutKey none = {};
+    EXPECT_EQ(MeshVertexFormatManager::Instance().GetFormat(none)->CountStreams(), 1);
+    VertexData skinned;
+    skinned.Resize(2, kChannelMaskVertex | kChannelMaskColor, 0, kSkinnedStreamsLayout, kDefaultChannelsLayout);
+    EXPECT_EQ(MeshVertexFormatManager::Instance().GetFormat(skinned.GetLayoutKey())->CountStreams(), 2);
+    s_Sprite.format = nullptr;  // the manager goes with the test
+}
