@@ -91,6 +91,9 @@ Mesh::Mesh(int memoryLabel, ObjectCreationMode mode) : NamedObject(memoryLabel, 
 
 Mesh::~Mesh()
 {
+    // A mesh deleted without its release step still gives its device buffers back.
+    UnloadVertexAndIndexBuffers();
+    UnloadSkinBuffers();
     if (m_SharedData != nullptr)
         m_SharedData->Release(kMemVertexData);
     if (m_InternalMeshID != 0)

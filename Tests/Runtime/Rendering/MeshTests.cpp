@@ -845,3 +845,16 @@ TEST_F(MeshTest, SkinFormsReachTheDeviceOncePerForm)
     bare->SetBoneWeights(skin, 2);
     EXPECT_EQ(bare->GetSkinGPUBuffer(4), nullptr);
 }
+
+TEST_F(MeshTest, DeletingAMeshGivesItsDeviceBuffersBack)
+{
+    Mesh* mesh = NewEngineObject<Mesh>(4, kMemBaseObject);
+    const std::vector<Vector3f> positions = Positions(3);
+    ASSERT_TRUE(mesh->SetVertices(positions.data(), 3));
+    const int32_t triangle[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, 0));
+    mesh->CreateMesh();
+    DestroyObjectNow(mesh);
+    EXPECT_EQ(m_Device.CountOf("DropVertexBuffer"), 1u);
+    EXPECT_EQ(m_Device.CountOf("DropIndexBuffer"), 1u);
+}
