@@ -185,24 +185,8 @@ void VertexData::Transfer(TransferFunction& transfer)
     if (transfer.IsReading())
         RebuildAfterRead(channels.size(), channels.data());
 
-    if constexpr (std::is_same_v<TransferFunction, TypeTreeSerializer>)
-        transfer.BeginTypelessData(nullptr, "m_DataSize", 0);
-    else if constexpr (std::is_same_v<TransferFunction, DirectWriteSerializer>)
-    {
-        const uint32_t size = m_Data != nullptr ? m_DataSize : 0;
-        transfer.BeginTypelessData(size);
-        transfer.TypelessDataBytes(size, m_Data);
-    }
-    else if constexpr (std::is_same_v<TransferFunction, ConvertingReadSerializer> ||
-                       std::is_same_v<TransferFunction, DirectReadSerializer> ||
-                       std::is_same_v<TransferFunction, SwappedReadSerializer>)
-    {
-        size_t stored;
-        if constexpr (std::is_same_v<TransferFunction, ConvertingReadSerializer>)
-            stored = transfer.BeginTypelessData("m_DataSize");
-        else
-            stored = transfer.BeginTypelessData();
+    TransferTypelessBytes(transfer, "m_DataSize", 0, m_Data, m_Data != nullptr ? m_DataSize : 0, [&](size_t stored) {
         AllocateZeroed(static_cast<uint32_t>(stored));
-        transfer.TypelessDataBytes(stored, stored != 0 ? m_Data : nullptr);
-    }
+        return stored != 0 ? m_Data : nullptr;
+    });
 }
