@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/CameraInternalCalls.h"
 #include "Runtime/Rendering/MaterialInternalCalls.h"
 #include "Runtime/Rendering/TextureInternalCalls.h"
+#include "Runtime/Rendering/MeshInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Startup/PlayerInternalCalls.h"
 
@@ -33,6 +34,7 @@
     X(RegisterPhysicsInternalCalls)   /* Runtime/Physics: Physics, colliders, rigid bodies */           \
     X(RegisterAudioInternalCalls)     /* Runtime/Audio: clips, sources, listener */                    \
     X(RegisterMaterialInternalCalls)  /* Runtime/Rendering: shaders by name, materials */               \
+    X(RegisterMeshInternalCalls)      /* Runtime/Rendering: meshes built from script */                \
     X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */                                    \
     X(RegisterCameraInternalCalls)    /* Runtime/Rendering: cameras, screen, colour space */           \
     X(RegisterTextureInternalCalls)   /* Runtime/Rendering: textures, render textures */                \

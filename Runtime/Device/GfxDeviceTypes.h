@@ -137,6 +137,16 @@ struct ChannelInfo
 {
     uint8_t stream, offset, format, dimension;
     bool operator==(const ChannelInfo&) const = default;
+
+    static const char* GetTypeString() { return "ChannelInfo"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(stream, "stream", 0);
+        transfer.Transfer(offset, "offset", 0);
+        transfer.Transfer(format, "format", 0);
+        transfer.Transfer(dimension, "dimension", 0);
+    }
 };
 static_assert(sizeof(ChannelInfo) == 4);
 

@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/RenderTargetLinks.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/Mesh.h"
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Texture3D.h"
@@ -61,6 +62,7 @@ void PublishRenderingClasses()
                           &InitializeRenderTextureClass, nullptr, &CleanupRenderTextureClass);
     PublishShaderClass();
     PublishMaterialClass();
+    PublishMeshClass();
     PublishCameraClass();
     Renderer::PublishClass();
     InstallRenderTargetLinks();

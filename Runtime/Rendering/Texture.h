@@ -221,27 +221,7 @@ void UploadTexture2DWithMipLimit(TextureID id, const uint8_t* data, size_t size,
 template <class TransferFunction, class Prepare>
 uint8_t* TransferImageData(TransferFunction& transfer, const uint8_t* bytes, size_t count, Prepare prepare)
 {
-    if constexpr (std::is_same_v<TransferFunction, TypeTreeSerializer>)
-        transfer.BeginTypelessData(nullptr, "image data", 1);
-    else if constexpr (std::is_same_v<TransferFunction, DirectWriteSerializer>)
-    {
-        transfer.BeginTypelessData(count);
-        transfer.TypelessDataBytes(count, bytes);
-    }
-    else if constexpr (std::is_same_v<TransferFunction, ConvertingReadSerializer> ||
-                       std::is_same_v<TransferFunction, DirectReadSerializer> ||
-                       std::is_same_v<TransferFunction, SwappedReadSerializer>)
-    {
-        size_t stored;
-        if constexpr (std::is_same_v<TransferFunction, ConvertingReadSerializer>)
-            stored = transfer.BeginTypelessData("image data");
-        else
-            stored = transfer.BeginTypelessData();
-        uint8_t* destination = prepare(stored);
-        transfer.TypelessDataBytes(stored, destination);
-        return destination;
-    }
-    return nullptr;
+    return TransferTypelessBytes(transfer, "image data", 1, bytes, count, prepare);
 }
 
 // A mip count stored as "m_MipCount", or (stored version 1 and older) as the "m_MipMap" flag;

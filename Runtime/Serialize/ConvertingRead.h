@@ -266,3 +266,33 @@ void RegisterPrimitiveConverters();
 // Pairs in the order they were registered (first registration keeps its place on replacement).
 size_t PrimitiveConverterCount();
 void GetPrimitiveConverterPair(size_t index, const char** storedType, const char** expectedType);
+
+// A "TypelessData" block (int32 byte count, the bytes, padding to 4) under `name`, for every kind:
+// described, written from (bytes, count), or read into what prepare(stored count) answers
+// (skipped when it answers null). Answers where the bytes were read to (null otherwise).
+template <class TransferFunction, class Prepare>
+uint8_t* TransferTypelessBytes(TransferFunction& transfer, const char* name, uint32_t metaFlags, const uint8_t* bytes,
+                               size_t count, Prepare prepare)
+{
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeSerializer>)
+        transfer.BeginTypelessData(nullptr, name, metaFlags);
+    else if constexpr (std::is_same_v<TransferFunction, DirectWriteSerializer>)
+    {
+        transfer.BeginTypelessData(count);
+        transfer.TypelessDataBytes(count, bytes);
+    }
+    else if constexpr (std::is_same_v<TransferFunction, ConvertingReadSerializer> ||
+                       std::is_same_v<TransferFunction, DirectReadSerializer> ||
+                       std::is_same_v<TransferFunction, SwappedReadSerializer>)
+    {
+        size_t stored;
+        if constexpr (std::is_same_v<TransferFunction, ConvertingReadSerializer>)
+            stored = transfer.BeginTypelessData(name);
+        else
+            stored = transfer.BeginTypelessData();
+        uint8_t* destination = prepare(stored);
+        transfer.TypelessDataBytes(stored, destination);
+        return destination;
+    }
+    return nullptr;
+}

@@ -1,0 +1,68 @@
+#include "Runtime/EngineAPI/MeshApi.h"
+
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/InternalCallBinding.h"
+
+namespace OlvexEngine
+{
+namespace
+{
+InternalCallSlot s_Create("OlvexEngine.Mesh::Internal_Create(OlvexEngine.Mesh)");
+InternalCallSlot s_Clear("OlvexEngine.Mesh::Clear(System.Boolean)");
+InternalCallSlot s_SetVertices("OlvexEngine.Mesh::set_vertices(OlvexEngine.Vector3[])");
+InternalCallSlot s_SetNormals("OlvexEngine.Mesh::set_normals(OlvexEngine.Vector3[])");
+InternalCallSlot s_SetTangents("OlvexEngine.Mesh::set_tangents(OlvexEngine.Vector4[])");
+InternalCallSlot s_SetUv("OlvexEngine.Mesh::set_uv(OlvexEngine.Vector2[])");
+InternalCallSlot s_SetColors32("OlvexEngine.Mesh::set_colors32(OlvexEngine.Color32[])");
+InternalCallSlot s_SetTriangles("OlvexEngine.Mesh::set_triangles(System.Int32[])");
+InternalCallSlot s_RecalculateBounds("OlvexEngine.Mesh::RecalculateBounds()");
+InternalCallSlot s_GetVertexCount("OlvexEngine.Mesh::get_vertexCount()");
+InternalCallSlot s_MarkDynamic("OlvexEngine.Mesh::MarkDynamic()");
+} // namespace
+
+void Mesh::Internal_Create(rt::Ref<Mesh> mesh) { s_Create.Get<void(Mesh*)>()(mesh.get()); }
+void Mesh::Clear(bool keepVertexLayout) { s_Clear.Get<void(Mesh*, int32_t)>()(this, keepVertexLayout ? 1 : 0); }
+void Mesh::set_vertices(rt::Ref<rt::Array<Vector3>> value)
+{
+    s_SetVertices.Get<void(Mesh*, rt::Array<Vector3>*)>()(this, value.get());
+}
+void Mesh::set_normals(rt::Ref<rt::Array<Vector3>> value)
+{
+    s_SetNormals.Get<void(Mesh*, rt::Array<Vector3>*)>()(this, value.get());
+}
+void Mesh::set_tangents(rt::Ref<rt::Array<Vector4>> value)
+{
+    s_SetTangents.Get<void(Mesh*, rt::Array<Vector4>*)>()(this, value.get());
+}
+void Mesh::set_uv(rt::Ref<rt::Array<Vector2>> value) { s_SetUv.Get<void(Mesh*, rt::Array<Vector2>*)>()(this, value.get()); }
+void Mesh::set_colors32(rt::Ref<rt::Array<Color32>> value)
+{
+    s_SetColors32.Get<void(Mesh*, rt::Array<Color32>*)>()(this, value.get());
+}
+void Mesh::set_triangles(rt::Ref<rt::Array<int32_t>> value)
+{
+    s_SetTriangles.Get<void(Mesh*, rt::Array<int32_t>*)>()(this, value.get());
+}
+void Mesh::RecalculateBounds() { s_RecalculateBounds.Get<void(Mesh*)>()(this); }
+int32_t Mesh::get_vertexCount() { return s_GetVertexCount.Get<int32_t(Mesh*)>()(this); }
+void Mesh::MarkDynamic() { s_MarkDynamic.Get<void(Mesh*)>()(this); }
+} // namespace OlvexEngine
+
+using namespace OlvexEngine;
+
+OLX_REGISTER_NAMED(Mesh, "Mesh", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.ctor(&Mesh::ctor);
+    c.method("Clear", rt::overload<void()>(&Mesh::Clear));
+    c.method("Clear", rt::overload<void(bool)>(&Mesh::Clear));
+    c.method("set_vertices", &Mesh::set_vertices);
+    c.method("set_normals", &Mesh::set_normals);
+    c.method("set_tangents", &Mesh::set_tangents);
+    c.method("set_uv", &Mesh::set_uv);
+    c.method("set_colors32", &Mesh::set_colors32);
+    c.method("set_triangles", &Mesh::set_triangles);
+    c.property("vertexCount", &Mesh::get_vertexCount);
+    c.method("RecalculateBounds", &Mesh::RecalculateBounds);
+    c.method("MarkDynamic", &Mesh::MarkDynamic);
+}

@@ -1,0 +1,378 @@
+#pragma once
+// Mesh (class 43): the geometry asset. Vertex channels in a VertexData, 16-bit indices split into
+// contiguous sub-meshes, bind poses and bone influences, blend shapes, bounds. The geometry lives
+// in a reference-counted SharedMeshData: the device may keep reading uploaded bytes through its
+// own reference, so every change first takes sole ownership (copy-on-write, UnshareMeshData).
+// Changes mark vertices and indices dirty and tell the mesh's users; device buffers are brought
+// up to date lazily, when a renderer asks for the draw description (GetMeshBuffers).
+//
+// Stored form (Mesh.cpp): plain (index bytes, skin, vertex data) or, for compression levels 1-3,
+// quantized in a CompressedMesh (MeshCompression.h). Whatever was read is checked before it is
+// kept: sub-mesh ranges must lie inside the index bytes, every index below the vertex count and
+// the vertex bytes must cover the layout; otherwise the geometry is emptied with an error.
+//
+// Threads: main thread (or the loading thread while reading). Failures: errors are logged with
+// the mesh's instance id and leave the geometry as it was; setters answer false.
+
+#include "Runtime/Device/MeshVertexFormat.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Services/Containers/ThreadSharedObject.h"
+#include "Runtime/Services/Math/Color.h"
+#include "Runtime/Services/Math/Matrix.h"
+#include "Runtime/Services/Math/Vector.h"
+
+#include <string>
+#include <vector>
+
+struct ChannelBindingMask;
+struct MessageIdentifier;
+
+enum MeshTopology : int
+{
+    kPrimitiveTriangles = 0,
+    kPrimitiveTriangleStrip = 1,
+    kPrimitiveQuads = 2,
+    kPrimitiveLines = 3,
+    kPrimitiveLineStrip = 4,
+    kPrimitivePoints = 5,
+};
+
+struct SubMesh
+{
+    int32_t topology = kPrimitiveTriangles;
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    // Where the triangle list made from a strip or quad sub-mesh lies in the uploaded indices.
+    uint32_t convertedFirstByte = 0;
+    uint32_t convertedIndexCount = 0;
+    AABB localAABB = {};
+
+    static const char* GetTypeString() { return "SubMesh"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+struct BoneInfluence
+{
+    float weight[4] = {};
+    int32_t boneIndex[4] = {};
+
+    static const char* GetTypeString() { return "BoneInfluence"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
+        static const char* const kBones[4] = {"boneIndex[0]", "boneIndex[1]", "boneIndex[2]", "boneIndex[3]"};
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(weight[i], kWeights[i], 0);
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(boneIndex[i], kBones[i], 0);
+    }
+};
+static_assert(sizeof(BoneInfluence) == 32);
+
+struct BoneInfluence2
+{
+    float weight[2];
+    int32_t boneIndex[2];
+};
+
+struct BlendShapeVertex
+{
+    Vector3f vertex, normal, tangent;
+    uint32_t index = 0;
+
+    static const char* GetTypeString() { return "BlendShapeVertex"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(vertex, "vertex", 0);
+        transfer.Transfer(normal, "normal", 0);
+        transfer.Transfer(tangent, "tangent", 0);
+        transfer.Transfer(index, "index", 0);
+    }
+};
+
+struct MeshBlendShape
+{
+    uint32_t firstVertex = 0, vertexCount = 0;
+    bool hasNormals = false, hasTangents = false;
+
+    static const char* GetTypeString() { return "MeshBlendShape"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(firstVertex, "firstVertex", 0);
+        transfer.Transfer(vertexCount, "vertexCount", 0);
+        transfer.Transfer(hasNormals, "hasNormals", 0);
+        transfer.Transfer(hasTangents, "hasTangents", 0);
+        transfer.Align();
+    }
+};
+
+struct MeshBlendShapeChannel
+{
+    std::string name;
+    uint32_t nameHash = 0;
+    int32_t frameIndex = 0, frameCount = 0;
+
+    static const char* GetTypeString() { return "MeshBlendShapeChannel"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name", 0);
+        transfer.Transfer(nameHash, "nameHash", 0);
+        transfer.Transfer(frameIndex, "frameIndex", 0);
+        transfer.Transfer(frameCount, "frameCount", 0);
+    }
+};
+
+struct BlendShapeData
+{
+    dynamic_array<BlendShapeVertex> vertices;
+    dynamic_array<MeshBlendShape> shapes;
+    std::vector<MeshBlendShapeChannel> channels;
+    dynamic_array<float> fullWeights;
+
+    void Clear()
+    {
+        vertices.clear();
+        shapes.clear();
+        channels.clear();
+        fullWeights.clear();
+    }
+    static const char* GetTypeString() { return "BlendShapeData"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(vertices, "vertices", 0);
+        transfer.Transfer(shapes, "shapes", 0);
+        transfer.Transfer(channels, "channels", 0);
+        transfer.Transfer(fullWeights, "fullWeights", 0);
+    }
+};
+
+// The geometry a mesh shares with the device's readers.
+class SharedMeshData : public ThreadSharedObject
+{
+public:
+    SharedMeshData() = default;
+    // A deep copy (caches included) with a reference count of 1.
+    explicit SharedMeshData(const SharedMeshData& other);
+
+    VertexData m_VertexData;
+    dynamic_array<uint8_t> m_IndexBuffer{kMemVertexData};
+    dynamic_array<SubMesh> m_SubMeshes{kMemGeometry};
+    dynamic_array<Matrix4x4f> m_BindPose;
+    dynamic_array<BoneInfluence> m_Skin;
+    dynamic_array<BoneInfluence2> m_Skin2;
+    dynamic_array<int32_t> m_Skin1;
+};
+
+class Mesh : public NamedObject
+{
+public:
+    static constexpr int kClassID = kClassID_Mesh;
+    static constexpr uint32_t kMaxVertexCount = 65535;
+
+    enum MeshFlags : uint8_t
+    {
+        kVerticesDirty = 1,
+        kIndicesDirty = 2,
+        kDynamic = 4,
+        kUploadHint = 8,
+        kColorsSwizzled = 16,
+    };
+    enum SetIndicesFlags : int
+    {
+        kIndices16Bit = 1,
+        kIndicesDirtyCollision = 4,
+    };
+
+    // Users told of deletion and bounds changes by call rather than by message.
+    struct CallbackUser
+    {
+        void* user;
+        void (*meshDeleted)(void* user, Mesh* mesh);
+        void (*boundsChanged)(void* user, Mesh* mesh);
+    };
+
+    Mesh(int memoryLabel, ObjectCreationMode mode);
+    ~Mesh() override;
+
+    // Object slots.
+    void ReleaseOnMainThread() override;
+    void AwakeAfterLoad(int awakeMode) override;
+    void ResetToDefaults() override {}
+    bool IsIgnoredByUnusedAssetCollector() const override { return true; }
+    int ClassIDOfInstance() const override { return kClassID; }
+    static const char* GetTypeString() { return "Mesh"; }
+    OLVEX_DECLARE_SERIALIZE
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Sharing.
+    void UnshareMeshData();
+    SharedMeshData* AcquireSharedMeshData();
+    const SharedMeshData& GetSharedData() const { return *m_SharedData; }
+    SharedMeshData& GetSharedDataForWrite() { UnshareMeshData(); return *m_SharedData; }
+
+    // Vertices. Null or count 0 removes the channel (not for positions).
+    bool SetVertices(const Vector3f* positions, uint32_t count);
+    bool SetNormals(const Vector3f* normals, uint32_t count);
+    bool SetTangents(const Vector4f* tangents, uint32_t count);
+    bool SetUv(int uvIndex, const float* values, int dimension, uint32_t count);
+    bool SetColors(const PackedColor32* colors, uint32_t count);
+    void ResizeVertices(uint32_t count, uint32_t channels, uint32_t reformatChannels,
+                        const VertexChannelsLayout& channelsLayout, const VertexStreamsLayout& streamsLayout);
+    void FormatVertices(uint32_t removeChannels);
+    VertexStreamsLayout GetStreamsLayout() const;
+    uint32_t GetVertexCount() const { return m_SharedData->m_VertexData.GetVertexCount(); }
+    uint32_t GetAvailableChannels() const { return m_SharedData->m_VertexData.GetChannelMask(); }
+    const VertexData& GetVertexData() const { return m_SharedData->m_VertexData; }
+    // Extraction into caller arrays, converting from any stored format.
+    void ExtractVertexArray(Vector3f* out) const;
+    void ExtractColorArray(ColorRGBA* out) const;
+    void ExtractUvArray(int uvIndex, int dimension, float* out) const;
+    // A channel's first byte and stride when its format matches and it has at least minDimension
+    // components; null otherwise.
+    const uint8_t* GetChannelBegin(int channel, int format, int minDimension, uint32_t* stride) const;
+
+    // Indices and sub-meshes.
+    bool SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int topology, int flags);
+    void SetSubMeshCount(uint32_t count, bool recalculateBounds);
+    uint32_t GetSubMeshCount() const { return static_cast<uint32_t>(m_SharedData->m_SubMeshes.size()); }
+    const SubMesh& GetSubMesh(uint32_t index) const { return m_SharedData->m_SubMeshes[index]; }
+    const uint16_t* GetSubMeshIndices(uint32_t subMesh) const;
+    DrawRange GetSubMeshForDraw(uint32_t subMesh, bool replaceStrips) const;
+    void SwapIndicesEndianess();
+
+    // Bounds.
+    void RecalculateBounds();
+    void RecalculateSubMeshBounds(uint32_t subMesh);
+    void RecalculateSubMeshVertexRange(uint32_t subMesh);
+    void RecalculateBoundsAndNotify();
+    const AABB& GetLocalAABB() const { return m_LocalAABB; }
+
+    // Whole mesh.
+    void Clear(bool keepVertexLayout);
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    void MarkDynamic() { m_MeshFlags |= kDynamic; }
+    bool GetIsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    // The filter's private copy: a serialized copy named "<name> Instance", made once per owner.
+    static Mesh* InstantiateForOwner(Mesh* mesh, Object& owner);
+    void SetChannelsDirty(uint32_t vertexChannels, bool indices);
+    uint8_t GetMeshFlags() const { return m_MeshFlags; }
+    void SetUploadHint(bool on) { m_MeshFlags = on ? (m_MeshFlags | kUploadHint) : (m_MeshFlags & ~kUploadHint); }
+    int GetOwnerInstanceID() const { return m_OwnerInstanceID; }
+    uint32_t GetInternalMeshID() const { return m_InternalMeshID; }
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    const BlendShapeData& GetBlendShapes() const { return m_Shapes; }
+    BlendShapeData& GetBlendShapesForWrite() { return m_Shapes; }
+    void SetBindPoses(const Matrix4x4f* poses, uint32_t count);
+    void SetBoneWeights(const BoneInfluence* influences, uint32_t count);
+
+    void AddObjectUser(Object* user);
+    void RemoveObjectUser(Object* user);
+    void AddCallbackUser(const CallbackUser& user);
+    void RemoveCallbackUser(void* user);
+
+    // Device side.
+    void CreateMesh();
+    // Fills the draw description for the wanted channels (flags bit 0: append to what it holds).
+    bool GetMeshBuffers(MeshBuffers& buffers, uint32_t wantedChannels, Mesh* additional, int flags);
+    void UploadMeshData(bool markNoLongerReadable);
+    void FormatVerticesForDevice();
+    void SwizzleColorsIfNeeded(bool convert);
+    void UnswizzleColors(bool convert);
+    void UnloadVertexAndIndexBuffers();
+    MeshVertexFormat* GetVertexFormat() const { return m_VertexFormat; }
+    IndexBuffer* GetIndexBuffer() const { return m_GPUIndexBuffer; }
+    VertexBuffer* GetStreamBuffer(int stream) const { return m_GPUVertexStreams[stream].buffer; }
+
+    // Skin forms.
+    const void* GetSkinInfluence(int bonesPerVertex);
+    // The skin form in a device buffer, made once per form; null without a skin form or an index
+    // buffer to draw with.
+    VertexBuffer* GetSkinGPUBuffer(int bonesPerVertex);
+    void UnloadSkinBuffers();
+    bool CheckBoneIndices(int boneCount);
+    void ClearSkinCache();
+
+    // After a read: the geometry is checked; damaged geometry is emptied with an error.
+    bool ValidateGeometry();
+
+private:
+    struct GpuStream
+    {
+        VertexBuffer* buffer = nullptr;
+        int stride = 0;
+    };
+    void SendToUsers(const MessageIdentifier& message);
+    void NotifyBoundsChanged();
+    bool CheckChannelCount(uint32_t count, const char* name);
+    void SetChannel(int channel, int format, int dimension, const void* values, uint32_t count);
+    void EmptyGeometry();
+    template <class TransferFunction>
+    void TransferGeometry(TransferFunction& transfer, bool compressed);
+    void TransferLegacyGeometry(ConvertingReadSerializer& transfer);
+
+    IndexBuffer* m_GPUIndexBuffer = nullptr;
+    GpuStream m_GPUVertexStreams[kMaxVertexStreams];
+    SharedMeshData* m_SharedData = nullptr;
+    MeshVertexFormat* m_VertexFormat = nullptr;
+    VertexBuffer* m_SkinGPUBuffers[3] = {};  // 4, 2 and 1 bones
+    uint8_t m_MeshCompression = 0;
+    bool m_IsReadable = true;
+    bool m_KeepVertices = false;
+    bool m_KeepIndices = false;
+    uint8_t m_MeshFlags = kVerticesDirty | kIndicesDirty;
+    AABB m_LocalAABB = {};
+    BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes;
+    dynamic_array<uint8_t> m_CachedDerivedData;
+    uint32_t m_RootBoneNameHash = 0;
+    int32_t m_MaxBoneIndex = -1;
+    int32_t m_MeshUsageFlags = 0;
+    uint32_t m_InternalMeshID = 0;
+    std::vector<Object*> m_ObjectUsers;
+    std::vector<CallbackUser> m_CallbackUsers;
+    int32_t m_OwnerInstanceID = 0;
+};
+
+// Draws one sub-mesh (clamped to the last) of a mesh for a pass's channel binding, with the
+// streams of `streamsMesh` (or null) drawn along; nothing when the mesh has nothing to draw.
+void DrawMeshSubset(const ChannelBindingMask& channels, Mesh& mesh, int subMeshIndex, Mesh* streamsMesh);
+
+// Class hooks: registration of class 43 and the mesh handle allocator's release at shutdown.
+void PublishMeshClass();
+
+template <class TransferFunction>
+void SubMesh::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(firstByte, "firstByte", 0);
+    transfer.Transfer(indexCount, "indexCount", 0);
+    bool readTopology = true;
+    if constexpr (std::is_same_v<TransferFunction, ConvertingReadSerializer>)
+    {
+        if (transfer.IsStoredVersionAtMost(1))
+        {
+            uint32_t isTriStrip = 0;
+            transfer.Transfer(isTriStrip, "isTriStrip", 0);
+            topology = isTriStrip != 0 ? kPrimitiveTriangleStrip : kPrimitiveTriangles;
+            readTopology = false;
+        }
+    }
+    if (readTopology)
+        transfer.Transfer(topology, "topology", 0);
+    transfer.Transfer(firstVertex, "firstVertex", 0);
+    transfer.Transfer(vertexCount, "vertexCount", 0);
+    transfer.Transfer(localAABB, "localAABB", 0);
+}

@@ -1,0 +1,132 @@
+#include "Runtime/Rendering/MeshInternalCalls.h"
+
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/MeshApi.h"
+#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Services/Logging/Logging.h"
+
+namespace
+{
+using namespace OlvexEngine;
+
+// Readable meshes pass; others log the call's refusal with the mesh's name.
+bool Readable(::Mesh& mesh, const char* what)
+{
+    if (mesh.GetIsReadable())
+        return true;
+    const std::string message = FormatToString(what, mesh.GetObjectName());
+    ReportLogEntry(message.c_str(), 0, "", 0, 1, 0, 0);
+    return false;
+}
+
+template <class T>
+const T* Items(rt::Array<T>* array)
+{
+    return array != nullptr ? array->Items() : nullptr;
+}
+template <class T>
+uint32_t CountOf(rt::Array<T>* array)
+{
+    return array != nullptr ? static_cast<uint32_t>(array->Length()) : 0;
+}
+
+void MeshCreate(OlvexEngine::Mesh* self)
+{
+    ::Mesh* mesh = static_cast<::Mesh*>(LabelAlloc(sizeof(::Mesh), kMemBaseObject, 0, 16, __FILE__, __LINE__));
+    new (mesh)::Mesh(kMemBaseObject, kCreateObjectDefault);
+    ::Object::AssignNewInstanceID(mesh);
+    mesh->ResetToDefaults();
+    if (self != nullptr)
+        BindManagedWrapper(self, mesh);
+    mesh->AwakeAfterLoad(4);
+}
+
+void MeshClear(OlvexEngine::Mesh* self, int32_t keepVertexLayout)
+{
+    NativeObjectOrThrow<::Mesh>(self).Clear(keepVertexLayout != 0);
+}
+
+void MeshSetVertices(OlvexEngine::Mesh* self, rt::Array<Vector3>* values)
+{
+    ::Mesh& mesh = NativeObjectOrThrow<::Mesh>(self);
+    if (Readable(mesh, "Not allowed to access vertices on mesh '%s'"))
+        mesh.SetVertices(reinterpret_cast<const Vector3f*>(Items(values)), CountOf(values));
+}
+
+void MeshSetNormals(OlvexEngine::Mesh* self, rt::Array<Vector3>* values)
+{
+    ::Mesh& mesh = NativeObjectOrThrow<::Mesh>(self);
+    if (Readable(mesh, "Not allowed to access normals on mesh '%s'"))
+        mesh.SetNormals(reinterpret_cast<const Vector3f*>(Items(values)), CountOf(values));
+}
+
+void MeshSetTangents(OlvexEngine::Mesh* self, rt::Array<Vector4>* values)
+{
+    ::Mesh& mesh = NativeObjectOrThrow<::Mesh>(self);
+    if (Readable(mesh, "Not allowed to access tangents on mesh '%s'"))
+        mesh.SetTangents(reinterpret_cast<const Vector4f*>(Items(values)), CountOf(values));
+}
+
+void MeshSetUv(OlvexEngine::Mesh* self, rt::Array<Vector2>* values)
+{
+    ::Mesh& mesh = NativeObjectOrThrow<::Mesh>(self);
+    if (Readable(mesh, "Not allowed to access uv on mesh '%s'"))
+        mesh.SetUv(0, reinterpret_cast<const float*>(Items(values)), 2, CountOf(values));
+}
+
+void MeshSetColors32(OlvexEngine::Mesh* self, rt::Array<Color32>* values)
+{
+    ::Mesh& mesh = NativeObjectOrThrow<::Mesh>(self);
+    if (Readable(mesh, "Not allowed to access colors on mesh '%s'"))
+        mesh.SetColors(reinterpret_cast<const PackedColor32*>(Items(values)), CountOf(values));
+}
+
+void MeshSetTriangles(OlvexEngine::Mesh* self, rt::Array<int32_t>* values)
+{
+    ::Mesh& mesh = NativeObjectOrThrow<::Mesh>(self);
+    if (!Readable(mesh, "Not allowed to access triangles on mesh '%s'"))
+        return;
+    mesh.SetSubMeshCount(1, true);
+    mesh.SetIndices(Items(values), CountOf(values), 0, kPrimitiveTriangles, ::Mesh::kIndicesDirtyCollision);
+}
+
+void MeshRecalculateBounds(OlvexEngine::Mesh* self)
+{
+    ::Mesh& mesh = NativeObjectOrThrow<::Mesh>(self);
+    if (Readable(mesh, "Not allowed to call RecalculateBounds() on mesh '%s'"))
+        mesh.RecalculateBoundsAndNotify();
+}
+
+int32_t MeshGetVertexCount(OlvexEngine::Mesh* self)
+{
+    return static_cast<int32_t>(NativeObjectOrThrow<::Mesh>(self).GetVertexCount());
+}
+
+void MeshMarkDynamic(OlvexEngine::Mesh* self)
+{
+    ::Mesh& mesh = NativeObjectOrThrow<::Mesh>(self);
+    if (mesh.GetIsReadable())
+        mesh.MarkDynamic();
+}
+
+// Vector and colour elements are handed to the mesh as its own types: the layouts must agree.
+static_assert(sizeof(Vector3) == sizeof(Vector3f) && sizeof(Vector4) == sizeof(Vector4f) &&
+              sizeof(Vector2) == 2 * sizeof(float) && sizeof(Color32) == sizeof(PackedColor32));
+} // namespace
+
+void RegisterMeshInternalCalls()
+{
+    RegisterNative("OlvexEngine.Mesh::Internal_Create", &MeshCreate);
+    RegisterNative("OlvexEngine.Mesh::Clear", &MeshClear);
+    RegisterNative("OlvexEngine.Mesh::set_vertices", &MeshSetVertices);
+    RegisterNative("OlvexEngine.Mesh::set_normals", &MeshSetNormals);
+    RegisterNative("OlvexEngine.Mesh::set_tangents", &MeshSetTangents);
+    RegisterNative("OlvexEngine.Mesh::set_uv", &MeshSetUv);
+    RegisterNative("OlvexEngine.Mesh::set_colors32", &MeshSetColors32);
+    RegisterNative("OlvexEngine.Mesh::set_triangles", &MeshSetTriangles);
+    RegisterNative("OlvexEngine.Mesh::RecalculateBounds", &MeshRecalculateBounds);
+    RegisterNative("OlvexEngine.Mesh::get_vertexCount", &MeshGetVertexCount);
+    RegisterNative("OlvexEngine.Mesh::MarkDynamic", &MeshMarkDynamic);
+}
