@@ -7,7 +7,7 @@
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/Texture2D.h"
 #include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontAtlas.h"
 #include "Runtime/Text/FontEngine.h"
 #include "Runtime/Text/FontFaces.h"
 #include "Runtime/Text/TextMeshGenerator.h"
@@ -118,8 +118,9 @@ bool FitsAt(const AtlasPacker& packer, const AtlasRect& rect)
     return true;
 }
 
-// Finds a place for a width x height rectangle in the current or a later block.
-bool PlaceRect(AtlasPacker& packer, int width, int height, AtlasRect& out)
+} // namespace
+
+bool PlaceAtlasRect(AtlasPacker& packer, int width, int height, AtlasRect& out)
 {
     for (;;)
     {
@@ -169,6 +170,8 @@ bool PlaceRect(AtlasPacker& packer, int width, int height, AtlasRect& out)
     }
 }
 
+namespace
+{
 Texture2D* AtlasTexture(Font& font)
 {
     Texture* texture = font.m_Texture;
@@ -178,13 +181,30 @@ Texture2D* AtlasTexture(Font& font)
 }
 } // namespace
 
+bool TurnOrCompactGlyph(const uint8_t* pixels, int& w, int& h, int pitch, std::vector<uint8_t>& out)
+{
+    out.assign(static_cast<size_t>(w) * h, 0);
+    if (w > h)
+    {
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                out[static_cast<size_t>(w - 1 - i) * h + (h - 1 - j)] = pixels[static_cast<size_t>(j) * pitch + i];
+        std::swap(w, h);
+        return true;
+    }
+    for (int j = 0; j < h; ++j)
+        std::copy_n(pixels + static_cast<size_t>(j) * pitch, w, out.data() + static_cast<size_t>(j) * w);
+    return false;
+}
+
 void SetTextureRebuiltCallback(void (*callback)(Font* font)) { s_TextureRebuilt = callback; }
 
 namespace TextRenderingPrivate
 {
 void Font::RaiseTextureRebuilt()
 {
-    if (s_TextureRebuilt != nullptr && GetManagedWrapper() != nullptr)
+    // The installer (the managed API) raises the event only for fonts with a managed object.
+    if (s_TextureRebuilt != nullptr)
         s_TextureRebuilt(this);
 }
 
@@ -258,23 +278,7 @@ bool Font::RenderAndPackGlyph(uint32_t character, int size, int, int style)
     const uint8_t* pixels = glyph.pixels;
     if (pixels != nullptr)
     {
-        const int sourcePitch = std::abs(glyph.pitch);
-        if (w > h)
-        {
-            // Stored turned: column i, row j goes to column (h - 1 - j), row (w - 1 - i).
-            scratch.assign(static_cast<size_t>(w) * h, 0);
-            for (int j = 0; j < h; ++j)
-                for (int i = 0; i < w; ++i)
-                    scratch[static_cast<size_t>(w - 1 - i) * h + (h - 1 - j)] = pixels[static_cast<size_t>(j) * sourcePitch + i];
-            std::swap(w, h);
-            flipped = true;
-        }
-        else
-        {
-            scratch.resize(static_cast<size_t>(w) * h);
-            for (int j = 0; j < h; ++j)
-                std::copy_n(pixels + static_cast<size_t>(j) * sourcePitch, w, scratch.data() + static_cast<size_t>(j) * w);
-        }
+        flipped = TurnOrCompactGlyph(pixels, w, h, std::abs(glyph.pitch), scratch);
         pixels = scratch.data();
     }
     const int padding = m_CharacterPadding, spacing = m_CharacterSpacing;
@@ -282,7 +286,7 @@ bool Font::RenderAndPackGlyph(uint32_t character, int size, int, int style)
     vert = Rectf{vert.x - padding, vert.y + padding, vert.width + 2 * padding, vert.height - 2 * padding};
 
     AtlasRect rect;
-    if (!PlaceRect(m_Packer, spacing + w + 2 * padding, spacing + h + 2 * padding, rect))
+    if (!PlaceAtlasRect(m_Packer, spacing + w + 2 * padding, spacing + h + 2 * padding, rect))
         return false;
     const uint32_t B = m_Packer.blockSize;
     const int u = rect.x + static_cast<int>((m_Packer.blockIndex * B) % m_Packer.atlasWidth);

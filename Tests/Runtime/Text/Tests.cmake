@@ -1,0 +1,2 @@
+# Glyph tests rasterise the installed DejaVu, WenQuanYi and Droid fonts (scripts/setup installs them).
+target_include_directories(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}")
