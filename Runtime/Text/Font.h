@@ -177,6 +177,7 @@ struct AtlasPoint
         const int sa = a.x + a.y, sb = b.x + b.y;
         return sa != sb ? sa < sb : a.x < b.x;
     }
+    friend bool operator==(const AtlasPoint&, const AtlasPoint&) = default;
 };
 struct AtlasRect
 {

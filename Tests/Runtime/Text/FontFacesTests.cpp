@@ -11,22 +11,6 @@
 
 namespace
 {
-const std::vector<std::string> kAllFolders = {"/usr/share/fonts"};
-
-// Starts the font engine again, so the OS font map and scanned files are empty, over folders.
-void FreshFontTables(const std::vector<std::string>& folders)
-{
-    CoreText::SetFontFolders(folders);
-    CleanupFontEngine();
-    InitializeFontEngine();
-}
-
-struct FontTablesScope
-{
-    explicit FontTablesScope(const std::vector<std::string>& folders) { FreshFontTables(folders); }
-    ~FontTablesScope() { FreshFontTables(kAllFolders); }
-};
-
 std::string Family(FT_Face face) { return face != nullptr && face->family_name != nullptr ? face->family_name : ""; }
 } // namespace
 

@@ -1,11 +1,13 @@
 #include "Tests/Runtime/Text/TextTestSupport.h"
 
+#include "Platform/CoreText/FontService.h"
 #include "Platform/Ravlet/Collector.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Rendering/Texture2D.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Text/FontEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -113,3 +115,16 @@ std::vector<char> ReadFontFile(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
+
+namespace
+{
+void FreshFontTables(const std::vector<std::string>& folders)
+{
+    CoreText::SetFontFolders(folders);
+    CleanupFontEngine();
+    InitializeFontEngine();
+}
+} // namespace
+
+FontTablesScope::FontTablesScope(const std::vector<std::string>& folders) { FreshFontTables(folders); }
+FontTablesScope::~FontTablesScope() { FreshFontTables(kAllFolders); }

@@ -51,3 +51,12 @@ private:
 std::vector<char> ReadFontFile(const std::string& path);
 inline const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline const char* kDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// The font engine started again over the given font folders (empty OS font map, nothing
+// scanned), and over all installed fonts when the scope ends. No font may hold faces meanwhile.
+inline const std::vector<std::string> kAllFolders = {"/usr/share/fonts"};
+struct FontTablesScope
+{
+    explicit FontTablesScope(const std::vector<std::string>& folders);
+    ~FontTablesScope();
+};
