@@ -90,7 +90,7 @@ Font* TextTestScope::StaticFont(float advance, float height, float lineSpacing)
 {
     Font* font = Track(NewEngineObject<Font>(0, kMemFont));
     font->m_LineSpacing = lineSpacing;
-    std::string characters = " 0123456789";
+    std::string characters = " -0123456789";
     for (char c = 'A'; c <= 'Z'; ++c)
         characters += c;
     for (char c = 'a'; c <= 'z'; ++c)

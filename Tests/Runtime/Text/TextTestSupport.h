@@ -36,7 +36,7 @@ public:
     // A dynamic font over the installed families, destroyed with the scope.
     Font* DynamicFont(const std::vector<std::string>& names, int size);
     // A static font whose glyphs 'A'-'Z', 'a'-'z', '0'-'9' and space are all `advance` wide and
-    // `height` tall; line spacing lineSpacing; destroyed with the scope.
+    // `height` tall (and the hyphen); line spacing lineSpacing; destroyed with the scope.
     Font* StaticFont(float advance, float height, float lineSpacing);
     Font* Track(Font* font);
     void SetFrame(int frame);
