@@ -1,2 +1,4 @@
 # Glyph tests rasterise the installed DejaVu, WenQuanYi and Droid fonts (scripts/setup installs them).
 target_include_directories(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}")
+# Font assets are made with the data writer.
+target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterFonts)
