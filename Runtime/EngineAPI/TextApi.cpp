@@ -1,7 +1,9 @@
 #include "Runtime/EngineAPI/TextApi.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
+#include "Runtime/EngineAPI/Mathf.h"
 
 namespace OlvexEngine
 {
@@ -24,6 +26,25 @@ InternalCallSlot s_GetDynamic("OlvexEngine.Font::get_dynamic()");
 InternalCallSlot s_GetAscent("OlvexEngine.Font::get_ascent()");
 InternalCallSlot s_GetLineHeight("OlvexEngine.Font::get_lineHeight()");
 InternalCallSlot s_GetFontSize("OlvexEngine.Font::get_fontSize()");
+
+InternalCallSlot s_GeneratorInit("OlvexEngine.TextGenerator::Init()");
+InternalCallSlot s_GeneratorDispose("OlvexEngine.TextGenerator::Dispose_cpp()");
+InternalCallSlot s_GeneratorPopulate(
+    "OlvexEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(OlvexEngine.TextGenerator,System.String,"
+    "OlvexEngine.Font,OlvexEngine.Color&,System.Int32,System.Single,System.Single,OlvexEngine.FontStyle,"
+    "System.Boolean,System.Boolean,System.Int32,System.Int32,System.Int32,System.Int32,System.Boolean,"
+    "OlvexEngine.TextAnchor,System.Single,System.Single,System.Single,System.Single,System.Boolean)");
+InternalCallSlot s_GeneratorRectExtents("OlvexEngine.TextGenerator::INTERNAL_get_rectExtents(OlvexEngine.Rect&)");
+InternalCallSlot s_GeneratorVertexCount("OlvexEngine.TextGenerator::get_vertexCount()");
+InternalCallSlot s_GeneratorVerticesInternal("OlvexEngine.TextGenerator::GetVerticesInternal(System.Object)");
+InternalCallSlot s_GeneratorVerticesArray("OlvexEngine.TextGenerator::GetVerticesArray()");
+InternalCallSlot s_GeneratorCharacterCount("OlvexEngine.TextGenerator::get_characterCount()");
+InternalCallSlot s_GeneratorCharactersInternal("OlvexEngine.TextGenerator::GetCharactersInternal(System.Object)");
+InternalCallSlot s_GeneratorCharactersArray("OlvexEngine.TextGenerator::GetCharactersArray()");
+InternalCallSlot s_GeneratorLineCount("OlvexEngine.TextGenerator::get_lineCount()");
+InternalCallSlot s_GeneratorLinesInternal("OlvexEngine.TextGenerator::GetLinesInternal(System.Object)");
+InternalCallSlot s_GeneratorLinesArray("OlvexEngine.TextGenerator::GetLinesArray()");
+InternalCallSlot s_GeneratorBestFitSize("OlvexEngine.TextGenerator::get_fontSizeUsedForBestFit()");
 
 rt::String* const* TextArg(const rt::Ref<rt::String>& text)
 {
@@ -224,6 +245,204 @@ void Font::InvokeTextureRebuilt_Internal(rt::Ref<Font> font)
 }
 
 rt::Ref<FontTextureRebuiltHandler> Font::textureRebuilt;
+
+// --- TextGenerator ----------------------------------------------------------------------------
+
+bool TextGenerationSettings::Equals(const TextGenerationSettings& o) const
+{
+    return Mathf::NearlyEqual(color.r, o.color.r) && Mathf::NearlyEqual(color.g, o.color.g) &&
+           Mathf::NearlyEqual(color.b, o.color.b) && Mathf::NearlyEqual(color.a, o.color.a) && fontSize == o.fontSize &&
+           Mathf::NearlyEqual(scaleFactor, o.scaleFactor) && resizeTextMinSize == o.resizeTextMinSize &&
+           resizeTextMaxSize == o.resizeTextMaxSize && Mathf::NearlyEqual(lineSpacing, o.lineSpacing) &&
+           fontStyle == o.fontStyle && richText == o.richText && textAnchor == o.textAnchor &&
+           resizeTextForBestFit == o.resizeTextForBestFit && updateBounds == o.updateBounds &&
+           horizontalOverflow == o.horizontalOverflow && verticalOverflow == o.verticalOverflow &&
+           Mathf::NearlyEqual(generationExtents.x, o.generationExtents.x) &&
+           Mathf::NearlyEqual(generationExtents.y, o.generationExtents.y) && Mathf::NearlyEqual(pivot.x, o.pivot.x) &&
+           Mathf::NearlyEqual(pivot.y, o.pivot.y) && OlvexEngine::Object::op_Equality(font.get(), o.font.get());
+}
+
+void TextGenerator::ctor(int32_t initialCapacity)
+{
+    m_Verts = rt::New<sys::List<UIVertex>>();
+    m_Verts->ctor((initialCapacity + 1) * 4);
+    m_Characters = rt::New<sys::List<UICharInfo>>();
+    m_Characters->ctor(initialCapacity + 1);
+    m_Lines = rt::New<sys::List<UILineInfo>>();
+    m_Lines->ctor(20);
+    Init();
+}
+
+void TextGenerator::Init()
+{
+    s_GeneratorInit.Get<void(TextGenerator*)>()(this);
+}
+
+void TextGenerator::Dispose_cpp()
+{
+    s_GeneratorDispose.Get<void(TextGenerator*)>()(this);
+}
+
+void TextGenerator::Finalize()
+{
+    FinalizeReleasing([this] { Dispose(); }, [this] { rt::Object::Finalize(); });
+}
+
+bool TextGenerator::Populate(rt::Ref<rt::String> text, TextGenerationSettings settings)
+{
+    if (m_HasGenerated && rt::StringEquals(text.get(), m_LastString.get()) && settings.Equals(m_LastSettings))
+        return m_LastValid;
+    return PopulateAlways(text, settings);
+}
+
+TextGenerationSettings TextGenerator::ValidatedSettings(TextGenerationSettings settings)
+{
+    if (OlvexEngine::Object::op_Implicit(settings.font.get()) && settings.font->get_dynamic())
+        return settings;
+    if (settings.fontSize != 0 || settings.fontStyle != 0)
+    {
+        Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(
+            "Font size and style overrides are only supported for dynamic fonts.")));
+        settings.fontSize = 0;
+        settings.fontStyle = 0;
+    }
+    if (settings.resizeTextForBestFit)
+    {
+        Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8("BestFit is only supported for dynamic fonts.")));
+        settings.resizeTextForBestFit = false;
+    }
+    return settings;
+}
+
+bool TextGenerator::PopulateAlways(rt::Ref<rt::String> text, TextGenerationSettings settings)
+{
+    m_LastString = text;
+    m_HasGenerated = true;
+    m_CachedVerts = m_CachedCharacters = m_CachedLines = false;
+    m_LastSettings = settings;
+    TextGenerationSettings v = ValidatedSettings(settings);
+    Color color = v.color;
+    m_LastValid = s_GeneratorPopulate.Get<bool(TextGenerator*, rt::String* const*, Font*, Color*, int32_t, float, float,
+                                              int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                              int32_t, float, float, float, float, int32_t)>()(
+        this, TextArg(text), v.font.get(), &color, v.fontSize, v.scaleFactor, v.lineSpacing, v.fontStyle,
+        v.richText ? 1 : 0, v.resizeTextForBestFit ? 1 : 0, v.resizeTextMinSize, v.resizeTextMaxSize,
+        v.verticalOverflow, v.horizontalOverflow, v.updateBounds ? 1 : 0, v.textAnchor, v.generationExtents.x,
+        v.generationExtents.y, v.pivot.x, v.pivot.y, v.generateOutOfBounds ? 1 : 0);
+    return m_LastValid;
+}
+
+float TextGenerator::GetPreferredWidth(rt::Ref<rt::String> text, TextGenerationSettings settings)
+{
+    settings.horizontalOverflow = 1;
+    settings.verticalOverflow = 1;
+    settings.updateBounds = true;
+    Populate(text, settings);
+    return get_rectExtents().width;
+}
+
+float TextGenerator::GetPreferredHeight(rt::Ref<rt::String> text, TextGenerationSettings settings)
+{
+    settings.verticalOverflow = 1;
+    settings.updateBounds = true;
+    Populate(text, settings);
+    return get_rectExtents().height;
+}
+
+Rect TextGenerator::get_rectExtents()
+{
+    return CallByRefGetter<Rect>(s_GeneratorRectExtents, this);
+}
+
+int32_t TextGenerator::get_vertexCount()
+{
+    return s_GeneratorVertexCount.Get<int32_t(TextGenerator*)>()(this);
+}
+
+int32_t TextGenerator::get_characterCount()
+{
+    return s_GeneratorCharacterCount.Get<int32_t(TextGenerator*)>()(this);
+}
+
+int32_t TextGenerator::get_lineCount()
+{
+    return s_GeneratorLineCount.Get<int32_t(TextGenerator*)>()(this);
+}
+
+int32_t TextGenerator::get_fontSizeUsedForBestFit()
+{
+    return s_GeneratorBestFitSize.Get<int32_t(TextGenerator*)>()(this);
+}
+
+int32_t TextGenerator::get_characterCountVisible()
+{
+    if (!m_LastString || m_LastString->Length() == 0)
+        return 0;
+    return std::min(m_LastString->Length(), std::max(0, (get_vertexCount() - 4) / 4));
+}
+
+void TextGenerator::GetVertices(rt::Ref<sys::List<UIVertex>> list)
+{
+    s_GeneratorVerticesInternal.Get<void(TextGenerator*, rt::Object*)>()(this, list.get());
+}
+
+void TextGenerator::GetCharacters(rt::Ref<sys::List<UICharInfo>> list)
+{
+    s_GeneratorCharactersInternal.Get<void(TextGenerator*, rt::Object*)>()(this, list.get());
+}
+
+void TextGenerator::GetLines(rt::Ref<sys::List<UILineInfo>> list)
+{
+    s_GeneratorLinesInternal.Get<void(TextGenerator*, rt::Object*)>()(this, list.get());
+}
+
+rt::Ref<sys::List<UIVertex>> TextGenerator::get_verts()
+{
+    if (!m_CachedVerts)
+    {
+        GetVertices(m_Verts);
+        m_CachedVerts = true;
+    }
+    return m_Verts;
+}
+
+rt::Ref<sys::List<UICharInfo>> TextGenerator::get_characters()
+{
+    if (!m_CachedCharacters)
+    {
+        GetCharacters(m_Characters);
+        m_CachedCharacters = true;
+    }
+    return m_Characters;
+}
+
+rt::Ref<sys::List<UILineInfo>> TextGenerator::get_lines()
+{
+    if (!m_CachedLines)
+    {
+        GetLines(m_Lines);
+        m_CachedLines = true;
+    }
+    return m_Lines;
+}
+
+rt::Ref<rt::Array<UIVertex>> TextGenerator::GetVerticesArray()
+{
+    return rt::Ref<rt::Array<UIVertex>>(
+        static_cast<rt::Array<UIVertex>*>(s_GeneratorVerticesArray.Get<rt::ArrayBase*(TextGenerator*)>()(this)));
+}
+
+rt::Ref<rt::Array<UICharInfo>> TextGenerator::GetCharactersArray()
+{
+    return rt::Ref<rt::Array<UICharInfo>>(
+        static_cast<rt::Array<UICharInfo>*>(s_GeneratorCharactersArray.Get<rt::ArrayBase*(TextGenerator*)>()(this)));
+}
+
+rt::Ref<rt::Array<UILineInfo>> TextGenerator::GetLinesArray()
+{
+    return rt::Ref<rt::Array<UILineInfo>>(
+        static_cast<rt::Array<UILineInfo>*>(s_GeneratorLinesArray.Get<rt::ArrayBase*(TextGenerator*)>()(this)));
+}
 } // namespace OlvexEngine
 
 using namespace OlvexEngine;
@@ -270,4 +489,59 @@ OLX_REGISTER_NAMED(Font, "Font", "OlvexEngine", rt::kEngineImageName)
              rt::overload<void(rt::Ref<rt::String>, int32_t, int32_t)>(&Font::RequestCharactersInTexture));
     c.method("RequestCharactersInTexture", rt::overload<void(rt::Ref<rt::String>)>(&Font::RequestCharactersInTexture));
     c.method("MaxVertexCountFor", &Font::MaxVertexCountFor);
+}
+
+OLX_REGISTER_NAMED(UIVertex, "UIVertex", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("position", &UIVertex::position).field("normal", &UIVertex::normal).field("color", &UIVertex::color);
+    c.field("uv0", &UIVertex::uv0).field("uv1", &UIVertex::uv1).field("tangent", &UIVertex::tangent);
+}
+
+OLX_REGISTER_NAMED(UICharInfo, "UICharInfo", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("cursorPos", &UICharInfo::cursorPos).field("charWidth", &UICharInfo::charWidth);
+}
+
+OLX_REGISTER_NAMED(UILineInfo, "UILineInfo", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("startCharIdx", &UILineInfo::startCharIdx).field("height", &UILineInfo::height);
+}
+
+OLX_REGISTER_NAMED(TextGenerationSettings, "TextGenerationSettings", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("font", &TextGenerationSettings::font).field("color", &TextGenerationSettings::color);
+    c.field("fontSize", &TextGenerationSettings::fontSize).field("lineSpacing", &TextGenerationSettings::lineSpacing);
+    c.field("richText", &TextGenerationSettings::richText).field("scaleFactor", &TextGenerationSettings::scaleFactor);
+    c.field("fontStyle", &TextGenerationSettings::fontStyle).field("textAnchor", &TextGenerationSettings::textAnchor);
+    c.field("resizeTextForBestFit", &TextGenerationSettings::resizeTextForBestFit);
+    c.field("resizeTextMinSize", &TextGenerationSettings::resizeTextMinSize);
+    c.field("resizeTextMaxSize", &TextGenerationSettings::resizeTextMaxSize);
+    c.field("updateBounds", &TextGenerationSettings::updateBounds);
+    c.field("verticalOverflow", &TextGenerationSettings::verticalOverflow);
+    c.field("horizontalOverflow", &TextGenerationSettings::horizontalOverflow);
+    c.field("generationExtents", &TextGenerationSettings::generationExtents);
+    c.field("pivot", &TextGenerationSettings::pivot);
+    c.field("generateOutOfBounds", &TextGenerationSettings::generateOutOfBounds);
+}
+
+OLX_REGISTER_NAMED(TextGenerator, "TextGenerator", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.field("m_Ptr", &TextGenerator::nativePtr, rt::Private);
+    c.ctor(rt::overload<void()>(&TextGenerator::ctor));
+    c.ctor(rt::overload<void(int32_t)>(&TextGenerator::ctor));
+    c.method("Populate", &TextGenerator::Populate);
+    c.method("Invalidate", &TextGenerator::Invalidate);
+    c.method("Dispose", &TextGenerator::Dispose);
+    c.method("GetPreferredWidth", &TextGenerator::GetPreferredWidth);
+    c.method("GetPreferredHeight", &TextGenerator::GetPreferredHeight);
+    c.property("rectExtents", &TextGenerator::get_rectExtents);
+    c.property("vertexCount", &TextGenerator::get_vertexCount);
+    c.property("characterCount", &TextGenerator::get_characterCount);
+    c.property("characterCountVisible", &TextGenerator::get_characterCountVisible);
+    c.property("lineCount", &TextGenerator::get_lineCount);
+    c.property("fontSizeUsedForBestFit", &TextGenerator::get_fontSizeUsedForBestFit);
+    c.property("verts", &TextGenerator::get_verts);
+    c.property("characters", &TextGenerator::get_characters);
+    c.property("lines", &TextGenerator::get_lines);
 }

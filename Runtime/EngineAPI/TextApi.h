@@ -1,14 +1,18 @@
 #pragma once
-// The managed font API: Font (an engine object: creation from names, glyph requests and records,
+// The managed text API: Font (an engine object: creation from names, glyph requests and records,
 // font names, metrics, and the static textureRebuilt event the engine raises by name through
 // InvokeTextureRebuilt_Internal when a dynamic font's atlas was rebuilt) and its glyph record
-// CharacterInfo with the geometry properties. Members are extern wrappers of the internal calls
+// CharacterInfo with the geometry properties; TextGenerator, which lays a string out with
+// TextGenerationSettings into UIVertex, UICharInfo and UILineInfo records (the engine's
+// generator), remembering the last text and settings so an unchanged call does not lay out
+// again. Members are extern wrappers of the internal calls
 // (the natives live in Runtime/Text) or overloads with fixed values.
 //
 // Threads: the main thread. Failures: a destroyed receiver raises NullReferenceException from the
 // native; InvokeTextureRebuilt_Internal with a null font raises it when it reaches the font's own
 // callback.
 
+#include "Platform/Corlib/System/List.h"
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
@@ -116,5 +120,104 @@ public:
 
     static rt::Ref<FontTextureRebuiltHandler> textureRebuilt;
     rt::Ref<FontRebuiltCallback> m_FontTextureRebuildCallback;
+};
+
+// The generator's output records: the same layouts as the engine's (Runtime/Text).
+struct UIVertex
+{
+    OLX_VALUE_TYPE(UIVertex)
+    Vector3 position;
+    Vector3 normal;
+    Color32 color;
+    Vector2 uv0;
+    Vector2 uv1;
+    Vector4 tangent;
+};
+
+struct UICharInfo
+{
+    OLX_VALUE_TYPE(UICharInfo)
+    Vector2 cursorPos;
+    float charWidth;
+};
+
+struct UILineInfo
+{
+    OLX_VALUE_TYPE(UILineInfo)
+    int32_t startCharIdx;
+    int32_t height;
+};
+
+struct TextGenerationSettings
+{
+    OLX_VALUE_TYPE(TextGenerationSettings)
+    rt::Ref<Font> font;
+    Color color;
+    int32_t fontSize;
+    float lineSpacing;
+    bool richText;
+    float scaleFactor;
+    int32_t fontStyle;
+    int32_t textAnchor;
+    bool resizeTextForBestFit;
+    int32_t resizeTextMinSize;
+    int32_t resizeTextMaxSize;
+    bool updateBounds;
+    int32_t verticalOverflow;
+    int32_t horizontalOverflow;
+    Vector2 generationExtents;
+    Vector2 pivot;
+    bool generateOutOfBounds;
+
+    // Field by field, floats nearly equal; generateOutOfBounds does not take part.
+    bool Equals(const TextGenerationSettings& other) const;
+};
+
+class TextGenerator : public rt::Object
+{
+    OLX_CLASS(TextGenerator, rt::Object)
+public:
+    void* nativePtr;
+    rt::Ref<rt::String> m_LastString;
+    TextGenerationSettings m_LastSettings;
+    bool m_HasGenerated;
+    bool m_LastValid;
+    rt::Ref<sys::List<UIVertex>> m_Verts;
+    rt::Ref<sys::List<UICharInfo>> m_Characters;
+    rt::Ref<sys::List<UILineInfo>> m_Lines;
+    bool m_CachedVerts;
+    bool m_CachedCharacters;
+    bool m_CachedLines;
+
+    void ctor() { ctor(50); }
+    void ctor(int32_t initialCapacity);
+    void Init();
+    void Dispose_cpp();
+    void Dispose() { Dispose_cpp(); }
+    void Finalize() override;
+
+    bool Populate(rt::Ref<rt::String> text, TextGenerationSettings settings);
+    bool PopulateAlways(rt::Ref<rt::String> text, TextGenerationSettings settings);
+    void Invalidate() { m_HasGenerated = false; }
+    float GetPreferredWidth(rt::Ref<rt::String> text, TextGenerationSettings settings);
+    float GetPreferredHeight(rt::Ref<rt::String> text, TextGenerationSettings settings);
+    Rect get_rectExtents();
+    int32_t get_vertexCount();
+    int32_t get_characterCount();
+    int32_t get_lineCount();
+    int32_t get_fontSizeUsedForBestFit();
+    int32_t get_characterCountVisible();
+    rt::Ref<sys::List<UIVertex>> get_verts();
+    rt::Ref<sys::List<UICharInfo>> get_characters();
+    rt::Ref<sys::List<UILineInfo>> get_lines();
+    void GetVertices(rt::Ref<sys::List<UIVertex>> list);
+    void GetCharacters(rt::Ref<sys::List<UICharInfo>> list);
+    void GetLines(rt::Ref<sys::List<UILineInfo>> list);
+    rt::Ref<rt::Array<UIVertex>> GetVerticesArray();
+    rt::Ref<rt::Array<UICharInfo>> GetCharactersArray();
+    rt::Ref<rt::Array<UILineInfo>> GetLinesArray();
+
+private:
+    TextGenerationSettings ValidatedSettings(TextGenerationSettings settings);
 };
 } // namespace OlvexEngine

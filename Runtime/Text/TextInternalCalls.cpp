@@ -8,6 +8,9 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaces.h"
+#include "Runtime/Text/TextMeshGenerator.h"
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -58,6 +61,48 @@ void CopyGlyph(const From& from, To& to)
     to.size = from.size;
     to.style = from.style;
     to.flipped = from.flipped;
+}
+
+static_assert(sizeof(::UIVertex) == sizeof(OlvexEngine::UIVertex), "the vertex records are copied as bytes");
+static_assert(sizeof(::UICharInfo) == sizeof(OlvexEngine::UICharInfo), "the character records are copied as bytes");
+static_assert(sizeof(::UILineInfo) == sizeof(OlvexEngine::UILineInfo), "the line records are copied as bytes");
+
+// The engine generator of a managed one; NullReferenceException "GetRef" when there is none.
+NativeTextGenerator& GeneratorOf(rt::Object* self)
+{
+    void* record = self != nullptr ? static_cast<OlvexEngine::TextGenerator*>(self)->nativePtr : nullptr;
+    if (record == nullptr)
+        rt::ThrowNew<sys::NullReferenceException>("GetRef");
+    return *static_cast<NativeTextGenerator*>(record);
+}
+
+// A caller's results list is checked before the generator is.
+void RequireList(rt::Object* list)
+{
+    if (list == nullptr)
+        rt::ThrowNew<sys::ArgumentException>("The results list cannot be null");
+}
+
+// Copies records into a script list: its item array grows to exactly n when shorter.
+template <class Managed, class Native>
+void FillList(rt::Object* list, const std::vector<Native>& records, size_t n)
+{
+    auto* target = static_cast<sys::List<Managed>*>(list);
+    if (!target->_items || target->_items->Length() < static_cast<int32_t>(n))
+        target->_items = rt::Ref<rt::Array<Managed>>(rt::NewArray<Managed>(static_cast<int32_t>(n)));
+    if (n > 0)
+        std::memcpy(static_cast<void*>(target->_items->Items()), records.data(), n * sizeof(Managed));
+    target->_size = static_cast<int32_t>(n);
+    ++target->_version;
+}
+
+template <class Managed, class Native>
+rt::ArrayBase* NewRecordArray(const std::vector<Native>& records, size_t n)
+{
+    rt::Array<Managed>* array = rt::NewArray<Managed>(static_cast<int32_t>(n));
+    if (n > 0)
+        std::memcpy(static_cast<void*>(array->Items()), records.data(), n * sizeof(Managed));
+    return array;
 }
 
 void RaiseManagedTextureRebuilt(Font* font)
@@ -163,6 +208,119 @@ bool GetDynamic(rt::Object* self) { return NativeObjectOrThrow<Font>(self).IsDyn
 int32_t GetAscent(rt::Object* self) { return static_cast<int32_t>(NativeObjectOrThrow<Font>(self).m_Ascent); }
 int32_t GetLineHeight(rt::Object* self) { return static_cast<int32_t>(NativeObjectOrThrow<Font>(self).m_LineSpacing); }
 int32_t GetFontSize(rt::Object* self) { return NativeObjectOrThrow<Font>(self).m_FontSize; }
+
+void GeneratorInit(rt::Object* self)
+{
+    static_cast<OlvexEngine::TextGenerator*>(self)->nativePtr = new NativeTextGenerator();
+}
+
+void GeneratorDispose(rt::Object* self)
+{
+    if (self == nullptr)
+        return;
+    auto* managed = static_cast<OlvexEngine::TextGenerator*>(self);
+    delete static_cast<NativeTextGenerator*>(managed->nativePtr);
+    // Cleared so a second disposal (the finalizer after Dispose) frees nothing twice.
+    managed->nativePtr = nullptr;
+}
+
+bool GeneratorPopulate(rt::Object* self, rt::String* const* text, rt::Object* font, OlvexEngine::Color* color,
+                       int32_t fontSize, float scaleFactor, float lineSpacing, int32_t style, int32_t richText,
+                       int32_t bestFit, int32_t minSize, int32_t maxSize, int32_t verticalOverflow,
+                       int32_t horizontalOverflow, int32_t updateBounds, int32_t anchor, float extentsX, float extentsY,
+                       float pivotX, float pivotY, int32_t generateOutOfBounds)
+{
+    GeneratorOf(self);
+    const std::string utf8 = ManagedStringArg::ToStdString(text);
+    TextGenerationSettings settings;
+    const ColorRGBA rgba(color->r, color->g, color->b, color->a);
+    ColorRGBA::ToPacked32(&settings.color, &rgba);
+    settings.fontSize = fontSize;
+    settings.fontStyle = style;
+    settings.richText = richText != 0;
+    settings.resizeTextForBestFit = bestFit != 0;
+    settings.pixelScale = scaleFactor;
+    settings.lineSpacing = lineSpacing;
+    settings.resizeTextMinSize = minSize;
+    settings.resizeTextMaxSize = maxSize;
+    settings.verticalOverflow = verticalOverflow;
+    settings.horizontalOverflow = horizontalOverflow;
+    settings.updateBounds = updateBounds != 0;
+    settings.anchor = anchor;
+    settings.extents = Vector2f{extentsX, extentsY};
+    settings.pivot = Vector2f{pivotX, pivotY};
+    settings.generateOutOfBounds = generateOutOfBounds != 0;
+    NativeTextGenerator& generator = GeneratorOf(self);
+    generator.Populate(utf8, NativeObjectOrNull<Font>(font), settings);
+    return GeneratorOf(self).populated;
+}
+
+void GeneratorRectExtents(rt::Object* self, OlvexEngine::Rect* out)
+{
+    const NativeTextGenerator& generator = GeneratorOf(self);
+    *out = OlvexEngine::Rect(0.0f, 0.0f, generator.extentsWidth, generator.extentsHeight);
+}
+
+int32_t GeneratorVertexCount(rt::Object* self)
+{
+    const NativeTextGenerator& generator = GeneratorOf(self);
+    return generator.populated ? generator.vertexCount : 0;
+}
+
+int32_t GeneratorCharacterCount(rt::Object* self)
+{
+    const NativeTextGenerator& generator = GeneratorOf(self);
+    return generator.populated ? static_cast<int32_t>(generator.characters.size()) : 0;
+}
+
+int32_t GeneratorLineCount(rt::Object* self)
+{
+    const NativeTextGenerator& generator = GeneratorOf(self);
+    return generator.populated ? static_cast<int32_t>(generator.lines.size()) : 0;
+}
+
+int32_t GeneratorBestFitSize(rt::Object* self) { return GeneratorOf(self).fontSizeUsedForBestFit; }
+
+void GeneratorVerticesInternal(rt::Object* self, rt::Object* list)
+{
+    RequireList(list);
+    const NativeTextGenerator& generator = GeneratorOf(self);
+    FillList<OlvexEngine::UIVertex>(list, generator.vertices, generator.vertices.size());
+}
+
+void GeneratorCharactersInternal(rt::Object* self, rt::Object* list)
+{
+    RequireList(list);
+    const NativeTextGenerator& generator = GeneratorOf(self);
+    FillList<OlvexEngine::UICharInfo>(list, generator.characters, generator.characters.size());
+}
+
+void GeneratorLinesInternal(rt::Object* self, rt::Object* list)
+{
+    RequireList(list);
+    const NativeTextGenerator& generator = GeneratorOf(self);
+    FillList<OlvexEngine::UILineInfo>(list, generator.lines, generator.lines.size());
+}
+
+rt::ArrayBase* GeneratorVerticesArray(rt::Object* self)
+{
+    const NativeTextGenerator& generator = GeneratorOf(self);
+    const size_t n = generator.populated ? static_cast<size_t>(generator.vertexCount) : 0;
+    return NewRecordArray<OlvexEngine::UIVertex>(generator.vertices, std::min(n, generator.vertices.size()));
+}
+
+rt::ArrayBase* GeneratorCharactersArray(rt::Object* self)
+{
+    const NativeTextGenerator& generator = GeneratorOf(self);
+    return NewRecordArray<OlvexEngine::UICharInfo>(generator.characters,
+                                                   generator.populated ? generator.characters.size() : 0);
+}
+
+rt::ArrayBase* GeneratorLinesArray(rt::Object* self)
+{
+    const NativeTextGenerator& generator = GeneratorOf(self);
+    return NewRecordArray<OlvexEngine::UILineInfo>(generator.lines, generator.populated ? generator.lines.size() : 0);
+}
 } // namespace TextNatives
 
 // One table of names and natives.
@@ -180,7 +338,21 @@ int32_t GetFontSize(rt::Object* self) { return NativeObjectOrThrow<Font>(self).m
     X("OlvexEngine.Font::get_dynamic", GetDynamic)                                \
     X("OlvexEngine.Font::get_ascent", GetAscent)                                  \
     X("OlvexEngine.Font::get_lineHeight", GetLineHeight)                          \
-    X("OlvexEngine.Font::get_fontSize", GetFontSize)
+    X("OlvexEngine.Font::get_fontSize", GetFontSize)                              \
+    X("OlvexEngine.TextGenerator::Init", GeneratorInit)                           \
+    X("OlvexEngine.TextGenerator::Dispose_cpp", GeneratorDispose)                 \
+    X("OlvexEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", GeneratorPopulate) \
+    X("OlvexEngine.TextGenerator::INTERNAL_get_rectExtents", GeneratorRectExtents) \
+    X("OlvexEngine.TextGenerator::get_vertexCount", GeneratorVertexCount)         \
+    X("OlvexEngine.TextGenerator::GetVerticesInternal", GeneratorVerticesInternal) \
+    X("OlvexEngine.TextGenerator::GetVerticesArray", GeneratorVerticesArray)      \
+    X("OlvexEngine.TextGenerator::get_characterCount", GeneratorCharacterCount)   \
+    X("OlvexEngine.TextGenerator::GetCharactersInternal", GeneratorCharactersInternal) \
+    X("OlvexEngine.TextGenerator::GetCharactersArray", GeneratorCharactersArray)  \
+    X("OlvexEngine.TextGenerator::get_lineCount", GeneratorLineCount)             \
+    X("OlvexEngine.TextGenerator::GetLinesInternal", GeneratorLinesInternal)      \
+    X("OlvexEngine.TextGenerator::GetLinesArray", GeneratorLinesArray)            \
+    X("OlvexEngine.TextGenerator::get_fontSizeUsedForBestFit", GeneratorBestFitSize)
 
 void RegisterTextInternalCalls()
 {

@@ -2,37 +2,15 @@
 // reach the engine's fonts; the glyph record's geometry; the texture-rebuilt event the engine raises
 // by name after an atlas rebuild.
 
-#include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/EngineAPI/TextApi.h"
-#include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Text/Font.h"
-#include "Runtime/Text/TextInternalCalls.h"
-#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
+#include "Tests/Runtime/Text/Managed/ManagedTextTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void PublishTextWithCalls()
-{
-    PublishRenderingClasses();
-    PublishTextClasses();
-    AddInternalCallRegistration(&RegisterTextInternalCalls);
-}
-
-void EnsureTextEngine()
-{
-    static bool s_Ready = false;
-    if (s_Ready)
-        return;
-    s_Ready = true;
-    StartManagedEngineForTests(&PublishTextWithCalls, nullptr);
-    // No device here: the atlas limit comes from the capabilities a device would have set.
-    GetGraphicsCaps().maxTextureSize = 4096;
-}
-
-rt::Ref<rt::String> Text(const char* text) { return rt::Ref<rt::String>(rt::NewStringUtf8(text)); }
 
 ::Font* Native(OlvexEngine::Font* managed)
 {
@@ -107,7 +85,7 @@ TEST_F(ManagedFont, StaticFontRecordsAreSetAndReadBack)
     EXPECT_TRUE(RaisesNullReference([&] { font->get_fontSize(); }));
 }
 
-TEST(ManagedCharacterInfo, GeometryPropertiesFollowTheRecord)
+TEST_F(ManagedFont, CharacterInfoGeometryFollowsTheRecord)
 {
     OlvexEngine::CharacterInfo info{};
     info.vert = OlvexEngine::Rect(2.0f, 10.0f, 8.0f, -12.0f);
