@@ -57,7 +57,9 @@ bool RenderGlyphBitmap(Font& font, uint32_t character, int size, int style, Glyp
     transform.yx = 0;
     transform.yy = 0x10000;
     FT_Set_Transform(face, &transform, nullptr);
-    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 72, 72);
+    // Setting the size recomputes the face's scaled metrics: skipped when the face already has it.
+    if (face->size == nullptr || face->size->metrics.x_ppem != size || face->size->metrics.y_ppem != size)
+        FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 72, 72);
     const FT_UInt glyph = FT_Get_Char_Index(face, character);
     if (glyph == 0)
         return false;
