@@ -133,18 +133,20 @@ bool Font::HasCharacter(uint32_t character)
 
 void Font::GetCharacterRects(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped)
 {
+    float advance = 0.0f;
+    GetCharacterRectsAndAdvance(character, size, style, vert, uv, flipped, advance);
+}
+
+void Font::GetCharacterRectsAndAdvance(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped,
+                                       float& advance)
+{
     const uint32_t glyph = static_cast<uint32_t>(MapCharacter(character));
     NormalizeSizeAndStyle(size, style);
-    if (const CharacterInfo* record = FindRecord(glyph, size, style))
-    {
-        vert = record->vert;
-        uv = record->uv;
-        flipped = record->flipped;
-        return;
-    }
-    vert = Rectf();
-    uv = Rectf();
-    flipped = false;
+    const CharacterInfo* record = FindRecord(glyph, size, style);
+    vert = record != nullptr ? record->vert : Rectf();
+    uv = record != nullptr ? record->uv : Rectf();
+    flipped = record != nullptr && record->flipped;
+    advance = record != nullptr ? record->width * m_Kerning : 0.0f;
 }
 
 float Font::GetCharacterAdvance(uint32_t character, int size, int style)

@@ -239,6 +239,9 @@ public:
     bool HasCharacter(uint32_t character);
     void GetCharacterRects(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped);
     float GetCharacterAdvance(uint32_t character, int size, int style);
+    // Both of the above with one lookup (what layout asks for every glyph).
+    void GetCharacterRectsAndAdvance(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped,
+                                     float& advance);
     // Size for a line height h: (m_FontSize x h / m_LineSpacing, m_LineSpacing, m_FontSize).
     void GetScaledFontSize(float lineHeight, float& size, float& lineSpacing, int& fontSize) const;
     InstanceID GetRenderingTexture() const;

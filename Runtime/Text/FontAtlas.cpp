@@ -339,7 +339,10 @@ bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, i
         return true;
     if (AtlasTexture(*this) == nullptr && !ResetAtlas())
         return false;
-    std::vector<uint16_t> characters(text, text + count);
+    // The text is copied only when a reset replaces the list with the glyphs used this frame.
+    std::vector<uint16_t> characters;
+    const uint16_t* list = text;
+    int total = count;
     std::vector<int32_t> sizes, styles;
     bool reset = false;
     int largest = 0;
@@ -348,7 +351,6 @@ bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, i
         pass = false;
         MarkupStyleStack stack(style, PackedColor32(255, 255, 255, 255), size);
         size_t nextChange = 0;
-        const int total = static_cast<int>(characters.size());
         for (int e = 0; e < total; ++e)
         {
             while (nextChange < changes.size() && changes[nextChange].start <= e)
@@ -369,7 +371,7 @@ bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, i
                 s = 0;
             s = std::min(s, kMaxFontSize);
             largest = std::max(largest, s);
-            const uint16_t c = characters[e];
+            const uint16_t c = list[e];
             if (c < 32 || TouchCharacter(c, s, t))
                 continue;
             if (RenderAndPackGlyph(c, s, 0, t))
@@ -379,7 +381,10 @@ bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, i
             else
             {
                 const size_t present = m_CharacterRects.size();
+                characters.assign(text, text + count);
                 CollectCharactersUsedThisFrame(characters, sizes, styles);
+                list = characters.data();
+                total = static_cast<int>(characters.size());
                 reset = true;
                 if (static_cast<double>(characters.size()) > 0.8 * static_cast<double>(present))
                     GrowAtlas(largest);

@@ -293,6 +293,7 @@ bool TextMeshGenerator::Setup()
     m_CursorPositions.assign(m_CharacterCount + 1, Vector2f{0.0f, 0.0f});
     m_Advances.assign(m_CharacterCount + 1, 0.0f);
     m_FirstVertex = m_CurrentVertex = 0;
+    m_Indices[0].reserve(6 * static_cast<size_t>(m_CharacterCount));
     m_Fits = m_BaseLineHeight <= m_Settings.heightLimit;
     return m_Fits;
 }
@@ -424,8 +425,9 @@ bool TextMeshGenerator::PlaceGlyph(int i, uint16_t c)
     const MarkupStyle& top = m_Stack.Top();
     Rectf r, t;
     bool flipped = false;
-    m_Font.GetCharacterRects(c, top.size, top.style, r, t, flipped);
-    const float a = Snap(m_Font.GetCharacterAdvance(c, top.size, top.style));
+    float advance = 0.0f;
+    m_Font.GetCharacterRectsAndAdvance(c, top.size, top.style, r, t, flipped, advance);
+    const float a = Snap(advance);
     r = Rectf{Snap(r.x), Snap(r.y), Snap(r.width), Snap(r.height)};
     m_Advances[i] = a;
 
