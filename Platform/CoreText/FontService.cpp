@@ -99,22 +99,33 @@ void EnsureScanned()
     FT_Done_FreeType(library);
 }
 
+// The plain faces of a family ("Regular", "Bold", ...) come before its other weights and widths
+// of the same flags (a family's "ExtraLight" face also says neither bold nor italic).
+bool IsStandardStyleName(const std::string& style)
+{
+    static const char* const kNames[] = {"Regular", "Book", "Normal", "Roman", "Bold", "Italic",
+                                         "Oblique", "Bold Italic", "Bold Oblique"};
+    for (const char* name : kNames)
+        if (style == name)
+            return true;
+    return false;
+}
+
 const OSFontDescription* BestFace(const std::string& family, bool bold, bool italic)
 {
-    const OSFontDescription* regular = nullptr;
-    const OSFontDescription* any = nullptr;
+    const OSFontDescription* best[3] = {}; // exact style, regular, any
     for (const OSFontDescription& face : TheService().faces)
     {
         if (face.familyName != family)
             continue;
-        if (face.bold == bold && face.italic == italic)
-            return &face;
-        if (regular == nullptr && !face.bold && !face.italic)
-            regular = &face;
-        if (any == nullptr)
-            any = &face;
+        const int rank = face.bold == bold && face.italic == italic ? 0 : !face.bold && !face.italic ? 1 : 2;
+        if (best[rank] == nullptr || (!IsStandardStyleName(best[rank]->styleName) && IsStandardStyleName(face.styleName)))
+            best[rank] = &face;
     }
-    return regular != nullptr ? regular : any;
+    for (const OSFontDescription* face : best)
+        if (face != nullptr)
+            return face;
+    return nullptr;
 }
 } // namespace
 
