@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/MeshInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Startup/PlayerInternalCalls.h"
+#include "Runtime/Text/TextInternalCalls.h"
 
 // X(registration function): one line per family, in registration order.
 #define OLVEX_INTERNAL_CALL_FAMILIES(X)                                                                \
@@ -38,7 +39,8 @@
     X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */                                    \
     X(RegisterCameraInternalCalls)    /* Runtime/Rendering: cameras, screen, colour space */           \
     X(RegisterTextureInternalCalls)   /* Runtime/Rendering: textures, render textures */                \
-    X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */
+    X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */ \
+    X(RegisterTextInternalCalls)      /* Runtime/Text: fonts */
 
 void AddEngineAreaInternalCalls()
 {
