@@ -1,0 +1,518 @@
+// The kit's callback hooks: resolution by name, running, comparison and the list operations.
+#include "Game/UIToolkit/EventDelegate.h"
+
+#include "Game/UIToolkit/ToolkitReflection.h"
+#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Platform/Corlib/System/Exceptions.h"
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
+
+#include <cstdio>
+#include <string>
+
+using OlvexEngine::Debug;
+using OlvexEngine::ScriptBehaviour;
+namespace T = UIToolkitTexts;
+namespace R = ToolkitReflection;
+
+OLX_REGISTER(EventDelegate, "", kToolkitImage)
+{
+    c.field("mTarget", &EventDelegate::mTarget, rt::Private);
+    c.field("mMethodName", &EventDelegate::mMethodName, rt::Private);
+    c.field("mParameters", &EventDelegate::mParameters, rt::Private);
+    c.field("oneShot", &EventDelegate::oneShot, rt::Public);
+    c.method("Run", &EventDelegate::Run);
+}
+
+OLX_REGISTER_NAMED(EventDelegate::Argument, "Argument", "", kToolkitImage)
+{
+    c.nested_in<EventDelegate>();
+    c.field("obj", &EventDelegate::Argument::source, rt::Public);
+    c.field("field", &EventDelegate::Argument::memberName, rt::Public);
+}
+
+namespace
+{
+std::string Utf8(const rt::String* text)
+{
+    return rt::StringToUtf8(text);
+}
+
+bool SameName(const rt::String* a, const rt::String* b)
+{
+    return rt::StringEquals(a, b);
+}
+
+rt::Ref<rt::String> NameOf(const rt::MethodRecord* method)
+{
+    return method != nullptr ? rt::Ref<rt::String>(rt::NewStringUtf8(method->name)) : nullptr;
+}
+
+// The engine object a delegate's target is, when it is a script behaviour.
+ScriptBehaviour* BehaviourTarget(rt::DelegateBase* handler)
+{
+    return handler != nullptr ? rt::As<ScriptBehaviour>(handler->target_.get()) : nullptr;
+}
+} // namespace
+
+// ---- Arguments ----
+
+void EventDelegate::Argument::ctor()
+{
+    expectedType = rt::ClassOf<void>();
+}
+
+void EventDelegate::Argument::ctor(rt::Ref<OlvexEngine::Object> sourceObject, rt::Ref<rt::String> member)
+{
+    source = sourceObject;
+    memberName = member;
+    expectedType = rt::ClassOf<void>();
+}
+
+void EventDelegate::Argument::ctor(rt::Ref<rt::Object> value)
+{
+    fixedValue = value;
+    expectedType = rt::ClassOf<void>();
+}
+
+rt::Ref<rt::Object> EventDelegate::Argument::get_Value()
+{
+    if (fixedValue)
+        return fixedValue;
+    if (!lookedUp)
+    {
+        lookedUp = true;
+        if (source && memberName && memberName->Length() > 0)
+        {
+            const std::string name = Utf8(memberName.get());
+            property = R::FindProperty(source->klass_, name.c_str());
+            if (property == nullptr)
+                field = R::FindPublicField(source->klass_, name.c_str());
+        }
+    }
+    if (property != nullptr)
+        return R::ReadProperty(property, source.get());
+    if (field != nullptr)
+        return R::ReadField(field, source.get());
+    if (source)
+        return rt::Ref<rt::Object>(source.get());
+    return nullptr;
+}
+
+const rt::ClassRecord* EventDelegate::Argument::get_ValueType()
+{
+    if (fixedValue)
+        return fixedValue->klass_;
+    if (!source)
+        return rt::ClassOf<void>();
+    return source->klass_;
+}
+
+// ---- Description ----
+
+void EventDelegate::ClearCache()
+{
+    mCachedCallback = nullptr;
+    mRawDelegate = false;
+    mCached = false;
+    mParameters = nullptr;
+    mMethod = nullptr;
+}
+
+void EventDelegate::set_target(rt::Ref<ScriptBehaviour> value)
+{
+    mTarget = value;
+    ClearCache();
+}
+
+void EventDelegate::set_methodName(rt::Ref<rt::String> value)
+{
+    mMethodName = value;
+    ClearCache();
+}
+
+void EventDelegate::Reset()
+{
+    mTarget = nullptr;
+    mMethodName = nullptr;
+    ClearCache();
+    mArgs = nullptr;
+}
+
+void EventDelegate::Bind(rt::Ref<ScriptBehaviour> target, rt::Ref<rt::String> methodName)
+{
+    Reset();
+    mTarget = target;
+    mMethodName = methodName;
+}
+
+void EventDelegate::BindHandler(rt::Ref<VoidHandler> handler)
+{
+    Reset();
+    if (!IsHandlerUsable(handler.get()))
+        return;
+    ScriptBehaviour* behaviour = BehaviourTarget(handler.get());
+    if (behaviour != nullptr && handler->method_ != nullptr)
+    {
+        // Rebuilt by resolution: a behaviour's method is kept by name, so it survives reloading.
+        mTarget = behaviour;
+        mMethodName = NameOf(handler->method_);
+        return;
+    }
+    mCachedCallback = handler;
+    mRawDelegate = true;
+}
+
+rt::Ref<rt::String> EventDelegate::HandlerMethodName(VoidHandler* handler)
+{
+    if (handler == nullptr)
+        rt::ThrowNullReference();
+    return NameOf(handler->method_);
+}
+
+bool EventDelegate::IsHandlerUsable(VoidHandler* handler)
+{
+    return handler != nullptr && (handler->method_ != nullptr || handler->trampoline_ != nullptr);
+}
+
+rt::Ref<EventDelegate::Arguments> EventDelegate::get_parameters()
+{
+    if (!mCached)
+        Resolve();
+    return mParameters;
+}
+
+// ---- Resolution and running ----
+
+void EventDelegate::Resolve()
+{
+    mCached = true;
+    if (mRawDelegate)
+        return;
+    if (mCachedCallback && OlvexEngine::Object::op_Equality(BehaviourTarget(mCachedCallback.get()), mTarget.get()) &&
+        SameName(HandlerMethodName(mCachedCallback.get()).get(), mMethodName.get()))
+        return;
+    if (!HasTarget() || !mMethodName || mMethodName->Length() == 0)
+        return;
+    const std::string name = Utf8(mMethodName.get());
+    const std::string typeName = mTarget->klass_->FullName();
+    mMethod = R::FindInstanceMethod(mTarget->klass_, name.c_str());
+    if (mMethod == nullptr)
+    {
+        Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(T::Fill(T::kMethodNotFound, name, typeName))),
+                        rt::Ref<OlvexEngine::Object>(mTarget.get()));
+        return;
+    }
+    if (mMethod->ReturnClass() != rt::ClassOf<void>())
+    {
+        // Reported, but the method stays resolved: running it still calls it.
+        Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(T::Fill(T::kMethodNotVoid, typeName, name))),
+                        rt::Ref<OlvexEngine::Object>(mTarget.get()));
+        return;
+    }
+    const int32_t count = mMethod->ParameterCount();
+    if (count == 0)
+    {
+        mCachedCallback = R::BindByRecord(mTarget.get(), mMethod);
+        mParameters = nullptr;
+        mArgs = nullptr;
+        return;
+    }
+    mCachedCallback = nullptr;
+    if (!mParameters || mParameters->Length() != count)
+    {
+        mParameters = rt::NewArray<rt::Ref<Argument>>(count);
+        for (int32_t i = 0; i < count; ++i)
+            (*mParameters)[i] = rt::New<Argument>();
+    }
+    for (int32_t i = 0; i < count; ++i)
+        (*mParameters)[i]->expectedType = mMethod->ParameterClass(i);
+}
+
+bool EventDelegate::DecidedWithoutTarget(bool& answer)
+{
+    if (!mCached)
+        Resolve();
+    if (mRawDelegate)
+        answer = !mCachedCallback.is_null_ref();
+    else if (!HasTarget())
+        answer = false;
+    else
+        return false;
+    return true;
+}
+
+bool EventDelegate::CanRun()
+{
+    bool answer = false;
+    if (DecidedWithoutTarget(answer))
+        return answer;
+    return mMethodName && mMethodName->Length() > 0;
+}
+
+bool EventDelegate::IsTargetEnabled()
+{
+    bool answer = false;
+    if (DecidedWithoutTarget(answer))
+        return answer;
+    return mTarget->get_enabled();
+}
+
+void EventDelegate::LogArgumentError(sys::Exception* error)
+{
+    std::string message = T::kArgumentErrorLead;
+    if (!mTarget)
+        message += mMethod->name;
+    else
+        message += mTarget->klass_->FullName() + T::kMemberSeparator + mMethod->name;
+    message += T::kMemberSeparator + Utf8(error->get_Message().get());
+    message += T::kExpectedTypes;
+    if (mMethod->ParameterCount() == 0)
+        message += T::kNoArguments;
+    for (int32_t i = 0; i < mMethod->ParameterCount(); ++i)
+        message += (i > 0 ? T::kListSeparator : "") + mMethod->ParameterClass(i)->FullName();
+    message += T::kReceivedTypes;
+    if (mParameters->Length() == 0)
+        message += T::kNoArguments;
+    for (int32_t i = 0; i < mParameters->Length(); ++i)
+        message += (i > 0 ? T::kListSeparator : "") + (*mParameters)[i]->get_ValueType()->FullName();
+    message += "\n";
+    Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(message)));
+}
+
+bool EventDelegate::Run()
+{
+    if (!mCached)
+        Resolve();
+    if (mCachedCallback)
+    {
+        mCachedCallback->Invoke();
+        return true;
+    }
+    if (mMethod == nullptr)
+        return false;
+    if (mParameters && mParameters->Length() > 0)
+    {
+        const int32_t count = mParameters->Length();
+        if (!mArgs || mArgs->Length() != count)
+            mArgs = rt::NewArray<rt::Ref<rt::Object>>(count);
+        for (int32_t i = 0; i < count; ++i)
+            (*mArgs)[i] = (*mParameters)[i]->get_Value();
+        try
+        {
+            R::InvokeConverting(mMethod, mTarget.get(), mArgs.get());
+        }
+        catch (const rt::ManagedThrow& thrown)
+        {
+            sys::ArgumentException* wrong = thrown.as<sys::ArgumentException>();
+            if (wrong == nullptr)
+            {
+                // What the method itself raised goes on to the caller, once the buffer is emptied.
+                for (int32_t i = 0; i < count; ++i)
+                    (*mArgs)[i] = nullptr;
+                throw;
+            }
+            LogArgumentError(wrong);
+        }
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (i < mMethod->ParameterCount() && mMethod->parameterByRef[size_t(i)])
+                (*mParameters)[i]->fixedValue = (*mArgs)[i];
+            (*mArgs)[i] = nullptr;
+        }
+        return true;
+    }
+    R::InvokeConverting(mMethod, mTarget.get(), nullptr);
+    return true;
+}
+
+// ---- Identity ----
+
+bool EventDelegate::Equals(rt::Object* other)
+{
+    if (other == nullptr)
+        return !CanRun();
+    if (auto* handler = rt::As<rt::DelegateBase>(other))
+    {
+        if (mCachedCallback && mCachedCallback->target_.get() == handler->target_.get() &&
+            (mCachedCallback->method_ != nullptr ? mCachedCallback->method_ == handler->method_
+                                                 : mCachedCallback->Equals(handler)))
+            return true;
+        return OlvexEngine::Object::op_Equality(BehaviourTarget(handler), mTarget.get()) &&
+               SameName(NameOf(handler->method_).get(), mMethodName.get());
+    }
+    if (auto* entry = rt::As<EventDelegate>(other))
+        return OlvexEngine::Object::op_Equality(entry->mTarget.get(), mTarget.get()) &&
+               SameName(entry->mMethodName.get(), mMethodName.get());
+    return false;
+}
+
+int32_t EventDelegate::GetHashCode()
+{
+    static const int32_t hash = rt::NewStringUtf8("EventDelegate")->GetHashCode();
+    return hash;
+}
+
+rt::String* EventDelegate::ToString()
+{
+    if (mTarget)
+    {
+        std::string text = R::ShortName(mTarget->klass_);
+        if (mMethodName && mMethodName->Length() > 0)
+            text += T::kMemberSeparator + Utf8(mMethodName.get());
+        else
+            text += T::kHandlerMarker;
+        return rt::NewStringUtf8(text);
+    }
+    return mRawDelegate ? rt::NewStringUtf8(T::kRawHandlerMarker) : nullptr;
+}
+
+// ---- Lists ----
+
+void EventDelegate::RunAll(List* list)
+{
+    if (list == nullptr)
+        return;
+    for (int32_t i = 0; i < list->Count();)
+    {
+        rt::Ref<EventDelegate> entry = list->GetAt(i);
+        if (!entry)
+        {
+            ++i;
+            continue;
+        }
+        try
+        {
+            entry->Run();
+        }
+        catch (const rt::ManagedThrow& thrown)
+        {
+            sys::Exception* error = thrown.get();
+            if (rt::Ref<sys::Exception> inner = error->get_InnerException())
+                error = inner.get();
+            Debug::LogError(rt::Ref<rt::Object>(error->get_Message().get()));
+        }
+        if (i >= list->Count())
+            break;
+        // A handler that changed the list leaves the entry now at i to run next.
+        if (list->GetAt(i).get() != entry.get())
+            continue;
+        if (entry->oneShot)
+        {
+            list->RemoveAt(i);
+            continue;
+        }
+        ++i;
+    }
+}
+
+bool EventDelegate::AnyRunnable(List* list)
+{
+    if (list == nullptr)
+        return false;
+    for (int32_t i = 0; i < list->Count(); ++i)
+        if (rt::Ref<EventDelegate> entry = list->GetAt(i); entry && entry->CanRun())
+            return true;
+    return false;
+}
+
+rt::Ref<EventDelegate> EventDelegate::Replace(List* list, rt::Ref<VoidHandler> handler)
+{
+    if (list == nullptr)
+        return nullptr;
+    rt::Ref<EventDelegate> entry = rt::New<EventDelegate>(handler);
+    list->Clear();
+    list->Add(entry);
+    return entry;
+}
+
+void EventDelegate::Replace(List* list, rt::Ref<EventDelegate> entry)
+{
+    if (list == nullptr)
+        return;
+    list->Clear();
+    list->Add(entry);
+}
+
+rt::Ref<EventDelegate> EventDelegate::Add(List* list, rt::Ref<VoidHandler> handler, bool oneShot)
+{
+    if (list == nullptr)
+    {
+        Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(T::kAddToMissingList)));
+        return nullptr;
+    }
+    for (int32_t i = 0; i < list->Count(); ++i)
+        if (rt::Ref<EventDelegate> entry = list->GetAt(i); entry && entry->Equals(handler.get()))
+            return entry;
+    rt::Ref<EventDelegate> entry = rt::New<EventDelegate>(handler);
+    entry->oneShot = oneShot;
+    list->Add(entry);
+    return entry;
+}
+
+void EventDelegate::Add(List* list, rt::Ref<EventDelegate> entry)
+{
+    if (!entry)
+        rt::ThrowNullReference();
+    Add(list, entry, entry->oneShot);
+}
+
+void EventDelegate::Add(List* list, rt::Ref<EventDelegate> entry, bool oneShot)
+{
+    if (!entry)
+        rt::ThrowNullReference();
+    if (!entry->mRawDelegate && entry->HasTarget() && entry->mMethodName && entry->mMethodName->Length() > 0)
+    {
+        if (list == nullptr)
+        {
+            Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(T::kAddToMissingList)));
+            return;
+        }
+        for (int32_t i = 0; i < list->Count(); ++i)
+            if (rt::Ref<EventDelegate> present = list->GetAt(i); present && present->Equals(entry.get()))
+                return;
+        rt::Ref<EventDelegate> copy = rt::New<EventDelegate>(entry->mTarget, entry->mMethodName);
+        copy->oneShot = oneShot;
+        if (entry->mParameters && entry->mParameters->Length() > 0)
+        {
+            // A new array over the same argument records: they are shared, not copied.
+            const int32_t count = entry->mParameters->Length();
+            copy->mParameters = rt::NewArray<rt::Ref<Argument>>(count);
+            for (int32_t i = 0; i < count; ++i)
+                (*copy->mParameters)[i] = (*entry->mParameters)[i];
+        }
+        list->Add(copy);
+        return;
+    }
+    Add(list, entry->mCachedCallback, oneShot);
+}
+
+namespace
+{
+// Removes the first present entry that equals the thing compared.
+bool DetachFirst(EventDelegate::List* list, rt::Object* compared)
+{
+    if (list == nullptr)
+        return false;
+    for (int32_t i = 0; i < list->Count(); ++i)
+    {
+        rt::Ref<EventDelegate> entry = list->GetAt(i);
+        if (entry && entry->Equals(compared))
+        {
+            list->RemoveAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+bool EventDelegate::Detach(List* list, rt::Ref<VoidHandler> handler)
+{
+    return DetachFirst(list, handler.get());
+}
+
+bool EventDelegate::Detach(List* list, rt::Ref<EventDelegate> other)
+{
+    return DetachFirst(list, other.get());
+}

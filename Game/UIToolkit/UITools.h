@@ -1,0 +1,88 @@
+#pragma once
+// The toolkit's static utilities over the engine's scene objects: creating and destroying objects
+// under a parent, activating object trees, layers, hierarchy queries, interface sounds through one
+// shared listener, broadcasting messages, small files in the application's data folder and a few
+// text forwarders. Missing objects are tolerated everywhere; only a failed file write is logged.
+// File names for the data folder must be plain names: a separator, ".." or a leading separator is
+// refused with an error, so no name taken from outside can reach beyond the folder.
+// Threads: main thread only (engine objects; the static record is unprotected).
+//
+// Not here yet: the operations on widgets, panels, UI cameras and root scalers (the panel lookup
+// after activation, pixel snapping, parent-change notices, the set-up runner, the layer camera and
+// the camera fallback of the sound listener) and the clipboard (the engine's text-editing object)
+// come with the classes they act on.
+
+#include "Platform/Ravlet/Array.h"
+#include "Platform/Ravlet/String.h"
+#include "Runtime/EngineAPI/AudioApi.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/MathTypes.h"
+
+#include <cstdint>
+
+class UITools : public rt::Object
+{
+    OLX_CLASS(UITools, rt::Object)
+public:
+    using GameObject = OlvexEngine::GameObject;
+    using Transform = OlvexEngine::Transform;
+    using Bytes = rt::Array<uint8_t>;
+
+    static inline rt::Ref<OlvexEngine::AudioListener> soundListener;
+    static inline bool volumeLoaded = false;
+    static inline float effectsVolume = 1.0f;
+    static inline float lastPlayTime = 0.0f;
+    static inline rt::Ref<OlvexEngine::AudioClip> lastClip;
+
+    // ---- Objects ----
+    static rt::Ref<GameObject> InstantiateUnder(rt::Ref<GameObject> parent, rt::Ref<GameObject> prefab);
+    static rt::Ref<GameObject> CreateChildObject(rt::Ref<GameObject> parent);
+    static rt::Ref<GameObject> CreateChildObject(rt::Ref<GameObject> parent, bool undo);
+    static void DestroyObjectSafe(rt::Ref<OlvexEngine::Object> obj);
+    static void DestroyImmediateSafe(rt::Ref<OlvexEngine::Object> obj);
+
+    // ---- Activation ----
+    static void SetActiveSafe(rt::Ref<GameObject> go, bool state) { SetActiveSafe3(go, state, true); }
+    static void SetActiveSafe3(rt::Ref<GameObject> go, bool state, bool compatibility);
+    static void ActivateTree(rt::Ref<Transform> t, bool compatibility = false);
+    static void DeactivateObject(rt::Ref<Transform> t);
+    static void SetSelfActive(rt::Ref<GameObject> go, bool state);
+    static void SetChildrenActive(rt::Ref<GameObject> go, bool state);
+    static bool GetActive(GameObject* go);
+    static bool GetActive(OlvexEngine::Behaviour* behaviour);
+    static bool IsActive(OlvexEngine::Behaviour* behaviour) { return GetActive(behaviour); }
+
+    // ---- Layers and hierarchy ----
+    static void SetLayerDeep(rt::Ref<GameObject> go, int32_t layer);
+    static void SetChildLayersDeep(rt::Ref<Transform> t, int32_t layer);
+    static rt::Ref<GameObject> TopmostObject(rt::Ref<GameObject> go);
+    static bool IsDescendant(rt::Ref<Transform> parent, rt::Ref<Transform> child);
+    static rt::Ref<rt::String> HierarchyPath(rt::Ref<GameObject> go);
+    static rt::Ref<rt::String> ShortTypeName(rt::Ref<OlvexEngine::Object> obj);
+    static rt::Ref<rt::String> DescribeMethod(rt::Ref<rt::Object> obj, rt::Ref<rt::String> method);
+    static void BroadcastToAll(rt::Ref<rt::String> method);
+    static void BroadcastToAll(rt::Ref<rt::String> method, rt::Ref<rt::Object> argument);
+    static OlvexEngine::Vector3 RoundVector(OlvexEngine::Vector3 v);
+
+    // ---- Sound ----
+    static float GetSoundVolume();
+    static void SetSoundVolume(float volume);
+    static rt::Ref<OlvexEngine::AudioSource> PlayClip(rt::Ref<OlvexEngine::AudioClip> clip, float volume = 1.0f,
+                                                      float pitch = 1.0f);
+
+    // ---- Small helpers ----
+    static int32_t RandomInclusive(int32_t min, int32_t max);
+    static OlvexEngine::Color PremultiplyColor(OlvexEngine::Color c);
+    static OlvexEngine::Vector2 ScreenSize();
+    static bool HasFileAccess();
+    static bool SaveBytes(rt::Ref<rt::String> fileName, rt::Ref<Bytes> bytes);
+    static rt::Ref<Bytes> LoadBytes(rt::Ref<rt::String> fileName);
+    // Hooks that editing tools fill; nothing happens in the player.
+    static void MarkDirty(rt::Ref<rt::Object>) {}
+    static void RecordChange(rt::Ref<rt::Object>) {}
+
+    // ---- Older entry points of the markup helpers ----
+    static rt::Ref<rt::String> EncodeColor(OlvexEngine::Color c);
+    static OlvexEngine::Color ParseColor(rt::Ref<rt::String> text, int32_t offset);
+    static rt::Ref<rt::String> StripSymbols(rt::Ref<rt::String> text);
+};

@@ -1,0 +1,103 @@
+#include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
+
+#include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Services/Files/FileSystem.h"
+
+namespace toolkit_test
+{
+namespace
+{
+// Interface sounds need the audio classes published before the test programme's engine starts
+// (its global environment): at load time, ahead of every environment.
+const bool s_AudioPublished = (PublishAudioClasses(), true);
+
+std::string Key(rt::String* key)
+{
+    if (key == nullptr)
+        rt::ThrowNullReference();
+    return rt::StringToUtf8(key);
+}
+bool SetText(rt::String* key, rt::String* value)
+{
+    Prefs()[Key(key)] = rt::StringToUtf8(value);
+    return true;
+}
+bool SetFloat(rt::String* key, float value)
+{
+    Prefs()[Key(key)] = std::to_string(value);
+    return true;
+}
+rt::String* GetText(rt::String* key, rt::String* fallback)
+{
+    auto found = Prefs().find(Key(key));
+    return found == Prefs().end() ? fallback : rt::NewStringUtf8(found->second);
+}
+float GetFloat(rt::String* key, float fallback)
+{
+    auto found = Prefs().find(Key(key));
+    return found == Prefs().end() ? fallback : std::stof(found->second);
+}
+bool HasKey(rt::String* key)
+{
+    return Prefs().count(Key(key)) != 0;
+}
+void DeleteKey(rt::String* key)
+{
+    Prefs().erase(Key(key));
+}
+} // namespace
+
+std::map<std::string, std::string>& Prefs()
+{
+    static std::map<std::string, std::string> prefs;
+    return prefs;
+}
+
+void ToolkitWorld::SetUp()
+{
+    EnsureScriptingEngine();
+    if (!FileSystemRegistryExists())
+        CreateFileSystemRegistry();
+    PublishEngineApiClasses();
+    RegisterApplicationInternalCalls();
+    RegisterMathInternalCalls();
+    RegisterNative("OlvexEngine.PlayerPrefs::TrySetSetString", &SetText);
+    RegisterNative("OlvexEngine.PlayerPrefs::TrySetFloat", &SetFloat);
+    RegisterNative("OlvexEngine.PlayerPrefs::GetString", &GetText);
+    RegisterNative("OlvexEngine.PlayerPrefs::GetFloat", &GetFloat);
+    RegisterNative("OlvexEngine.PlayerPrefs::HasKey", &HasKey);
+    RegisterNative("OlvexEngine.PlayerPrefs::DeleteKey", &DeleteKey);
+    Prefs().clear();
+    EngineObjectTest::SetUp();
+    SetDelayedCallTimeSource(&m_Clock);
+    s_Now = 0.0;
+    TimeManager::SetClock([] { return s_Now; });
+    m_Time = NewEngineObject<TimeManager>(2, kMemBaseObject);
+    SetGameManagerAt(kTimeManagerSlot, m_Time);
+    m_Time->ResetTime(true);
+    Frames(3); // past the time manager's first frames, so every frame is one step long
+}
+
+void ToolkitWorld::TearDown()
+{
+    EngineObjectTest::TearDown();
+    SetGameManagerAt(kTimeManagerSlot, nullptr);
+    DestroyObjectNow(m_Time);
+    TimeManager::SetClock(nullptr);
+}
+
+void ToolkitWorld::Frame()
+{
+    s_Now += kStep;
+    m_Clock.time = s_Now;
+    ++m_Clock.frame;
+    m_Time->Update();
+    m_Calls->Update(kDelayedCallStartOfFrame);
+    GetFixedBehaviourManager().Update();
+    m_Calls->Update(kDelayedCallUpdate);
+    GetBehaviourManager().Update();
+    GetLateBehaviourManager().Update();
+    m_Calls->Update(kDelayedCallEndOfFrame);
+}
+} // namespace toolkit_test
