@@ -6,12 +6,14 @@
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
+#include "Runtime/Text/Font.h"
 
 void PublishEngineAreaClasses()
 {
     PublishScriptingClasses();
     PublishEngineApiClasses();
     PublishRenderingClasses();
+    PublishTextClasses();
     PublishAudioClasses();
     PublishPhysicsClasses();
     PublishPeerNetworkingClasses();

@@ -13,6 +13,7 @@
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Startup/PlayerInternalCalls.h"
+#include "Runtime/Text/TextInternalCalls.h"
 
 // X(registration function): one line per family, in registration order.
 #define OLVEX_INTERNAL_CALL_FAMILIES(X)                                                                \
@@ -30,7 +31,8 @@
     X(RegisterPhysicsInternalCalls)   /* Runtime/Physics: Physics, colliders, rigid bodies */           \
     X(RegisterAudioInternalCalls)     /* Runtime/Audio: clips, sources, listener */                    \
     X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */                                    \
-    X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */
+    X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */ \
+    X(RegisterTextInternalCalls)      /* Runtime/Text: fonts */
 
 void AddEngineAreaInternalCalls()
 {

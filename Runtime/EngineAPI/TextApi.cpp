@@ -1,0 +1,547 @@
+#include "Runtime/EngineAPI/TextApi.h"
+
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/InternalCallBinding.h"
+#include "Runtime/EngineAPI/Mathf.h"
+
+namespace OlvexEngine
+{
+namespace
+{
+InternalCallSlot s_GetOSInstalledFontNames("OlvexEngine.Font::GetOSInstalledFontNames()");
+InternalCallSlot s_CreateFont("OlvexEngine.Font::Internal_CreateFont(OlvexEngine.Font,System.String)");
+InternalCallSlot s_CreateDynamicFont(
+    "OlvexEngine.Font::Internal_CreateDynamicFont(OlvexEngine.Font,System.String[],System.Int32)");
+InternalCallSlot s_HasCharacter("OlvexEngine.Font::HasCharacter(System.Char)");
+InternalCallSlot s_GetFontNames("OlvexEngine.Font::get_fontNames()");
+InternalCallSlot s_SetFontNames("OlvexEngine.Font::set_fontNames(System.String[])");
+InternalCallSlot s_GetCharacterInfos("OlvexEngine.Font::get_characterInfo()");
+InternalCallSlot s_SetCharacterInfos("OlvexEngine.Font::set_characterInfo(OlvexEngine.CharacterInfo[])");
+InternalCallSlot s_RequestCharacters(
+    "OlvexEngine.Font::RequestCharactersInTexture(System.String,System.Int32,OlvexEngine.FontStyle)");
+InternalCallSlot s_GetCharacterInfo(
+    "OlvexEngine.Font::GetCharacterInfo(System.Char,OlvexEngine.CharacterInfo&,System.Int32,OlvexEngine.FontStyle)");
+InternalCallSlot s_GetDynamic("OlvexEngine.Font::get_dynamic()");
+InternalCallSlot s_GetAscent("OlvexEngine.Font::get_ascent()");
+InternalCallSlot s_GetLineHeight("OlvexEngine.Font::get_lineHeight()");
+InternalCallSlot s_GetFontSize("OlvexEngine.Font::get_fontSize()");
+
+InternalCallSlot s_GeneratorInit("OlvexEngine.TextGenerator::Init()");
+InternalCallSlot s_GeneratorDispose("OlvexEngine.TextGenerator::Dispose_cpp()");
+InternalCallSlot s_GeneratorPopulate(
+    "OlvexEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp(OlvexEngine.TextGenerator,System.String,"
+    "OlvexEngine.Font,OlvexEngine.Color&,System.Int32,System.Single,System.Single,OlvexEngine.FontStyle,"
+    "System.Boolean,System.Boolean,System.Int32,System.Int32,System.Int32,System.Int32,System.Boolean,"
+    "OlvexEngine.TextAnchor,System.Single,System.Single,System.Single,System.Single,System.Boolean)");
+InternalCallSlot s_GeneratorRectExtents("OlvexEngine.TextGenerator::INTERNAL_get_rectExtents(OlvexEngine.Rect&)");
+InternalCallSlot s_GeneratorVertexCount("OlvexEngine.TextGenerator::get_vertexCount()");
+InternalCallSlot s_GeneratorVerticesInternal("OlvexEngine.TextGenerator::GetVerticesInternal(System.Object)");
+InternalCallSlot s_GeneratorVerticesArray("OlvexEngine.TextGenerator::GetVerticesArray()");
+InternalCallSlot s_GeneratorCharacterCount("OlvexEngine.TextGenerator::get_characterCount()");
+InternalCallSlot s_GeneratorCharactersInternal("OlvexEngine.TextGenerator::GetCharactersInternal(System.Object)");
+InternalCallSlot s_GeneratorCharactersArray("OlvexEngine.TextGenerator::GetCharactersArray()");
+InternalCallSlot s_GeneratorLineCount("OlvexEngine.TextGenerator::get_lineCount()");
+InternalCallSlot s_GeneratorLinesInternal("OlvexEngine.TextGenerator::GetLinesInternal(System.Object)");
+InternalCallSlot s_GeneratorLinesArray("OlvexEngine.TextGenerator::GetLinesArray()");
+InternalCallSlot s_GeneratorBestFitSize("OlvexEngine.TextGenerator::get_fontSizeUsedForBestFit()");
+
+rt::String* const* TextArg(const rt::Ref<rt::String>& text)
+{
+    return reinterpret_cast<rt::String* const*>(&text);
+}
+} // namespace
+
+// --- CharacterInfo ---------------------------------------------------------------------------
+
+void CharacterInfo::set_glyphHeight(int32_t value)
+{
+    const float old = vert.height;
+    vert.height = static_cast<float>(-value);
+    vert.y += old - vert.height;
+}
+
+void CharacterInfo::set_maxY(int32_t value)
+{
+    const float old = vert.y;
+    vert.y = static_cast<float>(value - ascent);
+    vert.height += old - vert.y;
+}
+
+void CharacterInfo::set_minX(int32_t value)
+{
+    const float old = vert.x;
+    vert.x = static_cast<float>(value);
+    vert.width += old - vert.x;
+}
+
+void CharacterInfo::set_uvBottomLeft(Vector2 value)
+{
+    const Vector2 topRight = get_uvTopRight();
+    uv.x = value.x;
+    uv.y = value.y;
+    uv.width = topRight.x - uv.x;
+    uv.height = topRight.y - uv.y;
+}
+
+void CharacterInfo::set_uvTopRight(Vector2 value)
+{
+    uv.width = value.x - uv.x;
+    uv.height = value.y - uv.y;
+}
+
+void CharacterInfo::SetRightBottom(Vector2 value)
+{
+    const Vector2 topRight = get_uvTopRight();
+    uv.width = value.x - uv.x;
+    uv.y = value.y;
+    uv.height = topRight.y - uv.y;
+}
+
+void CharacterInfo::SetLeftTop(Vector2 value)
+{
+    const Vector2 topRight = get_uvTopRight();
+    uv.x = value.x;
+    uv.height = value.y - uv.y;
+    uv.width = topRight.x - uv.x;
+}
+
+Vector2 CharacterInfo::get_uvBottomRight() const
+{
+    return flipped ? Vector2(uv.x, uv.y + uv.height) : Vector2(uv.x + uv.width, uv.y);
+}
+
+void CharacterInfo::set_uvBottomRight(Vector2 value)
+{
+    if (flipped)
+        SetLeftTop(value);
+    else
+        SetRightBottom(value);
+}
+
+Vector2 CharacterInfo::get_uvTopLeft() const
+{
+    return flipped ? Vector2(uv.x + uv.width, uv.y) : Vector2(uv.x, uv.y + uv.height);
+}
+
+void CharacterInfo::set_uvTopLeft(Vector2 value)
+{
+    if (flipped)
+        SetRightBottom(value);
+    else
+        SetLeftTop(value);
+}
+
+// --- Font --------------------------------------------------------------------------------------
+
+void Font::ctor()
+{
+    Internal_CreateFont(this, nullptr);
+}
+
+void Font::ctor(rt::Ref<rt::String> name)
+{
+    Internal_CreateFont(this, name);
+}
+
+void Font::ctor(rt::Ref<FontNames> names, int32_t size)
+{
+    Internal_CreateDynamicFont(this, names, size);
+}
+
+rt::Ref<Font> Font::CreateDynamicFontFromSystemFont(rt::Ref<rt::String> name, int32_t size)
+{
+    rt::Ref<FontNames> names = rt::NewArray<rt::Ref<rt::String>>(1);
+    (*names)[0] = name;
+    return CreateDynamicFontFromSystemFont(names, size);
+}
+
+rt::Ref<Font> Font::CreateDynamicFontFromSystemFont(rt::Ref<FontNames> names, int32_t size)
+{
+    rt::Ref<Font> font = rt::New<Font>();
+    font->ctor(names, size);
+    return font;
+}
+
+rt::Ref<FontNames> Font::GetOSInstalledFontNames()
+{
+    return rt::Ref<FontNames>(static_cast<FontNames*>(s_GetOSInstalledFontNames.Get<rt::ArrayBase*()>()()));
+}
+
+void Font::Internal_CreateFont(rt::Ref<Font> font, rt::Ref<rt::String> name)
+{
+    s_CreateFont.Get<void(Font*, rt::String* const*)>()(font.get(), TextArg(name));
+}
+
+void Font::Internal_CreateDynamicFont(rt::Ref<Font> font, rt::Ref<FontNames> names, int32_t size)
+{
+    s_CreateDynamicFont.Get<void(Font*, rt::ArrayBase*, int32_t)>()(font.get(), names.get(), size);
+}
+
+bool Font::HasCharacter(char16_t c)
+{
+    return s_HasCharacter.Get<bool(Font*, uint16_t)>()(this, static_cast<uint16_t>(c));
+}
+
+rt::Ref<FontNames> Font::get_fontNames()
+{
+    return rt::Ref<FontNames>(static_cast<FontNames*>(s_GetFontNames.Get<rt::ArrayBase*(Font*)>()(this)));
+}
+
+void Font::set_fontNames(rt::Ref<FontNames> value)
+{
+    s_SetFontNames.Get<void(Font*, rt::ArrayBase*)>()(this, value.get());
+}
+
+rt::Ref<rt::Array<CharacterInfo>> Font::get_characterInfo()
+{
+    return rt::Ref<rt::Array<CharacterInfo>>(
+        static_cast<rt::Array<CharacterInfo>*>(s_GetCharacterInfos.Get<rt::ArrayBase*(Font*)>()(this)));
+}
+
+void Font::set_characterInfo(rt::Ref<rt::Array<CharacterInfo>> value)
+{
+    s_SetCharacterInfos.Get<void(Font*, rt::ArrayBase*)>()(this, value.get());
+}
+
+void Font::RequestCharactersInTexture(rt::Ref<rt::String> characters, int32_t size, int32_t style)
+{
+    s_RequestCharacters.Get<void(Font*, rt::String* const*, int32_t, int32_t)>()(this, TextArg(characters), size, style);
+}
+
+bool Font::GetCharacterInfo(char16_t c, CharacterInfo& info, int32_t size, int32_t style)
+{
+    return s_GetCharacterInfo.Get<bool(Font*, uint16_t, CharacterInfo*, int32_t, int32_t)>()(
+        this, static_cast<uint16_t>(c), &info, size, style);
+}
+
+bool Font::get_dynamic()
+{
+    return s_GetDynamic.Get<bool(Font*)>()(this);
+}
+
+int32_t Font::get_ascent()
+{
+    return s_GetAscent.Get<int32_t(Font*)>()(this);
+}
+
+int32_t Font::get_lineHeight()
+{
+    return s_GetLineHeight.Get<int32_t(Font*)>()(this);
+}
+
+int32_t Font::get_fontSize()
+{
+    return s_GetFontSize.Get<int32_t(Font*)>()(this);
+}
+
+void Font::InvokeTextureRebuilt_Internal(rt::Ref<Font> font)
+{
+    if (rt::Ref<FontTextureRebuiltHandler> handlers = textureRebuilt)
+        handlers->Invoke(font);
+    // A null font raises NullReferenceException here, as its callback is read through it.
+    if (rt::Ref<FontRebuiltCallback> callback = font->m_FontTextureRebuildCallback)
+        callback->Invoke();
+}
+
+rt::Ref<FontTextureRebuiltHandler> Font::textureRebuilt;
+
+// --- TextGenerator ----------------------------------------------------------------------------
+
+bool TextGenerationSettings::Equals(const TextGenerationSettings& o) const
+{
+    return Mathf::NearlyEqual(color.r, o.color.r) && Mathf::NearlyEqual(color.g, o.color.g) &&
+           Mathf::NearlyEqual(color.b, o.color.b) && Mathf::NearlyEqual(color.a, o.color.a) && fontSize == o.fontSize &&
+           Mathf::NearlyEqual(scaleFactor, o.scaleFactor) && resizeTextMinSize == o.resizeTextMinSize &&
+           resizeTextMaxSize == o.resizeTextMaxSize && Mathf::NearlyEqual(lineSpacing, o.lineSpacing) &&
+           fontStyle == o.fontStyle && richText == o.richText && textAnchor == o.textAnchor &&
+           resizeTextForBestFit == o.resizeTextForBestFit && updateBounds == o.updateBounds &&
+           horizontalOverflow == o.horizontalOverflow && verticalOverflow == o.verticalOverflow &&
+           Mathf::NearlyEqual(generationExtents.x, o.generationExtents.x) &&
+           Mathf::NearlyEqual(generationExtents.y, o.generationExtents.y) && Mathf::NearlyEqual(pivot.x, o.pivot.x) &&
+           Mathf::NearlyEqual(pivot.y, o.pivot.y) && OlvexEngine::Object::op_Equality(font.get(), o.font.get());
+}
+
+void TextGenerator::ctor(int32_t initialCapacity)
+{
+    m_Verts = rt::New<sys::List<UIVertex>>();
+    m_Verts->ctor((initialCapacity + 1) * 4);
+    m_Characters = rt::New<sys::List<UICharInfo>>();
+    m_Characters->ctor(initialCapacity + 1);
+    m_Lines = rt::New<sys::List<UILineInfo>>();
+    m_Lines->ctor(20);
+    Init();
+}
+
+void TextGenerator::Init()
+{
+    s_GeneratorInit.Get<void(TextGenerator*)>()(this);
+}
+
+void TextGenerator::Dispose_cpp()
+{
+    s_GeneratorDispose.Get<void(TextGenerator*)>()(this);
+}
+
+void TextGenerator::Finalize()
+{
+    FinalizeReleasing([this] { Dispose(); }, [this] { rt::Object::Finalize(); });
+}
+
+bool TextGenerator::Populate(rt::Ref<rt::String> text, TextGenerationSettings settings)
+{
+    if (m_HasGenerated && rt::StringEquals(text.get(), m_LastString.get()) && settings.Equals(m_LastSettings))
+        return m_LastValid;
+    return PopulateAlways(text, settings);
+}
+
+TextGenerationSettings TextGenerator::ValidatedSettings(TextGenerationSettings settings)
+{
+    if (OlvexEngine::Object::op_Implicit(settings.font.get()) && settings.font->get_dynamic())
+        return settings;
+    if (settings.fontSize != 0 || settings.fontStyle != 0)
+    {
+        Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(
+            "Font size and style overrides are only supported for dynamic fonts.")));
+        settings.fontSize = 0;
+        settings.fontStyle = 0;
+    }
+    if (settings.resizeTextForBestFit)
+    {
+        Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8("BestFit is only supported for dynamic fonts.")));
+        settings.resizeTextForBestFit = false;
+    }
+    return settings;
+}
+
+bool TextGenerator::PopulateAlways(rt::Ref<rt::String> text, TextGenerationSettings settings)
+{
+    m_LastString = text;
+    m_HasGenerated = true;
+    m_CachedVerts = m_CachedCharacters = m_CachedLines = false;
+    m_LastSettings = settings;
+    TextGenerationSettings v = ValidatedSettings(settings);
+    Color color = v.color;
+    m_LastValid = s_GeneratorPopulate.Get<bool(TextGenerator*, rt::String* const*, Font*, Color*, int32_t, float, float,
+                                              int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                              int32_t, float, float, float, float, int32_t)>()(
+        this, TextArg(text), v.font.get(), &color, v.fontSize, v.scaleFactor, v.lineSpacing, v.fontStyle,
+        v.richText ? 1 : 0, v.resizeTextForBestFit ? 1 : 0, v.resizeTextMinSize, v.resizeTextMaxSize,
+        v.verticalOverflow, v.horizontalOverflow, v.updateBounds ? 1 : 0, v.textAnchor, v.generationExtents.x,
+        v.generationExtents.y, v.pivot.x, v.pivot.y, v.generateOutOfBounds ? 1 : 0);
+    return m_LastValid;
+}
+
+float TextGenerator::GetPreferredWidth(rt::Ref<rt::String> text, TextGenerationSettings settings)
+{
+    settings.horizontalOverflow = 1;
+    settings.verticalOverflow = 1;
+    settings.updateBounds = true;
+    Populate(text, settings);
+    return get_rectExtents().width;
+}
+
+float TextGenerator::GetPreferredHeight(rt::Ref<rt::String> text, TextGenerationSettings settings)
+{
+    settings.verticalOverflow = 1;
+    settings.updateBounds = true;
+    Populate(text, settings);
+    return get_rectExtents().height;
+}
+
+Rect TextGenerator::get_rectExtents()
+{
+    return CallByRefGetter<Rect>(s_GeneratorRectExtents, this);
+}
+
+int32_t TextGenerator::get_vertexCount()
+{
+    return s_GeneratorVertexCount.Get<int32_t(TextGenerator*)>()(this);
+}
+
+int32_t TextGenerator::get_characterCount()
+{
+    return s_GeneratorCharacterCount.Get<int32_t(TextGenerator*)>()(this);
+}
+
+int32_t TextGenerator::get_lineCount()
+{
+    return s_GeneratorLineCount.Get<int32_t(TextGenerator*)>()(this);
+}
+
+int32_t TextGenerator::get_fontSizeUsedForBestFit()
+{
+    return s_GeneratorBestFitSize.Get<int32_t(TextGenerator*)>()(this);
+}
+
+int32_t TextGenerator::get_characterCountVisible()
+{
+    if (!m_LastString || m_LastString->Length() == 0)
+        return 0;
+    return std::min(m_LastString->Length(), std::max(0, (get_vertexCount() - 4) / 4));
+}
+
+void TextGenerator::GetVertices(rt::Ref<sys::List<UIVertex>> list)
+{
+    s_GeneratorVerticesInternal.Get<void(TextGenerator*, rt::Object*)>()(this, list.get());
+}
+
+void TextGenerator::GetCharacters(rt::Ref<sys::List<UICharInfo>> list)
+{
+    s_GeneratorCharactersInternal.Get<void(TextGenerator*, rt::Object*)>()(this, list.get());
+}
+
+void TextGenerator::GetLines(rt::Ref<sys::List<UILineInfo>> list)
+{
+    s_GeneratorLinesInternal.Get<void(TextGenerator*, rt::Object*)>()(this, list.get());
+}
+
+rt::Ref<sys::List<UIVertex>> TextGenerator::get_verts()
+{
+    if (!m_CachedVerts)
+    {
+        GetVertices(m_Verts);
+        m_CachedVerts = true;
+    }
+    return m_Verts;
+}
+
+rt::Ref<sys::List<UICharInfo>> TextGenerator::get_characters()
+{
+    if (!m_CachedCharacters)
+    {
+        GetCharacters(m_Characters);
+        m_CachedCharacters = true;
+    }
+    return m_Characters;
+}
+
+rt::Ref<sys::List<UILineInfo>> TextGenerator::get_lines()
+{
+    if (!m_CachedLines)
+    {
+        GetLines(m_Lines);
+        m_CachedLines = true;
+    }
+    return m_Lines;
+}
+
+rt::Ref<rt::Array<UIVertex>> TextGenerator::GetVerticesArray()
+{
+    return rt::Ref<rt::Array<UIVertex>>(
+        static_cast<rt::Array<UIVertex>*>(s_GeneratorVerticesArray.Get<rt::ArrayBase*(TextGenerator*)>()(this)));
+}
+
+rt::Ref<rt::Array<UICharInfo>> TextGenerator::GetCharactersArray()
+{
+    return rt::Ref<rt::Array<UICharInfo>>(
+        static_cast<rt::Array<UICharInfo>*>(s_GeneratorCharactersArray.Get<rt::ArrayBase*(TextGenerator*)>()(this)));
+}
+
+rt::Ref<rt::Array<UILineInfo>> TextGenerator::GetLinesArray()
+{
+    return rt::Ref<rt::Array<UILineInfo>>(
+        static_cast<rt::Array<UILineInfo>*>(s_GeneratorLinesArray.Get<rt::ArrayBase*(TextGenerator*)>()(this)));
+}
+} // namespace OlvexEngine
+
+using namespace OlvexEngine;
+
+OLX_REGISTER_NAMED(CharacterInfo, "CharacterInfo", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("index", &CharacterInfo::index).field("uv", &CharacterInfo::uv).field("vert", &CharacterInfo::vert);
+    c.field("width", &CharacterInfo::width).field("size", &CharacterInfo::size).field("style", &CharacterInfo::style);
+    c.field("flipped", &CharacterInfo::flipped).field("ascent", &CharacterInfo::ascent);
+    c.property("advance", &CharacterInfo::get_advance, &CharacterInfo::set_advance);
+    c.property("glyphWidth", &CharacterInfo::get_glyphWidth, &CharacterInfo::set_glyphWidth);
+    c.property("glyphHeight", &CharacterInfo::get_glyphHeight, &CharacterInfo::set_glyphHeight);
+    c.property("bearing", &CharacterInfo::get_bearing, &CharacterInfo::set_bearing);
+    c.property("minY", &CharacterInfo::get_minY, &CharacterInfo::set_minY);
+    c.property("maxY", &CharacterInfo::get_maxY, &CharacterInfo::set_maxY);
+    c.property("minX", &CharacterInfo::get_minX, &CharacterInfo::set_minX);
+    c.property("maxX", &CharacterInfo::get_maxX, &CharacterInfo::set_maxX);
+    c.property("uvBottomLeft", &CharacterInfo::get_uvBottomLeft, &CharacterInfo::set_uvBottomLeft);
+    c.property("uvBottomRight", &CharacterInfo::get_uvBottomRight, &CharacterInfo::set_uvBottomRight);
+    c.property("uvTopRight", &CharacterInfo::get_uvTopRight, &CharacterInfo::set_uvTopRight);
+    c.property("uvTopLeft", &CharacterInfo::get_uvTopLeft, &CharacterInfo::set_uvTopLeft);
+}
+
+OLX_REGISTER_NAMED(Font, "Font", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.ctor(rt::overload<void()>(&Font::ctor));
+    c.ctor(rt::overload<void(rt::Ref<rt::String>)>(&Font::ctor));
+    c.ctor(rt::overload<void(rt::Ref<FontNames>, int32_t)>(&Font::ctor));
+    c.static_field("textureRebuilt", &Font::textureRebuilt, rt::Private);
+    c.field("m_FontTextureRebuildCallback", &Font::m_FontTextureRebuildCallback, rt::Private);
+    c.method("InvokeTextureRebuilt_Internal", &Font::InvokeTextureRebuilt_Internal);
+    c.method("add_textureRebuilt", &Font::add_textureRebuilt);
+    c.method("remove_textureRebuilt", &Font::remove_textureRebuilt);
+    c.method("GetOSInstalledFontNames", &Font::GetOSInstalledFontNames);
+    c.method("HasCharacter", &Font::HasCharacter);
+    c.property("fontNames", &Font::get_fontNames, &Font::set_fontNames);
+    c.property("characterInfo", &Font::get_characterInfo, &Font::set_characterInfo);
+    c.property("dynamic", &Font::get_dynamic);
+    c.property("ascent", &Font::get_ascent);
+    c.property("lineHeight", &Font::get_lineHeight);
+    c.property("fontSize", &Font::get_fontSize);
+    c.method("RequestCharactersInTexture",
+             rt::overload<void(rt::Ref<rt::String>, int32_t, int32_t)>(&Font::RequestCharactersInTexture));
+    c.method("RequestCharactersInTexture", rt::overload<void(rt::Ref<rt::String>)>(&Font::RequestCharactersInTexture));
+    c.method("MaxVertexCountFor", &Font::MaxVertexCountFor);
+}
+
+OLX_REGISTER_NAMED(UIVertex, "UIVertex", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("position", &UIVertex::position).field("normal", &UIVertex::normal).field("color", &UIVertex::color);
+    c.field("uv0", &UIVertex::uv0).field("uv1", &UIVertex::uv1).field("tangent", &UIVertex::tangent);
+}
+
+OLX_REGISTER_NAMED(UICharInfo, "UICharInfo", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("cursorPos", &UICharInfo::cursorPos).field("charWidth", &UICharInfo::charWidth);
+}
+
+OLX_REGISTER_NAMED(UILineInfo, "UILineInfo", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("startCharIdx", &UILineInfo::startCharIdx).field("height", &UILineInfo::height);
+}
+
+OLX_REGISTER_NAMED(TextGenerationSettings, "TextGenerationSettings", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("font", &TextGenerationSettings::font).field("color", &TextGenerationSettings::color);
+    c.field("fontSize", &TextGenerationSettings::fontSize).field("lineSpacing", &TextGenerationSettings::lineSpacing);
+    c.field("richText", &TextGenerationSettings::richText).field("scaleFactor", &TextGenerationSettings::scaleFactor);
+    c.field("fontStyle", &TextGenerationSettings::fontStyle).field("textAnchor", &TextGenerationSettings::textAnchor);
+    c.field("resizeTextForBestFit", &TextGenerationSettings::resizeTextForBestFit);
+    c.field("resizeTextMinSize", &TextGenerationSettings::resizeTextMinSize);
+    c.field("resizeTextMaxSize", &TextGenerationSettings::resizeTextMaxSize);
+    c.field("updateBounds", &TextGenerationSettings::updateBounds);
+    c.field("verticalOverflow", &TextGenerationSettings::verticalOverflow);
+    c.field("horizontalOverflow", &TextGenerationSettings::horizontalOverflow);
+    c.field("generationExtents", &TextGenerationSettings::generationExtents);
+    c.field("pivot", &TextGenerationSettings::pivot);
+    c.field("generateOutOfBounds", &TextGenerationSettings::generateOutOfBounds);
+}
+
+OLX_REGISTER_NAMED(TextGenerator, "TextGenerator", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.field("m_Ptr", &TextGenerator::nativePtr, rt::Private);
+    c.ctor(rt::overload<void()>(&TextGenerator::ctor));
+    c.ctor(rt::overload<void(int32_t)>(&TextGenerator::ctor));
+    c.method("Populate", &TextGenerator::Populate);
+    c.method("Invalidate", &TextGenerator::Invalidate);
+    c.method("Dispose", &TextGenerator::Dispose);
+    c.method("GetPreferredWidth", &TextGenerator::GetPreferredWidth);
+    c.method("GetPreferredHeight", &TextGenerator::GetPreferredHeight);
+    c.property("rectExtents", &TextGenerator::get_rectExtents);
+    c.property("vertexCount", &TextGenerator::get_vertexCount);
+    c.property("characterCount", &TextGenerator::get_characterCount);
+    c.property("characterCountVisible", &TextGenerator::get_characterCountVisible);
+    c.property("lineCount", &TextGenerator::get_lineCount);
+    c.property("fontSizeUsedForBestFit", &TextGenerator::get_fontSizeUsedForBestFit);
+    c.property("verts", &TextGenerator::get_verts);
+    c.property("characters", &TextGenerator::get_characters);
+    c.property("lines", &TextGenerator::get_lines);
+}

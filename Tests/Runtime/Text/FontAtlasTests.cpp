@@ -1,0 +1,257 @@
+// The dynamic atlas with real DejaVu Sans and WenQuanYi glyphs: turned glyphs, corner packing
+// and UV rectangles, block sizes, resets that keep this frame's glyphs, growth past 80 % use, the
+// device's size limit, the rebuilt event of the outermost request, missing glyphs kept once.
+
+#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Text/FontAtlas.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Runtime/Text/TextTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+namespace
+{
+std::vector<uint16_t> Units(const std::u16string& text) { return std::vector<uint16_t>(text.begin(), text.end()); }
+
+bool Request(Font& font, const std::vector<uint16_t>& text, int size = 0, int style = 0)
+{
+    return font.PrepareCharactersForText(text.data(), static_cast<int>(text.size()), size, 0, style, {});
+}
+
+// count distinct common hanzi from U+4E00 on, skipping none: WenQuanYi and Droid have them all.
+std::vector<uint16_t> Hanzi(int first, int count)
+{
+    std::vector<uint16_t> text;
+    for (int i = 0; i < count; ++i)
+        text.push_back(static_cast<uint16_t>(0x4E00 + first + i));
+    return text;
+}
+
+int s_Rebuilt = 0;
+void CountRebuilt(Font*) { ++s_Rebuilt; }
+} // namespace
+
+TEST(FontAtlas, WideGlyphsAreStoredTurned)
+{
+    // A 10 x 6 glyph whose pixel (i, j) holds 10 j + i, rows 12 bytes apart.
+    std::vector<uint8_t> source(12 * 6, 0xEE);
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 10; ++i)
+            source[j * 12 + i] = static_cast<uint8_t>(10 * j + i);
+    int w = 10, h = 6;
+    std::vector<uint8_t> stored;
+    EXPECT_TRUE(TurnOrCompactGlyph(source.data(), w, h, 12, stored));
+    ASSERT_EQ(w, 6);
+    ASSERT_EQ(h, 10);
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(stored[(10 - 1 - i) * 6 + (6 - 1 - j)], 10 * j + i) << i << "," << j;
+    // Upright glyphs keep their rows, cut to their width.
+    w = 6;
+    h = 6;
+    EXPECT_FALSE(TurnOrCompactGlyph(source.data(), w, h, 12, stored));
+    EXPECT_EQ(stored[6 * 5 + 5], 55);
+    EXPECT_EQ(stored.size(), 36u);
+}
+
+TEST(FontAtlas, RectanglesTakeTheFirstFreeCornerAndSlideOnlyOffTheEdges)
+{
+    AtlasPacker packer;
+    packer.blockSize = 128;
+    AtlasRect first;
+    ASSERT_TRUE(PlaceAtlasRect(packer, 6, 8, first)); // a 5 x 7 glyph with spacing 1
+    EXPECT_EQ(first.x, 0);
+    EXPECT_EQ(first.y, 0);
+    EXPECT_EQ(first.width, 6);
+    EXPECT_EQ(first.height, 8);
+    EXPECT_EQ(packer.freeCorners, (std::set<AtlasPoint>{{6, 0}, {0, 8}}));
+    AtlasRect second;
+    ASSERT_TRUE(PlaceAtlasRect(packer, 4, 4, second));
+    EXPECT_EQ(second.x, 6); // x - 1 would overlap the first rectangle
+    EXPECT_EQ(second.y, 0);
+    // A block that is full moves on to the next block; the last block full fails.
+    AtlasPacker small;
+    small.atlasWidth = small.atlasHeight = 16;
+    small.blockSize = 8;
+    AtlasRect rect;
+    for (int block = 0; block < 4; ++block)
+    {
+        ASSERT_TRUE(PlaceAtlasRect(small, 8, 8, rect)) << block;
+        EXPECT_EQ(small.blockIndex, static_cast<uint32_t>(block));
+    }
+    EXPECT_FALSE(PlaceAtlasRect(small, 8, 8, rect));
+}
+
+TEST(FontAtlas, GlyphsOfDejaVuGoInWithTheirUvRectangles)
+{
+    TextTestScope scope;
+    Font* font = scope.DynamicFont({"DejaVu Sans"}, 16);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->m_Packer.blockSize, 128u);
+    Texture* texture = font->m_Texture;
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDataWidth(), 256);
+    scope.device.regions.clear();
+
+    ASSERT_TRUE(Request(*font, Units(u"l")));
+    ASSERT_TRUE(font->TouchCharacter('l', 0, 0));
+    Rectf vert, uv;
+    bool flipped = true;
+    font->GetCharacterRects('l', 16, 0, vert, uv, flipped);
+    EXPECT_FALSE(flipped);
+    const float w = vert.width, h = -vert.height;
+    ASSERT_GT(w, 0.0f);
+    ASSERT_GT(h, w);
+    // The first glyph of an empty block sits at (0, 0): UV (0, h/H, w/W, -h/H).
+    EXPECT_FLOAT_EQ(uv.x, 0.0f);
+    EXPECT_FLOAT_EQ(uv.y, h / 256.0f);
+    EXPECT_FLOAT_EQ(uv.width, w / 256.0f);
+    EXPECT_FLOAT_EQ(uv.height, -h / 256.0f);
+    ASSERT_EQ(scope.device.regions.size(), 1u);
+    EXPECT_EQ(scope.device.regions[0].x, 0);
+    EXPECT_EQ(scope.device.regions[0].width, static_cast<int>(w));
+    EXPECT_EQ(scope.device.regions[0].height, static_cast<int>(h));
+    EXPECT_EQ(scope.device.regions[0].format, kTexFormatAlpha8);
+
+    // An em dash is wider than tall: stored turned, its UV rectangle as tall as the glyph is wide.
+    ASSERT_TRUE(Request(*font, Units(u"\u2014")));
+    font->GetCharacterRects(0x2014, 0, 0, vert, uv, flipped);
+    EXPECT_TRUE(flipped);
+    ASSERT_GT(vert.width, -vert.height);
+    EXPECT_FLOAT_EQ(-uv.height * 256.0f, vert.width);
+    EXPECT_FLOAT_EQ(uv.width * 256.0f, -vert.height);
+    EXPECT_EQ(scope.device.regions.back().width, static_cast<int>(-vert.height));
+}
+
+TEST(FontAtlas, BlockSizeHoldsEightTimesTheFontSize)
+{
+    struct Case
+    {
+        int size;
+        uint32_t block;
+    } cases[] = {{16, 128}, {12, 128}, {17, 256}, {40, 256}, {8, 64}};
+    for (const Case& c : cases)
+    {
+        TextTestScope scope;
+        Font* font = scope.DynamicFont({"DejaVu Sans"}, c.size);
+        EXPECT_EQ(font->m_Packer.blockSize, c.block) << c.size;
+    }
+}
+
+TEST(FontAtlas, ARequestThatOverflowsKeepsThisFramesGlyphsAndGrowsWhenTheyFillIt)
+{
+    TextTestScope scope;
+    Font* font = scope.DynamicFont({"WenQuanYi Micro Hei"}, 32);
+    std::vector<std::pair<uint32_t, uint32_t>> sizes{{font->m_Packer.atlasWidth, font->m_Packer.atlasHeight}};
+    for (int chunk = 0; chunk < 30 && sizes.size() < 3; ++chunk)
+    {
+        ASSERT_TRUE(Request(*font, Hanzi(chunk * 10, 10)));
+        const std::pair<uint32_t, uint32_t> now{font->m_Packer.atlasWidth, font->m_Packer.atlasHeight};
+        if (now != sizes.back())
+            sizes.push_back(now);
+    }
+    EXPECT_EQ(sizes, (std::vector<std::pair<uint32_t, uint32_t>>{{256, 256}, {256, 512}, {512, 512}}));
+    // Every glyph asked for this frame is still there after the resets.
+    for (uint16_t c : Hanzi(0, 10))
+        EXPECT_TRUE(font->TouchCharacter(c, 0, 0));
+
+    // Next frame, a reset drops the glyphs not used in it.
+    scope.SetFrame(2);
+    const std::vector<uint16_t> next = Hanzi(1000, 250);
+    ASSERT_TRUE(Request(*font, next));
+    EXPECT_FALSE(font->TouchCharacter(0x4E00, 0, 0));
+    for (uint16_t c : next)
+        EXPECT_TRUE(font->TouchCharacter(c, 0, 0));
+}
+
+TEST(FontAtlas, TheDeviceLimitStopsGrowthWithAMessage)
+{
+    TextTestScope scope(2048);
+    Font* font = scope.DynamicFont({"WenQuanYi Micro Hei"}, 120);
+    LogCapture log;
+    EXPECT_FALSE(Request(*font, Hanzi(0, 400)));
+    EXPECT_NE(log.All().find("Failed to update dynamic font (WenQuanYi Micro Hei) texture; all the needed characters do "
+                             "not fit onto a single texture (max size 2048). Try using less text or a smaller font size."),
+              std::string::npos)
+        << log.All();
+    EXPECT_EQ(font->m_Packer.atlasWidth, 2048u);
+    EXPECT_EQ(font->m_Packer.atlasHeight, 2048u);
+}
+
+TEST(FontAtlas, OnlyTheOutermostRequestRaisesTheRebuiltEvent)
+{
+    TextTestScope scope;
+    static Font* s_Font = nullptr;
+    static int s_Nested = 0;
+    Font* font = scope.DynamicFont({"WenQuanYi Micro Hei"}, 32);
+    s_Font = font;
+    s_Rebuilt = 0;
+    SetTextureRebuiltCallback(&CountRebuilt);
+    // Whoever rebuilds text on the change asks for more glyphs, overflowing again.
+    SetFontChangedCallback([] {
+        if (s_Nested++ == 0)
+        {
+            const std::vector<uint16_t> more = Hanzi(2000, 120);
+            s_Font->PrepareCharactersForText(more.data(), static_cast<int>(more.size()), 0, 0, 0, {});
+        }
+    });
+    ASSERT_TRUE(Request(*font, Hanzi(0, 120)));
+    EXPECT_EQ(s_Nested, 2); // the outer reset and the nested one both told the text users
+    EXPECT_EQ(s_Rebuilt, 1);
+
+    // Two requests one after the other, each overflowing, raise it twice.
+    SetFontChangedCallback(nullptr);
+    Font* other = scope.DynamicFont({"WenQuanYi Micro Hei"}, 32);
+    s_Rebuilt = 0;
+    scope.SetFrame(5);
+    ASSERT_TRUE(Request(*other, Hanzi(3000, 300)));
+    EXPECT_EQ(s_Rebuilt, 1);
+    scope.SetFrame(6);
+    ASSERT_TRUE(Request(*other, Hanzi(4000, 300)));
+    EXPECT_EQ(s_Rebuilt, 2);
+}
+
+TEST(FontAtlas, ACharacterNoFaceHasIsRecordedOnce)
+{
+    struct Case
+    {
+        std::vector<std::string> folders;
+        uint16_t character; // in no face these folders hold
+    } cases[] = {
+        {kAllFolders, 0xE000},      // private use: outside the ASCII table
+        {{"/nonexistent"}, 'a'},   // no fonts at all: inside the ASCII table
+    };
+    for (const Case& c : cases)
+    {
+        FontTablesScope tables(c.folders);
+        TextTestScope scope;
+        Font* font = scope.DynamicFont({"DejaVu Sans"}, 16);
+        for (int request = 0; request < 3; ++request)
+            ASSERT_TRUE(Request(*font, std::vector<uint16_t>{c.character}));
+        size_t records = 0;
+        for (const CharacterInfo& info : font->m_CharacterRects)
+            records += info.index == c.character;
+        EXPECT_EQ(records, 1u) << c.character;
+        EXPECT_TRUE(font->TouchCharacter(c.character, 0, 0));
+        EXPECT_EQ(font->GetCharacterAdvance(c.character, 0, 0), 0.0f);
+    }
+}
+
+TEST(FontAtlas, SyntheticBoldStretchesTheRegularFace)
+{
+    TextTestScope scope;
+    // Droid Sans Fallback has no bold face: bold glyphs are the regular ones stretched by 1.25.
+    Font* font = scope.DynamicFont({"Droid Sans Fallback"}, 32);
+    ASSERT_TRUE(Request(*font, Units(u"\u4E2D"), 0, kStyleNormal));
+    ASSERT_TRUE(Request(*font, Units(u"\u4E2D"), 0, kStyleBold));
+    Rectf normal, bold, uv;
+    bool flipped = false;
+    font->GetCharacterRects(0x4E2D, 0, kStyleNormal, normal, uv, flipped);
+    font->GetCharacterRects(0x4E2D, 0, kStyleBold, bold, uv, flipped);
+    ASSERT_GT(normal.width, 0.0f);
+    EXPECT_NEAR(bold.width, normal.width * 1.25f, 2.0f);
+    EXPECT_EQ(bold.height, normal.height);
+}

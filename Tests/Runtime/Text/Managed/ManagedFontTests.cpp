@@ -1,0 +1,143 @@
+// The managed font API over a started engine: the wrappers reach the natives by name, the natives
+// reach the engine's fonts; the glyph record's geometry; the texture-rebuilt event the engine raises
+// by name after an atlas rebuild.
+
+#include "Runtime/EngineAPI/TextApi.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Text/Font.h"
+#include "Tests/Runtime/Text/Managed/ManagedTextTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+::Font* Native(OlvexEngine::Font* managed)
+{
+    return static_cast<::Font*>(static_cast<Object*>(ScriptApi::GetCachedPtr(managed)));
+}
+
+int s_Raised = 0;
+OlvexEngine::Font* s_RaisedWith = nullptr;
+
+class ManagedFont : public ::testing::Test
+{
+protected:
+    void SetUp() override { EnsureTextEngine(); }
+};
+} // namespace
+
+TEST_F(ManagedFont, ADynamicFontFromASystemFamilyGivesGlyphRecords)
+{
+    rt::Ref<OlvexEngine::Font> font = OlvexEngine::Font::CreateDynamicFontFromSystemFont(Text("DejaVu Sans"), 16);
+    ASSERT_NE(Native(font.get()), nullptr);
+    EXPECT_TRUE(font->get_dynamic());
+    EXPECT_EQ(font->get_fontSize(), 16);
+    EXPECT_EQ(font->get_ascent(), static_cast<int32_t>(Native(font.get())->m_Ascent));
+    EXPECT_GT(font->get_lineHeight(), 16);
+    rt::Ref<OlvexEngine::FontNames> names = font->get_fontNames();
+    ASSERT_EQ(names->Length(), 1);
+    EXPECT_EQ(ScriptApi::StringToUtf8((*names)[0].get()), "DejaVu Sans");
+
+    OlvexEngine::CharacterInfo info{};
+    EXPECT_FALSE(font->GetCharacterInfo(u'A', info)); // not requested yet
+    EXPECT_TRUE(font->HasCharacter(u'A'));            // a dynamic font has every printable code
+    font->RequestCharactersInTexture(Text("Ag"));
+    ASSERT_TRUE(font->GetCharacterInfo(u'A', info));
+    EXPECT_EQ(info.index, 'A');
+    EXPECT_GT(info.get_advance(), 5);
+    EXPECT_EQ(info.ascent, font->get_ascent());
+    EXPECT_EQ(info.get_glyphWidth(), static_cast<int32_t>(info.vert.width));
+    EXPECT_FALSE(font->GetCharacterInfo(u'A', info, 30)); // another size was never requested
+    EXPECT_EQ(font->get_characterInfo()->Length(), 2);
+    DestroyObjectNow(Native(font.get()));
+}
+
+TEST_F(ManagedFont, StaticFontRecordsAreSetAndReadBack)
+{
+    rt::Ref<OlvexEngine::Font> font = rt::New<OlvexEngine::Font>();
+    font->ctor(Text("Grid"));
+    ::Font* native = Native(font.get());
+    ASSERT_NE(native, nullptr);
+    EXPECT_STREQ(native->GetObjectName(), "Grid");
+    EXPECT_FALSE(font->get_dynamic());
+    rt::Ref<rt::Array<OlvexEngine::CharacterInfo>> records = rt::NewArray<OlvexEngine::CharacterInfo>(2);
+    (*records)[0].index = 'x';
+    (*records)[0].width = 7.0f;
+    (*records)[1].index = 'y';
+    (*records)[1].width = 9.0f;
+    (*records)[1].vert = OlvexEngine::Rect(1.0f, 2.0f, 6.0f, -8.0f);
+    font->set_characterInfo(records);
+    EXPECT_TRUE(font->HasCharacter(u'x'));
+    EXPECT_FALSE(font->HasCharacter(u'z'));
+    OlvexEngine::CharacterInfo info{};
+    ASSERT_TRUE(font->GetCharacterInfo(u'y', info));
+    EXPECT_EQ(info.get_advance(), 9);
+    EXPECT_EQ(info.get_glyphHeight(), 8);
+    rt::Ref<rt::Array<OlvexEngine::CharacterInfo>> read = font->get_characterInfo();
+    ASSERT_EQ(read->Length(), 2);
+    EXPECT_EQ((*read)[1].vert.width, 6.0f);
+    // Names belong to dynamic fonts only.
+    LogCapture log;
+    font->set_fontNames(rt::NewArray<rt::Ref<rt::String>>(0));
+    EXPECT_NE(log.All().find("Font.names can only be set for dynamic fonts."), std::string::npos);
+    DestroyObjectNow(native);
+    EXPECT_TRUE(RaisesNullReference([&] { font->get_fontSize(); }));
+}
+
+TEST_F(ManagedFont, CharacterInfoGeometryFollowsTheRecord)
+{
+    OlvexEngine::CharacterInfo info{};
+    info.vert = OlvexEngine::Rect(2.0f, 10.0f, 8.0f, -12.0f);
+    info.ascent = 3;
+    EXPECT_EQ(info.get_minX(), 2);
+    EXPECT_EQ(info.get_maxX(), 10);
+    EXPECT_EQ(info.get_maxY(), 13);
+    EXPECT_EQ(info.get_minY(), 1);
+    EXPECT_EQ(info.get_glyphHeight(), 12);
+    info.set_glyphHeight(6); // keeps the bottom edge
+    EXPECT_EQ(info.vert.y + info.vert.height, -2.0f);
+    info.set_minX(0); // keeps the right edge
+    EXPECT_EQ(info.get_maxX(), 10);
+
+    info.uv = OlvexEngine::Rect(0.25f, 0.5f, 0.125f, 0.25f);
+    struct Case
+    {
+        bool flipped;
+        float bottomRightX, bottomRightY, topLeftX, topLeftY;
+    } cases[] = {{false, 0.375f, 0.5f, 0.25f, 0.75f}, {true, 0.25f, 0.75f, 0.375f, 0.5f}};
+    for (const Case& c : cases)
+    {
+        info.flipped = c.flipped;
+        EXPECT_EQ(info.get_uvBottomRight().x, c.bottomRightX);
+        EXPECT_EQ(info.get_uvBottomRight().y, c.bottomRightY);
+        EXPECT_EQ(info.get_uvTopLeft().x, c.topLeftX);
+        EXPECT_EQ(info.get_uvTopLeft().y, c.topLeftY);
+        EXPECT_EQ(info.get_uvBottomLeft().x, 0.25f);
+        EXPECT_EQ(info.get_uvTopRight().y, 0.75f);
+    }
+    EXPECT_EQ(OlvexEngine::Font::MaxVertexCountFor(Text("")), 4);
+}
+
+TEST_F(ManagedFont, AnAtlasRebuildRaisesTheEventWithTheFont)
+{
+    rt::Ref<OlvexEngine::Font> font = OlvexEngine::Font::CreateDynamicFontFromSystemFont(Text("WenQuanYi Micro Hei"), 40);
+    s_Raised = 0;
+    s_RaisedWith = nullptr;
+    rt::Ref<OlvexEngine::FontTextureRebuiltHandler> handler(
+        rt::MakeDelegate<void(rt::Ref<OlvexEngine::Font>)>([](rt::Ref<OlvexEngine::Font> rebuilt) {
+            ++s_Raised;
+            s_RaisedWith = rebuilt.get();
+        }));
+    OlvexEngine::Font::add_textureRebuilt(handler);
+    std::u16string hanzi;
+    for (int i = 0; i < 300; ++i)
+        hanzi.push_back(static_cast<char16_t>(0x4E00 + i));
+    font->RequestCharactersInTexture(rt::Ref<rt::String>(rt::NewString(hanzi)));
+    OlvexEngine::Font::remove_textureRebuilt(handler);
+    EXPECT_GE(s_Raised, 1);
+    EXPECT_EQ(s_RaisedWith, font.get());
+    // Without subscribers a null font fails at its own callback.
+    EXPECT_TRUE(RaisesNullReference([] { OlvexEngine::Font::InvokeTextureRebuilt_Internal(nullptr); }));
+    DestroyObjectNow(Native(font.get()));
+}

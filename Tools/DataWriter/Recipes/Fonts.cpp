@@ -1,0 +1,38 @@
+// "fonts.assets": the dynamic fonts of the client's text, over the installed font files: DejaVu
+// Sans for Latin text, WenQuanYi Micro Hei and Droid Sans Fallback for Chinese.
+#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Text/Font.h"
+#include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/FontAssets.h"
+
+namespace
+{
+bool FillFonts(ObjectFileBuilder& builder, std::string* error)
+{
+    struct Row
+    {
+        const char* name;
+        const char* path;
+        std::vector<std::string> fallbacks;
+    };
+    const Row rows[] = {
+        {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", {"Heiti SC"}},
+        {"WenQuanYi Micro Hei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", {"Arial"}},
+        {"Droid Sans Fallback", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", {"Arial"}},
+    };
+    for (const Row& row : rows)
+    {
+        FontAsset asset = MakeDynamicFontAsset(row.name, row.path, 24, row.fallbacks, error);
+        if (asset.font == nullptr)
+            return false;
+        if (builder.AddOwnedObject(asset.font) == 0 || builder.AddOwnedObject(asset.texture) == 0)
+        {
+            *error = std::string("the font ") + row.name + " was not added";
+            return false;
+        }
+    }
+    return true;
+}
+
+const DataFileRecipeRegistration s_Fonts({"fonts.assets", 15, false, true, &FillFonts});
+} // namespace
