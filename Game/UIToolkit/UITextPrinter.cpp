@@ -241,9 +241,10 @@ int32_t UITextPrinter::TailFitOffset(rt::String* text)
     const char16_t* s = text->Chars();
     for (int32_t i = 0; i < text->Length(); ++i)
     {
+        // A character without a glyph keeps an entry of no width, so the entry found below is
+        // the character offset where the visible tail starts.
         const float w = GlyphAdvance(s[i], prev);
-        if (w != 0.0f)
-            advanceList->Add(scaledCharSpacing + w);
+        advanceList->Add(w != 0.0f ? scaledCharSpacing + w : 0.0f);
         prev = s[i];
     }
     float remaining = float(wrapWidth);

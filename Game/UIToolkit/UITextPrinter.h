@@ -120,7 +120,8 @@ public:
 
     // ---- Measuring and wrapping ----
     static Vector2 MeasureText(rt::String* text);
-    // Counts entries of advances, not characters: characters without a glyph add none.
+    // The character offset from which the rest of the text fits one line of `wrapWidth`;
+    // characters without a glyph take no room but still count.
     static int32_t TailFitOffset(rt::String* text);
     static rt::Ref<rt::String> TailThatFits(rt::String* text);
     static bool BreakLines(rt::String* text, rt::Ref<rt::String>& result) { return BreakLines(text, result, false); }

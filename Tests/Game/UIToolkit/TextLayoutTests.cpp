@@ -140,7 +140,7 @@ TEST_F(TextLayout, MeasuringDropsTheLastSpacingWrapsAndSkipsWhatHasNoWidth)
     EXPECT_EQ(P::MeasureText(nullptr).x, 0.0f);
 }
 
-TEST_F(TextLayout, TailFitCountsAdvancesFromTheEnd)
+TEST_F(TextLayout, TailFitFindsTheCharacterWhereTheVisibleEndStarts)
 {
     struct Case
     {
@@ -155,8 +155,10 @@ TEST_F(TextLayout, TailFitCountsAdvancesFromTheEnd)
         {u"abc", 1000, 0, u"abc"},
         {u"abcdef", 0, 0, u"abcdef"}, // no width: nothing is dropped
         {u"", 30, 0, u""},
-        // Characters without a glyph add no entry, so the offset counts entries, not characters.
-        {u"ab\u00e9cd", 20, 2, u"\u00e9cd"},
+        // Characters without a glyph take no room but still count: the tail starts where it fits.
+        {u"ab\u00e9cd", 20, 3, u"cd"},
+        {u"\u00e9\u00e9ab", 20, 2, u"ab"},
+        {u"a\tb", 10, 2, u"b"},
     };
     Use(GridFont());
     for (const Case& c : cases)
