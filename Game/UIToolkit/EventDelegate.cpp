@@ -17,9 +17,9 @@ namespace R = ToolkitReflection;
 
 OLX_REGISTER(EventDelegate, "", kToolkitImage)
 {
-    c.field("mTarget", &EventDelegate::mTarget, rt::Private);
-    c.field("mMethodName", &EventDelegate::mMethodName, rt::Private);
-    c.field("mParameters", &EventDelegate::mParameters, rt::Private);
+    c.field("target", &EventDelegate::target, rt::Private);
+    c.field("methodName", &EventDelegate::methodName, rt::Private);
+    c.field("arguments", &EventDelegate::arguments, rt::Private);
     c.field("oneShot", &EventDelegate::oneShot, rt::Public);
     c.method("Run", &EventDelegate::Run);
 }
@@ -27,8 +27,8 @@ OLX_REGISTER(EventDelegate, "", kToolkitImage)
 OLX_REGISTER_NAMED(EventDelegate::Argument, "Argument", "", kToolkitImage)
 {
     c.nested_in<EventDelegate>();
-    c.field("obj", &EventDelegate::Argument::source, rt::Public);
-    c.field("field", &EventDelegate::Argument::memberName, rt::Public);
+    c.field("source", &EventDelegate::Argument::source, rt::Public);
+    c.field("memberName", &EventDelegate::Argument::memberName, rt::Public);
 }
 
 namespace
@@ -112,38 +112,38 @@ const rt::ClassRecord* EventDelegate::Argument::get_ValueType()
 
 void EventDelegate::ClearCache()
 {
-    mCachedCallback = nullptr;
-    mRawDelegate = false;
-    mCached = false;
-    mParameters = nullptr;
-    mMethod = nullptr;
+    cachedHandler = nullptr;
+    rawHandler = false;
+    resolved = false;
+    arguments = nullptr;
+    resolvedMethod = nullptr;
 }
 
 void EventDelegate::set_target(rt::Ref<ScriptBehaviour> value)
 {
-    mTarget = value;
+    target = value;
     ClearCache();
 }
 
 void EventDelegate::set_methodName(rt::Ref<rt::String> value)
 {
-    mMethodName = value;
+    methodName = value;
     ClearCache();
 }
 
 void EventDelegate::Reset()
 {
-    mTarget = nullptr;
-    mMethodName = nullptr;
+    target = nullptr;
+    methodName = nullptr;
     ClearCache();
-    mArgs = nullptr;
+    argumentBuffer = nullptr;
 }
 
-void EventDelegate::Bind(rt::Ref<ScriptBehaviour> target, rt::Ref<rt::String> methodName)
+void EventDelegate::Bind(rt::Ref<ScriptBehaviour> newTarget, rt::Ref<rt::String> newMethodName)
 {
     Reset();
-    mTarget = target;
-    mMethodName = methodName;
+    target = newTarget;
+    methodName = newMethodName;
 }
 
 void EventDelegate::BindHandler(rt::Ref<VoidHandler> handler)
@@ -155,12 +155,12 @@ void EventDelegate::BindHandler(rt::Ref<VoidHandler> handler)
     if (behaviour != nullptr && handler->method_ != nullptr)
     {
         // Rebuilt by resolution: a behaviour's method is kept by name, so it survives reloading.
-        mTarget = behaviour;
-        mMethodName = NameOf(handler->method_);
+        target = behaviour;
+        methodName = NameOf(handler->method_);
         return;
     }
-    mCachedCallback = handler;
-    mRawDelegate = true;
+    cachedHandler = handler;
+    rawHandler = true;
 }
 
 rt::Ref<rt::String> EventDelegate::HandlerMethodName(VoidHandler* handler)
@@ -177,64 +177,64 @@ bool EventDelegate::IsHandlerUsable(VoidHandler* handler)
 
 rt::Ref<EventDelegate::Arguments> EventDelegate::get_parameters()
 {
-    if (!mCached)
+    if (!resolved)
         Resolve();
-    return mParameters;
+    return arguments;
 }
 
 // ---- Resolution and running ----
 
 void EventDelegate::Resolve()
 {
-    mCached = true;
-    if (mRawDelegate)
+    resolved = true;
+    if (rawHandler)
         return;
-    if (mCachedCallback && OlvexEngine::Object::op_Equality(BehaviourTarget(mCachedCallback.get()), mTarget.get()) &&
-        SameName(HandlerMethodName(mCachedCallback.get()).get(), mMethodName.get()))
+    if (cachedHandler && OlvexEngine::Object::op_Equality(BehaviourTarget(cachedHandler.get()), target.get()) &&
+        SameName(HandlerMethodName(cachedHandler.get()).get(), methodName.get()))
         return;
-    if (!HasTarget() || !mMethodName || mMethodName->Length() == 0)
+    if (!HasTarget() || !methodName || methodName->Length() == 0)
         return;
-    const std::string name = Utf8(mMethodName.get());
-    const std::string typeName = mTarget->klass_->FullName();
-    mMethod = R::FindInstanceMethod(mTarget->klass_, name.c_str());
-    if (mMethod == nullptr)
+    const std::string name = Utf8(methodName.get());
+    const std::string typeName = target->klass_->FullName();
+    resolvedMethod = R::FindInstanceMethod(target->klass_, name.c_str());
+    if (resolvedMethod == nullptr)
     {
         Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(T::Fill(T::kMethodNotFound, name, typeName))),
-                        rt::Ref<OlvexEngine::Object>(mTarget.get()));
+                        rt::Ref<OlvexEngine::Object>(target.get()));
         return;
     }
-    if (mMethod->ReturnClass() != rt::ClassOf<void>())
+    if (resolvedMethod->ReturnClass() != rt::ClassOf<void>())
     {
         // Reported, but the method stays resolved: running it still calls it.
         Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(T::Fill(T::kMethodNotVoid, typeName, name))),
-                        rt::Ref<OlvexEngine::Object>(mTarget.get()));
+                        rt::Ref<OlvexEngine::Object>(target.get()));
         return;
     }
-    const int32_t count = mMethod->ParameterCount();
+    const int32_t count = resolvedMethod->ParameterCount();
     if (count == 0)
     {
-        mCachedCallback = R::BindByRecord(mTarget.get(), mMethod);
-        mParameters = nullptr;
-        mArgs = nullptr;
+        cachedHandler = R::BindByRecord(target.get(), resolvedMethod);
+        arguments = nullptr;
+        argumentBuffer = nullptr;
         return;
     }
-    mCachedCallback = nullptr;
-    if (!mParameters || mParameters->Length() != count)
+    cachedHandler = nullptr;
+    if (!arguments || arguments->Length() != count)
     {
-        mParameters = rt::NewArray<rt::Ref<Argument>>(count);
+        arguments = rt::NewArray<rt::Ref<Argument>>(count);
         for (int32_t i = 0; i < count; ++i)
-            (*mParameters)[i] = rt::New<Argument>();
+            (*arguments)[i] = rt::New<Argument>();
     }
     for (int32_t i = 0; i < count; ++i)
-        (*mParameters)[i]->expectedType = mMethod->ParameterClass(i);
+        (*arguments)[i]->expectedType = resolvedMethod->ParameterClass(i);
 }
 
 bool EventDelegate::DecidedWithoutTarget(bool& answer)
 {
-    if (!mCached)
+    if (!resolved)
         Resolve();
-    if (mRawDelegate)
-        answer = !mCachedCallback.is_null_ref();
+    if (rawHandler)
+        answer = !cachedHandler.is_null_ref();
     else if (!HasTarget())
         answer = false;
     else
@@ -247,7 +247,7 @@ bool EventDelegate::CanRun()
     bool answer = false;
     if (DecidedWithoutTarget(answer))
         return answer;
-    return mMethodName && mMethodName->Length() > 0;
+    return methodName && methodName->Length() > 0;
 }
 
 bool EventDelegate::IsTargetEnabled()
@@ -255,52 +255,52 @@ bool EventDelegate::IsTargetEnabled()
     bool answer = false;
     if (DecidedWithoutTarget(answer))
         return answer;
-    return mTarget->get_enabled();
+    return target->get_enabled();
 }
 
 void EventDelegate::LogArgumentError(sys::Exception* error)
 {
     std::string message = T::kArgumentErrorLead;
-    if (!mTarget)
-        message += mMethod->name;
+    if (!target)
+        message += resolvedMethod->name;
     else
-        message += mTarget->klass_->FullName() + T::kMemberSeparator + mMethod->name;
+        message += target->klass_->FullName() + T::kMemberSeparator + resolvedMethod->name;
     message += T::kMemberSeparator + Utf8(error->get_Message().get());
     message += T::kExpectedTypes;
-    if (mMethod->ParameterCount() == 0)
+    if (resolvedMethod->ParameterCount() == 0)
         message += T::kNoArguments;
-    for (int32_t i = 0; i < mMethod->ParameterCount(); ++i)
-        message += (i > 0 ? T::kListSeparator : "") + mMethod->ParameterClass(i)->FullName();
+    for (int32_t i = 0; i < resolvedMethod->ParameterCount(); ++i)
+        message += (i > 0 ? T::kListSeparator : "") + resolvedMethod->ParameterClass(i)->FullName();
     message += T::kReceivedTypes;
-    if (mParameters->Length() == 0)
+    if (arguments->Length() == 0)
         message += T::kNoArguments;
-    for (int32_t i = 0; i < mParameters->Length(); ++i)
-        message += (i > 0 ? T::kListSeparator : "") + (*mParameters)[i]->get_ValueType()->FullName();
+    for (int32_t i = 0; i < arguments->Length(); ++i)
+        message += (i > 0 ? T::kListSeparator : "") + (*arguments)[i]->get_ValueType()->FullName();
     message += "\n";
     Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(message)));
 }
 
 bool EventDelegate::Run()
 {
-    if (!mCached)
+    if (!resolved)
         Resolve();
-    if (mCachedCallback)
+    if (cachedHandler)
     {
-        mCachedCallback->Invoke();
+        cachedHandler->Invoke();
         return true;
     }
-    if (mMethod == nullptr)
+    if (resolvedMethod == nullptr)
         return false;
-    if (mParameters && mParameters->Length() > 0)
+    if (arguments && arguments->Length() > 0)
     {
-        const int32_t count = mParameters->Length();
-        if (!mArgs || mArgs->Length() != count)
-            mArgs = rt::NewArray<rt::Ref<rt::Object>>(count);
+        const int32_t count = arguments->Length();
+        if (!argumentBuffer || argumentBuffer->Length() != count)
+            argumentBuffer = rt::NewArray<rt::Ref<rt::Object>>(count);
         for (int32_t i = 0; i < count; ++i)
-            (*mArgs)[i] = (*mParameters)[i]->get_Value();
+            (*argumentBuffer)[i] = (*arguments)[i]->get_Value();
         try
         {
-            R::InvokeConverting(mMethod, mTarget.get(), mArgs.get());
+            R::InvokeConverting(resolvedMethod, target.get(), argumentBuffer.get());
         }
         catch (const rt::ManagedThrow& thrown)
         {
@@ -309,20 +309,20 @@ bool EventDelegate::Run()
             {
                 // What the method itself raised goes on to the caller, once the buffer is emptied.
                 for (int32_t i = 0; i < count; ++i)
-                    (*mArgs)[i] = nullptr;
+                    (*argumentBuffer)[i] = nullptr;
                 throw;
             }
             LogArgumentError(wrong);
         }
         for (int32_t i = 0; i < count; ++i)
         {
-            if (i < mMethod->ParameterCount() && mMethod->parameterByRef[size_t(i)])
-                (*mParameters)[i]->fixedValue = (*mArgs)[i];
-            (*mArgs)[i] = nullptr;
+            if (i < resolvedMethod->ParameterCount() && resolvedMethod->parameterByRef[size_t(i)])
+                (*arguments)[i]->fixedValue = (*argumentBuffer)[i];
+            (*argumentBuffer)[i] = nullptr;
         }
         return true;
     }
-    R::InvokeConverting(mMethod, mTarget.get(), nullptr);
+    R::InvokeConverting(resolvedMethod, target.get(), nullptr);
     return true;
 }
 
@@ -334,16 +334,16 @@ bool EventDelegate::Equals(rt::Object* other)
         return !CanRun();
     if (auto* handler = rt::As<rt::DelegateBase>(other))
     {
-        if (mCachedCallback && mCachedCallback->target_.get() == handler->target_.get() &&
-            (mCachedCallback->method_ != nullptr ? mCachedCallback->method_ == handler->method_
-                                                 : mCachedCallback->Equals(handler)))
+        if (cachedHandler && cachedHandler->target_.get() == handler->target_.get() &&
+            (cachedHandler->method_ != nullptr ? cachedHandler->method_ == handler->method_
+                                                 : cachedHandler->Equals(handler)))
             return true;
-        return OlvexEngine::Object::op_Equality(BehaviourTarget(handler), mTarget.get()) &&
-               SameName(NameOf(handler->method_).get(), mMethodName.get());
+        return OlvexEngine::Object::op_Equality(BehaviourTarget(handler), target.get()) &&
+               SameName(NameOf(handler->method_).get(), methodName.get());
     }
     if (auto* entry = rt::As<EventDelegate>(other))
-        return OlvexEngine::Object::op_Equality(entry->mTarget.get(), mTarget.get()) &&
-               SameName(entry->mMethodName.get(), mMethodName.get());
+        return OlvexEngine::Object::op_Equality(entry->target.get(), target.get()) &&
+               SameName(entry->methodName.get(), methodName.get());
     return false;
 }
 
@@ -355,16 +355,16 @@ int32_t EventDelegate::GetHashCode()
 
 rt::String* EventDelegate::ToString()
 {
-    if (mTarget)
+    if (target)
     {
-        std::string text = R::ShortName(mTarget->klass_);
-        if (mMethodName && mMethodName->Length() > 0)
-            text += T::kMemberSeparator + Utf8(mMethodName.get());
+        std::string text = R::ShortName(target->klass_);
+        if (methodName && methodName->Length() > 0)
+            text += T::kMemberSeparator + Utf8(methodName.get());
         else
             text += T::kHandlerMarker;
         return rt::NewStringUtf8(text);
     }
-    return mRawDelegate ? rt::NewStringUtf8(T::kRawHandlerMarker) : nullptr;
+    return rawHandler ? rt::NewStringUtf8(T::kRawHandlerMarker) : nullptr;
 }
 
 // ---- Lists ----
@@ -461,7 +461,7 @@ void EventDelegate::Add(List* list, rt::Ref<EventDelegate> entry, bool oneShot)
 {
     if (!entry)
         rt::ThrowNullReference();
-    if (!entry->mRawDelegate && entry->HasTarget() && entry->mMethodName && entry->mMethodName->Length() > 0)
+    if (!entry->rawHandler && entry->HasTarget() && entry->methodName && entry->methodName->Length() > 0)
     {
         if (list == nullptr)
         {
@@ -471,20 +471,20 @@ void EventDelegate::Add(List* list, rt::Ref<EventDelegate> entry, bool oneShot)
         for (int32_t i = 0; i < list->Count(); ++i)
             if (rt::Ref<EventDelegate> present = list->GetAt(i); present && present->Equals(entry.get()))
                 return;
-        rt::Ref<EventDelegate> copy = rt::New<EventDelegate>(entry->mTarget, entry->mMethodName);
+        rt::Ref<EventDelegate> copy = rt::New<EventDelegate>(entry->target, entry->methodName);
         copy->oneShot = oneShot;
-        if (entry->mParameters && entry->mParameters->Length() > 0)
+        if (entry->arguments && entry->arguments->Length() > 0)
         {
             // A new array over the same argument records: they are shared, not copied.
-            const int32_t count = entry->mParameters->Length();
-            copy->mParameters = rt::NewArray<rt::Ref<Argument>>(count);
+            const int32_t count = entry->arguments->Length();
+            copy->arguments = rt::NewArray<rt::Ref<Argument>>(count);
             for (int32_t i = 0; i < count; ++i)
-                (*copy->mParameters)[i] = (*entry->mParameters)[i];
+                (*copy->arguments)[i] = (*entry->arguments)[i];
         }
         list->Add(copy);
         return;
     }
-    Add(list, entry->mCachedCallback, oneShot);
+    Add(list, entry->cachedHandler, oneShot);
 }
 
 namespace

@@ -47,29 +47,29 @@ public:
     };
     using Arguments = rt::Array<rt::Ref<Argument>>;
 
-    rt::Ref<OlvexEngine::ScriptBehaviour> mTarget;
-    rt::Ref<rt::String> mMethodName;
-    rt::Ref<Arguments> mParameters;
+    rt::Ref<OlvexEngine::ScriptBehaviour> target;
+    rt::Ref<rt::String> methodName;
+    rt::Ref<Arguments> arguments;
     bool oneShot;
-    rt::Ref<VoidHandler> mCachedCallback;
-    bool mRawDelegate;
-    bool mCached;
-    const rt::MethodRecord* mMethod;
-    rt::Ref<rt::Array<rt::Ref<rt::Object>>> mArgs;
+    rt::Ref<VoidHandler> cachedHandler;
+    bool rawHandler;
+    bool resolved;
+    const rt::MethodRecord* resolvedMethod;
+    rt::Ref<rt::Array<rt::Ref<rt::Object>>> argumentBuffer;
 
     void ctor() {}
     void ctor(rt::Ref<VoidHandler> handler) { BindHandler(handler); }
-    void ctor(rt::Ref<OlvexEngine::ScriptBehaviour> target, rt::Ref<rt::String> methodName) { Bind(target, methodName); }
+    void ctor(rt::Ref<OlvexEngine::ScriptBehaviour> newTarget, rt::Ref<rt::String> newMethodName) { Bind(newTarget, newMethodName); }
 
-    rt::Ref<OlvexEngine::ScriptBehaviour> get_target() { return mTarget; }
+    rt::Ref<OlvexEngine::ScriptBehaviour> get_target() { return target; }
     void set_target(rt::Ref<OlvexEngine::ScriptBehaviour> value);
-    rt::Ref<rt::String> get_methodName() { return mMethodName; }
+    rt::Ref<rt::String> get_methodName() { return methodName; }
     void set_methodName(rt::Ref<rt::String> value);
     rt::Ref<Arguments> get_parameters();
     bool CanRun();
     bool IsTargetEnabled();
     void BindHandler(rt::Ref<VoidHandler> handler);
-    void Bind(rt::Ref<OlvexEngine::ScriptBehaviour> target, rt::Ref<rt::String> methodName);
+    void Bind(rt::Ref<OlvexEngine::ScriptBehaviour> newTarget, rt::Ref<rt::String> newMethodName);
     void Reset();
     bool Run();
     bool Equals(rt::Object* other) override;
@@ -96,6 +96,6 @@ private:
     void ClearCache();
     // Resolves if needed; true, with the answer, when a raw handler or a missing target decides.
     bool DecidedWithoutTarget(bool& answer);
-    bool HasTarget() const { return OlvexEngine::Object::op_Implicit(mTarget.get()); }
+    bool HasTarget() const { return OlvexEngine::Object::op_Implicit(target.get()); }
     void LogArgumentError(sys::Exception* error);
 };

@@ -20,8 +20,8 @@ namespace R = ToolkitReflection;
 OLX_REGISTER(UIPropertyPath, "", kToolkitImage)
 {
     c.serializable();
-    c.field("mTarget", &UIPropertyPath::mTarget, rt::Private);
-    c.field("mName", &UIPropertyPath::mName, rt::Private);
+    c.field("target", &UIPropertyPath::target, rt::Private);
+    c.field("name", &UIPropertyPath::name, rt::Private);
 }
 
 OLX_REGISTER(UIPropertyLink, "", kToolkitImage)
@@ -29,8 +29,8 @@ OLX_REGISTER(UIPropertyLink, "", kToolkitImage)
     c.field("source", &UIPropertyLink::source, rt::Public);
     c.field("destination", &UIPropertyLink::destination, rt::Public);
     c.field("direction", &UIPropertyLink::direction, rt::Public);
-    c.field("update", &UIPropertyLink::update, rt::Public);
-    c.field("editor", &UIPropertyLink::editor, rt::Public);
+    c.field("updatePhase", &UIPropertyLink::updatePhase, rt::Public);
+    c.field("editTimeFlag", &UIPropertyLink::editTimeFlag, rt::Public);
     c.ctor(&UIPropertyLink::ctor);
     c.method("Refresh", &UIPropertyLink::Refresh);
     c.method("Start", &UIPropertyLink::Start);
@@ -42,65 +42,65 @@ OLX_REGISTER(UIPropertyLink, "", kToolkitImage)
 
 // ---- Paths ----
 
-void UIPropertyPath::ctor(rt::Ref<Component> target, rt::Ref<rt::String> name)
+void UIPropertyPath::ctor(rt::Ref<Component> newTarget, rt::Ref<rt::String> newName)
 {
-    mTarget = target;
-    mName = name;
+    target = newTarget;
+    name = newName;
 }
 
 void UIPropertyPath::set_target(rt::Ref<Component> value)
 {
-    mTarget = value;
+    target = value;
     Reset();
 }
 
 void UIPropertyPath::set_name(rt::Ref<rt::String> value)
 {
-    mName = value;
+    name = value;
     Reset();
 }
 
-void UIPropertyPath::Bind(rt::Ref<Component> target, rt::Ref<rt::String> name)
+void UIPropertyPath::Bind(rt::Ref<Component> newTarget, rt::Ref<rt::String> newName)
 {
-    mTarget = target;
-    mName = name;
+    target = newTarget;
+    name = newName;
     Reset();
 }
 
 void UIPropertyPath::Reset()
 {
-    mField = nullptr;
-    mProperty = nullptr;
+    field = nullptr;
+    property = nullptr;
 }
 
 void UIPropertyPath::Clear()
 {
-    mTarget = nullptr;
-    mName = nullptr;
+    target = nullptr;
+    name = nullptr;
     Reset();
 }
 
 bool UIPropertyPath::IsValid()
 {
-    return OlvexEngine::Object::op_Implicit(mTarget.get()) && mName && mName->Length() > 0;
+    return OlvexEngine::Object::op_Implicit(target.get()) && name && name->Length() > 0;
 }
 
 bool UIPropertyPath::IsEnabled()
 {
-    if (!mTarget)
+    if (!target)
         return false;
-    auto* behaviour = rt::As<OlvexEngine::ScriptBehaviour>(mTarget.get());
+    auto* behaviour = rt::As<OlvexEngine::ScriptBehaviour>(target.get());
     return behaviour == nullptr || behaviour->get_enabled();
 }
 
 bool UIPropertyPath::Cache()
 {
-    if (mTarget && mName && mName->Length() > 0)
+    if (target && name && name->Length() > 0)
     {
-        const std::string name = rt::StringToUtf8(mName.get());
-        mField = R::FindPublicField(mTarget->klass_, name.c_str());
-        mProperty = R::FindProperty(mTarget->klass_, name.c_str());
-        return mField != nullptr || mProperty != nullptr;
+        const std::string member = rt::StringToUtf8(name.get());
+        field = R::FindPublicField(target->klass_, member.c_str());
+        property = R::FindProperty(target->klass_, member.c_str());
+        return field != nullptr || property != nullptr;
     }
     Reset();
     return false;
@@ -108,17 +108,17 @@ bool UIPropertyPath::Cache()
 
 bool UIPropertyPath::NeedsLookup()
 {
-    return mField == nullptr && mProperty == nullptr && IsValid();
+    return field == nullptr && property == nullptr && IsValid();
 }
 
 const rt::ClassRecord* UIPropertyPath::ValueType()
 {
     if (NeedsLookup())
         Cache();
-    if (mProperty != nullptr)
-        return R::PropertyClass(mProperty);
-    if (mField != nullptr)
-        return mField->TypeClass();
+    if (property != nullptr)
+        return R::PropertyClass(property);
+    if (field != nullptr)
+        return field->TypeClass();
     return rt::ClassOf<void>();
 }
 
@@ -126,10 +126,10 @@ rt::Ref<rt::Object> UIPropertyPath::Get()
 {
     if (NeedsLookup())
         Cache();
-    if (mProperty != nullptr)
-        return mProperty->getter != nullptr ? R::ReadProperty(mProperty, mTarget.get()) : nullptr;
-    if (mField != nullptr)
-        return R::ReadField(mField, mTarget.get());
+    if (property != nullptr)
+        return property->getter != nullptr ? R::ReadProperty(property, target.get()) : nullptr;
+    if (field != nullptr)
+        return R::ReadField(field, target.get());
     return nullptr;
 }
 
@@ -137,21 +137,21 @@ bool UIPropertyPath::Set(rt::Ref<rt::Object> value)
 {
     if (NeedsLookup())
         Cache();
-    if (mField == nullptr && mProperty == nullptr)
+    if (field == nullptr && property == nullptr)
         return false;
     const rt::ClassRecord* memberType = ValueType();
     if (!value && !memberType->isValueType)
     {
         try
         {
-            if (mProperty == nullptr)
+            if (property == nullptr)
             {
-                R::WriteField(mField, mTarget.get(), nullptr);
+                R::WriteField(field, target.get(), nullptr);
                 return true;
             }
-            if (mProperty->setter != nullptr)
+            if (property->setter != nullptr)
             {
-                R::WriteProperty(mProperty, mTarget.get(), nullptr);
+                R::WriteProperty(property, target.get(), nullptr);
                 return true;
             }
         }
@@ -167,14 +167,14 @@ bool UIPropertyPath::Set(rt::Ref<rt::Object> value)
               : !memberType->isValueType && ConvertValue(converted, memberType, memberType);
     if (convertible)
     {
-        if (mField != nullptr)
+        if (field != nullptr)
         {
-            R::WriteField(mField, mTarget.get(), converted.get());
+            R::WriteField(field, target.get(), converted.get());
             return true;
         }
-        if (mProperty->setter != nullptr)
+        if (property->setter != nullptr)
         {
-            R::WriteProperty(mProperty, mTarget.get(), converted.get());
+            R::WriteProperty(property, target.get(), converted.get());
             return true;
         }
         return false;
@@ -244,8 +244,8 @@ bool UIPropertyPath::Equals(rt::Object* other)
     if (other == nullptr)
         return !IsValid();
     if (auto* path = rt::As<UIPropertyPath>(other))
-        return OlvexEngine::Object::op_Equality(mTarget.get(), path->mTarget.get()) &&
-               rt::StringEquals(mName.get(), path->mName.get());
+        return OlvexEngine::Object::op_Equality(target.get(), path->target.get()) &&
+               rt::StringEquals(name.get(), path->name.get());
     return false;
 }
 
@@ -257,7 +257,7 @@ int32_t UIPropertyPath::GetHashCode()
 
 rt::String* UIPropertyPath::ToString()
 {
-    return Describe(mTarget.get(), mName.get()).get();
+    return Describe(target.get(), name.get()).get();
 }
 
 rt::Ref<rt::String> UIPropertyPath::Describe(Component* component, rt::String* name)
@@ -276,8 +276,8 @@ rt::Ref<rt::String> UIPropertyPath::Describe(Component* component, rt::String* n
 
 void UIPropertyLink::ctor()
 {
-    update = OnUpdate;
-    editor = true;
+    updatePhase = OnUpdate;
+    editTimeFlag = true;
 }
 
 void UIPropertyLink::Refresh()
@@ -297,42 +297,42 @@ void UIPropertyLink::Refresh()
     if (source->ValueType() != destination->ValueType())
         return;
     rt::Ref<rt::Object> current = source->Get();
-    if (mLastValue && mLastValue->Equals(current.get()))
+    if (lastValue && lastValue->Equals(current.get()))
     {
         // The source has not moved since the last copy: a changed destination flows back.
         rt::Ref<rt::Object> other = destination->Get();
-        if (mLastValue->Equals(other.get()))
+        if (lastValue->Equals(other.get()))
             return;
-        mLastValue = other;
+        lastValue = other;
         source->Set(other);
         return;
     }
-    mLastValue = current;
+    lastValue = current;
     destination->Set(current);
 }
 
 void UIPropertyLink::Start()
 {
     Refresh();
-    if (update == OnStart)
+    if (updatePhase == OnStart)
         set_enabled(false);
 }
 
 void UIPropertyLink::Update()
 {
-    if (update == OnUpdate)
+    if (updatePhase == OnUpdate)
         Refresh();
 }
 
 void UIPropertyLink::LateUpdate()
 {
-    if (update == OnLateUpdate)
+    if (updatePhase == OnLateUpdate)
         Refresh();
 }
 
 void UIPropertyLink::FixedUpdate()
 {
-    if (update == OnFixedUpdate)
+    if (updatePhase == OnFixedUpdate)
         Refresh();
 }
 

@@ -17,19 +17,19 @@ class UIPropertyPath : public rt::Object
 {
     OLX_CLASS(UIPropertyPath, rt::Object)
 public:
-    rt::Ref<OlvexEngine::Component> mTarget;
-    rt::Ref<rt::String> mName;
-    const rt::FieldRecord* mField;
-    const rt::PropertyRecord* mProperty;
+    rt::Ref<OlvexEngine::Component> target;
+    rt::Ref<rt::String> name;
+    const rt::FieldRecord* field;
+    const rt::PropertyRecord* property;
 
     void ctor() {}
-    void ctor(rt::Ref<OlvexEngine::Component> target, rt::Ref<rt::String> name);
+    void ctor(rt::Ref<OlvexEngine::Component> newTarget, rt::Ref<rt::String> newName);
 
-    rt::Ref<OlvexEngine::Component> get_target() { return mTarget; }
+    rt::Ref<OlvexEngine::Component> get_target() { return target; }
     void set_target(rt::Ref<OlvexEngine::Component> value);
-    rt::Ref<rt::String> get_name() { return mName; }
+    rt::Ref<rt::String> get_name() { return name; }
     void set_name(rt::Ref<rt::String> value);
-    void Bind(rt::Ref<OlvexEngine::Component> target, rt::Ref<rt::String> name);
+    void Bind(rt::Ref<OlvexEngine::Component> newTarget, rt::Ref<rt::String> newName);
     void Reset();
     void Clear();
     bool IsValid();
@@ -74,9 +74,9 @@ public:
     rt::Ref<UIPropertyPath> source;
     rt::Ref<UIPropertyPath> destination;
     int32_t direction;
-    int32_t update;
-    bool editor; // kept for the editing tools; nothing at run time reads it
-    rt::Ref<rt::Object> mLastValue;
+    int32_t updatePhase;
+    bool editTimeFlag; // kept for the editing tools; nothing at run time reads it
+    rt::Ref<rt::Object> lastValue;
 
     void ctor();
     // The "Update Now" action: one copy.

@@ -16,10 +16,10 @@ inline std::string Fill(const char* format, const std::string& first, const std:
 }
 
 // ---- Event delegates ----
-inline constexpr const char* kAddToMissingList = "Attempting to add a callback to a list that's null";
-inline constexpr const char* kMethodNotFound = "Could not find method '%s' on %s";
-inline constexpr const char* kMethodNotVoid = "Callback %s.%s must return void";
-inline constexpr const char* kArgumentErrorLead = "Failed to call ";
+inline constexpr const char* kAddToMissingList = "No callback list to add the handler to";
+inline constexpr const char* kMethodNotFound = "No method '%s' on %s for a callback";
+inline constexpr const char* kMethodNotVoid = "Callback %s.%s returns a value; a callback returns nothing";
+inline constexpr const char* kArgumentErrorLead = "Callback call failed: ";
 inline constexpr const char* kExpectedTypes = "\n  Expected: ";
 inline constexpr const char* kReceivedTypes = "\n  Received: ";
 inline constexpr const char* kNoArguments = "<none>";
@@ -30,7 +30,7 @@ inline constexpr const char* kRawHandlerMarker = "[raw delegate]";
 
 // ---- Property paths ----
 inline constexpr const char* kNullText = "null";
-inline constexpr const char* kCannotConvert = "Unable to convert %s to %s";
+inline constexpr const char* kCannotConvert = "A value of %s cannot be stored as %s";
 inline constexpr const char* kNullTypeName = "null";
 
 // ---- Text reader ----
@@ -44,14 +44,14 @@ inline constexpr const char* kSingleQuote = "\"";
 inline constexpr const char* kLanguagePreference = "Language";
 inline constexpr const char* kDefaultLanguage = "English";
 inline constexpr const char* kTableResource = "Localization";
-inline constexpr const char* kLanguageMessage = "OnLocalize";
-inline constexpr const char* kVariantSuffix = " Mobile";
-inline constexpr const char* kNoLocalizationData = "No localization data present";
-inline constexpr const char* kLanguageNotFound = "Language not found: ";
+inline constexpr const char* kLanguageMessage = "OnLanguageChanged";
+inline constexpr const char* kVariantSuffix = "#phone";
+inline constexpr const char* kNoLocalizationData = "Localization has no data loaded";
+inline constexpr const char* kLanguageNotFound = "Localization has no column for the language ";
 inline constexpr const char* kDuplicateKeyLead = "Localization key '";
-inline constexpr const char* kDuplicateKeyTail = "' is already present";
-inline constexpr const char* kAddKeyFailedLead = "Unable to add '";
-inline constexpr const char* kAddKeyFailedMiddle = "' to the Localization dictionary.\n";
+inline constexpr const char* kDuplicateKeyTail = "' appears twice; the later row is kept";
+inline constexpr const char* kAddKeyFailedLead = "Localization could not add '";
+inline constexpr const char* kAddKeyFailedMiddle = "': ";
 
 // ---- Utilities ----
 inline constexpr const char* kSoundVolumePreference = "Sound";

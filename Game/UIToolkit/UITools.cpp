@@ -108,7 +108,7 @@ void UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object> obj)
 
 void UITools::DestroyImmediateSafe(rt::Ref<OlvexEngine::Object> obj)
 {
-    if (!obj)
+    if (!Exists(obj.get()))
         return;
     if (Application::get_isEditor())
         OlvexEngine::Object::DestroyImmediate(obj);

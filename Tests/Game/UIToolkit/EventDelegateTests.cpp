@@ -31,7 +31,7 @@ public:
     {
         Heard().push_back("remove " + Name());
         for (int32_t i = 0; i < walked->Count(); ++i)
-            if (walked->GetAt(i)->mTarget.get() == this)
+            if (walked->GetAt(i)->target.get() == this)
                 walked->RemoveAt(i);
     }
     void ClearAll()
@@ -119,7 +119,7 @@ TEST_F(Hooks, OneShotEntriesLeaveTheListAfterRunning)
     EventDelegate::RunAll(list.get());
     EXPECT_EQ(Clicker::Heard(), (Heard{"click a", "click b", "click b"}));
     ASSERT_EQ(list->Count(), 1);
-    EXPECT_EQ(list->GetAt(0)->mTarget.get(), b.get());
+    EXPECT_EQ(list->GetAt(0)->target.get(), b.get());
 }
 
 TEST_F(Hooks, HandlersThatChangeTheListNeitherSkipNorRunOnPastAClear)
@@ -165,7 +165,7 @@ TEST_F(Hooks, OneHandlerMakesOneEntry)
     EXPECT_EQ(again.get(), first.get());
     EXPECT_FALSE(first->oneShot) << "the entry found is returned unchanged";
     EXPECT_EQ(list->Count(), 1);
-    EXPECT_EQ(U(first->mMethodName), "Click") << "a behaviour's handler is kept by name";
+    EXPECT_EQ(U(first->methodName), "Click") << "a behaviour's handler is kept by name";
 
     // A target-and-method twin adds nothing, whatever its one-shot flag.
     rt::Ref<EventDelegate> twin = rt::New<EventDelegate>(rt::Ref<OlvexEngine::ScriptBehaviour>(a.get()), S("Click"));
@@ -231,7 +231,7 @@ TEST_F(Hooks, ArgumentsComeFromMembersSourcesAndFixedValues)
         EXPECT_TRUE(take->Run());
         EXPECT_EQ(Clicker::Heard(), (Heard{c.heard})) << c.member;
     }
-    EXPECT_TRUE(take->mArgs->Length() == 2 && !(*take->mArgs)[0] && !(*take->mArgs)[1]) << "the buffer holds nothing";
+    EXPECT_TRUE(take->argumentBuffer->Length() == 2 && !(*take->argumentBuffer)[0] && !(*take->argumentBuffer)[1]) << "the buffer holds nothing";
 }
 
 TEST_F(Hooks, AnOutParameterEndsInTheArgumentsValue)
@@ -265,13 +265,14 @@ TEST_F(Hooks, NamesThatResolveBadlyAreReportedOnceAgainstTheTarget)
     struct Case
     {
         const char* method;
-        const char* message;
+        std::string message;
         bool runs;
     };
+    const std::string type = "Game.Widgets.Clicker";
     const Case cases[] = {
-        {"Missing", "Could not find method 'Missing'", false},
-        {"Twice", "Could not find method 'Twice'", false}, // two overloads: ambiguous
-        {"Count", "must return void", true},              // still called
+        {"Missing", T::Fill(T::kMethodNotFound, "Missing", type), false},
+        {"Twice", T::Fill(T::kMethodNotFound, "Twice", type), false}, // two overloads: ambiguous
+        {"Count", T::Fill(T::kMethodNotVoid, type, "Count"), true},   // still called
     };
     for (const Case& c : cases)
     {
@@ -280,7 +281,7 @@ TEST_F(Hooks, NamesThatResolveBadlyAreReportedOnceAgainstTheTarget)
         EXPECT_EQ(entry->Run(), c.runs) << c.method;
         EXPECT_EQ(entry->Run(), c.runs) << c.method;
         ASSERT_EQ(log.entries.size(), 1u) << c.method;
-        EXPECT_NE(log.entries[0].message.find(c.message), std::string::npos) << log.entries[0].message;
+        EXPECT_EQ(log.entries[0].message, c.message);
         EXPECT_EQ(log.entries[0].instanceId, a->GetInstanceID());
         EXPECT_TRUE(entry->CanRun()) << "a name is enough to count as runnable";
     }
@@ -299,7 +300,7 @@ TEST_F(Hooks, IdentityTextAndRawHandlers)
 
     rt::Ref<EventDelegate> raw =
         EventDelegate::Add(list.get(), rt::MakeDelegate<void()>([] { Clicker::Heard().push_back("raw"); }));
-    EXPECT_TRUE(raw->mRawDelegate);
+    EXPECT_TRUE(raw->rawHandler);
     EXPECT_TRUE(raw->CanRun());
     EXPECT_EQ(U(raw->ToString()), T::kRawHandlerMarker);
     EXPECT_TRUE(raw->Run());

@@ -1,6 +1,11 @@
 // The text table: loading, fallbacks, language switches, merging and the change hook.
 #include "Game/UIToolkit/Localization.h"
+#include "Game/UIToolkit/TextAssetReader.h"
+#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Platform/Ravlet/Box.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 namespace toolkit_test
@@ -21,11 +26,13 @@ int& ChangeCount()
     return count;
 }
 
-constexpr const char* kTable = "key,English,French\n"
-                               "Hello,Hello,Bonjour\n"
-                               "Bye,Goodbye,\n"
-                               "Start,Start,Commencer\n"
-                               "Start Mobile,Tap,\n";
+// Start has a variant row whose French slot is empty.
+const std::string kTable = std::string("key,English,French\n"
+                                       "Hello,Hello,Bonjour\n"
+                                       "Bye,Goodbye,\n"
+                                       "Start,Start,Commencer\n"
+                                       "Start") +
+                           T::kVariantSuffix + ",Tap,\n";
 
 class Texts : public ToolkitWorld
 {
@@ -131,6 +138,36 @@ TEST_F(Texts, APairsFileServesItsOneLanguage)
     EXPECT_EQ(ChangeCount(), 1);
     Localization::Put(S("greet"), S("Buenas"));
     EXPECT_EQ(Get("greet"), "Buenas");
+    Localization::Put(S("score"), S("{0} points for {1}"));
+    rt::Ref<rt::Array<rt::Ref<rt::Object>>> values = rt::NewArray<rt::Ref<rt::Object>>(2);
+    (*values)[0] = rt::BoxValue(int32_t(5));
+    (*values)[1] = rt::Ref<rt::Object>(S("Ana").get());
+    EXPECT_EQ(U(Localization::GetFormatted(S("score"), values)), "5 points for Ana");
+}
+
+TEST_F(Texts, TextAssetsServeAsPairsFilesAndTables)
+{
+    RegisterWebRequestInternalCalls();
+    // A text asset of the engine, named like the language it holds.
+    auto asset = [this](const char* name, const std::string& text) {
+        ::TextAsset* native = NewEngineObject<::TextAsset>(0, kMemBaseObject);
+        native->SetScriptTextDefault(text);
+        native->SetObjectName(name);
+        m_Objects.push_back(native->GetInstanceID());
+        return rt::Ref<OlvexEngine::TextAsset>(rt::Cast<OlvexEngine::TextAsset>(ManagedWrapperOf(native)));
+    };
+    Localization::LoadAsset(asset("Dutch", "greet = Hallo\n"));
+    EXPECT_EQ(Get("greet"), "Hallo");
+    EXPECT_EQ(U(Localization::get_CurrentLanguage()), "Dutch");
+    EXPECT_EQ(Prefs()[T::kLanguagePreference], "Dutch");
+
+    rt::Ref<OlvexEngine::TextAsset> table = asset("table", kTable);
+    rt::Ref<TextAssetReader> reader = rt::New<TextAssetReader>(table);
+    EXPECT_EQ(reader->ReadRow()->Count(), 3);
+    Localization::Unload();
+    Prefs()[T::kLanguagePreference] = "French";
+    ASSERT_TRUE(Localization::LoadTable(table, false));
+    EXPECT_EQ(Get("Hello"), "Bonjour");
 }
 
 TEST_F(Texts, MergingAddsNewLanguagesAndReplacesOnlyTheFilesColumns)

@@ -163,7 +163,7 @@ protected:
         link->source = Path(from, source);
         link->destination = Path(to, destination);
         link->direction = direction;
-        link->update = phase;
+        link->updatePhase = phase;
         return link;
     }
 };
@@ -176,7 +176,7 @@ TEST_F(Links, OneWayLinksCopyOnTheirPhase)
                                               UIPropertyLink::OnUpdate);
     rt::Ref<UIPropertyLink> once = Link(ui, "Score", game, "level", UIPropertyLink::DestinationUpdatesSource,
                                         UIPropertyLink::OnStart);
-    EXPECT_TRUE(everyFrame->editor) << "the managed constructor's default";
+    EXPECT_TRUE(everyFrame->editTimeFlag) << "the managed constructor's default";
     game->count = 5;
     game->level = 2.5f;
     Frame();
