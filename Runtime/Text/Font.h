@@ -22,8 +22,8 @@
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Text/TextMarkup.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+// FreeType's face handle, as its header declares it (the header itself stays with the text code).
+typedef struct FT_FaceRec_* FT_Face;
 
 #include <array>
 #include <map>

@@ -1,5 +1,6 @@
 # Glyph tests rasterise the installed DejaVu, WenQuanYi and Droid fonts (scripts/setup installs them).
-target_include_directories(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}")
+# They call FreeType directly too.
+target_link_libraries(${AREA_TEST_TARGET} PRIVATE PkgConfig::OLVEX_FREETYPE)
 # Font assets are made with the data writer.
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterFonts)
 # The managed font API tests start the engine with its scripting runtime once, in their own program.
