@@ -3,6 +3,7 @@
 // x spans x + 1 .. x + 9 and y -2 .. -14.
 
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"
+#include "Tests/Platform/Ravlet/StressSupport.h"
 
 #include <vector>
 
@@ -388,6 +389,39 @@ TEST_F(TextGeometry, CaretAndSelectionFollowTheLineAlignment)
     ExpectQuad(highlight.get(), 0, {40, -16, 50, 0});
     // Without lists nothing is written and nothing fails.
     P::BuildCaretAndSelection(T(u"ab").get(), 0, 1, nullptr, nullptr);
+}
+// Everything a pass allocates or keeps (the colour stack, the line builder, placeholders, the
+// output lists) must survive collections in the middle of the pass.
+TEST_F(TextGeometry, PassesGiveTheSameResultsWhileTheCollectorRunsConstantly)
+{
+    Use(WenQuanYi());
+    P::parseMarkup = true;
+    P::wrapWidth = 60;
+    const auto run = [this](std::u16string& broken, std::vector<float>& numbers) {
+        rt::Ref<rt::String> result;
+        P::BreakLines(T(u"[ff8000]\u725b\u724c[-] ab [b]\u4e2d\u6587\u5b57[/b] \u7b26").get(), result);
+        broken = Chars(result);
+        Mesh mesh = Print(u"[ff8000]\u725b[u]\u724c[/u][-] [sup]ab[/sup]\u4e2d");
+        rt::Ref<P::VertexList> caret = P::VertexList::Make();
+        rt::Ref<P::VertexList> highlight = P::VertexList::Make();
+        P::BuildCaretAndSelection(nullptr, 0, 1, caret.get(), highlight.get());
+        for (P::VertexList* list : {mesh.verts.get(), caret.get(), highlight.get()})
+            for (int32_t k = 0; k < list->Count(); ++k)
+                numbers.push_back(list->GetAt(k).x), numbers.push_back(list->GetAt(k).y);
+        for (int32_t k = 0; k < mesh.cols->Count(); ++k)
+            numbers.push_back(float(mesh.cols->GetAt(k).r));
+    };
+    std::u16string calm, stressed;
+    std::vector<float> calmNumbers, stressedNumbers;
+    run(calm, calmNumbers);
+    {
+        StressScope stress(3);
+        run(stressed, stressedNumbers);
+    }
+    EXPECT_NE(calm.find(u'\n'), std::u16string::npos);
+    EXPECT_FALSE(calmNumbers.empty());
+    EXPECT_EQ(stressed, calm);
+    EXPECT_EQ(stressedNumbers, calmNumbers);
 }
 } // namespace
 } // namespace toolkit_test
