@@ -1,0 +1,1012 @@
+// The text printer: settings, glyph access, measuring, wrapping, alignment, glyph quads, character
+// positions, caret and selection.
+//
+// Sections: [Glyphs] settings, baseline and glyph records; [Measure] widths, tail fitting and line
+// breaking; [Align] line alignment; [Mesh] glyph quads with markup; [Positions] character anchors,
+// boxes and lookups; [Caret] caret and selection quads.
+#include "Game/UIToolkit/UITextPrinter.h"
+
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Mathf.h"
+
+#include <algorithm>
+#include <utility>
+
+OLX_DEFINE_CLASS(UITextPrinter, "", kToolkitImage);
+
+namespace
+{
+using OlvexEngine::Mathf;
+using Vector2 = OlvexEngine::Vector2;
+using Vector3 = OlvexEngine::Vector3;
+using Color = OlvexEngine::Color;
+using Color32 = OlvexEngine::Color32;
+using P = UITextPrinter;
+
+constexpr int32_t kUnlimitedLines = 1000000;
+constexpr char16_t kFirstWideScript = 0x3000;
+
+int32_t RoundToInt(float f)
+{
+    return Mathf::RoundToInt32(f);
+}
+
+bool HasEngineFont()
+{
+    return OlvexEngine::Object::op_Implicit(P::engineFont.get());
+}
+
+rt::Ref<rt::String> Placeholder()
+{
+    return rt::NewString(P::kPlaceholder);
+}
+
+// The text, or the placeholder kept alive by `keep` for an empty one; its characters requested.
+rt::String* OrPlaceholder(rt::String* text, rt::Ref<rt::String>& keep)
+{
+    if (text == nullptr || text->Length() == 0)
+    {
+        keep = Placeholder();
+        text = keep.get();
+    }
+    P::RequestCharacters(text);
+    return text;
+}
+
+// The colour stack and the advance list are managed objects: made on first use, once the runtime
+// runs, and kept for the whole process.
+void EnsureScratch()
+{
+    if (!P::colorStack)
+        P::colorStack = P::ColorStack::Make();
+    if (!P::advanceList)
+        P::advanceList = FastList<float>::Make();
+}
+
+void AddVertex(P::VertexList* verts, float x, float y)
+{
+    verts->Add(Vector3(x, y, 0.0f));
+}
+
+void AddRepeated(P::ColorList* cols, Color32 c, int32_t times)
+{
+    for (int32_t k = 0; k < times; ++k)
+        cols->Add(c);
+}
+
+// With markup on, steps over a tag at i: i ends on the tag's last character, so the loop's
+// increment lands just past it. Tags take no room.
+bool SkipTagAt(rt::String* text, int32_t& i)
+{
+    if (!P::parseMarkup)
+        return false;
+    int32_t after = i;
+    if (!P::SkipTag(text, after))
+        return false;
+    i = after - 1;
+    return true;
+}
+
+void EndLine(sys::StringBuilder* sb, bool keepLength)
+{
+    if (keepLength)
+        P::SwapTrailingSpace(sb);
+    else
+        P::TerminateLine(sb);
+}
+
+void AlignFrom(P::VertexList* verts, int32_t first, float x)
+{
+    if (P::alignment != P::AlignLeft && verts->Count() > first)
+        P::AlignLine(verts, first, x - P::scaledCharSpacing);
+}
+} // namespace
+
+// ---- [Glyphs] ----
+
+void UITextPrinter::ApplySettings(bool requestGlyphs)
+{
+    EnsureScratch();
+    renderSize = RoundToInt(float(fontSize) / pixelScale);
+    scaledCharSpacing = charSpacing * fontScale;
+    lineHeight = (float(fontSize) + lineSpacing) * fontScale;
+    // Symbols need a bitmap font of the kit; none is ever set yet.
+    symbolsActive = false;
+    if (!HasEngineFont() || !requestGlyphs)
+        return;
+
+    // The probe characters sit on the baseline, so their box centres the glyphs in the line.
+    OlvexEngine::CharacterInfo info{};
+    engineFont->RequestCharactersInTexture(rt::NewString(kBaselineProbe), renderSize, fontStyle);
+    if (!engineFont->GetCharacterInfo(u')', info, renderSize, fontStyle) || info.get_maxY() == 0)
+    {
+        engineFont->RequestCharactersInTexture(rt::NewString(kBaselineFallbackProbe), renderSize, fontStyle);
+        if (!engineFont->GetCharacterInfo(u'A', info, renderSize, fontStyle))
+        {
+            baselineOffset = 0.0f;
+            return;
+        }
+    }
+    const float top = float(info.get_maxY());
+    const float bottom = float(info.get_minY());
+    baselineOffset = Mathf::RoundHalfEven(top + (float(renderSize) - top + bottom) * 0.5f);
+}
+
+void UITextPrinter::RequestCharacters(rt::String* text)
+{
+    if (text != nullptr && HasEngineFont())
+        engineFont->RequestCharactersInTexture(text, renderSize, fontStyle);
+}
+
+float UITextPrinter::GlyphAdvance(int32_t ch, int32_t)
+{
+    // Kerning pairs belong to bitmap fonts; the engine font's advance already holds its spacing.
+    OlvexEngine::CharacterInfo info{};
+    if (!HasEngineFont() || !engineFont->GetCharacterInfo(char16_t(ch), info, renderSize, fontStyle))
+        return 0.0f;
+    return float(info.get_advance()) * fontScale * pixelScale;
+}
+
+UITextPrinter::GlyphQuad* UITextPrinter::FetchGlyph(int32_t ch, int32_t)
+{
+    if (!HasEngineFont() || !engineFont->GetCharacterInfo(char16_t(ch), scratchCharInfo, renderSize, fontStyle))
+        return nullptr;
+    const OlvexEngine::CharacterInfo& info = scratchCharInfo;
+    GlyphQuad& g = sharedGlyph;
+    g.cornerA = Vector2(Mathf::RoundHalfEven(float(info.get_minX())),
+                        Mathf::RoundHalfEven(float(info.get_maxY()) - baselineOffset));
+    g.cornerB = Vector2(Mathf::RoundHalfEven(float(info.get_maxX())),
+                        Mathf::RoundHalfEven(float(info.get_minY()) - baselineOffset));
+    g.tex0 = info.get_uvTopLeft();
+    g.tex1 = info.get_uvBottomLeft();
+    g.tex2 = info.get_uvBottomRight();
+    g.tex3 = info.get_uvTopRight();
+    g.advance = float(info.get_advance());
+    g.channel = 0;
+    const float scale = fontScale * pixelScale;
+    if (scale != 1.0f)
+    {
+        g.cornerA = g.cornerA * scale;
+        g.cornerB = g.cornerB * scale;
+        g.advance *= scale;
+    }
+    return &g;
+}
+
+bool UITextPrinter::IsBreakSpace(char16_t ch)
+{
+    return ch == u' ' || ch == u'\u2009' || ch == u'\u200A' || ch == u'\u200B';
+}
+
+// ---- [Measure] ----
+
+OlvexEngine::Vector2 UITextPrinter::MeasureText(rt::String* text)
+{
+    if (text == nullptr || text->Length() == 0)
+        return Vector2(0.0f, 0.0f);
+    rt::Ref<rt::String> stripped;
+    if (parseMarkup)
+    {
+        stripped = StripSymbols(text);
+        text = stripped.get();
+    }
+    RequestCharacters(text);
+
+    float x = 0.0f;
+    float y = 0.0f;
+    float widest = 0.0f;
+    int32_t prev = 0;
+    const char16_t* s = text->Chars();
+    for (int32_t i = 0; i < text->Length(); ++i)
+    {
+        const char16_t ch = s[i];
+        if (ch == u'\n')
+        {
+            widest = std::max(widest, x);
+            x = 0.0f;
+            y += lineHeight;
+            continue;
+        }
+        if (ch < u' ')
+            continue;
+        float w = GlyphAdvance(ch, prev);
+        if (w == 0.0f)
+            continue;
+        w += scaledCharSpacing;
+        if (RoundToInt(x + w) > wrapWidth)
+        {
+            if (x > widest)
+                widest = x - scaledCharSpacing;
+            x = w;
+            y += lineHeight;
+        }
+        else
+        {
+            x += w;
+        }
+        prev = ch;
+    }
+    if (x > widest)
+        widest = x - scaledCharSpacing;
+    return Vector2(widest, y + lineHeight);
+}
+
+int32_t UITextPrinter::TailFitOffset(rt::String* text)
+{
+    if (text == nullptr || text->Length() == 0 || wrapWidth < 1)
+        return 0;
+    EnsureScratch();
+    RequestCharacters(text);
+    int32_t prev = 0;
+    const char16_t* s = text->Chars();
+    for (int32_t i = 0; i < text->Length(); ++i)
+    {
+        // A character without a glyph keeps an entry of no width, so the entry found below is
+        // the character offset where the visible tail starts.
+        const float w = GlyphAdvance(s[i], prev);
+        advanceList->Add(w != 0.0f ? scaledCharSpacing + w : 0.0f);
+        prev = s[i];
+    }
+    float remaining = float(wrapWidth);
+    int32_t k = advanceList->Count();
+    while (k > 0 && remaining > 0.0f)
+        remaining -= advanceList->GetAt(--k);
+    advanceList->Clear();
+    if (remaining < 0.0f)
+        ++k;
+    return k;
+}
+
+rt::Ref<rt::String> UITextPrinter::TailThatFits(rt::String* text)
+{
+    if (text == nullptr)
+        return rt::Ref<rt::String>();
+    return sys::Str::Substring(text, TailFitOffset(text));
+}
+
+void UITextPrinter::TerminateLine(sys::StringBuilder* sb)
+{
+    const int32_t length = sb->get_Length();
+    if (length > 1 && IsBreakSpace(sb->get_Chars(length - 1)))
+        sb->set_Chars(length - 1, u'\n');
+    else
+        sb->Append(u'\n');
+}
+
+void UITextPrinter::SwapTrailingSpace(sys::StringBuilder* sb)
+{
+    const int32_t length = sb->get_Length();
+    if (length > 1 && IsBreakSpace(sb->get_Chars(length - 1)))
+        sb->set_Chars(length - 1, u'\n');
+}
+
+bool UITextPrinter::BreakLines(rt::String* text, rt::Ref<rt::String>& result, bool keepLength)
+{
+    if (wrapWidth < 1 || wrapHeight < 1 || lineHeight < 1.0f)
+    {
+        result = sys::Str::Empty();
+        return false;
+    }
+    const float height = lineLimit > 0 ? std::min(float(wrapHeight), lineHeight * float(lineLimit)) : float(wrapHeight);
+    const float lineCap = float(lineLimit > 0 ? lineLimit : kUnlimitedLines);
+    const int32_t maxLines = Mathf::FloorToInt32(std::min(lineCap, height / lineHeight) + 0.01f);
+    if (maxLines == 0)
+    {
+        result = sys::Str::Empty();
+        return false;
+    }
+    rt::Ref<rt::String> keep;
+    text = OrPlaceholder(text, keep);
+    rt::Ref<rt::String> source(text);
+
+    rt::Ref<sys::StringBuilder> sb = rt::New<sys::StringBuilder>();
+    sb->ctor();
+    const char16_t* s = text->Chars();
+    const int32_t length = text->Length();
+    float remaining = float(wrapWidth);
+    int32_t start = 0;
+    int32_t offset = 0;
+    int32_t lineCount = 1;
+    int32_t prev = 0;
+    bool lineBlank = true;
+    bool fits = true;
+    bool wideSeen = false;
+
+    for (; offset < length; ++offset)
+    {
+        const char16_t ch = s[offset];
+        // Wide scripts break anywhere: from the first such character on, spaces no longer end words.
+        if (ch >= kFirstWideScript)
+            wideSeen = true;
+        if (ch == u'\n')
+        {
+            if (lineCount == maxLines)
+                break;
+            remaining = float(wrapWidth);
+            if (start < offset)
+                sb->Append(source, start, offset - start + 1);
+            else
+                sb->Append(u'\n');
+            lineBlank = true;
+            ++lineCount;
+            start = offset + 1;
+            prev = 0;
+            continue;
+        }
+        if (SkipTagAt(text, offset))
+            continue;
+        const float w = GlyphAdvance(ch, prev);
+        if (w == 0.0f)
+            continue;
+        const float width = scaledCharSpacing + w;
+        remaining -= width;
+
+        if (IsBreakSpace(ch) && !wideSeen && start < offset)
+        {
+            int32_t count = offset - start + 1;
+            if (lineCount == maxLines && remaining <= 0.0f)
+                --count; // the last line drops its trailing space
+            sb->Append(source, start, count);
+            lineBlank = false;
+            start = offset + 1;
+        }
+
+        if (RoundToInt(remaining) < 0)
+        {
+            if (!lineBlank && lineCount != maxLines)
+            {
+                // The pending word moves down and is measured again from its first character.
+                lineBlank = true;
+                remaining = float(wrapWidth);
+                offset = start - 1;
+                prev = 0;
+                ++lineCount;
+                EndLine(sb.get(), keepLength);
+                continue;
+            }
+            if (start < offset)
+                sb->Append(source, start, offset - start);
+            if (!IsBreakSpace(ch) && !wideSeen)
+                fits = false;
+            if (lineCount == maxLines)
+            {
+                ++lineCount;
+                start = offset;
+                break;
+            }
+            ++lineCount;
+            EndLine(sb.get(), keepLength);
+            lineBlank = true;
+            if (IsBreakSpace(ch))
+            {
+                start = offset + 1;
+                remaining = float(wrapWidth);
+            }
+            else
+            {
+                start = offset;
+                remaining = float(wrapWidth) - width;
+            }
+            prev = 0;
+        }
+        else
+        {
+            prev = ch;
+        }
+    }
+    if (start < offset)
+        sb->Append(source, start, offset - start);
+    result = sb->ToString();
+    return fits && (offset == length || lineCount <= std::min(lineLimit, maxLines));
+}
+
+// ---- [Align] ----
+
+void UITextPrinter::AlignLine(VertexList* verts, int32_t first, float lineWidth)
+{
+    const int32_t count = verts->Count();
+    Vector3* v = verts->buffer ? verts->buffer->Items() : nullptr;
+    switch (alignment)
+    {
+    case AlignCenter:
+    {
+        float shift = (float(boxWidth) - lineWidth) * 0.5f;
+        if (shift < 0.0f)
+            return;
+        // Keeps glyph edges on whole pixels when the free room and the box differ in parity.
+        const int32_t freeRoom = RoundToInt(float(boxWidth) - lineWidth);
+        if ((freeRoom & 1) != (RoundToInt(float(boxWidth)) & 1))
+            shift += fontScale * 0.5f;
+        for (int32_t i = first; i < count; ++i)
+            v[i].x += shift;
+        return;
+    }
+    case AlignRight:
+    {
+        const float shift = float(boxWidth) - lineWidth;
+        if (shift < 0.0f)
+            return;
+        for (int32_t i = first; i < count; ++i)
+            v[i].x += shift;
+        return;
+    }
+    case AlignJustified:
+    {
+        if (lineWidth < float(boxWidth) * 0.65f || (float(boxWidth) - lineWidth) * 0.5f < 1.0f || count - first < 4)
+            return;
+        const int32_t chars = (count - first) / 4;
+        if (chars < 2)
+            return; // only the first quad, which stays
+        const float step = 1.0f / float(chars - 1);
+        const float scale = float(boxWidth) / lineWidth;
+        for (int32_t q = 1; q < chars; ++q)
+        {
+            Vector3* quad = v + first + 4 * q;
+            const float x0 = quad[0].x;
+            const float x1 = quad[2].x;
+            const float w = x1 - x0;
+            const float t = float(q) * step;
+            const float newX0 = Mathf::RoundHalfEven(Mathf::Lerp(x0 * scale, x1 * scale - w, t));
+            const float newX1 = Mathf::RoundHalfEven(Mathf::Lerp(x0 * scale + w, x1 * scale, t));
+            quad[0].x = quad[1].x = newX0;
+            quad[2].x = quad[3].x = newX1;
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// ---- [Mesh] ----
+
+OlvexEngine::Color UITextPrinter::ChannelTint(Color32 textColor, int32_t channel)
+{
+    Color c = Color32::op_ImplicitToColor(textColor) * 0.49f;
+    switch (channel)
+    {
+    case 1: c.b += 0.51f; break;
+    case 2: c.g += 0.51f; break;
+    case 4: c.r += 0.51f; break;
+    case 8: c.a += 0.51f; break;
+    default: break;
+    }
+    return c;
+}
+
+namespace
+{
+// The colours of one printing pass; recomputed once per markup tag, not per glyph.
+struct PassColors
+{
+    Color32 text;
+    Color bottom;
+    Color top;
+};
+
+// Colours a quad (or the four copies of a bold quad) whose edges sit at the heights yA, yB.
+void AddQuadColors(P::ColorList* cols, const PassColors& pc, float yA, float yB, float pixelSize, int32_t copies)
+{
+    if (!P::useGradient)
+    {
+        AddRepeated(cols, pc.text, 4 * copies);
+        return;
+    }
+    const float tMin = (pixelSize + yA / P::fontScale) / pixelSize;
+    const float tMax = (pixelSize + yB / P::fontScale) / pixelSize;
+    P::gradientColor0 = Color32::op_Implicit(Color::Lerp(pc.bottom, pc.top, tMin));
+    P::gradientColor1 = Color32::op_Implicit(Color::Lerp(pc.bottom, pc.top, tMax));
+    for (int32_t k = 0; k < copies; ++k)
+    {
+        cols->Add(P::gradientColor0);
+        cols->Add(P::gradientColor1);
+        cols->Add(P::gradientColor1);
+        cols->Add(P::gradientColor0);
+    }
+}
+
+// A quad (x0, y0)-(x1, y1), or its four bold copies; `slant` leans the top right and the bottom left.
+void AddQuad(P::VertexList* verts, float x0, float y0, float x1, float y1, float slant, bool bold)
+{
+    const int32_t copies = bold ? 4 : 1;
+    for (int32_t k = 0; k < copies; ++k)
+    {
+        const float dx = bold ? P::boldOffsets[2 * k] : 0.0f;
+        const float dy = bold ? P::boldOffsets[2 * k + 1] : 0.0f;
+        AddVertex(verts, x0 + dx - slant, y0 + dy);
+        AddVertex(verts, x0 + dx + slant, y1 + dy);
+        AddVertex(verts, x1 + dx + slant, y1 + dy);
+        AddVertex(verts, x1 + dx - slant, y0 + dy);
+    }
+}
+} // namespace
+
+void UITextPrinter::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordList* uvs, ColorList* cols)
+{
+    if (text == nullptr || text->Length() == 0)
+        return;
+    EnsureScratch();
+    int32_t first = verts->Count();
+    RequestCharacters(text);
+
+    colorStack->Add(Color(1.0f, 1.0f, 1.0f, 1.0f));
+    markupAlpha = 1.0f;
+    PassColors pc{Color32::op_Implicit(tint), tint * gradientBottomColor, tint * gradientTopColor};
+    const float pixelSize = float(renderSize) * pixelScale;
+
+    int32_t scriptMode = NormalScript;
+    bool bold = false, italic = false, underline = false, strike = false, rawColor = false;
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t prev = 0;
+    const char16_t* s = text->Chars();
+    const int32_t length = text->Length();
+    bool stopped = false;
+
+    for (int32_t i = 0; i < length && !stopped; ++i)
+    {
+        const char16_t ch = s[i];
+        if (ch == u'\n')
+        {
+            AlignFrom(verts, first, x);
+            first = verts->Count();
+            x = 0.0f;
+            y += lineHeight;
+            prev = 0;
+            continue;
+        }
+        if (ch < u' ')
+        {
+            prev = ch;
+            continue;
+        }
+        if (parseMarkup)
+        {
+            int32_t after = i;
+            if (ParseTag(text, after, colorStack.get(), premultiplyAlpha, scriptMode, bold, italic, underline, strike,
+                         rawColor))
+            {
+                const Color top = colorStack->GetAt(colorStack->Count() - 1);
+                Color fc;
+                if (rawColor)
+                {
+                    fc = top;
+                    fc.a = top.a * markupAlpha * tint.a;
+                }
+                else
+                {
+                    fc = tint * top;
+                    fc.a *= markupAlpha;
+                }
+                pc.text = Color32::op_Implicit(fc);
+                float a = fc.a;
+                for (int32_t k = 0; k < colorStack->Count() - 2; ++k)
+                    a *= colorStack->GetAt(k).a;
+                if (useGradient)
+                {
+                    pc.bottom = gradientBottomColor * Color(fc.r, fc.g, fc.b, a);
+                    pc.top = gradientTopColor * Color(fc.r, fc.g, fc.b, a);
+                }
+                i = after - 1;
+                continue;
+            }
+        }
+
+        const GlyphQuad* fetched = FetchGlyph(ch, prev);
+        if (fetched == nullptr)
+            continue;
+        // A copy: the dash of an underline refills the shared record.
+        GlyphQuad g = *fetched;
+        prev = ch;
+        if (scriptMode != NormalScript)
+        {
+            g.cornerA = g.cornerA * 0.75f;
+            g.cornerB = g.cornerB * 0.75f;
+            const float lift = scriptMode == Subscript ? -(fontScale * float(fontSize) * 0.4f)
+                                                       : fontScale * float(fontSize) * 0.05f;
+            g.cornerA.y += lift;
+            g.cornerB.y += lift;
+        }
+        float x0 = g.cornerA.x + x;
+        float y0 = g.cornerA.y - y;
+        float x1 = g.cornerB.x + x;
+        float y1 = g.cornerB.y - y;
+
+        float w = g.advance;
+        if (scaledCharSpacing < 0.0f)
+            w += scaledCharSpacing;
+        if (RoundToInt(x + w) > wrapWidth)
+        {
+            if (x == 0.0f)
+            {
+                stopped = true; // not even one glyph fits a line
+                break;
+            }
+            AlignFrom(verts, first, x);
+            first = verts->Count();
+            x0 -= x;
+            x1 -= x;
+            y0 -= lineHeight;
+            y1 -= lineHeight;
+            x = 0.0f;
+            y += lineHeight;
+        }
+
+        char16_t drawn = ch;
+        if (IsBreakSpace(ch))
+        {
+            if (underline)
+                drawn = u'_';
+            else if (strike)
+                drawn = u'-';
+        }
+        float step = scaledCharSpacing + g.advance;
+        if (scriptMode != NormalScript)
+            step *= 0.75f;
+        if (IsBreakSpace(drawn))
+        {
+            x += step;
+            continue;
+        }
+        const float newX = x + step;
+        const int32_t copies = bold ? 4 : 1;
+
+        if (uvs != nullptr)
+        {
+            for (int32_t k = 0; k < copies; ++k)
+            {
+                uvs->Add(g.tex0);
+                uvs->Add(g.tex1);
+                uvs->Add(g.tex2);
+                uvs->Add(g.tex3);
+            }
+        }
+        if (cols != nullptr)
+        {
+            if (g.channel != 0 && g.channel != 15)
+                AddRepeated(cols, Color32::op_Implicit(ChannelTint(pc.text, g.channel)), 4 * copies);
+            else
+                AddQuadColors(cols, pc, g.cornerA.y, g.cornerB.y, pixelSize, copies);
+        }
+        const float slant = italic ? (y1 - y0) / float(fontSize) * (float(fontSize) * 0.1f) : 0.0f;
+        AddQuad(verts, x0, y0, x1, y1, slant, bold);
+
+        if (underline || strike)
+        {
+            if (const GlyphQuad* d = FetchGlyph(strike ? u'-' : u'_', ch))
+            {
+                if (uvs != nullptr)
+                {
+                    // Sampled along the dash glyph's vertical centre line, so it stretches cleanly.
+                    const float cx = (d->tex0.x + d->tex2.x) * 0.5f;
+                    for (int32_t k = 0; k < copies; ++k)
+                    {
+                        uvs->Add(Vector2(cx, d->tex0.y));
+                        uvs->Add(Vector2(cx, d->tex2.y));
+                        uvs->Add(Vector2(cx, d->tex2.y));
+                        uvs->Add(Vector2(cx, d->tex0.y));
+                    }
+                }
+                AddQuad(verts, x, d->cornerA.y - y, newX, d->cornerB.y - y, 0.0f, bold);
+                if (cols != nullptr)
+                    AddQuadColors(cols, pc, d->cornerA.y, d->cornerB.y, pixelSize, copies);
+            }
+        }
+        x = newX;
+    }
+    if (!stopped)
+        AlignFrom(verts, first, x);
+    colorStack->Clear();
+}
+
+// ---- [Positions] ----
+
+namespace
+{
+// The walk shared by the character-position passes: the pen, the first vertex of the line, and
+// the handling of line breaks, control characters and tags, which take no room.
+struct PositionWalk
+{
+    P::VertexList* verts;
+    int32_t first;
+    float x;
+    float y;
+    int32_t prev;
+
+    enum Fit
+    {
+        Fits,
+        Broke, // the line was ended; the pen is at the start of the next one
+        Stop,  // not even a line start holds the character
+    };
+    Fit FitOrBreak(float w)
+    {
+        if (RoundToInt(x + w) <= P::wrapWidth)
+            return Fits;
+        if (x == 0.0f)
+            return Stop;
+        NextLine();
+        return Broke;
+    }
+    void NextLine()
+    {
+        AlignFrom(verts, first, x);
+        first = verts->Count();
+        x = 0.0f;
+        y += P::lineHeight;
+    }
+    // The width of the character at i with the spacing after it, or 0 when it takes no room; a
+    // tag moves i to its last character.
+    float Width(rt::String* text, int32_t& i)
+    {
+        const char16_t ch = text->Chars()[i];
+        if (ch == u'\n')
+        {
+            NextLine();
+            prev = 0;
+            return 0.0f;
+        }
+        if (ch < u' ')
+        {
+            prev = 0;
+            return 0.0f;
+        }
+        if (SkipTagAt(text, i))
+            return 0.0f;
+        const float w = P::GlyphAdvance(ch, prev);
+        return w == 0.0f ? 0.0f : w + P::scaledCharSpacing;
+    }
+};
+} // namespace
+
+void UITextPrinter::BuildCharAnchors(rt::String* text, VertexList* verts, IndexList* indices)
+{
+    rt::Ref<rt::String> keep;
+    text = OrPlaceholder(text, keep);
+    const float halfHeight = float(fontSize) * fontScale * 0.5f;
+    PositionWalk walk{verts, verts->Count(), 0.0f, 0.0f, 0};
+    for (int32_t i = 0; i < text->Length(); ++i)
+    {
+        AddVertex(verts, walk.x, -walk.y - halfHeight);
+        indices->Add(i);
+        const int32_t at = i;
+        const float w = walk.Width(text, i);
+        if (w == 0.0f)
+            continue;
+        if (walk.FitOrBreak(w) == PositionWalk::Stop)
+            return;
+        walk.x += w;
+        AddVertex(verts, walk.x, -walk.y - halfHeight);
+        indices->Add(at + 1);
+        walk.prev = text->Chars()[at];
+    }
+    AlignFrom(verts, walk.first, walk.x);
+}
+
+void UITextPrinter::BuildCharBoxes(rt::String* text, VertexList* verts, IndexList* indices)
+{
+    rt::Ref<rt::String> keep;
+    text = OrPlaceholder(text, keep);
+    const float charHeight = float(fontSize) * fontScale;
+    PositionWalk walk{verts, verts->Count(), 0.0f, 0.0f, 0};
+    for (int32_t i = 0; i < text->Length(); ++i)
+    {
+        const int32_t at = i;
+        const float w = walk.Width(text, i);
+        if (w == 0.0f)
+            continue;
+        const PositionWalk::Fit fit = walk.FitOrBreak(w);
+        if (fit == PositionWalk::Stop)
+            return;
+        if (fit == PositionWalk::Broke)
+        {
+            walk.prev = 0;
+            --i; // measured again at the start of the new line
+            continue;
+        }
+        indices->Add(at);
+        AddVertex(verts, walk.x, -walk.y - charHeight);
+        AddVertex(verts, walk.x + w, -walk.y);
+        walk.x += w;
+        walk.prev = text->Chars()[at];
+    }
+    AlignFrom(verts, walk.first, walk.x);
+}
+
+int32_t UITextPrinter::CharIndexAtExact(VertexList* verts, IndexList* indices, float x, float y)
+{
+    const int32_t boxes = std::min(indices->Count(), verts->Count() / 2);
+    for (int32_t k = 0; k < boxes; ++k)
+    {
+        const Vector3 lo = verts->GetAt(2 * k);
+        const Vector3 hi = verts->GetAt(2 * k + 1);
+        if (lo.x <= x && x <= hi.x && lo.y <= y && y <= hi.y)
+            return indices->GetAt(k);
+    }
+    return 0;
+}
+
+int32_t UITextPrinter::CharIndexNearest(VertexList* verts, IndexList* indices, float x, float y)
+{
+    const int32_t points = std::min(indices->Count(), verts->Count());
+    int32_t best = -1;
+    float bestY = 0.0f;
+    float bestX = 0.0f;
+    for (int32_t k = 0; k < points; ++k)
+    {
+        const Vector3 p = verts->GetAt(k);
+        const float dy = Mathf::Abs(y - p.y);
+        const float dx = Mathf::Abs(x - p.x);
+        if (best < 0 || dy < bestY || (dy == bestY && dx < bestX))
+        {
+            best = k;
+            bestY = dy;
+            bestX = dx;
+        }
+    }
+    return best < 0 ? 0 : indices->GetAt(best);
+}
+
+// ---- [Caret] ----
+
+namespace
+{
+// One caret and selection pass: the pen, the caret list while it is open, and the running selection.
+struct CaretPass
+{
+    int32_t start;
+    int32_t end;
+    float charHeight;
+    P::VertexList* caret; // null once a line break has closed it
+    int32_t caretFirst;
+    bool caretPlaced;
+    P::VertexList* highlight;
+    int32_t highlightFirst;
+    bool selecting;
+    Vector2 edgeBottom;
+    Vector2 edgeTop;
+    float x;
+    float y;
+    int32_t prev;
+
+    void AddCaret()
+    {
+        AddVertex(caret, x - 1.0f, -y - charHeight);
+        AddVertex(caret, x - 1.0f, -y);
+        AddVertex(caret, x + 1.0f, -y);
+        AddVertex(caret, x + 1.0f, -y - charHeight);
+        caretPlaced = true;
+    }
+    // A 2-pixel bar at the pen: a selected line without printed characters.
+    void AddBar()
+    {
+        AddVertex(highlight, x, -y - charHeight);
+        AddVertex(highlight, x, -y);
+        AddVertex(highlight, x + 2.0f, -y);
+        AddVertex(highlight, x + 2.0f, -y - charHeight);
+    }
+    void CloseSelection()
+    {
+        AddVertex(highlight, edgeTop.x, edgeTop.y);
+        AddVertex(highlight, edgeBottom.x, edgeBottom.y);
+        selecting = false;
+    }
+    void BreakLine(int32_t i)
+    {
+        if (caret != nullptr && caretPlaced)
+        {
+            AlignFrom(caret, caretFirst, x);
+            caret = nullptr;
+        }
+        if (highlight != nullptr)
+        {
+            if (selecting)
+                CloseSelection();
+            else if (start <= i && i < end)
+                AddBar();
+            selecting = false;
+            if (P::alignment != P::AlignLeft && highlight->Count() > highlightFirst)
+            {
+                P::AlignLine(highlight, highlightFirst, x - P::scaledCharSpacing);
+                highlightFirst = highlight->Count();
+            }
+        }
+        x = 0.0f;
+        y += P::lineHeight;
+        prev = 0;
+    }
+};
+} // namespace
+
+void UITextPrinter::BuildCaretAndSelection(rt::String* text, int32_t start, int32_t end, VertexList* caret,
+                                           VertexList* highlight)
+{
+    const int32_t caretAt = end;
+    if (start > end)
+        std::swap(start, end);
+    rt::Ref<rt::String> keep;
+    text = OrPlaceholder(text, keep);
+    CaretPass pass{start,
+                   end,
+                   float(fontSize) * fontScale,
+                   caret,
+                   caret != nullptr ? caret->Count() : 0,
+                   false,
+                   highlight,
+                   highlight != nullptr ? highlight->Count() : 0,
+                   false,
+                   Vector2(0.0f, 0.0f),
+                   Vector2(0.0f, 0.0f),
+                   0.0f,
+                   0.0f,
+                   0};
+
+    const char16_t* s = text->Chars();
+    const int32_t length = text->Length();
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (pass.caret != nullptr && !pass.caretPlaced && i >= caretAt)
+            pass.AddCaret();
+        const char16_t ch = s[i];
+        if (ch == u'\n')
+        {
+            pass.BreakLine(i);
+            continue;
+        }
+        if (ch < u' ')
+        {
+            pass.prev = 0;
+            continue;
+        }
+        if (SkipTagAt(text, i))
+            continue;
+        const float w = GlyphAdvance(ch, pass.prev);
+        if (w == 0.0f)
+            continue;
+        float x0 = pass.x;
+        float x1 = pass.x + w;
+        if (RoundToInt(x1 + scaledCharSpacing) > wrapWidth)
+        {
+            if (pass.x == 0.0f)
+                return;
+            pass.BreakLine(i);
+            x0 = 0.0f;
+            x1 = w;
+        }
+        const float y0 = -pass.y - pass.charHeight;
+        const float y1 = -pass.y;
+        pass.x = x0 + w + scaledCharSpacing;
+        if (highlight != nullptr)
+        {
+            if (i < start || i >= end)
+            {
+                if (pass.selecting)
+                    pass.CloseSelection();
+            }
+            else if (!pass.selecting)
+            {
+                AddVertex(highlight, x0, y0);
+                AddVertex(highlight, x0, y1);
+                pass.selecting = true;
+            }
+        }
+        pass.edgeBottom = Vector2(x1, y0);
+        pass.edgeTop = Vector2(x1, y1);
+        pass.prev = ch;
+    }
+
+    if (pass.caret != nullptr)
+    {
+        if (!pass.caretPlaced)
+            pass.AddCaret();
+        AlignFrom(pass.caret, pass.caretFirst, pass.x);
+    }
+    if (highlight != nullptr)
+    {
+        if (pass.selecting)
+            pass.CloseSelection();
+        else if (start < length && end == length)
+            pass.AddBar();
+        AlignFrom(highlight, pass.highlightFirst, pass.x);
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The text printer's tests: engine fonts through the managed Font API, with the printer's shared
+// settings put back to their start values before every test. Two kinds of font:
+// - a grid font: a static engine font whose glyph records the test writes (every printable ASCII
+//   character 10 pixels wide, drawn from x 1 to 9 and 12 pixels down from the pen; the space 6
+//   wide), so widths and positions are exact numbers;
+// - installed fonts (DejaVu Sans, WenQuanYi Micro Hei) rasterised by the engine.
+// Static fonts log that sizes are ignored; the fixture keeps those lines from the output.
+
+#include "Game/UIToolkit/UITextPrinter.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace toolkit_test
+{
+using P = UITextPrinter;
+using FontRef = rt::Ref<OlvexEngine::Font>;
+
+inline constexpr float kGridAdvance = 10.0f;
+inline constexpr float kGridSpace = 6.0f;
+inline constexpr float kGridLeft = 1.0f;
+inline constexpr float kGridRight = 9.0f;
+inline constexpr float kGridDepth = 12.0f;
+
+class TextPrinterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The start values of every setting, as a label that set nothing would print with.
+    static void ResetSettings();
+    // Made once per process and kept: fonts are engine objects every test may share.
+    static FontRef GridFont();
+    static FontRef DejaVu();
+    static FontRef WenQuanYi();
+    // Selects the font and applies the settings.
+    void Use(const FontRef& font);
+
+    static rt::Ref<rt::String> T(const char16_t* text) { return rt::NewString(text); }
+    static std::u16string Chars(const rt::Ref<rt::String>& text)
+    {
+        return text ? std::u16string(text->Chars(), size_t(text->Length())) : u"<null>";
+    }
+
+    std::unique_ptr<LogCapture> m_Log;
+};
+} // namespace toolkit_test
