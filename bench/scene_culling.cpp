@@ -23,7 +23,7 @@ public:
     {
         m_TransformInfo.localAABB = box;
     }
-    void Render(int, uint32_t) override {}
+    void Render(int, const ChannelBindingMask&) override {}
     int GetLayer() const override { return m_Layer; }
     int GetMaterialCount() const override { return 1; }
     InstanceID GetMaterial(int) const override { return 0; }

@@ -35,7 +35,7 @@
     X(RegisterPhysicsInternalCalls)   /* Runtime/Physics: Physics, colliders, rigid bodies */           \
     X(RegisterAudioInternalCalls)     /* Runtime/Audio: clips, sources, listener */                    \
     X(RegisterMaterialInternalCalls)  /* Runtime/Rendering: shaders by name, materials */               \
-    X(RegisterMeshInternalCalls)      /* Runtime/Rendering: meshes built from script */                \
+    X(RegisterMeshInternalCalls)      /* Runtime/Rendering: meshes, filters, renderers */               \
     X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */                                    \
     X(RegisterCameraInternalCalls)    /* Runtime/Rendering: cameras, screen, colour space */           \
     X(RegisterTextureInternalCalls)   /* Runtime/Rendering: textures, render textures */                \

@@ -18,6 +18,16 @@ InternalCallSlot s_SetTriangles("OlvexEngine.Mesh::set_triangles(System.Int32[])
 InternalCallSlot s_RecalculateBounds("OlvexEngine.Mesh::RecalculateBounds()");
 InternalCallSlot s_GetVertexCount("OlvexEngine.Mesh::get_vertexCount()");
 InternalCallSlot s_MarkDynamic("OlvexEngine.Mesh::MarkDynamic()");
+InternalCallSlot s_FilterGetMesh("OlvexEngine.MeshFilter::get_mesh()");
+InternalCallSlot s_FilterSetMesh("OlvexEngine.MeshFilter::set_mesh(OlvexEngine.Mesh)");
+InternalCallSlot s_GetMaterial("OlvexEngine.Renderer::get_material()");
+InternalCallSlot s_GetSharedMaterial("OlvexEngine.Renderer::get_sharedMaterial()");
+InternalCallSlot s_GetMaterials("OlvexEngine.Renderer::get_materials()");
+InternalCallSlot s_SetSharedMaterials("OlvexEngine.Renderer::set_sharedMaterials(OlvexEngine.Material[])");
+InternalCallSlot s_GetSortingOrder("OlvexEngine.Renderer::get_sortingOrder()");
+InternalCallSlot s_SetSortingOrder("OlvexEngine.Renderer::set_sortingOrder(System.Int32)");
+
+using MaterialArray = rt::Array<rt::Ref<Material>>;
 } // namespace
 
 void Mesh::Internal_Create(rt::Ref<Mesh> mesh) { s_Create.Get<void(Mesh*)>()(mesh.get()); }
@@ -46,6 +56,31 @@ void Mesh::set_triangles(rt::Ref<rt::Array<int32_t>> value)
 void Mesh::RecalculateBounds() { s_RecalculateBounds.Get<void(Mesh*)>()(this); }
 int32_t Mesh::get_vertexCount() { return s_GetVertexCount.Get<int32_t(Mesh*)>()(this); }
 void Mesh::MarkDynamic() { s_MarkDynamic.Get<void(Mesh*)>()(this); }
+
+rt::Ref<Mesh> MeshFilter::get_mesh()
+{
+    return rt::Ref<Mesh>(rt::CastObject<Mesh>(s_FilterGetMesh.Get<rt::Object*(MeshFilter*)>()(this)));
+}
+void MeshFilter::set_mesh(rt::Ref<Mesh> value) { s_FilterSetMesh.Get<void(MeshFilter*, Mesh*)>()(this, value.get()); }
+
+rt::Ref<Material> Renderer::get_material()
+{
+    return rt::Ref<Material>(rt::CastObject<Material>(s_GetMaterial.Get<rt::Object*(Renderer*)>()(this)));
+}
+rt::Ref<Material> Renderer::get_sharedMaterial()
+{
+    return rt::Ref<Material>(rt::CastObject<Material>(s_GetSharedMaterial.Get<rt::Object*(Renderer*)>()(this)));
+}
+rt::Ref<MaterialArray> Renderer::get_materials()
+{
+    return rt::Ref<MaterialArray>(rt::CastObject<MaterialArray>(s_GetMaterials.Get<rt::Object*(Renderer*)>()(this)));
+}
+void Renderer::set_sharedMaterials(rt::Ref<MaterialArray> value)
+{
+    s_SetSharedMaterials.Get<void(Renderer*, MaterialArray*)>()(this, value.get());
+}
+int32_t Renderer::get_sortingOrder() { return s_GetSortingOrder.Get<int32_t(Renderer*)>()(this); }
+void Renderer::set_sortingOrder(int32_t value) { s_SetSortingOrder.Get<void(Renderer*, int32_t)>()(this, value); }
 } // namespace OlvexEngine
 
 using namespace OlvexEngine;
@@ -65,4 +100,19 @@ OLX_REGISTER_NAMED(Mesh, "Mesh", "OlvexEngine", rt::kEngineImageName)
     c.property("vertexCount", &Mesh::get_vertexCount);
     c.method("RecalculateBounds", &Mesh::RecalculateBounds);
     c.method("MarkDynamic", &Mesh::MarkDynamic);
+}
+
+OLX_REGISTER_NAMED(MeshFilter, "MeshFilter", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.property("mesh", &MeshFilter::get_mesh, &MeshFilter::set_mesh);
+}
+
+OLX_REGISTER_NAMED(Renderer, "Renderer", "OlvexEngine", rt::kEngineImageName)
+{
+    c.property("material", &Renderer::get_material);
+    c.property("sharedMaterial", &Renderer::get_sharedMaterial);
+    c.property("materials", &Renderer::get_materials);
+    c.method("set_sharedMaterials", &Renderer::set_sharedMaterials);
+    c.property("sortingOrder", &Renderer::get_sortingOrder, &Renderer::set_sortingOrder);
 }

@@ -1,14 +1,17 @@
 #pragma once
-// The managed Mesh: a mesh built from script (the UI toolkit fills its draw-call meshes through
-// it). Every member is an extern wrapper of its internal call (natives in Runtime/Rendering,
-// MeshInternalCalls.cpp) or an overload with fixed values; the constructor creates the engine
-// mesh bound to the new object.
+// The managed Mesh, MeshFilter and Renderer: a mesh built from script and shown through a filter
+// and a renderer (the UI toolkit fills its draw-call meshes through them). Every member is an
+// extern wrapper of its internal call (natives in Runtime/Rendering, MeshInternalCalls.cpp) or
+// an overload with fixed values; the mesh's constructor creates the engine mesh bound to the new
+// object.
 //
-// Threads: the main thread. Failures: a destroyed mesh raises NullReferenceException from the
-// native; unreadable meshes and the mesh's own checks log errors and change nothing.
+// Threads: the main thread. Failures: a destroyed receiver raises NullReferenceException from
+// the native; unreadable meshes and the mesh's own checks log errors and change nothing; a null
+// material array raises NullReferenceException "material array is null".
 
 #include "Platform/Ravlet/Array.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/MaterialApi.h"
 
 #include <cstdint>
 
@@ -31,5 +34,28 @@ public:
     void RecalculateBounds();
     int32_t get_vertexCount();
     void MarkDynamic();
+};
+
+class MeshFilter : public Component
+{
+    OLX_CLASS(MeshFilter, Component)
+public:
+    // The filter's own copy of its mesh, made on the first read.
+    rt::Ref<Mesh> get_mesh();
+    void set_mesh(rt::Ref<Mesh> value);
+};
+
+class Renderer : public Component
+{
+    OLX_CLASS(Renderer, Component)
+public:
+    // The renderer's own copy of its first material (a slot and a default material when none).
+    rt::Ref<Material> get_material();
+    rt::Ref<Material> get_sharedMaterial();
+    rt::Ref<rt::Array<rt::Ref<Material>>> get_materials();
+    void set_sharedMaterials(rt::Ref<rt::Array<rt::Ref<Material>>> value);
+    // 16 bits in the engine: larger orders wrap.
+    int32_t get_sortingOrder();
+    void set_sortingOrder(int32_t value);
 };
 } // namespace OlvexEngine

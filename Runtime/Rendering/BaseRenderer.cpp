@@ -30,7 +30,7 @@ BaseRenderer::BaseRenderer(uint8_t rendererType)
 
 BaseRenderer::~BaseRenderer() = default;
 
-void BaseRenderer::RenderBatched(const RenderBatchEntry*, int, uint32_t) {}
+void BaseRenderer::RenderBatched(const RenderBatchEntry*, int, const ChannelBindingMask&) {}
 
 const AABB& BaseRenderer::GetWorldAABB()
 {

@@ -16,6 +16,7 @@ typedef int SceneHandle; // index of a renderer's entry in the renderer registry
 typedef int32_t InstanceID;
 class ShaderPropertyBlock;
 struct RenderBatchEntry;
+struct ChannelBindingMask;
 
 // Renderer kinds, the byte culling sorts visible renderers by (0 to 10).
 enum RendererKind : uint8_t
@@ -48,10 +49,10 @@ public:
     BaseRenderer(const BaseRenderer&) = delete;
     BaseRenderer& operator=(const BaseRenderer&) = delete;
 
-    // Drawing.
-    virtual void Render(int subsetIndex, uint32_t channelMask) = 0;
+    // Drawing, after the render loop has set the material pass whose input binding is `channels`.
+    virtual void Render(int subsetIndex, const ChannelBindingMask& channels) = 0;
     virtual bool CanRenderBatched() const { return false; }
-    virtual void RenderBatched(const RenderBatchEntry* entries, int count, uint32_t channelMask);
+    virtual void RenderBatched(const RenderBatchEntry* entries, int count, const ChannelBindingMask& channels);
 
     // Visibility notices from the renderer registry.
     virtual void NotifyBecameVisible() { m_IsVisibleInScene = true; }

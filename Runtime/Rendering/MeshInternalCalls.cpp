@@ -3,7 +3,11 @@
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/MeshApi.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Services/Logging/Logging.h"
 
@@ -111,6 +115,64 @@ void MeshMarkDynamic(OlvexEngine::Mesh* self)
         mesh.MarkDynamic();
 }
 
+rt::Object* FilterGetMesh(OlvexEngine::MeshFilter* self)
+{
+    return ManagedWrapperOf(NativeObjectOrThrow<::MeshFilter>(self).GetInstantiatedMesh());
+}
+
+void FilterSetMesh(OlvexEngine::MeshFilter* self, OlvexEngine::Mesh* mesh)
+{
+    NativeObjectOrThrow<::MeshFilter>(self).SetMesh(NativeObjectOrNull<::Mesh>(mesh));
+}
+
+rt::Object* RendererGetMaterial(OlvexEngine::Renderer* self)
+{
+    return ManagedWrapperOf(NativeObjectOrThrow<::Renderer>(self).GetMaterialInstance(0, false));
+}
+
+rt::Object* RendererGetSharedMaterial(OlvexEngine::Renderer* self)
+{
+    ::Renderer& renderer = NativeObjectOrThrow<::Renderer>(self);
+    if (renderer.GetMaterialCount() == 0)
+        return nullptr;
+    return ManagedWrapperOf(PPtr<::Material>(renderer.GetMaterial(0)));
+}
+
+rt::Object* RendererGetMaterials(OlvexEngine::Renderer* self)
+{
+    ::Renderer& renderer = NativeObjectOrThrow<::Renderer>(self);
+    const int count = renderer.GetMaterialCount();
+    rt::Array<rt::Ref<OlvexEngine::Material>>* materials = rt::NewArray<rt::Ref<OlvexEngine::Material>>(count);
+    for (int i = 0; i < count; ++i)
+        (*materials)[i] = rt::Ref<OlvexEngine::Material>(
+            rt::CastObject<OlvexEngine::Material>(ManagedWrapperOf(renderer.GetMaterialInstance(i, false))));
+    return materials;
+}
+
+void RendererSetSharedMaterials(OlvexEngine::Renderer* self, rt::Array<rt::Ref<OlvexEngine::Material>>* materials)
+{
+    ::Renderer& renderer = NativeObjectOrThrow<::Renderer>(self);
+    if (materials == nullptr)
+        RaiseNullReferenceException("material array is null");
+    renderer.SetMaterialCount(materials->Length());
+    for (int32_t i = 0; i < materials->Length(); ++i)
+    {
+        // By the wrapper's instance id: a destroyed (or null) material leaves its slot empty.
+        ::Material* material = PPtr<::Material>(ScriptApi::ManagedInstanceId((*materials)[i].get()));
+        renderer.SetMaterial(material != nullptr ? material->GetInstanceID() : 0, i);
+    }
+}
+
+int32_t RendererGetSortingOrder(OlvexEngine::Renderer* self)
+{
+    return NativeObjectOrThrow<::Renderer>(self).GetSortingOrder();
+}
+
+void RendererSetSortingOrder(OlvexEngine::Renderer* self, int32_t order)
+{
+    NativeObjectOrThrow<::Renderer>(self).SetSortingOrder(static_cast<int16_t>(order));
+}
+
 // Vector and colour elements are handed to the mesh as its own types: the layouts must agree.
 static_assert(sizeof(Vector3) == sizeof(Vector3f) && sizeof(Vector4) == sizeof(Vector4f) &&
               sizeof(Vector2) == 2 * sizeof(float) && sizeof(Color32) == sizeof(PackedColor32));
@@ -129,4 +191,12 @@ void RegisterMeshInternalCalls()
     RegisterNative("OlvexEngine.Mesh::RecalculateBounds", &MeshRecalculateBounds);
     RegisterNative("OlvexEngine.Mesh::get_vertexCount", &MeshGetVertexCount);
     RegisterNative("OlvexEngine.Mesh::MarkDynamic", &MeshMarkDynamic);
+    RegisterNative("OlvexEngine.MeshFilter::get_mesh", &FilterGetMesh);
+    RegisterNative("OlvexEngine.MeshFilter::set_mesh", &FilterSetMesh);
+    RegisterNative("OlvexEngine.Renderer::get_material", &RendererGetMaterial);
+    RegisterNative("OlvexEngine.Renderer::get_sharedMaterial", &RendererGetSharedMaterial);
+    RegisterNative("OlvexEngine.Renderer::get_materials", &RendererGetMaterials);
+    RegisterNative("OlvexEngine.Renderer::set_sharedMaterials", &RendererSetSharedMaterials);
+    RegisterNative("OlvexEngine.Renderer::get_sortingOrder", &RendererGetSortingOrder);
+    RegisterNative("OlvexEngine.Renderer::set_sortingOrder", &RendererSetSortingOrder);
 }

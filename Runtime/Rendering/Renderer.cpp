@@ -8,8 +8,11 @@
 #include "Runtime/Rendering/Intersection.h"
 #include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Serialize/ConvertingRead.h"
 
 #include <algorithm>
+
+OLVEX_IMPLEMENT_SERIALIZE(Renderer)
 
 namespace
 {

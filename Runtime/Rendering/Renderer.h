@@ -11,6 +11,7 @@
 // Threads: main thread only.
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Containers/IntrusiveList.h"
@@ -41,8 +42,9 @@ public:
     void ReleaseOnMainThread();
     // Validates the sub-mesh index list against the material slots.
     void CheckConsistency();
-    // Back to one empty material slot.
+    // Back to one empty material slot; a renderer added from code starts so.
     void Reset() { SetMaterialCount(1); }
+    void ResetWithScriptCallback() override { Reset(); }
 
     // BaseRenderer.
     void NotifyBecameVisible() override;
@@ -98,6 +100,12 @@ public:
     // Publishes the abstract class's callbacks (its message handlers) to the class table.
     static void PublishClass();
 
+    // The stored body every renderer shares; concrete renderers append their own fields.
+    OLVEX_DECLARE_SERIALIZE
+    static const char* GetTypeString() { return "Renderer"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     // The registry renderers use; the engine's unless a test installs its own.
     static void SetRegistry(RendererRegistry* registry);
     static RendererRegistry& Registry();
@@ -117,3 +125,44 @@ private:
     int16_t m_SortingOrder;
     int16_t m_SortingLayerValue;
 };
+
+template <class TransferFunction>
+void Renderer::Transfer(TransferFunction& transfer)
+{
+    Component::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled", 0x1);
+    transfer.Align();
+    transfer.Transfer(m_CastShadows, "m_CastShadows", 0);
+    transfer.Transfer(m_ReceiveShadows, "m_ReceiveShadows", 0);
+    transfer.Align();
+    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", 0x800001);
+    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", 0x800001);
+    transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", 0xA00001);
+    transfer.Transfer(m_LightmapTilingOffsetDynamic, "m_LightmapTilingOffsetDynamic", 0xA00001);
+    // Slots are instance ids in memory and references in files: go through a reference copy so
+    // every serializer (the remap included) sees references.
+    dynamic_array<PPtr<Material>> materials(kMemSerialization);
+    materials.resize_uninitialized(m_Materials.size());
+    for (size_t i = 0; i < m_Materials.size(); ++i)
+        materials[i] = PPtr<Material>(m_Materials[i]);
+    transfer.Transfer(materials, "m_Materials", 0);
+    m_Materials.resize_uninitialized(materials.size());
+    for (size_t i = 0; i < materials.size(); ++i)
+        m_Materials[i] = materials[i].GetInstanceID();
+    transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", 0x1);
+    PPtr<Transform> staticBatchRoot(m_StaticBatchRoot);
+    transfer.Transfer(staticBatchRoot, "m_StaticBatchRoot", 0x1);
+    m_StaticBatchRoot = staticBatchRoot.GetInstanceID();
+    bool useLightProbes = m_UseLightProbes == 1;
+    transfer.Transfer(useLightProbes, "m_UseLightProbes", 0);
+    m_UseLightProbes = useLightProbes ? 1 : 0;
+    transfer.Align();
+    transfer.Transfer(m_ReflectionProbeUsage, "m_ReflectionProbeUsage", 0);
+    PPtr<Transform> probeAnchor(m_ProbeAnchor);
+    transfer.Transfer(probeAnchor, "m_ProbeAnchor", 0);
+    m_ProbeAnchor = probeAnchor.GetInstanceID();
+    transfer.Align();
+    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", 0x1);
+    transfer.Transfer(m_SortingOrder, "m_SortingOrder", 0x1);
+    transfer.Align();
+}

@@ -9,6 +9,8 @@
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Texture3D.h"
@@ -65,5 +67,7 @@ void PublishRenderingClasses()
     PublishMeshClass();
     PublishCameraClass();
     Renderer::PublishClass();
+    PublishMeshFilterClass();
+    PublishMeshRendererClass();
     InstallRenderTargetLinks();
 }

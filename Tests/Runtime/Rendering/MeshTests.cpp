@@ -4,7 +4,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Rendering/MeshCompression.h"
-#include "Tests/Runtime/Device/RecordingGfxDevice.h"
+#include "Tests/Runtime/Rendering/MeshRecordingDevice.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -19,79 +19,6 @@
 
 namespace
 {
-struct FakeBuffer : VertexBuffer
-{
-};
-struct FakeIndexBuffer : IndexBuffer
-{
-};
-
-// Keeps what every buffer upload and draw hands to the device.
-class MeshRecordingDevice : public RecordingGfxDevice
-{
-public:
-    struct Upload
-    {
-        const void* buffer;
-        size_t size;
-        const void* data;
-        uint32_t flags;
-        std::vector<uint8_t> bytes;
-    };
-    ~MeshRecordingDevice() override { ReleaseBaseResources(); }
-    VertexBuffer* MakeVertexBuffer() override
-    {
-        calls.push_back("MakeVertexBuffer");
-        vertexBuffers.push_back(std::make_unique<FakeBuffer>());
-        return vertexBuffers.back().get();
-    }
-    IndexBuffer* MakeIndexBuffer() override
-    {
-        calls.push_back("MakeIndexBuffer");
-        indexBuffers.push_back(std::make_unique<FakeIndexBuffer>());
-        return indexBuffers.back().get();
-    }
-    void UpdateVertexBufferData(VertexBuffer* b, int, int, size_t size, const void* data, uint32_t flags) override
-    {
-        calls.push_back("UpdateVertexBufferData");
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        vertexUploads.push_back({b, size, data, flags, std::vector<uint8_t>(p, p + size)});
-    }
-    void UpdateIndexBufferData(IndexBuffer* b, int, int, size_t size, const void* data, uint32_t flags) override
-    {
-        calls.push_back("UpdateIndexBufferData");
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        indexUploads.push_back({b, size, data, flags, std::vector<uint8_t>(p, p + size)});
-    }
-    VertexDeclaration* FetchVertexDeclaration(const VertexChannelLayout& layout) override
-    {
-        calls.push_back("FetchVertexDeclaration");
-        declarations.push_back(layout);
-        return reinterpret_cast<VertexDeclaration*>(uintptr_t(0x100 * declarations.size()));
-    }
-    GfxDrawStats IssueBufferDraw(IndexBuffer* indices, const VertexStreamSource* streams, int streamCount,
-                                 const DrawRange* ranges, int rangeCount, VertexDeclaration* declaration,
-                                 const ChannelBindingMask&) override
-    {
-        calls.push_back("IssueBufferDraw");
-        draws.push_back({indices, std::vector<VertexStreamSource>(streams, streams + streamCount),
-                         std::vector<DrawRange>(ranges, ranges + rangeCount), declaration});
-        return {};
-    }
-    struct Draw
-    {
-        IndexBuffer* indices;
-        std::vector<VertexStreamSource> streams;
-        std::vector<DrawRange> ranges;
-        VertexDeclaration* declaration;
-    };
-    std::vector<std::unique_ptr<FakeBuffer>> vertexBuffers;
-    std::vector<std::unique_ptr<FakeIndexBuffer>> indexBuffers;
-    std::vector<Upload> vertexUploads, indexUploads;
-    std::vector<VertexChannelLayout> declarations;
-    std::vector<Draw> draws;
-};
-
 class MeshTest : public ::testing::Test
 {
 protected:

@@ -18,7 +18,7 @@ class BoxRenderer : public Renderer
 public:
     BoxRenderer() : Renderer(kRendererKindMesh, kMemBaseObject, kCreateObjectDefault) {}
     int ClassIDOfInstance() const override { return kClassID_MeshRenderer; }
-    void Render(int, uint32_t) override {}
+    void Render(int, const ChannelBindingMask&) override {}
     void UpdateLocalBounds() override { m_TransformInfo.localAABB = AABB{Vector3f(0, 0, 0), Vector3f(1, 2, 3)}; }
 };
 

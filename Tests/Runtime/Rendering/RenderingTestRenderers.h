@@ -16,7 +16,7 @@ public:
         m_TransformInfo.localAABB = bounds;
     }
 
-    void Render(int, uint32_t) override {}
+    void Render(int, const ChannelBindingMask&) override {}
     int GetLayer() const override { return layer; }
     int GetMaterialCount() const override { return 0; }
     InstanceID GetMaterial(int) const override { return 0; }

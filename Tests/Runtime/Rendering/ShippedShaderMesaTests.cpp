@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/PropertySheet.h"
 #include "Runtime/Rendering/ShaderConversion.h"
 #include "Runtime/Rendering/UIShaderNames.h"
+#include "Tests/Runtime/Rendering/PixelReference.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +47,6 @@ struct Quad
     float x0 = kQuadX, y0 = kQuadY, x1 = kQuadX + kTexWidth, y1 = kQuadY + kTexHeight;
     float z = 0;
     const uint8_t* color = kTint;
-};
-
-struct Rgba
-{
-    double r, g, b, a;
 };
 
 const ShippedShader& Shipped(const std::string& name)
@@ -147,16 +143,7 @@ protected:
             device.ClearTarget(7, clear, 1.0f, 0);
         const ChannelBindingMask* channels = pass.Apply(0, sheet, &m_Globals, nullptr);
         EXPECT_NE(channels, nullptr);
-        Matrix4x4f identity, ortho;
-        identity.MakeIdentity();
-        ortho.MakeIdentity();
-        ortho[0] = 2.0f / kWidth;
-        ortho[5] = 2.0f / kHeight;
-        ortho[12] = -1.0f;
-        ortho[13] = -1.0f;
-        device.LoadProjMatrix(ortho);
-        device.LoadCameraMatrix(identity);
-        device.LoadObjectMatrix(identity);
+        LoadPixelSpaceMatrices(device, kWidth, kHeight);
         const VertexStreamSource stream = {vertices, sizeof(Vertex), 0};
         const DrawRange range = {kTopologyTriangles, 0, 6, 0, 0, 4, 1};
         if (channels != nullptr)
@@ -173,28 +160,14 @@ protected:
     // fragment's colour at a pixel centre of the quad (alpha blended over the background).
     void ExpectPixels(const std::vector<uint8_t>& pixels, const std::function<Rgba(double x, double y, int tx, int ty)>& source)
     {
-        int mismatches = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-            {
-                double expected[3] = {kBackground[0] / 255.0, kBackground[1] / 255.0, kBackground[2] / 255.0};
-                const int tx = x - kQuadX, ty = y - kQuadY;
-                if (tx >= 0 && tx < kTexWidth && ty >= 0 && ty < kTexHeight)
-                {
-                    const Rgba s = source(x + 0.5, y + 0.5, tx, ty);
-                    const double c[3] = {s.r, s.g, s.b};
-                    for (int i = 0; i < 3; ++i)
-                        expected[i] = c[i] * s.a + expected[i] * (1.0 - s.a);
-                }
-                const uint8_t* got = &pixels[(y * kWidth + x) * 4];
-                // One step either side of the reference byte, whichever way the target rounds it.
-                for (int i = 0; i < 3; ++i)
-                    if ((got[i] + 1 < std::floor(expected[i] * 255.0) || got[i] > std::ceil(expected[i] * 255.0) + 1) &&
-                        ++mismatches <= 5)
-                        ADD_FAILURE() << "pixel " << x << "," << y << " channel " << i << ": " << int(got[i])
-                                      << " against " << expected[i] * 255.0;
-            }
-        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(CountBlendMismatches(pixels, kWidth, kHeight, kBackground, [&](int x, int y, Rgba& out) {
+                      const int tx = x - kQuadX, ty = y - kQuadY;
+                      if (tx < 0 || tx >= kTexWidth || ty < 0 || ty >= kTexHeight)
+                          return false;
+                      out = source(x + 0.5, y + 0.5, tx, ty);
+                      return true;
+                  }),
+                  0);
     }
 
     // A shipped shader converted for the device, with a sheet of its defaults holding the atlas;

@@ -4,9 +4,8 @@
 #include "Runtime/EngineAPI/MeshApi.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Rendering/Mesh.h"
-#include "Runtime/Rendering/MeshInternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
-#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
+#include "Tests/Runtime/Rendering/MeshManaged/MeshManagedTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +13,12 @@
 
 namespace
 {
-void PublishMeshWithCalls()
-{
-    PublishMeshClass();
-    AddInternalCallRegistration(&RegisterMeshInternalCalls);
-}
-
 class ManagedMesh : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        static bool s_Ready = false;
-        if (!s_Ready)
-        {
-            s_Ready = true;
-            StartManagedEngineForTests(&PublishMeshWithCalls, nullptr);
-        }
+        EnsureMeshManagedEngine();
         managed = rt::New<OlvexEngine::Mesh>();
         native = static_cast<::Mesh*>(static_cast<Object*>(ScriptApi::GetCachedPtr(managed.get())));
         ASSERT_NE(native, nullptr);
