@@ -94,26 +94,23 @@ void UIAnchorSide::PickNearest(float rel0, float rel1, float rel2, float abs0, f
 
 void UIAnchorSide::RecomputeHorizontalOffset(Transform* parent, float localX)
 {
-    if (Alive(targetRect.get()))
-    {
-        rt::Ref<rt::Array<Vector3>> s = targetRect->GetSidePoints(parent);
-        pixelOffset = RoundOffset(localX - ClampedLerp((*s)[0].x, (*s)[2].x, fraction));
-        return;
-    }
-    if (!targetTransform)
-        rt::ThrowNullReference();
-    Vector3 p = targetTransform->get_position();
-    if (Alive(parent))
-        p = parent->InverseTransformPoint(p);
-    pixelOffset = RoundOffset(localX - p.x);
+    RecomputeOffset(parent, localX, 0);
 }
 
 void UIAnchorSide::RecomputeVerticalOffset(Transform* parent, float localY)
 {
+    RecomputeOffset(parent, localY, 1);
+}
+
+// Axis 0 interpolates x between the left and right side points, axis 1 y between bottom and top.
+void UIAnchorSide::RecomputeOffset(Transform* parent, float local, int32_t axis)
+{
     if (Alive(targetRect.get()))
     {
         rt::Ref<rt::Array<Vector3>> s = targetRect->GetSidePoints(parent);
-        pixelOffset = RoundOffset(localY - ClampedLerp((*s)[3].y, (*s)[1].y, fraction));
+        const float low = axis == 0 ? (*s)[0].x : (*s)[3].y;
+        const float high = axis == 0 ? (*s)[2].x : (*s)[1].y;
+        pixelOffset = RoundOffset(local - ClampedLerp(low, high, fraction));
         return;
     }
     if (!targetTransform)
@@ -121,7 +118,7 @@ void UIAnchorSide::RecomputeVerticalOffset(Transform* parent, float localY)
     Vector3 p = targetTransform->get_position();
     if (Alive(parent))
         p = parent->InverseTransformPoint(p);
-    pixelOffset = RoundOffset(localY - p.y);
+    pixelOffset = RoundOffset(local - (axis == 0 ? p.x : p.y));
 }
 
 rt::Ref<rt::Array<Vector3>> UIAnchorSide::GetTargetSides(Transform* relativeTo)

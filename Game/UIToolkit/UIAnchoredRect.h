@@ -56,6 +56,9 @@ public:
     // The target rect's side points relative to `relativeTo`; null for a free side or a plain
     // transform target.
     rt::Ref<rt::Array<Vector3>> GetTargetSides(Transform* relativeTo);
+
+private:
+    void RecomputeOffset(Transform* parent, float local, int32_t axis);
 };
 
 class UIAnchoredRect : public OlvexEngine::ScriptBehaviour

@@ -171,6 +171,40 @@ TEST_F(Anchors, TargetsSetTogetherAndClearedByNull)
               "System.NullReferenceException");
 }
 
+TEST_F(Anchors, OffsetsAreRecomputedFromTheTargetsSides)
+{
+    rt::Ref<RecordingRect> target = Rect("target");
+    target->get_transform()->set_position(Vector3(10, 20, 0));
+    GO plain = MakeObject("plain");
+    plain->get_transform()->set_position(Vector3(-4, 6, 0));
+    struct Case
+    {
+        const char* name;
+        bool toRect;
+        int32_t axis;
+        float local;
+        int32_t offset;
+    };
+    const Case cases[] = {
+        {"rect, x", true, 0, 25.4f, 15},     // 25.4 - 10 rounds to 15
+        {"rect, y", true, 1, 20.5f, 1},      // 0.5 rounds up
+        {"plain, x", false, 0, 0.0f, 4},
+        {"plain, y", false, 1, 0.0f, -6},
+    };
+    for (const Case& c : cases)
+    {
+        rt::Ref<UIAnchorSide> side = UIAnchorSide::Make(0.5f);
+        side->targetTransform = c.toRect ? target->get_transform() : plain->get_transform();
+        if (c.toRect)
+            side->targetRect = target;
+        if (c.axis == 0)
+            side->RecomputeHorizontalOffset(nullptr, c.local);
+        else
+            side->RecomputeVerticalOffset(nullptr, c.local);
+        EXPECT_EQ(side->pixelOffset, c.offset) << c.name;
+    }
+}
+
 TEST_F(Anchors, ParentTreeFollowsEnableDisableAndReparenting)
 {
     rt::Ref<RecordingRect> top = Rect("top");
