@@ -18,6 +18,12 @@ inline std::string Fill(const char* format, const std::string& first, const std:
 // ---- Lists ----
 inline constexpr const char* kListResetRefused = "A list enumerator cannot be reset";
 
+// ---- Widgets ----
+// Follow the widget's type name in the errors of widgets without that property.
+inline constexpr const char* kNoMaterialSetter = " has no material to set";
+inline constexpr const char* kNoTextureSetter = " has no main texture to set";
+inline constexpr const char* kNoShaderSetter = " has no shader to set";
+
 // ---- Event delegates ----
 inline constexpr const char* kAddToMissingList = "No callback list to add the handler to";
 inline constexpr const char* kMethodNotFound = "No method '%s' on %s for a callback";
