@@ -118,6 +118,24 @@ public:
         child->set_name(GetComponentTypeLabel<T>());
         return child->template AddComponent<T>();
     }
+    // 1 + the largest widget depth on go and its active descendants; 0 without widgets.
+    static int32_t NextFreeDepth(GameObject* go);
+    // A new 100 x 100 widget of type T under the parent, at the next free depth (taken before the
+    // child exists) or the depth given.
+    template <class T>
+    static rt::Ref<T> AddWidgetChild(rt::Ref<GameObject> parent)
+    {
+        return AddWidgetChild<T>(parent, NextFreeDepth(parent.get()));
+    }
+    template <class T>
+    static rt::Ref<T> AddWidgetChild(rt::Ref<GameObject> parent, int32_t depth)
+    {
+        rt::Ref<T> widget = AddComponentChild<T>(parent);
+        widget->SetWidth(100);
+        widget->SetHeight(100);
+        widget->SetDepth(depth);
+        return widget;
+    }
     // T's name without the kit's short prefix or the engine's namespace prefix.
     template <class T>
     static rt::Ref<rt::String> GetComponentTypeLabel()

@@ -1,5 +1,6 @@
 // Widgets: defaults and corners, the legacy scale upgrade, alpha-driven visibility and geometry
 // rebuilds, size rules, pivot changes that keep the widget in place, placement and anchoring.
+#include "Game/UIToolkit/UITools.h"
 #include "Game/UIToolkit/UIWidgetBase.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
@@ -195,6 +196,24 @@ TEST_F(Widgets, AnchorsMoveAndResizeTheWidget)
     onPoint->SetAnchorTarget(plain, -50, -20, 50, 20);
     EXPECT_EQ(onPoint->GetWidth(), 100) << "a plain target keeps the size the offsets give";
     EXPECT_EQ(onPoint->GetHeight(), 40);
+}
+TEST_F(Widgets, WidgetChildrenTakeTheNextFreeDepth)
+{
+    GO root = MakeObject("root");
+    EXPECT_EQ(UITools::NextFreeDepth(root.get()), 0);
+    rt::Ref<PlainWidget> first = UITools::AddWidgetChild<PlainWidget>(root);
+    EXPECT_EQ(first->GetDepth(), 0);
+    Widget("seven", root)->SetDepth(7);
+    Widget("three", root)->SetDepth(3);
+    rt::Ref<PlainWidget> hidden = Widget("hidden", root);
+    hidden->SetDepth(40);
+    hidden->get_gameObject()->SetActive(false); // inactive descendants do not count
+    rt::Ref<PlainWidget> made = UITools::AddWidgetChild<PlainWidget>(root);
+    EXPECT_EQ(made->GetDepth(), 8);
+    EXPECT_EQ(made->GetWidth(), 100);
+    EXPECT_EQ(made->GetHeight(), 100);
+    EXPECT_EQ(made->get_transform()->get_parent().get(), root->get_transform().get());
+    EXPECT_EQ(U(made->get_gameObject()->get_name()), "Tests.PlainWidget") << "named after its type";
 }
 } // namespace
 } // namespace toolkit_test
