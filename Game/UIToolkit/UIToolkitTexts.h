@@ -15,6 +15,15 @@ inline std::string Fill(const char* format, const std::string& first, const std:
     return text;
 }
 
+// ---- Lists ----
+inline constexpr const char* kListResetRefused = "A list enumerator cannot be reset";
+
+// ---- Widgets ----
+// Follow the widget's type name in the errors of widgets without that property.
+inline constexpr const char* kNoMaterialSetter = " has no material to set";
+inline constexpr const char* kNoTextureSetter = " has no main texture to set";
+inline constexpr const char* kNoShaderSetter = " has no shader to set";
+
 // ---- Event delegates ----
 inline constexpr const char* kAddToMissingList = "No callback list to add the handler to";
 inline constexpr const char* kMethodNotFound = "No method '%s' on %s for a callback";
@@ -76,4 +85,11 @@ inline constexpr char16_t kLinkStart[] = u"url=";
 inline constexpr const char* kColorOpen = "[";
 inline constexpr const char* kColorClose = "]";
 inline constexpr const char* kColorPop = "[-]";
+
+// ---- Printer ----
+// The baseline probes (the first holds ')', the second 'A') and the text that stands in for an
+// empty one where a pass needs at least one character.
+inline constexpr const char16_t* kBaselineProbe = u")_-";
+inline constexpr const char16_t* kBaselineFallbackProbe = u"A";
+inline constexpr const char16_t* kPlaceholder = u" ";
 } // namespace UIToolkitTexts

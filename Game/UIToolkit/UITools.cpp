@@ -227,7 +227,12 @@ rt::Ref<rt::String> UITools::ShortTypeName(rt::Ref<OlvexEngine::Object> obj)
 {
     if (!obj)
         return Text(T::kMissingObject);
-    std::string name = obj->klass_->FullName();
+    return TypeLabel(obj->klass_);
+}
+
+rt::Ref<rt::String> UITools::TypeLabel(const rt::ClassRecord* klass)
+{
+    std::string name = klass->FullName();
     const std::string shortPrefix = T::kShortPrefix;
     const std::string longPrefix = T::kLongPrefix;
     static_assert(std::char_traits<char>::length(T::kShortPrefix) == 2 &&

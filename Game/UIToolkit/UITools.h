@@ -81,6 +81,69 @@ public:
     static void MarkDirty(rt::Ref<rt::Object>) {}
     static void RecordChange(rt::Ref<rt::Object>) {}
 
+    // ---- Generic component helpers ----
+    // T on the object or its nearest ancestor; null for a missing or destroyed object.
+    template <class T>
+    static rt::Ref<T> FindComponentUpward(GameObject* go)
+    {
+        if (!OlvexEngine::Object::op_Implicit(go))
+            return nullptr;
+        return FindComponentUpwardFrom<T>(go->get_transform().get());
+    }
+    // T on the transform's object or its nearest ancestor, walking the parents one by one.
+    template <class T>
+    static rt::Ref<T> FindComponentUpwardFrom(Transform* t)
+    {
+        for (rt::Ref<Transform> at(t); OlvexEngine::Object::op_Implicit(at.get()); at = at->get_parent())
+        {
+            rt::Ref<T> found = at->template GetComponent<T>();
+            if (OlvexEngine::Object::op_Implicit(found.get()))
+                return found;
+        }
+        return nullptr;
+    }
+    template <class T>
+    static rt::Ref<T> GetOrAddComponent(GameObject* go)
+    {
+        if (go == nullptr)
+            rt::ThrowNullReference();
+        rt::Ref<T> found = go->template GetComponent<T>();
+        return OlvexEngine::Object::op_Implicit(found.get()) ? found : go->template AddComponent<T>();
+    }
+    // A new child of the parent named after T, carrying a new T.
+    template <class T>
+    static rt::Ref<T> AddComponentChild(rt::Ref<GameObject> parent)
+    {
+        rt::Ref<GameObject> child = CreateChildObject(parent);
+        child->set_name(GetComponentTypeLabel<T>());
+        return child->template AddComponent<T>();
+    }
+    // 1 + the largest widget depth on go and its active descendants; 0 without widgets.
+    static int32_t NextFreeDepth(GameObject* go);
+    // A new 100 x 100 widget of type T under the parent, at the next free depth (taken before the
+    // child exists) or the depth given.
+    template <class T>
+    static rt::Ref<T> AddWidgetChild(rt::Ref<GameObject> parent)
+    {
+        return AddWidgetChild<T>(parent, NextFreeDepth(parent.get()));
+    }
+    template <class T>
+    static rt::Ref<T> AddWidgetChild(rt::Ref<GameObject> parent, int32_t depth)
+    {
+        rt::Ref<T> widget = AddComponentChild<T>(parent);
+        widget->SetWidth(100);
+        widget->SetHeight(100);
+        widget->SetDepth(depth);
+        return widget;
+    }
+    // T's name without the kit's short prefix or the engine's namespace prefix.
+    template <class T>
+    static rt::Ref<rt::String> GetComponentTypeLabel()
+    {
+        return TypeLabel(rt::ClassOf<T>());
+    }
+    static rt::Ref<rt::String> TypeLabel(const rt::ClassRecord* klass);
+
     // ---- Older entry points of the markup helpers ----
     static rt::Ref<rt::String> EncodeColor(OlvexEngine::Color c);
     static OlvexEngine::Color ParseColor(rt::Ref<rt::String> text, int32_t offset);

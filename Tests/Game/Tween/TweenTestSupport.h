@@ -8,10 +8,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/UpdateManager.h"
-#include "Runtime/Startup/TimeManager.h"
-#include "Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.h"
+#include "Tests/Runtime/EngineAPI/Objects/FrameClockTestSupport.h"
 
 #include <initializer_list>
 
@@ -43,12 +40,9 @@ inline rt::Ref<Hashtable> Args(std::initializer_list<rt::Ref<rt::Object>> items)
     return HashTween::BuildArgs(Pairs(items));
 }
 
-class TweenWorld : public EngineObjectTest
+class TweenWorld : public FrameClockTest
 {
 protected:
-    static constexpr double kStep = 1.0 / 32.0; // exact in binary, so times add up exactly
-    static inline double s_Now = 0.0;
-
     void SetUp() override
     {
         EnsureScriptingEngine();
@@ -57,40 +51,14 @@ protected:
         PublishEngineApiClasses();
         RegisterApplicationInternalCalls();
         EngineObjectTest::SetUp();
-        SetDelayedCallTimeSource(&m_Clock);
-        s_Now = 0.0;
-        TimeManager::SetClock([] { return s_Now; });
-        m_Time = NewEngineObject<TimeManager>(2, kMemBaseObject);
-        SetGameManagerAt(kTimeManagerSlot, m_Time);
-        m_Time->ResetTime(true);
-        Frames(3); // past the time manager's first frames, so every frame is one step long
+        StartFrameClock();
         HashTween::Registry()->Clear();
     }
     void TearDown() override
     {
         HashTween::Registry()->Clear();
         EngineObjectTest::TearDown();
-        SetGameManagerAt(kTimeManagerSlot, nullptr);
-        DestroyObjectNow(m_Time);
-        TimeManager::SetClock(nullptr);
-    }
-    void Frame()
-    {
-        s_Now += kStep;
-        m_Clock.time = s_Now;
-        ++m_Clock.frame;
-        m_Time->Update();
-        m_Calls->Update(kDelayedCallStartOfFrame);
-        GetFixedBehaviourManager().Update();
-        m_Calls->Update(kDelayedCallUpdate);
-        GetBehaviourManager().Update();
-        GetLateBehaviourManager().Update();
-        m_Calls->Update(kDelayedCallEndOfFrame);
-    }
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            Frame();
+        StopFrameClock();
     }
     // A launch of the cleaned table on the object, as the entry points do; the component it added.
     static rt::Ref<HashTween> Launch(const GO& go, rt::Ref<Hashtable> args, const char* kind, const char* mode)
@@ -103,8 +71,5 @@ protected:
         return all->Length() == 0 ? rt::Ref<HashTween>() : (*all)[all->Length() - 1];
     }
     static int32_t Count(const GO& go) { return go->GetComponents<HashTween>()->Length(); }
-
-    DelayedCallTestClock m_Clock;
-    TimeManager* m_Time = nullptr;
 };
 } // namespace tween_test

@@ -7,7 +7,7 @@
 // - installed fonts (DejaVu Sans, WenQuanYi Micro Hei) rasterised by the engine.
 // Static fonts log that sizes are ignored; the fixture keeps those lines from the output.
 
-#include "Game/UIToolkit/UITextPrinter.h"
+#include "Game/UIToolkit/UITextLayout.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 namespace toolkit_test
 {
-using P = UITextPrinter;
+using P = UITextLayout;
 using FontRef = rt::Ref<OlvexEngine::Font>;
 
 inline constexpr float kGridAdvance = 10.0f;

@@ -70,34 +70,12 @@ void ToolkitWorld::SetUp()
     RegisterNative("OlvexEngine.PlayerPrefs::DeleteKey", &DeleteKey);
     Prefs().clear();
     EngineObjectTest::SetUp();
-    SetDelayedCallTimeSource(&m_Clock);
-    s_Now = 0.0;
-    TimeManager::SetClock([] { return s_Now; });
-    m_Time = NewEngineObject<TimeManager>(2, kMemBaseObject);
-    SetGameManagerAt(kTimeManagerSlot, m_Time);
-    m_Time->ResetTime(true);
-    Frames(3); // past the time manager's first frames, so every frame is one step long
+    StartFrameClock();
 }
 
 void ToolkitWorld::TearDown()
 {
     EngineObjectTest::TearDown();
-    SetGameManagerAt(kTimeManagerSlot, nullptr);
-    DestroyObjectNow(m_Time);
-    TimeManager::SetClock(nullptr);
-}
-
-void ToolkitWorld::Frame()
-{
-    s_Now += kStep;
-    m_Clock.time = s_Now;
-    ++m_Clock.frame;
-    m_Time->Update();
-    m_Calls->Update(kDelayedCallStartOfFrame);
-    GetFixedBehaviourManager().Update();
-    m_Calls->Update(kDelayedCallUpdate);
-    GetBehaviourManager().Update();
-    GetLateBehaviourManager().Update();
-    m_Calls->Update(kDelayedCallEndOfFrame);
+    StopFrameClock();
 }
 } // namespace toolkit_test

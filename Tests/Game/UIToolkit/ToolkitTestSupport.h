@@ -7,10 +7,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Objects/UpdateManager.h"
-#include "Runtime/Startup/TimeManager.h"
-#include "Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.h"
+#include "Tests/Runtime/EngineAPI/Objects/FrameClockTestSupport.h"
 
 #include <cstring>
 #include <map>
@@ -40,22 +37,10 @@ inline rt::Ref<rt::Array<uint8_t>> Bytes(std::string_view text)
 // The preference store of the tests: texts by key, as the natives see them.
 std::map<std::string, std::string>& Prefs();
 
-class ToolkitWorld : public EngineObjectTest
+class ToolkitWorld : public FrameClockTest
 {
 protected:
-    static constexpr double kStep = 1.0 / 32.0; // exact in binary, so times add up exactly
-    static inline double s_Now = 0.0;
-
     void SetUp() override;
     void TearDown() override;
-    void Frame();
-    void Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            Frame();
-    }
-
-    DelayedCallTestClock m_Clock;
-    TimeManager* m_Time = nullptr;
 };
 } // namespace toolkit_test

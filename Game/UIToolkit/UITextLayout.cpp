@@ -4,15 +4,14 @@
 // Sections: [Glyphs] settings, baseline and glyph records; [Measure] widths, tail fitting and line
 // breaking; [Align] line alignment; [Mesh] glyph quads with markup; [Positions] character anchors,
 // boxes and lookups; [Caret] caret and selection quads.
-#include "Game/UIToolkit/UITextPrinter.h"
+#include "Game/UIToolkit/UITextLayout.h"
+#include "Game/UIToolkit/UIToolkitTexts.h"
 
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
 #include <algorithm>
 #include <utility>
-
-OLX_DEFINE_CLASS(UITextPrinter, "", kToolkitImage);
 
 namespace
 {
@@ -21,7 +20,7 @@ using Vector2 = OlvexEngine::Vector2;
 using Vector3 = OlvexEngine::Vector3;
 using Color = OlvexEngine::Color;
 using Color32 = OlvexEngine::Color32;
-using P = UITextPrinter;
+using P = UITextLayout;
 
 constexpr int32_t kUnlimitedLines = 1000000;
 constexpr char16_t kFirstWideScript = 0x3000;
@@ -38,7 +37,7 @@ bool HasEngineFont()
 
 rt::Ref<rt::String> Placeholder()
 {
-    return rt::NewString(P::kPlaceholder);
+    return rt::NewString(UIToolkitTexts::kPlaceholder);
 }
 
 // The text, or the placeholder kept alive by `keep` for an empty one; its characters requested.
@@ -104,7 +103,7 @@ void AlignFrom(P::VertexList* verts, int32_t first, float x)
 
 // ---- [Glyphs] ----
 
-void UITextPrinter::ApplySettings(bool requestGlyphs)
+void UITextLayout::ApplySettings(bool requestGlyphs)
 {
     EnsureScratch();
     renderSize = RoundToInt(float(fontSize) / pixelScale);
@@ -117,10 +116,10 @@ void UITextPrinter::ApplySettings(bool requestGlyphs)
 
     // The probe characters sit on the baseline, so their box centres the glyphs in the line.
     OlvexEngine::CharacterInfo info{};
-    engineFont->RequestCharactersInTexture(rt::NewString(kBaselineProbe), renderSize, fontStyle);
+    engineFont->RequestCharactersInTexture(rt::NewString(UIToolkitTexts::kBaselineProbe), renderSize, fontStyle);
     if (!engineFont->GetCharacterInfo(u')', info, renderSize, fontStyle) || info.get_maxY() == 0)
     {
-        engineFont->RequestCharactersInTexture(rt::NewString(kBaselineFallbackProbe), renderSize, fontStyle);
+        engineFont->RequestCharactersInTexture(rt::NewString(UIToolkitTexts::kBaselineFallbackProbe), renderSize, fontStyle);
         if (!engineFont->GetCharacterInfo(u'A', info, renderSize, fontStyle))
         {
             baselineOffset = 0.0f;
@@ -132,13 +131,13 @@ void UITextPrinter::ApplySettings(bool requestGlyphs)
     baselineOffset = Mathf::RoundHalfEven(top + (float(renderSize) - top + bottom) * 0.5f);
 }
 
-void UITextPrinter::RequestCharacters(rt::String* text)
+void UITextLayout::RequestCharacters(rt::String* text)
 {
     if (text != nullptr && HasEngineFont())
         engineFont->RequestCharactersInTexture(text, renderSize, fontStyle);
 }
 
-float UITextPrinter::GlyphAdvance(int32_t ch, int32_t)
+float UITextLayout::GlyphAdvance(int32_t ch, int32_t)
 {
     // Kerning pairs belong to bitmap fonts; the engine font's advance already holds its spacing.
     OlvexEngine::CharacterInfo info{};
@@ -147,7 +146,7 @@ float UITextPrinter::GlyphAdvance(int32_t ch, int32_t)
     return float(info.get_advance()) * fontScale * pixelScale;
 }
 
-UITextPrinter::GlyphQuad* UITextPrinter::FetchGlyph(int32_t ch, int32_t)
+UITextLayout::GlyphQuad* UITextLayout::FetchGlyph(int32_t ch, int32_t)
 {
     if (!HasEngineFont() || !engineFont->GetCharacterInfo(char16_t(ch), scratchCharInfo, renderSize, fontStyle))
         return nullptr;
@@ -173,14 +172,14 @@ UITextPrinter::GlyphQuad* UITextPrinter::FetchGlyph(int32_t ch, int32_t)
     return &g;
 }
 
-bool UITextPrinter::IsBreakSpace(char16_t ch)
+bool UITextLayout::IsBreakSpace(char16_t ch)
 {
     return ch == u' ' || ch == u'\u2009' || ch == u'\u200A' || ch == u'\u200B';
 }
 
 // ---- [Measure] ----
 
-OlvexEngine::Vector2 UITextPrinter::MeasureText(rt::String* text)
+OlvexEngine::Vector2 UITextLayout::MeasureText(rt::String* text)
 {
     if (text == nullptr || text->Length() == 0)
         return Vector2(0.0f, 0.0f);
@@ -231,7 +230,7 @@ OlvexEngine::Vector2 UITextPrinter::MeasureText(rt::String* text)
     return Vector2(widest, y + lineHeight);
 }
 
-int32_t UITextPrinter::TailFitOffset(rt::String* text)
+int32_t UITextLayout::TailFitOffset(rt::String* text)
 {
     if (text == nullptr || text->Length() == 0 || wrapWidth < 1)
         return 0;
@@ -257,14 +256,14 @@ int32_t UITextPrinter::TailFitOffset(rt::String* text)
     return k;
 }
 
-rt::Ref<rt::String> UITextPrinter::TailThatFits(rt::String* text)
+rt::Ref<rt::String> UITextLayout::TailThatFits(rt::String* text)
 {
     if (text == nullptr)
         return rt::Ref<rt::String>();
     return sys::Str::Substring(text, TailFitOffset(text));
 }
 
-void UITextPrinter::TerminateLine(sys::StringBuilder* sb)
+void UITextLayout::TerminateLine(sys::StringBuilder* sb)
 {
     const int32_t length = sb->get_Length();
     if (length > 1 && IsBreakSpace(sb->get_Chars(length - 1)))
@@ -273,14 +272,14 @@ void UITextPrinter::TerminateLine(sys::StringBuilder* sb)
         sb->Append(u'\n');
 }
 
-void UITextPrinter::SwapTrailingSpace(sys::StringBuilder* sb)
+void UITextLayout::SwapTrailingSpace(sys::StringBuilder* sb)
 {
     const int32_t length = sb->get_Length();
     if (length > 1 && IsBreakSpace(sb->get_Chars(length - 1)))
         sb->set_Chars(length - 1, u'\n');
 }
 
-bool UITextPrinter::BreakLines(rt::String* text, rt::Ref<rt::String>& result, bool keepLength)
+bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, bool keepLength)
 {
     if (wrapWidth < 1 || wrapHeight < 1 || lineHeight < 1.0f)
     {
@@ -402,7 +401,7 @@ bool UITextPrinter::BreakLines(rt::String* text, rt::Ref<rt::String>& result, bo
 
 // ---- [Align] ----
 
-void UITextPrinter::AlignLine(VertexList* verts, int32_t first, float lineWidth)
+void UITextLayout::AlignLine(VertexList* verts, int32_t first, float lineWidth)
 {
     const int32_t count = verts->Count();
     Vector3* v = verts->buffer ? verts->buffer->Items() : nullptr;
@@ -460,7 +459,7 @@ void UITextPrinter::AlignLine(VertexList* verts, int32_t first, float lineWidth)
 
 // ---- [Mesh] ----
 
-OlvexEngine::Color UITextPrinter::ChannelTint(Color32 textColor, int32_t channel)
+OlvexEngine::Color UITextLayout::ChannelTint(Color32 textColor, int32_t channel)
 {
     Color c = Color32::op_ImplicitToColor(textColor) * 0.49f;
     switch (channel)
@@ -521,7 +520,7 @@ void AddQuad(P::VertexList* verts, float x0, float y0, float x1, float y1, float
 }
 } // namespace
 
-void UITextPrinter::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordList* uvs, ColorList* cols)
+void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordList* uvs, ColorList* cols)
 {
     if (text == nullptr || text->Length() == 0)
         return;
@@ -759,7 +758,7 @@ struct PositionWalk
 };
 } // namespace
 
-void UITextPrinter::BuildCharAnchors(rt::String* text, VertexList* verts, IndexList* indices)
+void UITextLayout::BuildCharAnchors(rt::String* text, VertexList* verts, IndexList* indices)
 {
     rt::Ref<rt::String> keep;
     text = OrPlaceholder(text, keep);
@@ -783,7 +782,7 @@ void UITextPrinter::BuildCharAnchors(rt::String* text, VertexList* verts, IndexL
     AlignFrom(verts, walk.first, walk.x);
 }
 
-void UITextPrinter::BuildCharBoxes(rt::String* text, VertexList* verts, IndexList* indices)
+void UITextLayout::BuildCharBoxes(rt::String* text, VertexList* verts, IndexList* indices)
 {
     rt::Ref<rt::String> keep;
     text = OrPlaceholder(text, keep);
@@ -813,7 +812,7 @@ void UITextPrinter::BuildCharBoxes(rt::String* text, VertexList* verts, IndexLis
     AlignFrom(verts, walk.first, walk.x);
 }
 
-int32_t UITextPrinter::CharIndexAtExact(VertexList* verts, IndexList* indices, float x, float y)
+int32_t UITextLayout::CharIndexAtExact(VertexList* verts, IndexList* indices, float x, float y)
 {
     const int32_t boxes = std::min(indices->Count(), verts->Count() / 2);
     for (int32_t k = 0; k < boxes; ++k)
@@ -826,7 +825,7 @@ int32_t UITextPrinter::CharIndexAtExact(VertexList* verts, IndexList* indices, f
     return 0;
 }
 
-int32_t UITextPrinter::CharIndexNearest(VertexList* verts, IndexList* indices, float x, float y)
+int32_t UITextLayout::CharIndexNearest(VertexList* verts, IndexList* indices, float x, float y)
 {
     const int32_t points = std::min(indices->Count(), verts->Count());
     int32_t best = -1;
@@ -918,7 +917,7 @@ struct CaretPass
 };
 } // namespace
 
-void UITextPrinter::BuildCaretAndSelection(rt::String* text, int32_t start, int32_t end, VertexList* caret,
+void UITextLayout::BuildCaretAndSelection(rt::String* text, int32_t start, int32_t end, VertexList* caret,
                                            VertexList* highlight)
 {
     const int32_t caretAt = end;

@@ -1,0 +1,361 @@
+// Anchor sides, the rect's parent tree and the once-per-frame anchor pass in dependency order.
+#include "Game/UIToolkit/UIAnchoredRect.h"
+
+#include "Game/UIToolkit/UITools.h"
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Mathf.h"
+
+namespace
+{
+using OlvexEngine::Mathf;
+using OlvexEngine::Vector3;
+
+bool Alive(OlvexEngine::Object* obj)
+{
+    return OlvexEngine::Object::op_Implicit(obj);
+}
+
+// Unity-style Lerp that clamps its fraction.
+float ClampedLerp(float a, float b, float t)
+{
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return a + (b - a) * t;
+}
+
+int32_t RoundOffset(float value)
+{
+    return Mathf::FloorToInt32(value + 0.5f);
+}
+} // namespace
+
+OLX_REGISTER(UIAnchorSide, "", kToolkitImage)
+{
+    c.field("targetTransform", &UIAnchorSide::targetTransform, rt::Public);
+    c.field("fraction", &UIAnchorSide::fraction, rt::Public);
+    c.field("pixelOffset", &UIAnchorSide::pixelOffset, rt::Public);
+}
+
+OLX_REGISTER(UIAnchoredRect, "", kToolkitImage)
+{
+    c.abstract_();
+    c.field("anchorLeft", &UIAnchoredRect::anchorLeft, rt::Public);
+    c.field("anchorRight", &UIAnchoredRect::anchorRight, rt::Public);
+    c.field("anchorBottom", &UIAnchoredRect::anchorBottom, rt::Public);
+    c.field("anchorTop", &UIAnchoredRect::anchorTop, rt::Public);
+    c.field("anchorUpdateMode", &UIAnchoredRect::anchorUpdateMode, rt::Public);
+    c.ctor(&UIAnchoredRect::ctor);
+    // The engine and the root scalers' broadcast call these by name.
+    c.method("Start", &UIAnchoredRect::Start);
+    c.method("Update", &UIAnchoredRect::Update);
+    c.method("OnEnable", &UIAnchoredRect::OnEnable);
+    c.method("OnDisable", &UIAnchoredRect::OnDisable);
+    c.method("RefreshAnchors", &UIAnchoredRect::RefreshAnchors);
+}
+
+// ---- Sides ----
+
+rt::Ref<UIAnchorSide> UIAnchorSide::Make(float fraction)
+{
+    rt::Ref<UIAnchorSide> side = rt::New<UIAnchorSide>();
+    side->fraction = fraction;
+    return side;
+}
+
+bool UIAnchorSide::HasTarget() const
+{
+    return Alive(targetTransform.get());
+}
+
+void UIAnchorSide::Assign(float newFraction, float offset)
+{
+    fraction = newFraction;
+    pixelOffset = RoundOffset(offset);
+}
+
+void UIAnchorSide::Assign(rt::Ref<Transform> target, float newFraction, float offset)
+{
+    targetTransform = target;
+    Assign(newFraction, offset);
+}
+
+void UIAnchorSide::PickNearest(float rel0, float rel1, float rel2, float abs0, float abs1, float abs2)
+{
+    const float a0 = Mathf::Abs(abs0);
+    const float a1 = Mathf::Abs(abs1);
+    const float a2 = Mathf::Abs(abs2);
+    if (a0 < a1 && a0 < a2)
+        Assign(rel0, abs0);
+    else if (a1 < a0 && a1 < a2)
+        Assign(rel1, abs1);
+    else
+        Assign(rel2, abs2);
+}
+
+void UIAnchorSide::RecomputeHorizontalOffset(Transform* parent, float localX)
+{
+    RecomputeOffset(parent, localX, 0);
+}
+
+void UIAnchorSide::RecomputeVerticalOffset(Transform* parent, float localY)
+{
+    RecomputeOffset(parent, localY, 1);
+}
+
+// Axis 0 interpolates x between the left and right side points, axis 1 y between bottom and top.
+void UIAnchorSide::RecomputeOffset(Transform* parent, float local, int32_t axis)
+{
+    if (Alive(targetRect.get()))
+    {
+        rt::Ref<rt::Array<Vector3>> s = targetRect->GetSidePoints(parent);
+        const float low = axis == 0 ? (*s)[0].x : (*s)[3].y;
+        const float high = axis == 0 ? (*s)[2].x : (*s)[1].y;
+        pixelOffset = RoundOffset(local - ClampedLerp(low, high, fraction));
+        return;
+    }
+    if (!targetTransform)
+        rt::ThrowNullReference();
+    Vector3 p = targetTransform->get_position();
+    if (Alive(parent))
+        p = parent->InverseTransformPoint(p);
+    pixelOffset = RoundOffset(local - (axis == 0 ? p.x : p.y));
+}
+
+rt::Ref<rt::Array<Vector3>> UIAnchorSide::GetTargetSides(Transform* relativeTo)
+{
+    if (!HasTarget())
+        return nullptr;
+    if (Alive(targetRect.get()))
+        return targetRect->GetSidePoints(relativeTo);
+    return nullptr;
+}
+
+// ---- The rect ----
+
+void UIAnchoredRect::ctor()
+{
+    anchorLeft = UIAnchorSide::Make(0.0f);
+    anchorRight = UIAnchorSide::Make(1.0f);
+    anchorBottom = UIAnchorSide::Make(0.0f);
+    anchorTop = UIAnchorSide::Make(1.0f);
+    anchorUpdateMode = EveryFrame;
+    childRects = FastList<rt::Ref<UIAnchoredRect>>::Make();
+    changed = true;
+    anchorsPending = true;
+    lastAnchorFrame = -1;
+    effectiveAlpha = 1.0f;
+}
+
+rt::Ref<OlvexEngine::GameObject> UIAnchoredRect::GetCachedGameObject()
+{
+    if (!Alive(cachedGameObject.get()))
+        cachedGameObject = get_gameObject();
+    return cachedGameObject;
+}
+
+rt::Ref<OlvexEngine::Transform> UIAnchoredRect::GetCachedTransform()
+{
+    if (!Alive(cachedTransform.get()))
+        cachedTransform = get_transform();
+    return cachedTransform;
+}
+
+bool UIAnchoredRect::IsHorizontallyAnchored() const
+{
+    return anchorLeft->HasTarget() || anchorRight->HasTarget();
+}
+
+bool UIAnchoredRect::IsVerticallyAnchored() const
+{
+    return anchorBottom->HasTarget() || anchorTop->HasTarget();
+}
+
+bool UIAnchoredRect::IsFullyAnchored() const
+{
+    return anchorLeft->HasTarget() && anchorRight->HasTarget() && anchorBottom->HasTarget() &&
+           anchorTop->HasTarget();
+}
+
+bool UIAnchoredRect::HasAnyAnchor()
+{
+    return (anchorLeft->HasTarget() || anchorBottom->HasTarget() || anchorRight->HasTarget() ||
+            anchorTop->HasTarget()) &&
+           AcceptsAnchors();
+}
+
+rt::Ref<UIAnchoredRect> UIAnchoredRect::FindParentRect()
+{
+    rt::Ref<Transform> parent = GetCachedTransform()->get_parent();
+    if (!Alive(parent.get()))
+        return nullptr;
+    return UITools::FindComponentUpwardFrom<UIAnchoredRect>(parent.get());
+}
+
+rt::Ref<UIAnchoredRect> UIAnchoredRect::GetParent()
+{
+    if (!parentResolved)
+    {
+        parentResolved = true;
+        cachedParent = FindParentRect();
+    }
+    return cachedParent;
+}
+
+OlvexEngine::Vector3 UIAnchoredRect::GetAnchorLocalPosition(UIAnchorSide*, Transform*)
+{
+    return GetCachedTransform()->get_localPosition();
+}
+
+void UIAnchoredRect::RefreshAnchors()
+{
+    if (HasAnyAnchor() && anchorUpdateMode != OnceAtStart)
+        ApplyAnchors();
+}
+
+void UIAnchoredRect::SetAnchorTarget(rt::Ref<Transform> t)
+{
+    for (UIAnchorSide* side : {anchorLeft.get(), anchorRight.get(), anchorBottom.get(), anchorTop.get()})
+        side->targetTransform = t;
+    CacheAnchors();
+    RefreshAnchors();
+}
+
+void UIAnchoredRect::SetAnchorTarget(rt::Ref<GameObject> go)
+{
+    SetAnchorTarget(Alive(go.get()) ? go->get_transform() : rt::Ref<Transform>());
+}
+
+void UIAnchoredRect::SetAnchorTarget(rt::Ref<GameObject> go, int32_t left, int32_t bottom, int32_t right,
+                                     int32_t top)
+{
+    const rt::Ref<Transform> t = Alive(go.get()) ? go->get_transform() : rt::Ref<Transform>();
+    anchorLeft->Assign(t, 0.0f, float(left));
+    anchorRight->Assign(t, 1.0f, float(right));
+    anchorBottom->Assign(t, 0.0f, float(bottom));
+    anchorTop->Assign(t, 1.0f, float(top));
+    CacheAnchors();
+    RefreshAnchors();
+}
+
+void UIAnchoredRect::CacheAnchors()
+{
+    anchorsCached = true;
+    for (UIAnchorSide* side : {anchorLeft.get(), anchorBottom.get(), anchorRight.get(), anchorTop.get()})
+        side->targetRect = side->HasTarget() ? side->targetTransform->GetComponent<UIAnchoredRect>()
+                                             : rt::Ref<UIAnchoredRect>();
+    anchorCamera = nullptr;
+    for (UIAnchorSide* side : {anchorLeft.get(), anchorBottom.get(), anchorRight.get(), anchorTop.get()})
+        ResolveSideCamera(side);
+    anchorsPending = true;
+}
+
+void UIAnchoredRect::RecacheAndRefreshAnchors()
+{
+    CacheAnchors();
+    RefreshAnchors();
+}
+
+void UIAnchoredRect::ResolveSideCamera(UIAnchorSide* side)
+{
+    side->targetCamera = nullptr;
+}
+
+void UIAnchoredRect::InvalidateTree(bool includeChildren)
+{
+    changed = true;
+    if (!includeChildren)
+        return;
+    for (int32_t i = 0; i < childRects->count; ++i)
+        (*childRects->buffer)[i]->InvalidateTree(true);
+}
+
+rt::Ref<rt::Array<OlvexEngine::Vector3>> UIAnchoredRect::GetSidePoints(Transform* relativeTo)
+{
+    if (!sideBuffer)
+        sideBuffer = rt::NewArray<Vector3>(4);
+    Vector3 p = GetCachedTransform()->get_position();
+    if (Alive(relativeTo))
+        p = relativeTo->InverseTransformPoint(p);
+    for (int32_t i = 0; i < 4; ++i)
+        (*sideBuffer)[i] = p;
+    return sideBuffer;
+}
+
+void UIAnchoredRect::OnEnable()
+{
+    lastAnchorFrame = -1;
+    if (anchorUpdateMode == WhenEnabled)
+    {
+        anchorsCached = false;
+        anchorsPending = true;
+    }
+    if (started)
+        OnInitialize();
+    lastAnchorFrame = -1;
+}
+
+void UIAnchoredRect::OnInitialize()
+{
+    changed = true;
+    rootResolved = false;
+    parentResolved = false;
+    if (rt::Ref<UIAnchoredRect> parent = GetParent(); Alive(parent.get()))
+        parent->childRects->Add(rt::Ref<UIAnchoredRect>(this));
+}
+
+void UIAnchoredRect::OnDisable()
+{
+    if (Alive(cachedParent.get()))
+        cachedParent->childRects->Remove(rt::Ref<UIAnchoredRect>(this));
+    parentResolved = false;
+    rootResolved = false;
+    cachedParent = nullptr;
+}
+
+void UIAnchoredRect::OnParentChanged()
+{
+    parentResolved = false;
+    rt::Ref<UIAnchoredRect> found = FindParentRect();
+    if (found.get() == cachedParent.get())
+        return;
+    if (Alive(cachedParent.get()))
+        cachedParent->childRects->Remove(rt::Ref<UIAnchoredRect>(this));
+    cachedParent = found;
+    if (Alive(found.get()))
+        found->childRects->Add(rt::Ref<UIAnchoredRect>(this));
+    rootResolved = false;
+}
+
+void UIAnchoredRect::Start()
+{
+    started = true;
+    OnInitialize();
+    OnStarted();
+}
+
+void UIAnchoredRect::Update()
+{
+    if (!anchorsCached)
+        CacheAnchors();
+    const int32_t frame = OlvexEngine::Time::get_frameCount();
+    if (lastAnchorFrame == frame)
+        return;
+    if (anchorUpdateMode == EveryFrame || anchorsPending)
+    {
+        // Marked before the targets are visited, so rects anchored to each other stop here.
+        lastAnchorFrame = frame;
+        anchorsPending = false;
+        bool anchored = false;
+        for (UIAnchorSide* side : {anchorLeft.get(), anchorBottom.get(), anchorRight.get(), anchorTop.get()})
+        {
+            if (!side->HasTarget())
+                continue;
+            anchored = true;
+            if (Alive(side->targetRect.get()) && side->targetRect->lastAnchorFrame != frame)
+                side->targetRect->Update();
+        }
+        if (anchored)
+            ApplyAnchors();
+    }
+    OnFrameUpdate();
+}

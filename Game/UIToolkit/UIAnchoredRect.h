@@ -1,0 +1,145 @@
+#pragma once
+// The base of everything in the kit that occupies a rectangle (widgets, panels). Four anchor sides
+// tie its edges to another rect or a plain transform; anchors are applied at most once per frame,
+// and a rect anchored to another rect updates that one first within the same frame (recursively,
+// so a chain settles in dependency order whatever order the engine calls `Update` in; a cycle stops
+// because a rect marks its frame before it visits its targets). Rects keep a tree of enabled
+// children for invalidation. How a rect moves from its anchors and what its corners are is left to
+// the derived classes.
+//
+// Destroyed targets and parents count as absent through the engine's truth test. Offsets of a free
+// side cannot be recomputed: a caller error (null reference).
+// Threads: main thread only, like every engine message.
+//
+// Not here yet: cameras (the camera that renders a rect's layer, sides anchored to a camera's view,
+// the ray distance and viewport mapping) and the root scaler above a tree come with the UI camera
+// and root scaler classes; until then no side resolves a camera and `GetSidePoints` answers the
+// rect's own position.
+
+#include "Game/UIToolkit/FastList.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/MathTypes.h"
+
+#include <cstdint>
+
+class UIAnchoredRect;
+
+namespace OlvexEngine
+{
+class Camera;
+}
+
+class UIAnchorSide : public rt::Object
+{
+    OLX_CLASS(UIAnchorSide, rt::Object)
+public:
+    using Transform = OlvexEngine::Transform;
+    using Vector3 = OlvexEngine::Vector3;
+
+    rt::Ref<Transform> targetTransform;
+    float fraction;
+    int32_t pixelOffset;
+    rt::Ref<UIAnchoredRect> targetRect;
+    rt::Ref<OlvexEngine::Object> targetCamera;
+
+    static rt::Ref<UIAnchorSide> Make(float fraction = 0.0f);
+
+    bool HasTarget() const;
+    // The offset is rounded with Floor(offset + 0.5).
+    void Assign(float newFraction, float offset);
+    void Assign(rt::Ref<Transform> target, float newFraction, float offset);
+    // Assigns the pair whose absolute value is strictly the smallest; any tie picks the third.
+    void PickNearest(float abs0, float abs1, float abs2) { PickNearest(0.0f, 0.5f, 1.0f, abs0, abs1, abs2); }
+    void PickNearest(float rel0, float rel1, float rel2, float abs0, float abs1, float abs2);
+    void RecomputeHorizontalOffset(Transform* parent, float localX);
+    void RecomputeVerticalOffset(Transform* parent, float localY);
+    // The target rect's side points relative to `relativeTo`; null for a free side or a plain
+    // transform target.
+    rt::Ref<rt::Array<Vector3>> GetTargetSides(Transform* relativeTo);
+
+private:
+    void RecomputeOffset(Transform* parent, float local, int32_t axis);
+};
+
+class UIAnchoredRect : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(UIAnchoredRect, OlvexEngine::ScriptBehaviour)
+public:
+    using GameObject = OlvexEngine::GameObject;
+    using Transform = OlvexEngine::Transform;
+    using Vector3 = OlvexEngine::Vector3;
+    using Points = rt::Array<Vector3>;
+
+    enum AnchorUpdateMode : int32_t
+    {
+        WhenEnabled = 0,
+        EveryFrame = 1,
+        OnceAtStart = 2,
+    };
+
+    rt::Ref<UIAnchorSide> anchorLeft;
+    rt::Ref<UIAnchorSide> anchorRight;
+    rt::Ref<UIAnchorSide> anchorBottom;
+    rt::Ref<UIAnchorSide> anchorTop;
+    int32_t anchorUpdateMode;
+    rt::Ref<GameObject> cachedGameObject;
+    rt::Ref<Transform> cachedTransform;
+    rt::Ref<FastList<rt::Ref<UIAnchoredRect>>> childRects;
+    bool changed;
+    bool started;
+    bool parentResolved;
+    bool anchorsPending;
+    int32_t lastAnchorFrame;
+    bool anchorsCached;
+    rt::Ref<UIAnchoredRect> cachedParent;
+    bool rootResolved;
+    rt::Ref<OlvexEngine::Object> anchorCamera;
+    float effectiveAlpha;
+
+    // Reused by the base `GetSidePoints`: left, top, right, bottom mid-points. Copy what you keep.
+    static inline rt::Ref<Points> sideBuffer;
+
+    void ctor();
+
+    rt::Ref<GameObject> GetCachedGameObject();
+    rt::Ref<Transform> GetCachedTransform();
+    bool IsFullyAnchored() const;
+    bool HasAnyAnchor();
+    rt::Ref<UIAnchoredRect> GetParent();
+    // The rect's own local position while no camera maps the side's target.
+    Vector3 GetAnchorLocalPosition(UIAnchorSide* side, Transform* relativeTo);
+    void RefreshAnchors();
+    void SetAnchorTarget(rt::Ref<Transform> t);
+    void SetAnchorTarget(rt::Ref<GameObject> go);
+    void SetAnchorTarget(rt::Ref<GameObject> go, int32_t left, int32_t bottom, int32_t right, int32_t top);
+    void CacheAnchors();
+    void RecacheAndRefreshAnchors();
+    static void ResolveSideCamera(UIAnchorSide* side);
+
+    // ---- Overridable, in slot order ----
+    virtual bool IsHorizontallyAnchored() const;
+    virtual bool IsVerticallyAnchored() const;
+    virtual bool AcceptsAnchors() { return true; }
+    virtual float GetAlpha() = 0;
+    virtual void SetAlpha(float alpha) = 0;
+    virtual float ComputeFinalAlpha(int32_t frame) = 0;
+    virtual rt::Ref<Points> GetLocalCornerPoints() = 0;
+    virtual rt::Ref<Points> GetWorldCornerPoints() = 0;
+    virtual void InvalidateTree(bool includeChildren);
+    virtual rt::Ref<Points> GetSidePoints(Transform* relativeTo);
+    virtual void OnEnable();
+    virtual void OnInitialize();
+    virtual void OnDisable();
+    virtual void ApplyAnchors() = 0;
+    virtual void PlaceRect(float x, float y, float width, float height) = 0;
+    virtual void OnParentChanged();
+    virtual void OnStarted() = 0;
+    virtual void OnFrameUpdate() {}
+
+    // ---- Engine messages ----
+    void Start();
+    void Update();
+
+private:
+    rt::Ref<UIAnchoredRect> FindParentRect();
+};

@@ -1,0 +1,49 @@
+#pragma once
+// The geometry a widget owns: quads in the widget's local space (four vertices each, bottom-left,
+// top-left, top-right, bottom-right, with parallel texture coordinates and colours) and the same
+// vertices mapped into its panel's space. Keeping the two apart lets a widget that only moved be
+// re-transformed without being refilled; the panel then appends the panel-space geometry of every
+// widget of a draw call into that draw call's lists.
+//
+// Lists keep their storage when cleared, so a widget refilled every frame stops allocating.
+// `WriteToBuffers` with a normal list but no tangent list is a caller error (null reference).
+// Threads: main thread only.
+
+#include "Game/UIToolkit/FastList.h"
+#include "Runtime/EngineAPI/Geometry.h"
+#include "Runtime/EngineAPI/MathTypes.h"
+
+class UIMeshBuffer : public rt::Object
+{
+    OLX_CLASS(UIMeshBuffer, rt::Object)
+public:
+    using Vector2 = OlvexEngine::Vector2;
+    using Vector3 = OlvexEngine::Vector3;
+    using Vector4 = OlvexEngine::Vector4;
+    using Color32 = OlvexEngine::Color32;
+    using Matrix4x4 = OlvexEngine::Matrix4x4;
+
+    rt::Ref<FastList<Vector3>> vertices;
+    rt::Ref<FastList<Vector2>> uvs;
+    rt::Ref<FastList<Color32>> colors;
+    rt::Ref<FastList<Vector3>> panelVertices;
+    Vector3 panelNormal;
+    Vector4 panelTangent;
+
+    // A buffer with its four lists made (empty).
+    static rt::Ref<UIMeshBuffer> Make();
+    void ctor();
+
+    bool HasVertices() const { return vertices->count > 0; }
+    bool HasPanelVertices() const
+    {
+        return panelVertices->count > 0 && panelVertices->count == vertices->count;
+    }
+    void Clear();
+    // Maps the local vertices through the affine part of the matrix; normal and tangent follow the
+    // matrix's directions of (0, 0, -1) and (1, 0, 0), normalised once per call.
+    void ApplyTransform(const Matrix4x4& widgetToPanel);
+    // Appends the panel-space geometry; normals and tangents only when those lists are given.
+    void WriteToBuffers(FastList<Vector3>* verts, FastList<Vector2>* uvList, FastList<Color32>* cols,
+                        FastList<Vector3>* normals, FastList<Vector4>* tangents) const;
+};

@@ -1,0 +1,21 @@
+#include "Game/UIToolkit/UIUnscaledTime.h"
+
+#include "Game/UIToolkit/FastList.h"
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
+
+OLX_REGISTER(UIUnscaledTime, "", kToolkitImage)
+{
+    c.method("GetTime", &UIUnscaledTime::GetTime);
+    c.method("GetDeltaTime", &UIUnscaledTime::GetDeltaTime);
+}
+
+float UIUnscaledTime::GetTime()
+{
+    return OlvexEngine::Time::get_unscaledTime();
+}
+
+float UIUnscaledTime::GetDeltaTime()
+{
+    return OlvexEngine::Time::get_unscaledDeltaTime();
+}

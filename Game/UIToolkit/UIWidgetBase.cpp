@@ -1,0 +1,577 @@
+// Sections: [Setup] defaults and life cycle; [Look] colour, alpha and visibility; [Shape] corners,
+// sides and drawing dimensions; [Size] size, pivot, placement and anchors; [Geometry] rebuilds.
+#include "Game/UIToolkit/UIWidgetBase.h"
+
+#include "Game/UIToolkit/UIMathUtil.h"
+#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Platform/Corlib/System/Exceptions.h"
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/Mathf.h"
+
+#include <string>
+
+namespace
+{
+using OlvexEngine::Mathf;
+using OlvexEngine::Vector2;
+using OlvexEngine::Vector3;
+using OlvexEngine::Vector4;
+using OlvexEngine::Color;
+
+constexpr float kVisibleAlpha = 0.001f;
+
+bool Alive(OlvexEngine::Object* obj)
+{
+    return OlvexEngine::Object::op_Implicit(obj);
+}
+
+float LerpUnclamped(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+
+float Squared4(float a, float b, float c, float d)
+{
+    return a * a + b * b + c * c + d * d;
+}
+
+// Half to even, as the engine's RoundToInt does.
+float RoundEven(float v)
+{
+    return float(Mathf::RoundToInt32(v));
+}
+
+[[noreturn]] void NotImplemented(UIWidgetBase* widget, const char* text)
+{
+    const std::string message = std::string(widget->klass_->Name()) + text;
+    rt::ThrowNew<sys::NotImplementedException>(message.c_str());
+}
+} // namespace
+
+OLX_REGISTER(UIWidgetBase, "", kToolkitImage)
+{
+    c.abstract_();
+    c.field("colorValue", &UIWidgetBase::colorValue, rt::Public);
+    c.field("pivotPoint", &UIWidgetBase::pivotPoint, rt::Public);
+    c.field("widthValue", &UIWidgetBase::widthValue, rt::Public);
+    c.field("heightValue", &UIWidgetBase::heightValue, rt::Public);
+    c.field("depth", &UIWidgetBase::depth, rt::Public);
+    c.field("aspectLock", &UIWidgetBase::aspectLock, rt::Public);
+    c.field("aspectRatio", &UIWidgetBase::aspectRatio, rt::Public);
+    c.ctor(&UIWidgetBase::ctor);
+    c.method("Awake", &UIWidgetBase::Awake);
+    c.method("OnApplicationPause", &UIWidgetBase::OnApplicationPause);
+}
+
+// ---- [Setup] ----
+
+void UIWidgetBase::ctor()
+{
+    UIAnchoredRect::ctor();
+    colorValue = Color(1.0f, 1.0f, 1.0f, 1.0f);
+    pivotPoint = MiddleCenter;
+    widthValue = 100;
+    heightValue = 100;
+    aspectRatio = 1.0f;
+    geometry = UIMeshBuffer::Make();
+    fillsGeometry = true;
+    isPlaying = true;
+    drawRegion = Vector4(0.0f, 0.0f, 1.0f, 1.0f);
+    localToPanel = OlvexEngine::Matrix4x4::Identity();
+    visibleByAlpha = true;
+    visibleByPanel = true;
+    inFront = true;
+    cornerBuffer = rt::NewArray<Vector3>(4);
+    alphaFrame = -1;
+    matrixFrame = -1;
+}
+
+void UIWidgetBase::Awake()
+{
+    cachedGameObject = get_gameObject();
+    isPlaying = OlvexEngine::Application::get_isPlaying();
+}
+
+void UIWidgetBase::OnInitialize()
+{
+    UIAnchoredRect::OnInitialize();
+    moved = true;
+    rt::Ref<Transform> t = GetCachedTransform();
+    if (widthValue == 100 && heightValue == 100 && t->get_localScale().Length() > 8.0f)
+    {
+        UpgradeLegacyScale();
+        t->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
+    }
+    Update(); // anchors can apply at once
+}
+
+void UIWidgetBase::UpgradeLegacyScale()
+{
+    const Vector3 scale = GetCachedTransform()->get_localScale();
+    widthValue = Mathf::Abs(Mathf::RoundToInt32(scale.x));
+    heightValue = Mathf::Abs(Mathf::RoundToInt32(scale.y));
+}
+
+void UIWidgetBase::OnApplicationPause(bool paused)
+{
+    if (!paused)
+        MarkChanged();
+}
+
+void UIWidgetBase::MarkChanged()
+{
+    if (UITools::GetActive(this))
+        changed = true;
+}
+
+// ---- [Look] ----
+
+void UIWidgetBase::SetColor(Color value)
+{
+    const Color c = colorValue;
+    if (Squared4(value.r - c.r, value.g - c.g, value.b - c.b, value.a - c.a) < 1e-10f)
+        return;
+    const bool alphaChanged = value.a != c.a;
+    colorValue = value;
+    InvalidateTree(alphaChanged);
+}
+
+void UIWidgetBase::SetAlpha(float alpha)
+{
+    if (colorValue.a == alpha)
+        return;
+    colorValue.a = alpha;
+    InvalidateTree(true);
+}
+
+float UIWidgetBase::ComputeFinalAlpha(int32_t frame)
+{
+    if (alphaFrame != frame)
+    {
+        alphaFrame = frame;
+        RefreshFinalAlpha(frame);
+    }
+    return effectiveAlpha;
+}
+
+void UIWidgetBase::RefreshFinalAlpha(int32_t frame)
+{
+    effectiveAlpha = visibleByAlpha && inFront ? ComputeCumulativeAlpha(frame) : 0.0f;
+}
+
+float UIWidgetBase::ComputeCumulativeAlpha(int32_t frame)
+{
+    rt::Ref<UIAnchoredRect> parent = GetParent();
+    return Alive(parent.get()) ? parent->ComputeFinalAlpha(frame) * colorValue.a : colorValue.a;
+}
+
+void UIWidgetBase::InvalidateTree(bool includeChildren)
+{
+    changed = true;
+    alphaFrame = -1;
+    // Without a panel the tree stops here; panels decide visibility by their clipping.
+    const int32_t frame = OlvexEngine::Time::get_frameCount();
+    const bool byAlpha = ComputeCumulativeAlpha(frame) > kVisibleAlpha;
+    SetVisibility(byAlpha, visibleByPanel);
+    RefreshFinalAlpha(frame);
+    if (includeChildren)
+        UIAnchoredRect::InvalidateTree(true);
+}
+
+bool UIWidgetBase::SetVisibility(bool byAlpha, bool byPanel)
+{
+    if (visibleByAlpha == byAlpha && visibleByPanel == byPanel)
+        return false;
+    changed = true;
+    visibleByAlpha = byAlpha;
+    visibleByPanel = byPanel;
+    return true;
+}
+
+bool UIWidgetBase::IsVisible()
+{
+    return visibleByAlpha && visibleByPanel && inFront && effectiveAlpha > kVisibleAlpha && UITools::GetActive(this);
+}
+
+// ---- [Shape] ----
+
+Vector2 UIWidgetBase::GetPivotOffset() const
+{
+    return UIMathUtil::PivotToOffset(pivotPoint);
+}
+
+Vector3 UIWidgetBase::LocalCorner(bool upper)
+{
+    const Vector2 offset = GetPivotOffset();
+    const float x0 = -offset.x * float(widthValue);
+    const float y0 = -offset.y * float(heightValue);
+    return upper ? Vector3(x0 + float(widthValue), y0 + float(heightValue), 0.0f) : Vector3(x0, y0, 0.0f);
+}
+
+rt::Ref<UIAnchoredRect::Points> UIWidgetBase::GetLocalCornerPoints()
+{
+    const Vector3 lo = LocalCorner(false);
+    const Vector3 hi = LocalCorner(true);
+    (*cornerBuffer)[0] = Vector3(lo.x, lo.y, 0.0f);
+    (*cornerBuffer)[1] = Vector3(lo.x, hi.y, 0.0f);
+    (*cornerBuffer)[2] = Vector3(hi.x, hi.y, 0.0f);
+    (*cornerBuffer)[3] = Vector3(hi.x, lo.y, 0.0f);
+    return cornerBuffer;
+}
+
+rt::Ref<UIAnchoredRect::Points> UIWidgetBase::GetWorldCornerPoints()
+{
+    GetLocalCornerPoints();
+    rt::Ref<Transform> t = GetCachedTransform();
+    for (int32_t i = 0; i < 4; ++i)
+        (*cornerBuffer)[i] = t->TransformPoint((*cornerBuffer)[i]);
+    return cornerBuffer;
+}
+
+rt::Ref<UIAnchoredRect::Points> UIWidgetBase::GetSidePoints(Transform* relativeTo)
+{
+    const Vector3 lo = LocalCorner(false);
+    const Vector3 hi = LocalCorner(true);
+    const float cx = (lo.x + hi.x) * 0.5f;
+    const float cy = (lo.y + hi.y) * 0.5f;
+    (*cornerBuffer)[0] = Vector3(lo.x, cy, 0.0f);
+    (*cornerBuffer)[1] = Vector3(cx, hi.y, 0.0f);
+    (*cornerBuffer)[2] = Vector3(hi.x, cy, 0.0f);
+    (*cornerBuffer)[3] = Vector3(cx, lo.y, 0.0f);
+    rt::Ref<Transform> t = GetCachedTransform();
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Vector3 p = t->TransformPoint((*cornerBuffer)[i]);
+        if (Alive(relativeTo))
+            p = relativeTo->InverseTransformPoint(p);
+        (*cornerBuffer)[i] = p;
+    }
+    return cornerBuffer;
+}
+
+Vector2 UIWidgetBase::GetLocalSize()
+{
+    rt::Ref<Points> c = GetLocalCornerPoints();
+    return Vector2((*c)[2].x - (*c)[0].x, (*c)[2].y - (*c)[0].y);
+}
+
+Vector3 UIWidgetBase::GetLocalCenter()
+{
+    rt::Ref<Points> c = GetLocalCornerPoints();
+    return Vector3(((*c)[0].x + (*c)[2].x) * 0.5f, ((*c)[0].y + (*c)[2].y) * 0.5f, 0.0f);
+}
+
+Vector3 UIWidgetBase::GetWorldCenter()
+{
+    return GetCachedTransform()->TransformPoint(GetLocalCenter());
+}
+
+Vector4 UIWidgetBase::GetDrawingDimensions()
+{
+    const Vector3 lo = LocalCorner(false);
+    const Vector3 hi = LocalCorner(true);
+    const Vector4 r = drawRegion;
+    return Vector4(r.x == 0.0f ? lo.x : Mathf::Lerp(lo.x, hi.x, r.x), r.y == 0.0f ? lo.y : Mathf::Lerp(lo.y, hi.y, r.y),
+                   r.z == 1.0f ? hi.x : Mathf::Lerp(lo.x, hi.x, r.z), r.w == 1.0f ? hi.y : Mathf::Lerp(lo.y, hi.y, r.w));
+}
+
+void UIWidgetBase::SetDrawRegion(Vector4 value)
+{
+    const Vector4 r = drawRegion;
+    if (Squared4(value.x - r.x, value.y - r.y, value.z - r.z, value.w - r.w) < 1e-10f)
+        return;
+    drawRegion = value;
+    MarkChanged();
+}
+
+void UIWidgetBase::SetMaterial(rt::Ref<OlvexEngine::Material>)
+{
+    NotImplemented(this, UIToolkitTexts::kNoMaterialSetter);
+}
+
+void UIWidgetBase::SetMainTexture(rt::Ref<OlvexEngine::Texture>)
+{
+    NotImplemented(this, UIToolkitTexts::kNoTextureSetter);
+}
+
+void UIWidgetBase::SetShader(rt::Ref<OlvexEngine::Shader>)
+{
+    NotImplemented(this, UIToolkitTexts::kNoShaderSetter);
+}
+
+rt::Ref<OlvexEngine::Texture> UIWidgetBase::GetMainTexture()
+{
+    // The engine's material API has no main-texture getter yet; widgets with a texture override.
+    return nullptr;
+}
+
+rt::Ref<OlvexEngine::Shader> UIWidgetBase::GetShader()
+{
+    rt::Ref<OlvexEngine::Material> material = GetMaterial();
+    return Alive(material.get()) ? material->get_shader() : nullptr;
+}
+
+int32_t UIWidgetBase::CompareWithinPanel(UIWidgetBase* a, UIWidgetBase* b)
+{
+    if (a->depth != b->depth)
+        return a->depth < b->depth ? -1 : 1;
+    rt::Ref<OlvexEngine::Material> ma = a->GetMaterial();
+    rt::Ref<OlvexEngine::Material> mb = b->GetMaterial();
+    if (ma.get() == mb.get())
+        return 0;
+    if (!Alive(ma.get()))
+        return Alive(mb.get()) ? 1 : 0;
+    if (!Alive(mb.get()))
+        return -1;
+    return ma->GetInstanceID() < mb->GetInstanceID() ? -1 : 1;
+}
+
+// ---- [Size] ----
+
+void UIWidgetBase::SetWidth(int32_t value)
+{
+    value = value < GetMinWidth() ? GetMinWidth() : value;
+    if (value == widthValue || aspectLock == HeightDrives)
+        return;
+    if (!IsHorizontallyAnchored())
+        SetSize(value, heightValue);
+}
+
+void UIWidgetBase::SetHeight(int32_t value)
+{
+    value = value < GetMinHeight() ? GetMinHeight() : value;
+    if (value == heightValue || aspectLock == WidthDrives)
+        return;
+    if (!IsVerticallyAnchored())
+        SetSize(widthValue, value);
+}
+
+void UIWidgetBase::SetSize(int32_t width, int32_t height)
+{
+    if (width == widthValue && height == heightValue)
+        return;
+    widthValue = width;
+    heightValue = height;
+    if (aspectLock == Unlocked)
+        aspectRatio = float(width) / float(height);
+    else if (aspectLock == HeightDrives)
+        widthValue = Mathf::RoundToInt32(float(height) * aspectRatio);
+    else if (aspectLock == WidthDrives)
+        heightValue = Mathf::RoundToInt32(float(width) / aspectRatio);
+    moved = true;
+    MarkChanged();
+}
+
+void UIWidgetBase::SetRawPivot(int32_t pivot)
+{
+    if (pivotPoint == pivot)
+        return;
+    pivotPoint = pivot;
+    MarkChanged();
+}
+
+void UIWidgetBase::SetPivot(int32_t pivot)
+{
+    if (pivotPoint == pivot)
+        return;
+    rt::Ref<Transform> t = GetCachedTransform();
+    const Vector3 before = (*GetWorldCornerPoints())[0];
+    pivotPoint = pivot;
+    changed = true;
+    const Vector3 after = (*GetWorldCornerPoints())[0];
+    const float z = t->get_localPosition().z;
+    Vector3 world = t->get_position();
+    t->set_position(Vector3(world.x + before.x - after.x, world.y + before.y - after.y, world.z));
+    const Vector3 local = t->get_localPosition();
+    t->set_localPosition(Vector3(RoundEven(local.x), RoundEven(local.y), z));
+}
+
+void UIWidgetBase::PlaceRect(float x, float y, float width, float height)
+{
+    const Vector2 offset = GetPivotOffset();
+    const float fx = Mathf::Lerp(x, x + width, offset.x);
+    const float fy = Mathf::Lerp(y, y + height, offset.y);
+    int32_t finalWidth = Mathf::FloorToInt32(width + 0.5f);
+    int32_t finalHeight = Mathf::FloorToInt32(height + 0.5f);
+    if (offset.x == 0.5f)
+        finalWidth = (finalWidth >> 1) << 1;
+    if (offset.y == 0.5f)
+        finalHeight = (finalHeight >> 1) << 1;
+    rt::Ref<Transform> t = GetCachedTransform();
+    const float z = t->get_localPosition().z;
+    t->set_localPosition(Vector3(Mathf::Floor(fx + 0.5f), Mathf::Floor(fy + 0.5f), z));
+    SetWidth(finalWidth < GetMinWidth() ? GetMinWidth() : finalWidth);
+    SetHeight(finalHeight < GetMinHeight() ? GetMinHeight() : finalHeight);
+    if (!HasAnyAnchor())
+        return;
+    Transform* parent = t->get_parent().get();
+    if (anchorLeft->HasTarget())
+        anchorLeft->RecomputeHorizontalOffset(parent, x);
+    if (anchorRight->HasTarget())
+        anchorRight->RecomputeHorizontalOffset(parent, x + width);
+    if (anchorBottom->HasTarget())
+        anchorBottom->RecomputeVerticalOffset(parent, y);
+    if (anchorTop->HasTarget())
+        anchorTop->RecomputeVerticalOffset(parent, y + height);
+}
+
+void UIWidgetBase::ApplyAnchors()
+{
+    rt::Ref<Transform> t = GetCachedTransform();
+    rt::Ref<Transform> parentRef = t->get_parent();
+    Transform* parent = parentRef.get();
+    const Vector3 pos = t->get_localPosition();
+    const Vector2 offset = GetPivotOffset();
+    const float w = float(widthValue);
+    const float h = float(heightValue);
+    float left, right, bottom, top;
+
+    auto edge = [&](UIAnchorSide* side, bool horizontal, float freeValue) {
+        if (!side->HasTarget())
+            return freeValue;
+        rt::Ref<Points> sides = side->GetTargetSides(parent);
+        if (sides)
+        {
+            return horizontal ? LerpUnclamped((*sides)[0].x, (*sides)[2].x, side->fraction) + float(side->pixelOffset)
+                              : LerpUnclamped((*sides)[3].y, (*sides)[1].y, side->fraction) + float(side->pixelOffset);
+        }
+        const Vector3 p = GetAnchorLocalPosition(side, parent);
+        return (horizontal ? p.x : p.y) + float(side->pixelOffset);
+    };
+
+    Transform* common = anchorLeft->targetTransform.get();
+    const bool single = anchorLeft->HasTarget() && anchorRight->targetTransform.get() == common &&
+                        anchorBottom->targetTransform.get() == common && anchorTop->targetTransform.get() == common;
+    if (single && !anchorLeft->GetTargetSides(parent))
+    {
+        const Vector3 p = GetAnchorLocalPosition(anchorLeft.get(), parent);
+        left = p.x + float(anchorLeft->pixelOffset);
+        bottom = p.y + float(anchorBottom->pixelOffset);
+        right = p.x + float(anchorRight->pixelOffset);
+        top = p.y + float(anchorTop->pixelOffset);
+        inFront = !hideWhenOffScreen || p.z >= 0.0f;
+    }
+    else
+    {
+        inFront = true;
+        const float freeLeft = pos.x - offset.x * w;
+        const float freeBottom = pos.y - offset.y * h;
+        left = edge(anchorLeft.get(), true, freeLeft);
+        right = edge(anchorRight.get(), true, freeLeft + w);
+        bottom = edge(anchorBottom.get(), false, freeBottom);
+        top = edge(anchorTop.get(), false, freeBottom + h);
+    }
+
+    const Vector3 newPos(RoundEven(Mathf::Lerp(left, right, offset.x)), RoundEven(Mathf::Lerp(bottom, top, offset.y)),
+                         pos.z);
+    int32_t newWidth = Mathf::FloorToInt32(right - left + 0.5f);
+    int32_t newHeight = Mathf::FloorToInt32(top - bottom + 0.5f);
+    if (aspectLock != Unlocked && aspectRatio != 0.0f)
+    {
+        if (aspectLock == HeightDrives)
+            newWidth = Mathf::RoundToInt32(float(newHeight) * aspectRatio);
+        else
+            newHeight = Mathf::RoundToInt32(float(newWidth) / aspectRatio);
+    }
+    newWidth = newWidth < GetMinWidth() ? GetMinWidth() : newWidth;
+    newHeight = newHeight < GetMinHeight() ? GetMinHeight() : newHeight;
+    const float dx = pos.x - newPos.x, dy = pos.y - newPos.y, dz = pos.z - newPos.z;
+    if (dx * dx + dy * dy + dz * dz > 0.001f)
+    {
+        t->set_localPosition(newPos);
+        if (inFront)
+            changed = true;
+    }
+    if (newWidth != widthValue || newHeight != heightValue)
+    {
+        widthValue = newWidth;
+        heightValue = newHeight;
+        if (inFront)
+            changed = true;
+    }
+}
+
+void UIWidgetBase::SnapToPixels()
+{
+    rt::Ref<Transform> t = GetCachedTransform();
+    const Vector3 p = t->get_localPosition();
+    t->set_localPosition(Vector3(RoundEven(p.x), RoundEven(p.y), RoundEven(p.z)));
+    const Vector3 s = t->get_localScale();
+    t->set_localScale(Vector3(s.x < 0.0f ? -1.0f : 1.0f, s.y < 0.0f ? -1.0f : 1.0f, 1.0f));
+}
+
+// ---- [Geometry] ----
+
+void UIWidgetBase::RefreshMatrix(int32_t frame)
+{
+    if (matrixFrame == frame)
+        return;
+    matrixFrame = frame;
+    // Until a panel supplies its world-to-panel matrix, panel space is world space.
+    localToPanel = GetCachedTransform()->get_localToWorldMatrix();
+}
+
+bool UIWidgetBase::RebuildGeometry(int32_t frame)
+{
+    const float alpha = ComputeFinalAlpha(frame);
+    if (visibleByAlpha && alpha != lastFinalAlpha)
+        changed = true;
+    lastFinalAlpha = alpha;
+    if (changed)
+    {
+        changed = false;
+        if (visibleByAlpha && alpha > kVisibleAlpha && Alive(GetShader().get()))
+        {
+            const bool hadVertices = geometry->HasVertices();
+            if (fillsGeometry)
+            {
+                geometry->Clear();
+                FillGeometry(geometry->vertices.get(), geometry->uvs.get(), geometry->colors.get());
+            }
+            if (geometry->HasVertices())
+            {
+                RefreshMatrix(frame);
+                geometry->ApplyTransform(localToPanel);
+                moved = false;
+                return true;
+            }
+            return hadVertices;
+        }
+        if (geometry->HasVertices())
+        {
+            if (fillsGeometry)
+                geometry->Clear();
+            moved = false;
+            return true;
+        }
+    }
+    else if (moved && geometry->HasVertices())
+    {
+        RefreshMatrix(frame);
+        geometry->ApplyTransform(localToPanel);
+        moved = false;
+        return true;
+    }
+    moved = false;
+    return false;
+}
+
+void UIWidgetBase::WriteGeometry(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols,
+                                 FastList<Vector3>* normals, FastList<Vector4>* tangents)
+{
+    geometry->WriteToBuffers(verts, uvs, cols, normals, tangents);
+}
+
+int32_t UITools::NextFreeDepth(GameObject* go)
+{
+    if (go == nullptr)
+        rt::ThrowNullReference();
+    rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets = go->GetComponentsInChildren<UIWidgetBase>();
+    int32_t highest = -1;
+    for (int32_t i = 0; i < widgets->Length(); ++i)
+        if ((*widgets)[i]->depth > highest)
+            highest = (*widgets)[i]->depth;
+    return highest + 1;
+}
