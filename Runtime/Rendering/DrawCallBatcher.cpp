@@ -18,9 +18,37 @@ int BuiltinVectorSlot(const char* name)
 
 namespace
 {
-void WriteBuiltinVector(GfxDevice& device, const char* name, float x, float y, float z, float w)
+// The slots written per object, looked up by name once (the table is fixed; a lookup made before
+// the names exist is repeated).
+enum CachedVector
 {
-    int slot = BuiltinVectorSlot(name);
+    kLightmapST,
+    kDynamicLightmapST,
+    kSHAr,
+    kSHAg,
+    kSHAb,
+    kSHBr,
+    kSHBg,
+    kSHBb,
+    kSHC,
+    kWorldTransformParams,
+    kCachedVectorCount
+};
+const char* const kCachedVectorNames[kCachedVectorCount] = {
+    "olvex_LightmapST", "olvex_DynamicLightmapST", "olvex_SHAr", "olvex_SHAg", "olvex_SHAb",
+    "olvex_SHBr",       "olvex_SHBg",              "olvex_SHBb", "olvex_SHC",  "olvex_WorldTransformParams"};
+
+int CachedSlot(CachedVector which)
+{
+    static int slots[kCachedVectorCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    if (slots[which] < 0)
+        slots[which] = BuiltinVectorSlot(kCachedVectorNames[which]);
+    return slots[which];
+}
+
+void WriteBuiltinVector(GfxDevice& device, CachedVector which, float x, float y, float z, float w)
+{
+    const int slot = CachedSlot(which);
     if (slot >= 0)
         device.GetBuiltinParamValues().Vector(slot) = BuiltinVector{x, y, z, w};
 }
@@ -127,7 +155,7 @@ void SetLodFadeState(GfxDevice& device, ShaderKeywordSet& keywords, float fade)
 
 void SetOddNegativeScaleSign(GfxDevice& device, bool odd)
 {
-    int slot = BuiltinVectorSlot("olvex_WorldTransformParams");
+    const int slot = CachedSlot(kWorldTransformParams);
     if (slot >= 0)
         device.GetBuiltinParamValues().Vector(slot).w = odd ? -1.0f : 1.0f;
 }
@@ -140,8 +168,8 @@ LightmapScaleOffsetState::LightmapScaleOffsetState(DrawCallBatcher& batcher) : m
 void LightmapScaleOffsetState::WriteDefaults()
 {
     m_Batcher.Flush();
-    WriteBuiltinVector(m_Batcher.Device(), "olvex_LightmapST", 1.0f, 1.0f, 0.0f, 0.0f);
-    WriteBuiltinVector(m_Batcher.Device(), "olvex_DynamicLightmapST", 1.0f, 1.0f, 0.0f, 0.0f);
+    WriteBuiltinVector(m_Batcher.Device(), kLightmapST, 1.0f, 1.0f, 0.0f, 0.0f);
+    WriteBuiltinVector(m_Batcher.Device(), kDynamicLightmapST, 1.0f, 1.0f, 0.0f, 0.0f);
     m_Batcher.MarkParametersChanged();
     m_DefaultsInEffect = true;
 }
@@ -153,8 +181,8 @@ void LightmapScaleOffsetState::Update(const BaseRenderer& renderer, int32_t stat
         m_Batcher.Flush();
         const Vector4f& s = renderer.m_LightmapTilingOffset;
         const Vector4f& d = renderer.m_LightmapTilingOffsetDynamic;
-        WriteBuiltinVector(m_Batcher.Device(), "olvex_LightmapST", s.x, s.y, s.z, s.w);
-        WriteBuiltinVector(m_Batcher.Device(), "olvex_DynamicLightmapST", d.x, d.y, d.z, d.w);
+        WriteBuiltinVector(m_Batcher.Device(), kLightmapST, s.x, s.y, s.z, s.w);
+        WriteBuiltinVector(m_Batcher.Device(), kDynamicLightmapST, d.x, d.y, d.z, d.w);
         m_Batcher.MarkParametersChanged();
         m_DefaultsInEffect = false;
     }
@@ -166,15 +194,15 @@ void SetShBuiltins(DrawCallBatcher& batcher, const float c[kShCoefficientCount])
 {
     batcher.Flush();
     GfxDevice& device = batcher.Device();
-    static const char* const kA[3] = {"olvex_SHAr", "olvex_SHAg", "olvex_SHAb"};
-    static const char* const kB[3] = {"olvex_SHBr", "olvex_SHBg", "olvex_SHBb"};
+    static const CachedVector kA[3] = {kSHAr, kSHAg, kSHAb};
+    static const CachedVector kB[3] = {kSHBr, kSHBg, kSHBb};
     for (int k = 0; k < 3; ++k)
     {
         const float* ch = c + 9 * k;
         WriteBuiltinVector(device, kA[k], ch[3], ch[1], ch[2], ch[0] - ch[6]);
         WriteBuiltinVector(device, kB[k], ch[4], ch[5], 3.0f * ch[6], ch[7]);
     }
-    WriteBuiltinVector(device, "olvex_SHC", c[8], c[17], c[26], 1.0f);
+    WriteBuiltinVector(device, kSHC, c[8], c[17], c[26], 1.0f);
     batcher.MarkParametersChanged();
 }
 

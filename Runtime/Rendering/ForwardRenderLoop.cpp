@@ -313,13 +313,17 @@ struct ForwardLightBlock
     float lastVertexLightFade;
 };
 
+// Only "SHADOWS_OFF" of the shadow keywords stays set.
 void ResetShadowKeywords(ShaderKeywordSet& keywords)
 {
-    static const char* const kShadowKeywords[] = {"SHADOWS_DEPTH", "SHADOWS_SCREEN",        "SHADOWS_CUBE",
-                                                  "SHADOWS_SOFT",  "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE"};
-    for (const char* name : kShadowKeywords)
-        keywords.Disable(ShaderKeywordMap::Create(name));
-    keywords.Enable(ShaderKeywordMap::Create("SHADOWS_OFF"));
+    static const ShaderKeyword kOthers[] = {
+        ShaderKeywordMap::Create("SHADOWS_DEPTH"), ShaderKeywordMap::Create("SHADOWS_SCREEN"),
+        ShaderKeywordMap::Create("SHADOWS_CUBE"),  ShaderKeywordMap::Create("SHADOWS_SOFT"),
+        ShaderKeywordMap::Create("SHADOWS_SPLIT_SPHERES"), ShaderKeywordMap::Create("SHADOWS_NATIVE")};
+    static const ShaderKeyword kOff = ShaderKeywordMap::Create("SHADOWS_OFF");
+    for (ShaderKeyword keyword : kOthers)
+        keywords.Disable(keyword);
+    keywords.Enable(kOff);
 }
 
 bool LightBlocksEqual(const ForwardLightBlock* a, const ForwardLightBlock* b)

@@ -198,7 +198,7 @@ TEST_F(RenderLoopTest, TwoQueuesOneRendererGivesOneEntryInEachListWithSlotAndKey
     EXPECT_EQ(a.subShaderWord, kSubShaderNotChosen);
     // Perspective sorting: minus the squared distance of the bounds centre; view depth is -z.
     EXPECT_FLOAT_EQ(a.sortDistance, -16.0f);
-    EXPECT_FLOAT_EQ(a.viewDepth, -(-4.0f) * -1.0f * -1.0f);
+    EXPECT_FLOAT_EQ(a.viewDepth, 4.0f);
 }
 
 TEST_F(RenderLoopTest, ShadowsOnlyRenderersGiveNoEntriesAndEmptySlotsDrawTheDefaultMaterial)
@@ -322,6 +322,32 @@ TEST_F(RenderLoopTest, PassesFollowLightModesAndAdditivePassesNeedPixelLights)
     EXPECT_EQ(CountCalls("CountSetPass") - before, 3) << "one pass each";
     for (const RenderObjectEntry& entry : loop->opaqueObjects)
         EXPECT_EQ(entry.subShaderWord & kSubShaderNotChosen, 0) << "the choice is written back";
+}
+
+TEST_F(RenderLoopTest, OpaqueDrawsNearFirstAndTransparentFarFirst)
+{
+    Material* solid = MaterialWith("Solid", "Geometry", {"Always"});
+    Material* glass = MaterialWith("Glass", "Transparent", {"Always"});
+    // Distances far apart enough to fall into different coarse buckets.
+    AddVisible("solidFar", {solid->GetInstanceID()}, 300.0f);
+    AddVisible("solidNear", {solid->GetInstanceID()}, 2.0f);
+    AddVisible("glassNear", {glass->GetInstanceID()}, 2.0f);
+    AddVisible("glassFar", {glass->GetInstanceID()}, 300.0f);
+    DoRenderLoop(*loop, 1, *cull, nullptr, false);
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"solidNear:0", "solidFar:0", "glassFar:0", "glassNear:0"}));
+}
+
+TEST_F(RenderLoopTest, EqualStatesSetThePassUpOnce)
+{
+    Material* solid = MaterialWith("Solid", "Geometry", {"Always"});
+    Material* other = MaterialWith("Other", "Geometry", {"Always"});
+    for (int i = 0; i < 4; ++i)
+        AddVisible("s" + std::to_string(i), {solid->GetInstanceID()}, 2.0f + static_cast<float>(i));
+    AddVisible("o", {other->GetInstanceID()}, 2.0f);
+    const int before = CountCalls("CountSetPass");
+    DoRenderLoop(*loop, 1, *cull, nullptr, false);
+    EXPECT_EQ(drawLog.size(), 5u);
+    EXPECT_EQ(CountCalls("CountSetPass") - before, 2) << "one per material, not per object";
 }
 
 // ---- pass orders and the sort ----
