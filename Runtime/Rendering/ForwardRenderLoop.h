@@ -43,8 +43,18 @@ int PassSortJobLimit(int count);
 
 struct PassSortRecord;
 // What a started sort hands back; Wait joins its jobs, after which `jobsStarted` is final.
+// A handle dropped without Wait joins on destruction, so no job outlives the passes it sorts.
 struct PassSortHandle
 {
+    PassSortHandle() = default;
+    PassSortHandle(PassSortHandle&& other) noexcept : record(other.record), jobsStarted(other.jobsStarted)
+    {
+        other.record = nullptr;
+    }
+    PassSortHandle(const PassSortHandle&) = delete;
+    PassSortHandle& operator=(const PassSortHandle&) = delete;
+    ~PassSortHandle() { Wait(); }
+
     PassSortRecord* record = nullptr;
     int jobsStarted = 0;
     void Wait();
