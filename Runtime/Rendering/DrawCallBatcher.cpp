@@ -93,7 +93,7 @@ void DrawCallBatcher::Add(BaseRenderer* renderer, const VisibleRendererRecord& r
         return;
     }
     m_Device->LoadObjectMatrixAndWinding(record.transform.worldMatrix, static_cast<int>(record.transform.transformType));
-    renderer->Render(subsetIndex, binding->channelMask);
+    renderer->Render(subsetIndex, *binding);
 }
 
 void DrawCallBatcher::Flush()
@@ -104,13 +104,14 @@ void DrawCallBatcher::Flush()
     {
         const RenderBatchEntry& only = m_Pending[0];
         m_Device->LoadObjectMatrixAndWinding(only.objectMatrix, only.transformFlags);
-        only.renderer->Render(only.subsetIndex, m_Binding->channelMask);
+        only.renderer->Render(only.subsetIndex, *m_Binding);
     }
     else
     {
-        bool dynamic = m_AllowDynamicBatching && DynamicBatchingEnabledInBuild();
-        m_Pending[0].renderer->RenderBatched(m_Pending.data(), static_cast<int>(m_Pending.size()),
-                                             m_Binding->channelMask | (dynamic ? kRenderBatchDynamicAllowed : 0u));
+        const bool dynamic = m_AllowDynamicBatching && DynamicBatchingEnabledInBuild();
+        ChannelBindingMask channels = *m_Binding;
+        channels.channelMask |= dynamic ? kRenderBatchDynamicAllowed : 0u;
+        m_Pending[0].renderer->RenderBatched(m_Pending.data(), static_cast<int>(m_Pending.size()), channels);
     }
     m_Pending.clear();
 }
@@ -121,7 +122,7 @@ void DrawCallBatcher::DrawUnbatched(BaseRenderer* renderer, const VisibleRendere
     if (m_ParametersChanged)
         ApplyPendingParameters();
     m_Device->LoadObjectMatrixAndWinding(record.transform.worldMatrix, static_cast<int>(record.transform.transformType));
-    renderer->Render(subsetIndex, binding->channelMask);
+    renderer->Render(subsetIndex, *binding);
 }
 
 bool LodFadeEqual(float a, float b)

@@ -33,7 +33,7 @@ struct RenderBatchEntry
     int32_t transformFlags;
 };
 
-// Set in the channel word draw-several receives when the draws may be merged dynamically (the
+// Set in the channel mask draw-several receives when the draws may be merged dynamically (the
 // build allows it and the loop did not forbid it); channel masks use only the low bits.
 constexpr uint32_t kRenderBatchDynamicAllowed = 0x80000000u;
 

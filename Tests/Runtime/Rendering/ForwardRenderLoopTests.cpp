@@ -31,9 +31,9 @@ public:
           batchable(batchable_)
     {
     }
-    void Render(int subset, uint32_t) override { log->push_back(name + ":" + std::to_string(subset)); }
+    void Render(int subset, const ChannelBindingMask&) override { log->push_back(name + ":" + std::to_string(subset)); }
     bool CanRenderBatched() const override { return batchable; }
-    void RenderBatched(const RenderBatchEntry* entries, int count, uint32_t) override
+    void RenderBatched(const RenderBatchEntry* entries, int count, const ChannelBindingMask&) override
     {
         std::string line = "batch:";
         for (int i = 0; i < count; ++i)
