@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/RenderingClasses.h"
 
+#include "Runtime/Rendering/CameraRender.h"
+
 #include "Runtime/Device/GpuResources.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Rendering/Camera.h"
@@ -66,4 +68,5 @@ void PublishRenderingClasses()
     PublishCameraClass();
     Renderer::PublishClass();
     InstallRenderTargetLinks();
+    InstallCameraRenderSteps();
 }
