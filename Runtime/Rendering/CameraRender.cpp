@@ -21,7 +21,9 @@
 
 namespace
 {
-CameraRenderLoopEntry s_RenderLoop = nullptr;
+// Without a render loop a camera's render is its clear (what a loop over no objects leaves).
+void ClearOnlyLoop(Camera& camera, CullOutput&, int) { ClearCamera(camera, false); }
+CameraRenderLoopEntry s_RenderLoop = &ClearOnlyLoop;
 
 constexpr int kClearColor = 1;
 constexpr int kClearAll = 7;
@@ -96,9 +98,7 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
     if (notify)
         SendCameraMessage(camera, kOnPreRender);
     SetupCameraRender(camera, renderFlags | kRenderPrepareFilters);
-    ClearCamera(camera, false);
-    if (s_RenderLoop != nullptr)
-        s_RenderLoop(camera, *output, CameraRenderingPath(camera));
+    s_RenderLoop(camera, *output, CameraRenderingPath(camera));
     if (notify)
         SendCameraMessage(camera, kOnPostRender);
     device.SetNegativeScaleWinding(false);
@@ -259,7 +259,7 @@ void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& 
     parameters.renderingPath = CameraRenderingPath(camera);
 }
 
-void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry) { s_RenderLoop = entry; }
+void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry) { s_RenderLoop = entry != nullptr ? entry : &ClearOnlyLoop; }
 
 void ClearCamera(Camera& camera, bool colorOnly)
 {

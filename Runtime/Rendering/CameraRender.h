@@ -53,7 +53,8 @@ Vector4f CameraZBufferParams(float nearPlane, float farPlane);
 // Describes the camera for scene culling with the request flags (CullRequestFlags).
 void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& parameters);
 
-// The render loop a camera's visible renderers go to; null draws nothing but the clear.
+// The render loop a camera's visible renderers go to (it clears the camera itself); null
+// restores the loop that only clears.
 typedef void (*CameraRenderLoopEntry)(Camera& camera, CullOutput& output, int renderingPath);
 void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry);
 

@@ -270,7 +270,11 @@ TEST_F(CameraRenderTest, TheFrameRendersCamerasAndAPausedFrameOnlyDropsIntermedi
     static int s_Cleared;
     s_Rendered.clear();
     s_Cleared = 0;
-    SetCameraRenderLoopEntry([](Camera& camera, CullOutput&, int) { s_Rendered.push_back(camera.GetInstanceID()); });
+    SetCameraRenderLoopEntry([](Camera& camera, CullOutput& output, int path) {
+        EXPECT_EQ(output.culled, 1);
+        EXPECT_EQ(path, 1);
+        s_Rendered.push_back(camera.GetInstanceID());
+    });
     GetCameraRegistryHooks().clearIntermediateRenderers = [](Camera&) { ++s_Cleared; };
     GlobalGameManager buildSettings(0, kCreateObjectDefault);
     SetGameManagerAt(10, &buildSettings);
@@ -324,16 +328,8 @@ TEST_F(CameraRenderTest, ClearFlagsTwoFillOnlyTheViewportOnMesa)
     camera->SetBackgroundColor(ColorRGBA{1.0f, 0.5f, 0.0f, 1.0f});
     camera->SetViewportRect(Rectf{0.5f, 0.0f, 0.5f, 1.0f});
     camera->ResetAspect();
-    static int s_Loops;
-    s_Loops = 0;
-    SetCameraRenderLoopEntry([](Camera&, CullOutput& output, int path) {
-        EXPECT_EQ(output.culled, 1);
-        EXPECT_EQ(path, 1);
-        ++s_Loops;
-    });
     CameraRegistry::Instance()->RenderCameras();
     device.EndFrame();
-    EXPECT_EQ(s_Loops, 1);
     struct Probe
     {
         int x;
