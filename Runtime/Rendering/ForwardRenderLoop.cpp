@@ -1,0 +1,555 @@
+// The forward render loop: for each render object it picks the subshader and the passes to draw,
+// builds the object's light block, sorts every pass in the opaque or transparent order (in
+// parallel for long lists) and draws them through the batcher, setting a pass up again only when
+// the draw state changes. Extra renderables registered at fixed queues are drawn in queue order
+// between the objects.
+//
+// This player registers no lights yet: every light block is the ambient-only block (no main
+// light, no pixel or vertex lights), so additive passes are never drawn and no shadow maps are
+// made; the light block and shadow bookkeeping are kept to that case.
+
+#include "Runtime/Rendering/ForwardRenderLoop.h"
+
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/DrawCallBatcher.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/Material.h"
+#include "Runtime/Rendering/QualitySettings.h"
+#include "Runtime/Rendering/RuntimeShader.h"
+#include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/ShaderPropertyBlock.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+// ---- pass orders ----
+
+namespace
+{
+uint32_t DistanceBucket(float distance) { return std::bit_cast<uint32_t>(distance) >> 24; }
+
+int InstanceIDOf(const Object* object) { return object != nullptr ? object->GetInstanceID() : 0; }
+
+// The keys both orders share, which keep equal draw states together: lightmaps, static batch key
+// (descending), shader, material, pass index. Negative, zero or positive like a comparison.
+int CompareStateKeys(const RenderObjectEntry& ea, const RenderObjectEntry& eb, const PassEntry& a, const PassEntry& b)
+{
+    if (ea.lightmapIndices != eb.lightmapIndices)
+        return ea.lightmapIndices < eb.lightmapIndices ? -1 : 1;
+    if (ea.staticBatchKey != eb.staticBatchKey)
+        return ea.staticBatchKey > eb.staticBatchKey ? -1 : 1;
+    if (ea.shader != eb.shader)
+        return InstanceIDOf(ea.shader) < InstanceIDOf(eb.shader) ? -1 : 1;
+    if (ea.material != eb.material)
+        return InstanceIDOf(ea.material) < InstanceIDOf(eb.material) ? -1 : 1;
+    const uint32_t pa = a.passWord & 0xFFu, pb = b.passWord & 0xFFu;
+    if (pa != pb)
+        return pa < pb ? -1 : 1;
+    return 0;
+}
+} // namespace
+
+bool OpaquePassLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b)
+{
+    const RenderObjectEntry& ea = context.entries[a.entryIndex];
+    const RenderObjectEntry& eb = context.entries[b.entryIndex];
+    if (ea.layeringKey != eb.layeringKey || ea.queue != eb.queue)
+        return ea.layeringKey != eb.layeringKey ? ea.layeringKey < eb.layeringKey : ea.queue < eb.queue;
+    const bool firstA = (a.passWord & kPassWordFirstPass) != 0, firstB = (b.passWord & kPassWordFirstPass) != 0;
+    if (firstA != firstB)
+        return firstA;
+    if (context.distanceFlag)
+    {
+        const uint32_t ba = DistanceBucket(ea.sortDistance), bb = DistanceBucket(eb.sortDistance);
+        if (ba != bb)
+            return ba < bb;
+    }
+    if (int order = CompareStateKeys(ea, eb, a, b))
+        return order < 0;
+    if (ea.sortDistance != eb.sortDistance)
+        return ea.sortDistance > eb.sortDistance;
+    if (ea.rendererSortValue != eb.rendererSortValue)
+        return ea.rendererSortValue > eb.rendererSortValue;
+    return a.entryIndex < b.entryIndex;
+}
+
+bool TransparentPassLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b)
+{
+    const RenderObjectEntry& ea = context.entries[a.entryIndex];
+    const RenderObjectEntry& eb = context.entries[b.entryIndex];
+    if (ea.layeringKey != eb.layeringKey || ea.queue != eb.queue)
+        return ea.layeringKey != eb.layeringKey ? ea.layeringKey < eb.layeringKey : ea.queue < eb.queue;
+    if (ea.sortDistance != eb.sortDistance)
+        return ea.sortDistance < eb.sortDistance;
+    if (ea.rendererSortValue != eb.rendererSortValue)
+        return ea.rendererSortValue < eb.rendererSortValue;
+    if (ea.materialIndex != eb.materialIndex)
+        return ea.materialIndex < eb.materialIndex;
+    const bool firstA = (a.passWord & kPassWordFirstPass) != 0, firstB = (b.passWord & kPassWordFirstPass) != 0;
+    if (firstA != firstB)
+        return firstA;
+    if (int order = CompareStateKeys(ea, eb, a, b))
+        return order < 0;
+    return a.entryIndex < b.entryIndex;
+}
+
+// ---- parallel pass sort ----
+
+constexpr int kPassSortMaxJobs = 4;
+constexpr int kPassSortInsertionLimit = 31;
+constexpr int kPassSortMinJobRange = 32;
+
+struct PassSortRange
+{
+    PassEntry* first;
+    int count;
+    PassSortRecord* record;
+};
+
+struct PassSortRecord
+{
+    PassSortContext context;
+    bool opaque;
+    int slotLimit;
+    std::atomic<int> nextSlot{-1};
+    JobGroupHandle slots[kPassSortMaxJobs];
+    PassSortRange ranges[kPassSortMaxJobs];
+};
+
+int PassSortJobLimit(int count)
+{
+    if (count <= 0)
+        return 0;
+    const int log2 = std::bit_width(static_cast<unsigned>(count)) - 1;
+    return std::clamp(log2 - 5, 0, kPassSortMaxJobs);
+}
+
+namespace
+{
+template <class Less>
+int MedianOfThree(const PassEntry* a, int i, int j, int k, const Less& less)
+{
+    if (less(a[i], a[j]))
+        return less(a[j], a[k]) ? j : (less(a[i], a[k]) ? k : i);
+    return less(a[i], a[k]) ? i : (less(a[j], a[k]) ? k : j);
+}
+
+template <class Less>
+void InsertionSort(PassEntry* a, int count, const Less& less)
+{
+    for (int i = 1; i < count; ++i)
+    {
+        PassEntry value = a[i];
+        int j = i;
+        for (; j > 0 && less(value, a[j - 1]); --j)
+            a[j] = a[j - 1];
+        a[j] = value;
+    }
+}
+
+// Places the pivot and answers its index; everything before it is not greater, after it not less.
+template <class Less>
+int Partition(PassEntry* a, int count, const Less& less)
+{
+    const int last = count - 1, mid = count / 2;
+    int pivot;
+    if (count > 64)
+    {
+        const int s = count / 8;
+        pivot = MedianOfThree(a, MedianOfThree(a, 0, s, 2 * s, less), MedianOfThree(a, mid - s, mid, mid + s, less),
+                              MedianOfThree(a, last - 2 * s, last - s, last, less), less);
+    }
+    else
+        pivot = MedianOfThree(a, 0, mid, last, less);
+    std::swap(a[0], a[pivot]);
+    const PassEntry p = a[0];
+    int i = 1, j = last;
+    for (;;)
+    {
+        while (i <= j && less(a[i], p))
+            ++i;
+        while (i <= j && less(p, a[j]))
+            --j;
+        if (i >= j)
+            break;
+        std::swap(a[i++], a[j--]);
+    }
+    const int m = i > j ? i - 1 : i;
+    std::swap(a[0], a[m]);
+    return m;
+}
+
+void SortRange(PassEntry* first, int count, PassSortRecord& record);
+
+void SortJob(void* data)
+{
+    PassSortRange* range = static_cast<PassSortRange*>(data);
+    SortRange(range->first, range->count, *range->record);
+}
+
+// Hands a range to a worker when a job slot is still free.
+bool TryHandOff(PassEntry* first, int count, PassSortRecord& record)
+{
+    if (count < kPassSortMinJobRange || record.slotLimit == 0)
+        return false;
+    const int slot = record.nextSlot.fetch_add(1) + 1;
+    if (slot >= record.slotLimit)
+        return false;
+    record.ranges[slot] = PassSortRange{first, count, &record};
+    SubmitJob(record.slots[slot], &SortJob, &record.ranges[slot]);
+    return true;
+}
+
+template <class Less>
+void SortRangeWith(PassEntry* first, int count, PassSortRecord& record, const Less& less)
+{
+    int budget = count;
+    while (count > kPassSortInsertionLimit)
+    {
+        if (budget == 0)
+        {
+            std::make_heap(first, first + count, less);
+            std::sort_heap(first, first + count, less);
+            return;
+        }
+        const int m = Partition(first, count, less);
+        budget = budget / 4 + budget / 2;
+        PassEntry* left = first;
+        const int leftCount = m;
+        PassEntry* right = first + m + 1;
+        const int rightCount = count - m - 1;
+        const bool leftSmaller = leftCount < rightCount;
+        PassEntry* small = leftSmaller ? left : right;
+        const int smallCount = leftSmaller ? leftCount : rightCount;
+        if (!TryHandOff(small, smallCount, record))
+            SortRange(small, smallCount, record);
+        first = leftSmaller ? right : left;
+        count = leftSmaller ? rightCount : leftCount;
+    }
+    InsertionSort(first, count, less);
+}
+
+void SortRange(PassEntry* first, int count, PassSortRecord& record)
+{
+    const PassSortContext& context = record.context;
+    if (record.opaque)
+        SortRangeWith(first, count, record,
+                      [&context](const PassEntry& a, const PassEntry& b) { return OpaquePassLess(context, a, b); });
+    else
+        SortRangeWith(first, count, record,
+                      [&context](const PassEntry& a, const PassEntry& b) { return TransparentPassLess(context, a, b); });
+}
+} // namespace
+
+PassSortHandle ParallelPassSort(PassEntry* passes, int count, const PassSortContext& context, bool opaque)
+{
+    PassSortHandle handle;
+    handle.record = new PassSortRecord();
+    PassSortRecord& record = *handle.record;
+    record.context = context;
+    record.opaque = opaque;
+    record.slotLimit = HasJobScheduler() ? PassSortJobLimit(count) : 0;
+    SortRange(passes, count, record);
+    return handle;
+}
+
+void PassSortHandle::Wait()
+{
+    if (record == nullptr)
+        return;
+    // A slot is only taken by the caller or by a job of a lower slot, so once every lower slot is
+    // joined the count read next is final for it.
+    int slot = 0;
+    for (; slot < std::min(record->nextSlot.load() + 1, record->slotLimit); ++slot)
+        WaitForJobGroup(record->slots[slot]);
+    jobsStarted = slot;
+    delete record;
+    record = nullptr;
+}
+
+// ---- pass filter ----
+
+bool ForwardPassAccepted(int options, int required, int kind, bool lightmapped, bool rgbm, bool vertexLitFallback,
+                         bool hasPixelLights)
+{
+    if ((required & ~options) != 0)
+        return false;
+    if (vertexLitFallback)
+    {
+        switch (kind)
+        {
+        case Tintlore::kLightModeAlways: return true;
+        case Tintlore::kLightModeVertex: return !lightmapped;
+        case Tintlore::kLightModeVertexLM: return lightmapped && !rgbm;
+        case Tintlore::kLightModeVertexLMRGBM: return lightmapped && rgbm;
+        default: return false;
+        }
+    }
+    return kind == Tintlore::kLightModeAlways || kind == Tintlore::kLightModeForwardBase ||
+           (kind == Tintlore::kLightModeForwardAdd && hasPixelLights);
+}
+
+// ---- the loop ----
+
+namespace
+{
+// The light set-up of an object in a scene without lights: ambient only.
+struct ForwardLightBlock
+{
+    float sh[kShCoefficientCount];
+    const void* mainLight;
+    int32_t pixelLightCount;
+    int32_t vertexLightCount;
+    float lastPixelLightFade;
+    float lastVertexLightFade;
+};
+
+void ResetShadowKeywords(ShaderKeywordSet& keywords)
+{
+    static const char* const kShadowKeywords[] = {"SHADOWS_DEPTH", "SHADOWS_SCREEN",        "SHADOWS_CUBE",
+                                                  "SHADOWS_SOFT",  "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE"};
+    for (const char* name : kShadowKeywords)
+        keywords.Disable(ShaderKeywordMap::Create(name));
+    keywords.Enable(ShaderKeywordMap::Create("SHADOWS_OFF"));
+}
+
+bool LightBlocksEqual(const ForwardLightBlock* a, const ForwardLightBlock* b)
+{
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    return a->mainLight == b->mainLight && a->pixelLightCount == b->pixelLightCount &&
+           a->vertexLightCount == b->vertexLightCount &&
+           std::fabs(a->lastPixelLightFade - b->lastPixelLightFade) <= 1e-6f &&
+           std::fabs(a->lastVertexLightFade - b->lastVertexLightFade) <= 1e-6f;
+}
+
+struct ForwardDrawState
+{
+    ObjectDrawState object;
+    const Tintlore::Pass* pass = nullptr;
+    const ForwardLightBlock* block = nullptr;
+};
+
+bool ForwardStateEqual(const ForwardDrawState& a, const ForwardDrawState& b)
+{
+    return ObjectDrawStateEqual(a.object, b.object) && a.pass == b.pass && LightBlocksEqual(a.block, b.block);
+}
+
+// Calls the registered renderables whose queue lies in [from, to] that this pass has not called.
+// The registry is asked again before each call, since a renderable may unregister another.
+class QueueCallbacks
+{
+public:
+    QueueCallbacks(RenderLoop& context) : m_Context(context)
+    {
+        CameraRegistry* registry = CameraRegistry::Instance();
+        if (registry == nullptr || context.skipQueueCallbacks)
+            return;
+        for (const auto& [queue, renderable] : registry->Renderables())
+            if (queue >= context.firstQueue && queue < context.endQueue)
+                m_Pending.push_back({queue, renderable});
+    }
+    void CallUpTo(int lastQueue)
+    {
+        while (m_Next < m_Pending.size() && m_Pending[m_Next].queue <= lastQueue)
+        {
+            const Item item = m_Pending[m_Next++];
+            if (StillRegistered(item))
+                item.renderable->RenderRenderable(*m_Context.camera);
+        }
+    }
+
+private:
+    struct Item
+    {
+        int queue;
+        Renderable* renderable;
+    };
+    static bool StillRegistered(const Item& item)
+    {
+        CameraRegistry* registry = CameraRegistry::Instance();
+        if (registry == nullptr)
+            return false;
+        auto range = registry->Renderables().equal_range(item.queue);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == item.renderable)
+                return true;
+        return false;
+    }
+    RenderLoop& m_Context;
+    std::vector<Item> m_Pending;
+    size_t m_Next = 0;
+};
+} // namespace
+
+void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque, bool separateObjects,
+                    bool clearFirst)
+{
+    GfxDevice& device = CurrentGfxDevice();
+    GlobalShaderState* globals = GetGlobalShaderState();
+    ShaderKeywordSet& keywords = globals->keywords;
+    const QualitySettings* quality = QualitySettingsInstance();
+    const int options = quality != nullptr && quality->GetCurrent().softVegetation ? 1 : 0;
+    const bool rgbm = false; // no device of this player reports RGBM lightmaps
+
+    // Per entry: its light block and its accepted passes.
+    const int entryCount = static_cast<int>(entries.size());
+    dynamic_array<ForwardLightBlock> blocks(kMemTempAlloc);
+    blocks.resize_uninitialized(entryCount);
+    dynamic_array<PassEntry> passes(kMemTempAlloc);
+    passes.reserve(entryCount);
+    for (int i = 0; i < entryCount; ++i)
+    {
+        RenderObjectEntry& entry = entries[i];
+        const bool lightmapped = (entry.lightmapIndices & 0xFFFFu) < 0xFFFEu;
+        ForwardLightBlock& block = blocks[i];
+        std::memset(&block, 0, sizeof(block));
+        block.lastPixelLightFade = block.lastVertexLightFade = 1.0f;
+
+        const Tintlore::RuntimeShader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
+        if (runtime == nullptr)
+            continue;
+        int subShader = entry.subShaderWord & kSubShaderNotChosen;
+        bool fallback = false;
+        if (subShader == kSubShaderNotChosen)
+        {
+            subShader = runtime->pathSubShader[Tintlore::kRenderPathForward];
+            if (subShader < 0)
+            {
+                subShader = runtime->pathSubShader[lightmapped ? Tintlore::kRenderPathVertexLightmapped
+                                                               : Tintlore::kRenderPathVertex];
+                fallback = true;
+            }
+            if (subShader < 0)
+                continue;
+            entry.subShaderWord = static_cast<uint16_t>((entry.subShaderWord & kSubShaderOddNegativeScale) | subShader);
+        }
+        if (subShader >= static_cast<int>(runtime->subShaders.size()))
+            continue;
+        const Tintlore::SubShader& sub = *runtime->subShaders[subShader];
+        const bool hasPixelLights = block.pixelLightCount != 0;
+
+        int accepted = 0;
+        for (int j = 0; j < sub.PassCount() && accepted < 2; ++j)
+            accepted += ForwardPassAccepted(options, sub.passes[j]->requiresSoftVegetation, sub.passes[j]->lightMode,
+                                            lightmapped, rgbm, fallback, hasPixelLights);
+        bool first = true;
+        for (int j = 0; j < sub.PassCount(); ++j)
+        {
+            Tintlore::Pass* pass = sub.passes[j];
+            if (!ForwardPassAccepted(options, pass->requiresSoftVegetation, pass->lightMode, lightmapped, rgbm, fallback,
+                                     hasPixelLights))
+                continue;
+            uint32_t word = (first ? kPassWordFirstPass : 0u) | (accepted > 1 ? kPassWordMultiPass : 0u) |
+                            (static_cast<uint32_t>(j) & 0xFFu) | (static_cast<uint32_t>(pass->lightMode) << 8);
+            passes.push_back(PassEntry{pass, i, word});
+            first = false;
+        }
+    }
+
+    // The device reports no hidden-surface removal, so opaque sort mode 0 sorts by distance too.
+    const PassSortContext sortContext{entries.data(), true};
+    PassSortHandle sort = ParallelPassSort(passes.data(), static_cast<int>(passes.size()), sortContext, opaque);
+
+    ResetShadowKeywords(keywords);
+    const bool scissorOn = device.IsScissorRectOn();
+    const GfxRect scissor = device.ReadScissorRect();
+    device.LoadCameraMatrix(context.worldToCamera);
+    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+    if (clearFirst)
+    {
+        if (steps.clear != nullptr)
+            steps.clear(*context.camera);
+    }
+    else
+        device.AcquireBackBufferOwnership();
+
+    DrawCallBatcher batcher;
+    ShCoefficientState sh(batcher);
+    LightmapScaleOffsetState lightmapST(batcher);
+    QueueCallbacks callbacks(context);
+    sort.Wait();
+
+    int currentQueue = context.firstQueue;
+    ForwardDrawState previous;
+    previous.object.lodFade = -1.0f;
+    bool havePrevious = false;
+    const ChannelBindingMask* binding = nullptr;
+    for (const PassEntry& passEntry : passes)
+    {
+        const RenderObjectEntry& entry = entries[passEntry.entryIndex];
+        const ForwardLightBlock& block = blocks[passEntry.entryIndex];
+        BaseRenderer* renderer = entry.visible->renderer;
+        if (entry.queue > currentQueue)
+        {
+            batcher.Flush();
+            currentQueue = entry.queue;
+            callbacks.CallUpTo(currentQueue);
+        }
+
+        ForwardDrawState state;
+        state.object.material = entry.material;
+        state.object.shader = entry.shader;
+        state.object.propertyBlockHash = renderer->m_CustomProperties != nullptr ? renderer->m_CustomProperties->GetHash() : 0;
+        state.object.subShaderWord = entry.subShaderWord; // no shadows are received: bit 16 stays clear
+        state.object.lightmapIndices = entry.lightmapIndices;
+        state.object.lodFade = entry.visible->lodFade;
+        state.pass = passEntry.pass;
+        state.block = &block;
+
+        const int kind = static_cast<int>((passEntry.passWord >> 8) & 0xFFu);
+        const bool breakBatch = entry.staticBatchKey == 0 && (separateObjects || (passEntry.passWord & kPassWordMultiPass) != 0);
+        bool changed = false;
+        if (kind == Tintlore::kLightModeForwardAdd || !havePrevious || !ForwardStateEqual(state, previous))
+        {
+            batcher.Flush();
+            previous = state;
+            havePrevious = true;
+            SetLodFadeState(device, keywords, state.object.lodFade);
+            SetOddNegativeScaleSign(device, (entry.subShaderWord & kSubShaderOddNegativeScale) != 0);
+            changed = true;
+        }
+        else if (breakBatch || (entry.shader != nullptr && entry.shader->IsBatchingDisabled(state.object.lodFade)))
+            batcher.Flush();
+
+        lightmapST.Update(*renderer, entry.staticBatchKey);
+        sh.Set(kind == Tintlore::kLightModeForwardBase ? block.sh : ShCoefficientState::Zeros());
+
+        // Additive passes need pixel lights; a light block of this player never has any, so
+        // they were filtered out when the passes were chosen.
+        if (changed)
+        {
+            const uint16_t staticIndex = static_cast<uint16_t>(entry.lightmapIndices & 0xFFFFu);
+            const uint16_t dynamicIndex = static_cast<uint16_t>(entry.lightmapIndices >> 16);
+            if (kind == Tintlore::kLightModeVertex || kind == Tintlore::kLightModeVertexLM ||
+                kind == Tintlore::kLightModeVertexLMRGBM)
+                device.LoadObjectMatrix(Matrix4x4f().MakeIdentity());
+            SetupLightmaps(staticIndex, dynamicIndex);
+            binding = entry.material->SetPass(passEntry.pass, globals, entry.shader,
+                                              static_cast<int>(passEntry.passWord & 0xFFu));
+        }
+        if (binding != nullptr)
+            batcher.Add(renderer, *entry.visible, entry.subsetIndex, binding);
+        if (kind == Tintlore::kLightModeForwardBase)
+            ResetShadowKeywords(keywords);
+    }
+    batcher.Flush();
+    ResetShadowKeywords(keywords);
+    if (scissorOn)
+        device.ApplyScissorRect(scissor);
+    else
+        device.DisableScissorRect();
+    callbacks.CallUpTo(context.endQueue - 1);
+    device.LoadCameraMatrix(context.worldToCamera);
+}

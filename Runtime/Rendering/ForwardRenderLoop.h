@@ -1,0 +1,58 @@
+#pragma once
+// The forward render loop's parts that tests and the other loops reach: the pass records it
+// sorts, the two pass orders, the parallel pass sort and the pass filter. RunForwardLoop itself
+// is declared with the dispatch (RenderLoop.h).
+//
+// Threads: the sort runs on the calling thread and hands disjoint sub-ranges to at most four
+// worker jobs, which only read the entry array; callers wait on the returned handle before
+// reading the sorted passes.
+
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
+
+#include <cstdint>
+
+namespace Tintlore
+{
+class Pass;
+}
+
+// Pass word: bits 0-7 pass index, 8-15 light mode, bit 24 first accepted pass of its object,
+// bit 25 the object has more than one accepted pass.
+constexpr uint32_t kPassWordFirstPass = 0x1000000u;
+constexpr uint32_t kPassWordMultiPass = 0x2000000u;
+
+struct PassEntry
+{
+    Tintlore::Pass* pass;
+    int32_t entryIndex;
+    uint32_t passWord;
+};
+
+struct PassSortContext
+{
+    const RenderObjectEntry* entries;
+    bool distanceFlag; // coarse front-to-back buckets in the opaque order
+};
+
+bool OpaquePassLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b);
+bool TransparentPassLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b);
+
+// Worker jobs a sort of `count` passes may start: clamp(floor(log2(count)) - 5, 0, 4).
+int PassSortJobLimit(int count);
+
+struct PassSortRecord;
+// What a started sort hands back; Wait joins its jobs, after which `jobsStarted` is final.
+struct PassSortHandle
+{
+    PassSortRecord* record = nullptr;
+    int jobsStarted = 0;
+    void Wait();
+};
+
+// Sorts in place in the opaque or transparent order; jobs are used only with a job scheduler.
+PassSortHandle ParallelPassSort(PassEntry* passes, int count, const PassSortContext& context, bool opaque);
+
+// Whether a pass of the given light mode is drawn for an object (see the forward loop).
+bool ForwardPassAccepted(int options, int required, int kind, bool lightmapped, bool rgbm, bool vertexLitFallback,
+                         bool hasPixelLights);

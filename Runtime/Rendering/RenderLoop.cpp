@@ -1,0 +1,191 @@
+#include "Runtime/Rendering/RenderLoop.h"
+
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/Material.h"
+#include "Runtime/Rendering/RenderTexture.h"
+#include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/TempRenderTexturePool.h"
+
+// From the start-up module; its header clashes with the maths types the camera uses.
+int CurrentColorSpace();
+
+RenderLoopCameraSteps& GetRenderLoopCameraSteps()
+{
+    static RenderLoopCameraSteps steps = {};
+    return steps;
+}
+
+// ---- shadow-map cache ----
+
+const ShadowMapCacheRecord* ShadowMapCache::Find(int32_t lightInstanceID) const
+{
+    auto found = m_Records.find(lightInstanceID);
+    return found != m_Records.end() ? &found->second : nullptr;
+}
+
+void ShadowMapCache::Insert(int32_t lightInstanceID, const ShadowMapCacheRecord& record)
+{
+    m_Records.emplace(lightInstanceID, record);
+}
+
+void ShadowMapCache::Clear()
+{
+    TempRenderTexturePool* pool = GetTemporaryTexturePool();
+    for (auto& entry : m_Records)
+    {
+        RenderTexture* texture = PPtr<RenderTexture>(entry.second.shadowTexture);
+        if (pool != nullptr && texture != nullptr)
+            pool->Release(texture);
+    }
+    m_Records.clear();
+}
+
+// ---- render loop record ----
+
+RenderLoop* RenderLoop::Create(Camera& camera)
+{
+    RenderLoop* loop = new RenderLoop();
+    loop->camera = &camera;
+    return loop;
+}
+
+void RenderLoop::Destroy(RenderLoop* loop) { delete loop; }
+
+void RenderLoop::Prepare(bool skipQueueCallbacks_, bool hasReplacement_)
+{
+    worldToCamera = camera->WorldToCameraMatrix();
+    cameraPosition = camera->Position();
+    targetRect = camera->TargetRect();
+    const int sortMode = camera->GetTransparencySortMode();
+    orthographicSorting = sortMode == 2 ? true : sortMode == 1 ? false : camera->GetOrthographic();
+    skipQueueCallbacks = skipQueueCallbacks_;
+    hasReplacement = hasReplacement_;
+    opaqueObjects.clear();
+    transparentObjects.clear();
+    for (int32_t& target : builtinTargets)
+        target = 0;
+}
+
+// ---- building the lists ----
+
+void BuildRenderObjectLists(RenderLoop& loop, CullOutput& cullOutput)
+{
+    const Matrix4x4f& w2c = loop.worldToCamera;
+    const Vector3f eye = loop.cameraPosition;
+    for (size_t r = 0; r < cullOutput.visibleRenderers.size(); ++r)
+    {
+        const VisibleRendererRecord& record = cullOutput.visibleRenderers[r];
+        BaseRenderer* renderer = record.renderer;
+        if (renderer == nullptr || renderer->GetCastShadows() == 3)
+            continue;
+        const Vector3f c = record.transform.worldAABB.m_Center;
+        const float viewZ = w2c.Get(2, 0) * c.x + w2c.Get(2, 1) * c.y + w2c.Get(2, 2) * c.z + w2c.Get(2, 3);
+        const Vector3f d = c - eye;
+        const float dist = loop.orthographicSorting ? viewZ : -(d.x * d.x + d.y * d.y + d.z * d.z);
+        // The sorting fudge is the bias's first component (0 for every renderer of this system).
+        const float fudge = renderer->GetSortingDistanceBias().x;
+        const int materialCount = renderer->GetMaterialCount();
+        const uint32_t lightmaps =
+            static_cast<uint32_t>(renderer->m_LightmapIndex) | (static_cast<uint32_t>(renderer->m_LightmapIndexDynamic) << 16);
+        const uint16_t oddNegative = (record.transform.transformType & 4u) != 0 ? kSubShaderOddNegativeScale : 0;
+        for (int i = 0; i < materialCount; ++i)
+        {
+            Material* material = PPtr<Material>(renderer->GetMaterial(i));
+            if (material == nullptr)
+                material = Material::DefaultMaterialInstance();
+            if (material == nullptr)
+                continue;
+            Shader* shader = material->ShaderOrDefault();
+            int queue = material->GetCustomRenderQueue();
+            if (queue < 0)
+                queue = shader != nullptr ? shader->GetRenderQueue() : 2000;
+            RenderObjectEntry entry;
+            entry.material = material;
+            entry.queue = static_cast<int16_t>(queue);
+            entry.subsetIndex = static_cast<uint16_t>(renderer->GetSubsetIndex(i));
+            entry.subShaderWord = static_cast<uint16_t>(kSubShaderNotChosen | oddNegative);
+            entry.materialIndex = static_cast<uint16_t>(i);
+            entry.lightmapIndices = lightmaps;
+            entry.staticBatchKey = renderer->GetStaticBatchKey();
+            entry.sortDistance = dist - fudge;
+            entry.viewDepth = -viewZ;
+            entry.visible = &record;
+            entry.shader = shader;
+            entry.rendererSortValue = static_cast<uint16_t>(renderer->GetDrawSortValue());
+            entry.layeringKey = renderer->GetSortingKey();
+            (queue <= kLastOpaqueQueue ? loop.opaqueObjects : loop.transparentObjects).push_back(entry);
+        }
+    }
+}
+
+// ---- lightmap keywords ----
+
+void SetupLightmaps(uint16_t staticIndex, uint16_t dynamicIndex)
+{
+    static const ShaderKeyword dirOff = ShaderKeywordMap::Create("DIRLIGHTMAP_OFF");
+    static const ShaderKeyword dirSeparate = ShaderKeywordMap::Create("DIRLIGHTMAP_SEPARATE");
+    static const ShaderKeyword dirCombined = ShaderKeywordMap::Create("DIRLIGHTMAP_COMBINED");
+    static const ShaderKeyword lightmapOff = ShaderKeywordMap::Create("LIGHTMAP_OFF");
+    static const ShaderKeyword lightmapOn = ShaderKeywordMap::Create("LIGHTMAP_ON");
+    static const ShaderKeyword dynamicOff = ShaderKeywordMap::Create("DYNAMICLIGHTMAP_OFF");
+    static const ShaderKeyword dynamicOn = ShaderKeywordMap::Create("DYNAMICLIGHTMAP_ON");
+    ShaderKeywordSet& keywords = GetGlobalShaderState()->keywords;
+    // No lightmap settings exist in this player yet: the directional mode is always "off" and no
+    // lightmap textures are bound.
+    keywords.Disable(dirSeparate);
+    keywords.Disable(dirCombined);
+    keywords.Enable(dirOff);
+    const bool staticOn = staticIndex <= 0xFFFD;
+    keywords.Enable(staticOn ? lightmapOn : lightmapOff);
+    keywords.Disable(staticOn ? lightmapOff : lightmapOn);
+    const bool dynamicOnNow = dynamicIndex != 0xFFFF;
+    keywords.Enable(dynamicOnNow ? dynamicOn : dynamicOff);
+    keywords.Disable(dynamicOnNow ? dynamicOff : dynamicOn);
+}
+
+// ---- dispatch ----
+
+void DoRenderLoop(RenderLoop& loop, int renderPath, CullOutput& cullOutput, ShadowMapCache* cache,
+                  bool skipQueueCallbacks)
+{
+    GfxDevice& device = CurrentGfxDevice();
+    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+    loop.cullOutput = &cullOutput;
+    loop.shadowMapCache = cache;
+    const bool conservative = device.GetConservativeOption();
+
+    loop.Prepare(skipQueueCallbacks, false);
+    BuildRenderObjectLists(loop, cullOutput);
+    device.EnableSrgbWrites(CurrentColorSpace() == 1);
+
+    // Deferred paths render forward until they exist; without a vertex-lit loop installed the
+    // vertex-lit path does too, rather than drawing nothing.
+    const bool vertexLit = renderPath == 0 && steps.runVertexLitLoop != nullptr;
+    loop.firstQueue = 0;
+    loop.endQueue = kLastOpaqueQueue + 1;
+    if (vertexLit)
+        steps.runVertexLitLoop(loop, loop.opaqueObjects, true);
+    else
+        RunForwardLoop(loop, loop.opaqueObjects, true, false, true);
+
+    if (steps.renderSkybox != nullptr)
+        steps.renderSkybox(*loop.camera);
+    if (steps.renderImageFilters != nullptr)
+        steps.renderImageFilters(loop, loop.camera->GetTargetTexture(), true);
+
+    loop.firstQueue = kLastOpaqueQueue + 1;
+    loop.endQueue = 5000;
+    if (vertexLit)
+        steps.runVertexLitLoop(loop, loop.transparentObjects, false);
+    else
+        RunForwardLoop(loop, loop.transparentObjects, false, false, false);
+
+    loop.cullOutput = nullptr;
+    loop.shadowMapCache = nullptr;
+    device.SetConservativeOption(conservative);
+}

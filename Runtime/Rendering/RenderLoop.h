@@ -1,0 +1,127 @@
+#pragma once
+// The render-loop dispatch: between a camera's set-up and its post-render steps it turns the cull
+// output into an opaque list (queues up to 2500) and a transparent list (from 2501) of render
+// objects, and runs the camera's path over them. Each camera owns one RenderLoop (created and
+// destroyed with it) that carries the per-render state every loop reads.
+//
+// Deferred paths (2, 3) render forward until they exist. The camera's own steps (clearing,
+// skybox, image filters, re-applying its set-up, the vertex-lit loop) are reached through
+// RenderLoopCameraSteps, which the camera work fills; a null step does nothing.
+//
+// Threads: main thread only; the forward loop's sort may use worker jobs that only read the lists.
+// Failures: nothing is reported; an entry whose shader has nothing to draw is left out.
+
+#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Services/Math/Matrix.h"
+#include "Runtime/Services/Math/Vector.h"
+
+#include <cstdint>
+#include <map>
+
+class Camera;
+class CullOutput;
+class Material;
+class Shader;
+class RenderLoop;
+struct VisibleRendererRecord;
+
+// One visible renderer and material slot, with every key the loops sort by precomputed.
+struct RenderObjectEntry
+{
+    Material* material;      // the default material when the renderer's slot is empty
+    int16_t queue;
+    uint16_t subsetIndex;
+    uint16_t subShaderWord;  // bits 0-14 subshader (0x7fff: not chosen yet), bit 15 odd negative scale
+    uint16_t materialIndex;
+    uint32_t lightmapIndices; // low 16 bits static, high 16 bits dynamic
+    int32_t staticBatchKey;
+    float sortDistance;       // more negative = farther
+    float viewDepth;
+    const VisibleRendererRecord* visible;
+    Shader* shader;           // the replacement shader, or the material's
+    uint16_t rendererSortValue;
+    uint32_t layeringKey;
+};
+
+constexpr uint16_t kSubShaderNotChosen = 0x7fff;
+constexpr uint16_t kSubShaderOddNegativeScale = 0x8000;
+constexpr int kLastOpaqueQueue = 2500;
+
+typedef dynamic_array<RenderObjectEntry> RenderObjectList;
+
+// A light's shadow map kept for the rest of one camera render, so it is rendered at most once.
+struct ShadowMapCacheRecord
+{
+    int32_t shadowTexture = 0; // render texture instance id
+    Matrix4x4f worldToShadow[4];
+};
+
+class ShadowMapCache
+{
+public:
+    const ShadowMapCacheRecord* Find(int32_t lightInstanceID) const;
+    // An existing record for the light stays.
+    void Insert(int32_t lightInstanceID, const ShadowMapCacheRecord& record);
+    // Returns every shadow map to the temporary pool and empties the cache.
+    void Clear();
+    bool Empty() const { return m_Records.empty(); }
+
+private:
+    std::map<int32_t, ShadowMapCacheRecord> m_Records;
+};
+
+// What the camera step supplies to the loops; the camera work installs them.
+struct RenderLoopCameraSteps
+{
+    void (*clear)(Camera& camera);
+    void (*renderSkybox)(Camera& camera);
+    // renderFlags as the camera's set-up takes them (2, or 18 for a second set-up).
+    void (*setupRenderFromOwnState)(Camera& camera, int renderFlags);
+    void (*renderImageFilters)(RenderLoop& loop, int32_t targetTexture, bool opaquePoint);
+    void (*runVertexLitLoop)(RenderLoop& loop, RenderObjectList& entries, bool opaque);
+};
+RenderLoopCameraSteps& GetRenderLoopCameraSteps();
+
+constexpr int kBuiltinTargetCount = 15;
+
+class RenderLoop
+{
+public:
+    static RenderLoop* Create(Camera& camera);
+    static void Destroy(RenderLoop* loop);
+
+    // Copies the camera's view state and empties both lists and the built-in targets.
+    void Prepare(bool skipQueueCallbacks, bool hasReplacement);
+
+    Camera* camera = nullptr;
+    CullOutput* cullOutput = nullptr;         // set for one dispatch
+    ShadowMapCache* shadowMapCache = nullptr; // set for one dispatch
+    Matrix4x4f worldToCamera;
+    Rectf targetRect;
+    Vector3f cameraPosition;
+    bool orthographicSorting = false;
+    bool skipQueueCallbacks = false;
+    bool hasReplacement = false;
+    int32_t firstQueue = 0; // the running stage's queue range [firstQueue, endQueue)
+    int32_t endQueue = 2501;
+    RenderObjectList opaqueObjects;
+    RenderObjectList transparentObjects;
+    int32_t builtinTargets[kBuiltinTargetCount] = {};
+};
+
+// Runs one camera render between set-up and post-render. renderPath: 0 vertex-lit, 1 forward,
+// 2 and 3 deferred (rendered forward here).
+void DoRenderLoop(RenderLoop& loop, int renderPath, CullOutput& cullOutput, ShadowMapCache* cache,
+                  bool skipQueueCallbacks);
+
+// Builds the two lists from the cull output (the dispatch's third step, usable on its own).
+void BuildRenderObjectLists(RenderLoop& loop, CullOutput& cullOutput);
+
+// Draws one list in the forward path (see ForwardRenderLoop.cpp).
+void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque, bool separateObjects,
+                    bool clearFirst);
+
+// Lightmap keywords and textures of one object (static index s, dynamic index d; 0xFFFE and
+// 0xFFFF both mean none).
+void SetupLightmaps(uint16_t staticIndex, uint16_t dynamicIndex);

@@ -1,0 +1,616 @@
+// The render-loop dispatch, the forward loop and the draw-call batcher on the recording device.
+
+#include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/DrawCallBatcher.h"
+#include "Runtime/Rendering/ForwardRenderLoop.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Runtime/Rendering/ScreenManager.h"
+#include "Tests/Runtime/Rendering/MaterialTestSupport.h"
+#include "Tests/Runtime/Rendering/RenderLoopTestSupport.h"
+
+#include <algorithm>
+#include <random>
+
+namespace
+{
+// A renderer that logs what it is asked to draw: "name:subset" for one draw, "batch:a,b" for a
+// draw-several.
+class LoggingRenderer : public BaseRenderer
+{
+public:
+    LoggingRenderer(std::string name_, std::vector<InstanceID> materials_, std::vector<std::string>* log_,
+                    bool batchable_ = false)
+        : BaseRenderer(kRendererKindMesh), name(std::move(name_)), materials(std::move(materials_)), log(log_),
+          batchable(batchable_)
+    {
+    }
+    void Render(int subset, uint32_t) override { log->push_back(name + ":" + std::to_string(subset)); }
+    bool CanRenderBatched() const override { return batchable; }
+    void RenderBatched(const RenderBatchEntry* entries, int count, uint32_t) override
+    {
+        std::string line = "batch:";
+        for (int i = 0; i < count; ++i)
+            line += (i ? "," : "") + static_cast<LoggingRenderer*>(entries[i].renderer)->name;
+        log->push_back(line);
+    }
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return static_cast<int>(materials.size()); }
+    InstanceID GetMaterial(int index) const override { return materials[index]; }
+    int GetStaticBatchKey() const override { return staticBatchKey; }
+    void UpdateWorldBounds() override {}
+
+    std::string name;
+    std::vector<InstanceID> materials;
+    std::vector<std::string>* log;
+    bool batchable;
+    int staticBatchKey = 0;
+};
+
+std::string PassText(const std::string& lightMode)
+{
+    return " Pass { Tags { \"LightMode\" = \"" + lightMode +
+           "\" } Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLESv\" } }"
+           " Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } } }";
+}
+
+std::string ShaderText(const std::string& name, const std::string& queue, const std::vector<std::string>& lightModes)
+{
+    std::string text = "Shader \"" + name + "\" { SubShader { Tags { \"Queue\" = \"" + queue + "\" }";
+    for (const std::string& mode : lightModes)
+        text += PassText(mode);
+    return text + " } }";
+}
+
+class ScreenOfFixedSize : public ScreenManager
+{
+public:
+    int Width() const override { return 1024; }
+    int Height() const override { return 768; }
+};
+
+class CountingRenderable : public Renderable
+{
+public:
+    CountingRenderable(std::string name_, std::vector<std::string>* log_) : name(std::move(name_)), log(log_) {}
+    void RenderRenderable(Camera&) override { log->push_back("callback:" + name); }
+    std::string name;
+    std::vector<std::string>* log;
+};
+} // namespace
+
+class RenderLoopTest : public MaterialTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialTest::SetUp();
+        BuiltinParamNames::Init();
+        PublishScreenManager(&screen);
+        GameObject& go = CreateGameObjectWithComponents("camera", "Transform", nullptr);
+        cameraObject = &go;
+        std::string error;
+        camera = static_cast<Camera*>(AddComponent(go, kClassID_Camera, nullptr, &error));
+        ASSERT_NE(camera, nullptr) << error;
+        loop = RenderLoop::Create(*camera);
+        cull = NewTestCullOutput();
+        loop->worldToCamera.MakeIdentity();
+        loop->cameraPosition = Vector3f(0, 0, 0);
+    }
+    void TearDown() override
+    {
+        RenderLoop::Destroy(loop);
+        DeleteTestCullOutput(cull);
+        for (auto& renderer : renderers)
+            renderer.reset();
+        DestroyObjectImmediateChecked(cameraObject, 0);
+        PublishScreenManager(nullptr);
+        GetRenderLoopCameraSteps() = RenderLoopCameraSteps{};
+        MaterialTest::TearDown();
+    }
+
+    Material* MaterialWith(const std::string& name, const std::string& queue, const std::vector<std::string>& modes)
+    {
+        return MakeMaterial(MakeShader(ShaderText(name, queue, modes)));
+    }
+    // A visible renderer at depth z in front of the camera (the camera looks down -z).
+    LoggingRenderer& AddVisible(const std::string& name, std::vector<InstanceID> materials, float z,
+                                bool batchable = false)
+    {
+        renderers.push_back(std::make_unique<LoggingRenderer>(name, std::move(materials), &drawLog, batchable));
+        AddTestVisibleRenderer(*cull, renderers.back().get(), z);
+        return *renderers.back();
+    }
+    std::vector<std::string> Draws() const
+    {
+        std::vector<std::string> draws;
+        for (const std::string& line : drawLog)
+            if (line.rfind("batch:", 0) == 0 || line.find(':') != std::string::npos)
+                draws.push_back(line);
+        return draws;
+    }
+
+    ScreenOfFixedSize screen;
+    GameObject* cameraObject = nullptr;
+    Camera* camera = nullptr;
+    RenderLoop* loop = nullptr;
+    CullOutput* cull = nullptr;
+    std::vector<std::unique_ptr<LoggingRenderer>> renderers;
+    std::vector<std::string> drawLog;
+};
+
+// ---- building the lists ----
+
+TEST_F(RenderLoopTest, EachMaterialSlotLandsInTheListOfItsQueue)
+{
+    struct Case
+    {
+        const char* note;
+        int customQueue; // -1: the shader's
+        const char* shaderQueue;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"shader queue 2000", -1, "Geometry", true},       {"shader queue 3000", -1, "Transparent", false},
+        {"custom 2500 is opaque", 2500, "Transparent", true}, {"custom 2501 is transparent", 2501, "Geometry", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.note);
+        Material* material = MaterialWith("Q", c.shaderQueue, {"Always"});
+        material->SetCustomRenderQueue(c.customQueue);
+        ClearTestCullOutput(*cull);
+        AddVisible("r", {material->GetInstanceID()}, 5.0f);
+        BuildRenderObjectLists(*loop, *cull);
+        EXPECT_EQ(loop->opaqueObjects.size(), c.opaque ? 1u : 0u);
+        EXPECT_EQ(loop->transparentObjects.size(), c.opaque ? 0u : 1u);
+        loop->opaqueObjects.clear();
+        loop->transparentObjects.clear();
+    }
+}
+
+TEST_F(RenderLoopTest, TwoQueuesOneRendererGivesOneEntryInEachListWithSlotAndKeys)
+{
+    Material* opaque = MaterialWith("Opaque", "Geometry", {"Always"});
+    Material* glass = MaterialWith("Glass", "Transparent", {"Always"});
+    LoggingRenderer& r = AddVisible("r", {opaque->GetInstanceID(), glass->GetInstanceID()}, 4.0f);
+    r.m_LightmapIndex = 3;
+    r.m_LightmapIndexDynamic = 0xFFFF;
+    BuildRenderObjectLists(*loop, *cull);
+    ASSERT_EQ(loop->opaqueObjects.size(), 1u);
+    ASSERT_EQ(loop->transparentObjects.size(), 1u);
+    const RenderObjectEntry& a = loop->opaqueObjects[0];
+    const RenderObjectEntry& b = loop->transparentObjects[0];
+    EXPECT_EQ(a.material, opaque);
+    EXPECT_EQ(a.queue, 2000);
+    EXPECT_EQ(a.materialIndex, 0);
+    EXPECT_EQ(b.material, glass);
+    EXPECT_EQ(b.queue, 3000);
+    EXPECT_EQ(b.materialIndex, 1);
+    EXPECT_EQ(b.subsetIndex, 1);
+    EXPECT_EQ(a.lightmapIndices, 0xFFFF0003u);
+    EXPECT_EQ(a.subShaderWord, kSubShaderNotChosen);
+    // Perspective sorting: minus the squared distance of the bounds centre; view depth is -z.
+    EXPECT_FLOAT_EQ(a.sortDistance, -16.0f);
+    EXPECT_FLOAT_EQ(a.viewDepth, -(-4.0f) * -1.0f * -1.0f);
+}
+
+TEST_F(RenderLoopTest, ShadowsOnlyRenderersGiveNoEntriesAndEmptySlotsDrawTheDefaultMaterial)
+{
+    Material* opaque = MaterialWith("Opaque", "Geometry", {"Always"});
+    LoggingRenderer& caster = AddVisible("caster", {opaque->GetInstanceID(), opaque->GetInstanceID()}, 2.0f);
+    caster.SetCastShadows(3);
+    AddVisible("empty", {0}, 2.0f);
+    BuildRenderObjectLists(*loop, *cull);
+    const size_t total = loop->opaqueObjects.size() + loop->transparentObjects.size();
+    ASSERT_EQ(total, 1u) << "only the empty slot of the second renderer";
+    const RenderObjectEntry& entry = loop->opaqueObjects.size() == 1 ? loop->opaqueObjects[0] : loop->transparentObjects[0];
+    EXPECT_EQ(entry.material, Material::DefaultMaterialInstance());
+}
+
+TEST_F(RenderLoopTest, OrthographicSortingUsesViewZ)
+{
+    Material* opaque = MaterialWith("Opaque", "Geometry", {"Always"});
+    AddVisible("r", {opaque->GetInstanceID()}, 7.0f);
+    loop->orthographicSorting = true;
+    BuildRenderObjectLists(*loop, *cull);
+    ASSERT_EQ(loop->opaqueObjects.size(), 1u);
+    EXPECT_FLOAT_EQ(loop->opaqueObjects[0].sortDistance, -7.0f);
+    EXPECT_FLOAT_EQ(loop->opaqueObjects[0].viewDepth, 7.0f);
+}
+
+TEST_F(RenderLoopTest, LightmapKeywordsFollowBothIndices)
+{
+    struct Case
+    {
+        uint16_t s, d;
+        bool lightmapOn, dynamicOn;
+    };
+    const Case cases[] = {{0xFFFE, 0xFFFF, false, false}, {0xFFFF, 0xFFFF, false, false}, {0xFFFD, 0xFFFF, true, false},
+                          {0, 2, true, true},             {0xFFFF, 0xFFFE, false, true}};
+    ShaderKeywordSet& keywords = GetGlobalShaderState()->keywords;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.s << " " << c.d);
+        SetupLightmaps(c.s, c.d);
+        EXPECT_EQ(keywords.IsEnabled(ShaderKeywordMap::Create("LIGHTMAP_OFF")), !c.lightmapOn);
+        EXPECT_EQ(keywords.IsEnabled(ShaderKeywordMap::Create("LIGHTMAP_ON")), c.lightmapOn);
+        EXPECT_EQ(keywords.IsEnabled(ShaderKeywordMap::Create("DYNAMICLIGHTMAP_ON")), c.dynamicOn);
+        EXPECT_EQ(keywords.IsEnabled(ShaderKeywordMap::Create("DYNAMICLIGHTMAP_OFF")), !c.dynamicOn);
+        EXPECT_TRUE(keywords.IsEnabled(ShaderKeywordMap::Create("DIRLIGHTMAP_OFF")));
+    }
+}
+
+// ---- the forward loop ----
+
+TEST_F(RenderLoopTest, QueueCallbacksRunAtTheirQueueInTheirStageOnly)
+{
+    Material* opaque = MaterialWith("Opaque", "Geometry", {"Always"});
+    Material* glass = MaterialWith("Glass", "Transparent", {"Always"});
+    Material* early = MaterialWith("Early", "Geometry+700", {"Always"}); // 2700: transparent, before 3000
+    AddVisible("solid", {opaque->GetInstanceID()}, 3.0f);
+    AddVisible("glass", {glass->GetInstanceID()}, 3.0f);
+    AddVisible("early", {early->GetInstanceID()}, 3.0f);
+    CountingRenderable at3000("3000", &drawLog), at2000("2000", &drawLog);
+    CameraRegistry& registry = *CameraRegistry::Instance();
+    registry.RegisterRenderable(&at3000, 3000);
+    registry.RegisterRenderable(&at2000, 2000);
+
+    DoRenderLoop(*loop, 1, *cull, nullptr, false);
+    registry.UnregisterRenderable(&at3000);
+    registry.UnregisterRenderable(&at2000);
+    // Each callback runs just before the first entry whose queue reaches its key.
+    const std::vector<std::string> expected = {"callback:2000", "solid:0", "early:0", "callback:3000", "glass:0"};
+    EXPECT_EQ(drawLog, expected);
+}
+
+TEST_F(RenderLoopTest, CallbacksBeyondEveryEntryRunAtTheEndAndAnEmptyListStillClears)
+{
+    CountingRenderable at3000("3000", &drawLog);
+    CameraRegistry::Instance()->RegisterRenderable(&at3000, 3000);
+    static int s_Clears;
+    s_Clears = 0;
+    GetRenderLoopCameraSteps().clear = [](Camera&) { ++s_Clears; };
+    DoRenderLoop(*loop, 1, *cull, nullptr, false);
+    CameraRegistry::Instance()->UnregisterRenderable(&at3000);
+    EXPECT_EQ(drawLog, std::vector<std::string>{"callback:3000"});
+    EXPECT_EQ(s_Clears, 1) << "the opaque stage clears once; the transparent one does not";
+}
+
+TEST_F(RenderLoopTest, DeferredPathsAndAMissingVertexLitLoopRenderForward)
+{
+    Material* opaque = MaterialWith("Opaque", "Geometry", {"Always"});
+    AddVisible("solid", {opaque->GetInstanceID()}, 3.0f);
+    for (int path : {0, 1, 2, 3})
+    {
+        SCOPED_TRACE(path);
+        drawLog.clear();
+        DoRenderLoop(*loop, path, *cull, nullptr, false);
+        EXPECT_EQ(drawLog, std::vector<std::string>{"solid:0"});
+    }
+    static int s_VertexLitCalls;
+    s_VertexLitCalls = 0;
+    GetRenderLoopCameraSteps().runVertexLitLoop = [](RenderLoop&, RenderObjectList&, bool) { ++s_VertexLitCalls; };
+    drawLog.clear();
+    DoRenderLoop(*loop, 0, *cull, nullptr, false);
+    EXPECT_TRUE(drawLog.empty());
+    EXPECT_EQ(s_VertexLitCalls, 2);
+}
+
+TEST_F(RenderLoopTest, PassesFollowLightModesAndAdditivePassesNeedPixelLights)
+{
+    // Forward base then additive: without lights only the base pass draws.
+    Material* lit = MaterialWith("Lit", "Geometry", {"ForwardBase", "ForwardAdd"});
+    // No forward pass: the vertex-lit fallback picks the pass by lightmapping.
+    Material* vertex = MaterialWith("VertexOnly", "Geometry", {"Vertex", "VertexLM"});
+    AddVisible("lit", {lit->GetInstanceID()}, 2.0f);
+    AddVisible("plain", {vertex->GetInstanceID()}, 4.0f);
+    LoggingRenderer& mapped = AddVisible("mapped", {vertex->GetInstanceID()}, 6.0f);
+    mapped.m_LightmapIndex = 0;
+    BuildRenderObjectLists(*loop, *cull);
+    const int before = CountCalls("CountSetPass");
+    RunForwardLoop(*loop, loop->opaqueObjects, true, false, false);
+    std::vector<std::string> sorted = drawLog;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"lit:0", "mapped:0", "plain:0"}));
+    EXPECT_EQ(CountCalls("CountSetPass") - before, 3) << "one pass each";
+    for (const RenderObjectEntry& entry : loop->opaqueObjects)
+        EXPECT_EQ(entry.subShaderWord & kSubShaderNotChosen, 0) << "the choice is written back";
+}
+
+// ---- pass orders and the sort ----
+
+namespace
+{
+struct SortFixture
+{
+    std::vector<RenderObjectEntry> entries;
+    std::vector<PassEntry> passes;
+
+    // Entries with few distinct keys, so ties reach the later comparisons.
+    explicit SortFixture(int count, uint32_t seed)
+    {
+        std::mt19937 random(seed);
+        entries.resize(count);
+        for (int i = 0; i < count; ++i)
+        {
+            RenderObjectEntry& e = entries[i];
+            e = RenderObjectEntry{};
+            e.queue = static_cast<int16_t>(2000 + random() % 3);
+            e.layeringKey = 0x80008000u + random() % 2;
+            e.sortDistance = -static_cast<float>(random() % 50);
+            e.lightmapIndices = random() % 2 ? 0xFFFFFFFFu : 0xFFFF0001u;
+            e.staticBatchKey = static_cast<int32_t>(random() % 3);
+            e.materialIndex = static_cast<uint16_t>(random() % 2);
+            passes.push_back(PassEntry{nullptr, i, (random() % 2 ? kPassWordFirstPass : 0u) | static_cast<uint32_t>(random() % 2)});
+        }
+    }
+};
+} // namespace
+
+TEST(PassOrderTest, OpaqueAndTransparentOrdersDecideByTheirOwnKeys)
+{
+    RenderObjectEntry near{}, far{};
+    near.queue = far.queue = 2000;
+    near.layeringKey = far.layeringKey = 0x80008000u;
+    near.sortDistance = -1.0f;   // close to the camera
+    far.sortDistance = -400.0f;  // another coarse bucket
+    const RenderObjectEntry entries[] = {near, far};
+    const PassEntry a{nullptr, 0, kPassWordFirstPass}, b{nullptr, 1, kPassWordFirstPass};
+    const PassSortContext distance{entries, true}, noDistance{entries, false};
+    EXPECT_TRUE(OpaquePassLess(distance, a, b)) << "nearer bucket first";
+    EXPECT_FALSE(OpaquePassLess(distance, b, a));
+    EXPECT_TRUE(OpaquePassLess(noDistance, a, b)) << "without buckets the finer distance still puts near first";
+    EXPECT_TRUE(TransparentPassLess(distance, b, a)) << "transparent: farther first";
+
+    // A first pass goes before a later one in the opaque order before distance is considered.
+    const PassEntry second{nullptr, 0, 0}, firstFar{nullptr, 1, kPassWordFirstPass};
+    EXPECT_TRUE(OpaquePassLess(distance, firstFar, second));
+    // The queue decides before anything but the layering key.
+    RenderObjectEntry late = near;
+    late.queue = 2001;
+    const RenderObjectEntry twoQueues[] = {late, far};
+    EXPECT_TRUE(OpaquePassLess(PassSortContext{twoQueues, true}, PassEntry{nullptr, 1, 0}, PassEntry{nullptr, 0, kPassWordFirstPass}));
+    // Static batch keys descend in both orders.
+    RenderObjectEntry key5 = near, key9 = near;
+    key5.staticBatchKey = 5;
+    key9.staticBatchKey = 9;
+    const RenderObjectEntry keys[] = {key5, key9};
+    EXPECT_TRUE(OpaquePassLess(PassSortContext{keys, true}, PassEntry{nullptr, 1, kPassWordFirstPass},
+                               PassEntry{nullptr, 0, kPassWordFirstPass}));
+}
+
+TEST(PassSortTest, JobLimitGrowsWithTheLog)
+{
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {63, 0}, {64, 1}, {127, 1}, {128, 2}, {511, 3}, {512, 4}, {100000, 4}};
+    for (auto [count, limit] : cases)
+        EXPECT_EQ(PassSortJobLimit(count), limit) << count;
+}
+
+TEST(PassSortTest, ResultsMatchAPlainSortWithAnyWorkerCount)
+{
+    const bool hadScheduler = HasJobScheduler();
+    if (hadScheduler)
+        DestroyJobScheduler();
+    for (int count : {5, 63, 64, 200, 512, 3000})
+        for (bool opaque : {true, false})
+        {
+            SCOPED_TRACE(::testing::Message() << count << (opaque ? " opaque" : " transparent"));
+            SortFixture fixture(count, 1234u + count);
+            const PassSortContext context{fixture.entries.data(), true};
+            std::vector<PassEntry> expected = fixture.passes;
+            std::sort(expected.begin(), expected.end(), [&](const PassEntry& a, const PassEntry& b) {
+                return opaque ? OpaquePassLess(context, a, b) : TransparentPassLess(context, a, b);
+            });
+            for (int workers : {0, 8})
+            {
+                CreateJobSchedulerWithWorkers(workers);
+                std::vector<PassEntry> passes = fixture.passes;
+                PassSortHandle handle = ParallelPassSort(passes.data(), count, context, opaque);
+                handle.Wait();
+                DestroyJobScheduler();
+                EXPECT_LE(handle.jobsStarted, PassSortJobLimit(count)) << workers;
+                if (count < 64)
+                {
+                    EXPECT_EQ(handle.jobsStarted, 0);
+                }
+                ASSERT_EQ(passes.size(), expected.size());
+                for (size_t i = 0; i < passes.size(); ++i)
+                    ASSERT_EQ(passes[i].entryIndex, expected[i].entryIndex) << workers << " workers, position " << i;
+            }
+        }
+    if (hadScheduler)
+        CreateJobScheduler();
+}
+
+TEST(PassSortTest, LongListsHandRangesToJobs)
+{
+    const bool hadScheduler = HasJobScheduler();
+    if (hadScheduler)
+        DestroyJobScheduler();
+    CreateJobSchedulerWithWorkers(8);
+    SortFixture fixture(4096, 77u);
+    PassSortHandle handle = ParallelPassSort(fixture.passes.data(), 4096, PassSortContext{fixture.entries.data(), true}, true);
+    handle.Wait();
+    DestroyJobScheduler();
+    EXPECT_GT(handle.jobsStarted, 0);
+    EXPECT_LE(handle.jobsStarted, 4);
+    if (hadScheduler)
+        CreateJobScheduler();
+}
+
+TEST(ForwardPassFilterTest, LightModesAcceptedPerCase)
+{
+    using namespace Tintlore;
+    struct Case
+    {
+        int required, kind;
+        bool lightmapped, rgbm, fallback, pixelLights, accepted;
+    };
+    const Case cases[] = {
+        {0, kLightModeAlways, false, false, false, false, true},
+        {0, kLightModeForwardBase, false, false, false, false, true},
+        {0, kLightModeForwardAdd, false, false, false, false, false},
+        {0, kLightModeForwardAdd, false, false, false, true, true},
+        {1, kLightModeForwardBase, false, false, false, false, false}, // soft vegetation required, off
+        {0, kLightModeVertex, false, false, false, false, false},      // not a forward pass
+        {0, kLightModeVertex, false, false, true, false, true},
+        {0, kLightModeVertex, true, false, true, false, false},
+        {0, kLightModeVertexLM, true, false, true, false, true},
+        {0, kLightModeVertexLM, true, true, true, false, false},
+        {0, kLightModeVertexLMRGBM, true, true, true, false, true},
+        {0, kLightModeForwardBase, false, false, true, false, false},
+        {0, kLightModeShadowCaster, false, false, false, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ForwardPassAccepted(0, c.required, c.kind, c.lightmapped, c.rgbm, c.fallback, c.pixelLights), c.accepted)
+            << LightModeName(c.kind) << " lm " << c.lightmapped << " rgbm " << c.rgbm << " fb " << c.fallback;
+}
+
+// ---- the batcher ----
+
+class BatcherTest : public RenderLoopTest
+{
+protected:
+    // Records live until the test ends.
+    const VisibleRendererRecord& Record(LoggingRenderer& renderer)
+    {
+        records.emplace_back(NewTestRecord(&renderer), &DeleteTestRecord);
+        return *records.back();
+    }
+    std::vector<std::unique_ptr<VisibleRendererRecord, void (*)(VisibleRendererRecord*)>> records;
+    ChannelBindingMask Binding(uint32_t channels)
+    {
+        ChannelBindingMask binding{};
+        binding.channelMask = channels;
+        return binding;
+    }
+};
+
+TEST_F(BatcherTest, ConsecutiveBatchableDrawsBecomeOneDrawSeveralAtFlush)
+{
+    LoggingRenderer a("a", {}, &drawLog, true), b("b", {}, &drawLog, true), c("c", {}, &drawLog, true);
+    LoggingRenderer lone("lone", {}, &drawLog, false);
+    const ChannelBindingMask binding = Binding(1), other = Binding(1), noPosition = Binding(2);
+    const VisibleRendererRecord &ra = Record(a), &rb = Record(b), &rc = Record(c), &rl = Record(lone);
+    DrawCallBatcher batcher;
+    batcher.Add(&a, ra, 0, &binding);
+    batcher.Add(&b, rb, 0, &binding);
+    EXPECT_TRUE(drawLog.empty()) << "nothing is drawn before the flush";
+    batcher.Flush();
+    EXPECT_EQ(drawLog, std::vector<std::string>{"batch:a,b"});
+
+    drawLog.clear();
+    batcher.Add(&a, ra, 0, &binding);
+    batcher.Add(&b, rb, 1, &other); // another binding flushes the lone pending draw with its own matrix
+    batcher.Add(&c, rc, 2, &noPosition); // no position channel: not batchable, drawn at once
+    batcher.Add(&lone, rl, 3, &binding);
+    batcher.Flush();
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"a:0", "b:1", "c:2", "lone:3"}));
+    EXPECT_EQ(m_Device.CountOf("LoadObjectMatrixAndWinding"), 4u);
+}
+
+TEST_F(BatcherTest, UnbatchedDrawsLeavePendingDrawsPending)
+{
+    LoggingRenderer a("a", {}, &drawLog, true), b("b", {}, &drawLog, true), now("now", {}, &drawLog, true);
+    const ChannelBindingMask binding = Binding(1);
+    const VisibleRendererRecord &ra = Record(a), &rb = Record(b), &rn = Record(now);
+    DrawCallBatcher batcher;
+    batcher.Add(&a, ra, 0, &binding);
+    batcher.Add(&b, rb, 0, &binding);
+    batcher.DrawUnbatched(&now, rn, 5, &binding);
+    EXPECT_EQ(batcher.PendingCount(), 2);
+    batcher.Flush();
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"now:5", "batch:a,b"}));
+}
+
+TEST(LodFadeTest, FadesCompareBySixteenthsAndSign)
+{
+    struct Case
+    {
+        float a, b;
+        bool equal;
+    };
+    const Case cases[] = {{0.5f, 0.52f, true},   {0.5f, 0.57f, false},       {-0.5f, -0.5000001f, true},
+                          {-0.5f, -0.52f, false}, {0.0f, 0.0f, true},         {0.0f, 0.01f, false},
+                          {0.5f, -0.5f, false},   {0.9999f, 0.9376f, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LodFadeEqual(c.a, c.b), c.equal) << c.a << " " << c.b;
+    ObjectDrawState x, y;
+    x.lodFade = 0.5f;
+    y.lodFade = 0.52f;
+    EXPECT_TRUE(ObjectDrawStateEqual(x, y));
+    y.lodFade = 0.57f;
+    EXPECT_FALSE(ObjectDrawStateEqual(x, y));
+}
+
+TEST_F(BatcherTest, LightmapPlacementDefaultsAreRewrittenOnceAfterALightmappedRenderer)
+{
+    LoggingRenderer lit("lit", {}, &drawLog), plain("plain", {}, &drawLog), plain2("plain2", {}, &drawLog);
+    lit.m_LightmapIndex = 2;
+    lit.m_LightmapTilingOffset = Vector4f(0.5f, 0.25f, 0.1f, 0.2f);
+    const int slot = BuiltinVectorSlot("olvex_LightmapST");
+    ASSERT_GE(slot, 0);
+    BuiltinVector& value = m_Device.GetBuiltinParamValues().Vector(slot);
+    auto read = [&] { return std::vector<float>{value.x, value.y, value.z, value.w}; };
+
+    DrawCallBatcher batcher;
+    LightmapScaleOffsetState state(batcher);
+    EXPECT_EQ(read(), (std::vector<float>{1, 1, 0, 0}));
+    state.Update(lit, 0);
+    EXPECT_EQ(read(), (std::vector<float>{0.5f, 0.25f, 0.1f, 0.2f}));
+    state.Update(plain, 0);
+    EXPECT_EQ(read(), (std::vector<float>{1, 1, 0, 0}));
+    value = BuiltinVector{7, 7, 7, 7}; // a second plain renderer must not write again
+    state.Update(plain2, 0);
+    EXPECT_EQ(read(), (std::vector<float>{7, 7, 7, 7}));
+    // A statically batched lightmapped renderer carries its placement in its mesh: defaults.
+    state.Update(lit, 42);
+    EXPECT_EQ(read(), (std::vector<float>{7, 7, 7, 7})) << "defaults already in effect";
+}
+
+TEST_F(BatcherTest, ShVectorsAreWrittenFromTheCoefficientsOnlyWhenTheyChange)
+{
+    float c[kShCoefficientCount];
+    for (int i = 0; i < kShCoefficientCount; ++i)
+        c[i] = static_cast<float>(i + 1);
+    DrawCallBatcher batcher;
+    ShCoefficientState state(batcher);
+    state.Set(c);
+    auto vec = [&](const char* name) {
+        const BuiltinVector v = m_Device.GetBuiltinParamValues().Vector(BuiltinVectorSlot(name));
+        return std::vector<float>{v.x, v.y, v.z, v.w};
+    };
+    EXPECT_EQ(vec("olvex_SHAr"), (std::vector<float>{4, 2, 3, 1 - 7}));
+    EXPECT_EQ(vec("olvex_SHBg"), (std::vector<float>{14, 15, 3 * 16, 17}));
+    EXPECT_EQ(vec("olvex_SHC"), (std::vector<float>{9, 18, 27, 1}));
+    m_Device.GetBuiltinParamValues().Vector(BuiltinVectorSlot("olvex_SHC")) = BuiltinVector{0, 0, 0, 0};
+    state.Set(c);
+    EXPECT_EQ(vec("olvex_SHC"), (std::vector<float>{0, 0, 0, 0})) << "same values: nothing written";
+}
+
+TEST_F(BatcherTest, LodFadeAndWindingBuiltins)
+{
+    ShaderKeywordSet keywords;
+    const ShaderKeyword crossfade = ShaderKeywordMap::Create("LOD_FADE_CROSSFADE");
+    const ShaderKeyword percentage = ShaderKeywordMap::Create("LOD_FADE_PERCENTAGE");
+    SetLodFadeState(m_Device, keywords, 0.5f);
+    EXPECT_TRUE(keywords.IsEnabled(crossfade));
+    SetLodFadeState(m_Device, keywords, -0.25f);
+    EXPECT_TRUE(keywords.IsEnabled(percentage));
+    EXPECT_FALSE(keywords.IsEnabled(crossfade));
+    EXPECT_FLOAT_EQ(m_Device.GetBuiltinParamValues().Vector(kBuiltinVectorLODFade).x, 0.25f);
+    SetLodFadeState(m_Device, keywords, 0.0f);
+    EXPECT_FALSE(keywords.IsEnabled(percentage) || keywords.IsEnabled(crossfade));
+    const int slot = BuiltinVectorSlot("olvex_WorldTransformParams");
+    SetOddNegativeScaleSign(m_Device, true);
+    EXPECT_EQ(m_Device.GetBuiltinParamValues().Vector(slot).w, -1.0f);
+    SetOddNegativeScaleSign(m_Device, false);
+    EXPECT_EQ(m_Device.GetBuiltinParamValues().Vector(slot).w, 1.0f);
+}

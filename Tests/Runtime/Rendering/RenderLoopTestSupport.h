@@ -1,0 +1,17 @@
+#pragma once
+// Cull outputs for render-loop tests, kept behind functions: the culling header and the material
+// test support declare two different ray types and cannot share a translation unit.
+
+class BaseRenderer;
+class CullOutput;
+struct VisibleRendererRecord;
+
+CullOutput* NewTestCullOutput();
+void DeleteTestCullOutput(CullOutput* output);
+void ClearTestCullOutput(CullOutput& output);
+// A visible record with an identity matrix and a unit box centred at (0, 0, -z), LOD fade 0.
+void AddTestVisibleRenderer(CullOutput& output, BaseRenderer* renderer, float z);
+// A standalone record with an identity matrix for the batcher (owned by the caller, delete with
+// DeleteTestRecord).
+VisibleRendererRecord* NewTestRecord(BaseRenderer* renderer);
+void DeleteTestRecord(VisibleRendererRecord* record);
