@@ -5,6 +5,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/CameraRegistry.h"
 #include "Runtime/Rendering/CameraUtils.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/ScreenManager.h"
 #include "Runtime/Scripting/LODGroupManager.h"
 #include "Runtime/Serialize/ConvertingRead.h"
@@ -127,7 +128,14 @@ Camera::Camera(int memoryLabel, ObjectCreationMode mode) : Behaviour(memoryLabel
     }
 }
 
-Camera::~Camera() = default;
+Camera::~Camera() { RenderLoop::Destroy(m_RenderLoop); }
+
+RenderLoop& Camera::GetRenderLoop()
+{
+    if (m_RenderLoop == nullptr)
+        m_RenderLoop = RenderLoop::Create(*this);
+    return *m_RenderLoop;
+}
 
 void Camera::InitializeClass()
 {

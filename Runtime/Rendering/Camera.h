@@ -20,6 +20,7 @@
 #include <cstdint>
 
 struct RenderSurfaceBase;
+class RenderLoop;
 
 // The class a camera's target names in its stored form. Render textures own the class itself;
 // the camera only keeps the reference and asks CameraTargetHooks about it.
@@ -222,6 +223,9 @@ public:
     void Cull(void* cullOutput);
     void Render(void* cullOutput, int renderFlags);
 
+    // The camera's own render-loop record, made on first use and destroyed with the camera.
+    RenderLoop& GetRenderLoop();
+
     // Per-layer far distances (0 = the far plane).
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
 
@@ -274,6 +278,7 @@ private:
          m_ImplicitAspect = true;
     bool m_UsingHDR = false;
     bool m_IsRendering = false, m_IsCulling = false;
+    RenderLoop* m_RenderLoop = nullptr;
 };
 
 template <class TransferFunction>

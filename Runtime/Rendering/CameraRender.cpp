@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/CameraRegistry.h"
 #include "Runtime/Rendering/CameraUtils.h"
 #include "Runtime/Rendering/Cubemap.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
@@ -21,9 +22,14 @@
 
 namespace
 {
-// Without a render loop a camera's render is its clear (what a loop over no objects leaves).
-void ClearOnlyLoop(Camera& camera, CullOutput&, int) { ClearCamera(camera, false); }
-CameraRenderLoopEntry s_RenderLoop = &ClearOnlyLoop;
+// The render-loop dispatch over the camera's own loop record (which clears the camera first).
+void DispatchRenderLoop(Camera& camera, CullOutput& output, int renderingPath)
+{
+    DoRenderLoop(camera.GetRenderLoop(), renderingPath, output, nullptr, false);
+}
+CameraRenderLoopEntry s_RenderLoop = &DispatchRenderLoop;
+
+void ClearStep(Camera& camera) { ClearCamera(camera, false); }
 
 constexpr int kClearColor = 1;
 constexpr int kClearAll = 7;
@@ -259,7 +265,7 @@ void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& 
     parameters.renderingPath = CameraRenderingPath(camera);
 }
 
-void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry) { s_RenderLoop = entry != nullptr ? entry : &ClearOnlyLoop; }
+void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry) { s_RenderLoop = entry != nullptr ? entry : &DispatchRenderLoop; }
 
 void ClearCamera(Camera& camera, bool colorOnly)
 {
@@ -429,6 +435,9 @@ bool RenderCameraToCubemap(Camera& camera, int cubemapInstanceID, int faceMask)
 void InstallCameraRenderSteps()
 {
     GetCameraHooks() = CameraHooks{&FrameCull, &FrameRender};
+    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+    steps.clear = &ClearStep;
+    steps.setupRenderFromOwnState = &SetupCameraRender;
     CameraRegistryHooks& hooks = GetCameraRegistryHooks();
     hooks.newCullOutput = &NewCullOutput;
     hooks.finishCullOutput = &FinishCullOutput;
@@ -438,6 +447,9 @@ void InstallCameraRenderSteps()
 void RemoveCameraRenderSteps()
 {
     GetCameraHooks() = CameraHooks{};
+    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+    steps.clear = nullptr;
+    steps.setupRenderFromOwnState = nullptr;
     CameraRegistryHooks& hooks = GetCameraRegistryHooks();
     hooks.newCullOutput = nullptr;
     hooks.finishCullOutput = nullptr;

@@ -54,7 +54,7 @@ Vector4f CameraZBufferParams(float nearPlane, float farPlane);
 void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& parameters);
 
 // The render loop a camera's visible renderers go to (it clears the camera itself); null
-// restores the loop that only clears.
+// restores the render-loop dispatch.
 typedef void (*CameraRenderLoopEntry)(Camera& camera, CullOutput& output, int renderingPath);
 void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry);
 

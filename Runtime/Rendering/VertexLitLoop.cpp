@@ -40,20 +40,19 @@ bool VertexLitPassAccepted(uint32_t options, uint32_t required, int kind, bool l
     }
 }
 
-bool VertexLitOpaqueLess(const RenderObjectEntry* entries, bool distanceFlag, const VertexLitSortItem& a,
-                         const VertexLitSortItem& b)
+bool VertexLitOpaqueLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b)
 {
-    const RenderObjectEntry& ea = entries[a.entryIndex];
-    const RenderObjectEntry& eb = entries[b.entryIndex];
+    const RenderObjectEntry& ea = context.entries[a.entryIndex];
+    const RenderObjectEntry& eb = context.entries[b.entryIndex];
     const int order[] = {
         Compare(ea.layeringKey, eb.layeringKey),
         Compare(ea.queue, eb.queue),
-        -Compare(a.word & kVertexLitFirstPass, b.word & kVertexLitFirstPass),
-        distanceFlag ? Compare(DistanceBucket(ea.sortDistance), DistanceBucket(eb.sortDistance)) : 0,
+        -Compare(a.passWord & kVertexLitFirstPass, b.passWord & kVertexLitFirstPass),
+        context.distanceFlag ? Compare(DistanceBucket(ea.sortDistance), DistanceBucket(eb.sortDistance)) : 0,
         Compare(ea.lightmapIndices & 0xFFFFu, eb.lightmapIndices & 0xFFFFu),
         Compare(ea.staticBatchKey, eb.staticBatchKey),
         Compare(MaterialID(ea), MaterialID(eb)),
-        Compare(a.word & 0xFFu, b.word & 0xFFu),
+        Compare(a.passWord & 0xFFu, b.passWord & 0xFFu),
         -Compare(ea.sortDistance, eb.sortDistance),
         -Compare(ea.rendererSortValue, eb.rendererSortValue),
         Compare(a.entryIndex, b.entryIndex),
@@ -64,21 +63,21 @@ bool VertexLitOpaqueLess(const RenderObjectEntry* entries, bool distanceFlag, co
     return false;
 }
 
-bool VertexLitTransparentLess(const RenderObjectEntry* entries, const VertexLitSortItem& a, const VertexLitSortItem& b)
+bool VertexLitTransparentLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b)
 {
-    const RenderObjectEntry& ea = entries[a.entryIndex];
-    const RenderObjectEntry& eb = entries[b.entryIndex];
+    const RenderObjectEntry& ea = context.entries[a.entryIndex];
+    const RenderObjectEntry& eb = context.entries[b.entryIndex];
     const int order[] = {
         Compare(ea.layeringKey, eb.layeringKey),
         Compare(ea.queue, eb.queue),
         Compare(ea.sortDistance, eb.sortDistance),
         Compare(ea.rendererSortValue, eb.rendererSortValue),
         Compare(ea.materialIndex, eb.materialIndex),
-        -Compare(a.word & kVertexLitFirstPass, b.word & kVertexLitFirstPass),
+        -Compare(a.passWord & kVertexLitFirstPass, b.passWord & kVertexLitFirstPass),
         Compare(ea.lightmapIndices & 0xFFFFu, eb.lightmapIndices & 0xFFFFu),
         Compare(ea.staticBatchKey, eb.staticBatchKey),
         Compare(MaterialID(ea), MaterialID(eb)),
-        Compare(a.word & 0xFFu, b.word & 0xFFu),
+        Compare(a.passWord & 0xFFu, b.passWord & 0xFFu),
         Compare(a.entryIndex, b.entryIndex),
     };
     for (const int c : order)

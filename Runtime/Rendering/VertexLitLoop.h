@@ -5,7 +5,7 @@
 //
 // Threads: any (pure functions over the caller's entries).
 
-#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/ForwardRenderLoop.h"
 
 #include <cstdint>
 
@@ -24,14 +24,6 @@ constexpr uint32_t kVertexLitMultiPass = 0x20000u;
 
 bool VertexLitPassAccepted(uint32_t options, uint32_t required, int kind, bool lightmapped, bool rgbm);
 
-// One side of a comparison: the entry it names and its pass word.
-struct VertexLitSortItem
-{
-    int32_t entryIndex;
-    uint32_t word;
-};
-
-// The orders over `entries`; `distanceFlag` adds coarse front-to-back buckets to the opaque one.
-bool VertexLitOpaqueLess(const RenderObjectEntry* entries, bool distanceFlag, const VertexLitSortItem& a,
-                         const VertexLitSortItem& b);
-bool VertexLitTransparentLess(const RenderObjectEntry* entries, const VertexLitSortItem& a, const VertexLitSortItem& b);
+// The orders over the context's entries, on pass entries whose words carry the bits above.
+bool VertexLitOpaqueLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b);
+bool VertexLitTransparentLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b);

@@ -81,16 +81,17 @@ TEST(VertexLitOrders, EachKeyDecidesWhenTheEarlierOnesTie)
         uint32_t words[2] = {0, 0};
         c.second(entries[0], words[0]);
         c.first(entries[1], words[1]);
-        const VertexLitSortItem later{0, words[0]}, earlier{1, words[1]};
+        const PassEntry later{nullptr, 0, words[0]}, earlier{nullptr, 1, words[1]};
+        const PassSortContext context{entries, false};
         if (c.opaque)
         {
-            EXPECT_TRUE(VertexLitOpaqueLess(entries, false, earlier, later));
-            EXPECT_FALSE(VertexLitOpaqueLess(entries, false, later, earlier));
+            EXPECT_TRUE(VertexLitOpaqueLess(context, earlier, later));
+            EXPECT_FALSE(VertexLitOpaqueLess(context, later, earlier));
         }
         if (c.transparent)
         {
-            EXPECT_TRUE(VertexLitTransparentLess(entries, earlier, later));
-            EXPECT_FALSE(VertexLitTransparentLess(entries, later, earlier));
+            EXPECT_TRUE(VertexLitTransparentLess(context, earlier, later));
+            EXPECT_FALSE(VertexLitTransparentLess(context, later, earlier));
         }
     }
 }
@@ -102,23 +103,36 @@ TEST(VertexLitOrders, DistanceBucketsComeBeforeLightmapsOnlyWithTheDistanceFlag)
     entries[0].lightmapIndices = 7;
     entries[1].sortDistance = -100.0f; // a different top byte
     entries[1].lightmapIndices = 1;
-    const VertexLitSortItem a{0, 0}, b{1, 0};
-    EXPECT_TRUE(VertexLitOpaqueLess(entries, false, b, a)) << "lightmap decides without the flag";
-    EXPECT_TRUE(VertexLitOpaqueLess(entries, true, a, b)) << "the coarse bucket decides with it";
+    const PassEntry a{nullptr, 0, 0}, b{nullptr, 1, 0};
+    EXPECT_TRUE(VertexLitOpaqueLess(PassSortContext{entries, false}, b, a)) << "lightmap decides without the flag";
+    EXPECT_TRUE(VertexLitOpaqueLess(PassSortContext{entries, true}, a, b)) << "the coarse bucket decides with it";
+}
+
+TEST(VertexLitOrders, StaticBatchKeysRunOppositeToTheForwardOrder)
+{
+    RenderObjectEntry entries[2] = {Entry(), Entry()};
+    entries[0].staticBatchKey = 9;
+    entries[1].staticBatchKey = 5;
+    const PassSortContext context{entries, true};
+    const PassEntry nine{nullptr, 0, 0}, five{nullptr, 1, 0};
+    EXPECT_TRUE(VertexLitOpaqueLess(context, five, nine));
+    EXPECT_FALSE(VertexLitOpaqueLess(context, nine, five));
+    EXPECT_TRUE(OpaquePassLess(context, nine, five)) << "the forward loop draws key 9 first";
 }
 
 TEST(VertexLitOrders, SortingIsTotalAndEndsWithTheEntryIndex)
 {
     RenderObjectEntry entries[6];
-    std::vector<VertexLitSortItem> items;
+    std::vector<PassEntry> items;
     for (int i = 0; i < 6; ++i)
     {
         entries[i] = Entry();
         entries[i].staticBatchKey = (i * 7) % 3; // ties on purpose
-        items.push_back({5 - i, 0});
+        items.push_back({nullptr, 5 - i, 0});
     }
+    const PassSortContext context{entries, true};
     std::sort(items.begin(), items.end(),
-              [&](const VertexLitSortItem& a, const VertexLitSortItem& b) { return VertexLitOpaqueLess(entries, true, a, b); });
+              [&](const PassEntry& a, const PassEntry& b) { return VertexLitOpaqueLess(context, a, b); });
     for (size_t i = 1; i < items.size(); ++i)
     {
         const RenderObjectEntry& p = entries[items[i - 1].entryIndex];
@@ -126,7 +140,7 @@ TEST(VertexLitOrders, SortingIsTotalAndEndsWithTheEntryIndex)
         ASSERT_LE(p.staticBatchKey, q.staticBatchKey);
         if (p.staticBatchKey == q.staticBatchKey)
             EXPECT_LT(items[i - 1].entryIndex, items[i].entryIndex);
-        EXPECT_FALSE(VertexLitOpaqueLess(entries, true, items[i], items[i]));
+        EXPECT_FALSE(VertexLitOpaqueLess(context, items[i], items[i]));
     }
 }
 } // namespace
