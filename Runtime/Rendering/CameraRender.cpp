@@ -11,6 +11,8 @@
 #include "Runtime/Rendering/CameraRegistry.h"
 #include "Runtime/Rendering/CameraUtils.h"
 #include "Runtime/Rendering/Cubemap.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/QualitySettings.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/SceneCulling.h"
@@ -201,6 +203,30 @@ int CameraRenderingPath(Camera& camera)
     return ResolveRenderingPath(query);
 }
 
+bool CameraUsesHdr(const HdrQuery& query)
+{
+    const bool deferred = query.renderingPath == 2 || query.renderingPath == kRenderPathDeferredShading;
+    return query.cameraHdr && query.deviceHasHdrRenderTexture &&
+           (query.renderingPath != kRenderPathDeferredShading || query.deviceHdrWithDeferredShading) &&
+           (query.qualityAntiAliasing == 0 || deferred);
+}
+
+bool CameraUsesHdr(Camera& camera)
+{
+    HdrQuery query;
+    query.cameraHdr = camera.GetHDR();
+    if (HasGfxDevice())
+    {
+        const int format = CurrentGfxDevice().DefaultHDRFormat();
+        query.deviceHasHdrRenderTexture =
+            format >= 0 && format < kRenderTextureFormatCount && GetGraphicsCaps().supportsRenderTextureFormat[format];
+    }
+    query.renderingPath = CameraRenderingPath(camera);
+    if (QualitySettings* quality = QualitySettingsInstance())
+        query.qualityAntiAliasing = quality->GetCurrent().antiAliasing;
+    return CameraUsesHdr(query);
+}
+
 int CameraClearMask(int clearFlags, bool colorOnly)
 {
     int mask = kClearAll;
@@ -285,6 +311,19 @@ void SetupCameraRender(Camera& camera, int renderFlags)
     if (!HasGfxDevice())
         return;
     GfxDevice& device = CurrentGfxDevice();
+    if (GlobalShaderState* state = GetGlobalShaderState())
+    {
+        static const ShaderKeyword hdrOn = ShaderKeywordMap::Create("OLVEX_HDR_ON");
+        static const ShaderKeyword gamma = ShaderKeywordMap::Create("OLVEX_COLORSPACE_GAMMA");
+        if (CameraUsesHdr(camera))
+            state->keywords.Enable(hdrOn);
+        else
+            state->keywords.Disable(hdrOn);
+        if (LinearColorSpace())
+            state->keywords.Disable(gamma);
+        else
+            state->keywords.Enable(gamma);
+    }
     camera.SetCurrentTarget(camera.GetTargetTexture());
     if ((renderFlags & kRenderSetupTarget) != 0)
     {

@@ -43,6 +43,20 @@ int ResolveRenderingPath(const RenderPathQuery& query);
 // The resolved path of a live camera; this device offers neither deferred path.
 int CameraRenderingPath(Camera& camera);
 
+// What the HDR decision reads.
+struct HdrQuery
+{
+    bool cameraHdr = false;
+    bool deviceHasHdrRenderTexture = false;
+    bool deviceHdrWithDeferredShading = false;
+    int renderingPath = 1; // resolved
+    int qualityAntiAliasing = 0;
+};
+// HDR needs the camera's switch, an HDR render-texture format, and no quality anti-aliasing on
+// the forward and vertex-lit paths (deferred ones resolve their own).
+bool CameraUsesHdr(const HdrQuery& query);
+bool CameraUsesHdr(Camera& camera);
+
 // Buffer mask cleared for the clear flags (1 colour, 2 depth, 4 stencil).
 int CameraClearMask(int clearFlags, bool colorOnly);
 // The background colour as written to a target in the given colour space (alpha unchanged).

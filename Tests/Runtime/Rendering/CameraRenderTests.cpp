@@ -52,6 +52,36 @@ TEST(CameraRenderDecisions, DeferredPathsFallBackToForwardWhenANeedIsMissing)
         EXPECT_EQ(ResolveRenderingPath(c.query), c.expected) << c.name;
 }
 
+TEST(CameraRenderDecisions, HdrNeedsTheFormatAndNoForwardAntiAliasing)
+{
+    struct Case
+    {
+        const char* name;
+        bool camera, format, deferredHdr;
+        int path, antiAliasing;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"forward without anti-aliasing", true, true, false, 1, 0, true},
+        {"forward with anti-aliasing 4", true, true, false, 1, 4, false},
+        {"legacy deferred with anti-aliasing 4", true, true, false, 2, 4, true},
+        {"deferred shading without device permission", true, true, false, 3, 0, false},
+        {"deferred shading with it", true, true, true, 3, 4, true},
+        {"no HDR format", true, false, true, 1, 0, false},
+        {"camera switch off", false, true, true, 1, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        HdrQuery query;
+        query.cameraHdr = c.camera;
+        query.deviceHasHdrRenderTexture = c.format;
+        query.deviceHdrWithDeferredShading = c.deferredHdr;
+        query.renderingPath = c.path;
+        query.qualityAntiAliasing = c.antiAliasing;
+        EXPECT_EQ(CameraUsesHdr(query), c.expected) << c.name;
+    }
+}
+
 TEST(CameraRenderDecisions, ClearMaskFollowsClearFlagsAndTheColourOnlySwitch)
 {
     struct Case
