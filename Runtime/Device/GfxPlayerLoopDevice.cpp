@@ -8,6 +8,8 @@
 namespace
 {
 std::unique_ptr<GfxPlayerLoopDevice> g_LoopDevice;
+void (*g_RenderCameras)() = nullptr;
+void (*g_DiscardPaused)() = nullptr;
 
 void ForgetDeviceState()
 {
@@ -71,6 +73,19 @@ void GfxPlayerLoopDevice::NextFrameDynamicBuffers()
 {
     if (HasGfxDevice())
         CurrentGfxDevice().AdvanceDynamicVBOFrame();
+}
+
+void GfxPlayerLoopDevice::RenderCameras()
+{
+    void (*pass)() = GetPlayerPause() == kPlayerPaused ? g_DiscardPaused : g_RenderCameras;
+    if (pass != nullptr)
+        pass();
+}
+
+void SetPlayerLoopCameraPass(void (*render)(), void (*discardPaused)())
+{
+    g_RenderCameras = render;
+    g_DiscardPaused = discardPaused;
 }
 
 void InstallGfxDeviceFrameHooks(GfxFramePresentCallback present)

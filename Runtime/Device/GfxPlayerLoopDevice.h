@@ -28,6 +28,8 @@ public:
     void FlushBatches() override;
     void ResetFrameStats() override;
     void NextFrameDynamicBuffers() override;
+    // Renders every registered camera, or in a paused frame only drops their intermediate renderers.
+    void RenderCameras() override;
 
 private:
     GfxFramePresentCallback m_Present;
@@ -37,3 +39,6 @@ private:
 // scene activation's device hook; null removes both.
 void InstallGfxDeviceFrameHooks(GfxFramePresentCallback present);
 void RemoveGfxDeviceFrameHooks();
+// The camera passes live above the device: the rendering area installs the frame's camera pass
+// and the paused frame's discard of intermediate renderers (null: nothing).
+void SetPlayerLoopCameraPass(void (*render)(), void (*discardPaused)());

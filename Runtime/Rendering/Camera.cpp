@@ -5,10 +5,12 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/CameraRegistry.h"
 #include "Runtime/Rendering/CameraUtils.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/ScreenManager.h"
 #include "Runtime/Scripting/LODGroupManager.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Serialize/FieldRenames.h"
+#include "Runtime/Services/Logging/Logging.h"
 
 #include <cmath>
 
@@ -126,7 +128,14 @@ Camera::Camera(int memoryLabel, ObjectCreationMode mode) : Behaviour(memoryLabel
     }
 }
 
-Camera::~Camera() = default;
+Camera::~Camera() { RenderLoop::Destroy(m_RenderLoop); }
+
+RenderLoop& Camera::GetRenderLoop()
+{
+    if (m_RenderLoop == nullptr)
+        m_RenderLoop = RenderLoop::Create(*this);
+    return *m_RenderLoop;
+}
 
 void Camera::InitializeClass()
 {
@@ -631,8 +640,20 @@ Vector3f Camera::ViewportToCameraPoint(float x, float y, float z)
 
 // ---------------------------------------------------------------- frame steps
 
+void Camera::UpdateVelocity(float inverseDeltaTime)
+{
+    const Vector3f position = Position();
+    m_Velocity = (position - m_LastPosition) * inverseDeltaTime;
+    m_LastPosition = position;
+}
+
 void Camera::Cull(void* cullOutput)
 {
+    if (m_IsCulling)
+    {
+        OLVEX_ERROR_OBJECT(GetInstanceID(), "Recursive culling with the same camera is not possible.");
+        return;
+    }
     if (s_CameraHooks.cull == nullptr || !IsValidToRender())
         return;
     m_IsCulling = true;
@@ -644,6 +665,12 @@ void Camera::Render(void* cullOutput, int renderFlags)
 {
     if (s_CameraHooks.render == nullptr || !IsValidToRender())
         return;
+    if (m_IsRendering)
+    {
+        OLVEX_WARNING_OBJECT(GetInstanceID(), "Attempting to render from a camera that is currently rendering. Create a "
+                                              "copy of the camera (Camera.CopyFrom) if you wish to do this.");
+        return;
+    }
     m_IsRendering = true;
     s_CameraHooks.render(*this, cullOutput, renderFlags);
     m_IsRendering = false;

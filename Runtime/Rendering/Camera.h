@@ -20,6 +20,7 @@
 #include <cstdint>
 
 struct RenderSurfaceBase;
+class RenderLoop;
 
 // The class a camera's target names in its stored form. Render textures own the class itself;
 // the camera only keeps the reference and asks CameraTargetHooks about it.
@@ -129,6 +130,7 @@ public:
     bool GetOrthographic() const { return m_Orthographic; }
     void SetOrthographic(bool value);
     float GetAspect() const { return m_Aspect; }
+    bool IsAspectImplicit() const { return m_ImplicitAspect; }
     // Makes the aspect explicit.
     void SetAspect(float aspect);
     // Back to the pixel rect's width / height (1 for a height of 0), implicit again.
@@ -157,6 +159,14 @@ public:
     bool GetHDR() const { return m_HDR; }
     bool IsRendering() const { return m_IsRendering; }
     bool IsStereo() const { return false; }
+    bool IsCulling() const { return m_IsCulling; }
+    bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    // Velocity from the move since the last render; the last position becomes the current one.
+    void UpdateVelocity(float inverseDeltaTime);
 
     // Targets. The texture reference, the colour surfaces (at most 8) and the depth surface.
     InstanceID GetTargetTexture() const { return m_TargetTexture.GetInstanceID(); }
@@ -213,6 +223,9 @@ public:
     void Cull(void* cullOutput);
     void Render(void* cullOutput, int renderFlags);
 
+    // The camera's own render-loop record, made on first use and destroyed with the camera.
+    RenderLoop& GetRenderLoop();
+
     // Per-layer far distances (0 = the far plane).
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
 
@@ -265,6 +278,7 @@ private:
          m_ImplicitAspect = true;
     bool m_UsingHDR = false;
     bool m_IsRendering = false, m_IsCulling = false;
+    RenderLoop* m_RenderLoop = nullptr;
 };
 
 template <class TransferFunction>

@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/RenderingClasses.h"
 
+#include "Runtime/Rendering/CameraRender.h"
+
 #include "Runtime/Device/GpuResources.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Rendering/Camera.h"
@@ -70,4 +72,5 @@ void PublishRenderingClasses()
     PublishMeshFilterClass();
     PublishMeshRendererClass();
     InstallRenderTargetLinks();
+    InstallCameraRenderSteps();
 }

@@ -1,0 +1,496 @@
+#include "Runtime/Rendering/CameraRender.h"
+
+#include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Image/TextureSizes.h"
+#include "Runtime/Device/GfxPlayerLoopDevice.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/CameraUtils.h"
+#include "Runtime/Rendering/Cubemap.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/QualitySettings.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderTexture.h"
+#include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/TempRenderTexturePool.h"
+#include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/PlayerSettings.h"
+
+#include <cmath>
+
+namespace
+{
+// The render-loop dispatch over the camera's own loop record (which clears the camera first).
+void DispatchRenderLoop(Camera& camera, CullOutput& output, int renderingPath)
+{
+    DoRenderLoop(camera.GetRenderLoop(), renderingPath, output, nullptr, false);
+}
+CameraRenderLoopEntry s_RenderLoop = &DispatchRenderLoop;
+
+void ClearStep(Camera& camera) { ClearCamera(camera, false); }
+
+constexpr int kClearColor = 1;
+constexpr int kClearAll = 7;
+constexpr int kRenderTextureDimensionCube = 4;
+constexpr int kTextureFormatRGB24 = 3;
+constexpr int kTextureFormatARGB32 = 5;
+
+bool IsOblique(Camera& camera)
+{
+    const Matrix4x4f& projection = camera.ProjectionMatrix();
+    return projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f;
+}
+
+void SetBuiltinVector(BuiltinParamValues& values, const char* name, float x, float y, float z, float w)
+{
+    int index = -1;
+    if (IsBuiltinVector(name, &index))
+        values.Vector(index) = BuiltinVector{x, y, z, w};
+}
+
+void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
+{
+    if (GameObject* go = camera.GetGameObjectPtr())
+    {
+        MessageData data;
+        go->DispatchMessage(message, data);
+    }
+}
+
+bool LinearColorSpace()
+{
+    PlayerSettings* settings = PlayerSettingsInstancePtr();
+    return settings != nullptr && settings->GetSupportedColorSpace() == 1;
+}
+
+bool CameraIsLive(Camera& camera)
+{
+    GameObject* go = camera.GetGameObjectPtr();
+    return camera.GetEnabled() && go != nullptr && go->IsActiveInHierarchy();
+}
+
+// The cull and render steps the registry calls through CameraHooks.
+void CullStep(Camera& camera, void* cullOutput, int requestFlags)
+{
+    if (cullOutput == nullptr)
+        return;
+    SendCameraMessage(camera, kOnPreCull);
+    // A handler may have switched the camera off; explicit culls go on regardless.
+    if (!CameraIsLive(camera) && (requestFlags & kCullEvenWhenDisabled) == 0)
+        return;
+    CullingParameters parameters;
+    FillCullingParameters(camera, requestFlags, parameters);
+    CullSceneForCamera(parameters, *static_cast<CullOutput*>(cullOutput));
+}
+
+void FrameCull(Camera& camera, void* cullOutput)
+{
+    CullStep(camera, cullOutput, camera.GetOcclusionCulling() ? kCullLights | kCullOcclusion : kCullLights);
+}
+
+void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
+{
+    CullOutput* output = static_cast<CullOutput*>(cullOutput);
+    if (output == nullptr || output->culled == 0 || !HasGfxDevice())
+        return;
+    GfxDevice& device = CurrentGfxDevice();
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    if (CameraRegistry* registry = CameraRegistry::Instance())
+        registry->SetCurrentCamera(camera.GetInstanceID());
+    const bool notify = (renderFlags & kRenderWithReplacement) == 0;
+    if (notify)
+        SendCameraMessage(camera, kOnPreRender);
+    SetupCameraRender(camera, renderFlags | kRenderPrepareFilters);
+    s_RenderLoop(camera, *output, CameraRenderingPath(camera));
+    if (notify)
+        SendCameraMessage(camera, kOnPostRender);
+    device.SetNegativeScaleWinding(false);
+    if ((renderFlags & kRenderExplicit) != 0 || camera.GetEnabled())
+        if (CameraRegistry* registry = CameraRegistry::Instance())
+            registry->CallOnRenderObject();
+    camera.SetCurrentTarget(camera.GetTargetTexture());
+    output->WaitForJobs();
+    if ((renderFlags & kRenderKeepIntermediates) == 0)
+        if (void (*clear)(Camera&) = GetCameraRegistryHooks().clearIntermediateRenderers)
+            clear(camera);
+}
+
+void* NewCullOutput() { return new CullOutput(); }
+
+void FinishCullOutput(void* cullOutput)
+{
+    CullOutput* output = static_cast<CullOutput*>(cullOutput);
+    if (output == nullptr)
+        return;
+    output->WaitForJobs();
+    delete output;
+}
+
+void RenderRegisteredCameras()
+{
+    if (CameraRegistry* registry = CameraRegistry::Instance())
+    {
+        registry->RenderOffscreenCameras();
+        registry->RenderCameras();
+    }
+}
+
+void DiscardIntermediates()
+{
+    if (CameraRegistry* registry = CameraRegistry::Instance())
+        registry->DiscardIntermediateRenderers();
+}
+
+// Renders one face into `temporary` and leaves the camera's view as the face's.
+void RenderCubeFace(Camera& camera, int face, const Vector3f& position)
+{
+    Matrix4x4f view;
+    view.MakeIdentity();
+    for (int row = 0; row < 3; ++row)
+    {
+        float translation = 0.0f;
+        for (int column = 0; column < 3; ++column)
+        {
+            view.Get(row, column) = kCubeFaceRotations[face][row][column];
+            translation -= kCubeFaceRotations[face][row][column] * position[column];
+        }
+        view.Get(row, 3) = translation;
+    }
+    camera.SetWorldToCameraMatrix(view);
+    CullOutput output;
+    CullStep(camera, &output, camera.GetOcclusionCulling() ? kCullEvenWhenDisabled | kCullLights | kCullOcclusion
+                                                           : kCullEvenWhenDisabled | kCullLights);
+    camera.Render(&output, kRenderExplicit | kRenderSetupTarget);
+    output.WaitForJobs();
+}
+} // namespace
+
+const float kCubeFaceRotations[6][3][3] = {
+    {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},   {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+};
+
+int ResolveRenderingPath(const RenderPathQuery& query)
+{
+    const int path = query.cameraSetting == kRenderPathFromSettings ? query.playerSetting : query.cameraSetting;
+    if (path == 0 || path == 1)
+        return path;
+    if (path != 2 && path != kRenderPathDeferredShading)
+        return 1;
+    const bool deviceHasPath = path == 2 ? query.deviceHasLegacyDeferred : query.deviceHasDeferredShading;
+    if (deviceHasPath && !query.orthographic && query.canCreateRenderTextures && !query.obliqueProjection)
+        return path;
+    return 1;
+}
+
+int CameraRenderingPath(Camera& camera)
+{
+    RenderPathQuery query;
+    query.cameraSetting = camera.GetRenderingPathSetting();
+    if (PlayerSettings* settings = PlayerSettingsInstancePtr())
+        query.playerSetting = settings->m_RenderingPath;
+    // This device has neither deferred path (no deferred loops are built), so both fall back.
+    query.deviceHasLegacyDeferred = false;
+    query.deviceHasDeferredShading = false;
+    query.orthographic = camera.GetOrthographic();
+    query.canCreateRenderTextures = RenderTexture::CanCreate();
+    query.obliqueProjection = IsOblique(camera);
+    return ResolveRenderingPath(query);
+}
+
+bool CameraUsesHdr(const HdrQuery& query)
+{
+    const bool deferred = query.renderingPath == 2 || query.renderingPath == kRenderPathDeferredShading;
+    return query.cameraHdr && query.deviceHasHdrRenderTexture &&
+           (query.renderingPath != kRenderPathDeferredShading || query.deviceHdrWithDeferredShading) &&
+           (query.qualityAntiAliasing == 0 || deferred);
+}
+
+bool CameraUsesHdr(Camera& camera)
+{
+    HdrQuery query;
+    query.cameraHdr = camera.GetHDR();
+    if (HasGfxDevice())
+    {
+        const int format = CurrentGfxDevice().DefaultHDRFormat();
+        query.deviceHasHdrRenderTexture =
+            format >= 0 && format < kRenderTextureFormatCount && GetGraphicsCaps().supportsRenderTextureFormat[format];
+    }
+    query.renderingPath = CameraRenderingPath(camera);
+    if (QualitySettings* quality = QualitySettingsInstance())
+        query.qualityAntiAliasing = quality->GetCurrent().antiAliasing;
+    return CameraUsesHdr(query);
+}
+
+int CameraClearMask(int clearFlags, bool colorOnly)
+{
+    int mask = kClearAll;
+    if (clearFlags == 3)
+        mask = 6;
+    else if (clearFlags == 4)
+        mask = 0;
+    return colorOnly ? mask & kClearColor : mask;
+}
+
+ColorRGBA CameraClearColor(const ColorRGBA& background, bool linearColorSpace)
+{
+    if (!linearColorSpace)
+        return background;
+    return ColorRGBA{GammaToLinearSpace(background.r), GammaToLinearSpace(background.g), GammaToLinearSpace(background.b), background.a};
+}
+
+Vector4f CameraZBufferParams(float nearPlane, float farPlane)
+{
+    const float inverseFar = farPlane == 0.0f ? 1.0f : 1.0f / farPlane;
+    const float ratio = nearPlane == 0.0f ? farPlane : farPlane / nearPlane;
+    return Vector4f(1.0f - ratio, ratio, (1.0f - ratio) * inverseFar, ratio * inverseFar);
+}
+
+void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& parameters)
+{
+    parameters.camera = &camera;
+    parameters.cameraInstanceID = camera.GetInstanceID();
+    parameters.flags = requestFlags;
+    parameters.orthographic = camera.GetOrthographic();
+    parameters.position = camera.Position();
+    parameters.fieldOfView = camera.GetFieldOfView();
+    parameters.orthographicSize = camera.GetOrthographicSize();
+    parameters.aspect = camera.GetAspect();
+    parameters.nearClip = camera.GetNear();
+    parameters.farClip = camera.GetFar();
+    const Rectf pixels = camera.PixelRect();
+    parameters.targetWidth = static_cast<int32_t>(pixels.width);
+    parameters.targetHeight = static_cast<int32_t>(pixels.height);
+    parameters.worldToClip = camera.WorldToClipMatrix();
+    parameters.worldToCamera = camera.WorldToCameraMatrix();
+
+    Vector4f planes[kClipPlaneCount];
+    ExtractFrustumPlanes(parameters.worldToClip, planes);
+    for (int i = 0; i < kClipPlaneCount; ++i)
+        parameters.planes[i] = Plane{Vector3f(planes[i].x, planes[i].y, planes[i].z), planes[i].w};
+
+    // The view direction is minus the camera-to-world z axis; a degenerate one culls by planes only.
+    const Matrix4x4f cameraToWorld = camera.CameraToWorldMatrix();
+    Vector3f forward(-cameraToWorld.Get(0, 2), -cameraToWorld.Get(1, 2), -cameraToWorld.Get(2, 2));
+    const float length = Magnitude(forward);
+    forward = length > 1e-5f ? forward * (1.0f / length) : Vector3f(0.0f, 0.0f, 0.0f);
+    parameters.viewDirection = forward;
+    const float base = Dot(forward, parameters.position);
+    parameters.planes[4] = Plane{forward, -base - camera.GetNear()};
+    parameters.planes[5] = Plane{forward * -1.0f, base + camera.GetFar()};
+
+    parameters.cullingMask = static_cast<uint32_t>(camera.GetCullingMask());
+    for (int layer = 0; layer < kCullLayerCount; ++layer)
+        parameters.layerCullDistances[layer] = camera.GetLayerCullDistances()[layer];
+    parameters.layerCullSpherical = camera.GetLayerCullSpherical();
+    parameters.renderingPath = CameraRenderingPath(camera);
+}
+
+void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry) { s_RenderLoop = entry != nullptr ? entry : &DispatchRenderLoop; }
+
+void ClearCamera(Camera& camera, bool colorOnly)
+{
+    const int mask = CameraClearMask(camera.GetClearFlags(), colorOnly);
+    if (mask == 0 || !HasGfxDevice())
+        return;
+    GfxDevice& device = CurrentGfxDevice();
+    const ColorRGBA color = CameraClearColor(camera.GetBackgroundColor(), LinearColorSpace());
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    device.ApplyScissorRect(RectToPixelRect(camera.TargetRect()));
+    device.ClearTarget(mask, rgba, 1.0f, 0);
+    device.DisableScissorRect();
+}
+
+void SetupCameraRender(Camera& camera, int renderFlags)
+{
+    if (!HasGfxDevice())
+        return;
+    GfxDevice& device = CurrentGfxDevice();
+    if (GlobalShaderState* state = GetGlobalShaderState())
+    {
+        static const ShaderKeyword hdrOn = ShaderKeywordMap::Create("OLVEX_HDR_ON");
+        static const ShaderKeyword gamma = ShaderKeywordMap::Create("OLVEX_COLORSPACE_GAMMA");
+        if (CameraUsesHdr(camera))
+            state->keywords.Enable(hdrOn);
+        else
+            state->keywords.Disable(hdrOn);
+        if (LinearColorSpace())
+            state->keywords.Disable(gamma);
+        else
+            state->keywords.Enable(gamma);
+    }
+    camera.SetCurrentTarget(camera.GetTargetTexture());
+    if ((renderFlags & kRenderSetupTarget) != 0)
+    {
+        RenderTexture* target = DynamicObjectCast<RenderTexture>(FindLoadedObject(camera.GetTargetTexture()));
+        target = RenderTexture::GetActiveOrCreate(target);
+        RenderTexture::MakeCurrentTarget(target, 0, -1, 0);
+        if (camera.GetTargetDisplay() == 0)
+            SetViewportFromRect(device, target == nullptr ? camera.PixelRect() : camera.TargetRect());
+    }
+    device.LoadProjMatrix(camera.ProjectionMatrix());
+    device.LoadCameraMatrix(camera.WorldToCameraMatrix());
+
+    BuiltinParamValues& values = device.GetBuiltinParamValues();
+    const Vector3f position = camera.Position();
+    SetBuiltinVector(values, "_WorldSpaceCameraPos", position.x, position.y, position.z, 0.0f);
+    const float nearPlane = camera.ProjectionNear();
+    const float farPlane = camera.ProjectionFar();
+    const float inverseFar = farPlane == 0.0f ? 1.0f : 1.0f / farPlane;
+    SetBuiltinVector(values, "_ProjectionParams", device.IsProjectionFlipped() ? -1.0f : 1.0f, nearPlane, farPlane,
+                     inverseFar);
+    const Rectf pixels = camera.PixelRect();
+    SetBuiltinVector(values, "_ScreenParams", pixels.width, pixels.height, 1.0f + 1.0f / pixels.width,
+                     1.0f + 1.0f / pixels.height);
+    const Vector4f z = CameraZBufferParams(nearPlane, farPlane);
+    SetBuiltinVector(values, "_ZBufferParams", z.x, z.y, z.z, z.w);
+    const Matrix4x4f& projection = camera.ProjectionMatrix();
+    const bool orthographic = projection.Get(3, 0) == 0.0f && projection.Get(3, 1) == 0.0f &&
+                              projection.Get(3, 2) == 0.0f && projection.Get(3, 3) == 1.0f;
+    SetBuiltinVector(values, "olvex_OrthoParams", camera.GetOrthographicSize() * camera.GetAspect(),
+                     camera.GetOrthographicSize(), 0.0f, orthographic ? 1.0f : 0.0f);
+    UpdateCameraClipPlanes(device);
+}
+
+bool RenderCameraToCubemap(Camera& camera, int cubemapInstanceID, int faceMask)
+{
+    Object* target = FindLoadedObject(cubemapInstanceID);
+    Cubemap* cubemap = DynamicObjectCast<Cubemap>(target);
+    RenderTexture* cubeTexture = DynamicObjectCast<RenderTexture>(target);
+    if (cubemap != nullptr)
+    {
+        if (!cubemap->IsReadable())
+        {
+            OLVEX_ERROR("Unable to render to cubemap, make sure it's marked as'Readable'");
+            return false;
+        }
+        const bool hasImages = cubemap->GetImageCount() > 0;
+        const int format = hasImages ? cubemap->GetFormat() : cubemap->GetStoredFormat();
+        if ((hasImages || format != -1) && format != kTextureFormatARGB32 && format != kTextureFormatRGB24)
+        {
+            OLVEX_ERROR_OBJECT(camera.GetInstanceID(), "Unsupported cubemap format - needs to be ARGB32 or RGB24");
+            return false;
+        }
+    }
+    else if (cubeTexture != nullptr)
+    {
+        if (cubeTexture->GetDimension() != kRenderTextureDimensionCube)
+        {
+            OLVEX_ERROR_OBJECT(camera.GetInstanceID(), "Render texture must be a cubemap");
+            return false;
+        }
+        if (faceMask == 0)
+            return true;
+        // Copying a face into a cube render texture needs the blit, which this build lacks.
+        OLVEX_ERROR_OBJECT(camera.GetInstanceID(), "Rendering into a cube render texture is not available");
+        return false;
+    }
+    else
+    {
+        OLVEX_ERROR_OBJECT(camera.GetInstanceID(), "A valid Cubemap texture or render texture must be provided");
+        return false;
+    }
+    if (faceMask == 0)
+        return true;
+    if (!HasGfxDevice() || !RenderTexture::CanCreate() || !GetGraphicsCaps().gles.hasCubeRenderTextures)
+        return false;
+    GfxDevice& device = CurrentGfxDevice();
+    const bool begun = !device.IsInsideFrame();
+    if (begun)
+        device.BeginFrame();
+    if (!device.IsDeviceReady())
+    {
+        if (begun)
+            device.EndFrame();
+        return false;
+    }
+    // Cube faces are drawn from a 2D temporary of the face size and copied into the face.
+    const int size = cubemap->GetDataWidth();
+    TempRenderTexturePool* pool = GetTemporaryTexturePool();
+    RenderTexture* temporary =
+        pool != nullptr ? pool->Get(size, size, 2, device.DefaultColorFormat(), 0, kTempReadWriteDefault, 1)
+                        : nullptr;
+    if (temporary == nullptr)
+    {
+        OLVEX_ERROR_OBJECT(camera.GetInstanceID(), "Error while rendering to cubemap - failed to get temporary render texture");
+        if (begun)
+            device.EndFrame();
+        return false;
+    }
+
+    CameraMatricesState matrices;
+    camera.SaveMatrices(matrices);
+    const InstanceID savedTarget = camera.GetTargetTexture();
+    const int savedPath = camera.GetRenderingPathSetting();
+    const float savedFieldOfView = camera.GetFieldOfView();
+    const float savedAspect = camera.GetAspect();
+    const bool savedImplicitAspect = camera.IsAspectImplicit();
+    CameraRegistry* registry = CameraRegistry::Instance();
+    const InstanceID savedCurrent = registry != nullptr ? registry->GetCurrentCamera() : 0;
+    if (registry != nullptr)
+        registry->SetCurrentCamera(camera.GetInstanceID());
+    camera.SetFieldOfView(90.0f);
+    camera.SetTargetTexture(temporary->GetInstanceID());
+    camera.SetAspect(1.0f);
+    const int path = CameraRenderingPath(camera);
+    if (path == 2 || path == kRenderPathDeferredShading)
+        camera.SetRenderingPathSetting(1);
+    const Vector3f position = camera.Position();
+    for (int face = 0; face < 6; ++face)
+    {
+        if ((faceMask & (1 << face)) == 0)
+            continue;
+        RenderTexture::MakeCurrentTarget(temporary, 0, -1, 0);
+        RenderCubeFace(camera, face, position);
+        RenderTexture::MakeCurrentTarget(temporary, 0, -1, 0);
+        cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, device.IsProjectionFlipped(), false);
+    }
+    camera.SetRenderingPathSetting(savedPath);
+    camera.SetFieldOfView(savedFieldOfView);
+    if (savedImplicitAspect)
+        camera.ResetAspect();
+    else
+        camera.SetAspect(savedAspect);
+    camera.RestoreMatrices(matrices);
+    camera.SetTargetTexture(savedTarget);
+    if (registry != nullptr)
+        registry->SetCurrentCamera(savedCurrent);
+    pool->Release(temporary);
+    if (cubemap != nullptr)
+    {
+        cubemap->ChangeColorSpace(1);
+        cubemap->Apply(false, false);
+    }
+    if (begun)
+        device.EndFrame();
+    return true;
+}
+
+void InstallCameraRenderSteps()
+{
+    GetCameraHooks() = CameraHooks{&FrameCull, &FrameRender};
+    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+    steps.clear = &ClearStep;
+    steps.setupRenderFromOwnState = &SetupCameraRender;
+    CameraRegistryHooks& hooks = GetCameraRegistryHooks();
+    hooks.newCullOutput = &NewCullOutput;
+    hooks.finishCullOutput = &FinishCullOutput;
+    SetPlayerLoopCameraPass(&RenderRegisteredCameras, &DiscardIntermediates);
+}
+
+void RemoveCameraRenderSteps()
+{
+    GetCameraHooks() = CameraHooks{};
+    RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
+    steps.clear = nullptr;
+    steps.setupRenderFromOwnState = nullptr;
+    CameraRegistryHooks& hooks = GetCameraRegistryHooks();
+    hooks.newCullOutput = nullptr;
+    hooks.finishCullOutput = nullptr;
+    SetPlayerLoopCameraPass(nullptr, nullptr);
+}

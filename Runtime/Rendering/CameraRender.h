@@ -1,0 +1,87 @@
+#pragma once
+// The camera's cull and render steps of a frame: the cull step describes the camera in a
+// CullingParameters record and runs scene culling; the render step binds the camera's target,
+// clears it, writes the camera's built-in shader values and hands the visible renderers to the
+// render loop. InstallCameraRenderSteps fills CameraHooks, the registry's cull-output hooks and
+// the player loop's camera pass with these.
+//
+// Threads: main thread only. Failures: an invalid camera or an output that was not culled renders
+// nothing without a message; re-entry is reported by Camera::Cull and Camera::Render.
+
+#include "Runtime/Services/Math/Color.h"
+#include "Runtime/Services/Math/Vector.h"
+
+class Camera;
+class CullOutput;
+struct CullingParameters;
+
+// Render flags handed to Camera::Render.
+enum CameraRenderFlags
+{
+    kRenderExplicit = 1,
+    kRenderSetupTarget = 2,
+    kRenderPrepareFilters = 4,
+    kRenderNoStateSave = 8,
+    kRenderIntoSecondFilterTexture = 16,
+    kRenderWithReplacement = 32,
+    kRenderKeepIntermediates = 64,
+};
+
+// What the rendering-path decision reads.
+struct RenderPathQuery
+{
+    int cameraSetting = -1;      // -1: the player settings' path
+    int playerSetting = 1;
+    bool deviceHasLegacyDeferred = false;
+    bool deviceHasDeferredShading = false;
+    bool orthographic = false;
+    bool canCreateRenderTextures = true;
+    bool obliqueProjection = false;
+};
+// The path actually used, 0-3: deferred paths fall back to forward (1) whenever one need is missing.
+int ResolveRenderingPath(const RenderPathQuery& query);
+// The resolved path of a live camera; this device offers neither deferred path.
+int CameraRenderingPath(Camera& camera);
+
+// What the HDR decision reads.
+struct HdrQuery
+{
+    bool cameraHdr = false;
+    bool deviceHasHdrRenderTexture = false;
+    bool deviceHdrWithDeferredShading = false;
+    int renderingPath = 1; // resolved
+    int qualityAntiAliasing = 0;
+};
+// HDR needs the camera's switch, an HDR render-texture format, and no quality anti-aliasing on
+// the forward and vertex-lit paths (deferred ones resolve their own).
+bool CameraUsesHdr(const HdrQuery& query);
+bool CameraUsesHdr(Camera& camera);
+
+// Buffer mask cleared for the clear flags (1 colour, 2 depth, 4 stencil).
+int CameraClearMask(int clearFlags, bool colorOnly);
+// The background colour as written to a target in the given colour space (alpha unchanged).
+ColorRGBA CameraClearColor(const ColorRGBA& background, bool linearColorSpace);
+// "_ZBufferParams" for the projection's near and far planes.
+Vector4f CameraZBufferParams(float nearPlane, float farPlane);
+
+// Describes the camera for scene culling with the request flags (CullRequestFlags).
+void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& parameters);
+
+// The render loop a camera's visible renderers go to (it clears the camera itself); null
+// restores the render-loop dispatch.
+typedef void (*CameraRenderLoopEntry)(Camera& camera, CullOutput& output, int renderingPath);
+void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry);
+
+// Clears the camera's pixel rectangle as its clear flags ask.
+void ClearCamera(Camera& camera, bool colorOnly);
+// Loads the camera's matrices and viewport into the device and writes its built-in values.
+void SetupCameraRender(Camera& camera, int renderFlags);
+
+// The six faces' view rotations (rows) for a cube render.
+extern const float kCubeFaceRotations[6][3][3];
+// Renders the faces of `cubemap` selected by `faceMask` from the camera's position; false (with
+// the message for a bad target) when it cannot. Mask 0 renders nothing and succeeds.
+bool RenderCameraToCubemap(Camera& camera, int cubemapInstanceID, int faceMask);
+
+void InstallCameraRenderSteps();
+void RemoveCameraRenderSteps();

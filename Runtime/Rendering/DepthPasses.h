@@ -1,0 +1,47 @@
+#pragma once
+// The scene passes that draw every object once with one chosen pass and no lighting: the depth
+// pass (each opaque object's shadow-caster pass, for the camera depth texture) and the subshader
+// choice of replacement renders. This holds the records those passes sort and the rules that
+// decide which objects enter them.
+//
+// Threads: main thread. Failures: an object without a usable subshader or shadow-caster pass is
+// left out without a message.
+
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
+
+#include <cstdint>
+#include <vector>
+
+// A replacement shader and the tag id that picks its subshaders (-1: subshader 0).
+struct ReplacementSpec
+{
+    Shader* shader = nullptr;
+    ShaderTagID tag = -1;
+};
+
+struct ScenePassRecord
+{
+    uint32_t sortKey;
+    int32_t subShader;
+    Material* material;
+    const VisibleRendererRecord* visible;
+    Shader* shader;
+    int32_t materialIndex;
+    uint32_t layeringKey;
+    uint16_t rendererSortValue;
+};
+
+// Bits 27-31 the subshader, 19-26 the static batch value, 9-18 the top ten bits of the depth's
+// bit pattern, 4-8 bits 1-5 of the material id.
+uint32_t ScenePassSortKey(int subShader, int staticBatch, float depth, int32_t materialID);
+
+// The subshader drawn for a material: without a replacement its shader's active one; with one
+// and no tag the replacement's first; otherwise the replacement's first subshader whose tag has
+// the material's value (its own, else its shader's). -1 leaves the object out.
+int SubShaderIndexForReplacement(const Material& material, const ReplacementSpec& replacement);
+
+// Depth records of the entries: opaque materials (queue up to 2500) with a shadow-caster pass in
+// the chosen subshader, sorted by sort key.
+void BuildEntryDepthRecords(const RenderObjectEntry* entries, size_t count, const ReplacementSpec& replacement,
+                            std::vector<ScenePassRecord>& records);
