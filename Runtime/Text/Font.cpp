@@ -1,4 +1,5 @@
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMeshCache.h"
 
 #include "Runtime/Rendering/Texture2D.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -327,6 +328,7 @@ void CleanupFontClass() { CleanupFontEngine(); }
 
 void PublishTextClasses()
 {
+    PublishTextRenderingModule();
     PublishClassCallbacks(kClassID_Font, &ProduceObject<Font>, sizeof(Font), &InitializeFontClass, nullptr,
                           &CleanupFontClass);
 }
