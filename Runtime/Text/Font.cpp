@@ -1,4 +1,5 @@
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextMeshCache.h"
 
 #include "Runtime/Device/FastPropertyName.h"
@@ -339,6 +340,7 @@ void CleanupFontClass() { CleanupFontEngine(); }
 void PublishTextClasses()
 {
     PublishTextRenderingModule();
+    PublishGUITextClass();
     PublishClassCallbacks(kClassID_Font, &ProduceObject<Font>, sizeof(Font), &InitializeFontClass, nullptr,
                           &CleanupFontClass);
 }

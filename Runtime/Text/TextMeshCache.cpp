@@ -25,15 +25,6 @@ std::vector<std::unique_ptr<TextMeshCacheEntry>>& Cache()
     return cache;
 }
 
-Font* DefaultFont()
-{
-    static InstanceID s_DefaultFont = 0;
-    if (s_DefaultFont == 0 && GetBuiltinResources() != nullptr && AreBuiltinResourcesInitialized())
-        if (Font* font = DynamicObjectCast<Font>(GetBuiltinResources()->GetResource(kClassID_Font, "Arial.ttf")))
-            s_DefaultFont = font->GetInstanceID();
-    return s_DefaultFont != 0 ? DynamicObjectCast<Font>(FindLoadedObject(s_DefaultFont)) : nullptr;
-}
-
 float Round(float v) { return std::floor(v + 0.5f); }
 
 void DestroyEntry(TextMeshCacheEntry& entry)
@@ -116,12 +107,26 @@ bool Matches(const TextMeshCacheEntry& e, InstanceID font, int anchor, int align
 }
 } // namespace
 
+Font* BuiltinDefaultFont()
+{
+    // Looked up once, once the built-in resources are there; kept by id for the process.
+    static InstanceID s_DefaultFont = 0;
+    static bool s_LookedUp = false;
+    if (!s_LookedUp && GetBuiltinResources() != nullptr && AreBuiltinResourcesInitialized())
+    {
+        s_LookedUp = true;
+        if (Font* font = DynamicObjectCast<Font>(GetBuiltinResources()->GetResource(kClassID_Font, "Arial.ttf")))
+            s_DefaultFont = font->GetInstanceID();
+    }
+    return s_DefaultFont != 0 ? DynamicObjectCast<Font>(FindLoadedObject(s_DefaultFont)) : nullptr;
+}
+
 TextMeshCacheEntry* GetTextMesh(const uint16_t* text, int length, Font* font, int anchor, int alignment,
                                 bool richText, bool pixelCorrect, PackedColor32 color, int fontSize,
                                 float widthLimit, float tabSize, float lineSpacing, float sizeScale, int fontStyle)
 {
     if (font == nullptr)
-        font = DefaultFont();
+        font = BuiltinDefaultFont();
     if (font == nullptr || length < 0 || (text == nullptr && length > 0))
         return nullptr;
     const bool dynamic = font->IsDynamic();

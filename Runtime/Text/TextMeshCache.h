@@ -47,6 +47,8 @@ struct TextMeshCacheEntry
 TextMeshCacheEntry* GetTextMesh(const uint16_t* text, int length, Font* font, int anchor, int alignment,
                                 bool richText, bool pixelCorrect, PackedColor32 color, int fontSize,
                                 float widthLimit, float tabSize, float lineSpacing, float sizeScale, int fontStyle);
+// The built-in "Arial.ttf", or null when the built-in resources do not hold it.
+Font* BuiltinDefaultFont();
 void EvictUnusedTextMeshes();
 void FlushTextMeshCache();
 int TextMeshCacheSize();
