@@ -28,6 +28,8 @@ InternalCallSlot s_GetLineHeight("OlvexEngine.Font::get_lineHeight()");
 InternalCallSlot s_GetFontSize("OlvexEngine.Font::get_fontSize()");
 InternalCallSlot s_GetFontMaterial("OlvexEngine.Font::get_material()");
 InternalCallSlot s_SetFontMaterial("OlvexEngine.Font::set_material(OlvexEngine.Material)");
+InternalCallSlot s_GUILayerHitTest(
+    "OlvexEngine.GUILayer::INTERNAL_CALL_HitTest(OlvexEngine.GUILayer,OlvexEngine.Vector3&)");
 InternalCallSlot s_SetGUIText("OlvexEngine.GUIText::set_text(System.String)");
 InternalCallSlot s_SetGUITextPixelOffset(
     "OlvexEngine.GUIText::INTERNAL_CALL_Internal_SetPixelOffset(OlvexEngine.GUIText,OlvexEngine.Vector2&)");
@@ -250,6 +252,12 @@ rt::Ref<Material> Font::get_material()
 void Font::set_material(rt::Ref<Material> value)
 {
     s_SetFontMaterial.Get<void(Font*, Material*)>()(this, value.get());
+}
+
+rt::Ref<GUIElement> GUILayer::INTERNAL_CALL_HitTest(rt::Ref<GUILayer> self, Vector3* screenPosition)
+{
+    return rt::Ref<GUIElement>(
+        static_cast<GUIElement*>(s_GUILayerHitTest.Get<rt::Object*(GUILayer*, Vector3*)>()(self.get(), screenPosition)));
 }
 
 void GUIText::set_text(rt::Ref<rt::String> value)
@@ -531,6 +539,13 @@ OLX_REGISTER_NAMED(Font, "Font", "OlvexEngine", rt::kEngineImageName)
 
 OLX_REGISTER_NAMED(GUIElement, "GUIElement", "OlvexEngine", rt::kEngineImageName)
 {
+}
+
+OLX_REGISTER_NAMED(GUILayer, "GUILayer", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.method("HitTest", &GUILayer::HitTest);
+    c.method("INTERNAL_CALL_HitTest", &GUILayer::INTERNAL_CALL_HitTest);
 }
 
 OLX_REGISTER_NAMED(GUIText, "GUIText", "OlvexEngine", rt::kEngineImageName)

@@ -131,6 +131,16 @@ class GUIElement : public Behaviour
     OLX_CLASS(GUIElement, Behaviour)
 };
 
+// The camera component that draws the elements; HitTest answers the topmost element under a
+// screen point, or null.
+class GUILayer : public Behaviour
+{
+    OLX_CLASS(GUILayer, Behaviour)
+public:
+    rt::Ref<GUIElement> HitTest(Vector3 screenPosition) { return INTERNAL_CALL_HitTest(this, &screenPosition); }
+    static rt::Ref<GUIElement> INTERNAL_CALL_HitTest(rt::Ref<GUILayer> self, Vector3* screenPosition);
+};
+
 // The setters store the field; the element reads it at its next draw.
 class GUIText : public GUIElement
 {

@@ -223,6 +223,12 @@ void SetFontMaterial(rt::Object* self, rt::Object* material)
     font.m_DefaultMaterial.SetInstanceID(wrapper != nullptr ? wrapper->m_InstanceID : 0);
 }
 
+rt::Object* GUILayerHitTest(rt::Object* self, const OlvexEngine::Vector3* position)
+{
+    GUIElement* hit = NativeObjectOrThrow<GUILayer>(self).HitTest(Vector2f{position->x, position->y});
+    return hit != nullptr ? ManagedWrapperOf(hit) : nullptr;
+}
+
 void SetGUIText(rt::Object* self, rt::String* text)
 {
     NativeObjectOrThrow<GUIText>(self).m_Text = text != nullptr ? ScriptApi::StringToUtf8(text) : std::string();
@@ -373,6 +379,7 @@ rt::ArrayBase* GeneratorLinesArray(rt::Object* self)
     X("OlvexEngine.Font::get_fontSize", GetFontSize)                              \
     X("OlvexEngine.Font::get_material", GetFontMaterial)                          \
     X("OlvexEngine.Font::set_material", SetFontMaterial)                          \
+    X("OlvexEngine.GUILayer::INTERNAL_CALL_HitTest", GUILayerHitTest)             \
     X("OlvexEngine.GUIText::set_text", SetGUIText)                                \
     X("OlvexEngine.GUIText::INTERNAL_CALL_Internal_SetPixelOffset", SetGUITextPixelOffset) \
     X("OlvexEngine.GUIText::set_fontSize", SetGUITextFontSize)                    \

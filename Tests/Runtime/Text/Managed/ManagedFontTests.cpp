@@ -6,7 +6,11 @@
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/ScreenManager.h"
 #include "Runtime/Text/GUIText.h"
+#include "Runtime/Text/TextMeshCache.h"
+#include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Text/Managed/ManagedTextTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -195,4 +199,42 @@ TEST_F(ManagedFont, GUITextSettersWriteTheElementsFields)
     }
     DestroyObjectImmediateChecked(&go, 0);
     EXPECT_TRUE(RaisesNullReference([&] { text->set_fontSize(1); }));
+}
+
+TEST_F(ManagedFont, AGUILayerAnswersTheElementUnderAPointToScripts)
+{
+    struct Screen : ScreenManager
+    {
+        int Width() const override { return 640; }
+        int Height() const override { return 480; }
+    } screen;
+    PublishScreenManager(&screen);
+    RecordingGfxDevice device;
+    SetCurrentGfxDevice(&device);
+    ::Font* font = CreateDynamicFont({"DejaVu Sans"}, 16);
+    ASSERT_NE(font, nullptr);
+    GameObject& cameraObject = CreateGameObjectWithComponents("camera", "Transform", "Camera", "GUILayer", nullptr);
+    GameObject& textObject = CreateGameObjectWithComponents("text", "Transform", "GUIText", nullptr);
+    static_cast<Transform*>(textObject.FindTransform())->SetLocalPosition(Vector3f(0.5f, 0.5f, 0.0f));
+    GUIText* element = static_cast<GUIText*>(textObject.FindComponentExact(kClassID_GUIText));
+    element->m_Text = "Hit";
+    element->m_Font = PPtr<::Font>(font);
+    element->m_Anchor = 4;
+    GUILayer* layer = static_cast<GUILayer*>(cameraObject.FindComponentExact(kClassID_GUILayer));
+    layer->RenderGUILayer();
+
+    rt::Ref<OlvexEngine::GUILayer> managed(static_cast<OlvexEngine::GUILayer*>(ManagedWrapperOf(layer)));
+    rt::Ref<OlvexEngine::GUIElement> hit = managed->HitTest(OlvexEngine::Vector3(320.0f, 240.0f, 0.0f));
+    EXPECT_EQ(ScriptApi::GetCachedPtr(hit.get()), static_cast<Object*>(element));
+    EXPECT_TRUE(managed->HitTest(OlvexEngine::Vector3(5.0f, 5.0f, 0.0f)).get() == nullptr);
+    EXPECT_TRUE(RaisesNullReference([] { OlvexEngine::GUILayer::INTERNAL_CALL_HitTest({}, nullptr); }));
+
+    DestroyObjectImmediateChecked(&textObject, 0);
+    DestroyObjectImmediateChecked(&cameraObject, 0);
+    FlushTextMeshCache();
+    DestroyObjectNow(static_cast<Material*>(font->m_DefaultMaterial));
+    DestroyObjectNow(static_cast<Texture*>(font->m_Texture));
+    DestroyObjectNow(font);
+    SetCurrentGfxDevice(nullptr);
+    PublishScreenManager(nullptr);
 }
