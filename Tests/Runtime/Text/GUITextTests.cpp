@@ -8,6 +8,8 @@
 #include "Runtime/Rendering/ScreenManager.h"
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextMeshCache.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 
@@ -227,4 +229,45 @@ TEST_F(GUITextTest, EmptyTextsAndMissingFontsDrawNothing)
     EXPECT_TRUE(device.cameraMatrices.empty());
     EXPECT_NE(log.All().find("Couldn't load default font!"), std::string::npos);
     EXPECT_EQ(fontless->GetScreenRect(camera->PixelRect()), Rectf{});
+}
+
+TEST_F(GUITextTest, TheStoredFormListsTheFieldsInOrderAndRoundTrips)
+{
+    GUIText* source = AddText("stored", Vector3f(0.0f, 0.0f, 0.0f), 7, 2);
+    source->m_PixelOffset = Vector2f{3.0f, -4.0f};
+    source->m_FontSize = 18;
+    source->m_FontStyle = 1;
+    source->m_Color = PackedColor32{1, 2, 3, 4};
+    source->m_PixelCorrect = false;
+    source->m_RichText = false;
+    source->m_Material = PPtr<Material>(material);
+
+    TypeTree tree;
+    GenerateTypeTreeOf(*source, "GUIText", tree, 0);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 3);
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); !it.IsNull(); it = it.NextSibling())
+        names.push_back(it.GetName());
+    const std::vector<std::string> expected = {"m_GameObject", "m_Enabled",  "m_Text",     "m_Anchor",
+                                               "m_Alignment",  "m_PixelOffset", "m_LineSpacing", "m_TabSize",
+                                               "m_Font",       "m_Material", "m_FontSize", "m_FontStyle",
+                                               "m_Color",      "m_PixelCorrect", "m_RichText"};
+    EXPECT_EQ(names, expected);
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_Color").GetTypeName(), "ColorRGBA");
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_Font").GetTypeName(), "PPtr<Font>");
+
+    const dynamic_array<uint8_t> bytes = WriteDirect(*source);
+    GUIText* read = AddText("", Vector3f(0.0f, 0.0f, 0.0f));
+    ReadStreamed<DirectReadSerializer>(bytes, *read);
+    EXPECT_EQ(read->m_Text, "stored");
+    EXPECT_EQ(read->m_Anchor, 7);
+    EXPECT_EQ(read->m_Alignment, 2);
+    EXPECT_EQ(read->m_PixelOffset, source->m_PixelOffset);
+    EXPECT_EQ(read->m_Font.GetInstanceID(), font->GetInstanceID());
+    EXPECT_EQ(read->m_Material.GetInstanceID(), material->GetInstanceID());
+    EXPECT_EQ(read->m_FontSize, 18);
+    EXPECT_EQ(read->m_FontStyle, 1);
+    EXPECT_EQ(read->m_Color.GetWord(), source->m_Color.GetWord());
+    EXPECT_FALSE(read->m_PixelCorrect);
+    EXPECT_FALSE(read->m_RichText);
 }
