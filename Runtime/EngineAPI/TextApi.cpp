@@ -26,6 +26,15 @@ InternalCallSlot s_GetDynamic("OlvexEngine.Font::get_dynamic()");
 InternalCallSlot s_GetAscent("OlvexEngine.Font::get_ascent()");
 InternalCallSlot s_GetLineHeight("OlvexEngine.Font::get_lineHeight()");
 InternalCallSlot s_GetFontSize("OlvexEngine.Font::get_fontSize()");
+InternalCallSlot s_GetFontMaterial("OlvexEngine.Font::get_material()");
+InternalCallSlot s_SetFontMaterial("OlvexEngine.Font::set_material(OlvexEngine.Material)");
+InternalCallSlot s_GUILayerHitTest(
+    "OlvexEngine.GUILayer::INTERNAL_CALL_HitTest(OlvexEngine.GUILayer,OlvexEngine.Vector3&)");
+InternalCallSlot s_SetGUIText("OlvexEngine.GUIText::set_text(System.String)");
+InternalCallSlot s_SetGUITextPixelOffset(
+    "OlvexEngine.GUIText::INTERNAL_CALL_Internal_SetPixelOffset(OlvexEngine.GUIText,OlvexEngine.Vector2&)");
+InternalCallSlot s_SetGUITextFontSize("OlvexEngine.GUIText::set_fontSize(System.Int32)");
+InternalCallSlot s_SetGUITextColor("OlvexEngine.GUIText::INTERNAL_set_color(OlvexEngine.Color&)");
 
 InternalCallSlot s_GeneratorInit("OlvexEngine.TextGenerator::Init()");
 InternalCallSlot s_GeneratorDispose("OlvexEngine.TextGenerator::Dispose_cpp()");
@@ -233,6 +242,42 @@ int32_t Font::get_lineHeight()
 int32_t Font::get_fontSize()
 {
     return s_GetFontSize.Get<int32_t(Font*)>()(this);
+}
+
+rt::Ref<Material> Font::get_material()
+{
+    return rt::Ref<Material>(static_cast<Material*>(s_GetFontMaterial.Get<rt::Object*(Font*)>()(this)));
+}
+
+void Font::set_material(rt::Ref<Material> value)
+{
+    s_SetFontMaterial.Get<void(Font*, Material*)>()(this, value.get());
+}
+
+rt::Ref<GUIElement> GUILayer::INTERNAL_CALL_HitTest(rt::Ref<GUILayer> self, Vector3* screenPosition)
+{
+    return rt::Ref<GUIElement>(
+        static_cast<GUIElement*>(s_GUILayerHitTest.Get<rt::Object*(GUILayer*, Vector3*)>()(self.get(), screenPosition)));
+}
+
+void GUIText::set_text(rt::Ref<rt::String> value)
+{
+    s_SetGUIText.Get<void(GUIText*, rt::String*)>()(this, value.get());
+}
+
+void GUIText::Internal_SetPixelOffset(rt::Ref<GUIText> self, Vector2* offset)
+{
+    s_SetGUITextPixelOffset.Get<void(GUIText*, Vector2*)>()(self.get(), offset);
+}
+
+void GUIText::set_fontSize(int32_t value)
+{
+    s_SetGUITextFontSize.Get<void(GUIText*, int32_t)>()(this, value);
+}
+
+void GUIText::INTERNAL_set_color(Color* value)
+{
+    s_SetGUITextColor.Get<void(GUIText*, Color*)>()(this, value);
 }
 
 void Font::InvokeTextureRebuilt_Internal(rt::Ref<Font> font)
@@ -485,10 +530,33 @@ OLX_REGISTER_NAMED(Font, "Font", "OlvexEngine", rt::kEngineImageName)
     c.property("ascent", &Font::get_ascent);
     c.property("lineHeight", &Font::get_lineHeight);
     c.property("fontSize", &Font::get_fontSize);
+    c.property("material", &Font::get_material, &Font::set_material);
     c.method("RequestCharactersInTexture",
              rt::overload<void(rt::Ref<rt::String>, int32_t, int32_t)>(&Font::RequestCharactersInTexture));
     c.method("RequestCharactersInTexture", rt::overload<void(rt::Ref<rt::String>)>(&Font::RequestCharactersInTexture));
     c.method("MaxVertexCountFor", &Font::MaxVertexCountFor);
+}
+
+OLX_REGISTER_NAMED(GUIElement, "GUIElement", "OlvexEngine", rt::kEngineImageName)
+{
+}
+
+OLX_REGISTER_NAMED(GUILayer, "GUILayer", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.method("HitTest", &GUILayer::HitTest);
+    c.method("INTERNAL_CALL_HitTest", &GUILayer::INTERNAL_CALL_HitTest);
+}
+
+OLX_REGISTER_NAMED(GUIText, "GUIText", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    // Scripts only write these; each is a plain setter.
+    c.method("set_text", &GUIText::set_text);
+    c.method("set_pixelOffset", &GUIText::set_pixelOffset);
+    c.method("set_fontSize", &GUIText::set_fontSize);
+    c.method("set_color", &GUIText::set_color);
+    c.method("Internal_SetPixelOffset", &GUIText::Internal_SetPixelOffset);
 }
 
 OLX_REGISTER_NAMED(UIVertex, "UIVertex", "OlvexEngine", rt::kEngineImageName)

@@ -16,6 +16,7 @@
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/MaterialApi.h"
 
 #include <cstdint>
 
@@ -97,6 +98,8 @@ public:
     int32_t get_ascent();
     int32_t get_lineHeight();
     int32_t get_fontSize();
+    rt::Ref<Material> get_material();
+    void set_material(rt::Ref<Material> value);
     static int32_t MaxVertexCountFor(rt::Ref<rt::String> text) { return text->Length() * 4 + 4; }
 
     static void add_textureRebuilt(rt::Ref<FontTextureRebuiltHandler> handler)
@@ -120,6 +123,35 @@ public:
 
     static rt::Ref<FontTextureRebuiltHandler> textureRebuilt;
     rt::Ref<FontRebuiltCallback> m_FontTextureRebuildCallback;
+};
+
+// Screen-space elements drawn by a camera's GUI layer.
+class GUIElement : public Behaviour
+{
+    OLX_CLASS(GUIElement, Behaviour)
+};
+
+// The camera component that draws the elements; HitTest answers the topmost element under a
+// screen point, or null.
+class GUILayer : public Behaviour
+{
+    OLX_CLASS(GUILayer, Behaviour)
+public:
+    rt::Ref<GUIElement> HitTest(Vector3 screenPosition) { return INTERNAL_CALL_HitTest(this, &screenPosition); }
+    static rt::Ref<GUIElement> INTERNAL_CALL_HitTest(rt::Ref<GUILayer> self, Vector3* screenPosition);
+};
+
+// The setters store the field; the element reads it at its next draw.
+class GUIText : public GUIElement
+{
+    OLX_CLASS(GUIText, GUIElement)
+public:
+    void set_text(rt::Ref<rt::String> value);
+    void set_pixelOffset(Vector2 value) { Internal_SetPixelOffset(this, &value); }
+    static void Internal_SetPixelOffset(rt::Ref<GUIText> self, Vector2* offset);
+    void set_fontSize(int32_t value);
+    void set_color(Color value) { INTERNAL_set_color(&value); }
+    void INTERNAL_set_color(Color* value);
 };
 
 // The generator's output records: the same layouts as the engine's (Runtime/Text).

@@ -117,14 +117,32 @@ public:
     virtual ~IAnimationStateNetworkProvider() = default;
 };
 
+struct TextMeshCacheEntry;
+struct TextRect;
+struct PackedColor32;
+namespace TextRenderingPrivate
+{
+class Font;
+}
+
 namespace TextRendering
 {
 class ITextRendering
 {
 public:
     virtual ~ITextRendering() = default;
+    // The cached mesh of a text (a null font is the built-in one); null without any font.
+    virtual TextMeshCacheEntry* GetTextMesh(const uint16_t* text, int length, TextRenderingPrivate::Font* font,
+                                            int anchor, int alignment, bool richText, bool pixelCorrect,
+                                            const PackedColor32& color, int fontSize, float widthLimit,
+                                            float tabSize, float lineSpacing, float sizeScale, int fontStyle) = 0;
+    virtual Vector2f GetCursorPosition(const TextMeshCacheEntry& entry, const TextRect& rect, int index) = 0;
+    virtual int GetCursorIndexAtPosition(const TextMeshCacheEntry& entry, const TextRect& rect, Vector2f point) = 0;
+    virtual void FlushTextMeshCache() = 0;
+    virtual int GetCharacterIndexAtWidth(TextRenderingPrivate::Font& font, const uint16_t* text, int length,
+                                         int fontSize, int fontStyle, float width) = 0;
     // Engine shutdown drops the font caches before the objects go.
-    virtual void DropFontCaches() {}
+    virtual void DropFontCaches() { FlushTextMeshCache(); }
 };
 } // namespace TextRendering
 

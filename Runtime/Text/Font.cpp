@@ -1,5 +1,10 @@
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/GUIText.h"
+#include "Runtime/Text/TextMeshCache.h"
 
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Persistence/BuiltinResources.h"
+#include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/Texture2D.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/TimeManager.h"
@@ -303,19 +308,26 @@ Font* CreateDynamicFont(const std::vector<std::string>& names, int size)
 {
     Font* font = NewEngineObject<Font>(0, kMemFont);
     Texture2D* texture = NewEngineObject<Texture2D>(0, kMemTexture);
-    if (font == nullptr || texture == nullptr)
+    Material* material = Material::CreateFromCode(0, kMemBaseObject);
+    if (font == nullptr || texture == nullptr || material == nullptr)
         return nullptr;
     if (!names.empty())
     {
         font->SetObjectName(names[0].c_str());
         texture->SetObjectName(names[0].c_str());
+        material->SetObjectName(names[0].c_str());
     }
     font->m_ConvertCase = kDynamicFont;
     font->SetFontNames(names);
     font->m_Texture = PPtr<Texture>(texture);
+    font->m_DefaultMaterial = PPtr<Material>(material);
     font->m_FontSize = std::min(size, kMaxFontSize);
     font->LoadFaces();
     font->ResetAtlas();
+    BuiltinResources* resources = GetBuiltinResources();
+    if (resources != nullptr && AreBuiltinResourcesInitialized())
+        material->SetShader(DynamicObjectCast<Shader>(resources->GetResource(kClassID_Shader, "Font.shader")));
+    material->SetTexture(FastPropertyName::IndexOf("_MainTex"), texture);
     return font;
 }
 
@@ -327,6 +339,8 @@ void CleanupFontClass() { CleanupFontEngine(); }
 
 void PublishTextClasses()
 {
+    PublishTextRenderingModule();
+    PublishGUITextClass();
     PublishClassCallbacks(kClassID_Font, &ProduceObject<Font>, sizeof(Font), &InitializeFontClass, nullptr,
                           &CleanupFontClass);
 }

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/Texture.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
@@ -206,14 +207,6 @@ struct AtlasPacker
 
 namespace TextRenderingPrivate
 {
-// Types the material reference as a Material until the material class is linked here; never
-// constructed.
-struct MaterialReference : Object
-{
-    static constexpr int kClassID = kClassID_Material;
-    MaterialReference() = delete;
-};
-
 class Font : public NamedObject
 {
 public:
@@ -265,7 +258,7 @@ public:
     // ---- fields, read and written by the text code and the tools
     float m_LineSpacing = 0.1f;
     int32_t m_FontSize = 0;
-    PPtr<MaterialReference> m_DefaultMaterial;
+    PPtr<Material> m_DefaultMaterial;
     PPtr<Texture> m_Texture;
     KerningTable m_KerningValues;
     float m_Kerning = 1.0f;
@@ -308,7 +301,8 @@ using TextRenderingPrivate::Font;
 int CurrentFontFrame();
 void SetFontFrameSourceForTests(int (*source)());
 
-// Font, texture (and material, once materials exist) in one step; the font is dynamic.
+// Font, atlas texture and material (the built-in "Font.shader" over the atlas) in one step; the
+// font is dynamic.
 Font* CreateDynamicFont(const std::vector<std::string>& names, int size);
 // Flushes everything that holds geometry of the old atlas layouts (the text-mesh cache).
 void NotifyFontChanged();

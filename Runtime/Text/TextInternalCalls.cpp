@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaces.h"
+#include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 
 #include <cstring>
@@ -209,6 +210,43 @@ int32_t GetAscent(rt::Object* self) { return static_cast<int32_t>(NativeObjectOr
 int32_t GetLineHeight(rt::Object* self) { return static_cast<int32_t>(NativeObjectOrThrow<Font>(self).m_LineSpacing); }
 int32_t GetFontSize(rt::Object* self) { return NativeObjectOrThrow<Font>(self).m_FontSize; }
 
+rt::Object* GetFontMaterial(rt::Object* self)
+{
+    return ManagedWrapperOf(static_cast<Material*>(NativeObjectOrThrow<Font>(self).m_DefaultMaterial));
+}
+
+// The id is the one the wrapper holds (0 for null).
+void SetFontMaterial(rt::Object* self, rt::Object* material)
+{
+    Font& font = NativeObjectOrThrow<Font>(self);
+    const auto* wrapper = static_cast<const OlvexEngine::Object*>(material);
+    font.m_DefaultMaterial.SetInstanceID(wrapper != nullptr ? wrapper->m_InstanceID : 0);
+}
+
+rt::Object* GUILayerHitTest(rt::Object* self, const OlvexEngine::Vector3* position)
+{
+    GUIElement* hit = NativeObjectOrThrow<GUILayer>(self).HitTest(Vector2f{position->x, position->y});
+    return hit != nullptr ? ManagedWrapperOf(hit) : nullptr;
+}
+
+void SetGUIText(rt::Object* self, rt::String* text)
+{
+    NativeObjectOrThrow<GUIText>(self).m_Text = text != nullptr ? ScriptApi::StringToUtf8(text) : std::string();
+}
+
+void SetGUITextPixelOffset(rt::Object* self, const OlvexEngine::Vector2* offset)
+{
+    NativeObjectOrThrow<GUIText>(self).m_PixelOffset = Vector2f{offset->x, offset->y};
+}
+
+void SetGUITextFontSize(rt::Object* self, int32_t size) { NativeObjectOrThrow<GUIText>(self).m_FontSize = size; }
+
+void SetGUITextColor(rt::Object* self, const OlvexEngine::Color* color)
+{
+    const ColorRGBA rgba(color->r, color->g, color->b, color->a);
+    ColorRGBA::ToPacked32(&NativeObjectOrThrow<GUIText>(self).m_Color, &rgba);
+}
+
 void GeneratorInit(rt::Object* self)
 {
     static_cast<OlvexEngine::TextGenerator*>(self)->nativePtr = new NativeTextGenerator();
@@ -339,6 +377,13 @@ rt::ArrayBase* GeneratorLinesArray(rt::Object* self)
     X("OlvexEngine.Font::get_ascent", GetAscent)                                  \
     X("OlvexEngine.Font::get_lineHeight", GetLineHeight)                          \
     X("OlvexEngine.Font::get_fontSize", GetFontSize)                              \
+    X("OlvexEngine.Font::get_material", GetFontMaterial)                          \
+    X("OlvexEngine.Font::set_material", SetFontMaterial)                          \
+    X("OlvexEngine.GUILayer::INTERNAL_CALL_HitTest", GUILayerHitTest)             \
+    X("OlvexEngine.GUIText::set_text", SetGUIText)                                \
+    X("OlvexEngine.GUIText::INTERNAL_CALL_Internal_SetPixelOffset", SetGUITextPixelOffset) \
+    X("OlvexEngine.GUIText::set_fontSize", SetGUITextFontSize)                    \
+    X("OlvexEngine.GUIText::INTERNAL_set_color", SetGUITextColor)                 \
     X("OlvexEngine.TextGenerator::Init", GeneratorInit)                           \
     X("OlvexEngine.TextGenerator::Dispose_cpp", GeneratorDispose)                 \
     X("OlvexEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", GeneratorPopulate) \

@@ -5,13 +5,34 @@
 #include <cmath>
 #include <vector>
 
+namespace
+{
+// The slot only stores the pointer; nothing here calls the module.
+class UnusedTextRendering : public TextRendering::ITextRendering
+{
+public:
+    TextMeshCacheEntry* GetTextMesh(const uint16_t*, int, TextRenderingPrivate::Font*, int, int, bool, bool,
+                                    const PackedColor32&, int, float, float, float, float, int) override
+    {
+        return nullptr;
+    }
+    Vector2f GetCursorPosition(const TextMeshCacheEntry&, const TextRect&, int) override { return {}; }
+    int GetCursorIndexAtPosition(const TextMeshCacheEntry&, const TextRect&, Vector2f) override { return 0; }
+    void FlushTextMeshCache() override {}
+    int GetCharacterIndexAtWidth(TextRenderingPrivate::Font&, const uint16_t*, int, int, int, float) override
+    {
+        return 0;
+    }
+};
+} // namespace
+
 TEST(ModuleInterfaces, SlotsHoldWhatWasPublishedUntilCleared)
 {
     EXPECT_EQ(AudioInterface(), nullptr);
     EXPECT_EQ(PhysicsInterface(), nullptr);
     IAudio audio;
     IPhysics physics;
-    TextRendering::ITextRendering text;
+    UnusedTextRendering text;
     SetAudioInterface(&audio);
     SetPhysicsInterface(&physics);
     SetTextRenderingInterface(&text);

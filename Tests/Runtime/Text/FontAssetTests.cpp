@@ -186,3 +186,16 @@ TEST(FontAsset, CharacterIndexAtWidth)
     const std::u16string withUnknown = u"a\u4E2Db";
     EXPECT_EQ(font->GetCharacterIndexAtWidth(reinterpret_cast<const uint16_t*>(withUnknown.data()), 3, 0, 0, 100.0f), -1);
 }
+
+TEST(FontAsset, EveryDynamicFontGetsItsOwnMaterial)
+{
+    TextTestScope scope;
+    Font* first = scope.DynamicFont({"DejaVu Sans"}, 16);
+    Font* second = scope.DynamicFont({"DejaVu Sans"}, 16);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    Material* material = first->m_DefaultMaterial;
+    ASSERT_NE(material, nullptr);
+    EXPECT_STREQ(material->GetObjectName(), "DejaVu Sans");
+    EXPECT_NE(static_cast<Material*>(second->m_DefaultMaterial), material);
+}

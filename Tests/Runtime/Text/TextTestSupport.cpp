@@ -78,6 +78,8 @@ Font* TextTestScope::Track(Font* font)
     m_Objects.push_back(font->GetInstanceID());
     if (Texture* texture = font->m_Texture)
         m_Objects.push_back(texture->GetInstanceID());
+    if (Material* material = font->m_DefaultMaterial)
+        m_Objects.push_back(material->GetInstanceID());
     return font;
 }
 

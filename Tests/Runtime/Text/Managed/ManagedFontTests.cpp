@@ -5,6 +5,12 @@
 #include "Runtime/EngineAPI/TextApi.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Text/GUIText.h"
+#include "Runtime/Text/TextMeshCache.h"
+#include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Text/Managed/ManagedTextTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -140,4 +146,95 @@ TEST_F(ManagedFont, AnAtlasRebuildRaisesTheEventWithTheFont)
     // Without subscribers a null font fails at its own callback.
     EXPECT_TRUE(RaisesNullReference([] { OlvexEngine::Font::InvokeTextureRebuilt_Internal(nullptr); }));
     DestroyObjectNow(Native(font.get()));
+}
+
+TEST_F(ManagedFont, TheMaterialIsTheFontsDefaultMaterialAndIsStoredById)
+{
+    rt::Ref<OlvexEngine::Font> font = OlvexEngine::Font::CreateDynamicFontFromSystemFont(Text("DejaVu Sans"), 16);
+    ::Font* native = Native(font.get());
+    ASSERT_NE(native, nullptr);
+    rt::Ref<OlvexEngine::Material> own = font->get_material();
+    ASSERT_TRUE(own.get() != nullptr);
+    EXPECT_EQ(ScriptApi::GetCachedPtr(own.get()), static_cast<Object*>(static_cast<Material*>(native->m_DefaultMaterial)));
+
+    Material* other = Material::CreateFromCode(0, kMemBaseObject);
+    rt::Ref<OlvexEngine::Material> wrapper(static_cast<OlvexEngine::Material*>(ManagedWrapperOf(other)));
+    font->set_material(wrapper);
+    EXPECT_EQ(native->m_DefaultMaterial.GetInstanceID(), other->GetInstanceID());
+    // Destroyed, it reads back as null.
+    DestroyObjectNow(other);
+    EXPECT_TRUE(font->get_material().get() == nullptr);
+    font->set_material(rt::Ref<OlvexEngine::Material>());
+    EXPECT_EQ(native->m_DefaultMaterial.GetInstanceID(), 0);
+    DestroyObjectNow(static_cast<Material*>(PPtr<Material>(own->m_InstanceID)));
+    DestroyObjectNow(native);
+}
+
+TEST_F(ManagedFont, GUITextSettersWriteTheElementsFields)
+{
+    GameObject& go = CreateGameObjectWithComponents("text", "Transform", "GUIText", nullptr);
+    GUIText* native = static_cast<GUIText*>(go.FindComponentExact(kClassID_GUIText));
+    ASSERT_NE(native, nullptr);
+    rt::Ref<OlvexEngine::GUIText> text(static_cast<OlvexEngine::GUIText*>(ManagedWrapperOf(native)));
+    ASSERT_TRUE(text.get() != nullptr);
+    text->set_text(Text("h\xC3\xA9llo"));
+    EXPECT_EQ(native->m_Text, "h\xC3\xA9llo");
+    text->set_fontSize(22);
+    EXPECT_EQ(native->m_FontSize, 22);
+    text->set_pixelOffset(OlvexEngine::Vector2(10.0f, -5.0f));
+    EXPECT_EQ(native->m_PixelOffset, (Vector2f{10.0f, -5.0f}));
+    struct Case
+    {
+        float channel;
+        uint8_t packed;
+    } cases[] = {{-1.0f, 0}, {0.0f, 0}, {0.5f, 128}, {1.0f, 255}, {2.0f, 255}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.channel);
+        text->set_color(OlvexEngine::Color{c.channel, 1.0f, 0.0f, c.channel});
+        EXPECT_EQ(native->m_Color.r, c.packed);
+        EXPECT_EQ(native->m_Color.g, 255);
+        EXPECT_EQ(native->m_Color.b, 0);
+        EXPECT_EQ(native->m_Color.a, c.packed);
+    }
+    DestroyObjectImmediateChecked(&go, 0);
+    EXPECT_TRUE(RaisesNullReference([&] { text->set_fontSize(1); }));
+}
+
+TEST_F(ManagedFont, AGUILayerAnswersTheElementUnderAPointToScripts)
+{
+    struct Screen : ScreenManager
+    {
+        int Width() const override { return 640; }
+        int Height() const override { return 480; }
+    } screen;
+    PublishScreenManager(&screen);
+    RecordingGfxDevice device;
+    SetCurrentGfxDevice(&device);
+    ::Font* font = CreateDynamicFont({"DejaVu Sans"}, 16);
+    ASSERT_NE(font, nullptr);
+    GameObject& cameraObject = CreateGameObjectWithComponents("camera", "Transform", "Camera", "GUILayer", nullptr);
+    GameObject& textObject = CreateGameObjectWithComponents("text", "Transform", "GUIText", nullptr);
+    static_cast<Transform*>(textObject.FindTransform())->SetLocalPosition(Vector3f(0.5f, 0.5f, 0.0f));
+    GUIText* element = static_cast<GUIText*>(textObject.FindComponentExact(kClassID_GUIText));
+    element->m_Text = "Hit";
+    element->m_Font = PPtr<::Font>(font);
+    element->m_Anchor = 4;
+    GUILayer* layer = static_cast<GUILayer*>(cameraObject.FindComponentExact(kClassID_GUILayer));
+    layer->RenderGUILayer();
+
+    rt::Ref<OlvexEngine::GUILayer> managed(static_cast<OlvexEngine::GUILayer*>(ManagedWrapperOf(layer)));
+    rt::Ref<OlvexEngine::GUIElement> hit = managed->HitTest(OlvexEngine::Vector3(320.0f, 240.0f, 0.0f));
+    EXPECT_EQ(ScriptApi::GetCachedPtr(hit.get()), static_cast<Object*>(element));
+    EXPECT_TRUE(managed->HitTest(OlvexEngine::Vector3(5.0f, 5.0f, 0.0f)).get() == nullptr);
+    EXPECT_TRUE(RaisesNullReference([] { OlvexEngine::GUILayer::INTERNAL_CALL_HitTest({}, nullptr); }));
+
+    DestroyObjectImmediateChecked(&textObject, 0);
+    DestroyObjectImmediateChecked(&cameraObject, 0);
+    FlushTextMeshCache();
+    DestroyObjectNow(static_cast<Material*>(font->m_DefaultMaterial));
+    DestroyObjectNow(static_cast<Texture*>(font->m_Texture));
+    DestroyObjectNow(font);
+    SetCurrentGfxDevice(nullptr);
+    PublishScreenManager(nullptr);
 }
