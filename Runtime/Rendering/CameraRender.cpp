@@ -30,6 +30,7 @@ void DispatchRenderLoop(Camera& camera, CullOutput& output, int renderingPath)
     DoRenderLoop(camera.GetRenderLoop(), renderingPath, output, nullptr, false);
 }
 CameraRenderLoopEntry s_RenderLoop = &DispatchRenderLoop;
+CameraGUILayerStep s_GUILayerStep = nullptr;
 
 void ClearStep(Camera& camera) { ClearCamera(camera, false); }
 
@@ -114,6 +115,8 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
         if (CameraRegistry* registry = CameraRegistry::Instance())
             registry->CallOnRenderObject();
     camera.SetCurrentTarget(camera.GetTargetTexture());
+    if (notify && s_GUILayerStep != nullptr && ((renderFlags & kRenderExplicit) != 0 || camera.GetEnabled()))
+        s_GUILayerStep(camera);
     output->WaitForJobs();
     if ((renderFlags & kRenderKeepIntermediates) == 0)
         if (void (*clear)(Camera&) = GetCameraRegistryHooks().clearIntermediateRenderers)
@@ -290,6 +293,8 @@ void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& 
     parameters.layerCullSpherical = camera.GetLayerCullSpherical();
     parameters.renderingPath = CameraRenderingPath(camera);
 }
+
+void SetCameraGUILayerStep(CameraGUILayerStep step) { s_GUILayerStep = step; }
 
 void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry) { s_RenderLoop = entry != nullptr ? entry : &DispatchRenderLoop; }
 

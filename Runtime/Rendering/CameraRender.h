@@ -72,6 +72,10 @@ void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& 
 typedef void (*CameraRenderLoopEntry)(Camera& camera, CullOutput& output, int renderingPath);
 void SetCameraRenderLoopEntry(CameraRenderLoopEntry entry);
 
+// Draws the camera's GUI layer after its scene (the text module installs it; none: no GUI layer).
+typedef void (*CameraGUILayerStep)(Camera& camera);
+void SetCameraGUILayerStep(CameraGUILayerStep step);
+
 // Clears the camera's pixel rectangle as its clear flags ask.
 void ClearCamera(Camera& camera, bool colorOnly);
 // Loads the camera's matrices and viewport into the device and writes its built-in values.

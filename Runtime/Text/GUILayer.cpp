@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraRender.h"
 #include "Runtime/Rendering/ScreenManager.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
@@ -164,4 +165,6 @@ void PublishGUILayerClasses()
     PublishClassCallbacks(kClassID_GUIElement, nullptr, sizeof(GUIElement), nullptr, nullptr, nullptr);
     PublishClassCallbacks(kClassID_GUILayer, &ProduceObject<GUILayer>, sizeof(GUILayer), nullptr, nullptr,
                           &ClearGUIElements);
+    // Cameras draw their GUI layer after the scene.
+    SetCameraGUILayerStep(&RenderGUILayerOfCamera);
 }
