@@ -19,6 +19,8 @@ InternalCallSlot s_SetShader("OlvexEngine.Material::set_shader(OlvexEngine.Shade
 InternalCallSlot s_SetColor(
     "OlvexEngine.Material::INTERNAL_CALL_SetColor(OlvexEngine.Material,System.Int32,OlvexEngine.Color&)");
 InternalCallSlot s_GetColor("OlvexEngine.Material::GetColor(System.Int32)");
+InternalCallSlot s_SetTexture("OlvexEngine.Material::SetTexture(System.Int32,OlvexEngine.Texture)");
+InternalCallSlot s_GetTexture("OlvexEngine.Material::GetTexture(System.Int32)");
 InternalCallSlot s_SetTextureOffset(
     "OlvexEngine.Material::INTERNAL_CALL_SetTextureOffset(OlvexEngine.Material,System.String,OlvexEngine.Vector2&)");
 InternalCallSlot s_SetTextureScale(
@@ -105,6 +107,26 @@ void Material::set_color(Color value)
     SetColor(Literal(kMainColor), value);
 }
 
+rt::Ref<Texture> Material::get_mainTexture()
+{
+    return GetTexture(Literal(kMainTexture));
+}
+
+void Material::set_mainTexture(rt::Ref<Texture> value)
+{
+    SetTexture(Literal(kMainTexture), value);
+}
+
+void Material::SetTexture(int32_t nameID, rt::Ref<Texture> value)
+{
+    s_SetTexture.Get<void(Material*, int32_t, Texture*)>()(this, nameID, value.get());
+}
+
+rt::Ref<Texture> Material::GetTexture(int32_t nameID)
+{
+    return rt::Ref<Texture>(rt::CastObject<Texture>(s_GetTexture.Get<rt::Object*(Material*, int32_t)>()(this, nameID)));
+}
+
 void Material::set_mainTextureOffset(Vector2 value)
 {
     SetTextureOffset(Literal(kMainTexture), value);
@@ -177,6 +199,7 @@ OLX_REGISTER_NAMED(Material, "Material", "OlvexEngine", rt::kEngineImageName)
     c.ctor(rt::overload<void(rt::Ref<Material>)>(&Material::ctor));
     c.property("shader", &Material::get_shader, &Material::set_shader);
     c.property("color", &Material::get_color, &Material::set_color);
+    c.property("mainTexture", &Material::get_mainTexture, &Material::set_mainTexture);
     c.property("renderQueue", &Material::get_renderQueue, &Material::set_renderQueue);
     c.property("shaderKeywords", &Material::get_shaderKeywords);
     c.method("SetColor", rt::overload<void(rt::Ref<rt::String>, Color)>(&Material::SetColor));
@@ -185,6 +208,10 @@ OLX_REGISTER_NAMED(Material, "Material", "OlvexEngine", rt::kEngineImageName)
     c.method("SetVector", rt::overload<void(int32_t, Vector4)>(&Material::SetVector));
     c.method("GetColor", rt::overload<Color(rt::Ref<rt::String>)>(&Material::GetColor));
     c.method("GetColor", rt::overload<Color(int32_t)>(&Material::GetColor));
+    c.method("SetTexture", rt::overload<void(rt::Ref<rt::String>, rt::Ref<Texture>)>(&Material::SetTexture));
+    c.method("SetTexture", rt::overload<void(int32_t, rt::Ref<Texture>)>(&Material::SetTexture));
+    c.method("GetTexture", rt::overload<rt::Ref<Texture>(rt::Ref<rt::String>)>(&Material::GetTexture));
+    c.method("GetTexture", rt::overload<rt::Ref<Texture>(int32_t)>(&Material::GetTexture));
     c.method("SetTextureOffset", &Material::SetTextureOffset);
     c.method("SetTextureScale", &Material::SetTextureScale);
     c.method("set_mainTextureOffset", &Material::set_mainTextureOffset);

@@ -1,7 +1,7 @@
 #pragma once
 // The managed shader and material API: Shader (Find by name, property ids) and Material
-// (creation from a shader or a material, shader, colours and vectors by name or id, texture
-// offsets and scales by name, render queue, property copies, keywords). Members are extern
+// (creation from a shader or a material, shader, colours, vectors and textures by name or id,
+// texture offsets and scales by name, render queue, property copies, keywords). Members are extern
 // wrappers of the internal calls (the natives live in Runtime/Rendering) or forward to another
 // member with a fixed property name or with the name turned into an id first.
 //
@@ -11,6 +11,7 @@
 #include "Platform/Ravlet/Array.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/TextureApi.h"
 
 #include <cstdint>
 
@@ -44,6 +45,8 @@ public:
     void set_shader(rt::Ref<Shader> value);
     Color get_color();
     void set_color(Color value);
+    rt::Ref<Texture> get_mainTexture();
+    void set_mainTexture(rt::Ref<Texture> value);
     void set_mainTextureOffset(Vector2 value);
     void set_mainTextureScale(Vector2 value);
 
@@ -53,6 +56,10 @@ public:
     void SetVector(int32_t nameID, Vector4 value) { SetColor(nameID, Color(value.x, value.y, value.z, value.w)); }
     Color GetColor(rt::Ref<rt::String> name) { return GetColor(Shader::PropertyToID(name)); }
     Color GetColor(int32_t nameID);
+    void SetTexture(rt::Ref<rt::String> name, rt::Ref<Texture> value) { SetTexture(Shader::PropertyToID(name), value); }
+    void SetTexture(int32_t nameID, rt::Ref<Texture> value);
+    rt::Ref<Texture> GetTexture(rt::Ref<rt::String> name) { return GetTexture(Shader::PropertyToID(name)); }
+    rt::Ref<Texture> GetTexture(int32_t nameID);
     void SetTextureOffset(rt::Ref<rt::String> name, Vector2 offset);
     void SetTextureScale(rt::Ref<rt::String> name, Vector2 scale);
 

@@ -6,6 +6,8 @@
 #include "Runtime/Rendering/MaterialInternalCalls.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Rendering/ScriptMapper.h"
+#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/TextureInternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
@@ -19,6 +21,7 @@ void PublishRenderingWithCalls()
 {
     PublishRenderingClasses();
     AddInternalCallRegistration(&RegisterMaterialInternalCalls);
+    AddInternalCallRegistration(&RegisterTextureInternalCalls);
 }
 
 void EnsureEngine()
@@ -137,4 +140,31 @@ TEST_F(ManagedMaterial, CopyingFromANullMaterialIsLoggedAndChangesNothing)
     DestroyObjectNow(native);
     m_Materials.pop_back();
     EXPECT_TRUE(RaisesNullReference([&] { material->get_renderQueue(); }));
+}
+
+TEST_F(ManagedMaterial, TexturesByNameIdAndTheMainTextureReachTheMaterial)
+{
+    Shader* textured = MakeShader(MaterialTestShaderText(
+        "UI/ManagedTextured", "_MainTex (\"t\", 2D) = \"white\" {} _ClipMask (\"m\", 2D) = \"white\" {}", ""));
+    rt::Ref<OlvexEngine::Material> material = OlvexEngine::Material::New(
+        rt::Ref<OlvexEngine::Shader>(rt::CastObject<OlvexEngine::Shader>(ManagedWrapperOf(textured))));
+    Material* native = NativeOf(material);
+    ASSERT_NE(native, nullptr);
+    rt::Ref<OlvexEngine::Texture2D> texture = rt::New<OlvexEngine::Texture2D>();
+    texture->ctor(4, 2);
+    ::Texture2D* nativeTexture = static_cast<::Texture2D*>(ScriptApi::GetCachedPtr(texture.get()));
+    ASSERT_NE(nativeTexture, nullptr);
+
+    EXPECT_EQ(material->get_mainTexture().get(), nullptr);
+    material->set_mainTexture(rt::Ref<OlvexEngine::Texture>(texture.get()));
+    EXPECT_EQ(native->GetTexture(FastPropertyName::IndexOf("_MainTex")), nativeTexture);
+    EXPECT_EQ(material->get_mainTexture().get(), texture.get()) << "the same wrapper comes back";
+
+    material->SetTexture(Text("_ClipMask"), rt::Ref<OlvexEngine::Texture>(texture.get()));
+    const int32_t id = OlvexEngine::Shader::PropertyToID(Text("_ClipMask"));
+    EXPECT_EQ(material->GetTexture(id).get(), texture.get());
+    material->SetTexture(id, rt::Ref<OlvexEngine::Texture>());
+    EXPECT_EQ(native->GetTexture(id), nullptr);
+    EXPECT_EQ(material->GetTexture(Text("_ClipMask")).get(), nullptr);
+    DestroyObjectNow(nativeTexture);
 }
