@@ -2,6 +2,7 @@
 
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Device/ImmediateGeometry.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Services/Containers/OpenHashMap.h"
 #include "Runtime/Services/Containers/ThreadSharedObject.h"
@@ -190,6 +191,12 @@ void GfxDevice::ReleaseBaseResources()
             DropVertexBuffer(entry.buffer);
         entry = DefaultChannelBuffer();
     }
+    if (m_ImmediateBatcher != nullptr)
+    {
+        m_ImmediateBatcher->Release();
+        OLVEX_DELETE(m_ImmediateBatcher, kMemGfxDevice);
+        m_ImmediateBatcher = nullptr;
+    }
     ReleaseDynamicVBO();
 }
 
@@ -199,6 +206,8 @@ void GfxDevice::ForgetCachedState()
 {
     m_InvertedWinding = false;
     m_CullOverride = -1;
+    if (m_ImmediateBatcher != nullptr)
+        m_ImmediateBatcher->ResetCurrentVertex();
 }
 
 void GfxDevice::PrepareForOutsideRendering() { ForgetCachedState(); }

@@ -55,6 +55,8 @@ public:
     virtual ~VertexDeclaration() = default;
 };
 
+class ImmediateBatcher;
+
 class GfxDevice
 {
 public:
@@ -96,7 +98,10 @@ public:
     // the words 0x00FF0000, 0x000000FF; kind 0 entries 0xFFFFFFFF, 0. Grown to a power of two of
     // entries covering max(vertexCount, 1).
     VertexBuffer* GetDefaultChannelBuffer(int kind, int vertexCount, uint32_t* stride);
-    // Drops both default channel buffers; each backend calls it from its destructor.
+    // The immediate-mode batcher (made on first use, after the backend filled its capabilities).
+    ImmediateBatcher& GetImmediateBatcher();
+    // Drops both default channel buffers and the immediate-mode batcher's buffers; each backend
+    // calls it from its destructor.
     void ReleaseBaseResources();
 
     // The conservative-rasterisation option other areas set; GLES keeps the value only.
@@ -146,6 +151,7 @@ private:
     RenderSurfaceBase* m_DefaultColorHolder = nullptr;
     RenderSurfaceBase* m_DefaultDepthHolder = nullptr;
     DynamicVBO* m_DynamicVBO = nullptr;
+    ImmediateBatcher* m_ImmediateBatcher = nullptr;
     GfxBufferLink m_IndexBuffers;
     GfxBufferLink m_VertexBuffers;
 };
