@@ -191,6 +191,7 @@ void GfxDevice::ReleaseBaseResources()
             DropVertexBuffer(entry.buffer);
         entry = DefaultChannelBuffer();
     }
+    ReleaseBatchedDrawQueue();
     if (m_ImmediateBatcher != nullptr)
     {
         m_ImmediateBatcher->Release();
@@ -260,13 +261,6 @@ GpuProgram* GfxDevice::MakeGpuProgram(const std::string& source, GpuProgramCreat
 void GfxDevice::DropGpuProgram(GpuProgram* program)
 {
     delete program;
-}
-
-void GfxDevice::QueueBatchedDraw(BatchedDrawCallback callback, void* records, int count)
-{
-    // No batched-draw queue runs the work later in this build: it is done at once.
-    if (callback != nullptr && count > 0)
-        callback(records, count);
 }
 
 void GfxDevice::AddDrawCallStats(int primitives, int vertices, int objects)

@@ -56,6 +56,7 @@ public:
 };
 
 class ImmediateBatcher;
+class BatchedDrawQueue;
 
 class GfxDevice
 {
@@ -98,6 +99,11 @@ public:
     // the words 0x00FF0000, 0x000000FF; kind 0 entries 0xFFFFFFFF, 0. Grown to a power of two of
     // entries covering max(vertexCount, 1).
     VertexBuffer* GetDefaultChannelBuffer(int kind, int vertexCount, uint32_t* stride);
+    // Keys of the batched-draw queue: a job producer takes one before it queues and flushes it
+    // before it queues again.
+    uint32_t AllocateBatchKey();
+    bool IsBatchKeyValid(uint32_t key) const;
+
     // The immediate-mode batcher (made on first use, after the backend filled its capabilities).
     ImmediateBatcher& GetImmediateBatcher();
     // Drops both default channel buffers and the immediate-mode batcher's buffers; each backend
@@ -119,6 +125,8 @@ protected:
     void ClearExtraDepthOffset() { m_ExtraDepthBias = m_ExtraSlopeDepthBias = 0.0f; }
 
 private:
+    BatchedDrawQueue& GetBatchQueue();
+    void ReleaseBatchedDrawQueue();
     static void LinkBuffer(GfxBufferLink* sentinel, GfxBufferLink* buffer);
     static void UnlinkBuffer(GfxBufferLink* buffer);
     static size_t CountLinks(const GfxBufferLink* sentinel);
@@ -152,6 +160,7 @@ private:
     RenderSurfaceBase* m_DefaultDepthHolder = nullptr;
     DynamicVBO* m_DynamicVBO = nullptr;
     ImmediateBatcher* m_ImmediateBatcher = nullptr;
+    BatchedDrawQueue* m_BatchQueue = nullptr;
     GfxBufferLink m_IndexBuffers;
     GfxBufferLink m_VertexBuffers;
 };

@@ -73,10 +73,10 @@
     X(61, void, DropVertexBuffer, (VertexBuffer* b), (b), DEFAULT) \
     X(62, VertexDeclaration*, FetchVertexDeclaration, (const VertexChannelLayout& layout), (layout), DEFAULT) \
     X(63, GfxDrawStats, IssueBufferDraw, (IndexBuffer* indices, const VertexStreamSource* streams, int streamCount, const DrawRange* ranges, int rangeCount, VertexDeclaration* declaration, const ChannelBindingMask& channels), (indices, streams, streamCount, ranges, rangeCount, declaration, channels), DEFAULT) \
-    X(64, void, QueueBatchedDraw, (BatchedDrawCallback callback, void* records, int count), (callback, records, count), IMPL) \
-    X(65, void, QueueBatchedMeshDraw, (void* userData, const void* records, int count, int topology, const void* buffers), (userData, records, count, topology, buffers), DEFAULT) \
-    X(66, void, FlushBatchKey, (uint32_t key), (key), DEFAULT) \
-    X(67, void, FlushAllBatches, (), (), DEFAULT) \
+    X(64, void, QueueBatchedDraw, (JobFunc* job, const BatchedDrawRecord* records, int count), (job, records, count), IMPL) \
+    X(65, void, QueueBatchedMeshDraw, (JobFunc* job, const BatchedMeshRecord* records, int count, int topology, DynamicVBOChunk& chunk), (job, records, count, topology, chunk), IMPL) \
+    X(66, void, FlushBatchKey, (uint32_t key), (key), IMPL) \
+    X(67, void, FlushAllBatches, (), (), IMPL) \
     X(68, void, AddDrawCallStats, (int primitives, int vertices, int objects), (primitives, vertices, objects), IMPL) \
     X(69, void, OpenGeometryBatch, (const ChannelBindingMask& channels, int channelMask, int stride, VertexDeclaration* declaration, size_t vertexCount, size_t indexCount, int topology), (channels, channelMask, stride, declaration, vertexCount, indexCount, topology), IMPL) \
     X(70, void, AddMeshToGeometryBatch, (const Matrix4x4f& transform, const void* vertexData, int firstVertex, int vertexCount, const uint16_t* indices, int indexCount, int flags), (transform, vertexData, firstVertex, vertexCount, indices, indexCount, flags), IMPL) \
