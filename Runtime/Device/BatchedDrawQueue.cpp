@@ -131,26 +131,17 @@ void GfxDevice::QueueBatchedDraw(JobFunc* job, const BatchedDrawRecord* records,
         FlushEntry(*this, queue, record.key & HandleAllocator::kIndexMask);
         BatchedDrawOutput& output = *record.output;
         output = BatchedDrawOutput{};
+        output.vertexBytes = record.vertexBuffer != nullptr ? record.vertexBytes : 0;
+        output.indexBytes = record.indexBuffer != nullptr ? record.indexBytes : 0;
         if (record.vertexBuffer != nullptr)
-        {
             output.vertices = BeginWriteVertices(record.vertexBuffer, record.vertexOffset, record.vertexBytes);
-            output.vertexBytes = record.vertexBytes;
-            if (output.vertices != nullptr)
-            {
-                entry.vertexBuffer = record.vertexBuffer;
-                entry.vertexBytes = record.vertexBytes;
-            }
-        }
         if (record.indexBuffer != nullptr)
-        {
             output.indices = BeginWriteIndices(record.indexBuffer, record.indexOffset, record.indexBytes);
-            output.indexBytes = record.indexBytes;
-            if (output.indices != nullptr)
-            {
-                entry.indexBuffer = record.indexBuffer;
-                entry.indexBytes = record.indexBytes;
-            }
-        }
+        // The entry remembers only what was really mapped, to finish exactly that.
+        entry.vertexBuffer = output.vertices != nullptr ? record.vertexBuffer : nullptr;
+        entry.vertexBytes = output.vertices != nullptr ? record.vertexBytes : 0;
+        entry.indexBuffer = output.indices != nullptr ? record.indexBuffer : nullptr;
+        entry.indexBytes = output.indices != nullptr ? record.indexBytes : 0;
         const JobFuncWithData work = {job, record.output};
         StartJobs(entry.jobs, &work, 1, record.dependency.IsEmpty() ? previous : record.dependency);
         previous = entry.jobs;
