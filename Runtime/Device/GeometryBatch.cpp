@@ -21,9 +21,7 @@ struct GeometryBatchState
     VertexDeclaration* declaration = nullptr;
     uint32_t reservedVertices = 0, reservedIndices = 0;
     int topology = 0;
-    // The chunk keeps its pooled record from batch to batch of the same dynamic buffer.
     DynamicVBOChunk chunk;
-    const DynamicVBO* chunkOwner = nullptr;
     uint8_t* vertexWrite = nullptr;
     uint16_t* indexWrite = nullptr;
     uint32_t vertices = 0, indices = 0, objects = 0;
@@ -183,9 +181,8 @@ void GfxDevice::OpenGeometryBatch(const ChannelBindingMask& channels, int channe
     g_Batch.stride = stride;
     g_Batch.declaration = declaration;
     DynamicVBO& vbo = AcquireDynamicVBO();
-    if (g_Batch.chunkOwner != &vbo)
-        g_Batch.chunk = DynamicVBOChunk();
-    g_Batch.chunkOwner = &vbo;
+    // A fresh chunk each time: the dynamic buffer recycles granted records at the next frame.
+    g_Batch.chunk = DynamicVBOChunk();
     const int chunkTopology = topology == kTopologyQuads ? kTopologyTriangles : topology;
     const bool granted = vbo.GetChunk(uint32_t(stride), g_Batch.reservedVertices,
                                                       g_Batch.reservedIndices, chunkTopology, &g_Batch.chunk);

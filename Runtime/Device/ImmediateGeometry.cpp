@@ -70,8 +70,8 @@ bool ImmediateBatcher::OpenBuffer()
     m_VertexCount = 0;
     if (m_UseDynamicBuffer)
     {
-        m_Chunk.vertexData = nullptr;
-        m_Chunk.indexData = nullptr;
+        // A fresh chunk each time: the dynamic buffer recycles granted records at the next frame.
+        m_Chunk = DynamicVBOChunk();
         m_Device.AcquireDynamicVBO().GetChunk(kStride, kImmediateVerticesPerFill, 0, m_Topology, &m_Chunk);
         m_Write = m_Chunk.vertexData;
     }
