@@ -2,6 +2,7 @@
 
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Device/ImmediateGeometry.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Services/Containers/OpenHashMap.h"
 #include "Runtime/Services/Containers/ThreadSharedObject.h"
@@ -190,6 +191,13 @@ void GfxDevice::ReleaseBaseResources()
             DropVertexBuffer(entry.buffer);
         entry = DefaultChannelBuffer();
     }
+    ReleaseBatchedDrawQueue();
+    if (m_ImmediateBatcher != nullptr)
+    {
+        m_ImmediateBatcher->Release();
+        OLVEX_DELETE(m_ImmediateBatcher, kMemGfxDevice);
+        m_ImmediateBatcher = nullptr;
+    }
     ReleaseDynamicVBO();
 }
 
@@ -199,6 +207,8 @@ void GfxDevice::ForgetCachedState()
 {
     m_InvertedWinding = false;
     m_CullOverride = -1;
+    if (m_ImmediateBatcher != nullptr)
+        m_ImmediateBatcher->ResetCurrentVertex();
 }
 
 void GfxDevice::PrepareForOutsideRendering() { ForgetCachedState(); }
@@ -251,13 +261,6 @@ GpuProgram* GfxDevice::MakeGpuProgram(const std::string& source, GpuProgramCreat
 void GfxDevice::DropGpuProgram(GpuProgram* program)
 {
     delete program;
-}
-
-void GfxDevice::QueueBatchedDraw(BatchedDrawCallback callback, void* records, int count)
-{
-    // No batched-draw queue runs the work later in this build: it is done at once.
-    if (callback != nullptr && count > 0)
-        callback(records, count);
 }
 
 void GfxDevice::AddDrawCallStats(int primitives, int vertices, int objects)

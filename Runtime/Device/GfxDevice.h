@@ -55,6 +55,9 @@ public:
     virtual ~VertexDeclaration() = default;
 };
 
+class ImmediateBatcher;
+class BatchedDrawQueue;
+
 class GfxDevice
 {
 public:
@@ -96,7 +99,15 @@ public:
     // the words 0x00FF0000, 0x000000FF; kind 0 entries 0xFFFFFFFF, 0. Grown to a power of two of
     // entries covering max(vertexCount, 1).
     VertexBuffer* GetDefaultChannelBuffer(int kind, int vertexCount, uint32_t* stride);
-    // Drops both default channel buffers; each backend calls it from its destructor.
+    // Keys of the batched-draw queue: a job producer takes one before it queues and flushes it
+    // before it queues again.
+    uint32_t AllocateBatchKey();
+    bool IsBatchKeyValid(uint32_t key) const;
+
+    // The immediate-mode batcher (made on first use, after the backend filled its capabilities).
+    ImmediateBatcher& GetImmediateBatcher();
+    // Drops both default channel buffers and the immediate-mode batcher's buffers; each backend
+    // calls it from its destructor.
     void ReleaseBaseResources();
 
     // The conservative-rasterisation option other areas set; GLES keeps the value only.
@@ -114,6 +125,8 @@ protected:
     void ClearExtraDepthOffset() { m_ExtraDepthBias = m_ExtraSlopeDepthBias = 0.0f; }
 
 private:
+    BatchedDrawQueue& GetBatchQueue();
+    void ReleaseBatchedDrawQueue();
     static void LinkBuffer(GfxBufferLink* sentinel, GfxBufferLink* buffer);
     static void UnlinkBuffer(GfxBufferLink* buffer);
     static size_t CountLinks(const GfxBufferLink* sentinel);
@@ -146,6 +159,8 @@ private:
     RenderSurfaceBase* m_DefaultColorHolder = nullptr;
     RenderSurfaceBase* m_DefaultDepthHolder = nullptr;
     DynamicVBO* m_DynamicVBO = nullptr;
+    ImmediateBatcher* m_ImmediateBatcher = nullptr;
+    BatchedDrawQueue* m_BatchQueue = nullptr;
     GfxBufferLink m_IndexBuffers;
     GfxBufferLink m_VertexBuffers;
 };

@@ -73,16 +73,16 @@
     X(61, void, DropVertexBuffer, (VertexBuffer* b), (b), DEFAULT) \
     X(62, VertexDeclaration*, FetchVertexDeclaration, (const VertexChannelLayout& layout), (layout), DEFAULT) \
     X(63, GfxDrawStats, IssueBufferDraw, (IndexBuffer* indices, const VertexStreamSource* streams, int streamCount, const DrawRange* ranges, int rangeCount, VertexDeclaration* declaration, const ChannelBindingMask& channels), (indices, streams, streamCount, ranges, rangeCount, declaration, channels), DEFAULT) \
-    X(64, void, QueueBatchedDraw, (BatchedDrawCallback callback, void* records, int count), (callback, records, count), IMPL) \
-    X(65, void, QueueBatchedMeshDraw, (void* userData, const void* records, int count, int topology, const void* buffers), (userData, records, count, topology, buffers), DEFAULT) \
-    X(66, void, FlushBatchKey, (uint32_t key), (key), DEFAULT) \
-    X(67, void, FlushAllBatches, (), (), DEFAULT) \
+    X(64, void, QueueBatchedDraw, (JobFunc* job, const BatchedDrawRecord* records, int count), (job, records, count), IMPL) \
+    X(65, void, QueueBatchedMeshDraw, (JobFunc* job, const BatchedMeshRecord* records, int count, int topology, DynamicVBOChunk& chunk), (job, records, count, topology, chunk), IMPL) \
+    X(66, void, FlushBatchKey, (uint32_t key), (key), IMPL) \
+    X(67, void, FlushAllBatches, (), (), IMPL) \
     X(68, void, AddDrawCallStats, (int primitives, int vertices, int objects), (primitives, vertices, objects), IMPL) \
-    X(69, void, OpenGeometryBatch, (const ChannelBindingMask& channels, int channelMask, int stride, VertexDeclaration* declaration, size_t vertexCount, size_t indexCount, int topology), (channels, channelMask, stride, declaration, vertexCount, indexCount, topology), DEFAULT) \
-    X(70, void, AddMeshToGeometryBatch, (const Matrix4x4f& transform, const void* vertexData, int firstVertex, int vertexCount, const uint16_t* indices, int indexCount, int flags), (transform, vertexData, firstVertex, vertexCount, indices, indexCount, flags), DEFAULT) \
-    X(71, void, CloseGeometryBatch, (int transformFlags), (transformFlags), DEFAULT) \
-    X(72, void, AddSpriteToGeometryBatch, (const void* records, const void* data, int count, int vertexCount, int indexCount), (records, data, count, vertexCount, indexCount), DEFAULT) \
-    X(73, void, AddIndexedToGeometryBatch, (const Matrix4x4f& transform, const void* vertexData, int vertexCount, const uint16_t* indices, int indexCount, int flags), (transform, vertexData, vertexCount, indices, indexCount, flags), DEFAULT) \
+    X(69, void, OpenGeometryBatch, (const ChannelBindingMask& channels, int channelMask, int stride, VertexDeclaration* declaration, size_t vertexCount, size_t indexCount, int topology), (channels, channelMask, stride, declaration, vertexCount, indexCount, topology), IMPL) \
+    X(70, void, AddMeshToGeometryBatch, (const Matrix4x4f& transform, const void* vertexData, int firstVertex, int vertexCount, const uint16_t* indices, int indexCount, int flags), (transform, vertexData, firstVertex, vertexCount, indices, indexCount, flags), IMPL) \
+    X(71, void, CloseGeometryBatch, (int transformFlags), (transformFlags), IMPL) \
+    X(72, void, AddSpriteToGeometryBatch, (const void* records, const void* data, int count, int vertexCount, int indexCount), (records, data, count, vertexCount, indexCount), IMPL) \
+    X(73, void, AddIndexedToGeometryBatch, (const Matrix4x4f& transform, const void* vertexData, int vertexCount, const uint16_t* indices, int indexCount, int flags), (transform, vertexData, vertexCount, indices, indexCount, flags), IMPL) \
     X(74, void, AddBatchStats, (int primitives, int vertices, int objects), (primitives, vertices, objects), IMPL) \
     X(75, void, CountSetPass, (), (), IMPL) \
     X(76, void, ReleaseSharedObjectA, (ThreadSharedObject* object), (object), IMPL) \
@@ -141,14 +141,14 @@
     X(129, void, AwaitCpuFence, (uint32_t fence), (fence), DEFAULT) \
     X(130, void, TakeContextOnThisThread, (), (), DEFAULT) \
     X(131, void, DropContextFromThisThread, (), (), DEFAULT) \
-    X(132, void, DrawBuiltinImmediateShape, (int shape, float x, float y, float z, float size), (shape, x, y, z, size), DEFAULT) \
-    X(133, void, ImmPushVertex, (float x, float y, float z), (x, y, z), DEFAULT) \
-    X(134, void, ImmPushNormal, (float x, float y, float z), (x, y, z), DEFAULT) \
-    X(135, void, ImmPushColor, (float r, float g, float b, float a), (r, g, b, a), DEFAULT) \
-    X(136, void, ImmPushTexCoordAll, (float s, float t, float r), (s, t, r), DEFAULT) \
-    X(137, void, ImmPushTexCoord, (int unit, float s, float t, float r), (unit, s, t, r), DEFAULT) \
-    X(138, void, ImmStartPrimitive, (int topology, const ChannelBindingMask* channels), (topology, channels), DEFAULT) \
-    X(139, void, ImmFinishPrimitive, (), (), DEFAULT) \
+    X(132, void, DrawBuiltinImmediateShape, (int shape, float x, float y, float z, float size), (shape, x, y, z, size), IMPL) \
+    X(133, void, ImmPushVertex, (float x, float y, float z), (x, y, z), IMPL) \
+    X(134, void, ImmPushNormal, (float x, float y, float z), (x, y, z), IMPL) \
+    X(135, void, ImmPushColor, (float r, float g, float b, float a), (r, g, b, a), IMPL) \
+    X(136, void, ImmPushTexCoordAll, (float s, float t, float r), (s, t, r), IMPL) \
+    X(137, void, ImmPushTexCoord, (int unit, float s, float t, float r), (unit, s, t, r), IMPL) \
+    X(138, void, ImmStartPrimitive, (int topology, const ChannelBindingMask* channels), (topology, channels), IMPL) \
+    X(139, void, ImmFinishPrimitive, (), (), IMPL) \
     X(140, bool, ReadPixelsToImage, (int x, int y, int width, int height, void* destination), (x, y, width, height, destination), PURE) \
     X(141, bool, ReadTargetIntoImage, (ImageView& image, int x, int y, int width, int height, int destinationX, int destinationY), (image, x, y, width, height, destinationX, destinationY), PURE) \
     X(142, void, GrabTargetIntoTexture, (RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width, int height), (color, depth, x, y, width, height), PURE) \

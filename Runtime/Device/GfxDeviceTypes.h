@@ -223,7 +223,10 @@ struct GpuSkinningDescription
 };
 static_assert(sizeof(GpuSkinningDescription) == 16);
 
-typedef void (*BatchedDrawCallback)(void* records, int count);
+struct BatchedDrawRecord;
+struct BatchedMeshRecord;
+struct DynamicVBOChunk;
+typedef void JobFunc(void* userData);
 typedef void (*PluginRenderEventCallback)(int eventId);
 
 // Counters of one frame. Screen values default to a 64x64 screen with 4 bytes per pixel.

@@ -7,6 +7,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ public:
             return false;
         // Dirty memory, so that a caller that forgets to clear it shows.
         storage.assign(stride * vertexCount, 0xCD);
+        indexStorage.assign(indexCount, 0xCDCD);
         out->vertexData = storage.data();
+        out->indexData = indexCount > 0 ? indexStorage.data() : nullptr;
         out->record = &record;
         return true;
     }
@@ -29,6 +32,7 @@ public:
     {
         calls.push_back("Release " + std::to_string(vertices) + " " + std::to_string(indices));
         releasedBytes = storage;
+        releasedIndices.assign(indexStorage.begin(), indexStorage.begin() + std::min<size_t>(indices, indexStorage.size()));
     }
     void DrawChunk(DynamicVBOChunk*, const ChannelBindingMask& channels, VertexDeclaration*, uint32_t, uint32_t,
                    uint32_t, uint32_t, uint32_t) override
@@ -41,6 +45,8 @@ public:
     DynamicVBOChunkRecord record = {};
     std::vector<uint8_t> storage;
     std::vector<uint8_t> releasedBytes;
+    std::vector<uint16_t> indexStorage;
+    std::vector<uint16_t> releasedIndices;
     std::vector<std::string> calls;
 
 protected:
