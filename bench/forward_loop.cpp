@@ -42,8 +42,8 @@ class BenchRenderer : public BaseRenderer
 {
 public:
     BenchRenderer(InstanceID material_) : BaseRenderer(kRendererKindMesh), material(material_) {}
-    void Render(int subset, uint32_t) override { benchmark::DoNotOptimize(draws += subset + 1); }
-    void RenderBatched(const RenderBatchEntry*, int count, uint32_t) override { benchmark::DoNotOptimize(draws += count); }
+    void Render(int subset, const ChannelBindingMask&) override { benchmark::DoNotOptimize(draws += subset + 1); }
+    void RenderBatched(const RenderBatchEntry*, int count, const ChannelBindingMask&) override { benchmark::DoNotOptimize(draws += count); }
     int GetLayer() const override { return 0; }
     int GetMaterialCount() const override { return 1; }
     InstanceID GetMaterial(int) const override { return material; }
@@ -163,11 +163,13 @@ void PlainSortAndLoop(benchmark::State& state)
         std::sort(entries.begin(), entries.end(), [](const PlainEntry& a, const PlainEntry& b) {
             return a.material != b.material ? a.material < b.material : a.distance > b.distance;
         });
+        ChannelBindingMask channels{};
+        channels.channelMask = 1;
         for (const PlainEntry& entry : entries)
         {
             s.device.LoadObjectMatrixAndWinding(entry.record->transform.worldMatrix,
                                                 static_cast<int>(entry.record->transform.transformType));
-            entry.record->renderer->Render(0, 1);
+            entry.record->renderer->Render(0, channels);
         }
     }
 }

@@ -2,16 +2,20 @@
 
 #include "Platform/Ravlet/Class.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/DeviceClasses.h"
 #include "Runtime/EngineAPI/EngineHelpers.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/Geometry.h"
+#include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 #include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/MeshApi.h"
 #include "Runtime/EngineAPI/OlvexException.h"
 #include "Runtime/EngineAPI/Screen.h"
 #include "Runtime/EngineAPI/StackTraceUtility.h"
 #include "Runtime/EngineAPI/StringFormatter.h"
+#include "Runtime/EngineAPI/TextApi.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
 
@@ -66,4 +70,16 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::Texture>();
     rt::ClassOf<OlvexEngine::Texture2D>();
     rt::ClassOf<OlvexEngine::RenderTexture>();
+    rt::ClassOf<OlvexEngine::Camera>();
+    rt::ClassOf<OlvexEngine::QualitySettings>();
+    rt::ClassOf<OlvexEngine::Shader>();
+    rt::ClassOf<OlvexEngine::Material>();
+    rt::ClassOf<OlvexEngine::Mesh>();
+    rt::ClassOf<OlvexEngine::MeshFilter>();
+    rt::ClassOf<OlvexEngine::Renderer>();
+    rt::ClassOf<OlvexEngine::Font>();
+    rt::ClassOf<OlvexEngine::GUIElement>();
+    rt::ClassOf<OlvexEngine::GUILayer>();
+    rt::ClassOf<OlvexEngine::GUIText>();
+    rt::ClassOf<OlvexEngine::TextGenerator>();
 }

@@ -30,7 +30,7 @@ uint32_t ScenePassSortKey(int subShader, int staticBatch, float depth, int32_t m
            ((depthBits >> 22) << 9) | (((static_cast<uint32_t>(materialID) >> 1) & 0x1F) << 4);
 }
 
-int SubShaderIndexForReplacement(const Material& material, const ReplacementSpec& replacement)
+int SubShaderIndexForReplacement(const Material& material, const ReplacementShader& replacement)
 {
     const Shader* own = material.ShaderOrDefault();
     if (replacement.shader == nullptr)
@@ -45,7 +45,7 @@ int SubShaderIndexForReplacement(const Material& material, const ReplacementSpec
     return replacement.shader->FindSubShaderWithTag(replacement.tag, value);
 }
 
-void BuildEntryDepthRecords(const RenderObjectEntry* entries, size_t count, const ReplacementSpec& replacement,
+void BuildEntryDepthRecords(const RenderObjectEntry* entries, size_t count, const ReplacementShader& replacement,
                             std::vector<ScenePassRecord>& records)
 {
     records.clear();

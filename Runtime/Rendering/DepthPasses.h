@@ -14,7 +14,7 @@
 #include <vector>
 
 // A replacement shader and the tag id that picks its subshaders (-1: subshader 0).
-struct ReplacementSpec
+struct ReplacementShader
 {
     Shader* shader = nullptr;
     ShaderTagID tag = -1;
@@ -39,9 +39,9 @@ uint32_t ScenePassSortKey(int subShader, int staticBatch, float depth, int32_t m
 // The subshader drawn for a material: without a replacement its shader's active one; with one
 // and no tag the replacement's first; otherwise the replacement's first subshader whose tag has
 // the material's value (its own, else its shader's). -1 leaves the object out.
-int SubShaderIndexForReplacement(const Material& material, const ReplacementSpec& replacement);
+int SubShaderIndexForReplacement(const Material& material, const ReplacementShader& replacement);
 
 // Depth records of the entries: opaque materials (queue up to 2500) with a shadow-caster pass in
 // the chosen subshader, sorted by sort key.
-void BuildEntryDepthRecords(const RenderObjectEntry* entries, size_t count, const ReplacementSpec& replacement,
+void BuildEntryDepthRecords(const RenderObjectEntry* entries, size_t count, const ReplacementShader& replacement,
                             std::vector<ScenePassRecord>& records);

@@ -64,7 +64,7 @@ TEST_F(DepthPassTest, OnlyOpaqueMaterialsWithAShadowCasterEnter)
         material->SetCustomRenderQueue(c.queue);
         const RenderObjectEntry entries[] = {Entry(material)};
         std::vector<ScenePassRecord> records;
-        BuildEntryDepthRecords(entries, 1, ReplacementSpec{}, records);
+        BuildEntryDepthRecords(entries, 1, ReplacementShader{}, records);
         EXPECT_EQ(records.size(), c.enters ? 1u : 0u) << c.name;
     }
 }
@@ -75,7 +75,7 @@ TEST_F(DepthPassTest, RecordsSortByKey)
     Material* material = MakeMaterial(MakeShader(MaterialTestShaderText("Test/Caster", "", "", caster)));
     const RenderObjectEntry entries[] = {Entry(material, 9), Entry(material, 2), Entry(material, 5)};
     std::vector<ScenePassRecord> records;
-    BuildEntryDepthRecords(entries, 3, ReplacementSpec{}, records);
+    BuildEntryDepthRecords(entries, 3, ReplacementShader{}, records);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_LT(records[0].sortKey, records[1].sortKey);
     EXPECT_LT(records[1].sortKey, records[2].sortKey);
@@ -96,16 +96,16 @@ TEST_F(DepthPassTest, ReplacementSubshaderFollowsTheTagValue)
     {
         const char* name;
         Material* material;
-        ReplacementSpec spec;
+        ReplacementShader replacement;
         int expected;
     };
     const Case cases[] = {
-        {"no replacement: the shader's own", cutout, ReplacementSpec{}, 0},
-        {"no tag: the first", cutout, ReplacementSpec{replacement, -1}, 0},
-        {"tag value of the material's shader", cutout, ReplacementSpec{replacement, renderType}, 1},
-        {"no value: left out", untagged, ReplacementSpec{replacement, renderType}, -1},
+        {"no replacement: the shader's own", cutout, ReplacementShader{}, 0},
+        {"no tag: the first", cutout, ReplacementShader{replacement, -1}, 0},
+        {"tag value of the material's shader", cutout, ReplacementShader{replacement, renderType}, 1},
+        {"no value: left out", untagged, ReplacementShader{replacement, renderType}, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SubShaderIndexForReplacement(*c.material, c.spec), c.expected) << c.name;
+        EXPECT_EQ(SubShaderIndexForReplacement(*c.material, c.replacement), c.expected) << c.name;
 }
 } // namespace
