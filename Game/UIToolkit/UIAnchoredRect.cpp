@@ -16,7 +16,7 @@ bool Alive(OlvexEngine::Object* obj)
     return OlvexEngine::Object::op_Implicit(obj);
 }
 
-// Unity-style Lerp that clamps its fraction.
+// Linear interpolation with the fraction clamped to 0..1.
 float ClampedLerp(float a, float b, float t)
 {
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
