@@ -272,10 +272,7 @@ void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& 
     parameters.worldToClip = camera.WorldToClipMatrix();
     parameters.worldToCamera = camera.WorldToCameraMatrix();
 
-    Vector4f planes[kClipPlaneCount];
-    ExtractFrustumPlanes(parameters.worldToClip, planes);
-    for (int i = 0; i < kClipPlaneCount; ++i)
-        parameters.planes[i] = Plane{Vector3f(planes[i].x, planes[i].y, planes[i].z), planes[i].w};
+    ClipMatrixPlanes(parameters.worldToClip, parameters.planes);
 
     // The view direction is minus the camera-to-world z axis; a degenerate one culls by planes only.
     const Matrix4x4f cameraToWorld = camera.CameraToWorldMatrix();

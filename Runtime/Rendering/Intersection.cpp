@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Intersection.h"
 
+#include "Runtime/Device/GfxDevice.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -617,4 +619,12 @@ int ClipFrustumToBoxAndExtrude(const Vector3f corners[8], const Vector3f& direct
                 out[written++] = p - direction * t0;
         }
     return written;
+}
+
+void ClipMatrixPlanes(const Matrix4x4f& clip, Plane out[6])
+{
+    Vector4f planes[kClipPlaneCount];
+    ExtractFrustumPlanes(clip, planes);
+    for (int i = 0; i < kClipPlaneCount; ++i)
+        out[i] = Plane{Vector3f(planes[i].x, planes[i].y, planes[i].z), planes[i].w};
 }

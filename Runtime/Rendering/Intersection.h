@@ -99,6 +99,8 @@ void MinMaxCorners(const MinMaxAABB& box, Vector3f out[8]);
 // The clip-space cube's corners in world space: near face 0-3 at (-1,-1), (1,-1), (1,1), (-1,1),
 // far face 4-7 in the same order. A corner with |w| <= 1e-7 becomes the origin.
 void FrustumCorners(const Matrix4x4f& clipToWorld, Vector3f out[8]);
+// The six normalized planes of a clip matrix (left, right, bottom, top, near, far).
+void ClipMatrixPlanes(const Matrix4x4f& clip, Plane out[6]);
 void SliceFrustumCorners(const Vector3f in[8], float nearFraction, float farFraction, Vector3f out[8]);
 // A point transformed with the perspective divide; |w| <= 1e-7 gives the origin.
 Vector3f TransformPointProjected(const Matrix4x4f& m, const Vector3f& p);

@@ -16,24 +16,6 @@ Vector3f NormalizeOrZero(const Vector3f& v, float minimum)
     return length > minimum ? v / length : Vector3f();
 }
 
-// The six planes of a clip matrix (left, right, bottom, top, near, far), normalized.
-void PlanesOfClipMatrix(const Matrix4x4f& m, Plane out[6])
-{
-    auto row = [&](int r) { return Vector4f(m.Get(r, 0), m.Get(r, 1), m.Get(r, 2), m.Get(r, 3)); };
-    const Vector4f r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    const Vector4f sums[6] = {
-        {r3.x + r0.x, r3.y + r0.y, r3.z + r0.z, r3.w + r0.w}, {r3.x - r0.x, r3.y - r0.y, r3.z - r0.z, r3.w - r0.w},
-        {r3.x + r1.x, r3.y + r1.y, r3.z + r1.z, r3.w + r1.w}, {r3.x - r1.x, r3.y - r1.y, r3.z - r1.z, r3.w - r1.w},
-        {r3.x + r2.x, r3.y + r2.y, r3.z + r2.z, r3.w + r2.w}, {r3.x - r2.x, r3.y - r2.y, r3.z - r2.z, r3.w - r2.w},
-    };
-    for (int i = 0; i < 6; ++i)
-    {
-        Vector3f n(sums[i].x, sums[i].y, sums[i].z);
-        float length = Magnitude(n);
-        out[i] = Plane{n / length, sums[i].w / length};
-    }
-}
-
 // The outward clip-space axis of each camera plane.
 Vector3f PlaneAxis(int plane)
 {
@@ -126,7 +108,7 @@ CameraShadowCullInfo* CreateCameraShadowCullInfo(const CullingParameters& camera
         InvertMatrix4x4General(&info->shadowCullMatrix, &info->clipToWorld);
     }
 
-    PlanesOfClipMatrix(info->shadowCullMatrix, info->shadowPlanes);
+    ClipMatrixPlanes(info->shadowCullMatrix, info->shadowPlanes);
     const Vector3f& f = info->viewDirection;
     info->farPlaneOffset = Dot(camera.position, f);
     info->shadowPlanes[4] = Plane{f, -info->farPlaneOffset - camera.nearClip};
@@ -355,7 +337,7 @@ void FilterSpotLightCasters(VisibleIndexList& view, const RendererList& list, co
         Matrix4x4f toSpot = set.spotMatrix;
         toSpot.MultiplyAssign(info.worldMatrix);
         Plane local[6];
-        PlanesOfClipMatrix(toSpot, local);
+        ClipMatrixPlanes(toSpot, local);
         return AABBOutsidePlanes(info.localAABB, local, 6);
     });
 }
@@ -450,7 +432,7 @@ ShadowCasterSet* CreateShadowCasterSet(int lightIndex, const ShadowLight& light,
         set->spotMatrix.MakePerspectiveFromCotangent(light.spotCotangent, 1e-4f, light.range);
         set->spotMatrix.Scale(Vector3f(1, 1, -1));
         set->spotMatrix.MultiplyAssign(light.worldToLocalNoScale);
-        PlanesOfClipMatrix(set->spotMatrix, set->spotPlanes);
+        ClipMatrixPlanes(set->spotMatrix, set->spotPlanes);
     }
 
     for (int k = 0; k < kRendererListCount; ++k)
