@@ -2,10 +2,14 @@
 
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Notifications/RemoteNotifications.h"
+#include "Classes/Olvex/DisplayBuffers.h"
 #include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
+#include "Classes/Olvex/PresentStats.h"
 #include "Classes/Olvex/Folders.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEngine.h"
+#include "Classes/Screen/ViewHandling.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -85,9 +89,15 @@ bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions& o
 
 void OlvexAppController::CreateUI()
 {
-    m_RootController = std::make_unique<ViewController>();
-    m_RootController->SetView(m_GameView.get());
+    // The root controller is the one for the orientation the player settings request.
+    m_ViewHandling = std::make_unique<ViewHandling>(*m_Window, *m_GameView);
+    m_ViewHandling->WillStartWithViewController();
     m_Window->MakeKeyAndVisible();
+}
+
+ViewController* OlvexAppController::RootViewController() const
+{
+    return m_ViewHandling ? m_ViewHandling->RootController() : nullptr;
 }
 
 void OlvexAppController::DidBecomeActive(Application&)
@@ -134,7 +144,8 @@ void OlvexAppController::StartOlvex()
 
 void OlvexAppController::ShowGameUI()
 {
-    m_Window->SetRootViewController(m_RootController.get());
+    m_Window->SetRootViewController(RootViewController());
+    m_ViewHandling->SetEngineStarted(true);
     m_EngineStarted = true;
     // The first frame fills the surface without being shown; the second is presented.
     m_SkipPresent = true;
@@ -256,6 +267,9 @@ void OlvexAppController::RepaintDisplayLink()
 
 void OlvexAppController::Repaint()
 {
+    // Orientation requests the scripts made last frame are carried out before this one.
+    if (m_ViewHandling)
+        m_ViewHandling->CheckOrientationRequest();
     m_Engine.RepaintHook();
     if (!m_Engine.IsPaused())
         RenderFrame();
@@ -264,8 +278,14 @@ void OlvexAppController::Repaint()
 void OlvexAppController::RenderFrame()
 {
     ++m_RenderedFrames;
+    OlvexDisplaySurfaceBase* main = ShellMainDisplaySurface();
+    GLContextScope scope(main);
     m_Engine.BeginFrame();
+    // A resolution change at the last present may have rebuilt the buffers: bind this frame's.
+    if (main != nullptr)
+        AppShellSetRenderTarget(main->engineColorBuffer, main->engineDepthBuffer);
     m_Engine.RunFrame();
+    EndFrameOnDisplays();
 }
 
 void OlvexAppController::CallbackGfxInited()
@@ -275,7 +295,7 @@ void OlvexAppController::CallbackGfxInited()
     ShouldAttachRenderDelegate();
 }
 
-void OlvexAppController::CallbackPresent(const OlvexFrameStats*)
+void OlvexAppController::CallbackPresent(const OlvexPresentStats*)
 {
     if (m_SkipPresent || m_WillResignActive)
         return;
@@ -312,7 +332,7 @@ void ShellNotifyGfxInited()
         controller->CallbackGfxInited();
 }
 
-void ShellNotifyPresent(const OlvexFrameStats* stats)
+void ShellNotifyPresent(const OlvexPresentStats* stats)
 {
     if (OlvexAppController* controller = OlvexAppController::Current())
         controller->CallbackPresent(stats);

@@ -21,7 +21,8 @@
 #include <string>
 
 class ShellEngine;
-struct OlvexFrameStats;
+class ViewHandling;
+struct OlvexPresentStats;
 
 extern const char* const kOlvexDidReceiveLocalNotification;
 extern const char* const kOlvexDidReceiveRemoteNotification;
@@ -60,7 +61,7 @@ public:
     void Repaint();
     void RenderFrame();
     void CallbackGfxInited();
-    void CallbackPresent(const OlvexFrameStats* stats);
+    void CallbackPresent(const OlvexPresentStats* stats);
     void CallbackFramerateChange(int targetFrameRate);
 
     // The bundle identifier of the messaging app whose callback URLs carry a login code, and
@@ -77,7 +78,9 @@ public:
     Window* GetWindow() const { return m_Window.get(); }
     View* GameView() const { return m_GameView.get(); }
     View* SnapshotView() const { return m_SnapshotView.get(); }
-    ViewController* RootViewController() const { return m_RootController.get(); }
+    ViewController* RootViewController() const;
+    // The view half: the per-orientation controllers and the orientation requests (after launch).
+    ViewHandling* GetViewHandling() const { return m_ViewHandling.get(); }
 
 protected:
     // Hooks for subclasses: before the engine's graphics start, and when graphics are up.
@@ -92,7 +95,7 @@ private:
     OlvexAppController* m_Previous;
     std::unique_ptr<Window> m_Window;
     std::unique_ptr<View> m_GameView;
-    std::unique_ptr<ViewController> m_RootController;
+    std::unique_ptr<ViewHandling> m_ViewHandling;
     std::unique_ptr<View> m_SnapshotView;
     std::unique_ptr<DisplayLink> m_DisplayLink;
     std::string m_MessagingAppID;
@@ -115,5 +118,5 @@ View* ShellGameView();
 
 // The engine's callbacks into the shell; they reach the current controller (none: ignored).
 void ShellNotifyGfxInited();
-void ShellNotifyPresent(const OlvexFrameStats* stats);
+void ShellNotifyPresent(const OlvexPresentStats* stats);
 void ShellNotifyFramerateChange(int targetFrameRate);

@@ -1,17 +1,21 @@
 #include "Classes/Olvex/DisplayBuffers.h"
 
+#include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Platform/GLES/GlesPlatform.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GLES/GlesBlitProgram.h"
 #include "Runtime/Device/GLES/GlesFramebuffer.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraRegistry.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
 #include "Runtime/Startup/Screenshot.h"
 
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -145,6 +149,36 @@ void AppShellSetDisplayBuffers(RenderSurfaceBase* color, RenderSurfaceBase* dept
     AppShellBindBuffers(color, depth);
 }
 
+void AppShellSetRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (GlesDevice() == nullptr)
+        return;
+    AppShellSetDisplayBuffers(color, depth);
+    StartFrameOnDisplays();
+}
+
+void AppShellReleaseCameraTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (GlesDevice() != nullptr)
+        glFinish();
+    CameraRegistry* registry = CameraRegistry::Instance();
+    if (registry == nullptr || (color == nullptr && depth == nullptr))
+        return;
+    // Retargeting re-sorts the lists: walk a snapshot of ids.
+    std::vector<InstanceID> cameras(registry->OnScreenCameras().begin(), registry->OnScreenCameras().end());
+    cameras.insert(cameras.end(), registry->OffScreenCameras().begin(), registry->OffScreenCameras().end());
+    for (const InstanceID id : cameras)
+    {
+        Camera* camera = ResolveCamera(id);
+        if (camera == nullptr)
+            continue;
+        const bool colorMatch = color != nullptr && camera->GetColorSurface(0) == color;
+        const bool depthMatch = depth != nullptr && camera->GetDepthSurface() == depth;
+        if (colorMatch || depthMatch)
+            camera->ResetTargetBuffers(0);
+    }
+}
+
 const DisplayBlitTexture& AppShellBlitTexture() { return s_BlitTexture; }
 
 GlesBlitProgram& GlesBlitResources()
@@ -158,6 +192,13 @@ GlesBlitProgram& GlesBlitResources()
         SetGlesBlitResourcesRelease(&ReleaseBlitProgram);
     }
     return s_BlitProgram;
+}
+
+void ShellClearBlitResources()
+{
+    s_BlitProgram = GlesBlitProgram();
+    s_BlitDevice = nullptr;
+    s_BlitTexture = {};
 }
 
 void AppShellBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor,

@@ -30,6 +30,12 @@ void AppShellBindBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 void AppShellRegisterGLESFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
 // The pair becomes the device's back buffer and the active target; the screen size follows it.
 void AppShellSetDisplayBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// Each frame, before the player loop: the main display's pair becomes the back buffer and is
+// bound, then every display starts its frame.
+void AppShellSetRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// A display's buffers are going away: GL finishes with them, and every camera rendering into the
+// colour or the depth surface renders into the device's back buffer instead.
+void AppShellReleaseCameraTargets(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 // Draws `source` over the whole destination (cleared to transparent black first).
 void AppShellBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* destinationColor,
                                 RenderSurfaceBase* destinationDepth);
@@ -46,3 +52,5 @@ struct DisplayBlitTexture
 const DisplayBlitTexture& AppShellBlitTexture();
 // The program of the display blits, built on first use; released with the device.
 GlesBlitProgram& GlesBlitResources();
+// A new device starts: the record is emptied without GL calls (its names belonged to the last one).
+void ShellClearBlitResources();

@@ -4,9 +4,11 @@
 #include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/GlesHelper/GlesContextHelpers.h"
 #include "Classes/Olvex/GlesHelper/GlesSurfaces.h"
+#include "Classes/Olvex/SystemInfo.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Image/ImageCodecs.h"
+#include "Runtime/Rendering/CameraRegistry.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/PlayerSettings.h"
 
@@ -256,9 +258,14 @@ void DisplayManager::ScreenDidConnect(Screen* screen)
 
 void DisplayManager::ScreenDidDisconnect(Screen* screen)
 {
-    // Cameras would be retargeted off these buffers here; none keeps a display's buffers yet.
     if (screen != &Screen::Main())
+    {
+        DisplayConnection* connection = (*this)[screen];
+        if (connection != nullptr && connection->Surface() != nullptr)
+            AppShellReleaseCameraTargets(connection->Surface()->engineColorBuffer,
+                                         connection->Surface()->engineDepthBuffer);
         m_Connections.erase(screen);
+    }
     NotifyDisplayList();
 }
 
@@ -300,6 +307,42 @@ void DisplayManagerSetRenderingResolution(const Screen* screen, int width, int h
 }
 
 void StartFrameOnDisplays() { DisplayManager::Instance().StartFrameRendering(); }
+
+void EndFrameOnDisplays()
+{
+    if (s_Instance != nullptr)
+        s_Instance->EndFrameRendering();
+}
+
+OlvexDisplaySurfaceBase* ShellMainDisplaySurface()
+{
+    return s_Instance != nullptr ? s_Instance->MainDisplay().Surface() : nullptr;
+}
+
+void* ShellInitMainDisplayRendering()
+{
+    DisplayConnection& main = DisplayManager::Instance().MainDisplay();
+    const PlayerSettings* settings = PlayerSettingsInstance();
+    int width = 0, height = 0;
+    TargetRenderingResolution(settings != nullptr ? settings->targetResolution : 0, DeviceGeneration(),
+                              static_cast<int>(main.ScreenSize().width), static_cast<int>(main.ScreenSize().height),
+                              &width, &height);
+    AppShellRequestResolution(static_cast<unsigned>(width), static_cast<unsigned>(height));
+    main.InitRendering();
+    // Cameras with an automatic aspect follow the display the device now renders to.
+    if (CameraRegistry* registry = CameraRegistry::Instance())
+        registry->ScreenSizeChanged();
+    const OlvexDisplaySurfaceGLES* surface = main.SurfaceGLES();
+    return surface != nullptr ? surface->eaglContext : nullptr;
+}
+
+void* ShellMainDisplayContext()
+{
+    const OlvexDisplaySurfaceBase* surface = ShellMainDisplaySurface();
+    if (surface == nullptr || surface->api == kRenderingApiMetal)
+        return nullptr;
+    return static_cast<const OlvexDisplaySurfaceGLES*>(surface)->eaglContext;
+}
 void SetDisplayListChangedHook(void (*hook)()) { s_DisplayListChanged = hook; }
 
 bool ShellRecreateMainDisplaySurface(Window* window, View* view)

@@ -101,6 +101,15 @@ void DisplayManagerSystemResolution(const Screen* screen, int* width, int* heigh
 void DisplayManagerRenderingBuffers(const Screen* screen, RenderSurfaceBase** color, RenderSurfaceBase** depth);
 void DisplayManagerSetRenderingResolution(const Screen* screen, int width, int height);
 void StartFrameOnDisplays();
+void EndFrameOnDisplays();
+// The main display's surface record (null before rendering starts on it).
+OlvexDisplaySurfaceBase* ShellMainDisplaySurface();
+// The device's start on the main display: requests the player settings' target rendering size,
+// starts the main display's rendering and lets cameras with an automatic aspect follow it.
+// Answers the main display's context (the device renders there).
+void* ShellInitMainDisplayRendering();
+// The main display's context, null while it has none.
+void* ShellMainDisplayContext();
 // The display list the scripts see changed (the engine's hook; none until one is set).
 void SetDisplayListChangedHook(void (*hook)());
 

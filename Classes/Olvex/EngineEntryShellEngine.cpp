@@ -2,7 +2,10 @@
 
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Olvex/CrashHandler.h"
+#include "Classes/Olvex/DisplayBuffers.h"
+#include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
+#include "Classes/Olvex/PresentStats.h"
 #include "Classes/Olvex/iPhoneWWW.h"
 #include "Classes/OlvexAppController.h"
 #include "Classes/Screen/ViewHandling.h"
@@ -23,6 +26,11 @@ bool ShellCreateGraphicsDevice(int)
     const int count = AppShellSelectRenderingApi(8, apis);
     RegisterGlesDeviceFactory();
     SetShellRenderingApiQuery(&AppShellRenderingApi);
+    GlesPlatformShellHooks hooks;
+    hooks.startMainDisplay = &ShellInitMainDisplayRendering;
+    hooks.mainDisplayContext = &ShellMainDisplayContext;
+    hooks.clearBlitResources = &ShellClearBlitResources;
+    SetGlesPlatformShellHooks(hooks);
     for (int i = 0; i < count; ++i)
     {
         if (apis[i] == kRenderingApiMetal)
@@ -41,7 +49,7 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     callbacks.createGraphicsDevice = &ShellCreateGraphicsDevice;
     callbacks.graphicsInitialized = &ShellNotifyGfxInited;
     callbacks.framerateChanged = &ShellNotifyFramerateChange;
-    callbacks.present = &ShellNotifyPresent;
+    callbacks.present = &ShellPresentFrame;
     AppShellSetCallbacks(callbacks);
     SetUnhandledExceptionReaction(&ShellCrashNow);
     // A newly activated scene hides any keyboard, open or not.

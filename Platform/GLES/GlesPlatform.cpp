@@ -32,6 +32,9 @@ bool g_KeepLastFrame = false;
 uint64_t g_ContextSwitches = 0;
 bool g_LayerPresented = false;
 void (*g_ReleaseBlit)() = nullptr;
+GlesPlatformShellHooks g_ShellHooks;
+// The main display's context, where the device renders; null until the shell names one.
+void* g_DeviceContext = nullptr;
 
 bool OpenDisplay()
 {
@@ -97,6 +100,12 @@ bool GlesPlatformAttachWindow(uintptr_t nativeWindow)
     return true;
 }
 
+void SetGlesPlatformShellHooks(const GlesPlatformShellHooks& hooks)
+{
+    g_ShellHooks = hooks;
+    g_DeviceContext = nullptr;
+}
+
 bool GlesPlatformInit(int esApi)
 {
     if (g_Context == EGL_NO_CONTEXT)
@@ -104,6 +113,9 @@ bool GlesPlatformInit(int esApi)
         if (!OpenDisplay() || !CreateContext(esApi))
             return false;
     }
+    g_DeviceContext = g_ShellHooks.startMainDisplay != nullptr ? g_ShellHooks.startMainDisplay() : nullptr;
+    if (g_ShellHooks.clearBlitResources != nullptr)
+        g_ShellHooks.clearBlitResources();
     return GlesPlatformMakeCurrent();
 }
 
@@ -114,7 +126,10 @@ bool GlesPlatformMakeCurrent()
 {
     if (g_Context == EGL_NO_CONTEXT)
         return false;
-    return eglMakeCurrent(g_Display, g_Surface, g_Surface, g_Context) == EGL_TRUE;
+    if (g_DeviceContext == nullptr && g_ShellHooks.mainDisplayContext != nullptr)
+        g_DeviceContext = g_ShellHooks.mainDisplayContext();
+    EGLContext context = g_DeviceContext != nullptr ? static_cast<EGLContext>(g_DeviceContext) : g_Context;
+    return eglMakeCurrent(g_Display, g_Surface, g_Surface, context) == EGL_TRUE;
 }
 
 void GlesPlatformReleaseCurrent()
@@ -200,6 +215,8 @@ void GlesPlatformDestroyContext(void* context)
 {
     if (context == nullptr || context == g_Context || g_SharedApis.erase(context) == 0)
         return;
+    if (context == g_DeviceContext)
+        g_DeviceContext = nullptr;
     if (eglGetCurrentContext() == context)
         eglMakeCurrent(g_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(g_Display, static_cast<EGLContext>(context));

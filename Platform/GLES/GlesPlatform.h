@@ -16,12 +16,25 @@
 // GlesPlatformInit. False when the context already exists.
 bool GlesPlatformAttachWindow(uintptr_t nativeWindow);
 
-// Creates the master context once (later calls make it current again); true when it exists.
-// esApi is 2 or 3.
+// What the shell adds to the device's start: the main display starts rendering (answering the
+// context the device renders on), that context is looked up again when missing, and the shell's
+// blit resources record is cleared. Null members do nothing; without a display context the
+// device renders on the master context.
+struct GlesPlatformShellHooks
+{
+    void* (*startMainDisplay)() = nullptr;
+    void* (*mainDisplayContext)() = nullptr;
+    void (*clearBlitResources)() = nullptr;
+};
+void SetGlesPlatformShellHooks(const GlesPlatformShellHooks& hooks);
+
+// Creates the master context once, then starts the main display through the shell's hooks and
+// makes the display's context current; true when a master context exists. esApi is 2 or 3.
 bool GlesPlatformInit(int esApi);
 bool GlesPlatformIsReady();
 // One recovery attempt; true when the context is usable again.
 bool GlesPlatformTryRecover();
+// Makes the device's context (the main display's) current on this thread.
 bool GlesPlatformMakeCurrent();
 void GlesPlatformReleaseCurrent();
 // The device's frame end: shows the drawable (until a layer presents) and calls the present callback.
