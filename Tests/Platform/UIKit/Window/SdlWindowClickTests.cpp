@@ -1,0 +1,94 @@
+// A real X server (Xvfb) and a real SDL window: input injected with xdotool reaches the game view
+// as touches, in the stand-in window's points. Skips when Xvfb or xdotool is missing.
+
+#include "Platform/UIKit/SdlTouchSource.h"
+#include "Platform/UIKit/SdlWindow.h"
+#include "Platform/UIKit/View.h"
+#include "Tests/Platform/UIKit/Window/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+class JournalView : public View
+{
+public:
+    using View::View;
+    void TouchesBegan(const std::vector<Touch*>& t, const TouchEvent&) override { Note("began", t); }
+    void TouchesMoved(const std::vector<Touch*>& t, const TouchEvent&) override { Note("moved", t); }
+    void TouchesEnded(const std::vector<Touch*>& t, const TouchEvent&) override { Note("ended", t); }
+    void TouchesCancelled(const std::vector<Touch*>& t, const TouchEvent&) override { Note("cancelled", t); }
+    std::vector<std::string> journal;
+
+private:
+    void Note(const char* phase, const std::vector<Touch*>& touches)
+    {
+        for (const Touch* touch : touches)
+            journal.push_back(std::string(phase) + "@" + std::to_string(static_cast<int>(touch->windowLocation.x)) + "," +
+                              std::to_string(static_cast<int>(touch->windowLocation.y)));
+    }
+};
+
+// Pumps the window's events until `done` or two seconds pass.
+template <typename Done>
+void PumpUntil(SdlWindow& window, SdlTouchSource* touches, Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done() && std::chrono::steady_clock::now() < end)
+    {
+        window.Pump(touches);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(SdlWindowClick, InjectedClicksBecomeTouchesAtThatPoint)
+{
+    XvfbServer server;
+    if (!server.Start())
+        GTEST_SKIP() << server.Problem();
+    if (!XvfbServer::OnPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed (package xdotool): window tests skipped";
+
+    // 320 x 240 pixels show a 160 x 120 point window (scale 2).
+    SdlWindow sdl;
+    ASSERT_TRUE(sdl.Open("click test", 320, 240));
+    Window window(Rect{Point{}, Size{160, 120}});
+    JournalView view(Rect{Point{}, Size{160, 120}});
+    ViewController controller;
+    controller.SetView(&view);
+    window.SetRootViewController(&controller);
+    SdlTouchSource touches(window, Size{320, 240});
+    // Let the window be mapped before input is sent to it.
+    int rounds = 0;
+    PumpUntil(sdl, &touches, [&] { return ++rounds > 20; });
+
+    struct Case
+    {
+        int x, y;            // pixels in the SDL window
+        const char* began;   // journal entries, in points
+        const char* ended;
+    };
+    const Case cases[] = {
+        {200, 60, "began@100,30", "ended@100,30"},
+        {10, 230, "began@5,115", "ended@5,115"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.began);
+        view.journal.clear();
+        const std::string command = "xdotool mousemove --sync --window " + std::to_string(sdl.NativeWindow()) + " " +
+                                    std::to_string(c.x) + " " + std::to_string(c.y) + " click 1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        PumpUntil(sdl, &touches, [&] { return view.journal.size() >= 2; });
+        const std::vector<std::string> expected = {c.began, c.ended};
+        EXPECT_EQ(view.journal, expected);
+        EXPECT_EQ(touches.ActiveCount(), 0u);
+    }
+}
+} // namespace
