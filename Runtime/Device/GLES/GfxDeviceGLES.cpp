@@ -133,7 +133,6 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ReleaseComputeBuffers();
         BufferManagerGLES::Destroy();
         m_State.uniformBuffers.Clear(m_Api);
-        m_CopyBlit.Release(m_Api);
     }
     for (auto& [id, record] : m_TextureRecords)
     {
@@ -921,8 +920,11 @@ void GfxDeviceGLES::SetPerDrawMatrix(const GpuProgramParameters& parameters, int
 
 GlesBlitProgram& GfxDeviceGLES::CopyBlitProgram()
 {
-    m_CopyBlit.Create(*this, 0);
-    return m_CopyBlit;
+    // Vertex state lives in each context's vertex array, and a lost context takes its names
+    // along: every context keeps its own program.
+    GlesBlitProgram& program = m_Framebuffers->CopyBlit();
+    program.Create(*this, 0);
+    return program;
 }
 
 void GfxDeviceGLES::RestoreDeviceDefaults(uint64_t context)

@@ -240,7 +240,7 @@ public:
     void SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
                             const uint8_t* const* valueStreams) override;
 
-    // The program copies between textures draw with (variant 0), made on first use.
+    // The current context's program copies between textures draw with (variant 0), made on first use.
     GlesBlitProgram& CopyBlitProgram();
     // The framebuffers of the context made current by the last RestoreDeviceDefaults.
     FramebufferGLES& Framebuffers() { return *m_Framebuffers; }
@@ -291,7 +291,6 @@ private:
     // The texture records this device made, freed with it.
     std::unordered_map<TextureID, GlesTextureRecord*> m_TextureRecords;
     std::map<VertexChannelLayout, VertexDeclaration*, LayoutLess> m_Declarations;
-    GlesBlitProgram m_CopyBlit;
     std::map<uint32_t, ComputeBufferGLES*> m_ComputeBuffers;
     // The render-texture format of every texture made as a render target, for image binding.
     std::unordered_map<TextureID, int> m_TargetFormats;

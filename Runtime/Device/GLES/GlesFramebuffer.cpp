@@ -476,9 +476,17 @@ void FramebufferGLES::ForgetOutsideSurface(const RenderSurfaceBase* surface)
     }
 }
 
+void FramebufferGLES::ForgetAll()
+{
+    m_Cache.clear();
+    // Its names died with the context; the next copy builds the program again.
+    m_CopyBlit = GlesBlitProgram();
+}
+
 void FramebufferGLES::DeleteAll()
 {
     GlesApi& api = m_Device.Api();
+    m_CopyBlit.Release(api);
     for (auto& [setup, name] : m_Cache)
         if (name != 0)
         {

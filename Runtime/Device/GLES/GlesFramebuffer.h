@@ -6,6 +6,7 @@
 // lazily in ApplyPendingTargets, which every clear, draw, dispatch and readback runs first.
 // Threads: the GL context's thread.
 
+#include "Runtime/Device/GLES/GlesBlitProgram.h"
 #include "Runtime/Device/GfxDeviceTypes.h"
 
 #include <cstdint>
@@ -68,9 +69,11 @@ public:
     void RestoreBinding();
     // The next use rebinds and reapplies viewport and scissor.
     void ForgetAppliedState();
-    // Context loss: forgets every FBO without GL calls.
-    void ForgetAll() { m_Cache.clear(); }
+    // Context loss: forgets every FBO and the copy program without GL calls.
+    void ForgetAll();
     void DeleteAll();
+    // This context's program for copies drawn between textures (not built here).
+    GlesBlitProgram& CopyBlit() { return m_CopyBlit; }
     // The body of ClearTarget: flags bit 0 colour, 1 depth, 2 stencil.
     void Clear(int flags, const float* color, int stencil, float depth);
     uint32_t DefaultFramebufferWord() const { return m_DefaultWord; }
@@ -107,4 +110,5 @@ private:
     bool m_Applied = false;
     RenderSurfaceGLES* m_DefaultColor = nullptr;
     RenderSurfaceGLES* m_DefaultDepth = nullptr;
+    GlesBlitProgram m_CopyBlit;
 };

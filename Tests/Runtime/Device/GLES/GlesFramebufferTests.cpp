@@ -411,6 +411,36 @@ TEST(GlesFramebuffer, EachContextKeepsItsOwnFramebuffers)
     device.DropRenderSurface(color);
 }
 
+TEST(GlesFramebuffer, EachContextKeepsItsOwnCopyProgramAndALostOneIsBuiltAgain)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    const uint32_t mainProgram = device.CopyBlitProgram().Program();
+    ASSERT_NE(mainProgram, 0u);
+    device.RestoreDeviceDefaults(7);
+    const uint32_t otherProgram = device.CopyBlitProgram().Program();
+    EXPECT_NE(otherProgram, 0u);
+    EXPECT_NE(otherProgram, mainProgram);
+    device.RestoreDeviceDefaults(1);
+    EXPECT_EQ(device.CopyBlitProgram().Program(), mainProgram);
+
+    // After a lost context the old names are not used again, and the new program draws.
+    SetPlatformContextLost(true);
+    ASSERT_TRUE(device.TryRecoverDevice());
+    device.RestoreDeviceDefaults(1);
+    GlesBlitProgram& rebuilt = device.CopyBlitProgram();
+    EXPECT_NE(rebuilt.Program(), 0u);
+    EXPECT_NE(rebuilt.Program(), mainProgram);
+    const uint8_t texels[16] = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 100, 110, 120, 255};
+    device.UploadTexture2DLevels(51, 2, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0, 0, 0);
+    uint8_t pixels[16] = {};
+    ASSERT_TRUE(BlitIntoTwoByTwo(device, rebuilt, 51, pixels));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(pixels[i], texels[i]) << i;
+    device.DropTexture(51);
+}
+
 TEST(GlesFramebuffer, TheShellsDisplaySurfacesBecomeTheDefaultTarget)
 {
     DeviceScope scope(3);

@@ -46,6 +46,17 @@ struct DeviceScope
     std::string log;
 };
 
+// Clears a 2x2 viewport to transparent black, draws the texture over it with the program and
+// reads the 16 bytes back; false when the readback fails.
+inline bool BlitIntoTwoByTwo(GfxDeviceGLES& device, GlesBlitProgram& blit, TextureID texture, uint8_t (&pixels)[16])
+{
+    device.ApplyViewportRect(GfxRect{0, 0, 2, 2});
+    const float black[4] = {0, 0, 0, 0};
+    device.ClearTarget(7, black, 1.0f, 0);
+    blit.BlitFullscreen(device, texture);
+    return device.ReadPixelsToImage(0, 0, 2, 2, pixels);
+}
+
 // Arguments given to the process for one scope.
 struct CommandLineScope
 {

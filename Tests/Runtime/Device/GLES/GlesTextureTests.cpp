@@ -156,12 +156,8 @@ TEST(GlesBlit, CopiesTexelsExactly)
         const uint32_t program = blit.Program();
         EXPECT_TRUE(blit.Create(device, variant));
         EXPECT_EQ(blit.Program(), program);
-        device.ApplyViewportRect(GfxRect{0, 0, 2, 2});
-        const float black[4] = {0, 0, 0, 0};
-        device.ClearTarget(7, black, 1.0f, 0);
-        blit.BlitFullscreen(device, 50);
         uint8_t pixels[16] = {};
-        ASSERT_TRUE(device.ReadPixelsToImage(0, 0, 2, 2, pixels));
+        ASSERT_TRUE(BlitIntoTwoByTwo(device, blit, 50, pixels));
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(pixels[i], i % 4 == 3 && variant == 0 ? 255 : texels[i]) << i;
         blit.Release(device.Api());
