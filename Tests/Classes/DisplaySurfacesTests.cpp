@@ -10,6 +10,7 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "Tests/Classes/DisplayTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <GLES3/gl3.h>
@@ -19,66 +20,6 @@
 
 namespace
 {
-// A device on the given ES API and the main display at 32x24 pixels, as the shell sets them up.
-struct DisplayScope
-{
-    explicit DisplayScope(int api)
-    {
-        Screen::Main().Configure(Size{32, 24}, 1.0f);
-        RegisterGlesDeviceFactory();
-        SetShellRenderingApiQuery(&AppShellRenderingApi);
-        AppShellSetRenderingApi(api);
-        ResetGraphicsCaps();
-        LogCapture capture;
-        created = InitializeGfxDevice();
-        if (!created)
-            return;
-        InitRenderingGLES();
-        view.SetContentScaleFactor(1.0f);
-        DisplayManager::Instance().MainDisplay().CreateWithWindowAndView(&window, &view);
-    }
-    ~DisplayScope()
-    {
-        DisplayManager::Destroy();
-        ShutdownGfxDevice();
-        SetGfxBackendFactory(nullptr);
-        SetShellRenderingApiQuery(nullptr);
-        AppShellSetRenderingApi(0);
-        ShellGlesSurfaceCaps() = GlesSurfaceCaps{};
-        GlesPlatformKeepLastFrame(false);
-        Screen::Main().Configure(Size{320, 480}, 2.0f);
-    }
-    DisplayConnection& Main() { return DisplayManager::Instance().MainDisplay(); }
-    OlvexDisplaySurfaceGLES& Surface() { return *Main().SurfaceGLES(); }
-    GfxDeviceGLES& Device() { return static_cast<GfxDeviceGLES&>(CurrentGfxDevice()); }
-
-    // Clears the engine's colour buffer the way a frame would.
-    void RenderFrame(const float* rgba)
-    {
-        RenderTargetSetup setup = {};
-        setup.color[0] = Surface().engineColorBuffer;
-        setup.colorCount = 1;
-        setup.depth = Surface().engineDepthBuffer;
-        setup.cubeFace = -1;
-        Device().SetRenderTargets(setup);
-        Device().ClearTarget(1, rgba, 1.0f, 0);
-    }
-
-    std::array<uint8_t, 4> SystemPixel(int x, int y)
-    {
-        std::array<uint8_t, 4> pixel = {};
-        GfxDeviceGLES& device = Device();
-        device.Api().BindFramebuffer(1, Surface().systemFramebuffer);
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-        device.Api().BindFramebuffer(1, 0);
-        return pixel;
-    }
-
-    View view{Rect{Point{}, Size{32, 24}}};
-    Window window{Rect{Point{}, Size{32, 24}}};
-    bool created = false;
-};
-
 constexpr RenderingSurfaceParams kPlain = {0, -1, -1, 0, 0, 0};
 const float kRed[4] = {1, 0, 0, 1};
 const float kGreen[4] = {0, 1, 0, 1};
@@ -107,13 +48,9 @@ TEST(DisplaySurfaces, RenderSizeEqualToTheScreenDrawsStraightIntoTheSystemBuffer
     scope.Main().Present();
     EXPECT_EQ(AppShellBlitTexture().id, 0u) << "no blit without a target";
     EXPECT_EQ(scope.SystemPixel(5, 7), kRedPixel);
-    uint32_t width = 0, height = 0;
-    const uint8_t* pixels = nullptr;
-    GlesPlatformLastFrame(&width, &height, &pixels);
-    ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(width, 32u);
-    EXPECT_EQ(height, 24u);
-    EXPECT_EQ((std::array<uint8_t, 4>{pixels[0], pixels[1], pixels[2], pixels[3]}), kRedPixel);
+    std::array<uint8_t, 4> captured = {};
+    ASSERT_TRUE(LastFramePixel(0, 0, &captured)) << "a 32x24 frame was kept";
+    EXPECT_EQ(captured, kRedPixel);
 }
 
 TEST(DisplaySurfaces, MultisampledSmallerTargetIsResolvedAndBlittedToTheScreen)

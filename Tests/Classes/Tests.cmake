@@ -3,3 +3,5 @@
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp")
 # Web requests are tested against the HTTPS fixture, with web streams packed by the data writer.
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE WebFixture DataWriter)
+# The shell's frame with real cameras starts the rendering classes in a program of its own.
+olvex_split_tests(ShellDisplayFrameTests DisplayFrame EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp")

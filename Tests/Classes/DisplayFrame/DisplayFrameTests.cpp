@@ -1,0 +1,168 @@
+// The shell's frame with real cameras on Mesa: the device's start through the shell, a camera's
+// clear colour reaching the presented (captured) frame, and cameras leaving a display's buffers.
+// Its own program: the rendering classes are started here, not the scripting world of the shell's
+// other tests.
+
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Rendering/CameraRender.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Tests/Classes/DisplayTestSupport.h"
+#include "Tests/Runtime/Rendering/CameraTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+// Culling runs as jobs: a scheduler for the test when the process has none.
+struct SchedulerScope
+{
+    SchedulerScope()
+    {
+        if (own)
+            CreateJobSchedulerWithWorkers(2);
+    }
+    ~SchedulerScope()
+    {
+        if (own)
+            DestroyJobScheduler();
+    }
+    const bool own = !HasJobScheduler();
+};
+
+class DisplayFrameTest : public CameraWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraWorldTest::SetUp();
+        FastPropertyName::StaticInitialize();
+        saved = GetCameraHooks();
+        InstallCameraRenderSteps();
+    }
+    void TearDown() override
+    {
+        RemoveCameraRenderSteps();
+        GetCameraHooks() = saved;
+        CameraWorldTest::TearDown();
+    }
+
+    // One frame as the controller runs it: the display's buffers bound, the cameras, present.
+    static void RunFrame(DisplayScope& scope)
+    {
+        OlvexDisplaySurfaceGLES& surface = scope.Surface();
+        scope.Device().BeginFrame();
+        AppShellSetRenderTarget(surface.engineColorBuffer, surface.engineDepthBuffer);
+        CameraRegistry::Instance()->RenderCameras();
+        scope.Device().EndFrame();
+        EndFrameOnDisplays();
+        ShellPresentDisplays();
+    }
+
+    SchedulerScope scheduler;
+    CameraHooks saved{};
+};
+
+TEST_F(DisplayFrameTest, TheDevicesStartRequestsTheTargetSizeAndRendersOnTheMainDisplay)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3, true);
+    ASSERT_TRUE(scope.created);
+    // No player settings: the native resolution is requested.
+    EXPECT_NE(scope.startLog.find("Requesting Native Resolution\n"), std::string::npos) << scope.startLog;
+    const OlvexDisplaySurfaceBase* surface = ShellMainDisplaySurface();
+    ASSERT_NE(surface, nullptr) << "the main display started rendering with the device";
+    EXPECT_EQ(static_cast<const OlvexDisplaySurfaceGLES*>(surface)->eaglContext, GlesPlatformMainContext());
+    EXPECT_EQ(ShellMainDisplayContext(), GlesPlatformMainContext());
+    GlesPlatformReleaseCurrent();
+    EXPECT_TRUE(GlesPlatformMakeCurrent());
+    EXPECT_EQ(GlesPlatformCurrentContext(), ShellMainDisplayContext());
+}
+
+TEST_F(DisplayFrameTest, TheCamerasClearColourIsTheCapturedFrame)
+{
+    struct Case
+    {
+        const char* name;
+        RenderingSurfaceParams params;
+        int renderWidth, renderHeight;
+    };
+    const Case cases[] = {
+        {"straight into the system buffer", {0, -1, -1, 0, 0, 0}, 32, 24},
+        {"through a smaller target blitted to the screen", {0, 16, 12, 0, 0, 0}, 16, 12},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DisplayScope scope(kRenderingApiOpenGLES3);
+        ASSERT_TRUE(scope.created);
+        scope.Main().RecreateSurface(c.params);
+        screen.width = c.renderWidth;
+        screen.height = c.renderHeight;
+        GlesPlatformKeepLastFrame(true);
+        Camera* camera = AddCamera();
+        camera->SetClearFlags(2);
+        camera->SetBackgroundColor(ColorRGBA{0.2f, 0.6f, 1.0f, 1.0f});
+        camera->ResetAspect();
+        RunFrame(scope);
+
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{31, 23}, std::pair{16, 12}})
+        {
+            std::array<uint8_t, 4> pixel = {};
+            ASSERT_TRUE(LastFramePixel(x, y, &pixel)) << "a 32x24 frame was kept";
+            EXPECT_NEAR(pixel[0], 51, 1) << x << "," << y;
+            EXPECT_NEAR(pixel[1], 153, 1) << x << "," << y;
+            EXPECT_EQ(pixel[2], 255) << x << "," << y;
+            EXPECT_EQ(pixel[3], 255) << x << "," << y;
+        }
+        const std::string path = testing::TempDir() + "display_frame_capture.png";
+        EXPECT_TRUE(ShellWriteLastFrame(path.c_str()));
+        std::remove(path.c_str());
+        DestroyObjectImmediateChecked(objects.back(), 0);
+        objects.pop_back();
+    }
+}
+
+TEST_F(DisplayFrameTest, CamerasOnAGoneDisplaysBuffersRenderToTheBackBuffer)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    scope.Main().RecreateSurface(RenderingSurfaceParams{0, -1, -1, 0, 0, 0});
+    RenderSurfaceBase* displayColor = scope.Surface().engineColorBuffer;
+    RenderSurfaceBase* displayDepth = scope.Surface().engineDepthBuffer;
+    const InstanceID texture = AddTexture(8, 8);
+    RenderSurfaceBase* textureColor = &textures[texture].color;
+    RenderSurfaceBase* textureDepth = &textures[texture].depth;
+    struct Case
+    {
+        const char* name;
+        RenderSurfaceBase* color;
+        RenderSurfaceBase* depth;
+        bool retargeted;
+    };
+    const Case cases[] = {
+        {"both of the display's buffers", displayColor, displayDepth, true},
+        {"the display's depth only", textureColor, displayDepth, true},
+        {"the display's colour only", displayColor, textureDepth, true},
+        {"another target", textureColor, textureDepth, false},
+    };
+    std::vector<Camera*> cameras;
+    for (const Case& c : cases)
+    {
+        Camera* camera = AddCamera();
+        RenderSurfaceBase* colors[1] = {c.color};
+        camera->SetTargetBuffers(0, 1, colors, c.depth);
+        cameras.push_back(camera);
+    }
+    AppShellReleaseCameraTargets(displayColor, displayDepth);
+    GfxDevice& device = CurrentGfxDevice();
+    for (size_t i = 0; i < cameras.size(); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cameras[i]->GetColorSurface(0), c.retargeted ? device.DefaultColorSurfaceHolder() : c.color);
+        EXPECT_EQ(cameras[i]->GetDepthSurface(), c.retargeted ? device.DefaultDepthSurfaceHolder() : c.depth);
+    }
+}
+} // namespace
