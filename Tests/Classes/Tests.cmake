@@ -5,3 +5,5 @@ target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Sc
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE WebFixture DataWriter)
 # The shell's frame with real cameras starts the rendering classes in a program of its own.
 olvex_split_tests(ShellDisplayFrameTests DisplayFrame EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp")
+# The desktop-window frame test draws into a window of a private X server, in a program of its own.
+olvex_split_tests(ShellWindowTests Window EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp")

@@ -3,11 +3,7 @@
 // Its own program: the rendering classes are started here, not the scripting world of the shell's
 // other tests.
 
-#include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Rendering/CameraRender.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
-#include "Tests/Classes/DisplayTestSupport.h"
-#include "Tests/Runtime/Rendering/CameraTestSupport.h"
+#include "Tests/Classes/DisplayFrame/DisplayFrameSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,55 +12,6 @@
 
 namespace
 {
-// Culling runs as jobs: a scheduler for the test when the process has none.
-struct SchedulerScope
-{
-    SchedulerScope()
-    {
-        if (own)
-            CreateJobSchedulerWithWorkers(2);
-    }
-    ~SchedulerScope()
-    {
-        if (own)
-            DestroyJobScheduler();
-    }
-    const bool own = !HasJobScheduler();
-};
-
-class DisplayFrameTest : public CameraWorldTest
-{
-protected:
-    void SetUp() override
-    {
-        CameraWorldTest::SetUp();
-        FastPropertyName::StaticInitialize();
-        saved = GetCameraHooks();
-        InstallCameraRenderSteps();
-    }
-    void TearDown() override
-    {
-        RemoveCameraRenderSteps();
-        GetCameraHooks() = saved;
-        CameraWorldTest::TearDown();
-    }
-
-    // One frame as the controller runs it: the display's buffers bound, the cameras, present.
-    static void RunFrame(DisplayScope& scope)
-    {
-        OlvexDisplaySurfaceGLES& surface = scope.Surface();
-        scope.Device().BeginFrame();
-        AppShellSetRenderTarget(surface.engineColorBuffer, surface.engineDepthBuffer);
-        CameraRegistry::Instance()->RenderCameras();
-        scope.Device().EndFrame();
-        EndFrameOnDisplays();
-        ShellPresentDisplays();
-    }
-
-    SchedulerScope scheduler;
-    CameraHooks saved{};
-};
-
 TEST_F(DisplayFrameTest, TheDevicesStartRequestsTheTargetSizeAndRendersOnTheMainDisplay)
 {
     DisplayScope scope(kRenderingApiOpenGLES3, true);
