@@ -1,6 +1,8 @@
 #include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/OlvexAppController.h"
+#include "Classes/Screen/ScreenManager.h"
+#include "Classes/Screen/ViewHandling.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Tests/Classes/ShellTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -84,6 +86,40 @@ TEST_F(AppControllerTest, LifeCycleLinesInOrderAndTheEngineStartsOnce)
     EXPECT_EQ(controller.GameView(), controller.RootViewController()->GetView());
     EXPECT_EQ(controller.RootViewController(), ShellRootViewController());
     EXPECT_EQ(controller.GameView(), ShellGameView());
+}
+
+TEST_F(AppControllerTest, OrientationRequestsAreCarriedOutBeforeTheNextFrame)
+{
+    ResetScreenState();
+    LaunchAndStart();
+    struct Case
+    {
+        int request;
+        int orientation;
+        bool landscape;
+    };
+    const Case cases[] = {{3, 3, true}, {1, 1, false}, {4, 4, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        {
+            ScreenManagerIPhone manager;
+            manager.RequestOrientation(c.request);
+        }
+        int seen = -1;
+        Size bounds{};
+        engine.onFrame = [&] {
+            seen = static_cast<OlvexViewController*>(controller.RootViewController())->Orientation();
+            bounds = controller.GameView()->Bounds().size;
+        };
+        NextDisplayFrame();
+        EXPECT_EQ(seen, c.orientation);
+        EXPECT_EQ(bounds.width > bounds.height, c.landscape);
+        EXPECT_EQ(controller.GetWindow()->RootViewController(), controller.RootViewController());
+        EXPECT_EQ(controller.RootViewController()->GetView(), controller.GameView());
+    }
+    engine.onFrame = nullptr;
+    ResetScreenState();
 }
 
 TEST_F(AppControllerTest, ResignWithBackgroundBehaviourZeroRendersOneMoreFrameThenPauses)

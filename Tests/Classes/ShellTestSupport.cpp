@@ -42,6 +42,8 @@ void FakeShellEngine::InitNoGraphics(const std::string&)
 
 void FakeShellEngine::RunFrame()
 {
+    if (onFrame)
+        onFrame();
     ++frames;
     g_Frame = frames;
     calls.push_back("Frame");

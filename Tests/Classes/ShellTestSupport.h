@@ -7,6 +7,7 @@
 #include "Classes/Olvex/ScriptReceivers.h"
 #include "Classes/Olvex/ShellEngine.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     bool paused = false;
     bool pausingNoted = false;
     bool resumedNoted = false;
+    // Runs at the start of every frame (the test looks at the shell as the frame sees it).
+    std::function<void()> onFrame;
 
     void ParseCommandLine(int argc, char** argv) override;
     void InitNoGraphics(const std::string& bundlePath) override;
