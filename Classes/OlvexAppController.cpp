@@ -270,6 +270,8 @@ void OlvexAppController::Repaint()
     // Orientation requests the scripts made last frame are carried out before this one.
     if (m_ViewHandling)
         m_ViewHandling->CheckOrientationRequest();
+    if (m_RenderingInitialized && m_ViewHandling)
+        ShellRecreateMainDisplaySurfaceIfNeeded(m_Window.get(), m_GameView.get(), m_ViewHandling->CurrentOrientation());
     m_Engine.RepaintHook();
     if (!m_Engine.IsPaused())
         RenderFrame();

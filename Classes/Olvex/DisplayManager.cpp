@@ -19,6 +19,8 @@
 namespace
 {
 DisplayManager* s_Instance = nullptr;
+// The game view's size (points) when the main display's surface was last rebuilt.
+Size s_SurfaceViewSize{-1.0f, -1.0f};
 void (*s_DisplayListChanged)() = nullptr;
 
 uint32_t Pixels(float points, float scale) { return static_cast<uint32_t>(std::lround(points * scale)); }
@@ -225,6 +227,7 @@ void DisplayManager::Destroy()
     delete s_Instance;
     s_Instance = nullptr;
     SetMainScreenContextGLES(nullptr);
+    s_SurfaceViewSize = Size{-1.0f, -1.0f};
 }
 
 void DisplayManager::RegisterScreen(Screen* screen) { m_Connections[screen] = std::make_unique<DisplayConnection>(screen); }
@@ -363,7 +366,34 @@ bool ShellRecreateMainDisplaySurface(Window* window, View* view)
     OlvexDisplaySurfaceGLES* surface = main.SurfaceGLES();
     AppShellSetDisplayBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);
     surface->screenshotAllowed = 1;
+    if (main.GetView() != nullptr)
+        s_SurfaceViewSize = main.GetView()->Bounds().size;
     return true;
+}
+
+bool ShellRecreateMainDisplaySurfaceIfNeeded(Window* window, View* view, int orientation)
+{
+    const OlvexDisplaySurfaceGLES* surface = s_Instance != nullptr ? s_Instance->MainDisplay().SurfaceGLES() : nullptr;
+    if (surface == nullptr || view == nullptr)
+        return false;
+    const Size points = view->Bounds().size;
+    const bool resized = !(points == s_SurfaceViewSize);
+    // A turned or resized view tells the screen state its new size first, so the requested
+    // render size follows it.
+    if (resized)
+    {
+        const float scale = view->ContentScaleFactor();
+        AppShellUpdateSurfaceSize(static_cast<int>(Pixels(points.width, scale)),
+                                  static_cast<int>(Pixels(points.height, scale)), orientation);
+    }
+    int width = -1, height = -1;
+    AppShellRequestedRenderSize(&width, &height);
+    const PlayerSettings* settings = PlayerSettingsInstance();
+    const int32_t noDepth = settings != nullptr && settings->disableDepthAndStencilBuffers ? 1 : 0;
+    if (!resized && static_cast<int>(surface->renderWidth) == width && static_cast<int>(surface->renderHeight) == height &&
+        surface->noDepthStencil == noDepth)
+        return false;
+    return ShellRecreateMainDisplaySurface(window, view);
 }
 
 void ShellPresentDisplays()

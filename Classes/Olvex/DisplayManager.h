@@ -117,6 +117,10 @@ void SetDisplayListChangedHook(void (*hook)());
 // rebuilt, its engine buffers the device's back buffer, screenshots allowed. False without an
 // OpenGL ES device.
 bool ShellRecreateMainDisplaySurface(Window* window, View* view);
+// Before each frame: rebuilds the main display's surface when the game view changed size since
+// the last rebuild (the screen state learns the new size and orientation first) or the
+// requested render size or depth setting differs from the surface's. Answers whether it rebuilt.
+bool ShellRecreateMainDisplaySurfaceIfNeeded(Window* window, View* view, int orientation);
 // Every display with a surface presents its frame.
 void ShellPresentDisplays();
 // The last presented frame of the main display as a PNG file; false when there is none or the

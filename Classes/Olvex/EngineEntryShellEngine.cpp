@@ -8,6 +8,7 @@
 #include "Classes/Olvex/PresentStats.h"
 #include "Classes/Olvex/iPhoneWWW.h"
 #include "Classes/OlvexAppController.h"
+#include "Classes/Screen/ScreenManager.h"
 #include "Classes/Screen/ViewHandling.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GfxDevice.h"
@@ -58,6 +59,7 @@ EngineEntryShellEngine::EngineEntryShellEngine()
     ViewHandlingHooks viewHooks;
     viewHooks.startReorientation = &KeyboardDelegate::StartReorientation;
     viewHooks.finishReorientation = &KeyboardDelegate::FinishReorientation;
+    viewHooks.waitForGpu = &AppShellWaitForGpu;
     SetViewHandlingHooks(viewHooks);
 }
 

@@ -1,6 +1,7 @@
 #include "Classes/Screen/ScreenManager.h"
 
 #include "Classes/Olvex/SystemInfo.h"
+#include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Rendering/CameraRegistry.h"
 #include "Runtime/Services/Logging/Logging.h"
 
@@ -149,6 +150,12 @@ bool AppShellIsOrientationEnabled(int orientation)
     if (manager == nullptr || orientation < 1 || orientation > 4)
         return false;
     return (manager->AllowedOrientations() & (1u << (orientation - 1))) != 0;
+}
+
+void AppShellWaitForGpu()
+{
+    if (HasGfxDevice())
+        CurrentGfxDevice().WaitForGpuIdle();
 }
 
 void ResetScreenState() { s_Screen = ScreenState{}; }

@@ -40,6 +40,8 @@ void AppShellRequestResolution(unsigned width, unsigned height);
 int AppShellRequestedOrientation();
 bool AppShellIsAutoRotation();
 bool AppShellIsOrientationEnabled(int orientation);
+// Waits until the current graphics device is idle (nothing without a device).
+void AppShellWaitForGpu();
 
 // Back to the state at process start (tests, and a restarted engine).
 void ResetScreenState();

@@ -3,6 +3,7 @@
 // Its own program: the rendering classes are started here, not the scripting world of the shell's
 // other tests.
 
+#include "Classes/Screen/ScreenManager.h"
 #include "Tests/Classes/DisplayFrame/DisplayFrameSupport.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,41 @@ TEST_F(DisplayFrameTest, TheCamerasClearColourIsTheCapturedFrame)
         DestroyObjectImmediateChecked(objects.back(), 0);
         objects.pop_back();
     }
+}
+
+TEST_F(DisplayFrameTest, ATurnedGameViewGetsASurfaceOfItsNewSizeBeforeTheNextFrame)
+{
+    ResetScreenState();
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    ASSERT_TRUE(ShellRecreateMainDisplaySurface(&scope.window, &scope.view));
+    struct Case
+    {
+        const char* name;
+        Size view;
+        int orientation;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"unchanged", Size{32, 24}, 3, false},
+        {"turned to portrait", Size{24, 32}, 1, true},
+        {"portrait again", Size{24, 32}, 1, false},
+        {"turned back", Size{32, 24}, 3, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scope.view.SetFrame(Rect{Point{}, c.view});
+        EXPECT_EQ(ShellRecreateMainDisplaySurfaceIfNeeded(&scope.window, &scope.view, c.orientation), c.rebuilt);
+        const OlvexDisplaySurfaceGLES& surface = scope.Surface();
+        EXPECT_EQ(surface.systemWidth, static_cast<uint32_t>(c.view.width));
+        EXPECT_EQ(surface.systemHeight, static_cast<uint32_t>(c.view.height));
+        // The frame is rendered at the view's size, not stretched from the old shape.
+        EXPECT_EQ(surface.renderWidth, surface.systemWidth);
+        EXPECT_EQ(surface.renderHeight, surface.systemHeight);
+        EXPECT_EQ(surface.targetFramebuffer, 0u);
+    }
+    ResetScreenState();
 }
 
 TEST_F(DisplayFrameTest, CamerasOnAGoneDisplaysBuffersRenderToTheBackBuffer)
