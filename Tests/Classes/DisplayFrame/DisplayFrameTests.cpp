@@ -107,13 +107,19 @@ TEST_F(DisplayFrameTest, ATurnedGameViewGetsASurfaceOfItsNewSizeBeforeTheNextFra
     ResetScreenState();
 }
 
-TEST_F(DisplayFrameTest, CamerasOnAGoneDisplaysBuffersRenderToTheBackBuffer)
+TEST_F(DisplayFrameTest, CamerasOnADisconnectedScreensBuffersRenderToTheBackBuffer)
 {
     DisplayScope scope(kRenderingApiOpenGLES3);
     ASSERT_TRUE(scope.created);
-    scope.Main().RecreateSurface(RenderingSurfaceParams{0, -1, -1, 0, 0, 0});
-    RenderSurfaceBase* displayColor = scope.Surface().engineColorBuffer;
-    RenderSurfaceBase* displayDepth = scope.Surface().engineDepthBuffer;
+    Screen second;
+    ASSERT_TRUE(second.Configure(Size{16, 8}, 1.0f));
+    DisplayManager::Instance().ScreenDidConnect(&second);
+    EXPECT_EQ(DisplayManagerDisplayCount(), 2);
+    RenderSurfaceBase* displayColor = nullptr;
+    RenderSurfaceBase* displayDepth = nullptr;
+    DisplayManagerRenderingBuffers(&second, &displayColor, &displayDepth);
+    ASSERT_NE(displayColor, nullptr) << "the second screen renders once the engine asks for its buffers";
+    ASSERT_NE(displayDepth, nullptr);
     const InstanceID texture = AddTexture(8, 8);
     RenderSurfaceBase* textureColor = &textures[texture].color;
     RenderSurfaceBase* textureDepth = &textures[texture].depth;
@@ -138,7 +144,8 @@ TEST_F(DisplayFrameTest, CamerasOnAGoneDisplaysBuffersRenderToTheBackBuffer)
         camera->SetTargetBuffers(0, 1, colors, c.depth);
         cameras.push_back(camera);
     }
-    AppShellReleaseCameraTargets(displayColor, displayDepth);
+    DisplayManager::Instance().ScreenDidDisconnect(&second);
+    EXPECT_EQ(DisplayManagerDisplayCount(), 1);
     GfxDevice& device = CurrentGfxDevice();
     for (size_t i = 0; i < cameras.size(); ++i)
     {
