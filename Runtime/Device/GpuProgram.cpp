@@ -352,6 +352,7 @@ void GpuProgramParameters::AddBufferParam(const char* name, int index, int a, in
 {
     const int nameId = InternName(name);
     const GpuBufferParameter record{nameId, index, a, b};
+    const size_t before = m_Buffers.size();
     if (IsGlesKind(DeviceKind()) && index >= 0)
     {
         // GLES buffer parameters sit at their binding index.
@@ -363,6 +364,15 @@ void GpuProgramParameters::AddBufferParam(const char* name, int index, int a, in
     {
         m_Buffers.push_back(record);
     }
+    NoteAdded(nameId, 4, used);
+    // PrepareValues writes a word for every slot, padding included: the size counts slots.
+    m_ValuesSize += 4 * static_cast<int32_t>(m_Buffers.size() - before) - 4;
+}
+
+void GpuProgramParameters::AddImageParam(const char* name, int unit, GpuUsedNames* used)
+{
+    const int nameId = InternName(name);
+    m_Images.push_back(GpuImageParameter{nameId, unit});
     NoteAdded(nameId, 4, used);
 }
 
@@ -472,6 +482,15 @@ uint8_t* GpuProgramParameters::PrepareValues(const PropertySheetSet* sheets, uin
     {
         const int32_t none = 0;
         std::memcpy(out, &none, 4);
+        out += 4;
+    }
+    for (const GpuImageParameter& image : m_Images)
+    {
+        TextureBindingRecord binding = {image.unit, -1, 0};
+        int source = 0;
+        if (g_Lookups.lookupTexture != nullptr)
+            g_Lookups.lookupTexture(sheets, image.nameId, &binding, &source);
+        std::memcpy(out, &binding.textureId, 4);
         out += 4;
     }
     return out;

@@ -94,6 +94,12 @@ struct GpuBufferParameter
     int32_t nameId, index, a, b;
 };
 
+// An image a program writes: the unit its texture is bound at as a random-write image.
+struct GpuImageParameter
+{
+    int32_t nameId, unit;
+};
+
 struct GpuLookupEntry
 {
     int32_t nameId;
@@ -127,6 +133,7 @@ public:
                         GpuUsedNames* used);
     void AddTextureParam(const char* name, int index, int samplerIndex, int dimension, GpuUsedNames* used);
     void AddBufferParam(const char* name, int index, int a, int b, GpuUsedNames* used);
+    void AddImageParam(const char* name, int unit, GpuUsedNames* used);
     // Constant blocks are added before their values.
     int AddConstantBlock(int firstInt, int tenthInt);
 
@@ -135,7 +142,8 @@ public:
     const GpuTextureParameter* FindTextureParam(int nameId, int samplerIndex) const;
 
     // Writes every value (matrix 68 bytes: int 16 + 16 floats; vector 16; one-column vector the
-    // float and three zeros), then one texture binding per texture and one int per buffer.
+    // float and three zeros), then one texture binding per texture, one int per buffer and the
+    // texture id of each image (0 when the sheets name none).
     uint8_t* PrepareValues(const PropertySheetSet* sheets, uint8_t* out, const uint8_t* bufferStart,
                            GpuParameterRecorder* recorder, bool* failed);
     const TextureBindingRecord* BindTextures(GfxDevice& device, int stage, const TextureBindingRecord* records) const;
@@ -143,6 +151,7 @@ public:
     const std::vector<GpuValueParameter>& Values() const { return m_Values; }
     const std::vector<GpuTextureParameter>& Textures() const { return m_Textures; }
     const std::vector<GpuBufferParameter>& Buffers() const { return m_Buffers; }
+    const std::vector<GpuImageParameter>& Images() const { return m_Images; }
     int32_t PerDrawLocation(int index) const { return m_PerDraw[index].location; }
     // The constant block holding a per-draw matrix as name id | size << 16; 0 for a plain uniform.
     int32_t PerDrawBlockKey(int index) const { return m_PerDraw[index].blockInfo; }
@@ -159,6 +168,7 @@ private:
     std::vector<GpuLookupEntry> m_Lookup;
     std::vector<GpuTextureParameter> m_Textures;
     std::vector<GpuBufferParameter> m_Buffers;
+    std::vector<GpuImageParameter> m_Images;
     std::vector<GpuConstantBlock> m_Blocks;
     struct PerDraw
     {

@@ -255,6 +255,9 @@ public:
                               const VertexStreamSource* streams, int firstVertex, int streamCount,
                               int defaultVertexCount);
 
+    // Binds a render texture as a write-only image at `unit`, in its own format when GL can.
+    void BindRandomWriteImage(TextureID id, int unit);
+
 private:
     struct LayoutLess
     {
@@ -272,8 +275,6 @@ private:
     void BindStorageBuffer(uint32_t id, int binding, int counterSlot, int counterOffset, bool resetCounter,
                            bool markRendered, bool markWritten);
     void BindTextureToUnit(uint32_t texture, int dimension, int unit, int samplerMode);
-    // Binds a render texture as a write-only image at `unit`, in its own format when GL can.
-    void BindRandomWriteImage(TextureID id, int unit);
     // A per-draw matrix as a uniform or into the constant buffer holding it.
     void SetPerDrawMatrix(const GpuProgramParameters& parameters, int slot, const Matrix4x4f& m);
     void ReleaseComputeBuffers();

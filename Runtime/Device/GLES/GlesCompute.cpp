@@ -459,8 +459,8 @@ void GfxDeviceGLES::ResolveComputeBindings(ComputeProgramHandle program, Compute
         return;
     m_Api.UseProgram(name, false);
     GpuProgramParameters reflected;
-    std::vector<GlslImageParameter> images;
-    ReflectGlslUniforms(m_Api, name, reflected, &images);
+    ReflectGlslUniforms(m_Api, name, reflected);
+    const std::vector<GpuImageParameter>& images = reflected.Images();
 
     if (values != nullptr)
     {
@@ -529,7 +529,7 @@ void GfxDeviceGLES::ResolveComputeBindings(ComputeProgramHandle program, Compute
             if (i < kernel.samplers.size())
                 kernel.samplers[i].unit = texture->index;
         }
-        for (const GlslImageParameter& image : images)
+        for (const GpuImageParameter& image : images)
             for (ComputeKernelResource& entry : kernel.images)
                 if (entry.nameId == image.nameId)
                     entry.binding = image.unit;
@@ -540,7 +540,7 @@ void GfxDeviceGLES::ResolveComputeBindings(ComputeProgramHandle program, Compute
         kernel.textures.push_back(ComputeKernelResource{texture.nameId, texture.index});
         kernel.samplers.push_back(ComputeKernelSampler{4, 0});
     }
-    for (const GlslImageParameter& image : images)
+    for (const GpuImageParameter& image : images)
         kernel.images.push_back(ComputeKernelResource{image.nameId, image.unit});
 }
 

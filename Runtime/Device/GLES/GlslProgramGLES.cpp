@@ -256,8 +256,7 @@ int32_t NameIdOf(const std::string& name)
 }
 } // namespace
 
-void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& parameters,
-                         std::vector<GlslImageParameter>* images)
+void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& parameters)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (caps.gles.hasUniformBuffers)
@@ -322,8 +321,7 @@ void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& p
         {
             GLint unit = 0;
             GL_CALL(api, glGetUniformiv)(program, location, &unit);
-            if (images != nullptr)
-                images->push_back(GlslImageParameter{NameIdOf(name), unit});
+            parameters.AddImageParam(name.c_str(), unit, nullptr);
             continue;
         }
         bool endsWithZero = false;
@@ -435,7 +433,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& text, GpuProgramCreati
     if (m_Program != 0)
     {
         api.UseProgram(m_Program, HasTessellation());
-        ReflectGlslUniforms(api, m_Program, *parameters, &m_Images);
+        ReflectGlslUniforms(api, m_Program, *parameters);
         if (HasGfxDevice())
             for (const GpuConstantBlock& block : parameters->ConstantBlocks())
                 RealGfxDevice().ReserveConstantBuffer(block.firstInt, block.tenthInt);
@@ -625,8 +623,20 @@ void GlslGpuProgramGLES::ApplyGpuProgram(const GpuProgramParameters& parameters,
                 buffers->Write(entry, value.index, m, bytes);
         }
     }
-    if (HasGfxDevice())
+    if (!HasGfxDevice())
+        return;
+    const TextureBindingRecord* afterTextures =
         parameters.BindTextures(CurrentGfxDevice(), 2, reinterpret_cast<const TextureBindingRecord*>(at));
+    // Images follow the buffers' words: each names the texture written at its unit.
+    at = reinterpret_cast<const uint8_t*>(afterTextures) + 4 * parameters.Buffers().size();
+    for (const GpuImageParameter& image : parameters.Images())
+    {
+        TextureID texture = 0;
+        std::memcpy(&texture, at, 4);
+        at += 4;
+        if (texture != 0)
+            static_cast<GfxDeviceGLES&>(RealGfxDevice()).BindRandomWriteImage(texture, image.unit);
+    }
 }
 
 GlslGpuProgramGLES* CurrentGlslProgram() { return g_CurrentProgram; }

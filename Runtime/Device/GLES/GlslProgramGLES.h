@@ -34,13 +34,6 @@ struct UniformCache
 bool SetCachedUniform(GlesApi& api, UniformCache& cache, bool integer, int location, int components,
                       const float* values);
 
-// An image uniform: the unit its texture is bound at as a random-write image.
-struct GlslImageParameter
-{
-    int32_t nameId;
-    int32_t unit;
-};
-
 class GlslGpuProgramGLES : public GpuProgram
 {
 public:
@@ -56,7 +49,6 @@ public:
     UniformCache& Cache() { return m_Cache; }
     // The parameter list reflected at construction (owned by the creation record's owner).
     const GpuProgramParameters* Parameters() const { return m_Parameters; }
-    const std::vector<GlslImageParameter>& Images() const { return m_Images; }
 
 private:
     bool SplitStageSources(const std::string& text, GpuProgramCreationRecord& record);
@@ -64,7 +56,6 @@ private:
 
     UniformCache m_Cache;
     const GpuProgramParameters* m_Parameters = nullptr;
-    std::vector<GlslImageParameter> m_Images;
     uint32_t m_Shaders[6] = {};
     bool m_HasStage[6] = {};
     uint32_t m_Program = 0;
@@ -80,8 +71,7 @@ void BindGlslAttributes(GlesApi& api, const std::string& vertexSource, uint32_t 
 // Registers the active uniforms, samplers, uniform blocks (as constant blocks bound at their
 // index), storage blocks (as buffer parameters at their binding, with the atomic counter of the
 // same name) and images of a linked, current program.
-void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& parameters,
-                         std::vector<GlslImageParameter>* images = nullptr);
+void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& parameters);
 // The name a uniform is registered under: built-in names mapped, "hlslcc_zcmp" dropped.
 std::string GlslBuiltinUniformName(const std::string& name);
 

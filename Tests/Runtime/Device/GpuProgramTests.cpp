@@ -272,3 +272,50 @@ TEST_F(GpuProgramTest, ParametersWriteTheirValues)
     EXPECT_EQ(parameters.BindTextures(*m_Device, 4, records), records + 1);
     EXPECT_EQ(m_Device->calls, std::vector<std::string>{"BindTextureUnit"});
 }
+
+TEST_F(GpuProgramTest, BufferSlotsAtTheirBindingsAreAllCountedInTheValuesSize)
+{
+    UseDevice(11, 2);
+    struct Case
+    {
+        std::vector<int> bindings;
+        int slots;
+    };
+    const Case cases[] = {{{0}, 1}, {{2}, 3}, {{5, 2}, 6}, {{1, 0}, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.slots);
+        GpuProgramParameters parameters;
+        for (int binding : c.bindings)
+            parameters.AddBufferParam(("_B" + std::to_string(binding)).c_str(), binding, -1, -1, nullptr);
+        EXPECT_EQ(parameters.ValuesSize(), 4 * c.slots);
+        std::vector<uint8_t> buffer(static_cast<size_t>(parameters.ValuesSize()));
+        EXPECT_EQ(parameters.PrepareValues(nullptr, buffer.data(), buffer.data(), nullptr, nullptr) - buffer.data(),
+                  parameters.ValuesSize());
+    }
+}
+
+TEST_F(GpuProgramTest, ImagesTakeTheirTextureIdsAfterTheBuffers)
+{
+    UseDevice(11, 2);
+    SetPropertySheetLookups(PropertySheetLookups{&FakeFloat, &FakeVector, &FakeMatrix, &FakeTexture});
+    GpuProgramParameters parameters;
+    GpuUsedNames used;
+    parameters.AddTextureParam("_MainTex", 1, 0, 2, &used);
+    parameters.AddBufferParam("_Data", 0, -1, -1, &used);
+    parameters.AddImageParam("_Output", 3, &used);
+    ASSERT_EQ(parameters.Images().size(), 1u);
+    EXPECT_EQ(parameters.Images()[0].unit, 3);
+    EXPECT_EQ(parameters.ValuesSize(), 12 + 4 + 4);
+    EXPECT_EQ(used.byteCount, 12 + 4 + 4);
+
+    std::vector<uint8_t> buffer(64, 0xAB);
+    uint8_t* end = parameters.PrepareValues(nullptr, buffer.data(), buffer.data(), nullptr, nullptr);
+    ASSERT_EQ(end - buffer.data(), 20);
+    int32_t bufferWord = -1;
+    TextureID image = 0;
+    std::memcpy(&bufferWord, buffer.data() + 12, 4);
+    std::memcpy(&image, buffer.data() + 16, 4);
+    EXPECT_EQ(bufferWord, 0);
+    EXPECT_EQ(image, 77u);
+}

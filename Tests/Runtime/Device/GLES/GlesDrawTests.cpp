@@ -548,9 +548,10 @@ TEST_F(GlesDraw, StorageBlocksCountersAndImagesAreReflected)
     EXPECT_EQ(buffers[2].b, 4);
     EXPECT_EQ(NameOf(buffers[5].nameId), "_Plain");
     EXPECT_EQ(buffers[5].a, -1);
-    ASSERT_EQ(program.Glsl().Images().size(), 1u);
-    EXPECT_EQ(NameOf(program.Glsl().Images()[0].nameId), "_Output");
-    EXPECT_EQ(program.Glsl().Images()[0].unit, 3);
+    const std::vector<GpuImageParameter>& images = program.record.parameters->Images();
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(NameOf(images[0].nameId), "_Output");
+    EXPECT_EQ(images[0].unit, 3);
     // The counter is not registered as a value of its own.
     for (const GpuValueParameter& value : program.record.parameters->Values())
         EXPECT_EQ(NameOf(value.nameId).find("_counter"), std::string::npos);
@@ -570,6 +571,30 @@ TEST_F(GlesDraw, StorageBlocksCountersAndImagesAreReflected)
     EXPECT_TRUE(counterBound);
     device.UnbindWritableTargets();
     device.DropComputeBufferObject(9);
+
+    // The image's texture id in the values binds that render texture at the image's unit; 0 binds
+    // nothing.
+    RenderSurfaceBase* target = device.MakeColorSurface(230, 4, 4, 1, 1, 2, kRTFormatARGB32, 0);
+    const GlesTextureRecord* record = device.TextureRecord(230, 2, false);
+    ASSERT_NE(record, nullptr);
+    struct Case
+    {
+        TextureID texture;
+        GLint bound;
+    };
+    const Case cases[] = {{0, 0}, {230, static_cast<GLint>(record->name)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.texture);
+        GL_CALL(scope.Api(), glBindImageTexture)(3, 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
+        std::vector<uint8_t> values(static_cast<size_t>(program.record.parameters->ValuesSize()), 0);
+        std::memcpy(values.data() + values.size() - 4, &c.texture, 4);
+        program.program->ApplyGpuProgram(*program.record.parameters, values.data());
+        GLint bound = -1;
+        glGetIntegeri_v(GL_IMAGE_BINDING_NAME, 3, &bound);
+        EXPECT_EQ(bound, c.bound);
+    }
+    device.DropRenderSurface(target);
 }
 
 TEST_F(GlesDraw, RangesWithTheirOwnBaseVertexDrawTheirOwnVertices)
