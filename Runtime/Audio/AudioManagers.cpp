@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioManagers.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptCallbackBuffers.h"
@@ -654,10 +655,13 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    SaveAndReleaseScriptFilters();
     dynamic_array<Object*> sources(kMemTempAlloc);
     FindObjectsOfClass(kClassID_AudioSource, sources, false);
     for (Object* source : sources)
         static_cast<AudioSource*>(source)->ReleaseFMODObjects();
+    for (AudioListener* listener : m_Listeners)
+        listener->ReleaseFilterDSPs();
     // Groups are released only when they were made; a half-done start-up leaves some null.
     for (FMOD::ChannelGroup** group : {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                        &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})
@@ -699,6 +703,9 @@ void AudioManager::ResetSoundSystem()
     FindObjectsOfClass(kClassID_AudioSource, sources, false);
     for (Object* source : sources)
         static_cast<AudioSource*>(source)->AwakeAfterLoad(0);
+    for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
+        listener->AttachFilterDSPs();
+    RestoreScriptFilters();
     m_ConfigurationChanged = true;
     NotifyConfigurationChanged();
 }
@@ -735,4 +742,5 @@ void PublishAudioClasses()
     PublishAudioListenerClasses();
     PublishAudioSourceClasses();
     PublishAudioModule();
+    InstallScriptFilterHooks();
 }

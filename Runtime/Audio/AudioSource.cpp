@@ -6,7 +6,10 @@
 
 #include "Runtime/Audio/AudioSource.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -48,6 +51,16 @@ AnimationCurve MakeCurve(float value)
 FMOD_VECTOR ToFMOD(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
 
 #define OLVEX_SOURCE_CHECK(call) CheckFMODCall((call), "Runtime/Audio/AudioSource", __LINE__, #call)
+
+void HandleDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->AttachFilterDSPs();
+}
+
+void InitializeAudioSourceClass()
+{
+    RegisterMessageHandler(kClassID_AudioSource, kOnDidAddComponent, &HandleDidAddComponent, kClassID_Component);
+}
 } // namespace
 
 // [Settings] -------------------------------------------------------------------------------------
@@ -348,20 +361,100 @@ void AudioSource::Play(double delay)
         }
         Stop(false);
     }
-    // Without a clip a script filter would play as the main voice; filters are not yet built in
-    // this area, so there is nothing to play.
-    if (clip == nullptr)
+    if (clip != nullptr)
+    {
+        m_Channel = clip->CreateChannel(true, 0);
+        SoundChannelInstance* created = m_Channel.GetInstance();
+        if (created == nullptr)
+            return;
+        created->owner = this;
+    }
+    else if (!PlayFirstFilter())
         return;
-    m_Channel = clip->CreateChannel(true, 0);
     SoundChannelInstance* main = m_Channel.GetInstance();
     if (main == nullptr)
         return;
-    main->owner = this;
     main->setChannelGroup(m_dryGroup);
+    AttachFilterDSPs();
     ApplyParameters();
     m_Paused = false;
     main->SetPositionPCM(m_StartSample);
     GetAudioManager().ScheduleSource(this, delay);
+}
+
+bool AudioSource::PlayFirstFilter()
+{
+    std::vector<FMOD::DSP*> dsps;
+    if (!CollectFilterDSPs(dsps, true))
+        return false;
+    FMOD::DSP* first = dsps.front();
+    AudioCustomFilter* filter = nullptr;
+    if (first->getUserData((void**)&filter) != FMOD_OK || filter == nullptr)
+    {
+        GameObject* go = GetGameObjectPtr();
+        OLVEX_WARNING("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource "
+                      "(%s).",
+                      go != nullptr ? go->GetObjectName() : "");
+        return false;
+    }
+    if (filter->m_Listener != nullptr)
+    {
+        OLVEX_WARNING_OBJECT(GetInstanceID(), "%s", kFilterOwnedByListenerWarning);
+        return false;
+    }
+    filter->m_PlayingSource = this;
+    m_PlayingDSP = first;
+    OLVEX_SOURCE_CHECK(m_PlayingDSP->remove());
+    FMOD::System* system = GetAudioManager().GetFMODSystem();
+    FMOD::Channel* fmodChannel = nullptr;
+    const FMOD_RESULT result = system->playDSP(FMOD_CHANNEL_FREE, m_PlayingDSP, true, &fmodChannel);
+    if (result != FMOD_OK)
+    {
+        if (result == FMOD_ERR_CHANNEL_ALLOC)
+            OLVEX_WARNING_OBJECT(GetInstanceID(), "Ran out of virtual channels. Sound will not be played.");
+        else
+            OLVEX_ERROR_OBJECT(GetInstanceID(), "Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result));
+        filter->m_PlayingSource = nullptr;
+        m_PlayingDSP = nullptr;
+        return false;
+    }
+    const FMOD_MODE mode = FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE;
+    OLVEX_SOURCE_CHECK(fmodChannel->setMode (mode));
+    int samplerate = 0;
+    OLVEX_SOURCE_CHECK(GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL));
+    OLVEX_SOURCE_CHECK(fmodChannel->setFrequency(samplerate));
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    SoundChannelInstance* instance = m_Channel.GetInstance();
+    if (instance == nullptr)
+    {
+        fmodChannel->stop();
+        return false;
+    }
+    instance->SetFMODChannel(fmodChannel);
+    instance->owner = this;
+    return true;
+}
+
+bool AudioSource::CollectFilterDSPs(std::vector<FMOD::DSP*>& list, bool create)
+{
+    if (GameObject* go = GetGameObjectPtr())
+        CollectGameObjectFilterDSPs(*go, create, list);
+    return !list.empty();
+}
+
+void AudioSource::AttachFilterDSPs()
+{
+    if (m_wetGroup == nullptr)
+        return;
+    std::vector<FMOD::DSP*> dsps;
+    CollectFilterDSPs(dsps, true);
+    for (FMOD::DSP* dsp : dsps)
+    {
+        if (dsp == m_PlayingDSP)
+            continue;
+        OLVEX_SOURCE_CHECK(dsp->remove());
+        OLVEX_SOURCE_CHECK(m_wetGroup->addDSP(dsp, 0));
+    }
 }
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
@@ -379,6 +472,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     instance->UpdateVolume();
     instance->SetLoop(false);
     instance->owner = this;
+    AttachFilterDSPs();
     if (m_dryGroup != nullptr)
         instance->setChannelGroup(m_dryGroup);
     const FMOD_VECTOR position = ToFMOD(WorldPosition());
@@ -406,9 +500,23 @@ void AudioSource::Stop(bool stopOneShots)
             if (SoundChannelInstance* instance = channel.GetInstance())
                 instance->Stop();
     }
+    if (m_PlayingDSP != nullptr)
+    {
+        OLVEX_SOURCE_CHECK(m_PlayingDSP->remove());
+        AudioCustomFilter* filter = nullptr;
+        if (OLVEX_SOURCE_CHECK(m_PlayingDSP->getUserData((void**)&filter)) && filter != nullptr)
+            filter->m_PlayingSource = nullptr;
+        m_PlayingDSP = nullptr;
+    }
     if (m_OneShots.empty())
+    {
+        std::vector<FMOD::DSP*> dsps;
+        CollectFilterDSPs(dsps, false);
+        for (FMOD::DSP* dsp : dsps)
+            OLVEX_SOURCE_CHECK(dsp->remove());
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->RemoveAudioSource(this);
+    }
 }
 
 bool AudioSource::IsPlaying() const
@@ -548,6 +656,8 @@ void AudioSource::OnChannelDestroyed(SoundChannelInstance* instance)
 void AudioSource::ReleaseFMODObjects()
 {
     Stop(true);
+    if (GameObject* go = GetGameObjectPtr())
+        ReleaseGameObjectFilterDSPs(*go);
     if (m_dryGroup != nullptr)
         OLVEX_SOURCE_CHECK(m_dryGroup->release());
     if (m_wetGroup != nullptr)
@@ -691,6 +801,6 @@ void AudioSource::ApplyReverbZoneMix(const SoundChannel& channel, float distance
 
 void PublishAudioSourceClasses()
 {
-    PublishClassCallbacks(kClassID_AudioSource, &ProduceObject<AudioSource>, sizeof(AudioSource), nullptr, nullptr,
-                          nullptr);
+    PublishClassCallbacks(kClassID_AudioSource, &ProduceObject<AudioSource>, sizeof(AudioSource), nullptr,
+                          &InitializeAudioSourceClass, nullptr);
 }

@@ -83,6 +83,11 @@ public:
     bool IsPlaying() const;
     void CreateGroups();
     void RouteGroups();
+    // The filter units of the game object's components, in order (script filters made on demand
+    // when `create`); true when there is any.
+    bool CollectFilterDSPs(std::vector<FMOD::DSP*>& list, bool create);
+    // Moves every filter unit except the one playing as the main voice to the wet group's end.
+    void AttachFilterDSPs();
     void ApplyParameters();
     void ApplyPauseState();
     void ShiftScheduledDelays(uint64_t clocks);
@@ -107,6 +112,7 @@ public:
     int GetOneShotCount() const { return (int)m_OneShots.size(); }
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
+    FMOD::DSP* GetPlayingDSP() const { return m_PlayingDSP; }
     double GetScheduledDelay() const { return m_ScheduledDelay; }
     void SetScheduledDelay(double delay) { m_ScheduledDelay = delay; }
     bool IsStartDelaySet() const { return m_StartDelaySet; }
@@ -143,6 +149,8 @@ private:
     bool IsActiveAndEnabled() const;
     // Steps shared by Play and PlayOneShot; false when the source cannot play.
     bool PreparePlay();
+    // The main voice of a source without a clip: its first script filter; false when none plays.
+    bool PlayFirstFilter();
     template <class Fn>
     void ForEachChannel(Fn fn);
     float CurveLookup(AnimationCurve& curve, float distance) const;
@@ -154,6 +162,7 @@ private:
     double m_ScheduledDelay = 0.0;
     FMOD::ChannelGroup* m_dryGroup = nullptr;
     FMOD::ChannelGroup* m_wetGroup = nullptr;
+    FMOD::DSP* m_PlayingDSP = nullptr;
     bool m_StartDelaySet = false;
     bool m_EndDelaySet = false;
     int m_VelocityTiming = 0;
