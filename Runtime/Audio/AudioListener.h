@@ -57,6 +57,8 @@ public:
 
     const Vector3f& GetPreviousPosition() const { return m_PreviousPosition; }
     int GetVelocityTiming() const { return m_VelocityTiming; }
+    // The transform's world-to-local matrix at the last update (a spatializer's listener view).
+    const Matrix4x4f& GetWorldToLocal() const { return m_WorldToLocal; }
 
 private:
     Vector3f m_PreviousPosition{0.0f, 0.0f, 0.0f};

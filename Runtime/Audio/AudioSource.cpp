@@ -86,6 +86,13 @@ AudioSource::~AudioSource()
     m_OneShots.clear();
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RemoveAudioSource(this);
+    // The filter it played would stop this source when released later.
+    AudioCustomFilter* filter = nullptr;
+    if (m_PlayingDSP != nullptr && m_PlayingDSP->getUserData((void**)&filter) == FMOD_OK && filter != nullptr &&
+        filter->m_PlayingSource == this)
+        filter->m_PlayingSource = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        m_SpatializerDSP->release();
     if (m_dryGroup != nullptr)
         m_dryGroup->release();
     if (m_wetGroup != nullptr)
@@ -212,8 +219,12 @@ AnimationCurve& AudioSource::GetCustomCurve(int which)
 void AudioSource::SetVolume(float volume)
 {
     m_Volume = std::clamp(volume, 0.0f, 1.0f);
+    // A spatializer leaves distance to the source: the attenuation is blended in here.
+    float applied = m_Volume;
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+        applied = m_Volume * ((GetDistanceAttenuation() - 1.0f) * m_SpatializerData->spatialBlend + 1.0f);
     ForEachChannel([&](SoundChannelInstance& channel, bool) {
-        channel.volume = m_Volume;
+        channel.volume = applied;
         channel.UpdateVolume();
     });
 }
@@ -538,9 +549,26 @@ void AudioSource::CreateGroups()
         OLVEX_SOURCE_CHECK(GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_dryGroup));
     if (m_wetGroup == nullptr)
         OLVEX_SOURCE_CHECK(GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_wetGroup));
-    if (Spatialize)
-        OLVEX_WARNING("Failed to initialize spatializer. No plugin has been selected. Please check that the project "
-                      "audio settings and the plugin importer settings have been set up correctly.");
+    if (!Spatialize)
+    {
+        m_SpatializerData = nullptr;
+        if (m_SpatializerDSP != nullptr)
+            OLVEX_SOURCE_CHECK(m_SpatializerDSP->release());
+        m_SpatializerDSP = nullptr;
+    }
+    else if (m_SpatializerDSP == nullptr)
+    {
+        AudioPluginHolder* plugin = manager.FindSpatializerPlugin();
+        if (plugin != nullptr)
+        {
+            m_SpatializerDSP = plugin->CreateDSP(system, nullptr, nullptr, &m_SpatializerData);
+            if (m_SpatializerDSP != nullptr && m_dryGroup != nullptr)
+                OLVEX_SOURCE_CHECK(m_dryGroup->addDSP(m_SpatializerDSP, 0));
+        }
+        else
+            OLVEX_WARNING("Failed to initialize spatializer. No plugin has been selected. Please check that the project "
+                          "audio settings and the plugin importer settings have been set up correctly.");
+    }
     RouteGroups();
     Update3DChannels();
 }
@@ -658,6 +686,10 @@ void AudioSource::ReleaseFMODObjects()
     Stop(true);
     if (GameObject* go = GetGameObjectPtr())
         ReleaseGameObjectFilterDSPs(*go);
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        OLVEX_SOURCE_CHECK(m_SpatializerDSP->release());
+    m_SpatializerDSP = nullptr;
     if (m_dryGroup != nullptr)
         OLVEX_SOURCE_CHECK(m_dryGroup->release());
     if (m_wetGroup != nullptr)
@@ -708,6 +740,7 @@ void AudioSource::Update3DChannel(const SoundChannel& channel)
     const float distance = DistanceToListener(position);
     ApplySpatialBlendSpreadPan(channel, distance);
     ApplyReverbZoneMix(channel, distance);
+    UpdateSpatializerMatrices();
     m_PreviousPosition = position;
     SetVolume(m_Volume);
 }
@@ -748,7 +781,33 @@ float AudioSource::EvaluateRolloff(float distance) const
 
 float AudioSource::GetDistanceAttenuation() const
 {
-    return EvaluateRolloff(DistanceToListener(WorldPosition()));
+    const float distance = DistanceToListener(WorldPosition());
+    const float attenuation = EvaluateRolloff(distance);
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr ||
+        m_SpatializerData->distanceAttenuationCallback == nullptr)
+        return attenuation;
+    void* state = nullptr;
+    if (m_SpatializerDSP->getUserData(&state) != FMOD_OK || state == nullptr)
+        return attenuation;
+    auto callback = reinterpret_cast<AudioDistanceAttenuationCallback>(m_SpatializerData->distanceAttenuationCallback);
+    float result = 0.0f;
+    return callback(static_cast<AudioEffectState*>(state), &result, distance, attenuation) == 0 ? result : attenuation;
+}
+
+void AudioSource::UpdateSpatializerMatrices()
+{
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    Transform* transform = go != nullptr ? static_cast<Transform*>(go->FindComponentDerivedFrom(kClassID_Transform)) : nullptr;
+    if (transform == nullptr)
+        return;
+    const Matrix4x4f source = transform->GetLocalToWorldMatrix();
+    std::copy(source.m_Data, source.m_Data + 16, m_SpatializerData->sourceMatrix);
+    const AudioManager* manager = GetAudioManagerPtr();
+    const AudioListener* listener = manager != nullptr ? manager->GetAudioListener() : nullptr;
+    const Matrix4x4f& view = listener != nullptr ? listener->GetWorldToLocal() : source;
+    std::copy(view.m_Data, view.m_Data + 16, m_SpatializerData->listenerMatrix);
 }
 
 float AudioSource::RolloffCallback(FMOD_CHANNEL* channel, float)
@@ -784,9 +843,24 @@ void AudioSource::ApplySpatialBlendSpreadPan(const SoundChannel& channel, float 
     const float spatialBlendLevel = std::clamp(CurveLookup(panLevelCustomCurve, distance), 0.0f, 1.0f);
     const float spread = SpreadDegreesForValue(CurveLookup(spreadCustomCurve, distance));
     const float stereoPan = std::clamp(Pan2D, -1.0f, 1.0f);
-    OLVEX_SOURCE_CHECK(instance->set3DPanLevel(spatialBlendLevel));
-    OLVEX_SOURCE_CHECK(instance->set3DSpread(spread));
-    OLVEX_SOURCE_CHECK(instance->setPan(stereoPan));
+    if (m_SpatializerDSP != nullptr)
+    {
+        OLVEX_SOURCE_CHECK(instance->set3DPanLevel (0.0f));
+        OLVEX_SOURCE_CHECK(instance->set3DSpread (180.0f));
+        OLVEX_SOURCE_CHECK(instance->setPan (0.0f));
+    }
+    else
+    {
+        OLVEX_SOURCE_CHECK(instance->set3DPanLevel (spatialBlendLevel));
+        OLVEX_SOURCE_CHECK(instance->set3DSpread (spread));
+        OLVEX_SOURCE_CHECK(instance->setPan (stereoPan));
+    }
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData->spatialBlend = spatialBlendLevel;
+        m_SpatializerData->spread = spread;
+        m_SpatializerData->stereoPan = stereoPan;
+    }
 }
 
 void AudioSource::ApplyReverbZoneMix(const SoundChannel& channel, float distance)
@@ -797,6 +871,8 @@ void AudioSource::ApplyReverbZoneMix(const SoundChannel& channel, float distance
     OLVEX_SOURCE_CHECK(instance->getReverbProperties(&props));
     props.Room = ReverbRoomForLevel(level);
     OLVEX_SOURCE_CHECK(instance->setReverbProperties(&props));
+    if (m_SpatializerData != nullptr)
+        m_SpatializerData->reverbZoneMix = level;
 }
 
 void PublishAudioSourceClasses()

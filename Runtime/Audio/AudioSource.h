@@ -21,6 +21,7 @@
 // only) becomes a custom rolloff curve; version 2 curves over distances are normalized.
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioPluginHost.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Services/Math/AnimationCurve.h"
@@ -99,6 +100,9 @@ public:
     float EvaluateRolloff(float distance) const;
     void ApplySpatialBlendSpreadPan(const SoundChannel& channel, float distance);
     void ApplyReverbZoneMix(const SoundChannel& channel, float distance);
+    // The spatializer's view: the source's local-to-world matrix and the listener's world-to-local
+    // one (the source's own without a listener).
+    void UpdateSpatializerMatrices();
     void OnChannelDestroyed(SoundChannelInstance* instance) override;
     void ReleaseFMODObjects();
     static float RolloffCallback(FMOD_CHANNEL* channel, float distance);
@@ -113,6 +117,8 @@ public:
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
     FMOD::DSP* GetPlayingDSP() const { return m_PlayingDSP; }
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    const AudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
     double GetScheduledDelay() const { return m_ScheduledDelay; }
     void SetScheduledDelay(double delay) { m_ScheduledDelay = delay; }
     bool IsStartDelaySet() const { return m_StartDelaySet; }
@@ -163,6 +169,8 @@ private:
     FMOD::ChannelGroup* m_dryGroup = nullptr;
     FMOD::ChannelGroup* m_wetGroup = nullptr;
     FMOD::DSP* m_PlayingDSP = nullptr;
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    AudioSpatializerData* m_SpatializerData = nullptr;
     bool m_StartDelaySet = false;
     bool m_EndDelaySet = false;
     int m_VelocityTiming = 0;
