@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/ReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptCallbackBuffers.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -453,6 +454,16 @@ void AudioManager::RemoveAudioListener(AudioListener* listener)
     m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
 }
 
+void AudioManager::AddReverbZone(ReverbZone* zone)
+{
+    if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), zone) != m_ReverbZones.end())
+        return;
+    m_ReverbZones.push_back(zone);
+    zone->Init();
+}
+
+void AudioManager::RemoveReverbZone(ReverbZone* zone) { std::erase(m_ReverbZones, zone); }
+
 ScriptCallbackBuffers* AudioManager::GetScriptCallbackBuffers()
 {
     if (m_ScriptCallbackBuffers == nullptr && GetFMODSystem() != nullptr)
@@ -602,6 +613,8 @@ void AudioManager::Update()
         listener->Update();
     for (AudioSource* source : std::vector<AudioSource*>(m_ActiveSources))
         source->Update();
+    for (ReverbZone* zone : std::vector<ReverbZone*>(m_ReverbZones))
+        zone->Update();
     AudioHostRecord& host = GetAudioHostRecord();
     int rate = 0;
     system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -662,6 +675,8 @@ void AudioManager::CloseFMOD()
         static_cast<AudioSource*>(source)->ReleaseFMODObjects();
     for (AudioListener* listener : m_Listeners)
         listener->ReleaseFilterDSPs();
+    for (ReverbZone* zone : m_ReverbZones)
+        zone->ReleaseReverb();
     // Groups are released only when they were made; a half-done start-up leaves some null.
     for (FMOD::ChannelGroup** group : {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                        &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})
@@ -706,6 +721,8 @@ void AudioManager::ResetSoundSystem()
     for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
         listener->AttachFilterDSPs();
     RestoreScriptFilters();
+    for (ReverbZone* zone : std::vector<ReverbZone*>(m_ReverbZones))
+        zone->Init();
     m_ConfigurationChanged = true;
     NotifyConfigurationChanged();
 }
@@ -719,6 +736,7 @@ void AudioManager::ReleaseOnMainThread()
         m_FMODSystem = nullptr;
     }
     m_Listeners.clear();
+    m_ReverbZones.clear();
     for (AudioPluginHolder* holder : m_PluginDefinitions)
         OLVEX_DELETE(holder, kMemAudio);
     m_PluginDefinitions.clear();
