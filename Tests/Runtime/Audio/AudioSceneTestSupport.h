@@ -3,6 +3,7 @@
 // output: the fixture the component tests (listeners, sources) build their game objects in.
 
 #include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"
@@ -41,6 +42,8 @@ protected:
     {
         SetMainThreadId();
         EnsureObjectModel();
+        if (!FileSystemRegistryExists())
+            CreateFileSystemRegistry(); // what engine start-up does first: sounds open through it
         setenv("OLVEX_AUDIO_OUTPUT", "nrt", 1);
         TimeManager::SetClock(&TestClock);
         time.emplace(kMemBaseObject, kCreateObjectDefault);
