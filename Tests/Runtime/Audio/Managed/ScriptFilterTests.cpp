@@ -9,6 +9,8 @@
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptCallbackBuffers.h"
+#include "Runtime/EngineAPI/AudioApi.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -345,5 +347,65 @@ TEST_F(ScriptFilter, EachFiltersBypassSurvivesAResetOfTheSoundSystem)
         ASSERT_EQ(dsp->getBypass(&bypass), FMOD_OK);
         EXPECT_EQ(bypass, c.bypass);
     }
+}
+
+// Clips whose samples a script produces: the managed clip's reader fills each block, and the
+// set-position callback hears where the stream starts again.
+using ScriptFedClip = ScriptFilter;
+
+TEST_F(ScriptFedClip, PlaysWhatTheReaderWritesAndTellsTheScriptWhereItLoops)
+{
+    static int s_Reads = 0;
+    static std::vector<int32_t> s_Positions;
+    s_Reads = 0;
+    s_Positions.clear();
+    AudioClip* clip = static_cast<AudioClip*>(CreateObjectOfClass(kClassID_AudioClip, 0, kMemBaseObject, kCreateObjectDefault));
+    auto* managedClip = rt::CastObject<OlvexEngine::AudioClip>(ManagedWrapperOf(clip));
+    ASSERT_NE(managedClip, nullptr);
+    managedClip->m_PCMReaderCallback = rt::MakeDelegate<void(rt::Ref<rt::Array<float>>)>([](rt::Ref<rt::Array<float>> data) {
+        ++s_Reads;
+        for (float& sample : *data.get())
+            sample = 0.25f;
+    });
+    managedClip->m_PCMSetPositionCallback =
+        rt::MakeDelegate<void(int32_t)>([](int32_t position) { s_Positions.push_back(position); });
+
+    const struct
+    {
+        int lengthSamples, channels, frequency;
+        bool accepted;
+    } cases[] = {{0, 1, 48000, false}, {4800, 0, 48000, false}, {4800, 1, 0, false}, {4800, 1, 48000, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(clip->InitScriptPCM(c.lengthSamples, c.channels, c.frequency, true), c.accepted) << c.lengthSamples;
+    EXPECT_FLOAT_EQ(clip->GetLengthSec(), 0.1f);
+    ASSERT_EQ(clip->IsLoaded(), kSoundLoaded);
+
+    GameObject& speaker = Make("speaker");
+    AudioSource* source = Add<AudioSource>(speaker, kClassID_AudioSource);
+    source->SetPlayOnAwake(false);
+    source->panLevelCustomCurve.m_Curve[0].value = 0.0f;
+    source->SetAudioClip(clip);
+    source->SetLoop(true);
+    source->Play(0.0);
+    const double level = MixAndMeasure(9600);
+    EXPECT_GT(level, 0.1) << "the reader's constant reaches the output";
+    EXPECT_GT(s_Reads, 0);
+    EXPECT_FALSE(s_Positions.empty()) << "0.1 s loops within 0.2 s";
+    if (!s_Positions.empty())
+        EXPECT_EQ(s_Positions.front(), 0);
+
+    // A reader that raises gives silence for its blocks, not what it left in the array.
+    managedClip->m_PCMReaderCallback = rt::MakeDelegate<void(rt::Ref<rt::Array<float>>)>([](rt::Ref<rt::Array<float>> data) {
+        for (float& sample : *data.get())
+            sample = 0.9f;
+        corlib::ThrowArgumentNull("data");
+    });
+    {
+        LogCapture log;
+        MixAndMeasure(9600);
+        EXPECT_LT(MixAndMeasure(9600), level * 0.5) << "a raising reader is not heard";
+    }
+    source->Stop(true);
+    DestroyObjectImmediateChecked(clip, 0);
 }
 } // namespace
