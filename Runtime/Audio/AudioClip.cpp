@@ -3,6 +3,7 @@
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/ScriptCallbackBuffers.h"
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
@@ -310,6 +311,16 @@ void AudioClip::ReloadFromDisk()
     if (m_InModifiedList)
         if (SoundManager* sounds = GetSoundManager())
             sounds->UnregisterModifiedClip(this);
+    // A clip stored in a file is read again (its awakening makes the sound); one made at run time,
+    // or fed by a script, a queue or a download, makes its sound again from what it holds.
+    const bool fromFile = m_StreamData == nullptr || (!m_StreamData->scriptData && !m_StreamData->externalData);
+    if (fromFile && IsPersistent())
+        if (PersistentManager* persistent = GetPersistentManagerPtr())
+        {
+            m_Sound.Release();
+            if (persistent->ReloadFromDisk(this))
+                return;
+        }
     RecreateSound();
 }
 
