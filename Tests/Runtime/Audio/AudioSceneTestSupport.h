@@ -44,7 +44,7 @@ protected:
         EnsureObjectModel();
         if (!FileSystemRegistryExists())
             CreateFileSystemRegistry(); // what engine start-up does first: sounds open through it
-        setenv("OLVEX_AUDIO_OUTPUT", "nrt", 1);
+        setenv("OLVEX_AUDIO_OUTPUT", Output(), 1);
         TimeManager::SetClock(&TestClock);
         time.emplace(kMemBaseObject, kCreateObjectDefault);
         SetGameManagerAt(kTimeManagerSlot, &*time);
@@ -64,6 +64,8 @@ protected:
         TimeManager::SetClock(nullptr);
         unsetenv("OLVEX_AUDIO_OUTPUT");
     }
+    // The sound system's output ("nrt" mixes only when told; "wavnrt" also writes OLVEX_AUDIO_FILE).
+    virtual const char* Output() const { return "nrt"; }
     // One player-loop frame of `seconds`.
     void Frame(double seconds)
     {
