@@ -11,6 +11,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/ReverbZone.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptCallbackBuffers.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -464,6 +465,36 @@ void AudioManager::AddReverbZone(ReverbZone* zone)
 
 void AudioManager::RemoveReverbZone(ReverbZone* zone) { std::erase(m_ReverbZones, zone); }
 
+void AudioManager::AddAudioMixer(AudioMixer* mixer)
+{
+    if (std::find(m_Mixers.begin(), m_Mixers.end(), mixer) == m_Mixers.end())
+        m_Mixers.push_back(mixer);
+}
+
+void AudioManager::RemoveAudioMixer(AudioMixer* mixer)
+{
+    std::erase(m_Mixers, mixer);
+    // Sources routed into it fall back to the manager's groups: every loaded source, and the
+    // playing ones (which a caller may have made without an id).
+    dynamic_array<Object*> found(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_AudioSource, found, false);
+    std::vector<AudioSource*> sources(m_ActiveSources);
+    sources.insert(sources.end(), m_ScheduledSources.begin(), m_ScheduledSources.end());
+    for (Object* object : found)
+        sources.push_back(static_cast<AudioSource*>(object));
+    for (AudioSource* source : sources)
+        if (source->GetOutputAudioMixerGroup() != nullptr && source->GetOutputAudioMixerGroup()->mixer == mixer)
+            source->SetOutputAudioMixerGroup(nullptr);
+}
+
+void AudioManager::UpdateAllRouting()
+{
+    for (AudioSource* source : std::vector<AudioSource*>(m_ActiveSources))
+        source->RouteGroups();
+    for (AudioMixer* mixer : std::vector<AudioMixer*>(m_Mixers))
+        mixer->ConnectOutput();
+}
+
 ScriptCallbackBuffers* AudioManager::GetScriptCallbackBuffers()
 {
     if (m_ScriptCallbackBuffers == nullptr && GetFMODSystem() != nullptr)
@@ -608,6 +639,9 @@ void AudioManager::Update()
     FMOD::System* system = GetFMODSystem();
     if (system == nullptr)
         return;
+    if (const TimeManager* time = TimeManagerInstance())
+        for (AudioMixer* mixer : std::vector<AudioMixer*>(m_Mixers))
+            mixer->Update(time->GetDeltaTime());
     ProcessScheduledSources();
     for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
         listener->Update();
@@ -677,6 +711,8 @@ void AudioManager::CloseFMOD()
         listener->ReleaseFilterDSPs();
     for (ReverbZone* zone : m_ReverbZones)
         zone->ReleaseReverb();
+    for (AudioMixer* mixer : m_Mixers)
+        mixer->ReleaseRuntime();
     // Groups are released only when they were made; a half-done start-up leaves some null.
     for (FMOD::ChannelGroup** group : {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                        &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})
@@ -737,6 +773,7 @@ void AudioManager::ReleaseOnMainThread()
     }
     m_Listeners.clear();
     m_ReverbZones.clear();
+    m_Mixers.clear();
     for (AudioPluginHolder* holder : m_PluginDefinitions)
         OLVEX_DELETE(holder, kMemAudio);
     m_PluginDefinitions.clear();

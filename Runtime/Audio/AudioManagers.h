@@ -32,6 +32,7 @@ class AudioListener;
 class AudioSource;
 class ScriptCallbackBuffers;
 class ReverbZone;
+class AudioMixer;
 class Component;
 
 // Reports a failed sound-system call as "%s(%d) : Error executing %s (%s)" and answers false.
@@ -116,6 +117,12 @@ public:
     void RemoveReverbZone(ReverbZone* zone);
     int GetReverbZoneCount() const { return (int)m_ReverbZones.size(); }
 
+    // --- Mixers: updated every frame, reconnected after routing changes, released by a close ------
+    void AddAudioMixer(AudioMixer* mixer);
+    void RemoveAudioMixer(AudioMixer* mixer);
+    // Every active source routes its groups again, then every mixer connects its output.
+    void UpdateAllRouting();
+
     // --- Sources: the active ones get the per-frame and fixed-step calls; scheduled ones wait for
     // the next scheduled step, which sets their start clock and makes them active ----------------
     void AddAudioSource(AudioSource* source);
@@ -198,6 +205,7 @@ private:
     PluginTable m_PluginDefinitions;
     std::vector<AudioListener*> m_Listeners;
     std::vector<ReverbZone*> m_ReverbZones;
+    std::vector<AudioMixer*> m_Mixers;
     ScriptCallbackBuffers* m_ScriptCallbackBuffers = nullptr;
     std::vector<AudioSource*> m_ActiveSources;
     std::vector<AudioSource*> m_ScheduledSources;

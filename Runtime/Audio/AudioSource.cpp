@@ -339,6 +339,13 @@ void AudioSource::BuildLegacyRolloffCurve(float a, float minVolume, float maxVol
 }
 
 // [Playback] -------------------------------------------------------------------------------------
+void AudioSource::SetOutputAudioMixerGroup(const AudioMixerGroup* group)
+{
+    m_HasOutputMixerGroup = group != nullptr && group->mixer != nullptr;
+    m_OutputMixerGroup = m_HasOutputMixerGroup ? *group : AudioMixerGroup{};
+    RouteGroups();
+}
+
 bool AudioSource::PreparePlay()
 {
     AudioManager* manager = GetAudioManagerPtr();
@@ -350,6 +357,8 @@ bool AudioSource::PreparePlay()
         return false;
     }
     CreateGroups();
+    if (m_HasOutputMixerGroup && m_OutputMixerGroup.mixer != nullptr)
+        m_OutputMixerGroup.mixer->Activate();
     return true;
 }
 
@@ -578,8 +587,12 @@ void AudioSource::RouteGroups()
     if (m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
     AudioManager& manager = GetAudioManager();
+    FMOD::ChannelGroup* mixerGroup = nullptr;
+    if (m_HasOutputMixerGroup && m_OutputMixerGroup.mixer != nullptr)
+        mixerGroup = m_OutputMixerGroup.mixer->GetGroupChannelGroup(m_OutputMixerGroup.guid);
     FMOD::ChannelGroup* newParentGroup =
-        BypassListenerEffects
+        mixerGroup != nullptr ? mixerGroup
+        : BypassListenerEffects
             ? (m_RouteToIgnoreVolumeGroup ? manager.GetChannelGroup_NoFX_IgnoreVolume() : manager.GetChannelGroup_NoFX_UseVolume())
             : (m_RouteToIgnoreVolumeGroup ? manager.GetChannelGroup_FX_IgnoreVolume() : manager.GetChannelGroup_FX_UseVolume());
     if (newParentGroup == nullptr)

@@ -22,6 +22,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioPluginHost.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Services/Math/AnimationCurve.h"
@@ -117,6 +118,11 @@ public:
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
     FMOD::DSP* GetPlayingDSP() const { return m_PlayingDSP; }
+    // The mixer group the source plays into (no mixer class is stored in files, so the stored
+    // "OutputAudioMixerGroup" never resolves: the group is given at run time). Null: the manager's
+    // groups. The mixer's destruction clears it.
+    void SetOutputAudioMixerGroup(const AudioMixerGroup* group);
+    const AudioMixerGroup* GetOutputAudioMixerGroup() const { return m_HasOutputMixerGroup ? &m_OutputMixerGroup : nullptr; }
     FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
     const AudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
     double GetScheduledDelay() const { return m_ScheduledDelay; }
@@ -169,6 +175,8 @@ private:
     FMOD::ChannelGroup* m_dryGroup = nullptr;
     FMOD::ChannelGroup* m_wetGroup = nullptr;
     FMOD::DSP* m_PlayingDSP = nullptr;
+    AudioMixerGroup m_OutputMixerGroup;
+    bool m_HasOutputMixerGroup = false;
     FMOD::DSP* m_SpatializerDSP = nullptr;
     AudioSpatializerData* m_SpatializerData = nullptr;
     bool m_StartDelaySet = false;

@@ -607,4 +607,86 @@ TEST_F(AudioSourceSpatializerTest, WithoutTheNamedPluginTheSourceWarnsAndPansIts
         source->Stop(true);
     }
 }
+
+// --- Mixer routing ------------------------------------------------------------------------------------
+// master -> music (volume from parameter 0) -> voice (solo when asked).
+AudioMixerConstant MusicMixer(float musicDb)
+{
+    AudioMixerConstant constant;
+    constant.parameterCount = 1;
+    constant.groups = {{"Master", -1, -1, -1, false, false, false, {1, 0, 0, 0}},
+                       {"Music", 0, 0, -1, false, false, false, {2, 0, 0, 0}},
+                       {"Voice", 1, -1, -1, false, false, false, {3, 0, 0, 0}}};
+    constant.snapshots = {{{musicDb}, AudioMixerConstant::kLinear, {}}};
+    return constant;
+}
+
+TEST_F(AudioSourcePlayTest, ASourceRoutedIntoAMixerGroupPlaysAtThatGroupsVolumeUntilTheMixerGoes)
+{
+    const double tone = 0.5 / std::sqrt(2.0);
+    std::optional<AudioMixer> mixer(std::in_place, "music mixer");
+    mixer->m_Constant = MusicMixer(-6.0f);
+    audio->AddAudioMixer(&*mixer);
+    AudioSource* source = AddSource();
+    source->Loop = true;
+    const AudioMixerGroup music{&*mixer, {2, 0, 0, 0}};
+    source->SetOutputAudioMixerGroup(&music);
+    source->Play(0.0);
+    ASSERT_NE(mixer->GetRuntime(), nullptr) << "playing into it made the runtime";
+    EXPECT_FALSE(mixer->GetRuntime()->IsSuspended()) << "and woke it";
+    audio->Update();
+    FMOD::ChannelGroup* parent = nullptr;
+    ASSERT_EQ(source->GetWetGroup()->getParentGroup(&parent), FMOD_OK);
+    EXPECT_EQ(parent, mixer->GetRuntime()->GetChannelGroup(1));
+    Mix(4096);
+    captured.clear();
+    Mix(4096);
+    EXPECT_NEAR(Rms(0, captured.size()), 0.501 * tone, 0.01);
+
+    mixer.reset();
+    ASSERT_EQ(source->GetWetGroup()->getParentGroup(&parent), FMOD_OK);
+    EXPECT_EQ(parent, audio->GetChannelGroup_FX_UseVolume()) << "back on the manager's group";
+    EXPECT_EQ(source->GetOutputAudioMixerGroup(), nullptr);
+    captured.clear();
+    Mix(4096);
+    EXPECT_NEAR(Rms(0, captured.size()), tone, 0.01);
+    source->Stop(true);
+}
+
+TEST_F(AudioSourcePlayTest, MixerOutputsAndFailuresAreReported)
+{
+    {
+        AudioMixer empty("empty");
+        LogCapture log;
+        EXPECT_EQ(empty.GetGroupChannelGroup({1, 0, 0, 0}), nullptr);
+        EXPECT_NE(log.All().find("Mixer is not initialized"), std::string::npos) << log.All();
+    }
+    std::optional<AudioMixer> inner(std::in_place, "inner");
+    inner->m_Constant = MusicMixer(0.0f);
+    std::optional<AudioMixer> outer(std::in_place, "outer");
+    outer->m_Constant = MusicMixer(0.0f);
+    audio->AddAudioMixer(&*outer);
+    audio->AddAudioMixer(&*inner);
+    inner->m_OutputGroup = AudioMixerGroup{&*outer, {3, 0, 0, 0}};
+    inner->ConnectOutput();
+    FMOD::ChannelGroup* parent = nullptr;
+    ASSERT_EQ(inner->GetRuntime()->GetChannelGroup(0)->getParentGroup(&parent), FMOD_OK);
+    EXPECT_EQ(parent, outer->GetRuntime()->GetChannelGroup(2)) << "into the outer mixer's voice group";
+
+    inner->m_OutputGroup = AudioMixerGroup{&*outer, {9, 9, 9, 9}};
+    LogCapture log;
+    inner->ConnectOutput();
+    EXPECT_NE(log.All().find("Invalid AudioMixerGroup output for mixer: inner, routing directly to device output."),
+              std::string::npos)
+        << log.All();
+    ASSERT_EQ(inner->GetRuntime()->GetChannelGroup(0)->getParentGroup(&parent), FMOD_OK);
+    EXPECT_EQ(parent, audio->GetChannelGroup_FX_UseVolume());
+
+    // A close releases every runtime; the next use makes it again.
+    audio->CloseFMOD();
+    EXPECT_EQ(outer->GetRuntime(), nullptr);
+    EXPECT_EQ(inner->GetRuntime(), nullptr);
+    audio->AwakeAfterLoad(0);
+    EXPECT_NE(outer->GetGroupChannelGroup({1, 0, 0, 0}), nullptr);
+}
 } // namespace
