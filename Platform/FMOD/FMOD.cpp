@@ -1657,6 +1657,13 @@ FMOD_RESULT ChannelGroup::setVolume(float volume)
     OLVEX_GROUP_CALL(group->volume = std::max(0.0f, volume));
 }
 FMOD_RESULT ChannelGroup::getVolume(float* volume) { OLVEX_GROUP_CALL(CopyOut(volume, group->volume)); }
+FMOD_RESULT ChannelGroup::setGroupGain(float gain)
+{
+    if (!std::isfinite(gain))
+        return FMOD_ERR_INVALID_PARAM;
+    OLVEX_GROUP_CALL(group->groupGain = std::max(0.0f, gain));
+}
+FMOD_RESULT ChannelGroup::getGroupGain(float* gain) { OLVEX_GROUP_CALL(CopyOut(gain, group->groupGain)); }
 FMOD_RESULT ChannelGroup::setPitch(float pitch)
 {
     if (!std::isfinite(pitch))
@@ -1769,6 +1776,7 @@ FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
     GetCore().connections.Add(made);
     made->input = input;
     made->output = unit;
+    input->feedsExtraInput = true;
     unit->extraInputs.push_back(made);
     CopyOut(connection, (DSPConnection*)made->handle);
     return FMOD_OK;

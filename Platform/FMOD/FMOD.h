@@ -474,6 +474,10 @@ public:
     FMOD_RESULT getChannel(int index, Channel** channel);
     FMOD_RESULT setVolume(float volume);
     FMOD_RESULT getVolume(float* volume);
+    // The gain a mixer's faders give the group: it does not touch the signal (the faders do), but
+    // multiplies down the tree into each voice's audibility when real voices are chosen.
+    FMOD_RESULT setGroupGain(float gain);
+    FMOD_RESULT getGroupGain(float* gain);
     FMOD_RESULT setPitch(float pitch);
     FMOD_RESULT getPitch(float* pitch);
     FMOD_RESULT setMute(bool mute);

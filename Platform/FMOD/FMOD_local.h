@@ -214,6 +214,7 @@ struct GroupImpl
     GroupImpl* parent = nullptr;
     std::vector<GroupImpl*> children;
     float volume = 1.0f, pitch = 1.0f;
+    float groupGain = 1.0f; // audibility only
     bool mute = false;
     DSPImpl* head = nullptr;
     std::vector<DSPImpl*> chain; // in add order: head -> chain[0] -> ... -> parent's head
@@ -233,6 +234,9 @@ struct DSPImpl
     bool isHead = false;
     bool isSoundCard = false;
     std::vector<ConnectionImpl*> extraInputs; // addInput connections
+    // Set once the unit feeds another's extra input: its output of the block is kept for it.
+    bool feedsExtraInput = false;
+    FloatBuffer lastOutput{FMOD_MEMORY_DSP_OUTPUTBUFFER};
     ConnectionImpl* outputConnection = nullptr;
     std::vector<float> parameters;
     FloatBuffer scratch{FMOD_MEMORY_DSP_OUTPUTBUFFER};

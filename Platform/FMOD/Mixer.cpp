@@ -325,6 +325,17 @@ void RunUnit(SystemImpl& system, DSPImpl& unit, float* buffer)
             buffer[i] *= mix;
 }
 
+// The block a unit gave, for the units it feeds through an extra input.
+void KeepOutput(SystemImpl& system, DSPImpl* unit, const float* buffer)
+{
+    if (unit == nullptr || !unit->feedsExtraInput)
+        return;
+    const size_t count = (size_t)system.blockLength * system.outputChannels;
+    if (unit->lastOutput.Size() < count && !unit->lastOutput.Resize(count))
+        return;
+    std::memcpy(unit->lastOutput.Data(), buffer, count * sizeof(float));
+}
+
 // Groups nest as the engine builds them; the depth bound keeps a cycle from recursing forever.
 void MixGroup(SystemImpl& system, GroupImpl& group, float* parent, float parentPitch, int depth)
 {
@@ -347,8 +358,17 @@ void MixGroup(SystemImpl& system, GroupImpl& group, float* parent, float parentP
         for (ConnectionImpl* connection : group.head->extraInputs)
         {
             DSPImpl& input = *connection->input;
-            if (input.group != nullptr || input.isSoundCard)
-                continue; // units inside a chain are already mixed where they stand
+            if (input.isSoundCard || input.group == &group)
+                continue;
+            if (input.group != nullptr)
+            {
+                // A unit of a child's chain (a dry path around that chain's last unit): its output
+                // of this block, kept when the child was mixed.
+                if (input.lastOutput.Size() >= count)
+                    for (size_t i = 0; i < count; ++i)
+                        buffer[i] += input.lastOutput.Data()[i] * connection->mix;
+                continue;
+            }
             if (input.scratch.Size() < count * 2 && !input.scratch.Resize(count * 2))
                 continue;
             float* silence = input.scratch.Data() + count;
@@ -362,11 +382,32 @@ void MixGroup(SystemImpl& system, GroupImpl& group, float* parent, float parentP
             for (size_t i = 0; i < count; ++i)
                 buffer[i] *= mix;
     }
+    KeepOutput(system, group.head, buffer);
     for (DSPImpl* unit : group.chain)
+    {
+        // Extra inputs from earlier units of this chain (a dry path around a unit) join here.
+        for (ConnectionImpl* connection : unit->extraInputs)
+        {
+            DSPImpl& input = *connection->input;
+            if (input.group == &group && input.lastOutput.Size() >= count)
+                for (size_t i = 0; i < count; ++i)
+                    buffer[i] += input.lastOutput.Data()[i] * connection->mix;
+        }
         RunUnit(system, *unit, buffer);
+        KeepOutput(system, unit, buffer);
+    }
     const float gain = group.mute ? 0.0f : group.volume;
     for (size_t i = 0; i < count; ++i)
         parent[i] += buffer[i] * gain;
+}
+
+// The product of the group gains from a voice's group up to the master (bounded like the mix).
+float GroupGainOf(const GroupImpl* group)
+{
+    float gain = 1.0f;
+    for (int depth = 0; group != nullptr && depth <= 64; ++depth, group = group->parent)
+        gain *= group->groupGain;
+    return gain;
 }
 
 inline FMOD_VECTOR Sub(FMOD_VECTOR a, FMOD_VECTOR b) { return FMOD_VECTOR{a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -455,8 +496,8 @@ void Update3DAndVoices(SystemImpl& system)
     std::stable_sort(voices.begin(), voices.end(), [](const ChannelImpl* a, const ChannelImpl* b) {
         if (a->priority != b->priority)
             return a->priority < b->priority;
-        const float la = a->volume * (1.0f + (a->attenuation - 1.0f) * a->panLevel);
-        const float lb = b->volume * (1.0f + (b->attenuation - 1.0f) * b->panLevel);
+        const float la = a->volume * (1.0f + (a->attenuation - 1.0f) * a->panLevel) * GroupGainOf(a->group);
+        const float lb = b->volume * (1.0f + (b->attenuation - 1.0f) * b->panLevel) * GroupGainOf(b->group);
         return la > lb;
     });
     for (size_t i = 0; i < voices.size(); ++i)

@@ -2,6 +2,9 @@
 
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/ScriptCallbackBuffers.h"
+#include "Runtime/Persistence/PersistentManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -22,6 +25,12 @@ struct AudioClipStreamData
     void* externalSource = nullptr;
     bool stream = false;
     bool keepCompressed = false;
+    bool scriptData = false;
+    int lengthSamples = 0;
+    bool scriptStream = true;
+    rt::Domain* domain = nullptr;
+    ScriptMethod readMethod{};
+    ScriptMethod setPositionMethod{};
 };
 
 namespace
@@ -186,7 +195,7 @@ void AudioClip::AwakeAfterLoad(int awakeMode)
 
 SoundClipInfo AudioClip::ClipInfo() const
 {
-    return SoundClipInfo{GetInstanceID(), m_CompressionFormat, m_Length, m_Frequency};
+    return SoundClipInfo{GetInstanceID(), m_CompressionFormat, m_Length, m_Frequency, const_cast<AudioClip*>(this)};
 }
 
 void AudioClip::LoadFromResource()
@@ -302,6 +311,16 @@ void AudioClip::ReloadFromDisk()
     if (m_InModifiedList)
         if (SoundManager* sounds = GetSoundManager())
             sounds->UnregisterModifiedClip(this);
+    // A clip stored in a file is read again (its awakening makes the sound); one made at run time,
+    // or fed by a script, a queue or a download, makes its sound again from what it holds.
+    const bool fromFile = m_StreamData == nullptr || (!m_StreamData->scriptData && !m_StreamData->externalData);
+    if (fromFile && IsPersistent())
+        if (PersistentManager* persistent = GetPersistentManagerPtr())
+        {
+            m_Sound.Release();
+            if (persistent->ReloadFromDisk(this))
+                return;
+        }
     RecreateSound();
 }
 
@@ -309,6 +328,22 @@ SoundHandle AudioClip::CreateSound()
 {
     if (AudioDisabled())
         return SoundHandle();
+    if (m_StreamData != nullptr && m_StreamData->scriptData)
+    {
+        FMOD_CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = sizeof(exinfo);
+        exinfo.suggestedsoundtype = (FMOD_SOUND_TYPE)m_StreamData->audioType;
+        exinfo.format = (FMOD_SOUND_FORMAT)m_StreamData->format;
+        exinfo.defaultfrequency = m_Frequency;
+        exinfo.numchannels = m_Channels;
+        exinfo.length = (unsigned int)((uint64_t)m_Channels * (uint64_t)m_StreamData->lengthSamples * 4u);
+        exinfo.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
+        exinfo.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
+        const FMOD_MODE mode = FMOD_OPENUSER | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL |
+                               (m_StreamData->scriptStream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE);
+        OLVEX_FMOD_CHECK(GetSoundManager()->createSound(GetObjectName(), mode, &exinfo, m_Sound, 0, ClipInfo()));
+        return m_Sound;
+    }
     if (m_StreamData == nullptr || !m_StreamData->externalData)
     {
         LoadFromResource();
@@ -365,6 +400,112 @@ SoundHandle AudioClip::CreateSound()
     sound->setMode(FMOD_LOOP_OFF);
     m_Sound = GetSoundManager()->GetHandleFromFMODSound(sound, 0, ClipInfo());
     return m_Sound;
+}
+
+bool AudioClip::InitScriptPCM(int lengthSamples, int channels, int frequency, bool stream)
+{
+    if (AudioDisabled() || lengthSamples <= 0 || channels <= 0 || channels > 8 || frequency <= 0)
+        return false;
+    if (m_StreamData == nullptr)
+        m_StreamData = OLVEX_NEW(AudioClipStreamData, kMemAudio)();
+    m_StreamData->scriptData = true;
+    m_StreamData->scriptStream = stream;
+    m_StreamData->lengthSamples = lengthSamples;
+    m_StreamData->audioType = FMOD_SOUND_TYPE_RAW;
+    m_StreamData->format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    m_StreamData->domain = ScriptApi::CurrentDomain();
+    // The managed clip relays to the script's own callbacks (no managed class: nothing to call).
+    m_StreamData->readMethod = ScriptApi::FindMethodInNamedClass("OlvexEngine.dll", "OlvexEngine", "AudioClip",
+                                                                 "InvokePCMReaderCallback_Internal");
+    m_StreamData->setPositionMethod = ScriptApi::FindMethodInNamedClass("OlvexEngine.dll", "OlvexEngine", "AudioClip",
+                                                                        "InvokePCMSetPositionCallback_Internal");
+    m_Channels = channels;
+    m_Frequency = frequency;
+    m_Length = (float)lengthSamples / (float)frequency;
+    return RecreateSound();
+}
+
+namespace
+{
+// The clip of a script-fed sound, or null (with the report of a clip that is not one).
+AudioClip* ScriptClipOf(FMOD_SOUND* sound)
+{
+    SoundHandle::Instance* instance = SoundHandle::Instance::FromFMODSound(reinterpret_cast<FMOD::Sound*>(sound));
+    return instance != nullptr ? instance->GetClipInfo().clip : nullptr;
+}
+
+// Attached to the clip's domain for one callback when the thread is not already.
+struct ScopedScriptAttach
+{
+    explicit ScopedScriptAttach(rt::Domain* domain)
+    {
+        if (ScriptApi::CurrentThread() == nullptr)
+            thread = ScriptApi::AttachThread(domain != nullptr ? domain : ScriptApi::CurrentDomain());
+    }
+    ~ScopedScriptAttach()
+    {
+        if (thread != nullptr)
+            ScriptApi::DetachThread(thread);
+    }
+    rt::ManagedThread* thread = nullptr;
+};
+} // namespace
+
+FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int length)
+{
+    AudioClip* clip = ScriptClipOf(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_EOF;
+    AudioClipStreamData* stream = clip->m_StreamData;
+    if (stream == nullptr || !stream->scriptData)
+    {
+        OLVEX_ERROR("Trying to call %s on non-legacy AudioClip!",
+                    "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)");
+        return FMOD_OK;
+    }
+    AudioManager* manager = GetAudioManagerPtr();
+    ScriptCallbackBuffers* buffers = manager != nullptr ? manager->GetScriptCallbackBuffers() : nullptr;
+    rt::Object* managed = clip->GetManagedWrapperAcquire();
+    if (buffers == nullptr || managed == nullptr || stream->readMethod.IsNull())
+        return FMOD_OK;
+    ScopedScriptAttach attach(stream->domain);
+    ScopedMutexLock lock(buffers->PCMMutex());
+    rt::ArrayBase* array = buffers->GetPCMArray((int)(length / 4));
+    if (array == nullptr)
+        return FMOD_OK;
+    std::memset(array->Data(), 0, (size_t)(length / 4) * sizeof(float));
+    ScriptingInvocation invocation(stream->readMethod);
+    invocation.target = managed;
+    invocation.contextInstanceId = clip->GetInstanceID();
+    invocation.arguments.AddArray(array);
+    invocation.Invoke();
+    if (invocation.exception == nullptr)
+        std::memcpy(data, array->Data(), (size_t)(length / 4) * sizeof(float));
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int, unsigned int position, FMOD_TIMEUNIT)
+{
+    AudioClip* clip = ScriptClipOf(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    AudioClipStreamData* stream = clip->m_StreamData;
+    if (stream == nullptr || !stream->scriptData)
+    {
+        OLVEX_ERROR("Trying to call %s on non-legacy AudioClip!",
+                    "static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, unsigned int, FMOD_TIMEUNIT)");
+        return FMOD_OK;
+    }
+    rt::Object* managed = clip->GetManagedWrapperAcquire();
+    if (managed == nullptr || stream->setPositionMethod.IsNull())
+        return FMOD_OK;
+    ScopedScriptAttach attach(stream->domain);
+    ScriptingInvocation invocation(stream->setPositionMethod);
+    invocation.target = managed;
+    invocation.contextInstanceId = clip->GetInstanceID();
+    invocation.arguments.AddInt32((int32_t)position);
+    invocation.Invoke();
+    return FMOD_OK;
 }
 
 bool AudioClip::InitStream(AudioWebRequest* request, void* externalSource, bool stream, bool keepCompressed, int audioType)

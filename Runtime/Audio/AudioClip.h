@@ -142,6 +142,14 @@ public:
     void QueueAudioData(const void* data, size_t bytes);
     bool GetQueuedAudioData(void** buffer, unsigned int length);
     static FMOD_RESULT pcmread(FMOD_SOUND* sound, void* data, unsigned int length);
+    // A clip whose samples a script produces (the managed clip's PCM reader and set-position
+    // callbacks): float samples, lengthSamples frames of `channels` at `frequency`, played as a
+    // stream (or decoded once into a sample when not). False with audio disabled or bad values.
+    bool InitScriptPCM(int lengthSamples, int channels, int frequency, bool stream);
+    // Sound-system callbacks of such clips (the mixer's or stream thread, attached for the call).
+    static FMOD_RESULT ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int length);
+    static FMOD_RESULT ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int subsound, unsigned int position,
+                                                    FMOD_TIMEUNIT unit);
     SoundClipInfo ClipInfo() const;
     bool IsLoadedAtRunTime() const { return m_LoadedAtRunTime; }
 

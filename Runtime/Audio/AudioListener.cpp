@@ -1,9 +1,15 @@
 #include "Runtime/Audio/AudioListener.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Startup/TimeManager.h"
+
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -14,6 +20,25 @@ Transform* TransformOf(const Component& component)
 }
 
 FMOD_VECTOR ToFMOD(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
+
+// Below this length an axis has no direction; the sound system keeps its last basis then.
+Vector3f NormalizedOrZero(const Vector3f& v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 0.00001f ? v * (1.0f / length) : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+#define OLVEX_LISTENER_CHECK(call) CheckFMODCall((call), "Runtime/Audio/AudioListener", __LINE__, #call)
+
+void HandleDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioListener*>(receiver)->AttachFilterDSPs();
+}
+
+void InitializeAudioListenerClass()
+{
+    RegisterMessageHandler(kClassID_AudioListener, kOnDidAddComponent, &HandleDidAddComponent, kClassID_Component);
+}
 } // namespace
 
 AudioListener::~AudioListener()
@@ -30,6 +55,7 @@ void AudioListener::Register()
         m_PreviousPosition = transform->GetWorldPosition();
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->AddAudioListener(this);
+    AttachFilterDSPs();
     UpdateAttributes();
 }
 
@@ -68,15 +94,40 @@ void AudioListener::UpdateAttributes()
     const TimeManager* time = TimeManagerInstance();
     const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 0.0f;
     const Vector3f velocity = (position - m_PreviousPosition) * inverseDelta;
-    const Vector3f forward = transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f));
-    const Vector3f up = transform->TransformDirection(Vector3f(0.0f, 1.0f, 0.0f));
+    const Vector3f forward = NormalizedOrZero(transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)));
+    const Vector3f up = NormalizedOrZero(transform->TransformDirection(Vector3f(0.0f, 1.0f, 0.0f)));
     manager->SetListener3DAttributes(ToFMOD(position), ToFMOD(velocity), ToFMOD(up), ToFMOD(forward));
     m_PreviousPosition = position;
+}
+
+void AudioListener::AttachFilterDSPs()
+{
+    GameObject* go = GetGameObjectPtr();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (go == nullptr || manager == nullptr || manager->GetFMODSystem() == nullptr)
+        return;
+    std::vector<FMOD::DSP*> dsps;
+    CollectGameObjectFilterDSPs(*go, true, dsps);
+    for (FMOD::DSP* dsp : dsps)
+    {
+        AudioCustomFilter* filter = nullptr;
+        if (dsp->getUserData((void**)&filter) == FMOD_OK && filter != nullptr)
+        {
+            if (filter->m_PlayingSource != nullptr)
+            {
+                OLVEX_WARNING_OBJECT(GetInstanceID(), "%s", kFilterOwnedByListenerWarning);
+                continue;
+            }
+            filter->m_Listener = this;
+        }
+        OLVEX_LISTENER_CHECK(dsp->remove());
+        OLVEX_LISTENER_CHECK(GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0));
+    }
 }
 
 void PublishAudioListenerClasses()
 {
     PublishClassCallbacks(kClassID_AudioBehaviour, nullptr, sizeof(AudioBehaviour), nullptr, nullptr, nullptr);
-    PublishClassCallbacks(kClassID_AudioListener, &ProduceObject<AudioListener>, sizeof(AudioListener), nullptr, nullptr,
-                          nullptr);
+    PublishClassCallbacks(kClassID_AudioListener, &ProduceObject<AudioListener>, sizeof(AudioListener), nullptr,
+                          &InitializeAudioListenerClass, nullptr);
 }

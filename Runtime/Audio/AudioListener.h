@@ -4,8 +4,12 @@
 // its transform's position, velocity and orientation to the sound system as listener 0, every
 // frame or every fixed step (fixed when the object or an ancestor has a rigid body).
 //
+// The filters of the listener's game object (its script filters) process everything that reaches
+// the manager's "FX_IgnoreVol" group; a filter already playing as a source's main voice stays
+// with the source (warned).
+//
 // Threads: main thread only. Serialized form: the Behaviour fields only ("Base" typed
-// "AudioListener"). Filter chains on the listener arrive with the filters of this area.
+// "AudioListener").
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Services/Math/Matrix.h"
@@ -46,9 +50,15 @@ public:
     // Passes the transform's position, velocity (from the last position and the frame's inverse
     // delta time), forward and up to the sound system as listener 0.
     void UpdateAttributes();
+    // Moves the game object's filter units to the end of "FX_IgnoreVol", in component order.
+    void AttachFilterDSPs();
+    // Built-in filter units would be released here; no built-in filter class exists in this system.
+    void ReleaseFilterDSPs() {}
 
     const Vector3f& GetPreviousPosition() const { return m_PreviousPosition; }
     int GetVelocityTiming() const { return m_VelocityTiming; }
+    // The transform's world-to-local matrix at the last update (a spatializer's listener view).
+    const Matrix4x4f& GetWorldToLocal() const { return m_WorldToLocal; }
 
 private:
     Vector3f m_PreviousPosition{0.0f, 0.0f, 0.0f};

@@ -8,7 +8,10 @@
 #include "Runtime/Audio/AudioManagers.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/ReverbZone.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/ScriptCallbackBuffers.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -452,6 +455,46 @@ void AudioManager::RemoveAudioListener(AudioListener* listener)
     m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
 }
 
+void AudioManager::AddReverbZone(ReverbZone* zone)
+{
+    if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), zone) != m_ReverbZones.end())
+        return;
+    m_ReverbZones.push_back(zone);
+    zone->Init();
+}
+
+void AudioManager::RemoveReverbZone(ReverbZone* zone) { std::erase(m_ReverbZones, zone); }
+
+void AudioManager::AddAudioMixer(AudioMixer* mixer)
+{
+    if (std::find(m_Mixers.begin(), m_Mixers.end(), mixer) == m_Mixers.end())
+        m_Mixers.push_back(mixer);
+}
+
+void AudioManager::RemoveAudioMixer(AudioMixer* mixer)
+{
+    std::erase(m_Mixers, mixer);
+    // Sources routed into it fall back to the manager's groups: every loaded source, and the
+    // playing ones (which a caller may have made without an id).
+    dynamic_array<Object*> found(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_AudioSource, found, false);
+    std::vector<AudioSource*> sources(m_ActiveSources);
+    sources.insert(sources.end(), m_ScheduledSources.begin(), m_ScheduledSources.end());
+    for (Object* object : found)
+        sources.push_back(static_cast<AudioSource*>(object));
+    for (AudioSource* source : sources)
+        if (source->GetOutputAudioMixerGroup() != nullptr && source->GetOutputAudioMixerGroup()->mixer == mixer)
+            source->SetOutputAudioMixerGroup(nullptr);
+}
+
+void AudioManager::UpdateAllRouting()
+{
+    for (AudioSource* source : std::vector<AudioSource*>(m_ActiveSources))
+        source->RouteGroups();
+    for (AudioMixer* mixer : std::vector<AudioMixer*>(m_Mixers))
+        mixer->ConnectOutput();
+}
+
 ScriptCallbackBuffers* AudioManager::GetScriptCallbackBuffers()
 {
     if (m_ScriptCallbackBuffers == nullptr && GetFMODSystem() != nullptr)
@@ -596,11 +639,16 @@ void AudioManager::Update()
     FMOD::System* system = GetFMODSystem();
     if (system == nullptr)
         return;
+    if (const TimeManager* time = TimeManagerInstance())
+        for (AudioMixer* mixer : std::vector<AudioMixer*>(m_Mixers))
+            mixer->Update(time->GetDeltaTime());
     ProcessScheduledSources();
     for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
         listener->Update();
     for (AudioSource* source : std::vector<AudioSource*>(m_ActiveSources))
         source->Update();
+    for (ReverbZone* zone : std::vector<ReverbZone*>(m_ReverbZones))
+        zone->Update();
     AudioHostRecord& host = GetAudioHostRecord();
     int rate = 0;
     system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -654,10 +702,17 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    SaveAndReleaseScriptFilters();
     dynamic_array<Object*> sources(kMemTempAlloc);
     FindObjectsOfClass(kClassID_AudioSource, sources, false);
     for (Object* source : sources)
         static_cast<AudioSource*>(source)->ReleaseFMODObjects();
+    for (AudioListener* listener : m_Listeners)
+        listener->ReleaseFilterDSPs();
+    for (ReverbZone* zone : m_ReverbZones)
+        zone->ReleaseReverb();
+    for (AudioMixer* mixer : m_Mixers)
+        mixer->ReleaseRuntime();
     // Groups are released only when they were made; a half-done start-up leaves some null.
     for (FMOD::ChannelGroup** group : {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                        &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume})
@@ -699,6 +754,11 @@ void AudioManager::ResetSoundSystem()
     FindObjectsOfClass(kClassID_AudioSource, sources, false);
     for (Object* source : sources)
         static_cast<AudioSource*>(source)->AwakeAfterLoad(0);
+    for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
+        listener->AttachFilterDSPs();
+    RestoreScriptFilters();
+    for (ReverbZone* zone : std::vector<ReverbZone*>(m_ReverbZones))
+        zone->Init();
     m_ConfigurationChanged = true;
     NotifyConfigurationChanged();
 }
@@ -712,6 +772,8 @@ void AudioManager::ReleaseOnMainThread()
         m_FMODSystem = nullptr;
     }
     m_Listeners.clear();
+    m_ReverbZones.clear();
+    m_Mixers.clear();
     for (AudioPluginHolder* holder : m_PluginDefinitions)
         OLVEX_DELETE(holder, kMemAudio);
     m_PluginDefinitions.clear();
@@ -735,4 +797,5 @@ void PublishAudioClasses()
     PublishAudioListenerClasses();
     PublishAudioSourceClasses();
     PublishAudioModule();
+    InstallScriptFilterHooks();
 }

@@ -31,6 +31,8 @@ class SoundManager;
 class AudioListener;
 class AudioSource;
 class ScriptCallbackBuffers;
+class ReverbZone;
+class AudioMixer;
 class Component;
 
 // Reports a failed sound-system call as "%s(%d) : Error executing %s (%s)" and answers false.
@@ -108,6 +110,18 @@ public:
     AudioListener* GetAudioListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
     // 1 (fixed steps) when the component's object or an ancestor has a rigid body, else 2.
     int GetVelocityUpdateMode(const Component& component) const;
+
+    // --- Reverb zones: updated every frame, released by a close, made again by a restart --------
+    // Adding makes the zone's reverb when the sound system runs.
+    void AddReverbZone(ReverbZone* zone);
+    void RemoveReverbZone(ReverbZone* zone);
+    int GetReverbZoneCount() const { return (int)m_ReverbZones.size(); }
+
+    // --- Mixers: updated every frame, reconnected after routing changes, released by a close ------
+    void AddAudioMixer(AudioMixer* mixer);
+    void RemoveAudioMixer(AudioMixer* mixer);
+    // Every active source routes its groups again, then every mixer connects its output.
+    void UpdateAllRouting();
 
     // --- Sources: the active ones get the per-frame and fixed-step calls; scheduled ones wait for
     // the next scheduled step, which sets their start clock and makes them active ----------------
@@ -190,6 +204,8 @@ private:
     SoundManager* m_SoundManager = nullptr;
     PluginTable m_PluginDefinitions;
     std::vector<AudioListener*> m_Listeners;
+    std::vector<ReverbZone*> m_ReverbZones;
+    std::vector<AudioMixer*> m_Mixers;
     ScriptCallbackBuffers* m_ScriptCallbackBuffers = nullptr;
     std::vector<AudioSource*> m_ActiveSources;
     std::vector<AudioSource*> m_ScheduledSources;

@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioModule.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -83,6 +84,10 @@ void AudioModule::SetDSPBypass(FMOD::DSP* dsp, bool bypass)
     if (dsp != nullptr)
         dsp->setBypass(bypass);
 }
+
+FMOD::DSP* AudioModule::GetOrCreateFilterDSP(ScriptBehaviour& behaviour) { return GetOrCreateScriptFilterDSP(behaviour); }
+FMOD::DSP* AudioModule::GetFilterDSP(const ScriptBehaviour& behaviour) const { return GetScriptFilterDSP(behaviour); }
+void AudioModule::DestroyCustomFilter(const ScriptBehaviour& behaviour) { ::DestroyCustomFilter(behaviour); }
 
 void AudioModule::AwakeManager(int mode)
 {

@@ -11,6 +11,8 @@
 
 #include <string>
 
+class ScriptBehaviour;
+
 class AudioModule : public IAudio
 {
 public:
@@ -31,6 +33,11 @@ public:
     // True when the extension names a known audio type other than Ogg Vorbis.
     bool IsAudioTypeSupported(const std::string& extension) const;
     void SetDSPBypass(FMOD::DSP* dsp, bool bypass);
+    // A script behaviour's filter: its unit made on demand (null when its script does not read
+    // audio), its unit only when it exists, and its deletion.
+    FMOD::DSP* GetOrCreateFilterDSP(ScriptBehaviour& behaviour);
+    FMOD::DSP* GetFilterDSP(const ScriptBehaviour& behaviour) const;
+    void DestroyCustomFilter(const ScriptBehaviour& behaviour);
     void AwakeManager(int mode);
 };
 

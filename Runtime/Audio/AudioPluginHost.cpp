@@ -3,8 +3,10 @@
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 // The shared, counted description built from one definition.
 struct AudioPluginDescription
@@ -314,6 +316,31 @@ int AudioPluginHolder::GetInstanceCount() const
     return count;
 }
 
+namespace
+{
+std::vector<const AudioEffectDefinition*>& Registry()
+{
+    static std::vector<const AudioEffectDefinition*> registry;
+    return registry;
+}
+
+bool SameName(const AudioEffectDefinition& a, const AudioEffectDefinition& b)
+{
+    return std::strncmp(a.name, b.name, sizeof(a.name)) == 0;
+}
+} // namespace
+
+void RegisterAudioPluginDefinition(const AudioEffectDefinition* definition)
+{
+    if (definition != nullptr && std::find(Registry().begin(), Registry().end(), definition) == Registry().end())
+        Registry().push_back(definition);
+}
+
+void UnregisterAudioPluginDefinition(const AudioEffectDefinition* definition)
+{
+    std::erase(Registry(), definition);
+}
+
 AudioPluginHolder** RefreshAudioPluginDefinitions(int* count)
 {
     *count = 0;
@@ -323,7 +350,21 @@ AudioPluginHolder** RefreshAudioPluginDefinitions(int* count)
     AudioManager::PluginTable& table = manager->GetPluginDefinitions();
     for (AudioPluginHolder* holder : table)
         holder->seen = holder->dspType != FMOD_DSP_TYPE_UNKNOWN;
-    // The registry of plugin libraries is empty: no definition marks a holder seen here.
+    // Every registered definition keeps its holder (or gets a new one); the rest go.
+    for (const AudioEffectDefinition* definition : Registry())
+    {
+        auto found = std::find_if(table.begin(), table.end(), [&](AudioPluginHolder* holder) {
+            return holder->dspType == FMOD_DSP_TYPE_UNKNOWN && SameName(holder->GetDefinition(), *definition);
+        });
+        if (found != table.end())
+            (*found)->seen = true;
+        else
+        {
+            AudioPluginHolder* holder = OLVEX_NEW(AudioPluginHolder, kMemAudio)(*definition, true);
+            holder->seen = true;
+            table.push_back(holder);
+        }
+    }
     for (size_t i = 0; i < table.size();)
     {
         if (table[i]->seen)

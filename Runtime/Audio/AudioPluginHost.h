@@ -11,8 +11,8 @@
 // Failures: a failed instance creation answers null; forwarding callbacks answer 36 without a
 // state and 80 when the plugin callback answers non-zero.
 //
-// The plugin registry is empty in this system (no plugin library exists): the refresh keeps only
-// holders that carry a DSP type, and tests register definitions through holders directly.
+// The plugin registry is empty in this system (no plugin library exists): the refresh keeps the
+// holders that carry a DSP type and those of definitions tests registered.
 
 #include "Platform/FMOD/FMOD.h"
 
@@ -84,6 +84,10 @@ struct AudioHostRecord
 };
 AudioHostRecord& GetAudioHostRecord();
 
+// A spatializer's own distance law: 0 with *result written makes *result the attenuation.
+typedef int (*AudioDistanceAttenuationCallback)(AudioEffectState* state, float* result, float distance,
+                                                float attenuation);
+
 struct AudioSpatializerData
 {
     float listenerMatrix[16];
@@ -150,6 +154,11 @@ private:
     AudioEffectInstance* m_Ring; // list head; null without a ring
 };
 
-// The definitions table, kept in step with the plugin registry (empty here). Count 0 and null with
+// The plugin registry: no plugin library exists in this system, so it holds only what tests
+// register (the definition must outlive its registration). Main thread.
+void RegisterAudioPluginDefinition(const AudioEffectDefinition* definition);
+void UnregisterAudioPluginDefinition(const AudioEffectDefinition* definition);
+
+// The definitions table, kept in step with the plugin registry. Count 0 and null with
 // audio disabled or an empty table.
 AudioPluginHolder** RefreshAudioPluginDefinitions(int* count);

@@ -6,7 +6,10 @@
 
 #include "Runtime/Audio/AudioSource.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -48,6 +51,16 @@ AnimationCurve MakeCurve(float value)
 FMOD_VECTOR ToFMOD(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
 
 #define OLVEX_SOURCE_CHECK(call) CheckFMODCall((call), "Runtime/Audio/AudioSource", __LINE__, #call)
+
+void HandleDidAddComponent(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->AttachFilterDSPs();
+}
+
+void InitializeAudioSourceClass()
+{
+    RegisterMessageHandler(kClassID_AudioSource, kOnDidAddComponent, &HandleDidAddComponent, kClassID_Component);
+}
 } // namespace
 
 // [Settings] -------------------------------------------------------------------------------------
@@ -73,6 +86,13 @@ AudioSource::~AudioSource()
     m_OneShots.clear();
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RemoveAudioSource(this);
+    // The filter it played would stop this source when released later.
+    AudioCustomFilter* filter = nullptr;
+    if (m_PlayingDSP != nullptr && m_PlayingDSP->getUserData((void**)&filter) == FMOD_OK && filter != nullptr &&
+        filter->m_PlayingSource == this)
+        filter->m_PlayingSource = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        m_SpatializerDSP->release();
     if (m_dryGroup != nullptr)
         m_dryGroup->release();
     if (m_wetGroup != nullptr)
@@ -199,8 +219,12 @@ AnimationCurve& AudioSource::GetCustomCurve(int which)
 void AudioSource::SetVolume(float volume)
 {
     m_Volume = std::clamp(volume, 0.0f, 1.0f);
+    // A spatializer leaves distance to the source: the attenuation is blended in here.
+    float applied = m_Volume;
+    if (m_SpatializerDSP != nullptr && m_SpatializerData != nullptr)
+        applied = m_Volume * ((GetDistanceAttenuation() - 1.0f) * m_SpatializerData->spatialBlend + 1.0f);
     ForEachChannel([&](SoundChannelInstance& channel, bool) {
-        channel.volume = m_Volume;
+        channel.volume = applied;
         channel.UpdateVolume();
     });
 }
@@ -315,6 +339,13 @@ void AudioSource::BuildLegacyRolloffCurve(float a, float minVolume, float maxVol
 }
 
 // [Playback] -------------------------------------------------------------------------------------
+void AudioSource::SetOutputAudioMixerGroup(const AudioMixerGroup* group)
+{
+    m_HasOutputMixerGroup = group != nullptr && group->mixer != nullptr;
+    m_OutputMixerGroup = m_HasOutputMixerGroup ? *group : AudioMixerGroup{};
+    RouteGroups();
+}
+
 bool AudioSource::PreparePlay()
 {
     AudioManager* manager = GetAudioManagerPtr();
@@ -326,6 +357,8 @@ bool AudioSource::PreparePlay()
         return false;
     }
     CreateGroups();
+    if (m_HasOutputMixerGroup && m_OutputMixerGroup.mixer != nullptr)
+        m_OutputMixerGroup.mixer->Activate();
     return true;
 }
 
@@ -348,20 +381,100 @@ void AudioSource::Play(double delay)
         }
         Stop(false);
     }
-    // Without a clip a script filter would play as the main voice; filters are not yet built in
-    // this area, so there is nothing to play.
-    if (clip == nullptr)
+    if (clip != nullptr)
+    {
+        m_Channel = clip->CreateChannel(true, 0);
+        SoundChannelInstance* created = m_Channel.GetInstance();
+        if (created == nullptr)
+            return;
+        created->owner = this;
+    }
+    else if (!PlayFirstFilter())
         return;
-    m_Channel = clip->CreateChannel(true, 0);
     SoundChannelInstance* main = m_Channel.GetInstance();
     if (main == nullptr)
         return;
-    main->owner = this;
     main->setChannelGroup(m_dryGroup);
+    AttachFilterDSPs();
     ApplyParameters();
     m_Paused = false;
     main->SetPositionPCM(m_StartSample);
     GetAudioManager().ScheduleSource(this, delay);
+}
+
+bool AudioSource::PlayFirstFilter()
+{
+    std::vector<FMOD::DSP*> dsps;
+    if (!CollectFilterDSPs(dsps, true))
+        return false;
+    FMOD::DSP* first = dsps.front();
+    AudioCustomFilter* filter = nullptr;
+    if (first->getUserData((void**)&filter) != FMOD_OK || filter == nullptr)
+    {
+        GameObject* go = GetGameObjectPtr();
+        OLVEX_WARNING("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource "
+                      "(%s).",
+                      go != nullptr ? go->GetObjectName() : "");
+        return false;
+    }
+    if (filter->m_Listener != nullptr)
+    {
+        OLVEX_WARNING_OBJECT(GetInstanceID(), "%s", kFilterOwnedByListenerWarning);
+        return false;
+    }
+    filter->m_PlayingSource = this;
+    m_PlayingDSP = first;
+    OLVEX_SOURCE_CHECK(m_PlayingDSP->remove());
+    FMOD::System* system = GetAudioManager().GetFMODSystem();
+    FMOD::Channel* fmodChannel = nullptr;
+    const FMOD_RESULT result = system->playDSP(FMOD_CHANNEL_FREE, m_PlayingDSP, true, &fmodChannel);
+    if (result != FMOD_OK)
+    {
+        if (result == FMOD_ERR_CHANNEL_ALLOC)
+            OLVEX_WARNING_OBJECT(GetInstanceID(), "Ran out of virtual channels. Sound will not be played.");
+        else
+            OLVEX_ERROR_OBJECT(GetInstanceID(), "Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result));
+        filter->m_PlayingSource = nullptr;
+        m_PlayingDSP = nullptr;
+        return false;
+    }
+    const FMOD_MODE mode = FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE;
+    OLVEX_SOURCE_CHECK(fmodChannel->setMode (mode));
+    int samplerate = 0;
+    OLVEX_SOURCE_CHECK(GetAudioManager().GetFMODSystem()->getSoftwareFormat(&samplerate, NULL, NULL, NULL, NULL, NULL));
+    OLVEX_SOURCE_CHECK(fmodChannel->setFrequency(samplerate));
+    m_Channel = SoundChannel::Create(SoundHandle(), true);
+    SoundChannelInstance* instance = m_Channel.GetInstance();
+    if (instance == nullptr)
+    {
+        fmodChannel->stop();
+        return false;
+    }
+    instance->SetFMODChannel(fmodChannel);
+    instance->owner = this;
+    return true;
+}
+
+bool AudioSource::CollectFilterDSPs(std::vector<FMOD::DSP*>& list, bool create)
+{
+    if (GameObject* go = GetGameObjectPtr())
+        CollectGameObjectFilterDSPs(*go, create, list);
+    return !list.empty();
+}
+
+void AudioSource::AttachFilterDSPs()
+{
+    if (m_wetGroup == nullptr)
+        return;
+    std::vector<FMOD::DSP*> dsps;
+    CollectFilterDSPs(dsps, true);
+    for (FMOD::DSP* dsp : dsps)
+    {
+        if (dsp == m_PlayingDSP)
+            continue;
+        OLVEX_SOURCE_CHECK(dsp->remove());
+        OLVEX_SOURCE_CHECK(m_wetGroup->addDSP(dsp, 0));
+    }
 }
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
@@ -379,6 +492,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     instance->UpdateVolume();
     instance->SetLoop(false);
     instance->owner = this;
+    AttachFilterDSPs();
     if (m_dryGroup != nullptr)
         instance->setChannelGroup(m_dryGroup);
     const FMOD_VECTOR position = ToFMOD(WorldPosition());
@@ -406,9 +520,23 @@ void AudioSource::Stop(bool stopOneShots)
             if (SoundChannelInstance* instance = channel.GetInstance())
                 instance->Stop();
     }
+    if (m_PlayingDSP != nullptr)
+    {
+        OLVEX_SOURCE_CHECK(m_PlayingDSP->remove());
+        AudioCustomFilter* filter = nullptr;
+        if (OLVEX_SOURCE_CHECK(m_PlayingDSP->getUserData((void**)&filter)) && filter != nullptr)
+            filter->m_PlayingSource = nullptr;
+        m_PlayingDSP = nullptr;
+    }
     if (m_OneShots.empty())
+    {
+        std::vector<FMOD::DSP*> dsps;
+        CollectFilterDSPs(dsps, false);
+        for (FMOD::DSP* dsp : dsps)
+            OLVEX_SOURCE_CHECK(dsp->remove());
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->RemoveAudioSource(this);
+    }
 }
 
 bool AudioSource::IsPlaying() const
@@ -430,9 +558,26 @@ void AudioSource::CreateGroups()
         OLVEX_SOURCE_CHECK(GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcDryGroup", &m_dryGroup));
     if (m_wetGroup == nullptr)
         OLVEX_SOURCE_CHECK(GetAudioManager().GetFMODSystem()->createChannelGroup("ASrcWetGroup", &m_wetGroup));
-    if (Spatialize)
-        OLVEX_WARNING("Failed to initialize spatializer. No plugin has been selected. Please check that the project "
-                      "audio settings and the plugin importer settings have been set up correctly.");
+    if (!Spatialize)
+    {
+        m_SpatializerData = nullptr;
+        if (m_SpatializerDSP != nullptr)
+            OLVEX_SOURCE_CHECK(m_SpatializerDSP->release());
+        m_SpatializerDSP = nullptr;
+    }
+    else if (m_SpatializerDSP == nullptr)
+    {
+        AudioPluginHolder* plugin = manager.FindSpatializerPlugin();
+        if (plugin != nullptr)
+        {
+            m_SpatializerDSP = plugin->CreateDSP(system, nullptr, nullptr, &m_SpatializerData);
+            if (m_SpatializerDSP != nullptr && m_dryGroup != nullptr)
+                OLVEX_SOURCE_CHECK(m_dryGroup->addDSP(m_SpatializerDSP, 0));
+        }
+        else
+            OLVEX_WARNING("Failed to initialize spatializer. No plugin has been selected. Please check that the project "
+                          "audio settings and the plugin importer settings have been set up correctly.");
+    }
     RouteGroups();
     Update3DChannels();
 }
@@ -442,8 +587,12 @@ void AudioSource::RouteGroups()
     if (m_dryGroup == nullptr || m_wetGroup == nullptr)
         return;
     AudioManager& manager = GetAudioManager();
+    FMOD::ChannelGroup* mixerGroup = nullptr;
+    if (m_HasOutputMixerGroup && m_OutputMixerGroup.mixer != nullptr)
+        mixerGroup = m_OutputMixerGroup.mixer->GetGroupChannelGroup(m_OutputMixerGroup.guid);
     FMOD::ChannelGroup* newParentGroup =
-        BypassListenerEffects
+        mixerGroup != nullptr ? mixerGroup
+        : BypassListenerEffects
             ? (m_RouteToIgnoreVolumeGroup ? manager.GetChannelGroup_NoFX_IgnoreVolume() : manager.GetChannelGroup_NoFX_UseVolume())
             : (m_RouteToIgnoreVolumeGroup ? manager.GetChannelGroup_FX_IgnoreVolume() : manager.GetChannelGroup_FX_UseVolume());
     if (newParentGroup == nullptr)
@@ -548,6 +697,12 @@ void AudioSource::OnChannelDestroyed(SoundChannelInstance* instance)
 void AudioSource::ReleaseFMODObjects()
 {
     Stop(true);
+    if (GameObject* go = GetGameObjectPtr())
+        ReleaseGameObjectFilterDSPs(*go);
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP != nullptr)
+        OLVEX_SOURCE_CHECK(m_SpatializerDSP->release());
+    m_SpatializerDSP = nullptr;
     if (m_dryGroup != nullptr)
         OLVEX_SOURCE_CHECK(m_dryGroup->release());
     if (m_wetGroup != nullptr)
@@ -598,6 +753,7 @@ void AudioSource::Update3DChannel(const SoundChannel& channel)
     const float distance = DistanceToListener(position);
     ApplySpatialBlendSpreadPan(channel, distance);
     ApplyReverbZoneMix(channel, distance);
+    UpdateSpatializerMatrices();
     m_PreviousPosition = position;
     SetVolume(m_Volume);
 }
@@ -638,7 +794,33 @@ float AudioSource::EvaluateRolloff(float distance) const
 
 float AudioSource::GetDistanceAttenuation() const
 {
-    return EvaluateRolloff(DistanceToListener(WorldPosition()));
+    const float distance = DistanceToListener(WorldPosition());
+    const float attenuation = EvaluateRolloff(distance);
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr ||
+        m_SpatializerData->distanceAttenuationCallback == nullptr)
+        return attenuation;
+    void* state = nullptr;
+    if (m_SpatializerDSP->getUserData(&state) != FMOD_OK || state == nullptr)
+        return attenuation;
+    auto callback = reinterpret_cast<AudioDistanceAttenuationCallback>(m_SpatializerData->distanceAttenuationCallback);
+    float result = 0.0f;
+    return callback(static_cast<AudioEffectState*>(state), &result, distance, attenuation) == 0 ? result : attenuation;
+}
+
+void AudioSource::UpdateSpatializerMatrices()
+{
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    Transform* transform = go != nullptr ? static_cast<Transform*>(go->FindComponentDerivedFrom(kClassID_Transform)) : nullptr;
+    if (transform == nullptr)
+        return;
+    const Matrix4x4f source = transform->GetLocalToWorldMatrix();
+    std::copy(source.m_Data, source.m_Data + 16, m_SpatializerData->sourceMatrix);
+    const AudioManager* manager = GetAudioManagerPtr();
+    const AudioListener* listener = manager != nullptr ? manager->GetAudioListener() : nullptr;
+    const Matrix4x4f& view = listener != nullptr ? listener->GetWorldToLocal() : source;
+    std::copy(view.m_Data, view.m_Data + 16, m_SpatializerData->listenerMatrix);
 }
 
 float AudioSource::RolloffCallback(FMOD_CHANNEL* channel, float)
@@ -674,9 +856,24 @@ void AudioSource::ApplySpatialBlendSpreadPan(const SoundChannel& channel, float 
     const float spatialBlendLevel = std::clamp(CurveLookup(panLevelCustomCurve, distance), 0.0f, 1.0f);
     const float spread = SpreadDegreesForValue(CurveLookup(spreadCustomCurve, distance));
     const float stereoPan = std::clamp(Pan2D, -1.0f, 1.0f);
-    OLVEX_SOURCE_CHECK(instance->set3DPanLevel(spatialBlendLevel));
-    OLVEX_SOURCE_CHECK(instance->set3DSpread(spread));
-    OLVEX_SOURCE_CHECK(instance->setPan(stereoPan));
+    if (m_SpatializerDSP != nullptr)
+    {
+        OLVEX_SOURCE_CHECK(instance->set3DPanLevel (0.0f));
+        OLVEX_SOURCE_CHECK(instance->set3DSpread (180.0f));
+        OLVEX_SOURCE_CHECK(instance->setPan (0.0f));
+    }
+    else
+    {
+        OLVEX_SOURCE_CHECK(instance->set3DPanLevel (spatialBlendLevel));
+        OLVEX_SOURCE_CHECK(instance->set3DSpread (spread));
+        OLVEX_SOURCE_CHECK(instance->setPan (stereoPan));
+    }
+    if (m_SpatializerData != nullptr)
+    {
+        m_SpatializerData->spatialBlend = spatialBlendLevel;
+        m_SpatializerData->spread = spread;
+        m_SpatializerData->stereoPan = stereoPan;
+    }
 }
 
 void AudioSource::ApplyReverbZoneMix(const SoundChannel& channel, float distance)
@@ -687,10 +884,12 @@ void AudioSource::ApplyReverbZoneMix(const SoundChannel& channel, float distance
     OLVEX_SOURCE_CHECK(instance->getReverbProperties(&props));
     props.Room = ReverbRoomForLevel(level);
     OLVEX_SOURCE_CHECK(instance->setReverbProperties(&props));
+    if (m_SpatializerData != nullptr)
+        m_SpatializerData->reverbZoneMix = level;
 }
 
 void PublishAudioSourceClasses()
 {
-    PublishClassCallbacks(kClassID_AudioSource, &ProduceObject<AudioSource>, sizeof(AudioSource), nullptr, nullptr,
-                          nullptr);
+    PublishClassCallbacks(kClassID_AudioSource, &ProduceObject<AudioSource>, sizeof(AudioSource), nullptr,
+                          &InitializeAudioSourceClass, nullptr);
 }

@@ -21,6 +21,8 @@
 // only) becomes a custom rolloff curve; version 2 curves over distances are normalized.
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioPluginHost.h"
+#include "Runtime/Audio/mixer/AudioMixer.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Services/Math/AnimationCurve.h"
@@ -83,6 +85,11 @@ public:
     bool IsPlaying() const;
     void CreateGroups();
     void RouteGroups();
+    // The filter units of the game object's components, in order (script filters made on demand
+    // when `create`); true when there is any.
+    bool CollectFilterDSPs(std::vector<FMOD::DSP*>& list, bool create);
+    // Moves every filter unit except the one playing as the main voice to the wet group's end.
+    void AttachFilterDSPs();
     void ApplyParameters();
     void ApplyPauseState();
     void ShiftScheduledDelays(uint64_t clocks);
@@ -94,6 +101,9 @@ public:
     float EvaluateRolloff(float distance) const;
     void ApplySpatialBlendSpreadPan(const SoundChannel& channel, float distance);
     void ApplyReverbZoneMix(const SoundChannel& channel, float distance);
+    // The spatializer's view: the source's local-to-world matrix and the listener's world-to-local
+    // one (the source's own without a listener).
+    void UpdateSpatializerMatrices();
     void OnChannelDestroyed(SoundChannelInstance* instance) override;
     void ReleaseFMODObjects();
     static float RolloffCallback(FMOD_CHANNEL* channel, float distance);
@@ -107,6 +117,14 @@ public:
     int GetOneShotCount() const { return (int)m_OneShots.size(); }
     FMOD::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
     FMOD::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
+    FMOD::DSP* GetPlayingDSP() const { return m_PlayingDSP; }
+    // The mixer group the source plays into (no mixer class is stored in files, so the stored
+    // "OutputAudioMixerGroup" never resolves: the group is given at run time). Null: the manager's
+    // groups. The mixer's destruction clears it.
+    void SetOutputAudioMixerGroup(const AudioMixerGroup* group);
+    const AudioMixerGroup* GetOutputAudioMixerGroup() const { return m_HasOutputMixerGroup ? &m_OutputMixerGroup : nullptr; }
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    const AudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
     double GetScheduledDelay() const { return m_ScheduledDelay; }
     void SetScheduledDelay(double delay) { m_ScheduledDelay = delay; }
     bool IsStartDelaySet() const { return m_StartDelaySet; }
@@ -143,6 +161,8 @@ private:
     bool IsActiveAndEnabled() const;
     // Steps shared by Play and PlayOneShot; false when the source cannot play.
     bool PreparePlay();
+    // The main voice of a source without a clip: its first script filter; false when none plays.
+    bool PlayFirstFilter();
     template <class Fn>
     void ForEachChannel(Fn fn);
     float CurveLookup(AnimationCurve& curve, float distance) const;
@@ -154,6 +174,11 @@ private:
     double m_ScheduledDelay = 0.0;
     FMOD::ChannelGroup* m_dryGroup = nullptr;
     FMOD::ChannelGroup* m_wetGroup = nullptr;
+    FMOD::DSP* m_PlayingDSP = nullptr;
+    AudioMixerGroup m_OutputMixerGroup;
+    bool m_HasOutputMixerGroup = false;
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    AudioSpatializerData* m_SpatializerData = nullptr;
     bool m_StartDelaySet = false;
     bool m_EndDelaySet = false;
     int m_VelocityTiming = 0;

@@ -29,6 +29,19 @@
 namespace
 {
 constexpr int kWarningMode = 512;
+const ScriptAudioFilterHooks* s_AudioFilterHooks = nullptr;
+
+void SwitchAudioFilter(ScriptBehaviour& behaviour, bool bypass)
+{
+    if (s_AudioFilterHooks != nullptr)
+        s_AudioFilterHooks->setBypass(behaviour, bypass);
+}
+
+void ReleaseAudioFilter(ScriptBehaviour& behaviour)
+{
+    if (s_AudioFilterHooks != nullptr)
+        s_AudioFilterHooks->release(behaviour);
+}
 
 void Report(const std::string& message, int modeFlags, InstanceID instanceId)
 {
@@ -51,8 +64,11 @@ ScriptBehaviour::ScriptBehaviour(int memoryLabel, ObjectCreationMode mode) : Beh
         node->owner = this;
 }
 
+void SetScriptAudioFilterHooks(const ScriptAudioFilterHooks* hooks) { s_AudioFilterHooks = hooks; }
+
 ScriptBehaviour::~ScriptBehaviour()
 {
+    ReleaseAudioFilter(*this);
     UnlinkLists();
     DetachCoroutineList(*this);
 }
@@ -370,6 +386,7 @@ void ScriptBehaviour::AddToManager()
         if (!IsInstanceAlive() || !GetEnabled())
             return;
     }
+    SwitchAudioFilter(*this, false);
 }
 
 void ScriptBehaviour::RemoveFromManager()
@@ -391,6 +408,8 @@ void ScriptBehaviour::RemoveFromManager()
     if (!Slot(kSlotCoroutineStart).IsNull() || !Slot(kSlotCoroutineMain).IsNull())
         if (DelayedCallManager* calls = GetDelayedCallManager())
             calls->Cancel(GetInstanceID(), &ScriptBehaviourStartCall, nullptr, nullptr);
+    if (IsInstanceAlive())
+        SwitchAudioFilter(*this, true);
 }
 
 void ScriptBehaviour::AwakeAfterLoad(int awakeMode)
@@ -454,6 +473,7 @@ void ScriptBehaviour::OnDeactivated(int deactivationMode)
 
 void ScriptBehaviour::ReleaseOnMainThread()
 {
+    ReleaseAudioFilter(*this);
     UnlinkLists();
     ReleaseCache();
 }

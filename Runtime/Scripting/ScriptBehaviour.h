@@ -155,6 +155,16 @@ void ScriptBehaviour::Transfer(TransferFunction& transfer)
         SerializeManagedFields(transfer, Instance(), GetScriptClass(), m_Cache);
 }
 
+// What the audio area does with a behaviour's script filter; it installs them (none: no audio).
+// setBypass runs when the behaviour is enabled (false: the filter is made first when the script
+// reads audio) or disabled (true); release when the behaviour goes.
+struct ScriptAudioFilterHooks
+{
+    void (*setBypass)(ScriptBehaviour& behaviour, bool bypass);
+    void (*release)(ScriptBehaviour& behaviour);
+};
+void SetScriptAudioFilterHooks(const ScriptAudioFilterHooks* hooks);
+
 // The start call of every behaviour (delayed-call callback, mode 7).
 void ScriptBehaviourStartCall(Object* object, void* userData);
 // Class registration: factory, message fallback, hooks of the lower areas.

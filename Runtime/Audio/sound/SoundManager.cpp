@@ -782,6 +782,10 @@ FMOD_RESULT SoundManager::createSound(const char* name, FMOD_MODE mode, FMOD_CRE
         out = SoundHandle();
         return result;
     }
+    // Without user data of the caller's, the sound carries its instance's tagged record, so its
+    // callbacks (a script-fed clip's) find the instance and its clip.
+    if (exinfo == nullptr || exinfo->userdata == nullptr)
+        OLVEX_FMOD_CHECK(instance->m_Sound->setUserData(&instance->m_UserData));
     if (nonBlocking || AwaitLoading(instance))
     {
         ApplyLoopPoints(instance);
@@ -791,6 +795,15 @@ FMOD_RESULT SoundManager::createSound(const char* name, FMOD_MODE mode, FMOD_CRE
     DestroyInstance(instance);
     out = SoundHandle();
     return FMOD_ERR_FILE_NOTFOUND;
+}
+
+SoundHandle::Instance* SoundHandle::Instance::FromFMODSound(FMOD::Sound* sound)
+{
+    void* userData = nullptr;
+    if (sound == nullptr || sound->getUserData(&userData) != FMOD_OK || userData == nullptr)
+        return nullptr;
+    const SoundUserDataGeneric* tagged = static_cast<const SoundUserDataGeneric*>(userData);
+    return tagged->tag == SoundTag() ? static_cast<Instance*>(tagged->object) : nullptr;
 }
 
 SoundHandle SoundManager::GetHandleFromFMODSound(FMOD::Sound* sound, uint32_t flags, const SoundClipInfo& clip)

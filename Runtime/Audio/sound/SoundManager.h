@@ -49,6 +49,8 @@ struct WeakPtr
     };
 };
 
+class AudioClip;
+
 // What this layer reads of the clip a sound belongs to.
 struct SoundClipInfo
 {
@@ -56,6 +58,9 @@ struct SoundClipInfo
     int compressionFormat = 0;
     float length = 0.0f; // seconds
     int frequency = 0;
+    // The clip itself, for the sound-system callbacks of script-fed clips (the clip releases its
+    // sound before it goes, and a release waits for the mixer).
+    AudioClip* clip = nullptr;
 };
 
 class SoundChannelInstance;
@@ -112,6 +117,9 @@ public:
     void ReleaseIfNotReferenced();
 
     int GetLoadState() const { return m_LoadState; }
+    const SoundClipInfo& GetClipInfo() const { return m_Clip; }
+    // The instance whose tagged user data the sound-system sound carries, or null.
+    static Instance* FromFMODSound(FMOD::Sound* sound);
     unsigned int GetLengthMS() const;
     FMOD::Sound* GetSound() const { return m_Sound; }
     bool IsDisposed() const { return m_Disposed; }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -385,6 +387,51 @@ TEST(SoundSystemVoices, AVirtualVoiceIsSilentButKeepsTime)
     unsigned int position = 0;
     ASSERT_EQ(quiet->getPosition(&position, FMOD_TIMEUNIT_PCM), FMOD_OK);
     EXPECT_EQ(position, 2048u);
+    EXPECT_EQ(system->release(), FMOD_OK);
+    std::remove(file.c_str());
+}
+
+TEST(SoundSystemVoices, GroupGainsMultiplyDownTheTreeIntoEachVoicesAudibility)
+{
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT), FMOD_OK);
+    ASSERT_EQ(system->setSoftwareChannels(1), FMOD_OK);
+    ASSERT_EQ(system->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    const std::string file = WriteTemp("dc_gain.wav", MakeWav(48000, 1, 32, std::vector<float>(48000, 0.25f)));
+    FMOD::Sound* dc = nullptr;
+    ASSERT_EQ(system->createSound(file.c_str(), FMOD_LOOP_NORMAL | FMOD_2D | FMOD_CREATESAMPLE, nullptr, &dc), FMOD_OK);
+    FMOD::ChannelGroup *outer = nullptr, *inner = nullptr, *other = nullptr;
+    ASSERT_EQ(system->createChannelGroup("outer", &outer), FMOD_OK);
+    ASSERT_EQ(system->createChannelGroup("inner", &inner), FMOD_OK);
+    ASSERT_EQ(system->createChannelGroup("other", &other), FMOD_OK);
+    ASSERT_EQ(outer->addGroup(inner), FMOD_OK);
+    FMOD::Channel* weighed = Play(system, dc);
+    FMOD::Channel* plain = Play(system, dc);
+    ASSERT_EQ(weighed->setChannelGroup(inner), FMOD_OK);
+    ASSERT_EQ(plain->setChannelGroup(other), FMOD_OK);
+    ASSERT_EQ(plain->setVolume(0.5f), FMOD_OK);
+    // 0.6 x 0.6 down the tree: the inner voice counts as 0.36 against the plain one's 0.5.
+    ASSERT_EQ(outer->setGroupGain(0.6f), FMOD_OK);
+    ASSERT_EQ(inner->setGroupGain(0.6f), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    bool weighedVirtual = false, plainVirtual = true;
+    ASSERT_EQ(weighed->isVirtual(&weighedVirtual), FMOD_OK);
+    ASSERT_EQ(plain->isVirtual(&plainVirtual), FMOD_OK);
+    EXPECT_TRUE(weighedVirtual);
+    EXPECT_FALSE(plainVirtual);
+    // Gains back to 1 and the plain voice at 0.2 x its group's 0.5: the inner voice is real again.
+    ASSERT_EQ(outer->setGroupGain(1.0f), FMOD_OK);
+    ASSERT_EQ(inner->setGroupGain(1.0f), FMOD_OK);
+    ASSERT_EQ(plain->setVolume(0.2f), FMOD_OK);
+    ASSERT_EQ(other->setGroupGain(0.5f), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    ASSERT_EQ(weighed->isVirtual(&weighedVirtual), FMOD_OK);
+    EXPECT_FALSE(weighedVirtual);
+    float gain = 0.0f;
+    ASSERT_EQ(other->getGroupGain(&gain), FMOD_OK);
+    EXPECT_EQ(gain, 0.5f);
+    EXPECT_EQ(other->setGroupGain(std::numeric_limits<float>::quiet_NaN()), FMOD_ERR_INVALID_PARAM);
     EXPECT_EQ(system->release(), FMOD_OK);
     std::remove(file.c_str());
 }

@@ -3,6 +3,9 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Objects/Transform.h"
+#include "Tests/Runtime/Audio/AudioSceneTestSupport.h"
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -108,5 +111,127 @@ TEST(AudioEndToEnd, AWavEffectAndAnOggClipReachTheFileOutputAtTheirVolumes)
     std::remove(output.c_str());
     std::remove(reference.c_str());
     std::remove(effectFile.c_str());
+}
+
+// The same two sounds played by audio sources on game objects, as the game's sound player does: the
+// effect at once at volume 0.8, the music looping from 0.5 s on at volume 0.6, both through the
+// manager's volume group at 0.5, written by the file output.
+class AudioSourcesToFile : public AudioSceneTest
+{
+protected:
+    const char* Output() const override { return "wavnrt"; }
+    void SetUp() override
+    {
+        output = TempPath("sources_to_file.wav");
+        setenv("OLVEX_AUDIO_FILE", output.c_str(), 1);
+        AudioSceneTest::SetUp();
+    }
+    void TearDown() override
+    {
+        AudioSceneTest::TearDown();
+        unsetenv("OLVEX_AUDIO_FILE");
+        std::remove(output.c_str());
+    }
+    AudioClip* Clip(const std::string& file, int channels, float length, int loadType, int format)
+    {
+        AudioClip* clip = static_cast<AudioClip*>(Object::AssignNewInstanceID(ProduceObject<AudioClip>(kMemBaseObject, kCreateObjectDefault)));
+        clip->m_Resource.m_Source = file;
+        clip->m_Resource.m_Size = std::filesystem::file_size(file);
+        clip->m_Channels = channels;
+        clip->m_Frequency = 44100;
+        clip->m_Length = length;
+        clip->m_LoadType = loadType;
+        clip->m_CompressionFormat = format;
+        clip->AwakeAfterLoad(kAwakeLoadedFromFile);
+        clips.push_back(clip);
+        return clip;
+    }
+    AudioSource* Source(const char* name, AudioClip* clip, float volume)
+    {
+        GameObject* go = NewGameObject(name);
+        AddTransform(go);
+        go->Activate();
+        objects.push_back(go);
+        auto* source = static_cast<AudioSource*>(Object::AssignNewInstanceID(ProduceObject<AudioSource>(kMemBaseObject, kCreateObjectDefault)));
+        source->Reset(); // 2D
+        source->m_PlayOnAwake = false;
+        source->m_audioClip = clip;
+        source->SetVolume(volume);
+        go->AppendComponentNoNotify(source);
+        source->AwakeAfterLoad(0);
+        return source;
+    }
+    std::string output;
+    std::vector<AudioClip*> clips;
+    std::vector<GameObject*> objects;
+};
+
+TEST_F(AudioSourcesToFile, AnEffectAndLoopingMusicReachTheFileAtTheVolumesSet)
+{
+    const std::string ogg = "/usr/share/sounds/freedesktop/stereo/complete.oga";
+    ASSERT_TRUE(std::filesystem::exists(ogg)) << "sound-theme-freedesktop is installed by scripts/setup";
+    const std::string reference = TempPath("sources_reference.wav");
+    ASSERT_EQ(std::system(("oggdec --quiet --bits 16 -o '" + reference + "' '" + ogg + "'").c_str()), 0)
+        << "vorbis-tools is installed by scripts/setup";
+    const WavData decoded = ReadOutputWav(reference);
+    std::remove(reference.c_str());
+    const std::string effectFile = WriteTemp("sources_effect.wav", MakeWav(44100, 1, 16, Sine(44100, 1000.0, 0.25, 0.5f)));
+
+    audio->m_Volume = 0.5f;
+    audio->AwakeAfterLoad(0); // a changed volume only: no restart
+    AudioClip* effect = Clip(effectFile, 1, 0.25f, kDecompressOnLoad, 0);
+    AudioClip* music = Clip(ogg, 2, (float)decoded.Frames() / 44100.0f, kCompressedInMemory, 1);
+    ASSERT_EQ(music->IsLoaded(), kSoundLoaded);
+    unsigned int musicFrames = 0;
+    ASSERT_EQ(music->m_Sound->GetSound()->getLength(&musicFrames, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(musicFrames, decoded.Frames()) << "decoded to the reference decoder's length";
+
+    AudioSource* effectSource = Source("effect", effect, 0.8f);
+    AudioSource* musicSource = Source("music", music, 0.6f);
+    musicSource->SetLoop(true);
+    effectSource->Play(0.0);
+    musicSource->Play(-0.5);
+    Frame(0.02);
+    Mix(48000 * 3);
+    const double musicSeconds = (double)decoded.Frames() / decoded.rate;
+    effectSource->Stop(true);
+    musicSource->Stop(true);
+    for (GameObject* go : objects)
+        DestroyGameObjectAndComponents(go);
+    for (AudioClip* clip : clips)
+    {
+        clip->ReleaseOnMainThread();
+        DestroyObjectNow(clip);
+    }
+    audio->ReleaseOnMainThread(); // closes the file
+    std::remove(effectFile.c_str());
+
+    const WavData mixed = ReadOutputWav(output);
+    ASSERT_EQ(mixed.rate, 48000);
+    const std::vector<float> left = Channel(mixed, 0);
+    ASSERT_GE(left.size(), 48000u * 3);
+    auto rms = [&](size_t begin, size_t end) {
+        double sum = 0.0;
+        for (size_t i = begin; i < end; ++i)
+            sum += (double)left[i] * left[i];
+        return std::sqrt(sum / (double)(end - begin));
+    };
+    // The effect: a 0.5 sine x 0.8 x 0.5 (2D at the centre: each side at full level).
+    const double effectLevel = rms(1000, 11000);
+    EXPECT_NEAR(PeakFrequency(std::vector<float>(left.begin(), left.begin() + 12000), 0, 48000), 1000.0, 6.0);
+    EXPECT_EQ(rms(13000, 23900), 0.0) << "silence until the music starts 0.5 s in";
+    // The music at 0.6 x 0.5 of its own decoded level, looping past its end.
+    const std::vector<float> decodedLeft = Channel(decoded, 0);
+    double decodedSum = 0.0;
+    for (float sample : decodedLeft)
+        decodedSum += (double)sample * sample;
+    const double decodedLevel = std::sqrt(decodedSum / (double)decodedLeft.size());
+    const size_t firstPass = (size_t)(musicSeconds * 48000.0);
+    const double musicLevel = rms(24000, 24000 + firstPass);
+    EXPECT_NEAR(effectLevel, 0.5 * 0.8 * 0.5 / std::sqrt(2.0), 0.003);
+    EXPECT_NEAR(musicLevel, 0.6 * 0.5 * decodedLevel, 0.05 * 0.3 * decodedLevel);
+    EXPECT_GT(SoundingFrames(std::vector<float>(left.begin() + 24000 + firstPass, left.begin() + 24000 + firstPass + 4800)),
+              0u)
+        << "the music loops";
 }
 } // namespace

@@ -3,6 +3,7 @@
 // output: the fixture the component tests (listeners, sources) build their game objects in.
 
 #include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Runtime/Objects/ObjectTestSupport.h"
@@ -41,7 +42,9 @@ protected:
     {
         SetMainThreadId();
         EnsureObjectModel();
-        setenv("OLVEX_AUDIO_OUTPUT", "nrt", 1);
+        if (!FileSystemRegistryExists())
+            CreateFileSystemRegistry(); // what engine start-up does first: sounds open through it
+        setenv("OLVEX_AUDIO_OUTPUT", Output(), 1);
         TimeManager::SetClock(&TestClock);
         time.emplace(kMemBaseObject, kCreateObjectDefault);
         SetGameManagerAt(kTimeManagerSlot, &*time);
@@ -61,6 +64,8 @@ protected:
         TimeManager::SetClock(nullptr);
         unsetenv("OLVEX_AUDIO_OUTPUT");
     }
+    // The sound system's output ("nrt" mixes only when told; "wavnrt" also writes OLVEX_AUDIO_FILE).
+    virtual const char* Output() const { return "nrt"; }
     // One player-loop frame of `seconds`.
     void Frame(double seconds)
     {

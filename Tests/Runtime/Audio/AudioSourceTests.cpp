@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 #include <filesystem>
@@ -508,5 +509,184 @@ TEST_F(AudioSourcePlayTest, ScriptCallbackArraysFollowTheBlockAndChannelCounts)
 
     audio->ResetSoundSystem();
     EXPECT_NE(buffers->GetFilterArray(buffers->GetFilterLength()), cached) << "a restart makes new arrays";
+}
+
+// --- Spatializer ------------------------------------------------------------------------------------
+// A test plugin: it spatializes by itself and answers a fixed distance law of half the attenuation.
+int HalfTheAttenuation(AudioEffectState*, float* result, float, float attenuation)
+{
+    *result = attenuation * 0.5f;
+    return 0;
+}
+
+int CreateSpatializer(AudioEffectState* state)
+{
+    state->spatializerData->distanceAttenuationCallback = reinterpret_cast<void*>(&HalfTheAttenuation);
+    return 0;
+}
+
+class AudioSourceSpatializerTest : public AudioSourcePlayTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioSourcePlayTest::SetUp();
+        std::strncpy(definition.name, "Test Spatializer", sizeof(definition.name));
+        definition.structSize = sizeof(definition);
+        definition.parameterStructSize = sizeof(AudioEffectParameterDefinition);
+        definition.flags = kAudioEffectSpatializer;
+        definition.create = &CreateSpatializer;
+        RegisterAudioPluginDefinition(&definition);
+    }
+    void TearDown() override
+    {
+        UnregisterAudioPluginDefinition(&definition);
+        AudioSourcePlayTest::TearDown();
+    }
+    AudioEffectDefinition definition{};
+};
+
+TEST_F(AudioSourceSpatializerTest, TheChosenPluginTakesOverPanningAndItsDistanceLawSetsTheVolume)
+{
+    audio->m_SpatializerPlugin = "Test Spatializer";
+    AddListenerAt(Vector3f(0.0f, 0.0f, 0.0f));
+    AudioSource* source = AddSource();
+    source->panLevelCustomCurve.m_Curve[0].value = 0.75f;
+    source->Pan2D = -0.5f;
+    source->SetVolume(0.8f);
+    source->SetSpatialize(true);
+    transform->SetLocalPosition(Vector3f(0.0f, 0.0f, 4.0f));
+    source->Play(0.0);
+    audio->Update();
+    ASSERT_NE(source->GetSpatializerDSP(), nullptr);
+    const AudioSpatializerData* data = source->GetSpatializerData();
+    ASSERT_NE(data, nullptr);
+
+    // Rolloff gives 1/4 at 4 units; the plugin's law halves it.
+    EXPECT_FLOAT_EQ(source->EvaluateRolloff(4.0f), 0.25f);
+    EXPECT_FLOAT_EQ(source->GetDistanceAttenuation(), 0.125f);
+    // The voice is flat for the sound system; the plugin gets the source's own values.
+    const SoundChannelInstance::ParameterBuffer& sent = source->GetMainChannel()->GetBuffer();
+    EXPECT_EQ(sent.panlevel, 0.0f);
+    EXPECT_EQ(sent.spread, 180.0f);
+    EXPECT_EQ(sent.pan, 0.0f);
+    EXPECT_EQ(data->spatialBlend, 0.75f);
+    EXPECT_EQ(data->stereoPan, -0.5f);
+    EXPECT_EQ(data->spread, 0.0f);
+    EXPECT_EQ(data->reverbZoneMix, 1.0f);
+    EXPECT_FLOAT_EQ(source->GetMainChannel()->volume, 0.8f * ((0.125f - 1.0f) * 0.75f + 1.0f));
+    // The source's matrix places it; the listener's is the listener's own view.
+    EXPECT_EQ(data->sourceMatrix[14], 4.0f);
+    EXPECT_EQ(data->listenerMatrix[14], 0.0f);
+
+    // Turning it off gives the panning back to the sound system.
+    source->SetSpatialize(false);
+    source->CreateGroups();
+    EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+    EXPECT_EQ(source->GetSpatializerData(), nullptr);
+    source->Update3DChannels();
+    EXPECT_EQ(source->GetMainChannel()->GetBuffer().panlevel, 0.75f);
+    EXPECT_EQ(source->GetMainChannel()->GetBuffer().pan, -0.5f);
+    source->Stop(true);
+}
+
+TEST_F(AudioSourceSpatializerTest, WithoutTheNamedPluginTheSourceWarnsAndPansItself)
+{
+    AudioSource* source = AddSource();
+    const char* names[] = {"", "Another Spatializer"};
+    for (const char* name : names)
+    {
+        audio->m_SpatializerPlugin = name;
+        source->SetSpatialize(false);
+        LogCapture log;
+        source->SetSpatialize(true);
+        source->Play(0.0);
+        EXPECT_NE(log.All().find("Failed to initialize spatializer. No plugin has been selected."), std::string::npos)
+            << name;
+        EXPECT_EQ(source->GetSpatializerDSP(), nullptr);
+        source->Stop(true);
+    }
+}
+
+// --- Mixer routing ------------------------------------------------------------------------------------
+// master -> music (volume from parameter 0) -> voice (solo when asked).
+AudioMixerConstant MusicMixer(float musicDb)
+{
+    AudioMixerConstant constant;
+    constant.parameterCount = 1;
+    constant.groups = {{"Master", -1, -1, -1, false, false, false, {1, 0, 0, 0}},
+                       {"Music", 0, 0, -1, false, false, false, {2, 0, 0, 0}},
+                       {"Voice", 1, -1, -1, false, false, false, {3, 0, 0, 0}}};
+    constant.snapshots = {{{musicDb}, AudioMixerConstant::kLinear, {}}};
+    return constant;
+}
+
+TEST_F(AudioSourcePlayTest, ASourceRoutedIntoAMixerGroupPlaysAtThatGroupsVolumeUntilTheMixerGoes)
+{
+    const double tone = 0.5 / std::sqrt(2.0);
+    std::optional<AudioMixer> mixer(std::in_place, "music mixer");
+    mixer->m_Constant = MusicMixer(-6.0f);
+    audio->AddAudioMixer(&*mixer);
+    AudioSource* source = AddSource();
+    source->Loop = true;
+    const AudioMixerGroup music{&*mixer, {2, 0, 0, 0}};
+    source->SetOutputAudioMixerGroup(&music);
+    source->Play(0.0);
+    ASSERT_NE(mixer->GetRuntime(), nullptr) << "playing into it made the runtime";
+    EXPECT_FALSE(mixer->GetRuntime()->IsSuspended()) << "and woke it";
+    audio->Update();
+    FMOD::ChannelGroup* parent = nullptr;
+    ASSERT_EQ(source->GetWetGroup()->getParentGroup(&parent), FMOD_OK);
+    EXPECT_EQ(parent, mixer->GetRuntime()->GetChannelGroup(1));
+    Mix(4096);
+    captured.clear();
+    Mix(4096);
+    EXPECT_NEAR(Rms(0, captured.size()), 0.501 * tone, 0.01);
+
+    mixer.reset();
+    ASSERT_EQ(source->GetWetGroup()->getParentGroup(&parent), FMOD_OK);
+    EXPECT_EQ(parent, audio->GetChannelGroup_FX_UseVolume()) << "back on the manager's group";
+    EXPECT_EQ(source->GetOutputAudioMixerGroup(), nullptr);
+    captured.clear();
+    Mix(4096);
+    EXPECT_NEAR(Rms(0, captured.size()), tone, 0.01);
+    source->Stop(true);
+}
+
+TEST_F(AudioSourcePlayTest, MixerOutputsAndFailuresAreReported)
+{
+    {
+        AudioMixer empty("empty");
+        LogCapture log;
+        EXPECT_EQ(empty.GetGroupChannelGroup({1, 0, 0, 0}), nullptr);
+        EXPECT_NE(log.All().find("Mixer is not initialized"), std::string::npos) << log.All();
+    }
+    std::optional<AudioMixer> inner(std::in_place, "inner");
+    inner->m_Constant = MusicMixer(0.0f);
+    std::optional<AudioMixer> outer(std::in_place, "outer");
+    outer->m_Constant = MusicMixer(0.0f);
+    audio->AddAudioMixer(&*outer);
+    audio->AddAudioMixer(&*inner);
+    inner->m_OutputGroup = AudioMixerGroup{&*outer, {3, 0, 0, 0}};
+    inner->ConnectOutput();
+    FMOD::ChannelGroup* parent = nullptr;
+    ASSERT_EQ(inner->GetRuntime()->GetChannelGroup(0)->getParentGroup(&parent), FMOD_OK);
+    EXPECT_EQ(parent, outer->GetRuntime()->GetChannelGroup(2)) << "into the outer mixer's voice group";
+
+    inner->m_OutputGroup = AudioMixerGroup{&*outer, {9, 9, 9, 9}};
+    LogCapture log;
+    inner->ConnectOutput();
+    EXPECT_NE(log.All().find("Invalid AudioMixerGroup output for mixer: inner, routing directly to device output."),
+              std::string::npos)
+        << log.All();
+    ASSERT_EQ(inner->GetRuntime()->GetChannelGroup(0)->getParentGroup(&parent), FMOD_OK);
+    EXPECT_EQ(parent, audio->GetChannelGroup_FX_UseVolume());
+
+    // A close releases every runtime; the next use makes it again.
+    audio->CloseFMOD();
+    EXPECT_EQ(outer->GetRuntime(), nullptr);
+    EXPECT_EQ(inner->GetRuntime(), nullptr);
+    audio->AwakeAfterLoad(0);
+    EXPECT_NE(outer->GetGroupChannelGroup({1, 0, 0, 0}), nullptr);
 }
 } // namespace

@@ -8,7 +8,7 @@
 #include "Runtime/EngineAPI/AudioApi.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
-#include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
+#include "Tests/Runtime/Audio/Managed/ManagedAudioTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,27 +18,6 @@
 
 namespace
 {
-// The client registers the audio natives on its family list; these tests do it themselves.
-void PublishAudioWithCalls()
-{
-    PublishAudioClasses();
-    AddInternalCallRegistration(&RegisterAudioInternalCalls);
-}
-
-void EnsureAudioEngine()
-{
-    static bool s_Ready = false;
-    if (s_Ready)
-        return;
-    s_Ready = true;
-    setenv("OLVEX_AUDIO_OUTPUT", "nrt", 1);
-    StartManagedEngineForTests(&PublishAudioWithCalls, [] {
-        Object* audio = CreateObjectOfClass(kClassID_AudioManager, 0, kMemBaseObject, kCreateObjectDefault);
-        SetGameManagerAt(AudioManager::kSlot, audio);
-        audio->AwakeAfterLoad(0);
-    });
-}
-
 template <class T>
 T* Wrapper(Object* object)
 {
