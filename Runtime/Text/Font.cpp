@@ -1,5 +1,6 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GUIText.h"
+#include "Runtime/Text/GUITexture.h"
 #include "Runtime/Text/TextMeshCache.h"
 
 #include "Runtime/Device/FastPropertyName.h"
@@ -341,6 +342,7 @@ void PublishTextClasses()
 {
     PublishTextRenderingModule();
     PublishGUITextClass();
+    PublishGUITextureClass();
     PublishClassCallbacks(kClassID_Font, &ProduceObject<Font>, sizeof(Font), &InitializeFontClass, nullptr,
                           &CleanupFontClass);
 }
