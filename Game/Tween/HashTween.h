@@ -15,6 +15,7 @@
 #include "Platform/Ravlet/Delegate.h"
 #include "Platform/Ravlet/Enumerator.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/TextureApi.h"
 
 #include <cstdint>
 
@@ -235,6 +236,40 @@ public:
     OLX_TWEEN_FAMILY(JoltRotation)
     OLX_TWEEN_FAMILY(JoltScale)
 #undef OLX_TWEEN_FAMILY
+    // Colour families: the table form also launches a copy on every child (unless `recurse` is
+    // false; the copies fire no callbacks) and eases linearly unless told otherwise. The "from"
+    // forms set the colour now (from `tint`, the channel keys, then `amount` or `fade` as alpha)
+    // and tween back to the colour the object had.
+    static void TweenColorTo(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void TweenColorTo(GameObjectRef target, OlvexEngine::Color color, float seconds);
+    static void TweenColorFrom(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void TweenColorFrom(GameObjectRef target, OlvexEngine::Color color, float seconds);
+    static void TweenOpacityTo(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void TweenOpacityTo(GameObjectRef target, float opacity, float seconds);
+    static void TweenOpacityFrom(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void TweenOpacityFrom(GameObjectRef target, float opacity, float seconds);
+
+    // ---- The screen-fade overlay: at most one full-screen GUI texture, transparent at first ----
+    // The overlay object; destroyed objects count as none.
+    static inline rt::Ref<OlvexEngine::GameObject> screenFade;
+    // The new overlay at (0.5, 0.5, depth) with colour (0.5, 0.5, 0.5, 0), or null while one is
+    // alive (also in the frame of a remove: the object goes at the end of the frame).
+    static GameObjectRef AddScreenFade(rt::Ref<OlvexEngine::Texture2D> texture, int32_t depth);
+    static GameObjectRef AddScreenFade(rt::Ref<OlvexEngine::Texture2D> texture);
+    // With a black screen-sized texture.
+    static GameObjectRef AddScreenFade();
+    static void SetScreenFadeDepth(int32_t depth);
+    static void SwapScreenFadeTexture(rt::Ref<OlvexEngine::Texture2D> texture);
+    static void RemoveScreenFade();
+    // A screen-sized ARGB32 texture without mipmaps, every pixel `color`, uploaded.
+    static rt::Ref<OlvexEngine::Texture2D> MakeSolidTexture(OlvexEngine::Color color);
+    // The colour families on the overlay, the opacity under `amount`; without an overlay an error
+    // is logged and nothing launched.
+    static void ScreenFadeTo(rt::Ref<Hashtable> args);
+    static void ScreenFadeTo(float opacity, float seconds);
+    static void ScreenFadeFrom(rt::Ref<Hashtable> args);
+    static void ScreenFadeFrom(float opacity, float seconds);
+
     // A zero-length move that runs the whole path once (ends on its second frame).
     static void WarmUp(GameObjectRef target);
     // current + (goal - current) * speed * frame delta time; no state, no tween.

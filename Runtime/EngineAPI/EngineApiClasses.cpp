@@ -81,5 +81,6 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::GUIElement>();
     rt::ClassOf<OlvexEngine::GUILayer>();
     rt::ClassOf<OlvexEngine::GUIText>();
+    rt::ClassOf<OlvexEngine::GUITexture>();
     rt::ClassOf<OlvexEngine::TextGenerator>();
 }

@@ -35,6 +35,10 @@ InternalCallSlot s_SetGUITextPixelOffset(
     "OlvexEngine.GUIText::INTERNAL_CALL_Internal_SetPixelOffset(OlvexEngine.GUIText,OlvexEngine.Vector2&)");
 InternalCallSlot s_SetGUITextFontSize("OlvexEngine.GUIText::set_fontSize(System.Int32)");
 InternalCallSlot s_SetGUITextColor("OlvexEngine.GUIText::INTERNAL_set_color(OlvexEngine.Color&)");
+InternalCallSlot s_GetGUITextMaterial("OlvexEngine.GUIText::get_material()");
+InternalCallSlot s_GetGUITextureColor("OlvexEngine.GUITexture::INTERNAL_get_color(OlvexEngine.Color&)");
+InternalCallSlot s_SetGUITextureColor("OlvexEngine.GUITexture::INTERNAL_set_color(OlvexEngine.Color&)");
+InternalCallSlot s_SetGUITextureTexture("OlvexEngine.GUITexture::set_texture(OlvexEngine.Texture)");
 
 InternalCallSlot s_GeneratorInit("OlvexEngine.TextGenerator::Init()");
 InternalCallSlot s_GeneratorDispose("OlvexEngine.TextGenerator::Dispose_cpp()");
@@ -278,6 +282,26 @@ void GUIText::set_fontSize(int32_t value)
 void GUIText::INTERNAL_set_color(Color* value)
 {
     s_SetGUITextColor.Get<void(GUIText*, Color*)>()(this, value);
+}
+
+rt::Ref<Material> GUIText::get_material()
+{
+    return rt::Ref<Material>(static_cast<Material*>(s_GetGUITextMaterial.Get<rt::Object*(GUIText*)>()(this)));
+}
+
+void GUITexture::INTERNAL_get_color(Color* value)
+{
+    s_GetGUITextureColor.Get<void(GUITexture*, Color*)>()(this, value);
+}
+
+void GUITexture::INTERNAL_set_color(Color* value)
+{
+    s_SetGUITextureColor.Get<void(GUITexture*, Color*)>()(this, value);
+}
+
+void GUITexture::set_texture(rt::Ref<Texture> value)
+{
+    s_SetGUITextureTexture.Get<void(GUITexture*, Texture*)>()(this, value.get());
 }
 
 void Font::InvokeTextureRebuilt_Internal(rt::Ref<Font> font)
@@ -556,7 +580,18 @@ OLX_REGISTER_NAMED(GUIText, "GUIText", "OlvexEngine", rt::kEngineImageName)
     c.method("set_pixelOffset", &GUIText::set_pixelOffset);
     c.method("set_fontSize", &GUIText::set_fontSize);
     c.method("set_color", &GUIText::set_color);
+    c.method("get_material", &GUIText::get_material);
     c.method("Internal_SetPixelOffset", &GUIText::Internal_SetPixelOffset);
+}
+
+OLX_REGISTER_NAMED(GUITexture, "GUITexture", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.method("get_color", &GUITexture::get_color);
+    c.method("set_color", &GUITexture::set_color);
+    c.method("INTERNAL_get_color", &GUITexture::INTERNAL_get_color);
+    c.method("INTERNAL_set_color", &GUITexture::INTERNAL_set_color);
+    c.method("set_texture", &GUITexture::set_texture);
 }
 
 OLX_REGISTER_NAMED(UIVertex, "UIVertex", "OlvexEngine", rt::kEngineImageName)

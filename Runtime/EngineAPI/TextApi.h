@@ -17,6 +17,7 @@
 #include "Platform/Ravlet/Delegate.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
+#include "Runtime/EngineAPI/TextureApi.h"
 
 #include <cstdint>
 
@@ -152,6 +153,25 @@ public:
     void set_fontSize(int32_t value);
     void set_color(Color value) { INTERNAL_set_color(&value); }
     void INTERNAL_set_color(Color* value);
+    // The element's own material copy, made on the first call.
+    rt::Ref<Material> get_material();
+};
+
+// A texture drawn in screen space; the colour tints it (0.5 is the texture's own colour).
+class GUITexture : public GUIElement
+{
+    OLX_CLASS(GUITexture, GUIElement)
+public:
+    Color get_color()
+    {
+        Color value{};
+        INTERNAL_get_color(&value);
+        return value;
+    }
+    void set_color(Color value) { INTERNAL_set_color(&value); }
+    void INTERNAL_get_color(Color* value);
+    void INTERNAL_set_color(Color* value);
+    void set_texture(rt::Ref<Texture> value);
 };
 
 // The generator's output records: the same layouts as the engine's (Runtime/Text).

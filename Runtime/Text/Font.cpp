@@ -1,5 +1,6 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GUIText.h"
+#include "Runtime/Text/GUITexture.h"
 #include "Runtime/Text/TextMeshCache.h"
 
 #include "Runtime/Device/FastPropertyName.h"
@@ -98,18 +99,55 @@ bool Font::NormalizeSizeAndStyle(int& size, int& style) const
     return true;
 }
 
+void Font::SortedRecordsChanged()
+{
+    // Generation 0 is what an unused slot holds: never current.
+    if (++m_RecordsGeneration == 0)
+        m_RecordsGeneration = 1;
+}
+
+CharacterInfo* Font::FindSortedRecord(uint32_t glyph, int size, int style)
+{
+    if (m_RecordLookup.empty())
+        m_RecordLookup.assign(kRecordLookupSlots, RecordLookupSlot{0, 0, 0, kAbsentRecord, 0});
+    const uint32_t hash = glyph ^ (static_cast<uint32_t>(size) << 12) ^ (static_cast<uint32_t>(style) << 9);
+    RecordLookupSlot& slot = m_RecordLookup[hash & (kRecordLookupSlots - 1)];
+    if (slot.glyph == glyph && slot.size == size && slot.style == style)
+    {
+        if (slot.position == kAbsentRecord)
+        {
+            if (slot.generation == m_RecordsGeneration)
+                return nullptr;
+        }
+        else if (slot.position < m_SortedCharacters.size())
+        {
+            CharacterInfo& record = m_SortedCharacters[slot.position];
+            if (record.index == glyph && record.size == size && record.style == style)
+                return &record;
+        }
+    }
+    auto it = std::lower_bound(m_SortedCharacters.begin(), m_SortedCharacters.end(), glyph,
+                               [&](const CharacterInfo& a, uint32_t) { return RecordLess(a, glyph, size, style); });
+    const bool found = it != m_SortedCharacters.end() && it->index == glyph && it->size == size && it->style == style;
+    slot = RecordLookupSlot{glyph, size, style,
+                            found ? static_cast<uint32_t>(it - m_SortedCharacters.begin()) : kAbsentRecord,
+                            m_RecordsGeneration};
+    return found ? &*it : nullptr;
+}
+
 CharacterInfo* Font::FindRecord(uint32_t glyph, int size, int style)
 {
     if (glyph <= 255 && size == 0 && style == 0)
         return &m_AsciiCharacters[glyph];
-    auto it = std::lower_bound(m_SortedCharacters.begin(), m_SortedCharacters.end(), glyph,
-                               [&](const CharacterInfo& a, uint32_t) { return RecordLess(a, glyph, size, style); });
-    if (it != m_SortedCharacters.end() && it->index == glyph && it->size == size && it->style == style)
-        return &*it;
-    return nullptr;
+    return FindSortedRecord(glyph, size, style);
 }
 
 bool Font::TouchCharacter(uint32_t character, int size, int style)
+{
+    return TouchCharacterAt(character, size, style, CurrentFontFrame());
+}
+
+bool Font::TouchCharacterAt(uint32_t character, int size, int style, int frame)
 {
     const uint32_t glyph = static_cast<uint32_t>(MapCharacter(character));
     NormalizeSizeAndStyle(size, style);
@@ -117,15 +155,13 @@ bool Font::TouchCharacter(uint32_t character, int size, int style)
     if (glyph > 255 || size != 0 || style != 0 ||
         (m_AsciiCharacters[glyph].width == 0.0f && !m_AsciiCharacters[glyph].missing))
     {
-        auto it = std::lower_bound(m_SortedCharacters.begin(), m_SortedCharacters.end(), glyph,
-                                   [&](const CharacterInfo& a, uint32_t) { return RecordLess(a, glyph, size, style); });
-        if (it == m_SortedCharacters.end() || it->index != glyph || it->size != size || it->style != style)
+        record = FindSortedRecord(glyph, size, style);
+        if (record == nullptr)
             return false;
-        record = &*it;
     }
     else
         record = &m_AsciiCharacters[glyph];
-    record->lastUsedFrame = CurrentFontFrame();
+    record->lastUsedFrame = frame;
     return true;
 }
 
@@ -190,6 +226,7 @@ void Font::StoreCharacterRecord(const CharacterInfo& info)
     if (it != m_SortedCharacters.end() && it->index == info.index && it->size == info.size && it->style == info.style)
         return;
     m_SortedCharacters.insert(it, info);
+    SortedRecordsChanged();
 }
 
 void Font::AddCharacterRecord(const CharacterInfo& info)
@@ -202,6 +239,7 @@ void Font::RebuildCharacterTables()
 {
     m_AsciiCharacters.fill(CharacterInfo::Blank());
     m_SortedCharacters.clear();
+    SortedRecordsChanged();
     for (size_t i = 0; i < m_CharacterRects.size(); ++i)
     {
         CharacterInfo& record = m_CharacterRects[i];
@@ -341,6 +379,7 @@ void PublishTextClasses()
 {
     PublishTextRenderingModule();
     PublishGUITextClass();
+    PublishGUITextureClass();
     PublishClassCallbacks(kClassID_Font, &ProduceObject<Font>, sizeof(Font), &InitializeFontClass, nullptr,
                           &CleanupFontClass);
 }

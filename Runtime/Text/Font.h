@@ -282,6 +282,27 @@ public:
     std::array<CharacterInfo, 256> m_AsciiCharacters;
 
 private:
+    // Layout looks every glyph up twice per text: a direct-mapped memo of the sorted list's
+    // answers spares most binary searches. A found position is trusted only while the record there
+    // is still the one asked for (insertions move records); an absent answer only while the list
+    // is unchanged since (its generation).
+    struct RecordLookupSlot
+    {
+        uint32_t glyph;
+        int32_t size;
+        int32_t style;
+        uint32_t position; // kAbsentRecord: none, as of `generation`
+        uint32_t generation;
+    };
+    static constexpr uint32_t kAbsentRecord = 0xFFFFFFFFu;
+    static constexpr size_t kRecordLookupSlots = 4096;
+    std::vector<RecordLookupSlot> m_RecordLookup;
+    uint32_t m_RecordsGeneration = 1;
+    void SortedRecordsChanged();
+    CharacterInfo* FindSortedRecord(uint32_t glyph, int size, int style);
+    // TouchCharacter with the frame stamp given (one stamp serves a whole text).
+    bool TouchCharacterAt(uint32_t character, int size, int style, int frame);
+
     bool NormalizeSizeAndStyle(int& size, int& style) const;
     CharacterInfo* FindRecord(uint32_t glyph, int size, int style);
     void StoreCharacterRecord(const CharacterInfo& info);

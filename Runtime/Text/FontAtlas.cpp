@@ -346,6 +346,7 @@ bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, i
     std::vector<int32_t> sizes, styles;
     bool reset = false;
     int largest = 0;
+    const int frame = CurrentFontFrame();
     for (bool pass = true; pass;)
     {
         pass = false;
@@ -372,7 +373,7 @@ bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, i
             s = std::min(s, kMaxFontSize);
             largest = std::max(largest, s);
             const uint16_t c = list[e];
-            if (c < 32 || TouchCharacter(c, s, t))
+            if (c < 32 || TouchCharacterAt(c, s, t, frame))
                 continue;
             if (RenderAndPackGlyph(c, s, 0, t))
                 continue;

@@ -8,7 +8,9 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontFaces.h"
+#include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Text/GUIText.h"
+#include "Runtime/Text/GUITexture.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 
 #include <cstring>
@@ -247,6 +249,40 @@ void SetGUITextColor(rt::Object* self, const OlvexEngine::Color* color)
     ColorRGBA::ToPacked32(&NativeObjectOrThrow<GUIText>(self).m_Color, &rgba);
 }
 
+// The element's own copy of its material (of the built-in "Font.mat" when it has none): made on
+// the first call and stored back, so later calls and the element's draws share it.
+rt::Object* GetGUITextMaterial(rt::Object* self)
+{
+    GUIText& text = NativeObjectOrThrow<GUIText>(self);
+    Material* material = text.GetMaterial();
+    if (material == nullptr)
+    {
+        BuiltinResources* resources = GetBuiltinResources();
+        if (resources != nullptr && AreBuiltinResourcesInitialized())
+            material = DynamicObjectCast<Material>(resources->GetResource(kClassID_Material, "Font.mat"));
+    }
+    Material* instance = Material::GetInstanceForOwner(material, text, 1);
+    if (instance != material)
+        text.SetMaterial(instance);
+    return ManagedWrapperOf(instance);
+}
+
+void GetGUITextureColor(rt::Object* self, OlvexEngine::Color* out)
+{
+    const ColorRGBA& color = NativeObjectOrThrow<GUITexture>(self).GetColor();
+    *out = OlvexEngine::Color(color.r, color.g, color.b, color.a);
+}
+
+void SetGUITextureColor(rt::Object* self, const OlvexEngine::Color* color)
+{
+    NativeObjectOrThrow<GUITexture>(self).SetColor(ColorRGBA(color->r, color->g, color->b, color->a));
+}
+
+void SetGUITextureTexture(rt::Object* self, rt::Object* texture)
+{
+    NativeObjectOrThrow<GUITexture>(self).SetTexture(NativeObjectOrNull<Texture>(texture));
+}
+
 void GeneratorInit(rt::Object* self)
 {
     static_cast<OlvexEngine::TextGenerator*>(self)->nativePtr = new NativeTextGenerator();
@@ -384,6 +420,10 @@ rt::ArrayBase* GeneratorLinesArray(rt::Object* self)
     X("OlvexEngine.GUIText::INTERNAL_CALL_Internal_SetPixelOffset", SetGUITextPixelOffset) \
     X("OlvexEngine.GUIText::set_fontSize", SetGUITextFontSize)                    \
     X("OlvexEngine.GUIText::INTERNAL_set_color", SetGUITextColor)                 \
+    X("OlvexEngine.GUIText::get_material", GetGUITextMaterial)                    \
+    X("OlvexEngine.GUITexture::INTERNAL_get_color", GetGUITextureColor)           \
+    X("OlvexEngine.GUITexture::INTERNAL_set_color", SetGUITextureColor)           \
+    X("OlvexEngine.GUITexture::set_texture", SetGUITextureTexture)                \
     X("OlvexEngine.TextGenerator::Init", GeneratorInit)                           \
     X("OlvexEngine.TextGenerator::Dispose_cpp", GeneratorDispose)                 \
     X("OlvexEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp", GeneratorPopulate) \

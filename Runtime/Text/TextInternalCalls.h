@@ -1,5 +1,5 @@
 #pragma once
-// The natives of the managed font and text-generator API (Runtime/EngineAPI/TextApi.h), registered under
+// The natives of the managed font, GUI text, GUI texture and text-generator API (Runtime/EngineAPI/TextApi.h), registered under
 // "OlvexEngine.Font::" + the name, and the engine's side of the texture-rebuilt event: a dynamic
 // font whose atlas an outermost request rebuilt calls the managed
 // Font.InvokeTextureRebuilt_Internal with its wrapper (fonts without one raise nothing).
@@ -41,6 +41,7 @@ bool GetDynamic(rt::Object* self);
 int32_t GetAscent(rt::Object* self);
 int32_t GetLineHeight(rt::Object* self);
 int32_t GetFontSize(rt::Object* self);
+rt::Object* GetGUITextMaterial(rt::Object* self);
 void GeneratorInit(rt::Object* self);
 void GeneratorDispose(rt::Object* self);
 } // namespace TextNatives

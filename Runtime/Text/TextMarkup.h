@@ -37,14 +37,20 @@ struct MarkupStyle
     float quad[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 };
 
+// The styles in force while walking a text; the base entry is never popped. Shallow nesting (the
+// usual case) lives inline, so laying out a text allocates nothing for it.
 class MarkupStyleStack
 {
 public:
     MarkupStyleStack(int style, PackedColor32 color, int size);
     void Apply(const MarkupChange& change);
-    const MarkupStyle& Top() const { return m_Entries.back(); }
+    const MarkupStyle& Top() const { return m_Depth <= kInline ? m_Inline[m_Depth - 1] : m_Deeper.back(); }
 
 private:
-    std::vector<MarkupStyle> m_Entries;
+    void Push(const MarkupStyle& style);
+    static constexpr int kInline = 8;
+    MarkupStyle m_Inline[kInline];
+    std::vector<MarkupStyle> m_Deeper;
+    int m_Depth = 0;
 };
 

@@ -55,6 +55,9 @@ int TextMeshCacheSize();
 
 // The text-rendering module: published as the text-rendering interface, its frame hook evicts,
 // scene loads and device callbacks flush the cache and reset the dynamic fonts.
+// The player loop's slot the frame hook fills: called once a frame, before input.
+inline constexpr int kTextMeshEvictionHookSlot = 19;
+void EvictUnusedTextMeshesHook();
 void CreateTextRenderingModule();
 void DestroyTextRenderingModule();
 // Gives the engine's module list the module's create and destroy work.

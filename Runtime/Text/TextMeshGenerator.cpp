@@ -142,6 +142,13 @@ bool ValidateMarkupChanges(const std::vector<MarkupChange>& changes)
     }
     return stack.empty();
 }
+
+// The requested size (the font's own when 0) times the size scale, rounded.
+int WorkingSize(const Font& font, const TextMeshSettings& settings)
+{
+    const int size = settings.size != 0 ? settings.size : font.m_FontSize;
+    return static_cast<int>(std::floor(static_cast<float>(size) * settings.sizeScale + 0.5f));
+}
 } // namespace
 
 std::vector<MarkupChange> ParseMarkupChanges(const uint16_t* text, int length)
@@ -196,18 +203,31 @@ MarkupStyleStack::MarkupStyleStack(int style, PackedColor32 color, int size)
     base.style = style;
     base.color = color;
     base.size = size;
-    m_Entries.push_back(base);
+    Push(base);
+}
+
+void MarkupStyleStack::Push(const MarkupStyle& style)
+{
+    if (m_Depth < kInline)
+        m_Inline[m_Depth] = style;
+    else
+        m_Deeper.push_back(style);
+    ++m_Depth;
 }
 
 void MarkupStyleStack::Apply(const MarkupChange& change)
 {
     if ((change.flags & MarkupChange::kClosing) != 0)
     {
-        if (m_Entries.size() > 1)
-            m_Entries.pop_back();
+        if (m_Depth > 1)
+        {
+            if (m_Depth > kInline)
+                m_Deeper.pop_back();
+            --m_Depth;
+        }
         return;
     }
-    MarkupStyle top = m_Entries.back();
+    MarkupStyle top = Top();
     top.style |= change.flags & (MarkupChange::kBold | MarkupChange::kItalic);
     if (change.flags & MarkupChange::kColor)
         top.color = change.color;
@@ -215,7 +235,7 @@ void MarkupStyleStack::Apply(const MarkupChange& change)
         top.size = change.size;
     if (change.flags & MarkupChange::kMaterial)
         top.material = change.material;
-    m_Entries.push_back(top);
+    Push(top);
 }
 
 // ------------------------------------------------------------------ [setup]
@@ -223,11 +243,8 @@ void MarkupStyleStack::Apply(const MarkupChange& change)
 TextMeshGenerator::TextMeshGenerator(const uint16_t* text, int length, Font& font, const TextMeshSettings& settings,
                                      std::vector<UIVertex>& output)
     : m_Text(text, text + length), m_Font(font), m_Settings(settings), m_Output(output),
-      m_Stack(settings.fontStyle, settings.color, 0)
+      m_WorkingSize(WorkingSize(font, settings)), m_Stack(settings.fontStyle, settings.color, m_WorkingSize)
 {
-    const int size = settings.size != 0 ? settings.size : font.m_FontSize;
-    m_WorkingSize = static_cast<int>(std::floor(static_cast<float>(size) * settings.sizeScale + 0.5f));
-    m_Stack = MarkupStyleStack(settings.fontStyle, settings.color, m_WorkingSize);
 }
 
 float TextMeshGenerator::Snap(float value) const { return m_Settings.pixelCorrect ? std::floor(value + 0.5f) : value; }
@@ -365,7 +382,14 @@ void TextMeshGenerator::ApplyMarkupChanges(int& i)
         }
         ++m_NextChange;
     }
-    m_CharacterHeights[i] = LineHeightForSize(m_Stack.Top().size);
+    // Sizes change only at markup: the height of the last size serves the run of characters.
+    const int size = m_Stack.Top().size;
+    if (size != m_HeightSize)
+    {
+        m_HeightSize = size;
+        m_HeightOfSize = LineHeightForSize(size);
+    }
+    m_CharacterHeights[i] = m_HeightOfSize;
 }
 
 float TextMeshGenerator::MaxHeight(int from, int to) const

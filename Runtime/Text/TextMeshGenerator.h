@@ -122,6 +122,8 @@ private:
     float m_TrailingSpaceWidth = 0.0f, m_WidestLine = 0.0f;
     int m_TabWidth = 0;
     MarkupStyleStack m_Stack;
+    int m_HeightSize = -1;
+    float m_HeightOfSize = 0.0f;
     std::vector<float> m_CharacterHeights;
     std::vector<Vector2f> m_CursorPositions;
     std::vector<float> m_Advances;

@@ -1,11 +1,14 @@
 // The text-rendering module object: the interface the rest of the engine reaches text meshes and
-// measuring through, and the hooks that keep the text-mesh cache honest (scene loads flush it,
-// any change of a font's atlas flushes it).
+// measuring through, and the hooks that keep the text-mesh cache honest (every frame evicts what
+// went unused, scene loads and device resets flush it, a device reset empties the dynamic fonts'
+// atlases, any change of a font's atlas flushes it).
 
+#include "Runtime/Device/GfxDeviceCallbacks.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
+#include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Text/TextMeshCache.h"
 
 namespace
@@ -40,6 +43,8 @@ public:
 TextRenderingModule* s_Module = nullptr;
 } // namespace
 
+void EvictUnusedTextMeshesHook() { EvictUnusedTextMeshes(); }
+
 void CreateTextRenderingModule()
 {
     if (s_Module != nullptr)
@@ -47,6 +52,9 @@ void CreateTextRenderingModule()
     s_Module = OLVEX_NEW(TextRenderingModule, kMemFont)();
     SetTextRenderingInterface(s_Module);
     EngineEventHooks::Instance().afterSingleSceneLoad.Register(&FlushTextMeshCache);
+    GfxDeviceCallbacks::Instance().afterObjectsLost.Register(&FlushTextMeshCache);
+    GfxDeviceCallbacks::Instance().afterDeviceReset.Register(&ResetAllDynamicFonts);
+    GetPlayerLoopHookTable().hooks[kTextMeshEvictionHookSlot] = &EvictUnusedTextMeshesHook;
     SetFontChangedCallback(&FlushTextMeshCache);
 }
 
@@ -55,6 +63,10 @@ void DestroyTextRenderingModule()
     if (s_Module == nullptr)
         return;
     EngineEventHooks::Instance().afterSingleSceneLoad.Unregister(&FlushTextMeshCache);
+    GfxDeviceCallbacks::Instance().afterObjectsLost.Unregister(&FlushTextMeshCache);
+    GfxDeviceCallbacks::Instance().afterDeviceReset.Unregister(&ResetAllDynamicFonts);
+    if (GetPlayerLoopHookTable().hooks[kTextMeshEvictionHookSlot] == &EvictUnusedTextMeshesHook)
+        GetPlayerLoopHookTable().hooks[kTextMeshEvictionHookSlot] = nullptr;
     SetFontChangedCallback(nullptr);
     OLVEX_DELETE(s_Module, kMemFont);
     s_Module = nullptr;

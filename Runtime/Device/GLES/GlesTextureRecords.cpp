@@ -5,6 +5,7 @@
 
 #include "Platform/GLES/GlesPlatform.h"
 #include "Runtime/Device/GLES/GlesBuffers.h"
+#include "Runtime/Device/GfxDeviceCallbacks.h"
 #include "Runtime/Device/GpuResources.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
@@ -66,8 +67,11 @@ bool GfxDeviceGLES::TryRecoverDevice()
     {
         DropPendingObjects();
         SetPlatformContextLost(false);
+        GfxDeviceCallbacks::Instance().afterObjectsLost.Invoke();
     }
     ForgetCachedState();
+    if (lost)
+        GfxDeviceCallbacks::Instance().afterDeviceReset.Invoke();
     return true;
 }
 

@@ -169,6 +169,49 @@ TEST(FontAsset, DuplicateRecordsLaterWinsInTheAsciiTableEarlierInTheSortedList)
     EXPECT_EQ(font->GetCharacterAdvance(1, 0, 0), 2.0f);
 }
 
+// Lookups are remembered between calls; each step below changes the records under a remembered
+// answer (absent, then present, then moved by an insertion, then gone), and 0x4E2D and 0x4E2D +
+// 1024 compete for one memo slot.
+TEST(FontAsset, RememberedLookupsFollowEveryChangeOfTheRecords)
+{
+    TextTestScope scope;
+    Font* font = Fresh(scope);
+    font->m_ConvertCase = kDynamicFont;
+    font->RebuildCharacterTables();
+    constexpr uint32_t kHan = 0x4E2D, kRival = 0x4E2D + 1024;
+    struct Step
+    {
+        const char* name;
+        std::vector<CharacterInfo> added;
+        bool rebuild;
+        float han, rival, sized;
+    } steps[] = {
+        {"nothing yet", {}, false, 0.0f, 0.0f, 0.0f},
+        {"the glyph arrives", {Record(kHan, 7.0f)}, false, 7.0f, 0.0f, 0.0f},
+        {"a record sorted before it", {Record(0x4E00, 3.0f)}, false, 7.0f, 0.0f, 0.0f},
+        {"its slot's rival", {Record(kRival, 9.0f)}, false, 7.0f, 9.0f, 0.0f},
+        {"the same glyph at size 24", {Record(kHan, 11.0f, 24)}, false, 7.0f, 9.0f, 11.0f},
+        {"all records dropped", {}, true, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Step& step : steps)
+    {
+        if (step.rebuild)
+        {
+            font->m_CharacterRects.clear();
+            font->RebuildCharacterTables();
+        }
+        for (const CharacterInfo& record : step.added)
+            font->AddCharacterRecord(record);
+        for (int round = 0; round < 2; ++round) // the second round answers from the memo
+        {
+            EXPECT_EQ(font->GetCharacterAdvance(kHan, 0, 0), step.han) << step.name;
+            EXPECT_EQ(font->GetCharacterAdvance(kRival, 0, 0), step.rival) << step.name;
+            EXPECT_EQ(font->GetCharacterAdvance(kHan, 24, 0), step.sized) << step.name;
+            EXPECT_EQ(font->TouchCharacter(kHan, 0, 0), step.han != 0.0f) << step.name;
+        }
+    }
+}
+
 TEST(FontAsset, CharacterIndexAtWidth)
 {
     TextTestScope scope;

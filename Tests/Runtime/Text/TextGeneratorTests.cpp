@@ -115,6 +115,40 @@ TEST(TextGenerator, EveryCharacterMarkupIncludedOwnsFourVertices)
     EXPECT_EQ(tagged.X(7, 0), 20.0f); // "</b>" after two glyphs
 }
 
+// Colours nested deeper than the styles kept inline: every level colours its own letter and each
+// closing tag brings back the colour of the level below.
+TEST(TextGenerator, DeeplyNestedColoursUnwindLevelByLevel)
+{
+    TextTestScope scope;
+    Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);
+    constexpr int kLevels = 12;
+    std::u16string text;
+    std::vector<int> letters; // character index of each level's letter going in, then coming out
+    for (int level = 1; level <= kLevels; ++level)
+    {
+        const std::string tag = "<color=#" + std::string(1, "0123456789AB"[level - 1]) + "00000FF>";
+        text += std::u16string(tag.begin(), tag.end());
+        letters.push_back(static_cast<int>(text.size()));
+        text += u'a';
+    }
+    for (int level = kLevels; level >= 1; --level)
+    {
+        text += u"</color>";
+        letters.push_back(static_cast<int>(text.size()));
+        text += u'b';
+    }
+    Layout layout(*font, text, Plain());
+    for (int i = 0; i < 2 * kLevels; ++i)
+    {
+        // Going in: level i + 1. Coming out after closing level L: level L - 1 (0 is white).
+        const int level = i < kLevels ? i + 1 : 2 * kLevels - i - 1;
+        const uint8_t red = level == 0 ? 255 : static_cast<uint8_t>((level - 1) * 16);
+        const UIVertex& vertex = layout.vertices[4 * letters[i]];
+        EXPECT_EQ(vertex.color.r, red) << "letter " << i;
+        EXPECT_EQ(vertex.color.g, level == 0 ? 255 : 0) << "letter " << i;
+    }
+}
+
 TEST(TextGenerator, AnEmptyTextIsOneLineOneCharacterFourDegenerateVertices)
 {
     TextTestScope scope;

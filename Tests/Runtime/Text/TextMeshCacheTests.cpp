@@ -2,10 +2,12 @@
 // the same, the mesh made from a layout, placement in a screen rectangle and the two cursor
 // queries, and the module that publishes it.
 
+#include "Runtime/Device/GfxDeviceCallbacks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Rendering/Mesh.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
+#include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Text/TextMeshCache.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
@@ -272,4 +274,60 @@ TEST_F(TextMeshCache, TheModulePublishesTheCacheAndFlushesItWhenFontsOrScenesCha
     Request{}.Get(font);
     NotifyFontChanged();
     EXPECT_EQ(TextMeshCacheSize(), 1);
+}
+
+TEST_F(TextMeshCache, TheModuleEvictsOnceAFrameFromThePlayerLoop)
+{
+    Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);
+    CreateTextRenderingModule();
+    scope.SetFrame(1);
+    Request old;
+    old.Get(font);
+    Request fresh;
+    fresh.text = u"fresh";
+    scope.SetFrame(3);
+    fresh.Get(font);
+
+    // Frames of the player loop: nothing but the module's hook has work in this world.
+    struct Case
+    {
+        int frame;
+        int left;
+    } frames[] = {{6, 2}, {7, 1}, {8, 1}, {9, 0}};
+    for (const Case& c : frames)
+    {
+        scope.SetFrame(c.frame);
+        PlayerLoop();
+        EXPECT_EQ(TextMeshCacheSize(), c.left) << "frame " << c.frame;
+    }
+    DestroyTextRenderingModule();
+    EXPECT_EQ(GetPlayerLoopHookTable().hooks[kTextMeshEvictionHookSlot], nullptr);
+}
+
+TEST_F(TextMeshCache, ADeviceResetFlushesTheCacheAndEmptiesDynamicAtlases)
+{
+    Font* font = scope.DynamicFont({"DejaVu Sans"}, 16);
+    ASSERT_NE(font, nullptr);
+    const std::vector<uint16_t> glyphs = {'a', 'b'};
+    ASSERT_TRUE(font->PrepareCharactersForText(glyphs.data(), 2, 0, 0, 0, {}));
+    ASSERT_TRUE(font->TouchCharacter('a', 0, 0));
+    Request{}.Get(font);
+    ASSERT_EQ(TextMeshCacheSize(), 1);
+
+    GfxDeviceCallbacks::Instance().afterObjectsLost.Invoke();
+    GfxDeviceCallbacks::Instance().afterDeviceReset.Invoke();
+    EXPECT_EQ(TextMeshCacheSize(), 1) << "without the module the device's lists are empty";
+    EXPECT_TRUE(font->TouchCharacter('a', 0, 0));
+
+    CreateTextRenderingModule();
+    GfxDeviceCallbacks::Instance().afterObjectsLost.Invoke();
+    EXPECT_EQ(TextMeshCacheSize(), 0);
+    EXPECT_TRUE(font->TouchCharacter('a', 0, 0)) << "losing objects alone leaves the atlas";
+    Request{}.Get(font);
+    GfxDeviceCallbacks::Instance().afterDeviceReset.Invoke();
+    EXPECT_EQ(TextMeshCacheSize(), 0);
+    EXPECT_FALSE(font->TouchCharacter('a', 0, 0)) << "the reset atlas holds no glyph";
+    DestroyTextRenderingModule();
+    EXPECT_EQ(GfxDeviceCallbacks::Instance().afterObjectsLost.Count(), 0u);
+    EXPECT_EQ(GfxDeviceCallbacks::Instance().afterDeviceReset.Count(), 0u);
 }

@@ -3,11 +3,13 @@
 
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
+#include "Runtime/Device/GfxDeviceCallbacks.h"
 #include "Runtime/Device/GpuResources.h"
 
 #include <GLES3/gl32.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace GlesTest;
@@ -23,6 +25,11 @@ void ReuploadTexture60()
     s_Device->DropTexture(60);
     s_Device->UploadTexture2DLevels(60, 2, kPixels.data(), kPixels.size(), 2, 2, kTexFormatRGBA32, 1, 3, 0, 0);
 }
+// What the device's event lists heard, in order: 'L' objects lost (with the reloads done so far),
+// 'R' reset.
+std::string s_Heard;
+void HeardObjectsLost() { s_Heard += "L" + std::to_string(s_Reloads); }
+void HeardDeviceReset() { s_Heard += "R"; }
 } // namespace
 
 TEST(GlesTextureRecords, CubeRecordsAndOutsideTextures)
@@ -87,11 +94,19 @@ TEST(GlesTextureRecords, LostContextRecreatesTextures)
     SetGpuResourceReload(kGpuResourceTextures, &ReuploadTexture60);
     device.UploadTexture2DLevels(60, 2, kPixels.data(), kPixels.size(), 2, 2, kTexFormatRGBA32, 1, 3, 0, 0);
 
-    EXPECT_TRUE(device.TryRecoverDevice()); // not lost: nothing recreated
+    s_Heard.clear();
+    GfxDeviceCallbacks::Instance().afterObjectsLost.Register(&HeardObjectsLost);
+    GfxDeviceCallbacks::Instance().afterDeviceReset.Register(&HeardDeviceReset);
+
+    EXPECT_TRUE(device.TryRecoverDevice()); // not lost: nothing recreated, nobody told
     EXPECT_EQ(s_Reloads, 0);
+    EXPECT_EQ(s_Heard, "");
     SetPlatformContextLost(true);
     EXPECT_TRUE(device.TryRecoverDevice());
     EXPECT_EQ(s_Reloads, 1);
+    EXPECT_EQ(s_Heard, "L1R") << "the lists hear of the loss after the device's own reloads";
+    GfxDeviceCallbacks::Instance().afterObjectsLost.Unregister(&HeardObjectsLost);
+    GfxDeviceCallbacks::Instance().afterDeviceReset.Unregister(&HeardDeviceReset);
     bool lost = true;
     PlatformCheckContextLost(&lost);
     EXPECT_FALSE(lost);

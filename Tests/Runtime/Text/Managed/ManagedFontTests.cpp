@@ -8,7 +8,9 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/Texture2D.h"
 #include "Runtime/Text/GUIText.h"
+#include "Runtime/Text/GUITexture.h"
 #include "Runtime/Text/TextMeshCache.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Text/Managed/ManagedTextTestSupport.h"
@@ -237,4 +239,64 @@ TEST_F(ManagedFont, AGUILayerAnswersTheElementUnderAPointToScripts)
     DestroyObjectNow(font);
     SetCurrentGfxDevice(nullptr);
     PublishScreenManager(nullptr);
+}
+
+TEST_F(ManagedFont, AGUITextsMaterialIsItsOwnCopyMadeOnce)
+{
+    rt::Ref<OlvexEngine::Font> font = OlvexEngine::Font::CreateDynamicFontFromSystemFont(Text("DejaVu Sans"), 16);
+    ::Font* nativeFont = Native(font.get());
+    ASSERT_NE(nativeFont, nullptr);
+    Material* fontMaterial = nativeFont->m_DefaultMaterial;
+    ASSERT_NE(fontMaterial, nullptr);
+    GameObject& go = CreateGameObjectWithComponents("text", "Transform", "GUIText", nullptr);
+    GUIText* native = static_cast<GUIText*>(go.FindComponentExact(kClassID_GUIText));
+    native->m_Font = PPtr<::Font>(nativeFont);
+    rt::Ref<OlvexEngine::GUIText> text(static_cast<OlvexEngine::GUIText*>(ManagedWrapperOf(native)));
+
+    rt::Ref<OlvexEngine::Material> first = text->get_material();
+    ASSERT_TRUE(first.get() != nullptr);
+    auto* copy = static_cast<Material*>(static_cast<Object*>(ScriptApi::GetCachedPtr(first.get())));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, fontMaterial) << "the font's shared material is never handed out";
+    EXPECT_EQ(copy->GetInstanceOwnerID(), native->GetInstanceID());
+    EXPECT_EQ(std::string(copy->GetObjectName()), std::string(fontMaterial->GetObjectName()) + " (Instance)");
+    EXPECT_EQ(native->m_Material.GetInstanceID(), copy->GetInstanceID()) << "kept as the element's material";
+    EXPECT_EQ(native->GetMaterial(), copy) << "and drawn with";
+
+    rt::Ref<OlvexEngine::Material> second = text->get_material();
+    EXPECT_EQ(second.get(), first.get()) << "later calls answer the same copy";
+
+    DestroyObjectImmediateChecked(&go, 0);
+    EXPECT_TRUE(RaisesNullReference([&] { text->get_material(); }));
+    DestroyObjectNow(copy);
+    DestroyObjectNow(nativeFont);
+}
+
+TEST_F(ManagedFont, AGUITexturesColourAndTextureAreSetFromScripts)
+{
+    GameObject& go = CreateGameObjectWithComponents("overlay", "Transform", "GUITexture", nullptr);
+    auto* native = static_cast<::GUITexture*>(go.FindComponentExact(kClassID_GUITexture));
+    ASSERT_NE(native, nullptr);
+    rt::Ref<OlvexEngine::GUITexture> element(static_cast<OlvexEngine::GUITexture*>(ManagedWrapperOf(native)));
+    ASSERT_TRUE(element.get() != nullptr);
+    const OlvexEngine::Color fresh = element->get_color();
+    EXPECT_EQ(fresh.r, 0.5f);
+    EXPECT_EQ(fresh.a, 0.5f);
+    element->set_color(OlvexEngine::Color{0.25f, 0.5f, 0.75f, 0.0f});
+    EXPECT_EQ(native->GetColor().b, 0.75f);
+    EXPECT_EQ(element->get_color().r, 0.25f);
+    EXPECT_EQ(element->get_color().a, 0.0f);
+
+    Texture2D* texture = NewEngineObject<Texture2D>(4, kMemTexture);
+    ASSERT_TRUE(texture->InitTexture(100, 50, kTexFormatARGB32, 0, 1, -1, nullptr));
+    rt::Ref<OlvexEngine::Texture> managedTexture(static_cast<OlvexEngine::Texture*>(ManagedWrapperOf(texture)));
+    element->set_texture(managedTexture);
+    EXPECT_EQ(native->GetTexture(), texture);
+    EXPECT_NE(native->GetSheetMaterial(), nullptr);
+    element->set_texture(rt::Ref<OlvexEngine::Texture>());
+    EXPECT_EQ(native->GetTexture(), nullptr);
+
+    DestroyObjectImmediateChecked(&go, 0);
+    EXPECT_TRUE(RaisesNullReference([&] { element->set_color(OlvexEngine::Color{}); }));
+    DestroyObjectNow(texture);
 }
