@@ -137,6 +137,13 @@ RenderLoop& Camera::GetRenderLoop()
     return *m_RenderLoop;
 }
 
+void Camera::AddImageFilter(const ImageFilter& filter) { GetRenderLoop().imageFilters.Add(filter); }
+
+void Camera::RemoveImageFilter(InstanceID receiver, ImageFilterCallback callback)
+{
+    GetRenderLoop().imageFilters.Remove(receiver, callback);
+}
+
 void Camera::InitializeClass()
 {
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");

@@ -20,7 +20,10 @@
 #include <cstdint>
 
 struct RenderSurfaceBase;
+struct ImageFilter;
 class RenderLoop;
+class RenderTexture;
+typedef void (*ImageFilterCallback)(Object* receiver, RenderTexture* source, RenderTexture* destination);
 
 // The class a camera's target names in its stored form. Render textures own the class itself;
 // the camera only keeps the reference and asks CameraTargetHooks about it.
@@ -150,6 +153,10 @@ public:
     void SetCullingMask(int mask) { m_CullingMask.bits = static_cast<uint32_t>(mask); }
     int GetEventMask() const { return m_EventMask; }
     void SetEventMask(int mask) { m_EventMask = mask; }
+    // 0: distance sorting decided by the device's hidden-surface removal, 1: sorted by distance,
+    // anything else: no distance sorting of opaque objects.
+    int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
     int GetRenderingPathSetting() const { return m_RenderingPath; }
@@ -225,6 +232,9 @@ public:
 
     // The camera's own render-loop record, made on first use and destroyed with the camera.
     RenderLoop& GetRenderLoop();
+    // Post-processing callbacks of this camera, kept by its render loop's image filters.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(InstanceID receiver, ImageFilterCallback callback);
 
     // Per-layer far distances (0 = the far plane).
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }

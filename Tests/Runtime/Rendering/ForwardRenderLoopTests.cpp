@@ -337,6 +337,36 @@ TEST_F(RenderLoopTest, OpaqueDrawsNearFirstAndTransparentFarFirst)
     EXPECT_EQ(drawLog, (std::vector<std::string>{"solidNear:0", "solidFar:0", "glassFar:0", "glassNear:0"}));
 }
 
+// The camera's opaque sort mode: 0 (this device removes no hidden surfaces) and 1 sort by distance
+// before materials; any other mode lets the materials decide.
+TEST_F(RenderLoopTest, OpaqueSortModeDecidesWhetherDistanceComesBeforeMaterials)
+{
+    Material* first = MaterialWith("First", "Geometry", {"Always"});
+    Material* second = MaterialWith("Second", "Geometry", {"Always"});
+    // Without distance the state keys put the second material first: it must then draw first
+    // although it is farther.
+    AddVisible("firstNear", {first->GetInstanceID()}, 2.0f);
+    AddVisible("secondFar", {second->GetInstanceID()}, 300.0f);
+    struct Case
+    {
+        int mode;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {0, {"firstNear:0", "secondFar:0"}},
+        {1, {"firstNear:0", "secondFar:0"}},
+        {2, {"secondFar:0", "firstNear:0"}},
+    };
+    for (const Case& c : cases)
+    {
+        camera->SetOpaqueSortMode(c.mode);
+        drawLog.clear();
+        DoRenderLoop(*loop, 1, *cull, nullptr, false);
+        EXPECT_EQ(drawLog, c.order) << c.mode;
+    }
+    camera->SetOpaqueSortMode(0);
+}
+
 TEST_F(RenderLoopTest, EqualStatesSetThePassUpOnce)
 {
     Material* solid = MaterialWith("Solid", "Geometry", {"Always"});
