@@ -146,31 +146,15 @@ TEST(CameraRenderDecisions, CubeFacesAreRotations)
     EXPECT_EQ(kCubeFaceRotations[0][2][0], -1.0f);
 }
 
-class CameraRenderTest : public CameraWorldTest
+class CameraRenderTest : public CameraRenderWorldTest
 {
 protected:
-    void SetUp() override
-    {
-        CameraWorldTest::SetUp();
-        ownScheduler = !HasJobScheduler();
-        if (ownScheduler)
-            CreateJobSchedulerWithWorkers(2);
-        saved = GetCameraHooks();
-        InstallCameraRenderSteps();
-    }
     void TearDown() override
     {
-        SetCameraRenderLoopEntry(nullptr);
-        RemoveCameraRenderSteps();
-        GetCameraHooks() = saved;
         for (Object* object : extra)
             DestroyObjectImmediateChecked(object, 0);
-        CameraWorldTest::TearDown();
-        if (ownScheduler)
-            DestroyJobScheduler();
+        CameraRenderWorldTest::TearDown();
     }
-    bool ownScheduler = false;
-    CameraHooks saved{};
     std::vector<Object*> extra;
 };
 
