@@ -18,11 +18,13 @@
 #include "Runtime/Services/Math/Matrix.h"
 
 #include <cstdint>
+#include <string>
 
 struct RenderSurfaceBase;
 struct ImageFilter;
 class RenderLoop;
 class RenderTexture;
+class Shader;
 typedef void (*ImageFilterCallback)(Object* receiver, RenderTexture* source, RenderTexture* destination);
 
 // The class a camera's target names in its stored form. Render textures own the class itself;
@@ -228,10 +230,27 @@ public:
 
     // The frame's two steps, filled by the culling and forward-rendering work (CameraHooks).
     void Cull(void* cullOutput);
+    // An explicit cull, also of a disabled camera, with a replacement shader (null: the camera's).
+    void CullWithReplacement(void* cullOutput, Shader* replacement, const std::string& tag);
     void Render(void* cullOutput, int renderFlags);
 
     // The camera's own render-loop record, made on first use and destroyed with the camera.
     RenderLoop& GetRenderLoop();
+    // A render outside the frame's pass (explicit, so a disabled camera renders too), with a
+    // replacement shader whose subshaders are picked by `tag` (empty: the first), or none. Unless
+    // renderFlags has kRenderNoStateSave, the device's target, viewport, matrices, sRGB writes and
+    // the current camera are restored afterwards. Defined with the render steps.
+    void StandaloneRender(int renderFlags, Shader* replacement, const std::string& tag);
+    // The replacement this camera renders with when a cull brings none (0: none).
+    void SetReplacementShader(InstanceID shader, const std::string& tag)
+    {
+        m_ReplacementShader = shader;
+        m_ReplacementTag = tag;
+    }
+    void ResetReplacementShader() { SetReplacementShader(0, std::string()); }
+    InstanceID GetReplacementShader() const { return m_ReplacementShader; }
+    const std::string& GetReplacementTag() const { return m_ReplacementTag; }
+
     // Post-processing callbacks of this camera, kept by its render loop's image filters.
     void AddImageFilter(const ImageFilter& filter);
     void RemoveImageFilter(InstanceID receiver, ImageFilterCallback callback);
@@ -240,6 +259,9 @@ public:
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
 
 private:
+    // Refuses re-entry and invalid cameras, then runs the hook.
+    template <class Step>
+    void PerformCull(Step step);
     void MarkProjectionDirty();
     void MarkViewDirty();
     void ResortInRegistry();
@@ -278,6 +300,8 @@ private:
     Vector3f m_LastPosition{0.0f, 0.0f, 0.0f};
     float m_Aspect = 1.0f;
     int32_t m_OpaqueSortMode = 0;
+    InstanceID m_ReplacementShader = 0;
+    std::string m_ReplacementTag;
     int32_t m_TransparencySortMode = 0;
     int32_t m_DepthTextureMode = 0;
     float m_LayerCullDistances[32] = {};
@@ -325,6 +349,8 @@ struct CameraHooks
 {
     void (*cull)(Camera& camera, void* cullOutput);
     void (*render)(Camera& camera, void* cullOutput, int renderFlags);
+    // An explicit cull (the camera may be disabled) with a replacement shader or none.
+    void (*cullWithReplacement)(Camera& camera, void* cullOutput, Shader* replacement, const std::string& tag);
 };
 CameraHooks& GetCameraHooks();
 

@@ -16,16 +16,19 @@
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/PlayerSettings.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
 #include "Platform/Ravlet/Collector.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -96,8 +99,11 @@ bool CameraIsLive(Camera& camera)
     return camera.GetEnabled() && go != nullptr && go->IsActiveInHierarchy();
 }
 
-// The cull and render steps the registry calls through CameraHooks.
-void CullStep(Camera& camera, void* cullOutput, int requestFlags)
+int32_t ShaderTagIdOf(const std::string& tag) { return tag.empty() ? -1 : ShaderTagMap::Intern(tag.c_str()); }
+
+// The cull and render steps the registry calls through CameraHooks. The replacement is the
+// cull's own when it names a shader, else the camera's stored one.
+void CullStep(Camera& camera, void* cullOutput, int requestFlags, Shader* replacement, const std::string& tag)
 {
     if (cullOutput == nullptr)
         return;
@@ -108,12 +114,30 @@ void CullStep(Camera& camera, void* cullOutput, int requestFlags)
         return;
     CullingParameters parameters;
     FillCullingParameters(camera, requestFlags, parameters);
-    CullSceneForCamera(parameters, *static_cast<CullOutput*>(cullOutput));
+    CullOutput& output = *static_cast<CullOutput*>(cullOutput);
+    CullSceneForCamera(parameters, output);
+    if (replacement != nullptr)
+    {
+        output.replacementShader = replacement;
+        output.replacementTag = ShaderTagIdOf(tag);
+    }
+    else if (Shader* own = PPtr<Shader>(camera.GetReplacementShader()))
+    {
+        output.replacementShader = own;
+        output.replacementTag = ShaderTagIdOf(camera.GetReplacementTag());
+    }
 }
 
-void FrameCull(Camera& camera, void* cullOutput)
+int CullFlags(Camera& camera, int extra)
 {
-    CullStep(camera, cullOutput, camera.GetOcclusionCulling() ? kCullLights | kCullOcclusion : kCullLights);
+    return (camera.GetOcclusionCulling() ? kCullLights | kCullOcclusion : kCullLights) | extra;
+}
+
+void FrameCull(Camera& camera, void* cullOutput) { CullStep(camera, cullOutput, CullFlags(camera, 0), nullptr, std::string()); }
+
+void ExplicitCull(Camera& camera, void* cullOutput, Shader* replacement, const std::string& tag)
+{
+    CullStep(camera, cullOutput, CullFlags(camera, kCullEvenWhenDisabled), replacement, tag);
 }
 
 void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
@@ -198,8 +222,7 @@ void RenderCubeFace(Camera& camera, int face, const Vector3f& position)
     }
     camera.SetWorldToCameraMatrix(view);
     CullOutput output;
-    CullStep(camera, &output, camera.GetOcclusionCulling() ? kCullEvenWhenDisabled | kCullLights | kCullOcclusion
-                                                           : kCullEvenWhenDisabled | kCullLights);
+    camera.CullWithReplacement(&output, nullptr, std::string());
     camera.Render(&output, kRenderExplicit | kRenderSetupTarget);
     output.WaitForJobs();
 }
@@ -472,6 +495,51 @@ void SetupCameraRender(Camera& camera, int renderFlags)
     UpdateCameraClipPlanes(device);
 }
 
+void Camera::StandaloneRender(int renderFlags, Shader* replacement, const std::string& tag)
+{
+    if (!HasGfxDevice())
+        return;
+    GfxDevice& device = CurrentGfxDevice();
+    CameraRegistry* registry = CameraRegistry::Instance();
+    const bool saveState = (renderFlags & kRenderNoStateSave) == 0;
+    // The render state a standalone render leaves as it found it.
+    const GfxRect viewport = device.ReadViewportRect();
+    RenderTexture* activeTexture = ActiveRenderSurfaceTexture();
+    const InstanceID activeTextureID = activeTexture != nullptr ? activeTexture->GetInstanceID() : 0;
+    const bool srgbWrites = device.SrgbWritesEnabled();
+    const InstanceID previousCamera = registry != nullptr ? registry->GetCurrentCamera() : 0;
+    std::optional<MatrixStateSaver> matrices;
+    if (saveState)
+        matrices.emplace(device);
+
+    if (registry != nullptr)
+        registry->SetCurrentCamera(GetInstanceID());
+    if (IsAspectImplicit())
+        ResetAspect();
+    CullOutput output;
+    CullWithReplacement(&output, replacement, tag);
+    const bool begun = !device.IsInsideFrame();
+    if (begun)
+        device.BeginFrame();
+    if (device.IsDeviceReady())
+        Render(&output, renderFlags | kRenderExplicit | (replacement != nullptr ? kRenderWithReplacement : 0));
+    if (saveState && device.IsDeviceReady())
+    {
+        if (registry != nullptr)
+            registry->SetCurrentCamera(previousCamera);
+        if (Camera* camera = DynamicObjectCast<Camera>(FindLoadedObject(previousCamera)))
+            SetupCameraRender(*camera, 0);
+        RenderTexture* texture = DynamicObjectCast<RenderTexture>(FindLoadedObject(activeTextureID));
+        RenderTexture::MakeCurrentTarget(texture, 0, -1, 0);
+        device.EnableSrgbWrites(srgbWrites);
+        device.ApplyViewportRect(viewport);
+        matrices.reset(); // projection, view, world, then the clip planes
+    }
+    output.WaitForJobs();
+    if (begun)
+        device.EndFrame();
+}
+
 bool RenderCameraToCubemap(Camera& camera, int cubemapInstanceID, int faceMask)
 {
     Object* target = FindLoadedObject(cubemapInstanceID);
@@ -588,7 +656,7 @@ bool RenderCameraToCubemap(Camera& camera, int cubemapInstanceID, int faceMask)
 
 void InstallCameraRenderSteps()
 {
-    GetCameraHooks() = CameraHooks{&FrameCull, &FrameRender};
+    GetCameraHooks() = CameraHooks{&FrameCull, &FrameRender, &ExplicitCull};
     RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     steps.clear = &ClearStep;
     steps.setupRenderFromOwnState = &SetupCameraRender;
