@@ -4,6 +4,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Rendering/CameraRegistry.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/PlayerSettings.h"
 
 #include <utility>
 
@@ -85,6 +86,14 @@ void CreateScreenManager()
         return;
     ScreenManagerIPhone* manager = new ScreenManagerIPhone();
     manager->InitAllowedOrientations();
+    // The first orientation comes from the settings; their value 4 starts with auto-rotation.
+    if (const PlayerSettings* settings = PlayerSettingsInstance())
+    {
+        if (settings->defaultScreenOrientation == 4)
+            manager->RequestOrientation(kOrientationAutoRotation);
+        else
+            manager->RequestOrientationFromSetting(settings->defaultScreenOrientation);
+    }
     PublishScreenManager(manager);
 }
 

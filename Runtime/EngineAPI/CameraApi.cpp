@@ -2,6 +2,7 @@
 
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
+#include "Runtime/EngineAPI/TextureApi.h"
 
 namespace OlvexEngine
 {
@@ -98,9 +99,9 @@ Rect Camera::get_rect() { return CallByRefGetter<Rect>(s_GetRect, this); }
 void Camera::set_rect(Rect value) { CallByRefSetter(s_SetRect, this, value); }
 Rect Camera::get_pixelRect() { return CallByRefGetter<Rect>(s_GetPixelRect, this); }
 
-rt::Ref<Object> Camera::get_targetTexture()
+rt::Ref<RenderTexture> Camera::get_targetTexture()
 {
-    return RefOf<Object>(s_GetTargetTexture.Get<rt::Object*(Camera*)>()(this));
+    return RefOf<RenderTexture>(s_GetTargetTexture.Get<rt::Object*(Camera*)>()(this));
 }
 
 CameraClearFlags Camera::get_clearFlags() { return s_GetClearFlags.Get<CameraClearFlags(Camera*)>()(this); }

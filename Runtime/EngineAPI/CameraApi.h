@@ -18,6 +18,7 @@
 
 namespace OlvexEngine
 {
+class RenderTexture;
 enum class CameraClearFlags : int32_t
 {
     Skybox = 1,
@@ -73,7 +74,7 @@ public:
     void set_rect(Rect value);
     Rect get_pixelRect();
     // The target render texture's wrapper, or null.
-    rt::Ref<Object> get_targetTexture();
+    rt::Ref<RenderTexture> get_targetTexture();
     CameraClearFlags get_clearFlags();
     void set_clearFlags(CameraClearFlags value);
 

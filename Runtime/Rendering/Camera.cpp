@@ -137,6 +137,13 @@ RenderLoop& Camera::GetRenderLoop()
     return *m_RenderLoop;
 }
 
+void Camera::AddImageFilter(const ImageFilter& filter) { GetRenderLoop().imageFilters.Add(filter); }
+
+void Camera::RemoveImageFilter(InstanceID receiver, ImageFilterCallback callback)
+{
+    GetRenderLoop().imageFilters.Remove(receiver, callback);
+}
+
 void Camera::InitializeClass()
 {
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
@@ -647,18 +654,31 @@ void Camera::UpdateVelocity(float inverseDeltaTime)
     m_LastPosition = position;
 }
 
-void Camera::Cull(void* cullOutput)
+template <class Step>
+void Camera::PerformCull(Step step)
 {
     if (m_IsCulling)
     {
         OLVEX_ERROR_OBJECT(GetInstanceID(), "Recursive culling with the same camera is not possible.");
         return;
     }
-    if (s_CameraHooks.cull == nullptr || !IsValidToRender())
+    if (!IsValidToRender())
         return;
     m_IsCulling = true;
-    s_CameraHooks.cull(*this, cullOutput);
+    step();
     m_IsCulling = false;
+}
+
+void Camera::Cull(void* cullOutput)
+{
+    if (s_CameraHooks.cull != nullptr)
+        PerformCull([&] { s_CameraHooks.cull(*this, cullOutput); });
+}
+
+void Camera::CullWithReplacement(void* cullOutput, Shader* replacement, const std::string& tag)
+{
+    if (s_CameraHooks.cullWithReplacement != nullptr)
+        PerformCull([&] { s_CameraHooks.cullWithReplacement(*this, cullOutput, replacement, tag); });
 }
 
 void Camera::Render(void* cullOutput, int renderFlags)

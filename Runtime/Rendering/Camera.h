@@ -18,9 +18,14 @@
 #include "Runtime/Services/Math/Matrix.h"
 
 #include <cstdint>
+#include <string>
 
 struct RenderSurfaceBase;
+struct ImageFilter;
 class RenderLoop;
+class RenderTexture;
+class Shader;
+typedef void (*ImageFilterCallback)(Object* receiver, RenderTexture* source, RenderTexture* destination);
 
 // The class a camera's target names in its stored form. Render textures own the class itself;
 // the camera only keeps the reference and asks CameraTargetHooks about it.
@@ -150,6 +155,10 @@ public:
     void SetCullingMask(int mask) { m_CullingMask.bits = static_cast<uint32_t>(mask); }
     int GetEventMask() const { return m_EventMask; }
     void SetEventMask(int mask) { m_EventMask = mask; }
+    // 0: distance sorting decided by the device's hidden-surface removal, 1: sorted by distance,
+    // anything else: no distance sorting of opaque objects.
+    int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
     int GetRenderingPathSetting() const { return m_RenderingPath; }
@@ -221,15 +230,38 @@ public:
 
     // The frame's two steps, filled by the culling and forward-rendering work (CameraHooks).
     void Cull(void* cullOutput);
+    // An explicit cull, also of a disabled camera, with a replacement shader (null: the camera's).
+    void CullWithReplacement(void* cullOutput, Shader* replacement, const std::string& tag);
     void Render(void* cullOutput, int renderFlags);
 
     // The camera's own render-loop record, made on first use and destroyed with the camera.
     RenderLoop& GetRenderLoop();
+    // A render outside the frame's pass (explicit, so a disabled camera renders too), with a
+    // replacement shader whose subshaders are picked by `tag` (empty: the first), or none. Unless
+    // renderFlags has kRenderNoStateSave, the device's target, viewport, matrices, sRGB writes and
+    // the current camera are restored afterwards. Defined with the render steps.
+    void StandaloneRender(int renderFlags, Shader* replacement, const std::string& tag);
+    // The replacement this camera renders with when a cull brings none (0: none).
+    void SetReplacementShader(InstanceID shader, const std::string& tag)
+    {
+        m_ReplacementShader = shader;
+        m_ReplacementTag = tag;
+    }
+    void ResetReplacementShader() { SetReplacementShader(0, std::string()); }
+    InstanceID GetReplacementShader() const { return m_ReplacementShader; }
+    const std::string& GetReplacementTag() const { return m_ReplacementTag; }
+
+    // Post-processing callbacks of this camera, kept by its render loop's image filters.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(InstanceID receiver, ImageFilterCallback callback);
 
     // Per-layer far distances (0 = the far plane).
     const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
 
 private:
+    // Refuses re-entry and invalid cameras, then runs the hook.
+    template <class Step>
+    void PerformCull(Step step);
     void MarkProjectionDirty();
     void MarkViewDirty();
     void ResortInRegistry();
@@ -268,6 +300,8 @@ private:
     Vector3f m_LastPosition{0.0f, 0.0f, 0.0f};
     float m_Aspect = 1.0f;
     int32_t m_OpaqueSortMode = 0;
+    InstanceID m_ReplacementShader = 0;
+    std::string m_ReplacementTag;
     int32_t m_TransparencySortMode = 0;
     int32_t m_DepthTextureMode = 0;
     float m_LayerCullDistances[32] = {};
@@ -315,6 +349,8 @@ struct CameraHooks
 {
     void (*cull)(Camera& camera, void* cullOutput);
     void (*render)(Camera& camera, void* cullOutput, int renderFlags);
+    // An explicit cull (the camera may be disabled) with a replacement shader or none.
+    void (*cullWithReplacement)(Camera& camera, void* cullOutput, Shader* replacement, const std::string& tag);
 };
 CameraHooks& GetCameraHooks();
 

@@ -16,11 +16,19 @@
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
+#include "Runtime/Scripting/BuiltinManagedTypes.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/PlayerSettings.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
+#include "Platform/Ravlet/Collector.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -62,6 +70,23 @@ void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
     }
 }
 
+// The managed camera events ("FireOnPreCull", "FireOnPreRender", "FireOnPostRender") reach
+// scripts that subscribed to the static delegates; nothing runs before the runtime is up.
+void FireManagedCameraEvent(Camera& camera, const char* method)
+{
+    if (!rt::RuntimeStarted())
+        return;
+    ScriptingInvocation invocation(OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "Camera", method);
+    if (invocation.method.IsNull())
+        return;
+    rt::Object* wrapper = ManagedWrapperOf(&camera);
+    if (wrapper == nullptr)
+        return;
+    invocation.arguments.AddObject(wrapper);
+    invocation.contextInstanceId = camera.GetInstanceID();
+    invocation.Invoke();
+}
+
 bool LinearColorSpace()
 {
     PlayerSettings* settings = PlayerSettingsInstancePtr();
@@ -74,23 +99,45 @@ bool CameraIsLive(Camera& camera)
     return camera.GetEnabled() && go != nullptr && go->IsActiveInHierarchy();
 }
 
-// The cull and render steps the registry calls through CameraHooks.
-void CullStep(Camera& camera, void* cullOutput, int requestFlags)
+int32_t ShaderTagIdOf(const std::string& tag) { return tag.empty() ? -1 : ShaderTagMap::Intern(tag.c_str()); }
+
+// The cull and render steps the registry calls through CameraHooks. The replacement is the
+// cull's own when it names a shader, else the camera's stored one.
+void CullStep(Camera& camera, void* cullOutput, int requestFlags, Shader* replacement, const std::string& tag)
 {
     if (cullOutput == nullptr)
         return;
     SendCameraMessage(camera, kOnPreCull);
+    FireManagedCameraEvent(camera, "FireOnPreCull");
     // A handler may have switched the camera off; explicit culls go on regardless.
     if (!CameraIsLive(camera) && (requestFlags & kCullEvenWhenDisabled) == 0)
         return;
     CullingParameters parameters;
     FillCullingParameters(camera, requestFlags, parameters);
-    CullSceneForCamera(parameters, *static_cast<CullOutput*>(cullOutput));
+    CullOutput& output = *static_cast<CullOutput*>(cullOutput);
+    CullSceneForCamera(parameters, output);
+    if (replacement != nullptr)
+    {
+        output.replacementShader = replacement;
+        output.replacementTag = ShaderTagIdOf(tag);
+    }
+    else if (Shader* own = PPtr<Shader>(camera.GetReplacementShader()))
+    {
+        output.replacementShader = own;
+        output.replacementTag = ShaderTagIdOf(camera.GetReplacementTag());
+    }
 }
 
-void FrameCull(Camera& camera, void* cullOutput)
+int CullFlags(Camera& camera, int extra)
 {
-    CullStep(camera, cullOutput, camera.GetOcclusionCulling() ? kCullLights | kCullOcclusion : kCullLights);
+    return (camera.GetOcclusionCulling() ? kCullLights | kCullOcclusion : kCullLights) | extra;
+}
+
+void FrameCull(Camera& camera, void* cullOutput) { CullStep(camera, cullOutput, CullFlags(camera, 0), nullptr, std::string()); }
+
+void ExplicitCull(Camera& camera, void* cullOutput, Shader* replacement, const std::string& tag)
+{
+    CullStep(camera, cullOutput, CullFlags(camera, kCullEvenWhenDisabled), replacement, tag);
 }
 
 void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
@@ -105,15 +152,24 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
         registry->SetCurrentCamera(camera.GetInstanceID());
     const bool notify = (renderFlags & kRenderWithReplacement) == 0;
     if (notify)
+    {
         SendCameraMessage(camera, kOnPreRender);
+        FireManagedCameraEvent(camera, "FireOnPreRender");
+    }
     SetupCameraRender(camera, renderFlags | kRenderPrepareFilters);
     s_RenderLoop(camera, *output, CameraRenderingPath(camera));
     if (notify)
+    {
         SendCameraMessage(camera, kOnPostRender);
+        FireManagedCameraEvent(camera, "FireOnPostRender");
+    }
     device.SetNegativeScaleWinding(false);
     if ((renderFlags & kRenderExplicit) != 0 || camera.GetEnabled())
+    {
         if (CameraRegistry* registry = CameraRegistry::Instance())
             registry->CallOnRenderObject();
+        RenderCameraImageFilters(camera.GetRenderLoop(), camera.GetTargetTexture(), false);
+    }
     camera.SetCurrentTarget(camera.GetTargetTexture());
     if (notify && s_GUILayerStep != nullptr && ((renderFlags & kRenderExplicit) != 0 || camera.GetEnabled()))
         s_GUILayerStep(camera);
@@ -166,8 +222,7 @@ void RenderCubeFace(Camera& camera, int face, const Vector3f& position)
     }
     camera.SetWorldToCameraMatrix(view);
     CullOutput output;
-    CullStep(camera, &output, camera.GetOcclusionCulling() ? kCullEvenWhenDisabled | kCullLights | kCullOcclusion
-                                                           : kCullEvenWhenDisabled | kCullLights);
+    camera.CullWithReplacement(&output, nullptr, std::string());
     camera.Render(&output, kRenderExplicit | kRenderSetupTarget);
     output.WaitForJobs();
 }
@@ -228,6 +283,66 @@ bool CameraUsesHdr(Camera& camera)
     if (QualitySettings* quality = QualitySettingsInstance())
         query.qualityAntiAliasing = quality->GetCurrent().antiAliasing;
     return CameraUsesHdr(query);
+}
+
+// This device renders multisampled scenes into render textures whenever it has multisampled
+// render textures at all, so multisampling never keeps the filters from a texture.
+bool CameraImageFiltersNeedTexture(Camera& camera)
+{
+    const int path = CameraRenderingPath(camera);
+    if (path == 2 || path == kRenderPathDeferredShading)
+        return true;
+    return !camera.GetRenderLoop().imageFilters.OpaqueStage().empty();
+}
+
+int CameraImageFilterAntiAliasing(Camera& camera)
+{
+    const int path = CameraRenderingPath(camera);
+    RenderTexture* target = DynamicObjectCast<RenderTexture>(FindLoadedObject(camera.GetTargetTexture()));
+    const GlesCaps& gles = GetGraphicsCaps().gles;
+    if (target != nullptr && gles.hasMultisampleFramebuffer && path != 2 && path != kRenderPathDeferredShading)
+        return target->GetAntiAliasing();
+    return 1;
+}
+
+bool CameraRendersDirectlyToBackBuffer(Camera& camera, bool filtersNeedTexture)
+{
+    if (filtersNeedTexture || camera.GetTargetTexture() != 0 || !HasGfxDevice())
+        return false;
+    RenderSurfaceBase* color = camera.GetColorSurface(0);
+    if (color == nullptr || color != CurrentGfxDevice().DefaultColorSurfaceHolder())
+        return false;
+    // Cameras that keep the back buffer's contents draw there and hand a copy to the filters.
+    return camera.GetClearFlags() == 3 || camera.GetClearFlags() == 4;
+}
+
+void RenderCameraImageFilters(RenderLoop& loop, int32_t targetTexture, bool opaquePoint)
+{
+    if (loop.camera == nullptr || !HasGfxDevice())
+        return;
+    Camera& camera = *loop.camera;
+    ImageFilters& filters = loop.imageFilters;
+    const bool needTexture = CameraImageFiltersNeedTexture(camera);
+    const bool copied = !filters.Empty() && CameraRendersDirectlyToBackBuffer(camera, needTexture);
+    if (copied)
+    {
+        RenderTexture* source = opaquePoint ? (filters.OpaqueStage().empty() ? nullptr : filters.FirstTemporary())
+                                            : filters.SourceTexture(needTexture, true);
+        if (source != nullptr && source->Create())
+        {
+            CurrentGfxDevice().AcquireBackBufferOwnership();
+            GfxRect rect = RectToPixelRect(camera.PixelRect());
+            rect.width = std::min(rect.width, source->GetWidth());
+            rect.height = std::min(rect.height, source->GetHeight());
+            source->GrabCurrentTarget(rect.x, rect.y, rect.width, rect.height);
+            source->ApplyFlipSign(false);
+        }
+    }
+    RenderTexture* target = DynamicObjectCast<RenderTexture>(FindLoadedObject(targetTexture));
+    filters.Run(target, needTexture, opaquePoint, copied, CameraUsesHdr(camera));
+    if (opaquePoint && !copied)
+        if (RenderTexture* source = filters.SourceTexture(needTexture, false))
+            camera.SetCurrentTarget(source->GetInstanceID());
 }
 
 int CameraClearMask(int clearFlags, bool colorOnly)
@@ -326,14 +441,35 @@ void SetupCameraRender(Camera& camera, int renderFlags)
         else
             state->keywords.Enable(gamma);
     }
-    camera.SetCurrentTarget(camera.GetTargetTexture());
+    const bool needTexture = CameraImageFiltersNeedTexture(camera);
+    ImageFilters& filters = camera.GetRenderLoop().imageFilters;
+    if ((renderFlags & kRenderPrepareFilters) != 0)
+        filters.Prepare(needTexture, CameraUsesHdr(camera), CameraImageFilterAntiAliasing(camera));
+    RenderTexture* targetTexture = DynamicObjectCast<RenderTexture>(FindLoadedObject(camera.GetTargetTexture()));
+    RenderTexture* current = nullptr;
+    if (!CameraRendersDirectlyToBackBuffer(camera, needTexture))
+    {
+        if ((renderFlags & kRenderIntoSecondFilterTexture) != 0)
+            current = filters.Result();
+        else
+        {
+            current = filters.FirstTemporary();
+            // Cameras that keep what is there draw over a copy of their target.
+            if (current != nullptr && targetTexture != nullptr &&
+                (camera.GetClearFlags() == 3 || camera.GetClearFlags() == 4))
+                BlitCopy(targetTexture, current);
+        }
+    }
+    if (current == nullptr)
+        current = targetTexture;
+    // Stand-in targets without an object (the camera's hooks) stay the camera's own target.
+    camera.SetCurrentTarget(current != nullptr ? current->GetInstanceID() : camera.GetTargetTexture());
     if ((renderFlags & kRenderSetupTarget) != 0)
     {
-        RenderTexture* target = DynamicObjectCast<RenderTexture>(FindLoadedObject(camera.GetTargetTexture()));
-        target = RenderTexture::GetActiveOrCreate(target);
-        RenderTexture::MakeCurrentTarget(target, 0, -1, 0);
+        current = RenderTexture::GetActiveOrCreate(current);
+        RenderTexture::MakeCurrentTarget(current, 0, -1, 0);
         if (camera.GetTargetDisplay() == 0)
-            SetViewportFromRect(device, target == nullptr ? camera.PixelRect() : camera.TargetRect());
+            SetViewportFromRect(device, current == nullptr ? camera.PixelRect() : camera.TargetRect());
     }
     device.LoadProjMatrix(camera.ProjectionMatrix());
     device.LoadCameraMatrix(camera.WorldToCameraMatrix());
@@ -357,6 +493,51 @@ void SetupCameraRender(Camera& camera, int renderFlags)
     SetBuiltinVector(values, "olvex_OrthoParams", camera.GetOrthographicSize() * camera.GetAspect(),
                      camera.GetOrthographicSize(), 0.0f, orthographic ? 1.0f : 0.0f);
     UpdateCameraClipPlanes(device);
+}
+
+void Camera::StandaloneRender(int renderFlags, Shader* replacement, const std::string& tag)
+{
+    if (!HasGfxDevice())
+        return;
+    GfxDevice& device = CurrentGfxDevice();
+    CameraRegistry* registry = CameraRegistry::Instance();
+    const bool saveState = (renderFlags & kRenderNoStateSave) == 0;
+    // The render state a standalone render leaves as it found it.
+    const GfxRect viewport = device.ReadViewportRect();
+    RenderTexture* activeTexture = ActiveRenderSurfaceTexture();
+    const InstanceID activeTextureID = activeTexture != nullptr ? activeTexture->GetInstanceID() : 0;
+    const bool srgbWrites = device.SrgbWritesEnabled();
+    const InstanceID previousCamera = registry != nullptr ? registry->GetCurrentCamera() : 0;
+    std::optional<MatrixStateSaver> matrices;
+    if (saveState)
+        matrices.emplace(device);
+
+    if (registry != nullptr)
+        registry->SetCurrentCamera(GetInstanceID());
+    if (IsAspectImplicit())
+        ResetAspect();
+    CullOutput output;
+    CullWithReplacement(&output, replacement, tag);
+    const bool begun = !device.IsInsideFrame();
+    if (begun)
+        device.BeginFrame();
+    if (device.IsDeviceReady())
+        Render(&output, renderFlags | kRenderExplicit | (replacement != nullptr ? kRenderWithReplacement : 0));
+    if (saveState && device.IsDeviceReady())
+    {
+        if (registry != nullptr)
+            registry->SetCurrentCamera(previousCamera);
+        if (Camera* camera = DynamicObjectCast<Camera>(FindLoadedObject(previousCamera)))
+            SetupCameraRender(*camera, 0);
+        RenderTexture* texture = DynamicObjectCast<RenderTexture>(FindLoadedObject(activeTextureID));
+        RenderTexture::MakeCurrentTarget(texture, 0, -1, 0);
+        device.EnableSrgbWrites(srgbWrites);
+        device.ApplyViewportRect(viewport);
+        matrices.reset(); // projection, view, world, then the clip planes
+    }
+    output.WaitForJobs();
+    if (begun)
+        device.EndFrame();
 }
 
 bool RenderCameraToCubemap(Camera& camera, int cubemapInstanceID, int faceMask)
@@ -475,10 +656,11 @@ bool RenderCameraToCubemap(Camera& camera, int cubemapInstanceID, int faceMask)
 
 void InstallCameraRenderSteps()
 {
-    GetCameraHooks() = CameraHooks{&FrameCull, &FrameRender};
+    GetCameraHooks() = CameraHooks{&FrameCull, &FrameRender, &ExplicitCull};
     RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     steps.clear = &ClearStep;
     steps.setupRenderFromOwnState = &SetupCameraRender;
+    steps.renderImageFilters = &RenderCameraImageFilters;
     CameraRegistryHooks& hooks = GetCameraRegistryHooks();
     hooks.newCullOutput = &NewCullOutput;
     hooks.finishCullOutput = &FinishCullOutput;
@@ -491,6 +673,7 @@ void RemoveCameraRenderSteps()
     RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     steps.clear = nullptr;
     steps.setupRenderFromOwnState = nullptr;
+    steps.renderImageFilters = nullptr;
     CameraRegistryHooks& hooks = GetCameraRegistryHooks();
     hooks.newCullOutput = nullptr;
     hooks.finishCullOutput = nullptr;

@@ -12,6 +12,7 @@
 #include "Runtime/Services/Math/Vector.h"
 
 class Camera;
+class RenderLoop;
 class CullOutput;
 struct CullingParameters;
 
@@ -57,6 +58,18 @@ struct HdrQuery
 bool CameraUsesHdr(const HdrQuery& query);
 bool CameraUsesHdr(Camera& camera);
 
+// Image-filter decisions. Filters need the camera's image in a texture before the transparent
+// stage on the deferred paths and when opaque-stage filters exist.
+bool CameraImageFiltersNeedTexture(Camera& camera);
+// The filter temporaries' sample count: the target texture's, else 1.
+int CameraImageFilterAntiAliasing(Camera& camera);
+// Whether the camera draws straight into the back buffer even though it has filters (their
+// source is then copied from the back buffer).
+bool CameraRendersDirectlyToBackBuffer(Camera& camera, bool filtersNeedTexture);
+// Runs the camera's filters of one point: the opaque point (before transparent objects) or the
+// end, writing into `targetTexture` (0: the back buffer).
+void RenderCameraImageFilters(RenderLoop& loop, int32_t targetTexture, bool opaquePoint);
+
 // Buffer mask cleared for the clear flags (1 colour, 2 depth, 4 stencil).
 int CameraClearMask(int clearFlags, bool colorOnly);
 // The background colour as written to a target in the given colour space (alpha unchanged).
@@ -78,7 +91,8 @@ void SetCameraGUILayerStep(CameraGUILayerStep step);
 
 // Clears the camera's pixel rectangle as its clear flags ask.
 void ClearCamera(Camera& camera, bool colorOnly);
-// Loads the camera's matrices and viewport into the device and writes its built-in values.
+// Decides the camera's current target (an image-filter temporary or its target texture), binds it
+// with kRenderSetupTarget, loads the camera's matrices and writes its built-in values.
 void SetupCameraRender(Camera& camera, int renderFlags);
 
 // The six faces' view rotations (rows) for a cube render.

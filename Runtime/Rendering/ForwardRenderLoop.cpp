@@ -58,6 +58,11 @@ int CompareStateKeys(const RenderObjectEntry& ea, const RenderObjectEntry& eb, c
 }
 } // namespace
 
+bool OpaqueDistanceSorting(int opaqueSortMode, bool deviceRemovesHiddenSurfaces)
+{
+    return opaqueSortMode == 1 || (opaqueSortMode == 0 && !deviceRemovesHiddenSurfaces);
+}
+
 bool OpaquePassLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b)
 {
     const RenderObjectEntry& ea = context.entries[a.entryIndex];
@@ -463,7 +468,7 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     }
 
     // The device reports no hidden-surface removal, so opaque sort mode 0 sorts by distance too.
-    const PassSortContext sortContext{entries.data(), true};
+    const PassSortContext sortContext{entries.data(), OpaqueDistanceSorting(context.camera->GetOpaqueSortMode(), false)};
     PassSortHandle sort = ParallelPassSort(passes.data(), static_cast<int>(passes.size()), sortContext, opaque);
 
     ResetShadowKeywords(keywords);

@@ -35,6 +35,9 @@ struct PassSortContext
     bool distanceFlag; // coarse front-to-back buckets in the opaque order
 };
 
+// Whether the orders bucket by distance for a camera's opaque sort mode.
+bool OpaqueDistanceSorting(int opaqueSortMode, bool deviceRemovesHiddenSurfaces);
+
 bool OpaquePassLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b);
 bool TransparentPassLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b);
 

@@ -1,9 +1,12 @@
 #include "Runtime/Rendering/RenderLoop.h"
 
+#include "Runtime/Rendering/DepthPasses.h"
+
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/DepthPasses.h"
 #include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/RenderTexture.h"
@@ -77,6 +80,7 @@ void BuildRenderObjectLists(RenderLoop& loop, CullOutput& cullOutput)
 {
     const Matrix4x4f& w2c = loop.worldToCamera;
     const Vector3f eye = loop.cameraPosition;
+    const ReplacementShader replacement{cullOutput.replacementShader, cullOutput.replacementTag};
     for (size_t r = 0; r < cullOutput.visibleRenderers.size(); ++r)
     {
         const VisibleRendererRecord& record = cullOutput.visibleRenderers[r];
@@ -100,15 +104,29 @@ void BuildRenderObjectLists(RenderLoop& loop, CullOutput& cullOutput)
                 material = Material::DefaultMaterialInstance();
             if (material == nullptr)
                 continue;
-            Shader* shader = material->ShaderOrDefault();
+            Shader* own = material->ShaderOrDefault();
+            Shader* shader = own;
+            uint16_t subShader = kSubShaderNotChosen;
             int queue = material->GetCustomRenderQueue();
+            if (replacement.shader != nullptr)
+            {
+                // Materials the replacement has no subshader for are not drawn.
+                const int chosen = SubShaderIndexForReplacement(*material, replacement);
+                if (chosen < 0)
+                    continue;
+                subShader = static_cast<uint16_t>(chosen);
+                shader = replacement.shader;
+                const Tintlore::RuntimeShader* runtime = shader->GetRuntimeShader();
+                if (queue < 0 && runtime != nullptr)
+                    queue = runtime->SubShaderQueue(chosen);
+            }
             if (queue < 0)
-                queue = shader != nullptr ? shader->GetRenderQueue() : 2000;
+                queue = own != nullptr ? own->GetRenderQueue() : 2000;
             RenderObjectEntry entry;
             entry.material = material;
             entry.queue = static_cast<int16_t>(queue);
             entry.subsetIndex = static_cast<uint16_t>(renderer->GetSubsetIndex(i));
-            entry.subShaderWord = static_cast<uint16_t>(kSubShaderNotChosen | oddNegative);
+            entry.subShaderWord = static_cast<uint16_t>(subShader | oddNegative);
             entry.materialIndex = static_cast<uint16_t>(i);
             entry.lightmapIndices = lightmaps;
             entry.staticBatchKey = renderer->GetStaticBatchKey();
@@ -159,7 +177,7 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullOutput& cullOutput, Shad
     loop.shadowMapCache = cache;
     const bool conservative = device.GetConservativeOption();
 
-    loop.Prepare(skipQueueCallbacks, false);
+    loop.Prepare(skipQueueCallbacks, cullOutput.replacementShader != nullptr);
     BuildRenderObjectLists(loop, cullOutput);
     device.EnableSrgbWrites(CurrentColorSpace() == 1);
 

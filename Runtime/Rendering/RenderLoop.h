@@ -12,6 +12,7 @@
 // Failures: nothing is reported; an entry whose shader has nothing to draw is left out.
 
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Math/Matrix.h"
 #include "Runtime/Services/Math/Vector.h"
@@ -108,6 +109,7 @@ public:
     RenderObjectList opaqueObjects;
     RenderObjectList transparentObjects;
     int32_t builtinTargets[kBuiltinTargetCount] = {};
+    ImageFilters imageFilters;
 };
 
 // Runs one camera render between set-up and post-render. renderPath: 0 vertex-lit, 1 forward,

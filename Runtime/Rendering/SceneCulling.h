@@ -20,6 +20,7 @@
 #include <cstdint>
 
 class Camera;
+class Shader;
 struct CameraShadowCullInfo;
 struct ShadowCasterSet;
 
@@ -145,6 +146,10 @@ public:
     CameraShadowCullInfo* shadowInfo;
     const Camera* camera;
     uint8_t culled;
+    // The replacement the render draws with: the cull's own, else the camera's; null for none.
+    // The tag id picks the replacement's subshaders (-1: its first for every material).
+    Shader* replacementShader = nullptr;
+    int32_t replacementTag = -1;
 
 private:
     void FreeVisibleLists();

@@ -149,6 +149,30 @@ TEST_F(ScreenManagerTest, AutoRotationFollowsTheContentAndEnabledOrientationsCom
     EXPECT_FALSE(AppShellIsOrientationEnabled(1));
 }
 
+TEST_F(ScreenManagerTest, TheFirstOrientationComesFromTheSettings)
+{
+    struct Case
+    {
+        int setting;
+        int requested; // 5: auto-rotation
+    };
+    const Case cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 3}, {4, 5}};
+    for (const Case& c : cases)
+    {
+        DestroyScreenManager();
+        ResetScreenState();
+        PlayerSettings settings(0, kCreateObjectDefault);
+        settings.defaultScreenOrientation = c.setting;
+        SetGameManagerAt(0, &settings);
+        CreateScreenManager();
+        SetGameManagerAt(0, nullptr);
+        screen = ScreenManagerInstance();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->RequestedOrientation(), c.requested) << c.setting;
+        EXPECT_EQ(AppShellIsAutoRotation(), c.requested == 5) << c.setting;
+    }
+}
+
 TEST_F(ScreenManagerTest, APendingRequestIsAppliedOnceWithUnsetValuesFromTheScreen)
 {
     // A recording manager: what the base hands to the immediate change.

@@ -9,12 +9,14 @@
 #include "Runtime/Rendering/CameraRender.h"
 #include "Runtime/Rendering/Cubemap.h"
 #include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Shader.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -146,31 +148,15 @@ TEST(CameraRenderDecisions, CubeFacesAreRotations)
     EXPECT_EQ(kCubeFaceRotations[0][2][0], -1.0f);
 }
 
-class CameraRenderTest : public CameraWorldTest
+class CameraRenderTest : public CameraRenderWorldTest
 {
 protected:
-    void SetUp() override
-    {
-        CameraWorldTest::SetUp();
-        ownScheduler = !HasJobScheduler();
-        if (ownScheduler)
-            CreateJobSchedulerWithWorkers(2);
-        saved = GetCameraHooks();
-        InstallCameraRenderSteps();
-    }
     void TearDown() override
     {
-        SetCameraRenderLoopEntry(nullptr);
-        RemoveCameraRenderSteps();
-        GetCameraHooks() = saved;
         for (Object* object : extra)
             DestroyObjectImmediateChecked(object, 0);
-        CameraWorldTest::TearDown();
-        if (ownScheduler)
-            DestroyJobScheduler();
+        CameraRenderWorldTest::TearDown();
     }
-    bool ownScheduler = false;
-    CameraHooks saved{};
     std::vector<Object*> extra;
 };
 
@@ -339,15 +325,99 @@ TEST_F(CameraRenderTest, TheFrameRendersCamerasAndAPausedFrameOnlyDropsIntermedi
     GetCameraRegistryHooks().clearIntermediateRenderers = nullptr;
 }
 
-// A camera's frame render on Mesa: the clear leaves the background in its viewport only.
-TEST_F(CameraRenderTest, ClearFlagsTwoFillOnlyTheViewportOnMesa)
+// The camera world on Mesa's device with a 64 x 64 screen.
+class CameraMesaTest : public CameraRenderTest
 {
-    FastPropertyName::StaticInitialize();
-    GlesTest::DeviceScope scope(3);
-    ASSERT_TRUE(scope.created);
-    GfxDeviceGLES& device = scope.Device();
-    screen.width = 64;
-    screen.height = 64;
+protected:
+    void SetUp() override
+    {
+        CameraRenderTest::SetUp();
+        FastPropertyName::StaticInitialize();
+        scope = std::make_unique<GlesTest::DeviceScope>(3);
+        ASSERT_TRUE(scope->created);
+        screen.width = 64;
+        screen.height = 64;
+    }
+    void TearDown() override
+    {
+        CameraRenderTest::TearDown();
+        scope.reset();
+    }
+    std::unique_ptr<GlesTest::DeviceScope> scope;
+};
+
+// A standalone render draws a disabled camera with the replacement it is given (else the
+// camera's own), and unless asked not to, leaves the viewport and the current camera as found.
+TEST_F(CameraMesaTest, AStandaloneRenderDrawsADisabledCameraAndRestoresTheState)
+{
+    GfxDeviceGLES& device = scope->Device();
+    Camera* previous = AddCamera();
+    Camera* camera = AddCamera(1.0f);
+    camera->ApplyEnabled(false);
+    ASSERT_FALSE(camera->GetEnabled());
+    Shader* given = NewEngineObject<Shader>(4, kMemBaseObject);
+    Shader* stored = NewEngineObject<Shader>(4, kMemBaseObject);
+    extra.push_back(given);
+    extra.push_back(stored);
+    struct Seen
+    {
+        InstanceID camera;
+        Shader* replacement;
+        int32_t tag;
+    };
+    static std::vector<Seen> s_Seen;
+    SetCameraRenderLoopEntry([](Camera& c, CullOutput& output, int) {
+        s_Seen.push_back(Seen{c.GetInstanceID(), output.replacementShader, output.replacementTag});
+    });
+    const int32_t renderType = ShaderTagMap::Intern("RenderType");
+    const GfxRect before{3, 4, 20, 10};
+    struct Case
+    {
+        const char* name;
+        int flags;
+        Shader* replacement;
+        const char* tag;
+        bool cameraHasOwn;
+        Shader* drawnWith;
+        int32_t tagId;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"plain", kRenderSetupTarget, nullptr, "", false, nullptr, -1, true},
+        {"given replacement and tag", kRenderSetupTarget, given, "RenderType", true, given, renderType, true},
+        {"the camera's own replacement", kRenderSetupTarget, nullptr, "", true, stored, renderType, true},
+        {"no state save", kRenderSetupTarget | kRenderNoStateSave, nullptr, "", false, nullptr, -1, false},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.cameraHasOwn)
+            camera->SetReplacementShader(stored->GetInstanceID(), "RenderType");
+        else
+            camera->ResetReplacementShader();
+        CameraRegistry::Instance()->SetCurrentCamera(previous->GetInstanceID());
+        device.BeginFrame();
+        device.ApplyViewportRect(before);
+        s_Seen.clear();
+        camera->StandaloneRender(c.flags, c.replacement, c.tag);
+        ASSERT_EQ(s_Seen.size(), 1u) << c.name;
+        EXPECT_EQ(s_Seen[0].camera, camera->GetInstanceID()) << c.name;
+        EXPECT_EQ(s_Seen[0].replacement, c.drawnWith) << c.name;
+        EXPECT_EQ(s_Seen[0].tag, c.tagId) << c.name;
+        const GfxRect after = device.ReadViewportRect();
+        EXPECT_EQ(after == before, c.restored) << c.name;
+        EXPECT_EQ(CameraRegistry::Instance()->GetCurrentCamera(),
+                  c.restored ? previous->GetInstanceID() : camera->GetInstanceID())
+            << c.name;
+        device.EndFrame();
+    }
+    EXPECT_FALSE(camera->IsCulling());
+    EXPECT_FALSE(camera->IsRendering());
+}
+
+// A camera's frame render on Mesa: the clear leaves the background in its viewport only.
+TEST_F(CameraMesaTest, ClearFlagsTwoFillOnlyTheViewportOnMesa)
+{
+    GfxDeviceGLES& device = scope->Device();
     device.BeginFrame();
     device.ApplyViewportRect(GfxRect{0, 0, 64, 64});
     const float black[4] = {0, 0, 0, 1};

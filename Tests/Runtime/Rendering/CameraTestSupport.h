@@ -7,7 +7,9 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/CameraRender.h"
 #include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +116,31 @@ private:
         if (StandInTexture* texture = Find(id))
             ++texture->released;
     }
+};
+
+// The camera world with the frame's cull and render steps installed and worker threads for
+// culling; a test may replace the render loop (restored afterwards).
+class CameraRenderWorldTest : public CameraWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraWorldTest::SetUp();
+        ownScheduler = !HasJobScheduler();
+        if (ownScheduler)
+            CreateJobSchedulerWithWorkers(2);
+        savedCameraHooks = GetCameraHooks();
+        InstallCameraRenderSteps();
+    }
+    void TearDown() override
+    {
+        SetCameraRenderLoopEntry(nullptr);
+        RemoveCameraRenderSteps();
+        GetCameraHooks() = savedCameraHooks;
+        CameraWorldTest::TearDown();
+        if (ownScheduler)
+            DestroyJobScheduler();
+    }
+    bool ownScheduler = false;
+    CameraHooks savedCameraHooks{};
 };

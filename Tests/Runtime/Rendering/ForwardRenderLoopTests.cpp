@@ -175,6 +175,54 @@ TEST_F(RenderLoopTest, EachMaterialSlotLandsInTheListOfItsQueue)
     }
 }
 
+// A replacement picks each material's subshader by the material's value for its tag; the entry
+// draws with the replacement and takes that subshader's queue, and a material without a match is
+// left out. Without a tag every material draws the replacement's first subshader.
+TEST_F(RenderLoopTest, AReplacementShaderChoosesTheSubshaderAndQueueOrLeavesTheObjectOut)
+{
+    const std::string pass = "Pass { Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLESv\" } } Program \"fp\" { "
+                             "SubProgram \"gles gles3 \" { \"!!GLES\" } } } ";
+    Shader* replacement = MakeShader("Shader \"Test/Replace\" { SubShader { Tags { \"RenderType\" = \"Opaque\" } " + pass +
+                                     "} SubShader { Tags { \"RenderType\" = \"Cutout\" \"Queue\" = \"Transparent\" } " +
+                                     pass + "} }");
+    ASSERT_NE(replacement, nullptr);
+    Material* cutout =
+        MakeMaterial(MakeShader(MaterialTestShaderText("Test/Cut", "", "Tags { \"RenderType\" = \"Cutout\" }")));
+    Material* plain = MakeMaterial(MakeShader(MaterialTestShaderText("Test/Plain", "")));
+    AddVisible("cutout", {cutout->GetInstanceID()}, 5.0f);
+    AddVisible("plain", {plain->GetInstanceID()}, 6.0f);
+    struct Case
+    {
+        const char* tag;
+        std::vector<const Material*> opaque, transparent;
+        int subShader; // of every entry
+    };
+    const Case cases[] = {
+        {"RenderType", {}, {cutout}, 1},
+        {"", {cutout, plain}, {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SetTestCullReplacement(*cull, replacement, c.tag[0] != 0 ? ShaderTagMap::Intern(c.tag) : -1);
+        loop->opaqueObjects.clear();
+        loop->transparentObjects.clear();
+        BuildRenderObjectLists(*loop, *cull);
+        auto materials = [&](const RenderObjectList& list) {
+            std::vector<const Material*> out;
+            for (const RenderObjectEntry& e : list)
+            {
+                out.push_back(e.material);
+                EXPECT_EQ(e.shader, replacement) << c.tag;
+                EXPECT_EQ(e.subShaderWord & kSubShaderNotChosen, c.subShader) << c.tag;
+            }
+            return out;
+        };
+        EXPECT_EQ(materials(loop->opaqueObjects), c.opaque) << c.tag;
+        EXPECT_EQ(materials(loop->transparentObjects), c.transparent) << c.tag;
+    }
+    SetTestCullReplacement(*cull, nullptr, -1);
+}
+
 TEST_F(RenderLoopTest, TwoQueuesOneRendererGivesOneEntryInEachListWithSlotAndKeys)
 {
     Material* opaque = MaterialWith("Opaque", "Geometry", {"Always"});
@@ -335,6 +383,36 @@ TEST_F(RenderLoopTest, OpaqueDrawsNearFirstAndTransparentFarFirst)
     AddVisible("glassFar", {glass->GetInstanceID()}, 300.0f);
     DoRenderLoop(*loop, 1, *cull, nullptr, false);
     EXPECT_EQ(drawLog, (std::vector<std::string>{"solidNear:0", "solidFar:0", "glassFar:0", "glassNear:0"}));
+}
+
+// The camera's opaque sort mode: 0 (this device removes no hidden surfaces) and 1 sort by distance
+// before materials; any other mode lets the materials decide.
+TEST_F(RenderLoopTest, OpaqueSortModeDecidesWhetherDistanceComesBeforeMaterials)
+{
+    Material* first = MaterialWith("First", "Geometry", {"Always"});
+    Material* second = MaterialWith("Second", "Geometry", {"Always"});
+    // Without distance the state keys put the second material first: it must then draw first
+    // although it is farther.
+    AddVisible("firstNear", {first->GetInstanceID()}, 2.0f);
+    AddVisible("secondFar", {second->GetInstanceID()}, 300.0f);
+    struct Case
+    {
+        int mode;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {0, {"firstNear:0", "secondFar:0"}},
+        {1, {"firstNear:0", "secondFar:0"}},
+        {2, {"secondFar:0", "firstNear:0"}},
+    };
+    for (const Case& c : cases)
+    {
+        camera->SetOpaqueSortMode(c.mode);
+        drawLog.clear();
+        DoRenderLoop(*loop, 1, *cull, nullptr, false);
+        EXPECT_EQ(drawLog, c.order) << c.mode;
+    }
+    camera->SetOpaqueSortMode(0);
 }
 
 TEST_F(RenderLoopTest, EqualStatesSetThePassUpOnce)

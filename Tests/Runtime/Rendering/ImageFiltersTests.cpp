@@ -1,11 +1,18 @@
 // Image filters: list order by component position, removal, the once-only message without
-// render textures; and the blit's pass selection with its error for a pass the material lacks.
+// render textures, the chain a run hands from filter to filter (with every temporary back in the
+// pool); and the blit's pass selection with its error for a pass the material lacks.
 
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RenderTexture.h"
+#include "Runtime/Rendering/TempRenderTexturePool.h"
+#include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -78,6 +85,183 @@ TEST_F(ImageFiltersTest, WithoutRenderTexturesTheMessageComesOncePerProcess)
     EXPECT_NE(lines[0].text.find("can't use image filters (npot-RT are not supported or RT are disabled completely)"),
               std::string::npos);
     EXPECT_EQ(withFilter.FirstTemporary(), nullptr);
+}
+
+struct FilterCall
+{
+    InstanceID receiver;
+    RenderTexture* source;
+    RenderTexture* destination;
+    int destinationFormat;
+};
+std::vector<FilterCall> s_FilterCalls;
+
+void RecordFilter(Object* receiver, RenderTexture* source, RenderTexture* destination)
+{
+    s_FilterCalls.push_back(
+        FilterCall{receiver->GetInstanceID(), source, destination, destination != nullptr ? destination->GetColorFormat() : -1});
+}
+
+bool CameraTarget64(int* width, int* height)
+{
+    *width = 64;
+    *height = 48;
+    return true;
+}
+
+// Filters over the recording device with the temporary pool; the camera's target is 64 x 48.
+class FilterRunTest : public ImageFiltersTest
+{
+protected:
+    void SetUp() override
+    {
+        ImageFiltersTest::SetUp();
+        targets = std::make_unique<RenderTargetScope>();
+        CreateTempRenderTexturePool();
+        GetRenderTargetHooks().currentCameraTargetSize = &CameraTarget64;
+        s_FilterCalls.clear();
+    }
+    void TearDown() override
+    {
+        DestroyTempRenderTexturePool();
+        targets.reset();
+        ImageFiltersTest::TearDown();
+    }
+    std::unique_ptr<RenderTargetScope> targets;
+};
+
+TEST_F(FilterRunTest, EachFilterReadsWhatThePreviousWroteAndEveryTemporaryGoesBack)
+{
+    ASSERT_TRUE(RenderTexture::CanCreate());
+    const std::vector<InstanceID> c = Components(3);
+    RenderTexture* destination = NewRenderTexture(64, 48);
+    ASSERT_NE(destination, nullptr);
+    struct Case
+    {
+        const char* name;
+        int filters;
+        // Per call: which texture is read and written: 'F' first temporary, 'D' destination,
+        // a digit the n-th other temporary the run made.
+        const char* chain;
+    };
+    const Case cases[] = {
+        {"one filter reads the camera's image, writes the target", 1, "FD"},
+        {"two filters meet in one temporary", 2, "F0 0D"},
+        {"three filters ping-pong through the first temporary", 3, "F0 0F FD"},
+    };
+    TempRenderTexturePool& pool = *GetTemporaryTexturePool();
+    for (const Case& k : cases)
+    {
+        ImageFilters filters;
+        for (int i = 0; i < k.filters; ++i)
+            filters.Add(ImageFilter{c[static_cast<size_t>(i)], &RecordFilter, 0, 0});
+        filters.Prepare(false, false, 1);
+        RenderTexture* first = filters.FirstTemporary();
+        ASSERT_NE(first, nullptr) << k.name;
+        EXPECT_STREQ(first->GetObjectName(), "ImageEffects Temp");
+        s_FilterCalls.clear();
+        filters.Run(destination, false, false, false, false);
+
+        std::vector<RenderTexture*> others;
+        auto name = [&](RenderTexture* t) -> char {
+            if (t == first)
+                return 'F';
+            if (t == destination)
+                return 'D';
+            auto it = std::find(others.begin(), others.end(), t);
+            if (it == others.end())
+                it = others.insert(others.end(), t);
+            return static_cast<char>('0' + (it - others.begin()));
+        };
+        std::string chain;
+        for (size_t i = 0; i < s_FilterCalls.size(); ++i)
+        {
+            EXPECT_EQ(s_FilterCalls[i].receiver, c[i]) << k.name;
+            chain += (i > 0 ? " " : "") + std::string{name(s_FilterCalls[i].source), name(s_FilterCalls[i].destination)};
+        }
+        EXPECT_EQ(chain, k.chain) << k.name;
+        EXPECT_EQ(filters.Result(), destination) << k.name;
+        EXPECT_EQ(filters.FirstTemporary(), nullptr) << k.name;
+        EXPECT_EQ(pool.LentCount(), 0) << k.name;
+    }
+    DestroyObjectNow(destination);
+}
+
+TEST_F(FilterRunTest, OpaqueStageWritesTheSecondTemporaryThatTheFinalStageReads)
+{
+    const std::vector<InstanceID> c = Components(2);
+    ImageFilters filters;
+    filters.Add(ImageFilter{c[0], &RecordFilter, 0, 1});
+    filters.Add(ImageFilter{c[1], &RecordFilter, 0, 0});
+    filters.Prepare(true, false, 1);
+    RenderTexture* first = filters.FirstTemporary();
+    RenderTexture* second = filters.SecondTemporary();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetDepthFormat(), 2) << "the camera draws into the first with depth";
+    EXPECT_EQ(second->GetDepthFormat(), 0);
+    filters.Run(nullptr, true, true, false, false);
+    ASSERT_EQ(s_FilterCalls.size(), 1u);
+    EXPECT_EQ(s_FilterCalls[0].source, first);
+    EXPECT_EQ(s_FilterCalls[0].destination, second);
+    EXPECT_EQ(filters.Result(), second);
+    EXPECT_EQ(filters.SourceTexture(true, false), second);
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 2) << "both stay for the final stage";
+
+    filters.Run(nullptr, true, false, false, false);
+    ASSERT_EQ(s_FilterCalls.size(), 2u);
+    EXPECT_EQ(s_FilterCalls[1].source, second);
+    EXPECT_EQ(s_FilterCalls[1].destination, nullptr) << "the back buffer";
+    EXPECT_EQ(filters.Result(), nullptr);
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+}
+
+TEST_F(FilterRunTest, AnLdrFilterSwitchesTheFollowingTemporariesToTheDefaultFormat)
+{
+    const std::vector<InstanceID> c = Components(3);
+    GfxDevice& device = CurrentGfxDevice();
+    ASSERT_NE(device.DefaultHDRFormat(), device.DefaultColorFormat());
+    ImageFilters filters;
+    filters.Add(ImageFilter{c[0], &RecordFilter, 1, 0});
+    filters.Add(ImageFilter{c[1], &RecordFilter, 0, 0});
+    filters.Add(ImageFilter{c[2], &RecordFilter, 0, 0});
+    filters.Prepare(false, true, 1);
+    ASSERT_NE(filters.FirstTemporary(), nullptr);
+    EXPECT_EQ(filters.FirstTemporary()->GetColorFormat(), device.DefaultHDRFormat());
+    filters.Run(nullptr, false, false, false, true);
+    ASSERT_EQ(s_FilterCalls.size(), 3u);
+    EXPECT_EQ(s_FilterCalls[0].destinationFormat, device.DefaultColorFormat());
+    EXPECT_EQ(s_FilterCalls[1].destinationFormat, device.DefaultColorFormat());
+    EXPECT_NE(s_FilterCalls[1].destination, s_FilterCalls[0].destination);
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+}
+
+TEST_F(FilterRunTest, AGoneReceiverIsSkippedAndAMissingCopyShaderIsReported)
+{
+    const std::vector<InstanceID> c = Components(1);
+    constexpr InstanceID kGone = 0x7FFFFF00; // no object has it
+    ASSERT_EQ(FindLoadedObject(kGone), nullptr);
+    ImageFilters filters;
+    filters.Add(ImageFilter{kGone, &RecordFilter, 0, 0});
+    filters.Add(ImageFilter{c[0], &RecordFilter, 0, 0});
+    filters.Prepare(false, false, 1);
+    filters.Run(nullptr, false, false, false, false);
+    ASSERT_EQ(s_FilterCalls.size(), 1u);
+    EXPECT_EQ(s_FilterCalls[0].receiver, c[0]);
+    EXPECT_EQ(s_FilterCalls[0].destination, nullptr);
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+
+    // Needing the image in a texture without final filters copies it with the copy shader.
+    ReleaseBlitCopyMaterial();
+    ImageFilters none;
+    none.Prepare(true, false, 1);
+    ASSERT_NE(none.FirstTemporary(), nullptr);
+    LogCapture capture;
+    none.Run(nullptr, true, false, false, false);
+    const std::vector<CapturedLine> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u) << capture.All();
+    EXPECT_NE(lines[0].text.find("Unable to use Blit. Shader is not yet initialized!"), std::string::npos);
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
 }
 
 class BlitPassTest : public MaterialTest

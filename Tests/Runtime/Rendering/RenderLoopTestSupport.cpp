@@ -6,6 +6,12 @@ CullOutput* NewTestCullOutput() { return new CullOutput(); }
 void DeleteTestCullOutput(CullOutput* output) { delete output; }
 void ClearTestCullOutput(CullOutput& output) { output.visibleRenderers.clear(); }
 
+void SetTestCullReplacement(CullOutput& output, Shader* shader, int32_t tag)
+{
+    output.replacementShader = shader;
+    output.replacementTag = tag;
+}
+
 void AddTestVisibleRenderer(CullOutput& output, BaseRenderer* renderer, float z)
 {
     VisibleRendererRecord record{};

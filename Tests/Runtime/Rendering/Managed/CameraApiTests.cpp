@@ -4,16 +4,21 @@
 
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraInternalCalls.h"
 #include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/CameraRender.h"
+#include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Rendering/ScreenManager.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerSettings.h"
+#include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +289,83 @@ TEST_F(ManagedCamera, RenderCallbacksRunOnlyWhenAssigned)
     OlvexEngine::Camera::onPreRender = nullptr;
     EXPECT_EQ(s_Calls, 1);
     EXPECT_EQ(s_Seen, managed.get());
+}
+
+TEST_F(ManagedCamera, TheTargetTextureIsSeenAsARenderTexture)
+{
+    const rt::PropertyRecord* property = OlvexEngine::Camera::StaticClass()->FindProperty("targetTexture");
+    ASSERT_NE(property, nullptr);
+    EXPECT_STREQ(property->getter->ReturnClass()->name, "RenderTexture");
+    Camera* camera = AddCamera(0.0f);
+    ::RenderTexture* texture = NewEngineObject<::RenderTexture>(4, kMemBaseObject);
+    camera->SetTargetTexture(texture->GetInstanceID());
+    rt::Ref<OlvexEngine::RenderTexture> managed = Wrapper(camera)->get_targetTexture();
+    EXPECT_EQ(static_cast<rt::Object*>(managed.get()), ManagedWrapperOf(texture));
+    camera->SetTargetTexture(0);
+    DestroyObjectNow(texture);
+}
+
+// The frame's cull and render steps call the managed camera events around the render loop; a
+// render with a replacement shader sends neither render event.
+TEST_F(ManagedCamera, CullingAndRenderingFireTheManagedEventsInOrder)
+{
+    const bool ownScheduler = !HasJobScheduler();
+    if (ownScheduler)
+        CreateJobSchedulerWithWorkers(1);
+    RecordingGfxDevice device;
+    SetCurrentGfxDevice(&device);
+    const CameraHooks savedHooks = GetCameraHooks();
+    InstallCameraRenderSteps();
+    static std::vector<std::string> s_Events;
+    static Camera* s_Native;
+    static bool s_SameCamera;
+    s_Events.clear();
+    s_SameCamera = true;
+    Camera* camera = AddCamera(0.0f);
+    s_Native = camera;
+    SetCameraRenderLoopEntry([](Camera&, CullOutput&, int) { s_Events.push_back("loop"); });
+    using Handler = void(rt::Ref<OlvexEngine::Camera>);
+    OlvexEngine::Camera::onPreCull = rt::MakeDelegate<Handler>([](rt::Ref<OlvexEngine::Camera> c) {
+        s_Events.push_back("pre-cull");
+        s_SameCamera &= static_cast<rt::Object*>(c.get()) == ManagedWrapperOf(s_Native);
+    });
+    OlvexEngine::Camera::onPreRender = rt::MakeDelegate<Handler>([](rt::Ref<OlvexEngine::Camera> c) {
+        s_Events.push_back("pre-render");
+        s_SameCamera &= static_cast<rt::Object*>(c.get()) == ManagedWrapperOf(s_Native);
+    });
+    OlvexEngine::Camera::onPostRender = rt::MakeDelegate<Handler>([](rt::Ref<OlvexEngine::Camera> c) {
+        s_Events.push_back("post-render");
+        s_SameCamera &= static_cast<rt::Object*>(c.get()) == ManagedWrapperOf(s_Native);
+    });
+    struct Case
+    {
+        int renderFlags;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {kRenderSetupTarget, {"pre-cull", "pre-render", "loop", "post-render"}},
+        {kRenderSetupTarget | kRenderWithReplacement, {"pre-cull", "loop"}},
+    };
+    for (const Case& c : cases)
+    {
+        s_Events.clear();
+        // Through the registry's hooks: this program does not see the culling records.
+        void* output = GetCameraRegistryHooks().newCullOutput();
+        camera->Cull(output);
+        camera->Render(output, c.renderFlags);
+        GetCameraRegistryHooks().finishCullOutput(output);
+        EXPECT_EQ(s_Events, c.events) << c.renderFlags;
+    }
+    EXPECT_TRUE(s_SameCamera);
+    OlvexEngine::Camera::onPreCull = nullptr;
+    OlvexEngine::Camera::onPreRender = nullptr;
+    OlvexEngine::Camera::onPostRender = nullptr;
+    SetCameraRenderLoopEntry(nullptr);
+    RemoveCameraRenderSteps();
+    GetCameraHooks() = savedHooks;
+    SetCurrentGfxDevice(nullptr);
+    if (ownScheduler)
+        DestroyJobScheduler();
 }
 
 TEST_F(ManagedCamera, TheScreenAndTheColourSpaceComeFromTheEngine)

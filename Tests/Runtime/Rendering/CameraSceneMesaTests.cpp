@@ -1,0 +1,315 @@
+// A scene of mesh renderers drawn by the frame's camera pass on Mesa: culled, split into the
+// opaque and transparent lists, drawn with the shipped toolkit shader and read back. A second
+// camera over the right half clears only its viewport. Blits read back too: a copy into a render
+// texture reproduces its source.
+
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Rendering/BuiltinTextures.h"
+#include "Runtime/Rendering/CameraRender.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/ImageFilters.h"
+#include "Runtime/Rendering/Material.h"
+#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/RenderTexture.h"
+#include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/ScriptMapper.h"
+#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/UIShaderNames.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+#include "Tests/Runtime/Rendering/CameraTestSupport.h"
+#include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+#include "Tools/DataWriter/ShaderAssets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace
+{
+constexpr int kSize = 64;
+
+struct Rgba8
+{
+    int r, g, b, a;
+};
+
+void FillWhite(Texture2D*, uint8_t* pixel, int, int, int, int) { std::fill(pixel, pixel + 4, uint8_t{255}); }
+
+// Left half red, right half blue, bottom row green: a flip shows.
+void FillHalves(Texture2D*, uint8_t* pixel, int x, int y, int width, int)
+{
+    const bool right = x >= width / 2;
+    pixel[0] = y == 0 ? 0 : right ? 0 : 255;
+    pixel[1] = y == 0 ? 255 : 0;
+    pixel[2] = y == 0 ? 0 : right ? 255 : 0;
+    pixel[3] = 255;
+}
+
+Shader* ParsedShipped(const std::vector<ShippedShader>& list, const char* name)
+{
+    auto it = std::find_if(list.begin(), list.end(), [&](const ShippedShader& s) { return s.declaredName == name; });
+    if (it == list.end())
+        return nullptr;
+    Shader* shader = MakeShaderAsset(*it);
+    if (shader != nullptr)
+        EXPECT_TRUE(shader->SetSourceAndParse(it->text)) << name;
+    return shader;
+}
+
+class CameraSceneMesaTest : public CameraRenderWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraRenderWorldTest::SetUp();
+        FastPropertyName::StaticInitialize();
+        InitializeShaderLanguage(nullptr);
+        InstallPropertySheetLookups();
+        Renderer::SetRegistry(&registry);
+        scope = std::make_unique<GlesTest::DeviceScope>(3);
+        ASSERT_TRUE(scope->created);
+        screen.width = kSize;
+        screen.height = kSize;
+
+        errorShader = ParsedShipped(BuiltinShaders(), "Hidden/InternalErrorShader");
+        ASSERT_NE(errorShader, nullptr);
+        Shader::SetDefault(errorShader);
+        uiShader = ParsedShipped(UIShaders(), kUIDefaultShaderName);
+        blitShader = ParsedShipped(BuiltinShaders(), "Hidden/BlitCopy");
+        ASSERT_NE(uiShader, nullptr);
+        ASSERT_NE(blitShader, nullptr);
+        mapper = static_cast<ScriptMapper*>(
+            CreateObjectOfClass(kClassID_ScriptMapper, 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(mapper, nullptr);
+        mapper->GetShaders().Add(PPtr<Shader>(uiShader), kUIDefaultShaderName);
+        mapper->GetShaders().Add(PPtr<Shader>(blitShader), "Hidden/BlitCopy");
+        mapper->GetShaders().RebuildNameIndex();
+        SetGameManagerAt(4, mapper);
+        white = CreateGeneratedTexture2D("White", 2, 2, kTexFormatRGBA32, &FillWhite, 0, false);
+        ASSERT_NE(white, nullptr);
+        made.push_back(white);
+    }
+    void TearDown() override
+    {
+        ReleaseBlitCopyMaterial();
+        for (GameObject* go : objects)
+            DestroyObjectImmediateChecked(go, 0);
+        objects.clear();
+        for (Object* object : made)
+            DestroyObjectNow(object);
+        SetGameManagerAt(4, nullptr);
+        if (mapper != nullptr)
+            DestroyObjectNow(mapper);
+        for (Shader* shader : {uiShader, blitShader})
+            if (shader != nullptr)
+                DestroyObjectNow(shader);
+        Shader::ReleaseDefaultRuntimeShader();
+        if (errorShader != nullptr)
+            DestroyObjectNow(errorShader);
+        // Vertex formats keep the device's declarations: with every mesh gone they go with it.
+        MeshVertexFormatManager::Destroy();
+        scope.reset();
+        Renderer::SetRegistry(nullptr);
+        CleanupShaderLanguage(nullptr);
+        CameraRenderWorldTest::TearDown();
+    }
+
+    // A quad of one colour from (x0, y0) to (x1, y1) at depth z, drawn with the toolkit shader
+    // in the given queue.
+    void AddQuad(const char* name, float x0, float y0, float x1, float y1, float z, Rgba8 colour, int queue)
+    {
+        Material* material = Material::CreateWithShader(uiShader, 0);
+        ASSERT_NE(material, nullptr);
+        made.push_back(material);
+        material->SetTexture(FastPropertyName::IndexOf("_MainTex"), white);
+        material->SetCustomRenderQueue(queue);
+        Mesh* mesh = NewEngineObject<Mesh>(4, kMemBaseObject);
+        made.push_back(mesh);
+        const Vector3f positions[4] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}};
+        const PackedColor32 c = {static_cast<uint8_t>(colour.r), static_cast<uint8_t>(colour.g),
+                                 static_cast<uint8_t>(colour.b), static_cast<uint8_t>(colour.a)};
+        const PackedColor32 colours[4] = {c, c, c, c};
+        const float uv[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+        const int32_t triangles[6] = {0, 1, 2, 2, 3, 0};
+        ASSERT_TRUE(mesh->SetVertices(positions, 4));
+        ASSERT_TRUE(mesh->SetColors(colours, 4));
+        ASSERT_TRUE(mesh->SetUv(0, uv, 2, 4));
+        mesh->SetSubMeshCount(1, false);
+        ASSERT_TRUE(mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles, 0));
+        GameObject& go = CreateGameObjectWithComponents(name, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        objects.push_back(&go);
+        static_cast<Transform*>(go.FindTransform())->SetLocalPosition(Vector3f(0, 0, z));
+        static_cast<MeshFilter*>(go.FindComponentExact(kClassID_MeshFilter))->SetMesh(mesh);
+        static_cast<MeshRenderer*>(go.FindComponentExact(kClassID_MeshRenderer))->SetMaterial(material->GetInstanceID(), 0);
+    }
+    // An orthographic camera showing world x, y in [0, 64] pixel for pixel, looking down +z.
+    Camera* AddSceneCamera(float depth, Rgba8 background)
+    {
+        Camera* camera = AddCamera(depth, Vector3f(kSize / 2.0f, kSize / 2.0f, -10.0f));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(kSize / 2.0f);
+        camera->SetClearFlags(2);
+        camera->SetBackgroundColor(
+            ColorRGBA{background.r / 255.0f, background.g / 255.0f, background.b / 255.0f, background.a / 255.0f});
+        camera->ResetAspect();
+        return camera;
+    }
+    Rgba8 Pixel(int x, int y)
+    {
+        uint8_t p[4] = {};
+        EXPECT_TRUE(scope->Device().ReadPixelsToImage(x, y, 1, 1, p));
+        return Rgba8{p[0], p[1], p[2], p[3]};
+    }
+
+    RendererRegistry registry;
+    std::unique_ptr<GlesTest::DeviceScope> scope;
+    Shader* errorShader = nullptr;
+    Shader* uiShader = nullptr;
+    Shader* blitShader = nullptr;
+    ScriptMapper* mapper = nullptr;
+    Texture2D* white = nullptr;
+    std::vector<Object*> made;
+};
+
+void ExpectNear(const Rgba8& actual, const Rgba8& expected, const char* where)
+{
+    EXPECT_NEAR(actual.r, expected.r, 1) << where;
+    EXPECT_NEAR(actual.g, expected.g, 1) << where;
+    EXPECT_NEAR(actual.b, expected.b, 1) << where;
+}
+
+TEST_F(CameraSceneMesaTest, TheFramesCameraPassDrawsOpaqueThenBlendedRenderersOverItsBackground)
+{
+    const Rgba8 background{51, 102, 153, 255};
+    const Rgba8 red{255, 0, 0, 255};
+    const Rgba8 green{0, 255, 0, 128};
+    AddQuad("solid", 8, 8, 40, 40, 0.0f, red, 2000);
+    // Nearer the camera but drawn after the solid quad: it blends over whatever is there.
+    AddQuad("glass", 24, 24, 56, 56, -1.0f, green, 3000);
+    AddSceneCamera(0.0f, background);
+    // A later camera over the right half that shows nothing: it clears only its viewport.
+    Camera* right = AddSceneCamera(1.0f, Rgba8{255, 255, 0, 255});
+    right->SetViewportRect(Rectf{0.5f, 0.0f, 0.5f, 1.0f});
+    right->SetCullingMask(0);
+    right->ResetAspect();
+    LogCapture log;
+
+    GfxDevice& device = scope->Device();
+    device.BeginFrame();
+    CameraRegistry::Instance()->RenderCameras();
+    device.EndFrame();
+
+    auto blend = [](const Rgba8& over, const Rgba8& under) {
+        const double a = over.a / 255.0;
+        return Rgba8{static_cast<int>(std::lround(over.r * a + under.r * (1 - a))),
+                     static_cast<int>(std::lround(over.g * a + under.g * (1 - a))),
+                     static_cast<int>(std::lround(over.b * a + under.b * (1 - a))), 255};
+    };
+    struct Probe
+    {
+        const char* where;
+        int x, y;
+        Rgba8 expected;
+    };
+    const Probe probes[] = {
+        {"background", 4, 4, background},
+        {"background above the solid quad", 20, 44, background},
+        {"solid quad alone", 12, 12, red},
+        {"solid quad left of the glass", 20, 30, red},
+        {"glass over the solid quad", 28, 28, blend(green, red)},
+        {"glass over the background", 28, 44, blend(green, background)},
+        {"right half: the second camera's clear", 40, 20, Rgba8{255, 255, 0, 255}},
+        {"right half over the glass", 50, 50, Rgba8{255, 255, 0, 255}},
+    };
+    for (const Probe& p : probes)
+        ExpectNear(Pixel(p.x, p.y), p.expected, p.where);
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
+int s_FilterRuns = 0;
+RenderTexture* s_FilterSource = nullptr;
+void CopyFilter(Object*, RenderTexture* source, RenderTexture* destination)
+{
+    ++s_FilterRuns;
+    s_FilterSource = source;
+    BlitCopy(source, destination);
+}
+
+// With a final filter the camera draws into a pooled temporary; the filter's copy puts the scene
+// on the back buffer, and every temporary is back in the pool afterwards.
+TEST_F(CameraSceneMesaTest, AFinalFilterReceivesTheScene)
+{
+    CreateTempRenderTexturePool();
+    const Rgba8 background{51, 102, 153, 255};
+    AddQuad("solid", 8, 8, 40, 40, 0.0f, Rgba8{255, 0, 0, 255}, 2000);
+    Camera* camera = AddSceneCamera(0.0f, background);
+    camera->AddImageFilter(ImageFilter{camera->GetInstanceID(), &CopyFilter, 0, 0});
+    s_FilterRuns = 0;
+    s_FilterSource = nullptr;
+    LogCapture log;
+    GfxDevice& device = scope->Device();
+    device.BeginFrame();
+    const float black[4] = {0, 0, 0, 1};
+    device.ClearTarget(7, black, 1.0f, 0);
+    CameraRegistry::Instance()->RenderCameras();
+    device.EndFrame();
+    EXPECT_EQ(s_FilterRuns, 1);
+    ASSERT_NE(s_FilterSource, nullptr) << "the camera drew into a temporary";
+    EXPECT_STREQ(s_FilterSource->GetObjectName(), "ImageEffects Temp");
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+    ExpectNear(Pixel(4, 4), background, "background");
+    ExpectNear(Pixel(12, 12), Rgba8{255, 0, 0, 255}, "solid quad");
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    camera->RemoveImageFilter(camera->GetInstanceID(), &CopyFilter);
+    DestroyTempRenderTexturePool();
+}
+
+TEST_F(CameraSceneMesaTest, BlitCopyReproducesImagesAndRenderTexturesUpright)
+{
+    constexpr int w = 8, h = 4;
+    Texture2D* image = CreateGeneratedTexture2D("Halves", w, h, kTexFormatRGBA32, &FillHalves, 0, false);
+    ASSERT_NE(image, nullptr);
+    made.push_back(image);
+    RenderTexture* copy = NewRenderTexture(w, h, kTexDim2D, 0, 0);
+    RenderTexture* second = NewRenderTexture(w, h, kTexDim2D, 0, 0);
+    made.push_back(copy);
+    made.push_back(second);
+    struct Case
+    {
+        const char* name;
+        Texture* source;
+        RenderTexture* destination;
+    };
+    // The image into a render texture, then that render texture into another (on OpenGL targets
+    // keep their texel height positive: nothing is flipped).
+    const Case cases[] = {
+        {"image", image, copy},
+        {"render texture", copy, second},
+    };
+    GfxDevice& device = scope->Device();
+    for (const Case& c : cases)
+    {
+        device.BeginFrame();
+        LogCapture log;
+        BlitCopy(c.source, c.destination);
+        EXPECT_EQ(log.All(), "") << c.name;
+        ASSERT_TRUE(RenderTexture::MakeCurrentTarget(c.destination, 0, -1, 0));
+        for (int y = 0; y < h; ++y)
+        {
+            const bool green = y == 0;
+            ExpectNear(Pixel(1, y), green ? Rgba8{0, 255, 0, 255} : Rgba8{255, 0, 0, 255}, c.name);
+            ExpectNear(Pixel(w - 2, y), green ? Rgba8{0, 255, 0, 255} : Rgba8{0, 0, 255, 255}, c.name);
+        }
+        RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+        device.EndFrame();
+    }
+}
+} // namespace
