@@ -54,7 +54,7 @@
     X(42, GfxRect, ReadScissorRect, (), (), PURE) \
     X(43, void, BindTextureUnit, (int stage, int count, const TextureBindingRecord* records), (stage, count, records), PURE) \
     X(44, void, ApplySamplerSettings, (TextureID id, int dimension, int filter, int wrap, int aniso, float mipBias, bool hasMips, int colorSpace), (id, dimension, filter, wrap, aniso, mipBias, hasMips, colorSpace), PURE) \
-    X(45, void, ApplyShaderParameterBlock, (const ShaderParameterBlock* block), (block), PURE) \
+    X(45, void, ApplyShaderParameterBlock, (const ShaderPropertyBlock* block), (block), PURE) \
     X(46, GpuProgram*, MakeGpuProgram, (const std::string& source, GpuProgramCreationRecord& record), (source, record), IMPL) \
     X(47, void, SetShadersMainThread, (const GpuStageEntry* entries, const PropertySheetSet* sheets), (entries, sheets), PURE) \
     X(48, bool, IsProgramStageBound, (int stage), (stage), PURE) \

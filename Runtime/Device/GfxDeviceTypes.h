@@ -14,7 +14,7 @@ class VertexDeclaration;
 class GpuProgram;
 class GpuProgramParameters;
 struct GpuProgramCreationRecord;
-class ShaderParameterBlock;
+class ShaderPropertyBlock;
 class SkinPoseBuffer;
 class ThreadSharedObject;
 class ImageView;

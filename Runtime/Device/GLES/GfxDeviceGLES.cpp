@@ -599,7 +599,7 @@ void GfxDeviceGLES::ApplySamplerSettings(TextureID id, int dimension, int filter
     m_Api.ApplySamplerParams(dimension, !hasMips && filter == 2 ? 1 : filter, wrap, aniso, hasMips, mipBias);
 }
 
-void GfxDeviceGLES::ApplyShaderParameterBlock(const ShaderParameterBlock*) {}
+void GfxDeviceGLES::ApplyShaderParameterBlock(const ShaderPropertyBlock*) {}
 bool GfxDeviceGLES::IsProgramStageBound(int) { return false; }
 void GfxDeviceGLES::ReleaseProgramParameters(GpuProgramParameters* parameters) { delete parameters; }
 
