@@ -91,7 +91,7 @@
     X(79, SkinPoseBuffer*, MakeSkinPoseBuffer, (), (), DEFAULT) \
     X(80, void, DropSkinPoseBuffer, (SkinPoseBuffer* poses), (poses), DEFAULT) \
     X(81, void, WriteSkinPoses, (SkinPoseBuffer* poses, const Matrix4x4f* bones, int count), (poses, bones, count), DEFAULT) \
-    X(82, void, RunGpuSkinning, (const GpuSkinningDescription& d, VertexBuffer* source, SkinPoseBuffer* poses, VertexBuffer* destination, int a, int b, int c, bool flag), (d, source, poses, destination, a, b, c, flag), DEFAULT) \
+    X(82, bool, RunGpuSkinning, (const VertexStreamSource& source, VertexBuffer* boneData, SkinPoseBuffer* poses, VertexBuffer* destination, int vertexCount, int influences, uint32_t channelMask, bool flush), (source, boneData, poses, destination, vertexCount, influences, channelMask, flush), DEFAULT) \
     X(83, void, SetRenderTargets, (const RenderTargetSetup& setup), (setup), PURE) \
     X(84, RenderSurfaceBase*, MakeColorSurface, (TextureID id, int width, int height, int samples, int volumeDepth, int dimension, int format, uint32_t flags), (id, width, height, samples, volumeDepth, dimension, format, flags), PURE) \
     X(85, RenderSurfaceBase*, MakeDepthSurface, (TextureID id, int width, int height, int samples, int dimension, int depthFormat, uint32_t flags), (id, width, height, samples, dimension, depthFormat, flags), PURE) \

@@ -217,12 +217,6 @@ struct GpuStageEntry
 };
 constexpr int kShaderStageCount = 6;
 
-struct GpuSkinningDescription
-{
-    uint32_t words[4];
-};
-static_assert(sizeof(GpuSkinningDescription) == 16);
-
 struct BatchedDrawRecord;
 struct BatchedMeshRecord;
 struct DynamicVBOChunk;
