@@ -55,6 +55,14 @@ public:
     virtual ~VertexDeclaration() = default;
 };
 
+// The bone matrices of one skinned mesh as a device keeps them for GPU skinning (slots 79-82).
+class SkinPoseBuffer
+{
+public:
+    virtual int BoneCount() const = 0;
+    virtual ~SkinPoseBuffer() = default;
+};
+
 class ImmediateBatcher;
 class BatchedDrawQueue;
 

@@ -54,7 +54,7 @@
     X(42, GfxRect, ReadScissorRect, (), (), PURE) \
     X(43, void, BindTextureUnit, (int stage, int count, const TextureBindingRecord* records), (stage, count, records), PURE) \
     X(44, void, ApplySamplerSettings, (TextureID id, int dimension, int filter, int wrap, int aniso, float mipBias, bool hasMips, int colorSpace), (id, dimension, filter, wrap, aniso, mipBias, hasMips, colorSpace), PURE) \
-    X(45, void, ApplyShaderParameterBlock, (const ShaderParameterBlock* block), (block), PURE) \
+    X(45, void, ApplyShaderParameterBlock, (const ShaderPropertyBlock* block), (block), PURE) \
     X(46, GpuProgram*, MakeGpuProgram, (const std::string& source, GpuProgramCreationRecord& record), (source, record), IMPL) \
     X(47, void, SetShadersMainThread, (const GpuStageEntry* entries, const PropertySheetSet* sheets), (entries, sheets), PURE) \
     X(48, bool, IsProgramStageBound, (int stage), (stage), PURE) \
@@ -91,7 +91,7 @@
     X(79, SkinPoseBuffer*, MakeSkinPoseBuffer, (), (), DEFAULT) \
     X(80, void, DropSkinPoseBuffer, (SkinPoseBuffer* poses), (poses), DEFAULT) \
     X(81, void, WriteSkinPoses, (SkinPoseBuffer* poses, const Matrix4x4f* bones, int count), (poses, bones, count), DEFAULT) \
-    X(82, void, RunGpuSkinning, (const GpuSkinningDescription& d, VertexBuffer* source, SkinPoseBuffer* poses, VertexBuffer* destination, int a, int b, int c, bool flag), (d, source, poses, destination, a, b, c, flag), DEFAULT) \
+    X(82, bool, RunGpuSkinning, (const VertexStreamSource& source, VertexBuffer* boneData, SkinPoseBuffer* poses, VertexBuffer* destination, int vertexCount, int influences, uint32_t channelMask, bool flush), (source, boneData, poses, destination, vertexCount, influences, channelMask, flush), DEFAULT) \
     X(83, void, SetRenderTargets, (const RenderTargetSetup& setup), (setup), PURE) \
     X(84, RenderSurfaceBase*, MakeColorSurface, (TextureID id, int width, int height, int samples, int volumeDepth, int dimension, int format, uint32_t flags), (id, width, height, samples, volumeDepth, dimension, format, flags), PURE) \
     X(85, RenderSurfaceBase*, MakeDepthSurface, (TextureID id, int width, int height, int samples, int dimension, int depthFormat, uint32_t flags), (id, width, height, samples, dimension, depthFormat, flags), PURE) \

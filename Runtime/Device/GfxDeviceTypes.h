@@ -14,7 +14,7 @@ class VertexDeclaration;
 class GpuProgram;
 class GpuProgramParameters;
 struct GpuProgramCreationRecord;
-class ShaderParameterBlock;
+class ShaderPropertyBlock;
 class SkinPoseBuffer;
 class ThreadSharedObject;
 class ImageView;
@@ -216,12 +216,6 @@ struct GpuStageEntry
     GpuProgram* program;
 };
 constexpr int kShaderStageCount = 6;
-
-struct GpuSkinningDescription
-{
-    uint32_t words[4];
-};
-static_assert(sizeof(GpuSkinningDescription) == 16);
 
 struct BatchedDrawRecord;
 struct BatchedMeshRecord;

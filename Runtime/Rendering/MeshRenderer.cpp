@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/MeshRenderer.h"
 
 #include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform.h"
@@ -137,6 +138,8 @@ void MeshRenderer::Render(int subsetIndex, const ChannelBindingMask& channels)
 {
     if (m_CachedMesh == nullptr)
         return;
+    if (m_CustomProperties != nullptr)
+        CurrentGfxDevice().ApplyShaderParameterBlock(m_CustomProperties);
     DrawMeshSubset(channels, *m_CachedMesh, subsetIndex, ResolveExtraStreamsMesh());
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Renderer.h"
 
+#include "Runtime/Rendering/ShaderPropertyBlock.h"
+
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
@@ -103,6 +105,15 @@ Renderer::~Renderer()
     // Normally gone already (deactivation leaves the registry); never leave a dangling entry.
     if (m_SceneHandle != -1)
         Registry().RemoveRenderer(m_SceneHandle);
+    OLVEX_DELETE(m_CustomProperties, MemoryLabel(MemoryLabelOf()));
+    m_CustomProperties = nullptr;
+}
+
+ShaderPropertyBlock& Renderer::GetOrCreateCustomProperties()
+{
+    if (m_CustomProperties == nullptr)
+        m_CustomProperties = OLVEX_NEW(ShaderPropertyBlock, MemoryLabel(MemoryLabelOf()))(MemoryLabel(MemoryLabelOf()));
+    return *m_CustomProperties;
 }
 
 void Renderer::ReleaseOnMainThread() { m_PendingNode.Unlink(); }

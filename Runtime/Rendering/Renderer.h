@@ -69,6 +69,8 @@ public:
     void SyncSubsetIndicesToMaterials();
     const dynamic_array<uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
     void SetStaticBatchRoot(Transform* root);
+    // The renderer's own shader property values, made empty on first use; freed with the renderer.
+    ShaderPropertyBlock& GetOrCreateCustomProperties();
 
     // Sorting.
     void SetSortingOrder(int16_t order);

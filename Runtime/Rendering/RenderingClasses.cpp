@@ -4,6 +4,7 @@
 
 #include "Runtime/Device/GpuResources.h"
 #include "Runtime/Persistence/PreloadManager.h"
+#include "Runtime/Rendering/BuiltinTextures.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Cubemap.h"
 #include "Runtime/Rendering/Material.h"
@@ -11,11 +12,13 @@
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/MeshBatching.h"
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Texture3D.h"
+#include "Runtime/Startup/EngineStartup.h"
 
 namespace
 {
@@ -51,7 +54,19 @@ void InitializeRenderTextureClass()
 }
 
 void CleanupRenderTextureClass() { SetGpuResourceReload(kGpuResourceRenderTextures, nullptr); }
+
+// The engine's own textures come up with the graphics; when the graphics stop their objects have
+// been unloaded with every other object, so only the table that named them is left to forget.
+void PrepareRenderingResources() { InitBuiltinTextures(); }
+void ReleaseRenderingResources() { ResetBuiltinTextureTable(); }
 } // namespace
+
+void InstallRenderingResourceServices()
+{
+    EngineServices& engine = GetEngineServices();
+    engine.prepareGraphicsResources = &PrepareRenderingResources;
+    engine.releaseGraphicsResources = &ReleaseRenderingResources;
+}
 
 void PublishRenderingClasses()
 {
@@ -73,4 +88,6 @@ void PublishRenderingClasses()
     PublishMeshRendererClass();
     InstallRenderTargetLinks();
     InstallCameraRenderSteps();
+    InstallMeshBatchSubmission();
+    InstallRenderingResourceServices();
 }

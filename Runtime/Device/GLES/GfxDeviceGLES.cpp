@@ -125,6 +125,13 @@ GfxDeviceGLES::GfxDeviceGLES()
 GfxDeviceGLES::~GfxDeviceGLES()
 {
     ReleaseBaseResources();
+    if (m_Skinning != nullptr)
+    {
+        // Without a context there is nothing to delete the names in.
+        m_Skinning->DestroySkinningPrograms(m_ContextMap == nullptr);
+        OLVEX_DELETE(m_Skinning, kMemGfxDevice);
+        m_Skinning = nullptr;
+    }
     for (auto& [layout, declaration] : m_Declarations)
         OLVEX_DELETE(declaration, kMemGfxDevice);
     m_Declarations.clear();
@@ -598,7 +605,7 @@ void GfxDeviceGLES::ApplySamplerSettings(TextureID id, int dimension, int filter
     m_Api.ApplySamplerParams(dimension, !hasMips && filter == 2 ? 1 : filter, wrap, aniso, hasMips, mipBias);
 }
 
-void GfxDeviceGLES::ApplyShaderParameterBlock(const ShaderParameterBlock*) {}
+void GfxDeviceGLES::ApplyShaderParameterBlock(const ShaderPropertyBlock*) {}
 bool GfxDeviceGLES::IsProgramStageBound(int) { return false; }
 void GfxDeviceGLES::ReleaseProgramParameters(GpuProgramParameters* parameters) { delete parameters; }
 
@@ -958,6 +965,41 @@ void* GfxDeviceGLES::QueryNativeTexture(TextureID id)
 }
 
 // One whole pooled buffer per chunk: the buffer pool keeps them off the GPU's frames in flight.
+GlesGpuSkinning& GfxDeviceGLES::Skinning()
+{
+    if (m_Skinning == nullptr)
+        m_Skinning = OLVEX_NEW(GlesGpuSkinning, kMemGfxDevice)(m_Api);
+    return *m_Skinning;
+}
+
+SkinPoseBuffer* GfxDeviceGLES::MakeSkinPoseBuffer()
+{
+    if (!GetGraphicsCaps().gles.hasTransformFeedback)
+        return nullptr;
+    return OLVEX_NEW(TransformFeedbackSkinPoseBuffer, kMemGfxDevice)();
+}
+
+void GfxDeviceGLES::DropSkinPoseBuffer(SkinPoseBuffer* poses)
+{
+    OLVEX_DELETE(static_cast<TransformFeedbackSkinPoseBuffer*>(poses), kMemGfxDevice);
+}
+
+void GfxDeviceGLES::WriteSkinPoses(SkinPoseBuffer* poses, const Matrix4x4f* bones, int count)
+{
+    if (poses != nullptr)
+        Skinning().WritePoses(*static_cast<TransformFeedbackSkinPoseBuffer*>(poses), bones, count);
+}
+
+bool GfxDeviceGLES::RunGpuSkinning(const VertexStreamSource& source, VertexBuffer* boneData, SkinPoseBuffer* poses,
+                                   VertexBuffer* destination, int vertexCount, int influences, uint32_t channelMask,
+                                   bool flush)
+{
+    if (poses == nullptr)
+        return false;
+    return Skinning().Run(source, boneData, *static_cast<TransformFeedbackSkinPoseBuffer*>(poses), destination,
+                          vertexCount, influences, channelMask, flush);
+}
+
 DynamicVBO* GfxDeviceGLES::MakeDynamicVBO() { return OLVEX_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 1, 0, 0); }
 
 void GfxDeviceGLES::SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,

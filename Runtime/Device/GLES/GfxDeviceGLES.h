@@ -9,7 +9,8 @@
 // (GlesBuffers.h, GlesDraw.cpp), GLSL programs (GlslProgramGLES.h), texture uploads and readback
 // (GlesTextures.h), render surfaces and targets as cached framebuffers per context (GlesFramebuffer.h),
 // resolves and grabs (GlesTargetCopies.h), compute buffers, programs, kernel bindings, random-write
-// images, indirect draws and memory barriers (GlesCompute.cpp).
+// images, indirect draws and memory barriers (GlesCompute.cpp), transform-feedback GPU skinning
+// (GlesGpuSkinning.h).
 //
 // Threads: the thread holding the GL context. Failures: Init answers false when the platform
 // made no context; the factory then destroys the device.
@@ -19,6 +20,7 @@
 #include "Runtime/Device/GLES/GlesBuffers.h"
 #include "Runtime/Device/GLES/GlesContextMap.h"
 #include "Runtime/Device/GLES/GlesFramebuffer.h"
+#include "Runtime/Device/GLES/GlesGpuSkinning.h"
 #include "Runtime/Device/GLES/GlesStates.h"
 #include "Runtime/Device/GfxDevice.h"
 
@@ -144,7 +146,7 @@ public:
     void BindTextureUnit(int stage, int count, const TextureBindingRecord* records) override;
     void ApplySamplerSettings(TextureID id, int dimension, int filter, int wrap, int aniso, float mipBias,
                               bool hasMips, int colorSpace) override;
-    void ApplyShaderParameterBlock(const ShaderParameterBlock* block) override;
+    void ApplyShaderParameterBlock(const ShaderPropertyBlock* block) override;
     bool IsProgramStageBound(int stage) override;
     void ReleaseProgramParameters(GpuProgramParameters* parameters) override;
     void ReserveConstantBuffer(int id, int size) override;
@@ -237,6 +239,15 @@ public:
     void AdoptOutsideTexture(TextureID id, void* native, int dimension) override;
     void ReleaseOutsideTexture(TextureID id) override;
     DynamicVBO* MakeDynamicVBO() override;
+    // GPU skinning through transform feedback (GlesGpuSkinning.h); none without transform feedback.
+    SkinPoseBuffer* MakeSkinPoseBuffer() override;
+    void DropSkinPoseBuffer(SkinPoseBuffer* poses) override;
+    void WriteSkinPoses(SkinPoseBuffer* poses, const Matrix4x4f* bones, int count) override;
+    bool RunGpuSkinning(const VertexStreamSource& source, VertexBuffer* boneData, SkinPoseBuffer* poses,
+                        VertexBuffer* destination, int vertexCount, int influences, uint32_t channelMask,
+                        bool flush) override;
+    // The skinning programs and queue, made on first use.
+    GlesGpuSkinning& Skinning();
     void SetShadersOnWorker(GpuProgram* const* programs, GpuProgramParameters* const* parameters,
                             const uint8_t* const* valueStreams) override;
 
@@ -285,6 +296,7 @@ private:
 
     GlesContextMap* m_ContextMap = nullptr;
     GlesApi m_Api;
+    GlesGpuSkinning* m_Skinning = nullptr;
     GlesDeviceState m_State;
     FramebufferGLES* m_Framebuffers = nullptr;
     RenderSurfaceGLES* m_BackBufferColor = nullptr;

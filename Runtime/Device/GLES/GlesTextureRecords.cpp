@@ -79,6 +79,8 @@ void GfxDeviceGLES::DropPendingObjects()
 {
     // The context was lost: pooled buffers go without deleting names that died with it.
     BufferManagerGLES::Get().DeleteAll(true);
+    if (m_Skinning != nullptr)
+        m_Skinning->DestroySkinningPrograms(true);
     ReleaseDynamicVBO();
     AcquireDynamicVBO();
     // The caches describe the lost context: the reloads below must bind for real.

@@ -7,7 +7,9 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Cubemap.h"
+#include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Rendering/Texture3D.h"
+#include "Runtime/Startup/EngineStartup.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +287,37 @@ TEST(BuiltinTextures, CubeTexelsGetTheirFaceDirections)
     EXPECT_EQ(cube->GetSettings().m_WrapMode, 1);
     EXPECT_EQ(cube->GetPixelStore()->Data()[0], 7);
     DestroyObjectNow(cube);
+}
+
+TEST(BuiltinTextures, ComeUpWithTheEngineGraphicsAndAreForgottenWhenTheyStop)
+{
+    BuiltinScope scope;
+    EngineServices& engine = GetEngineServices();
+    const EngineServices saved = engine;
+    InstallRenderingResourceServices();
+    ASSERT_NE(engine.prepareGraphicsResources, nullptr);
+    ASSERT_NE(engine.releaseGraphicsResources, nullptr);
+    EXPECT_EQ(BuiltinTexture::Find("OlvexWhite"), nullptr);
+
+    engine.prepareGraphicsResources();
+    Texture* white = BuiltinTexture::Find("OlvexWhite");
+    ASSERT_NE(white, nullptr);
+    EXPECT_NE(BuiltinTexture::DefaultTextureId(1), 0) << "unbound samplers get the engine's default";
+    EXPECT_EQ(scope.device.GetBuiltinParamValues().textures[0].textureID, white->GetTextureId());
+
+    // The objects are unloaded with all others before the graphics stop; only the table remains.
+    std::vector<Texture*> made;
+    for (const char* name : kNames)
+        if (Texture* texture = BuiltinTexture::Find(name))
+            made.push_back(texture);
+    for (Texture* texture : made)
+        DestroyObjectNow(texture);
+    engine.releaseGraphicsResources();
+    EXPECT_EQ(BuiltinTexture::DefaultTextureId(1), 0);
+    EXPECT_EQ(BuiltinTexture::Find("OlvexWhite"), nullptr);
+
+    // A later start makes them again.
+    engine.prepareGraphicsResources();
+    EXPECT_NE(BuiltinTexture::Find("OlvexWhite"), nullptr);
+    engine = saved;
 }

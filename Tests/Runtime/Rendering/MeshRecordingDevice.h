@@ -2,6 +2,10 @@
 // A recording device that keeps what every buffer upload and draw hands to it, with buffers that
 // exist, so meshes upload and draw through it as through a real device.
 
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Renderer.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 
 #include <cstdint>
@@ -79,3 +83,17 @@ public:
     std::vector<VertexChannelLayout> declarations;
     std::vector<Draw> draws;
 };
+
+// The end of a mesh renderer test: the meshes still alive destroyed, pending renderers settled,
+// the registry, vertex formats, device and capabilities of the test let go.
+inline void ReleaseMeshTestWorld(const std::vector<InstanceID>& meshes)
+{
+    for (InstanceID id : meshes)
+        if (Mesh* mesh = PPtr<Mesh>(id))
+            DestroyObjectNow(mesh);
+    Renderer::ProcessPendingRenderers(true);
+    Renderer::SetRegistry(nullptr);
+    MeshVertexFormatManager::Destroy();
+    SetCurrentGfxDevice(nullptr);
+    ResetGraphicsCaps();
+}

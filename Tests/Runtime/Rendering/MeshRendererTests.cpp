@@ -37,14 +37,7 @@ protected:
     void TearDown() override
     {
         DestroyObjectImmediateChecked(m_Go, 0);
-        for (InstanceID id : m_Meshes)
-            if (Mesh* mesh = PPtr<Mesh>(id))
-                DestroyObjectNow(mesh);
-        Renderer::ProcessPendingRenderers(true);
-        Renderer::SetRegistry(nullptr);
-        MeshVertexFormatManager::Destroy();
-        SetCurrentGfxDevice(nullptr);
-        ResetGraphicsCaps();
+        ReleaseMeshTestWorld(m_Meshes);
     }
 
     MeshFilter& AddFilter() { return *static_cast<MeshFilter*>(AddComponent(*m_Go, kClassID_MeshFilter, nullptr, nullptr)); }
