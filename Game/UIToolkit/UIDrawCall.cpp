@@ -24,8 +24,8 @@ using OlvexEngine::Vector4;
 namespace T = UIToolkitTexts;
 
 // Engine hide flags of made materials (neither saved nor editable) and meshes (not saved).
-constexpr auto kMadeMaterialFlags = rt::HideFlags(60);
-constexpr auto kMadeMeshFlags = rt::HideFlags(52);
+constexpr auto kMadeMaterialFlags = OlvexEngine::HideFlags(60);
+constexpr auto kMadeMeshFlags = OlvexEngine::HideFlags(52);
 
 bool Alive(OlvexEngine::Object* obj)
 {
