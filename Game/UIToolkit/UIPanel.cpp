@@ -753,13 +753,13 @@ bool UIPanel::AffectsWidget(UIWidgetBase* w)
 {
     if (w == nullptr || !w->panel || !Alive(this))
         return false;
-    for (UIPanel* p = this; p != nullptr;)
+    // From the widget's own panel upward, as long as clipping reaches through.
+    for (UIPanel* p = w->panel.get(); p != nullptr; p = p->enclosingPanel.get())
     {
-        if (p == w->panel.get())
+        if (p == this)
             return true;
         if (p->CountClippingPanels() == 0)
             return false;
-        p = p->enclosingPanel.get();
     }
     return false;
 }

@@ -733,15 +733,3 @@ void UIWidgetBase::OnFrameUpdate()
     if (!Alive(panel.get()))
         EnsurePanel();
 }
-
-int32_t UITools::NextFreeDepth(GameObject* go)
-{
-    if (go == nullptr)
-        rt::ThrowNullReference();
-    rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets = go->GetComponentsInChildren<UIWidgetBase>();
-    int32_t highest = -1;
-    for (int32_t i = 0; i < widgets->Length(); ++i)
-        if ((*widgets)[i]->depth > highest)
-            highest = (*widgets)[i]->depth;
-    return highest + 1;
-}
