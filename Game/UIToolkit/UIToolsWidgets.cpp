@@ -34,6 +34,24 @@ void SortInPlace(rt::Array<rt::Ref<T>>& items, Compare compare)
     }
 }
 
+// Sorted items get depths 0, 1, 2, ... without gaps; equal depths stay equal.
+template <class T>
+void AssignCompactDepths(rt::Array<rt::Ref<T>>& items)
+{
+    int32_t counter = 0;
+    int32_t current = items[0]->depth;
+    for (int32_t i = 0; i < items.Length(); ++i)
+    {
+        T* item = items[i].get();
+        if (item->depth != current)
+        {
+            current = item->depth;
+            ++counter;
+        }
+        item->SetDepth(counter);
+    }
+}
+
 // Calls `visit` on the transform and then on each descendant, depth first in child order.
 template <class Visit>
 void WalkDeep(rt::Ref<Transform> root, Visit visit)
@@ -199,18 +217,7 @@ void UITools::CompactWidgetDepths(rt::Ref<Widgets> widgets)
     if (!widgets || widgets->Length() == 0)
         return;
     SortInPlace(*widgets, &UIWidgetBase::CompareFull);
-    int32_t counter = 0;
-    int32_t current = (*widgets)[0]->depth;
-    for (int32_t i = 0; i < widgets->Length(); ++i)
-    {
-        UIWidgetBase* w = (*widgets)[i].get();
-        if (w->depth != current)
-        {
-            current = w->depth;
-            ++counter;
-        }
-        w->SetDepth(counter);
-    }
+    AssignCompactDepths(*widgets);
 }
 
 void UITools::CompactPanelDepths()
@@ -219,16 +226,5 @@ void UITools::CompactPanelDepths()
     if (panels->Length() == 0)
         return;
     SortInPlace(*panels, &UIPanel::CompareDepth);
-    int32_t counter = 0;
-    int32_t current = (*panels)[0]->depth;
-    for (int32_t i = 0; i < panels->Length(); ++i)
-    {
-        UIPanel* p = (*panels)[i].get();
-        if (p->depth != current)
-        {
-            current = p->depth;
-            ++counter;
-        }
-        p->SetDepth(counter);
-    }
+    AssignCompactDepths(*panels);
 }
