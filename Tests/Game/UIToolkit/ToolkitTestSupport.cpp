@@ -83,11 +83,16 @@ void ToolkitWorld::SetUp()
     RegisterNative("OlvexEngine.PlayerPrefs::HasKey", &HasKey);
     RegisterNative("OlvexEngine.PlayerPrefs::DeleteKey", &DeleteKey);
     Prefs().clear();
-    RegisterNative("OlvexEngine.Screen::get_width", &ScreenWidth);
-    RegisterNative("OlvexEngine.Screen::get_height", &ScreenHeight);
+    RegisterScreen();
     Screen() = TestScreen();
     EngineObjectTest::SetUp();
     StartFrameClock();
+}
+
+void ToolkitWorld::RegisterScreen()
+{
+    RegisterNative("OlvexEngine.Screen::get_width", &ScreenWidth);
+    RegisterNative("OlvexEngine.Screen::get_height", &ScreenHeight);
 }
 
 void ToolkitWorld::TearDown()

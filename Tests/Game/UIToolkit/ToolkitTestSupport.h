@@ -51,5 +51,7 @@ class ToolkitWorld : public FrameClockTest
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Points the screen natives at `Screen()`.
+    static void RegisterScreen();
 };
 } // namespace toolkit_test
