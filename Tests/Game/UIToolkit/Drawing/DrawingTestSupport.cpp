@@ -71,7 +71,10 @@ void DrawingWorld::SetUp()
     InstallPropertySheetLookups();
     m_Registry = std::make_unique<RendererRegistry>();
     Renderer::SetRegistry(m_Registry.get());
-    m_Device = std::make_unique<GlesTest::DeviceScope>(3);
+    // One device for the programme: the device's vertex-format cache outlives a device that is
+    // shut down, and Mesa's display is never terminated under the sanitizer anyway.
+    static GlesTest::DeviceScope* s_Device = new GlesTest::DeviceScope(3);
+    m_Device = s_Device;
     ASSERT_TRUE(m_Device->created) << m_Device->log;
     InitBuiltinTextures();
     m_Mapper = static_cast<ScriptMapper*>(
@@ -102,8 +105,6 @@ void DrawingWorld::TearDown()
     for (Shader* shader : m_Shaders)
         if (shader != nullptr)
             DestroyObjectNow(shader);
-    ResetBuiltinTextureTable();
-    m_Device.reset();
     Renderer::SetRegistry(nullptr);
     m_Registry.reset();
     CleanupShaderLanguage(nullptr);

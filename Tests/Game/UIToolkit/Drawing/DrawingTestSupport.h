@@ -46,7 +46,7 @@ protected:
     // Forgets the panels and releases the draw-call pool, as at the start of a test.
     static void ResetPanels();
 
-    std::unique_ptr<GlesTest::DeviceScope> m_Device;
+    GlesTest::DeviceScope* m_Device = nullptr; // shared by every test of the programme
     ScriptMapper* m_Mapper = nullptr;
     std::vector<Shader*> m_Shaders;
     std::unique_ptr<RendererRegistry> m_Registry;
