@@ -311,8 +311,8 @@ void UIWidgetBase::SetShader(rt::Ref<OlvexEngine::Shader>)
 
 rt::Ref<OlvexEngine::Texture> UIWidgetBase::GetMainTexture()
 {
-    // The engine's material API has no main-texture getter yet; widgets with a texture override.
-    return nullptr;
+    rt::Ref<OlvexEngine::Material> material = GetMaterial();
+    return Alive(material.get()) ? material->get_mainTexture() : nullptr;
 }
 
 rt::Ref<OlvexEngine::Shader> UIWidgetBase::GetShader()

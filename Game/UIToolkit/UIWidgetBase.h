@@ -15,7 +15,6 @@
 // layer than its panel is moved to the panel's layer with a warning.
 //
 // Not here yet: box colliders (fitting a collider to the rect) come with the UI input work.
-// `GetMainTexture` answers null until the engine's material API reads a material's main texture.
 
 #include "Game/UIToolkit/UIAnchoredRect.h"
 #include "Game/UIToolkit/UIMeshBuffer.h"

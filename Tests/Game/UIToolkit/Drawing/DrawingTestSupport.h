@@ -28,7 +28,8 @@ public:
     OlvexEngine::Color32 tint;
 
     rt::Ref<OlvexEngine::Material> GetMaterial() override { return material; }
-    rt::Ref<OlvexEngine::Texture> GetMainTexture() override { return texture; }
+    // The texture the test chose, else the material's own.
+    rt::Ref<OlvexEngine::Texture> GetMainTexture() override { return texture ? texture : UIWidgetBase::GetMainTexture(); }
     void FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols) override;
 };
 

@@ -142,6 +142,24 @@ TEST_F(PanelDrawing, RefillsDropHiddenWidgetsAndReturnEmptyDrawCalls)
     EXPECT_TRUE(panel->rebuildPending);
 }
 
+TEST_F(PanelDrawing, TheBatchTextureIsTheMaterialsMainTexture)
+{
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    Mat textured = MaterialFor(kUIDefaultShaderName);
+    textured->set_mainTexture(WhiteTexture());
+    rt::Ref<QuadWidget> w = Quad(root, 0, textured);
+    w->texture = nullptr;
+    rt::Ref<QuadWidget> bare = Quad(root, 1, MaterialFor(kUIDefaultShaderName));
+    bare->texture = nullptr;
+    EXPECT_EQ(w->GetMainTexture().get(), WhiteTexture().get());
+    EXPECT_EQ(bare->GetMainTexture().get(), nullptr);
+    Frame();
+    ASSERT_EQ(panel->drawCallList->count, 2);
+    EXPECT_EQ((*panel->drawCallList->buffer)[0]->GetBatchTexture().get(), WhiteTexture().get());
+    EXPECT_EQ((*panel->drawCallList->buffer)[1]->GetBatchTexture().get(), nullptr);
+}
+
 // ---- On Mesa, through a camera ----
 
 class SquareScreen : public ScreenManager
