@@ -139,6 +139,45 @@ TEST_F(WidgetTools, MethodsRunByNameOverATreeInChildOrder)
     EXPECT_EQ(Calls(), std::vector<std::string>({"Mark second"}));
 }
 
+TEST_F(WidgetTools, ActivatedWidgetsFindTheirPanelsAtOnce)
+{
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    GO group = MakeChild("group", root);
+    rt::Ref<ToolWidget> w = Widget("w", group, 0);
+    Frame();
+    ASSERT_EQ(w->panel.get(), panel.get());
+    UITools::SetActiveSafe(group, false);
+    EXPECT_EQ(w->panel.get(), nullptr);
+    EXPECT_EQ(panel->widgetList->count, 0);
+    UITools::SetActiveSafe(group, true); // no frame in between
+    EXPECT_EQ(w->panel.get(), panel.get());
+    EXPECT_EQ(panel->widgetList->count, 1);
+
+    // Moved under another panel behind the rects' backs, a notice sends it over.
+    GO otherRoot = MakeObject("other");
+    rt::Ref<UIPanel> other = AddScript<UIPanel>(otherRoot);
+    Frame();
+    SetParent(group, otherRoot);
+    EXPECT_EQ(w->panel.get(), panel.get());
+    UITools::NotifyParentChanged(group);
+    EXPECT_EQ(w->panel.get(), other.get());
+    EXPECT_EQ(panel->widgetList->count, 0);
+}
+
+TEST_F(WidgetTools, TheSetUpRunnerStartsWidgetsAndPanelsWithoutAFrame)
+{
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    rt::Ref<ToolWidget> w = Widget("w", root, 0);
+    ASSERT_EQ(w->panel.get(), nullptr) << "not started yet";
+    UIPanel::lastUpdateFrame = -1;
+    UITools::RunSetupNow(root);
+    EXPECT_EQ(w->panel.get(), panel.get());
+    EXPECT_EQ(UIPanel::GetPanelList()->count, 1);
+    EXPECT_EQ(UIPanel::lastUpdateFrame, OlvexEngine::Time::get_frameCount()) << "the panels' pass ran";
+}
+
 TEST_F(WidgetTools, PixelSnappingRoundsWidgetsAndPlainTransforms)
 {
     GO root = MakeObject("root");
