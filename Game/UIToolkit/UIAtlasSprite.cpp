@@ -3,6 +3,7 @@
 #include "Game/UIToolkit/UIAtlasSprite.h"
 
 #include "Game/UIToolkit/UIMathUtil.h"
+#include "Game/UIToolkit/UITools.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Mathf.h"
@@ -297,4 +298,15 @@ void UIAtlasSprite::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* uv
                      float(r->width - r->borderLeft - r->borderRight),
                      float(r->height - r->borderTop - r->borderBottom));
     FillSprite(verts, uvs, cols, UIMathUtil::ToTexCoords(outer, tw, th), UIMathUtil::ToTexCoords(inner, tw, th));
+}
+
+rt::Ref<UIAtlasSprite> UITools::AddAtlasSprite(rt::Ref<GameObject> go, rt::Ref<UISpriteAtlas> atlas,
+                                               rt::Ref<rt::String> name)
+{
+    rt::Ref<UISpriteInfo> info = Alive(atlas.get()) ? atlas->GetSprite(name) : nullptr;
+    rt::Ref<UIAtlasSprite> sprite = AddWidgetChild<UIAtlasSprite>(go);
+    sprite->SetSpriteType(info && info->HasBorder() ? UISpriteBase::SpriteType::Sliced : UISpriteBase::SpriteType::Simple);
+    sprite->SetAtlas(atlas);
+    sprite->SetSpriteName(name);
+    return sprite;
 }

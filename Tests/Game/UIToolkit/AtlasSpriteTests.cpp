@@ -1,6 +1,7 @@
 // Atlas sprites: names and records, paddings in the drawn rectangle, minimum sizes, sizing to the
 // sprite, the older centre flag and texture coordinates taken from the record.
 #include "Game/UIToolkit/UIAtlasSprite.h"
+#include "Game/UIToolkit/UITools.h"
 #include "Tests/Game/UIToolkit/SpriteTestSupport.h"
 
 #include <vector>
@@ -150,6 +151,28 @@ TEST_F(AtlasSprites, TextureCoordinatesComeFromTheRecordCountedFromTheTop)
     rt::Ref<UIAtlasSprite> bare = SpriteOf(MakeAtlas("no material", {{"r", 0, 0, 4, 4}}), "r");
     bare->FillGeometry(bare->geometry->vertices.get(), bare->geometry->uvs.get(), bare->geometry->colors.get());
     EXPECT_EQ(bare->geometry->vertices->Count(), 0);
+}
+TEST_F(AtlasSprites, AddedSpritesAreSlicedWhenTheirRecordHasABorder)
+{
+    rt::Ref<UISpriteAtlas> atlas =
+        MakeSheetAtlas("a", 64, 64, {{"plain", 0, 0, 8, 8}, {"framed", 8, 0, 8, 8, 2, 2, 2, 2}});
+    GO parent = MakeObject("parent");
+    struct Case
+    {
+        const char* name;
+        int32_t type;
+        int32_t depth;
+    };
+    const Case cases[] = {{"framed", Type::Sliced, 0}, {"plain", Type::Simple, 1}, {"unknown", Type::Simple, 2}};
+    for (const Case& c : cases)
+    {
+        rt::Ref<UIAtlasSprite> s = UITools::AddAtlasSprite(parent, atlas, S(c.name));
+        EXPECT_EQ(s->GetSpriteType(), c.type) << c.name;
+        EXPECT_EQ(U(s->GetSpriteName()), c.name);
+        EXPECT_EQ(s->GetAtlas().get(), atlas.get());
+        EXPECT_EQ(s->GetDepth(), c.depth) << "the next free depth under the parent";
+        EXPECT_EQ(s->get_transform()->get_parent().get(), parent->get_transform().get());
+    }
 }
 } // namespace
 } // namespace toolkit_test
