@@ -86,6 +86,7 @@ void UIAtlasSprite::SetAtlas(rt::Ref<UISpriteAtlas> value)
 {
     if (OlvexEngine::Object::op_Equality(atlas.get(), value.get()))
         return;
+    DetachFromPanel();
     atlas = value;
     spriteResolved = false;
     cachedSprite = nullptr;
@@ -154,11 +155,6 @@ void UIAtlasSprite::SetFillCenter(bool value)
 rt::Ref<OlvexEngine::Material> UIAtlasSprite::GetMaterial()
 {
     return Alive(atlas.get()) ? atlas->GetSpriteMaterial() : nullptr;
-}
-
-rt::Ref<OlvexEngine::Texture> UIAtlasSprite::GetMainTexture()
-{
-    return Alive(atlas.get()) ? atlas->GetTexture() : nullptr;
 }
 
 bool UIAtlasSprite::IsPremultipliedAlpha()
@@ -297,7 +293,9 @@ void UIAtlasSprite::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* uv
     const Rect inner(float(r->x + r->borderLeft), float(r->y + r->borderTop),
                      float(r->width - r->borderLeft - r->borderRight),
                      float(r->height - r->borderTop - r->borderBottom));
+    const int32_t first = verts->Count();
     FillSprite(verts, uvs, cols, UIMathUtil::ToTexCoords(outer, tw, th), UIMathUtil::ToTexCoords(inner, tw, th));
+    RaiseGeometryFilled(first, verts, uvs, cols);
 }
 
 rt::Ref<UIAtlasSprite> UITools::AddAtlasSprite(rt::Ref<GameObject> go, rt::Ref<UISpriteAtlas> atlas,

@@ -4,6 +4,7 @@
 // is looked up once per change and cached; a name the atlas does not have leaves the sprite
 // without a record (nothing drawn, zero border) while the name stays stored for a later atlas.
 // The record's paddings shrink the drawn rectangle; `SnapToPixels` sizes the widget to the sprite.
+// The main texture is the widget's default: the atlas material's.
 // Threads: main thread only.
 
 #include "Game/UIToolkit/UISpriteAtlas.h"
@@ -34,7 +35,6 @@ public:
 
     // ---- Overrides ----
     rt::Ref<OlvexEngine::Material> GetMaterial() override;
-    rt::Ref<OlvexEngine::Texture> GetMainTexture() override;
     Vector4 GetBorder() override;
     float GetPixelSize() override;
     bool IsPremultipliedAlpha() override;

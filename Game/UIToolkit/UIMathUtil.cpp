@@ -3,11 +3,8 @@
 
 #include "Game/UIToolkit/FastList.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
-#include "Game/UIToolkit/UITools.h"
-#include "Game/UIToolkit/UIWidgetBase.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
-#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -358,93 +355,4 @@ int32_t UIMathUtil::OffsetToPivot(Vector2 offset)
     const int32_t row = offset.y == 0.0f ? 2 : (offset.y == 1.0f ? 0 : 1);
     const int32_t column = offset.x == 0.0f ? 0 : (offset.x == 1.0f ? 2 : 1);
     return row * 3 + column;
-}
-
-// ---- Widget bounds ----
-
-namespace
-{
-constexpr float kFarthest = 3.4028235e38f;
-
-// The running box of gathered corners.
-struct CornerBox
-{
-    OlvexEngine::Vector3 min{kFarthest, kFarthest, kFarthest};
-    OlvexEngine::Vector3 max{-kFarthest, -kFarthest, -kFarthest};
-    bool gathered = false;
-
-    void Add(OlvexEngine::Vector3 p)
-    {
-        min = OlvexEngine::Vector3(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
-        max = OlvexEngine::Vector3(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
-        gathered = true;
-    }
-    OlvexEngine::Bounds Box() const
-    {
-        OlvexEngine::Bounds b(min, OlvexEngine::Vector3(0, 0, 0));
-        b.GrowToInclude(max);
-        return b;
-    }
-};
-
-bool WidgetEnabled(UIWidgetBase* w)
-{
-    return OlvexEngine::Object::op_Implicit(w) && w->get_enabled();
-}
-} // namespace
-
-UIMathUtil::Bounds UIMathUtil::WorldWidgetBounds(Transform* t)
-{
-    const Vector3 zero(0.0f, 0.0f, 0.0f);
-    if (!OlvexEngine::Object::op_Implicit(t))
-        return Bounds(zero, zero);
-    rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets = t->get_gameObject()->GetComponentsInChildren<UIWidgetBase>();
-    CornerBox box;
-    for (int32_t i = 0; i < widgets->Length(); ++i)
-    {
-        UIWidgetBase* w = (*widgets)[i].get();
-        if (!WidgetEnabled(w))
-            continue;
-        rt::Ref<rt::Array<Vector3>> corners = w->GetWorldCornerPoints();
-        for (int32_t c = 0; c < 4; ++c)
-            box.Add((*corners)[c]);
-    }
-    // No enabled widget: the same answer as no widget at all, never a box of infinities.
-    return box.gathered ? box.Box() : Bounds(t->get_position(), zero);
-}
-
-UIMathUtil::Bounds UIMathUtil::LocalWidgetBounds(Transform* relativeTo, Transform* content, bool includeInactive,
-                                                 bool includeChildren)
-{
-    const Vector3 zero(0.0f, 0.0f, 0.0f);
-    if (!OlvexEngine::Object::op_Implicit(relativeTo) || !OlvexEngine::Object::op_Implicit(content))
-        return Bounds(zero, zero);
-    const OlvexEngine::Matrix4x4 toLocal = relativeTo->get_worldToLocalMatrix();
-    CornerBox box;
-    // Walked with an explicit list of pending nodes: an object tree decides its own depth.
-    rt::Ref<FastList<rt::Ref<Transform>>> pending = FastList<rt::Ref<Transform>>::Make();
-    pending->Add(rt::Ref<Transform>(content));
-    bool root = true;
-    while (pending->Count() > 0)
-    {
-        rt::Ref<Transform> node = pending->Pop();
-        const bool isRoot = root;
-        root = false;
-        if (!OlvexEngine::Object::op_Implicit(node.get()))
-            continue;
-        if (!includeInactive && !UITools::GetActive(node->get_gameObject().get()))
-            continue;
-        rt::Ref<UIWidgetBase> w = node->get_gameObject()->GetComponent<UIWidgetBase>();
-        if (WidgetEnabled(w.get()))
-        {
-            rt::Ref<rt::Array<Vector3>> corners = w->GetWorldCornerPoints();
-            for (int32_t c = 0; c < 4; ++c)
-                box.Add(toLocal.TransformPointAffine((*corners)[c]));
-            if (isRoot && !includeChildren)
-                continue;
-        }
-        for (int32_t i = node->get_childCount() - 1; i >= 0; --i)
-            pending->Add(node->GetChild(i));
-    }
-    return box.gathered ? box.Box() : Bounds(zero, zero);
 }

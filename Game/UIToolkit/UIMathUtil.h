@@ -5,13 +5,9 @@
 // pivot. Everything is static and keeps no state; every rounding sends halves to the even
 // neighbour. Threads: any (no managed state), though the kit calls it from the main thread.
 //
-// Widget bounds gather the corners of enabled widgets; an object tree without any answers a
-// zero-sized box (at the transform for world bounds, at the origin for local bounds).
-//
-// Not here yet: the other operations on widgets, panels and UI cameras (nudging, resizing and
-// edge growing with anchors, DPI scaling, screen/world/UI conversions and the camera form of
-// QuadDistance) come with the classes they act on, and local bounds treat a clipping panel below
-// the root as a widget-less object until panels exist (the panel then bounds its whole subtree).
+// Not here yet: the operations on widgets, panels and UI cameras (widget bounds, nudging,
+// resizing and edge growing with anchors, DPI scaling, screen/world/UI conversions and the
+// camera form of QuadDistance) come with the widget classes they act on.
 
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/String.h"
@@ -19,11 +15,6 @@
 #include "Runtime/EngineAPI/MathTypes.h"
 
 #include <cstdint>
-
-namespace OlvexEngine
-{
-class Transform;
-}
 
 class UIMathUtil : public rt::Object
 {
@@ -68,20 +59,6 @@ public:
     static Rect SnapRect(Rect rect);
     static Rect SnapTexRect(Rect texCoords, int32_t width, int32_t height);
     static Vector2 FitInside(Vector2 contentMin, Vector2 contentMax, Vector2 areaMin, Vector2 areaMax);
-
-    // ---- Widget bounds ----
-    using Bounds = OlvexEngine::Bounds;
-    using Transform = OlvexEngine::Transform;
-    static Bounds WorldWidgetBounds(Transform* t);
-    static Bounds LocalWidgetBounds(Transform* t) { return LocalWidgetBounds(t, t, false, true); }
-    static Bounds LocalWidgetBounds(Transform* t, bool includeInactive) { return LocalWidgetBounds(t, t, includeInactive, true); }
-    static Bounds LocalWidgetBounds(Transform* relativeTo, Transform* content)
-    {
-        return LocalWidgetBounds(relativeTo, content, false, true);
-    }
-    // In `relativeTo`'s local space: the enabled widgets of `content` and (unless excluded) of the
-    // objects below it.
-    static Bounds LocalWidgetBounds(Transform* relativeTo, Transform* content, bool includeInactive, bool includeChildren);
 
     // ---- Springs ----
     static int32_t SpringSteps(float deltaTime);

@@ -257,6 +257,13 @@ void UISpriteBase::FillSimple(Verts* verts, Uvs* uvs, Cols* cols)
     AppendQuad(verts, uvs, cols, d.x, d.z, d.y, d.w, t.x, t.z, t.y, t.w, ComputeDrawingColor());
 }
 
+void UISpriteBase::RaiseGeometryFilled(int32_t first, Verts* verts, Uvs* uvs, Cols* cols)
+{
+    if (onGeometryFilled)
+        onGeometryFilled->Invoke(rt::Ref<UIWidgetBase>(this), first, rt::Ref<Verts>(verts), rt::Ref<Uvs>(uvs),
+                                 rt::Ref<Cols>(cols));
+}
+
 UISpriteBase::Vector4 UISpriteBase::ScaledBorder()
 {
     const float ps = GetPixelSize();

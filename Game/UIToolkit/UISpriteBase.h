@@ -95,6 +95,8 @@ protected:
     static int32_t EvenAtLeast(int32_t n, int32_t least);
     // `GetBorder` times `GetPixelSize`.
     Vector4 ScaledBorder();
+    // Tells `onGeometryFilled`, when set, which vertices the last fill appended.
+    void RaiseGeometryFilled(int32_t first, FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols);
 
 private:
     static void EnsureScratch();

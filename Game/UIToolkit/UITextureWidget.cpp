@@ -45,10 +45,23 @@ rt::Ref<OlvexEngine::Texture> UITextureWidget::GetMainTexture()
     return Alive(material.get()) ? material->get_mainTexture() : nullptr;
 }
 
+bool UITextureWidget::AloneInDrawCall()
+{
+    return Alive(drawCall.get()) && drawCall->widgetTotal == 1 && !Alive(material.get());
+}
+
 void UITextureWidget::SetMainTexture(rt::Ref<OlvexEngine::Texture> value)
 {
     if (OlvexEngine::Object::op_Equality(texture.get(), value.get()))
         return;
+    if (AloneInDrawCall())
+    {
+        // Pictures that change every frame swap the draw call's texture instead of refilling.
+        texture = value;
+        drawCall->SetBatchTexture(value);
+        return;
+    }
+    DetachFromPanel();
     texture = value;
     premultipliedState = -1;
     MarkChanged();
@@ -58,6 +71,7 @@ void UITextureWidget::SetMaterial(rt::Ref<OlvexEngine::Material> value)
 {
     if (OlvexEngine::Object::op_Equality(material.get(), value.get()))
         return;
+    DetachFromPanel();
     material = value;
     shader = nullptr;
     premultipliedState = -1;
@@ -77,6 +91,13 @@ void UITextureWidget::SetShader(rt::Ref<OlvexEngine::Shader> value)
 {
     if (OlvexEngine::Object::op_Equality(shader.get(), value.get()))
         return;
+    if (AloneInDrawCall())
+    {
+        shader = value;
+        drawCall->SetBatchShader(value);
+        return;
+    }
+    DetachFromPanel();
     shader = value;
     premultipliedState = -1;
     material = nullptr;
@@ -224,5 +245,7 @@ void UITextureWidget::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* 
         const float yMin = r.get_minY() * (1.0f / th), yMax = r.get_maxY() * (1.0f / th);
         return Rect(xMin, yMin, xMax - xMin, yMax - yMin);
     };
+    const int32_t first = verts->Count();
     FillSprite(verts, uvs, cols, fractions(outer), fractions(inner));
+    RaiseGeometryFilled(first, verts, uvs, cols);
 }

@@ -5,10 +5,8 @@
 // odd-sized texture loses one texel's worth of the rectangle so texels land on whole pixels.
 // Without a main texture nothing is drawn and `SnapToPixels` only rounds the position.
 // Threads: main thread only.
-//
-// Not here yet: handing a new texture or shader straight to a draw call that holds only this
-// widget (and detaching from the panel on the other changes) come with the panel's draw calls;
-// until then every change refills the widget through its changed flag.
+// A new texture or shader of a widget alone in its draw call (and without a material) goes
+// straight to the draw call, without a refill; any other change leaves the panel and refills.
 
 #include "Game/UIToolkit/UISpriteBase.h"
 
@@ -45,4 +43,7 @@ public:
     void SnapToPixels() override;
     void OnFrameUpdate() override;
     void FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols) override;
+
+private:
+    bool AloneInDrawCall();
 };

@@ -123,7 +123,11 @@ void UITools::SetActiveSafe3(rt::Ref<GameObject> go, bool state, bool compatibil
     if (!Exists(go.get()))
         return;
     if (state)
+    {
         ActivateTree(go->get_transform(), compatibility);
+        // Widgets that just became active find their panels at once.
+        EnsurePanelsDeep(go->get_transform());
+    }
     else
         DeactivateObject(go->get_transform());
 }

@@ -7,12 +7,17 @@
 // refused with an error, so no name taken from outside can reach beyond the folder.
 // Threads: main thread only (engine objects; the static record is unprotected).
 //
-// Not here yet: the operations on widgets, panels, UI cameras and root scalers (the panel lookup
-// after activation, pixel snapping, parent-change notices, the set-up runner, the layer camera and
-// the camera fallback of the sound listener) and the clipboard (the engine's text-editing object)
-// come with the classes they act on.
+// Depths: a widget's drawing order inside its panel is its depth, panels are ordered by their own;
+// the shift, raise, lower and compact operations keep both without gaps.
+//
+// Not here yet: the operations on UI cameras and root scalers (the layer camera, the camera
+// fallback of the sound listener, colliders, UI roots and camera frames) and the clipboard (the
+// engine's text-editing object) come with the classes they act on.
 
+#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/ToolkitReflection.h"
 #include "Platform/Ravlet/Array.h"
+#include "Platform/Ravlet/Invoke.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/AudioApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
@@ -22,6 +27,7 @@
 
 class UIAtlasSprite;
 class UISpriteAtlas;
+class UIWidgetBase;
 
 class UITools : public rt::Object
 {
@@ -54,6 +60,8 @@ public:
     static bool GetActive(GameObject* go);
     static bool GetActive(OlvexEngine::Behaviour* behaviour);
     static bool IsActive(OlvexEngine::Behaviour* behaviour) { return GetActive(behaviour); }
+    // Every widget on the transform and below it finds (or makes) its panel, depth first.
+    static void EnsurePanelsDeep(rt::Ref<Transform> t);
 
     // ---- Layers and hierarchy ----
     static void SetLayerDeep(rt::Ref<GameObject> go, int32_t layer);
@@ -66,6 +74,25 @@ public:
     static void BroadcastToAll(rt::Ref<rt::String> method);
     static void BroadcastToAll(rt::Ref<rt::String> method, rt::Ref<rt::Object> argument);
     static OlvexEngine::Vector3 RoundVector(OlvexEngine::Vector3 v);
+    // Widgets snap themselves; every other transform below gets whole-number position and scale.
+    static void SnapToPixelsDeep(rt::Ref<Transform> t);
+    // Every anchored rect on the object and its active descendants re-finds its parent rect.
+    static void NotifyParentChanged(rt::Ref<GameObject> go);
+    // Runs the set-up messages of widgets and panels under the root at once, in their order.
+    static void RunSetupNow(rt::Ref<GameObject> root);
+
+    // ---- Depths ----
+    static int32_t HitTestDepth(rt::Ref<GameObject> go);
+    // 0 nothing done, 1 panels shifted, 2 widgets shifted.
+    static int32_t ShiftDepth(rt::Ref<GameObject> go, int32_t adjustment);
+    static void RaiseToFront(rt::Ref<GameObject> go);
+    static void LowerToBack(rt::Ref<GameObject> go);
+    static void CompactAllDepths();
+    // Every active widget of the scene, those of the object and its active descendants, or a list.
+    static void CompactWidgetDepths();
+    static void CompactWidgetDepths(rt::Ref<GameObject> go);
+    static void CompactWidgetDepths(rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets);
+    static void CompactPanelDepths();
 
     // ---- Sound ----
     static float GetSoundVolume();
@@ -150,6 +177,45 @@ public:
         return TypeLabel(rt::ClassOf<T>());
     }
     static rt::Ref<rt::String> TypeLabel(const rt::ClassRecord* klass);
+    // Every loaded object of type T the engine finds.
+    template <class T>
+    static rt::Ref<rt::Array<rt::Ref<T>>> FindAllOfType()
+    {
+        rt::Ref<rt::ArrayBase> found = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<T>());
+        const int32_t n = found ? found->Length() : 0;
+        rt::Ref<rt::Array<rt::Ref<T>>> typed = rt::NewArray<rt::Ref<T>>(n);
+        for (int32_t i = 0; i < n; ++i)
+            (*typed)[i] = rt::Ref<T>(rt::As<T>(static_cast<rt::Object**>(found->Data())[i]));
+        return typed;
+    }
+    // For every T on the object, in component order: its parameterless instance method of that name
+    // (public or not), when it has one. What the method raises reaches the caller.
+    template <class T>
+    static void InvokeByName(rt::Ref<GameObject> go, const char* method)
+    {
+        if (!go)
+            rt::ThrowNullReference();
+        rt::Ref<rt::Array<rt::Ref<T>>> components = go->template GetComponents<T>();
+        for (int32_t i = 0; i < components->Length(); ++i)
+            InvokeOn((*components)[i].get(), method);
+    }
+    // The root first, then each child's tree in child order; walked with a managed stack.
+    template <class T>
+    static void InvokeByNameRecursive(rt::Ref<GameObject> root, const char* method)
+    {
+        if (!root)
+            rt::ThrowNullReference();
+        rt::Ref<FastList<rt::Ref<Transform>>> stack = FastList<rt::Ref<Transform>>::Make();
+        stack->Add(root->get_transform());
+        while (stack->count > 0)
+        {
+            rt::Ref<Transform> t = stack->Pop();
+            InvokeByName<T>(t->get_gameObject(), method);
+            for (int32_t i = t->get_childCount() - 1; i >= 0; --i)
+                stack->Add(t->GetChild(i));
+        }
+    }
+    static void InvokeOn(rt::Object* target, const char* method);
 
     // ---- Older entry points of the markup helpers ----
     static rt::Ref<rt::String> EncodeColor(OlvexEngine::Color c);

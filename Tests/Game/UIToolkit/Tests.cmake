@@ -4,3 +4,11 @@ target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Sc
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp")
 # Sprite tests draw from materials on parsed shaders, as the material tests make them.
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/MaterialTestSupport.cpp")
+# The toolkit's drawing tests (draw calls, panels that draw, pixels on Mesa) also start the rendering
+# classes, an OpenGL ES device and the shipped UI shaders: their own program.
+olvex_split_tests(UIToolkitDrawingTests Drawing EXTRA
+  "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Device/GLES/GlesTestSupport.cpp")
+target_link_libraries(UIToolkitDrawingTests PRIVATE DataWriterShaders)

@@ -1,5 +1,6 @@
 // Texture widgets: the part of the texture drawn, the aspect kept by the draw region, odd-sized
 // textures trimmed to whole texels, sizing to the texture and the premultiplied test.
+#include "Game/UIToolkit/UIDrawCall.h"
 #include "Game/UIToolkit/UITextureWidget.h"
 #include "Tests/Game/UIToolkit/SpriteTestSupport.h"
 
@@ -126,6 +127,54 @@ TEST_F(TextureWidgets, MaterialsDecideTextureShaderAndPremultipliedAlpha)
     EXPECT_NE(w->GetMaterial(), nullptr);
     w->SetMaterial(MakeMaterial("UI/Colored", sheet));
     EXPECT_FALSE(w->IsPremultipliedAlpha()) << "a new material is tested again";
+}
+TEST_F(TextureWidgets, ALoneWidgetHandsNewPicturesToItsDrawCall)
+{
+    struct Case
+    {
+        int32_t widgetsInDrawCall;
+        bool withMaterial;
+        bool swapped; // else the widget is refilled
+    };
+    const Case cases[] = {{1, false, true}, {2, false, false}, {1, true, false}};
+    for (const Case& c : cases)
+    {
+        rt::Ref<UITextureWidget> w = Widget(8, 8);
+        if (c.withMaterial)
+            w->SetMaterial(MakeMaterial("UI/Colored", MakeTexture(8, 8)));
+        rt::Ref<UIDrawCall> dc = UIDrawCall::CreateDrawCall(S("dc"));
+        dc->widgetTotal = c.widgetsInDrawCall;
+        w->drawCall = dc;
+        w->changed = false;
+        rt::Ref<OlvexEngine::Texture2D> next = MakeTexture(16, 16);
+        w->SetMainTexture(next);
+        EXPECT_EQ(w->GetMainTexture().get(), next.get()) << c.widgetsInDrawCall << c.withMaterial;
+        EXPECT_EQ(dc->GetBatchTexture().get() == next.get(), c.swapped) << c.widgetsInDrawCall << c.withMaterial;
+        EXPECT_EQ(w->changed, !c.swapped) << c.widgetsInDrawCall << c.withMaterial;
+    }
+    UIDrawCall::ReleaseAll();
+}
+
+TEST_F(TextureWidgets, FillsReportTheVerticesTheyAppended)
+{
+    static int32_t s_First;
+    static int32_t s_Count;
+    s_First = s_Count = -1;
+    rt::Ref<UITextureWidget> w = Widget(8, 8);
+    w->SetSpriteType(UISpriteBase::SpriteType::Sliced);
+    w->SetBorder(Vector4(2, 2, 2, 2));
+    w->onGeometryFilled = rt::MakeDelegate<void(rt::Ref<UIWidgetBase>, int32_t, rt::Ref<FastList<OlvexEngine::Vector3>>,
+                                                rt::Ref<FastList<Vector2>>, rt::Ref<FastList<OlvexEngine::Color32>>)>(
+        [](rt::Ref<UIWidgetBase>, int32_t first, rt::Ref<FastList<OlvexEngine::Vector3>> verts,
+           rt::Ref<FastList<Vector2>>, rt::Ref<FastList<OlvexEngine::Color32>>) {
+            s_First = first;
+            s_Count = verts->Count();
+        });
+    for (int32_t i = 0; i < 4; ++i) // what an earlier widget left in the lists
+        w->geometry->vertices->Add(OlvexEngine::Vector3(0, 0, 0));
+    w->FillGeometry(w->geometry->vertices.get(), w->geometry->uvs.get(), w->geometry->colors.get());
+    EXPECT_EQ(s_First, 4);
+    EXPECT_EQ(s_Count, 4 + 36);
 }
 } // namespace
 } // namespace toolkit_test

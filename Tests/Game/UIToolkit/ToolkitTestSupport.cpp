@@ -46,7 +46,21 @@ void DeleteKey(rt::String* key)
 {
     Prefs().erase(Key(key));
 }
+int32_t ScreenWidth()
+{
+    return Screen().width;
+}
+int32_t ScreenHeight()
+{
+    return Screen().height;
+}
 } // namespace
+
+TestScreen& Screen()
+{
+    static TestScreen screen;
+    return screen;
+}
 
 std::map<std::string, std::string>& Prefs()
 {
@@ -69,8 +83,16 @@ void ToolkitWorld::SetUp()
     RegisterNative("OlvexEngine.PlayerPrefs::HasKey", &HasKey);
     RegisterNative("OlvexEngine.PlayerPrefs::DeleteKey", &DeleteKey);
     Prefs().clear();
+    RegisterScreen();
+    Screen() = TestScreen();
     EngineObjectTest::SetUp();
     StartFrameClock();
+}
+
+void ToolkitWorld::RegisterScreen()
+{
+    RegisterNative("OlvexEngine.Screen::get_width", &ScreenWidth);
+    RegisterNative("OlvexEngine.Screen::get_height", &ScreenHeight);
 }
 
 void ToolkitWorld::TearDown()

@@ -1,7 +1,8 @@
 #pragma once
 // The toolkit's scripts on engine game objects, with the clock and the preference store in the
 // test's hands: every Frame() advances the time manager by 1/32 s and runs the script updates and
-// the end-of-frame destroys; preferences live in a map of the test (`Prefs()`).
+// the end-of-frame destroys; preferences live in a map of the test (`Prefs()`) and the screen size
+// is the test's (`Screen()`).
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -37,10 +38,20 @@ inline rt::Ref<rt::Array<uint8_t>> Bytes(std::string_view text)
 // The preference store of the tests: texts by key, as the natives see them.
 std::map<std::string, std::string>& Prefs();
 
+// The screen the natives report; every test starts at 1024 x 768.
+struct TestScreen
+{
+    int32_t width = 1024;
+    int32_t height = 768;
+};
+TestScreen& Screen();
+
 class ToolkitWorld : public FrameClockTest
 {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Points the screen natives at `Screen()`.
+    static void RegisterScreen();
 };
 } // namespace toolkit_test

@@ -1,0 +1,191 @@
+// Draw calls over real meshes and materials: shared quad index arrays, the vertex limit, invalid
+// lists, trimming, the clip shader variant and the clip parameters handed to the material.
+#include "Game/UIToolkit/UIDrawCall.h"
+#include "Game/UIToolkit/UIPanel.h"
+#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/UIShaderNames.h"
+#include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
+#include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace toolkit_test
+{
+namespace
+{
+using OlvexEngine::Color32;
+using OlvexEngine::Vector2;
+using OlvexEngine::Vector3;
+using OlvexEngine::Vector4;
+
+class DrawCalls : public DrawingWorld
+{
+protected:
+    rt::Ref<UIDrawCall> Filled(int32_t vertices, int32_t colours = -1)
+    {
+        rt::Ref<UIDrawCall> dc = UIDrawCall::CreateDrawCall(S("dc"));
+        dc->SetBatchShader(OlvexEngine::Shader::Find(S(kUIDefaultShaderName)));
+        Fill(dc.get(), vertices, colours);
+        return dc;
+    }
+    static void Fill(UIDrawCall* dc, int32_t vertices, int32_t colours = -1)
+    {
+        for (int32_t i = 0; i < vertices; ++i)
+        {
+            dc->positions->Add(Vector3(float(i), 0, 0));
+            dc->texCoords->Add(Vector2(0, 0));
+        }
+        for (int32_t i = 0; i < (colours < 0 ? vertices : colours); ++i)
+            dc->colors->Add(Color32(255, 255, 255, 255));
+    }
+    static ::Mesh* NativeMesh(UIDrawCall* dc) { return NativeObjectOrNull<::Mesh>(dc->mesh.get()); }
+    static std::string ShaderName(UIDrawCall* dc)
+    {
+        return dc->batchShader ? U(dc->batchShader->get_name()) : "<none>";
+    }
+};
+
+TEST_F(DrawCalls, QuadIndicesAreSharedByLengthAndTheCacheKeepsEleven)
+{
+    rt::Ref<UIDrawCall> a = Filled(16);
+    a->UpdateGeometry(4);
+    ASSERT_TRUE(a->indexArray);
+    const std::vector<int32_t> expected = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4, 8, 9, 10, 10, 11, 8, 12, 13, 14, 14, 15, 12};
+    EXPECT_EQ(std::vector<int32_t>(a->indexArray->Items(), a->indexArray->Items() + a->indexArray->Length()), expected);
+    EXPECT_EQ(a->GetTriangleCount(), 8);
+    rt::Ref<UIDrawCall> b = Filled(16);
+    b->UpdateGeometry(4);
+    EXPECT_EQ(b->indexArray.get(), a->indexArray.get()) << "the same array object from the cache";
+    // Twelve more lengths: the oldest (16 vertices) leaves, at most eleven stay.
+    for (int32_t quads = 5; quads < 17; ++quads)
+        UIDrawCall::QuadIndices(quads * 4, quads * 6);
+    EXPECT_EQ(UIDrawCall::indexCache->count, 11);
+    EXPECT_NE(UIDrawCall::QuadIndices(16, 24).get(), a->indexArray.get());
+}
+
+TEST_F(DrawCalls, TheVertexLimitAndInvalidListsEmptyTheMesh)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t vertices, colours;
+        bool drawn;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"just below the limit", 64996, -1, true, nullptr},
+        {"at the limit", 65000, -1, false, "too many vertices for one mesh: 65000"},
+        {"not whole quads", 10, -1, false, "do not form whole quads; vertices: 10"},
+        {"colours short of the positions", 8, 4, false, "do not form whole quads; vertices: 8"},
+    };
+    for (const Case& c : cases)
+    {
+        rt::Ref<UIDrawCall> dc = Filled(8);
+        dc->UpdateGeometry(2); // a mesh to empty
+        ASSERT_NE(NativeMesh(dc.get()), nullptr) << c.name;
+        EntryLog log;
+        Fill(dc.get(), c.vertices, c.colours);
+        dc->UpdateGeometry(1);
+        EXPECT_EQ(NativeMesh(dc.get())->GetVertexCount() > 0, c.drawn) << c.name;
+        EXPECT_EQ(dc->GetTriangleCount(), c.drawn ? c.vertices / 2 : (c.vertices >= 65000 ? 0 : 4)) << c.name;
+        EXPECT_EQ(dc->positions->count, 0) << c.name << ": the lists are cleared in every case";
+        EXPECT_EQ(log.Count(c.logged != nullptr ? c.logged : "UI draw call"), c.logged != nullptr ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(DrawCalls, BuffersAreHandedOverWholeUntilMoreThanHalfIsSpare)
+{
+    rt::Ref<UIDrawCall> dc = Filled(100);
+    dc->UpdateGeometry(25);
+    EXPECT_EQ(dc->positions->Capacity(), 128);
+    EXPECT_EQ(int32_t(NativeMesh(dc.get())->GetVertexCount()), 128) << "the whole buffer, spare tail included";
+    EXPECT_EQ(dc->indexArray->Length(), 150) << "indices cover only the filled vertices";
+    Fill(dc.get(), 8);
+    dc->UpdateGeometry(2);
+    EXPECT_EQ(dc->positions->Capacity(), 8) << "8 x 2 < 128: trimmed";
+    EXPECT_EQ(int32_t(NativeMesh(dc.get())->GetVertexCount()), 8);
+    EXPECT_EQ(dc->GetTriangleCount(), 4);
+}
+
+TEST_F(DrawCalls, TheShaderVariantFollowsTheClippingPanelsAbove)
+{
+    GO outerGo = MakeObject("outer");
+    rt::Ref<UIPanel> outer = AddScript<UIPanel>(outerGo);
+    rt::Ref<UIPanel> inner = AddScript<UIPanel>(MakeChild("inner", outerGo));
+    Frame();
+    struct Case
+    {
+        const char* name;
+        int32_t outerMode, innerMode;
+        const char* batchShader; // what the widgets bring
+        std::string chosen;
+        bool suffix, mask;
+    };
+    const std::string colored = kUIDefaultShaderName;
+    const Case cases[] = {
+        {"no clipping", UIPanel::None, UIPanel::None, kUIDefaultShaderName, colored, false, false},
+        {"one region", UIPanel::None, UIPanel::SoftEdge, kUIDefaultShaderName, "Hidden/" + colored + " 1", false, false},
+        {"two nested regions", UIPanel::SoftEdge, UIPanel::SoftEdge, kUIDefaultShaderName, "Hidden/" + colored + " 2",
+         false, false},
+        {"a variant's name comes back to its base", UIPanel::None, UIPanel::SoftEdge, "Hidden/UI/Colored 3",
+         "Hidden/" + colored + " 1", false, false},
+        {"mask texture", UIPanel::None, UIPanel::MaskTexture, kUIDefaultShaderName,
+         "Hidden/" + colored + " (TextureClip)", false, true},
+        {"the font shader draws as text", UIPanel::None, UIPanel::None, kUIFontShaderName, kUITextShaderName, false,
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        outer->SetClippingMode(c.outerMode);
+        inner->SetClippingMode(c.innerMode);
+        rt::Ref<UIDrawCall> dc = UIDrawCall::CreateDrawCall(S("dc"));
+        dc->clipPanel = inner;
+        dc->SetBatchShader(OlvexEngine::Shader::Find(S(c.batchShader)));
+        ASSERT_TRUE(dc->batchShader) << c.name;
+        dc->RemakeMaterial();
+        EXPECT_EQ(ShaderName(dc.get()), c.chosen) << c.name;
+        EXPECT_EQ(U(dc->liveMaterial->get_shader()->get_name()), c.chosen) << c.name;
+        EXPECT_EQ(dc->suffixClipShader, c.suffix) << c.name;
+        EXPECT_EQ(dc->maskClip, c.mask) << c.name;
+        UIDrawCall::DestroyDrawCall(dc);
+    }
+}
+
+TEST_F(DrawCalls, ClipParametersCarrySharpnessAndRotation)
+{
+    GO go = MakeObject("clip");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(go);
+    panel->SetClippingMode(UIPanel::SoftEdge);
+    panel->set_baseClipRegion(Vector4(0, 0, 300, 200));
+    panel->SetEdgeSoftness(Vector2(0, 8));
+    Frame();
+    panel->PlaceDrawCalls();
+    EXPECT_EQ(panel->shaderClipRect, Vector4(0, 0, 150, 100));
+    rt::Ref<UIDrawCall> dc = UIDrawCall::CreateDrawCall(S("dc"));
+    dc->clipPanel = panel;
+    dc->SetBatchShader(OlvexEngine::Shader::Find(S(kUIDefaultShaderName)));
+    dc->OnWillRenderObject();
+    ASSERT_TRUE(dc->liveMaterial);
+    const OlvexEngine::Color range = dc->liveMaterial->GetColor(S(kUIClipRectNames[0]));
+    EXPECT_EQ(OlvexEngine::Vector4(range.r, range.g, range.b, range.a), Vector4(-0.0f, -0.0f, 1 / 150.0f, 1 / 100.0f));
+    const OlvexEngine::Color edge = dc->liveMaterial->GetColor(S(kUIClipEdgeNames[0]));
+    EXPECT_EQ(edge.r, 1000.0f) << "no softness across x";
+    EXPECT_EQ(edge.g, 12.5f) << "100 / 8";
+    EXPECT_EQ(edge.b, 0.0f);
+    EXPECT_EQ(edge.a, 1.0f);
+    // Regions past the fourth reach nothing, and a rotated outer region is applied by its z angle.
+    dc->SetClipParams(4, Vector4(1, 1, 1, 1), Vector2(0, 0), 0);
+    dc->SetClipParams(1, Vector4(10, 20, 50, 40), Vector2(5, 0), 90);
+    const OlvexEngine::Color turned = dc->liveMaterial->GetColor(S(kUIClipEdgeNames[1]));
+    EXPECT_EQ(turned.r, 10.0f);
+    EXPECT_EQ(turned.g, 1000.0f);
+    EXPECT_NEAR(turned.b, -1.0f, 1e-6f);
+    EXPECT_NEAR(turned.a, 0.0f, 1e-6f);
+    const OlvexEngine::Color moved = dc->liveMaterial->GetColor(S(kUIClipRectNames[1]));
+    EXPECT_EQ(OlvexEngine::Vector4(moved.r, moved.g, moved.b, moved.a), Vector4(-0.2f, -0.5f, 0.02f, 0.025f));
+}
+} // namespace
+} // namespace toolkit_test

@@ -1,0 +1,146 @@
+#include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
+
+#include "Game/UIToolkit/UIDrawCall.h"
+#include "Game/UIToolkit/UIPanel.h"
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Rendering/BuiltinTextures.h"
+#include "Runtime/Rendering/CameraInternalCalls.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/MaterialInternalCalls.h"
+#include "Runtime/Rendering/MeshInternalCalls.h"
+#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/RenderingClasses.h"
+#include "Runtime/Rendering/ScriptMapper.h"
+#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/TextureInternalCalls.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+#include "Tools/DataWriter/ShaderAssets.h"
+
+namespace toolkit_test
+{
+namespace
+{
+// The rendering classes must be known before the test programme's engine starts.
+const bool s_RenderingPublished = (PublishRenderingClasses(), true);
+// Slot of the script mapper among the game managers.
+constexpr int kScriptMapperSlot = 4;
+
+Shader* Parsed(const ShippedShader& shipped)
+{
+    Shader* shader = MakeShaderAsset(shipped);
+    if (shader != nullptr)
+    {
+        EXPECT_TRUE(shader->SetSourceAndParse(shipped.text)) << shipped.declaredName;
+    }
+    return shader;
+}
+} // namespace
+
+void QuadWidget::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols)
+{
+    const Vector4 r = GetDrawingDimensions();
+    verts->Add(Vector3(r.x, r.y, 0.0f));
+    verts->Add(Vector3(r.x, r.w, 0.0f));
+    verts->Add(Vector3(r.z, r.w, 0.0f));
+    verts->Add(Vector3(r.z, r.y, 0.0f));
+    uvs->Add(Vector2(0.0f, 0.0f));
+    uvs->Add(Vector2(0.0f, 1.0f));
+    uvs->Add(Vector2(1.0f, 1.0f));
+    uvs->Add(Vector2(1.0f, 0.0f));
+    Color32 c = tint;
+    c.a = uint8_t(float(c.a) * effectiveAlpha + 0.5f);
+    for (int32_t i = 0; i < 4; ++i)
+        cols->Add(c);
+}
+
+void DrawingWorld::SetUp()
+{
+    ToolkitWorld::SetUp();
+    RegisterMaterialInternalCalls();
+    RegisterMeshInternalCalls();
+    RegisterTextureInternalCalls();
+    RegisterCameraInternalCalls();
+    ToolkitWorld::RegisterScreen(); // the camera natives answer the screen too: the test's own wins
+    FastPropertyName::StaticInitialize();
+    InitializeShaderLanguage(nullptr);
+    InstallPropertySheetLookups();
+    m_Registry = std::make_unique<RendererRegistry>();
+    Renderer::SetRegistry(m_Registry.get());
+    // One device for the programme: the device's vertex-format cache outlives a device that is
+    // shut down, and Mesa's display is never terminated under the sanitizer anyway.
+    static GlesTest::DeviceScope* s_Device = new GlesTest::DeviceScope(3);
+    m_Device = s_Device;
+    ASSERT_TRUE(m_Device->created) << m_Device->log;
+    InitBuiltinTextures();
+    m_Mapper = static_cast<ScriptMapper*>(
+        CreateObjectOfClass(kClassID_ScriptMapper, 0, kMemBaseObject, kCreateObjectDefault));
+    for (const std::vector<ShippedShader>* list : {&BuiltinShaders(), &UIShaders()})
+        for (const ShippedShader& shipped : *list)
+        {
+            Shader* shader = Parsed(shipped);
+            m_Shaders.push_back(shader);
+            m_Mapper->GetShaders().Add(PPtr<Shader>(shader), shipped.declaredName.c_str());
+            if (shipped.declaredName == "Hidden/InternalErrorShader")
+                Shader::SetDefault(shader);
+        }
+    m_Mapper->GetShaders().RebuildNameIndex();
+    SetGameManagerAt(kScriptMapperSlot, m_Mapper);
+    ResetPanels();
+}
+
+void DrawingWorld::TearDown()
+{
+    ResetPanels();
+    ToolkitWorld::TearDown();
+    SetGameManagerAt(kScriptMapperSlot, nullptr);
+    if (m_Mapper != nullptr)
+        DestroyObjectNow(m_Mapper);
+    Shader::ClearQueuedFixups();
+    Shader::ReleaseDefaultRuntimeShader();
+    for (Shader* shader : m_Shaders)
+        if (shader != nullptr)
+            DestroyObjectNow(shader);
+    Renderer::SetRegistry(nullptr);
+    m_Registry.reset();
+    CleanupShaderLanguage(nullptr);
+    FastPropertyName::StaticCleanup();
+}
+
+void DrawingWorld::ResetPanels()
+{
+    UIDrawCall::ReleaseAll();
+    UIPanel::GetPanelList()->Clear();
+    UIPanel::lastUpdateFrame = -1;
+}
+
+rt::Ref<OlvexEngine::Material> DrawingWorld::MaterialFor(const char* shaderName)
+{
+    rt::Ref<OlvexEngine::Shader> shader = OlvexEngine::Shader::Find(S(shaderName));
+    return shader ? OlvexEngine::Material::New(shader) : nullptr;
+}
+
+rt::Ref<OlvexEngine::Texture> DrawingWorld::WhiteTexture()
+{
+    return rt::Ref<OlvexEngine::Texture>(rt::CastObject<OlvexEngine::Texture>(ManagedWrapperOf(BuiltinTexture::White())));
+}
+
+rt::Ref<QuadWidget> DrawingWorld::Quad(const GO& parent, int32_t depth, const rt::Ref<OlvexEngine::Material>& material)
+{
+    rt::Ref<QuadWidget> w = AddScript<QuadWidget>(MakeChild("quad", parent));
+    w->get_transform()->set_localPosition(OlvexEngine::Vector3(0, 0, 0));
+    w->material = material;
+    w->texture = WhiteTexture();
+    w->tint = OlvexEngine::Color32(255, 255, 255, 255);
+    w->SetDepth(depth);
+    return w;
+}
+} // namespace toolkit_test
+
+OLX_REGISTER_NAMED(toolkit_test::QuadWidget, "QuadWidget", "Tests", "Assembly - Game.dll")
+{
+}

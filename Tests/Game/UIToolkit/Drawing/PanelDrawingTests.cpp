@@ -1,0 +1,305 @@
+// Panels that draw: widgets batched into draw calls by depth and material, where a new widget
+// lands, refills that drop hidden widgets, and the whole road on Mesa: a panel's draw calls
+// rendered through a camera, the pixels where the widgets are, and soft clipping fading them out.
+#include "Game/UIToolkit/UIDrawCall.h"
+#include "Game/UIToolkit/UIPanel.h"
+#include "Runtime/EngineAPI/CameraApi.h"
+#include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/CameraRender.h"
+#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/UIShaderNames.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace toolkit_test
+{
+namespace
+{
+using OlvexEngine::Color32;
+using OlvexEngine::Vector2;
+using OlvexEngine::Vector3;
+using OlvexEngine::Vector4;
+using Mat = rt::Ref<OlvexEngine::Material>;
+
+class PanelDrawing : public DrawingWorld
+{
+protected:
+    struct Span
+    {
+        int32_t first, last, widgets;
+        UIDrawCall* dc;
+    };
+    static std::vector<Span> Spans(UIPanel* panel)
+    {
+        std::vector<Span> spans;
+        for (int32_t i = 0; i < panel->drawCallList->count; ++i)
+        {
+            UIDrawCall* dc = (*panel->drawCallList->buffer)[i].get();
+            spans.push_back({dc->firstDepth, dc->lastDepth, dc->widgetTotal, dc});
+        }
+        return spans;
+    }
+};
+
+TEST_F(PanelDrawing, NeighboursOfOneMaterialShareADrawCall)
+{
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    Mat a = MaterialFor(kUIDefaultShaderName), b = MaterialFor(kUIDefaultShaderName);
+    Quad(root, 4, a);
+    Quad(root, 1, a);
+    Quad(root, 3, b);
+    Quad(root, 2, a);
+    Frame();
+    const std::vector<Span> spans = Spans(panel.get());
+    ASSERT_EQ(spans.size(), 3u);
+    EXPECT_EQ((std::vector<int32_t>{spans[0].first, spans[0].last, spans[0].widgets}), (std::vector<int32_t>{1, 2, 2}));
+    EXPECT_EQ((std::vector<int32_t>{spans[1].first, spans[1].last, spans[1].widgets}), (std::vector<int32_t>{3, 3, 1}));
+    EXPECT_EQ((std::vector<int32_t>{spans[2].first, spans[2].last, spans[2].widgets}), (std::vector<int32_t>{4, 4, 1}));
+    EXPECT_EQ(spans[0].dc->GetSourceMaterial().get(), a.get());
+    EXPECT_EQ(spans[1].dc->GetSourceMaterial().get(), b.get());
+    EXPECT_EQ(spans[0].dc->GetTriangleCount(), 4);
+    EXPECT_EQ(spans[0].dc->GetFinalRenderQueue(), 3000);
+    EXPECT_EQ(spans[2].dc->GetFinalRenderQueue(), 3002);
+
+    // Where a newly added widget lands: inside a span of its material it only dirties that draw
+    // call; anywhere else the panel rebuilds.
+    Mat c = MaterialFor(kUIDefaultShaderName);
+    struct Case
+    {
+        const char* name;
+        int32_t depth;
+        Mat material;
+        int32_t assigned; // index of the draw call it joins, -1 none
+        bool rebuild;
+    };
+    const Case cases[] = {
+        {"depth 2, material A", 2, a, 0, false},
+        {"depth 2, material B", 2, b, -1, true},
+        {"depth 5, material C", 5, c, -1, true},
+        {"depth 3, material B", 3, b, 1, false},
+    };
+    for (const Case& k : cases)
+    {
+        panel->rebuildPending = false;
+        for (const Span& s : spans)
+            s.dc->dirty = false;
+        rt::Ref<QuadWidget> w = Quad(root, k.depth, k.material);
+        w->RebuildGeometry(OlvexEngine::Time::get_frameCount()); // it has vertices before it joins
+        rt::Ref<UIDrawCall> dc = panel->InsertWidget(w);
+        EXPECT_EQ(dc.get(), k.assigned < 0 ? nullptr : spans[size_t(k.assigned)].dc) << k.name;
+        EXPECT_EQ(panel->rebuildPending, k.rebuild) << k.name;
+        for (size_t i = 0; i < spans.size(); ++i)
+            EXPECT_EQ(spans[i].dc->dirty, int32_t(i) == k.assigned) << k.name << " draw call " << i;
+        panel->DetachWidget(w);
+        OlvexEngine::Object::DestroyImmediate(w->get_gameObject());
+    }
+}
+
+TEST_F(PanelDrawing, RefillsDropHiddenWidgetsAndReturnEmptyDrawCalls)
+{
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    Mat a = MaterialFor(kUIDefaultShaderName), b = MaterialFor(kUIDefaultShaderName);
+    rt::Ref<QuadWidget> first = Quad(root, 1, a);
+    rt::Ref<QuadWidget> middle = Quad(root, 2, a);
+    rt::Ref<QuadWidget> last = Quad(root, 3, a);
+    rt::Ref<QuadWidget> other = Quad(root, 4, b);
+    Frame();
+    ASSERT_EQ(panel->drawCallList->count, 2);
+    UIDrawCall* shared = (*panel->drawCallList->buffer)[0].get();
+    ASSERT_EQ(shared->widgetTotal, 3);
+
+    // Hidden inside the span: only that draw call is refilled, without the widget.
+    middle->SetAlpha(0.0005f);
+    Frame();
+    EXPECT_FALSE(panel->rebuildPending);
+    EXPECT_EQ((*panel->drawCallList->buffer)[0].get(), shared);
+    EXPECT_EQ(shared->widgetTotal, 2);
+    EXPECT_EQ(shared->GetTriangleCount(), 4);
+    EXPECT_EQ(middle->drawCall.get(), nullptr);
+
+    // The only widget of a draw call hidden: the draw call goes back to the pool.
+    UIDrawCall* alone = (*panel->drawCallList->buffer)[1].get();
+    other->SetAlpha(0.0f);
+    Frame();
+    EXPECT_EQ(panel->drawCallList->count, 1);
+    EXPECT_EQ(UIDrawCall::GetIdleList()->count, 1);
+    EXPECT_EQ((*UIDrawCall::GetIdleList()->buffer)[0].get(), alone);
+
+    // Removing a widget at the span's edge rebuilds; inside it only dirties.
+    middle->SetAlpha(1.0f);
+    Frame();
+    ASSERT_EQ(shared->widgetTotal, 3);
+    panel->DetachWidget(middle);
+    EXPECT_FALSE(panel->rebuildPending);
+    EXPECT_TRUE(shared->dirty);
+    panel->DetachWidget(last);
+    EXPECT_TRUE(panel->rebuildPending);
+}
+
+TEST_F(PanelDrawing, TheBatchTextureIsTheMaterialsMainTexture)
+{
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    Mat textured = MaterialFor(kUIDefaultShaderName);
+    textured->set_mainTexture(WhiteTexture());
+    rt::Ref<QuadWidget> w = Quad(root, 0, textured);
+    w->texture = nullptr;
+    rt::Ref<QuadWidget> bare = Quad(root, 1, MaterialFor(kUIDefaultShaderName));
+    bare->texture = nullptr;
+    EXPECT_EQ(w->GetMainTexture().get(), WhiteTexture().get());
+    EXPECT_EQ(bare->GetMainTexture().get(), nullptr);
+    Frame();
+    ASSERT_EQ(panel->drawCallList->count, 2);
+    EXPECT_EQ((*panel->drawCallList->buffer)[0]->GetBatchTexture().get(), WhiteTexture().get());
+    EXPECT_EQ((*panel->drawCallList->buffer)[1]->GetBatchTexture().get(), nullptr);
+}
+
+// ---- On Mesa, through a camera ----
+
+class SquareScreen : public ScreenManager
+{
+public:
+    int Width() const override { return kSize; }
+    int Height() const override { return kSize; }
+    static constexpr int kSize = 64;
+};
+
+const uint8_t kBackground[4] = {0, 0, 255, 255};
+
+class PanelPixels : public DrawingWorld
+{
+protected:
+    void SetUp() override
+    {
+        DrawingWorld::SetUp();
+        Screen().width = Screen().height = SquareScreen::kSize;
+        PublishScreenManager(&m_Screen);
+        m_OwnScheduler = !HasJobScheduler();
+        if (m_OwnScheduler)
+            CreateJobSchedulerWithWorkers(2);
+        InstallCameraRenderSteps();
+        // One unit per pixel, the world origin at the middle of the screen.
+        GO cameraGo = MakeObject("camera");
+        cameraGo->get_transform()->set_position(Vector3(0, 0, -10));
+        m_Camera = cameraGo->AddComponent<OlvexEngine::Camera>();
+        m_Camera->set_orthographic(true);
+        m_Camera->set_orthographicSize(SquareScreen::kSize / 2);
+        m_Camera->set_nearClipPlane(0.3f);
+        m_Camera->set_farClipPlane(100.0f);
+        m_Camera->set_clearFlags(OlvexEngine::CameraClearFlags(2));
+        m_Camera->set_backgroundColor(
+            OlvexEngine::Color(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1));
+    }
+    void TearDown() override
+    {
+        RemoveCameraRenderSteps();
+        DrawingWorld::TearDown();
+        if (m_OwnScheduler)
+            DestroyJobScheduler();
+        PublishScreenManager(nullptr);
+    }
+    // One frame of scripts (the panels' pass), then the cameras on the device.
+    void FrameAndRender()
+    {
+        Frame();
+        GfxDeviceGLES& device = m_Device->Device();
+        device.BeginFrame();
+        CameraRegistry::Instance()->RenderCameras();
+        device.EndFrame();
+    }
+    // The pixel whose centre is at world (x + 0.5, y + 0.5), as R G B A.
+    std::vector<int> Pixel(int x, int y)
+    {
+        uint8_t rgba[4] = {};
+        EXPECT_TRUE(m_Device->Device().ReadPixelsToImage(x + SquareScreen::kSize / 2, y + SquareScreen::kSize / 2, 1, 1,
+                                                         rgba));
+        return {rgba[0], rgba[1], rgba[2], rgba[3]};
+    }
+    static std::vector<int> Blend(const uint8_t* colour, float alpha)
+    {
+        std::vector<int> out;
+        for (int c = 0; c < 3; ++c)
+            out.push_back(int(float(colour[c]) * alpha + float(kBackground[c]) * (1.0f - alpha) + 0.5f));
+        return out;
+    }
+    static void ExpectNear(const std::vector<int>& pixel, const std::vector<int>& rgb, const std::string& where)
+    {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_LE(std::abs(pixel[size_t(c)] - rgb[size_t(c)]), 2) << where << " channel " << c;
+    }
+    rt::Ref<QuadWidget> Tinted(const GO& parent, int32_t depth, const Mat& material, const uint8_t* colour,
+                               Vector3 position, int32_t width, int32_t height)
+    {
+        rt::Ref<QuadWidget> w = Quad(parent, depth, material);
+        w->tint = Color32(colour[0], colour[1], colour[2], 255);
+        w->get_transform()->set_localPosition(position);
+        w->SetSize(width, height);
+        return w;
+    }
+
+    SquareScreen m_Screen;
+    bool m_OwnScheduler = false;
+    rt::Ref<OlvexEngine::Camera> m_Camera;
+};
+
+const uint8_t kRed[3] = {255, 0, 0};
+const uint8_t kGreen[3] = {0, 255, 0};
+
+TEST_F(PanelPixels, WidgetsOfTwoMaterialsDrawWhereTheyAreInQueueOrder)
+{
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    Tinted(root, 0, MaterialFor(kUIDefaultShaderName), kRed, Vector3(-10, 0, 0), 20, 20);
+    // Overlapping the red one by 10 pixels, drawn after it.
+    Tinted(root, 1, MaterialFor(kUIDefaultShaderName), kGreen, Vector3(0, 0, 0), 20, 20);
+    FrameAndRender();
+    ASSERT_EQ(panel->drawCallList->count, 2);
+    EXPECT_EQ((*panel->drawCallList->buffer)[0]->GetFinalRenderQueue(), 3000);
+    EXPECT_EQ((*panel->drawCallList->buffer)[1]->GetFinalRenderQueue(), 3001);
+    struct Probe
+    {
+        int x, y;
+        std::vector<int> rgb;
+        const char* where;
+    };
+    const Probe probes[] = {
+        {-18, 0, Blend(kRed, 1), "red only"},
+        {-5, -5, Blend(kGreen, 1), "the overlap: green drawn last"},
+        {8, 8, Blend(kGreen, 1), "green only"},
+        {-25, 0, Blend(kRed, 0), "left of both"},
+        {0, 15, Blend(kRed, 0), "above both"},
+    };
+    for (const Probe& p : probes)
+        ExpectNear(Pixel(p.x, p.y), p.rgb, p.where);
+}
+
+TEST_F(PanelPixels, ASoftClippedPanelFadesItsWidgetsOverTheSoftness)
+{
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    panel->SetClippingMode(UIPanel::SoftEdge);
+    panel->set_baseClipRegion(Vector4(0, 0, 40, 40));
+    panel->SetEdgeSoftness(Vector2(10, 0));
+    // Wider than the region: its ends lie outside.
+    Tinted(root, 0, MaterialFor(kUIDefaultShaderName), kRed, Vector3(0, 0, 0), 60, 20);
+    FrameAndRender();
+    ASSERT_EQ(panel->drawCallList->count, 1);
+    UIDrawCall* dc = (*panel->drawCallList->buffer)[0].get();
+    EXPECT_EQ(dc->clipLevels, 1);
+    // Across x the alpha is clamp((20 - |x|) / 10): 1 up to 10 from the centre, 0 from 20.
+    // Pixels: well inside, in the fading band on both sides, and outside the region.
+    for (int x : {0, -9, 12, -15, 17, 22, -28})
+    {
+        const float centre = float(x) + 0.5f;
+        const float alpha = std::min(1.0f, std::max(0.0f, (20.0f - std::abs(centre)) / 10.0f));
+        ExpectNear(Pixel(x, 0), Blend(kRed, alpha), "x " + std::to_string(x));
+    }
+}
+} // namespace
+} // namespace toolkit_test
