@@ -44,6 +44,11 @@ inline constexpr const char* kSetupFirst = "Awake";
 inline constexpr const char* kSetupSecond = "Start";
 inline constexpr const char* kSetupThird = "LateUpdate";
 
+// ---- Sprites and atlases ----
+inline constexpr const char* kNewSpriteName = "Sprite";
+inline constexpr const char* kNewLegacySpriteName = "Unnamed";
+inline constexpr char16_t kKeywordSeparator = u' ';
+
 // ---- Event delegates ----
 inline constexpr const char* kAddToMissingList = "No callback list to add the handler to";
 inline constexpr const char* kMethodNotFound = "No method '%s' on %s for a callback";

@@ -25,6 +25,8 @@
 
 #include <cstdint>
 
+class UIAtlasSprite;
+class UISpriteAtlas;
 class UIWidgetBase;
 
 class UITools : public rt::Object
@@ -164,6 +166,10 @@ public:
         widget->SetDepth(depth);
         return widget;
     }
+    // A new atlas sprite widget under go showing the named sprite: sliced when its record has a
+    // border. Defined with the atlas sprite.
+    static rt::Ref<UIAtlasSprite> AddAtlasSprite(rt::Ref<GameObject> go, rt::Ref<UISpriteAtlas> atlas,
+                                                 rt::Ref<rt::String> name);
     // T's name without the kit's short prefix or the engine's namespace prefix.
     template <class T>
     static rt::Ref<rt::String> GetComponentTypeLabel()

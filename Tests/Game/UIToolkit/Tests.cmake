@@ -2,6 +2,8 @@
 # engine-object tests' fixture.
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp")
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp")
+# Sprite tests draw from materials on parsed shaders, as the material tests make them.
+target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/MaterialTestSupport.cpp")
 # The toolkit's drawing tests (draw calls, panels that draw, pixels on Mesa) also start the rendering
 # classes, an OpenGL ES device and the shipped UI shaders: their own program.
 olvex_split_tests(UIToolkitDrawingTests Drawing EXTRA

@@ -1,0 +1,251 @@
+// Sections: [Properties] texture, material, shader, border, rectangle and aspect; [Shape] drawing
+// rectangle, aspect and pixel snapping; [Geometry] the fill.
+#include "Game/UIToolkit/UITextureWidget.h"
+
+#include "Platform/Corlib/System/Strings.h"
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/Rendering/UIShaderNames.h"
+
+namespace
+{
+using OlvexEngine::Mathf;
+using OlvexEngine::Vector4;
+
+bool Alive(const OlvexEngine::Object* obj)
+{
+    return OlvexEngine::Object::op_Implicit(obj);
+}
+} // namespace
+
+OLX_REGISTER(UITextureWidget, "", kToolkitImage)
+{
+    c.field("uvRect", &UITextureWidget::uvRect, rt::Private);
+    c.field("texture", &UITextureWidget::texture, rt::Private);
+    c.field("material", &UITextureWidget::material, rt::Private);
+    c.field("shader", &UITextureWidget::shader, rt::Private);
+    c.field("borderValue", &UITextureWidget::borderValue, rt::Private);
+    c.field("fixedAspect", &UITextureWidget::fixedAspect, rt::Private);
+    c.ctor(&UITextureWidget::ctor);
+}
+
+// ---- [Properties] ----
+
+void UITextureWidget::ctor()
+{
+    UISpriteBase::ctor();
+    uvRect = Rect(0.0f, 0.0f, 1.0f, 1.0f);
+    premultipliedState = -1;
+}
+
+rt::Ref<OlvexEngine::Texture> UITextureWidget::GetMainTexture()
+{
+    if (Alive(texture.get()))
+        return texture;
+    return Alive(material.get()) ? material->get_mainTexture() : nullptr;
+}
+
+bool UITextureWidget::AloneInDrawCall()
+{
+    return Alive(drawCall.get()) && drawCall->widgetTotal == 1 && !Alive(material.get());
+}
+
+void UITextureWidget::SetMainTexture(rt::Ref<OlvexEngine::Texture> value)
+{
+    if (OlvexEngine::Object::op_Equality(texture.get(), value.get()))
+        return;
+    if (AloneInDrawCall())
+    {
+        // Pictures that change every frame swap the draw call's texture instead of refilling.
+        texture = value;
+        drawCall->SetBatchTexture(value);
+        return;
+    }
+    DetachFromPanel();
+    texture = value;
+    premultipliedState = -1;
+    MarkChanged();
+}
+
+void UITextureWidget::SetMaterial(rt::Ref<OlvexEngine::Material> value)
+{
+    if (OlvexEngine::Object::op_Equality(material.get(), value.get()))
+        return;
+    DetachFromPanel();
+    material = value;
+    shader = nullptr;
+    premultipliedState = -1;
+    MarkChanged();
+}
+
+rt::Ref<OlvexEngine::Shader> UITextureWidget::GetShader()
+{
+    if (Alive(material.get()))
+        return material->get_shader();
+    if (!Alive(shader.get()))
+        shader = OlvexEngine::Shader::Find(rt::NewStringUtf8(kUIDefaultShaderName));
+    return shader;
+}
+
+void UITextureWidget::SetShader(rt::Ref<OlvexEngine::Shader> value)
+{
+    if (OlvexEngine::Object::op_Equality(shader.get(), value.get()))
+        return;
+    if (AloneInDrawCall())
+    {
+        shader = value;
+        drawCall->SetBatchShader(value);
+        return;
+    }
+    DetachFromPanel();
+    shader = value;
+    premultipliedState = -1;
+    material = nullptr;
+    MarkChanged();
+}
+
+bool UITextureWidget::IsPremultipliedAlpha()
+{
+    if (premultipliedState == -1)
+    {
+        rt::Ref<OlvexEngine::Material> m = GetMaterial();
+        rt::Ref<OlvexEngine::Shader> s = Alive(m.get()) ? m->get_shader() : nullptr;
+        const bool marked = Alive(s.get()) && sys::Str::IndexOf(s->get_name(), rt::NewStringUtf8(kUIPremultipliedMarker),
+                                                                0, sys::StringComparison::Ordinal) >= 0;
+        premultipliedState = marked ? 1 : 0;
+    }
+    return premultipliedState == 1;
+}
+
+void UITextureWidget::SetBorder(Vector4 value)
+{
+    const Vector4 d(value.x - borderValue.x, value.y - borderValue.y, value.z - borderValue.z, value.w - borderValue.w);
+    if (d.x * d.x + d.y * d.y + d.z * d.z + d.w * d.w < 1e-10f)
+        return;
+    borderValue = value;
+    MarkChanged();
+}
+
+void UITextureWidget::SetUVRect(Rect value)
+{
+    if (value.x == uvRect.x && value.y == uvRect.y && value.width == uvRect.width && value.height == uvRect.height)
+        return;
+    uvRect = value;
+    MarkChanged();
+}
+
+void UITextureWidget::SetFixedAspect(bool value)
+{
+    if (fixedAspect == value)
+        return;
+    fixedAspect = value;
+    drawRegion = Vector4(0.0f, 0.0f, 1.0f, 1.0f);
+    MarkChanged();
+}
+
+// ---- [Shape] ----
+
+UITextureWidget::Vector4 UITextureWidget::GetDrawingDimensions()
+{
+    const Vector2 offset = GetPivotOffset();
+    const float w = float(widthValue);
+    const float h = float(heightValue);
+    float x0 = -offset.x * w;
+    float y0 = -offset.y * h;
+    float x1 = x0 + w;
+    float y1 = y0 + h;
+    const int32_t type = GetSpriteType();
+    if (Alive(texture.get()) && type != SpriteType::Tiled)
+    {
+        const int32_t tw = texture->get_width();
+        const int32_t th = texture->get_height();
+        float sx = 1.0f, sy = 1.0f;
+        int32_t ox = 0, oy = 0;
+        if (tw > 0 && th > 0 && (type == SpriteType::Simple || type == SpriteType::Filled))
+        {
+            sx = w / float(tw);
+            sy = h / float(th);
+            ox = tw & 1;
+            oy = th & 1;
+        }
+        if (flipMode == FlipMode::Horizontal || flipMode == FlipMode::Both)
+            x0 += sx * float(ox);
+        else
+            x1 -= sx * float(ox);
+        if (flipMode == FlipMode::Vertical || flipMode == FlipMode::Both)
+            y0 += sy * float(oy);
+        else
+            y1 -= sy * float(oy);
+    }
+    float bw = 0.0f, bh = 0.0f;
+    if (!fixedAspect)
+    {
+        const Vector4 b = GetBorder();
+        bw = b.x + b.z;
+        bh = b.y + b.w;
+    }
+    const Vector4 r = drawRegion;
+    return Vector4(Mathf::Lerp(x0, x1 - bw, r.x), Mathf::Lerp(y0, y1 - bh, r.y), Mathf::Lerp(x0 + bw, x1, r.z),
+                   Mathf::Lerp(y0 + bh, y1, r.w));
+}
+
+void UITextureWidget::OnFrameUpdate()
+{
+    UISpriteBase::OnFrameUpdate();
+    rt::Ref<OlvexEngine::Texture> tex = GetMainTexture();
+    if (!fixedAspect || !Alive(tex.get()))
+        return;
+    const int32_t tw = tex->get_width();
+    const int32_t th = tex->get_height();
+    const float r = float(tw + (tw & 1)) / float(th + (th & 1));
+    const float width = float(widthValue);
+    const float height = float(heightValue);
+    if (r < width / height)
+    {
+        const float m = (width - height * r) / width * 0.5f;
+        SetDrawRegion(Vector4(m, 0.0f, 1.0f - m, 1.0f));
+    }
+    else
+    {
+        const float m = (height - width / r) / height * 0.5f;
+        SetDrawRegion(Vector4(0.0f, m, 1.0f, 1.0f - m));
+    }
+}
+
+void UITextureWidget::SnapToPixels()
+{
+    UISpriteBase::SnapToPixels();
+    rt::Ref<OlvexEngine::Texture> tex = GetMainTexture();
+    const int32_t type = GetSpriteType();
+    if (type == SpriteType::Tiled || !Alive(tex.get()))
+        return;
+    if (type != SpriteType::Simple && type != SpriteType::Filled && HasBorder())
+        return;
+    const int32_t w = tex->get_width();
+    const int32_t h = tex->get_height();
+    SetWidth(w + (w & 1));
+    SetHeight(h + (h & 1));
+}
+
+// ---- [Geometry] ----
+
+void UITextureWidget::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols)
+{
+    rt::Ref<OlvexEngine::Texture> tex = GetMainTexture();
+    if (!Alive(tex.get()))
+        return;
+    const float tw = float(tex->get_width());
+    const float th = float(tex->get_height());
+    const Rect outer(uvRect.x * tw, uvRect.y * th, tw * uvRect.width, th * uvRect.height);
+    const Vector4 b = GetBorder();
+    const Rect inner(outer.x + b.x, outer.y + b.y, outer.width - b.x - b.z, outer.height - b.y - b.w);
+    // The engine's texture pixels already count upward: only a scale to fractions.
+    auto fractions = [&](Rect r) {
+        const float xMin = r.get_minX() * (1.0f / tw), xMax = r.get_maxX() * (1.0f / tw);
+        const float yMin = r.get_minY() * (1.0f / th), yMax = r.get_maxY() * (1.0f / th);
+        return Rect(xMin, yMin, xMax - xMin, yMax - yMin);
+    };
+    const int32_t first = verts->Count();
+    FillSprite(verts, uvs, cols, fractions(outer), fractions(inner));
+    RaiseGeometryFilled(first, verts, uvs, cols);
+}

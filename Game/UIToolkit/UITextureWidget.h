@@ -1,0 +1,49 @@
+#pragma once
+// A sprite widget drawing a whole texture, or the part `uvRect` names, with its own material or,
+// failing that, a shader (the kit's default shader when none is set). It can keep the texture's
+// aspect ratio by narrowing its draw region, letterboxing the picture inside the widget; an
+// odd-sized texture loses one texel's worth of the rectangle so texels land on whole pixels.
+// Without a main texture nothing is drawn and `SnapToPixels` only rounds the position.
+// Threads: main thread only.
+// A new texture or shader of a widget alone in its draw call (and without a material) goes
+// straight to the draw call, without a refill; any other change leaves the panel and refills.
+
+#include "Game/UIToolkit/UISpriteBase.h"
+
+class UITextureWidget : public UISpriteBase
+{
+    OLX_CLASS(UITextureWidget, UISpriteBase)
+public:
+    Rect uvRect;
+    rt::Ref<OlvexEngine::Texture> texture;
+    rt::Ref<OlvexEngine::Material> material;
+    rt::Ref<OlvexEngine::Shader> shader;
+    Vector4 borderValue;
+    bool fixedAspect;
+    int32_t premultipliedState;
+
+    void ctor();
+
+    Rect GetUVRect() const { return uvRect; }
+    void SetUVRect(Rect value);
+    bool GetFixedAspect() const { return fixedAspect; }
+    void SetFixedAspect(bool value);
+
+    // ---- Overrides ----
+    rt::Ref<OlvexEngine::Material> GetMaterial() override { return material; }
+    void SetMaterial(rt::Ref<OlvexEngine::Material> value) override;
+    rt::Ref<OlvexEngine::Texture> GetMainTexture() override;
+    void SetMainTexture(rt::Ref<OlvexEngine::Texture> value) override;
+    rt::Ref<OlvexEngine::Shader> GetShader() override;
+    void SetShader(rt::Ref<OlvexEngine::Shader> value) override;
+    bool IsPremultipliedAlpha() override;
+    Vector4 GetBorder() override { return borderValue; }
+    void SetBorder(Vector4 value) override;
+    Vector4 GetDrawingDimensions() override;
+    void SnapToPixels() override;
+    void OnFrameUpdate() override;
+    void FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols) override;
+
+private:
+    bool AloneInDrawCall();
+};
