@@ -5,6 +5,7 @@
 // breaking; [Align] line alignment; [Mesh] glyph quads with markup; [Positions] character anchors,
 // boxes and lookups; [Caret] caret and selection quads.
 #include "Game/UIToolkit/UITextLayout.h"
+#include "Game/UIToolkit/UIFont.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
 
 #include "Platform/Ravlet/Register.h"
@@ -34,6 +35,53 @@ bool HasEngineFont()
 {
     return OlvexEngine::Object::op_Implicit(P::engineFont.get());
 }
+
+// The glyph table of the bitmap font in use, or null when glyphs come from the engine font.
+BitmapFontData* BitmapGlyphs()
+{
+    UIFont* font = P::bitmapFont.get();
+    return OlvexEngine::Object::op_Implicit(font) ? font->GetGlyphData() : nullptr;
+}
+
+// A thin space is drawn with the space's glyph at half its advance.
+BitmapGlyph* BitmapGlyphFor(BitmapFontData* data, int32_t ch)
+{
+    return data->FindGlyph(ch == 0x2009 ? int32_t(u' ') : ch);
+}
+
+// Bitmap glyph texture coordinates are pixels of the font texture; the font's rectangle maps them.
+struct BitmapTexMap
+{
+    bool active = false;
+    float xMin = 0.0f;
+    float yMax = 0.0f;
+    float scaleU = 0.0f;
+    float scaleV = 0.0f;
+
+    static BitmapTexMap ForCurrentFont()
+    {
+        BitmapTexMap m;
+        UIFont* font = P::bitmapFont.get();
+        if (BitmapGlyphs() == nullptr)
+            return m;
+        const OlvexEngine::Rect r = font->GetUvRect();
+        m.active = true;
+        m.xMin = r.x;
+        m.yMax = r.y + r.height;
+        m.scaleU = r.width / float(font->GetTextureWidth());
+        m.scaleV = r.height / float(font->GetTextureHeight());
+        return m;
+    }
+    void Convert(P::GlyphQuad& g) const
+    {
+        if (!active)
+            return;
+        g.tex0 = Vector2(xMin + scaleU * g.tex0.x, yMax - scaleV * g.tex0.y);
+        g.tex2 = Vector2(xMin + scaleU * g.tex2.x, yMax - scaleV * g.tex2.y);
+        g.tex1 = Vector2(g.tex0.x, g.tex2.y);
+        g.tex3 = Vector2(g.tex2.x, g.tex0.y);
+    }
+};
 
 rt::Ref<rt::String> Placeholder()
 {
@@ -133,21 +181,56 @@ void UITextLayout::ApplySettings(bool requestGlyphs)
 
 void UITextLayout::RequestCharacters(rt::String* text)
 {
-    if (text != nullptr && HasEngineFont())
+    if (text != nullptr && BitmapGlyphs() == nullptr && HasEngineFont())
         engineFont->RequestCharactersInTexture(text, renderSize, fontStyle);
 }
 
-float UITextLayout::GlyphAdvance(int32_t ch, int32_t)
+float UITextLayout::GlyphAdvance(int32_t ch, int32_t prev)
 {
-    // Kerning pairs belong to bitmap fonts; the engine font's advance already holds its spacing.
+    if (BitmapFontData* data = BitmapGlyphs())
+    {
+        BitmapGlyph* glyph = BitmapGlyphFor(data, ch);
+        if (glyph == nullptr)
+            return 0.0f;
+        if (prev == 0)
+            return fontScale * float(glyph->advance);
+        const int32_t advance = ch == 0x2009 ? glyph->advance >> 1 : glyph->advance;
+        return fontScale * float(glyph->GetKerning(prev) + advance);
+    }
+    // The engine font's advance already holds its spacing; it has no kerning pairs.
     OlvexEngine::CharacterInfo info{};
     if (!HasEngineFont() || !engineFont->GetCharacterInfo(char16_t(ch), info, renderSize, fontStyle))
         return 0.0f;
     return float(info.get_advance()) * fontScale * pixelScale;
 }
 
-UITextLayout::GlyphQuad* UITextLayout::FetchGlyph(int32_t ch, int32_t)
+UITextLayout::GlyphQuad* UITextLayout::FetchGlyph(int32_t ch, int32_t prev)
 {
+    if (BitmapFontData* data = BitmapGlyphs())
+    {
+        BitmapGlyph* glyph = BitmapGlyphFor(data, ch);
+        if (glyph == nullptr)
+            return nullptr;
+        const int32_t kern = prev != 0 ? glyph->GetKerning(prev) : 0;
+        GlyphQuad& g = sharedGlyph;
+        g.cornerA.x = float(glyph->offsetX + kern);
+        g.cornerB.x = g.cornerA.x + float(glyph->width);
+        g.cornerB.y = float(-glyph->offsetY);
+        g.cornerA.y = g.cornerB.y - float(glyph->height);
+        g.tex0 = Vector2(float(glyph->x), float(glyph->y + glyph->height));
+        g.tex1 = Vector2(float(glyph->x), float(glyph->y));
+        g.tex2 = Vector2(float(glyph->x + glyph->width), float(glyph->y));
+        g.tex3 = Vector2(float(glyph->x + glyph->width), float(glyph->y + glyph->height));
+        g.advance = float(kern + (ch == 0x2009 ? glyph->advance >> 1 : glyph->advance));
+        g.channel = glyph->channel;
+        if (fontScale != 1.0f)
+        {
+            g.cornerA = g.cornerA * fontScale;
+            g.cornerB = g.cornerB * fontScale;
+            g.advance *= fontScale;
+        }
+        return &g;
+    }
     if (!HasEngineFont() || !engineFont->GetCharacterInfo(char16_t(ch), scratchCharInfo, renderSize, fontStyle))
         return nullptr;
     const OlvexEngine::CharacterInfo& info = scratchCharInfo;
@@ -532,6 +615,7 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
     markupAlpha = 1.0f;
     PassColors pc{Color32::op_Implicit(tint), tint * gradientBottomColor, tint * gradientTopColor};
     const float pixelSize = float(renderSize) * pixelScale;
+    const BitmapTexMap texMap = BitmapTexMap::ForCurrentFont();
 
     int32_t scriptMode = NormalScript;
     bool bold = false, italic = false, underline = false, strike = false, rawColor = false;
@@ -596,6 +680,7 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
             continue;
         // A copy: the dash of an underline refills the shared record.
         GlyphQuad g = *fetched;
+        texMap.Convert(g);
         prev = ch;
         if (scriptMode != NormalScript)
         {
@@ -672,8 +757,11 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
 
         if (underline || strike)
         {
-            if (const GlyphQuad* d = FetchGlyph(strike ? u'-' : u'_', ch))
+            if (const GlyphQuad* fetchedDash = FetchGlyph(strike ? u'-' : u'_', ch))
             {
+                GlyphQuad dash = *fetchedDash;
+                texMap.Convert(dash);
+                const GlyphQuad* d = &dash;
                 if (uvs != nullptr)
                 {
                     // Sampled along the dash glyph's vertical centre line, so it stretches cleanly.

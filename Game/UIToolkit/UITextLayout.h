@@ -18,10 +18,10 @@
 // was emitted so far. Lists are appended to, never cleared.
 // Threads: main thread only; all state is static and shared, nothing is re-entrant.
 //
-// Not here yet: glyphs of the kit's own bitmap fonts and the symbols drawn as atlas sprites (the
-// `bitmapFont` setting, symbol matching and the font's texture rectangle) act on the kit's font
-// and atlas classes and come with them; until then glyphs come from the engine font only and no
-// symbol ever matches.
+// Glyphs come from the kit's bitmap font when `bitmapFont` is set (its glyph table, in texture
+// pixels converted through the font's texture rectangle), else from `engineFont`.
+// Not here yet: symbols drawn as atlas sprites act on the kit's atlases and come with them; until
+// then no symbol is ever active.
 
 #include "Game/UIToolkit/FastList.h"
 #include "Platform/Corlib/System/Strings.h"
@@ -30,6 +30,8 @@
 #include "Runtime/EngineAPI/TextApi.h"
 
 #include <cstdint>
+
+class UIFont;
 
 class UITextLayout : public rt::Object
 {
@@ -104,6 +106,7 @@ public:
     };
 
     // ---- Settings (filled by the caller) ----
+    static inline rt::Ref<UIFont> bitmapFont; // only a font with glyph data
     static inline rt::Ref<OlvexEngine::Font> engineFont;
     static inline GlyphQuad sharedGlyph{};
     static inline int32_t fontSize = 16;
