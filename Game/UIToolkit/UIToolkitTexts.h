@@ -24,6 +24,11 @@ inline constexpr const char* kNoMaterialSetter = " has no material to set";
 inline constexpr const char* kNoTextureSetter = " has no main texture to set";
 inline constexpr const char* kNoShaderSetter = " has no shader to set";
 
+// ---- Sprites and atlases ----
+inline constexpr const char* kNewSpriteName = "Sprite";
+inline constexpr const char* kNewLegacySpriteName = "Unnamed";
+inline constexpr char16_t kKeywordSeparator = u' ';
+
 // ---- Event delegates ----
 inline constexpr const char* kAddToMissingList = "No callback list to add the handler to";
 inline constexpr const char* kMethodNotFound = "No method '%s' on %s for a callback";
