@@ -206,6 +206,40 @@ OlvexEngine::Vector3 UIAnchoredRect::GetAnchorLocalPosition(UIAnchorSide*, Trans
     return GetCachedTransform()->get_localPosition();
 }
 
+float UIAnchoredRect::AnchoredEdge(UIAnchorSide* side, Transform* parent, bool horizontal, float freeValue)
+{
+    if (!side->HasTarget())
+        return freeValue;
+    if (rt::Ref<Points> s = side->GetTargetSides(parent))
+    {
+        const float low = horizontal ? (*s)[0].x : (*s)[3].y;
+        const float high = horizontal ? (*s)[2].x : (*s)[1].y;
+        return low + (high - low) * side->fraction + float(side->pixelOffset);
+    }
+    const Vector3 p = GetAnchorLocalPosition(side, parent);
+    return (horizontal ? p.x : p.y) + float(side->pixelOffset);
+}
+
+bool UIAnchoredRect::HasSingleTransformTarget(Transform* parent)
+{
+    Transform* common = anchorLeft->targetTransform.get();
+    return anchorLeft->HasTarget() && anchorRight->targetTransform.get() == common &&
+           anchorBottom->targetTransform.get() == common && anchorTop->targetTransform.get() == common &&
+           !anchorLeft->GetTargetSides(parent);
+}
+
+void UIAnchoredRect::RealignAnchors(Transform* parent, float left, float bottom, float right, float top)
+{
+    if (anchorLeft->HasTarget())
+        anchorLeft->RecomputeHorizontalOffset(parent, left);
+    if (anchorRight->HasTarget())
+        anchorRight->RecomputeHorizontalOffset(parent, right);
+    if (anchorBottom->HasTarget())
+        anchorBottom->RecomputeVerticalOffset(parent, bottom);
+    if (anchorTop->HasTarget())
+        anchorTop->RecomputeVerticalOffset(parent, top);
+}
+
 void UIAnchoredRect::RefreshAnchors()
 {
     if (HasAnyAnchor() && anchorUpdateMode != OnceAtStart)

@@ -112,6 +112,13 @@ public:
     void SetAnchorTarget(rt::Ref<Transform> t);
     void SetAnchorTarget(rt::Ref<GameObject> go);
     void SetAnchorTarget(rt::Ref<GameObject> go, int32_t left, int32_t bottom, int32_t right, int32_t top);
+    // A side's edge in the parent's space: the target rect's side points at the side's fraction, or
+    // the target's position, plus the offset; `freeValue` for a side without a target.
+    float AnchoredEdge(UIAnchorSide* side, Transform* parent, bool horizontal, float freeValue);
+    // All four sides share one target that offers no side points (a plain transform).
+    bool HasSingleTransformTarget(Transform* parent);
+    // Every side with a target takes its offset from the given edges in the parent's space.
+    void RealignAnchors(Transform* parent, float left, float bottom, float right, float top);
     void CacheAnchors();
     void RecacheAndRefreshAnchors();
     static void ResolveSideCamera(UIAnchorSide* side);

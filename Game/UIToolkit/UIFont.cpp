@@ -6,6 +6,7 @@
 #include "Game/UIToolkit/UILabelInternal.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Runtime/Rendering/UIShaderNames.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 
@@ -172,7 +173,7 @@ bool UIFont::IsPremultipliedAlphaShader()
 {
     UIFont* f = ChainEnd();
     if (f->premultipliedState == -1)
-        f->premultipliedState = UILabelInternal::ShaderNameHas(f->GetMaterial().get(), UIToolkitTexts::kPremultipliedShaderMarker) ? 1 : 0;
+        f->premultipliedState = UILabelInternal::ShaderNameHas(f->GetMaterial().get(), kUIPremultipliedMarker) ? 1 : 0;
     return f->premultipliedState == 1;
 }
 
@@ -180,7 +181,7 @@ bool UIFont::UsesPackedShader()
 {
     UIFont* f = ChainEnd();
     if (f->packedState == -1)
-        f->packedState = UILabelInternal::ShaderNameHas(f->GetMaterial().get(), UIToolkitTexts::kPackedShaderMarker) ? 1 : 0;
+        f->packedState = UILabelInternal::ShaderNameHas(f->GetMaterial().get(), kUIPackedMarker) ? 1 : 0;
     return f->packedState == 1;
 }
 

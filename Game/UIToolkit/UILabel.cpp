@@ -259,7 +259,7 @@ void UILabel::SetText(rt::Ref<rt::String> value)
 
 void UILabel::SetBitmapFont(rt::Ref<UIFont> value)
 {
-    ReattachToPanel();
+    DetachFromPanel();
     engineFontValue = nullptr;
     bitmapFontValue = value;
     MarkChanged();
@@ -277,7 +277,7 @@ rt::Ref<OlvexEngine::Font> UILabel::GetEngineFont()
 void UILabel::SetEngineFont(rt::Ref<Font> value)
 {
     TrackActiveFont(nullptr);
-    ReattachToPanel();
+    DetachFromPanel();
     engineFontValue = value;
     changed = true;
     needsProcessing = true;
@@ -496,7 +496,7 @@ void UILabel::SetMaterial(rt::Ref<Material> material)
 {
     if (materialOverride.get() == material.get())
         return;
-    ReattachToPanel();
+    DetachFromPanel();
     materialOverride = material;
     MarkChanged();
 }
@@ -749,11 +749,6 @@ void UILabel::TrackActiveFont(rt::Ref<Font> font)
         activeFont = font;
 }
 
-void UILabel::ReattachToPanel()
-{
-    // Until panels exist there is no draw call to leave: the label only rebuilds.
-    MarkChanged();
-}
 
 void UILabel::RefreshLabelsUsing(UIFont* font)
 {
@@ -787,6 +782,9 @@ void UILabel::OnFontTextureRebuilt(rt::Ref<Font> font)
     {
         UILabel* label = liveLabels->GetAt(i).get();
         if (label != nullptr && label->GetEngineFont().get() == font.get())
-            label->ReattachToPanel();
+        {
+            label->DetachFromPanel();
+            label->EnsurePanel();
+        }
     }
 }

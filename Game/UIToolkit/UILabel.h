@@ -14,9 +14,8 @@
 // for its glyphs again before any of them rebuilds.
 // Threads: main thread only; the statics are shared and unprotected.
 //
-// Not here yet: panels (a font change detaches the label from its panel; until panels exist the
-// label only marks itself changed), root scalers (pixel density stays as it is), box colliders,
-// and the event targets that read a slider or a popup list.
+// Not here yet: root scalers (a crisp label's pixel density stays as it is), box colliders, and
+// the event targets that read a slider or a popup list.
 
 #include "Game/UIToolkit/UIFont.h"
 #include "Game/UIToolkit/UIMeshBuffer.h"
@@ -227,8 +226,6 @@ private:
     void LayOutIfPending();
     void Relayout();
     void Reprocess();
-    // A font change: the label leaves its draw call and is rebuilt.
-    void ReattachToPanel();
     static void ResetPrinterFonts();
     static void EnsureStatics();
     void ClearScratch();

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the font asset and the label's two source files.
 #include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Runtime/Rendering/UIShaderNames.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/MathTypes.h"
@@ -75,6 +76,6 @@ inline bool ShaderNameHas(OlvexEngine::Material* material, const char* marker)
 
 inline bool ShaderIsPremultiplied(OlvexEngine::Material* material)
 {
-    return ShaderNameHas(material, UIToolkitTexts::kPremultipliedShaderMarker);
+    return ShaderNameHas(material, kUIPremultipliedMarker);
 }
 } // namespace UILabelInternal

@@ -24,6 +24,26 @@ inline constexpr const char* kNoMaterialSetter = " has no material to set";
 inline constexpr const char* kNoTextureSetter = " has no main texture to set";
 inline constexpr const char* kNoShaderSetter = " has no shader to set";
 
+inline constexpr const char* kLayerMismatch = "A widget moved to the layer of its panel: ";
+
+// ---- Draw calls ----
+// Shader names and property names come from the shipped shaders' own header
+// (Runtime/Rendering/UIShaderNames.h); these are the draw call's own texts.
+inline constexpr const char* kMadeNamePrefix = "[UI] ";
+inline constexpr const char* kDefaultMeshName = "[UI] Mesh";
+inline constexpr const char* kBadDrawCallGeometry = "UI draw call: vertex lists do not form whole quads; vertices: ";
+inline constexpr const char* kTooManyDrawCallVertices = "UI draw call: too many vertices for one mesh: ";
+inline constexpr const char* kNoClipShaderMiddle = " has no clip variant for ";
+inline constexpr const char* kNoClipShaderTail = " clip regions; drawing it unclipped";
+inline constexpr const char* kRotatedClipRegion =
+    "A clipping panel is rotated about x or y against a nested one; only its z rotation clips";
+
+// ---- Set-up runner ----
+// The methods `UITools::RunSetupNow` runs by name, in this order.
+inline constexpr const char* kSetupFirst = "Awake";
+inline constexpr const char* kSetupSecond = "Start";
+inline constexpr const char* kSetupThird = "LateUpdate";
+
 // ---- Sprites and atlases ----
 inline constexpr const char* kNewSpriteName = "Sprite";
 inline constexpr const char* kNewLegacySpriteName = "Unnamed";
@@ -99,9 +119,6 @@ inline constexpr const char16_t* kBaselineFallbackProbe = u"A";
 inline constexpr const char16_t* kPlaceholder = u" ";
 
 // ---- Fonts and labels ----
-// Shader names holding these mark premultiplied-alpha and packed-channel font shaders.
-inline constexpr const char* kPremultipliedShaderMarker = "Premultiplied";
-inline constexpr const char* kPackedShaderMarker = "Packed";
 // Characters that end a word for the label's word queries.
 inline constexpr char16_t kWordEnds[] = u" ,.\n";
 // The link markup: opening tag, the bracket closing the target, and the end tag.

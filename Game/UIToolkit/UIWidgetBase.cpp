@@ -5,6 +5,7 @@
 #include "Game/UIToolkit/UIMathUtil.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/UIWidgetMath.h"
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -25,11 +26,6 @@ constexpr float kVisibleAlpha = 0.001f;
 bool Alive(OlvexEngine::Object* obj)
 {
     return OlvexEngine::Object::op_Implicit(obj);
-}
-
-float LerpUnclamped(float a, float b, float t)
-{
-    return a + (b - a) * t;
 }
 
 float Squared4(float a, float b, float c, float d)
@@ -63,6 +59,7 @@ OLX_REGISTER(UIWidgetBase, "", kToolkitImage)
     c.ctor(&UIWidgetBase::ctor);
     c.method("Awake", &UIWidgetBase::Awake);
     c.method("OnApplicationPause", &UIWidgetBase::OnApplicationPause);
+    c.method("OnDestroy", &UIWidgetBase::OnDestroy);
 }
 
 // ---- [Setup] ----
@@ -97,6 +94,7 @@ void UIWidgetBase::Awake()
 void UIWidgetBase::OnInitialize()
 {
     UIAnchoredRect::OnInitialize();
+    DetachFromPanel();
     moved = true;
     rt::Ref<Transform> t = GetCachedTransform();
     if (widthValue == 100 && heightValue == 100 && t->get_localScale().Length() > 8.0f)
@@ -122,8 +120,15 @@ void UIWidgetBase::OnApplicationPause(bool paused)
 
 void UIWidgetBase::MarkChanged()
 {
-    if (UITools::GetActive(this))
-        changed = true;
+    if (!UITools::GetActive(this))
+        return;
+    changed = true;
+    // While playing the panel's pass picks the change up; editing tools refill at once.
+    if (Alive(panel.get()) && !isPlaying)
+    {
+        MarkDrawCallDirty();
+        MatchPanelLayer();
+    }
 }
 
 // ---- [Look] ----
@@ -171,10 +176,13 @@ void UIWidgetBase::InvalidateTree(bool includeChildren)
 {
     changed = true;
     alphaFrame = -1;
-    // Without a panel the tree stops here; panels decide visibility by their clipping.
+    if (!Alive(panel.get()))
+        return;
+    const bool byPanel =
+        hideWhenOffScreen || panel->CountClippingPanels() > 0 ? panel->IsWidgetVisible(this) : true;
     const int32_t frame = OlvexEngine::Time::get_frameCount();
     const bool byAlpha = ComputeCumulativeAlpha(frame) > kVisibleAlpha;
-    SetVisibility(byAlpha, visibleByPanel);
+    SetVisibility(byAlpha, byPanel);
     RefreshFinalAlpha(frame);
     if (includeChildren)
         UIAnchoredRect::InvalidateTree(true);
@@ -336,7 +344,26 @@ void UIWidgetBase::SetWidth(int32_t value)
     if (value == widthValue || aspectLock == HeightDrives)
         return;
     if (!IsHorizontallyAnchored())
+    {
         SetSize(value, heightValue);
+        return;
+    }
+    const int32_t delta = value - widthValue;
+    const bool left = anchorLeft->HasTarget(), right = anchorRight->HasTarget();
+    if (left && right)
+    {
+        const int32_t column = pivotPoint % 3;
+        if (column == 0)
+            UIWidgetMath::GrowEdges(this, 0.0f, 0.0f, float(delta), 0.0f);
+        else if (column == 2)
+            UIWidgetMath::GrowEdges(this, float(-delta), 0.0f, 0.0f, 0.0f);
+        else if (const int32_t even = (delta >> 1) << 1; even != 0)
+            UIWidgetMath::GrowEdges(this, float(-(even >> 1)), 0.0f, float(even >> 1), 0.0f);
+    }
+    else if (left)
+        UIWidgetMath::GrowEdges(this, 0.0f, 0.0f, float(delta), 0.0f);
+    else
+        UIWidgetMath::GrowEdges(this, float(-delta), 0.0f, 0.0f, 0.0f);
 }
 
 void UIWidgetBase::SetHeight(int32_t value)
@@ -345,7 +372,26 @@ void UIWidgetBase::SetHeight(int32_t value)
     if (value == heightValue || aspectLock == WidthDrives)
         return;
     if (!IsVerticallyAnchored())
+    {
         SetSize(widthValue, value);
+        return;
+    }
+    const int32_t delta = value - heightValue;
+    const bool bottom = anchorBottom->HasTarget(), top = anchorTop->HasTarget();
+    if (bottom && top)
+    {
+        const int32_t row = pivotPoint / 3;
+        if (row == 0)
+            UIWidgetMath::GrowEdges(this, 0.0f, float(-delta), 0.0f, 0.0f);
+        else if (row == 2)
+            UIWidgetMath::GrowEdges(this, 0.0f, 0.0f, 0.0f, float(delta));
+        else if (const int32_t even = (delta >> 1) << 1; even != 0)
+            UIWidgetMath::GrowEdges(this, 0.0f, float(-(even >> 1)), 0.0f, float(even >> 1));
+    }
+    else if (bottom)
+        UIWidgetMath::GrowEdges(this, 0.0f, 0.0f, 0.0f, float(delta));
+    else
+        UIWidgetMath::GrowEdges(this, 0.0f, float(-delta), 0.0f, 0.0f);
 }
 
 void UIWidgetBase::SetSize(int32_t width, int32_t height)
@@ -404,17 +450,8 @@ void UIWidgetBase::PlaceRect(float x, float y, float width, float height)
     t->set_localPosition(Vector3(Mathf::Floor(fx + 0.5f), Mathf::Floor(fy + 0.5f), z));
     SetWidth(finalWidth < GetMinWidth() ? GetMinWidth() : finalWidth);
     SetHeight(finalHeight < GetMinHeight() ? GetMinHeight() : finalHeight);
-    if (!HasAnyAnchor())
-        return;
-    Transform* parent = t->get_parent().get();
-    if (anchorLeft->HasTarget())
-        anchorLeft->RecomputeHorizontalOffset(parent, x);
-    if (anchorRight->HasTarget())
-        anchorRight->RecomputeHorizontalOffset(parent, x + width);
-    if (anchorBottom->HasTarget())
-        anchorBottom->RecomputeVerticalOffset(parent, y);
-    if (anchorTop->HasTarget())
-        anchorTop->RecomputeVerticalOffset(parent, y + height);
+    if (HasAnyAnchor())
+        RealignAnchors(t->get_parent().get(), x, y, x + width, y + height);
 }
 
 void UIWidgetBase::ApplyAnchors()
@@ -428,23 +465,7 @@ void UIWidgetBase::ApplyAnchors()
     const float h = float(heightValue);
     float left, right, bottom, top;
 
-    auto edge = [&](UIAnchorSide* side, bool horizontal, float freeValue) {
-        if (!side->HasTarget())
-            return freeValue;
-        rt::Ref<Points> sides = side->GetTargetSides(parent);
-        if (sides)
-        {
-            return horizontal ? LerpUnclamped((*sides)[0].x, (*sides)[2].x, side->fraction) + float(side->pixelOffset)
-                              : LerpUnclamped((*sides)[3].y, (*sides)[1].y, side->fraction) + float(side->pixelOffset);
-        }
-        const Vector3 p = GetAnchorLocalPosition(side, parent);
-        return (horizontal ? p.x : p.y) + float(side->pixelOffset);
-    };
-
-    Transform* common = anchorLeft->targetTransform.get();
-    const bool single = anchorLeft->HasTarget() && anchorRight->targetTransform.get() == common &&
-                        anchorBottom->targetTransform.get() == common && anchorTop->targetTransform.get() == common;
-    if (single && !anchorLeft->GetTargetSides(parent))
+    if (HasSingleTransformTarget(parent))
     {
         const Vector3 p = GetAnchorLocalPosition(anchorLeft.get(), parent);
         left = p.x + float(anchorLeft->pixelOffset);
@@ -458,10 +479,10 @@ void UIWidgetBase::ApplyAnchors()
         inFront = true;
         const float freeLeft = pos.x - offset.x * w;
         const float freeBottom = pos.y - offset.y * h;
-        left = edge(anchorLeft.get(), true, freeLeft);
-        right = edge(anchorRight.get(), true, freeLeft + w);
-        bottom = edge(anchorBottom.get(), false, freeBottom);
-        top = edge(anchorTop.get(), false, freeBottom + h);
+        left = AnchoredEdge(anchorLeft.get(), parent, true, freeLeft);
+        right = AnchoredEdge(anchorRight.get(), parent, true, freeLeft + w);
+        bottom = AnchoredEdge(anchorBottom.get(), parent, false, freeBottom);
+        top = AnchoredEdge(anchorTop.get(), parent, false, freeBottom + h);
     }
 
     const Vector3 newPos(RoundEven(Mathf::Lerp(left, right, offset.x)), RoundEven(Mathf::Lerp(bottom, top, offset.y)),
@@ -509,8 +530,8 @@ void UIWidgetBase::RefreshMatrix(int32_t frame)
     if (matrixFrame == frame)
         return;
     matrixFrame = frame;
-    // Until a panel supplies its world-to-panel matrix, panel space is world space.
-    localToPanel = GetCachedTransform()->get_localToWorldMatrix();
+    const Matrix4x4 localToWorld = GetCachedTransform()->get_localToWorldMatrix();
+    localToPanel = Alive(panel.get()) ? panel->worldToPanel * localToWorld : localToWorld;
 }
 
 bool UIWidgetBase::RebuildGeometry(int32_t frame)
@@ -562,6 +583,155 @@ void UIWidgetBase::WriteGeometry(FastList<Vector3>* verts, FastList<Vector2>* uv
                                  FastList<Vector3>* normals, FastList<Vector4>* tangents)
 {
     geometry->WriteToBuffers(verts, uvs, cols, normals, tangents);
+}
+
+// ---- [Panel] ----
+
+rt::Ref<UIPanel> UIWidgetBase::EnsurePanel()
+{
+    if (started && !Alive(panel.get()) && get_enabled() && UITools::GetActive(GetCachedGameObject().get()))
+    {
+        panel = UIPanel::FindForTransform(GetCachedTransform().get(), true, GetCachedGameObject()->get_layer());
+        if (Alive(panel.get()))
+        {
+            parentResolved = false;
+            panel->InsertWidget(rt::Ref<UIWidgetBase>(this));
+            MatchPanelLayer();
+            InvalidateTree(true);
+        }
+    }
+    return panel;
+}
+
+void UIWidgetBase::DetachFromPanel()
+{
+    if (Alive(panel.get()))
+    {
+        panel->DetachWidget(rt::Ref<UIWidgetBase>(this));
+        panel = nullptr;
+    }
+    drawCall = nullptr;
+}
+
+void UIWidgetBase::MatchPanelLayer()
+{
+    const int32_t layer = panel->GetCachedGameObject()->get_layer();
+    rt::Ref<GameObject> go = GetCachedGameObject();
+    if (go->get_layer() == layer)
+        return;
+    const std::string name = go->get_name() ? rt::StringToUtf8(go->get_name().get()) : std::string();
+    OlvexEngine::Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(UIToolkitTexts::kLayerMismatch + name)),
+                                   rt::Ref<OlvexEngine::Object>(this));
+    go->set_layer(layer);
+}
+
+void UIWidgetBase::MarkDrawCallDirty()
+{
+    if (Alive(drawCall.get()))
+        drawCall->dirty = true;
+    else if (IsVisible() && HasVertices())
+        EnsurePanel();
+}
+
+bool UIWidgetBase::UpdateTransformState(int32_t frame)
+{
+    rt::Ref<Transform> t = GetCachedTransform();
+    if (!moved && !panel->staticWidgets && t->get_hasChanged())
+    {
+        t->set_hasChanged(false);
+        localToPanel = panel->worldToPanel * t->get_localToWorldMatrix();
+        matrixFrame = frame;
+        const Vector3 lower = panel->worldToPanel.TransformPoint(t->TransformPoint(LocalCorner(false)));
+        const Vector3 upper = panel->worldToPanel.TransformPoint(t->TransformPoint(LocalCorner(true)));
+        auto far = [](Vector3 a, Vector3 b) {
+            const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+            return x * x + y * y + z * z > 1e-6f;
+        };
+        if (far(lower, lastLowerCorner) || far(upper, lastUpperCorner))
+        {
+            moved = true;
+            lastLowerCorner = lower;
+            lastUpperCorner = upper;
+        }
+    }
+    if (!moved)
+        return changed;
+    if (onSizeChanged)
+        onSizeChanged->Invoke();
+    return true;
+}
+
+void UIWidgetBase::SetOnDrawCallRender(rt::Ref<UIDrawCall::RenderCallback> callback)
+{
+    if (onDrawCallRender.get() == callback.get())
+        return;
+    if (Alive(drawCall.get()) && drawCall->onRenderCallback && onDrawCallRender)
+        drawCall->onRenderCallback = rt::Remove(drawCall->onRenderCallback.get(), onDrawCallRender.get());
+    onDrawCallRender = callback;
+    if (Alive(drawCall.get()))
+        drawCall->onRenderCallback = rt::Combine(drawCall->onRenderCallback.get(), callback.get());
+}
+
+void UIWidgetBase::SetDepth(int32_t value)
+{
+    if (depth == value)
+        return;
+    rt::Ref<UIPanel> owner = panel;
+    if (Alive(owner.get()))
+        owner->DetachWidget(rt::Ref<UIWidgetBase>(this));
+    depth = value;
+    if (Alive(owner.get()))
+    {
+        owner->InsertWidget(rt::Ref<UIWidgetBase>(this));
+        if (!isPlaying)
+        {
+            owner->ResortWidgets();
+            owner->rebuildPending = true;
+        }
+    }
+}
+
+int32_t UIWidgetBase::GetRaycastDepth()
+{
+    if (!Alive(panel.get()))
+        EnsurePanel();
+    return Alive(panel.get()) ? depth + panel->depth * 1000 : depth;
+}
+
+int32_t UIWidgetBase::CompareFull(UIWidgetBase* a, UIWidgetBase* b)
+{
+    const int32_t byPanel = UIPanel::CompareDepth(a->panel.get(), b->panel.get());
+    return byPanel != 0 ? byPanel : CompareWithinPanel(a, b);
+}
+
+void UIWidgetBase::OnDisable()
+{
+    DetachFromPanel();
+    UIAnchoredRect::OnDisable();
+}
+
+void UIWidgetBase::OnDestroy()
+{
+    DetachFromPanel();
+}
+
+void UIWidgetBase::OnParentChanged()
+{
+    UIAnchoredRect::OnParentChanged();
+    if (!Alive(panel.get()))
+        return;
+    rt::Ref<UIPanel> now = UIPanel::FindForTransform(GetCachedTransform().get(), true, GetCachedGameObject()->get_layer());
+    if (now.get() != panel.get())
+    {
+        DetachFromPanel();
+        EnsurePanel();
+    }
+}
+
+void UIWidgetBase::OnFrameUpdate()
+{
+    if (!Alive(panel.get()))
+        EnsurePanel();
 }
 
 int32_t UITools::NextFreeDepth(GameObject* go)

@@ -9,14 +9,17 @@
 // (the concrete type's name and a fixed text); sizes below the minimum are raised to it.
 // Threads: main thread only.
 //
-// Not here yet: everything that acts on a panel or a draw call (registering with the nearest panel,
-// layer matching, the movement test against the panel's matrix, raycast depth by panel, draw-call
-// callbacks and dirty flags), box colliders, and the width and height setters of an anchored axis
-// (which move the anchored edges through the edge-growing helper). They come with the panel.
+// The panel side: a started, enabled widget on an active object joins the nearest panel above it
+// (`EnsurePanel`), leaves it when disabled, destroyed or re-parented, and the panel drives
+// `UpdateTransformState`, `RebuildGeometry` and `WriteGeometry` every frame. A widget on another
+// layer than its panel is moved to the panel's layer with a warning.
+//
+// Not here yet: box colliders (fitting a collider to the rect) come with the UI input work.
 // `GetMainTexture` answers null until the engine's material API reads a material's main texture.
 
 #include "Game/UIToolkit/UIAnchoredRect.h"
 #include "Game/UIToolkit/UIMeshBuffer.h"
+#include "Game/UIToolkit/UIPanel.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/TextureApi.h"
@@ -31,6 +34,9 @@ public:
     using Vector4 = OlvexEngine::Vector4;
     using Matrix4x4 = OlvexEngine::Matrix4x4;
     using SizeChangedCallback = rt::Delegate<void()>;
+    using PostFillCallback = rt::Delegate<void(rt::Ref<UIWidgetBase>, int32_t, rt::Ref<FastList<Vector3>>,
+                                               rt::Ref<FastList<Vector2>>, rt::Ref<FastList<Color32>>)>;
+    using HitTestCallback = rt::Delegate<bool(Vector3)>;
 
     enum PivotPoint : int32_t
     {
@@ -57,9 +63,14 @@ public:
     int32_t heightValue;
     int32_t depth;
     rt::Ref<SizeChangedCallback> onSizeChanged;
+    rt::Ref<PostFillCallback> onGeometryFilled;
+    rt::Ref<UIDrawCall::RenderCallback> onDrawCallRender;
+    bool fitColliderToRect;
     bool hideWhenOffScreen;
     int32_t aspectLock;
     float aspectRatio;
+    rt::Ref<HitTestCallback> hitTest;
+    rt::Ref<UIPanel> panel;
     rt::Ref<UIMeshBuffer> geometry;
     bool fillsGeometry;
     bool isPlaying;
@@ -70,9 +81,12 @@ public:
     bool inFront;
     float lastFinalAlpha;
     bool moved;
+    rt::Ref<UIDrawCall> drawCall;
     rt::Ref<Points> cornerBuffer;
     int32_t alphaFrame;
     int32_t matrixFrame;
+    Vector3 lastLowerCorner;
+    Vector3 lastUpperCorner;
 
     void ctor();
     void Awake();
@@ -89,7 +103,10 @@ public:
     void SetPivot(int32_t pivot);
     void SetRawPivot(int32_t pivot);
     int32_t GetDepth() const { return depth; }
-    void SetDepth(int32_t value) { depth = value; }
+    // Leaves the panel and joins it again at the new place in its order.
+    void SetDepth(int32_t value);
+    // Depth + 1000 x the panel's depth; the bare depth without a panel.
+    int32_t GetRaycastDepth();
     Vector4 GetDrawRegion() const { return drawRegion; }
     void SetDrawRegion(Vector4 value);
     bool IsVisible();
@@ -104,8 +121,21 @@ public:
     void WriteGeometry(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols,
                        FastList<Vector3>* normals, FastList<Vector4>* tangents);
     void OnApplicationPause(bool paused);
+    void OnDestroy();
+
+    // ---- The panel side ----
+    rt::Ref<UIPanel> EnsurePanel();
+    void DetachFromPanel();
+    void MatchPanelLayer();
+    void MarkDrawCallDirty();
+    // Whether the panel must treat the widget as changed: it moved against the panel or `changed`.
+    bool UpdateTransformState(int32_t frame);
+    rt::Ref<UIDrawCall::RenderCallback> GetOnDrawCallRender() const { return onDrawCallRender; }
+    void SetOnDrawCallRender(rt::Ref<UIDrawCall::RenderCallback> callback);
     // By depth, then a widget with a material first, then the lower material instance id.
     static int32_t CompareWithinPanel(UIWidgetBase* a, UIWidgetBase* b);
+    // The panels' order first, then the order within a panel.
+    static int32_t CompareFull(UIWidgetBase* a, UIWidgetBase* b);
 
     // ---- Overrides of the rect ----
     float GetAlpha() override { return colorValue.a; }
@@ -118,7 +148,10 @@ public:
     void OnInitialize() override;
     void ApplyAnchors() override;
     void PlaceRect(float x, float y, float width, float height) override;
-    void OnStarted() override {}
+    void OnStarted() override { EnsurePanel(); }
+    void OnDisable() override;
+    void OnParentChanged() override;
+    void OnFrameUpdate() override;
 
     // ---- Overridable, in slot order ----
     virtual Vector2 GetLocalSize();

@@ -20,6 +20,7 @@ struct LabelSpec
     int32_t fontSize = 16;
     int32_t pivot = UIWidgetBase::TopLeft;
     int32_t overflow = UILabel::ShrinkContent;
+    GO parent;
 };
 
 class LabelWorld : public ToolkitWorld
@@ -37,7 +38,7 @@ protected:
     template <class L>
     rt::Ref<L> MakeLabelOf(const LabelSpec& spec)
     {
-        rt::Ref<L> label = AddScript<L>(MakeObject("label"));
+        rt::Ref<L> label = AddScript<L>(spec.parent ? MakeChild("label", spec.parent) : MakeObject("label"));
         Frame(); // starts it
         Configure(label.get(), spec);
         return label;

@@ -3,6 +3,7 @@
 // engine font's texture is rebuilt.
 #include "Tests/Game/UIToolkit/LabelTestSupport.h"
 
+#include "Game/UIToolkit/UIPanel.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
 #include <string>
@@ -20,8 +21,8 @@ class Labels : public LabelWorld
 };
 } // namespace
 
-// Checks, whenever it is marked for a rebuild while a font is watched, that the glyphs of both
-// watched labels are in that font's texture.
+// Checks, whenever it rejoins its panel to be rebuilt while a font is watched, that the glyphs of
+// both watched labels are in that font's texture.
 class ProbeLabel : public UILabel
 {
     OLX_CLASS(ProbeLabel, UILabel)
@@ -31,7 +32,7 @@ public:
     static inline int32_t marks = 0;
     static inline int32_t missing = 0;
 
-    void MarkChanged() override
+    void InvalidateTree(bool includeChildren) override
     {
         if (watchedFont != nullptr)
         {
@@ -45,7 +46,7 @@ public:
                         ++missing;
             }
         }
-        UILabel::MarkChanged();
+        UILabel::InvalidateTree(includeChildren);
     }
 };
 } // namespace toolkit_test
@@ -400,8 +401,13 @@ TEST_F(Labels, EveryLabelOfARebuiltFontRequestsItsGlyphsBeforeAnyRebuilds)
 {
     // A font of its own, so no other test's glyphs are in its texture.
     FontRef font = OlvexEngine::Font::CreateDynamicFontFromSystemFont(T(u"WenQuanYi Micro Hei"), 40);
-    rt::Ref<ProbeLabel> first = MakeLabelOf<ProbeLabel>({font, u"\u4F60\u597D", 200, 100, 40});
-    rt::Ref<ProbeLabel> second = MakeLabelOf<ProbeLabel>({font, u"\u8C22\u8C22", 200, 100, 40});
+    GO root = MakeObject("panel");
+    AddScript<UIPanel>(root);
+    LabelSpec spec{font, u"\u4F60\u597D", 200, 100, 40};
+    spec.parent = root;
+    rt::Ref<ProbeLabel> first = MakeLabelOf<ProbeLabel>(spec);
+    spec.text = u"\u8C22\u8C22";
+    rt::Ref<ProbeLabel> second = MakeLabelOf<ProbeLabel>(spec);
     Frame(); // their glyphs were used in an earlier frame: a rebuild drops them
     ProbeLabel::labels[0] = first.get();
     ProbeLabel::labels[1] = second.get();

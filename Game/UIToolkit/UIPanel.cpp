@@ -1,0 +1,1058 @@
+// Sections: [Setup] defaults, statics and life cycle; [Registry] panel order and lookup;
+// [Widgets] the sorted widget list; [Frame] the once-per-frame pass and render queues;
+// [Alpha] the panel's alpha; [Rect] the panel as a rectangle (corners, sides, anchors, placement);
+// [Clip] clip mode, region and scroll offset; [Visibility] transform cache and culling tests;
+// [Constrain] keeping content inside the region; [Batch] filling and placing draw calls.
+#include "Game/UIToolkit/UIPanel.h"
+
+#include "Game/UIToolkit/UIMathUtil.h"
+#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/UIUnscaledTime.h"
+#include "Game/UIToolkit/UIWidgetBase.h"
+#include "Game/UIToolkit/UIWidgetMath.h"
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/CameraApi.h"
+#include "Runtime/EngineAPI/DeviceClasses.h"
+#include "Runtime/EngineAPI/Mathf.h"
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+using OlvexEngine::Mathf;
+using OlvexEngine::Vector2;
+using OlvexEngine::Vector3;
+using OlvexEngine::Vector4;
+
+// Platforms whose older GPUs sample half a pixel off, and the device family that shows it.
+constexpr int32_t kHalfPixelPlatforms[] = {2, 5, 7, 10};
+constexpr const char* kHalfPixelDeviceFamily = "Direct3D 9";
+// A moved clip region counts as moving for this long (unscaled seconds).
+constexpr float kCullPause = 0.15f;
+
+bool Alive(OlvexEngine::Object* obj)
+{
+    return OlvexEngine::Object::op_Implicit(obj);
+}
+
+float RoundEven(float v)
+{
+    return float(Mathf::RoundToInt32(v));
+}
+
+bool Differs(float a, float b)
+{
+    return Mathf::Abs(a - b) > 0.001f;
+}
+
+int32_t ComparePanels(rt::Ref<UIPanel> a, rt::Ref<UIPanel> b)
+{
+    return UIPanel::CompareDepth(a.get(), b.get());
+}
+
+int32_t CompareWidgets(rt::Ref<UIWidgetBase> a, rt::Ref<UIWidgetBase> b)
+{
+    return UIWidgetBase::CompareWithinPanel(a.get(), b.get());
+}
+
+void SortPanels()
+{
+    UIPanel::panelList->Sort(rt::MakeDelegate<int32_t(rt::Ref<UIPanel>, rt::Ref<UIPanel>)>(&ComparePanels));
+}
+
+// The camera the panel's anchors resolved, when it is a live camera.
+OlvexEngine::Camera* AnchorCamera(UIPanel* panel)
+{
+    if (!panel->anchorsCached)
+        panel->CacheAnchors();
+    OlvexEngine::Object* camera = panel->anchorCamera.get();
+    return Alive(camera) ? rt::As<OlvexEngine::Camera>(camera) : nullptr;
+}
+} // namespace
+
+OLX_REGISTER(UIPanel, "", kToolkitImage)
+{
+    c.field("listedInTools", &UIPanel::listedInTools, rt::Public);
+    c.field("emitNormals", &UIPanel::emitNormals, rt::Public);
+    c.field("staticWidgets", &UIPanel::staticWidgets, rt::Public);
+    c.field("cullDuringDrag", &UIPanel::cullDuringDrag, rt::Public);
+    c.field("keepOnScreen", &UIPanel::keepOnScreen, rt::Public);
+    c.field("offsetByPosition", &UIPanel::offsetByPosition, rt::Public);
+    c.field("padBySoftness", &UIPanel::padBySoftness, rt::Public);
+    c.field("queueMode", &UIPanel::queueMode, rt::Public);
+    c.field("firstRenderQueue", &UIPanel::firstRenderQueue, rt::Public);
+    c.field("alphaValue", &UIPanel::alphaValue, rt::Public);
+    c.field("clippingMode", &UIPanel::clippingMode, rt::Public);
+    c.field("clipRegion", &UIPanel::clipRegion, rt::Public);
+    c.field("edgeSoftness", &UIPanel::edgeSoftness, rt::Public);
+    c.field("depth", &UIPanel::depth, rt::Public);
+    c.field("sortingOrder", &UIPanel::sortingOrder, rt::Public);
+    c.ctor(&UIPanel::ctor);
+    c.method("Awake", &UIPanel::Awake);
+    c.method("LateUpdate", &UIPanel::LateUpdate);
+    c.method("ForceRefresh", &UIPanel::ForceRefresh);
+}
+
+// ---- [Setup] ----
+
+void UIPanel::ctor()
+{
+    UIAnchoredRect::ctor();
+    listedInTools = true;
+    cullDuringDrag = true;
+    padBySoftness = true;
+    firstRenderQueue = 3000;
+    widgetList = WidgetList::Make();
+    drawCallList = UIDrawCall::DrawCallList::Make();
+    worldToPanel = Matrix4x4::Identity();
+    shaderClipRect = Vector4(0.0f, 0.0f, 1.0f, 1.0f);
+    alphaValue = 1.0f;
+    clipRegion = Vector4(0.0f, 0.0f, 300.0f, 200.0f);
+    edgeSoftness = Vector2(4.0f, 4.0f);
+    matrixFrame = -1;
+    knownLayer = -1;
+    EnsureStatics();
+}
+
+void UIPanel::EnsureStatics()
+{
+    if (!panelList)
+        panelList = PanelList::Make();
+    if (!scratchFloats)
+        scratchFloats = rt::NewArray<float>(4);
+    if (!scratchCorners)
+        scratchCorners = rt::NewArray<Vector3>(4);
+}
+
+void UIPanel::Awake()
+{
+    cachedGameObject = get_gameObject();
+    cachedTransform = get_transform();
+    const int32_t platform = OlvexEngine::Application::get_platform();
+    halfPixelShift = std::find(std::begin(kHalfPixelPlatforms), std::end(kHalfPixelPlatforms), platform) !=
+                     std::end(kHalfPixelPlatforms);
+    if (halfPixelShift)
+    {
+        rt::Ref<rt::String> version = OlvexEngine::SystemInfo::get_graphicsDeviceVersion();
+        if (version && rt::StringToUtf8(version.get()).find(kHalfPixelDeviceFamily) != std::string::npos)
+            halfPixelShift = OlvexEngine::SystemInfo::get_graphicsShaderLevel() < 40;
+    }
+}
+
+void UIPanel::OnInitialize()
+{
+    EnsureStatics();
+    if (panelList->Contains(rt::Ref<UIPanel>(this)))
+        return;
+    UIAnchoredRect::OnInitialize();
+    FindEnclosingPanel();
+    // The kinematic body that 3D hit modes need comes with the UI camera.
+    rebuildPending = true;
+    matrixFrame = -1;
+    alphaFrame = -1;
+    panelList->Add(rt::Ref<UIPanel>(this));
+    SortPanels();
+}
+
+void UIPanel::OnEnable()
+{
+    rebuildPending = true;
+    matrixFrame = -1;
+    alphaFrame = -1;
+    OnStarted();
+    UIAnchoredRect::OnEnable();
+    matrixFrame = -1;
+}
+
+void UIPanel::OnStarted()
+{
+    knownLayer = GetCachedGameObject()->get_layer();
+}
+
+void UIPanel::OnParentChanged()
+{
+    UIAnchoredRect::OnParentChanged();
+    FindEnclosingPanel();
+}
+
+void UIPanel::OnDisable()
+{
+    EnsureStatics();
+    for (int32_t i = 0; i < drawCallList->count; ++i)
+    {
+        rt::Ref<UIDrawCall> dc = (*drawCallList->buffer)[i];
+        if (Alive(dc.get()))
+            UIDrawCall::DestroyDrawCall(dc);
+    }
+    drawCallList->Clear();
+    panelList->Remove(rt::Ref<UIPanel>(this));
+    matrixFrame = -1;
+    alphaFrame = -1;
+    if (panelList->count == 0)
+    {
+        UIDrawCall::ReleaseAll();
+        lastUpdateFrame = -1;
+    }
+    UIAnchoredRect::OnDisable();
+}
+
+// ---- [Registry] ----
+
+rt::Ref<UIPanel::PanelList> UIPanel::GetPanelList()
+{
+    EnsureStatics();
+    return panelList;
+}
+
+int32_t UIPanel::NextFreeDepth()
+{
+    EnsureStatics();
+    if (panelList->count == 0)
+        return 0;
+    int32_t highest = -2147483647 - 1;
+    for (int32_t i = 0; i < panelList->count; ++i)
+        highest = std::max(highest, (*panelList->buffer)[i]->depth);
+    return highest + 1;
+}
+
+int32_t UIPanel::CompareDepth(UIPanel* a, UIPanel* b)
+{
+    if (a == b || a == nullptr || b == nullptr)
+        return 0;
+    if (a->depth != b->depth)
+        return a->depth < b->depth ? -1 : 1;
+    return a->GetInstanceID() < b->GetInstanceID() ? -1 : 1;
+}
+
+void UIPanel::SetDepth(int32_t value)
+{
+    if (depth == value)
+        return;
+    depth = value;
+    EnsureStatics();
+    SortPanels();
+}
+
+void UIPanel::SetSortingOrder(int32_t value)
+{
+    if (sortingOrder == value)
+        return;
+    sortingOrder = value;
+    PlaceDrawCalls();
+}
+
+rt::Ref<UIPanel> UIPanel::FindForTransform(Transform* t, bool create, int32_t layer)
+{
+    rt::Ref<UIPanel> found = UITools::FindComponentUpwardFrom<UIPanel>(t);
+    if (Alive(found.get()) || !create)
+        return found;
+    // Building a UI root under the top-most transform comes with the root scaler and UI camera;
+    // until then a missing panel is made on the top-most object itself.
+    rt::Ref<Transform> top(t);
+    while (Alive(top->get_parent().get()))
+        top = top->get_parent();
+    rt::Ref<GameObject> go = top->get_gameObject();
+    if (layer >= 0)
+        go->set_layer(layer);
+    return go->AddComponent<UIPanel>();
+}
+
+void UIPanel::FindEnclosingPanel()
+{
+    rt::Ref<Transform> parent = GetCachedTransform()->get_parent();
+    enclosingPanel = Alive(parent.get()) ? UITools::FindComponentUpwardFrom<UIPanel>(parent.get()) : nullptr;
+}
+
+// ---- [Widgets] ----
+
+rt::Ref<UIDrawCall> UIPanel::InsertWidget(rt::Ref<UIWidgetBase> w)
+{
+    scrollRefreshPending = true;
+    WidgetList* list = widgetList.get();
+    if (list->count == 0)
+    {
+        list->Add(w);
+    }
+    else if (resortPending)
+    {
+        list->Add(w);
+        ResortWidgets();
+    }
+    else if (UIWidgetBase::CompareWithinPanel(w.get(), (*list->buffer)[0].get()) == -1)
+    {
+        list->Insert(0, w);
+    }
+    else
+    {
+        for (int32_t i = list->count - 1; i >= 0; --i)
+        {
+            if (UIWidgetBase::CompareWithinPanel(w.get(), (*list->buffer)[i].get()) != -1)
+            {
+                list->Insert(i + 1, w);
+                break;
+            }
+        }
+    }
+    return AssignDrawCall(w.get());
+}
+
+void UIPanel::DetachWidget(rt::Ref<UIWidgetBase> w)
+{
+    if (!widgetList->Remove(w) || !w)
+        return;
+    if (rt::Ref<UIDrawCall> dc = w->drawCall; Alive(dc.get()))
+    {
+        if (w->depth == dc->firstDepth || w->depth == dc->lastDepth)
+            rebuildPending = true;
+        dc->dirty = true;
+    }
+    w->drawCall = nullptr;
+}
+
+void UIPanel::ResortWidgets()
+{
+    resortPending = false;
+    widgetList->Sort(rt::MakeDelegate<int32_t(rt::Ref<UIWidgetBase>, rt::Ref<UIWidgetBase>)>(&CompareWidgets));
+}
+
+void UIPanel::MarkDrawCallsDirty()
+{
+    for (int32_t i = 0; i < drawCallList->count; ++i)
+        (*drawCallList->buffer)[i]->dirty = true;
+    InvalidateTree(true);
+}
+
+// ---- [Frame] ----
+
+void UIPanel::UpdateAllPanels()
+{
+    EnsureStatics();
+    const int32_t frame = OlvexEngine::Time::get_frameCount();
+    if (lastUpdateFrame == frame)
+        return;
+    lastUpdateFrame = frame;
+    const int32_t n = panelList->count;
+    for (int32_t i = 0; i < n && i < panelList->count; ++i)
+        (*panelList->buffer)[i]->UpdatePanel();
+    int32_t rq = 3000;
+    for (int32_t i = 0; i < panelList->count; ++i)
+    {
+        UIPanel* p = (*panelList->buffer)[i].get();
+        const int32_t calls = p->drawCallList->count;
+        if (p->queueMode == Auto)
+        {
+            p->firstRenderQueue = rq;
+            p->PlaceDrawCalls();
+            rq += calls;
+        }
+        else if (p->queueMode == FromStart)
+        {
+            p->PlaceDrawCalls();
+            if (calls > 0)
+                rq = std::max(rq, p->firstRenderQueue + calls);
+        }
+        else
+        {
+            p->PlaceDrawCalls();
+            if (calls > 0)
+                rq = std::max(rq, p->firstRenderQueue + 1);
+        }
+    }
+}
+
+void UIPanel::UpdatePanel()
+{
+    lastUpdateTime = UIUnscaledTime::GetTime();
+    RefreshTransformCache();
+    SyncLayer();
+    UpdateWidgetStates();
+    if (rebuildPending)
+    {
+        rebuildPending = false;
+        RebuildDrawCalls();
+    }
+    else
+    {
+        for (int32_t i = 0; i < drawCallList->count;)
+        {
+            rt::Ref<UIDrawCall> dc = (*drawCallList->buffer)[i];
+            if (Alive(dc.get()) && dc->dirty && !RefillDrawCall(dc.get()))
+            {
+                UIDrawCall::DestroyDrawCall(dc);
+                drawCallList->RemoveAt(i);
+                continue;
+            }
+            ++i;
+        }
+    }
+    // Asking the scroll area on this object to refresh its bars comes with the scroll area.
+    scrollRefreshPending = false;
+}
+
+void UIPanel::SyncLayer()
+{
+    const int32_t layer = GetCachedGameObject()->get_layer();
+    if (knownLayer == layer)
+        return;
+    knownLayer = layer;
+    for (int32_t i = 0; i < widgetList->count; ++i)
+    {
+        UIWidgetBase* w = (*widgetList->buffer)[i].get();
+        if (Alive(w) && w->GetParent().get() == this)
+            w->get_gameObject()->set_layer(layer);
+    }
+    CacheAnchors();
+    for (int32_t i = 0; i < drawCallList->count; ++i)
+        (*drawCallList->buffer)[i]->get_gameObject()->set_layer(layer);
+}
+
+void UIPanel::ForceRefresh()
+{
+    EnsureStatics();
+    rebuildPending = true;
+    lastUpdateFrame = -1;
+    if (panelList->count > 0)
+        (*panelList->buffer)[0]->UpdateAllPanels();
+}
+
+bool UIPanel::IsOrthographicUI()
+{
+    OlvexEngine::Camera* camera = AnchorCamera(this);
+    return camera != nullptr && camera->get_orthographic();
+}
+
+// ---- [Alpha] ----
+
+void UIPanel::SetAlpha(float value)
+{
+    const float a = Mathf::ClampUnit(value);
+    if (a == alphaValue)
+        return;
+    alphaFrame = -1;
+    layoutChanged = true;
+    alphaValue = a;
+    MarkDrawCallsDirty();
+}
+
+float UIPanel::ComputeFinalAlpha(int32_t frame)
+{
+    if (alphaFrame != frame)
+    {
+        alphaFrame = frame;
+        rt::Ref<UIAnchoredRect> parent = GetParent();
+        effectiveAlpha = Alive(parent.get()) ? parent->ComputeFinalAlpha(frame) * alphaValue : alphaValue;
+    }
+    return effectiveAlpha;
+}
+
+void UIPanel::InvalidateTree(bool includeChildren)
+{
+    alphaFrame = -1;
+    UIAnchoredRect::InvalidateTree(includeChildren);
+}
+
+// ---- [Rect] ----
+
+rt::Ref<UIAnchoredRect::Points> UIPanel::GetLocalCornerPoints()
+{
+    EnsureStatics();
+    Points& c = *scratchCorners;
+    if (clippingMode != None)
+    {
+        const float x0 = scrollOffset.x + clipRegion.x - clipRegion.z * 0.5f;
+        const float y0 = scrollOffset.y + clipRegion.y - clipRegion.w * 0.5f;
+        const float x1 = x0 + clipRegion.z;
+        const float y1 = y0 + clipRegion.w;
+        c[0] = Vector3(x0, y0, 0.0f);
+        c[1] = Vector3(x0, y1, 0.0f);
+        c[2] = Vector3(x1, y1, 0.0f);
+        c[3] = Vector3(x1, y0, 0.0f);
+        return scratchCorners;
+    }
+    GetWorldCornerPoints();
+    rt::Ref<Transform> t = GetCachedTransform();
+    for (int32_t i = 0; i < 4; ++i)
+        c[i] = t->InverseTransformPoint(c[i]);
+    return scratchCorners;
+}
+
+rt::Ref<UIAnchoredRect::Points> UIPanel::GetWorldCornerPoints()
+{
+    EnsureStatics();
+    Points& c = *scratchCorners;
+    if (clippingMode != None)
+    {
+        GetLocalCornerPoints();
+        rt::Ref<Transform> t = GetCachedTransform();
+        for (int32_t i = 0; i < 4; ++i)
+            c[i] = t->TransformPoint(c[i]);
+        return scratchCorners;
+    }
+    // Corners of the anchor camera's view come with the UI camera; the screen-sized area stands.
+    const Vector2 size = GetViewSize();
+    const float hw = size.x * 0.5f, hh = size.y * 0.5f;
+    c[0] = Vector3(-hw, -hh, 0.0f);
+    c[1] = Vector3(-hw, hh, 0.0f);
+    c[2] = Vector3(hw, hh, 0.0f);
+    c[3] = Vector3(hw, -hh, 0.0f);
+    if (offsetByPosition)
+    {
+        const Vector3 p = GetCachedTransform()->get_position();
+        for (int32_t i = 0; i < 4; ++i)
+            c[i] = Vector3(c[i].x + p.x, c[i].y + p.y, c[i].z + p.z);
+    }
+    return scratchCorners;
+}
+
+rt::Ref<UIAnchoredRect::Points> UIPanel::GetSidePoints(Transform* relativeTo)
+{
+    if (clippingMode == None)
+        return UIAnchoredRect::GetSidePoints(relativeTo);
+    EnsureStatics();
+    Points& c = *scratchCorners;
+    const float x0 = scrollOffset.x + clipRegion.x - clipRegion.z * 0.5f;
+    const float y0 = scrollOffset.y + clipRegion.y - clipRegion.w * 0.5f;
+    const float x1 = x0 + clipRegion.z;
+    const float y1 = y0 + clipRegion.w;
+    const float cx = (x0 + x1) * 0.5f;
+    const float cy = (y0 + y1) * 0.5f;
+    c[0] = Vector3(x0, cy, 0.0f);
+    c[1] = Vector3(cx, y1, 0.0f);
+    c[2] = Vector3(x1, cy, 0.0f);
+    c[3] = Vector3(cx, y0, 0.0f);
+    rt::Ref<Transform> t = GetCachedTransform();
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Vector3 p = t->TransformPoint(c[i]);
+        if (Alive(relativeTo))
+            p = relativeTo->InverseTransformPoint(p);
+        c[i] = p;
+    }
+    return scratchCorners;
+}
+
+void UIPanel::ApplyAnchors()
+{
+    if (clippingMode == None)
+        return;
+    rt::Ref<Transform> t = GetCachedTransform();
+    rt::Ref<Transform> parentRef = t->get_parent();
+    Transform* parent = parentRef.get();
+    const Vector2 size = GetViewSize();
+    const Vector3 offset = t->get_localPosition();
+
+    float left, right, bottom, top;
+    if (HasSingleTransformTarget(parent))
+    {
+        const Vector3 p = GetAnchorLocalPosition(anchorLeft.get(), parent);
+        left = p.x + float(anchorLeft->pixelOffset);
+        right = p.x + float(anchorRight->pixelOffset);
+        bottom = p.y + float(anchorBottom->pixelOffset);
+        top = p.y + float(anchorTop->pixelOffset);
+    }
+    else
+    {
+        left = AnchoredEdge(anchorLeft.get(), parent, true, clipRegion.x - size.x * 0.5f);
+        right = AnchoredEdge(anchorRight.get(), parent, true, clipRegion.x + size.x * 0.5f);
+        bottom = AnchoredEdge(anchorBottom.get(), parent, false, clipRegion.y - size.y * 0.5f);
+        top = AnchoredEdge(anchorTop.get(), parent, false, clipRegion.y + size.y * 0.5f);
+    }
+    left -= offset.x + scrollOffset.x;
+    right -= offset.x + scrollOffset.x;
+    bottom -= offset.y + scrollOffset.y;
+    top -= offset.y + scrollOffset.y;
+    const float cx = Mathf::Lerp(left, right, 0.5f);
+    const float cy = Mathf::Lerp(bottom, top, 0.5f);
+    const float w = std::max(right - left, std::max(2.0f, edgeSoftness.x));
+    const float h = std::max(top - bottom, std::max(2.0f, edgeSoftness.y));
+    set_baseClipRegion(Vector4(cx, cy, w, h));
+}
+
+void UIPanel::PlaceRect(float x, float y, float width, float height)
+{
+    int32_t w = Mathf::FloorToInt32(width + 0.5f);
+    int32_t h = Mathf::FloorToInt32(height + 0.5f);
+    w = (w >> 1) << 1;
+    h = (h >> 1) << 1;
+    const float cx = Mathf::Floor(x + 0.5f);
+    const float cy = Mathf::Floor(y + 0.5f);
+    w = std::max(w, 2);
+    h = std::max(h, 2);
+    set_baseClipRegion(Vector4(cx, cy, float(w), float(h)));
+    if (HasAnyAnchor())
+        RealignAnchors(GetCachedTransform()->get_parent().get(), x, y, x + width, y + height);
+}
+
+// ---- [Clip] ----
+
+void UIPanel::SetClippingMode(int32_t mode)
+{
+    if (clippingMode == mode)
+        return;
+    layoutChanged = true;
+    clippingMode = mode;
+    matrixFrame = -1;
+}
+
+int32_t UIPanel::CountClippingPanels()
+{
+    if (!Alive(this))
+        return 0;
+    int32_t n = 0;
+    for (UIPanel* p = this; p != nullptr; p = p->enclosingPanel.get())
+        if (p->hasClipping())
+            ++n;
+    return n;
+}
+
+OlvexEngine::Vector2 UIPanel::GetViewSize()
+{
+    if (clippingMode != None)
+        return Vector2(clipRegion.z, clipRegion.w);
+    return UITools::ScreenSize();
+}
+
+OlvexEngine::Vector2 UIPanel::GetWindowSize()
+{
+    // The root scaler's pixel-size adjustment comes with the root scaler; without one it is 1.
+    return UITools::ScreenSize();
+}
+
+OlvexEngine::Vector4 UIPanel::finalClipRegion()
+{
+    const Vector2 s = GetViewSize();
+    if (clippingMode != None)
+        return Vector4(clipRegion.x + scrollOffset.x, clipRegion.y + scrollOffset.y, s.x, s.y);
+    return Vector4(0.0f, 0.0f, s.x, s.y);
+}
+
+void UIPanel::StartCullWindow()
+{
+    cullResumeTime = cullResumeTime == 0.0f ? 0.001f : UIUnscaledTime::GetTime() + kCullPause;
+}
+
+void UIPanel::set_baseClipRegion(Vector4 v)
+{
+    const Vector4 r = clipRegion;
+    if (!Differs(v.x, r.x) && !Differs(v.y, r.y) && !Differs(v.z, r.z) && !Differs(v.w, r.w))
+        return;
+    layoutChanged = true;
+    StartCullWindow();
+    clipRegion = v;
+    matrixFrame = -1;
+    // Re-positioning a scroll area's content from its bars comes with the scroll area.
+    if (onClipShifted)
+        onClipShifted->Invoke(rt::Ref<UIPanel>(this));
+}
+
+void UIPanel::SetScrollOffset(Vector2 v)
+{
+    if (!Differs(v.x, scrollOffset.x) && !Differs(v.y, scrollOffset.y))
+        return;
+    scrollOffset = v;
+    InvalidateClip();
+    if (onClipShifted)
+        onClipShifted->Invoke(rt::Ref<UIPanel>(this));
+}
+
+void UIPanel::InvalidateClip()
+{
+    layoutChanged = true;
+    matrixFrame = -1;
+    StartCullWindow();
+    for (int32_t i = 0; i < panelList->count; ++i)
+    {
+        UIPanel* p = (*panelList->buffer)[i].get();
+        if (p != this && p->enclosingPanel.get() == this)
+            p->InvalidateClip();
+    }
+}
+
+void UIPanel::SetEdgeSoftness(Vector2 v)
+{
+    if (v.x != edgeSoftness.x || v.y != edgeSoftness.y)
+        edgeSoftness = v;
+}
+
+void UIPanel::SetClipMaskTexture(rt::Ref<OlvexEngine::Texture2D> t)
+{
+    if (clipMaskTexture.get() != t.get())
+        clipMaskTexture = t;
+}
+
+// ---- [Visibility] ----
+
+void UIPanel::RefreshTransformCache()
+{
+    const int32_t frame = OlvexEngine::Time::get_frameCount();
+    if (matrixFrame == frame)
+        return;
+    matrixFrame = frame;
+    worldToPanel = GetCachedTransform()->get_worldToLocalMatrix();
+    const Vector2 size = GetViewSize();
+    const float hx = size.x * 0.5f, hy = size.y * 0.5f;
+    const float cx = scrollOffset.x + clipRegion.x;
+    const float cy = scrollOffset.y + clipRegion.y;
+    visibleMin = Vector2(cx - hx, cy - hy);
+    visibleMax = Vector2(cx + hx, cy + hy);
+}
+
+bool UIPanel::IsVisibleCorners(Vector3 a, Vector3 b, Vector3 c, Vector3 d)
+{
+    RefreshTransformCache();
+    a = worldToPanel.TransformPointAffine(a);
+    b = worldToPanel.TransformPointAffine(b);
+    c = worldToPanel.TransformPointAffine(c);
+    d = worldToPanel.TransformPointAffine(d);
+    rt::Array<float>& f = *scratchFloats;
+    f[0] = a.x, f[1] = b.x, f[2] = c.x, f[3] = d.x;
+    const float minX = std::min({f[0], f[1], f[2], f[3]});
+    const float maxX = std::max({f[0], f[1], f[2], f[3]});
+    f[0] = a.y, f[1] = b.y, f[2] = c.y, f[3] = d.y;
+    const float minY = std::min({f[0], f[1], f[2], f[3]});
+    const float maxY = std::max({f[0], f[1], f[2], f[3]});
+    return !(maxX < visibleMin.x || maxY < visibleMin.y || minX > visibleMax.x || minY > visibleMax.y);
+}
+
+bool UIPanel::IsVisiblePoint(Vector3 worldPoint)
+{
+    if (alphaValue < 0.001f)
+        return false;
+    if (CullsNothing())
+        return true;
+    RefreshTransformCache();
+    const Vector3 p = worldToPanel.TransformPointAffine(worldPoint);
+    return p.x >= visibleMin.x && p.x <= visibleMax.x && p.y >= visibleMin.y && p.y <= visibleMax.y;
+}
+
+bool UIPanel::IsWidgetVisible(UIWidgetBase* w)
+{
+    if (!Alive(this))
+        return true;
+    rt::Ref<Points> corners;
+    Vector3 c[4];
+    for (UIPanel* p = this; p != nullptr; p = p->enclosingPanel.get())
+    {
+        if (p->CullsNothing() && !w->hideWhenOffScreen)
+            continue;
+        if (!corners)
+        {
+            corners = w->GetWorldCornerPoints();
+            for (int32_t i = 0; i < 4; ++i)
+                c[i] = (*corners)[i];
+        }
+        if (!p->IsVisibleCorners(c[0], c[1], c[2], c[3]))
+            return false;
+    }
+    return true;
+}
+
+bool UIPanel::AffectsWidget(UIWidgetBase* w)
+{
+    if (w == nullptr || !w->panel || !Alive(this))
+        return false;
+    for (UIPanel* p = this; p != nullptr;)
+    {
+        if (p == w->panel.get())
+            return true;
+        if (p->CountClippingPanels() == 0)
+            return false;
+        p = p->enclosingPanel.get();
+    }
+    return false;
+}
+
+// ---- [Constrain] ----
+
+OlvexEngine::Vector3 UIPanel::ComputeConstrainOffset(Vector2 min, Vector2 max)
+{
+    const Vector4 f = finalClipRegion();
+    Vector2 areaMin(f.x - f.z * 0.5f, f.y - f.w * 0.5f);
+    Vector2 areaMax(f.x + f.z * 0.5f, f.y + f.w * 0.5f);
+    if (padBySoftness && clippingMode == SoftEdge)
+    {
+        areaMin = Vector2(areaMin.x + edgeSoftness.x, areaMin.y + edgeSoftness.y);
+        areaMax = Vector2(areaMax.x - edgeSoftness.x, areaMax.y - edgeSoftness.y);
+    }
+    const Vector2 offset = UIMathUtil::FitInside(min, max, areaMin, areaMax);
+    return Vector3(offset.x, offset.y, 0.0f);
+}
+
+bool UIPanel::ConstrainToBounds(Transform* target, Bounds& bounds, bool immediate)
+{
+    // The root scaler's pixel-size adjustment comes with the root scaler (1 until then).
+    const Vector3 bmin = bounds.get_min();
+    const Vector3 bmax = bounds.get_max();
+    const Vector3 offset = ComputeConstrainOffset(Vector2(bmin.x, bmin.y), Vector2(bmax.x, bmax.y));
+    if (offset.x * offset.x + offset.y * offset.y + offset.z * offset.z == 0.0f)
+        return false;
+    if (target == nullptr)
+        rt::ThrowNullReference();
+    // Gliding there with a position spring comes with the spring; until then both forms move at once.
+    (void)immediate;
+    const Vector3 p = target->get_localPosition();
+    target->set_localPosition(Vector3(p.x + offset.x, p.y + offset.y, p.z + offset.z));
+    const Vector3 c = bounds.get_center();
+    bounds.set_center(Vector3(c.x + offset.x, c.y + offset.y, c.z + offset.z));
+    return true;
+}
+
+bool UIPanel::ConstrainToBounds(Transform* target, bool immediate)
+{
+    Bounds bounds = UIWidgetMath::LocalWidgetBounds(GetCachedTransform().get(), target);
+    return ConstrainToBounds(target, bounds, immediate);
+}
+
+// ---- [Batch] ----
+
+void UIPanel::UpdateWidgetStates()
+{
+    const bool force = !cullDuringDrag && cullResumeTime > lastUpdateTime;
+    if (force != forceVisible)
+    {
+        forceVisible = force;
+        layoutChanged = true;
+    }
+    const bool clips = CountClippingPanels() != 0;
+    bool geometryChanged = false;
+    const int32_t n = widgetList->count;
+    for (int32_t i = 0; i < n && i < widgetList->count; ++i)
+    {
+        UIWidgetBase* w = (*widgetList->buffer)[i].get();
+        if (!Alive(w) || w->panel.get() != this || !w->get_enabled())
+            continue;
+        const int32_t frame = OlvexEngine::Time::get_frameCount();
+        if (w->UpdateTransformState(frame) || layoutChanged)
+        {
+            bool byAlpha = true, byPanel = true;
+            if (!force)
+            {
+                byAlpha = w->ComputeCumulativeAlpha(frame) > 0.001f;
+                byPanel = clips || w->hideWhenOffScreen ? IsWidgetVisible(w) : true;
+            }
+            w->SetVisibility(byAlpha, byPanel);
+        }
+        if (w->RebuildGeometry(frame))
+        {
+            geometryChanged = true;
+            if (!rebuildPending)
+            {
+                if (Alive(w->drawCall.get()))
+                    w->drawCall->dirty = true;
+                else
+                    AssignDrawCall(w);
+            }
+        }
+    }
+    if (geometryChanged && onGeometryChanged)
+        onGeometryChanged->Invoke();
+    layoutChanged = false;
+}
+
+void UIPanel::WriteWidget(UIWidgetBase* w, UIDrawCall* dc)
+{
+    if (emitNormals)
+        w->WriteGeometry(dc->positions.get(), dc->texCoords.get(), dc->colors.get(), dc->normals.get(),
+                         dc->tangents.get());
+    else
+        w->WriteGeometry(dc->positions.get(), dc->texCoords.get(), dc->colors.get(), nullptr, nullptr);
+    if (w->onDrawCallRender)
+        pendingRenderCallbacks = rt::Combine(pendingRenderCallbacks.get(), w->onDrawCallRender.get());
+}
+
+void UIPanel::CloseDrawCall(UIDrawCall* dc, int32_t count)
+{
+    drawCallList->Add(rt::Ref<UIDrawCall>(dc));
+    dc->UpdateGeometry(count);
+    dc->onRenderCallback = pendingRenderCallbacks;
+    pendingRenderCallbacks = nullptr;
+}
+
+void UIPanel::RebuildDrawCalls()
+{
+    for (int32_t i = 0; i < drawCallList->count; ++i)
+        UIDrawCall::DestroyDrawCall((*drawCallList->buffer)[i]);
+    drawCallList->Clear();
+    if (resortPending)
+        ResortWidgets();
+    rt::Ref<OlvexEngine::Material> keyMaterial;
+    rt::Ref<OlvexEngine::Texture> keyTexture;
+    rt::Ref<OlvexEngine::Shader> keyShader;
+    rt::Ref<UIDrawCall> dc;
+    int32_t n = 0;
+    for (int32_t i = 0; i < widgetList->count; ++i)
+    {
+        UIWidgetBase* w = (*widgetList->buffer)[i].get();
+        if (!Alive(w))
+            continue;
+        if (!w->IsVisible() || !w->HasVertices())
+        {
+            w->drawCall = nullptr;
+            continue;
+        }
+        rt::Ref<OlvexEngine::Material> m = w->GetMaterial();
+        rt::Ref<OlvexEngine::Texture> t = w->GetMainTexture();
+        rt::Ref<OlvexEngine::Shader> s = w->GetShader();
+        if (m.get() != keyMaterial.get() || t.get() != keyTexture.get() || s.get() != keyShader.get())
+        {
+            keyMaterial = m;
+            keyTexture = t;
+            keyShader = s;
+            if (dc && dc->positions->count > 0)
+            {
+                CloseDrawCall(dc.get(), n);
+                dc = nullptr;
+                n = 0;
+            }
+        }
+        if (!m && !t && !s)
+            continue;
+        if (!dc)
+        {
+            dc = UIDrawCall::CreateDrawCall(rt::Ref<UIPanel>(this), m, t, s);
+            dc->firstDepth = w->depth;
+            dc->lastDepth = w->depth;
+            dc->clipPanel = rt::Ref<UIPanel>(this);
+        }
+        else
+        {
+            dc->firstDepth = std::min(dc->firstDepth, w->depth);
+            dc->lastDepth = std::max(dc->lastDepth, w->depth);
+        }
+        w->drawCall = dc;
+        ++n;
+        WriteWidget(w, dc.get());
+    }
+    if (dc && dc->positions->count > 0)
+        CloseDrawCall(dc.get(), n);
+}
+
+bool UIPanel::RefillDrawCall(UIDrawCall* dc)
+{
+    if (!Alive(dc))
+        return false;
+    dc->dirty = false;
+    int32_t n = 0;
+    for (int32_t i = 0; i < widgetList->count;)
+    {
+        UIWidgetBase* w = (*widgetList->buffer)[i].get();
+        if (!Alive(w))
+        {
+            widgetList->RemoveAt(i);
+            continue;
+        }
+        if (w->drawCall.get() == dc)
+        {
+            if (w->IsVisible() && w->HasVertices())
+            {
+                ++n;
+                WriteWidget(w, dc);
+            }
+            else
+            {
+                w->drawCall = nullptr;
+            }
+        }
+        ++i;
+    }
+    if (dc->positions->count == 0)
+        return false;
+    dc->UpdateGeometry(n);
+    dc->onRenderCallback = pendingRenderCallbacks;
+    pendingRenderCallbacks = nullptr;
+    return true;
+}
+
+rt::Ref<UIDrawCall> UIPanel::AssignDrawCall(UIWidgetBase* w)
+{
+    rt::Ref<OlvexEngine::Material> m = w->GetMaterial();
+    rt::Ref<OlvexEngine::Texture> t = w->GetMainTexture();
+    const int32_t d = w->depth;
+    const int32_t count = drawCallList->count;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        UIDrawCall* dc = (*drawCallList->buffer)[i].get();
+        const int32_t low = i == 0 ? -2147483647 - 1 : (*drawCallList->buffer)[i - 1]->lastDepth + 1;
+        const int32_t high = i + 1 == count ? 2147483647 : (*drawCallList->buffer)[i + 1]->firstDepth - 1;
+        if (d < low || d > high)
+            continue;
+        if (dc->sourceMaterial.get() == m.get() && dc->batchTexture.get() == t.get())
+        {
+            if (!w->IsVisible())
+                return nullptr;
+            w->drawCall = rt::Ref<UIDrawCall>(dc);
+            if (w->HasVertices())
+                dc->dirty = true;
+            return w->drawCall;
+        }
+        rebuildPending = true;
+        return nullptr;
+    }
+    rebuildPending = true;
+    return nullptr;
+}
+
+void UIPanel::PlaceDrawCalls()
+{
+    const bool ui = IsOrthographicUI();
+    const Vector4 f = clippingMode != None ? finalClipRegion() : Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    shaderClipRect = Vector4(f.x, f.y, f.z * 0.5f, f.w * 0.5f);
+    const Vector2 screen = UITools::ScreenSize();
+    if (shaderClipRect.z == 0.0f)
+        shaderClipRect.z = screen.x * 0.5f;
+    if (shaderClipRect.w == 0.0f)
+        shaderClipRect.w = screen.y * 0.5f;
+    if (halfPixelShift)
+    {
+        shaderClipRect.x -= 0.5f;
+        shaderClipRect.y += 0.5f;
+    }
+    rt::Ref<Transform> t = GetCachedTransform();
+    Vector3 p;
+    if (ui)
+    {
+        p = t->get_localPosition();
+        if (clippingMode != None)
+            p = Vector3(RoundEven(p.x), RoundEven(p.y), p.z);
+        if (rt::Ref<Transform> parent = t->get_parent(); Alive(parent.get()))
+            p = parent->TransformPoint(p);
+        const Vector3 shift = GetDrawCallOffset();
+        p = Vector3(p.x + shift.x, p.y + shift.y, p.z + shift.z);
+    }
+    else
+    {
+        p = t->get_position();
+    }
+    const OlvexEngine::Quaternion rot = t->get_rotation();
+    const Vector3 scale = t->get_lossyScale();
+    for (int32_t i = 0; i < drawCallList->count; ++i)
+    {
+        UIDrawCall* dc = (*drawCallList->buffer)[i].get();
+        rt::Ref<Transform> dt = dc->GetCachedTransform();
+        dt->set_position(p);
+        dt->set_rotation(rot);
+        dt->set_localScale(scale);
+        dc->SetRenderQueue(queueMode == Fixed ? firstRenderQueue : firstRenderQueue + i);
+        dc->keepOnScreen = keepOnScreen && CullsNothing();
+        dc->SetSortingOrder(sortingOrder);
+        dc->clipMaskTexture = clipMaskTexture;
+    }
+}
+
+OlvexEngine::Vector3 UIPanel::GetDrawCallOffset()
+{
+    OlvexEngine::Camera* camera = AnchorCamera(this);
+    if (camera == nullptr || !camera->get_orthographic())
+        return Vector3(0.0f, 0.0f, 0.0f);
+    const Vector2 size = GetWindowSize();
+    // Without a root scaler the pixel-size adjustment is 1.
+    const float mod = 1.0f / size.y / camera->get_orthographicSize();
+    bool hx = halfPixelShift, hy = halfPixelShift;
+    if ((Mathf::RoundToInt32(size.x) & 1) == 1)
+        hx = !hx;
+    if ((Mathf::RoundToInt32(size.y) & 1) == 1)
+        hy = !hy;
+    return Vector3(hx ? -mod : 0.0f, hy ? mod : 0.0f, 0.0f);
+}
