@@ -4,6 +4,7 @@
 
 #include "Game/UIToolkit/UILabel.h"
 #include "Game/UIToolkit/UILabelInternal.h"
+#include "Game/UIToolkit/UIMathUtil.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
 #include "Runtime/Rendering/UIShaderNames.h"
@@ -28,6 +29,7 @@ OLX_REGISTER(UIFont, "", kToolkitImage)
     c.field("materialValue", &UIFont::materialValue, rt::Private);
     c.field("uvRectValue", &UIFont::uvRectValue, rt::Private);
     c.field("glyphData", &UIFont::glyphData, rt::Private);
+    c.field("atlasValue", &UIFont::atlasValue, rt::Private);
     c.field("replacementValue", &UIFont::replacementValue, rt::Private);
     c.field("symbolList", &UIFont::symbolList, rt::Private);
     c.field("dynamicFontValue", &UIFont::dynamicFontValue, rt::Private);
@@ -45,6 +47,7 @@ void UIFont::ctor()
     dynamicFontSize = 16;
     premultipliedState = -1;
     packedState = -1;
+    InstallAtlasHook();
 }
 
 // ---- Chain ----
@@ -142,6 +145,8 @@ bool UIFont::HasSymbols()
 rt::Ref<OlvexEngine::Material> UIFont::GetMaterial()
 {
     UIFont* f = ChainEnd();
+    if (Alive(f->atlasValue.get()))
+        return f->atlasValue->GetSpriteMaterial();
     Font* engine = f->dynamicFontValue.get();
     if (Alive(f->materialValue.get()))
     {
@@ -172,6 +177,8 @@ void UIFont::SetMaterial(rt::Ref<Material> value)
 bool UIFont::IsPremultipliedAlphaShader()
 {
     UIFont* f = ChainEnd();
+    if (Alive(f->atlasValue.get()))
+        return f->atlasValue->IsPremultipliedAlpha();
     if (f->premultipliedState == -1)
         f->premultipliedState = UILabelInternal::ShaderNameHas(f->GetMaterial().get(), kUIPremultipliedMarker) ? 1 : 0;
     return f->premultipliedState == 1;
@@ -180,6 +187,8 @@ bool UIFont::IsPremultipliedAlphaShader()
 bool UIFont::UsesPackedShader()
 {
     UIFont* f = ChainEnd();
+    if (Alive(f->atlasValue.get()))
+        return false;
     if (f->packedState == -1)
         f->packedState = UILabelInternal::ShaderNameHas(f->GetMaterial().get(), kUIPackedMarker) ? 1 : 0;
     return f->packedState == 1;
@@ -205,13 +214,16 @@ rt::Ref<OlvexEngine::Texture> UIFont::GetDynamicTexture()
 OlvexEngine::Rect UIFont::GetUvRect()
 {
     // The stored rectangle only applies to a font inside an atlas.
+    UIFont* f = ChainEnd();
+    if (Alive(f->atlasValue.get()) && f->GetAtlasSprite())
+        return f->uvRectValue;
     return Rect(0.0f, 0.0f, 1.0f, 1.0f);
 }
 
 void UIFont::SetUvRect(Rect value)
 {
     UIFont* f = ChainEnd();
-    if (Rect::op_Equality(f->uvRectValue, value))
+    if (f->GetAtlasSprite() || Rect::op_Equality(f->uvRectValue, value))
         return;
     f->uvRectValue = value;
     f->MarkAsChanged();
@@ -309,6 +321,101 @@ void UIFont::SetReplacement(rt::Ref<UIFont> value)
     MarkAsChanged();
 }
 
+// ---- Atlas ----
+
+void UIFont::SetAtlas(rt::Ref<UISpriteAtlas> value)
+{
+    UIFont* f = ChainEnd();
+    if (f->atlasValue.get() == value.get())
+        return;
+    f->premultipliedState = -1;
+    f->atlasValue = value;
+    // A sprite resolved in the old atlas says nothing about the new one.
+    f->resolvedSprite = nullptr;
+    if (Alive(value.get()))
+    {
+        f->materialValue = value->GetSpriteMaterial();
+        if (f->GetAtlasSprite())
+            f->RefreshUvRect();
+    }
+    f->MarkAsChanged();
+}
+
+rt::Ref<UISpriteInfo> UIFont::GetAtlasSprite()
+{
+    UIFont* f = ChainEnd();
+    if (f->resolvedSprite)
+        return f->resolvedSprite;
+    if (!Alive(f->atlasValue.get()) || !f->glyphData || Empty(f->glyphData->spriteName.get()))
+        return nullptr;
+    rt::Ref<UISpriteInfo> sprite = f->atlasValue->GetSprite(f->glyphData->spriteName);
+    if (!sprite)
+        sprite = f->atlasValue->GetSprite(f->get_name());
+    f->resolvedSprite = sprite;
+    if (sprite)
+        f->RefreshUvRect();
+    else
+        f->glyphData->spriteName = nullptr; // not looked up again
+    f->InvalidateSymbols();
+    return sprite;
+}
+
+void UIFont::RefreshUvRect()
+{
+    UIFont* f = ChainEnd();
+    UISpriteInfo* sprite = f->resolvedSprite.get();
+    if (!Alive(f->atlasValue.get()) || sprite == nullptr)
+        return;
+    rt::Ref<OlvexEngine::Texture> texture = f->atlasValue->GetTexture();
+    if (!Alive(texture.get()))
+        return;
+    const Rect full(float(sprite->x - sprite->paddingLeft), float(sprite->y - sprite->paddingTop),
+                    float(sprite->width + sprite->paddingLeft + sprite->paddingRight),
+                    float(sprite->height + sprite->paddingTop + sprite->paddingBottom));
+    f->uvRectValue = UIMathUtil::ToTexCoords(full, texture->get_width(), texture->get_height());
+    if (sprite->HasPadding())
+        f->TrimToSprite();
+}
+
+void UIFont::TrimToSprite()
+{
+    UIFont* f = ChainEnd();
+    UISpriteInfo* sprite = f->resolvedSprite.get();
+    rt::Ref<OlvexEngine::Texture2D> texture = f->GetTexture();
+    if (!Alive(f->atlasValue.get()) || sprite == nullptr || !Alive(texture.get()) || !f->glyphData)
+        return;
+    const Rect full = UIMathUtil::ToPixelRect(f->uvRectValue, texture->get_width(), texture->get_height(), true);
+    const Rect trimmed(float(sprite->x), float(sprite->y), float(sprite->width), float(sprite->height));
+    // Glyphs the atlas packer cut away are clipped.
+    f->glyphData->TrimGlyphs(UILabelInternal::RoundEven(trimmed.x - full.x), UILabelInternal::RoundEven(trimmed.y - full.y),
+                             UILabelInternal::RoundEven(trimmed.x + trimmed.width - full.x),
+                             UILabelInternal::RoundEven(trimmed.y + trimmed.height - full.y));
+}
+
+void UIFont::InstallAtlasHook()
+{
+    if (!UISpriteAtlas::refreshTextUsers)
+        UISpriteAtlas::refreshTextUsers =
+            rt::Ref<UISpriteAtlas::TextUsersRefresh>(rt::MakeDelegate<void(UISpriteAtlas*)>(&RefreshAtlasUsers));
+}
+
+void UIFont::RefreshAtlasUsers(UISpriteAtlas* atlas)
+{
+    rt::Ref<rt::ArrayBase> fonts = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<UIFont>());
+    for (int32_t i = 0; fonts && i < fonts->Length(); ++i)
+    {
+        rt::Ref<UIFont> font(rt::As<UIFont>(fonts->GetReference(i)));
+        // A forwarding font's own atlas plays no part: its chain's end is refreshed in its place.
+        if (!Alive(font.get()) || font->ChainEnd() != font.get() ||
+            !UISpriteAtlas::AreRelated(font->atlasValue.get(), atlas))
+            continue;
+        rt::Ref<UISpriteAtlas> own = font->atlasValue;
+        font->SetAtlas(nullptr);
+        font->SetAtlas(own);
+    }
+    UILabel::RefreshLabelsInAtlas(atlas);
+}
+
 // ---- Rebuilds ----
 
 void UIFont::MarkAsChanged()
@@ -321,6 +428,7 @@ void UIFont::MarkAsChanged()
 
 void UIFont::MarkOwnUsersChanged()
 {
+    resolvedSprite = nullptr;
     UILabel::RefreshLabelsUsing(this);
     InvalidateSymbols();
 }
@@ -351,9 +459,11 @@ BitmapSymbol* UIFont::MatchSymbolAt(rt::String* text, int32_t offset, int32_t te
         const int32_t length = symbol->SequenceLength();
         if (length == 0 || length > remaining)
             continue;
-        if (std::memcmp(symbol->sequence->Chars(), s + offset, size_t(length) * 2) != 0)
+        if (std::memcmp(symbol->sequence->Chars(), s + offset, size_t(length) * sizeof(char16_t)) != 0)
             continue;
-        // Drawing a symbol needs its sprite in the font's atlas; fonts have no atlas yet.
+        // The first listed match that can be drawn wins, not the longest.
+        if (symbol->Prepare(ChainEnd()->atlasValue.get()))
+            return symbol;
     }
     return nullptr;
 }

@@ -8,13 +8,14 @@
 // says otherwise. Every walk stops when it meets a font a second time, so a chain that loops back
 // on itself (A -> B -> C -> A) ends at the font before the repeat instead of hanging.
 // A destroyed engine font or material counts as none. Threads: main thread only.
-//
-// Not here yet: fonts living in a sprite atlas (the `atlas` member, the atlas sprite and its uv
-// rectangle); until atlases exist the uv rectangle is the whole texture and no symbol can be
-// drawn (symbols validate against the atlas), so `MatchSymbolAt` answers null.
+// A bitmap font may live in a sprite atlas: its texture is then the sprite named by the glyph
+// table (or, failing that, by the font's object), and its uv rectangle that sprite's, grown by
+// the sprite's padding. Symbols are drawn from the font's atlas and only match when their sprite
+// is there.
 
 #include "Game/UIToolkit/BitmapFont.h"
 #include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/UISpriteAtlas.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
@@ -36,6 +37,7 @@ public:
     rt::Ref<Material> materialValue;
     Rect uvRectValue;
     rt::Ref<BitmapFontData> glyphData;
+    rt::Ref<UISpriteAtlas> atlasValue;
     rt::Ref<UIFont> replacementValue;
     rt::Ref<SymbolList> symbolList;
     rt::Ref<Font> dynamicFontValue;
@@ -43,6 +45,7 @@ public:
     int32_t dynamicFontStyleValue;
 
     // ---- Runtime ----
+    rt::Ref<UISpriteInfo> resolvedSprite; // null until first resolved
     int32_t premultipliedState; // -1 until tested, then 0 or 1
     int32_t packedState;
 
@@ -58,6 +61,12 @@ public:
     int32_t GetTextureHeight();
     void SetTextureHeight(int32_t value);
     bool HasSymbols();
+    rt::Ref<UISpriteAtlas> GetAtlas() { return ChainEnd()->atlasValue; }
+    void SetAtlas(rt::Ref<UISpriteAtlas> value);
+    // The atlas sprite holding the font's texture, or null.
+    rt::Ref<UISpriteInfo> GetAtlasSprite();
+    void RefreshUvRect();
+    void TrimToSprite();
     SymbolList* GetSymbols() { return ChainEnd()->symbolList.get(); }
     rt::Ref<Material> GetMaterial();
     void SetMaterial(rt::Ref<Material> value);
@@ -99,6 +108,10 @@ public:
     void RemoveSymbol(rt::String* sequence);
     void RenameSymbol(rt::String* sequence, rt::Ref<rt::String> newSequence);
     bool UsesSprite(rt::String* name);
+
+    // Installed as the atlases' hook: fonts in a related atlas and the labels using them refresh.
+    static void RefreshAtlasUsers(UISpriteAtlas* atlas);
+    static void InstallAtlasHook();
 
 private:
     // The font `steps` links down the chain; the walk never revisits a font.

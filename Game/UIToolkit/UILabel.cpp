@@ -767,6 +767,23 @@ void UILabel::RefreshLabelsUsing(UIFont* font)
     }
 }
 
+void UILabel::RefreshLabelsInAtlas(UISpriteAtlas* atlas)
+{
+    if (!liveLabels)
+        return;
+    for (int32_t i = 0; i < liveLabels->Count(); ++i)
+    {
+        UILabel* label = liveLabels->GetAt(i).get();
+        if (!Alive(label) || !Alive(label->bitmapFontValue.get()))
+            continue;
+        rt::Ref<UIFont> own = label->bitmapFontValue;
+        if (!UISpriteAtlas::AreRelated(own->GetAtlas().get(), atlas))
+            continue;
+        label->SetBitmapFont(nullptr);
+        label->SetBitmapFont(own);
+    }
+}
+
 void UILabel::OnFontTextureRebuilt(rt::Ref<Font> font)
 {
     if (!liveLabels)

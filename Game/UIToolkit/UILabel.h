@@ -175,6 +175,8 @@ public:
     void TrackActiveFont(rt::Ref<Font> font);
     // Every live label printing with a font related to `font` rebuilds.
     static void RefreshLabelsUsing(UIFont* font);
+    // Every live label whose kit font lives in an atlas related to `atlas` rebuilds.
+    static void RefreshLabelsInAtlas(UISpriteAtlas* atlas);
     static void OnFontTextureRebuilt(rt::Ref<Font> font);
 
     // ---- Geometry and queries ----

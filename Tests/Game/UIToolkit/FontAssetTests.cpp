@@ -2,6 +2,8 @@
 // chain, the labels rebuilt when a related font changes, and symbol editing.
 #include "Tests/Game/UIToolkit/LabelTestSupport.h"
 
+#include <string>
+
 namespace toolkit_test
 {
 namespace
@@ -142,6 +144,67 @@ TEST_F(FontAssets, SymbolsAreEditedBySequence)
     for (const auto& c : cases)
         EXPECT_EQ(font->UsesSprite(T(c.name).get()), c.used) << rt::StringToUtf8(T(c.name).get());
     EXPECT_FALSE(font->UsesSprite(nullptr));
+}
+TEST_F(FontAssets, TheFirstListedSymbolThatCanBeDrawnMatches)
+{
+    rt::Ref<UIFont> font = Kit("symbols");
+    font->SetAtlas(MakeSheetAtlas("sheet", 64, 64, {{"two", 0, 0, 8, 8}, {"three", 8, 0, 8, 8}}));
+    font->AddSymbol(T(u"ab").get(), T(u"two"));
+    font->AddSymbol(T(u"abc").get(), T(u"three"));
+    font->AddSymbol(T(u"x").get(), T(u"not in the atlas"));
+    font->AddSymbol(T(u"xy").get(), T(u"two"));
+
+    struct Case
+    {
+        const char16_t* text;
+        int32_t offset;
+        int32_t length; // of the text the printer still reads
+        const char16_t* expected; // the matched sequence, null for none
+    };
+    const Case cases[] = {
+        {u"abcd", 0, 4, u"ab"},   // listed first wins over the longer match
+        {u"zabc", 1, 4, u"ab"},
+        {u"abcd", 0, 1, nullptr}, // the sequence runs past the end
+        {u"xyz", 0, 3, u"xy"},    // "x" has no sprite, so the next match is drawn
+        {u"qq", 0, 2, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        BitmapSymbol* found = font->MatchSymbolAt(T(c.text).get(), c.offset, c.length);
+        EXPECT_EQ(found ? std::u16string(found->sequence->Chars(), size_t(found->sequence->Length())) : u"<none>",
+                  c.expected ? c.expected : u"<none>")
+            << rt::StringToUtf8(T(c.text).get()) << " @" << c.offset;
+    }
+    // A prepared symbol carries its sprite's place in the sheet.
+    BitmapSymbol* two = font->FindSymbol(T(u"ab").get(), false);
+    EXPECT_EQ(two->width, 8);
+    EXPECT_EQ(two->advance, 8);
+    EXPECT_FLOAT_EQ(two->textureRect.width, 8.0f / 64.0f);
+}
+
+TEST_F(FontAssets, AFontInAnAtlasDrawsFromItsSprite)
+{
+    rt::Ref<UISpriteAtlas> atlas =
+        MakeSheetAtlas("sheet", 256, 128, {{"letters", 64, 32, 60, 30, 0, 0, 0, 0, 2, 0, 2, 4}});
+    rt::Ref<UIFont> font = Kit("letters");
+    font->glyphData->spriteName = T(u"letters");
+    font->SetAtlas(atlas);
+    ASSERT_TRUE(font->GetAtlasSprite());
+    EXPECT_EQ(font->GetMaterial().get(), atlas->GetSpriteMaterial().get());
+    // The sprite's rectangle grown by its padding: x 62..126, y 28..62 from the top of 256 x 128.
+    const OlvexEngine::Rect uv = font->GetUvRect();
+    EXPECT_FLOAT_EQ(uv.x, 62.0f / 256.0f);
+    EXPECT_FLOAT_EQ(uv.width, 64.0f / 256.0f);
+    EXPECT_FLOAT_EQ(uv.height, 34.0f / 128.0f);
+    EXPECT_FLOAT_EQ(uv.y, (128.0f - 62.0f) / 128.0f);
+
+    // Neither the glyph table's sprite name nor the font's own name is in the atlas.
+    rt::Ref<UIFont> lost = Kit("nowhere");
+    lost->glyphData->spriteName = T(u"missing");
+    lost->SetAtlas(atlas);
+    EXPECT_FALSE(lost->GetAtlasSprite());
+    EXPECT_EQ(lost->GetSpriteName().get(), nullptr);
+    EXPECT_TRUE(OlvexEngine::Rect::op_Equality(lost->GetUvRect(), OlvexEngine::Rect(0, 0, 1, 1)));
 }
 } // namespace
 } // namespace toolkit_test

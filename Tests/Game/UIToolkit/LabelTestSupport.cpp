@@ -2,20 +2,10 @@
 
 namespace toolkit_test
 {
-namespace
-{
-int32_t ActiveColorSpace()
-{
-    return LabelWorld::s_ColorSpace;
-}
-} // namespace
-
 void LabelWorld::SetUp()
 {
-    ToolkitWorld::SetUp();
+    SpriteWorld::SetUp();
     PrepareTextEngine();
-    s_ColorSpace = 0;
-    RegisterNative("OlvexEngine.QualitySettings::get_activeColorSpace", &ActiveColorSpace);
     m_Log = std::make_unique<LogCapture>();
     ResetPrinterSettings();
 }
@@ -24,7 +14,7 @@ void LabelWorld::TearDown()
 {
     ResetPrinterSettings();
     m_Log.reset();
-    ToolkitWorld::TearDown();
+    SpriteWorld::TearDown();
 }
 
 void LabelWorld::Configure(UILabel* label, const LabelSpec& spec)

@@ -1,11 +1,11 @@
 #pragma once
-// Labels on engine game objects with fonts that really print: the toolkit world (test clock,
-// preferences) plus the engine's text classes; the printer's settings start clean in every test.
+// Labels on engine game objects with fonts that really print: the sprite world (test clock,
+// preferences, textures, materials, atlases, colour space) plus the engine's text classes; the printer's settings start clean in every test.
 // Static fonts log that sizes are ignored; the fixture keeps those lines from the output.
 #include "Game/UIToolkit/UIFont.h"
 #include "Game/UIToolkit/UILabel.h"
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"
-#include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
+#include "Tests/Game/UIToolkit/SpriteTestSupport.h"
 
 #include <memory>
 
@@ -23,12 +23,8 @@ struct LabelSpec
     GO parent;
 };
 
-class LabelWorld : public ToolkitWorld
+class LabelWorld : public SpriteWorld
 {
-public:
-    // The engine's active colour space as the labels see it: 0 gamma, 1 linear.
-    static inline int32_t s_ColorSpace = 0;
-
 protected:
     void SetUp() override;
     void TearDown() override;

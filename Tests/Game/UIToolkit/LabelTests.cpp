@@ -250,7 +250,7 @@ TEST_F(Labels, TextColourTakesTheAlphaThroughTheParentsAndFollowsTheColourSpace)
     };
     for (const auto& c : cases)
     {
-        s_ColorSpace = c.space;
+        SetColorSpace(c.space);
         Buffers b;
         b.Fill(label.get());
         ASSERT_EQ(b.Count(), 4);
