@@ -151,14 +151,29 @@ void AlignFrom(P::VertexList* verts, int32_t first, float x)
 
 // ---- [Glyphs] ----
 
+BitmapSymbol* UITextLayout::MatchSymbol(rt::String* text, int32_t index, int32_t length)
+{
+    UIFont* font = bitmapFont.get();
+    return OlvexEngine::Object::op_Implicit(font) ? font->MatchSymbolAt(text, index, length) : nullptr;
+}
+
+BitmapSymbol* UITextLayout::ActiveSymbolAt(rt::String* text, int32_t index)
+{
+    return symbolsActive ? MatchSymbol(text, index, text->Length()) : nullptr;
+}
+
+float UITextLayout::SymbolWidth(BitmapSymbol* symbol)
+{
+    return scaledCharSpacing + float(symbol->advance) * fontScale;
+}
+
 void UITextLayout::ApplySettings(bool requestGlyphs)
 {
     EnsureScratch();
     renderSize = RoundToInt(float(fontSize) / pixelScale);
     scaledCharSpacing = charSpacing * fontScale;
     lineHeight = (float(fontSize) + lineSpacing) * fontScale;
-    // Symbols need a bitmap font of the kit; none is ever set yet.
-    symbolsActive = false;
+    symbolsActive = BitmapGlyphs() != nullptr && bitmapFont->HasSymbols() && parseMarkup && symbolMode != 0;
     if (!HasEngineFont() || !requestGlyphs)
         return;
 
@@ -291,10 +306,12 @@ OlvexEngine::Vector2 UITextLayout::MeasureText(rt::String* text)
         }
         if (ch < u' ')
             continue;
-        float w = GlyphAdvance(ch, prev);
+        BitmapSymbol* symbol = ActiveSymbolAt(text, i);
+        float w = symbol != nullptr ? SymbolWidth(symbol) : GlyphAdvance(ch, prev);
         if (w == 0.0f)
             continue;
-        w += scaledCharSpacing;
+        if (symbol == nullptr)
+            w += scaledCharSpacing;
         if (RoundToInt(x + w) > wrapWidth)
         {
             if (x > widest)
@@ -305,6 +322,12 @@ OlvexEngine::Vector2 UITextLayout::MeasureText(rt::String* text)
         else
         {
             x += w;
+        }
+        if (symbol != nullptr)
+        {
+            i += symbol->SequenceLength() - 1;
+            prev = 0;
+            continue;
         }
         prev = ch;
     }
@@ -323,6 +346,16 @@ int32_t UITextLayout::TailFitOffset(rt::String* text)
     const char16_t* s = text->Chars();
     for (int32_t i = 0; i < text->Length(); ++i)
     {
+        if (BitmapSymbol* symbol = ActiveSymbolAt(text, i))
+        {
+            // One entry per character, so the entry found below is still a character offset.
+            advanceList->Add(SymbolWidth(symbol));
+            const int32_t last = std::min(i + symbol->SequenceLength() - 1, text->Length() - 1);
+            for (; i < last; ++i)
+                advanceList->Add(0.0f);
+            prev = 0;
+            continue;
+        }
         // A character without a glyph keeps an entry of no width, so the entry found below is
         // the character offset where the visible tail starts.
         const float w = GlyphAdvance(s[i], prev);
@@ -417,10 +450,11 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
         }
         if (SkipTagAt(text, offset))
             continue;
-        const float w = GlyphAdvance(ch, prev);
+        BitmapSymbol* symbol = ActiveSymbolAt(text, offset);
+        const float w = symbol != nullptr ? SymbolWidth(symbol) : GlyphAdvance(ch, prev);
         if (w == 0.0f)
             continue;
-        const float width = scaledCharSpacing + w;
+        const float width = symbol != nullptr ? w : scaledCharSpacing + w;
         remaining -= width;
 
         if (IsBreakSpace(ch) && !wideSeen && start < offset)
@@ -474,6 +508,11 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
         else
         {
             prev = ch;
+        }
+        if (symbol != nullptr)
+        {
+            offset += symbol->SequenceLength() - 1;
+            prev = 0;
         }
     }
     if (start < offset)
@@ -675,6 +714,48 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
             }
         }
 
+        if (BitmapSymbol* symbol = ActiveSymbolAt(text, i))
+        {
+            float x0 = x + float(symbol->offsetX) * fontScale;
+            float x1 = x0 + float(symbol->width) * fontScale;
+            float y1 = -(y + float(symbol->offsetY) * fontScale);
+            float y0 = y1 - float(symbol->height) * fontScale;
+            if (RoundToInt(x + float(symbol->advance) * fontScale) > wrapWidth)
+            {
+                if (x == 0.0f)
+                {
+                    stopped = true;
+                    break;
+                }
+                AlignFrom(verts, first, x);
+                first = verts->Count();
+                x0 -= x;
+                x1 -= x;
+                y0 -= lineHeight;
+                y1 -= lineHeight;
+                x = 0.0f;
+                y += lineHeight;
+            }
+            AddQuad(verts, x0, y0, x1, y1, 0.0f, false);
+            if (uvs != nullptr)
+            {
+                const OlvexEngine::Rect r = symbol->textureRect;
+                uvs->Add(Vector2(r.x, r.y));
+                uvs->Add(Vector2(r.x, r.y + r.height));
+                uvs->Add(Vector2(r.x + r.width, r.y + r.height));
+                uvs->Add(Vector2(r.x + r.width, r.y));
+            }
+            if (cols != nullptr)
+            {
+                // Symbols are pictures: tinted only in mode 2, otherwise white at the text's alpha.
+                const Color32 c = symbolMode == 2 ? pc.text : Color32(255, 255, 255, pc.text.a);
+                AddRepeated(cols, c, 4);
+            }
+            x += SymbolWidth(symbol);
+            i += symbol->SequenceLength() - 1;
+            prev = 0;
+            continue;
+        }
         const GlyphQuad* fetched = FetchGlyph(ch, prev);
         if (fetched == nullptr)
             continue;
@@ -799,6 +880,7 @@ struct PositionWalk
     float x;
     float y;
     int32_t prev;
+    BitmapSymbol* symbol = nullptr; // matched by the last `Width`
 
     enum Fit
     {
@@ -840,8 +922,24 @@ struct PositionWalk
         }
         if (SkipTagAt(text, i))
             return 0.0f;
+        symbol = P::ActiveSymbolAt(text, i);
+        if (symbol != nullptr)
+            return P::SymbolWidth(symbol);
         const float w = P::GlyphAdvance(ch, prev);
         return w == 0.0f ? 0.0f : w + P::scaledCharSpacing;
+    }
+    // After a placed character: a symbol moves i to its sequence's last character.
+    void Advance(rt::String* text, int32_t& i, int32_t at)
+    {
+        if (symbol != nullptr)
+        {
+            i = at + symbol->SequenceLength() - 1;
+            prev = 0;
+        }
+        else
+        {
+            prev = text->Chars()[at];
+        }
     }
 };
 } // namespace
@@ -865,7 +963,7 @@ void UITextLayout::BuildCharAnchors(rt::String* text, VertexList* verts, IndexLi
         walk.x += w;
         AddVertex(verts, walk.x, -walk.y - halfHeight);
         indices->Add(at + 1);
-        walk.prev = text->Chars()[at];
+        walk.Advance(text, i, at);
     }
     AlignFrom(verts, walk.first, walk.x);
 }
@@ -895,7 +993,7 @@ void UITextLayout::BuildCharBoxes(rt::String* text, VertexList* verts, IndexList
         AddVertex(verts, walk.x, -walk.y - charHeight);
         AddVertex(verts, walk.x + w, -walk.y);
         walk.x += w;
-        walk.prev = text->Chars()[at];
+        walk.Advance(text, i, at);
     }
     AlignFrom(verts, walk.first, walk.x);
 }
@@ -1047,7 +1145,8 @@ void UITextLayout::BuildCaretAndSelection(rt::String* text, int32_t start, int32
         }
         if (SkipTagAt(text, i))
             continue;
-        const float w = GlyphAdvance(ch, pass.prev);
+        BitmapSymbol* symbol = ActiveSymbolAt(text, i);
+        const float w = symbol != nullptr ? float(symbol->advance) * fontScale : GlyphAdvance(ch, pass.prev);
         if (w == 0.0f)
             continue;
         float x0 = pass.x;
@@ -1080,6 +1179,11 @@ void UITextLayout::BuildCaretAndSelection(rt::String* text, int32_t start, int32
         pass.edgeBottom = Vector2(x1, y0);
         pass.edgeTop = Vector2(x1, y1);
         pass.prev = ch;
+        if (symbol != nullptr)
+        {
+            i += symbol->SequenceLength() - 1;
+            pass.prev = 0;
+        }
     }
 
     if (pass.caret != nullptr)

@@ -20,8 +20,8 @@
 //
 // Glyphs come from the kit's bitmap font when `bitmapFont` is set (its glyph table, in texture
 // pixels converted through the font's texture rectangle), else from `engineFont`.
-// Not here yet: symbols drawn as atlas sprites act on the kit's atlases and come with them; until
-// then no symbol is ever active.
+// Symbols (character sequences drawn as atlas sprites) are active with a bitmap font that has
+// them, markup on and a symbol mode other than 0; a symbol takes the room of its sprite.
 
 #include "Game/UIToolkit/FastList.h"
 #include "Platform/Corlib/System/Strings.h"
@@ -32,6 +32,7 @@
 #include <cstdint>
 
 class UIFont;
+class BitmapSymbol;
 
 class UITextLayout : public rt::Object
 {
@@ -149,6 +150,12 @@ public:
     static void ApplySettings() { ApplySettings(true); }
     static void ApplySettings(bool requestGlyphs);
     static void RequestCharacters(rt::String* text);
+    // The bitmap font's symbol whose sequence starts at `index`, or null.
+    static BitmapSymbol* MatchSymbol(rt::String* text, int32_t index, int32_t length);
+    // `MatchSymbol` while symbols are active; null otherwise.
+    static BitmapSymbol* ActiveSymbolAt(rt::String* text, int32_t index);
+    // The pen advance of a symbol, with the character spacing.
+    static float SymbolWidth(BitmapSymbol* symbol);
     static float GlyphAdvance(int32_t ch, int32_t prev);
     // `sharedGlyph` filled for the character, or null when no font has it.
     static GlyphQuad* FetchGlyph(int32_t ch, int32_t prev);

@@ -397,6 +397,55 @@ TEST_F(Labels, BitmapFontGlyphsAreScaledKernedAndMappedIntoTheTexture)
     EXPECT_EQ(UITextLayout::bitmapFont.get(), nullptr);
 }
 
+TEST_F(Labels, SymbolsPrintAsAtlasSpritesInTheTextFlow)
+{
+    rt::Ref<UIFont> font = AddScript<UIFont>(MakeObject("bitmap"));
+    BitmapFontData* data = font->GetGlyphData();
+    data->charSize = 16;
+    data->textureWidth = 64;
+    data->textureHeight = 64;
+    BitmapGlyph* a = data->FindGlyph('a', true);
+    a->width = 6, a->height = 10, a->advance = 7;
+    font->SetAtlas(MakeSheetAtlas("sheet", 64, 64, {{"smile", 16, 8, 8, 8, 0, 0, 0, 0, 1, 0, 1, 2}}));
+    font->AddSymbol(T(u":)").get(), T(u"smile"));
+
+    rt::Ref<UILabel> label = MakeLabel({FontRef(), u"a:)a", 200, 100, 16});
+    label->SetBitmapFont(font);
+    label->SetColor(OlvexEngine::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    struct Case
+    {
+        int32_t mode;
+        int32_t quads;
+        float width;
+        Color32 symbolColour;
+    };
+    // The sprite sits at its left and top padding (1, 2) and advances by padding + width + padding.
+    const Case cases[] = {
+        {0, 2, 14.0f, {}}, // symbols off: ':' and ')' have no glyphs
+        {1, 3, 24.0f, Color32(255, 255, 255, 255)},
+        {2, 3, 24.0f, Color32(255, 0, 0, 255)},
+    };
+    for (const Case& c : cases)
+    {
+        label->SetSymbolMode(c.mode);
+        Buffers b;
+        b.Fill(label.get());
+        ASSERT_EQ(b.Count(), 4 * c.quads) << c.mode;
+        EXPECT_EQ(label->GetMeasuredSize().x, c.width) << c.mode;
+        if (c.quads == 2)
+            continue;
+        const Vector3 sprite[] = {{8, -10, 0}, {8, -2, 0}, {16, -2, 0}, {16, -10, 0}};
+        const Vector2 uv[] = {{0.25f, 0.75f}, {0.25f, 0.875f}, {0.375f, 0.875f}, {0.375f, 0.75f}};
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(b.verts->GetAt(4 + i), sprite[i]) << i;
+            EXPECT_EQ(b.uvs->GetAt(4 + i), uv[i]) << i;
+            EXPECT_TRUE(Same(b.cols->GetAt(4 + i), c.symbolColour)) << c.mode;
+        }
+        EXPECT_EQ(b.verts->GetAt(8).x, 17.0f); // the second letter follows the sprite's advance
+    }
+}
+
 TEST_F(Labels, EveryLabelOfARebuiltFontRequestsItsGlyphsBeforeAnyRebuilds)
 {
     // A font of its own, so no other test's glyphs are in its texture.
