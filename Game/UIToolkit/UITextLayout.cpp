@@ -626,6 +626,26 @@ void AddQuadColors(P::ColorList* cols, const PassColors& pc, float yA, float yB,
     }
 }
 
+// A quad of width `w` at the pen that does not fit the line moves, with the pen, to the start of
+// the next line (the line left behind is aligned); false when not even a line start holds it.
+bool FitQuadOnLine(P::VertexList* verts, int32_t& first, float& x, float& y, float w, float& x0, float& y0, float& x1,
+                   float& y1)
+{
+    if (RoundToInt(x + w) <= P::wrapWidth)
+        return true;
+    if (x == 0.0f)
+        return false;
+    AlignFrom(verts, first, x);
+    first = verts->Count();
+    x0 -= x;
+    x1 -= x;
+    y0 -= P::lineHeight;
+    y1 -= P::lineHeight;
+    x = 0.0f;
+    y += P::lineHeight;
+    return true;
+}
+
 // A quad (x0, y0)-(x1, y1), or its four bold copies; `slant` leans the top right and the bottom left.
 void AddQuad(P::VertexList* verts, float x0, float y0, float x1, float y1, float slant, bool bold)
 {
@@ -720,21 +740,10 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
             float x1 = x0 + float(symbol->width) * fontScale;
             float y1 = -(y + float(symbol->offsetY) * fontScale);
             float y0 = y1 - float(symbol->height) * fontScale;
-            if (RoundToInt(x + float(symbol->advance) * fontScale) > wrapWidth)
+            if (!FitQuadOnLine(verts, first, x, y, float(symbol->advance) * fontScale, x0, y0, x1, y1))
             {
-                if (x == 0.0f)
-                {
-                    stopped = true;
-                    break;
-                }
-                AlignFrom(verts, first, x);
-                first = verts->Count();
-                x0 -= x;
-                x1 -= x;
-                y0 -= lineHeight;
-                y1 -= lineHeight;
-                x = 0.0f;
-                y += lineHeight;
+                stopped = true;
+                break;
             }
             AddQuad(verts, x0, y0, x1, y1, 0.0f, false);
             if (uvs != nullptr)
@@ -780,21 +789,10 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
         float w = g.advance;
         if (scaledCharSpacing < 0.0f)
             w += scaledCharSpacing;
-        if (RoundToInt(x + w) > wrapWidth)
+        if (!FitQuadOnLine(verts, first, x, y, w, x0, y0, x1, y1))
         {
-            if (x == 0.0f)
-            {
-                stopped = true; // not even one glyph fits a line
-                break;
-            }
-            AlignFrom(verts, first, x);
-            first = verts->Count();
-            x0 -= x;
-            x1 -= x;
-            y0 -= lineHeight;
-            y1 -= lineHeight;
-            x = 0.0f;
-            y += lineHeight;
+            stopped = true; // not even one glyph fits a line
+            break;
         }
 
         char16_t drawn = ch;
