@@ -92,22 +92,24 @@ void UILabel::FillGeometry(VertexList* verts, TexCoordList* uvs, ColorList* cols
 
     const float dx = effectDistance.x;
     const float dy = effectDistance.y;
-    if (effect == EffectNone)
-        return;
     // Each pass copies the range the previous pass appended, so the text itself ends up last.
     struct Pass
     {
         float x, y;
     };
     const Pass passes[] = {{dx, -dy}, {-dx, dy}, {dx, dy}, {-dx, -dy}, {-dx, 0.0f}, {dx, 0.0f}, {0.0f, dy}, {0.0f, -dy}};
-    const int32_t count = effect == Shadow ? 1 : (effect == Outline ? 4 : 8);
-    int32_t from = offset;
+    const int32_t count = effect == EffectNone ? 0 : (effect == Shadow ? 1 : (effect == Outline ? 4 : 8));
+    int32_t handled = offset;
     for (int32_t k = 0; k < count; ++k)
     {
         const int32_t end = verts->Count();
-        AddEffectCopy(verts, uvs, cols, from, end, passes[k].x, passes[k].y);
-        from = end;
+        AddEffectCopy(verts, uvs, cols, handled, end, passes[k].x, passes[k].y);
+        if (k + 1 < count)
+            handled = end;
     }
+    if (onGeometryFilled)
+        onGeometryFilled->Invoke(rt::Ref<UIWidgetBase>(this), handled, rt::Ref<VertexList>(verts),
+                                 rt::Ref<TexCoordList>(uvs), rt::Ref<ColorList>(cols));
 }
 
 OlvexEngine::Color32 UILabel::EffectColor32(Color c, float alphaScale)

@@ -182,12 +182,21 @@ TEST_F(Labels, EffectsCopyTheTextAndDrawItLast)
     ASSERT_EQ(n, 12);
     label->SetEffectDistance(Vector2(dx, dy));
     label->SetEffectColor(OlvexEngine::Color(1.0f, 0.0f, 0.0f, 0.5f));
+    static int32_t s_Handled;
+    label->onGeometryFilled = rt::Ref<UIWidgetBase::PostFillCallback>(
+        rt::MakeDelegate<void(rt::Ref<UIWidgetBase>, int32_t, rt::Ref<FastList<Vector3>>, rt::Ref<FastList<Vector2>>,
+                              rt::Ref<FastList<Color32>>)>(
+            [](rt::Ref<UIWidgetBase>, int32_t start, rt::Ref<FastList<Vector3>>, rt::Ref<FastList<Vector2>>,
+               rt::Ref<FastList<Color32>>) { s_Handled = start; }));
     for (const auto& c : cases)
     {
         label->SetEffect(c.effect);
         Buffers b;
+        s_Handled = -1;
         b.Fill(label.get());
         ASSERT_EQ(b.Count(), n * (c.copies + 1)) << c.effect;
+        // The callback gets the range the last pass worked on: the last copy, or the text itself.
+        EXPECT_EQ(s_Handled, c.copies == 0 ? 0 : n * (c.copies - 1)) << c.effect;
         for (int32_t k = 0; k <= c.copies; ++k)
         {
             const Vector2 off = k < c.copies ? offsets[k] : Vector2(0, 0);
