@@ -1,7 +1,10 @@
 // Bitmap font records.
 #include "Game/UIToolkit/BitmapFont.h"
 
+#include "Game/UIToolkit/UIMathUtil.h"
+#include "Game/UIToolkit/UISpriteAtlas.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/TextureApi.h"
 
 OLX_REGISTER(BitmapGlyph, "", kToolkitImage)
 {
@@ -142,4 +145,33 @@ int32_t BitmapSymbol::SequenceLength()
     if (sequenceLength == 0)
         sequenceLength = sequence ? sequence->Length() : 0;
     return sequenceLength;
+}
+
+bool BitmapSymbol::Prepare(UISpriteAtlas* atlas)
+{
+    if (!OlvexEngine::Object::op_Implicit(atlas))
+        return false;
+    if (prepared)
+        return bool(sprite);
+    if (!spriteName || spriteName->Length() == 0)
+        return false;
+    sprite = atlas->GetSprite(spriteName);
+    if (!sprite)
+        return false;
+    rt::Ref<OlvexEngine::Texture> texture = atlas->GetTexture();
+    if (!OlvexEngine::Object::op_Implicit(texture.get()))
+    {
+        sprite = nullptr;
+        return false;
+    }
+    textureRect = UIMathUtil::ToTexCoords(OlvexEngine::Rect(float(sprite->x), float(sprite->y), float(sprite->width),
+                                                            float(sprite->height)),
+                                          texture->get_width(), texture->get_height());
+    offsetX = sprite->paddingLeft;
+    offsetY = sprite->paddingTop;
+    width = sprite->width;
+    height = sprite->height;
+    advance = sprite->paddingLeft + sprite->width + sprite->paddingRight;
+    prepared = true;
+    return true;
 }

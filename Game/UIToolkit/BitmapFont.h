@@ -4,7 +4,6 @@
 // sequences drawn as atlas sprites (`BitmapSymbol`). Lookups of a missing glyph answer null unless
 // creation is asked for. Threads: main thread only.
 //
-// Not here yet: `BitmapSymbol::Prepare` reads the kit's sprite atlases, which come with them.
 
 #include "Game/UIToolkit/FastList.h"
 #include "Platform/Corlib/System/Dictionary.h"
@@ -12,6 +11,9 @@
 #include "Runtime/EngineAPI/Geometry.h"
 
 #include <cstdint>
+
+class UISpriteAtlas;
+class UISpriteInfo;
 
 class BitmapGlyph : public rt::Object
 {
@@ -67,7 +69,7 @@ class BitmapSymbol : public rt::Object
 public:
     rt::Ref<rt::String> sequence;
     rt::Ref<rt::String> spriteName;
-    rt::Ref<rt::Object> sprite; // the atlas sprite found at the last preparation
+    rt::Ref<UISpriteInfo> sprite; // the atlas sprite found at the last preparation
     bool prepared;
     int32_t sequenceLength; // 0 until first computed
     int32_t offsetX;
@@ -79,4 +81,7 @@ public:
 
     int32_t SequenceLength();
     void Invalidate() { prepared = false; }
+    // Whether the symbol can be drawn from the atlas: its sprite exists there and the atlas has a
+    // texture. The first success fixes the metrics until `Invalidate`.
+    bool Prepare(UISpriteAtlas* atlas);
 };

@@ -5,6 +5,7 @@
 // breaking; [Align] line alignment; [Mesh] glyph quads with markup; [Positions] character anchors,
 // boxes and lookups; [Caret] caret and selection quads.
 #include "Game/UIToolkit/UITextLayout.h"
+#include "Game/UIToolkit/UIFont.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
 
 #include "Platform/Ravlet/Register.h"
@@ -34,6 +35,53 @@ bool HasEngineFont()
 {
     return OlvexEngine::Object::op_Implicit(P::engineFont.get());
 }
+
+// The glyph table of the bitmap font in use, or null when glyphs come from the engine font.
+BitmapFontData* BitmapGlyphs()
+{
+    UIFont* font = P::bitmapFont.get();
+    return OlvexEngine::Object::op_Implicit(font) ? font->GetGlyphData() : nullptr;
+}
+
+// A thin space is drawn with the space's glyph at half its advance.
+BitmapGlyph* BitmapGlyphFor(BitmapFontData* data, int32_t ch)
+{
+    return data->FindGlyph(ch == 0x2009 ? int32_t(u' ') : ch);
+}
+
+// Bitmap glyph texture coordinates are pixels of the font texture; the font's rectangle maps them.
+struct BitmapTexMap
+{
+    bool active = false;
+    float xMin = 0.0f;
+    float yMax = 0.0f;
+    float scaleU = 0.0f;
+    float scaleV = 0.0f;
+
+    static BitmapTexMap ForCurrentFont()
+    {
+        BitmapTexMap m;
+        UIFont* font = P::bitmapFont.get();
+        if (BitmapGlyphs() == nullptr)
+            return m;
+        const OlvexEngine::Rect r = font->GetUvRect();
+        m.active = true;
+        m.xMin = r.x;
+        m.yMax = r.y + r.height;
+        m.scaleU = r.width / float(font->GetTextureWidth());
+        m.scaleV = r.height / float(font->GetTextureHeight());
+        return m;
+    }
+    void Convert(P::GlyphQuad& g) const
+    {
+        if (!active)
+            return;
+        g.tex0 = Vector2(xMin + scaleU * g.tex0.x, yMax - scaleV * g.tex0.y);
+        g.tex2 = Vector2(xMin + scaleU * g.tex2.x, yMax - scaleV * g.tex2.y);
+        g.tex1 = Vector2(g.tex0.x, g.tex2.y);
+        g.tex3 = Vector2(g.tex2.x, g.tex0.y);
+    }
+};
 
 rt::Ref<rt::String> Placeholder()
 {
@@ -103,14 +151,29 @@ void AlignFrom(P::VertexList* verts, int32_t first, float x)
 
 // ---- [Glyphs] ----
 
+BitmapSymbol* UITextLayout::MatchSymbol(rt::String* text, int32_t index, int32_t length)
+{
+    UIFont* font = bitmapFont.get();
+    return OlvexEngine::Object::op_Implicit(font) ? font->MatchSymbolAt(text, index, length) : nullptr;
+}
+
+BitmapSymbol* UITextLayout::ActiveSymbolAt(rt::String* text, int32_t index)
+{
+    return symbolsActive ? MatchSymbol(text, index, text->Length()) : nullptr;
+}
+
+float UITextLayout::SymbolWidth(BitmapSymbol* symbol)
+{
+    return scaledCharSpacing + float(symbol->advance) * fontScale;
+}
+
 void UITextLayout::ApplySettings(bool requestGlyphs)
 {
     EnsureScratch();
     renderSize = RoundToInt(float(fontSize) / pixelScale);
     scaledCharSpacing = charSpacing * fontScale;
     lineHeight = (float(fontSize) + lineSpacing) * fontScale;
-    // Symbols need a bitmap font of the kit; none is ever set yet.
-    symbolsActive = false;
+    symbolsActive = BitmapGlyphs() != nullptr && bitmapFont->HasSymbols() && parseMarkup && symbolMode != 0;
     if (!HasEngineFont() || !requestGlyphs)
         return;
 
@@ -133,21 +196,56 @@ void UITextLayout::ApplySettings(bool requestGlyphs)
 
 void UITextLayout::RequestCharacters(rt::String* text)
 {
-    if (text != nullptr && HasEngineFont())
+    if (text != nullptr && BitmapGlyphs() == nullptr && HasEngineFont())
         engineFont->RequestCharactersInTexture(text, renderSize, fontStyle);
 }
 
-float UITextLayout::GlyphAdvance(int32_t ch, int32_t)
+float UITextLayout::GlyphAdvance(int32_t ch, int32_t prev)
 {
-    // Kerning pairs belong to bitmap fonts; the engine font's advance already holds its spacing.
+    if (BitmapFontData* data = BitmapGlyphs())
+    {
+        BitmapGlyph* glyph = BitmapGlyphFor(data, ch);
+        if (glyph == nullptr)
+            return 0.0f;
+        if (prev == 0)
+            return fontScale * float(glyph->advance);
+        const int32_t advance = ch == 0x2009 ? glyph->advance >> 1 : glyph->advance;
+        return fontScale * float(glyph->GetKerning(prev) + advance);
+    }
+    // The engine font's advance already holds its spacing; it has no kerning pairs.
     OlvexEngine::CharacterInfo info{};
     if (!HasEngineFont() || !engineFont->GetCharacterInfo(char16_t(ch), info, renderSize, fontStyle))
         return 0.0f;
     return float(info.get_advance()) * fontScale * pixelScale;
 }
 
-UITextLayout::GlyphQuad* UITextLayout::FetchGlyph(int32_t ch, int32_t)
+UITextLayout::GlyphQuad* UITextLayout::FetchGlyph(int32_t ch, int32_t prev)
 {
+    if (BitmapFontData* data = BitmapGlyphs())
+    {
+        BitmapGlyph* glyph = BitmapGlyphFor(data, ch);
+        if (glyph == nullptr)
+            return nullptr;
+        const int32_t kern = prev != 0 ? glyph->GetKerning(prev) : 0;
+        GlyphQuad& g = sharedGlyph;
+        g.cornerA.x = float(glyph->offsetX + kern);
+        g.cornerB.x = g.cornerA.x + float(glyph->width);
+        g.cornerB.y = float(-glyph->offsetY);
+        g.cornerA.y = g.cornerB.y - float(glyph->height);
+        g.tex0 = Vector2(float(glyph->x), float(glyph->y + glyph->height));
+        g.tex1 = Vector2(float(glyph->x), float(glyph->y));
+        g.tex2 = Vector2(float(glyph->x + glyph->width), float(glyph->y));
+        g.tex3 = Vector2(float(glyph->x + glyph->width), float(glyph->y + glyph->height));
+        g.advance = float(kern + (ch == 0x2009 ? glyph->advance >> 1 : glyph->advance));
+        g.channel = glyph->channel;
+        if (fontScale != 1.0f)
+        {
+            g.cornerA = g.cornerA * fontScale;
+            g.cornerB = g.cornerB * fontScale;
+            g.advance *= fontScale;
+        }
+        return &g;
+    }
     if (!HasEngineFont() || !engineFont->GetCharacterInfo(char16_t(ch), scratchCharInfo, renderSize, fontStyle))
         return nullptr;
     const OlvexEngine::CharacterInfo& info = scratchCharInfo;
@@ -208,10 +306,12 @@ OlvexEngine::Vector2 UITextLayout::MeasureText(rt::String* text)
         }
         if (ch < u' ')
             continue;
-        float w = GlyphAdvance(ch, prev);
+        BitmapSymbol* symbol = ActiveSymbolAt(text, i);
+        float w = symbol != nullptr ? SymbolWidth(symbol) : GlyphAdvance(ch, prev);
         if (w == 0.0f)
             continue;
-        w += scaledCharSpacing;
+        if (symbol == nullptr)
+            w += scaledCharSpacing;
         if (RoundToInt(x + w) > wrapWidth)
         {
             if (x > widest)
@@ -222,6 +322,12 @@ OlvexEngine::Vector2 UITextLayout::MeasureText(rt::String* text)
         else
         {
             x += w;
+        }
+        if (symbol != nullptr)
+        {
+            i += symbol->SequenceLength() - 1;
+            prev = 0;
+            continue;
         }
         prev = ch;
     }
@@ -240,6 +346,16 @@ int32_t UITextLayout::TailFitOffset(rt::String* text)
     const char16_t* s = text->Chars();
     for (int32_t i = 0; i < text->Length(); ++i)
     {
+        if (BitmapSymbol* symbol = ActiveSymbolAt(text, i))
+        {
+            // One entry per character, so the entry found below is still a character offset.
+            advanceList->Add(SymbolWidth(symbol));
+            const int32_t last = std::min(i + symbol->SequenceLength() - 1, text->Length() - 1);
+            for (; i < last; ++i)
+                advanceList->Add(0.0f);
+            prev = 0;
+            continue;
+        }
         // A character without a glyph keeps an entry of no width, so the entry found below is
         // the character offset where the visible tail starts.
         const float w = GlyphAdvance(s[i], prev);
@@ -334,10 +450,11 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
         }
         if (SkipTagAt(text, offset))
             continue;
-        const float w = GlyphAdvance(ch, prev);
+        BitmapSymbol* symbol = ActiveSymbolAt(text, offset);
+        const float w = symbol != nullptr ? SymbolWidth(symbol) : GlyphAdvance(ch, prev);
         if (w == 0.0f)
             continue;
-        const float width = scaledCharSpacing + w;
+        const float width = symbol != nullptr ? w : scaledCharSpacing + w;
         remaining -= width;
 
         if (IsBreakSpace(ch) && !wideSeen && start < offset)
@@ -391,6 +508,11 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
         else
         {
             prev = ch;
+        }
+        if (symbol != nullptr)
+        {
+            offset += symbol->SequenceLength() - 1;
+            prev = 0;
         }
     }
     if (start < offset)
@@ -504,6 +626,26 @@ void AddQuadColors(P::ColorList* cols, const PassColors& pc, float yA, float yB,
     }
 }
 
+// A quad of width `w` at the pen that does not fit the line moves, with the pen, to the start of
+// the next line (the line left behind is aligned); false when not even a line start holds it.
+bool FitQuadOnLine(P::VertexList* verts, int32_t& first, float& x, float& y, float w, float& x0, float& y0, float& x1,
+                   float& y1)
+{
+    if (RoundToInt(x + w) <= P::wrapWidth)
+        return true;
+    if (x == 0.0f)
+        return false;
+    AlignFrom(verts, first, x);
+    first = verts->Count();
+    x0 -= x;
+    x1 -= x;
+    y0 -= P::lineHeight;
+    y1 -= P::lineHeight;
+    x = 0.0f;
+    y += P::lineHeight;
+    return true;
+}
+
 // A quad (x0, y0)-(x1, y1), or its four bold copies; `slant` leans the top right and the bottom left.
 void AddQuad(P::VertexList* verts, float x0, float y0, float x1, float y1, float slant, bool bold)
 {
@@ -532,6 +674,7 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
     markupAlpha = 1.0f;
     PassColors pc{Color32::op_Implicit(tint), tint * gradientBottomColor, tint * gradientTopColor};
     const float pixelSize = float(renderSize) * pixelScale;
+    const BitmapTexMap texMap = BitmapTexMap::ForCurrentFont();
 
     int32_t scriptMode = NormalScript;
     bool bold = false, italic = false, underline = false, strike = false, rawColor = false;
@@ -591,11 +734,43 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
             }
         }
 
+        if (BitmapSymbol* symbol = ActiveSymbolAt(text, i))
+        {
+            float x0 = x + float(symbol->offsetX) * fontScale;
+            float x1 = x0 + float(symbol->width) * fontScale;
+            float y1 = -(y + float(symbol->offsetY) * fontScale);
+            float y0 = y1 - float(symbol->height) * fontScale;
+            if (!FitQuadOnLine(verts, first, x, y, float(symbol->advance) * fontScale, x0, y0, x1, y1))
+            {
+                stopped = true;
+                break;
+            }
+            AddQuad(verts, x0, y0, x1, y1, 0.0f, false);
+            if (uvs != nullptr)
+            {
+                const OlvexEngine::Rect r = symbol->textureRect;
+                uvs->Add(Vector2(r.x, r.y));
+                uvs->Add(Vector2(r.x, r.y + r.height));
+                uvs->Add(Vector2(r.x + r.width, r.y + r.height));
+                uvs->Add(Vector2(r.x + r.width, r.y));
+            }
+            if (cols != nullptr)
+            {
+                // Symbols are pictures: tinted only in mode 2, otherwise white at the text's alpha.
+                const Color32 c = symbolMode == 2 ? pc.text : Color32(255, 255, 255, pc.text.a);
+                AddRepeated(cols, c, 4);
+            }
+            x += SymbolWidth(symbol);
+            i += symbol->SequenceLength() - 1;
+            prev = 0;
+            continue;
+        }
         const GlyphQuad* fetched = FetchGlyph(ch, prev);
         if (fetched == nullptr)
             continue;
         // A copy: the dash of an underline refills the shared record.
         GlyphQuad g = *fetched;
+        texMap.Convert(g);
         prev = ch;
         if (scriptMode != NormalScript)
         {
@@ -614,21 +789,10 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
         float w = g.advance;
         if (scaledCharSpacing < 0.0f)
             w += scaledCharSpacing;
-        if (RoundToInt(x + w) > wrapWidth)
+        if (!FitQuadOnLine(verts, first, x, y, w, x0, y0, x1, y1))
         {
-            if (x == 0.0f)
-            {
-                stopped = true; // not even one glyph fits a line
-                break;
-            }
-            AlignFrom(verts, first, x);
-            first = verts->Count();
-            x0 -= x;
-            x1 -= x;
-            y0 -= lineHeight;
-            y1 -= lineHeight;
-            x = 0.0f;
-            y += lineHeight;
+            stopped = true; // not even one glyph fits a line
+            break;
         }
 
         char16_t drawn = ch;
@@ -672,8 +836,11 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
 
         if (underline || strike)
         {
-            if (const GlyphQuad* d = FetchGlyph(strike ? u'-' : u'_', ch))
+            if (const GlyphQuad* fetchedDash = FetchGlyph(strike ? u'-' : u'_', ch))
             {
+                GlyphQuad dash = *fetchedDash;
+                texMap.Convert(dash);
+                const GlyphQuad* d = &dash;
                 if (uvs != nullptr)
                 {
                     // Sampled along the dash glyph's vertical centre line, so it stretches cleanly.
@@ -711,6 +878,7 @@ struct PositionWalk
     float x;
     float y;
     int32_t prev;
+    BitmapSymbol* symbol = nullptr; // matched by the last `Width`
 
     enum Fit
     {
@@ -752,8 +920,24 @@ struct PositionWalk
         }
         if (SkipTagAt(text, i))
             return 0.0f;
+        symbol = P::ActiveSymbolAt(text, i);
+        if (symbol != nullptr)
+            return P::SymbolWidth(symbol);
         const float w = P::GlyphAdvance(ch, prev);
         return w == 0.0f ? 0.0f : w + P::scaledCharSpacing;
+    }
+    // After a placed character: a symbol moves i to its sequence's last character.
+    void Advance(rt::String* text, int32_t& i, int32_t at)
+    {
+        if (symbol != nullptr)
+        {
+            i = at + symbol->SequenceLength() - 1;
+            prev = 0;
+        }
+        else
+        {
+            prev = text->Chars()[at];
+        }
     }
 };
 } // namespace
@@ -777,7 +961,7 @@ void UITextLayout::BuildCharAnchors(rt::String* text, VertexList* verts, IndexLi
         walk.x += w;
         AddVertex(verts, walk.x, -walk.y - halfHeight);
         indices->Add(at + 1);
-        walk.prev = text->Chars()[at];
+        walk.Advance(text, i, at);
     }
     AlignFrom(verts, walk.first, walk.x);
 }
@@ -807,7 +991,7 @@ void UITextLayout::BuildCharBoxes(rt::String* text, VertexList* verts, IndexList
         AddVertex(verts, walk.x, -walk.y - charHeight);
         AddVertex(verts, walk.x + w, -walk.y);
         walk.x += w;
-        walk.prev = text->Chars()[at];
+        walk.Advance(text, i, at);
     }
     AlignFrom(verts, walk.first, walk.x);
 }
@@ -959,7 +1143,8 @@ void UITextLayout::BuildCaretAndSelection(rt::String* text, int32_t start, int32
         }
         if (SkipTagAt(text, i))
             continue;
-        const float w = GlyphAdvance(ch, pass.prev);
+        BitmapSymbol* symbol = ActiveSymbolAt(text, i);
+        const float w = symbol != nullptr ? float(symbol->advance) * fontScale : GlyphAdvance(ch, pass.prev);
         if (w == 0.0f)
             continue;
         float x0 = pass.x;
@@ -992,6 +1177,11 @@ void UITextLayout::BuildCaretAndSelection(rt::String* text, int32_t start, int32
         pass.edgeBottom = Vector2(x1, y0);
         pass.edgeTop = Vector2(x1, y1);
         pass.prev = ch;
+        if (symbol != nullptr)
+        {
+            i += symbol->SequenceLength() - 1;
+            pass.prev = 0;
+        }
     }
 
     if (pass.caret != nullptr)

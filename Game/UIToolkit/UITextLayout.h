@@ -18,10 +18,10 @@
 // was emitted so far. Lists are appended to, never cleared.
 // Threads: main thread only; all state is static and shared, nothing is re-entrant.
 //
-// Not here yet: glyphs of the kit's own bitmap fonts and the symbols drawn as atlas sprites (the
-// `bitmapFont` setting, symbol matching and the font's texture rectangle) act on the kit's font
-// and atlas classes and come with them; until then glyphs come from the engine font only and no
-// symbol ever matches.
+// Glyphs come from the kit's bitmap font when `bitmapFont` is set (its glyph table, in texture
+// pixels converted through the font's texture rectangle), else from `engineFont`.
+// Symbols (character sequences drawn as atlas sprites) are active with a bitmap font that has
+// them, markup on and a symbol mode other than 0; a symbol takes the room of its sprite.
 
 #include "Game/UIToolkit/FastList.h"
 #include "Platform/Corlib/System/Strings.h"
@@ -30,6 +30,9 @@
 #include "Runtime/EngineAPI/TextApi.h"
 
 #include <cstdint>
+
+class UIFont;
+class BitmapSymbol;
 
 class UITextLayout : public rt::Object
 {
@@ -104,6 +107,7 @@ public:
     };
 
     // ---- Settings (filled by the caller) ----
+    static inline rt::Ref<UIFont> bitmapFont; // only a font with glyph data
     static inline rt::Ref<OlvexEngine::Font> engineFont;
     static inline GlyphQuad sharedGlyph{};
     static inline int32_t fontSize = 16;
@@ -146,6 +150,12 @@ public:
     static void ApplySettings() { ApplySettings(true); }
     static void ApplySettings(bool requestGlyphs);
     static void RequestCharacters(rt::String* text);
+    // The bitmap font's symbol whose sequence starts at `index`, or null.
+    static BitmapSymbol* MatchSymbol(rt::String* text, int32_t index, int32_t length);
+    // `MatchSymbol` while symbols are active; null otherwise.
+    static BitmapSymbol* ActiveSymbolAt(rt::String* text, int32_t index);
+    // The pen advance of a symbol, with the character spacing.
+    static float SymbolWidth(BitmapSymbol* symbol);
     static float GlyphAdvance(int32_t ch, int32_t prev);
     // `sharedGlyph` filled for the character, or null when no font has it.
     static GlyphQuad* FetchGlyph(int32_t ch, int32_t prev);

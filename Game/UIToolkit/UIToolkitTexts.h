@@ -117,4 +117,15 @@ inline constexpr const char* kColorPop = "[-]";
 inline constexpr const char16_t* kBaselineProbe = u")_-";
 inline constexpr const char16_t* kBaselineFallbackProbe = u"A";
 inline constexpr const char16_t* kPlaceholder = u" ";
+
+// ---- Fonts and labels ----
+// Characters that end a word for the label's word queries.
+inline constexpr char16_t kWordEnds[] = u" ,.\n";
+// The link markup: opening tag, the bracket closing the target, and the end tag.
+inline constexpr char16_t kLinkOpen[] = u"[url=";
+inline constexpr char16_t kLinkTargetClose[] = u"]";
+inline constexpr char16_t kLinkEnd[] = u"[/url]";
+// How a slider's value is shown by a label.
+inline constexpr const char* kSliderValueFormat = "F2";
+inline constexpr const char* kSliderPercentSuffix = "%";
 } // namespace UIToolkitTexts

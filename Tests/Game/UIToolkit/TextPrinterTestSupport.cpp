@@ -38,11 +38,16 @@ FontRef MakeGridFont()
 }
 } // namespace
 
+void PrepareTextEngine()
+{
+    RegisterTextInternalCalls();
+    GetGraphicsCaps().maxTextureSize = 4096;
+}
+
 void TextPrinterTest::SetUp()
 {
     EnsureScriptingEngine();
-    RegisterTextInternalCalls();
-    GetGraphicsCaps().maxTextureSize = 4096;
+    PrepareTextEngine();
     m_Log = std::make_unique<LogCapture>();
     ResetSettings();
 }
@@ -53,8 +58,9 @@ void TextPrinterTest::TearDown()
     m_Log.reset();
 }
 
-void TextPrinterTest::ResetSettings()
+void ResetPrinterSettings()
 {
+    P::bitmapFont = nullptr;
     P::engineFont = nullptr;
     P::fontSize = 16;
     P::fontScale = 1.0f;
@@ -78,21 +84,21 @@ void TextPrinterTest::ResetSettings()
     P::ApplySettings();
 }
 
-FontRef TextPrinterTest::GridFont()
+FontRef GridFont()
 {
     if (!s_Grid)
         s_Grid = MakeGridFont();
     return s_Grid;
 }
 
-FontRef TextPrinterTest::DejaVu()
+FontRef DejaVuFont()
 {
     if (!s_DejaVu)
         s_DejaVu = OlvexEngine::Font::CreateDynamicFontFromSystemFont(rt::NewStringUtf8("DejaVu Sans"), 16);
     return s_DejaVu;
 }
 
-FontRef TextPrinterTest::WenQuanYi()
+FontRef WenQuanYiFont()
 {
     if (!s_WenQuanYi)
         s_WenQuanYi = OlvexEngine::Font::CreateDynamicFontFromSystemFont(rt::NewStringUtf8("WenQuanYi Micro Hei"), 16);

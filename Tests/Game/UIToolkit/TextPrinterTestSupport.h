@@ -26,18 +26,24 @@ inline constexpr float kGridLeft = 1.0f;
 inline constexpr float kGridRight = 9.0f;
 inline constexpr float kGridDepth = 12.0f;
 
+// The fonts, made once per process and kept: engine objects every test may share.
+FontRef GridFont();
+FontRef DejaVuFont();
+FontRef WenQuanYiFont();
+// The engine's text classes and calls, ready for fonts to rasterise.
+void PrepareTextEngine();
+// The start values of every printer setting, as a label that set nothing would print with.
+void ResetPrinterSettings();
+
 class TextPrinterTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The start values of every setting, as a label that set nothing would print with.
-    static void ResetSettings();
-    // Made once per process and kept: fonts are engine objects every test may share.
-    static FontRef GridFont();
-    static FontRef DejaVu();
-    static FontRef WenQuanYi();
+    static void ResetSettings() { ResetPrinterSettings(); }
+    static FontRef DejaVu() { return DejaVuFont(); }
+    static FontRef WenQuanYi() { return WenQuanYiFont(); }
     // Selects the font and applies the settings.
     void Use(const FontRef& font);
 

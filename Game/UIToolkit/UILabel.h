@@ -1,0 +1,236 @@
+#pragma once
+// The kit's text widget. It prints its text with a kit font (`UIFont`) or an engine font through
+// the shared text printer: it fills the printer's settings before every use, lays the text out
+// (wrapping, shrinking until it fits, or sizing itself to the text), turns the laid-out text into
+// quads placed at its pivot with shadow or outline copies, and answers the text queries of the
+// input field (character at a point, words, links, caret movement, caret and selection quads).
+//
+// States: laid out, or pending (`needsProcessing`); setters make it pending and the text and the
+// layout-changing properties lay it out again at once when it has a font. Reading the printed text
+// after a size change, reading geometry, filling geometry or any query lays a pending label out.
+// A label without a font never lays out, prints nothing and answers 0 or null.
+// After every printer use the printer's font settings are cleared, so no font stays referenced by
+// the static printer. When an engine font's texture is rebuilt, every label printing with it asks
+// for its glyphs again before any of them rebuilds.
+// Threads: main thread only; the statics are shared and unprotected.
+//
+// Not here yet: root scalers (a crisp label's pixel density stays as it is), box colliders, and
+// the event targets that read a slider or a popup list.
+
+#include "Game/UIToolkit/UIFont.h"
+#include "Game/UIToolkit/UIMeshBuffer.h"
+#include "Game/UIToolkit/UITextLayout.h"
+#include "Game/UIToolkit/UIWidgetBase.h"
+
+class UILabel : public UIWidgetBase
+{
+    OLX_CLASS(UILabel, UIWidgetBase)
+public:
+    using Font = OlvexEngine::Font;
+    using Material = OlvexEngine::Material;
+    using Vector3 = OlvexEngine::Vector3;
+    using VertexList = FastList<Vector3>;
+    using TexCoordList = FastList<Vector2>;
+    using ColorList = FastList<Color32>;
+
+    enum Overflow : int32_t
+    {
+        ShrinkContent = 0,
+        ClipContent = 1,
+        ResizeToText = 2,
+        ResizeHeightToText = 3,
+    };
+    enum Effect : int32_t
+    {
+        EffectNone = 0,
+        Shadow = 1,
+        Outline = 2,
+        OutlineEight = 3,
+    };
+    enum Crispness : int32_t
+    {
+        Never = 0,
+        NotOnMobile = 1,
+        Always = 2,
+    };
+    enum TextAlignment : int32_t
+    {
+        Automatic = 0,
+        Left = 1,
+        Center = 2,
+        Right = 3,
+        Justified = 4,
+    };
+    // Engine key codes the caret moves by.
+    static constexpr int32_t kKeyUp = 273;
+    static constexpr int32_t kKeyDown = 274;
+    static constexpr int32_t kKeyHome = 278;
+    static constexpr int32_t kKeyEnd = 279;
+    static constexpr int32_t kMaxFontSize = 256;
+    // The size an axis takes while it is unbounded.
+    static constexpr int32_t kUnbounded = 1000000;
+
+    // ---- Stored ----
+    int32_t crispWhenShrunk;
+    rt::Ref<Font> engineFontValue;
+    rt::Ref<UIFont> bitmapFontValue;
+    rt::Ref<rt::String> textValue;
+    int32_t fontSize;
+    int32_t fontStyle;
+    int32_t alignment;
+    bool markupEnabled;
+    int32_t maxLines;
+    int32_t effect;
+    Color effectColor;
+    int32_t symbolMode;
+    Vector2 effectDistance;
+    int32_t overflowMethod;
+    rt::Ref<Material> materialOverride;
+    bool useGradient;
+    Color gradientTop;
+    Color gradientBottom;
+    int32_t spacingX;
+    int32_t spacingY;
+    bool useFloatSpacing;
+    float floatSpacingX;
+    float floatSpacingY;
+    bool legacyShrinkToFit;
+    int32_t legacyMaxLineWidth;
+    int32_t legacyMaxLineHeight;
+    float legacyLineWidth;
+    bool legacyMultiline;
+
+    // ---- Runtime ----
+    rt::Ref<Font> activeFont;
+    float pixelDensity;
+    bool needsProcessing;
+    rt::Ref<rt::String> printedText;
+    bool premultiplyAlpha;
+    Vector2 measuredSize;
+    float printScale;
+    int32_t printedFontSize;
+    int32_t lastWidth;
+    int32_t lastHeight;
+
+    // ---- Statics ----
+    static inline rt::Ref<FastList<rt::Ref<UILabel>>> liveLabels;
+    static inline bool rebuildHookInstalled = false;
+    static inline rt::Ref<VertexList> scratchPositions;
+    static inline rt::Ref<FastList<int32_t>> scratchIndices;
+
+    void ctor();
+
+    // ---- Properties ----
+    rt::Ref<rt::String> GetText() const { return textValue; }
+    void SetText(rt::Ref<rt::String> value);
+    rt::Ref<UIFont> GetBitmapFont() const { return bitmapFontValue; }
+    void SetBitmapFont(rt::Ref<UIFont> value);
+    rt::Ref<Font> GetEngineFont();
+    void SetEngineFont(rt::Ref<Font> value);
+    rt::Ref<rt::Object> GetAnyFont();
+    void SetAnyFont(rt::Ref<rt::Object> value);
+    int32_t GetFontSize() const { return fontSize; }
+    void SetFontSize(int32_t value);
+    void SetFontStyle(int32_t value);
+    void SetAlignment(int32_t value);
+    void SetMarkupEnabled(bool value);
+    void SetSymbolMode(int32_t value);
+    void SetUseFloatSpacing(bool value);
+    void SetOverflowMethod(int32_t value);
+    void SetEffect(int32_t value);
+    void SetEffectDistance(Vector2 value);
+    void SetEffectColor(Color value);
+    void SetMaxLines(int32_t value);
+    bool GetMultiline() const { return maxLines != 1; }
+    void SetMultiline(bool value);
+    void SetUseGradient(bool value);
+    void SetGradientTop(Color value);
+    void SetGradientBottom(Color value);
+    void SetSpacingX(int32_t value);
+    void SetSpacingY(int32_t value);
+    void SetFloatSpacingX(float value);
+    void SetFloatSpacingY(float value);
+    float GetAppliedSpacingX() const { return useFloatSpacing ? floatSpacingX : float(spacingX); }
+    float GetAppliedSpacingY() const { return useFloatSpacing ? floatSpacingY : float(spacingY); }
+    int32_t GetDefaultFontSize();
+    bool HasFont();
+    bool RendersCrisp();
+    rt::Ref<rt::String> GetPrintedText();
+    Vector2 GetMeasuredSize();
+    void SetNeedsProcessing(bool value);
+
+    [[deprecated("Use UILabel.bitmapFont instead")]] rt::Ref<UIFont> GetFont() const { return bitmapFontValue; }
+    [[deprecated("Use UILabel.bitmapFont instead")]] void SetFont(rt::Ref<UIFont> value) { SetBitmapFont(value); }
+    [[deprecated("Use 'overflowMethod == UILabel.Overflow.ShrinkContent' instead")]] bool GetShrinkToFit() const
+    {
+        return overflowMethod == ShrinkContent;
+    }
+    [[deprecated("Use 'overflowMethod == UILabel.Overflow.ShrinkContent' instead")]] void SetShrinkToFit(bool value);
+
+    // ---- Layout ----
+    void RelayoutIfFont();
+    void LayOutText() { LayOutText(false, true); }
+    void LayOutText(bool legacyMode, bool full);
+    void ApplyPrintSettings();
+    void TrackActiveFont(rt::Ref<Font> font);
+    // Every live label printing with a font related to `font` rebuilds.
+    static void RefreshLabelsUsing(UIFont* font);
+    // Every live label whose kit font lives in an atlas related to `atlas` rebuilds.
+    static void RefreshLabelsInAtlas(UISpriteAtlas* atlas);
+    static void OnFontTextureRebuilt(rt::Ref<Font> font);
+
+    // ---- Geometry and queries ----
+    Vector2 OffsetToPivot(VertexList* verts, int32_t start);
+    void AddEffectCopy(VertexList* verts, TexCoordList* uvs, ColorList* cols, int32_t start, int32_t end, float dx,
+                       float dy);
+    void FillCaretAndSelection(int32_t start, int32_t end, UIMeshBuffer* caret, UIMeshBuffer* highlight,
+                               Color caretColor, Color highlightColor);
+    int32_t GetCharacterAtPosition(Vector3 worldPoint, bool precise);
+    int32_t GetCharacterAtPosition(Vector2 localPoint, bool precise);
+    rt::Ref<rt::String> WordAtPoint(Vector3 worldPoint);
+    rt::Ref<rt::String> WordAtPoint(Vector2 localPoint);
+    rt::Ref<rt::String> WordAtCharacter(int32_t index);
+    rt::Ref<rt::String> LinkAtPoint(Vector3 worldPoint);
+    rt::Ref<rt::String> LinkAtPoint(Vector2 localPoint);
+    rt::Ref<rt::String> LinkAtCharacter(int32_t index);
+    int32_t CharacterAfterKey(int32_t current, int32_t key);
+    int32_t CharsToDropToFit(rt::String* text);
+    bool WrapForLabel(rt::String* text, rt::Ref<rt::String>& wrapped) { return WrapForLabel(text, wrapped, kUnbounded); }
+    bool WrapForLabel(rt::String* text, rt::Ref<rt::String>& wrapped, int32_t height);
+    void FitSizeToText();
+
+    // ---- Overrides ----
+    bool IsHorizontallyAnchored() const override;
+    bool IsVerticallyAnchored() const override;
+    rt::Ref<Points> GetLocalCornerPoints() override;
+    rt::Ref<Points> GetWorldCornerPoints() override;
+    rt::Ref<Points> GetSidePoints(Transform* relativeTo) override;
+    void OnInitialize() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void ApplyAnchors() override;
+    void OnStarted() override;
+    rt::Ref<Material> GetMaterial() override;
+    void SetMaterial(rt::Ref<Material> material) override;
+    Vector4 GetDrawingDimensions() override;
+    Vector2 GetLocalSize() override;
+    void MarkChanged() override;
+    void UpgradeLegacyScale() override;
+    void SnapToPixels() override;
+    void FillGeometry(VertexList* verts, TexCoordList* uvs, ColorList* cols) override;
+
+private:
+    float RegionX() const;
+    float RegionY() const;
+    void WriteBoxSettings();
+    float BitmapScale();
+    void ShrinkLoop(bool legacyMode, float rx, float ry);
+    void LayOutIfPending();
+    void Relayout();
+    void Reprocess();
+    static void ResetPrinterFonts();
+    static void EnsureStatics();
+    void ClearScratch();
+    bool FontUsesPremultiplied();
+    Color32 EffectColor32(Color c, float alphaScale);
+};
