@@ -142,6 +142,39 @@ TEST_F(Labels, SelfSizingLabelsTakeTheMeasuredSizeMadeEven)
     }
 }
 
+TEST_F(Labels, ASelfSizingLabelHeldByItsAnchorsShrinksInstead)
+{
+    struct Case
+    {
+        int32_t overflow;
+        bool verticalOnly;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {UILabel::ResizeToText, false, UILabel::ShrinkContent},
+        {UILabel::ResizeHeightToText, true, UILabel::ShrinkContent},
+        {UILabel::ResizeToText, true, UILabel::ResizeToText}, // still free sideways
+        {UILabel::ClipContent, false, UILabel::ClipContent},
+    };
+    for (const Case& c : cases)
+    {
+        GO frame = MakeObject("frame");
+        LabelSpec spec{GridFont(), u"abc", 100, 100, 16, UIWidgetBase::TopLeft, c.overflow};
+        spec.parent = frame;
+        rt::Ref<UILabel> label = MakeLabel(spec);
+        rt::Ref<OlvexEngine::Transform> target = frame->get_transform();
+        label->anchorBottom->targetTransform = target;
+        label->anchorTop->targetTransform = target;
+        if (!c.verticalOnly)
+        {
+            label->anchorLeft->targetTransform = target;
+            label->anchorRight->targetTransform = target;
+        }
+        label->ApplyAnchors();
+        EXPECT_EQ(label->overflowMethod, c.after) << c.overflow << (c.verticalOnly ? " top and bottom" : " all sides");
+    }
+}
+
 TEST_F(Labels, SnappingOnlyGrowsALabelToItsFullSizeText)
 {
     // Ten letters and six spaces, one pixel apart, measure 151 x 41 at size 41.
