@@ -229,6 +229,26 @@ TEST_F(WidgetTools, GrowingEdgesAndResizingFromThePivot)
     EXPECT_EQ(w->GetWidth(), 98) << "pivots above 8 do nothing";
 }
 
+TEST_F(WidgetTools, NudgingMovesWholePixelsAndCarriesTheAnchorOffsets)
+{
+    rt::Ref<ToolWidget> target = AddScript<ToolWidget>(MakeObject("target"));
+    target->SetSize(300, 200);
+    rt::Ref<ToolWidget> free = AddScript<ToolWidget>(MakeObject("free"));
+    UIWidgetMath::NudgeRect(free.get(), 2.6f, -1.5f);
+    EXPECT_EQ(free->get_transform()->get_localPosition(), Vector3(3, -1, 0)) << "Floor(v + 0.5)";
+
+    rt::Ref<ToolWidget> tied = AddScript<ToolWidget>(MakeObject("tied"));
+    tied->SetAnchorTarget(target->get_gameObject(), 10, 10, -10, -10);
+    UIWidgetMath::NudgeWidget(tied.get(), 10.2f, -4.0f);
+    EXPECT_EQ(std::vector<int32_t>({tied->anchorLeft->pixelOffset, tied->anchorBottom->pixelOffset,
+                                    tied->anchorRight->pixelOffset, tied->anchorTop->pixelOffset}),
+              std::vector<int32_t>({20, 6, 0, -14}));
+    // The anchors were refreshed at once: the rect keeps its size where its new offsets put it.
+    EXPECT_EQ(tied->get_transform()->get_localPosition(), Vector3(10, -4, 0));
+    EXPECT_EQ(tied->GetWidth(), 280);
+    EXPECT_EQ(tied->GetHeight(), 180);
+}
+
 TEST_F(WidgetTools, BoundsGatherEnabledWidgetsAndStopAtClippedPanels)
 {
     GO root = MakeObject("root");

@@ -4,6 +4,8 @@
 #include "Game/UIToolkit/UIPanel.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/ScriptMapper.h"
+#include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/UIShaderNames.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
@@ -186,6 +188,36 @@ TEST_F(DrawCalls, ClipParametersCarrySharpnessAndRotation)
     EXPECT_NEAR(turned.a, 0.0f, 1e-6f);
     const OlvexEngine::Color moved = dc->liveMaterial->GetColor(S(kUIClipRectNames[1]));
     EXPECT_EQ(OlvexEngine::Vector4(moved.r, moved.g, moved.b, moved.a), Vector4(-0.2f, -0.5f, 0.02f, 0.025f));
+}
+TEST_F(DrawCalls, WithoutAOneRegionVariantTheSoftClipShaderCarriesTheRegion)
+{
+    // The mapper without the numbered one-region variant, as an older set of shaders would be.
+    const std::string numbered = std::string(kUIHiddenPrefix) + kUIDefaultShaderName + kUIClipSeparator + "1";
+    m_Mapper->GetShaders().Clear();
+    for (Shader* shader : m_Shaders)
+        if (numbered != shader->GetObjectName())
+            m_Mapper->GetShaders().Add(PPtr<Shader>(shader), shader->GetObjectName());
+    m_Mapper->GetShaders().RebuildNameIndex();
+    ASSERT_FALSE(OlvexEngine::Shader::Find(S(numbered.c_str())));
+
+    GO go = MakeObject("clip");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(go);
+    panel->SetClippingMode(UIPanel::SoftEdge);
+    panel->set_baseClipRegion(Vector4(20, 10, 300, 200));
+    panel->SetEdgeSoftness(Vector2(0, 8));
+    Frame();
+    panel->PlaceDrawCalls();
+    rt::Ref<UIDrawCall> dc = UIDrawCall::CreateDrawCall(S("dc"));
+    dc->clipPanel = panel;
+    dc->SetBatchShader(OlvexEngine::Shader::Find(S(kUIDefaultShaderName)));
+    dc->OnWillRenderObject();
+    EXPECT_TRUE(dc->suffixClipShader);
+    EXPECT_EQ(ShaderName(dc.get()), std::string(kUIDefaultShaderName) + kUISoftClipSuffix);
+    const OlvexEngine::Color sharpness = dc->liveMaterial->GetColor(S(kUIClipSharpnessName));
+    EXPECT_EQ(OlvexEngine::Vector4(sharpness.r, sharpness.g, sharpness.b, sharpness.a), Vector4(1000, 12.5f, 0, 0));
+    const OlvexEngine::Color range = dc->liveMaterial->GetColor(S(kUIClipRectNames[0]));
+    EXPECT_EQ(OlvexEngine::Vector4(range.r, range.g, range.b, range.a), Vector4(0, 0, 0, 0))
+        << "the range travels in the main texture's scale and offset instead";
 }
 } // namespace
 } // namespace toolkit_test
