@@ -53,9 +53,9 @@ void AppendQuad(Verts* verts, Uvs* uvs, Cols* cols, float x0, float x1, float y0
     for (int32_t i = 0; i < 4; ++i)
         cols->Add(c);
 }
-// Where a piece starting at `at` ends, and the texture coordinate there: a whole tile, or the rest
+// Where a tile starting at `at` ends, and the texture coordinate there: a whole tile, or the rest
 // up to `end` with its coordinate interpolated; a direction that is not tiled spans to `end`.
-void PieceEnd(float at, float end, float step, float t0, float t1, bool tiled, float& edge, float& coord)
+void TileEnd(float at, float end, float step, float t0, float t1, bool tiled, float& edge, float& coord)
 {
     edge = end;
     coord = t1;
@@ -336,11 +336,11 @@ void UISpriteBase::FillTiled(Verts* verts, Uvs* uvs, Cols* cols)
     for (float y = d.y; y < d.w; y += th)
     {
         float top, v;
-        PieceEnd(y, d.w, th, vB, vT, true, top, v);
+        TileEnd(y, d.w, th, vB, vT, true, top, v);
         for (float x = d.x; x < d.z; x += tw)
         {
             float right, u;
-            PieceEnd(x, d.z, tw, uL, uR, true, right, u);
+            TileEnd(x, d.z, tw, uL, uR, true, right, u);
             AppendQuad(verts, uvs, cols, x, right, y, top, uL, u, vB, v, c);
         }
     }
@@ -504,7 +504,7 @@ void UISpriteBase::FillAdvanced(Verts* verts, Uvs* uvs, Cols* cols)
     const Vector2* p = scratchPositions->Items();
     const Vector2* t = scratchUVs->Items();
 
-    // Tiles one section; a direction that is not tiled spans the section in one piece.
+    // Tiles one section; a direction that is not tiled spans the section at once.
     auto tile = [&](int32_t i, int32_t j, bool across, bool up) {
         const float sx0 = p[i].x, sx1 = p[i + 1].x, sy0 = p[j].y, sy1 = p[j + 1].y;
         const float su0 = t[i].x, su1 = t[i + 1].x, sv0 = t[j].y, sv1 = t[j + 1].y;
@@ -512,11 +512,11 @@ void UISpriteBase::FillAdvanced(Verts* verts, Uvs* uvs, Cols* cols)
         for (float y = sy0; !up || y < sy1; y += th)
         {
             float top, v;
-            PieceEnd(y, sy1, th, sv0, sv1, up, top, v);
+            TileEnd(y, sy1, th, sv0, sv1, up, top, v);
             for (float x = sx0; !across || x < sx1; x += tw)
             {
                 float right, u;
-                PieceEnd(x, sx1, tw, su0, su1, across, right, u);
+                TileEnd(x, sx1, tw, su0, su1, across, right, u);
                 AddQuad(verts, uvs, cols, x, right, y, top, su0, u, sv0, v, c);
                 if (!across)
                     break;

@@ -126,6 +126,22 @@ TEST_F(Atlases, PixelSizeIsClampedAndRefreshesUsersOnlyOnChange)
     }
 }
 
+TEST_F(Atlases, TextUsersHearOfEveryAtlasARefreshReaches)
+{
+    static std::vector<int32_t> s_Heard;
+    s_Heard.clear();
+    UISpriteAtlas::refreshTextUsers =
+        rt::MakeDelegate<void(UISpriteAtlas*)>([](UISpriteAtlas* atlas) { s_Heard.push_back(atlas->GetInstanceID()); });
+    AtlasRef a = MakeAtlas("A");
+    AtlasRef b = MakeAtlas("B");
+    a->SetReplacement(b); // b first, then a
+    EXPECT_EQ(s_Heard, (std::vector<int32_t>{b->GetInstanceID(), a->GetInstanceID()}));
+    s_Heard.clear();
+    b->SetPixelSize(1.0f);
+    EXPECT_TRUE(s_Heard.empty()) << "no change, no refresh";
+    UISpriteAtlas::refreshTextUsers = nullptr;
+}
+
 TEST_F(Atlases, PremultipliedAlphaFollowsTheShaderNameEvenForAFirstMaterial)
 {
     AtlasRef atlas = MakeAtlas("a", {{"s", 0, 0, 4, 4}});
