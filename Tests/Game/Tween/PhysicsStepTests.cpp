@@ -77,7 +77,9 @@ TEST_F(PhysicsSteps, ATweenOnARigidBodyStepsOnlyInTheFixedUpdate)
         GetFixedBehaviourManager().Update();
         EXPECT_EQ(tween->progress > afterUpdate, c.stepsInFixedUpdate) << c.name;
         if (c.rigidBody)
+        {
             EXPECT_EQ(go->get_transform()->get_position().x, 0.0f) << "the body is moved, not the transform";
+        }
     }
 }
 } // namespace

@@ -43,7 +43,9 @@ Shader* ParsedShader(const std::vector<ShippedShader>& list, const char* name)
         return nullptr;
     Shader* shader = MakeShaderAsset(*it);
     if (shader != nullptr)
+    {
         EXPECT_TRUE(shader->SetSourceAndParse(it->text)) << name;
+    }
     return shader;
 }
 
