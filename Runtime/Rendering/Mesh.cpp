@@ -734,10 +734,38 @@ void Mesh::SwizzleColorsIfNeeded(bool)
 
 void Mesh::UnswizzleColors(bool) { m_MeshFlags &= ~kColorsSwizzled; }
 
+namespace
+{
+// Byte components are core on every device here; Float16 ones need OpenGL ES 3, a desktop context
+// or the half-float extension (Metal reads both).
+bool DeviceReadsHalfVertices()
+{
+    if (!HasGfxDevice())
+        return true;
+    const int kind = CurrentGfxDevice().GetRendererKind();
+    const bool gl = kind == kGfxRendererOpenGLES20 || kind == kGfxRendererOpenGLES3x || kind == kGfxRendererOpenGLCore;
+    return !gl || GetGraphicsCaps().gles.hasHalfVertexAttributes;
+}
+} // namespace
+
 void Mesh::FormatVerticesForDevice()
 {
-    // Both backends read Float16 and Byte components, so no channel needs widening; only the
-    // colour order is brought in step with the device.
+    const VertexData& data = m_SharedData->m_VertexData;
+    uint32_t widen = 0;
+    if (!DeviceReadsHalfVertices())
+        for (int channel = 0; channel < kShaderChannelCount; ++channel)
+            if (data.HasChannel(channel) && data.GetChannel(channel).format == kChannelFormatFloat16)
+                widen |= 1u << channel;
+    if (widen != 0)
+    {
+        // Same dimension in Float; a normal is always three components.
+        VertexChannelsLayout layout = data.GetChannelsLayout();
+        for (int channel = 0; channel < kShaderChannelCount; ++channel)
+            if (widen & (1u << channel))
+                layout.channels[channel] = {kChannelFormatFloat,
+                                            uint8_t(channel == kVertexChannelNormal ? 3 : layout.channels[channel].dimension)};
+        ResizeVertices(data.GetVertexCount(), data.GetChannelMask(), widen, layout, GetStreamsLayout());
+    }
     SwizzleColorsIfNeeded(true);
 }
 

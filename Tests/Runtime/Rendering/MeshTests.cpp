@@ -785,3 +785,59 @@ TEST_F(MeshTest, DeletingAMeshGivesItsDeviceBuffersBack)
     EXPECT_EQ(m_Device.CountOf("DropVertexBuffer"), 1u);
     EXPECT_EQ(m_Device.CountOf("DropIndexBuffer"), 1u);
 }
+
+TEST_F(MeshTest, HalfFloatChannelsWidenWhereTheDeviceCannotReadThem)
+{
+    // uv in Float16 x 2 and normals in Float16 x 4 (stored with a spare component).
+    const float uv[4][2] = {{0.0f, 1.0f}, {0.5f, -2.0f}, {0.25f, 1024.0f}, {-0.125f, 3.5f}};
+    const float normal[4] = {0.0f, 0.6f, 0.8f, 0.0f};
+    struct Case
+    {
+        bool deviceReadsHalf;
+        int uvFormat, normalFormat, normalDimension;
+    };
+    for (const Case& c : {Case{true, kChannelFormatFloat16, kChannelFormatFloat16, 4},
+                          Case{false, kChannelFormatFloat, kChannelFormatFloat, 3}})
+    {
+        SCOPED_TRACE(c.deviceReadsHalf);
+        GetGraphicsCaps().gles.hasHalfVertexAttributes = c.deviceReadsHalf;
+        Mesh* mesh = MeshWith(4, {0, 1, 2, 0, 2, 3});
+        VertexChannelsLayout layout = kDefaultChannelsLayout;
+        layout.channels[kVertexChannelTexCoord0] = {kChannelFormatFloat16, 2};
+        layout.channels[kVertexChannelNormal] = {kChannelFormatFloat16, 4};
+        const uint32_t halves = kChannelMaskTexCoord0 | kChannelMaskNormal;
+        mesh->ResizeVertices(4, kChannelMaskVertex | halves, halves, layout, kDefaultStreamsLayout);
+        VertexData& data = mesh->GetSharedDataForWrite().m_VertexData;
+        for (int v = 0; v < 4; ++v)
+        {
+            uint8_t* uvAt = data.GetChannelPointer(kVertexChannelTexCoord0) + v * data.GetChannelStride(kVertexChannelTexCoord0);
+            uint8_t* normalAt = data.GetChannelPointer(kVertexChannelNormal) + v * data.GetChannelStride(kVertexChannelNormal);
+            for (int k = 0; k < 2; ++k)
+            {
+                const uint16_t half = FloatToHalf(uv[v][k]);
+                std::memcpy(uvAt + 2 * k, &half, 2);
+            }
+            for (int k = 0; k < 4; ++k)
+            {
+                const uint16_t half = FloatToHalf(normal[k]);
+                std::memcpy(normalAt + 2 * k, &half, 2);
+            }
+        }
+        mesh->UploadMeshData(false);
+
+        const VertexData& after = mesh->GetVertexData();
+        EXPECT_EQ(after.GetChannel(kVertexChannelTexCoord0).format, c.uvFormat);
+        EXPECT_EQ(after.GetChannel(kVertexChannelTexCoord0).dimension, 2);
+        EXPECT_EQ(after.GetChannel(kVertexChannelNormal).format, c.normalFormat);
+        EXPECT_EQ(after.GetChannel(kVertexChannelNormal).dimension, c.normalDimension);
+        // Whatever the form, the values are the ones written.
+        std::vector<float> uvOut(8);
+        mesh->ExtractUvArray(0, 2, uvOut.data());
+        for (int v = 0; v < 4; ++v)
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(uvOut[size_t(v * 2 + k)], uv[v][k]) << v << " " << k;
+        std::vector<Vector3f> positions(4);
+        mesh->ExtractVertexArray(positions.data());
+        EXPECT_EQ(positions[3], Positions(4)[3]) << "other channels keep their values";
+    }
+}
