@@ -1,32 +1,19 @@
-// The UI frame of many labels, headless: every label gets a new text each frame (6 to 8
-// characters, half Latin in DejaVu Sans and half Chinese in WenQuanYi Micro Hei, 24 px, from a
-// fixed list picked with a seeded generator), is laid out and refills its glyph quads, as a panel's
-// rebuild asks it to. The baseline is the text printer alone laying out and printing the same texts
-// with the same settings. Reported: the ratio per frame (target 2 or less), and per-frame CPU time
-// counters (median and 99th percentile, milliseconds) for 100, 1,000 and 5,000 labels.
-// Not measured here: the panel's draw-call refill and glyph-cache misses per frame.
+// The UI frame of many labels, headless: 100, 1,000 or 5,000 labels under one panel, every label
+// given a new text each frame (6 to 8 characters, half Latin in DejaVu Sans and half Chinese in
+// WenQuanYi Micro Hei, 24 px, from a fixed list picked with a seeded generator), then the panel
+// pass lays them out, refills their glyph quads and the panel's draw calls. The Latin labels lie
+// below the Chinese ones, so the panel batches one draw call per font whatever the count. The
+// baseline is the text printer alone laying out and printing the same texts with the same
+// settings. Reported: the ratio per frame (target 2 or less), per-frame CPU time counters (median
+// and 99th percentile, milliseconds), glyph-cache misses per frame (new glyph records of the two
+// fonts; 0 once warm) and the draw calls of the panel.
 
 #include "bench/Ratios.h"
-#include <benchmark/benchmark.h>
+#include "bench/UiWorld.h"
 
 #include "Game/UIToolkit/UILabel.h"
-#include "Platform/Ravlet/Collector.h"
-#include "Platform/Ravlet/Ravlet.h"
-#include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/EngineAPI/EngineApiClasses.h"
-#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/EngineAPI/EngineObjects.h"
-#include "Runtime/Rendering/CameraInternalCalls.h"
-#include "Runtime/Rendering/RenderingClasses.h"
-#include "Runtime/Scripting/ScriptingHarness.h"
-#include "Runtime/Text/Font.h"
-#include "Runtime/Text/TextInternalCalls.h"
 
-#include <algorithm>
-#include <chrono>
 #include <random>
-#include <vector>
 
 namespace
 {
@@ -51,31 +38,22 @@ struct World
     TextArray** latin = nullptr;
     TextArray** chinese = nullptr;
     rt::Ref<OlvexEngine::Font>* fonts[2] = {};
+    rt::Ref<UIPanel>* panel = nullptr;
     std::vector<int32_t> picks; // seeded text choices, one per label and frame step
 
     World()
     {
-        StartScriptingWithoutPlayer([] {
-            PublishRenderingClasses();
-            PublishTextClasses();
-        });
-        RegisterObjectInternalCalls();
-        RegisterTransformInternalCalls();
-        RegisterApplicationInternalCalls();
-        RegisterMathInternalCalls();
-        RegisterTextInternalCalls();
-        RegisterCameraInternalCalls(); // the colour space
-        GetGraphicsCaps().maxTextureSize = 4096;
-        InstallScriptingManager({"OlvexEngine.dll", "Assembly - Game.dll"});
-
+        bench::UiWorld::Get();
         static LabelArray* labelRoot = nullptr;
         static TextArray* latinRoot = nullptr;
         static TextArray* chineseRoot = nullptr;
         static rt::Ref<OlvexEngine::Font> fontRoots[2];
+        static rt::Ref<UIPanel> panelRoot;
         rt::RegisterStaticRoot(&labelRoot, sizeof(labelRoot));
         rt::RegisterStaticRoot(&latinRoot, sizeof(latinRoot));
         rt::RegisterStaticRoot(&chineseRoot, sizeof(chineseRoot));
         rt::RegisterStaticRoot(&fontRoots, sizeof(fontRoots));
+        rt::RegisterStaticRoot(&panelRoot, sizeof(panelRoot));
         fontRoots[0] = OlvexEngine::Font::CreateDynamicFontFromSystemFont(rt::NewStringUtf8("DejaVu Sans"), kFontSize);
         fontRoots[1] =
             OlvexEngine::Font::CreateDynamicFontFromSystemFont(rt::NewStringUtf8("WenQuanYi Micro Hei"), kFontSize);
@@ -85,24 +63,12 @@ struct World
         chineseRoot = rt::NewArray<rt::Ref<rt::String>>(int32_t(std::size(kChinese)));
         for (int32_t i = 0; i < chineseRoot->Length(); ++i)
             (*chineseRoot)[i] = rt::NewString(kChinese[i]);
-
-        labelRoot = rt::NewArray<rt::Ref<UILabel>>(kMaxLabels);
-        for (int32_t i = 0; i < kMaxLabels; ++i)
-        {
-            rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::New(rt::NewStringUtf8("label"));
-            rt::Ref<UILabel> label = go->AddComponent<UILabel>();
-            label->Start();
-            label->SetWidth(200);
-            label->SetHeight(40);
-            label->SetFontSize(kFontSize);
-            label->SetEngineFont(fontRoots[i & 1]);
-            (*labelRoot)[i] = label;
-        }
         labels = &labelRoot;
         latin = &latinRoot;
         chinese = &chineseRoot;
         fonts[0] = &fontRoots[0];
         fonts[1] = &fontRoots[1];
+        panel = &panelRoot;
 
         std::mt19937 random(20261216);
         std::uniform_int_distribution<int32_t> pick(0, 1 << 20);
@@ -111,28 +77,57 @@ struct World
             p = pick(random);
     }
 
+    // A new panel with `count` labels under it (the previous panel and its labels switched off).
+    void Populate(int32_t count)
+    {
+        *panel = bench::UiWorld::Get().NewPanelRoot("labels");
+        *labels = rt::NewArray<rt::Ref<UILabel>>(count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::New(rt::NewStringUtf8("label"));
+            go->get_transform()->set_parent((*panel)->get_transform());
+            go->get_transform()->set_localPosition(
+                OlvexEngine::Vector3(float((i % 32) * 32 - 512), float((i / 32) % 24 * 32 - 384), 0.0f));
+            rt::Ref<UILabel> label = go->AddComponent<UILabel>();
+            label->SetWidth(200);
+            label->SetHeight(40);
+            label->SetFontSize(kFontSize);
+            label->SetEngineFont(*fonts[i & 1]);
+            label->SetDepth((i & 1) * kMaxLabels + i); // one run of each font: one draw call each
+            label->SetText(rt::Ref<rt::String>(TextFor(i, 0)));
+            label->Start();
+            (**labels)[i] = label;
+        }
+    }
+
+    // New glyph records of both fonts since the last call: the glyph-cache misses.
+    int64_t GlyphMisses()
+    {
+        int64_t misses = 0;
+        for (int f = 0; f < 2; ++f)
+        {
+            const ::Font* font = static_cast<const ::Font*>((*fonts[f])->GetCachedPtr());
+            const size_t now = font->m_CharacterRects.size();
+            misses += int64_t(now >= knownGlyphs[f] ? now - knownGlyphs[f] : now); // a rebuilt atlas starts over
+            knownGlyphs[f] = now;
+        }
+        return misses;
+    }
+
     rt::String* TextFor(int32_t label, int32_t frame) const
     {
         TextArray* list = (label & 1) == 0 ? *latin : *chinese;
         const int32_t p = picks[size_t((label + frame) % int32_t(picks.size()))];
         return (*list)[p % list->Length()].get();
     }
+
+    size_t knownGlyphs[2] = {};
 };
 
 World& TheWorld()
 {
     static World world;
     return world;
-}
-
-// Per-frame times of the last run, reported as median and 99th percentile.
-void ReportFrames(benchmark::State& state, std::vector<double>& ms)
-{
-    if (ms.empty())
-        return;
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
 }
 
 void Empty(benchmark::State& state)
@@ -144,25 +139,37 @@ void Empty(benchmark::State& state)
 void LabelFrame(benchmark::State& state)
 {
     World& world = TheWorld();
-    LabelArray* labels = *world.labels;
     const int32_t count = int32_t(state.range(0));
-    std::vector<double> ms;
+    world.Populate(count);
+    bench::UiWorld& ui = bench::UiWorld::Get();
+    ui.NextFrame();
+    UIPanel::UpdateAllPanels(); // the labels join the panel and the draw calls are made
+    world.GlyphMisses(); // the glyphs of the start texts are not this run's frames
+    LabelArray* labels = *world.labels;
+    bench::FrameTimes times;
+    int64_t misses = 0, lastMisses = 0;
     int32_t frame = 0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        ui.NextFrame();
+        times.Start();
         ++frame;
         for (int32_t i = 0; i < count; ++i)
-        {
-            UILabel* label = (*labels)[i].get();
-            label->SetText(rt::Ref<rt::String>(world.TextFor(i, frame)));
-            label->geometry->Clear();
-            label->FillGeometry(label->geometry->vertices.get(), label->geometry->uvs.get(),
-                                label->geometry->colors.get());
-        }
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            (*labels)[i]->SetText(rt::Ref<rt::String>(world.TextFor(i, frame)));
+        UIPanel::UpdateAllPanels();
+        times.Stop();
+        lastMisses = world.GlyphMisses();
+        misses += lastMisses;
     }
-    ReportFrames(state, ms);
+    times.Report(state);
+    state.counters["glyph_misses"] = benchmark::Counter(double(misses), benchmark::Counter::kAvgIterations);
+    state.counters["last_frame_misses"] = double(lastMisses);
+    UIPanel* panel = world.panel->get();
+    state.counters["draw_calls"] = double(panel->drawCallList->count);
+    int32_t triangles = 0; // two per glyph drawn; a draw call over the vertex limit draws none
+    for (int32_t i = 0; i < panel->drawCallList->count; ++i)
+        triangles += (*panel->drawCallList->buffer)[i]->GetTriangleCount();
+    state.counters["triangles"] = double(triangles);
 }
 
 void PrinterFrame(benchmark::State& state)
@@ -179,12 +186,12 @@ void PrinterFrame(benchmark::State& state)
     verts = UITextLayout::VertexList::Make();
     uvs = UITextLayout::TexCoordList::Make();
     cols = UITextLayout::ColorList::Make();
-    std::vector<double> ms;
+    bench::FrameTimes times;
     int32_t frame = 0;
     rt::Ref<rt::String> wrapped;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        times.Start();
         ++frame;
         for (int32_t i = 0; i < count; ++i)
         {
@@ -205,9 +212,9 @@ void PrinterFrame(benchmark::State& state)
             P::BuildTextMesh(wrapped.get(), verts.get(), uvs.get(), cols.get());
         }
         P::engineFont = nullptr;
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.Stop();
     }
-    ReportFrames(state, ms);
+    times.Report(state);
 }
 } // namespace
 

@@ -1,0 +1,172 @@
+#pragma once
+// The headless world the UI benchmarks share: the managed runtime with the rendering and text
+// classes, an OpenGL ES device on Mesa through EGL (the draw calls fill real meshes), the built-in
+// textures, the shipped shaders parsed and registered by name in a script mapper, a 1024 x 768
+// screen, and a time manager on a clock the benchmark steps, so every `NextFrame` is a new frame
+// for the panels.
+// Also the per-frame timing report (median and 99th percentile) and the one-panel root.
+// Main thread only; one world per process.
+
+#include <benchmark/benchmark.h>
+
+#include "Game/UIToolkit/UIDrawCall.h"
+#include "Game/UIToolkit/UIPanel.h"
+#include "Platform/GLES/GlesPlatform.h"
+#include "Platform/Ravlet/Collector.h"
+#include "Platform/Ravlet/Ravlet.h"
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Device/GLES/GfxDeviceGLES.h"
+#include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/EngineAPI/EngineApiClasses.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Rendering/BuiltinTextures.h"
+#include "Runtime/Rendering/CameraInternalCalls.h"
+#include "Runtime/Rendering/MaterialInternalCalls.h"
+#include "Runtime/Rendering/MeshInternalCalls.h"
+#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/RenderingClasses.h"
+#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/ScriptMapper.h"
+#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/TextureInternalCalls.h"
+#include "Runtime/Scripting/ScriptingHarness.h"
+#include "Runtime/Startup/TimeManager.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextInternalCalls.h"
+#include "Runtime/Tintlore/ShaderKeywords.h"
+#include "Tools/DataWriter/ShaderAssets.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace bench {
+
+// The virtual screen of the headless benchmarks.
+class FixedScreen : public ScreenManager
+{
+public:
+    int Width() const override { return 1024; }
+    int Height() const override { return 768; }
+};
+
+class UiWorld
+{
+public:
+    static UiWorld& Get()
+    {
+        static UiWorld world;
+        return world;
+    }
+
+    // Steps the clock one frame: the panels' once-per-frame pass runs again.
+    void NextFrame()
+    {
+        s_Now += 1.0 / 60.0;
+        m_Time->Update();
+    }
+
+    // A new object at the root with a panel on it; earlier panels are forgotten so the pass
+    // only meets this one.
+    rt::Ref<UIPanel> NewPanelRoot(const char* name)
+    {
+        for (int32_t i = 0; i < UIPanel::GetPanelList()->count; ++i)
+            (*UIPanel::GetPanelList()->buffer)[i]->get_gameObject()->SetActive(false);
+        UIPanel::GetPanelList()->Clear();
+        rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::New(rt::NewStringUtf8(name));
+        rt::Ref<UIPanel> panel = go->AddComponent<UIPanel>();
+        panel->Start();
+        return panel;
+    }
+
+private:
+    UiWorld()
+    {
+        StartScriptingWithoutPlayer([] {
+            PublishRenderingClasses();
+            PublishTextClasses();
+        });
+        RegisterObjectInternalCalls();
+        RegisterTransformInternalCalls();
+        RegisterApplicationInternalCalls();
+        RegisterMathInternalCalls();
+        RegisterTextInternalCalls();
+        RegisterMaterialInternalCalls();
+        RegisterMeshInternalCalls();
+        RegisterTextureInternalCalls();
+        RegisterCameraInternalCalls(); // the colour space and the screen
+        FastPropertyName::StaticInitialize();
+        InitializeShaderLanguage(nullptr);
+        InstallPropertySheetLookups();
+        Renderer::SetRegistry(new RendererRegistry); // lives as long as the process
+        SetShellRenderingApiQuery([] { return 3; });
+        RegisterGlesDeviceFactory();
+        if (!InitializeGfxDevice())
+            std::fprintf(stderr, "no OpenGL ES device: the draw calls fill meshes without one\n");
+        if (GetGraphicsCaps().maxTextureSize < 4096)
+            GetGraphicsCaps().maxTextureSize = 4096; // the glyph atlases grow up to it
+        InitBuiltinTextures();
+        PublishScreenManager(new FixedScreen); // the panels ask the screen its size
+
+        ScriptMapper* mapper = static_cast<ScriptMapper*>(
+            CreateObjectOfClass(kClassID_ScriptMapper, 0, kMemBaseObject, kCreateObjectDefault));
+        for (const std::vector<ShippedShader>* list : {&BuiltinShaders(), &UIShaders()})
+            for (const ShippedShader& shipped : *list)
+            {
+                Shader* shader = MakeShaderAsset(shipped);
+                if (shader == nullptr)
+                    continue;
+                if (!shader->SetSourceAndParse(shipped.text))
+                    std::fprintf(stderr, "shader %s did not parse\n", shipped.declaredName.c_str());
+                mapper->GetShaders().Add(PPtr<Shader>(shader), shipped.declaredName.c_str());
+                if (shipped.declaredName == "Hidden/InternalErrorShader")
+                    Shader::SetDefault(shader);
+            }
+        mapper->GetShaders().RebuildNameIndex();
+        SetGameManagerAt(kScriptMapperSlot, mapper);
+
+        TimeManager::SetClock([] { return s_Now; });
+        m_Time = NewEngineObject<TimeManager>(2, kMemBaseObject);
+        SetGameManagerAt(kTimeManagerSlot, m_Time);
+        m_Time->ResetTime(true);
+        NextFrame();
+
+        InstallScriptingManager({"OlvexEngine.dll", "Assembly - Game.dll"});
+    }
+
+    static constexpr int kScriptMapperSlot = 4; // the script mapper's place among the game managers
+    static inline double s_Now = 0.0;
+    TimeManager* m_Time = nullptr;
+};
+
+// Wall time of one frame's measured part, kept per frame and reported as median and 99th
+// percentile (milliseconds) when the run ends.
+class FrameTimes
+{
+public:
+    void Start() { m_Start = std::chrono::steady_clock::now(); }
+    void Stop()
+    {
+        m_Ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_Start).count());
+    }
+    void Report(benchmark::State& state)
+    {
+        if (m_Ms.empty())
+            return;
+        std::sort(m_Ms.begin(), m_Ms.end());
+        state.counters["median_ms"] = m_Ms[m_Ms.size() / 2];
+        state.counters["p99_ms"] = m_Ms[std::min(m_Ms.size() - 1, m_Ms.size() * 99 / 100)];
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_Start;
+    std::vector<double> m_Ms;
+};
+
+} // namespace bench
