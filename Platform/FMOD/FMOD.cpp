@@ -1550,6 +1550,11 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* 
     OLVEX_CHANNEL_CALL(if (pos != nullptr) channel->pos = *pos; if (vel != nullptr) channel->vel = *vel);
 }
 
+FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
+{
+    OLVEX_CHANNEL_CALL(CopyOut(pos, channel->pos); CopyOut(vel, channel->vel));
+}
+
 FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 {
     if (!(mindistance >= 0.0f) || !(maxdistance >= mindistance))

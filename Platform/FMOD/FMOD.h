@@ -450,6 +450,7 @@ public:
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
     FMOD_RESULT set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel);
     FMOD_RESULT set3DMinMaxDistance(float mindistance, float maxdistance);
     FMOD_RESULT set3DPanLevel(float level);
     FMOD_RESULT set3DSpread(float angle);

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/TimeManager.h"
 
 #include <algorithm>
@@ -745,9 +746,16 @@ void AudioSource::Update3DChannel(const SoundChannel& channel)
     if (instance == nullptr || instance->isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
         return;
     const Vector3f position = WorldPosition();
-    const TimeManager* time = TimeManagerInstance();
-    const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 0.0f;
-    const Vector3f velocity = (position - m_PreviousPosition) * inverseDelta;
+    Vector3f velocity;
+    const IPhysics* physics = PhysicsInterface();
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (physics == nullptr || gameObject == nullptr ||
+        !physics->GetRigidbodyPointVelocity(*gameObject, position, velocity))
+    {
+        const TimeManager* time = TimeManagerInstance();
+        const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 0.0f;
+        velocity = (position - m_PreviousPosition) * inverseDelta;
+    }
     const FMOD_VECTOR fmodPosition = ToFMOD(position), fmodVelocity = ToFMOD(velocity);
     instance->set3DAttributes(&fmodPosition, &fmodVelocity);
     const float distance = DistanceToListener(position);

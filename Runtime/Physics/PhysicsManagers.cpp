@@ -97,8 +97,28 @@ void ReleasePhysicsScene()
     s_Kit.scene = nullptr;
 }
 
+namespace
+{
+// What the engine outside physics asks of rigid bodies (an audio source's Doppler velocity).
+class PhysicsModule final : public IPhysics
+{
+public:
+    bool GetRigidbodyPointVelocity(const GameObject& gameObject, const Vector3f& worldPoint,
+                                   Vector3f& velocity) const override
+    {
+        const Rigidbody* body = static_cast<const Rigidbody*>(gameObject.FindComponentExact(Rigidbody::kClassID));
+        if (body == nullptr)
+            return false;
+        velocity = body->GetPointVelocity(worldPoint);
+        return true;
+    }
+};
+PhysicsModule s_Module;
+}
+
 void InitializePhysicsKit()
 {
+    SetPhysicsInterface(&s_Module);
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
     s_Kit.raycast = OLVEX_NEW(PhysXRaycast, kMemPhysics)();
     SetRaycastInterface(s_Kit.raycast);
@@ -129,6 +149,7 @@ void InitializePhysicsKit()
 
 void CleanupPhysicsKit()
 {
+    SetPhysicsInterface(nullptr);
     SetRaycastInterface(nullptr);
     OLVEX_DELETE(s_Kit.raycast, kMemPhysics);
     s_Kit.raycast = nullptr;

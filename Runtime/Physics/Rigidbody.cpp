@@ -403,6 +403,14 @@ Vector3f Rigidbody::GetVelocity() const
     return m_Actor != nullptr ? FromPx(m_Actor->getLinearVelocity()) : Vector3f();
 }
 
+Vector3f Rigidbody::GetPointVelocity(const Vector3f& worldPoint) const
+{
+    if (m_Actor == nullptr)
+        return Vector3f();
+    const physx::PxVec3 centre = (m_Actor->getGlobalPose() * m_Actor->getCMassLocalPose()).p;
+    return GetVelocity() + Cross(GetAngularVelocity(), worldPoint - FromPx(centre));
+}
+
 void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
     if (m_Actor != nullptr)

@@ -69,6 +69,8 @@ public:
     void SetInertiaTensor(const Vector3f& inertia);
     void SetVelocity(const Vector3f& velocity);
     Vector3f GetVelocity() const;
+    // Linear velocity plus the spin about the world centre of mass, at a world point.
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
     void SetAngularVelocity(const Vector3f& velocity);
     Vector3f GetAngularVelocity() const;
     void SetPosition(const Vector3f& position);

@@ -28,10 +28,20 @@ public:
     virtual void StopAll() {}
 };
 
+class GameObject;
+
 class IPhysics
 {
 public:
     virtual ~IPhysics() = default;
+    // The velocity at a world point of the rigid body on `gameObject`; false when it has none.
+    virtual bool GetRigidbodyPointVelocity(const GameObject& gameObject, const Vector3f& worldPoint, Vector3f& velocity) const
+    {
+        (void)gameObject;
+        (void)worldPoint;
+        (void)velocity;
+        return false;
+    }
 };
 
 class IPhysics2D

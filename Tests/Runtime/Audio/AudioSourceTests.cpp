@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
 #include "Tests/Runtime/Audio/AudioSceneTestSupport.h"
@@ -453,6 +454,63 @@ TEST_F(AudioSourcePlayTest, TheRolloffCallbackGivesTheSourcesAttenuationToTheMix
         source->Stop(true);
     }
     EXPECT_NEAR(level[1] / level[0], 0.25, 0.01);
+}
+
+namespace
+{
+// Physics as the source sees it: one game object carries a body moving at a fixed velocity.
+class MovingBodyPhysics final : public IPhysics
+{
+public:
+    bool GetRigidbodyPointVelocity(const GameObject& gameObject, const Vector3f& worldPoint,
+                                   Vector3f& velocity) const override
+    {
+        if (&gameObject != body)
+            return false;
+        asked = worldPoint;
+        velocity = Vector3f(3.0f, 0.0f, -1.0f);
+        return true;
+    }
+    const GameObject* body = nullptr;
+    mutable Vector3f asked;
+};
+
+Vector3f ChannelVelocity(const AudioSource& source)
+{
+    FMOD_VECTOR position{}, velocity{};
+    EXPECT_EQ(source.GetMainChannel()->GetFMODChannel()->get3DAttributes(&position, &velocity), FMOD_OK);
+    return Vector3f(velocity.x, velocity.y, velocity.z);
+}
+}
+
+TEST_F(AudioSourcePlayTest, TheVoiceMovesAtItsRigidBodysVelocityElseAtItsPositionChange)
+{
+    AddListenerAt(Vector3f(0.0f, 0.0f, 0.0f));
+    AudioSource* source = AddSource();
+    transform->SetLocalPosition(Vector3f(0.0f, 0.0f, 2.0f));
+    source->Play(0.0);
+    audio->Update();
+    transform->SetLocalPosition(Vector3f(0.0f, 1.0f, 2.0f));
+
+    IPhysics* before = PhysicsInterface();
+    MovingBodyPhysics physics;
+    SetPhysicsInterface(&physics);
+    physics.body = go;
+    audio->Update();
+    EXPECT_EQ(ChannelVelocity(*source), Vector3f(3.0f, 0.0f, -1.0f)) << "the body's velocity, not the step";
+    EXPECT_EQ(physics.asked, Vector3f(0.0f, 1.0f, 2.0f)) << "asked at the source's position";
+
+    physics.body = nullptr; // no rigid body on the speaker
+    transform->SetLocalPosition(Vector3f(0.0f, 3.0f, 2.0f));
+    audio->Update();
+    SetPhysicsInterface(before);
+    const TimeManager* time = TimeManagerInstance();
+    ASSERT_NE(time, nullptr);
+    ASSERT_GT(time->GetInverseDeltaTime(), 0.0f);
+    const Vector3f step = ChannelVelocity(*source);
+    EXPECT_FLOAT_EQ(step.y, 2.0f * time->GetInverseDeltaTime()) << "position change over the frame";
+    EXPECT_FLOAT_EQ(step.x, 0.0f);
+    source->Stop(true);
 }
 
 TEST_F(AudioSourcePlayTest, ADisabledSourceDoesNotPlayAndSaysSo)

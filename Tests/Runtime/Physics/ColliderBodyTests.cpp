@@ -270,3 +270,33 @@ TEST_F(Bodies, DestroyingABodyMovesItsCollidersToStaticActors)
     EXPECT_EQ(box.GetRigidbody(), nullptr);
     EXPECT_EQ(FromPx(box.GetShape()->getActor()->getGlobalPose().p), Vector3f(4, 1, 0));
 }
+
+TEST_F(Bodies, PointVelocityAddsTheSpinAboutTheWorldCentreOfMass)
+{
+    GameObject& go = Make("wheel");
+    TransformOf(go).SetLocalPosition(Vector3f(10, 0, 0));
+    Rigidbody& body = AddBody(go);
+    AddBox(go, Vector3f(1, 1, 1), Vector3f(3, 0, 0)); // centre of mass at world (13, 0, 0)
+    body.SetVelocity(Vector3f(1, 0, 0));
+    body.SetAngularVelocity(Vector3f(0, 0, 2));
+    const struct
+    {
+        Vector3f point, velocity;
+    } cases[] = {
+        {{13, 0, 0}, {1, 0, 0}},  // at the centre only the linear part
+        {{13, 1, 0}, {-1, 0, 0}}, // (0,0,2) x (0,1,0) = (-2,0,0)
+        {{14, 0, 0}, {1, 2, 0}},  // (0,0,2) x (1,0,0) = (0,2,0)
+    };
+    const IPhysics* physics = PhysicsInterface();
+    ASSERT_NE(physics, nullptr) << "the kit publishes the physics module";
+    for (const auto& c : cases)
+    {
+        Vector3f velocity;
+        ASSERT_TRUE(physics->GetRigidbodyPointVelocity(go, c.point, velocity));
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(velocity[axis], c.velocity[axis], 1e-5f) << c.point[0] << "," << c.point[1] << " axis " << axis;
+    }
+    Vector3f untouched(7, 7, 7);
+    EXPECT_FALSE(physics->GetRigidbodyPointVelocity(Make("still"), Vector3f(), untouched));
+    EXPECT_EQ(untouched, Vector3f(7, 7, 7));
+}
