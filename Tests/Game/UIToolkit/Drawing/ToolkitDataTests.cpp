@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
+#include "Runtime/Text/Font.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Runtime/Rendering/UIShaderNames.h"
 #include "Tools/DataWriter/ToolkitAssets.h"
@@ -27,11 +28,30 @@ namespace
 namespace N = UIAssetNames;
 namespace fs = std::filesystem;
 
+// Font assets are read too: the text classes must be known before the programme's engine starts.
+const bool s_TextPublished = (PublishTextClasses(), true);
+
+fs::path DataFolderPath()
+{
+    return fs::temp_directory_path() / ("olvex-toolkit-data-" + std::to_string(getpid()));
+}
+
+// Removes the folder when the programme ends.
+struct DataFolderCleanup : ::testing::Environment
+{
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(DataFolderPath(), ignored);
+    }
+};
+::testing::Environment* const s_Cleanup = ::testing::AddGlobalTestEnvironment(new DataFolderCleanup);
+
 // Written once for the programme: the writer draws three atlas sheets and embeds two font files.
 const std::string& DataFolder()
 {
     static const std::string folder = [] {
-        const fs::path dir = fs::temp_directory_path() / ("olvex-toolkit-data-" + std::to_string(getpid()));
+        const fs::path dir = DataFolderPath();
         fs::create_directories(dir);
         const std::string log = (dir / "writer.log").string();
         const std::string command = std::string("'") + OLVEX_DATAWRITER_PROGRAM + "' '" + dir.string() +
@@ -104,6 +124,39 @@ protected:
 
     std::vector<InstanceID> m_Loaded;
 };
+
+TEST(ToolkitSpritePacking, SpritesFitTheSmallestSheetOrAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<ToolkitSpriteDrawing> sprites;
+        bool fits;
+        int32_t sheet;
+    };
+    const Case cases[] = {
+        {"one small sprite", {{"a", 10, 10, 0}}, true, 64},
+        // 60 + 2 gaps fits 64 exactly; a second one moves to a shelf below.
+        {"exact width", {{"a", 60, 30, 0}, {"b", 60, 28, 0}}, true, 64},
+        {"one pixel over", {{"a", 61, 10, 0}}, true, 128},
+        {"wider than any sheet", {{"a", 4093, 10, 0}}, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<PackedSprite> places;
+        int32_t sheet = 0;
+        EXPECT_EQ(PackToolkitSprites(c.sprites, 2, &places, &sheet), c.fits) << c.name;
+        if (!c.fits)
+            continue;
+        EXPECT_EQ(sheet, c.sheet) << c.name;
+        for (size_t i = 0; i < c.sprites.size(); ++i)
+        {
+            EXPECT_GE(places[i].x, 2) << c.name;
+            EXPECT_LE(places[i].x + c.sprites[i].width + 2, sheet) << c.name;
+            EXPECT_LE(places[i].y + c.sprites[i].height + 2, sheet) << c.name;
+        }
+    }
+}
 
 TEST_F(ToolkitData, EveryAtlasReadsBackWithItsSpritesByNameInsideItsSheet)
 {
