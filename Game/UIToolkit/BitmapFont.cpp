@@ -4,10 +4,12 @@
 #include "Game/UIToolkit/UIMathUtil.h"
 #include "Game/UIToolkit/UISpriteAtlas.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 
 OLX_REGISTER(BitmapGlyph, "", kToolkitImage)
 {
+    c.serializable();
     c.field("code", &BitmapGlyph::code, rt::Public);
     c.field("x", &BitmapGlyph::x, rt::Public);
     c.field("y", &BitmapGlyph::y, rt::Public);
@@ -22,11 +24,12 @@ OLX_REGISTER(BitmapGlyph, "", kToolkitImage)
 
 OLX_REGISTER(BitmapFontData, "", kToolkitImage)
 {
-    c.field("charSize", &BitmapFontData::charSize, rt::Private);
-    c.field("baseOffset", &BitmapFontData::baseOffset, rt::Private);
-    c.field("textureWidth", &BitmapFontData::textureWidth, rt::Private);
-    c.field("textureHeight", &BitmapFontData::textureHeight, rt::Private);
-    c.field("spriteName", &BitmapFontData::spriteName, rt::Private);
+    c.serializable();
+    c.field("charSize", &BitmapFontData::charSize, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("baseOffset", &BitmapFontData::baseOffset, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("textureWidth", &BitmapFontData::textureWidth, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("textureHeight", &BitmapFontData::textureHeight, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("spriteName", &BitmapFontData::spriteName, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("glyphs", &BitmapFontData::glyphs, rt::Private);
     c.field("glyphIndex", &BitmapFontData::glyphIndex, rt::Private);
     c.ctor(&BitmapFontData::ctor);
@@ -34,6 +37,7 @@ OLX_REGISTER(BitmapFontData, "", kToolkitImage)
 
 OLX_REGISTER(BitmapSymbol, "", kToolkitImage)
 {
+    c.serializable();
     c.field("sequence", &BitmapSymbol::sequence, rt::Public);
     c.field("spriteName", &BitmapSymbol::spriteName, rt::Public);
 }

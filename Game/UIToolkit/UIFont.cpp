@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/UIShaderNames.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 
 #include <cstring>
 
@@ -26,15 +27,15 @@ bool Empty(rt::String* s)
 
 OLX_REGISTER(UIFont, "", kToolkitImage)
 {
-    c.field("materialValue", &UIFont::materialValue, rt::Private);
-    c.field("uvRectValue", &UIFont::uvRectValue, rt::Private);
-    c.field("glyphData", &UIFont::glyphData, rt::Private);
-    c.field("atlasValue", &UIFont::atlasValue, rt::Private);
-    c.field("replacementValue", &UIFont::replacementValue, rt::Private);
+    c.field("materialValue", &UIFont::materialValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("uvRectValue", &UIFont::uvRectValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("glyphData", &UIFont::glyphData, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("atlasValue", &UIFont::atlasValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("replacementValue", &UIFont::replacementValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("symbolList", &UIFont::symbolList, rt::Private);
-    c.field("dynamicFontValue", &UIFont::dynamicFontValue, rt::Private);
-    c.field("dynamicFontSize", &UIFont::dynamicFontSize, rt::Private);
-    c.field("dynamicFontStyleValue", &UIFont::dynamicFontStyleValue, rt::Private);
+    c.field("dynamicFontValue", &UIFont::dynamicFontValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("dynamicFontSize", &UIFont::dynamicFontSize, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("dynamicFontStyleValue", &UIFont::dynamicFontStyleValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.ctor(&UIFont::ctor);
 }
 

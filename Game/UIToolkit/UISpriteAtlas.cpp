@@ -7,6 +7,7 @@
 #include "Game/UIToolkit/UIToolkitTexts.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/Rendering/UIShaderNames.h"
 
@@ -30,6 +31,7 @@ bool HasText(const StringRef& s)
 OLX_REGISTER(UISpriteInfo, "", kToolkitImage)
 {
     c.serializable();
+    c.serializable();
     c.field("name", &UISpriteInfo::name, rt::Public);
     c.field("x", &UISpriteInfo::x, rt::Public);
     c.field("y", &UISpriteInfo::y, rt::Public);
@@ -48,6 +50,7 @@ OLX_REGISTER(UISpriteInfo, "", kToolkitImage)
 
 OLX_REGISTER_NAMED(UISpriteAtlas::LegacySprite, "LegacySprite", "", kToolkitImage)
 {
+    c.serializable();
     c.nested_in<UISpriteAtlas>();
     c.serializable();
     c.field("name", &UISpriteAtlas::LegacySprite::name, rt::Public);
@@ -62,12 +65,12 @@ OLX_REGISTER_NAMED(UISpriteAtlas::LegacySprite, "LegacySprite", "", kToolkitImag
 
 OLX_REGISTER(UISpriteAtlas, "", kToolkitImage)
 {
-    c.field("spriteMaterial", &UISpriteAtlas::spriteMaterial, rt::Private);
-    c.field("spriteList", &UISpriteAtlas::spriteList, rt::Private);
-    c.field("pixelSize", &UISpriteAtlas::pixelSize, rt::Private);
-    c.field("replacement", &UISpriteAtlas::replacement, rt::Private);
-    c.field("legacyCoordinates", &UISpriteAtlas::legacyCoordinates, rt::Private);
-    c.field("legacySprites", &UISpriteAtlas::legacySprites, rt::Private);
+    c.field("spriteMaterial", &UISpriteAtlas::spriteMaterial, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("spriteList", &UISpriteAtlas::spriteList, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("pixelSize", &UISpriteAtlas::pixelSize, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("replacement", &UISpriteAtlas::replacement, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("legacyCoordinates", &UISpriteAtlas::legacyCoordinates, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("legacySprites", &UISpriteAtlas::legacySprites, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.ctor(&UISpriteAtlas::ctor);
 }
 

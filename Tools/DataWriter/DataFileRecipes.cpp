@@ -53,11 +53,8 @@ const std::vector<DataFileRecipe>& DataFileRecipes()
     return Recipes();
 }
 
-void StartDataWriterEngine()
+void StartDataWriterFiles()
 {
-    RunStartupHooks();
-    RegisterEngineClassCallbacks();
-    BuildClassDerivationTable();
     if (!FileSystemRegistryExists())
         CreateFileSystemRegistry();
 }

@@ -30,8 +30,9 @@ public:
 // In registration order; a second recipe of one file name replaces the first.
 const std::vector<DataFileRecipe>& DataFileRecipes();
 
-// The engine state the recipes build on: start-up hooks, the class registry, the file system.
-void StartDataWriterEngine();
+// The file system the recipes write through; the program starts the engine's classes and the
+// managed runtime before it (the toolkit's assets are script objects).
+void StartDataWriterFiles();
 
 // olvex_datawriter <data folder> [file name...]: writes every recipe's file (or the named ones)
 // into the folder; "--list" prints the file names. Answers the process exit code.

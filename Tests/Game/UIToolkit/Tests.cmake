@@ -11,4 +11,7 @@ olvex_split_tests(UIToolkitDrawingTests Drawing EXTRA
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/Device/GLES/GlesTestSupport.cpp")
-target_link_libraries(UIToolkitDrawingTests PRIVATE DataWriterShaders)
+target_link_libraries(UIToolkitDrawingTests PRIVATE DataWriterShaders DataWriterToolkit)
+# The toolkit's data is read back from a folder the data writer program writes.
+add_dependencies(UIToolkitDrawingTests olvex_datawriter)
+target_compile_definitions(UIToolkitDrawingTests PRIVATE OLVEX_DATAWRITER_PROGRAM="$<TARGET_FILE:olvex_datawriter>")

@@ -1,9 +1,12 @@
 // "fonts.assets": the dynamic fonts of the client's text, over the installed font files: DejaVu
-// Sans for Latin text, WenQuanYi Micro Hei and Droid Sans Fallback for Chinese.
+// Sans for Latin text, WenQuanYi Micro Hei and Droid Sans Fallback for Chinese; and the toolkit's
+// fonts over the first two, as UIAssetNames names them.
 #include "Runtime/Rendering/Texture2D.h"
 #include "Runtime/Text/Font.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Game/UIToolkit/UIAssetNames.h"
 #include "Tools/DataWriter/FontAssets.h"
+#include "Tools/DataWriter/ToolkitAssets.h"
 
 namespace
 {
@@ -14,12 +17,14 @@ bool FillFonts(ObjectFileBuilder& builder, std::string* error)
         const char* name;
         const char* path;
         std::vector<std::string> fallbacks;
+        const char* toolkitName; // null: no toolkit font over it
     };
     const Row rows[] = {
-        {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", {"Heiti SC"}},
-        {"WenQuanYi Micro Hei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", {"Arial"}},
-        {"Droid Sans Fallback", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", {"Arial"}},
+        {"DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", {"Heiti SC"}, UIAssetNames::kLatinFont},
+        {"WenQuanYi Micro Hei", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", {"Arial"}, UIAssetNames::kChineseFont},
+        {"Droid Sans Fallback", "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", {"Arial"}, nullptr},
     };
+    std::vector<ToolkitFontSource> toolkitFonts;
     for (const Row& row : rows)
     {
         FontAsset asset = MakeDynamicFontAsset(row.name, row.path, 24, row.fallbacks, error);
@@ -30,8 +35,10 @@ bool FillFonts(ObjectFileBuilder& builder, std::string* error)
             *error = std::string("the font ") + row.name + " was not added";
             return false;
         }
+        if (row.toolkitName != nullptr)
+            toolkitFonts.push_back({row.toolkitName, asset.font});
     }
-    return true;
+    return AddToolkitFonts(builder, toolkitFonts, error);
 }
 
 const DataFileRecipeRegistration s_Fonts({"fonts.assets", 15, false, true, &FillFonts});

@@ -1,7 +1,8 @@
 // "mainData": every global manager the player loads at start-up, each with its defaults, the
 // script images (the engine's, then the game's), and build settings listing the first scene (scene 0 is read from this file); "sharedassets0.assets":
 // the assets of scene 0, which loading the scene opens first: the card back texture. The UI
-// shaders live in mainData too, named in its script mapper, and so does scene 0's camera and quad.
+// shaders live in mainData too, named in its script mapper, and so do scene 0's camera and quad and
+// the toolkit's atlases (drawn on the toolkit's default shader).
 #include "Classes/Olvex/EngineAreaClasses.h"
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Rendering/ScriptMapper.h"
@@ -13,6 +14,7 @@
 #include "Tools/DataWriter/Recipes/StartScene.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 #include "Tools/DataWriter/TextureAssets.h"
+#include "Tools/DataWriter/ToolkitAssets.h"
 
 extern const uint8_t kImage_card_back[];
 extern const size_t kImage_card_back_size;
@@ -65,7 +67,8 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
         *error = "the script mapper is not the shader system's";
         return false;
     }
-    return AddShippedShadersToMainData(builder, *mapper, error) && AddStartScene(builder, *mapper, error);
+    return AddShippedShadersToMainData(builder, *mapper, error) && AddStartScene(builder, *mapper, error) &&
+           AddToolkitAtlases(builder, *mapper, error);
 }
 
 bool FillSceneAssets(ObjectFileBuilder& builder, std::string* error)

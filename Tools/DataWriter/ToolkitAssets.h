@@ -1,0 +1,56 @@
+#pragma once
+// The game's toolkit assets for the data writer (library `DataWriterToolkit`): the card, action
+// and common sprites named in Game/UIToolkit/UIAssetNames.h, drawn here as simple shapes, packed
+// into atlas textures and stored as toolkit atlases (script objects with their sprite records and
+// a material on the toolkit's default shader), and toolkit fonts over dynamic engine fonts.
+// Atlases and fonts are script objects outside any game object, found by their object names.
+//
+// Threads: main thread; the managed runtime must be started (a scripting manager is installed
+// when none is). Failures: false with `error` set; what was added stays owned by the builder.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ObjectFileBuilder;
+class ScriptMapper;
+namespace TextRenderingPrivate
+{
+class Font;
+}
+
+// One sprite before packing: its size and the sliced borders of its record.
+struct ToolkitSpriteDrawing
+{
+    std::string name;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t border = 0; // the same on all four sides; 0 for sprites that are never sliced
+};
+
+// The sprites of one atlas, by the atlas's name (one of UIAssetNames' atlases); empty for others.
+std::vector<ToolkitSpriteDrawing> ToolkitAtlasSprites(const std::string& atlasName);
+
+// A sprite's place in a packed sheet, y counted downward from the top.
+struct PackedSprite
+{
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// Shelf packing with `gap` pixels between sprites and around the edge, into the smallest square
+// power-of-two sheet (up to 4096) that holds them all. False when they do not fit.
+bool PackToolkitSprites(const std::vector<ToolkitSpriteDrawing>& sprites, int32_t gap, std::vector<PackedSprite>* places,
+                        int32_t* sheetSize);
+
+// The three atlases, each with its texture and material, added to a file whose script mapper
+// already names the toolkit's default shader (mainData).
+bool AddToolkitAtlases(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error);
+
+// A toolkit font per engine font, named `name`, over `font` (already added to the same file).
+struct ToolkitFontSource
+{
+    const char* name;
+    TextRenderingPrivate::Font* font;
+};
+bool AddToolkitFonts(ObjectFileBuilder& builder, const std::vector<ToolkitFontSource>& fonts, std::string* error);
