@@ -3,6 +3,7 @@
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Device/ImmediateGeometry.h"
+#include "Runtime/Device/MeshVertexFormat.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Services/Containers/OpenHashMap.h"
 #include "Runtime/Services/Containers/ThreadSharedObject.h"
@@ -111,6 +112,8 @@ GfxDevice::~GfxDevice()
     if (m_DynamicVBO != nullptr)
         OLVEX_DELETE(m_DynamicVBO, kMemGfxDevice);
     m_DynamicVBO = nullptr;
+    // Declarations the shared vertex formats cached may be this device's, freed with it.
+    MeshVertexFormatManager::ForgetDeviceDeclarations();
 }
 
 DynamicVBO& GfxDevice::AcquireDynamicVBO()

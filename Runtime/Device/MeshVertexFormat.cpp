@@ -109,6 +109,14 @@ void MeshVertexFormatManager::Destroy()
     s_Manager = nullptr;
 }
 
+void MeshVertexFormatManager::ForgetDeviceDeclarations()
+{
+    if (s_Manager == nullptr)
+        return;
+    for (auto& [layout, format] : s_Manager->m_Formats)
+        format.ForgetDeclarations();
+}
+
 MeshVertexFormat* MeshVertexFormatManager::GetFormat(const ChannelLayoutKey& layout)
 {
     auto it = m_Formats.find(layout);

@@ -6,7 +6,8 @@
 // for texture coordinates, from the nearest lower one present.
 //
 // Lifetime: formats are made on first request, never move and live until shutdown, so callers
-// keep plain pointers. Threads: main thread only; nothing is locked.
+// keep plain pointers. Cached declarations belong to a device and are forgotten when any device
+// goes away (the next request asks the device then current). Threads: main thread only; nothing is locked.
 
 #include "Runtime/Device/VertexData.h"
 
@@ -40,6 +41,7 @@ public:
     uint32_t GetAvailableChannels() const { return m_AvailableChannels; }
     const ChannelInfo* GetChannels() const { return m_Channels; }
     size_t CachedDeclarationCount() const { return m_Cache.size(); }
+    void ForgetDeclarations() { m_Cache.clear(); }
 
 private:
     VertexDeclaration* BuildDeclaration(uint32_t filtered, const MeshVertexFormat* additional) const;
@@ -57,6 +59,8 @@ public:
     // The process-wide manager (made by its start-up hook, or on first use before it).
     static MeshVertexFormatManager& Instance();
     static void Destroy();
+    // Called by a device being destroyed: no format keeps a declaration it made.
+    static void ForgetDeviceDeclarations();
 
     MeshVertexFormat* GetFormat(const ChannelLayoutKey& layout);
     MeshVertexFormat* GetFormatForMask(uint32_t channelMask);

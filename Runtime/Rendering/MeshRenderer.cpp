@@ -20,6 +20,8 @@ MeshRendererBatchSubmitter s_BatchSubmitter = nullptr;
 
 void HandleMeshModified(Object* receiver, int32_t, MessageData&) { static_cast<MeshRenderer*>(receiver)->OnMeshModified(); }
 void HandleMeshDeleted(Object* receiver, int32_t, MessageData&) { static_cast<MeshRenderer*>(receiver)->OnMeshDeleted(); }
+// The deletion notice by direct call: late in shutdown no message registry is left to carry it.
+void MeshDeletedCallback(void* user, Mesh*) { static_cast<MeshRenderer*>(user)->OnMeshDeleted(); }
 
 void InitializeMeshRendererClass()
 {
@@ -53,7 +55,10 @@ void MeshRenderer::AwakeAfterLoad(int awakeMode)
 void MeshRenderer::UnlinkFromMesh()
 {
     if (m_LinkedMesh != nullptr)
+    {
         m_LinkedMesh->RemoveObjectUser(this);
+        m_LinkedMesh->RemoveCallbackUser(this);
+    }
     m_LinkedMesh = nullptr;
 }
 
@@ -77,6 +82,7 @@ void MeshRenderer::RefreshMeshCache()
     if (mesh != nullptr)
     {
         mesh->AddObjectUser(this);
+        mesh->AddCallbackUser(Mesh::CallbackUser{this, &MeshDeletedCallback, nullptr});
         m_LinkedMesh = mesh;
     }
 }

@@ -7,8 +7,9 @@
 // The mesh reference is written only by the filter (or the text mesh) through SetMeshReference
 // and never stored; the resolved mesh is cached, and while it is cached the renderer is one of
 // that mesh's users, so it hears "OnDidModifyMesh", "OnDidModifyMeshBounds" and
-// "OnDidModifyMeshDelete". A deleted mesh only drops the cached pointer: nothing draws, both keys
-// answer 0, until the reference is resolved again.
+// "OnDidModifyMeshDelete" (the last also by direct call, which needs no message registry). A
+// deleted mesh only drops the cached pointer: nothing draws, both keys answer 0, until the
+// reference is resolved again.
 //
 // The render loop sets the material pass before Render; one call draws one sub-mesh. Batched
 // runs go to the batched submission installed with SetMeshRendererBatchSubmitter.

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Startup/PlayerSettings.h"
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tools/WebFixture/WebFixture.h"
@@ -71,39 +72,98 @@ std::string Md5Hex(const std::string& text)
     return hex;
 }
 
-TEST(HardwareStats, OneReportPerInstallationWithTheFieldsInOrder)
+// A player settings slot, a preference store, known graphics texts and a loopback service that
+// answers every request; all restored afterwards.
+class HardwareStatsReport : public ::testing::Test
 {
-    EnsureScriptingEngine();
-    InstallWebRequests();
-    FileTestFolder folder;
-    UserDefaults store{folder / "Defaults"};
-    SetPreferenceStore(&store);
-    constexpr int kPlayerSettingsSlot = 0;
-    Object* previous = GetGameManagerAt(kPlayerSettingsSlot);
-    // The slot only has to answer the settings the report reads.
-    std::unique_ptr<PlayerSettings> settings(new PlayerSettings(kMemBaseObject, kCreateObjectDefault));
-    SetGameManagerAt(kPlayerSettingsSlot, settings.get());
-    settings->bundleIdentifier = "com.olvex/cards&co \xC3";
-    settings->cloudProjectId = "proj-7";
-    GraphicsCaps& caps = GetGraphicsCaps();
-    const GraphicsCaps saved = caps;
-    caps.rendererString = "Render er";
-    caps.vendorString = "Vendor/X";
-    caps.versionString = "OpenGL ES 3.2 Mesa 22.3";
-    caps.driverVersionString = "Mesa 22.3";
+protected:
+    static constexpr int kPlayerSettingsSlot = 0;
 
+    void SetUp() override
+    {
+        EnsureScriptingEngine();
+        InstallWebRequests();
+        SetPreferenceStore(&m_Store);
+        m_Previous = GetGameManagerAt(kPlayerSettingsSlot);
+        // The slot only has to answer the settings the report reads.
+        settings.reset(new PlayerSettings(kMemBaseObject, kCreateObjectDefault));
+        SetGameManagerAt(kPlayerSettingsSlot, settings.get());
+        settings->bundleIdentifier = "com.olvex/cards&co \xC3";
+        settings->cloudProjectId = "proj-7";
+        GraphicsCaps& caps = GetGraphicsCaps();
+        m_SavedCaps = caps;
+        caps.rendererString = "Render er";
+        caps.vendorString = "Vendor/X";
+        caps.versionString = "OpenGL ES 3.2 Mesa 22.3";
+        caps.driverVersionString = "Mesa 22.3";
+        ASSERT_TRUE(server.Start());
+        SetWebRequestTrustedCertificates(server.CertificateAuthorityPem());
+        server.SetHandler([](const WebFixtureRequest&) { return WebFixtureResponse{200, "OK", {}, {"ok"}, true, 0}; });
+    }
+    void TearDown() override
+    {
+        ReleaseHardwareStatsRequest();
+        SetWebRequestTrustedCertificates(std::string());
+        SetHardwareStatsService("", "");
+        GetGraphicsCaps() = m_SavedCaps;
+        SetGameManagerAt(kPlayerSettingsSlot, m_Previous);
+        SetPreferenceStore(nullptr);
+    }
+    std::string ServiceHost() const { return "127.0.0.1:" + std::to_string(server.Port()); }
+
+    FileTestFolder m_Folder;
+    UserDefaults m_Store{m_Folder / "Defaults"};
+    Object* m_Previous = nullptr;
+    GraphicsCaps m_SavedCaps;
+    std::unique_ptr<PlayerSettings> settings;
     WebFixture server;
-    ASSERT_TRUE(server.Start());
-    SetWebRequestTrustedCertificates(server.CertificateAuthorityPem());
-    server.SetHandler([](const WebFixtureRequest&) { return WebFixtureResponse{200, "OK", {}, {"ok"}, true, 0}; });
+};
 
+TEST_F(HardwareStatsReport, NothingLeavesInUnattendedRunsOrWithAnalyticsOff)
+{
+    struct Case
+    {
+        const char* name;
+        const char* argument;
+        bool submitAnalytics;
+    };
+    const Case cases[] = {
+        {"batch mode", "-batchmode", true},
+        {"automated run", "-automated", true},
+        {"analytics off", nullptr, false},
+    };
+    SetHardwareStatsService(ServiceHost(), "salt");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GlesTest::CommandLineScope arguments(c.argument != nullptr ? std::vector<std::string>{c.argument}
+                                                                   : std::vector<std::string>{});
+        settings->submitAnalytics = c.submitAnalytics;
+        SubmitHardwareStats();
+        EXPECT_EQ(GetPreferenceString("StatsDone"), "");
+    }
+    usleep(200000);
+    EXPECT_TRUE(server.Requests().empty());
+
+    // The same service with an interactive run and analytics on does report: the cases above
+    // were held back by their condition alone.
+    settings->submitAnalytics = true;
+    SubmitHardwareStats();
+    EXPECT_EQ(GetPreferenceString("StatsDone"), "yes");
+    for (int i = 0; i < 400 && server.Requests().empty(); ++i)
+        usleep(10000);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(HardwareStatsReport, OneReportPerInstallationWithTheFieldsInOrder)
+{
     // Without a configured service nothing is sent and the guard stays unset.
     SetHardwareStatsService("", "salt");
     SubmitHardwareStats();
     EXPECT_EQ(GetPreferenceString("StatsDone"), "");
 
     const std::string salt = "ThisIsTheTestSaltOfTwentyEi-";
-    SetHardwareStatsService("127.0.0.1:" + std::to_string(server.Port()), salt);
+    SetHardwareStatsService(ServiceHost(), salt);
     SubmitHardwareStats();
     EXPECT_EQ(GetPreferenceString("StatsDone"), "yes");
     SubmitHardwareStats(); // a second start posts nothing
@@ -151,12 +211,5 @@ TEST(HardwareStats, OneReportPerInstallationWithTheFieldsInOrder)
     const int flags = std::stoi(fields[11].second);
     EXPECT_EQ(flags & ((1 << 6) | (1 << 11) | (1 << 30)), (1 << 6) | (1 << 11) | (1 << 30));
     EXPECT_LT(flags, 0);
-
-    ReleaseHardwareStatsRequest();
-    SetWebRequestTrustedCertificates(std::string());
-    SetHardwareStatsService("", "");
-    caps = saved;
-    SetGameManagerAt(kPlayerSettingsSlot, previous);
-    SetPreferenceStore(nullptr);
 }
 } // namespace

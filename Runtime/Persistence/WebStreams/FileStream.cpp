@@ -4,6 +4,7 @@
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Files/MemoryFileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Utility/Hashes.h"
 #include "Runtime/Services/Utility/PathOperations.h"
 #include "Runtime/Services/Utility/PathUtility.h"
@@ -454,12 +455,12 @@ void* LzmaAlloc(void*, size_t size)
         if (!cache.inUse)
         {
             if (cache.buffer == nullptr)
-                cache.buffer = std::aligned_alloc(16, size);
+                cache.buffer = OLVEX_MALLOC_ALIGNED(kMemFile, size, 16);
             cache.inUse = cache.buffer != nullptr;
             return cache.buffer;
         }
     }
-    return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+    return OLVEX_MALLOC_ALIGNED(kMemFile, size, 16);
 }
 
 void LzmaFree(void*, void* address)
@@ -475,7 +476,7 @@ void LzmaFree(void*, void* address)
             return;
         }
     }
-    std::free(address);
+    OLVEX_FREE(kMemFile, address);
 }
 
 ISzAlloc gLzmaAllocator = {LzmaAlloc, LzmaFree};
@@ -487,7 +488,7 @@ void FreeWebStreamDictionaryBuffer()
     ScopedMutexLock lock(cache.mutex);
     if (!cache.inUse)
     {
-        std::free(cache.buffer);
+        OLVEX_FREE(kMemFile, cache.buffer);
         cache.buffer = nullptr;
     }
 }
@@ -511,7 +512,7 @@ void CompressedFileStream::ReleaseDecoder()
     if (m_Decoder != nullptr)
     {
         LzmaDec_Free(&m_Decoder->state, &gLzmaAllocator);
-        delete m_Decoder;
+        OLVEX_DELETE(m_Decoder, kMemFile);
         m_Decoder = nullptr;
     }
     m_DecoderReady = false;
@@ -535,7 +536,7 @@ void CompressedFileStream::Process(const uint8_t* data, size_t length)
                                     static_cast<int>(length), static_cast<int>(kLzmaHeaderSize)));
             return;
         }
-        m_Decoder = new Decoder;
+        m_Decoder = OLVEX_NEW(Decoder, kMemFile)();
         LzmaDec_Construct(&m_Decoder->state);
         const SRes result = LzmaDec_Allocate(&m_Decoder->state, data, LZMA_PROPS_SIZE, &gLzmaAllocator);
         if (result != SZ_OK)
@@ -543,7 +544,7 @@ void CompressedFileStream::Process(const uint8_t* data, size_t length)
             SetError(FormatToString(
                 "Invalid Olvex Web File (Couldn't Decode LZMA Header, Error %d, props: %02x%02x%02x%02x%02x)",
                 static_cast<int>(result), data[0], data[1], data[2], data[3], data[4]));
-            delete m_Decoder;
+            OLVEX_DELETE(m_Decoder, kMemFile);
             m_Decoder = nullptr;
             return;
         }

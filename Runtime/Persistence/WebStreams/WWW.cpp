@@ -135,7 +135,7 @@ void WWW::FeedWebStream(bool final)
         else if (result == WebStreamHeader::kParsed)
         {
             const std::string url = GetUrl();
-            WebStream* stream = new WebStream(m_Cached ? url.c_str() : nullptr, m_Cached ? m_Hash : Hash128(), m_CRC);
+            WebStream* stream = WebStream::Create(m_Cached ? url.c_str() : nullptr, m_Cached ? m_Hash : Hash128(), m_CRC);
             stream->ChangeThreadPriority(m_ThreadPriority);
             stream->Retain();
             m_WebStream = stream;

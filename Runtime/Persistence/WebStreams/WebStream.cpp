@@ -1,6 +1,7 @@
 #include "Runtime/Persistence/WebStreams/WebStream.h"
 
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 
 #include <cstdlib>
@@ -43,7 +44,7 @@ void ShutdownWebStreamsHook(void*)
     BlockPool& pool = Pool();
     ScopedMutexLock lock(pool.mutex);
     for (uint8_t* block : pool.blocks)
-        std::free(block);
+        OLVEX_FREE(kMemFile, block);
     pool.blocks.clear();
     FreeWebStreamDictionaryBuffer();
 }
@@ -55,6 +56,11 @@ int CacheDownloadBufferPooledCount()
     BlockPool& pool = Pool();
     ScopedMutexLock lock(pool.mutex);
     return static_cast<int>(pool.blocks.size());
+}
+
+WebStream* WebStream::Create(const char* cacheUrl, const Hash128& hash, uint32_t crc)
+{
+    return new (OLVEX_MALLOC_ALIGNED(kMemFile, sizeof(WebStream), 16)) WebStream(cacheUrl, hash, crc);
 }
 
 WebStream::WebStream(const char* cacheUrl, const Hash128& hash, uint32_t crc)
@@ -76,7 +82,7 @@ WebStream::~WebStream()
 {
     m_Abort = true;
     m_Thread.StopAndJoin();
-    delete m_FileStream;
+    OLVEX_DELETE(m_FileStream, kMemFile);
     ScopedMutexLock lock(m_QueueMutex);
     for (const Block& block : m_Queue)
         ReturnBlock(block.data);
@@ -107,7 +113,8 @@ void WebStream::Release()
             return;
         Unlink();
     }
-    delete this;
+    this->~WebStream();
+    LabelFree(this, kMemFile);
 }
 
 std::string WebStream::GetError() const
@@ -157,7 +164,7 @@ uint8_t* WebStream::TakeBlock()
         pool.blocks.pop_back();
         return block;
     }
-    return static_cast<uint8_t*>(std::aligned_alloc(16, kBlockSize));
+    return static_cast<uint8_t*>(OLVEX_MALLOC_ALIGNED(kMemFile, kBlockSize, 16));
 }
 
 void WebStream::ReturnBlock(uint8_t* block)
@@ -168,7 +175,7 @@ void WebStream::ReturnBlock(uint8_t* block)
     if (pool.blocks.size() < kPoolKeeps)
         pool.blocks.push_back(block);
     else
-        std::free(block);
+        OLVEX_FREE(kMemFile, block);
 }
 
 void WebStream::Feed(const uint8_t* data, int32_t length, bool final)
@@ -297,13 +304,15 @@ FileStream* WebStream::CreateFileStream()
     FileStream* stream = nullptr;
     if (m_Header.compressed)
     {
-        stream = m_CacheUrl.empty() ? new CompressedFileStreamMemory()
-                                    : static_cast<FileStream*>(new CompressedFileStreamDiskCache(m_CacheUrl, m_Hash));
+        stream = m_CacheUrl.empty()
+                     ? OLVEX_NEW(CompressedFileStreamMemory, kMemFile)()
+                     : static_cast<FileStream*>(OLVEX_NEW(CompressedFileStreamDiskCache, kMemFile)(m_CacheUrl, m_Hash));
     }
     else
     {
-        UncompressedFileStream* raw = m_CacheUrl.empty() ? new UncompressedFileStream()
-                                                         : new UncompressedFileStreamDiskCache(m_CacheUrl, m_Hash);
+        UncompressedFileStream* raw = m_CacheUrl.empty()
+                                          ? OLVEX_NEW(UncompressedFileStream, kMemFile)()
+                                          : OLVEX_NEW(UncompressedFileStreamDiskCache, kMemFile)(m_CacheUrl, m_Hash);
         raw->SetExpectedSize(m_Header.completeFileSize >= m_Header.headerSize
                                  ? m_Header.completeFileSize - m_Header.headerSize
                                  : 0);
@@ -355,7 +364,7 @@ bool WebStream::ProcessBlock(const uint8_t* data, size_t length)
         m_FileStream->Abort();
         {
             ScopedMutexLock lock(GlobalMutex());
-            delete m_FileStream;
+            OLVEX_DELETE(m_FileStream, kMemFile);
             m_CacheUrl.clear();
             m_FileStream = CreateFileStream();
         }

@@ -23,8 +23,9 @@ public:
     static constexpr size_t kBlockSize = 0x20000;
     static constexpr int kMaxBlocksInFlight = 9;
 
-    // cacheUrl null or empty writes into memory.
-    WebStream(const char* cacheUrl, const Hash128& hash, uint32_t crc);
+    // A stream under the File memory label, its count at 0 (Retain it); the last Release frees
+    // it. cacheUrl null or empty writes into memory.
+    static WebStream* Create(const char* cacheUrl, const Hash128& hash, uint32_t crc);
     WebStream(const WebStream&) = delete;
     WebStream& operator=(const WebStream&) = delete;
 
@@ -56,6 +57,7 @@ private:
         uint8_t* data;
     };
 
+    WebStream(const char* cacheUrl, const Hash128& hash, uint32_t crc);
     ~WebStream();
     static void* ThreadEntry(void* self);
     void ThreadLoop();

@@ -7,6 +7,7 @@
 
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Mesh.h"
 #include "Runtime/Rendering/RendererRegistry.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,27 @@ TEST_F(MeshRendererTest, AfterTheMeshIsDeletedNothingDrawsAndBothKeysAreZero)
     filter.SetMesh(QuadMesh("Next"));
     renderer.Render(0, Positions());
     EXPECT_EQ(m_Device.draws.size(), 2u);
+}
+
+// Late in shutdown the message registry is gone before the last meshes and renderers: a renderer
+// outliving its mesh must still let go of it without touching the freed mesh. Run in a child
+// process, which alone loses the registry.
+TEST_F(MeshRendererTest, ARendererOutlivingItsMeshWithoutMessagesLetsGoSafely)
+{
+    Mesh* mesh = QuadMesh("Shutdown");
+    MeshFilter& filter = AddFilter();
+    MeshRenderer& renderer = AddRenderer();
+    filter.SetMesh(mesh);
+    ASSERT_EQ(renderer.GetResolvedMesh(), mesh);
+    EXPECT_EXIT(
+        {
+            DestroyMessageRegistry();
+            DestroyObjectNow(mesh);
+            const bool forgotten = renderer.GetResolvedMesh() == nullptr;
+            DestroyObjectImmediateChecked(m_Go, 0);
+            std::exit(forgotten ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MeshRendererTest, LocalBoundsFollowTheStaticBatchSubMeshes)

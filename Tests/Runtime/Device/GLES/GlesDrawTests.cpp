@@ -4,6 +4,7 @@
 #include "Runtime/Device/GLES/GlesBuffers.h"
 #include "Runtime/Device/GLES/GlslProgramGLES.h"
 #include "Runtime/Device/GpuProgram.h"
+#include "Runtime/Device/MeshVertexFormat.h"
 
 #include <GLES3/gl32.h>
 #include <gtest/gtest.h>
@@ -134,6 +135,24 @@ TEST_F(GlesDraw, FirstTriangleReachesThePixels)
     EXPECT_EQ(PixelAt(device, 10, 10), 0xFF0000FFu);  // red, as bytes R G B A
     EXPECT_EQ(PixelAt(device, 630, 470), 0xFFFF0000u); // the clear colour
     device.DropVertexBuffer(vertices);
+}
+
+// Vertex formats outlive devices; a declaration they cached from a device that is gone must not
+// be handed to the next one.
+TEST_F(GlesDraw, ANewDeviceGetsItsOwnDeclarationsForSharedVertexFormats)
+{
+    MeshVertexFormat* format = MeshVertexFormatManager::Instance().GetFormatForMask(kChannelMaskVertex | kChannelMaskColor);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        DeviceScope scope(3);
+        ASSERT_TRUE(scope.created);
+        const auto* declaration = static_cast<const VertexDeclarationGLES*>(format->GetVertexDeclaration(kChannelMaskVertex | kChannelMaskColor));
+        ASSERT_NE(declaration, nullptr);
+        EXPECT_EQ(declaration->layout.channels[kVertexChannelVertex], (ChannelInfo{0, 0, kChannelFormatFloat, 3}));
+        EXPECT_EQ(scope.Device().FetchVertexDeclaration(declaration->layout), declaration);
+    }
+    MeshVertexFormatManager::Destroy();
 }
 
 TEST_F(GlesDraw, IndexedRangesCountPrimitivesAndMarkBuffersRendered)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Persistence/Caching/Cache.h"
 #include "Runtime/Services/Files/FileSystem.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
 #include "Runtime/Services/Utility/Hashes.h"
 #include "Runtime/Services/Utility/PathUtility.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
@@ -78,7 +79,7 @@ protected:
 
     WebStream* NewStream(const char* cacheUrl = nullptr, uint32_t crc = 0, Hash128 hash = Hash128())
     {
-        WebStream* stream = new WebStream(cacheUrl, hash, crc);
+        WebStream* stream = WebStream::Create(cacheUrl, hash, crc);
         stream->Retain();
         return stream;
     }
@@ -121,6 +122,36 @@ TEST_F(WebStreamTest, BothKindsUnpackByteIdenticalIntoMemory)
         EXPECT_FALSE(PathIsExistingFile("mem:/CAB-1234/CAB-1234"));
         second->Release();
     }
+}
+
+// A stream, its queued blocks, its decoder and the dictionary live under the File memory label,
+// and a released stream gives back every File block it took beyond what the pool keeps.
+TEST_F(WebStreamTest, StreamMemoryIsCountedUnderTheFileLabel)
+{
+    MemoryRouter& router = *GetMemoryRouter();
+    WebStreamOptions options;
+    options.compressed = true;
+    const std::vector<uint8_t> data = WriteWebStream(SampleFiles(), options);
+    auto runOnce = [&](uint32_t seed) {
+        WebStream* stream = NewStream();
+        FeedInPieces(*stream, data, seed);
+        EXPECT_FALSE(stream->HasError()) << stream->GetError();
+        return stream;
+    };
+    // A first run fills the block pool and the cached dictionary to where later runs keep them.
+    runOnce(3)->Release();
+    const int blocksBefore = router.LabelAllocationCount(kMemFile);
+    const int pooledBefore = CacheDownloadBufferPooledCount();
+
+    WebStream* stream = runOnce(4);
+    EXPECT_GT(router.LabelAllocationCount(kMemFile), blocksBefore);
+    stream->Release();
+    EXPECT_EQ(CacheDownloadBufferPooledCount(), pooledBefore);
+    EXPECT_EQ(router.LabelAllocationCount(kMemFile), blocksBefore);
+
+    const size_t bytesWithDictionary = router.LabelUsedBytes(kMemFile);
+    FreeWebStreamDictionaryBuffer();
+    EXPECT_GE(bytesWithDictionary - router.LabelUsedBytes(kMemFile), size_t(0x800000));
 }
 
 TEST_F(WebStreamTest, LevelsArePublishedPerFrameAndReadinessWaitsForThem)
