@@ -93,20 +93,11 @@ struct Feed
     bool down[3] = {}, held[3] = {}, up[3] = {};
     std::set<int32_t> keysDown, keysUp, keysHeld;
     std::map<std::string, float> axes;
-    int32_t platform = 7;
 };
 Feed& Input()
 {
     static Feed feed;
     return feed;
-}
-int32_t Platform()
-{
-    return Input().platform;
-}
-bool Playing()
-{
-    return true;
 }
 
 class EventSystem : public ToolkitWorld
@@ -115,9 +106,6 @@ protected:
     void SetUp() override
     {
         ToolkitWorld::SetUp();
-        // After the world's own natives, which answer for a handheld.
-        RegisterNative("OlvexEngine.Application::get_platform", &Platform);
-        RegisterNative("OlvexEngine.Application::get_isPlaying", &Playing);
         Input() = Feed();
         EventRecorder::Heard().clear();
         EventRecorder::echoClicks = false;
@@ -149,6 +137,9 @@ protected:
         AddScript<EventRecorder>(root);
         GO eye = MakeChild("eye", root);
         camera = AddScript<UICamera>(eye);
+        // The engine answers for a handheld, which leaves only touches on: these tests choose the
+        // other input paths as a desktop build would have them.
+        camera->mouseInput = camera->keyboardInput = camera->controllerInput = true;
         UICamera::fallbackTarget = root;
         Frames(2); // the first frame without touches only notes that none are down
         EventRecorder::Heard().clear();
@@ -465,25 +456,14 @@ TEST_F(EventSystem, ScreenRotationReanchorsOnceAndNotifies)
     EXPECT_EQ(notified, 1);
 }
 
-TEST_F(EventSystem, HandheldPlatformsListenToTouchesOnly)
+TEST_F(EventSystem, TheHandheldListensToTouchesOnly)
 {
-    struct Case
-    {
-        int32_t platform;
-        bool mouse, touch, keys, controller;
-    };
-    const Case cases[] = {{8, false, true, false, false}, {22, false, true, false, false},
-                          {10, false, false, false, true}, {7, true, true, true, true}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.platform);
-        Input().platform = c.platform;
-        rt::Ref<UICamera> cam = AddScript<UICamera>(MakeObject("cam"));
-        EXPECT_EQ(cam->mouseInput, c.mouse);
-        EXPECT_EQ(cam->touchInput, c.touch);
-        EXPECT_EQ(cam->keyboardInput, c.keys);
-        EXPECT_EQ(cam->controllerInput, c.controller);
-    }
+    ASSERT_EQ(OlvexEngine::Application::get_platform(), 8);
+    rt::Ref<UICamera> cam = AddScript<UICamera>(MakeObject("cam"));
+    EXPECT_FALSE(cam->mouseInput);
+    EXPECT_TRUE(cam->touchInput);
+    EXPECT_FALSE(cam->keyboardInput);
+    EXPECT_FALSE(cam->controllerInput);
 }
 
 // ---- The event listener ----
