@@ -1,5 +1,6 @@
 #include "Game/UIToolkit/UIRootScaler.h"
 
+#include "Game/UIToolkit/Localization.h"
 #include "Game/UIToolkit/UIMathUtil.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
 #include "Game/UIToolkit/UITools.h"
@@ -160,6 +161,10 @@ void UIRootScaler::Awake()
 void UIRootScaler::OnEnable()
 {
     GetRootList()->Add(rt::Ref<UIRootScaler>(this));
+    // Once roots exist, a language change reaches every one of them.
+    if (!Localization::rootBroadcast)
+        Localization::rootBroadcast = rt::MakeDelegate<void(rt::Ref<rt::String>)>(
+            [](rt::Ref<rt::String> message) { BroadcastToRoots(message); });
 }
 
 void UIRootScaler::OnDisable()

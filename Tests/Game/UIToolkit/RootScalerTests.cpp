@@ -1,5 +1,6 @@
 // UI roots: the active height under each scale mode and fit rule, the pixel-size adjustment, the
 // scale applied every frame and the re-anchoring it triggers, and broadcasts to every root.
+#include "Game/UIToolkit/Localization.h"
 #include "Game/UIToolkit/UIMathUtil.h"
 #include "Game/UIToolkit/UIRootScaler.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
@@ -23,12 +24,14 @@ public:
         return heard;
     }
     void RefreshAnchors() { Heard().push_back("refresh " + U(get_name())); }
+    void OnLanguageChanged() { Heard().push_back("language " + U(get_name())); }
     void Greet(int32_t value) { Heard().push_back("greet " + U(get_name()) + " " + std::to_string(value)); }
 };
 OLX_REGISTER(AnchorListener, "Game.Widgets", "Assembly - Game.dll")
 {
     c.method("RefreshAnchors", &AnchorListener::RefreshAnchors);
     c.method("Greet", &AnchorListener::Greet);
+    c.method("OnLanguageChanged", &AnchorListener::OnLanguageChanged);
 }
 
 namespace
@@ -42,6 +45,7 @@ protected:
     {
         ToolkitWorld::SetUp();
         AnchorListener::Heard().clear();
+        UIRootScaler::rootList = nullptr; // roots of earlier tests are gone
     }
     rt::Ref<UIRootScaler> MakeRoot(const char* name)
     {
@@ -143,6 +147,19 @@ TEST_F(RootScaler, BroadcastsReachEveryEnabledRootTree)
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_NE(log.entries[0].message.find(UIToolkitTexts::kNullBroadcastParameter), std::string::npos);
     EXPECT_EQ(AnchorListener::Heard().size(), 4u) << "a null parameter sends nothing";
+}
+TEST_F(RootScaler, LanguageChangesReachEveryRoot)
+{
+    Localization::Unload();
+    Localization::rootBroadcast = nullptr;
+    rt::Ref<UIRootScaler> a = MakeRoot("a");
+    AddScript<AnchorListener>(MakeChild("a-leaf", GO(a->get_gameObject())));
+    ASSERT_TRUE(Localization::LoadTable(Bytes("KEY,English,Deutsch\nStart,Go,Los\n"), false));
+    AnchorListener::Heard().clear();
+    Localization::set_CurrentLanguage(S("Deutsch"));
+    EXPECT_EQ(AnchorListener::Heard(), (std::vector<std::string>{"language a-leaf"}));
+    Localization::Unload();
+    Localization::rootBroadcast = nullptr;
 }
 } // namespace
 } // namespace toolkit_test
