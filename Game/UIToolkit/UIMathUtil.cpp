@@ -3,7 +3,9 @@
 
 #include "Game/UIToolkit/FastList.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/Screen.h"
 
 #include <cfenv>
 #include <cmath>
@@ -73,6 +75,18 @@ int32_t UIMathUtil::RoundEven(float value)
 {
     // The process runs in the default rounding mode, to nearest with ties to even.
     return int32_t(std::nearbyint(value));
+}
+
+int32_t UIMathUtil::ScaleForDpi(float height)
+{
+    float dpi = Screen::get_dpi();
+    if (dpi == 0.0f)
+    {
+        const int32_t platform = Application::get_platform();
+        dpi = platform == 8 || platform == 11 ? 160.0f : 96.0f;
+    }
+    const int32_t h = RoundEven(height * 96.0f / dpi);
+    return h + (h & 1);
 }
 
 // ---- Hexadecimal and colours ----

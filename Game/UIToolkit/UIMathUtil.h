@@ -6,7 +6,7 @@
 // neighbour. Threads: any (no managed state), though the kit calls it from the main thread.
 //
 // Not here yet: the operations on widgets, panels and UI cameras (widget bounds, nudging,
-// resizing and edge growing with anchors, DPI scaling, screen/world/UI conversions and the
+// resizing and edge growing with anchors, screen/world/UI conversions and the
 // camera form of QuadDistance) come with the widget classes they act on.
 
 #include "Platform/Ravlet/Array.h"
@@ -41,6 +41,9 @@ public:
     static float StepAngleTowards(float from, float to, float maxStep);
     // Nearest integer with halves to even (the kit's one rounding rule).
     static int32_t RoundEven(float value);
+    // A UI height made density-independent: scaled from the screen's DPI to 96 (160 assumed on a
+    // handheld that reports none) and made even.
+    static int32_t ScaleForDpi(float height);
 
     // ---- Hexadecimal and colours ----
     static int32_t HexDigitValue(char16_t ch);

@@ -128,4 +128,27 @@ inline constexpr char16_t kLinkEnd[] = u"[/url]";
 // How a slider's value is shown by a label.
 inline constexpr const char* kSliderValueFormat = "F2";
 inline constexpr const char* kSliderPercentSuffix = "%";
+// ---- UI roots and the event system ----
+inline constexpr const char* kRefreshAnchorsMessage = "RefreshAnchors";
+inline constexpr const char* kNullBroadcastParameter = "Broadcast to the UI roots with a null parameter: nothing sent";
+inline constexpr const char* kScrollAxis = "Mouse ScrollWheel";
+inline constexpr const char* kVerticalAxis = "Vertical";
+inline constexpr const char* kHorizontalAxis = "Horizontal";
+// The UI event messages: every sender and receiver uses these texts.
+inline constexpr const char* kOnHover = "OnHover";
+inline constexpr const char* kOnPress = "OnPress";
+inline constexpr const char* kOnSelect = "OnSelect";
+inline constexpr const char* kOnClick = "OnClick";
+inline constexpr const char* kOnDoubleClick = "OnDoubleClick";
+inline constexpr const char* kOnDragStart = "OnDragStart";
+inline constexpr const char* kOnDrag = "OnDrag";
+inline constexpr const char* kOnDragOver = "OnDragOver";
+inline constexpr const char* kOnDragOut = "OnDragOut";
+inline constexpr const char* kOnDragEnd = "OnDragEnd";
+inline constexpr const char* kOnDrop = "OnDrop";
+inline constexpr const char* kOnKey = "OnKey";
+inline constexpr const char* kOnScroll = "OnScroll";
+inline constexpr const char* kOnTooltip = "OnTooltip";
+inline constexpr const char* kOnPressHold = "OnPressHold";
+inline constexpr const char* kOnConfirm = "OnConfirm";
 } // namespace UIToolkitTexts

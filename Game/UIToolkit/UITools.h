@@ -22,6 +22,7 @@
 #include "Runtime/EngineAPI/AudioApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/PhysicsApi.h"
 
 #include <cstdint>
 
@@ -83,6 +84,11 @@ public:
 
     // ---- Depths ----
     static int32_t HitTestDepth(rt::Ref<GameObject> go);
+    // Gives the object a trigger box collider fitted to its widget (or its widgets' bounds) so
+    // the event system can hit it; an object with a collider of another kind is left alone.
+    static void EnsureWidgetCollider(rt::Ref<GameObject> go, bool includeInactive = false);
+    static void FitWidgetCollider(rt::Ref<GameObject> go, bool includeInactive = false);
+    static void FitWidgetCollider(rt::Ref<OlvexEngine::BoxCollider> box, bool includeInactive = false);
     // 0 nothing done, 1 panels shifted, 2 widgets shifted.
     static int32_t ShiftDepth(rt::Ref<GameObject> go, int32_t adjustment);
     static void RaiseToFront(rt::Ref<GameObject> go);

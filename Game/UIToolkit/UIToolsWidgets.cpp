@@ -4,6 +4,7 @@
 #include "Game/UIToolkit/UITools.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
 #include "Game/UIToolkit/UIWidgetBase.h"
+#include "Game/UIToolkit/UIWidgetMath.h"
 
 #include <climits>
 
@@ -227,4 +228,73 @@ void UITools::CompactPanelDepths()
         return;
     SortInPlace(*panels, &UIPanel::CompareDepth);
     AssignCompactDepths(*panels);
+}
+
+// ---- Colliders ----
+
+void UITools::EnsureWidgetCollider(rt::Ref<GameObject> go, bool includeInactive)
+{
+    using OlvexEngine::BoxCollider;
+    using OlvexEngine::Collider;
+    if (!OlvexEngine::Object::op_Implicit(go.get()))
+        return;
+    rt::Ref<Collider> existing = go->GetComponent<Collider>();
+    if (OlvexEngine::Object::op_Implicit(existing.get()))
+    {
+        if (rt::IsInstanceOf(existing.get(), rt::ClassOf<BoxCollider>()))
+            FitWidgetCollider(rt::Ref<BoxCollider>(static_cast<BoxCollider*>(existing.get())), includeInactive);
+        return;
+    }
+    // Only 3D boxes for now: the 2D hit modes come with 2D physics.
+    rt::Ref<BoxCollider> box = go->AddComponent<BoxCollider>();
+    box->set_isTrigger(true);
+    rt::Ref<UIWidgetBase> widget = go->GetComponent<UIWidgetBase>();
+    if (OlvexEngine::Object::op_Implicit(widget.get()))
+        widget->fitColliderToRect = true;
+    FitWidgetCollider(box, includeInactive);
+}
+
+void UITools::FitWidgetCollider(rt::Ref<GameObject> go, bool includeInactive)
+{
+    if (!OlvexEngine::Object::op_Implicit(go.get()))
+        return;
+    rt::Ref<OlvexEngine::BoxCollider> box = go->GetComponent<OlvexEngine::BoxCollider>();
+    if (OlvexEngine::Object::op_Implicit(box.get()))
+        FitWidgetCollider(box, includeInactive);
+}
+
+void UITools::FitWidgetCollider(rt::Ref<OlvexEngine::BoxCollider> box, bool includeInactive)
+{
+    using OlvexEngine::Vector3;
+    using OlvexEngine::Vector4;
+    if (!OlvexEngine::Object::op_Implicit(box.get()))
+        return;
+    rt::Ref<UIWidgetBase> widget = box->get_gameObject()->GetComponent<UIWidgetBase>();
+    Vector3 center, size;
+    if (!OlvexEngine::Object::op_Implicit(widget.get()))
+    {
+        rt::Ref<Transform> t = box->get_transform();
+        const OlvexEngine::Bounds b = UIWidgetMath::LocalWidgetBounds(t.get(), includeInactive);
+        center = b.center;
+        size = Vector3(b.extents.x * 2.0f, b.extents.y * 2.0f, 0.0f);
+    }
+    else
+    {
+        const Vector4 region = widget->GetDrawRegion();
+        if (region.x != 0.0f || region.y != 0.0f || region.z != 1.0f || region.w != 1.0f)
+        {
+            const Vector4 r = widget->GetDrawingDimensions();
+            center = Vector3((r.x + r.z) * 0.5f, (r.y + r.w) * 0.5f, 0.0f);
+            size = Vector3(r.z - r.x, r.w - r.y, 0.0f);
+        }
+        else
+        {
+            rt::Ref<UIAnchoredRect::Points> c = widget->GetLocalCornerPoints();
+            const Vector3 a = (*c)[0], d = (*c)[2];
+            center = Vector3((a.x + d.x) * 0.5f, (a.y + d.y) * 0.5f, (a.z + d.z) * 0.5f);
+            size = Vector3(d.x - a.x, d.y - a.y, d.z - a.z);
+        }
+    }
+    box->set_center(center);
+    box->set_size(size);
 }
