@@ -208,6 +208,7 @@ Material* Material::GetInstanceForOwner(Material* material, const Object& owner,
         copy->m_PropertySheet =
             OLVEX_NEW(Tintlore::PropertySheet, kMemShader)(copy->MemoryLabelOf(), *material->m_PropertySheet);
         copy->m_PropertySheet->owner = copy;
+        copy->MarkSheetCurrent();
     }
     copy->CopySettings(*material);
     copy->m_SavedProperties = material->m_SavedProperties;
@@ -329,9 +330,26 @@ void Material::ApplyMapsToSheet()
     }
 }
 
+void Material::MarkSheetCurrent()
+{
+    const Shader* shader = ShaderOrDefault();
+    m_SheetShaderStamp = shader != nullptr ? shader->RuntimeStamp() : 0;
+    m_SheetCheckedAt = Shader::LatestRuntimeStamp();
+}
+
+void Material::RefreshSheet()
+{
+    const uint32_t latest = Shader::LatestRuntimeStamp();
+    const Shader* shader = ShaderOrDefault();
+    if (m_PropertySheet == nullptr || (shader != nullptr && shader->RuntimeStamp() != m_SheetShaderStamp))
+        BuildPropertySheet();
+    m_SheetCheckedAt = latest;
+}
+
 void Material::BuildPropertySheet()
 {
     ReleasePropertySheet();
+    MarkSheetCurrent();
     Shader* shader = ShaderOrDefault();
     if (shader == nullptr || shader->GetRuntimeShader() == nullptr)
         return;
@@ -549,6 +567,7 @@ void Material::CopyPropertiesFromMaterial(Material& source)
     {
         m_PropertySheet = OLVEX_NEW(Tintlore::PropertySheet, kMemShader)(MemoryLabelOf(), *source.m_PropertySheet);
         m_PropertySheet->owner = this;
+        MarkSheetCurrent();
     }
     m_PassCacheDirty = true;
     CopySettings(source);

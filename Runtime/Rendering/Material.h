@@ -257,11 +257,18 @@ private:
     // Step 4 of building the sheet: shader defaults the maps lack, added to the maps.
     void AddMissingDefaults(const Tintlore::PropertySheet& defaults);
     void ApplyMapsToSheet();
+    // Builds the sheet when there is none, and again when the shader's runtime model changed
+    // since it was built: a material woken before its shader was parsed would otherwise keep the
+    // placeholder model's empty sheet, and its textures and values would never reach a pass.
     void EnsureSheet()
     {
-        if (m_PropertySheet == nullptr)
-            BuildPropertySheet();
+        if (m_PropertySheet == nullptr || m_SheetCheckedAt != Shader::LatestRuntimeStamp())
+            RefreshSheet();
     }
+    void RefreshSheet();
+    // The sheet in place counts as built from the shader's current model (a copied sheet is
+    // taken as it is, whatever shader it came from).
+    void MarkSheetCurrent();
     void MarkHashesStaleFor(int32_t name);
     bool IsColorProperty(int32_t name) const;
     void WriteSheetVectorComponent(int32_t name, int component, float value, bool convert);
@@ -269,6 +276,8 @@ private:
 
     PPtr<Shader> m_Shader;
     Tintlore::PropertySheet* m_PropertySheet = nullptr;
+    uint32_t m_SheetShaderStamp = 0; // the shader's runtime stamp the sheet was built from
+    uint32_t m_SheetCheckedAt = 0;   // the newest stamp of any shader when that was last checked
     bool m_PassCacheDirty = false;
     int32_t m_CustomRenderQueue = -1;
     InstanceID m_InstanceOwnerID = 0;

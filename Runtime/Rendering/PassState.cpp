@@ -7,8 +7,10 @@
 #include "Runtime/Rendering/RuntimeShader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <strings.h>
+#include <vector>
 
 namespace Tintlore
 {
@@ -340,8 +342,9 @@ const ChannelBindingMask* PassState::Apply(int32_t key, const PropertySheet* pro
         // The worker never reads the sheets: the values are written here and handed over.
         GpuProgram* gpu[kPassStages] = {};
         GpuProgramParameters* parameters[kPassStages] = {};
-        std::unique_ptr<uint8_t[]> storage[kPassStages];
         const uint8_t* streams[kPassStages] = {};
+        size_t offsets[kPassStages] = {};
+        size_t total = 0;
         for (int stage = 0; stage < kPassStages; ++stage)
         {
             if (subs[stage] == nullptr)
@@ -351,13 +354,23 @@ const ChannelBindingMask* PassState::Apply(int32_t key, const PropertySheet* pro
                 params.MakeReady();
             gpu[stage] = subs[stage]->GetGpuProgram();
             parameters[stage] = &params;
-            if (params.ValuesSize() > 0)
-            {
-                storage[stage].reset(new (std::align_val_t(16)) uint8_t[params.ValuesSize()]);
-                bool failedValues = false;
-                params.PrepareValues(&sheets, storage[stage].get(), storage[stage].get(), nullptr, &failedValues);
-                streams[stage] = storage[stage].get();
-            }
+            offsets[stage] = total;
+            total += (static_cast<size_t>(params.ValuesSize()) + 15) & ~size_t(15);
+        }
+        // The device takes (or copies) the values before SetShadersOnWorker returns, so one
+        // scratch area per thread serves every draw instead of an allocation per stage.
+        thread_local std::vector<uint8_t> scratch;
+        if (scratch.size() < total + 15)
+            scratch.resize(total + 15);
+        uint8_t* base = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(scratch.data()) + 15) & ~uintptr_t(15));
+        for (int stage = 0; stage < kPassStages; ++stage)
+        {
+            if (parameters[stage] == nullptr || parameters[stage]->ValuesSize() <= 0)
+                continue;
+            uint8_t* values = base + offsets[stage];
+            bool failedValues = false;
+            parameters[stage]->PrepareValues(&sheets, values, values, nullptr, &failedValues);
+            streams[stage] = values;
         }
         static_cast<GfxThreadableDevice&>(device).SetShadersOnWorker(gpu, parameters, streams);
     }

@@ -22,6 +22,9 @@ Shader* g_ErrorShader = nullptr;
 Shader* g_ClearShader = nullptr;
 bool g_MissingErrorShaderReported = false;
 std::vector<InstanceID> g_SetToDefault, g_RecheckSubShaders;
+// Main thread only, as parsing is.
+uint32_t g_LatestRuntimeStamp = 0;
+uint32_t NextRuntimeStamp() { return ++g_LatestRuntimeStamp; }
 
 // The shader whose text is being converted: references resolve through its dependency list.
 Shader* g_ParsingShader = nullptr;
@@ -185,17 +188,21 @@ void Shader::AwakeAfterLoad(int awakeMode)
     FindShadowCasterPass();
 }
 
+uint32_t Shader::LatestRuntimeStamp() { return g_LatestRuntimeStamp; }
+
 void Shader::UseDefaultRuntimeShader()
 {
     if (m_RuntimeShader != DefaultRuntimeShader())
         delete m_RuntimeShader;
     m_RuntimeShader = DefaultRuntimeShader();
+    m_RuntimeStamp = NextRuntimeStamp();
     ClearShadowCaster();
 }
 
 void Shader::Parse(const char* text, size_t length)
 {
     m_NeedsParsing = false;
+    m_RuntimeStamp = NextRuntimeStamp();
     if (m_RuntimeShader != DefaultRuntimeShader())
         delete m_RuntimeShader;
     m_RuntimeShader = nullptr;
@@ -270,6 +277,7 @@ void Shader::DropDefaultRuntimeShader()
     if (m_RuntimeShader != nullptr && m_RuntimeShader == DefaultRuntimeShader())
     {
         m_RuntimeShader = nullptr;
+        m_RuntimeStamp = NextRuntimeStamp();
         ClearShadowCaster();
         m_NeedsParsing = true;
     }

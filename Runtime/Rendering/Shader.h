@@ -47,6 +47,11 @@ public:
 
     bool IsSupported() const;
     Tintlore::RuntimeShader* GetRuntimeShader() const { return m_RuntimeShader; }
+    // Changes whenever this shader's runtime model is replaced (parsed, reparsed, set to the
+    // default); stamps are never reused, so a material can tell its sheet came from an older model.
+    uint32_t RuntimeStamp() const { return m_RuntimeStamp; }
+    // The newest stamp handed to any shader: a cheap first check before asking one shader.
+    static uint32_t LatestRuntimeStamp();
     int GetRenderQueue() const { return m_RuntimeShader != nullptr ? m_RuntimeShader->queue : -1; }
     int DefaultSubShaderIndex() const { return m_RuntimeShader != nullptr ? m_RuntimeShader->activeSubShader : -1; }
     Tintlore::Pass* ShadowCasterPassForSubShader(int subShader, int* passIndex) const;
@@ -94,6 +99,7 @@ private:
     std::vector<PPtr<Shader>> m_Dependencies;
     bool m_ShaderIsBaked = false;
     bool m_NeedsParsing = false;
+    uint32_t m_RuntimeStamp = 0;
 };
 
 // Finds a shader for a fallback, dependency or UsePass of the shader being parsed: baked

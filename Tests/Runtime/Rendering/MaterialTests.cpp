@@ -222,3 +222,47 @@ TEST_F(MaterialTest, ShaderFixupsResetMaterialsOnlyWhenSomethingWasQueued)
     material->SetPassByIndex(0, &state, 0);
     EXPECT_FALSE(material->AreHashesStale());
 }
+
+// A material loaded with its shader may wake before the shader is parsed: its first sheet comes
+// from the placeholder model and holds nothing. Once the shader parses, the next use rebuilds the
+// sheet from the saved maps, so stored textures and values reach the passes.
+TEST_F(MaterialTest, ASheetBuiltBeforeItsShaderParsedFollowsTheParsedShader)
+{
+    Shader* late = MakeShader("");
+    OlvexPropertySheet stored;
+    OlvexTexEnv env;
+    env.m_Scale = Vector2f(2.0f, 3.0f);
+    env.m_Offset = Vector2f(0.5f, 0.25f);
+    stored.m_TexEnvs.emplace(Name("_MainTex"), env);
+    stored.m_Floats.emplace(Name("_Cut"), 0.75f);
+    Material* material = Material::CreateStored("Stored", PPtr<Shader>(late), stored);
+    m_Materials.push_back(material);
+    material->AwakeAfterLoad(0);
+    ASSERT_NE(material->GetPropertySheet(), nullptr);
+    ASSERT_EQ(SheetVector(*material, "_MainTex_ST"), std::vector<float>()) << "the placeholder declares nothing";
+
+    // Parsing another shader changes nothing for this one.
+    material->SetFloat(Name("_Undeclared"), 9.0f);
+    MakeShader(MaterialTestShaderText("Other", kProperties));
+    EXPECT_EQ(material->GetFloat(Name("_Undeclared")), 9.0f) << "an unrelated parse does not rebuild";
+
+    ASSERT_TRUE(late->SetSourceAndParse(MaterialTestShaderText("Late", kProperties)));
+    GlobalShaderState state;
+    EXPECT_NE(material->SetPassByIndex(0, &state, 0), nullptr);
+    EXPECT_EQ(SheetVector(*material, "_MainTex_ST"), (std::vector<float>{2.0f, 3.0f, 0.5f, 0.25f}));
+    EXPECT_EQ(SheetFloat(*material, "_Cut"), 0.75f);
+    EXPECT_EQ(material->GetColor(Name("_Color")), ColorRGBA(1, 1, 1, 1)) << "the parsed shader's default";
+
+    // Later writes stay with the rebuilt sheet, and private copies keep it without rebuilding.
+    material->SetFloat(Name("_Cut"), 0.5f);
+    Material* copy = Material::CreateStored("Copy", PPtr<Shader>(late), OlvexPropertySheet());
+    m_Materials.push_back(copy);
+    copy->CopyPropertiesFromMaterial(*material);
+    EXPECT_EQ(copy->GetFloat(Name("_Cut")), 0.5f);
+    EXPECT_EQ(SheetVector(*copy, "_MainTex_ST"), (std::vector<float>{2.0f, 3.0f, 0.5f, 0.25f}));
+
+    // A reparse that drops a property rebuilds again: the stale entry goes.
+    ASSERT_TRUE(late->SetSourceAndParse(MaterialTestShaderText("Late", "_Cut (\"Cut\", Float) = 0")));
+    EXPECT_FALSE(material->HasProperty(Name("_MainTex")));
+    EXPECT_EQ(material->GetFloat(Name("_Cut")), 0.5f) << "the saved value survives the rebuild";
+}

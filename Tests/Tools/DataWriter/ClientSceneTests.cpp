@@ -127,23 +127,22 @@ TEST(ClientScene, TheHeadlessClientPresentsItsCamerasScene)
         bool onQuad;
     };
     const Probe probes[] = {
-        {"corner", 2, 2},
-        {"far corner", image.width - 3, image.height - 3},
-        {"left of the quad", cx - half - 4, cy},
-        {"above the quad", cx, cy + half + 4},
+        {"corner", 2, 2, false},
+        {"far corner", image.width - 3, image.height - 3, false},
+        {"left of the quad", cx - half - 4, cy, false},
+        {"above the quad", cx, cy + half + 4, false},
         {"centre", cx, cy, true},
         {"inside the quad's left edge", cx - half + 4, cy, true},
         {"inside the quad's top edge", cx, cy + half - 4, true},
     };
-    const uint8_t* centre = image.At(cx, cy);
-    EXPECT_GT(Distance(centre, kStartSceneBackground), 40) << "the quad is drawn over the background";
+    // The quad's vertex colour times its white texture: a black quad means the material's
+    // texture (or its scale and offset) never reached the pass.
     for (const Probe& p : probes)
     {
         const uint8_t* pixel = image.At(p.x, p.y);
-        if (p.onQuad)
-            EXPECT_LE(Distance(pixel, centre), 1) << p.where;
-        else
-            EXPECT_LE(Distance(pixel, kStartSceneBackground), 1) << p.where;
+        const uint8_t* expected = p.onQuad ? kStartSceneQuadColor : kStartSceneBackground;
+        EXPECT_LE(Distance(pixel, expected), 1)
+            << p.where << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
     }
     std::error_code ignored;
     fs::remove_all(root, ignored);
