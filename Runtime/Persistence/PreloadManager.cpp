@@ -14,6 +14,8 @@ LoadingServiceHooks s_Hooks = {};
 constexpr size_t kLoadingThreadTempSize = 256 * 1024;
 constexpr uint32_t kLoadingThreadStackSize = 128 * 1024;
 constexpr int kLoadingThreadAffinity = 1;
+// The longest a waiting main thread goes without looking at work nobody signals.
+constexpr double kPollSeconds = 0.011;
 } // namespace
 
 LoadingServiceHooks& GetLoadingServiceHooks()
@@ -103,6 +105,7 @@ void PreloadManager::Run()
         if (IsQuitRequested())
         {
             rt::DetachThread(rt::CurrentThread());
+            m_PerformedSemaphore.Signal();
             return;
         }
         ProcessNextOperation();
@@ -140,6 +143,8 @@ void PreloadManager::ProcessNextOperation()
     op->Perform();
     const bool ahead = op->AllowsLoadingAhead();
     op->SetStatus(PreloadManagerOperation::kPerformed);
+    // After the status, so a main thread that saw the old status and waits is woken.
+    m_PerformedSemaphore.Signal();
     if (!ahead)
     {
         __atomic_store_n(&m_WaitingForIntegration, true, __ATOMIC_SEQ_CST);
@@ -223,9 +228,11 @@ void PreloadManager::WaitForAllOperations()
     ChangePriority(kHighPriority);
     while (HasPendingOperations())
     {
-        IntegrateNextOperation(kWaitingForAll, kUnlimitedBudget);
-        SleepSeconds(0.01);
-        SleepSeconds(0.001);
+        if (IntegrateNextOperation(kWaitingForAll, kUnlimitedBudget))
+            continue;
+        // Woken when the loading thread finishes a step; the timeout still polls what it does not
+        // signal (texture uploads, time-sliced integration).
+        m_PerformedSemaphore.WaitForSignal(kPollSeconds);
     }
     ChangePriority(old);
 }
@@ -238,11 +245,12 @@ void PreloadManager::Stop()
 
     while (IsRunning() || PeekIntegrationFront() != nullptr)
     {
-        IntegrateNextOperation(kStopping, kUnlimitedBudget);
-        SleepSeconds(0.01);
+        if (!IntegrateNextOperation(kStopping, kUnlimitedBudget))
+            m_PerformedSemaphore.WaitForSignal(kPollSeconds);
     }
     StopAndJoin(true);
     m_QueueSemaphore.Reset();
+    m_PerformedSemaphore.Reset();
 
     ScopedMutexLock lock(m_QueueMutex);
     for (PreloadManagerOperation* op : m_PendingQueue)

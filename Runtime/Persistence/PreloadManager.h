@@ -111,6 +111,7 @@ private:
 
     Semaphore m_QueueSemaphore;
     Semaphore m_IntegrationSemaphore;
+    Semaphore m_PerformedSemaphore; // signalled by the loading thread after each step
     Mutex m_QueueMutex;
     dynamic_array<PreloadManagerOperation*> m_PendingQueue;
     dynamic_array<PreloadManagerOperation*> m_IntegrationQueue;

@@ -502,6 +502,14 @@ bool SerializedAssetFile::PatchClassIDs()
 
 const SerializedObjectEntry* SerializedAssetFile::Find(int64_t pathID) const
 {
+    // Written files number their objects densely from the first identifier: try that slot
+    // before searching.
+    if (!m_Objects.empty())
+    {
+        const uint64_t slot = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_Objects.front().pathID);
+        if (slot < m_Objects.size() && m_Objects[slot].pathID == pathID)
+            return &m_Objects[slot];
+    }
     auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                                [](const SerializedObjectEntry& entry, int64_t id) { return entry.pathID < id; });
     return it != m_Objects.end() && it->pathID == pathID ? &*it : nullptr;

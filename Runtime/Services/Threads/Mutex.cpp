@@ -57,6 +57,24 @@ void Semaphore::WaitForSignal()
     }
 }
 
+bool Semaphore::WaitForSignal(double seconds)
+{
+    if (!m_Valid)
+        return false;
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const int64_t nanoseconds = deadline.tv_nsec + static_cast<int64_t>(seconds * 1e9);
+    deadline.tv_sec += static_cast<time_t>(nanoseconds / 1000000000);
+    deadline.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+    for (;;)
+    {
+        if (sem_clockwait(&m_Semaphore, CLOCK_MONOTONIC, &deadline) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
 void Semaphore::Signal()
 {
     if (m_Valid)

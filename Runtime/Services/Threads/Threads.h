@@ -130,6 +130,8 @@ public:
     void Create();
     void Destroy();
     void WaitForSignal();
+    // Waits at most `seconds` (monotonic clock); true when a signal was taken.
+    bool WaitForSignal(double seconds);
     void Signal();
     // Drops every banked signal; only while nobody waits.
     void Reset();

@@ -278,6 +278,35 @@ TEST(SemaphoreTest, BanksSignalsAndResetDropsThem)
     EXPECT_TRUE(waiter.done);
 }
 
+// A bounded wait takes exactly the signals banked before it and reports when none came; a
+// destroyed semaphore reports no signal instead of blocking.
+TEST(SemaphoreTest, BoundedWaitTakesBankedSignalsAndReportsTimeouts)
+{
+    struct Case
+    {
+        const char* name;
+        int banked;
+        bool destroyed;
+        bool expected[3];
+    };
+    const Case cases[] = {
+        {"none banked", 0, false, {false, false, false}},
+        {"one banked", 1, false, {true, false, false}},
+        {"two banked", 2, false, {true, true, false}},
+        {"destroyed", 1, true, {false, false, false}},
+    };
+    for (const Case& c : cases)
+    {
+        Semaphore semaphore;
+        for (int i = 0; i < c.banked; ++i)
+            semaphore.Signal();
+        if (c.destroyed)
+            semaphore.Destroy();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(semaphore.WaitForSignal(0.002), c.expected[i]) << c.name << ", wait " << i;
+    }
+}
+
 TEST(SemaphoreTest, DestroyedSemaphoreNeitherBlocksNorBanks)
 {
     Semaphore semaphore;
