@@ -92,7 +92,7 @@ struct AudioMixerFader
         kTrackSuspend = 4,
     };
     static constexpr int kMaxChannels = 8;
-    // Unity until a volume parameter drives it: a group without one passes its signal on.
+    // 1 until a volume parameter drives it: a group without one passes its signal on.
     float targetVolume = 1.0f;
     float currentVolume = 1.0f;
     float smoothing = 0.0f;

@@ -17,17 +17,17 @@ void LabelWorld::TearDown()
     SpriteWorld::TearDown();
 }
 
-void LabelWorld::Configure(UILabel* label, const LabelSpec& spec)
+void LabelWorld::Configure(UILabel* label, const LabelSetup& setup)
 {
-    label->SetRawPivot(spec.pivot);
+    label->SetRawPivot(setup.pivot);
     label->SetAlignment(UILabel::Left);
-    label->SetOverflowMethod(spec.overflow);
-    label->SetWidth(spec.width);
-    label->SetHeight(spec.height);
-    label->SetFontSize(spec.fontSize);
-    label->SetText(T(spec.text));
-    if (spec.font)
-        label->SetEngineFont(spec.font);
+    label->SetOverflowMethod(setup.overflow);
+    label->SetWidth(setup.width);
+    label->SetHeight(setup.height);
+    label->SetFontSize(setup.fontSize);
+    label->SetText(T(setup.text));
+    if (setup.font)
+        label->SetEngineFont(setup.font);
 }
 
 rt::Ref<UIFont> LabelWorld::DynamicFont(const FontRef& font)

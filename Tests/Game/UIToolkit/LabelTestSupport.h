@@ -11,7 +11,7 @@
 
 namespace toolkit_test
 {
-struct LabelSpec
+struct LabelSetup
 {
     FontRef font;
     const char16_t* text = u"";
@@ -30,16 +30,16 @@ protected:
     void TearDown() override;
 
     // A started, left-aligned label with the given settings, laid out.
-    rt::Ref<UILabel> MakeLabel(const LabelSpec& spec) { return MakeLabelOf<UILabel>(spec); }
+    rt::Ref<UILabel> MakeLabel(const LabelSetup& setup) { return MakeLabelOf<UILabel>(setup); }
     template <class L>
-    rt::Ref<L> MakeLabelOf(const LabelSpec& spec)
+    rt::Ref<L> MakeLabelOf(const LabelSetup& setup)
     {
-        rt::Ref<L> label = AddScript<L>(spec.parent ? MakeChild("label", spec.parent) : MakeObject("label"));
+        rt::Ref<L> label = AddScript<L>(setup.parent ? MakeChild("label", setup.parent) : MakeObject("label"));
         Frame(); // starts it
-        Configure(label.get(), spec);
+        Configure(label.get(), setup);
         return label;
     }
-    void Configure(UILabel* label, const LabelSpec& spec);
+    void Configure(UILabel* label, const LabelSetup& setup);
     // A dynamic kit font over the engine font.
     rt::Ref<UIFont> DynamicFont(const FontRef& font);
     static rt::Ref<rt::String> T(const char16_t* text) { return rt::NewString(text); }

@@ -159,9 +159,9 @@ TEST_F(Labels, ASelfSizingLabelHeldByItsAnchorsShrinksInstead)
     for (const Case& c : cases)
     {
         GO frame = MakeObject("frame");
-        LabelSpec spec{GridFont(), u"abc", 100, 100, 16, UIWidgetBase::TopLeft, c.overflow};
-        spec.parent = frame;
-        rt::Ref<UILabel> label = MakeLabel(spec);
+        LabelSetup setup{GridFont(), u"abc", 100, 100, 16, UIWidgetBase::TopLeft, c.overflow};
+        setup.parent = frame;
+        rt::Ref<UILabel> label = MakeLabel(setup);
         rt::Ref<OlvexEngine::Transform> target = frame->get_transform();
         label->anchorBottom->targetTransform = target;
         label->anchorTop->targetTransform = target;
@@ -494,11 +494,11 @@ TEST_F(Labels, EveryLabelOfARebuiltFontRequestsItsGlyphsBeforeAnyRebuilds)
     FontRef font = OlvexEngine::Font::CreateDynamicFontFromSystemFont(T(u"WenQuanYi Micro Hei"), 40);
     GO root = MakeObject("panel");
     AddScript<UIPanel>(root);
-    LabelSpec spec{font, u"\u4F60\u597D", 200, 100, 40};
-    spec.parent = root;
-    rt::Ref<ProbeLabel> first = MakeLabelOf<ProbeLabel>(spec);
-    spec.text = u"\u8C22\u8C22";
-    rt::Ref<ProbeLabel> second = MakeLabelOf<ProbeLabel>(spec);
+    LabelSetup setup{font, u"\u4F60\u597D", 200, 100, 40};
+    setup.parent = root;
+    rt::Ref<ProbeLabel> first = MakeLabelOf<ProbeLabel>(setup);
+    setup.text = u"\u8C22\u8C22";
+    rt::Ref<ProbeLabel> second = MakeLabelOf<ProbeLabel>(setup);
     Frame(); // their glyphs were used in an earlier frame: a rebuild drops them
     ProbeLabel::labels[0] = first.get();
     ProbeLabel::labels[1] = second.get();
