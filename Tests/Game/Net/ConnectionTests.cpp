@@ -19,6 +19,18 @@ using namespace net_test;
 namespace gs = olvex::gameserver;
 
 namespace {
+// The pending code is shared with the socket workers: tests read and write it under its lock too.
+int32_t Pending()
+{
+    std::lock_guard<std::recursive_mutex> lock(NetManager::StateLock);
+    return NetManager::PendingState;
+}
+void SetPending(int32_t code)
+{
+    std::lock_guard<std::recursive_mutex> lock(NetManager::StateLock);
+    NetManager::PendingState = code;
+}
+
 
 // A loopback port that nothing listens on.
 uint16_t ClosedPort()
@@ -47,7 +59,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(server.Start(&error)) << error;
-        NetManager::PendingState = kStateNothingPending;
+        SetPending(kStateNothingPending);
         NetReceiveBuffer::Clear();
         NetSendQueue::Clear();
         manager = rt::New<NetManager>();
@@ -84,7 +96,7 @@ protected:
 TEST_F(Connection, FramesComeOutWholeAndInOrder)
 {
     ConnectToPlaza();
-    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);  // "connected" is never stored
+    EXPECT_EQ(Pending(), kStateNothingPending);  // "connected" is never stored
 
     const Bytes a = gs::BuildFrame(101, 110, Bytes(40, 0x11));
     const Bytes b = gs::BuildFrame(101, 112, {});
@@ -115,7 +127,7 @@ TEST_F(Connection, LargestFrameIsAcceptedAndAnOversizedHeadEndsTheReadLoop)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(NetReceiveBuffer::PendingCount(), 8);  // nothing read after the refusal
     EXPECT_EQ(NetReceiveBuffer::TakeFrame().get(), nullptr);
-    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
+    EXPECT_EQ(Pending(), kStateNothingPending);
 
     // The next connection starts clean: the refused head does not break it.
     ConnectToPlaza();
@@ -134,7 +146,7 @@ TEST_F(Connection, UndersizedHeadsAreRefusedAndNeverTaken)
         ASSERT_TRUE(server.SendRaw(id, {gs::HeadBytes(size, 0, 0x41, 1, 1)}));
         ASSERT_TRUE(Eventually([] { return NetReceiveBuffer::PendingCount() >= 4; }));
         EXPECT_EQ(NetReceiveBuffer::TakeFrame().get(), nullptr);
-        EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
+        EXPECT_EQ(Pending(), kStateNothingPending);
     }
 }
 
@@ -142,14 +154,14 @@ TEST_F(Connection, ConnectToAClosedPortLeavesCodeEightPending)
 {
     manager->Connect(S("127.0.0.1"), ClosedPort());
     EXPECT_FALSE(manager->IsConnected());
-    if (NetManager::PendingState == kStateNothingPending)
+    if (Pending() == kStateNothingPending)
     {
         // A machine too loaded to finish the refusal within the bounded wait: the late
         // completion reports the failure itself.
-        EXPECT_TRUE(Eventually([] { return NetManager::PendingState == kStateConnectFailed; }, 20000));
+        EXPECT_TRUE(Eventually([] { return Pending() == kStateConnectFailed; }, 20000));
         return;
     }
-    EXPECT_EQ(NetManager::PendingState, kStateNoConnection);
+    EXPECT_EQ(Pending(), kStateNoConnection);
 }
 
 TEST_F(Connection, PeerCloseEndsTheReadLoopWithoutACode)
@@ -158,7 +170,7 @@ TEST_F(Connection, PeerCloseEndsTheReadLoopWithoutACode)
     manager->Connect(S("127.0.0.1"), server.PlazaPort());
     ASSERT_TRUE(Eventually([&] { return server.CountersFor(server.PlazaPort()).closed >= 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
+    EXPECT_EQ(Pending(), kStateNothingPending);
 }
 
 TEST_F(Connection, SendingWhileDisconnectedDropsOrQueues)
@@ -223,7 +235,7 @@ TEST_F(Connection, AbandonedAttemptNeverReportsIntoTheNextConnection)
     ASSERT_TRUE(server.SetDelayAccept(slow, true));
     manager->Connect(S("127.0.0.1"), slow);  // the wait runs out: nothing is reported yet
     EXPECT_FALSE(manager->IsConnected());
-    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
+    EXPECT_EQ(Pending(), kStateNothingPending);
 
     manager->Connect(S("127.0.0.1"), room);
     ASSERT_TRUE(manager->IsConnected());
@@ -231,7 +243,7 @@ TEST_F(Connection, AbandonedAttemptNeverReportsIntoTheNextConnection)
     // current connection's state.
     ASSERT_TRUE(server.SetRefuse(slow, true));
     std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
+    EXPECT_EQ(Pending(), kStateNothingPending);
     EXPECT_TRUE(manager->IsConnected());
 }
 
@@ -246,7 +258,7 @@ TEST_F(Connection, ReconnectingWhileTheOldStreamStillDeliversIsQuiet)
         ASSERT_TRUE(server.SendRaw(id, std::vector<Bytes>(40, gs::BuildFrame(0, 1, Bytes(500, 0x11)))));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(NetManager::PendingState, kStateNothingPending);
+    EXPECT_EQ(Pending(), kStateNothingPending);
 }
 
 TEST(PendingState, OnlyFailureCodesAreKept)
@@ -260,14 +272,14 @@ TEST(PendingState, OnlyFailureCodesAreKept)
                           {7, true},  {8, true}, {9, true},  {10, true}, {11, true}, {12, false}, {-1, false}};
     for (const Case& c : cases)
     {
-        NetManager::PendingState = 42;
+        SetPending(42);
         NetManager::SetPendingState(c.code);
-        EXPECT_EQ(NetManager::PendingState, c.kept ? c.code : 42) << c.code;
+        EXPECT_EQ(Pending(), c.kept ? c.code : 42) << c.code;
     }
     NetManager::SetPendingState(1);
     NetManager::SetPendingState(8);
-    EXPECT_EQ(NetManager::PendingState, 8);  // one slot: the later code wins
-    NetManager::PendingState = kStateNothingPending;
+    EXPECT_EQ(Pending(), 8);  // one slot: the later code wins
+    SetPending(kStateNothingPending);
 }
 
 }  // namespace

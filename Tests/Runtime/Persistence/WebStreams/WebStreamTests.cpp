@@ -129,6 +129,8 @@ TEST_F(WebStreamTest, BothKindsUnpackByteIdenticalIntoMemory)
 TEST_F(WebStreamTest, StreamMemoryIsCountedUnderTheFileLabel)
 {
     MemoryRouter& router = *GetMemoryRouter();
+    if (router.Mode() != MemoryRouterMode::Direct)
+        GTEST_SKIP() << "blocks are counted per label only when the router allocates directly";
     WebStreamOptions options;
     options.compressed = true;
     const std::vector<uint8_t> data = WriteWebStream(SampleFiles(), options);
