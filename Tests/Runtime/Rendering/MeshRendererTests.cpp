@@ -238,6 +238,9 @@ TEST_F(MeshRendererTest, AfterTheMeshIsDeletedNothingDrawsAndBothKeysAreZero)
 // process, which alone loses the registry.
 TEST_F(MeshRendererTest, ARendererOutlivingItsMeshWithoutMessagesLetsGoSafely)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the forked child of a death test hangs under the thread checker once job threads run";
+#endif
     Mesh* mesh = QuadMesh("Shutdown");
     MeshFilter& filter = AddFilter();
     MeshRenderer& renderer = AddRenderer();
