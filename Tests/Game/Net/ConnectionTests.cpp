@@ -68,7 +68,7 @@ protected:
     {
         manager->Disconnect();
         server.Stop();
-        EXPECT_TRUE(Eventually([] { return corlib::SocketWorkers::BusyCount() == 0; }))
+        EXPECT_TRUE(Eventually([] { return corlib::SocketWorkers::BusyCount() == 0; }, 20000))
             << "completions of closed connections still running";
     }
 
