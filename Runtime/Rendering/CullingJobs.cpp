@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/CullingJobs.h"
 
 #include "Runtime/Objects/GlobalCallbacks.h"
+#include "Runtime/Rendering/IntersectionSimd.h"
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
@@ -8,14 +9,10 @@
 #include <cstring>
 #include <new>
 
-bool RendererEntryPasses(const RendererEntry& entry, const SceneCullInput& input)
+namespace
 {
-    if (entry.renderer == nullptr || entry.pendingRemoval != 0)
-        return false;
-    if ((input.layerMask & (1u << (uint32_t(entry.layer) & 31u))) == 0)
-        return false;
-    if (entry.lodMask == 0)
-        return true;
+bool LodPasses(const RendererEntry& entry, const SceneCullInput& input)
+{
     // A LOD record or group the camera did not compute selects no level.
     if (input.lodData == nullptr || entry.lodManager >= input.lodRecordCount)
         return false;
@@ -23,6 +20,16 @@ bool RendererEntryPasses(const RendererEntry& entry, const SceneCullInput& input
     if (record.masks == nullptr || entry.lodGroup >= record.groupCount)
         return false;
     return (entry.lodMask & record.masks[entry.lodGroup]) != 0;
+}
+} // namespace
+
+bool RendererEntryPasses(const RendererEntry& entry, const SceneCullInput& input)
+{
+    if (entry.renderer == nullptr || entry.pendingRemoval != 0)
+        return false;
+    if ((input.layerMask & (1u << (uint32_t(entry.layer) & 31u))) == 0)
+        return false;
+    return entry.lodMask == 0 || LodPasses(entry, input);
 }
 
 bool RendererDistancePasses(const RendererEntry& entry, const AABB& bounds, const SceneCullInput& input)
@@ -136,15 +143,86 @@ void SubmitRendererCulling(JobGroupHandle& out, const JobGroupHandle& dependency
     JobBatch::Submit(out);
 }
 
+namespace
+{
+// The three tests of a range job in one pass over [first, last), the same answers as the
+// entry, frustum and distance filters one after the other. Every test runs on every entry
+// and the survivor count grows by the combined answer, so visibility costs no mispredicted
+// branch. Groups and Mode are the packed group count and the distance mode, fixed per list.
+template <int Groups, int Mode>
+uint64_t CullRangeInOnePass(int32_t* out, const RendererList& list, uint64_t first, uint64_t last,
+                            const SceneCullInput& input)
+{
+    const PackedBoxTester frustum(input.packedPlanes, input.packedPlaneCount);
+    const uint32_t layerMask = input.layerMask;
+    const float* values = input.layerCullValues;
+    const Vector3f origin = input.distanceOrigin;
+    const Vector3f m = input.planeCount >= 6 ? input.cullingPlanes[5].normal : Vector3f(0, 0, 0);
+    const Vector3f absM(std::fabs(m.x), std::fabs(m.y), std::fabs(m.z));
+    const RendererEntry* entries = list.entries;
+    const AABB* bounds = list.bounds;
+    uint64_t count = 0;
+    for (uint64_t i = first; i < last; ++i)
+    {
+        const RendererEntry& entry = entries[i];
+        const AABB& box = bounds[i];
+        const uint32_t layer = uint32_t(entry.layer) & 31u;
+        bool keep = (entry.renderer != nullptr) & (entry.pendingRemoval == 0) & (((layerMask >> layer) & 1u) != 0);
+        if (entry.lodMask != 0)
+            keep = keep && LodPasses(entry, input);
+        keep &= frustum.Passes<Groups>(box);
+        if constexpr (Mode == kCullDistanceSpherical)
+        {
+            const float value = values[layer];
+            keep &= (value == 0.0f) | !(SqrMagnitude(box.m_Center - origin) > value * value);
+        }
+        else if constexpr (Mode == kCullDistancePlanar)
+            keep &= Dot(m, box.m_Center) + values[layer] + Dot(absM, box.m_Extent) >= 0.0f;
+        out[count] = int32_t(i);
+        count += keep ? 1 : 0;
+    }
+    return count;
+}
+
+template <int Groups>
+uint64_t CullRangeForGroups(int32_t* out, const RendererList& list, uint64_t first, uint64_t last,
+                            const SceneCullInput& input)
+{
+    switch (input.distanceMode)
+    {
+    case kCullDistanceSpherical:
+        return CullRangeInOnePass<Groups, kCullDistanceSpherical>(out, list, first, last, input);
+    case kCullDistancePlanar:
+        if (input.planeCount >= 6)
+            return CullRangeInOnePass<Groups, kCullDistancePlanar>(out, list, first, last, input);
+        return CullRangeInOnePass<Groups, kCullDistanceNone>(out, list, first, last, input);
+    default:
+        return CullRangeInOnePass<Groups, kCullDistanceNone>(out, list, first, last, input);
+    }
+}
+} // namespace
+
+uint64_t CullRange(int32_t* out, const RendererList& list, uint64_t first, uint64_t last, const SceneCullInput& input)
+{
+    switch (input.packedPlaneCount / 4)
+    {
+    case 0:
+        return CullRangeForGroups<0>(out, list, first, last, input);
+    case 1:
+        return CullRangeForGroups<1>(out, list, first, last, input);
+    case 2:
+        return CullRangeForGroups<2>(out, list, first, last, input);
+    default:
+        return CullRangeForGroups<3>(out, list, first, last, input);
+    }
+}
+
 void CullRendererRange(void* payload, unsigned rangeIndex)
 {
     RendererCullJob& job = *static_cast<RendererCullJob*>(payload);
     JobRange& range = job.ranges[rangeIndex];
-    VisibleIndexList view{job.output->indices + range.start, 0, range.count};
-    FilterRangeByLayerAndLod(view, *job.list, range.start, range.start + range.count, *job.input);
-    FilterByFrustum(view, *job.list, *job.input);
-    FilterByLayerDistance(view, *job.list, *job.input);
-    range.count = view.count;
+    range.count = CullRange(job.output->indices + range.start, *job.list, range.start, range.start + range.count,
+                            *job.input);
 }
 
 uint64_t JoinRanges(int32_t* indices, JobRange* ranges, int rangeCount)

@@ -51,6 +51,9 @@ int CountNonEmptyLists(const RendererList* lists);
 // Schedules the culling of the input's five renderer lists as one batch into out.
 void SubmitRendererCulling(JobGroupHandle& out, const JobGroupHandle& dependency, const SceneCullInput& input,
                            VisibleIndexList* visibleLists);
+// The three tests of a range job in one pass: writes the survivors of [first, last) from out[0]
+// and returns their count (what the entry, frustum and distance filters keep in turn).
+uint64_t CullRange(int32_t* out, const RendererList& list, uint64_t first, uint64_t last, const SceneCullInput& input);
 void CullRendererRange(void* job, unsigned rangeIndex);
 void JoinRendererRanges(void* job);
 // Moves each range's survivors down behind the previous ones; returns the total.

@@ -1,10 +1,7 @@
 #include "Runtime/Rendering/Intersection.h"
+#include "Runtime/Rendering/IntersectionSimd.h"
 
 #include "Runtime/Device/GfxDevice.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -156,22 +153,17 @@ bool AABBOutsidePackedPlanes(const AABB& box, const PackedPlaneGroup* packed, in
     const Vector3f& c = box.m_Center;
     const Vector3f& e = box.m_Extent;
 #if defined(__SSE2__)
-    // Four planes per instruction; each lane runs the float operations in the order of
-    // AABBOutsidePlanes, so both give the same answer on every box.
+    // Four planes per instruction, stopping at the first group with a plane the box is outside of.
     const __m128 cx = _mm_set1_ps(c.x), cy = _mm_set1_ps(c.y), cz = _mm_set1_ps(c.z);
     const __m128 ex = _mm_set1_ps(e.x), ey = _mm_set1_ps(e.y), ez = _mm_set1_ps(e.z);
     const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 zero = _mm_setzero_ps();
     for (int g = 0; g < count / 4; ++g)
     {
         const PackedPlaneGroup& group = packed[g];
         const __m128 nx = _mm_loadu_ps(group.x), ny = _mm_loadu_ps(group.y), nz = _mm_loadu_ps(group.z);
-        const __m128 centerDistance =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, cx), _mm_mul_ps(ny, cy)), _mm_mul_ps(nz, cz));
-        const __m128 reach = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_andnot_ps(sign, nx), ex), _mm_mul_ps(_mm_andnot_ps(sign, ny), ey)),
-                                        _mm_mul_ps(_mm_andnot_ps(sign, nz), ez));
-        const __m128 sum = _mm_add_ps(_mm_add_ps(centerDistance, _mm_loadu_ps(group.d)), reach);
-        if (_mm_movemask_ps(_mm_cmplt_ps(sum, zero)) != 0)
+        const __m128 sum = PackedPlaneBoxSums(nx, ny, nz, _mm_andnot_ps(sign, nx), _mm_andnot_ps(sign, ny),
+                                              _mm_andnot_ps(sign, nz), _mm_loadu_ps(group.d), cx, cy, cz, ex, ey, ez);
+        if (_mm_movemask_ps(_mm_cmplt_ps(sum, _mm_setzero_ps())) != 0)
             return false;
     }
     return true;

@@ -360,6 +360,77 @@ TEST(SceneCulling, LodMaskSelectsByTheCamerasActiveLevel)
     EXPECT_EQ(Visible(output), std::vector<int32_t>{0});
 }
 
+// The range jobs' one-pass test keeps exactly what the entry, frustum and distance filters keep
+// one after the other: for one, two and three plane groups, every distance mode (planar without
+// a far plane included), LOD entries, placeholders, removals and boxes touching a plane.
+TEST(CullingJobs, OnePassKeepsWhatTheThreeFiltersKeep)
+{
+    std::mt19937 random(777);
+    std::uniform_real_distribution<float> coordinate(-30.0f, 30.0f);
+    std::uniform_real_distribution<float> size(0.0f, 4.0f);
+    constexpr int kCount = 2000;
+    std::vector<RendererEntry> entries(kCount);
+    std::vector<AABB> bounds(kCount);
+    BaseRenderer* const someRenderer = reinterpret_cast<BaseRenderer*>(uintptr_t(64)); // never read
+    for (int i = 0; i < kCount; ++i)
+    {
+        RendererEntry& e = entries[size_t(i)];
+        e.renderer = i % 101 == 0 ? nullptr : someRenderer;
+        e.layer = int32_t(random() % 40); // beyond 31 wraps
+        e.pendingRemoval = i % 89 == 0 ? 1 : 0;
+        e.lodMask = i % 7 == 0 ? uint32_t(1u << (random() % 3)) : 0u;
+        e.lodManager = uint16_t(random() % 3); // record 2 does not exist
+        e.lodGroup = uint16_t(random() % 3);   // group 2 does not exist
+        bounds[size_t(i)] = AABB{Vector3f(coordinate(random), coordinate(random), coordinate(random)),
+                                 Vector3f(size(random), size(random), size(random))};
+        AABB& b = bounds[size_t(i)];
+        const float band = float(uint32_t(e.layer) & 31u); // the layer's distance value below
+        if (i % 13 == 0) // a face exactly on the plane x = -10
+            b.m_Center.x = -10.0f - b.m_Extent.x;
+        if (i % 17 == 0) // the far face exactly on the planar distance band
+        {
+            b.m_Extent.z = 0.5f;
+            b.m_Center.z = -(band + 0.5f);
+        }
+        if (i % 19 == 0) // the centre exactly at the spherical distance
+            b.m_Center = Vector3f(1 + band, 2, 3);
+    }
+    const uint8_t masks[2] = {1, 6};
+    const float fades[2] = {0, 0};
+    const LODComputeResult records[2] = {{masks, fades, 2}, {nullptr, nullptr, 0}};
+    const RendererList list{bounds.data(), entries.data(), uint64_t(kCount)};
+
+    const Plane planes[kMaxCullingPlanes] = {
+        {Vector3f(1, 0, 0), 10},  {Vector3f(-1, 0, 0), 10}, {Vector3f(0, 1, 0), 10},  {Vector3f(0, -1, 0), 10},
+        {Vector3f(0, 0, -1), -1}, {Vector3f(0, 0, 1), 25},  {Vector3f(0.6f, 0.8f, 0), 12}, {Vector3f(0, 0.6f, 0.8f), 9},
+        {Vector3f(-0.8f, 0, 0.6f), 14}, {Vector3f(0.48f, 0.6f, 0.64f), 20}};
+    for (int planeCount : {0, 3, 6, 10})
+        for (int mode : {kCullDistanceNone, kCullDistancePlanar, kCullDistanceSpherical})
+        {
+            SCOPED_TRACE(testing::Message() << planeCount << " planes, distance mode " << mode);
+            SceneCullInput input{};
+            SetCullingPlanes(input, planes, planeCount);
+            input.layerMask = 0xF7FF7FFEu;
+            input.distanceMode = mode;
+            input.distanceOrigin = Vector3f(1, 2, 3);
+            for (int layer = 0; layer < kCullLayerCount; ++layer)
+                input.layerCullValues[layer] = layer % 3 == 0 ? 0.0f : float(layer); // see band above
+            input.lodData = records;
+            input.lodRecordCount = 2;
+
+            std::vector<int32_t> filtered(kCount), onePass(kCount);
+            VisibleIndexList view{filtered.data(), 0, uint64_t(kCount)};
+            FilterRangeByLayerAndLod(view, list, 100, kCount, input);
+            FilterByFrustum(view, list, input);
+            FilterByLayerDistance(view, list, input);
+            filtered.resize(view.count);
+            onePass.resize(CullRange(onePass.data(), list, 100, kCount, input));
+            EXPECT_EQ(onePass, filtered);
+            EXPECT_GT(filtered.size(), 20u);
+            EXPECT_LT(filtered.size(), size_t(kCount - 100));
+        }
+}
+
 TEST(CullingJobs, JoinKeepsAscendingOrderWhateverTheRangesLeft)
 {
     // Three ranges of 4 slots each left 2, 0 and 3 survivors in their own slices.
