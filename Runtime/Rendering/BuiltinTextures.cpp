@@ -4,6 +4,7 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Cubemap.h"
+#include "Runtime/Rendering/LightFalloff.h"
 #include "Runtime/Rendering/Texture3D.h"
 #include "Runtime/Rendering/TextureEnv.h"
 
@@ -124,16 +125,6 @@ void Halo(Texture2D*, uint8_t* pixel, int x, int y, int width, int height)
     const float u = (x - hx + 0.5f) / hx, v = (y - hy + 0.5f) / hy;
     const float d = u * u + v * v;
     *pixel = d > 1.0f ? 0 : static_cast<uint8_t>((1.0f - d) * 255.0f + 0.5f);
-}
-
-// The light falloff: 1 / (1 + 25 t), faded linearly to 0 over the last 36 %.
-float LightFalloff(float t)
-{
-    constexpr float kFadeStart = 0.64000005f, kFadeLength = 0.35999995f;
-    if (t > 1.0f)
-        return 0.0f;
-    const float a = 1.0f / (1.0f + 25.0f * t);
-    return t < kFadeStart ? a : a * (1.0f - (t - kFadeStart) / kFadeLength);
 }
 
 TextureFormat SixteenBitOrAlpha()

@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Intersection.h"
+#include "Runtime/Rendering/LightFalloff.h"
 
 #include <gtest/gtest.h>
 
@@ -369,3 +370,28 @@ TEST(Intersection, FrustumClippedToABoxIsExtrudedAgainstTheLight)
     EXPECT_EQ(ClipFrustumToBoxAndExtrude(corners, Vector3f(0, -1, 0), box, points, 5), 5);
 }
 } // namespace
+
+TEST(LightAttenuation, FalloffFadesToZeroBetweenItsFadeStartAndTheRange)
+{
+    struct Case
+    {
+        float t;
+        float expected;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f},
+        {0.04f, 0.5f},
+        {0.64f, 1.0f / 17.0f}, // just below the fade start: the plain curve
+        {0.82f, (1.0f / (1.0f + 25.0f * 0.82f)) * (1.0f + (0.82f - 0.64000005f) / -0.35999995f)}, // halfway down
+        {1.0f, 0.0f}, // 1/26 faded to nothing
+        {1.0000001f, 0.0f},
+        {2.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LightFalloff(c.t), c.expected) << c.t;
+    EXPECT_EQ(LightRangeAttenuation(5.0f), 1.0f);
+    EXPECT_EQ(LightRangeAttenuation(0.5f), 100.0f);
+    EXPECT_EQ(LightConstant(0), 0.0f);
+    EXPECT_EQ(LightConstant(1), 1000.0f);
+    EXPECT_EQ(LightConstant(2), -1000.0f);
+}
