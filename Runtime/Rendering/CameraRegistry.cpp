@@ -3,6 +3,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/HaloManager.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>
@@ -25,12 +26,16 @@ Camera* ResolveCamera(InstanceID id) { return id != 0 ? DynamicObjectCast<Camera
 
 void CameraRegistry::Create()
 {
-    if (s_Registry == nullptr)
-        s_Registry = new CameraRegistry();
+    if (s_Registry != nullptr)
+        return;
+    s_Registry = new CameraRegistry();
+    CreateHaloManager(*s_Registry);
 }
 
 void CameraRegistry::Destroy()
 {
+    if (s_Registry != nullptr)
+        DestroyHaloManager(*s_Registry);
     delete s_Registry;
     s_Registry = nullptr;
 }

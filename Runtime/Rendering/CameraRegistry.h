@@ -6,7 +6,8 @@
 // each camera's scene.
 //
 // Owns: lists of camera instance ids (a destroyed camera's id resolves to none and is passed over).
-// Created by the graphics settings' class post-initialise callback, destroyed by its clean-up.
+// Created by the graphics settings' class post-initialise callback, destroyed by its clean-up;
+// the halo manager (a renderable at queue 3000) comes and goes with it.
 // Threads: main thread only, no lock. While a pass walks its list, additions and removals are
 // queued and applied when it ends, so script callbacks cannot change the list under the walk.
 // Failures: a released render texture still targeted by a camera is reported and the camera

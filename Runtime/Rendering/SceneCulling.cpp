@@ -54,8 +54,8 @@ CullOutput::CullOutput()
                     dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc),
                     dynamic_array<BaseRenderer*>(kMemTempJobAlloc), dynamic_array<BaseRenderer*>(kMemTempJobAlloc),
                     dynamic_array<BaseRenderer*>(kMemTempJobAlloc)},
-      mainLightFirst(0), directionalLightCount(0), spotLightCount(0), pointLightCount(0), anyShadows(0),
-      shadowCasterSets(kMemTempAlloc), cullInput{}, shadowInfo(nullptr), camera(nullptr), culled(0)
+      visibleLights(kMemTempAlloc), mainLightFirst(0), directionalLightCount(0), spotLightCount(0),
+      pointLightCount(0), anyShadows(0), lightSpheres(kMemTempAlloc), shadowCasterSets(kMemTempAlloc), cullInput{}, shadowInfo(nullptr), camera(nullptr), culled(0)
 {
     static_assert(kRendererKindCount == 11, "one array per renderer kind");
 }
@@ -152,12 +152,18 @@ void FillCullInput(const CullingParameters& p, RendererRegistry& registry, CullO
     input.visibleLists = output.visibleLists;
 }
 
-// Light culling with the lights this player has registered: none, so the groups stay empty
-// and no shadow caster set is made.
+// With no light registered (or no lighting code to cull them) the groups stay empty and no
+// shadow caster set is made; otherwise the lighting code's step fills them.
 void CullLights(CullOutput& output)
 {
-    output.mainLightFirst = 0;
-    output.anyShadows = 0;
+    const LightCullingStep step = GetLightCullingStep();
+    if (LightManager::Get().GetLightCount() == 0 || step == nullptr)
+    {
+        output.mainLightFirst = 0;
+        output.anyShadows = 0;
+        return;
+    }
+    step(output);
 }
 
 void SendWillRenderObject(RendererRegistry& registry, const dynamic_array<BaseRenderer*>& renderers)
@@ -200,6 +206,8 @@ bool CullSceneForCamera(const CullingParameters& parameters, CullOutput& output)
 
     output.camera = parameters.camera;
     output.directionalLightCount = output.spotLightCount = output.pointLightCount = 0;
+    output.visibleLights.clear();
+    output.lightSpheres.clear();
     FillCullInput(parameters, registry, output);
     PrepareVisibleLists(output, output.cullInput.rendererLists);
     if ((parameters.flags & kCullLights) != 0)

@@ -12,6 +12,7 @@
 
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Intersection.h"
+#include "Runtime/Rendering/LightManager.h"
 #include "Runtime/Rendering/RendererRegistry.h"
 #include "Runtime/Scripting/LODGroupManager.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
@@ -135,12 +136,15 @@ public:
     dynamic_array<VisibleRendererRecord> visibleRenderers;
     dynamic_array<BaseRenderer*> willRenderRenderers;
     dynamic_array<BaseRenderer*> kindRenderers[kRendererKindCount];
-    // Visible lights: none are registered in this player, so the groups stay empty.
+    // Visible lights: directional first, then spot, then point lights, with their counts (empty
+    // while no light is registered, LightManager.h).
+    dynamic_array<VisibleLightRecord> visibleLights;
     uint8_t mainLightFirst;
     uint64_t directionalLightCount;
     uint64_t spotLightCount;
     uint64_t pointLightCount;
     uint8_t anyShadows;
+    dynamic_array<Sphere> lightSpheres; // world spheres of the local lights
     dynamic_array<ShadowCasterSet*> shadowCasterSets;
     SceneCullInput cullInput;
     CameraShadowCullInfo* shadowInfo;

@@ -2,6 +2,7 @@
 // while they walk, the current camera, render textures released under a camera, screen size
 // changes, the renderables and the "OnRenderObject" calls.
 
+#include "Runtime/Rendering/HaloManager.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -167,18 +168,84 @@ TEST_F(CameraRegistryTest, RenderablesKeepInsertionOrderPerQueueAndLeaveTogether
     struct Draw : Renderable
     {
         void RenderRenderable(Camera&) override {}
-    } halo, overlay;
+    } first, second;
     CameraRegistry& registry = *CameraRegistry::Instance();
-    registry.RegisterRenderable(&halo, 3000);
-    registry.RegisterRenderable(&overlay, 3000);
-    registry.RegisterRenderable(&halo, 1000);
+    Renderable* halos = HaloManagerInstance(); // registered at 3000 when the registry was made
+    ASSERT_NE(halos, nullptr);
+    registry.RegisterRenderable(&first, 3000);
+    registry.RegisterRenderable(&second, 3000);
+    registry.RegisterRenderable(&first, 1000);
     std::vector<std::pair<int, Renderable*>> order(registry.Renderables().begin(), registry.Renderables().end());
-    const std::vector<std::pair<int, Renderable*>> expected = {{1000, &halo}, {3000, &halo}, {3000, &overlay}};
+    const std::vector<std::pair<int, Renderable*>> expected = {
+        {1000, &first}, {3000, halos}, {3000, &first}, {3000, &second}};
     EXPECT_EQ(order, expected);
-    registry.UnregisterRenderable(&halo);
+    registry.UnregisterRenderable(&first);
     order.assign(registry.Renderables().begin(), registry.Renderables().end());
-    EXPECT_EQ(order, (std::vector<std::pair<int, Renderable*>>{{3000, &overlay}}));
-    registry.UnregisterRenderable(&overlay);
+    EXPECT_EQ(order, (std::vector<std::pair<int, Renderable*>>{{3000, halos}, {3000, &second}}));
+    registry.UnregisterRenderable(&second);
+}
+
+TEST(HaloManagerLifetime, ComesAndGoesWithTheCameraRegistry)
+{
+    const bool hadRegistry = CameraRegistry::Instance() != nullptr;
+    if (hadRegistry)
+        CameraRegistry::Destroy();
+    EXPECT_EQ(HaloManagerInstance(), nullptr);
+    CameraRegistry::Create();
+    HaloManager* halos = HaloManagerInstance();
+    ASSERT_NE(halos, nullptr);
+    const auto& renderables = CameraRegistry::Instance()->Renderables();
+    ASSERT_EQ(renderables.size(), 1u);
+    EXPECT_EQ(renderables.begin()->first, 3000);
+    EXPECT_EQ(renderables.begin()->second, halos);
+    CameraRegistry::Create(); // a second creation keeps both
+    EXPECT_EQ(HaloManagerInstance(), halos);
+    CameraRegistry::Destroy();
+    EXPECT_EQ(HaloManagerInstance(), nullptr);
+    if (hadRegistry)
+        CameraRegistry::Create();
+}
+
+TEST(HaloManager, EntriesKeepTheirIdsOrderAndOnlyTheirOwnState)
+{
+    HaloManager halos;
+    EXPECT_EQ(halos.AddEntry(), 1);
+    EXPECT_EQ(halos.AddEntry(), 2);
+    EXPECT_EQ(halos.AddEntry(), 3);
+    const HaloEntry& fresh = halos.Entries()[1];
+    EXPECT_EQ(fresh.position, Vector3f(0, 0, 0));
+    EXPECT_EQ(fresh.colour, PackedColor32(0, 0, 0, 255));
+    EXPECT_EQ(fresh.size, 1.0f);
+    EXPECT_EQ(fresh.layerMask, 1u);
+
+    halos.RefreshEntry(2, PackedColor32(10, 20, 30, 40), 1u << 9, Vector3f(1, 2, 3), 4.5f);
+    for (int32_t missing : {0, 4, -1})
+        halos.RefreshEntry(missing, PackedColor32(1, 1, 1, 1), 2, Vector3f(9, 9, 9), 9);
+    ASSERT_EQ(halos.Entries().size(), 3u);
+    const HaloEntry& refreshed = halos.Entries()[1];
+    EXPECT_EQ(refreshed.id, 2);
+    EXPECT_EQ(refreshed.position, Vector3f(1, 2, 3));
+    EXPECT_EQ(refreshed.colour, PackedColor32(10, 20, 30, 40));
+    EXPECT_EQ(refreshed.size, 4.5f);
+    EXPECT_EQ(refreshed.layerMask, 1u << 9);
+    for (size_t i : {0u, 2u})
+    {
+        EXPECT_EQ(halos.Entries()[i].position, Vector3f(0, 0, 0)) << i;
+        EXPECT_EQ(halos.Entries()[i].layerMask, 1u) << i;
+    }
+
+    halos.RemoveEntry(2); // the others keep their order
+    halos.RemoveEntry(7);
+    ASSERT_EQ(halos.Entries().size(), 2u);
+    EXPECT_EQ(halos.Entries()[0].id, 1);
+    EXPECT_EQ(halos.Entries()[1].id, 3);
+    halos.RemoveEntry(3); // the last id is handed out again
+    EXPECT_EQ(halos.AddEntry(), 2);
+    halos.RemoveEntry(1);
+    halos.RemoveEntry(2);
+    EXPECT_EQ(halos.AddEntry(), 1);
+    halos.RefreshEntry(1, PackedColor32(5, 6, 7, 8), 4, Vector3f(0, 1, 0), 2);
+    EXPECT_EQ(halos.Entries()[0].colour, PackedColor32(5, 6, 7, 8));
 }
 
 TEST_F(CameraRegistryTest, OnRenderObjectCallsKeepTheOrderAndSkipWhatLeavesDuringTheWalk)

@@ -261,6 +261,69 @@ TEST(SceneCulling, EmptySceneStillRunsTheSceneCulledCallbacks)
     EXPECT_EQ(output.culled, 1);
 }
 
+// The lighting code's culling step as a test double: one directional light per registered light.
+int g_LightStepCalls = 0;
+void CullOneDirectionalPerLight(CullOutput& output)
+{
+    ++g_LightStepCalls;
+    for (Light* light : LightManager::Get().Lights())
+    {
+        VisibleLightRecord& record = output.visibleLights.push_back();
+        record = VisibleLightRecord{};
+        record.light = light;
+        record.type = 1;
+    }
+    output.directionalLightCount = output.visibleLights.size();
+    output.mainLightFirst = 1;
+}
+
+// Light culling runs only for a lit culling with registered lights and a culling step; an
+// output culled again starts its light groups empty.
+TEST(SceneCulling, LightsReachTheOutputOnlyThroughTheLightingCodesStep)
+{
+    SchedulerScope scheduler(1);
+    Scene scene;
+    Light* const light = reinterpret_cast<Light*>(uintptr_t(256)); // never read
+    struct Case
+    {
+        bool registered;
+        bool step;
+        int flags;
+        int expectedCalls;
+        size_t expectedLights;
+    };
+    const Case cases[] = {
+        {false, true, kCullLights, 0, 0}, // nothing registered: nothing lit
+        {true, false, kCullLights, 0, 0}, // no lighting code
+        {true, true, 0, 0, 0},            // an unlit culling
+        {true, true, kCullLights, 1, 1},
+    };
+    CullOutput output; // reused: each culling starts from empty light groups
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.registered << c.step << c.flags);
+        if (c.registered)
+            LightManager::Get().AddLight(light);
+        LightManager::Get().AddLight(c.registered ? light : nullptr); // twice or null: no change
+        SetLightCullingStep(c.step ? &CullOneDirectionalPerLight : nullptr);
+        g_LightStepCalls = 0;
+        output.mainLightFirst = 1;
+        CullingParameters p = BoxCamera(scene.registry);
+        p.flags = c.flags;
+        ASSERT_TRUE(CullSceneForCamera(p, output));
+        SetLightCullingStep(nullptr);
+        LightManager::Get().RemoveLight(light);
+        EXPECT_EQ(LightManager::Get().GetLightCount(), 0u);
+        EXPECT_EQ(g_LightStepCalls, c.expectedCalls);
+        ASSERT_EQ(output.visibleLights.size(), c.expectedLights);
+        EXPECT_EQ(output.directionalLightCount, c.expectedLights);
+        if (c.expectedLights != 0)
+            EXPECT_EQ(output.visibleLights[0].light, light);
+        if (c.flags != 0 && c.expectedCalls == 0)
+            EXPECT_EQ(output.mainLightFirst, 0);
+    }
+}
+
 std::vector<std::pair<size_t, const Camera*>> g_KindCalls;
 void RecordMeshKind(BaseRenderer* const*, size_t count, Camera* camera) { g_KindCalls.push_back({count, camera}); }
 

@@ -1,0 +1,53 @@
+#pragma once
+// HaloManager: the halos of the scene's lights, one entry per light that draws one, known by an
+// id the manager hands out (1 for the first entry of an empty list, else the last id + 1; 0 is
+// "no entry" for an owner). A renderable of the camera registry at queue 3000, created and freed
+// with the registry.
+//
+// Threads: main thread only (lights refresh their entries in their updates, cameras read them
+// while they render); no lock.
+// Not here: the billboards. No light component exists in this player yet, so nothing adds an
+// entry; the lighting code that brings lights also brings the halo drawing (with the built-in
+// "Hidden/Internal-Halo" shader) and replaces the drawing pass below, which draws nothing.
+
+#include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Services/Math/Color.h"
+#include "Runtime/Services/Math/Vector.h"
+
+#include <cstdint>
+
+struct HaloEntry
+{
+    Vector3f position;
+    PackedColor32 colour;
+    float size;        // half the side of the billboard
+    int32_t id;        // 1 or more
+    uint32_t layerMask; // 1 << the light's layer; drawn for cameras whose culling mask shares a bit
+};
+
+class HaloManager : public Renderable
+{
+public:
+    static constexpr int kRenderQueue = 3000;
+
+    // A new entry at the origin, opaque black, size 1, layer mask 1; answers its id.
+    int32_t AddEntry();
+    // Keeps the others' order; an id no entry has changes nothing.
+    void RemoveEntry(int32_t id);
+    // Overwrites the entry's state (not its id or place); an id no entry has changes nothing.
+    void RefreshEntry(int32_t id, PackedColor32 colour, uint32_t layerMask, const Vector3f& position, float size);
+    const dynamic_array<HaloEntry>& Entries() const { return m_Entries; }
+
+    void RenderRenderable(Camera& camera) override;
+
+private:
+    dynamic_array<HaloEntry> m_Entries;
+};
+
+// The one manager: null before the camera registry is created and after it is destroyed.
+HaloManager* HaloManagerInstance();
+// The registry's creation and destruction: makes the manager and registers it at its queue;
+// unregisters and frees it.
+void CreateHaloManager(CameraRegistry& registry);
+void DestroyHaloManager(CameraRegistry& registry);
