@@ -12,6 +12,7 @@
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Rendering/CameraInternalCalls.h"
+#include "Runtime/Rendering/CullingGroup.h"
 #include "Runtime/Rendering/MaterialInternalCalls.h"
 #include "Runtime/Rendering/TextureInternalCalls.h"
 #include "Runtime/Rendering/MeshInternalCalls.h"
@@ -38,6 +39,7 @@
     X(RegisterMeshInternalCalls)      /* Runtime/Rendering: meshes, filters, renderers */               \
     X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */                                    \
     X(RegisterCameraInternalCalls)    /* Runtime/Rendering: cameras, screen, colour space */           \
+    X(RegisterCullingGroupInternalCalls) /* Runtime/Rendering: culling groups */                        \
     X(RegisterTextureInternalCalls)   /* Runtime/Rendering: textures, render textures */                \
     X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */ \
     X(RegisterTextInternalCalls)      /* Runtime/Text: fonts */

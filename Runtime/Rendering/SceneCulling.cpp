@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Rendering/CullingGroup.h"
 #include "Runtime/Rendering/CullingJobs.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/ShadowCulling.h"
@@ -209,6 +210,8 @@ bool CullSceneForCamera(const CullingParameters& parameters, CullOutput& output)
     output.visibleLights.clear();
     output.lightSpheres.clear();
     FillCullInput(parameters, registry, output);
+    if (CullingGroupManager* groups = CullingGroupManager::Instance())
+        UpdateCullingGroups(*groups, output.cullInput, parameters.cameraInstanceID, output.occlusionJob);
     PrepareVisibleLists(output, output.cullInput.rendererLists);
     if ((parameters.flags & kCullLights) != 0)
         output.shadowInfo = CreateCameraShadowCullInfo(parameters, output.cullInput);
