@@ -193,6 +193,15 @@ bool CullSceneForCamera(const CullingParameters& parameters, CullOutput& output)
     CullingMark mark(parameters.camera);
     RendererRegistry& registry = parameters.registry != nullptr ? *parameters.registry : Renderer::Registry();
 
+    // The groups' script handlers run first, before anything reads the registry.
+    CullingGroupManager* groups = CullingGroupManager::Instance();
+    if (groups != nullptr && groups->Count() != 0)
+    {
+        SceneCullInput planes{};
+        SetCullingPlanes(planes, parameters.planes, 6);
+        UpdateCullingGroups(*groups, planes, parameters.cameraInstanceID, output.occlusionJob);
+    }
+
     // Before anything reads the registry: queued renderers join, queued bounds are refreshed.
     Renderer::ProcessPendingRenderers(false);
     registry.ApplyPendingBounds();
@@ -210,8 +219,6 @@ bool CullSceneForCamera(const CullingParameters& parameters, CullOutput& output)
     output.visibleLights.clear();
     output.lightSpheres.clear();
     FillCullInput(parameters, registry, output);
-    if (CullingGroupManager* groups = CullingGroupManager::Instance())
-        UpdateCullingGroups(*groups, output.cullInput, parameters.cameraInstanceID, output.occlusionJob);
     PrepareVisibleLists(output, output.cullInput.rendererLists);
     if ((parameters.flags & kCullLights) != 0)
         output.shadowInfo = CreateCameraShadowCullInfo(parameters, output.cullInput);

@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Services/Threads/Threads.h"
+#include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -275,6 +276,49 @@ TEST_P(CullingGroups, ACamerasCullingUpdatesTheGroupsThatTargetIt)
     ASSERT_TRUE(CullSceneForCamera(p, output));
     EXPECT_EQ(group.CurrentStates()[0], kCullingGroupVisible);
     EXPECT_EQ(s_Events, (std::vector<Event>{{0, 0x00, 0x80}}));
+}
+
+// A handler that adds renderers runs before the culling reads the registry: they are culled
+// with the others, from the registry's grown arrays.
+TEST_P(CullingGroups, RenderersAddedByAHandlerAreCulledWithTheOthers)
+{
+    const Sphere spheres[1] = {{Vector3f(0, 0, -20), 1}};
+    CullingGroup& group = Add();
+    group.SetSpheres(spheres, 1);
+    group.SetTargetCamera(kCamera);
+    static RendererRegistry* s_Registry;
+    static std::vector<std::unique_ptr<FakeRenderer>>* s_Renderers;
+    RendererRegistry registry;
+    std::vector<std::unique_ptr<FakeRenderer>> renderers;
+    s_Registry = &registry;
+    s_Renderers = &renderers;
+    for (int i = 0; i < 3; ++i)
+    {
+        renderers.push_back(std::make_unique<FakeRenderer>("before", 0, AABB{Vector3f(0, 0, -50), Vector3f(1, 1, 1)}));
+        renderers.back()->handle = registry.AddRenderer(renderers.back().get());
+    }
+    managed[0]->set_onStateChanged(rt::Ref<OlvexEngine::CullingGroupStateChanged>(
+        rt::MakeDelegate<void(OlvexEngine::CullingGroupEvent)>([](OlvexEngine::CullingGroupEvent) {
+            for (int i = 0; i < 300; ++i) // enough to move the registry's arrays
+            {
+                const float x = i % 2 == 0 ? 0.0f : 50.0f; // every other one out of view
+                s_Renderers->push_back(
+                    std::make_unique<FakeRenderer>("added", 0, AABB{Vector3f(x, 0, -50), Vector3f(1, 1, 1)}));
+                s_Renderers->back()->handle = s_Registry->AddRenderer(s_Renderers->back().get());
+            }
+        })));
+    CullingParameters p;
+    p.camera = reinterpret_cast<const Camera*>(&registry);
+    p.cameraInstanceID = kCamera;
+    p.flags = 0;
+    const SceneCullInput view = BoxView();
+    std::copy(view.cullingPlanes, view.cullingPlanes + 6, p.planes);
+    p.farClip = 100.0f;
+    p.registry = &registry;
+    CullOutput output;
+    ASSERT_TRUE(CullSceneForCamera(p, output));
+    EXPECT_EQ(registry.GetCount(), 303u);
+    EXPECT_EQ(output.visibleRenderers.size(), 3u + 150u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, CullingGroups, ::testing::Values(0, 2, 8));
