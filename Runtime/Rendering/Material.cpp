@@ -393,22 +393,34 @@ void Material::UpdateStateHashes()
 
 void Material::MarkHashesStaleFor(int32_t name)
 {
-    Shader* shader = ResolvedShader();
-    if (shader == nullptr || m_PropertySheet == nullptr || shader->GetRuntimeShader() == nullptr)
-        return;
-    int casterIndex = 0;
-    if (const Tintlore::Pass* caster = shader->ShadowCasterPassForSubShader(shader->DefaultSubShaderIndex(), &casterIndex))
-    {
-        const std::vector<int32_t>& used = caster->usedProperties;
-        if (std::binary_search(used.begin(), used.end(), name))
-        {
-            m_HashesStale = true;
-            return;
-        }
-    }
-    const dynamic_array<int32_t>& state = shader->GetRuntimeShader()->stateProperties;
-    if (std::find(state.begin(), state.end(), name) != state.end())
+    // Every setter asks: the names are gathered once per runtime model the sheet was built from,
+    // not looked up through the shader on every value.
+    if (!m_HashNamesBuilt || m_HashNamesStamp != m_SheetShaderStamp)
+        CollectHashNames();
+    if (std::binary_search(m_HashNames.begin(), m_HashNames.end(), name))
         m_HashesStale = true;
+}
+
+void Material::CollectHashNames()
+{
+    m_HashNames.clear();
+    m_HashNamesStamp = m_SheetShaderStamp;
+    m_HashNamesBuilt = true;
+    Shader* shader = ResolvedShader();
+    if (shader == nullptr || shader->GetRuntimeShader() == nullptr)
+        return;
+    const Tintlore::RuntimeShader& runtime = *shader->GetRuntimeShader();
+    // The caster of every subshader, not only the default one: which one is the default follows
+    // the global LOD, and a name too many only costs a hash recomputed for nothing.
+    for (int sub = 0; sub < static_cast<int>(runtime.subShaders.size()); ++sub)
+    {
+        int casterIndex = 0;
+        if (const Tintlore::Pass* caster = shader->ShadowCasterPassForSubShader(sub, &casterIndex))
+            m_HashNames.insert(m_HashNames.end(), caster->usedProperties.begin(), caster->usedProperties.end());
+    }
+    m_HashNames.insert(m_HashNames.end(), runtime.stateProperties.begin(), runtime.stateProperties.end());
+    std::sort(m_HashNames.begin(), m_HashNames.end());
+    m_HashNames.erase(std::unique(m_HashNames.begin(), m_HashNames.end()), m_HashNames.end());
 }
 
 // ---------------------------------------------------------------- values

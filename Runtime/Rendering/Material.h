@@ -269,7 +269,9 @@ private:
     // The sheet in place counts as built from the shader's current model (a copied sheet is
     // taken as it is, whatever shader it came from).
     void MarkSheetCurrent();
+    // Marks the state hashes stale when the name is one the shader's state or shadow caster reads.
     void MarkHashesStaleFor(int32_t name);
+    void CollectHashNames();
     bool IsColorProperty(int32_t name) const;
     void WriteSheetVectorComponent(int32_t name, int component, float value, bool convert);
     void SetKeywordText();
@@ -288,6 +290,10 @@ private:
     int32_t m_StateValuesHash = 0;
     uint32_t m_LightmapFlags = kDefaultLightmapFlags;
     bool m_HashesStale = false;
+    // The names MarkHashesStaleFor watches, sorted, for the runtime model of m_SheetShaderStamp.
+    std::vector<int32_t> m_HashNames;
+    uint32_t m_HashNamesStamp = 0;
+    bool m_HashNamesBuilt = false;
     std::map<ShaderTagID, ShaderTagID> m_TagMap;
 };
 

@@ -4,6 +4,7 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/ShaderGrabPass.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Utility/Hashes.h"
 
@@ -124,7 +125,8 @@ void Pass::Release()
 const ChannelBindingMask* Pass::Apply(int32_t key, const PropertySheet* properties, const GlobalShaderState* globals,
                                       const void* shader)
 {
-    // Grab passes need the camera and render-texture pool, which this build does not reach yet.
+    if (kind == kPassGrab)
+        GrabPass::Execute(grabTextureName, globals);
     if (kind != kPassNormal)
         return nullptr;
     return state.Apply(key, properties, globals, shader, this);

@@ -92,7 +92,8 @@ public:
     // the blend the state asks for.
     bool IsSupported() const;
     void ParseLightModeTags();
-    // Normal passes apply their state and answer the vertex stage's channel bindings.
+    // Normal passes apply their state and answer the vertex stage's channel bindings; grab
+    // passes copy the current camera's target and bind the copy (ShaderGrabPass.h), answering null.
     const ChannelBindingMask* Apply(int32_t key, const PropertySheet* properties, const GlobalShaderState* globals,
                                     const void* shader);
     bool HasShadowVariants() const { return state.HasShadowVariants(); }

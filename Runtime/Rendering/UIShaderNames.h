@@ -17,6 +17,7 @@
 // from kUIClipSharpnessName; the mask form reads kUIClipRectNames[0] and the mask texture.
 
 #include <string>
+#include <string_view>
 
 inline constexpr const char* kUIDefaultShaderName = "UI/Colored";
 inline constexpr const char* kUITextShaderName = "UI/Text";
@@ -42,4 +43,18 @@ inline constexpr const char* kUIClipSharpnessName = "_ClipSharpness";
 inline constexpr const char* kUIPremultipliedMarker = "Premultiplied";
 inline constexpr const char* kUIPackedMarker = "Packed";
 
+// For atlases whose colours are premultiplied by alpha, and for fonts whose glyphs are packed into
+// the four colour channels (the vertex colour says which channel a glyph reads).
+inline constexpr const char* kUIPremultipliedShaderName = "UI/Colored Premultiplied";
+inline constexpr const char* kUIPackedTextShaderName = "UI/Text Packed";
+
+// Every base the client ships a shader under, each with its clip variants.
+inline constexpr const char* kUIShaderBaseNames[] = {kUIDefaultShaderName, kUITextShaderName,
+                                                     kUIPremultipliedShaderName, kUIPackedTextShaderName};
+
 static_assert(std::char_traits<char>::length(kUIHiddenPrefix) == 7, "the toolkit drops exactly seven characters");
+static_assert(std::string_view(kUIPremultipliedShaderName).find(kUIPremultipliedMarker) != std::string_view::npos &&
+                  std::string_view(kUIPackedTextShaderName).find(kUIPackedMarker) != std::string_view::npos &&
+                  std::string_view(kUIDefaultShaderName).find(kUIPremultipliedMarker) == std::string_view::npos &&
+                  std::string_view(kUITextShaderName).find(kUIPackedMarker) == std::string_view::npos,
+              "the toolkit tells the forms apart by their markers");

@@ -4,27 +4,64 @@
 #include "Runtime/Rendering/Material.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 
+namespace
+{
+Material* MakeStored(const char* name, InstanceID shaderID, const OlvexPropertySheet& saved)
+{
+    PPtr<Shader> shader;
+    shader.SetInstanceID(shaderID);
+    return Material::CreateStored(name, shader, saved);
+}
+
+struct BuiltinMaterial
+{
+    int64_t localIdentifier;
+    int64_t shaderLocalIdentifier;
+    Material* (*make)(InstanceID shader);
+};
+
+const BuiltinMaterial kBuiltinMaterials[] = {
+    {kFontMaterialLocalIdentifier, kFontShaderLocalIdentifier, &MakeFontMaterial},
+    {kSpriteMaterialLocalIdentifier, kSpriteShaderLocalIdentifier, &MakeSpriteMaterial},
+};
+} // namespace
+
 Material* MakeFontMaterial(InstanceID fontShader)
 {
     OlvexPropertySheet saved;
     saved.m_Colors.emplace(FastPropertyName::IndexOf("_Color"), ColorRGBA(1, 1, 1, 1));
     saved.m_TexEnvs.emplace(FastPropertyName::IndexOf("_MainTex"), OlvexTexEnv());
-    PPtr<Shader> shader;
-    shader.SetInstanceID(fontShader);
-    return Material::CreateStored("Font Material", shader, saved);
+    return MakeStored("Font Material", fontShader, saved);
+}
+
+Material* MakeSpriteMaterial(InstanceID spriteShader)
+{
+    OlvexPropertySheet saved;
+    saved.m_Colors.emplace(FastPropertyName::IndexOf("_Color"), ColorRGBA(1, 1, 1, 1));
+    saved.m_TexEnvs.emplace(FastPropertyName::IndexOf("_MainTex"), OlvexTexEnv());
+    saved.m_TexEnvs.emplace(FastPropertyName::IndexOf("_AlphaTex"), OlvexTexEnv());
+    saved.m_Floats.emplace(FastPropertyName::IndexOf("_AlphaSplitEnabled"), 0.0f);
+    return MakeStored("Sprites-Default", spriteShader, saved);
 }
 
 bool AddBuiltinMaterials(ObjectFileBuilder& builder, std::string* error)
 {
-    // The shader reference needs an instance id no object of this process has: that of a shader
-    // made (never awakened) and dropped at once, mapped onto the font shader's place in this file.
-    Object* standIn = ProduceObject<Shader>(kMemBaseObject, kCreateObjectDefault);
-    Object::AssignNewInstanceID(standIn);
-    const InstanceID id = standIn->GetInstanceID();
-    DestroyObjectNow(standIn);
-    builder.MapExternalObject(id, 0, kFontShaderLocalIdentifier);
-    const bool added = builder.AddOwnedObject(MakeFontMaterial(id), kFontMaterialLocalIdentifier) != 0;
-    if (!added && error != nullptr)
-        *error = "the font material's local identifier is taken";
-    return added;
+    for (const BuiltinMaterial& row : kBuiltinMaterials)
+    {
+        // The shader reference needs an instance id no object of this process has: that of a
+        // shader made (never awakened) and dropped at once, mapped onto the shader's place in this
+        // file.
+        Object* standIn = ProduceObject<Shader>(kMemBaseObject, kCreateObjectDefault);
+        Object::AssignNewInstanceID(standIn);
+        const InstanceID id = standIn->GetInstanceID();
+        DestroyObjectNow(standIn);
+        builder.MapExternalObject(id, 0, row.shaderLocalIdentifier);
+        if (builder.AddOwnedObject(row.make(id), row.localIdentifier) == 0)
+        {
+            if (error != nullptr)
+                *error = "the local identifier " + std::to_string(row.localIdentifier) + " is taken";
+            return false;
+        }
+    }
+    return true;
 }

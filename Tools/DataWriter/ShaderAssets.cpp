@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 // The shader sources of Assets/Shaders, compiled into the program as byte arrays.
 #define OLVEX_EMBEDDED_SHADER(stem)                                                                                   \
@@ -18,6 +19,10 @@ OLVEX_EMBEDDED_SHADER(Internal_ErrorShader)
 OLVEX_EMBEDDED_SHADER(Internal_BlitCopy)
 OLVEX_EMBEDDED_SHADER(Internal_Clear)
 OLVEX_EMBEDDED_SHADER(Font)
+OLVEX_EMBEDDED_SHADER(Internal_GUITexture)
+OLVEX_EMBEDDED_SHADER(Internal_GUITextureClip)
+OLVEX_EMBEDDED_SHADER(Internal_GUITextureClipText)
+OLVEX_EMBEDDED_SHADER(Sprites_Default)
 #undef OLVEX_EMBEDDED_SHADER
 
 namespace
@@ -27,12 +32,15 @@ std::string Text(const uint8_t* bytes, size_t size)
     return std::string(reinterpret_cast<const char*>(bytes), size);
 }
 
-// How a UI shader colours a fragment: atlas colour times vertex colour, or (text) vertex colour
-// with the glyph atlas's alpha as coverage.
+// How a UI shader colours a fragment: atlas colour times vertex colour (straight or premultiplied
+// alpha), or (text) vertex colour with the glyph atlas's alpha as coverage, or (packed text) with
+// the one channel the vertex colour selects as coverage.
 enum class UIColouring
 {
     kTextured,
+    kPremultiplied,
     kGlyphCoverage,
+    kPackedGlyphs,
 };
 
 // How a UI shader clips: not at all, by 1-4 regions, by one region carried in the main
@@ -110,17 +118,35 @@ std::string UIProgram(UIColouring colouring, const UIClip& clip)
     if (clip.mask)
         fragment += std::string("uniform sampler2D ") + kUIClipMaskName + ";\n";
     fragment += "void main() {\n";
-    fragment += colouring == UIColouring::kTextured
-                    ? "  lowp vec4 colour = texture2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n"
-                    : "  lowp vec4 colour = vec4(xlv_COLOR.rgb, xlv_COLOR.a * texture2D(_MainTex, xlv_TEXCOORD0).a);\n";
+    switch (colouring)
+    {
+    case UIColouring::kTextured:
+        fragment += "  lowp vec4 colour = texture2D(_MainTex, xlv_TEXCOORD0) * xlv_COLOR;\n";
+        break;
+    case UIColouring::kPremultiplied:
+        fragment += "  lowp vec4 colour = texture2D(_MainTex, xlv_TEXCOORD0) * vec4(xlv_COLOR.rgb * xlv_COLOR.a, xlv_COLOR.a);\n";
+        break;
+    case UIColouring::kGlyphCoverage:
+        fragment += "  lowp vec4 colour = vec4(xlv_COLOR.rgb, xlv_COLOR.a * texture2D(_MainTex, xlv_TEXCOORD0).a);\n";
+        break;
+    case UIColouring::kPackedGlyphs:
+        // The printer scales the tint by 0.49 and adds 0.51 to the glyph's channel: that channel is
+        // the only one at 0.5 or above, and the tint is recovered from the rest.
+        fragment += "  lowp vec4 select = step(vec4(0.5), xlv_COLOR);\n"
+                    "  lowp vec4 tint = clamp((xlv_COLOR - select * 0.51) / 0.49, 0.0, 1.0);\n"
+                    "  lowp vec4 colour = vec4(tint.rgb, tint.a * dot(texture2D(_MainTex, xlv_TEXCOORD0), select));\n";
+        break;
+    }
+    // Premultiplied colours fade as a whole; straight ones through their alpha.
+    const std::string faded = colouring == UIColouring::kPremultiplied ? "colour" : "colour.a";
     for (int i = 0; i < clipVaryings; ++i)
     {
         const std::string f = "f" + Number(i), v = "xlv_CLIP" + Number(i);
         fragment += "  vec2 " + f + " = " + v + ".zw - abs(" + v + ".xy);\n";
-        fragment += "  colour.a *= clamp(min(" + f + ".x, " + f + ".y), 0.0, 1.0);\n";
+        fragment += "  " + faded + " *= clamp(min(" + f + ".x, " + f + ".y), 0.0, 1.0);\n";
     }
     if (clip.mask)
-        fragment += std::string("  colour.a *= texture2D(") + kUIClipMaskName + ", xlv_MASK).a;\n";
+        fragment += "  " + faded + " *= texture2D(" + kUIClipMaskName + ", xlv_MASK).a;\n";
     fragment += "  gl_FragData[0] = colour;\n}\n";
 
     return shared + "#ifdef VERTEX\n" + vertex + "#endif\n#ifdef FRAGMENT\n" + fragment + "#endif\n";
@@ -133,7 +159,9 @@ std::string UIShaderText(const std::string& name, UIColouring colouring, const U
            "    Tags { \"Queue\" = \"Transparent\" \"IgnoreProjector\" = \"True\" }\n"
            "    Pass {\n"
            "      Cull Off ZWrite Off\n"
-           "      Blend SrcAlpha OneMinusSrcAlpha\n"
+           "      Blend " +
+           (colouring == UIColouring::kPremultiplied ? "One" : "SrcAlpha") +
+           " OneMinusSrcAlpha\n"
            "      Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLES\n" +
            UIProgram(colouring, clip) +
            "\" } }\n"
@@ -148,7 +176,11 @@ std::vector<ShippedShader> MakeUIShaders()
     {
         const char* base;
         UIColouring colouring;
-    } bases[] = {{kUIDefaultShaderName, UIColouring::kTextured}, {kUITextShaderName, UIColouring::kGlyphCoverage}};
+    } bases[] = {{kUIDefaultShaderName, UIColouring::kTextured},
+                 {kUITextShaderName, UIColouring::kGlyphCoverage},
+                 {kUIPremultipliedShaderName, UIColouring::kPremultiplied},
+                 {kUIPackedTextShaderName, UIColouring::kPackedGlyphs}};
+    static_assert(std::size(bases) == std::size(kUIShaderBaseNames), "one colouring per shipped base");
     for (const auto& base : bases)
     {
         const std::string name = base.base;
@@ -175,7 +207,15 @@ const std::vector<ShippedShader>& BuiltinShaders()
          true},
         {"Internal-Clear.shader", "Hidden/InternalClear", 68, Text(kShader_Internal_Clear, kShader_Internal_Clear_size),
          false},
+        {"Internal-GUITextureClip.shader", "Hidden/Internal-GUITextureClip", 9000,
+         Text(kShader_Internal_GUITextureClip, kShader_Internal_GUITextureClip_size), false},
+        {"Internal-GUITextureClipText.shader", "Hidden/Internal-GUITextureClipText", 9001,
+         Text(kShader_Internal_GUITextureClipText, kShader_Internal_GUITextureClipText_size), false},
+        {"Internal-GUITexture.shader", "Hidden/Internal-GUITexture", 9002,
+         Text(kShader_Internal_GUITexture, kShader_Internal_GUITexture_size), false},
         {"Font.shader", kUIFontShaderName, 10101, Text(kShader_Font, kShader_Font_size), false},
+        {"Sprites-Default.shader", kSpriteShaderName, 10753, Text(kShader_Sprites_Default, kShader_Sprites_Default_size),
+         true},
     };
     return shaders;
 }

@@ -23,12 +23,17 @@ struct ShippedShader
     bool foundByName = true;   // named in mainData's script mapper (built-in shaders: when scripts look them up)
 };
 
+// The sprite renderers' default shader, found by name as well.
+inline constexpr const char* kSpriteShaderName = "Sprites/Default";
+
 // The engine's shaders: the error shader (17), "Hidden/BlitCopy" (66), the 8-pass clear shader
-// (68) and the font shader (10101).
+// (68), the GUI shaders (9000 clipped texture, 9001 clipped text, 9002 GUI texture elements), the
+// font shader (10101) and the sprite shader (10753).
 const std::vector<ShippedShader>& BuiltinShaders();
 
-// The toolkit's shaders: for the default and the text shader, the plain form, the variants for
-// 1 to 4 clip regions, the soft-clip form and the mask-texture form.
+// The toolkit's shaders: for each base of kUIShaderBaseNames (default, text, premultiplied, packed
+// text), the plain form, the variants for 1 to 4 clip regions, the soft-clip form and the
+// mask-texture form.
 const std::vector<ShippedShader>& UIShaders();
 
 // A shader object holding the text (not parsed: the writer has no device), named as declared,
@@ -38,8 +43,8 @@ Shader* MakeShaderAsset(const ShippedShader& shipped);
 class ObjectFileBuilder;
 class ScriptMapper;
 
-// Adds the toolkit's shaders to a mainData file and names them, with "Hidden/BlitCopy" of the
-// default resource file, in its script mapper (which is set to preload its shaders). False with
+// Adds the toolkit's shaders to a mainData file and names them, with the default resource file's
+// shaders scripts look up ("Hidden/BlitCopy", the sprite shader), in its script mapper (which is set to preload its shaders). False with
 // `error` set when an object cannot be added.
 bool AddShippedShadersToMainData(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error);
 

@@ -201,6 +201,16 @@ TEST_F(MaterialTest, StateValueWritesMakeTheHashesStale)
     material->SetPassByIndex(0, &state, 0);
     EXPECT_FALSE(material->AreHashesStale());
     EXPECT_NE(material->GetStateValuesHash(), hash);
+
+    // The watched names follow the shader: another shader's state reads the other property.
+    material->SetShader(MakeShader(
+        MaterialTestShaderText("Swapped", "_Src (\"s\", Float) = 1 _Other (\"x\", Float) = 0", "", "Blend [_Other] Zero")));
+    material->SetPassByIndex(0, &state, 0);
+    ASSERT_FALSE(material->AreHashesStale());
+    material->SetFloat(Name("_Src"), 6);
+    EXPECT_FALSE(material->AreHashesStale()) << "no longer a state property";
+    material->SetFloat(Name("_Other"), 3);
+    EXPECT_TRUE(material->AreHashesStale());
 }
 
 TEST_F(MaterialTest, ShaderFixupsResetMaterialsOnlyWhenSomethingWasQueued)

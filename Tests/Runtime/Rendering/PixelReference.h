@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -46,8 +47,9 @@ inline int CountBlendMismatches(const std::vector<uint8_t>& pixels, int width, i
             if (source(x, y, s))
             {
                 const double c[3] = {s.r, s.g, s.b};
+                // The target saturates what the blend adds up.
                 for (int i = 0; i < 3; ++i)
-                    expected[i] = c[i] * s.a + expected[i] * (1.0 - s.a);
+                    expected[i] = std::min(1.0, c[i] * s.a + expected[i] * (1.0 - s.a));
             }
             const uint8_t* got = &pixels[size_t(y * width + x) * 4];
             // One step either side of the reference byte, whichever way the target rounds it.

@@ -4,6 +4,7 @@
 
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
+#include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/PropertySheet.h"
@@ -223,14 +224,160 @@ TEST_F(ShippedShaderMesa, UIShadersDrawTexturedTintedBlendedQuads)
     DeviceScope scope(3);
     ASSERT_TRUE(scope.created);
     UploadAtlas(scope.Device());
+    // A packed font's glyph in the green channel, printed with the text colour (0.8, 0.4, 0.6,
+    // 0.9): every channel times 0.49, plus 0.51 on the glyph's channel.
+    static const uint8_t kPackedGreen[4] = {100, 178, 75, 112};
+    struct Case
+    {
+        const char* shader;
+        const uint8_t* tint;
+        Rgba (*source)(int tx, int ty);
+    } cases[] = {
+        {kUIDefaultShaderName, kTint, &TintedTexel},
+        // Glyph atlases hold coverage in alpha: the colour is the vertices'.
+        {kUITextShaderName, kTint,
+         [](int tx, int ty) {
+             return Rgba{kTint[0] / 255.0, kTint[1] / 255.0, kTint[2] / 255.0,
+                         TexelByte(tx, ty, 3) / 255.0 * kTint[3] / 255.0};
+         }},
+        // Premultiplied atlas colours: the shader scales the tint's colour by its alpha and the
+        // target adds the result as it is; written here as the straight colour that blends alike.
+        {kUIPremultipliedShaderName, kTint,
+         [](int tx, int ty) {
+             const double a = TexelByte(tx, ty, 3) / 255.0;
+             return Rgba{TexelByte(tx, ty, 0) / 255.0 * kTint[0] / 255.0 / a,
+                         TexelByte(tx, ty, 1) / 255.0 * kTint[1] / 255.0 / a,
+                         TexelByte(tx, ty, 2) / 255.0 * kTint[2] / 255.0 / a, a * kTint[3] / 255.0};
+         }},
+        // The green channel is the coverage; the text colour comes back from the other channels.
+        {kUIPackedTextShaderName, kPackedGreen,
+         [](int tx, int ty) {
+             auto tint = [](int i, double added) { return std::clamp((kPackedGreen[i] / 255.0 - added) / 0.49, 0.0, 1.0); };
+             return Rgba{tint(0, 0), tint(1, 0.51), tint(2, 0), tint(3, 0) * TexelByte(tx, ty, 1) / 255.0};
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.shader);
+        std::unique_ptr<Prepared> prepared = PrepareWithAtlas(c.shader);
+        ASSERT_NE(prepared->shader, nullptr);
+        Quad quad;
+        quad.color = c.tint;
+        std::vector<uint8_t> pixels = DrawQuad(scope.Device(), prepared->FirstPass(), prepared->sheet, quad);
+        ExpectPixels(pixels, [&](double, double, int tx, int ty) { return c.source(tx, ty); });
+    }
+    scope.Device().DropTexture(kAtlasId);
+}
+
+TEST_F(ShippedShaderMesa, EngineShadersDrawTheirTexturesWithTheirTints)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    UploadAtlas(scope.Device());
+    // An alpha texture whose red channel differs from the atlas's alpha everywhere.
+    constexpr TextureID kAlphaId = 7303;
+    std::vector<uint8_t> alpha(kTexWidth * kTexHeight * 4);
+    for (int y = 0; y < kTexHeight; ++y)
+        for (int x = 0; x < kTexWidth; ++x)
+            alpha[(y * kTexWidth + x) * 4] = static_cast<uint8_t>(40 + (x + 2 * y) % 200);
+    scope.Device().UploadTexture2DLevels(kAlphaId, 2, alpha.data(), alpha.size(), kTexWidth, kTexHeight,
+                                         kTexFormatRGBA32, 1, 0, 0, 0);
+    auto alphaAt = [&](int tx, int ty) { return alpha[(ty * kTexWidth + tx) * 4] / 255.0; };
+    static const uint8_t kHalfTint[4] = {100, 64, 128, 90};
+    const float kSpriteColor[4] = {1.0f, 0.5f, 0.75f, 1.0f};
+    const ShaderKeyword externalAlpha = ShaderKeywordMap::Create("OLVEX_ETC1_EXTERNAL_ALPHA");
+    // Texture times vertex colour times the material colour.
+    const auto sprite = [&](int tx, int ty) {
+        Rgba r = TintedTexel(tx, ty);
+        r.g *= kSpriteColor[1], r.b *= kSpriteColor[2];
+        return r;
+    };
+
+    struct Case
+    {
+        const char* what;
+        const char* shader;
+        const uint8_t* tint;
+        bool keyword;
+        float alphaSplit;
+        std::function<Rgba(int tx, int ty)> source;
+    } cases[] = {
+        // The element's grey 0.5 is neutral: the tint counts twice, clamped at full.
+        {"GUI texture", "Hidden/Internal-GUITexture", kHalfTint, false, 0,
+         [](int tx, int ty) {
+             Rgba r;
+             double* out[4] = {&r.r, &r.g, &r.b, &r.a};
+             for (int i = 0; i < 4; ++i)
+                 *out[i] = std::min(1.0, TexelByte(tx, ty, i) / 255.0 * kHalfTint[i] / 255.0 * 2);
+             return r;
+         }},
+        {"sprite", kSpriteShaderName, kTint, false, 0, sprite},
+        {"sprite with external alpha", kSpriteShaderName, kTint, true, 1,
+         [&](int tx, int ty) {
+             Rgba r = sprite(tx, ty);
+             r.a = alphaAt(tx, ty) * kTint[3] / 255.0;
+             return r;
+         }},
+        // The keyword alone does not switch: the renderer says whether its sprite has an alpha texture.
+        {"sprite with the keyword, no alpha texture", kSpriteShaderName, kTint, true, 0, sprite},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Prepared> prepared = PrepareWithAtlas(c.shader);
+        ASSERT_NE(prepared->shader, nullptr);
+        if (std::string(c.shader) == kSpriteShaderName)
+        {
+            prepared->sheet->SetVector(Name("_Color"), kSpriteColor);
+            prepared->sheet->SetFloat(Name("_AlphaSplitEnabled"), c.alphaSplit);
+            prepared->sheet->SetTextureFromId(Name("_AlphaTex"), kAlphaId, kTexWidth, kTexHeight, 1.0f / kTexWidth,
+                                              1.0f / kTexHeight, 1, 1);
+        }
+        m_Globals.keywords = ShaderKeywordSet();
+        if (c.keyword)
+            m_Globals.keywords.Enable(externalAlpha);
+        Quad quad;
+        quad.color = c.tint;
+        std::vector<uint8_t> pixels = DrawQuad(scope.Device(), prepared->FirstPass(), prepared->sheet, quad);
+        ExpectPixels(pixels, [&](double, double, int tx, int ty) { return c.source(tx, ty); });
+    }
+    m_Globals.keywords = ShaderKeywordSet();
+    scope.Device().DropTexture(kAlphaId);
+    scope.Device().DropTexture(kAtlasId);
+}
+
+TEST_F(ShippedShaderMesa, GUIClipShadersCutAtTheClipRectangle)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    UploadAtlas(device);
+    // The GUI's clip texture: opaque inside a one-texel transparent border, sampled by point.
+    constexpr TextureID kClipId = 7304;
+    std::vector<uint8_t> clip(16 * 16 * 4, 255);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (x == 0 || y == 0 || x == 15 || y == 15)
+                clip[(y * 16 + x) * 4 + 3] = 0;
+    device.UploadTexture2DLevels(kClipId, 2, clip.data(), clip.size(), 16, 16, kTexFormatRGBA32, 1, 0, 0, 0);
+    device.ApplySamplerSettings(kClipId, 2, 0, 1, 1, 0.0f, false, 0);
+    m_Globals.sheet->SetTextureFromId(Name("_GUIClipTexture"), kClipId, 16, 16, 1.0f / 16, 1.0f / 16, 1, 1);
+    // The clip matrix for the rectangle, as the GUI writes it: the rectangle onto [1/16, 15/16].
+    const double rx = 100, ry = 90, rw = 150, rh = 100;
+    int clipMatrix = -1;
+    ASSERT_TRUE(IsBuiltinMatrix("_GUIClipTextureMatrix", &clipMatrix));
+    Matrix4x4f& m = device.GetBuiltinParamValues().Matrix(clipMatrix);
+    m.MakeIdentity();
+    m[0] = float(0.875 / rw), m[5] = float(0.875 / rh), m[10] = 0;
+    m[12] = float(0.0625 - rx * 0.875 / rw), m[13] = float(0.0625 - ry * 0.875 / rh);
+
     struct Case
     {
         const char* shader;
         Rgba (*source)(int tx, int ty);
     } cases[] = {
-        {kUIDefaultShaderName, &TintedTexel},
-        // Glyph atlases hold coverage in alpha: the colour is the vertices'.
-        {kUITextShaderName,
+        {"Hidden/Internal-GUITextureClip", &TintedTexel},
+        {"Hidden/Internal-GUITextureClipText",
          [](int tx, int ty) {
              return Rgba{kTint[0] / 255.0, kTint[1] / 255.0, kTint[2] / 255.0,
                          TexelByte(tx, ty, 3) / 255.0 * kTint[3] / 255.0};
@@ -241,10 +388,20 @@ TEST_F(ShippedShaderMesa, UIShadersDrawTexturedTintedBlendedQuads)
         SCOPED_TRACE(c.shader);
         std::unique_ptr<Prepared> prepared = PrepareWithAtlas(c.shader);
         ASSERT_NE(prepared->shader, nullptr);
-        std::vector<uint8_t> pixels = DrawQuad(scope.Device(), prepared->FirstPass(), prepared->sheet);
-        ExpectPixels(pixels, [&](double, double, int tx, int ty) { return c.source(tx, ty); });
+        std::vector<uint8_t> pixels = DrawQuad(device, prepared->FirstPass(), prepared->sheet);
+        int inside = 0;
+        ExpectPixels(pixels, [&](double x, double y, int tx, int ty) {
+            Rgba s = c.source(tx, ty);
+            const bool in = x >= rx && x < rx + rw && y >= ry && y < ry + rh;
+            inside += in;
+            if (!in)
+                s.a = 0;
+            return s;
+        });
+        EXPECT_EQ(inside, int(rw * rh)) << "the rectangle lies inside the quad";
     }
-    scope.Device().DropTexture(kAtlasId);
+    device.DropTexture(kClipId);
+    device.DropTexture(kAtlasId);
 }
 
 namespace

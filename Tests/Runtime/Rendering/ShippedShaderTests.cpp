@@ -3,8 +3,9 @@
 // the clear flags, the UI variants declare what the toolkit writes, and mainData's script mapper
 // finds every name the toolkit looks up. Then the files the data writer makes, read back through
 // the persistent manager: the built-in table finds the engine's shaders at their local
-// identifiers, and mainData's script mapper finds the UI shaders in its own file and the blit copy
-// shader in the default resource file.
+// identifiers, the built-in materials by name over their shaders, and mainData's script mapper
+// finds the UI shaders in its own file and the blit copy and sprite shaders in the default
+// resource file.
 
 #include "Tools/DataWriter/ShaderAssets.h"
 
@@ -17,6 +18,8 @@
 #include "Runtime/Rendering/UIShaderNames.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Persistence/PersistentManagerTestSupport.h"
+#include "Runtime/Rendering/Material.h"
+#include "Tools/DataWriter/MaterialAssets.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
@@ -146,8 +149,8 @@ std::string ValidateStage(const std::string& source, const char* suffix)
 
 TEST_F(ShippedShaderTest, EveryTextConvertsForBothOpenGLESLevelsWithoutAMessage)
 {
-    ASSERT_EQ(BuiltinShaders().size(), 4u);
-    ASSERT_EQ(UIShaders().size(), 2u * (2 + kUIMaxClipRegions + 1));
+    ASSERT_EQ(BuiltinShaders().size(), 8u);
+    ASSERT_EQ(UIShaders().size(), std::size(kUIShaderBaseNames) * (2 + kUIMaxClipRegions + 1));
     for (int kind : {kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20})
         for (const ShippedShader* shipped : AllShipped())
         {
@@ -165,10 +168,15 @@ TEST_F(ShippedShaderTest, EveryTextConvertsForBothOpenGLESLevelsWithoutAMessage)
             ASSERT_EQ(sub.PassCount(), shipped->declaredName == "Hidden/InternalClear" ? 8 : 1);
             for (const Pass* pass : sub.passes)
                 EXPECT_TRUE(pass->IsSupported());
+            // Each pass's vertex stage holds the combined program, one per keyword variant.
             size_t combined = 0;
             for (const std::string& text : g_ProgramTexts)
                 combined += text.find("#ifdef VERTEX") != std::string::npos && text.find("#ifdef FRAGMENT") != std::string::npos;
-            EXPECT_EQ(combined, static_cast<size_t>(sub.PassCount()));
+            size_t variants = 0;
+            for (const Pass* pass : sub.passes)
+                variants += pass->state.programs[kProgramVertex] != nullptr ? pass->state.programs[kProgramVertex]->SubProgramCount() : 0;
+            EXPECT_GE(combined, static_cast<size_t>(sub.PassCount()));
+            EXPECT_LE(combined, variants);
         }
 }
 
@@ -180,11 +188,18 @@ TEST_F(ShippedShaderTest, EveryGlslStagePassesTheReferenceCompiler)
         g_ProgramTexts.clear();
         std::unique_ptr<Converted> converted = Convert(*shipped, kGfxRendererOpenGLES3x);
         ASSERT_NE(converted->shader, nullptr);
+        // Every keyword variant's text, built or not.
+        ASSERT_NE(converted->parsed, nullptr);
+        std::vector<std::string> texts;
+        for (const auto& sub : converted->parsed->subShaders)
+            for (const auto& base : sub->passes)
+                if (base->kind == kParserPassNormal)
+                    if (const auto& vertex = static_cast<const ParserPass&>(*base).programs[kProgramVertex])
+                        for (const auto& variant : *vertex)
+                            texts.push_back(variant->programText.substr(variant->programText.find('\n') + 1));
         int validated = 0;
-        for (const std::string& text : g_ProgramTexts)
+        for (const std::string& text : texts)
         {
-            if (text.empty())
-                continue;  // the bare fragment program the vertex stage's program covers
             // Split as the device splits: the shared text before each stage's block.
             std::string shared, rest;
             const std::string vertex = ExtractDefineBlock("VERTEX", text, &rest);
@@ -241,7 +256,7 @@ TEST_F(ShippedShaderTest, UIVariantsDeclareTheVectorsTheToolkitWrites)
     // Properties per variant name: clip vectors must be vectors, never colours (a colour would be
     // converted to linear space on its way to the shader).
     std::map<std::string, std::set<std::string>> expected;
-    for (const char* base : {kUIDefaultShaderName, kUITextShaderName})
+    for (const char* base : kUIShaderBaseNames)
     {
         const std::string name = base;
         expected[name] = {};
@@ -292,8 +307,10 @@ TEST_F(ShippedShaderTest, MainDataScriptMapperFindsEveryNameTheToolkitLooksUp)
     const dynamic_array<uint8_t> stored = WriteDirect(*mapper, ScriptMapper::kSkipUnpreloadedShaders);
     ReadStreamed<DirectReadSerializer>(stored, *copy, ScriptMapper::kSkipUnpreloadedShaders);
 
-    std::vector<std::string> lookups = {"Hidden/BlitCopy"};
-    for (const char* base : {kUIDefaultShaderName, kUITextShaderName})
+    // Shaders of the default resource file are named through ids standing for its objects.
+    const std::set<std::string> external = {"Hidden/BlitCopy", kSpriteShaderName};
+    std::vector<std::string> lookups(external.begin(), external.end());
+    for (const char* base : kUIShaderBaseNames)
     {
         const std::string name = base;
         lookups.push_back(name);
@@ -302,11 +319,10 @@ TEST_F(ShippedShaderTest, MainDataScriptMapperFindsEveryNameTheToolkitLooksUp)
         lookups.push_back(name + kUISoftClipSuffix);
         lookups.push_back(kUIHiddenPrefix + name + kUIMaskClipSuffix);
     }
-    // The blit copy shader is named through an id standing for the default resource file's object.
     EXPECT_EQ(copy->GetShaders().Size(), lookups.size());
     for (const std::string& name : lookups)
     {
-        if (name == "Hidden/BlitCopy")
+        if (external.count(name) != 0)
             continue;
         SCOPED_TRACE(name);
         Shader* found = copy->FindShader(name);
@@ -335,6 +351,7 @@ protected:
         std::string error;
         ObjectFileBuilder resources(15, false, true);
         ASSERT_TRUE(AddBuiltinShaders(resources, &error)) << error;
+        ASSERT_TRUE(AddBuiltinMaterials(resources, &error)) << error;
         m_Resources = Publish("olvex default resources", resources.Build(&error));
         ASSERT_TRUE(error.empty()) << error;
         pm().SetPathRemap("library/olvex default resources", m_Resources);
@@ -356,6 +373,8 @@ protected:
             loaded.push_back(pm().GetInstanceIDFromPathAndFileID(m_MainData, local));
         for (const ShippedShader& shipped : BuiltinShaders())
             loaded.push_back(pm().GetInstanceIDFromPathAndFileID(m_Resources, shipped.localIdentifier));
+        for (int64_t material : {kFontMaterialLocalIdentifier, kSpriteMaterialLocalIdentifier})
+            loaded.push_back(pm().GetInstanceIDFromPathAndFileID(m_Resources, material));
         for (InstanceID id : loaded)
             if (Object* object = FindLoadedObject(id))
                 DestroyObjectNow(object);
@@ -395,6 +414,39 @@ TEST_F(ShippedShaderFiles, BuiltinTableFindsTheEngineShadersAtTheirLocalIdentifi
     DestroyBuiltinResources();
 }
 
+TEST_F(ShippedShaderFiles, BuiltinMaterialsLoadByNameOverTheirShaders)
+{
+    CreateBuiltinResources();
+    InitializeBuiltinResources();
+    LogCapture log;
+    struct Case
+    {
+        const char* resource;
+        const char* materialName;
+        const char* shaderName;
+        const char* texture;
+    } cases[] = {
+        {"Font.mat", "Font Material", kUIFontShaderName, "_MainTex"},
+        {"Arial.ttf", "Font Material", kUIFontShaderName, "_MainTex"},
+        {"Sprites-Default.mat", "Sprites-Default", kSpriteShaderName, "_AlphaTex"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.resource);
+        Material* material = dynamic_cast<Material*>(GetBuiltinResources()->GetResource(kClassID_Material, c.resource));
+        ASSERT_NE(material, nullptr);
+        EXPECT_STREQ(material->GetObjectName(), c.materialName);
+        Shader* shader = material->GetShaderPPtr();
+        ASSERT_NE(shader, nullptr);
+        EXPECT_EQ(shader->DeclaredName(), c.shaderName);
+        EXPECT_TRUE(shader->IsSupported());
+        EXPECT_EQ(material->GetSavedProperties().m_TexEnvs.count(FastPropertyName::IndexOf(c.texture)), 1u);
+    }
+    EXPECT_EQ(log.All(), "");
+    CleanupBuiltinResources();
+    DestroyBuiltinResources();
+}
+
 TEST_F(ShippedShaderFiles, MainDataMapperFindsShadersInBothFiles)
 {
     ScriptMapper* mapper =
@@ -412,6 +464,9 @@ TEST_F(ShippedShaderFiles, MainDataMapperFindsShadersInBothFiles)
         {std::string(kUIHiddenPrefix) + kUITextShaderName + kUIClipSeparator + "4", 0},
         {std::string(kUITextShaderName) + kUISoftClipSuffix, 0},
         {"Hidden/BlitCopy", pm().GetInstanceIDFromPathAndFileID(kDefaultResourcesPath, 66)},
+        {kSpriteShaderName, pm().GetInstanceIDFromPathAndFileID(kDefaultResourcesPath, 10753)},
+        {std::string(kUIHiddenPrefix) + kUIPremultipliedShaderName + kUIClipSeparator + "2", 0},
+        {std::string(kUIHiddenPrefix) + kUIPackedTextShaderName + kUIMaskClipSuffix, 0},
     };
     for (const Case& c : cases)
     {
