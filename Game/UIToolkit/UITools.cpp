@@ -9,6 +9,7 @@
 #include "Game/UIToolkit/UIToolkitTexts.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/Screen.h"
 
 #include <string>
@@ -320,6 +321,19 @@ rt::Ref<AudioSource> UITools::PlayClip(rt::Ref<AudioClip> clip, float volume, fl
         for (int32_t i = 0; found && i < found->Length() && !soundListener; ++i)
             if (auto* listener = rt::As<AudioListener>(found->GetReference(i)); GetActive(listener))
                 soundListener = listener;
+        // No listener anywhere: the main camera, or else any loaded camera, hears the interface.
+        if (!soundListener)
+        {
+            rt::Ref<Camera> cam = Camera::get_main();
+            if (!Exists(cam.get()))
+            {
+                rt::Ref<rt::ArrayBase> cameras = OlvexEngine::Object::FindObjectsOfType(TypeOf<Camera>());
+                if (cameras && cameras->Length() > 0)
+                    cam = rt::As<Camera>(cameras->GetReference(0));
+            }
+            if (Exists(cam.get()))
+                soundListener = cam->get_gameObject()->AddComponent<AudioListener>();
+        }
     }
     if (!Exists(soundListener.get()) || !soundListener->get_enabled() ||
         !soundListener->get_gameObject()->get_activeInHierarchy())

@@ -10,9 +10,12 @@
 // Depths: a widget's drawing order inside its panel is its depth, panels are ordered by their own;
 // the shift, raise, lower and compact operations keep both without gaps.
 //
-// Not here yet: the operations on UI cameras and root scalers (the layer camera, the camera
-// fallback of the sound listener, colliders, UI roots and camera frames) and the clipboard (the
-// engine's text-editing object) come with the classes they act on.
+// Cameras: `LayerCamera` finds the camera that draws a layer (UI cameras first), `CreateUIRoot`
+// finds or builds a UI root with its panel and UI camera, and the camera-frame operations answer
+// points of a camera's view in one shared array that every call overwrites (callers copy what
+// they keep).
+//
+// Not here yet: the clipboard (it waits for the engine's text-editing object).
 
 #include "Game/UIToolkit/FastList.h"
 #include "Game/UIToolkit/ToolkitReflection.h"
@@ -20,6 +23,7 @@
 #include "Platform/Ravlet/Invoke.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/AudioApi.h"
+#include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
@@ -27,6 +31,7 @@
 #include <cstdint>
 
 class UIAtlasSprite;
+class UIPanel;
 class UISpriteAtlas;
 class UIWidgetBase;
 
@@ -43,6 +48,7 @@ public:
     static inline float effectsVolume = 1.0f;
     static inline float lastPlayTime = 0.0f;
     static inline rt::Ref<OlvexEngine::AudioClip> lastClip;
+    static inline rt::Ref<rt::Array<OlvexEngine::Vector3>> frameSides;
 
     // ---- Objects ----
     static rt::Ref<GameObject> InstantiateUnder(rt::Ref<GameObject> parent, rt::Ref<GameObject> prefab);
@@ -99,6 +105,31 @@ public:
     static void CompactWidgetDepths(rt::Ref<GameObject> go);
     static void CompactWidgetDepths(rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets);
     static void CompactPanelDepths();
+
+    // ---- Cameras and UI roots ----
+    // The camera that draws the layer: a UI camera seeing it, else the main camera, else the first
+    // enabled camera seeing it; null when none does.
+    static rt::Ref<OlvexEngine::Camera> LayerCamera(int32_t layer);
+    // The panel to put UI under: an existing root's (2D or 3D as asked) or a new root with a panel
+    // and a UI camera drawing only its layer. A given transform's topmost ancestor moves under it.
+    static rt::Ref<UIPanel> CreateUIRoot(bool is3D);
+    static rt::Ref<UIPanel> CreateUIRoot(rt::Ref<Transform> trans, bool is3D);
+    static rt::Ref<UIPanel> CreateUIRoot(rt::Ref<Transform> trans, bool is3D, int32_t layer);
+    // Midpoints of the left, top, right and bottom edges of the camera's view at the depth (the
+    // middle of the clip range by default), in world space or the space transform's local space.
+    static rt::Ref<rt::Array<OlvexEngine::Vector3>> CameraFrameSides(rt::Ref<OlvexEngine::Camera> cam);
+    static rt::Ref<rt::Array<OlvexEngine::Vector3>> CameraFrameSides(rt::Ref<OlvexEngine::Camera> cam, float depth);
+    static rt::Ref<rt::Array<OlvexEngine::Vector3>> CameraFrameSides(rt::Ref<OlvexEngine::Camera> cam,
+                                                                   rt::Ref<Transform> space);
+    static rt::Ref<rt::Array<OlvexEngine::Vector3>> CameraFrameSides(rt::Ref<OlvexEngine::Camera> cam, float depth,
+                                                                   rt::Ref<Transform> space);
+    // Bottom-left, top-left, top-right, bottom-right, likewise.
+    static rt::Ref<rt::Array<OlvexEngine::Vector3>> CameraFrameCorners(rt::Ref<OlvexEngine::Camera> cam);
+    static rt::Ref<rt::Array<OlvexEngine::Vector3>> CameraFrameCorners(rt::Ref<OlvexEngine::Camera> cam, float depth);
+    static rt::Ref<rt::Array<OlvexEngine::Vector3>> CameraFrameCorners(rt::Ref<OlvexEngine::Camera> cam,
+                                                                     rt::Ref<Transform> space);
+    static rt::Ref<rt::Array<OlvexEngine::Vector3>> CameraFrameCorners(rt::Ref<OlvexEngine::Camera> cam, float depth,
+                                                                     rt::Ref<Transform> space);
 
     // ---- Sound ----
     static float GetSoundVolume();

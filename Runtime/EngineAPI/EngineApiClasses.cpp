@@ -13,6 +13,7 @@
 #include "Runtime/EngineAPI/MeshApi.h"
 #include "Runtime/EngineAPI/OlvexException.h"
 #include "Runtime/EngineAPI/Screen.h"
+#include "Runtime/EngineAPI/SendMouseEvents.h"
 #include "Runtime/EngineAPI/StackTraceUtility.h"
 #include "Runtime/EngineAPI/StringFormatter.h"
 #include "Runtime/EngineAPI/TextApi.h"
@@ -34,6 +35,8 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::StackTraceUtility>();
     rt::ClassOf<OlvexEngine::AttributeHelperEngine>();
     rt::ClassOf<OlvexEngine::SetupCoroutine>();
+    rt::ClassOf<OlvexEngine::SendMouseEvents>();
+    InstallMouseEventsStep();
     rt::ClassOf<OlvexEngine::StringFormatter>();
     rt::ClassOf<OlvexEngine::MathfLimits>();
     rt::ClassOf<OlvexEngine::Mathf>();

@@ -7,3 +7,15 @@ target_link_libraries(${AREA_TEST_TARGET} PRIVATE WebFixture DataWriter)
 olvex_split_tests(ShellDisplayFrameTests DisplayFrame EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp")
 # The desktop-window frame test draws into a window of a private X server, in a program of its own.
 olvex_split_tests(ShellWindowTests Window EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp")
+# Fingers through the shell's touches and the player loop onto scene objects and toolkit buttons: the toolkit's
+# drawing world (engine camera, device, UI shaders) in a program of its own.
+olvex_split_tests(ShellClientInputTests ClientInput EXTRA
+  "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/Drawing/DrawingTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/TextPrinterTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Device/GLES/GlesTestSupport.cpp")
+if(TARGET ShellClientInputTests)
+  target_link_libraries(ShellClientInputTests PRIVATE OlvexUIToolkit DataWriterShaders)
+endif()

@@ -8,6 +8,7 @@
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/InternalCalls.h"
 #include "Platform/UIKit/View.h"
+#include "Tests/Classes/EngineTouchView.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/GUIEventManager.h"
@@ -22,17 +23,6 @@
 
 namespace
 {
-// The engine view: hands every delivery to the shell's touch entry points.
-class EngineView : public View
-{
-public:
-    using View::View;
-    void TouchesBegan(const std::vector<Touch*>& t, const TouchEvent& e) override { AppShellTouchesBegan(t, e); }
-    void TouchesMoved(const std::vector<Touch*>& t, const TouchEvent& e) override { AppShellTouchesMoved(t, e); }
-    void TouchesEnded(const std::vector<Touch*>& t, const TouchEvent& e) override { AppShellTouchesEnded(t, e); }
-    void TouchesCancelled(const std::vector<Touch*>& t, const TouchEvent& e) override { AppShellTouchesCancelled(t, e); }
-};
-
 // A 320 x 480 point window whose engine view fills it, on a 640 x 960 pixel screen.
 class TouchInputTest : public ::testing::Test
 {
@@ -88,7 +78,7 @@ protected:
     std::optional<InputManager> input;
     Window window{Rect{Point{}, Size{320.0f, 480.0f}}};
     ViewController controller;
-    EngineView engineView{Rect{Point{}, Size{320.0f, 480.0f}}};
+    EngineTouchView engineView{Rect{Point{}, Size{320.0f, 480.0f}}};
     TouchInjector fingers{window};
 };
 

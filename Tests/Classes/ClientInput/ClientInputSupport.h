@@ -1,0 +1,118 @@
+#pragma once
+// The headless client's input road in one program: a 64 x 64 window whose engine view hands
+// touches to the shell, the shell's touch list and mouse emulation behind the scripted Input,
+// physics for ray casts, and frames run as the client runs them (the shell's frame start, then
+// the real player loop) on the test's clock. Scenes are built with the toolkit's drawing world
+// (engine cameras, a device, the UI shaders). Log output is captured; a managed exception in it
+// fails the test.
+#include "Classes/Input/InputInternalCalls.h"
+#include "Classes/Input/MouseEmulation.h"
+#include "Classes/Input/TouchInput.h"
+#include "Classes/Olvex/EngineEntry.h"
+#include "Classes/Screen/ScreenManager.h"
+#include "Platform/UIKit/Touch.h"
+#include "Platform/UIKit/View.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Physics/PhysicsInternalCalls.h"
+#include "Runtime/Physics/PhysicsManagers.h"
+#include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Runtime/Startup/EngineStartup.h"
+#include "Runtime/Startup/GUIEventManager.h"
+#include "Runtime/Startup/InputManager.h"
+#include "Runtime/Startup/PlayerLoop.h"
+#include "Tests/Classes/EngineTouchView.h"
+#include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <memory>
+#include <optional>
+
+namespace toolkit_test
+{
+// The physics classes join the engine this program starts, so before it starts.
+inline const bool s_ClientPhysicsPublished = (PublishPhysicsClasses(), true);
+
+class ClientInputWorld : public DrawingWorld
+{
+protected:
+    static constexpr int kScreen = 64;
+
+    void SetUp() override
+    {
+        DrawingWorld::SetUp();
+        m_Log = std::make_unique<LogCapture>();
+        RegisterPhysicsInternalCalls();
+        RegisterTouchInternalCalls();
+        if (GetGameManagerAt(9) == nullptr)
+            SetGameManagerAt(9, CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
+        if (GUIEventManagerInstance() == nullptr)
+            RunStartupHooks();
+        m_Input.emplace(0, kCreateObjectDefault);
+        SetGameManagerAt(1, &*m_Input);
+        // The shell's screen: one pixel per window point.
+        Screen().width = Screen().height = kScreen;
+        ResetScreenState();
+        CreateScreenManager();
+        AppShellUpdateSurfaceSize(kScreen, kScreen, 1);
+        InitTouchInput();
+        ResetMouseEmulation();
+        m_Controller.SetView(&m_EngineView);
+        m_Window.SetRootViewController(&m_Controller);
+        SetTouchEngineView(&m_EngineView);
+        m_SavedServices = GetPlayerLoopServices();
+        InstallEngineFrameServices();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(m_Log->All().find("Exception"), std::string::npos) << m_Log->All();
+        m_Log.reset();
+        GetPlayerLoopServices() = m_SavedServices;
+        SetTouchEngineView(nullptr);
+        ShutdownTouchInput();
+        DestroyScreenManager();
+        SetGameManagerAt(1, nullptr);
+        GUIEventManagerInstance()->Clear();
+        DrawingWorld::TearDown();
+    }
+    // An orthographic camera of one unit per pixel, the world origin in the screen's middle.
+    rt::Ref<OlvexEngine::Camera> MakeScreenCamera(const char* name)
+    {
+        GO eye = MakeObject(name);
+        eye->get_transform()->set_position(OlvexEngine::Vector3(0, 0, -10));
+        rt::Ref<OlvexEngine::Camera> camera = eye->AddComponent<OlvexEngine::Camera>();
+        camera->set_orthographic(true);
+        camera->set_orthographicSize(kScreen / 2);
+        camera->set_nearClipPlane(0.3f);
+        camera->set_farClipPlane(100.0f);
+        return camera;
+    }
+    // One frame as the client runs it: the shell's frame start, then the player loop.
+    void Loop(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            s_Now += kStep;
+            m_Clock.time = s_Now;
+            ++m_Clock.frame;
+            AppShellBeginFrame();
+            PlayerLoop();
+        }
+    }
+    // A finger down and up again at a window point (y grows downwards), a frame apart.
+    void Tap(float x, float y)
+    {
+        const int id = m_Fingers.Begin(Point{x, y}, s_Now);
+        Loop();
+        m_Fingers.End(id, s_Now);
+        Loop(3);
+    }
+
+    std::unique_ptr<LogCapture> m_Log;
+    std::optional<InputManager> m_Input;
+    PlayerLoopServices m_SavedServices{};
+    Window m_Window{Rect{Point{}, Size{float(kScreen), float(kScreen)}}};
+    ViewController m_Controller;
+    EngineTouchView m_EngineView{Rect{Point{}, Size{float(kScreen), float(kScreen)}}};
+    TouchInjector m_Fingers{m_Window};
+};
+} // namespace toolkit_test
