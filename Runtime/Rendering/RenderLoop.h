@@ -25,6 +25,7 @@ class CullOutput;
 class Material;
 class Shader;
 class RenderLoop;
+class RenderTexture;
 struct VisibleRendererRecord;
 
 // One visible renderer and material slot, with every key the loops sort by precomputed.
@@ -109,6 +110,8 @@ public:
     RenderObjectList transparentObjects;
     int32_t builtinTargets[kBuiltinTargetCount] = {};
     ImageFilters imageFilters;
+    // The camera's depth texture, pooled for one render.
+    RenderTexture* depthTexture = nullptr;
 };
 
 // Runs one camera render between set-up and post-render. renderPath: 0 vertex-lit, 1 forward,

@@ -6,6 +6,8 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRegistry.h"
 #include "Runtime/Rendering/DrawCallBatcher.h"
+#include "Runtime/Rendering/CameraRender.h"
+#include "Runtime/Rendering/DepthPasses.h"
 #include "Runtime/Rendering/ForwardRenderLoop.h"
 #include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/RenderLoop.h"
@@ -458,6 +460,57 @@ TEST_F(RenderLoopTest, ObjectsWithoutLightsGetTheDefaultAmbient)
     EXPECT_FLOAT_EQ(vec("olvex_SHAr")[3], 0.212f);
     EXPECT_FLOAT_EQ(vec("olvex_SHAb")[3], 0.259f);
     EXPECT_EQ(vec("olvex_SHAg")[0], 0.0f);
+}
+
+// The camera's depth texture draws each opaque slot's shadow-caster pass, never transparent
+// materials or shadows-only renderers, with one pass set-up per material.
+TEST_F(RenderLoopTest, TheDepthPassDrawsOpaqueCastersWithTheirShadowCasterPass)
+{
+    Material* solid = MaterialWith("SolidCaster", "Geometry", {"Always", "ShadowCaster"});
+    Material* glass = MaterialWith("GlassCaster", "Transparent", {"Always", "ShadowCaster"});
+    Material* plain = MaterialWith("NoCaster", "Geometry", {"Always"});
+    AddVisible("near", {solid->GetInstanceID()}, 2.0f);
+    AddVisible("far", {solid->GetInstanceID()}, 300.0f);
+    AddVisible("glass", {glass->GetInstanceID()}, 2.0f);
+    AddVisible("plain", {plain->GetInstanceID()}, 2.0f);
+    AddVisible("shadowsOnly", {solid->GetInstanceID()}, 2.0f).SetCastShadows(3);
+    AddVisible("twoSlots", {glass->GetInstanceID(), solid->GetInstanceID()}, 4.0f);
+    std::vector<ScenePassRecord> records;
+    Matrix4x4f view;
+    view.MakeIdentity();
+    BuildVisibleDepthRecords(TestVisibleRecords(*cull), TestVisibleRecordCount(*cull), view, ReplacementShader{},
+                             records);
+    const int before = CountCalls("CountSetPass");
+    RenderDepthRecords(records, false, view);
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"near:0", "twoSlots:1", "far:0"})) << "front to back";
+    EXPECT_EQ(CountCalls("CountSetPass") - before, 1);
+}
+
+TEST(CameraDepthTextures, DeferredPathsProvideTheirOwnTextures)
+{
+    struct Case
+    {
+        int mode, path;
+        bool samplesDeferredDepth;
+        int made;
+    };
+    const Case cases[] = {
+        {0, 1, false, 0},
+        {1, 1, false, 1},
+        {3, 0, false, 3},
+        {0, 3, false, kDepthTextureDepth},          // the deferred depth buffer cannot be sampled
+        {1, 2, true, 0},                           // it can: no separate depth texture
+        {2, 3, true, 0},                           // deferred paths provide depth and normals
+        {3, 2, false, kDepthTextureDepth},
+    };
+    for (const Case& c : cases)
+    {
+        DepthTextureQuery query;
+        query.cameraMode = c.mode;
+        query.renderingPath = c.path;
+        query.deviceSamplesDeferredDepth = c.samplesDeferredDepth;
+        EXPECT_EQ(CameraDepthTextureMode(query), c.made) << c.mode << " path " << c.path;
+    }
 }
 
 TEST_F(RenderLoopTest, PassesFollowLightModesAndAdditivePassesNeedPixelLights)
