@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -191,6 +192,33 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
             clear(camera);
     ReleaseDepthTexture(camera.GetRenderLoop());
 }
+
+// Script behaviours handling "OnRenderImage" as image filters of the camera on their game object.
+void CallScriptImageFilter(Object* receiver, RenderTexture* source, RenderTexture* destination)
+{
+    static_cast<ScriptBehaviour*>(receiver)->CallRenderImage(source, destination);
+}
+
+Camera* CameraOfBehaviour(ScriptBehaviour& behaviour)
+{
+    GameObject* go = behaviour.GetGameObjectPtr();
+    return go != nullptr ? static_cast<Camera*>(go->FindComponentExact(kClassID_Camera)) : nullptr;
+}
+
+void AddScriptImageFilter(ScriptBehaviour& behaviour, bool transformsToLdr, bool opaque)
+{
+    if (Camera* camera = CameraOfBehaviour(behaviour))
+        camera->AddImageFilter(ImageFilter{behaviour.GetInstanceID(), &CallScriptImageFilter,
+                                           static_cast<uint8_t>(transformsToLdr), static_cast<uint8_t>(opaque)});
+}
+
+void RemoveScriptImageFilter(ScriptBehaviour& behaviour)
+{
+    if (Camera* camera = CameraOfBehaviour(behaviour))
+        camera->RemoveImageFilter(behaviour.GetInstanceID(), &CallScriptImageFilter);
+}
+
+const ScriptImageFilterHooks kScriptImageFilterHooks = {&AddScriptImageFilter, &RemoveScriptImageFilter};
 
 void* NewCullOutput() { return new CullOutput(); }
 
@@ -751,6 +779,7 @@ void InstallCameraRenderSteps()
     hooks.newCullOutput = &NewCullOutput;
     hooks.finishCullOutput = &FinishCullOutput;
     SetPlayerLoopCameraPass(&RenderRegisteredCameras, &DiscardIntermediates);
+    SetScriptImageFilterHooks(&kScriptImageFilterHooks);
 }
 
 void RemoveCameraRenderSteps()
@@ -764,4 +793,5 @@ void RemoveCameraRenderSteps()
     hooks.newCullOutput = nullptr;
     hooks.finishCullOutput = nullptr;
     SetPlayerLoopCameraPass(nullptr, nullptr);
+    SetScriptImageFilterHooks(nullptr);
 }
