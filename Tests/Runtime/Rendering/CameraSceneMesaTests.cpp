@@ -164,6 +164,16 @@ protected:
         camera->ResetAspect();
         return camera;
     }
+    // One frame of every camera over a screen cleared to black at the far plane.
+    void RenderFrameOverBlack()
+    {
+        GfxDevice& device = scope->Device();
+        device.BeginFrame();
+        const float black[4] = {0, 0, 0, 1};
+        device.ClearTarget(7, black, 1.0f, 0);
+        CameraRegistry::Instance()->RenderCameras();
+        device.EndFrame();
+    }
     Rgba8 Pixel(int x, int y)
     {
         uint8_t p[4] = {};
@@ -257,12 +267,7 @@ TEST_F(CameraSceneMesaTest, AFinalFilterReceivesTheScene)
     s_FilterRuns = 0;
     s_FilterSource = nullptr;
     LogCapture log;
-    GfxDevice& device = scope->Device();
-    device.BeginFrame();
-    const float black[4] = {0, 0, 0, 1};
-    device.ClearTarget(7, black, 1.0f, 0);
-    CameraRegistry::Instance()->RenderCameras();
-    device.EndFrame();
+    RenderFrameOverBlack();
     EXPECT_EQ(s_FilterRuns, 1);
     ASSERT_NE(s_FilterSource, nullptr) << "the camera drew into a temporary";
     EXPECT_STREQ(s_FilterSource->GetObjectName(), "ImageEffects Temp");
@@ -391,6 +396,46 @@ TEST_F(CameraSceneMesaTest, ADepthTextureHoldsTheOpaqueSceneAndTheCameraStillDra
     EXPECT_EQ(Pixel(4, 4).r, 255) << "cleared to the far plane";
     RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
     device.EndFrame();
+    DestroyTempRenderTexturePool();
+}
+// An opaque-stage filter that leaves its destination bound without the scene's depth: the
+// transparent stage still tests against the opaque objects' depth.
+void CopyAndBindDestination(Object*, RenderTexture* source, RenderTexture* destination)
+{
+    ++s_FilterRuns;
+    BlitCopy(source, destination);
+    RenderTexture::MakeCurrentTarget(destination, 0, -1, 0);
+}
+
+TEST_F(CameraSceneMesaTest, TransparentObjectsAfterAnOpaqueStageFilterAreHiddenBehindOpaqueOnes)
+{
+    CreateTempRenderTexturePool();
+    Shader* caster = NewEngineObject<Shader>(4, kMemBaseObject);
+    made.push_back(caster);
+    ASSERT_TRUE(caster->SetSourceAndParse(DepthCasterShader()));
+    Material* solid = Material::CreateWithShader(caster, 0);
+    ASSERT_NE(solid, nullptr);
+    made.push_back(solid);
+    const Rgba8 background{51, 102, 153, 255};
+    // The red quad writes depth; the green one lies behind it and overlaps its right half.
+    AddQuad("solid", 8, 8, 40, 40, 0.0f, Rgba8{255, 0, 0, 255}, 2000);
+    static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer))
+        ->SetMaterial(solid->GetInstanceID(), 0);
+    AddQuad("glass", 24, 8, 56, 40, 5.0f, Rgba8{0, 255, 0, 255}, 3000);
+    Camera* camera = AddSceneCamera(0.0f, background);
+    camera->AddImageFilter(ImageFilter{camera->GetInstanceID(), &CopyAndBindDestination, 0, 1});
+    s_FilterRuns = 0;
+    LogCapture log;
+    // The screen's depth is at the far plane: drawing against it would hide nothing.
+    RenderFrameOverBlack();
+    EXPECT_EQ(s_FilterRuns, 1);
+    ExpectNear(Pixel(12, 12), Rgba8{255, 0, 0, 255}, "solid alone");
+    ExpectNear(Pixel(30, 20), Rgba8{255, 0, 0, 255}, "glass behind the solid");
+    ExpectNear(Pixel(50, 20), Rgba8{0, 255, 0, 255}, "glass beside it");
+    ExpectNear(Pixel(4, 4), background, "background");
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    camera->RemoveImageFilter(camera->GetInstanceID(), &CopyAndBindDestination);
     DestroyTempRenderTexturePool();
 }
 } // namespace
