@@ -1,8 +1,10 @@
 #include "Runtime/Rendering/CameraRender.h"
 
 #include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Image/TextureFormat.h"
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Device/GfxPlayerLoopDevice.h"
 #include "Runtime/Objects/GameObject.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Rendering/CameraRegistry.h"
 #include "Runtime/Rendering/CameraUtils.h"
 #include "Runtime/Rendering/Cubemap.h"
+#include "Runtime/Rendering/DepthPasses.h"
 #include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/QualitySettings.h"
 #include "Runtime/Rendering/RenderLoop.h"
@@ -19,6 +22,7 @@
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -41,6 +45,14 @@ CameraRenderLoopEntry s_RenderLoop = &DispatchRenderLoop;
 CameraGUILayerStep s_GUILayerStep = nullptr;
 
 void ClearStep(Camera& camera) { ClearCamera(camera, false); }
+
+void ReleaseDepthTexture(RenderLoop& loop)
+{
+    TempRenderTexturePool* pool = GetTemporaryTexturePool();
+    if (loop.depthTexture != nullptr && pool != nullptr)
+        pool->Release(loop.depthTexture);
+    loop.depthTexture = nullptr;
+}
 
 constexpr int kClearColor = 1;
 constexpr int kClearAll = 7;
@@ -156,6 +168,7 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
         SendCameraMessage(camera, kOnPreRender);
         FireManagedCameraEvent(camera, "FireOnPreRender");
     }
+    UpdateCameraDepthTextures(camera, *output);
     SetupCameraRender(camera, renderFlags | kRenderPrepareFilters);
     s_RenderLoop(camera, *output, CameraRenderingPath(camera));
     if (notify)
@@ -177,7 +190,35 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
     if ((renderFlags & kRenderKeepIntermediates) == 0)
         if (void (*clear)(Camera&) = GetCameraRegistryHooks().clearIntermediateRenderers)
             clear(camera);
+    ReleaseDepthTexture(camera.GetRenderLoop());
 }
+
+// Script behaviours handling "OnRenderImage" as image filters of the camera on their game object.
+void CallScriptImageFilter(Object* receiver, RenderTexture* source, RenderTexture* destination)
+{
+    static_cast<ScriptBehaviour*>(receiver)->CallRenderImage(source, destination);
+}
+
+Camera* CameraOfBehaviour(ScriptBehaviour& behaviour)
+{
+    GameObject* go = behaviour.GetGameObjectPtr();
+    return go != nullptr ? static_cast<Camera*>(go->FindComponentExact(kClassID_Camera)) : nullptr;
+}
+
+void AddScriptImageFilter(ScriptBehaviour& behaviour, bool transformsToLdr, bool opaque)
+{
+    if (Camera* camera = CameraOfBehaviour(behaviour))
+        camera->AddImageFilter(ImageFilter{behaviour.GetInstanceID(), &CallScriptImageFilter,
+                                           static_cast<uint8_t>(transformsToLdr), static_cast<uint8_t>(opaque)});
+}
+
+void RemoveScriptImageFilter(ScriptBehaviour& behaviour)
+{
+    if (Camera* camera = CameraOfBehaviour(behaviour))
+        camera->RemoveImageFilter(behaviour.GetInstanceID(), &CallScriptImageFilter);
+}
+
+const ScriptImageFilterHooks kScriptImageFilterHooks = {&AddScriptImageFilter, &RemoveScriptImageFilter};
 
 void* NewCullOutput() { return new CullOutput(); }
 
@@ -404,6 +445,79 @@ void FillCullingParameters(Camera& camera, int requestFlags, CullingParameters& 
         parameters.layerCullDistances[layer] = camera.GetLayerCullDistances()[layer];
     parameters.layerCullSpherical = camera.GetLayerCullSpherical();
     parameters.renderingPath = CameraRenderingPath(camera);
+}
+
+int CameraDepthTextureMode(const DepthTextureQuery& query)
+{
+    int mode = query.cameraMode;
+    const bool deferred = query.renderingPath == 2 || query.renderingPath == kRenderPathDeferredShading;
+    if (deferred && !query.deviceSamplesDeferredDepth)
+        mode |= kDepthTextureDepth;
+    if (deferred && query.deviceSamplesDeferredDepth)
+        mode &= ~kDepthTextureDepth;
+    if (deferred)
+        mode &= ~kDepthTextureDepthNormals;
+    return mode;
+}
+
+bool UpdateCameraDepthTextures(Camera& camera, CullOutput& output)
+{
+    GlobalShaderState* state = GetGlobalShaderState();
+    static const ShaderKeyword softParticles = ShaderKeywordMap::Create("SOFTPARTICLES_ON");
+    if (state != nullptr)
+        state->keywords.Disable(softParticles);
+    const QualitySettings* quality = QualitySettingsInstance();
+    const bool noSoft = camera.GetOrthographic() || quality == nullptr || !quality->GetCurrent().softParticles;
+    // No lights exist, so no directional light asks for screen-space shadows.
+    DepthTextureQuery query;
+    query.cameraMode = camera.GetDepthTextureMode();
+    query.renderingPath = CameraRenderingPath(camera);
+    const int mode = CameraDepthTextureMode(query);
+    if (mode == 0 || !HasGfxDevice() || !GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] ||
+        !camera.IsValidToRender() || !RenderTexture::CanCreate())
+        return false;
+    if ((mode & kDepthTextureDepth) != 0 && !noSoft && state != nullptr)
+        state->keywords.Enable(softParticles);
+    bool rendered = false;
+    if ((mode & kDepthTextureDepth) != 0)
+        rendered = RenderCameraDepthTexture(camera, output);
+    // The depth-normals texture needs "Hidden/Camera-DepthNormalTexture", which this player does
+    // not ship: it is skipped, as for a device that cannot run the shader.
+    if (rendered)
+    {
+        // GLES keeps the depth texture bound: return to the camera's own target.
+        RenderTexture* current = DynamicObjectCast<RenderTexture>(FindLoadedObject(camera.GetCurrentTarget()));
+        RenderTexture::MakeCurrentTarget(current, 0, -1, 0);
+    }
+    return rendered;
+}
+
+bool RenderCameraDepthTexture(Camera& camera, CullOutput& output)
+{
+    RenderLoop& loop = camera.GetRenderLoop();
+    ReleaseDepthTexture(loop);
+    TempRenderTexturePool* pool = GetTemporaryTexturePool();
+    RenderTexture* texture =
+        pool != nullptr ? pool->Get(-1, -1, 2, kRTFormatDepth, 0, kTempReadWriteLinear, 1) : nullptr;
+    if (texture == nullptr)
+        return false;
+    loop.depthTexture = texture;
+    texture->SetObjectName("Camera DepthTexture");
+    texture->ChangeFilterMode(0);
+    GfxDevice& device = CurrentGfxDevice();
+    RenderTexture::MakeCurrentTarget(texture, 0, -1, 0);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    device.ClearTarget(kClearAll, white, 1.0f, 0);
+    SetupCameraRender(camera, 0);
+    std::vector<ScenePassRecord> records;
+    BuildVisibleDepthRecords(output.visibleRenderers.data(), output.visibleRenderers.size(),
+                             camera.WorldToCameraMatrix(),
+                             ReplacementShader{output.replacementShader, output.replacementTag}, records);
+    RenderDepthRecords(records, false, camera.WorldToCameraMatrix());
+    device.SetNegativeScaleWinding(false);
+    static const int32_t depthTextureName = FastPropertyName::IndexOf("_CameraDepthTexture");
+    RenderTexture::SetGlobalShaderTexture(texture, depthTextureName);
+    return true;
 }
 
 void SetCameraGUILayerStep(CameraGUILayerStep step) { s_GUILayerStep = step; }
@@ -665,6 +779,7 @@ void InstallCameraRenderSteps()
     hooks.newCullOutput = &NewCullOutput;
     hooks.finishCullOutput = &FinishCullOutput;
     SetPlayerLoopCameraPass(&RenderRegisteredCameras, &DiscardIntermediates);
+    SetScriptImageFilterHooks(&kScriptImageFilterHooks);
 }
 
 void RemoveCameraRenderSteps()
@@ -678,4 +793,5 @@ void RemoveCameraRenderSteps()
     hooks.newCullOutput = nullptr;
     hooks.finishCullOutput = nullptr;
     SetPlayerLoopCameraPass(nullptr, nullptr);
+    SetScriptImageFilterHooks(nullptr);
 }

@@ -70,6 +70,34 @@ bool CameraRendersDirectlyToBackBuffer(Camera& camera, bool filtersNeedTexture);
 // end, writing into `targetTexture` (0: the back buffer).
 void RenderCameraImageFilters(RenderLoop& loop, int32_t targetTexture, bool opaquePoint);
 
+// Depth texture modes: bit 0 the depth texture, bit 1 the depth-and-normals texture.
+enum DepthTextureModeBits
+{
+    kDepthTextureDepth = 1,
+    kDepthTextureDepthNormals = 2,
+};
+// What the depth-texture decision reads.
+struct DepthTextureQuery
+{
+    int cameraMode = 0;
+    int renderingPath = 1; // resolved
+    bool deviceSamplesDeferredDepth = false;
+};
+// The textures a render makes: the camera's mode, plus the depth texture on a deferred path whose
+// depth buffer cannot be sampled; a deferred path provides the depth-normals texture (and a
+// sampleable depth buffer the depth texture) itself.
+int CameraDepthTextureMode(const DepthTextureQuery& query);
+// Before the camera's set-up: clears "SOFTPARTICLES_ON", renders the depth texture the camera's
+// mode asks for (setting "SOFTPARTICLES_ON" with soft particles on a perspective camera) and binds
+// the camera's current target again. The depth-normals texture is not made: its shader is not
+// shipped. Answers whether a texture was rendered.
+bool UpdateCameraDepthTextures(Camera& camera, CullOutput& output);
+// Draws the opaque visible renderers' shadow-caster passes into a pooled depth texture of the
+// camera's size named "Camera DepthTexture", cleared to depth 1, and publishes it as
+// "_CameraDepthTexture"; the camera's loop keeps it until the render ends. False (silently)
+// without a temporary texture.
+bool RenderCameraDepthTexture(Camera& camera, CullOutput& output);
+
 // Buffer mask cleared for the clear flags (1 colour, 2 depth, 4 stencil).
 int CameraClearMask(int clearFlags, bool colorOnly);
 // The background colour as written to a target in the given colour space (alpha unchanged).

@@ -1,8 +1,17 @@
 #include "Runtime/Rendering/DepthPasses.h"
 
+#include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/DrawCallBatcher.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/RuntimeShader.h"
+#include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/ShaderPropertyBlock.h"
+#include "Runtime/Rendering/ShadowCulling.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,6 +54,51 @@ int SubShaderIndexForReplacement(const Material& material, const ReplacementShad
     return replacement.shader->FindSubShaderWithTag(replacement.tag, value);
 }
 
+namespace
+{
+// One depth record for slot `slot` of a renderer drawn with `material`; nothing for an empty slot,
+// a transparent material or a subshader without a shadow-caster pass.
+void AddDepthRecord(Material* material, const ReplacementShader& replacement, const VisibleRendererRecord* visible,
+                    int slot, int staticBatch, uint32_t layeringKey, float depth, std::vector<ScenePassRecord>& records)
+{
+    // Transparent objects never write the depth texture.
+    if (material == nullptr || material->RenderQueue() > kLastOpaqueQueue)
+        return;
+    const int subShader = SubShaderIndexForReplacement(*material, replacement);
+    if (subShader < 0)
+        return;
+    Shader* shader = replacement.shader != nullptr ? replacement.shader : material->ShaderOrDefault();
+    int passIndex = 0;
+    if (shader == nullptr || shader->ShadowCasterPassForSubShader(subShader, &passIndex) == nullptr)
+        return;
+    records.push_back(ScenePassRecord{ScenePassSortKey(subShader, staticBatch, depth, material->GetInstanceID()),
+                                      subShader, material, visible, shader, slot, layeringKey, 0});
+}
+
+void SortBySortKey(std::vector<ScenePassRecord>& records)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [](const ScenePassRecord& a, const ScenePassRecord& b) { return a.sortKey < b.sortKey; });
+}
+
+// LOD fades are one state when their signs agree and positive ones share a sixteenth, negative
+// ones differ by at most 1e-6.
+struct DepthDrawState
+{
+    float lodFade = 0.0f;
+    const Material* material = nullptr;
+    const Shader* shader = nullptr;
+    int32_t subShader = -1;
+    int32_t propertyBlockHash = 0;
+};
+
+bool DepthDrawStateEqual(const DepthDrawState& a, const DepthDrawState& b)
+{
+    return LodFadeEqual(a.lodFade, b.lodFade) && a.material == b.material && a.shader == b.shader &&
+           a.subShader == b.subShader && a.propertyBlockHash == b.propertyBlockHash;
+}
+} // namespace
+
 void BuildEntryDepthRecords(const RenderObjectEntry* entries, size_t count, const ReplacementShader& replacement,
                             std::vector<ScenePassRecord>& records)
 {
@@ -53,22 +107,75 @@ void BuildEntryDepthRecords(const RenderObjectEntry* entries, size_t count, cons
     for (size_t i = 0; i < count; ++i)
     {
         const RenderObjectEntry& entry = entries[i];
-        Material* material = entry.material;
-        // Transparent objects never write the depth texture.
-        if (material == nullptr || material->RenderQueue() > kLastOpaqueQueue)
-            continue;
-        const int subShader = SubShaderIndexForReplacement(*material, replacement);
-        if (subShader < 0)
-            continue;
-        Shader* shader = replacement.shader != nullptr ? replacement.shader : material->ShaderOrDefault();
-        int passIndex = 0;
-        if (shader == nullptr || shader->ShadowCasterPassForSubShader(subShader, &passIndex) == nullptr)
-            continue;
-        records.push_back(ScenePassRecord{ScenePassSortKey(subShader, entry.staticBatchKey, entry.sortDistance,
-                                                           material->GetInstanceID()),
-                                          subShader, material, entry.visible, shader, entry.materialIndex,
-                                          entry.layeringKey, 0});
+        AddDepthRecord(entry.material, replacement, entry.visible, entry.materialIndex, entry.staticBatchKey,
+                       entry.layeringKey, entry.sortDistance, records);
     }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const ScenePassRecord& a, const ScenePassRecord& b) { return a.sortKey < b.sortKey; });
+    SortBySortKey(records);
+}
+
+void BuildVisibleDepthRecords(const VisibleRendererRecord* visible, size_t count, const Matrix4x4f& worldToCamera,
+                              const ReplacementShader& replacement, std::vector<ScenePassRecord>& records)
+{
+    records.clear();
+    records.reserve(count / 2);
+    for (size_t r = 0; r < count; ++r)
+    {
+        const VisibleRendererRecord& record = visible[r];
+        BaseRenderer* renderer = record.renderer;
+        if (renderer == nullptr || renderer->GetCastShadows() == 3)
+            continue;
+        const Vector3f c = record.transform.worldAABB.m_Center;
+        const float depth = worldToCamera.Get(2, 0) * c.x + worldToCamera.Get(2, 1) * c.y +
+                            worldToCamera.Get(2, 2) * c.z + worldToCamera.Get(2, 3);
+        for (int i = 0; i < renderer->GetMaterialCount(); ++i)
+            AddDepthRecord(PPtr<Material>(renderer->GetMaterial(i)), replacement, &record, i,
+                           renderer->GetStaticBatchKey(), renderer->GetSortingKey(), depth, records);
+    }
+    SortBySortKey(records);
+}
+
+void RenderDepthRecords(const std::vector<ScenePassRecord>& records, bool separateObjects,
+                        const Matrix4x4f& worldToCamera)
+{
+    GfxDevice& device = CurrentGfxDevice();
+    GlobalShaderState* globals = GetGlobalShaderState();
+    DrawCallBatcher batcher;
+    device.LoadCameraMatrix(worldToCamera);
+    int biasSlot = -1;
+    if (IsBuiltinVector("olvex_LightShadowBias", &biasSlot))
+        device.GetBuiltinParamValues().Vector(biasSlot) = BuiltinVector{0.0f, 0.0f, 0.0f, 0.0f};
+    // As for a directional light with hard shadows, not collected on screen.
+    SelectShadowKeywords(globals->keywords, 1, 1, false, true, ShadowDeviceSupport{}, ShadowQuality{});
+
+    DepthDrawState previous;
+    bool havePrevious = false;
+    const ChannelBindingMask* binding = nullptr;
+    for (const ScenePassRecord& record : records)
+    {
+        BaseRenderer* renderer = record.visible->renderer;
+        DepthDrawState state;
+        state.lodFade = record.visible->lodFade;
+        state.material = record.material;
+        state.shader = record.shader;
+        state.subShader = record.subShader;
+        state.propertyBlockHash =
+            renderer->m_CustomProperties != nullptr ? renderer->m_CustomProperties->GetHash() : 0;
+        const bool separate = separateObjects && renderer->GetStaticBatchKey() == 0;
+        if (!havePrevious || !DepthDrawStateEqual(state, previous))
+        {
+            batcher.Flush();
+            previous = state;
+            havePrevious = true;
+            SetLodFadeState(device, globals->keywords, state.lodFade);
+            SetOddNegativeScaleSign(device, (record.visible->transform.transformType & 4u) != 0);
+            int passIndex = 0;
+            Tintlore::Pass* pass = record.shader->ShadowCasterPassForSubShader(record.subShader, &passIndex);
+            binding = record.material->SetPass(pass, globals, record.shader, passIndex);
+        }
+        else if (separate)
+            batcher.Flush();
+        if (binding != nullptr)
+            batcher.Add(renderer, *record.visible, renderer->GetSubsetIndex(record.materialIndex), binding);
+    }
+    batcher.Flush();
 }

@@ -8,6 +8,7 @@
 // left out without a message.
 
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Services/Math/Matrix.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 
 #include <cstdint>
@@ -45,3 +46,12 @@ int SubShaderIndexForReplacement(const Material& material, const ReplacementShad
 // the chosen subshader, sorted by sort key.
 void BuildEntryDepthRecords(const RenderObjectEntry* entries, size_t count, const ReplacementShader& replacement,
                             std::vector<ScenePassRecord>& records);
+// The same over visible records (the camera's depth texture): every material slot of every
+// renderer but shadows-only ones, the depth value being the view-space z of the bounds centre.
+void BuildVisibleDepthRecords(const VisibleRendererRecord* visible, size_t count, const Matrix4x4f& worldToCamera,
+                              const ReplacementShader& replacement, std::vector<ScenePassRecord>& records);
+// Draws sorted depth records with their shadow-caster passes through the batcher, setting a pass
+// up again only when the material, shader, subshader, property block or LOD fade changes;
+// separateObjects keeps objects that are not statically batched out of each other's batches.
+void RenderDepthRecords(const std::vector<ScenePassRecord>& records, bool separateObjects,
+                        const Matrix4x4f& worldToCamera);

@@ -4,9 +4,9 @@
 // the draw state changes. Extra renderables registered at fixed queues are drawn in queue order
 // between the objects.
 //
-// This player registers no lights yet: every light block is the ambient-only block (no main
-// light, no pixel or vertex lights), so additive passes are never drawn and no shadow maps are
-// made; the light block and shadow bookkeeping are kept to that case.
+// This player registers no lights yet: every light block is the ambient-only block (the render
+// settings' ambient probe, no main light, no pixel or vertex lights), so additive passes are never
+// drawn and no shadow maps are made; the light block and shadow bookkeeping are kept to that case.
 
 #include "Runtime/Rendering/ForwardRenderLoop.h"
 
@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/QualitySettings.h"
+#include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/Rendering/RuntimeShader.h"
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/Shader.h"
@@ -303,6 +304,62 @@ bool ForwardPassAccepted(int options, int required, int kind, bool lightmapped, 
            (kind == Tintlore::kLightModeForwardAdd && hasPixelLights);
 }
 
+// ---- render-queue callbacks ----
+
+RenderQueueCallbacks::RenderQueueCallbacks(RenderLoop& context) : m_Context(context), m_CurrentQueue(context.firstQueue)
+{
+    CameraRegistry* registry = CameraRegistry::Instance();
+    if (registry == nullptr || context.skipQueueCallbacks)
+        return;
+    for (const auto& [queue, renderable] : registry->Renderables())
+        if (queue >= context.firstQueue && queue < context.endQueue)
+            m_Pending.push_back({queue, renderable});
+}
+
+void RenderQueueCallbacks::CallUpTo(int lastQueue)
+{
+    while (m_Next < m_Pending.size() && m_Pending[m_Next].queue <= lastQueue)
+    {
+        const Item item = m_Pending[m_Next++];
+        if (StillRegistered(item))
+            item.renderable->RenderRenderable(*m_Context.camera);
+    }
+}
+
+void RenderQueueCallbacks::EnterQueue(int queue, DrawCallBatcher& batcher)
+{
+    if (queue <= m_CurrentQueue)
+        return;
+    batcher.Flush();
+    m_CurrentQueue = queue;
+    CallUpTo(queue);
+}
+
+ObjectDrawState EntryDrawState(const RenderObjectEntry& entry)
+{
+    const BaseRenderer* renderer = entry.visible->renderer;
+    ObjectDrawState state;
+    state.material = entry.material;
+    state.shader = entry.shader;
+    state.propertyBlockHash = renderer->m_CustomProperties != nullptr ? renderer->m_CustomProperties->GetHash() : 0;
+    state.subShaderWord = entry.subShaderWord;
+    state.lightmapIndices = entry.lightmapIndices;
+    state.lodFade = entry.visible->lodFade;
+    return state;
+}
+
+bool RenderQueueCallbacks::StillRegistered(const Item& item)
+{
+    CameraRegistry* registry = CameraRegistry::Instance();
+    if (registry == nullptr)
+        return false;
+    auto range = registry->Renderables().equal_range(item.queue);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == item.renderable)
+            return true;
+    return false;
+}
+
 // ---- the loop ----
 
 namespace
@@ -355,51 +412,6 @@ bool ForwardStateEqual(const ForwardDrawState& a, const ForwardDrawState& b)
     return ObjectDrawStateEqual(a.object, b.object) && a.pass == b.pass && LightBlocksEqual(a.block, b.block);
 }
 
-// Calls the registered renderables whose queue lies in [from, to] that this pass has not called.
-// The registry is asked again before each call, since a renderable may unregister another.
-class QueueCallbacks
-{
-public:
-    QueueCallbacks(RenderLoop& context) : m_Context(context)
-    {
-        CameraRegistry* registry = CameraRegistry::Instance();
-        if (registry == nullptr || context.skipQueueCallbacks)
-            return;
-        for (const auto& [queue, renderable] : registry->Renderables())
-            if (queue >= context.firstQueue && queue < context.endQueue)
-                m_Pending.push_back({queue, renderable});
-    }
-    void CallUpTo(int lastQueue)
-    {
-        while (m_Next < m_Pending.size() && m_Pending[m_Next].queue <= lastQueue)
-        {
-            const Item item = m_Pending[m_Next++];
-            if (StillRegistered(item))
-                item.renderable->RenderRenderable(*m_Context.camera);
-        }
-    }
-
-private:
-    struct Item
-    {
-        int queue;
-        Renderable* renderable;
-    };
-    static bool StillRegistered(const Item& item)
-    {
-        CameraRegistry* registry = CameraRegistry::Instance();
-        if (registry == nullptr)
-            return false;
-        auto range = registry->Renderables().equal_range(item.queue);
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second == item.renderable)
-                return true;
-        return false;
-    }
-    RenderLoop& m_Context;
-    std::vector<Item> m_Pending;
-    size_t m_Next = 0;
-};
 } // namespace
 
 void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque, bool separateObjects,
@@ -411,6 +423,8 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     const QualitySettings* quality = QualitySettingsInstance();
     const int options = quality != nullptr && quality->GetCurrent().softVegetation ? 1 : 0;
     const bool rgbm = false; // no device of this player reports RGBM lightmaps
+
+    const SphericalHarmonicsL2& ambient = GetRenderSettings().m_ComputedAmbientProbe;
 
     // Per entry: its light block and its accepted passes.
     const int entryCount = static_cast<int>(entries.size());
@@ -446,6 +460,9 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
         }
         if (subShader >= static_cast<int>(runtime->subShaders.size()))
             continue;
+        // The vertex-lit fallback gets no SH; everything else starts from the ambient.
+        if (!fallback)
+            std::memcpy(block.sh, ambient.sh, sizeof(block.sh));
         const Tintlore::SubShader& sub = *runtime->subShaders[subShader];
         const bool hasPixelLights = block.pixelLightCount != 0;
 
@@ -483,14 +500,14 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     }
     else
         device.AcquireBackBufferOwnership();
+    GetRenderSettings().SetupAmbient();
 
     DrawCallBatcher batcher;
     ShCoefficientState sh(batcher);
     LightmapScaleOffsetState lightmapST(batcher);
-    QueueCallbacks callbacks(context);
+    RenderQueueCallbacks callbacks(context);
     sort.Wait();
 
-    int currentQueue = context.firstQueue;
     ForwardDrawState previous;
     previous.object.lodFade = -1.0f;
     bool havePrevious = false;
@@ -500,20 +517,10 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
         const RenderObjectEntry& entry = entries[passEntry.entryIndex];
         const ForwardLightBlock& block = blocks[passEntry.entryIndex];
         BaseRenderer* renderer = entry.visible->renderer;
-        if (entry.queue > currentQueue)
-        {
-            batcher.Flush();
-            currentQueue = entry.queue;
-            callbacks.CallUpTo(currentQueue);
-        }
+        callbacks.EnterQueue(entry.queue, batcher);
 
         ForwardDrawState state;
-        state.object.material = entry.material;
-        state.object.shader = entry.shader;
-        state.object.propertyBlockHash = renderer->m_CustomProperties != nullptr ? renderer->m_CustomProperties->GetHash() : 0;
-        state.object.subShaderWord = entry.subShaderWord; // no shadows are received: bit 16 stays clear
-        state.object.lightmapIndices = entry.lightmapIndices;
-        state.object.lodFade = entry.visible->lodFade;
+        state.object = EntryDrawState(entry);
         state.pass = passEntry.pass;
         state.block = &block;
 

@@ -7,15 +7,19 @@
 // worker jobs, which only read the entry array; callers wait on the returned handle before
 // reading the sorted passes.
 
+#include "Runtime/Rendering/DrawCallBatcher.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Tintlore
 {
 class Pass;
 }
+class Renderable;
+class DrawCallBatcher;
 
 // Pass word: bits 0-7 pass index, 8-15 light mode, bit 24 first accepted pass of its object,
 // bit 25 the object has more than one accepted pass.
@@ -69,3 +73,31 @@ PassSortHandle ParallelPassSort(PassEntry* passes, int count, const PassSortCont
 // Whether a pass of the given light mode is drawn for an object (see the forward loop).
 bool ForwardPassAccepted(int options, int required, int kind, bool lightmapped, bool rgbm, bool vertexLitFallback,
                          bool hasPixelLights);
+
+// The renderables registered at fixed queues that one stage of a loop calls between its objects:
+// those whose queue lies in the context's [firstQueue, endQueue), none when the context skips
+// them. CallUpTo calls, in queue order, each one up to `lastQueue` not called yet; the registry is
+// asked again before each call, since a renderable may unregister another. EnterQueue, before an
+// entry of a later queue than the last, flushes the batcher and calls up to that queue.
+class RenderQueueCallbacks
+{
+public:
+    explicit RenderQueueCallbacks(RenderLoop& context);
+    void CallUpTo(int lastQueue);
+    void EnterQueue(int queue, DrawCallBatcher& batcher);
+
+private:
+    struct Item
+    {
+        int queue;
+        Renderable* renderable;
+    };
+    static bool StillRegistered(const Item& item);
+    RenderLoop& m_Context;
+    std::vector<Item> m_Pending;
+    size_t m_Next = 0;
+    int m_CurrentQueue;
+};
+
+// The draw-state key of an entry (no shadows received: bit 16 of the subshader word stays clear).
+ObjectDrawState EntryDrawState(const RenderObjectEntry& entry);

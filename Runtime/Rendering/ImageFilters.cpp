@@ -180,6 +180,25 @@ void ImageFilters::ReleaseLeftover(RenderTexture* texture, RenderTexture* destin
         pool->Release(texture);
 }
 
+namespace
+{
+// Filters may leave any target bound; later drawing (the transparent stage after opaque-stage
+// filters) must keep testing against the scene's depth, which the stage's source holds.
+void RebindSceneDepth(GfxDevice& device, RenderTexture* source, RenderTexture* destination)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+    RenderSurfaceBase* depth = source->GetDepthSurface();
+    RenderSurfaceBase* color = device.ActiveColorSurface(0);
+    if (depth == nullptr || color == nullptr || depth == RenderTexture::ActiveDepthSurface())
+        return;
+    if (depth->width != color->width || depth->height != color->height || depth->samples != color->samples)
+        return;
+    RenderTexture* bound = static_cast<RenderTexture*>(device.ActiveRenderTexture(0));
+    RenderTexture::SetRenderTargets(1, &color, depth, &bound, 0, -1, 1); // the viewport stays
+}
+} // namespace
+
 void ImageFilters::Run(RenderTexture* destination, bool needTexture, bool opaqueStage, bool copiedFromBackBuffer,
                        bool hdr)
 {
@@ -257,6 +276,7 @@ void ImageFilters::Run(RenderTexture* destination, bool needTexture, bool opaque
         BlitCopy(source, target);
         wrote = true;
     }
+    RebindSceneDepth(device, s_FilterRun.source, s_FilterRun.destination);
     if (wrote)
         m_Result = target;
 

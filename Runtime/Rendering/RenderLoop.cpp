@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
+#include "Runtime/Rendering/VertexLitLoop.h"
 
 // From the start-up module; its header clashes with the maths types the camera uses.
 int CurrentColorSpace();
@@ -181,13 +182,12 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullOutput& cullOutput, Shad
     BuildRenderObjectLists(loop, cullOutput);
     device.EnableSrgbWrites(CurrentColorSpace() == 1);
 
-    // Deferred paths render forward until they exist; without a vertex-lit loop installed the
-    // vertex-lit path does too, rather than drawing nothing.
-    const bool vertexLit = renderPath == 0 && steps.runVertexLitLoop != nullptr;
+    // Deferred paths render forward until they exist.
+    const bool vertexLit = renderPath == 0;
     loop.firstQueue = 0;
     loop.endQueue = kLastOpaqueQueue + 1;
     if (vertexLit)
-        steps.runVertexLitLoop(loop, loop.opaqueObjects, true);
+        RunVertexLitLoop(loop, loop.opaqueObjects, true, true);
     else
         RunForwardLoop(loop, loop.opaqueObjects, true, false, true);
 
@@ -199,7 +199,7 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullOutput& cullOutput, Shad
     loop.firstQueue = kLastOpaqueQueue + 1;
     loop.endQueue = 5000;
     if (vertexLit)
-        steps.runVertexLitLoop(loop, loop.transparentObjects, false);
+        RunVertexLitLoop(loop, loop.transparentObjects, false, false);
     else
         RunForwardLoop(loop, loop.transparentObjects, false, false, false);
 

@@ -4,8 +4,8 @@
 // objects, and runs the camera's path over them. Each camera owns one RenderLoop (created and
 // destroyed with it) that carries the per-render state every loop reads.
 //
-// Deferred paths (2, 3) render forward until they exist. The camera's own steps (clearing,
-// skybox, image filters, re-applying its set-up, the vertex-lit loop) are reached through
+// Deferred paths (2, 3) render forward until they exist; path 0 runs the vertex-lit loop. The
+// camera's own steps (clearing, skybox, image filters, re-applying its set-up) are reached through
 // RenderLoopCameraSteps, which the camera work fills; a null step does nothing.
 //
 // Threads: main thread only; the forward loop's sort may use worker jobs that only read the lists.
@@ -25,6 +25,7 @@ class CullOutput;
 class Material;
 class Shader;
 class RenderLoop;
+class RenderTexture;
 struct VisibleRendererRecord;
 
 // One visible renderer and material slot, with every key the loops sort by precomputed.
@@ -80,7 +81,6 @@ struct RenderLoopCameraSteps
     // renderFlags as the camera's set-up takes them (2, or 18 for a second set-up).
     void (*setupRenderFromOwnState)(Camera& camera, int renderFlags);
     void (*renderImageFilters)(RenderLoop& loop, int32_t targetTexture, bool opaquePoint);
-    void (*runVertexLitLoop)(RenderLoop& loop, RenderObjectList& entries, bool opaque);
 };
 RenderLoopCameraSteps& GetRenderLoopCameraSteps();
 
@@ -110,6 +110,8 @@ public:
     RenderObjectList transparentObjects;
     int32_t builtinTargets[kBuiltinTargetCount] = {};
     ImageFilters imageFilters;
+    // The camera's depth texture, pooled for one render.
+    RenderTexture* depthTexture = nullptr;
 };
 
 // Runs one camera render between set-up and post-render. renderPath: 0 vertex-lit, 1 forward,

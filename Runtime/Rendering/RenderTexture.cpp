@@ -530,6 +530,13 @@ bool RenderTexture::MakeCurrentTarget(RenderTexture* texture, int mip, int face,
     return SetRenderTargets(1, &color, depth, &texture, mip, face, flags);
 }
 
+namespace
+{
+RenderSurfaceBase* s_ActiveDepthSurface = nullptr;
+}
+
+RenderSurfaceBase* RenderTexture::ActiveDepthSurface() { return s_ActiveDepthSurface; }
+
 bool RenderTexture::SetRenderTargets(int count, RenderSurfaceBase** colors, RenderSurfaceBase* depth,
                                      RenderTexture** textures, int mip, int face, int flags)
 {
@@ -600,6 +607,7 @@ bool RenderTexture::SetRenderTargets(int count, RenderSurfaceBase** colors, Rend
             previous->ResolveMsaa();
     }
     device.SetRenderTargets(setup);
+    s_ActiveDepthSurface = setup.depth;
     for (int i = 0; i < 8; ++i)
         device.SetActiveRenderTexture(i, i < count ? bound[i] : nullptr);
 

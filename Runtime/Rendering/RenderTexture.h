@@ -99,6 +99,8 @@ public:
     // The texture when it can be created and has surfaces afterwards, else null.
     static RenderTexture* GetActiveOrCreate(RenderTexture* texture);
     // Binds the texture (null: the back buffer) with the mip level when it has mips.
+    // The depth surface the last SetRenderTargets bound (compared only: it may be gone).
+    static RenderSurfaceBase* ActiveDepthSurface();
     static bool MakeCurrentTarget(RenderTexture* texture, int mip, int face, int flags);
     // Flags: 1 keeps the viewport; 4 and 8 make the colour and depth load action 2 (discard).
     // The device gets (flags & 16) | ((flags >> 2) & 3) | ((flags & 2) << 2); when that has bit 2

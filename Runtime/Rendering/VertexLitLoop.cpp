@@ -1,7 +1,20 @@
 #include "Runtime/Rendering/VertexLitLoop.h"
 
+#include "Runtime/Device/BuiltinParams.h"
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/DrawCallBatcher.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/Material.h"
+#include "Runtime/Rendering/QualitySettings.h"
+#include "Runtime/Rendering/RenderSettings.h"
+#include "Runtime/Rendering/RuntimeShader.h"
+#include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/ShaderPropertyBlock.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -84,4 +97,136 @@ bool VertexLitTransparentLess(const PassSortContext& context, const PassEntry& a
         if (c != 0)
             return c < 0;
     return false;
+}
+
+void SetLightmapMatrix(const BaseRenderer& renderer, GfxDevice& device, int32_t staticBatchKey)
+{
+    static int slot = -2;
+    if (slot == -2 && !IsBuiltinMatrix("olvex_LightmapMatrix", &slot))
+        slot = -1;
+    if (slot < 0)
+        return;
+    Matrix4x4f matrix;
+    matrix.MakeIdentity();
+    if (staticBatchKey == 0 && (renderer.m_LightmapIndex < 0xFFFE || renderer.m_LightmapIndexDynamic < 0xFFFE))
+    {
+        const Vector4f& st = renderer.m_LightmapTilingOffset;
+        matrix.Get(0, 0) = st.x;
+        matrix.Get(1, 1) = st.y;
+        matrix.Get(0, 3) = st.z;
+        matrix.Get(1, 3) = st.w;
+    }
+    device.GetBuiltinParamValues().Matrix(slot) = matrix;
+}
+
+void RunVertexLitLoop(RenderLoop& context, RenderObjectList& entries, bool opaque, bool clearFirst)
+{
+    GfxDevice& device = CurrentGfxDevice();
+    GlobalShaderState* globals = GetGlobalShaderState();
+    ShaderKeywordSet& keywords = globals->keywords;
+    const QualitySettings* quality = QualitySettingsInstance();
+    const uint32_t options = quality != nullptr && quality->GetCurrent().softVegetation ? 1u : 0u;
+    const bool rgbm = false; // no device of this player reports RGBM lightmaps
+
+    const int entryCount = static_cast<int>(entries.size());
+    dynamic_array<PassEntry> passes(kMemTempAlloc);
+    passes.reserve(entryCount);
+    for (int i = 0; i < entryCount; ++i)
+    {
+        RenderObjectEntry& entry = entries[i];
+        const bool lightmapped = (entry.lightmapIndices & 0xFFFFu) < 0xFFFEu;
+        const Tintlore::RuntimeShader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
+        if (runtime == nullptr)
+            continue;
+        int subShader = entry.subShaderWord & kSubShaderNotChosen;
+        if (subShader == kSubShaderNotChosen)
+        {
+            subShader = runtime->pathSubShader[lightmapped ? Tintlore::kRenderPathVertexLightmapped
+                                                           : Tintlore::kRenderPathVertex];
+            if (subShader < 0)
+                continue;
+            entry.subShaderWord = static_cast<uint16_t>((entry.subShaderWord & kSubShaderOddNegativeScale) | subShader);
+        }
+        if (subShader >= static_cast<int>(runtime->subShaders.size()))
+            continue;
+        const Tintlore::SubShader& sub = *runtime->subShaders[subShader];
+        auto accepted = [&](const Tintlore::Pass& pass) {
+            return VertexLitPassAccepted(options, static_cast<uint32_t>(pass.requiresSoftVegetation), pass.lightMode,
+                                         lightmapped, rgbm);
+        };
+        int count = 0;
+        for (int j = 0; j < sub.PassCount() && count < 2; ++j)
+            count += accepted(*sub.passes[j]) ? 1 : 0;
+        bool first = true;
+        for (int j = 0; j < sub.PassCount(); ++j)
+        {
+            if (!accepted(*sub.passes[j]))
+                continue;
+            const uint32_t word = (first ? kVertexLitFirstPass : 0u) | (count > 1 ? kVertexLitMultiPass : 0u) |
+                                  (static_cast<uint32_t>(j) & 0xFFu);
+            passes.push_back(PassEntry{sub.passes[j], i, word});
+            first = false;
+        }
+    }
+
+    // The device reports no hidden-surface removal, so opaque sort mode 0 sorts by distance too.
+    const PassSortContext sortContext{entries.data(), OpaqueDistanceSorting(context.camera->GetOpaqueSortMode(), false)};
+    std::sort(passes.begin(), passes.end(), [&sortContext, opaque](const PassEntry& a, const PassEntry& b) {
+        return opaque ? VertexLitOpaqueLess(sortContext, a, b) : VertexLitTransparentLess(sortContext, a, b);
+    });
+
+    device.LoadCameraMatrix(context.worldToCamera);
+    if (clearFirst)
+    {
+        if (void (*clear)(Camera&) = GetRenderLoopCameraSteps().clear)
+            clear(*context.camera);
+    }
+    GetRenderSettings().SetupAmbient();
+
+    DrawCallBatcher batcher;
+    LightmapScaleOffsetState lightmapST(batcher);
+    RenderQueueCallbacks callbacks(context);
+    ObjectDrawState previous;
+    const Tintlore::Pass* previousPass = nullptr;
+    bool havePrevious = false;
+    const ChannelBindingMask* binding = nullptr;
+    const Matrix4x4f identity = Matrix4x4f().MakeIdentity();
+    for (const PassEntry& passEntry : passes)
+    {
+        const RenderObjectEntry& entry = entries[passEntry.entryIndex];
+        BaseRenderer* renderer = entry.visible->renderer;
+        callbacks.EnterQueue(entry.queue, batcher);
+        const ObjectDrawState state = EntryDrawState(entry);
+        // Every vertex-light list is empty, so equal object states with the same pass are equal.
+        const bool breakBatch = entry.staticBatchKey == 0 && (passEntry.passWord & kVertexLitMultiPass) != 0;
+        bool changed = false;
+        if (!havePrevious || previousPass != passEntry.pass || !ObjectDrawStateEqual(state, previous))
+        {
+            batcher.Flush();
+            previous = state;
+            previousPass = passEntry.pass;
+            havePrevious = true;
+            SetLodFadeState(device, keywords, state.lodFade);
+            SetOddNegativeScaleSign(device, (entry.subShaderWord & kSubShaderOddNegativeScale) != 0);
+            changed = true;
+        }
+        else if (breakBatch || (entry.shader != nullptr && entry.shader->IsBatchingDisabled(state.lodFade)))
+            batcher.Flush();
+
+        device.LoadObjectMatrix(identity);
+        lightmapST.Update(*renderer, entry.staticBatchKey);
+        SetLightmapMatrix(*renderer, device, entry.staticBatchKey);
+        if (changed)
+        {
+            SetupLightmaps(static_cast<uint16_t>(entry.lightmapIndices & 0xFFFFu),
+                           static_cast<uint16_t>(entry.lightmapIndices >> 16));
+            binding = entry.material->SetPass(passEntry.pass, globals, entry.shader,
+                                              static_cast<int>(passEntry.passWord & 0xFFu));
+        }
+        if (binding != nullptr)
+            batcher.Add(renderer, *entry.visible, entry.subsetIndex, binding);
+    }
+    batcher.Flush();
+    device.LoadCameraMatrix(context.worldToCamera);
+    callbacks.CallUpTo(context.endQueue - 1);
 }

@@ -1,13 +1,24 @@
 #pragma once
-// The vertex-lit path's choices: which passes of a subshader it draws, and the two orders its
-// pass entries are drawn in. Unlike the forward orders these compare only the static lightmap
-// index, sort the static batch key ascending and never compare shaders.
+// The vertex-lit render loop (rendering path 0): draws one list of render objects with their
+// shaders' vertex-lit subshaders, lit only per vertex and by lightmaps (no pixel lights, shadows
+// or SH). Also its choices: which passes of a subshader it draws, and the two orders its pass
+// entries are drawn in. Unlike the forward orders these compare only the static lightmap index,
+// sort the static batch key ascending and never compare shaders, and the sort is serial.
 //
-// Threads: any (pure functions over the caller's entries).
+// This player registers no lights yet, so every object's vertex-light list is empty and no light
+// built-ins are written. An object counts as lightmapped when its static lightmap index is below
+// 0xFFFE, as in the forward loop.
+//
+// Threads: the loop runs on the main thread; the orders and the filter are pure functions.
+// Failures: an entry whose shader has no vertex-lit subshader is not drawn; a pass that cannot be
+// set up skips the draws of its state; nothing is reported.
 
 #include "Runtime/Rendering/ForwardRenderLoop.h"
 
 #include <cstdint>
+
+class BaseRenderer;
+class GfxDevice;
 
 // Pass kinds as the pass word stores them.
 enum VertexLitPassKind
@@ -27,3 +38,11 @@ bool VertexLitPassAccepted(uint32_t options, uint32_t required, int kind, bool l
 // The orders over the context's entries, on pass entries whose words carry the bits above.
 bool VertexLitOpaqueLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b);
 bool VertexLitTransparentLess(const PassSortContext& context, const PassEntry& a, const PassEntry& b);
+
+// Draws one list (opaque: queues up to 2500, in the opaque order; else the transparent one),
+// clearing the camera first when asked; the chosen subshaders are written back into the entries.
+void RunVertexLitLoop(RenderLoop& context, RenderObjectList& entries, bool opaque, bool clearFirst);
+
+// Writes "olvex_LightmapMatrix": the renderer's lightmap scale and offset on the diagonal and in
+// the last column for a lightmapped object that is not statically batched, the identity otherwise.
+void SetLightmapMatrix(const BaseRenderer& renderer, GfxDevice& device, int32_t staticBatchKey);

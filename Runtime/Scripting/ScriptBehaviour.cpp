@@ -17,6 +17,8 @@
 #include "Runtime/Scripting/ScriptBehaviourSeams.h"
 #include "Runtime/Scripting/ScriptClassCache.h"
 #include "Runtime/Scripting/ScriptInvokes.h"
+#include "Runtime/Scripting/BuiltinManagedTypes.h"
+#include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Platform/Ravlet/Invoke.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -30,6 +32,14 @@ namespace
 {
 constexpr int kWarningMode = 512;
 const ScriptAudioFilterHooks* s_AudioFilterHooks = nullptr;
+const ScriptImageFilterHooks* s_ImageFilterHooks = nullptr;
+
+bool MethodCarries(ScriptMethod method, ScriptClass BuiltinManagedTypes::*attribute)
+{
+    const BuiltinManagedTypes* builtins = BuiltinTypesOrNull();
+    return builtins != nullptr && builtins->*attribute != nullptr &&
+           ScriptApi::MethodHasAttribute(method, builtins->*attribute);
+}
 
 void SwitchAudioFilter(ScriptBehaviour& behaviour, bool bypass)
 {
@@ -65,6 +75,8 @@ ScriptBehaviour::ScriptBehaviour(int memoryLabel, ObjectCreationMode mode) : Beh
 }
 
 void SetScriptAudioFilterHooks(const ScriptAudioFilterHooks* hooks) { s_AudioFilterHooks = hooks; }
+
+void SetScriptImageFilterHooks(const ScriptImageFilterHooks* hooks) { s_ImageFilterHooks = hooks; }
 
 ScriptBehaviour::~ScriptBehaviour()
 {
@@ -347,6 +359,22 @@ void ScriptBehaviour::CallRenderObject()
         CallNoArgs(method);
 }
 
+void ScriptBehaviour::CallRenderImage(Object* source, Object* destination)
+{
+    if (IsInert() || !HasInstance())
+        return;
+    EnsureStarted();
+    ScriptMethod method = Slot(kSlotRenderImage);
+    if (method.IsNull() || !IsInstanceAlive())
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.target = Instance();
+    invocation.contextInstanceId = GetInstanceID();
+    invocation.arguments.AddObject(ManagedWrapperOf(source));
+    invocation.arguments.AddObject(ManagedWrapperOf(destination));
+    invocation.Invoke();
+}
+
 void ScriptBehaviour::UnlinkLists()
 {
     for (BehaviourListNode* node : {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode, &m_GUINode, &m_RenderObjectNode})
@@ -386,12 +414,17 @@ void ScriptBehaviour::AddToManager()
         if (!IsInstanceAlive() || !GetEnabled())
             return;
     }
+    if (ScriptMethod renderImage = Slot(kSlotRenderImage); !renderImage.IsNull() && s_ImageFilterHooks != nullptr)
+        s_ImageFilterHooks->add(*this, MethodCarries(renderImage, &BuiltinManagedTypes::imageEffectTransformsToLDR),
+                                MethodCarries(renderImage, &BuiltinManagedTypes::imageEffectOpaque));
     SwitchAudioFilter(*this, false);
 }
 
 void ScriptBehaviour::RemoveFromManager()
 {
     UnlinkLists();
+    if (HasInstance() && !Slot(kSlotRenderImage).IsNull() && s_ImageFilterHooks != nullptr)
+        s_ImageFilterHooks->remove(*this);
     if (IsInert() || !HasInstance())
         return;
     if (!IsInstanceAlive())

@@ -104,6 +104,9 @@ public:
     void EnsureStarted();
     // The render loop's OnRenderObject call (slot 6).
     void CallRenderObject();
+    // The camera's image filter: "OnRenderImage" with the managed wrappers of the two textures
+    // (nothing when inert or without instance; starts the behaviour first).
+    void CallRenderImage(Object* source, Object* destination);
     // For unused-asset collection: true when nothing is left to run.
     bool DisableBeforeUnload();
 
@@ -164,6 +167,17 @@ struct ScriptAudioFilterHooks
     void (*release)(ScriptBehaviour& behaviour);
 };
 void SetScriptAudioFilterHooks(const ScriptAudioFilterHooks* hooks);
+
+// What the rendering area does with a behaviour whose script handles "OnRenderImage": add makes
+// it an image filter of the camera on its game object (none: nothing), with the method's
+// ImageEffectTransformsToLDR and ImageEffectOpaque attributes; remove takes it off again. The
+// rendering area installs them (none: no cameras).
+struct ScriptImageFilterHooks
+{
+    void (*add)(ScriptBehaviour& behaviour, bool transformsToLdr, bool opaque);
+    void (*remove)(ScriptBehaviour& behaviour);
+};
+void SetScriptImageFilterHooks(const ScriptImageFilterHooks* hooks);
 
 // The start call of every behaviour (delayed-call callback, mode 7).
 void ScriptBehaviourStartCall(Object* object, void* userData);

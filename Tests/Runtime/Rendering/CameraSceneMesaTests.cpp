@@ -4,6 +4,8 @@
 // texture reproduces its source.
 
 #include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/Image/TextureFormat.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Rendering/BuiltinTextures.h"
 #include "Runtime/Rendering/CameraRender.h"
@@ -162,6 +164,16 @@ protected:
         camera->ResetAspect();
         return camera;
     }
+    // One frame of every camera over a screen cleared to black at the far plane.
+    void RenderFrameOverBlack()
+    {
+        GfxDevice& device = scope->Device();
+        device.BeginFrame();
+        const float black[4] = {0, 0, 0, 1};
+        device.ClearTarget(7, black, 1.0f, 0);
+        CameraRegistry::Instance()->RenderCameras();
+        device.EndFrame();
+    }
     Rgba8 Pixel(int x, int y)
     {
         uint8_t p[4] = {};
@@ -255,12 +267,7 @@ TEST_F(CameraSceneMesaTest, AFinalFilterReceivesTheScene)
     s_FilterRuns = 0;
     s_FilterSource = nullptr;
     LogCapture log;
-    GfxDevice& device = scope->Device();
-    device.BeginFrame();
-    const float black[4] = {0, 0, 0, 1};
-    device.ClearTarget(7, black, 1.0f, 0);
-    CameraRegistry::Instance()->RenderCameras();
-    device.EndFrame();
+    RenderFrameOverBlack();
     EXPECT_EQ(s_FilterRuns, 1);
     ASSERT_NE(s_FilterSource, nullptr) << "the camera drew into a temporary";
     EXPECT_STREQ(s_FilterSource->GetObjectName(), "ImageEffects Temp");
@@ -311,5 +318,124 @@ TEST_F(CameraSceneMesaTest, BlitCopyReproducesImagesAndRenderTexturesUpright)
         RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
         device.EndFrame();
     }
+}
+// A pass that draws its geometry in one colour (a GLSL vec4 expression).
+std::string OneColourPass(const std::string& tags, const std::string& colour)
+{
+    return "    Pass {\n" + tags +
+           "      Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLES\n"
+           "#ifdef VERTEX\n"
+           "attribute vec4 _glesVertex;\n"
+           "uniform highp mat4 glstate_matrix_mvp;\n"
+           "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+           "#endif\n"
+           "#ifdef FRAGMENT\n"
+           "void main() { gl_FragData[0] = " + colour + "; }\n"
+           "#endif\n"
+           "\" } }\n"
+           "      Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } }\n"
+           "    }\n";
+}
+
+// A quad drawn red by its colour pass, with a shadow-caster pass that only writes depth.
+std::string DepthCasterShader()
+{
+    return "Shader \"Test/DepthCaster\" {\n  SubShader {\n" + OneColourPass("", "vec4(1.0, 0.0, 0.0, 1.0)") +
+           OneColourPass("      Tags { \"LightMode\" = \"ShadowCaster\" }\n", "vec4(0.0)") + "  }\n}\n";
+}
+
+// A camera asking for the depth texture draws its opaque objects' shadow-caster passes into a
+// pooled depth texture first, publishes it as "_CameraDepthTexture" and then draws its scene
+// into its own target as before; the texture is back in the pool after the render.
+TEST_F(CameraSceneMesaTest, ADepthTextureHoldsTheOpaqueSceneAndTheCameraStillDrawsItsTarget)
+{
+    CreateTempRenderTexturePool();
+    Shader* caster = NewEngineObject<Shader>(4, kMemBaseObject);
+    made.push_back(caster);
+    ASSERT_TRUE(caster->SetSourceAndParse(DepthCasterShader()));
+    const Rgba8 background{51, 102, 153, 255};
+    AddQuad("solid", 8, 8, 40, 40, 0.0f, Rgba8{255, 0, 0, 255}, 2000);
+    Material* casterMaterial = Material::CreateWithShader(caster, 0);
+    ASSERT_NE(casterMaterial, nullptr);
+    made.push_back(casterMaterial);
+    static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer))
+        ->SetMaterial(casterMaterial->GetInstanceID(), 0);
+    Camera* camera = AddSceneCamera(0.0f, background);
+    camera->SetDepthTextureMode(kDepthTextureDepth);
+    LogCapture log;
+    GfxDevice& device = scope->Device();
+    device.BeginFrame();
+    CameraRegistry::Instance()->RenderCameras();
+    device.EndFrame();
+    ExpectNear(Pixel(4, 4), background, "background");
+    ExpectNear(Pixel(12, 12), Rgba8{255, 0, 0, 255}, "solid quad");
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+
+    const Tintlore::TextureEnv* record = GetGlobalShaderState()->sheet->FindTextureRecord(
+        FastPropertyName::IndexOf("_CameraDepthTexture"));
+    ASSERT_NE(record, nullptr);
+    RenderTexture* depth = nullptr;
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_RenderTexture, textures, false);
+    for (Object* object : textures)
+        if (static_cast<RenderTexture*>(object)->GetTextureId() == record->textureID)
+            depth = static_cast<RenderTexture*>(object);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_STREQ(depth->GetObjectName(), "Camera DepthTexture");
+    EXPECT_EQ(depth->GetWidth(), kSize);
+    EXPECT_EQ(depth->GetColorFormat(), kRTFormatDepth);
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+
+    // Sampled into a colour texture: the quad is near the camera, the rest at the far plane.
+    RenderTexture* view = NewRenderTexture(kSize, kSize, kTexDim2D, 0, 0);
+    made.push_back(view);
+    device.BeginFrame();
+    BlitCopy(depth, view);
+    ASSERT_TRUE(RenderTexture::MakeCurrentTarget(view, 0, -1, 0));
+    EXPECT_LT(Pixel(12, 12).r, 64) << "the quad's depth";
+    EXPECT_EQ(Pixel(4, 4).r, 255) << "cleared to the far plane";
+    RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+    device.EndFrame();
+    DestroyTempRenderTexturePool();
+}
+// An opaque-stage filter that leaves its destination bound without the scene's depth: the
+// transparent stage still tests against the opaque objects' depth.
+void CopyAndBindDestination(Object*, RenderTexture* source, RenderTexture* destination)
+{
+    ++s_FilterRuns;
+    BlitCopy(source, destination);
+    RenderTexture::MakeCurrentTarget(destination, 0, -1, 0);
+}
+
+TEST_F(CameraSceneMesaTest, TransparentObjectsAfterAnOpaqueStageFilterAreHiddenBehindOpaqueOnes)
+{
+    CreateTempRenderTexturePool();
+    Shader* caster = NewEngineObject<Shader>(4, kMemBaseObject);
+    made.push_back(caster);
+    ASSERT_TRUE(caster->SetSourceAndParse(DepthCasterShader()));
+    Material* solid = Material::CreateWithShader(caster, 0);
+    ASSERT_NE(solid, nullptr);
+    made.push_back(solid);
+    const Rgba8 background{51, 102, 153, 255};
+    // The red quad writes depth; the green one lies behind it and overlaps its right half.
+    AddQuad("solid", 8, 8, 40, 40, 0.0f, Rgba8{255, 0, 0, 255}, 2000);
+    static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer))
+        ->SetMaterial(solid->GetInstanceID(), 0);
+    AddQuad("glass", 24, 8, 56, 40, 5.0f, Rgba8{0, 255, 0, 255}, 3000);
+    Camera* camera = AddSceneCamera(0.0f, background);
+    camera->AddImageFilter(ImageFilter{camera->GetInstanceID(), &CopyAndBindDestination, 0, 1});
+    s_FilterRuns = 0;
+    LogCapture log;
+    // The screen's depth is at the far plane: drawing against it would hide nothing.
+    RenderFrameOverBlack();
+    EXPECT_EQ(s_FilterRuns, 1);
+    ExpectNear(Pixel(12, 12), Rgba8{255, 0, 0, 255}, "solid alone");
+    ExpectNear(Pixel(30, 20), Rgba8{255, 0, 0, 255}, "glass behind the solid");
+    ExpectNear(Pixel(50, 20), Rgba8{0, 255, 0, 255}, "glass beside it");
+    ExpectNear(Pixel(4, 4), background, "background");
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    camera->RemoveImageFilter(camera->GetInstanceID(), &CopyAndBindDestination);
+    DestroyTempRenderTexturePool();
 }
 } // namespace

@@ -6,10 +6,13 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRegistry.h"
 #include "Runtime/Rendering/DrawCallBatcher.h"
+#include "Runtime/Rendering/CameraRender.h"
+#include "Runtime/Rendering/DepthPasses.h"
 #include "Runtime/Rendering/ForwardRenderLoop.h"
 #include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/VertexLitLoop.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 #include "Runtime/Rendering/ScreenManager.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
@@ -331,24 +334,183 @@ TEST_F(RenderLoopTest, CallbacksBeyondEveryEntryRunAtTheEndAndAnEmptyListStillCl
     EXPECT_EQ(s_Clears, 1) << "the opaque stage clears once; the transparent one does not";
 }
 
-TEST_F(RenderLoopTest, DeferredPathsAndAMissingVertexLitLoopRenderForward)
+// Path 0 draws vertex-lit subshaders only; the deferred paths render forward.
+TEST_F(RenderLoopTest, PathZeroRunsTheVertexLitLoopAndDeferredPathsRenderForward)
 {
-    Material* opaque = MaterialWith("Opaque", "Geometry", {"Always"});
-    AddVisible("solid", {opaque->GetInstanceID()}, 3.0f);
-    for (int path : {0, 1, 2, 3})
+    Material* always = MaterialWith("Always", "Geometry", {"Always"});
+    Material* forwardOnly = MaterialWith("ForwardOnly", "Geometry", {"ForwardBase"});
+    Material* glass = MaterialWith("Glass", "Transparent", {"Vertex"});
+    AddVisible("always", {always->GetInstanceID()}, 3.0f);
+    AddVisible("forward", {forwardOnly->GetInstanceID()}, 300.0f); // behind the first: drawn after it
+    AddVisible("glass", {glass->GetInstanceID()}, 5.0f);
+    static int s_Clears;
+    GetRenderLoopCameraSteps().clear = [](Camera&) { ++s_Clears; };
+    struct Case
+    {
+        int path;
+        std::vector<std::string> draws;
+    };
+    const Case cases[] = {
+        {0, {"always:0", "glass:0"}},
+        {1, {"always:0", "forward:0", "glass:0"}},
+        {2, {"always:0", "forward:0", "glass:0"}},
+        {3, {"always:0", "forward:0", "glass:0"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        drawLog.clear();
+        s_Clears = 0;
+        DoRenderLoop(*loop, c.path, *cull, nullptr, false);
+        EXPECT_EQ(drawLog, c.draws);
+        EXPECT_EQ(s_Clears, 1) << "the opaque stage clears once";
+    }
+}
+
+TEST_F(RenderLoopTest, StaticBatchKeysAscendInTheVertexLitLoopAndDescendInTheForwardLoop)
+{
+    Material* solid = MaterialWith("Solid", "Geometry", {"Always"});
+    AddVisible("key9", {solid->GetInstanceID()}, 3.0f).staticBatchKey = 9;
+    AddVisible("key5", {solid->GetInstanceID()}, 3.0f).staticBatchKey = 5;
+    DoRenderLoop(*loop, 0, *cull, nullptr, false);
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"key5:0", "key9:0"}));
+    drawLog.clear();
+    DoRenderLoop(*loop, 1, *cull, nullptr, false);
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"key9:0", "key5:0"}));
+}
+
+TEST_F(RenderLoopTest, VertexLitPassesFollowLightmappingAndMultiPassObjectsDrawOnePassAtATime)
+{
+    // Plain objects draw the Vertex pass, lightmapped ones the VertexLM pass.
+    Material* vertex = MaterialWith("VertexPair", "Geometry", {"Vertex", "VertexLM"});
+    // Always + Vertex: two passes each, never batched across objects.
+    Material* twoPass = MaterialWith("TwoPass", "Geometry", {"Always", "Vertex"});
+    AddVisible("plain", {vertex->GetInstanceID()}, 2.0f, true);
+    LoggingRenderer& mapped = AddVisible("mapped", {vertex->GetInstanceID()}, 2.0f, true);
+    mapped.m_LightmapIndex = 0;
+    mapped.m_LightmapTilingOffset = Vector4f(0.5f, 0.25f, 0.125f, 0.75f);
+    AddVisible("twoA", {twoPass->GetInstanceID()}, 3.0f, true);
+    AddVisible("twoB", {twoPass->GetInstanceID()}, 3.0f, true);
+    BuildRenderObjectLists(*loop, *cull);
+    const int before = CountCalls("CountSetPass");
+    RunVertexLitLoop(*loop, loop->opaqueObjects, true, false);
+    std::vector<std::string> sorted = drawLog;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"mapped:0", "plain:0", "twoA:0", "twoA:0", "twoB:0", "twoB:0"}))
+        << "multi-pass objects are drawn one by one, never as a batch";
+    EXPECT_EQ(CountCalls("CountSetPass") - before, 4) << "plain, mapped, and each of the two passes";
+    for (const RenderObjectEntry& entry : loop->opaqueObjects)
+        EXPECT_NE(entry.subShaderWord & kSubShaderNotChosen, kSubShaderNotChosen) << "the choice is written back";
+
+    // The lightmap matrix of the last lightmapped draw carries its placement; a plain one the identity.
+    int slot = -1;
+    ASSERT_TRUE(IsBuiltinMatrix("olvex_LightmapMatrix", &slot));
+    SetLightmapMatrix(mapped, m_Device, 0);
+    const Matrix4x4f& matrix = m_Device.GetBuiltinParamValues().Matrix(slot);
+    EXPECT_EQ((std::vector<float>{matrix.Get(0, 0), matrix.Get(1, 1), matrix.Get(0, 3), matrix.Get(1, 3)}),
+              (std::vector<float>{0.5f, 0.25f, 0.125f, 0.75f}));
+    SetLightmapMatrix(mapped, m_Device, 3); // statically batched: placement is in the mesh
+    EXPECT_EQ(matrix.Get(0, 0), 1.0f);
+    EXPECT_EQ(matrix.Get(0, 3), 0.0f);
+}
+
+TEST_F(RenderLoopTest, VertexLitQueueCallbacksRunInTheirStageAndAnEmptyListStillRunsThem)
+{
+    Material* glass = MaterialWith("Glass", "Transparent", {"Always"});
+    CountingRenderable at2000("2000", &drawLog), at3000("3000", &drawLog), at4000("4000", &drawLog);
+    CameraRegistry& registry = *CameraRegistry::Instance();
+    registry.RegisterRenderable(&at2000, 2000);
+    registry.RegisterRenderable(&at3000, 3000);
+    registry.RegisterRenderable(&at4000, 4000);
+    AddVisible("glass", {glass->GetInstanceID()}, 3.0f);
+    DoRenderLoop(*loop, 0, *cull, nullptr, false);
+    registry.UnregisterRenderable(&at2000);
+    registry.UnregisterRenderable(&at3000);
+    registry.UnregisterRenderable(&at4000);
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"callback:2000", "callback:3000", "glass:0", "callback:4000"}));
+}
+
+// Without lights or a skybox material every object is lit by the default ambient: the sky colour
+// as a flat term, written as the ambient built-ins and as the forward base pass's SH.
+TEST_F(RenderLoopTest, ObjectsWithoutLightsGetTheDefaultAmbient)
+{
+    Material* lit = MaterialWith("Lit", "Geometry", {"ForwardBase"});
+    AddVisible("lit", {lit->GetInstanceID()}, 2.0f);
+    BuiltinParamValues& values = m_Device.GetBuiltinParamValues();
+    auto vec = [&](const char* name) {
+        const BuiltinVector v = values.Vector(BuiltinVectorSlot(name));
+        return std::vector<float>{v.x, v.y, v.z, v.w};
+    };
+    for (int path : {0, 1})
     {
         SCOPED_TRACE(path);
-        drawLog.clear();
+        for (const char* name : {"olvex_AmbientSky", "olvex_AmbientEquator", "olvex_AmbientGround", "glstate_lightmodel_ambient"})
+            values.Vector(BuiltinVectorSlot(name)) = BuiltinVector{9, 9, 9, 9};
         DoRenderLoop(*loop, path, *cull, nullptr, false);
-        EXPECT_EQ(drawLog, std::vector<std::string>{"solid:0"});
+        EXPECT_EQ(vec("olvex_AmbientSky"), (std::vector<float>{0.212f, 0.227f, 0.259f, 1.0f}));
+        EXPECT_EQ(vec("olvex_AmbientEquator"), (std::vector<float>{0.114f, 0.125f, 0.133f, 1.0f}));
+        EXPECT_EQ(vec("olvex_AmbientGround"), (std::vector<float>{0.047f, 0.043f, 0.035f, 1.0f}));
+        EXPECT_EQ(vec("glstate_lightmodel_ambient"), (std::vector<float>{0.106f, 0.1135f, 0.1295f, 0.5f}));
     }
-    static int s_VertexLitCalls;
-    s_VertexLitCalls = 0;
-    GetRenderLoopCameraSteps().runVertexLitLoop = [](RenderLoop&, RenderObjectList&, bool) { ++s_VertexLitCalls; };
-    drawLog.clear();
-    DoRenderLoop(*loop, 0, *cull, nullptr, false);
-    EXPECT_TRUE(drawLog.empty());
-    EXPECT_EQ(s_VertexLitCalls, 2);
+    // The constant SH term of each channel is the sky colour; no directional lobes. (The
+    // transparent stage starts from zeros again, so the opaque stage is run alone.)
+    loop->Prepare(false, false);
+    BuildRenderObjectLists(*loop, *cull);
+    RunForwardLoop(*loop, loop->opaqueObjects, true, false, false);
+    EXPECT_FLOAT_EQ(vec("olvex_SHAr")[3], 0.212f);
+    EXPECT_FLOAT_EQ(vec("olvex_SHAb")[3], 0.259f);
+    EXPECT_EQ(vec("olvex_SHAg")[0], 0.0f);
+}
+
+// The camera's depth texture draws each opaque slot's shadow-caster pass, never transparent
+// materials or shadows-only renderers, with one pass set-up per material.
+TEST_F(RenderLoopTest, TheDepthPassDrawsOpaqueCastersWithTheirShadowCasterPass)
+{
+    Material* solid = MaterialWith("SolidCaster", "Geometry", {"Always", "ShadowCaster"});
+    Material* glass = MaterialWith("GlassCaster", "Transparent", {"Always", "ShadowCaster"});
+    Material* plain = MaterialWith("NoCaster", "Geometry", {"Always"});
+    AddVisible("near", {solid->GetInstanceID()}, 2.0f);
+    AddVisible("far", {solid->GetInstanceID()}, 300.0f);
+    AddVisible("glass", {glass->GetInstanceID()}, 2.0f);
+    AddVisible("plain", {plain->GetInstanceID()}, 2.0f);
+    AddVisible("shadowsOnly", {solid->GetInstanceID()}, 2.0f).SetCastShadows(3);
+    AddVisible("twoSlots", {glass->GetInstanceID(), solid->GetInstanceID()}, 4.0f);
+    std::vector<ScenePassRecord> records;
+    Matrix4x4f view;
+    view.MakeIdentity();
+    BuildVisibleDepthRecords(TestVisibleRecords(*cull), TestVisibleRecordCount(*cull), view, ReplacementShader{},
+                             records);
+    const int before = CountCalls("CountSetPass");
+    RenderDepthRecords(records, false, view);
+    EXPECT_EQ(drawLog, (std::vector<std::string>{"near:0", "twoSlots:1", "far:0"})) << "front to back";
+    EXPECT_EQ(CountCalls("CountSetPass") - before, 1);
+}
+
+TEST(CameraDepthTextures, DeferredPathsProvideTheirOwnTextures)
+{
+    struct Case
+    {
+        int mode, path;
+        bool samplesDeferredDepth;
+        int made;
+    };
+    const Case cases[] = {
+        {0, 1, false, 0},
+        {1, 1, false, 1},
+        {3, 0, false, 3},
+        {0, 3, false, kDepthTextureDepth},          // the deferred depth buffer cannot be sampled
+        {1, 2, true, 0},                           // it can: no separate depth texture
+        {2, 3, true, 0},                           // deferred paths provide depth and normals
+        {3, 2, false, kDepthTextureDepth},
+    };
+    for (const Case& c : cases)
+    {
+        DepthTextureQuery query;
+        query.cameraMode = c.mode;
+        query.renderingPath = c.path;
+        query.deviceSamplesDeferredDepth = c.samplesDeferredDepth;
+        EXPECT_EQ(CameraDepthTextureMode(query), c.made) << c.mode << " path " << c.path;
+    }
 }
 
 TEST_F(RenderLoopTest, PassesFollowLightModesAndAdditivePassesNeedPixelLights)

@@ -31,3 +31,7 @@ VisibleRendererRecord* NewTestRecord(BaseRenderer* renderer)
 }
 
 void DeleteTestRecord(VisibleRendererRecord* record) { delete record; }
+
+const VisibleRendererRecord* TestVisibleRecords(CullOutput& output) { return output.visibleRenderers.data(); }
+
+size_t TestVisibleRecordCount(CullOutput& output) { return output.visibleRenderers.size(); }

@@ -2,6 +2,7 @@
 // Cull outputs for render-loop tests, kept behind functions: the culling header and the material
 // test support declare two different ray types and cannot share a translation unit.
 
+#include <cstddef>
 #include <cstdint>
 
 class BaseRenderer;
@@ -16,6 +17,9 @@ void ClearTestCullOutput(CullOutput& output);
 void SetTestCullReplacement(CullOutput& output, Shader* shader, int32_t tag);
 // A visible record with an identity matrix and a unit box centred at (0, 0, -z), LOD fade 0.
 void AddTestVisibleRenderer(CullOutput& output, BaseRenderer* renderer, float z);
+// The output's visible records.
+const VisibleRendererRecord* TestVisibleRecords(CullOutput& output);
+size_t TestVisibleRecordCount(CullOutput& output);
 // A standalone record with an identity matrix for the batcher (owned by the caller, delete with
 // DeleteTestRecord).
 VisibleRendererRecord* NewTestRecord(BaseRenderer* renderer);

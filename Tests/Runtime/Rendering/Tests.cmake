@@ -7,6 +7,8 @@ target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/De
 # through the persistent manager, which needs the serialization runtime started.
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriterShaders)
 # The managed material, camera and texture API tests start the engine with its scripting runtime once, in their own program.
-olvex_split_tests(RenderingManagedTests Managed EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/MaterialTestSupport.cpp")
+# The script image filter test draws on Mesa.
+olvex_split_tests(RenderingManagedTests Managed EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/MaterialTestSupport.cpp"
+                  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Device/GLES/GlesTestSupport.cpp")
 # The managed mesh and renderer tests start the engine with its scripting runtime once, in their own program.
 olvex_split_tests(RenderingMeshManagedTests MeshManaged EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/MaterialTestSupport.cpp")

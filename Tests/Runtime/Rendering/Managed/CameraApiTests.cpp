@@ -18,10 +18,23 @@
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerSettings.h"
+#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Rendering/ImageFilters.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/Material.h"
+#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/TempRenderTexturePool.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -385,5 +398,140 @@ TEST_F(ManagedCamera, TheScreenAndTheColourSpaceComeFromTheEngine)
     EXPECT_EQ(OlvexEngine::QualitySettings::get_activeColorSpace(), OlvexEngine::ColorSpace::Gamma);
     SetSRGBSupportQuery(nullptr);
     SetGameManagerAt(kPlayerSettingsSlot, nullptr);
+}
+} // namespace
+
+// ---- script image filters on Mesa ----
+
+namespace ImageFilterFixtures
+{
+// Draws its source inverted into its destination with the material the test gives it.
+class Inverter : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(Inverter, OlvexEngine::ScriptBehaviour)
+public:
+    void OnRenderImage(rt::Ref<OlvexEngine::RenderTexture> source, rt::Ref<OlvexEngine::RenderTexture> destination)
+    {
+        ++calls;
+        Blit(NativeObjectOrNull<::RenderTexture>(source.get()), NativeObjectOrNull<::RenderTexture>(destination.get()),
+             material, 0, true, -1);
+    }
+    static inline int calls = 0;
+    static inline Material* material = nullptr;
+};
+} // namespace ImageFilterFixtures
+
+using ImageFilterFixtures::Inverter;
+OLX_REGISTER(Inverter, "", "Assembly - Game.dll")
+{
+    c.method("OnRenderImage", &Inverter::OnRenderImage);
+}
+
+namespace
+{
+const char kInvertShader[] = R"(Shader "Test/Invert" {
+  Properties { _MainTex ("Source", 2D) = "white" {} }
+  SubShader {
+    Pass {
+      ZTest Always Cull Off ZWrite Off
+      Program "vp" { SubProgram "gles gles3 " { "!!GLES
+varying mediump vec2 xlv_TEXCOORD0;
+#ifdef VERTEX
+attribute vec4 _glesVertex;
+attribute vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+void main() {
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+  xlv_TEXCOORD0 = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+void main() { gl_FragData[0] = vec4(vec3(1.0) - texture2D(_MainTex, xlv_TEXCOORD0).rgb, 1.0); }
+#endif
+" } }
+      Program "fp" { SubProgram "gles gles3 " { "!!GLES" } }
+    }
+  }
+})";
+
+class Screen64 : public ScreenManager
+{
+public:
+    int Width() const override { return 64; }
+    int Height() const override { return 64; }
+};
+
+// A script behaviour with "OnRenderImage" on a camera's game object is that camera's image
+// filter while it is enabled: the scene reaches it in a temporary and what it writes reaches the
+// screen.
+TEST_F(ManagedCamera, AScriptWithOnRenderImageFiltersItsCamerasImageOnMesa)
+{
+    Screen64 small;
+    PublishScreenManager(&small);
+    GlesTest::DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    // The client installs these at start-up: passes then find their textures.
+    InstallPropertySheetLookups();
+    InstallCameraRenderSteps();
+    const bool ownScheduler = !HasJobScheduler();
+    if (ownScheduler)
+        CreateJobSchedulerWithWorkers(1);
+    const bool ownPool = GetTemporaryTexturePool() == nullptr;
+    if (ownPool)
+        CreateTempRenderTexturePool();
+    Shader* shader = NewEngineObject<Shader>(4, kMemBaseObject);
+    ASSERT_TRUE(shader->SetSourceAndParse(kInvertShader));
+    Inverter::material = Material::CreateWithShader(shader, 0);
+    ASSERT_NE(Inverter::material, nullptr);
+    Inverter::calls = 0;
+
+    Camera* camera = AddCamera(0.0f);
+    camera->SetClearFlags(2);
+    camera->SetBackgroundColor(ColorRGBA{0.2f, 0.4f, 0.6f, 1.0f});
+    camera->ResetAspect();
+    GameObject& go = *camera->GetGameObjectPtr();
+    auto* behaviour = static_cast<ScriptBehaviour*>(
+        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    behaviour->SetClass(Inverter::StaticClass(), nullptr);
+    go.AddComponentInternal(behaviour);
+    ASSERT_EQ(camera->GetRenderLoop().imageFilters.FinalStage().size(), 1u);
+
+    auto renderAndRead = [&] {
+        GfxDeviceGLES& device = scope.Device();
+        device.BeginFrame();
+        CameraRegistry::Instance()->RenderCameras();
+        device.EndFrame();
+        uint8_t pixel[4] = {};
+        EXPECT_TRUE(device.ReadPixelsToImage(32, 32, 1, 1, pixel));
+        return std::vector<int>{pixel[0], pixel[1], pixel[2]};
+    };
+    const std::vector<int> inverted = renderAndRead();
+    EXPECT_EQ(Inverter::calls, 1);
+    EXPECT_NEAR(inverted[0], 204, 1);
+    EXPECT_NEAR(inverted[1], 153, 1);
+    EXPECT_NEAR(inverted[2], 102, 1);
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+
+    // Disabled, it is no filter any more: the background itself reaches the screen.
+    behaviour->ApplyEnabled(false);
+    EXPECT_TRUE(camera->GetRenderLoop().imageFilters.Empty());
+    const std::vector<int> plain = renderAndRead();
+    EXPECT_EQ(Inverter::calls, 1);
+    EXPECT_NEAR(plain[0], 51, 1);
+    EXPECT_NEAR(plain[2], 153, 1);
+
+    DestroyObjectImmediateChecked(&go, 0);
+    objects.erase(std::remove(objects.begin(), objects.end(), &go), objects.end());
+    DestroyObjectNow(Inverter::material);
+    DestroyObjectNow(shader);
+    Inverter::material = nullptr;
+    ReleaseBlitCopyMaterial();
+    if (ownPool)
+        DestroyTempRenderTexturePool();
+    if (ownScheduler)
+        DestroyJobScheduler();
+    PublishScreenManager(&screen);
 }
 } // namespace
