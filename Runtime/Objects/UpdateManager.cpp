@@ -9,18 +9,30 @@ FixedBehaviourManager* s_FixedBehaviourManager = nullptr;
 LateBehaviourManager* s_LateBehaviourManager = nullptr;
 UpdateManager* s_UpdateManager = nullptr;
 
-// Moves every node of from, in order, to the tail of to.
-void Splice(BehaviourListNode& from, BehaviourListNode& to)
+// Moves every node of from, in order, to the tail of to, first closing to's holes.
+void Integrate(BehaviourSlots& from, BehaviourSlots& to)
 {
-    if (from.IsEmptyHead())
-        return;
-    BehaviourListNode* first = from.next;
-    BehaviourListNode* last = from.previous;
-    first->previous = to.previous;
-    to.previous->next = first;
-    last->next = &to;
-    to.previous = last;
-    from.MakeHead();
+    if (to.holes != 0)
+    {
+        uint32_t kept = 0;
+        for (BehaviourListNode* node : to.nodes)
+            if (node != nullptr)
+            {
+                node->index = kept;
+                to.nodes[kept++] = node;
+            }
+        to.nodes.resize_uninitialized(kept);
+        to.holes = 0;
+    }
+    for (BehaviourListNode* node : from.nodes)
+        if (node != nullptr)
+        {
+            node->slots = &to;
+            node->index = static_cast<uint32_t>(to.nodes.size());
+            to.nodes.push_back(node);
+        }
+    from.nodes.clear();
+    from.holes = 0;
 }
 } // namespace
 
@@ -29,51 +41,50 @@ BaseBehaviourManager::~BaseBehaviourManager()
     for (auto& entry : m_Queues)
     {
         // Nodes still linked are detached so that their owners see them unlinked.
-        for (BehaviourListNode* head : {entry.second.active, entry.second.pending})
-        {
-            while (!head->IsEmptyHead())
-                head->next->Unlink();
-            delete head;
-        }
+        for (BehaviourSlots* slots : {&entry.second.active, &entry.second.pending})
+            for (BehaviourListNode* node : slots->nodes)
+                if (node != nullptr)
+                    node->slots = nullptr;
     }
 }
 
 void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int queueIndex)
 {
-    auto found = m_Queues.find(queueIndex);
-    if (found == m_Queues.end())
-    {
-        Queue queue{new BehaviourListNode, new BehaviourListNode};
-        queue.active->MakeHead();
-        queue.pending->MakeHead();
-        found = m_Queues.emplace(queueIndex, queue).first;
-    }
     node.Unlink();
-    found->second.pending->PushBack(node);
+    BehaviourSlots& pending = m_Queues[queueIndex].pending;
+    node.slots = &pending;
+    node.index = static_cast<uint32_t>(pending.nodes.size());
+    pending.nodes.push_back(&node);
 }
 
 void BaseBehaviourManager::IntegrateLists()
 {
+    if (m_PassDepth != 0)
+        return; // a running pass walks the active arrays by index
     for (auto& entry : m_Queues)
-        Splice(*entry.second.pending, *entry.second.active);
+        if (!entry.second.pending.nodes.empty() || entry.second.active.holes != 0)
+            Integrate(entry.second.pending, entry.second.active);
 }
 
-void BaseBehaviourManager::CommonUpdate(void (*hook)(Behaviour*))
+template <class Hook>
+void BaseBehaviourManager::CommonUpdate(Hook hook)
 {
     IntegrateLists();
+    struct Depth
+    {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } running(m_PassDepth);
     for (auto& entry : m_Queues)
     {
-        BehaviourListNode& active = *entry.second.active;
-        BehaviourListNode pass;
-        pass.MakeHead();
-        Splice(active, pass);
-        while (!pass.IsEmptyHead())
-        {
-            BehaviourListNode* node = pass.next;
-            node->Unlink();
-            active.PushBack(*node);
-            hook(node->owner);
-        }
+        // Nothing is appended to an active array during a pass, so its size is read once; a node
+        // unlinked before its turn leaves a null.
+        BehaviourSlots& active = entry.second.active;
+        const size_t count = active.nodes.size();
+        for (size_t i = 0; i < count; ++i)
+            if (BehaviourListNode* node = active.nodes[i])
+                hook(node->owner);
     }
 }
 
