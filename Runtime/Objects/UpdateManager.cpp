@@ -15,36 +15,36 @@ void Integrate(BehaviourSlots& from, BehaviourSlots& to)
     if (to.holes != 0)
     {
         uint32_t kept = 0;
-        for (BehaviourListNode* node : to.nodes)
-            if (node != nullptr)
+        for (const BehaviourSlots::Entry& entry : to.entries)
+            if (entry.node != nullptr)
             {
-                node->index = kept;
-                to.nodes[kept++] = node;
+                entry.node->index = kept;
+                to.entries[kept++] = entry;
             }
-        to.nodes.resize_uninitialized(kept);
+        to.entries.resize_uninitialized(kept);
         to.holes = 0;
     }
-    for (BehaviourListNode* node : from.nodes)
-        if (node != nullptr)
+    for (const BehaviourSlots::Entry& entry : from.entries)
+        if (entry.node != nullptr)
         {
-            node->slots = &to;
-            node->index = static_cast<uint32_t>(to.nodes.size());
-            to.nodes.push_back(node);
+            entry.node->slots = &to;
+            entry.node->index = static_cast<uint32_t>(to.entries.size());
+            to.entries.push_back(entry);
         }
-    from.nodes.clear();
+    from.entries.clear();
     from.holes = 0;
 }
 } // namespace
 
 BaseBehaviourManager::~BaseBehaviourManager()
 {
-    for (auto& entry : m_Queues)
+    for (auto& queue : m_Queues)
     {
         // Nodes still linked are detached so that their owners see them unlinked.
-        for (BehaviourSlots* slots : {&entry.second.active, &entry.second.pending})
-            for (BehaviourListNode* node : slots->nodes)
-                if (node != nullptr)
-                    node->slots = nullptr;
+        for (BehaviourSlots* slots : {&queue.second.active, &queue.second.pending})
+            for (const BehaviourSlots::Entry& entry : slots->entries)
+                if (entry.node != nullptr)
+                    entry.node->slots = nullptr;
     }
 }
 
@@ -53,17 +53,17 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int queueIndex)
     node.Unlink();
     BehaviourSlots& pending = m_Queues[queueIndex].pending;
     node.slots = &pending;
-    node.index = static_cast<uint32_t>(pending.nodes.size());
-    pending.nodes.push_back(&node);
+    node.index = static_cast<uint32_t>(pending.entries.size());
+    pending.entries.push_back(BehaviourSlots::Entry{&node, node.owner});
 }
 
 void BaseBehaviourManager::IntegrateLists()
 {
     if (m_PassDepth != 0)
         return; // a running pass walks the active arrays by index
-    for (auto& entry : m_Queues)
-        if (!entry.second.pending.nodes.empty() || entry.second.active.holes != 0)
-            Integrate(entry.second.pending, entry.second.active);
+    for (auto& queue : m_Queues)
+        if (!queue.second.pending.entries.empty() || queue.second.active.holes != 0)
+            Integrate(queue.second.pending, queue.second.active);
 }
 
 template <class Hook>
@@ -76,15 +76,22 @@ void BaseBehaviourManager::CommonUpdate(Hook hook)
         explicit Depth(int& d) : depth(d) { ++depth; }
         ~Depth() { --depth; }
     } running(m_PassDepth);
-    for (auto& entry : m_Queues)
+    // How far ahead the next owners are fetched while one runs.
+    constexpr size_t kAhead = 4;
+    for (auto& queue : m_Queues)
     {
         // Nothing is appended to an active array during a pass, so its size is read once; a node
         // unlinked before its turn leaves a null.
-        BehaviourSlots& active = entry.second.active;
-        const size_t count = active.nodes.size();
+        BehaviourSlots& active = queue.second.active;
+        const size_t count = active.entries.size();
         for (size_t i = 0; i < count; ++i)
-            if (BehaviourListNode* node = active.nodes[i])
-                hook(node->owner);
+        {
+            if (i + kAhead < count)
+                __builtin_prefetch(active.entries[i + kAhead].owner);
+            const BehaviourSlots::Entry& entry = active.entries[i];
+            if (entry.node != nullptr)
+                hook(entry.owner);
+        }
     }
 }
 

@@ -19,10 +19,16 @@
 class Behaviour;
 struct BehaviourListNode;
 
-// One array of a queue: its registrants in call order, nulls where a node left.
+// One array of a queue: its registrants in call order, a null node where one left. The owner
+// is kept beside its node so that a pass reaches the next owners without reading their nodes.
 struct BehaviourSlots
 {
-    dynamic_array<BehaviourListNode*> nodes;
+    struct Entry
+    {
+        BehaviourListNode* node;
+        Behaviour* owner;
+    };
+    dynamic_array<Entry> entries;
     uint32_t holes = 0;
 };
 
@@ -39,7 +45,7 @@ struct BehaviourListNode
     {
         if (slots == nullptr)
             return;
-        slots->nodes[index] = nullptr;
+        slots->entries[index].node = nullptr;
         ++slots->holes;
         slots = nullptr;
     }
