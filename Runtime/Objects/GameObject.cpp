@@ -228,10 +228,8 @@ int GameObject::CountComponentsDerivedFrom(int classID) const
 
 // --- Activation --------------------------------------------------------------------------------
 
-bool GameObject::IsActiveInHierarchy()
+bool GameObject::ComputeActiveInHierarchy()
 {
-    if (m_ActiveCache != kActiveNotComputed)
-        return m_ActiveCache != 0;
     // Up the fathers until one answers, without recursion (a file decides the depth); then every
     // active game object on the way takes that answer.
     dynamic_array<GameObject*> waiting(kMemTempAlloc);

@@ -168,7 +168,11 @@ public:
 
     // Activation.
     bool IsActive() const { return m_IsActive; }
-    bool IsActiveInHierarchy();
+    // The cached answer inline (every per-frame call asks); the walk up the fathers out of line.
+    bool IsActiveInHierarchy()
+    {
+        return m_ActiveCache != kActiveNotComputed ? m_ActiveCache != 0 : ComputeActiveInHierarchy();
+    }
     void SetActive(bool active);
     void Activate();
     void Deactivate(int deactivationMode);
@@ -206,6 +210,7 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    bool ComputeActiveInHierarchy();
     // One game object of an activation pass while its children are visited.
     struct ActivationStep
     {

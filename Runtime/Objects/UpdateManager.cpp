@@ -9,70 +9,88 @@ FixedBehaviourManager* s_FixedBehaviourManager = nullptr;
 LateBehaviourManager* s_LateBehaviourManager = nullptr;
 UpdateManager* s_UpdateManager = nullptr;
 
-// Moves every node of from, in order, to the tail of to.
-void Splice(BehaviourListNode& from, BehaviourListNode& to)
+// Moves every node of from, in order, to the tail of to, first closing to's holes.
+void Integrate(BehaviourSlots& from, BehaviourSlots& to)
 {
-    if (from.IsEmptyHead())
-        return;
-    BehaviourListNode* first = from.next;
-    BehaviourListNode* last = from.previous;
-    first->previous = to.previous;
-    to.previous->next = first;
-    last->next = &to;
-    to.previous = last;
-    from.MakeHead();
+    if (to.holes != 0)
+    {
+        uint32_t kept = 0;
+        for (const BehaviourSlots::Entry& entry : to.entries)
+            if (entry.node != nullptr)
+            {
+                entry.node->index = kept;
+                to.entries[kept++] = entry;
+            }
+        to.entries.resize_uninitialized(kept);
+        to.holes = 0;
+    }
+    for (const BehaviourSlots::Entry& entry : from.entries)
+        if (entry.node != nullptr)
+        {
+            entry.node->slots = &to;
+            entry.node->index = static_cast<uint32_t>(to.entries.size());
+            to.entries.push_back(entry);
+        }
+    from.entries.clear();
+    from.holes = 0;
 }
 } // namespace
 
 BaseBehaviourManager::~BaseBehaviourManager()
 {
-    for (auto& entry : m_Queues)
+    for (auto& queue : m_Queues)
     {
         // Nodes still linked are detached so that their owners see them unlinked.
-        for (BehaviourListNode* head : {entry.second.active, entry.second.pending})
-        {
-            while (!head->IsEmptyHead())
-                head->next->Unlink();
-            delete head;
-        }
+        for (BehaviourSlots* slots : {&queue.second.active, &queue.second.pending})
+            for (const BehaviourSlots::Entry& entry : slots->entries)
+                if (entry.node != nullptr)
+                    entry.node->slots = nullptr;
     }
 }
 
 void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int queueIndex)
 {
-    auto found = m_Queues.find(queueIndex);
-    if (found == m_Queues.end())
-    {
-        Queue queue{new BehaviourListNode, new BehaviourListNode};
-        queue.active->MakeHead();
-        queue.pending->MakeHead();
-        found = m_Queues.emplace(queueIndex, queue).first;
-    }
     node.Unlink();
-    found->second.pending->PushBack(node);
+    BehaviourSlots& pending = m_Queues[queueIndex].pending;
+    node.slots = &pending;
+    node.index = static_cast<uint32_t>(pending.entries.size());
+    pending.entries.push_back(BehaviourSlots::Entry{&node, node.owner});
 }
 
 void BaseBehaviourManager::IntegrateLists()
 {
-    for (auto& entry : m_Queues)
-        Splice(*entry.second.pending, *entry.second.active);
+    if (m_PassDepth != 0)
+        return; // a running pass walks the active arrays by index
+    for (auto& queue : m_Queues)
+        if (!queue.second.pending.entries.empty() || queue.second.active.holes != 0)
+            Integrate(queue.second.pending, queue.second.active);
 }
 
-void BaseBehaviourManager::CommonUpdate(void (*hook)(Behaviour*))
+template <class Hook>
+void BaseBehaviourManager::CommonUpdate(Hook hook)
 {
     IntegrateLists();
-    for (auto& entry : m_Queues)
+    struct Depth
     {
-        BehaviourListNode& active = *entry.second.active;
-        BehaviourListNode pass;
-        pass.MakeHead();
-        Splice(active, pass);
-        while (!pass.IsEmptyHead())
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } running(m_PassDepth);
+    // How far ahead the next owners are fetched while one runs.
+    constexpr size_t kAhead = 4;
+    for (auto& queue : m_Queues)
+    {
+        // Nothing is appended to an active array during a pass, so its size is read once; a node
+        // unlinked before its turn leaves a null.
+        BehaviourSlots& active = queue.second.active;
+        const size_t count = active.entries.size();
+        for (size_t i = 0; i < count; ++i)
         {
-            BehaviourListNode* node = pass.next;
-            node->Unlink();
-            active.PushBack(*node);
-            hook(node->owner);
+            if (i + kAhead < count)
+                __builtin_prefetch(active.entries[i + kAhead].owner);
+            const BehaviourSlots::Entry& entry = active.entries[i];
+            if (entry.node != nullptr)
+                hook(entry.owner);
         }
     }
 }

@@ -133,16 +133,17 @@ private:
     ScriptClassCache* m_Cache = nullptr;
     const ScriptMethod* m_Methods = nullptr;
     int m_MethodCount = 0;
+    // Next to the slots: every per-frame call reads both.
+    uint8_t m_AwakeCalled = 0;
+    uint8_t m_Started = 0;
+    uint8_t m_UseGUILayout = 1;
+    uint8_t m_Destroying = 0;
     Coroutine* m_Coroutines = nullptr;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
-    uint8_t m_AwakeCalled = 0;
-    uint8_t m_Started = 0;
-    uint8_t m_UseGUILayout = 1;
-    uint8_t m_Destroying = 0;
 };
 
 template <class TransferFunction>

@@ -106,14 +106,50 @@ void Font::SortedRecordsChanged()
         m_RecordsGeneration = 1;
 }
 
+namespace
+{
+uint32_t RecordHash(uint32_t glyph, int size, int style)
+{
+    uint32_t h = glyph * 0x9E3779B1u ^ static_cast<uint32_t>(size) * 0x85EBCA77u ^ static_cast<uint32_t>(style) * 0xC2B2AE3Du;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    return h ^ (h >> 15);
+}
+} // namespace
+
+void Font::RebuildRecordLookup()
+{
+    size_t capacity = kRecordLookupSlots;
+    while (capacity < 2 * (m_SortedCharacters.size() + 1))
+        capacity *= 2;
+    m_RecordLookup.assign(capacity, RecordLookupSlot{0, 0, 0, kAbsentRecord, 0});
+    m_RecordLookupUsed = 0;
+    const size_t mask = capacity - 1;
+    for (size_t position = 0; position < m_SortedCharacters.size(); ++position)
+    {
+        const CharacterInfo& record = m_SortedCharacters[position];
+        size_t i = RecordHash(record.index, record.size, record.style) & mask;
+        while (m_RecordLookup[i].generation != 0)
+            i = (i + 1) & mask; // the list holds each key once
+        m_RecordLookup[i] = RecordLookupSlot{record.index, record.size, record.style, static_cast<uint32_t>(position),
+                                             m_RecordsGeneration};
+        ++m_RecordLookupUsed;
+    }
+}
+
 CharacterInfo* Font::FindSortedRecord(uint32_t glyph, int size, int style)
 {
     if (m_RecordLookup.empty())
-        m_RecordLookup.assign(kRecordLookupSlots, RecordLookupSlot{0, 0, 0, kAbsentRecord, 0});
-    const uint32_t hash = glyph ^ (static_cast<uint32_t>(size) << 12) ^ (static_cast<uint32_t>(style) << 9);
-    RecordLookupSlot& slot = m_RecordLookup[hash & (kRecordLookupSlots - 1)];
-    if (slot.glyph == glyph && slot.size == size && slot.style == style)
+        RebuildRecordLookup();
+    size_t mask = m_RecordLookup.size() - 1;
+    size_t i = RecordHash(glyph, size, style) & mask;
+    for (;; i = (i + 1) & mask)
     {
+        RecordLookupSlot& slot = m_RecordLookup[i];
+        if (slot.generation == 0)
+            break;
+        if (slot.glyph != glyph || slot.size != size || slot.style != style)
+            continue;
         if (slot.position == kAbsentRecord)
         {
             if (slot.generation == m_RecordsGeneration)
@@ -125,13 +161,28 @@ CharacterInfo* Font::FindSortedRecord(uint32_t glyph, int size, int style)
             if (record.index == glyph && record.size == size && record.style == style)
                 return &record;
         }
+        break; // a stale answer: searched again below and refreshed in this slot
     }
     auto it = std::lower_bound(m_SortedCharacters.begin(), m_SortedCharacters.end(), glyph,
                                [&](const CharacterInfo& a, uint32_t) { return RecordLess(a, glyph, size, style); });
     const bool found = it != m_SortedCharacters.end() && it->index == glyph && it->size == size && it->style == style;
-    slot = RecordLookupSlot{glyph, size, style,
-                            found ? static_cast<uint32_t>(it - m_SortedCharacters.begin()) : kAbsentRecord,
-                            m_RecordsGeneration};
+    const uint32_t position = found ? static_cast<uint32_t>(it - m_SortedCharacters.begin()) : kAbsentRecord;
+    if (m_RecordLookup[i].generation == 0)
+    {
+        if (4 * (m_RecordLookupUsed + 1) > 3 * m_RecordLookup.size())
+        {
+            // Full: the list's own records fill the new table; an absent key is then placed anew.
+            RebuildRecordLookup();
+            if (found)
+                return &*it;
+            mask = m_RecordLookup.size() - 1;
+            for (i = RecordHash(glyph, size, style) & mask; m_RecordLookup[i].generation != 0; i = (i + 1) & mask)
+            {
+            }
+        }
+        ++m_RecordLookupUsed;
+    }
+    m_RecordLookup[i] = RecordLookupSlot{glyph, size, style, position, m_RecordsGeneration};
     return found ? &*it : nullptr;
 }
 

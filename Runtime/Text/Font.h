@@ -282,10 +282,12 @@ public:
     std::array<CharacterInfo, 256> m_AsciiCharacters;
 
 private:
-    // Layout looks every glyph up twice per text: a direct-mapped memo of the sorted list's
-    // answers spares most binary searches. A found position is trusted only while the record there
-    // is still the one asked for (insertions move records); an absent answer only while the list
-    // is unchanged since (its generation).
+    // Layout looks every glyph up twice per text: an open-addressing memo (linear probing, a
+    // power-of-two table kept under three-quarters full) of the sorted list's answers spares the
+    // binary searches. A found position is trusted only while the record there is still the one
+    // asked for (insertions move records, and a stale position is searched again and refreshed);
+    // an absent answer only while the list is unchanged since (its generation). Generation 0
+    // marks an unused slot. A full table is rebuilt from the list itself.
     struct RecordLookupSlot
     {
         uint32_t glyph;
@@ -295,9 +297,11 @@ private:
         uint32_t generation;
     };
     static constexpr uint32_t kAbsentRecord = 0xFFFFFFFFu;
-    static constexpr size_t kRecordLookupSlots = 4096;
+    static constexpr size_t kRecordLookupSlots = 4096; // the smallest table
     std::vector<RecordLookupSlot> m_RecordLookup;
+    size_t m_RecordLookupUsed = 0;
     uint32_t m_RecordsGeneration = 1;
+    void RebuildRecordLookup();
     void SortedRecordsChanged();
     CharacterInfo* FindSortedRecord(uint32_t glyph, int size, int style);
     // TouchCharacter with the frame stamp given (one stamp serves a whole text).

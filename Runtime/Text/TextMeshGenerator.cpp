@@ -240,11 +240,63 @@ void MarkupStyleStack::Apply(const MarkupChange& change)
 
 // ------------------------------------------------------------------ [setup]
 
+namespace
+{
+// The per-text arrays of the last generator that ended on this thread, emptied but with their
+// storage, for the next one: laying out many short texts would otherwise allocate them all anew.
+struct SpareArrays
+{
+    std::vector<uint16_t> text, indices;
+    std::vector<float> heights, advances, lineHeights;
+    std::vector<Vector2f> cursorPositions;
+    std::vector<int32_t> lineStarts;
+};
+thread_local SpareArrays t_Spare;
+
+// Arrays grown for texts longer than this are freed rather than kept.
+constexpr size_t kSpareCharacters = 4096;
+
+template <class T>
+void TakeSpare(std::vector<T>& into, std::vector<T>& spare)
+{
+    into.swap(spare);
+}
+
+template <class T>
+void KeepSpare(std::vector<T>& from, std::vector<T>& spare, size_t limit)
+{
+    if (from.capacity() > limit || from.capacity() <= spare.capacity())
+        return;
+    from.clear();
+    spare.swap(from);
+}
+} // namespace
+
 TextMeshGenerator::TextMeshGenerator(const uint16_t* text, int length, Font& font, const TextMeshSettings& settings,
                                      std::vector<UIVertex>& output)
-    : m_Text(text, text + length), m_Font(font), m_Settings(settings), m_Output(output),
-      m_WorkingSize(WorkingSize(font, settings)), m_Stack(settings.fontStyle, settings.color, m_WorkingSize)
+    : m_Font(font), m_Settings(settings), m_Output(output), m_WorkingSize(WorkingSize(font, settings)),
+      m_Stack(settings.fontStyle, settings.color, m_WorkingSize)
 {
+    TakeSpare(m_Text, t_Spare.text);
+    TakeSpare(m_Indices[0], t_Spare.indices);
+    TakeSpare(m_CharacterHeights, t_Spare.heights);
+    TakeSpare(m_CursorPositions, t_Spare.cursorPositions);
+    TakeSpare(m_Advances, t_Spare.advances);
+    TakeSpare(m_LineStarts, t_Spare.lineStarts);
+    TakeSpare(m_LineHeights, t_Spare.lineHeights);
+    m_Text.assign(text, text + length);
+}
+
+TextMeshGenerator::~TextMeshGenerator()
+{
+    const size_t n = kSpareCharacters + 1;
+    KeepSpare(m_Text, t_Spare.text, n);
+    KeepSpare(m_Indices[0], t_Spare.indices, 6 * n);
+    KeepSpare(m_CharacterHeights, t_Spare.heights, n);
+    KeepSpare(m_CursorPositions, t_Spare.cursorPositions, n);
+    KeepSpare(m_Advances, t_Spare.advances, n);
+    KeepSpare(m_LineStarts, t_Spare.lineStarts, n);
+    KeepSpare(m_LineHeights, t_Spare.lineHeights, n);
 }
 
 float TextMeshGenerator::Snap(float value) const { return m_Settings.pixelCorrect ? std::floor(value + 0.5f) : value; }

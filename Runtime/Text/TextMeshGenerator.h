@@ -70,6 +70,9 @@ class TextMeshGenerator
 public:
     TextMeshGenerator(const uint16_t* text, int length, Font& font, const TextMeshSettings& settings,
                       std::vector<UIVertex>& output);
+    ~TextMeshGenerator();
+    TextMeshGenerator(const TextMeshGenerator&) = delete;
+    TextMeshGenerator& operator=(const TextMeshGenerator&) = delete;
 
     bool Setup();
     bool Generate();

@@ -212,6 +212,37 @@ TEST(FontAsset, RememberedLookupsFollowEveryChangeOfTheRecords)
     }
 }
 
+// Thousands of records, each remembered as it arrives together with an absent neighbour, outgrow
+// the memo several times; after every growth each glyph still answers from its own record.
+TEST(FontAsset, RememberedLookupsSurviveTheMemoGrowing)
+{
+    TextTestScope scope;
+    Font* font = Fresh(scope);
+    font->m_ConvertCase = kDynamicFont;
+    font->RebuildCharacterTables();
+    constexpr uint32_t kFirst = 0x4E00;
+    constexpr int kGlyphs = 6000;
+    auto width = [](int k) { return static_cast<float>(k % 50 + 1); };
+    for (int k = 0; k < kGlyphs; ++k)
+    {
+        font->AddCharacterRecord(Record(kFirst + 2 * k, width(k)));
+        ASSERT_EQ(font->GetCharacterAdvance(kFirst + 2 * k, 0, 0), width(k)) << k;
+        ASSERT_EQ(font->GetCharacterAdvance(kFirst + 2 * k + 1, 0, 0), 0.0f) << k;
+    }
+    int wrong = 0;
+    for (int k = 0; k < kGlyphs; ++k)
+    {
+        wrong += font->GetCharacterAdvance(kFirst + 2 * k, 0, 0) != width(k);
+        wrong += font->GetCharacterAdvance(kFirst + 2 * k + 1, 0, 0) != 0.0f;
+        wrong += font->GetCharacterAdvance(kFirst + 2 * k, 24, 0) != 0.0f;
+    }
+    EXPECT_EQ(wrong, 0);
+    // A remembered absence ends when its glyph arrives, however full the memo is.
+    font->AddCharacterRecord(Record(kFirst + 1, 60.0f));
+    EXPECT_EQ(font->GetCharacterAdvance(kFirst + 1, 0, 0), 60.0f);
+    EXPECT_EQ(font->GetCharacterAdvance(kFirst + 2, 0, 0), width(1));
+}
+
 TEST(FontAsset, CharacterIndexAtWidth)
 {
     TextTestScope scope;

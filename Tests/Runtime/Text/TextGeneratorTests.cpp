@@ -260,6 +260,41 @@ TEST(TextGenerator, WordsWrapWholeAndALongWordBreaksWhereItOverflows)
     EXPECT_EQ(hyphen.X(4), 0.0f);
 }
 
+// Layouts one after another (and one inside another's lifetime) share no leftovers: the same
+// text gives the same lines, triangles, cursors and advances whatever was laid out before.
+TEST(TextGenerator, ALayoutOwesNothingToTheLayoutsBeforeIt)
+{
+    TextTestScope scope;
+    Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);
+    TextMeshSettings settings = Plain();
+    settings.widthLimit = 45.0f;
+    struct Result
+    {
+        std::vector<int32_t> lineStarts;
+        std::vector<float> lineHeights, cursors, advances;
+        std::vector<uint16_t> indices;
+        bool operator==(const Result&) const = default;
+    };
+    auto run = [&](const std::u16string& text)
+    {
+        Layout layout(*font, text, settings);
+        Result r{layout.generator.LineStarts(), layout.generator.LineHeights(), {}, layout.generator.Advances(),
+                 layout.generator.Indices(0)};
+        for (const Vector2f& p : layout.generator.CursorPositions())
+            r.cursors.insert(r.cursors.end(), {p.x, p.y});
+        return r;
+    };
+    const Result first = run(u"ab cd ef\ngh");
+    EXPECT_EQ(first.lineStarts.size(), 4u);
+    run(u"abcdefghijklmnop qrstuvwxyz abcdefghijkl\nmnop");
+    EXPECT_EQ(run(u"ab cd ef\ngh"), first);
+    {
+        Layout longer(*font, u"abcdefghijklmnop qrstuvwxyz", settings);
+        EXPECT_EQ(run(u"ab cd ef\ngh"), first);
+    }
+    EXPECT_EQ(run(u"ab cd ef\ngh"), first);
+}
+
 TEST(TextGenerator, KerningPairsUseTheFullCharacterCodes)
 {
     TextTestScope scope;
