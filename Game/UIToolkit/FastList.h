@@ -184,6 +184,18 @@ public:
             GrowBuffer();
         buffer->Items()[count++] = item;
     }
+    // Makes room for n more items as that many `Add`s would (same growth, same capacity) and
+    // answers the first new slot; the caller writes all n. Bulk copies use it instead of `Add`.
+    T* AppendSlots(int32_t n)
+    {
+        if (n <= 0)
+            return buffer ? buffer->Items() + count : nullptr;
+        while (!buffer || buffer->Length() - count < n)
+            GrowBuffer();
+        T* slots = buffer->Items() + count;
+        count += n;
+        return slots;
+    }
     void Insert(int32_t index, T item)
     {
         if (!buffer || count == buffer->Length())

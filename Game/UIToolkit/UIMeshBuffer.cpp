@@ -2,6 +2,8 @@
 
 #include "Platform/Ravlet/Register.h"
 
+#include <algorithm>
+
 OLX_REGISTER(UIMeshBuffer, "", kToolkitImage)
 {
     c.field("vertices", &UIMeshBuffer::vertices, rt::Public);
@@ -42,8 +44,18 @@ void UIMeshBuffer::ApplyTransform(const Matrix4x4& widgetToPanel)
     panelVertices->Clear();
     if (n == 0)
         return;
+    // The affine product written out (the same operation order as the matrix's own), so the
+    // per-vertex loop stays free of calls.
+    const Matrix4x4& m = widgetToPanel;
+    const Vector3* from = vertices->buffer->Items();
+    Vector3* to = panelVertices->AppendSlots(n);
     for (int32_t i = 0; i < n; ++i)
-        panelVertices->Add(widgetToPanel.TransformPointAffine(vertices->buffer->Items()[i]));
+    {
+        const Vector3 v = from[i];
+        to[i] = Vector3{((m.m00 * v.x + m.m01 * v.y) + m.m02 * v.z) + m.m03,
+                        ((m.m10 * v.x + m.m11 * v.y) + m.m12 * v.z) + m.m13,
+                        ((m.m20 * v.x + m.m21 * v.y) + m.m22 * v.z) + m.m23};
+    }
     panelNormal = Vector3::Normalize(widgetToPanel.TransformVector(Vector3{0.0f, 0.0f, -1.0f}));
     const Vector3 t = Vector3::Normalize(widgetToPanel.TransformVector(Vector3{1.0f, 0.0f, 0.0f}));
     panelTangent = Vector4{t.x, t.y, t.z, -1.0f};
@@ -55,19 +67,35 @@ void UIMeshBuffer::WriteToBuffers(FastList<Vector3>* verts, FastList<Vector2>* u
     const int32_t n = panelVertices->count;
     if (n == 0)
         return;
-    const Vector3* points = panelVertices->buffer->Items();
     if (normals != nullptr && tangents == nullptr)
         rt::ThrowNullReference();
-    for (int32_t i = 0; i < n; ++i)
+    const Vector3* points = panelVertices->buffer->Items();
+    if (!uvs->buffer || !colors->buffer || uvs->Capacity() < n || colors->Capacity() < n)
     {
-        verts->Add(points[i]);
-        // Checked reads: texture coordinates or colours shorter than the vertices raise, never overrun.
-        uvList->Add(uvs->GetAt(i));
-        cols->Add(colors->GetAt(i));
-        if (normals != nullptr)
+        // Checked reads: texture coordinates or colours shorter than the vertices raise part-way,
+        // as item-by-item appends do, never overrun.
+        for (int32_t i = 0; i < n; ++i)
         {
-            normals->Add(panelNormal);
-            tangents->Add(panelTangent);
+            verts->Add(points[i]);
+            uvList->Add(uvs->GetAt(i));
+            cols->Add(colors->GetAt(i));
+            if (normals != nullptr)
+            {
+                normals->Add(panelNormal);
+                tangents->Add(panelTangent);
+            }
         }
+        return;
+    }
+    // Every read is inside the buffers: three block copies.
+    std::copy(points, points + n, verts->AppendSlots(n));
+    const Vector2* uvFrom = uvs->buffer->Items();
+    std::copy(uvFrom, uvFrom + n, uvList->AppendSlots(n));
+    const Color32* colorFrom = colors->buffer->Items();
+    std::copy(colorFrom, colorFrom + n, cols->AppendSlots(n));
+    if (normals != nullptr)
+    {
+        std::fill_n(normals->AppendSlots(n), n, panelNormal);
+        std::fill_n(tangents->AppendSlots(n), n, panelTangent);
     }
 }

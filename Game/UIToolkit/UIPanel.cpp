@@ -5,7 +5,9 @@
 // [Constrain] keeping content inside the region; [Batch] filling and placing draw calls.
 #include "Game/UIToolkit/UIPanel.h"
 
+#include "Game/UIToolkit/UICamera.h"
 #include "Game/UIToolkit/UIMathUtil.h"
+#include "Game/UIToolkit/UIRootScaler.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Game/UIToolkit/UIUnscaledTime.h"
 #include "Game/UIToolkit/UIWidgetBase.h"
@@ -15,6 +17,7 @@
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/DeviceClasses.h"
 #include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/EngineAPI/PhysicsApi.h"
 
 #include <algorithm>
 #include <string>
@@ -148,7 +151,7 @@ void UIPanel::OnInitialize()
         return;
     UIAnchoredRect::OnInitialize();
     FindEnclosingPanel();
-    // The kinematic body that 3D hit modes need comes with the UI camera.
+    EnsureKinematicBody();
     rebuildPending = true;
     matrixFrame = -1;
     alphaFrame = -1;
@@ -259,6 +262,29 @@ rt::Ref<UIPanel> UIPanel::FindForTransform(Transform* t, bool create, int32_t la
     return go->AddComponent<UIPanel>();
 }
 
+void UIPanel::EnsureKinematicBody()
+{
+    // The 3D hit modes ray-cast the widgets' trigger boxes; a kinematic body on the top panel keeps
+    // those colliders out of the simulation and gives the hits one root to report.
+    rt::Ref<GameObject> go = GetCachedGameObject();
+    if (Alive(go->GetComponent<OlvexEngine::Rigidbody>().get()) || Alive(enclosingPanel.get()))
+        return;
+    OlvexEngine::Camera* camera = AnchorCamera(this);
+    if (camera == nullptr)
+        return;
+    rt::Ref<UICamera> events = camera->GetComponent<UICamera>();
+    if (!Alive(events.get()) || (events->hitMode != UICamera::World3D && events->hitMode != UICamera::Widgets3D))
+        return;
+    rt::Ref<OlvexEngine::Rigidbody> body = go->AddComponent<OlvexEngine::Rigidbody>();
+    body->set_isKinematic(true);
+    body->set_useGravity(false);
+}
+
+rt::Ref<UIRootScaler> UIPanel::FindRootScaler()
+{
+    return UITools::FindComponentUpward<UIRootScaler>(GetCachedGameObject().get());
+}
+
 void UIPanel::FindEnclosingPanel()
 {
     rt::Ref<Transform> parent = GetCachedTransform()->get_parent();
@@ -367,7 +393,7 @@ void UIPanel::UpdatePanel()
     lastUpdateTime = UIUnscaledTime::GetTime();
     RefreshTransformCache();
     SyncLayer();
-    UpdateWidgetStates();
+    UpdateWidgetStates(matrixFrame); // the frame the cache was just stamped with
     if (rebuildPending)
     {
         rebuildPending = false;
@@ -384,7 +410,14 @@ void UIPanel::UpdatePanel()
                 drawCallList->RemoveAt(i);
                 continue;
             }
+            if (rebuildPending) // a refill outgrew its mesh: the rest is rebuilt anyway
+                break;
             ++i;
+        }
+        if (rebuildPending)
+        {
+            rebuildPending = false;
+            RebuildDrawCalls();
         }
     }
     // Asking the scroll area on this object to refresh its bars comes with the scroll area.
@@ -616,8 +649,12 @@ OlvexEngine::Vector2 UIPanel::GetViewSize()
 
 OlvexEngine::Vector2 UIPanel::GetWindowSize()
 {
-    // The root scaler's pixel-size adjustment comes with the root scaler; without one it is 1.
-    return UITools::ScreenSize();
+    const Vector2 screen = UITools::ScreenSize();
+    rt::Ref<UIRootScaler> root = FindRootScaler();
+    if (!Alive(root.get()))
+        return screen;
+    const float adjustment = root->GetPixelSizeAdjustmentFor(Mathf::RoundToInt32(screen.y));
+    return Vector2(screen.x * adjustment, screen.y * adjustment);
 }
 
 OlvexEngine::Vector4 UIPanel::finalClipRegion()
@@ -782,10 +819,20 @@ OlvexEngine::Vector3 UIPanel::ComputeConstrainOffset(Vector2 min, Vector2 max)
 
 bool UIPanel::ConstrainToBounds(Transform* target, Bounds& bounds, bool immediate)
 {
-    // The root scaler's pixel-size adjustment comes with the root scaler (1 until then).
-    const Vector3 bmin = bounds.get_min();
-    const Vector3 bmax = bounds.get_max();
-    const Vector3 offset = ComputeConstrainOffset(Vector2(bmin.x, bmin.y), Vector2(bmax.x, bmax.y));
+    Vector3 bmin = bounds.get_min();
+    Vector3 bmax = bounds.get_max();
+    // Without a region the area is the screen in pixels: bounds in UI units are measured in pixels.
+    float ps = 1.0f;
+    if (clippingMode == None)
+        if (rt::Ref<UIRootScaler> root = FindRootScaler(); Alive(root.get()))
+            ps = root->GetPixelSizeAdjustment();
+    if (ps != 1.0f)
+    {
+        bmin = Vector3(bmin.x / ps, bmin.y / ps, bmin.z / ps);
+        bmax = Vector3(bmax.x / ps, bmax.y / ps, bmax.z / ps);
+    }
+    Vector3 offset = ComputeConstrainOffset(Vector2(bmin.x, bmin.y), Vector2(bmax.x, bmax.y));
+    offset = Vector3(offset.x * ps, offset.y * ps, offset.z * ps);
     if (offset.x * offset.x + offset.y * offset.y + offset.z * offset.z == 0.0f)
         return false;
     if (target == nullptr)
@@ -807,7 +854,7 @@ bool UIPanel::ConstrainToBounds(Transform* target, bool immediate)
 
 // ---- [Batch] ----
 
-void UIPanel::UpdateWidgetStates()
+void UIPanel::UpdateWidgetStates(int32_t frame)
 {
     const bool force = !cullDuringDrag && cullResumeTime > lastUpdateTime;
     if (force != forceVisible)
@@ -823,7 +870,6 @@ void UIPanel::UpdateWidgetStates()
         UIWidgetBase* w = (*widgetList->buffer)[i].get();
         if (!Alive(w) || w->panel.get() != this || !w->get_enabled())
             continue;
-        const int32_t frame = OlvexEngine::Time::get_frameCount();
         if (w->UpdateTransformState(frame) || layoutChanged)
         {
             bool byAlpha = true, byPanel = true;
@@ -909,6 +955,14 @@ void UIPanel::RebuildDrawCalls()
         }
         if (!m && !t && !s)
             continue;
+        // One mesh takes fewer than kMaxVertices: a run that would reach it goes on in a new draw
+        // call of the same batch.
+        if (dc && dc->positions->count + w->geometry->panelVertices->count >= UIDrawCall::kMaxVertices)
+        {
+            CloseDrawCall(dc.get(), n);
+            dc = nullptr;
+            n = 0;
+        }
         if (!dc)
         {
             dc = UIDrawCall::CreateDrawCall(rt::Ref<UIPanel>(this), m, t, s);
@@ -959,6 +1013,19 @@ bool UIPanel::RefillDrawCall(UIDrawCall* dc)
     }
     if (dc->positions->count == 0)
         return false;
+    if (dc->positions->count >= UIDrawCall::kMaxVertices)
+    {
+        // Grown past what one mesh takes: the rebuild splits the run; the draw call keeps its mesh
+        // until then.
+        dc->positions->Clear();
+        dc->texCoords->Clear();
+        dc->colors->Clear();
+        dc->normals->Clear();
+        dc->tangents->Clear();
+        pendingRenderCallbacks = nullptr;
+        rebuildPending = true;
+        return true;
+    }
     dc->UpdateGeometry(n);
     dc->onRenderCallback = pendingRenderCallbacks;
     pendingRenderCallbacks = nullptr;
@@ -1047,8 +1114,9 @@ OlvexEngine::Vector3 UIPanel::GetDrawCallOffset()
     if (camera == nullptr || !camera->get_orthographic())
         return Vector3(0.0f, 0.0f, 0.0f);
     const Vector2 size = GetWindowSize();
-    // Without a root scaler the pixel-size adjustment is 1.
-    const float mod = 1.0f / size.y / camera->get_orthographicSize();
+    rt::Ref<UIRootScaler> root = FindRootScaler();
+    const float adjustment = Alive(root.get()) ? root->GetPixelSizeAdjustment() : 1.0f;
+    const float mod = adjustment / size.y / camera->get_orthographicSize();
     bool hx = halfPixelShift, hy = halfPixelShift;
     if ((Mathf::RoundToInt32(size.x) & 1) == 1)
         hx = !hx;

@@ -13,15 +13,19 @@
 // The widget side of the contract: a widget joins with `InsertWidget` (which answers its draw call
 // or null), leaves with `DetachWidget`, and the panel calls `UpdateTransformState`,
 // `RebuildGeometry` and `WriteGeometry` on it. A change that cannot be patched into the existing
-// draw calls sets `rebuildPending`; the next update rebuilds every draw call of the panel.
+// draw calls sets `rebuildPending`; the next update rebuilds every draw call of the panel. A run of
+// one batch is split so that no draw call reaches `UIDrawCall::kMaxVertices`; a refill that would
+// reach it is turned into a rebuild within the same update.
 // The panel raises no errors of its own; null or destroyed widgets met while refilling are
 // dropped from the list.
 // Threads: main thread only; the statics are shared by all panels without locking.
 //
-// Not here yet: the steps into UI cameras and root scalers (the rigid body for 3D hit modes, the
-// pixel-size adjustment of `GetWindowSize` and of constraining) and into scroll areas and position
-// springs (bar refreshes, spring-constrained content) come with those classes; until then they
-// answer as if the class were absent.
+// A top panel (no enclosing panel) seen by a UI camera that hits in 3D gets a kinematic body without
+// gravity when it initialises. The window size, the half-pixel offset and constraining of an
+// unclipped panel follow the pixel-size adjustment of the nearest root scaler above the panel.
+//
+// Not here yet: the steps into scroll areas and position springs (bar refreshes, spring-constrained
+// content) come with those classes; until then they answer as if the class were absent.
 
 #include "Game/UIToolkit/FastList.h"
 #include "Game/UIToolkit/UIAnchoredRect.h"
@@ -33,6 +37,7 @@
 
 #include <cstdint>
 
+class UIRootScaler;
 class UIWidgetBase;
 
 class UIPanel : public UIAnchoredRect
@@ -172,7 +177,8 @@ public:
     bool ConstrainToBounds(Transform* target, bool immediate);
 
     // ---- Batching ----
-    void UpdateWidgetStates();
+    // Visibility and geometry of every widget for `frame` (read once by the caller).
+    void UpdateWidgetStates(int32_t frame);
     void RebuildDrawCalls();
     bool RefillDrawCall(UIDrawCall* dc);
     rt::Ref<UIDrawCall> AssignDrawCall(UIWidgetBase* w);
@@ -200,6 +206,8 @@ public:
     void Awake();
 
 private:
+    void EnsureKinematicBody();
+    rt::Ref<UIRootScaler> FindRootScaler();
     void SyncLayer();
     void CloseDrawCall(UIDrawCall* dc, int32_t count);
     void WriteWidget(UIWidgetBase* w, UIDrawCall* dc);

@@ -635,23 +635,29 @@ void UIWidgetBase::MarkDrawCallDirty()
 
 bool UIWidgetBase::UpdateTransformState(int32_t frame)
 {
-    rt::Ref<Transform> t = GetCachedTransform();
-    if (!moved && !panel->staticWidgets && t->get_hasChanged())
+    if (!moved && !panel->staticWidgets)
     {
-        t->set_hasChanged(false);
-        localToPanel = panel->worldToPanel * t->get_localToWorldMatrix();
-        matrixFrame = frame;
-        const Vector3 lower = panel->worldToPanel.TransformPoint(t->TransformPoint(LocalCorner(false)));
-        const Vector3 upper = panel->worldToPanel.TransformPoint(t->TransformPoint(LocalCorner(true)));
-        auto far = [](Vector3 a, Vector3 b) {
-            const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
-            return x * x + y * y + z * z > 1e-6f;
-        };
-        if (far(lower, lastLowerCorner) || far(upper, lastUpperCorner))
+        Transform* t = GetCachedTransform().get();
+        if (t->get_hasChanged())
         {
-            moved = true;
-            lastLowerCorner = lower;
-            lastUpperCorner = upper;
+            t->set_hasChanged(false);
+            // One matrix fetch serves both the panel-space matrix and the corner test.
+            const Matrix4x4 localToWorld = t->get_localToWorldMatrix();
+            const Matrix4x4& worldToPanel = panel->worldToPanel;
+            localToPanel = worldToPanel * localToWorld;
+            matrixFrame = frame;
+            const Vector3 lower = worldToPanel.TransformPoint(localToWorld.TransformPointAffine(LocalCorner(false)));
+            const Vector3 upper = worldToPanel.TransformPoint(localToWorld.TransformPointAffine(LocalCorner(true)));
+            auto far = [](Vector3 a, Vector3 b) {
+                const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+                return x * x + y * y + z * z > 1e-6f;
+            };
+            if (far(lower, lastLowerCorner) || far(upper, lastUpperCorner))
+            {
+                moved = true;
+                lastLowerCorner = lower;
+                lastUpperCorner = upper;
+            }
         }
     }
     if (!moved)

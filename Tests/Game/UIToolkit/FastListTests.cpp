@@ -50,6 +50,34 @@ TEST_F(Lists, GrowsFrom32ByDoublingAndKeepsEveryElement)
         ASSERT_EQ((*list->buffer)[i], i);
 }
 
+TEST_F(Lists, AppendingSlotsGrowsAsThatManyAddsWould)
+{
+    struct Step
+    {
+        int32_t start, n;     // items before, slots asked for
+        int32_t count, capacity;
+    };
+    const Step steps[] = {
+        {0, 0, 0, 0},      // nothing asked: no buffer
+        {0, 1, 1, 32},     // the first growth
+        {10, 22, 32, 32},  // exactly full
+        {32, 1, 33, 64},   // one past
+        {20, 100, 120, 128}, // several doublings at once
+        {5, -3, 5, 32},    // a negative count adds nothing
+    };
+    for (const Step& s : steps)
+    {
+        rt::Ref<IntList> list = Filled(s.start);
+        int32_t* slots = list->AppendSlots(s.n);
+        for (int32_t i = 0; i < s.n; ++i)
+            slots[i] = 1000 + i;
+        EXPECT_EQ(list->count, s.count) << s.start << " + " << s.n;
+        EXPECT_EQ(list->Capacity(), s.capacity) << s.start << " + " << s.n;
+        for (int32_t i = 0; i < list->count; ++i)
+            ASSERT_EQ((*list->buffer)[i], i < s.start ? i : 1000 + i - s.start) << s.start << " + " << s.n;
+    }
+}
+
 TEST_F(Lists, InsertAndRemovalShiftNeighboursAndResetVacatedSlots)
 {
     struct Case

@@ -122,5 +122,26 @@ TEST_F(MeshBuffers, WritingAppendsEveryCallWithOptionalNormals)
     EXPECT_EQ(RaisedBy([&] { buffer->WriteToBuffers(verts.get(), uvs.get(), cols.get(), nullptr, nullptr); }).type,
               "System.NullReferenceException");
 }
+
+TEST_F(MeshBuffers, ColoursShortOfTheVerticesRaiseAtTheEndOfTheirBuffer)
+{
+    // 40 vertices, but colours only for 4 (a buffer of 32 slots): the slots that exist are written,
+    // then the read past the buffer raises; nothing beyond it is read.
+    rt::Ref<UIMeshBuffer> buffer = Quad();
+    for (int32_t i = 4; i < 40; ++i)
+    {
+        buffer->vertices->Add(Vector3(float(i), 0, 0));
+        buffer->uvs->Add(Vector2(0, 0));
+    }
+    buffer->ApplyTransform(Matrix4x4::Identity());
+    ASSERT_EQ(buffer->colors->Capacity(), 32);
+    rt::Ref<FastList<Vector3>> verts = FastList<Vector3>::Make();
+    rt::Ref<FastList<Vector2>> uvs = FastList<Vector2>::Make();
+    rt::Ref<FastList<Color32>> cols = FastList<Color32>::Make();
+    EXPECT_EQ(RaisedBy([&] { buffer->WriteToBuffers(verts.get(), uvs.get(), cols.get(), nullptr, nullptr); }).type,
+              "System.IndexOutOfRangeException");
+    EXPECT_EQ(cols->count, 32);
+    EXPECT_EQ((*verts->buffer)[31], Vector3(31, 0, 0));
+}
 } // namespace
 } // namespace toolkit_test

@@ -5,6 +5,7 @@
 #include "Game/UIToolkit/UIDrawCall.h"
 #include "Game/UIToolkit/UIPanel.h"
 #include "Game/UIToolkit/UIPanelSpring.h"
+#include "Game/UIToolkit/UIRootScaler.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Game/UIToolkit/UIWidgetBase.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
@@ -274,6 +275,39 @@ TEST_F(Panels, ClipRegionChangesBelowAThousandthAreIgnored)
     p->SetScrollOffset(Vector2(0, 5));
     EXPECT_EQ(s_Shifts, 2);
     EXPECT_FLOAT_EQ(p->cullResumeTime, OlvexEngine::Time::get_unscaledTime() + 0.15f);
+}
+
+TEST_F(Panels, ConstrainingWithoutARegionMeasuresTheContentInScreenPixelsUnderARoot)
+{
+    // Content from x 1000 to 1100: inside the 2732-pixel-wide screen as it is, but past its edge
+    // (1366) once its UI units are turned into pixels under a root of 0.75 units per pixel.
+    struct Case
+    {
+        const char* name;
+        bool root;
+        int32_t mode;
+        float moved;
+    };
+    const Case cases[] = {
+        {"no root", false, UIPanel::None, 0.0f},
+        {"under a root", true, UIPanel::None, (1366.0f - 1100.0f / 0.75f) * 0.75f},
+        {"a region ignores the root", true, UIPanel::ConstrainOnly, 150.0f - 1100.0f},
+    };
+    Screen() = {2732, 2048};
+    for (const Case& c : cases)
+    {
+        UIRootScaler::rootList = nullptr;
+        GO top = MakeObject("top");
+        if (c.root)
+            AddScript<UIRootScaler>(top);
+        rt::Ref<UIPanel> panel = Panel("panel", 0, top);
+        panel->SetClippingMode(c.mode);
+        GO content = MakeChild("content", GO(panel->get_gameObject()));
+        OlvexEngine::Bounds bounds(Vector3(1050, 5, 0), Vector3(100, 10, 0));
+        EXPECT_EQ(panel->ConstrainToBounds(content->get_transform().get(), bounds, true), c.moved != 0.0f) << c.name;
+        EXPECT_NEAR(content->get_transform()->get_localPosition().x, c.moved, 1e-3f) << c.name;
+        EXPECT_NEAR(bounds.get_center().x, 1050.0f + c.moved, 1e-3f) << c.name;
+    }
 }
 
 TEST_F(Panels, NestedClippingCountsAndWhichPanelsAffectAWidget)

@@ -9,6 +9,8 @@
 #include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/MaterialInternalCalls.h"
 #include "Runtime/Rendering/MeshInternalCalls.h"
+#include "Runtime/Physics/PhysicsInternalCalls.h"
+#include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/PropertySheet.h"
 #include "Runtime/Rendering/Renderer.h"
 #include "Runtime/Rendering/RendererRegistry.h"
@@ -20,6 +22,8 @@
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tools/DataWriter/ShaderAssets.h"
+
+#include <algorithm>
 
 namespace toolkit_test
 {
@@ -44,18 +48,34 @@ Shader* Parsed(const ShippedShader& shipped)
 void QuadWidget::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols)
 {
     const Vector4 r = GetDrawingDimensions();
-    verts->Add(Vector3(r.x, r.y, 0.0f));
-    verts->Add(Vector3(r.x, r.w, 0.0f));
-    verts->Add(Vector3(r.z, r.w, 0.0f));
-    verts->Add(Vector3(r.z, r.y, 0.0f));
-    uvs->Add(Vector2(0.0f, 0.0f));
-    uvs->Add(Vector2(0.0f, 1.0f));
-    uvs->Add(Vector2(1.0f, 1.0f));
-    uvs->Add(Vector2(1.0f, 0.0f));
     Color32 c = tint;
     c.a = uint8_t(float(c.a) * effectiveAlpha + 0.5f);
-    for (int32_t i = 0; i < 4; ++i)
-        cols->Add(c);
+    for (int32_t q = 0; q < std::max(quads, 1); ++q)
+    {
+        verts->Add(Vector3(r.x, r.y, 0.0f));
+        verts->Add(Vector3(r.x, r.w, 0.0f));
+        verts->Add(Vector3(r.z, r.w, 0.0f));
+        verts->Add(Vector3(r.z, r.y, 0.0f));
+        uvs->Add(Vector2(0.0f, 0.0f));
+        uvs->Add(Vector2(0.0f, 1.0f));
+        uvs->Add(Vector2(1.0f, 1.0f));
+        uvs->Add(Vector2(1.0f, 0.0f));
+        for (int32_t i = 0; i < 4; ++i)
+            cols->Add(c);
+    }
+}
+
+namespace
+{
+// The physics classes join the engine this programme starts.
+const bool s_PhysicsPublished = (PublishPhysicsClasses(), true);
+} // namespace
+
+void DrawingWorld::StartPhysics()
+{
+    RegisterPhysicsInternalCalls();
+    if (GetGameManagerAt(9) == nullptr)
+        SetGameManagerAt(9, CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 void DrawingWorld::SetUp()

@@ -26,6 +26,7 @@ public:
     rt::Ref<OlvexEngine::Material> material;
     rt::Ref<OlvexEngine::Texture> texture;
     OlvexEngine::Color32 tint;
+    int32_t quads; // how many copies of the quad it fills; 0 counts as 1
 
     rt::Ref<OlvexEngine::Material> GetMaterial() override { return material; }
     // The texture the test chose, else the material's own.
@@ -46,6 +47,8 @@ protected:
     rt::Ref<QuadWidget> Quad(const GO& parent, int32_t depth, const rt::Ref<OlvexEngine::Material>& material);
     // Forgets the panels and releases the draw-call pool, as at the start of a test.
     static void ResetPanels();
+    // The physics scene of the engine's physics manager, for tests that ray-cast or add bodies.
+    static void StartPhysics();
 
     GlesTest::DeviceScope* m_Device = nullptr; // shared by every test of the programme
     ScriptMapper* m_Mapper = nullptr;

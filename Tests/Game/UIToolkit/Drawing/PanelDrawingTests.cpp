@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/UIShaderNames.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
+#include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
 #include <cstdlib>
 #include <string>
@@ -140,6 +141,49 @@ TEST_F(PanelDrawing, RefillsDropHiddenWidgetsAndReturnEmptyDrawCalls)
     EXPECT_TRUE(shared->dirty);
     panel->DetachWidget(last);
     EXPECT_TRUE(panel->rebuildPending);
+}
+
+TEST_F(PanelDrawing, ARunPastTheVertexLimitSplitsIntoMoreDrawCalls)
+{
+    // Three widgets of one material with 24,000 vertices each: together past what one mesh takes.
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    Mat a = MaterialFor(kUIDefaultShaderName);
+    rt::Ref<QuadWidget> w[3];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        w[i] = Quad(root, i + 1, a);
+        w[i]->quads = 6000;
+    }
+    struct Expected
+    {
+        int32_t first, last, widgets, triangles;
+    };
+    auto check = [](UIPanel* p, const char* step, const std::vector<Expected>& expected) {
+        const std::vector<Span> spans = Spans(p);
+        ASSERT_EQ(spans.size(), expected.size()) << step;
+        for (size_t i = 0; i < spans.size(); ++i)
+        {
+            const Expected& e = expected[i];
+            EXPECT_EQ((std::vector<int32_t>{spans[i].first, spans[i].last, spans[i].widgets}),
+                      (std::vector<int32_t>{e.first, e.last, e.widgets}))
+                << step << ", draw call " << i;
+            EXPECT_EQ(spans[i].dc->GetTriangleCount(), e.triangles) << step << ", draw call " << i;
+            EXPECT_EQ(spans[i].dc->GetFinalRenderQueue(), 3000 + int32_t(i)) << step;
+        }
+    };
+    EntryLog log;
+    Frame();
+    check(panel.get(), "built", {{1, 2, 2, 24000}, {3, 3, 1, 12000}});
+
+    // A widget that grows past the limit inside its draw call: the refill gives way to a rebuild in
+    // the same pass, never a refused mesh.
+    w[0]->quads = 12000;
+    w[0]->MarkChanged();
+    Frame();
+    check(panel.get(), "grown", {{1, 1, 1, 24000}, {2, 3, 2, 24000}});
+    EXPECT_FALSE(panel->rebuildPending);
+    EXPECT_EQ(log.Count("too many vertices"), 0);
 }
 
 TEST_F(PanelDrawing, TheBatchTextureIsTheMaterialsMainTexture)

@@ -6,9 +6,6 @@
 #include "Game/UIToolkit/UIPanel.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/Objects/GameManager.h"
-#include "Runtime/Physics/PhysicsInternalCalls.h"
-#include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/ScreenManager.h"
 #include "Runtime/Rendering/UIShaderNames.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
@@ -20,9 +17,6 @@ namespace
 using OlvexEngine::Vector2;
 using OlvexEngine::Vector3;
 using OlvexEngine::Vector4;
-
-// The physics classes join the engine this programme starts.
-const bool s_PhysicsPublished = (PublishPhysicsClasses(), true);
 
 class SquareScreen : public ScreenManager
 {
@@ -40,9 +34,7 @@ protected:
     void SetUp() override
     {
         DrawingWorld::SetUp();
-        RegisterPhysicsInternalCalls();
-        if (GetGameManagerAt(9) == nullptr)
-            SetGameManagerAt(9, CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
+        StartPhysics();
         Screen().width = Screen().height = SquareScreen::kSize;
         PublishScreenManager(&m_Screen);
         UICamera::ResetState();
