@@ -1,6 +1,8 @@
 #include "Game/Net/NetBuffers.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -11,18 +13,19 @@ namespace {
 // Configuration texts.
 constexpr const char* kHeadTooSmall = "frame size below the frame head";
 constexpr const char* kHeadTooLarge = "frame size above the receive limit";
+constexpr const char* kBufferFull = "receive buffer full";
 
+// The buffered bytes are gPendingStore[gPendingStart, gPendingEnd). Whole reads are copied in
+// one block; taking a frame only advances the start, and the live bytes move to the front only
+// when a read needs the room behind them.
 std::mutex gPendingBytesLock;
-rt::Ref<ByteList> gPendingBytes;
+rt::Ref<ByteArray> gPendingStore;
+int32_t gPendingStart = 0;
+int32_t gPendingEnd = 0;
 std::mutex gQueuedFramesLock;
 rt::Ref<sys::List<rt::Ref<ByteArray>>> gQueuedFrames;
 
-ByteList& PendingBytes()
-{
-    if (!gPendingBytes)
-        gPendingBytes = rt::New<ByteList>();
-    return *gPendingBytes;
-}
+constexpr int32_t kFirstStoreSize = 16 * 1024;
 
 sys::List<rt::Ref<ByteArray>>& QueuedFrames()
 {
@@ -31,14 +34,41 @@ sys::List<rt::Ref<ByteArray>>& QueuedFrames()
     return *gQueuedFrames;
 }
 
-// Size of the oldest buffered frame; the caller made sure 4 bytes are there.
-int32_t HeadSize(ByteList& pending)
+int32_t PendingLength() { return gPendingEnd - gPendingStart; }
+
+// Makes room for `count` more bytes behind the buffered ones.
+void ReserveBehind(int32_t count)
 {
-    rt::Ref<ByteArray> head = rt::NewArray<uint8_t>(NetFrameInfo::GetSize());
-    std::memcpy(head->Items(), pending._items->Items(), size_t(NetFrameInfo::GetSize()));
-    rt::Ref<NetFrameInfo> info = rt::New<NetFrameInfo>();
-    info->Deserialize(head);
-    return info->Size;
+    const int32_t capacity = gPendingStore ? gPendingStore->Length() : 0;
+    if (capacity - gPendingEnd >= count)
+        return;
+    const int32_t live = PendingLength();
+    if (capacity - live >= count)
+    {
+        std::memmove(gPendingStore->Items(), gPendingStore->Items() + gPendingStart, size_t(live));
+    }
+    else
+    {
+        if (int64_t(live) + count > INT32_MAX)
+            corlib::ThrowInvalidOperation(kBufferFull);
+        int64_t size = std::max<int64_t>(capacity, kFirstStoreSize);
+        while (size < int64_t(live) + count)
+            size *= 2;
+        rt::Ref<ByteArray> store = rt::NewArray<uint8_t>(int32_t(std::min<int64_t>(size, INT32_MAX)));
+        if (live > 0)
+            std::memcpy(store->Items(), gPendingStore->Items() + gPendingStart, size_t(live));
+        gPendingStore = store;
+    }
+    gPendingStart = 0;
+    gPendingEnd = live;
+}
+
+// Size of the oldest buffered frame, read in place (Size is the head's first field, uint16 LE);
+// the caller made sure the head's first NetFrameInfo::GetSize() bytes are there.
+int32_t HeadSize()
+{
+    const uint8_t* head = gPendingStore->Items() + gPendingStart;
+    return int32_t(uint16_t(head[0] | (head[1] << 8)));
 }
 
 }  // namespace
@@ -46,13 +76,16 @@ int32_t HeadSize(ByteList& pending)
 void NetReceiveBuffer::Append(rt::Ref<ByteArray> bytes, int32_t count)
 {
     std::lock_guard<std::mutex> lock(gPendingBytesLock);
-    ByteList& pending = PendingBytes();
     const int32_t n = std::clamp(count, 0, bytes->Length());
-    for (int32_t i = 0; i < n; ++i)
-        pending.Add(bytes->Items()[i]);
-    if (pending.get_Count() < NetFrameInfo::GetSize())
+    if (n > 0)
+    {
+        ReserveBehind(n);
+        std::memcpy(gPendingStore->Items() + gPendingEnd, bytes->Items(), size_t(n));
+        gPendingEnd += n;
+    }
+    if (PendingLength() < NetFrameInfo::GetSize())
         return;
-    const int32_t size = HeadSize(pending);
+    const int32_t size = HeadSize();
     if (size < kMinFrameSize)
         corlib::ThrowInvalidOperation(kHeadTooSmall);
     if (size > kMaxFrameSize)
@@ -62,29 +95,30 @@ void NetReceiveBuffer::Append(rt::Ref<ByteArray> bytes, int32_t count)
 rt::Ref<ByteArray> NetReceiveBuffer::TakeFrame()
 {
     std::lock_guard<std::mutex> lock(gPendingBytesLock);
-    ByteList& pending = PendingBytes();
-    if (pending.get_Count() < NetFrameInfo::GetSize())
+    if (PendingLength() < NetFrameInfo::GetSize())
         return nullptr;
-    const int32_t size = HeadSize(pending);
+    const int32_t size = HeadSize();
     // A refused head never completes: taking a zero-size frame would never advance the stream.
-    if (size < kMinFrameSize || size > kMaxFrameSize || pending.get_Count() < size)
+    if (size < kMinFrameSize || size > kMaxFrameSize || PendingLength() < size)
         return nullptr;
     rt::Ref<ByteArray> frame = rt::NewArray<uint8_t>(size);
-    std::memcpy(frame->Items(), pending._items->Items(), size_t(size));
-    pending.RemoveRange(0, size);
+    std::memcpy(frame->Items(), gPendingStore->Items() + gPendingStart, size_t(size));
+    gPendingStart += size;
+    if (gPendingStart == gPendingEnd)
+        gPendingStart = gPendingEnd = 0;
     return frame;
 }
 
 void NetReceiveBuffer::Clear()
 {
     std::lock_guard<std::mutex> lock(gPendingBytesLock);
-    PendingBytes().Clear();
+    gPendingStart = gPendingEnd = 0;
 }
 
 int32_t NetReceiveBuffer::PendingCount()
 {
     std::lock_guard<std::mutex> lock(gPendingBytesLock);
-    return PendingBytes().get_Count();
+    return PendingLength();
 }
 
 void NetSendQueue::Enqueue(rt::Ref<ByteArray> frame)
@@ -118,6 +152,26 @@ int32_t NetSendQueue::get_Count()
 
 void NetReceiveBuffer::DispatchFrame(rt::Ref<ByteArray> frame)
 {
+    if (frame && frame->Length() >= kFrameHeadSize)
+    {
+        // A whole head: read in place (Size at 0, MainCommand at 4, SubCommand at 6, uint16 LE),
+        // making only what the router keeps: the command and the payload.
+        const uint8_t* head = frame->Items();
+        const int32_t size = int32_t(uint16_t(head[0] | (head[1] << 8)));
+        rt::Ref<NetFrameCommand> command = rt::New<NetFrameCommand>();
+        command->MainCommand = uint16_t(head[4] | (head[5] << 8));
+        command->SubCommand = uint16_t(head[6] | (head[7] << 8));
+        const int32_t length = std::max(0, size - kFrameHeadSize);
+        rt::Ref<ByteArray> payload = rt::NewArray<uint8_t>(length);
+        const int32_t available = std::min(length, frame->Length() - kFrameHeadSize);
+        if (available > 0)
+            std::memcpy(payload->Items(), head + kFrameHeadSize, size_t(available));
+        if (Router)
+            Router(command, payload);
+        return;
+    }
+    // A frame shorter than its head decodes through the head records, which say what a short
+    // read gives.
     rt::Ref<NetFrameInfo> info = rt::New<NetFrameInfo>();
     info->Deserialize(frame);
     rt::Ref<NetFrameHead> head = rt::New<NetFrameHead>();

@@ -440,6 +440,11 @@ size_t HeapSize()
     return GC_get_heap_size();
 }
 
+size_t TotalAllocatedBytes()
+{
+    return GC_get_total_bytes();
+}
+
 Domain* CurrentDomain()
 {
     return &gDomain;

@@ -67,6 +67,9 @@ void CollectGarbage();
 // Returns how many ran.
 int RunPendingFinalizers();
 size_t HeapSize();
+// Bytes of managed memory allocated since the collector started (never decreases); the
+// difference across a stretch of code is what that code allocated.
+size_t TotalAllocatedBytes();
 
 // --- Stress ------------------------------------------------------------------------------------
 // Collector stress, for tests: a full collection before every Nth managed allocation, and every

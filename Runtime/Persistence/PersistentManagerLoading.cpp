@@ -340,14 +340,17 @@ Object* PersistentManager::FindOrCreateForThreadedLoad(InstanceID id)
     // The table lock first, always: the caller is inside a read and holds it already.
     TableLock lock(*this);
     LoadingLock loading(*this);
+    // Most references point at objects of the batch being read. An id is never in the loading
+    // table and the object map at once (entries leave the table before they join the map), so
+    // asking the table first gives the same answer without the map's lock.
+    auto found = m_Loading.Find(id);
+    if (found != m_Loading.end())
+        return found->second.object;
     LockInstanceIDToObjectMap();
     Object* live = FindLoadedObject(id);
     UnlockInstanceIDToObjectMap();
     if (live != nullptr)
         return live;
-    auto found = m_Loading.Find(id);
-    if (found != m_Loading.end())
-        return found->second.object;
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.InstanceIDToIdentifier(id, identifier))
         return nullptr;
@@ -362,7 +365,8 @@ void PersistentManager::LoadObjectsThreaded(const InstanceID* ids, int count, Lo
     if (count <= 0)
         return;
     TableLock lock(*this);
-    std::vector<InstanceID> batch(ids, ids + count);
+    dynamic_array<InstanceID> batch(kMemTempAlloc);
+    batch.assign(ids, ids + count);
     ClearIDsAlreadyLoading(batch.data(), count);
     for (InstanceID id : batch)
     {
@@ -466,14 +470,31 @@ void PersistentManager::ExtractAwakeQueue(const InstanceID* ids, int count, Awak
 {
     LoadingLock lock(*this);
     queue.Reserve(static_cast<size_t>(std::max(count, 0)));
+    size_t taken = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        // A taken entry keeps its key until below with no object, so a repeated id is taken
+        // once, as before (the table never holds an entry without an object otherwise).
+        auto found = m_Loading.Find(ids[i]);
+        if (found == m_Loading.end() || found->second.object == nullptr)
+            continue;
+        queue.Add(found->second.object);
+        found->second.object = nullptr;
+        ++taken;
+    }
+    if (taken == 0)
+        return;
+    // A scene usually takes every entry: one clear instead of an erase per object.
+    if (taken == m_Loading.size())
+    {
+        m_Loading.clear();
+        return;
+    }
     for (int i = 0; i < count; ++i)
     {
         auto found = m_Loading.Find(ids[i]);
-        if (found == m_Loading.end())
-            continue;
-        if (found->second.object != nullptr)
-            queue.Add(found->second.object);
-        m_Loading.erase(found);
+        if (found != m_Loading.end() && found->second.object == nullptr)
+            m_Loading.erase(found);
     }
 }
 

@@ -1,0 +1,216 @@
+// The receive buffer cut apart from the socket: reads of any size in, whole frames out in order.
+#include <gtest/gtest.h>
+
+#include "Game/Net/NetBuffers.h"
+#include "Tests/Game/Net/NetTestSupport.h"
+
+using namespace net_test;
+
+namespace {
+
+// A frame of `size` bytes: its Size field, then bytes that tell frames and positions apart.
+Bytes Frame(int32_t size, uint8_t seed)
+{
+    Bytes frame(static_cast<size_t>(size), 0);
+    frame[0] = uint8_t(size & 0xFF);
+    frame[1] = uint8_t(size >> 8);
+    for (int32_t i = 2; i < size; ++i)
+        frame[size_t(i)] = uint8_t(seed * 31 + i);
+    return frame;
+}
+
+class ReceiveBuffer : public testing::Test
+{
+protected:
+    void SetUp() override { NetReceiveBuffer::Clear(); }
+    void TearDown() override { NetReceiveBuffer::Clear(); }
+};
+
+// Frame sizes from the smallest accepted head to the largest, enough of them that the buffer
+// both grows and reuses the room in front of its live bytes.
+std::vector<Bytes> Stream()
+{
+    const int32_t sizes[] = {4, 8, 8192, 9, 2056, 4, 7000, 13, 8192, 8192, 100, 8, 5062, 8191, 5};
+    std::vector<Bytes> frames;
+    for (int round = 0; round < 3; ++round)
+        for (int32_t size : sizes)
+            frames.push_back(Frame(size, uint8_t(frames.size())));
+    return frames;
+}
+
+TEST_F(ReceiveBuffer, ReadsOfAnySizeGiveTheSameFramesInOrder)
+{
+    const std::vector<Bytes> frames = Stream();
+    Bytes stream;
+    for (const Bytes& f : frames)
+        stream.insert(stream.end(), f.begin(), f.end());
+
+    // Read sizes as a socket may deliver them: single bytes, splits inside a head, whole frames
+    // and several frames at once.
+    for (size_t readSize : {size_t(1), size_t(3), size_t(7), size_t(2048), size_t(65536), stream.size()})
+    {
+        SCOPED_TRACE(readSize);
+        std::vector<Bytes> taken;
+        size_t fed = 0;
+        while (fed < stream.size())
+        {
+            const size_t n = std::min(readSize, stream.size() - fed);
+            NetReceiveBuffer::Append(ToArray(Bytes(stream.begin() + long(fed), stream.begin() + long(fed + n))),
+                                     int32_t(n));
+            fed += n;
+            size_t inFrames = 0;
+            for (const Bytes& f : taken)
+                inFrames += f.size();
+            ASSERT_EQ(NetReceiveBuffer::PendingCount(), int32_t(fed - inFrames));
+            // Take only some frames per read, so bytes stay buffered across reads.
+            for (int i = 0; i < 2; ++i)
+                if (rt::Ref<sys::ByteArray> frame = NetReceiveBuffer::TakeFrame())
+                    taken.push_back(ToBytes(frame));
+        }
+        while (rt::Ref<sys::ByteArray> frame = NetReceiveBuffer::TakeFrame())
+            taken.push_back(ToBytes(frame));
+        EXPECT_EQ(taken, frames);
+        EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0);
+    }
+}
+
+TEST_F(ReceiveBuffer, PartOfAFrameIsNotTaken)
+{
+    const Bytes frame = Frame(300, 1);
+    NetReceiveBuffer::Append(ToArray(frame), 299);
+    EXPECT_EQ(NetReceiveBuffer::TakeFrame().get(), nullptr);
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 299);
+    NetReceiveBuffer::Append(ToArray({frame.back()}), 1);
+    EXPECT_EQ(ToBytes(NetReceiveBuffer::TakeFrame()), frame);
+}
+
+TEST_F(ReceiveBuffer, CountIsClampedToTheRead)
+{
+    NetReceiveBuffer::Append(ToArray({0x08, 0x00, 0x11}), -5);
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0);
+    NetReceiveBuffer::Append(ToArray({0x08, 0x00, 0x11, 0x41}), 2);
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 2);
+    NetReceiveBuffer::Append(ToArray({0x41, 0x01, 0x00, 0x02, 0x00}), 99);
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 7);
+}
+
+TEST_F(ReceiveBuffer, RefusedHeadRaisesStaysAndIsNeverTaken)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes head;
+    };
+    const Case cases[] = {
+        {"below the head", {0x03, 0x00, 0x00, 0x41}},
+        {"zero", {0x00, 0x00, 0x00, 0x41}},
+        {"above the limit", {0x01, 0x20, 0x00, 0x41}},
+        {"largest field", {0xFF, 0xFF, 0x00, 0x41}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NetReceiveBuffer::Clear();
+        EXPECT_EQ(RaisedBy([&] { NetReceiveBuffer::Append(ToArray(c.head), int32_t(c.head.size())); }),
+                  "System.InvalidOperationException");
+        EXPECT_EQ(NetReceiveBuffer::PendingCount(), 4);
+        EXPECT_EQ(NetReceiveBuffer::TakeFrame().get(), nullptr);
+        EXPECT_EQ(NetReceiveBuffer::PendingCount(), 4);
+    }
+    NetReceiveBuffer::Clear();
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0);
+}
+
+TEST_F(ReceiveBuffer, ARefusedHeadBehindGoodFramesRaisesOnceItIsTheOldest)
+{
+    Bytes bytes = Frame(6, 2);
+    const Bytes bad = {0x02, 0x00, 0x00, 0x41};
+    bytes.insert(bytes.end(), bad.begin(), bad.end());
+    NetReceiveBuffer::Append(ToArray(bytes), int32_t(bytes.size()));  // the oldest head is good
+    EXPECT_EQ(ToBytes(NetReceiveBuffer::TakeFrame()), Frame(6, 2));
+    EXPECT_EQ(NetReceiveBuffer::TakeFrame().get(), nullptr);
+    EXPECT_EQ(RaisedBy([] { NetReceiveBuffer::Append(ToArray({}), 0); }), "System.InvalidOperationException");
+}
+
+}  // namespace
+
+namespace {
+
+struct Routed
+{
+    int calls = 0;
+    uint16_t main = 0;
+    uint16_t sub = 0;
+    Bytes payload;
+};
+Routed gRouted;
+
+void RecordRoute(rt::Ref<NetFrameCommand> command, rt::Ref<sys::ByteArray> payload)
+{
+    ++gRouted.calls;
+    gRouted.main = command->MainCommand;
+    gRouted.sub = command->SubCommand;
+    gRouted.payload = ToBytes(payload);
+}
+
+class Dispatch : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gRouted = Routed{};
+        NetReceiveBuffer::Router = &RecordRoute;
+    }
+    void TearDown() override { NetReceiveBuffer::Router = nullptr; }
+};
+
+TEST_F(Dispatch, RouterGetsTheHeadsCommandAndThePayload)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes frame;
+        uint16_t main;
+        uint16_t sub;
+        Bytes payload;
+    };
+    const Case cases[] = {
+        {"payload", {0x0C, 0x00, 0x30, 0x41, 0x65, 0x00, 0x70, 0x01, 1, 2, 3, 4}, 101, 368, {1, 2, 3, 4}},
+        {"head only", {0x08, 0x00, 0x6F, 0x41, 0xC9, 0x00, 0xC8, 0x00}, 201, 200, {}},
+        {"high command bytes", {0x09, 0x00, 0x00, 0x41, 0xFF, 0xFF, 0x34, 0x12, 9}, 65535, 0x1234, {9}},
+        // Size is what counts: bytes past it are not payload, bytes missing from it are zeros.
+        {"longer than its size", {0x09, 0x00, 0x00, 0x41, 0x01, 0x00, 0x02, 0x00, 7, 8}, 1, 2, {7}},
+        {"shorter than its size", {0x0B, 0x00, 0x00, 0x41, 0x01, 0x00, 0x02, 0x00, 7}, 1, 2, {7, 0, 0}},
+        {"size below the head", {0x04, 0x00, 0x00, 0x41, 0x03, 0x00, 0x04, 0x00, 5}, 3, 4, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        gRouted = Routed{};
+        NetReceiveBuffer::DispatchFrame(ToArray(c.frame));
+        EXPECT_EQ(gRouted.calls, 1);
+        EXPECT_EQ(gRouted.main, c.main);
+        EXPECT_EQ(gRouted.sub, c.sub);
+        EXPECT_EQ(gRouted.payload, c.payload);
+
+        // The head records read the same command from the frame.
+        rt::Ref<NetFrameHead> head = rt::New<NetFrameHead>();
+        head->Deserialize(ToArray(c.frame));
+        EXPECT_EQ(head->Command->MainCommand, c.main);
+        EXPECT_EQ(head->Command->SubCommand, c.sub);
+    }
+}
+
+TEST_F(Dispatch, FramesWithoutAWholeHeadGoThroughTheHeadRecords)
+{
+    EXPECT_EQ(RaisedBy([] { NetReceiveBuffer::DispatchFrame(nullptr); }), "System.ArgumentNullException");
+    const Bytes shortFrame = {0x04, 0x00, 0x00, 0x41, 0x05};
+    const std::string raised = RaisedBy([&] {
+        rt::Ref<NetFrameHead> head = rt::New<NetFrameHead>();
+        head->Deserialize(ToArray(shortFrame));
+    });
+    EXPECT_EQ(RaisedBy([&] { NetReceiveBuffer::DispatchFrame(ToArray(shortFrame)); }), raised);
+    EXPECT_EQ(gRouted.calls, raised.empty() ? 1 : 0);
+}
+
+}  // namespace
