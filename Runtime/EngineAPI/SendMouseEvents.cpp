@@ -136,31 +136,31 @@ void SendMouseEvents::DoSendMouseEvents(int32_t skipTextureCameras)
 
 void SendMouseEvents::DispatchHitEvents(int32_t slot, MouseHit hit)
 {
+    // Receivers run script code: each slot is read and written back by value around the messages.
     const bool down = Input::GetMouseButtonDown(0);
     const bool held = Input::GetMouseButton(0);
-    MouseHit& pressed = (*pressedHits)[slot];
     if (down)
     {
         if (hit.IsPresent())
         {
-            pressed = hit;
-            pressed.SendMessage(kPress);
+            (*pressedHits)[slot] = hit;
+            hit.SendMessage(kPress);
         }
     }
     else if (held)
     {
-        if (pressed.IsPresent())
+        if (const MouseHit pressed = (*pressedHits)[slot]; pressed.IsPresent())
             pressed.SendMessage(kDrag);
     }
-    else if (pressed.IsPresent())
+    else if (const MouseHit pressed = (*pressedHits)[slot]; pressed.IsPresent())
     {
         if (MouseHit::Matches(hit, pressed))
             pressed.SendMessage(kClick);
         pressed.SendMessage(kRelease);
-        pressed = MouseHit{};
+        (*pressedHits)[slot] = MouseHit{};
     }
 
-    MouseHit& previous = (*previousHits)[slot];
+    const MouseHit previous = (*previousHits)[slot];
     if (MouseHit::Matches(hit, previous))
     {
         if (hit.IsPresent())
@@ -176,7 +176,7 @@ void SendMouseEvents::DispatchHitEvents(int32_t slot, MouseHit hit)
             hit.SendMessage(kOver);
         }
     }
-    previous = hit;
+    (*previousHits)[slot] = hit;
 }
 } // namespace OlvexEngine
 
