@@ -266,14 +266,16 @@ void UIPanel::EnsureKinematicBody()
 {
     // The 3D hit modes ray-cast the widgets' trigger boxes; a kinematic body on the top panel keeps
     // those colliders out of the simulation and gives the hits one root to report.
-    rt::Ref<GameObject> go = GetCachedGameObject();
-    if (Alive(go->GetComponent<OlvexEngine::Rigidbody>().get()) || Alive(enclosingPanel.get()))
+    if (Alive(enclosingPanel.get()))
         return;
     OlvexEngine::Camera* camera = AnchorCamera(this);
     if (camera == nullptr)
         return;
     rt::Ref<UICamera> events = camera->GetComponent<UICamera>();
     if (!Alive(events.get()) || (events->hitMode != UICamera::World3D && events->hitMode != UICamera::Widgets3D))
+        return;
+    rt::Ref<GameObject> go = GetCachedGameObject();
+    if (Alive(go->GetComponent<OlvexEngine::Rigidbody>().get()))
         return;
     rt::Ref<OlvexEngine::Rigidbody> body = go->AddComponent<OlvexEngine::Rigidbody>();
     body->set_isKinematic(true);
