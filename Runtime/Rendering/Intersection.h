@@ -9,6 +9,7 @@
 // column-major and act on column vectors; an affine use reads only the upper 3x4 part.
 
 #include "Runtime/Services/Math/Matrix.h"
+#include "Runtime/Services/Math/Ray.h"
 #include "Runtime/Services/Math/Vector.h"
 
 #include <cstdint>
@@ -34,12 +35,6 @@ struct Sphere
     float radius;
 };
 static_assert(sizeof(Sphere) == 16);
-
-struct Ray
-{
-    Vector3f origin;
-    Vector3f direction; // not necessarily normalized
-};
 
 // Planes rearranged four at a time: per group the x, y and z of the four normals, then the
 // four distances. A group running past the last plane repeats the last plane.

@@ -11,6 +11,7 @@
 // locks. A caller fetches the slot every time and treats null as "module absent".
 
 #include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Services/Math/Ray.h"
 #include "Runtime/Services/Math/Vector.h"
 
 #include <cstdint>
@@ -71,13 +72,6 @@ public:
 class Collider;
 class GameObject;
 struct SegmentRecord;
-
-// A ray of the engine's queries; the direction is unit length.
-struct Ray
-{
-    Vector3f origin;
-    Vector3f direction;
-};
 
 // One ray hit: face index -1 except for triangle meshes; the collider of the hit shape.
 struct RaycastHit
