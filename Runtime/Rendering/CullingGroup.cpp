@@ -4,6 +4,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/CullingJobs.h"
+#include "Runtime/Rendering/Intersection.h"
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/InternalCalls.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 
 #include <algorithm>

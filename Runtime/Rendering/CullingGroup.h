@@ -15,9 +15,8 @@
 // once reporting ends.
 
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Rendering/Intersection.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Runtime/Services/Math/Vector.h"
 
 #include <cstdint>
 
@@ -26,6 +25,8 @@ namespace rt
 class Object;
 }
 struct SceneCullInput;
+struct Sphere;
+struct JobGroupHandle;
 class CullingGroupManager;
 
 constexpr uint8_t kCullingGroupVisible = 0x80;
