@@ -1,4 +1,5 @@
 #include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/ShaderVariantWarmUp.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Persistence/BuiltinResources.h"
@@ -489,6 +490,7 @@ void InitializeShaderClass()
 {
     GetPlayerLoopServices().releasePendingShaders = &Shader::ApplyQueuedFixups;
     SetShaderNameLookup(&FindThroughScriptMapper);
+    InstallShaderWarmUpServices();
 }
 void CleanupShaderClass()
 {
@@ -496,6 +498,7 @@ void CleanupShaderClass()
         GetPlayerLoopServices().releasePendingShaders = nullptr;
     Shader::ClearQueuedFixups();
     SetShaderNameLookup(nullptr);
+    UninstallShaderWarmUpServices();
 }
 } // namespace
 

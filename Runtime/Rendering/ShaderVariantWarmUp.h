@@ -72,6 +72,10 @@ public:
 // The shader services of this process; null until the shader system registers them.
 ShaderWarmUpServices* GetShaderWarmUpServices();
 void SetShaderWarmUpServices(ShaderWarmUpServices* services);
+// The shader system's services (ShaderVariantWarmUpServices.cpp), installed with the shader
+// class: descriptions from each shader's runtime model, passes applied with its default values.
+void InstallShaderWarmUpServices();
+void UninstallShaderWarmUpServices();
 
 class ShaderVariantCollection
 {

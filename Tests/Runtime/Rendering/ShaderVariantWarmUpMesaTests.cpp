@@ -1,14 +1,23 @@
-// The warm-up triangle drawn through the OpenGL ES device's dynamic buffer on Mesa.
+// The warm-up on Mesa: its triangle drawn through the OpenGL ES device's dynamic buffer, and the
+// shader system's services compiling a listed variant.
 
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
 #include "Runtime/Device/DynamicVBO.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GpuProgram.h"
+#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/RuntimeShader.h"
+#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/ShaderConversion.h"
 #include "Runtime/Rendering/ShaderVariantWarmUp.h"
+#include "Tests/Runtime/Rendering/TextureTestSupport.h"
+#include "Tools/DataWriter/ShaderAssets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -59,4 +68,53 @@ TEST(GlesDynamicVBO, WarmUpTriangleDrawsOnMesa)
         EXPECT_EQ(pixel[1], 255) << at.x << "," << at.y;
         EXPECT_EQ(pixel[0], 0);
     }
+}
+
+// The shader system behind the warm-up: a listed keyword variant that conversion left unbuilt gets
+// its program compiled by the warm-up, and the caller's keywords come back afterwards.
+TEST(ShaderWarmUpOnMesa, TheShaderSystemBuildsEveryListedVariant)
+{
+    EnsureTextureWorld();
+    FastPropertyName::StaticInitialize();
+    InitializeShaderLanguage(nullptr);
+    InstallPropertySheetLookups();
+    ASSERT_NE(GetGlobalShaderState(), nullptr);
+    {
+        DeviceScope scope(3);
+        ASSERT_TRUE(scope.created);
+        InstallShaderWarmUpServices();
+        const auto& builtins = BuiltinShaders();
+        const auto shipped = std::find_if(builtins.begin(), builtins.end(),
+                                          [](const ShippedShader& s) { return s.declaredName == kSpriteShaderName; });
+        ASSERT_NE(shipped, builtins.end());
+        Shader* shader = MakeShaderAsset(*shipped);
+        ASSERT_NE(shader, nullptr);
+        ASSERT_TRUE(shader->SetSourceAndParse(shipped->text));
+        Tintlore::Program* vertex = shader->GetRuntimeShader()->subShaders[0]->passes[0]->state.programs[Tintlore::kProgramVertex];
+        ASSERT_NE(vertex, nullptr);
+        ASSERT_EQ(vertex->SubProgramCount(), 2u);
+        const ShaderKeyword external = ShaderKeywordMap::Create("OLVEX_ETC1_EXTERNAL_ALPHA");
+        Tintlore::SubProgram* keyed = vertex->GetSubProgram(0)->GetKeywords().IsEnabled(external) ? vertex->GetSubProgram(0)
+                                                                                                 : vertex->GetSubProgram(1);
+        ASSERT_TRUE(keyed->GetKeywords().IsEnabled(external));
+        ASSERT_EQ(keyed->GetGpuProgram(), nullptr) << "conversion builds the first variant only";
+
+        ShaderVariantCollection collection;
+        ShaderVariantRecord plain{}, keyedRecord{};
+        keyedRecord.keywords.Enable(external);
+        collection.AddVariant(shader->GetInstanceID(), plain);
+        collection.AddVariant(shader->GetInstanceID(), keyedRecord);
+        ShaderKeywordSet& globals = GetGlobalShaderState()->keywords;
+        const ShaderKeywordSet callers = globals;
+        collection.WarmUp();
+        EXPECT_TRUE(collection.IsWarmedUp());
+        ASSERT_NE(keyed->GetGpuProgram(), nullptr);
+        EXPECT_TRUE(keyed->GetGpuProgram()->IsSupported());
+        EXPECT_EQ(globals, callers);
+        EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+
+        UninstallShaderWarmUpServices();
+        DestroyObjectNow(shader);
+    }
+    CleanupShaderLanguage(nullptr);
 }
