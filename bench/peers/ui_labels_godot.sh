@@ -126,14 +126,15 @@ if [ -z "$peer" ]; then
 fi
 echo "Godot 3 headless, $frames frames of 1,000 labels: median $peer ms, p99 $p99 ms per frame"
 
-bench="$build/bench/ui_labels"
-[ -x "$bench" ] || bench="$build/ui_labels"
+bench="$build/bench/bench_ui_labels"
 if [ ! -x "$bench" ]; then
-    echo "our side not measured: build the release ui_labels benchmark first (cmake --preset release && cmake --build build/release --target ui_labels)"
+    echo "our side not measured: build the release benchmark first (cmake --preset release && cmake --build build/release --target bench_ui_labels)"
     exit 0
 fi
-ours=$("$bench" --benchmark_filter='LabelFrame/1000$' --benchmark_format=json 2>/dev/null |
-    sed -n 's/.*"median_ms": \([0-9.e+-]*\).*/\1/p' | head -n 1)
+# The benchmark prints a coloured table: the row's fields after Time and CPU carry their units as well.
+ours=$("$bench" --benchmark_filter='LabelFrame/1000$' 2>/dev/null | sed 's/\x1b\[[0-9;]*m//g' | awk '
+    $1 == "Benchmark" { for (i = 1; i <= NF; ++i) if ($i == "median_ms") column = i + 2 }
+    column && $1 == "LabelFrame/1000" { print $column; exit }')
 if [ -z "$ours" ]; then
     echo "our side not measured: ui_labels printed no median"
     exit 1
