@@ -30,7 +30,7 @@ OLX_REGISTER(BitmapFontData, "", kToolkitImage)
     c.field("textureWidth", &BitmapFontData::textureWidth, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("textureHeight", &BitmapFontData::textureHeight, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("spriteName", &BitmapFontData::spriteName, rt::Private).field_attr<OlvexEngine::SerializeField>();
-    c.field("glyphs", &BitmapFontData::glyphs, rt::Private);
+    c.field("glyphs", &BitmapFontData::glyphs, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("glyphIndex", &BitmapFontData::glyphIndex, rt::Private);
     c.ctor(&BitmapFontData::ctor);
 }

@@ -26,6 +26,9 @@
 
 inline constexpr const char* kToolkitImage = "Assembly - Game.dll";
 
+// Tells stored script fields to keep the list as they keep List<T>: the buffer's first `count` items.
+void RegisterFastListStorage();
+
 namespace fastlist_detail
 {
 template <class V>
@@ -290,6 +293,7 @@ const rt::ClassRecord* FastList<T>::StaticClass()
             c.generic_instance({&rt::ClassOf<T>});
             c.field("buffer", &FastList<T>::buffer, rt::Public);
             c.field("count", &FastList<T>::count, rt::Public);
+            RegisterFastListStorage();
         });
     return record;
 }

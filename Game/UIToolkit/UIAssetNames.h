@@ -94,4 +94,12 @@ inline constexpr const char* kButton = "button";
 inline constexpr const char* kLatinFont = "LatinFont";
 inline constexpr const char* kChineseFont = "ChineseFont";
 inline constexpr int32_t kDynamicFontSize = 24;
+
+// A bitmap font of digits and signs for scores and counters, its glyphs drawn in one sprite of
+// the common atlas; the symbol "[lock]" prints the lock sprite.
+inline constexpr const char* kDigitFont = "DigitFont";
+inline constexpr const char* kDigitFontSprite = "font_digits";
+inline constexpr const char* kDigitFontCharacters = "0123456789+-:";
+inline constexpr int32_t kDigitFontSize = 20;
+inline constexpr const char* kLockSymbol = "[lock]";
 } // namespace UIAssetNames

@@ -32,7 +32,7 @@ OLX_REGISTER(UIFont, "", kToolkitImage)
     c.field("glyphData", &UIFont::glyphData, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("atlasValue", &UIFont::atlasValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("replacementValue", &UIFont::replacementValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
-    c.field("symbolList", &UIFont::symbolList, rt::Private);
+    c.field("symbolList", &UIFont::symbolList, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("dynamicFontValue", &UIFont::dynamicFontValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("dynamicFontSize", &UIFont::dynamicFontSize, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("dynamicFontStyleValue", &UIFont::dynamicFontStyleValue, rt::Private).field_attr<OlvexEngine::SerializeField>();

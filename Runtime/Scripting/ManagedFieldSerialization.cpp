@@ -29,7 +29,9 @@
 #include "Runtime/Services/Math/Quaternion.h"
 #include "Runtime/Services/Threads/Threads.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -802,39 +804,59 @@ void ArrayFieldCommand(const FieldCommandData* data, FieldCommandContext* contex
 
 // ============================================================ [SECTION] Arrays and lists, nested classes, callbacks
 
-bool IsArrayOrListClass(ScriptClass klass)
+struct RegisteredListLayout
 {
-    return klass != nullptr && (klass->typeCode == rt::kTypeSzArray || ScriptApi::IsGenericList(klass));
+    std::string genericName;
+    std::string imageName;
+    ScriptListLayout layout;
+};
+
+std::mutex& ListLayoutLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
-// A T[] or List<T> field seen as {array, length}.
+std::vector<RegisteredListLayout>& ListLayouts()
+{
+    static std::vector<RegisteredListLayout> layouts;
+    return layouts;
+}
+
+bool IsArrayOrListClass(ScriptClass klass)
+{
+    return klass != nullptr && (klass->typeCode == rt::kTypeSzArray || FindListLayout(klass, nullptr));
+}
+
+// A T[] field, or a growable list field (List<T> or a registered list) seen as {array, length}.
 struct ManagedArrayAccessor
 {
     ScriptClass fieldClass;
     ScriptClass elementClass;
     int32_t offset;
     bool isList;
+    // The list's own fields, located by position once: no name is looked up while serializing.
+    int32_t itemsOffset;
+    int32_t countOffset;
+    int32_t versionOffset; // -1: the list keeps no change counter
 
     static ManagedArrayAccessor Open(const FieldCommandData& data)
     {
-        ManagedArrayAccessor accessor{data.fieldClass, nullptr, data.offset, false};
-        if (ScriptApi::IsGenericList(data.fieldClass))
+        ManagedArrayAccessor accessor{data.fieldClass, nullptr, data.offset, false, 0, 0, -1};
+        ScriptListLayout layout;
+        if (FindListLayout(data.fieldClass, &layout))
         {
             accessor.isList = true;
-            // A list without the class library's layout gets no element class: it is not serialized.
-            if (!data.fieldClass->genericArguments.empty() && data.fieldClass->fields.size() >= 4)
-                accessor.elementClass = data.fieldClass->GenericArgument(0);
+            accessor.elementClass = data.fieldClass->GenericArgument(0);
+            accessor.itemsOffset = ScriptApi::FieldOffset(data.fieldClass->fields[layout.itemsField]);
+            accessor.countOffset = ScriptApi::FieldOffset(data.fieldClass->fields[layout.countField]);
+            if (layout.versionField >= 0)
+                accessor.versionOffset = ScriptApi::FieldOffset(data.fieldClass->fields[layout.versionField]);
         }
-        else
+        else if (!ScriptApi::IsGenericList(data.fieldClass))
             accessor.elementClass = data.fieldClass->element;
+        // A List<T> without the class library's layout gets no element class: it is not serialized.
         return accessor;
-    }
-
-    // The list's own fields by position (after its static empty array): _items, _size, _version;
-    // no name is looked up while serializing.
-    static int32_t ListFieldOffset(ScriptClass listClass, size_t index)
-    {
-        return ScriptApi::FieldOffset(listClass->fields[index]);
     }
 
     ManagedArrayView Get(const ManagedTarget& target) const
@@ -851,8 +873,8 @@ struct ManagedArrayAccessor
         if (held == nullptr)
             return {nullptr, -1};
         auto* base = reinterpret_cast<uint8_t*>(held);
-        auto* items = static_cast<rt::ArrayBase*>(ReferenceAt(base + ListFieldOffset(fieldClass, 1)));
-        const int32_t size = *reinterpret_cast<int32_t*>(base + ListFieldOffset(fieldClass, 2));
+        auto* items = static_cast<rt::ArrayBase*>(ReferenceAt(base + itemsOffset));
+        const int32_t size = *reinterpret_cast<int32_t*>(base + countOffset);
         if (items == nullptr)
             return {ScriptApi::NewArray(elementClass, ScriptApi::ClassValueSize(elementClass), 0), 0};
         return {items, size};
@@ -872,9 +894,10 @@ struct ManagedArrayAccessor
         if (list == nullptr)
             return;
         auto* base = reinterpret_cast<uint8_t*>(list);
-        ReferenceAt(base + ListFieldOffset(fieldClass, 1)) = view.array;
-        *reinterpret_cast<int32_t*>(base + ListFieldOffset(fieldClass, 2)) = view.length;
-        ++*reinterpret_cast<int32_t*>(base + ListFieldOffset(fieldClass, 3)); // a change, as every list edit
+        ReferenceAt(base + itemsOffset) = view.array;
+        *reinterpret_cast<int32_t*>(base + countOffset) = view.length;
+        if (versionOffset >= 0)
+            ++*reinterpret_cast<int32_t*>(base + versionOffset); // a change, as every list edit
         ReferenceAt(slot) = list;
     }
 };
@@ -1547,4 +1570,49 @@ int CountManagedFieldCommands(ScriptClass klass, uint16_t key)
 void FreeFieldCommandCache(void* cache)
 {
     delete static_cast<FieldCommandListCache*>(cache);
+}
+
+void RegisterListLayout(const char* genericName, const char* imageName, ScriptListLayout layout)
+{
+    std::lock_guard<std::mutex> guard(ListLayoutLock());
+    for (RegisteredListLayout& known : ListLayouts())
+        if (known.genericName == genericName && known.imageName == imageName)
+        {
+            known.layout = layout;
+            return;
+        }
+    ListLayouts().push_back({genericName, imageName, layout});
+}
+
+bool FindListLayout(ScriptClass klass, ScriptListLayout* layout)
+{
+    if (klass == nullptr || !klass->isGeneric || klass->genericArguments.size() != 1)
+        return false;
+    ScriptListLayout found;
+    if (ScriptApi::IsGenericList(klass))
+        found = {1, 2, 3}; // after the class library's static empty array
+    else
+    {
+        if (klass->image == nullptr)
+            return false;
+        std::lock_guard<std::mutex> guard(ListLayoutLock());
+        const std::vector<RegisteredListLayout>& layouts = ListLayouts();
+        const auto known = std::find_if(layouts.begin(), layouts.end(), [&](const RegisteredListLayout& entry) {
+            return entry.genericName == klass->name && entry.imageName == klass->image->name;
+        });
+        if (known == layouts.end())
+            return false;
+        found = known->layout;
+    }
+    const int fieldCount = static_cast<int>(klass->fields.size());
+    if (found.itemsField < 0 || found.itemsField >= fieldCount || found.countField < 0 ||
+        found.countField >= fieldCount || found.versionField >= fieldCount)
+        return false;
+    const rt::ClassRecord* items = klass->fields[size_t(found.itemsField)]->TypeClass();
+    const rt::ClassRecord* count = klass->fields[size_t(found.countField)]->TypeClass();
+    if (items == nullptr || items->typeCode != rt::kTypeSzArray || count == nullptr || count->typeCode != rt::kTypeI4)
+        return false;
+    if (layout != nullptr)
+        *layout = found;
+    return true;
 }

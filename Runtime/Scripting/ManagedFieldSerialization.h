@@ -10,7 +10,8 @@
 // own bases contribute nothing), then declaration order. Types: the primitives, strings, enums
 // over Int32 and Byte, the engine value types (Vector2/3/4, Rect, Quaternion, Matrix4x4, Bounds,
 // Color, Color32, LayerMask), references to engine objects, serializable classes of the script
-// assemblies (nested inline, at most 8 deep), and arrays or List<T> of any of these.
+// assemblies (nested inline, at most 8 deep), and arrays, List<T> or registered
+// growable lists (RegisterListLayout) of any of these.
 //
 // Binary form: the fields one after another in that order, in the serializer's byte order,
 // padded to 4 bytes after 1- and 2-byte values, strings, and arrays of 1- or 2-byte elements;
@@ -53,6 +54,21 @@ void SerializeManagedFields(TypeTreeSerializer& transfer, rt::Object* instance, 
                             ScriptClassCache* cache);
 void SerializeManagedFields(ReferenceRemapSerializer& transfer, rt::Object* instance, ScriptClass klass,
                             ScriptClassCache* cache);
+
+// Growable lists that field storage keeps as it keeps List<T>: the positions of the items array,
+// the count and the change counter (-1: none) among the list class's own fields. The class
+// library's List<T> is known; a script assembly adds its own generic list class of one argument
+// by name and image, from that class's registration, which runs before any field of the class
+// is planned. Threads: any (registrations are few; lookups happen while plans are built).
+struct ScriptListLayout
+{
+    int itemsField = -1;
+    int countField = -1;
+    int versionField = -1;
+};
+void RegisterListLayout(const char* genericName, const char* imageName, ScriptListLayout layout);
+// False for classes that are not known lists or lack the fields the layout names.
+bool FindListLayout(ScriptClass klass, ScriptListLayout* layout);
 
 // The number of commands a fresh list of that key holds for the class (fields, nested fields,
 // callbacks); -1 without a scripting manager.

@@ -45,6 +45,16 @@ void AddCounted(std::vector<ToolkitSpriteDrawing>& out, const char* prefix, int3
         out.push_back({prefix + std::to_string(i), w, h, border});
 }
 
+int32_t DigitGlyphCount()
+{
+    return static_cast<int32_t>(std::char_traits<char>::length(N::kDigitFontCharacters));
+}
+
+int32_t DigitFontSpriteWidth()
+{
+    return DigitGlyphCount() * (kDigitGlyphWidth + kDigitGlyphGap) - kDigitGlyphGap;
+}
+
 std::vector<ToolkitSpriteDrawing> CardSprites()
 {
     std::vector<ToolkitSpriteDrawing> sprites;
@@ -77,6 +87,7 @@ std::vector<ToolkitSpriteDrawing> CommonSprites()
     AddCounted(s, N::kResultTitlePrefix, N::kResultStateCount, 128, 48);
     AddCounted(s, N::kResultPicturePrefix, N::kResultStateCount, 96, 96);
     AddNumbered(s, N::kGiftPrefix, N::kGiftKinds, 48, 48);
+    s.push_back({N::kDigitFontSprite, DigitFontSpriteWidth(), N::kDigitFontSize, 0});
     return s;
 }
 
@@ -153,6 +164,55 @@ void DrawSprite(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const Packed
         }
 }
 
+// The digit font's sheet: each character as lit bars of a seven-bar display in white (labels tint
+// it), the sign and colon drawn with the same bars; the rest stays transparent.
+void DrawDigitGlyphs(Canvas& canvas, const PackedSprite& at)
+{
+    // Bars: top, upper right, lower right, bottom, lower left, upper left, middle, and for "+" and
+    // ":" a short vertical bar through the middle and two dots.
+    enum : uint32_t
+    {
+        kTop = 1,
+        kUpperRight = 2,
+        kLowerRight = 4,
+        kBottom = 8,
+        kLowerLeft = 16,
+        kUpperLeft = 32,
+        kMiddle = 64,
+        kCross = 128,
+        kDots = 256
+    };
+    const uint32_t digits[] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
+    const uint8_t white[4] = {255, 255, 255, 255};
+    constexpr int32_t w = kDigitGlyphWidth, h = N::kDigitFontSize, t = 2;
+    const char* characters = N::kDigitFontCharacters;
+    for (int32_t i = 0; characters[i] != 0; ++i)
+    {
+        const char c = characters[i];
+        const uint32_t bars = c >= '0' && c <= '9' ? digits[c - '0'] : c == '+' ? (kMiddle | kCross) : c == '-' ? kMiddle : kDots;
+        const int32_t left = at.x + i * (w + kDigitGlyphGap);
+        auto fill = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+            for (int32_t y = y0; y < y1; ++y)
+                for (int32_t x = x0; x < x1; ++x)
+                    canvas.Put(left + x, at.y + y, white);
+        };
+        const int32_t mid = h / 2;
+        if (bars & kTop) fill(1, 1, w - 1, 1 + t);
+        if (bars & kUpperRight) fill(w - 1 - t, 1, w - 1, mid + 1);
+        if (bars & kLowerRight) fill(w - 1 - t, mid - 1, w - 1, h - 1);
+        if (bars & kBottom) fill(1, h - 1 - t, w - 1, h - 1);
+        if (bars & kLowerLeft) fill(1, mid - 1, 1 + t, h - 1);
+        if (bars & kUpperLeft) fill(1, 1, 1 + t, mid + 1);
+        if (bars & kMiddle) fill(1, mid - 1, w - 1, mid + 1);
+        if (bars & kCross) fill(w / 2 - 1, mid - 5, w / 2 + 1, mid + 5);
+        if (bars & kDots)
+        {
+            fill(w / 2 - 1, mid - 5, w / 2 + 1, mid - 3);
+            fill(w / 2 - 1, mid + 3, w / 2 + 1, mid + 5);
+        }
+    }
+}
+
 void AppendBytes(void* userData, const void* bytes, size_t count)
 {
     auto* out = static_cast<std::vector<uint8_t>*>(userData);
@@ -222,9 +282,9 @@ rt::Ref<T> WrapperOf(Object* object)
     return rt::Ref<T>(rt::CastObject<T>(ManagedWrapperOf(object)));
 }
 
-bool AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* atlasName,
-              const std::vector<ToolkitSpriteDrawing>& sprites, bool cardStyle1, int16_t* scriptType,
-              std::string* error)
+UISpriteAtlas* AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* atlasName,
+                        const std::vector<ToolkitSpriteDrawing>& sprites, bool cardStyle1, int16_t* scriptType,
+                        std::string* error)
 {
     constexpr int32_t kGap = 2;
     std::vector<PackedSprite> places;
@@ -232,11 +292,16 @@ bool AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* atlasName,
     if (!PackToolkitSprites(sprites, kGap, &places, &size))
     {
         *error = std::string("the sprites of ") + atlasName + " do not fit one sheet";
-        return false;
+        return nullptr;
     }
     Canvas canvas{size, std::vector<uint8_t>(static_cast<size_t>(size) * size * 4, 0)};
     for (size_t i = 0; i < sprites.size(); ++i)
-        DrawSprite(canvas, sprites[i], places[i], cardStyle1);
+    {
+        if (sprites[i].name == N::kDigitFontSprite)
+            DrawDigitGlyphs(canvas, places[i]);
+        else
+            DrawSprite(canvas, sprites[i], places[i], cardStyle1);
+    }
 
     // The encoder takes the last row in memory as the image's top row.
     std::vector<uint8_t> bottomUp(canvas.rgba.size());
@@ -247,13 +312,13 @@ bool AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* atlasName,
     if (!EncodePNG(bottomUp.data(), size, size, static_cast<int>(row), kTexFormatRGBA32, &png, &AppendBytes))
     {
         *error = std::string("the sheet of ") + atlasName + " was not encoded";
-        return false;
+        return nullptr;
     }
     TextureAssetOptions options;
     options.mipMaps = false;
     Texture2D* texture = MakeTexture2DFromImage(atlasName, png.data(), png.size(), options, error);
     if (builder.AddOwnedObject(texture) == 0)
-        return false;
+        return nullptr;
 
     OlvexPropertySheet saved;
     OlvexTexEnv mainTexture;
@@ -263,12 +328,12 @@ bool AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* atlasName,
     if (builder.AddOwnedObject(material) == 0)
     {
         *error = std::string("the material of ") + atlasName + " was not added";
-        return false;
+        return nullptr;
     }
 
     ScriptBehaviour* behaviour = AddScriptObject(builder, UISpriteAtlas::StaticClass(), atlasName, scriptType, error);
     if (behaviour == nullptr)
-        return false;
+        return nullptr;
     auto* atlas = rt::CastObject<UISpriteAtlas>(behaviour->Instance());
     atlas->spriteMaterial = WrapperOf<OlvexEngine::Material>(material);
     for (size_t i = 0; i < sprites.size(); ++i)
@@ -279,6 +344,34 @@ bool AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* atlasName,
         info->SetBorder(b, b, b, b);
         atlas->spriteList->Add(info);
     }
+    return atlas;
+}
+// The digit font: a bitmap font whose glyphs are the cells of its sprite in the common atlas, with
+// one kerning pair and one symbol so every stored list of a font is exercised by loading it.
+bool AddDigitFont(ObjectFileBuilder& builder, UISpriteAtlas* atlas, std::string* error)
+{
+    int16_t scriptType = -1;
+    ScriptBehaviour* behaviour = AddScriptObject(builder, UIFont::StaticClass(), N::kDigitFont, &scriptType, error);
+    if (behaviour == nullptr)
+        return false;
+    auto* font = rt::CastObject<UIFont>(behaviour->Instance());
+    font->atlasValue = rt::Ref<UISpriteAtlas>(atlas);
+    BitmapFontData* data = font->glyphData.get();
+    data->charSize = N::kDigitFontSize;
+    data->spriteName = rt::NewStringUtf8(N::kDigitFontSprite);
+    data->textureWidth = DigitFontSpriteWidth();
+    data->textureHeight = N::kDigitFontSize;
+    for (int32_t i = 0; i < DigitGlyphCount(); ++i)
+    {
+        BitmapGlyph* glyph = data->FindGlyph(N::kDigitFontCharacters[i], true);
+        glyph->x = i * (kDigitGlyphWidth + kDigitGlyphGap);
+        glyph->y = 0;
+        glyph->width = kDigitGlyphWidth;
+        glyph->height = N::kDigitFontSize;
+        glyph->advance = kDigitGlyphAdvance;
+    }
+    data->FindGlyph('1')->SetKerning('1', kDigitOneOneKerning);
+    font->FindSymbol(rt::NewStringUtf8(N::kLockSymbol), true)->spriteName = rt::NewStringUtf8(N::kLock);
     return true;
 }
 } // namespace
@@ -346,9 +439,11 @@ bool AddToolkitAtlases(ObjectFileBuilder& builder, ScriptMapper& mapper, std::st
         return false;
     }
     int16_t scriptType = -1;
-    return AddAtlas(builder, *shader, N::kCardAtlasStyle0, CardSprites(), false, &scriptType, error) &&
-           AddAtlas(builder, *shader, N::kCardAtlasStyle1, CardSprites(), true, &scriptType, error) &&
-           AddAtlas(builder, *shader, N::kCommonAtlas, CommonSprites(), false, &scriptType, error);
+    if (AddAtlas(builder, *shader, N::kCardAtlasStyle0, CardSprites(), false, &scriptType, error) == nullptr ||
+        AddAtlas(builder, *shader, N::kCardAtlasStyle1, CardSprites(), true, &scriptType, error) == nullptr)
+        return false;
+    UISpriteAtlas* common = AddAtlas(builder, *shader, N::kCommonAtlas, CommonSprites(), false, &scriptType, error);
+    return common != nullptr && AddDigitFont(builder, common, error);
 }
 
 bool AddToolkitFonts(ObjectFileBuilder& builder, const std::vector<ToolkitFontSource>& fonts, std::string* error)

@@ -43,8 +43,16 @@ struct PackedSprite
 bool PackToolkitSprites(const std::vector<ToolkitSpriteDrawing>& sprites, int32_t gap, std::vector<PackedSprite>* places,
                         int32_t* sheetSize);
 
-// The three atlases, each with its texture and material, added to a file whose script mapper
-// already names the toolkit's default shader (mainData).
+// The digit font's glyphs: cells of `kDigitGlyphWidth` x the font size, side by side with
+// `kDigitGlyphGap` pixels between them, in UIAssetNames::kDigitFontCharacters order.
+inline constexpr int32_t kDigitGlyphWidth = 12;
+inline constexpr int32_t kDigitGlyphGap = 2;
+inline constexpr int32_t kDigitGlyphAdvance = kDigitGlyphWidth + 2;
+// Pairs of "1" are set closer by this many pixels.
+inline constexpr int32_t kDigitOneOneKerning = -3;
+
+// The three atlases, each with its texture and material, and the digit font living in the common
+// atlas, added to a file whose script mapper already names the toolkit's default shader (mainData).
 bool AddToolkitAtlases(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error);
 
 // A toolkit font per engine font, named `name`, over `font` (already added to the same file).

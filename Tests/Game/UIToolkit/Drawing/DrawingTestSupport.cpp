@@ -5,6 +5,8 @@
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Rendering/BuiltinTextures.h"
+#include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/CameraRender.h"
 #include "Runtime/Rendering/CameraInternalCalls.h"
 #include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/MaterialInternalCalls.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Rendering/Texture2D.h"
 #include "Runtime/Rendering/TextureInternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 
@@ -158,6 +161,52 @@ rt::Ref<QuadWidget> DrawingWorld::Quad(const GO& parent, int32_t depth, const rt
     w->tint = OlvexEngine::Color32(255, 255, 255, 255);
     w->SetDepth(depth);
     return w;
+}
+
+void PixelWorld::SetUp()
+{
+    DrawingWorld::SetUp();
+    Screen().width = Screen().height = SquareScreen::kSize;
+    PublishScreenManager(&m_Screen);
+    m_OwnScheduler = !HasJobScheduler();
+    if (m_OwnScheduler)
+        CreateJobSchedulerWithWorkers(2);
+    InstallCameraRenderSteps();
+    GO cameraGo = MakeObject("camera");
+    cameraGo->get_transform()->set_position(OlvexEngine::Vector3(0, 0, -10));
+    m_Camera = cameraGo->AddComponent<OlvexEngine::Camera>();
+    m_Camera->set_orthographic(true);
+    m_Camera->set_orthographicSize(SquareScreen::kSize / 2);
+    m_Camera->set_nearClipPlane(0.3f);
+    m_Camera->set_farClipPlane(100.0f);
+    m_Camera->set_clearFlags(OlvexEngine::CameraClearFlags(2));
+    m_Camera->set_backgroundColor(
+        OlvexEngine::Color(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1));
+}
+
+void PixelWorld::TearDown()
+{
+    RemoveCameraRenderSteps();
+    DrawingWorld::TearDown();
+    if (m_OwnScheduler)
+        DestroyJobScheduler();
+    PublishScreenManager(nullptr);
+}
+
+void PixelWorld::FrameAndRender()
+{
+    Frame();
+    GfxDeviceGLES& device = m_Device->Device();
+    device.BeginFrame();
+    CameraRegistry::Instance()->RenderCameras();
+    device.EndFrame();
+}
+
+std::vector<int> PixelWorld::Pixel(int x, int y)
+{
+    uint8_t rgba[4] = {};
+    EXPECT_TRUE(m_Device->Device().ReadPixelsToImage(x + SquareScreen::kSize / 2, y + SquareScreen::kSize / 2, 1, 1, rgba));
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 } // namespace toolkit_test
 

@@ -4,10 +4,13 @@
 // the built-in textures, and the shipped UI shaders parsed and registered by name in a script
 // mapper, as mainData's mapper holds them. `QuadWidget` is a widget whose geometry is one
 // coloured quad over its drawing rectangle, with a material and texture the test chooses.
+// `PixelWorld` adds a camera over a small screen and reads back what it drew.
 #include "Game/UIToolkit/UIWidgetBase.h"
+#include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 #include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/ScreenManager.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
@@ -54,5 +57,34 @@ protected:
     ScriptMapper* m_Mapper = nullptr;
     std::vector<Shader*> m_Shaders;
     std::unique_ptr<RendererRegistry> m_Registry;
+};
+
+// A 64 x 64 screen for pixel tests.
+class SquareScreen : public ScreenManager
+{
+public:
+    int Width() const override { return kSize; }
+    int Height() const override { return kSize; }
+    static constexpr int kSize = 64;
+};
+
+// A drawing world with an orthographic camera of one unit per pixel, the world origin at the
+// middle of the 64 x 64 screen, clearing to blue; frames render it on the Mesa device.
+class PixelWorld : public DrawingWorld
+{
+public:
+    static constexpr uint8_t kBackground[4] = {0, 0, 255, 255};
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // One frame of scripts (the panels' pass), then the cameras on the device.
+    void FrameAndRender();
+    // The pixel whose centre is at world (x + 0.5, y + 0.5), as R G B A.
+    std::vector<int> Pixel(int x, int y);
+
+    SquareScreen m_Screen;
+    bool m_OwnScheduler = false;
+    rt::Ref<OlvexEngine::Camera> m_Camera;
 };
 } // namespace toolkit_test

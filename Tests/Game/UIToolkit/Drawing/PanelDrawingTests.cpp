@@ -3,12 +3,7 @@
 // rendered through a camera, the pixels where the widgets are, and soft clipping fading them out.
 #include "Game/UIToolkit/UIDrawCall.h"
 #include "Game/UIToolkit/UIPanel.h"
-#include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/Rendering/CameraRegistry.h"
-#include "Runtime/Rendering/CameraRender.h"
-#include "Runtime/Rendering/ScreenManager.h"
 #include "Runtime/Rendering/UIShaderNames.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
@@ -206,65 +201,11 @@ TEST_F(PanelDrawing, TheBatchTextureIsTheMaterialsMainTexture)
 
 // ---- On Mesa, through a camera ----
 
-class SquareScreen : public ScreenManager
-{
-public:
-    int Width() const override { return kSize; }
-    int Height() const override { return kSize; }
-    static constexpr int kSize = 64;
-};
+const uint8_t* const kBackground = PixelWorld::kBackground;
 
-const uint8_t kBackground[4] = {0, 0, 255, 255};
-
-class PanelPixels : public DrawingWorld
+class PanelPixels : public PixelWorld
 {
 protected:
-    void SetUp() override
-    {
-        DrawingWorld::SetUp();
-        Screen().width = Screen().height = SquareScreen::kSize;
-        PublishScreenManager(&m_Screen);
-        m_OwnScheduler = !HasJobScheduler();
-        if (m_OwnScheduler)
-            CreateJobSchedulerWithWorkers(2);
-        InstallCameraRenderSteps();
-        // One unit per pixel, the world origin at the middle of the screen.
-        GO cameraGo = MakeObject("camera");
-        cameraGo->get_transform()->set_position(Vector3(0, 0, -10));
-        m_Camera = cameraGo->AddComponent<OlvexEngine::Camera>();
-        m_Camera->set_orthographic(true);
-        m_Camera->set_orthographicSize(SquareScreen::kSize / 2);
-        m_Camera->set_nearClipPlane(0.3f);
-        m_Camera->set_farClipPlane(100.0f);
-        m_Camera->set_clearFlags(OlvexEngine::CameraClearFlags(2));
-        m_Camera->set_backgroundColor(
-            OlvexEngine::Color(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1));
-    }
-    void TearDown() override
-    {
-        RemoveCameraRenderSteps();
-        DrawingWorld::TearDown();
-        if (m_OwnScheduler)
-            DestroyJobScheduler();
-        PublishScreenManager(nullptr);
-    }
-    // One frame of scripts (the panels' pass), then the cameras on the device.
-    void FrameAndRender()
-    {
-        Frame();
-        GfxDeviceGLES& device = m_Device->Device();
-        device.BeginFrame();
-        CameraRegistry::Instance()->RenderCameras();
-        device.EndFrame();
-    }
-    // The pixel whose centre is at world (x + 0.5, y + 0.5), as R G B A.
-    std::vector<int> Pixel(int x, int y)
-    {
-        uint8_t rgba[4] = {};
-        EXPECT_TRUE(m_Device->Device().ReadPixelsToImage(x + SquareScreen::kSize / 2, y + SquareScreen::kSize / 2, 1, 1,
-                                                         rgba));
-        return {rgba[0], rgba[1], rgba[2], rgba[3]};
-    }
     static std::vector<int> Blend(const uint8_t* colour, float alpha)
     {
         std::vector<int> out;
@@ -286,10 +227,6 @@ protected:
         w->SetSize(width, height);
         return w;
     }
-
-    SquareScreen m_Screen;
-    bool m_OwnScheduler = false;
-    rt::Ref<OlvexEngine::Camera> m_Camera;
 };
 
 const uint8_t kRed[3] = {255, 0, 0};

@@ -1,14 +1,20 @@
 // The game's atlases and toolkit fonts as the data writer program writes them, read back from
-// the data folder through the persistent manager, as the client reads them.
+// the data folder through the persistent manager, as the client reads them, and drawn: a label
+// in the digit font, and a sliced sprite with a Chinese label rendered on Mesa.
 #include "Game/UIToolkit/UIAssetNames.h"
+#include "Game/UIToolkit/UIAtlasSprite.h"
 #include "Game/UIToolkit/UIFont.h"
+#include "Game/UIToolkit/UILabel.h"
+#include "Game/UIToolkit/UIPanel.h"
 #include "Game/UIToolkit/UISpriteAtlas.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptAsset.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextInternalCalls.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Runtime/Rendering/UIShaderNames.h"
 #include "Tools/DataWriter/ToolkitAssets.h"
@@ -74,12 +80,13 @@ std::string NativeName(const OlvexEngine::Object* wrapper)
     return native != nullptr ? native->GetObjectName() : "<not loaded>";
 }
 
-class ToolkitData : public DrawingWorld
+class ToolkitData : public PixelWorld
 {
 protected:
     void SetUp() override
     {
-        DrawingWorld::SetUp();
+        PixelWorld::SetUp();
+        RegisterTextInternalCalls(); // labels in the data's dynamic fonts request their glyphs
         CreateAsyncReadManager();
         CreatePersistentManager();
     }
@@ -89,7 +96,7 @@ protected:
             if (Object* object = FindLoadedObject(id))
                 DestroyObjectNow(object);
         DestroyPersistentManager();
-        DrawingWorld::TearDown();
+        PixelWorld::TearDown();
     }
 
     // The script objects of a data file by object name, loaded with everything they refer to.
@@ -120,6 +127,10 @@ protected:
     static UISpriteAtlas* AtlasOf(ScriptBehaviour* behaviour)
     {
         return behaviour != nullptr ? rt::As<UISpriteAtlas>(behaviour->Instance()) : nullptr;
+    }
+    static UIFont* FontOf(ScriptBehaviour* behaviour)
+    {
+        return behaviour != nullptr ? rt::As<UIFont>(behaviour->Instance()) : nullptr;
     }
 
     std::vector<InstanceID> m_Loaded;
@@ -257,6 +268,202 @@ TEST_F(ToolkitData, ToolkitFontsReadBackOverTheirDynamicFonts)
         ASSERT_TRUE(font->GetDynamicFont());
         EXPECT_EQ(NativeName(font->GetDynamicFont().get()), c.engineFont);
     }
+}
+
+TEST_F(ToolkitData, TheDigitFontReadsBackInTheCommonAtlasWithItsGlyphsKerningAndSymbol)
+{
+    std::map<std::string, ScriptBehaviour*> objects = LoadScriptObjects("mainData");
+    UIFont* font = FontOf(objects[N::kDigitFont]);
+    UISpriteAtlas* common = AtlasOf(objects[N::kCommonAtlas]);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(common, nullptr);
+    EXPECT_FALSE(font->IsDynamic());
+    EXPECT_EQ(font->GetAtlas().get(), common);
+    EXPECT_EQ(U(font->GetSpriteName()), N::kDigitFontSprite);
+    rt::Ref<UISpriteInfo> sprite = font->GetAtlasSprite();
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(U(sprite->name), N::kDigitFontSprite);
+    // The font's uv rectangle is its sprite's place in the sheet.
+    rt::Ref<OlvexEngine::Texture> sheet = common->GetTexture();
+    ASSERT_TRUE(sheet);
+    const OlvexEngine::Rect uv = font->GetUvRect();
+    EXPECT_FLOAT_EQ(uv.x * float(sheet->get_width()), float(sprite->x));
+    EXPECT_FLOAT_EQ(uv.width * float(sheet->get_width()), float(sprite->width));
+    EXPECT_FLOAT_EQ(uv.height * float(sheet->get_height()), float(sprite->height));
+
+    BitmapFontData* data = font->GetGlyphData();
+    ASSERT_NE(data, nullptr);
+    const std::string characters = N::kDigitFontCharacters;
+    EXPECT_EQ(data->GlyphCount(), int32_t(characters.size()));
+    EXPECT_EQ(data->charSize, N::kDigitFontSize);
+    EXPECT_EQ(font->GetTextureWidth(), sprite->width);
+    for (size_t i = 0; i < characters.size(); ++i)
+    {
+        BitmapGlyph* glyph = data->FindGlyph(characters[i]);
+        ASSERT_NE(glyph, nullptr) << characters[i];
+        EXPECT_EQ(glyph->x, int32_t(i) * (kDigitGlyphWidth + kDigitGlyphGap)) << characters[i];
+        EXPECT_EQ(glyph->width, kDigitGlyphWidth) << characters[i];
+        EXPECT_EQ(glyph->height, N::kDigitFontSize) << characters[i];
+        EXPECT_EQ(glyph->advance, kDigitGlyphAdvance) << characters[i];
+    }
+    EXPECT_EQ(data->FindGlyph('A'), nullptr);
+    EXPECT_EQ(data->FindGlyph('1')->GetKerning('1'), kDigitOneOneKerning);
+    EXPECT_EQ(data->FindGlyph('1')->GetKerning('2'), 0);
+    EXPECT_EQ(data->FindGlyph('2')->GetKerning('1'), 0);
+
+    ASSERT_EQ(font->GetSymbols()->Count(), 1);
+    rt::Ref<rt::String> text = S((std::string(N::kLockSymbol) + "5").c_str());
+    BitmapSymbol* symbol = font->MatchSymbolAt(text.get(), 0, text->Length());
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(U(symbol->spriteName), N::kLock);
+}
+
+TEST_F(ToolkitData, ALabelPrintsInTheDigitFontFromItsAtlasSprite)
+{
+    std::map<std::string, ScriptBehaviour*> objects = LoadScriptObjects("mainData");
+    UIFont* font = FontOf(objects[N::kDigitFont]);
+    ASSERT_NE(font, nullptr);
+    rt::Ref<UILabel> label = AddScript<UILabel>(MakeObject("score"));
+    Frame();
+    label->SetRawPivot(UIWidgetBase::TopLeft);
+    label->SetAlignment(UILabel::Left);
+    label->SetOverflowMethod(UILabel::ResizeToText);
+    label->SetBitmapFont(rt::Ref<UIFont>(font));
+    label->SetFontSize(N::kDigitFontSize);
+    label->SetText(S("11-7"));
+    auto verts = FastList<OlvexEngine::Vector3>::Make();
+    auto uvs = FastList<OlvexEngine::Vector2>::Make();
+    auto cols = FastList<OlvexEngine::Color32>::Make();
+    label->FillGeometry(verts.get(), uvs.get(), cols.get());
+    ASSERT_EQ(verts->Count(), 16); // four glyphs, one quad each
+    // Pens: "1", then "1" pulled in by the pair's kerning, "-" and "7" a full advance apart.
+    std::vector<float> lefts;
+    for (int32_t quad = 0; quad < 4; ++quad)
+    {
+        float left = verts->GetAt(quad * 4).x;
+        for (int32_t k = 1; k < 4; ++k)
+            left = std::min(left, verts->GetAt(quad * 4 + k).x);
+        lefts.push_back(left);
+    }
+    EXPECT_FLOAT_EQ(lefts[1] - lefts[0], float(kDigitGlyphAdvance + kDigitOneOneKerning));
+    EXPECT_FLOAT_EQ(lefts[2] - lefts[1], float(kDigitGlyphAdvance));
+    EXPECT_FLOAT_EQ(lefts[3] - lefts[2], float(kDigitGlyphAdvance));
+    // Every texture coordinate lies inside the font's sprite, and the "7" samples its own cell.
+    const OlvexEngine::Rect uv = font->GetUvRect();
+    for (int32_t i = 0; i < uvs->Count(); ++i)
+    {
+        const OlvexEngine::Vector2 t = uvs->GetAt(i);
+        EXPECT_TRUE(t.x >= uv.x - 1e-6f && t.x <= uv.x + uv.width + 1e-6f && t.y >= uv.y - 1e-6f &&
+                    t.y <= uv.y + uv.height + 1e-6f)
+            << i;
+    }
+    const float cell = uv.width / float(font->GetTextureWidth());
+    const size_t seven = std::string(N::kDigitFontCharacters).find('7');
+    float sevenLeft = uvs->GetAt(12).x;
+    for (int32_t k = 13; k < 16; ++k)
+        sevenLeft = std::min(sevenLeft, uvs->GetAt(k).x);
+    EXPECT_NEAR(sevenLeft, uv.x + cell * float(seven * (kDigitGlyphWidth + kDigitGlyphGap)), 1e-5f);
+}
+
+// The frame sprite is 48 x 48 with 12-pixel borders, a 2-pixel dark outline and rounded corners.
+// Sliced to 26 x 26 its borders keep their pixels: the outline stays 2 wide on every side, where a
+// stretched (simple) sprite would halve it.
+TEST_F(ToolkitData, ASlicedSpriteAndAChineseLabelRenderOnMesaWhereTheyStand)
+{
+    std::map<std::string, ScriptBehaviour*> mainData = LoadScriptObjects("mainData");
+    std::map<std::string, ScriptBehaviour*> fonts = LoadScriptObjects("fonts.assets");
+    UISpriteAtlas* common = AtlasOf(mainData[N::kCommonAtlas]);
+    UIFont* chinese = FontOf(fonts[N::kChineseFont]);
+    ASSERT_NE(common, nullptr);
+    ASSERT_NE(chinese, nullptr);
+    ASSERT_TRUE(chinese->GetDynamicFont());
+    // The written fonts carry no material yet: this one gets what a font made at run time has, a
+    // material on the engine's font shader over the font's texture.
+    rt::Ref<OlvexEngine::Font> engineFont = chinese->GetDynamicFont();
+    if (!engineFont->get_material())
+    {
+        auto* native = static_cast<::Font*>(engineFont->GetCachedPtr());
+        rt::Ref<OlvexEngine::Material> material = MaterialFor(kUIFontShaderName);
+        ASSERT_TRUE(material);
+        material->set_mainTexture(
+            rt::Ref<OlvexEngine::Texture>(rt::CastObject<OlvexEngine::Texture>(ManagedWrapperOf(native->m_Texture))));
+        engineFont->set_material(material);
+    }
+
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    rt::Ref<UIAtlasSprite> frame = AddScript<UIAtlasSprite>(MakeChild("frame", root));
+    frame->SetAtlas(rt::Ref<UISpriteAtlas>(common));
+    frame->SetSpriteName(S(N::kFrame));
+    frame->SetSpriteType(UISpriteBase::SpriteType::Sliced);
+    frame->SetSize(26, 26);
+    frame->SetDepth(0);
+    frame->get_transform()->set_localPosition(OlvexEngine::Vector3(0, -16, 0)); // x -13..13, y -29..-3
+
+    rt::Ref<UILabel> label = AddScript<UILabel>(MakeChild("name", root));
+    label->SetBitmapFont(rt::Ref<UIFont>(chinese));
+    label->SetOverflowMethod(UILabel::ClipContent);
+    label->SetAlignment(UILabel::Center);
+    label->SetFontSize(16);
+    label->SetSize(60, 24);
+    label->SetDepth(1);
+    label->SetColor(OlvexEngine::Color(1, 1, 1, 1));
+    label->SetText(rt::NewString(u"中文名"));
+    label->get_transform()->set_localPosition(OlvexEngine::Vector3(0, 16, 0)); // x -30..30, y 4..28
+    FrameAndRender();
+    FrameAndRender(); // glyphs requested in the first frame are in the font texture by the second
+    ASSERT_GE(panel->drawCallList->count, 2);
+
+    auto isBackground = [](const std::vector<int>& p) {
+        return std::abs(p[0] - kBackground[0]) <= 2 && std::abs(p[1] - kBackground[1]) <= 2 &&
+               std::abs(p[2] - kBackground[2]) <= 2;
+    };
+    auto same = [](const std::vector<int>& a, const std::vector<int>& b) {
+        return std::abs(a[0] - b[0]) <= 2 && std::abs(a[1] - b[1]) <= 2 && std::abs(a[2] - b[2]) <= 2;
+    };
+    // Along the middle row and column: outline, outline, fill ... fill, outline, outline.
+    const std::vector<int> edge = Pixel(-13, -16);
+    const std::vector<int> fill = Pixel(0, -16);
+    EXPECT_FALSE(isBackground(edge));
+    EXPECT_FALSE(isBackground(fill));
+    EXPECT_FALSE(same(edge, fill));
+    EXPECT_LT(edge[0] + edge[1] + edge[2], fill[0] + fill[1] + fill[2]) << "the outline is the darker";
+    struct Probe
+    {
+        int x, y;
+        const char* where;
+        bool outline;
+    };
+    const Probe probes[] = {
+        {-12, -16, "left border, second column", true},  {-11, -16, "left border, third column", false},
+        {12, -16, "right border, last column", true},     {11, -16, "right border, second last column", true},
+        {10, -16, "right border, third last column", false}, {0, -4, "top border, first row", true},
+        {0, -5, "top border, second row", true},          {0, -6, "top border, third row", false},
+        {0, -29, "bottom border, last row", true},        {0, -28, "bottom border, second last row", true},
+        {0, -27, "bottom border, third last row", false},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(same(Pixel(p.x, p.y), p.outline ? edge : fill)) << p.where;
+    // Outside the sprite, and its rounded corner, show the background.
+    for (auto [x, y] : {std::pair{-14, -16}, std::pair{13, -16}, std::pair{0, -30}, std::pair{0, -2}, std::pair{-13, -4}})
+        EXPECT_TRUE(isBackground(Pixel(x, y))) << x << ", " << y;
+
+    // Glyph pixels: some inside the label's box, none outside it above the sprite (one read-back of
+    // the whole screen, row 0 at the bottom).
+    constexpr int kSize = SquareScreen::kSize;
+    std::vector<uint8_t> screen(size_t(kSize) * kSize * 4);
+    ASSERT_TRUE(m_Device->Device().ReadPixelsToImage(0, 0, kSize, kSize, screen.data()));
+    int inside = 0, outside = 0;
+    for (int y = -2; y < kSize / 2; ++y)
+        for (int x = -kSize / 2; x < kSize / 2; ++x)
+        {
+            const uint8_t* p = &screen[(size_t(y + kSize / 2) * kSize + size_t(x + kSize / 2)) * 4];
+            const bool lit = !isBackground({p[0], p[1], p[2], p[3]});
+            const bool inBox = x >= -30 && x < 30 && y >= 4 && y < 28;
+            (inBox ? inside : outside) += lit ? 1 : 0;
+        }
+    EXPECT_GT(inside, 40);
+    EXPECT_EQ(outside, 0);
 }
 } // namespace
 } // namespace toolkit_test

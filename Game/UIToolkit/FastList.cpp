@@ -1,0 +1,10 @@
+// The toolkit list's place in stored script fields.
+#include "Game/UIToolkit/FastList.h"
+
+#include "Runtime/Scripting/ManagedFieldSerialization.h"
+
+void RegisterFastListStorage()
+{
+    // The list's own fields: the buffer first, the count second; it keeps no change counter.
+    RegisterListLayout("FastList`1", kToolkitImage, {0, 1, -1});
+}
