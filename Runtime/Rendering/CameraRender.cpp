@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Cubemap.h"
 #include "Runtime/Rendering/DepthPasses.h"
 #include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/QualitySettings.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderTexture.h"
@@ -681,11 +682,6 @@ bool RenderCameraToCubemap(Camera& camera, int cubemapInstanceID, int faceMask)
             OLVEX_ERROR_OBJECT(camera.GetInstanceID(), "Render texture must be a cubemap");
             return false;
         }
-        if (faceMask == 0)
-            return true;
-        // Copying a face into a cube render texture needs the blit, which this build lacks.
-        OLVEX_ERROR_OBJECT(camera.GetInstanceID(), "Rendering into a cube render texture is not available");
-        return false;
     }
     else
     {
@@ -706,12 +702,13 @@ bool RenderCameraToCubemap(Camera& camera, int cubemapInstanceID, int faceMask)
             device.EndFrame();
         return false;
     }
-    // Cube faces are drawn from a 2D temporary of the face size and copied into the face.
-    const int size = cubemap->GetDataWidth();
+    // Cube faces are drawn into a 2D temporary of the face size and copied into the face.
+    const int size = cubemap != nullptr ? cubemap->GetDataWidth() : cubeTexture->GetWidth();
+    const int format = cubemap != nullptr ? device.DefaultColorFormat() : cubeTexture->GetColorFormat();
+    const int antiAliasing = cubemap != nullptr ? 1 : cubeTexture->GetAntiAliasing();
     TempRenderTexturePool* pool = GetTemporaryTexturePool();
     RenderTexture* temporary =
-        pool != nullptr ? pool->Get(size, size, 2, device.DefaultColorFormat(), 0, kTempReadWriteDefault, 1)
-                        : nullptr;
+        pool != nullptr ? pool->Get(size, size, 2, format, 0, kTempReadWriteDefault, antiAliasing) : nullptr;
     if (temporary == nullptr)
     {
         OLVEX_ERROR_OBJECT(camera.GetInstanceID(), "Error while rendering to cubemap - failed to get temporary render texture");
@@ -744,8 +741,17 @@ bool RenderCameraToCubemap(Camera& camera, int cubemapInstanceID, int faceMask)
             continue;
         RenderTexture::MakeCurrentTarget(temporary, 0, -1, 0);
         RenderCubeFace(camera, face, position);
-        RenderTexture::MakeCurrentTarget(temporary, 0, -1, 0);
-        cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, device.IsProjectionFlipped(), false);
+        if (cubemap != nullptr)
+        {
+            RenderTexture::MakeCurrentTarget(temporary, 0, -1, 0);
+            cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, device.IsProjectionFlipped(), false);
+        }
+        else
+        {
+            RenderTexture::MakeCurrentTarget(cubeTexture, 0, face, 0);
+            device.AcquireBackBufferOwnership();
+            Blit(temporary, cubeTexture, BlitCopyMaterial(), 0, false, face);
+        }
     }
     camera.SetRenderingPathSetting(savedPath);
     camera.SetFieldOfView(savedFieldOfView);

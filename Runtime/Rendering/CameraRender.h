@@ -125,8 +125,10 @@ void SetupCameraRender(Camera& camera, int renderFlags);
 
 // The six faces' view rotations (rows) for a cube render.
 extern const float kCubeFaceRotations[6][3][3];
-// Renders the faces of `cubemap` selected by `faceMask` from the camera's position; false (with
-// the message for a bad target) when it cannot. Mask 0 renders nothing and succeeds.
+// Renders the faces selected by `faceMask` from the camera's position into a readable ARGB32 or
+// RGB24 cubemap (read back into its images) or a cube render texture (each face blitted from a
+// temporary); false (with the message for a bad target) when it cannot. Mask 0 renders nothing
+// and succeeds.
 bool RenderCameraToCubemap(Camera& camera, int cubemapInstanceID, int faceMask);
 
 void InstallCameraRenderSteps();

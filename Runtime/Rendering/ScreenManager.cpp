@@ -1,6 +1,8 @@
 #include "Runtime/Rendering/ScreenManager.h"
 
 #include "Runtime/Startup/PlayerSettings.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/LowerResBlitTexture.h"
 
 namespace
 {
@@ -95,3 +97,15 @@ void DestroyScreenManager()
 
 ScreenManager* ScreenManagerInstance() { return s_Instance; }
 ScreenManager* ScreenManagerInstanceOrNull() { return s_Instance; }
+
+class LowerResBlitTexture* ScreenManager::LowerResBlitTexture()
+{
+    if (auto* existing = DynamicObjectCast<class LowerResBlitTexture>(FindLoadedObject(m_LowerResBlitTexture)))
+        return existing;
+    auto* texture = NewEngineObject<class LowerResBlitTexture>(4, kMemTexture);
+    if (texture == nullptr)
+        return nullptr;
+    texture->ApplyHideFlags(61);
+    m_LowerResBlitTexture = texture->GetInstanceID();
+    return texture;
+}

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class LowerResBlitTexture;
+
 struct ScreenResolution
 {
     int width = 0;
@@ -86,6 +88,9 @@ public:
     int RequestedOrientation() const { return m_RequestedOrientation; }
     uint32_t AllowedOrientations() const { return m_AllowedOrientations; }
     bool HasPendingRequest() const;
+    // The texture the shell's present path samples a lower-resolution frame through: made on
+    // first use (hidden, hide flags 61) and kept; null without an object system.
+    class LowerResBlitTexture* LowerResBlitTexture();
 
 protected:
     int m_RequestedWidth = -1;
@@ -100,6 +105,7 @@ protected:
     uint32_t m_AllowedOrientations = 0;
     int m_Orientation = 1;
     int m_RequestedOrientation = 0;
+    int32_t m_LowerResBlitTexture = 0; // instance id
 };
 
 // The view controllers' reaction to a change of the allowed set; the shell installs it.

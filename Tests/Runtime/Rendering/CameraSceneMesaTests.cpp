@@ -16,6 +16,8 @@
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/RenderTargetLinks.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/RendererRegistry.h"
 #include "Runtime/Rendering/ScriptMapper.h"
@@ -437,5 +439,44 @@ TEST_F(CameraSceneMesaTest, TransparentObjectsAfterAnOpaqueStageFilterAreHiddenB
     EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
     camera->RemoveImageFilter(camera->GetInstanceID(), &CopyAndBindDestination);
     DestroyTempRenderTexturePool();
+}
+// A cube render texture gets each face the camera sees from its position: the quad ahead along
+// +z lands in face 4 only, the background everywhere else; the camera's settings come back.
+TEST_F(CameraSceneMesaTest, RenderingIntoACubeRenderTextureFillsEachFace)
+{
+    // The real links: the camera draws each face over the whole temporary, not the screen's size.
+    const CameraTargetHooks cameraHooks = GetCameraTargetHooks();
+    const RenderTargetHooks targetHooks = GetRenderTargetHooks();
+    const BuiltinMaterialHooks materialHooks = GetBuiltinMaterialHooks();
+    InstallRenderTargetLinks();
+    CreateTempRenderTexturePool();
+    AddQuad("ahead", -10, -10, 10, 10, 5.0f, Rgba8{255, 0, 0, 255}, 2000);
+    Camera* camera = AddCamera(0.0f, Vector3f(0.0f, 0.0f, 0.0f));
+    camera->SetClearFlags(2);
+    const Rgba8 background{51, 102, 153, 255};
+    camera->SetBackgroundColor(ColorRGBA{51 / 255.0f, 102 / 255.0f, 153 / 255.0f, 1.0f});
+    camera->SetFieldOfView(40.0f);
+    RenderTexture* cube = NewRenderTexture(16, 16, kTexDimCube, 0, 2);
+    ASSERT_NE(cube, nullptr);
+    made.push_back(cube);
+    LogCapture log;
+    GfxDevice& device = scope->Device();
+    device.BeginFrame();
+    EXPECT_TRUE(RenderCameraToCubemap(*camera, cube->GetInstanceID(), 0x3F));
+    for (int face = 0; face < 6; ++face)
+    {
+        ASSERT_TRUE(RenderTexture::MakeCurrentTarget(cube, 0, face, 0));
+        ExpectNear(Pixel(8, 8), face == 4 ? Rgba8{255, 0, 0, 255} : background, std::to_string(face).c_str());
+    }
+    RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+    device.EndFrame();
+    EXPECT_EQ(camera->GetFieldOfView(), 40.0f);
+    EXPECT_EQ(camera->GetTargetTexture(), 0) << "the target comes back";
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    DestroyTempRenderTexturePool();
+    GetCameraTargetHooks() = cameraHooks;
+    GetRenderTargetHooks() = targetHooks;
+    GetBuiltinMaterialHooks() = materialHooks;
 }
 } // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// LowerResBlitTexture: a texture that only names a GPU texture the device already owns (a frame
+// rendered below the screen's resolution), so that the blit presenting it samples it through the
+// ordinary texture path. It has no class id of its own (it answers Texture's), no pixels and
+// nothing to upload. Made on first use by ScreenManager::LowerResBlitTexture.
+//
+// Owns: nothing on the device: going away it forgets the id's entry in the device's texture map
+// without dropping the GPU texture, then returns its id as every texture does.
+// Threads: main thread. Failures: none.
+
+#include "Runtime/Rendering/Texture.h"
+
+class LowerResBlitTexture : public Texture
+{
+public:
+    LowerResBlitTexture(int memoryLabel, ObjectCreationMode mode) : Texture(memoryLabel, mode) {}
+    ~LowerResBlitTexture() override = default;
+
+    void ReleaseOnMainThread() override;
+
+    int GetDimension() const override { return 2; }
+    bool ExtractImage(ImageBuffer&, int) const override { return false; }
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    void UnloadFromDevice(bool) override {}
+    void UploadToDevice() override {}
+
+    void SetSize(int width, int height)
+    {
+        m_Width = width;
+        m_Height = height;
+    }
+    // Names the device's GPU object under this texture's id (null: forgets it).
+    void SetNativeTexture(void* object);
+
+private:
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+};

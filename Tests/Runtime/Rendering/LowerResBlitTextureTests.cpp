@@ -1,0 +1,63 @@
+// The screen manager's low-resolution blit texture: made once, hidden, a 2D texture of the size
+// it is given that only names a GPU object of the device; destroying it forgets the name and
+// leaves the object to the device.
+
+#include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/LowerResBlitTexture.h"
+#include "Runtime/Rendering/ScreenManager.h"
+#include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// On Mesa's device, which keeps the map from texture ids to its GPU objects.
+class LowerResBlitTextureTest : public ::testing::Test
+{
+protected:
+    GlesTest::DeviceScope scope{3};
+};
+
+class Screen : public ScreenManager
+{
+public:
+    int Width() const override { return 640; }
+    int Height() const override { return 480; }
+};
+
+TEST_F(LowerResBlitTextureTest, MadeOnceAndForgettingItsNameLeavesTheDevicesObject)
+{
+    ASSERT_TRUE(scope.created);
+    ASSERT_TRUE(NativeTextureMapExists());
+    Screen screen;
+    LowerResBlitTexture* texture = screen.LowerResBlitTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(screen.LowerResBlitTexture(), texture) << "kept after the first use";
+    EXPECT_EQ(texture->GetHideFlags(), 61);
+    EXPECT_EQ(texture->ClassIDOfInstance(), kClassID_Texture);
+    EXPECT_EQ(texture->GetDimension(), 2);
+    texture->SetSize(320, 240);
+    EXPECT_EQ(texture->GetDataWidth(), 320);
+    EXPECT_EQ(texture->GetDataHeight(), 240);
+    const TextureID id = texture->GetTextureId();
+    ASSERT_NE(id, 0u);
+
+    // The device's own object, known under another id as well.
+    int deviceObject = 0;
+    const TextureID ownerId = scope.Device().NextTextureId();
+    NativeTextureSet(ownerId, &deviceObject);
+    texture->SetNativeTexture(&deviceObject);
+    EXPECT_EQ(NativeTextureFind(id), &deviceObject);
+
+    DestroyObjectNow(texture);
+    EXPECT_EQ(NativeTextureFind(id), nullptr) << "the name is forgotten";
+    EXPECT_EQ(NativeTextureFind(ownerId), &deviceObject) << "the device's object stays";
+    NativeTextureErase(ownerId);
+    scope.Device().ReturnTextureId(ownerId);
+
+    LowerResBlitTexture* again = screen.LowerResBlitTexture();
+    ASSERT_NE(again, nullptr) << "a destroyed one is made again";
+    DestroyObjectNow(again);
+}
+} // namespace
