@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Scene load side by side: bench_scene_load's LoadScene (10,000 game objects, three objects each,
+# 100 roots) against Godot 3 loading and instancing the same hierarchy as a binary scene
+# (scene_load_godot.gd). Prints both medians and project / peer. A measuring tool, not a test:
+# skips when the peer is not installed.
+# Usage: bench/peers/scene_load_godot.sh [build folder, default build/release]
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="${1:-$root/build/release}"
+peer="$(command -v godot3-server || true)"
+if [ -z "$peer" ]; then
+  echo "scene_load_godot: skipped: godot3-server is not installed (scripts/setup installs it)"
+  exit 0
+fi
+ours="$build/bench/bench_scene_load"
+if [ ! -x "$ours" ]; then
+  echo "scene_load_godot: $ours is missing: cmake --preset release && cmake --build build/release --target bench_scene_load" >&2
+  exit 1
+fi
+
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+
+# The bench prints through its own console reporter: read the median row's time (ms).
+project_ms="$("$ours" --benchmark_filter='^LoadScene' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_color=false 2>/dev/null |
+  sed 's/\x1b\[[0-9;]*m//g' |
+  awk '$1 ~ /^LoadScene.*_median$/ && $3 == "ms" { print $2 }')"
+if [ -z "$project_ms" ]; then
+  echo "scene_load_godot: bench_scene_load printed no median" >&2
+  exit 1
+fi
+
+# The peer keeps its user folder under HOME/XDG_DATA_HOME: a private one per run.
+peer_out="$(HOME="$home" XDG_DATA_HOME="$home" "$peer" --no-window -s "$here/scene_load_godot.gd" 2>&1 || true)"
+peer_ms="$(printf '%s\n' "$peer_out" | sed -n 's/^peer_ms=//p' | tail -1)"
+if [ -z "$peer_ms" ]; then
+  echo "scene_load_godot: the peer printed no time:" >&2
+  printf '%s\n' "$peer_out" | tail -20 >&2
+  exit 1
+fi
+
+echo "project (bench_scene_load LoadScene, median of 5): $project_ms ms"
+echo "peer (godot3-server load + instance + add_child, median of 7): $peer_ms ms"
+printf '%s\n' "$peer_out" | sed -n 's/^peer_parts_ms=/peer medians (ms): /p' | tail -1
+python3 -c "print('scene load: project / peer = %.3f' % ($project_ms / $peer_ms))"
