@@ -4,6 +4,7 @@
 #include "Game/UIToolkit/UITools.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
 namespace
@@ -127,6 +128,8 @@ rt::Ref<rt::Array<Vector3>> UIAnchorSide::GetTargetSides(Transform* relativeTo)
         return nullptr;
     if (Alive(targetRect.get()))
         return targetRect->GetSidePoints(relativeTo);
+    if (rt::Ref<OlvexEngine::Camera> cam = targetTransform->GetComponent<OlvexEngine::Camera>(); Alive(cam.get()))
+        return UITools::CameraFrameSides(cam, rt::Ref<Transform>(relativeTo));
     return nullptr;
 }
 
@@ -201,9 +204,47 @@ rt::Ref<UIAnchoredRect> UIAnchoredRect::GetParent()
     return cachedParent;
 }
 
-OlvexEngine::Vector3 UIAnchoredRect::GetAnchorLocalPosition(UIAnchorSide*, Transform*)
+rt::Ref<OlvexEngine::Camera> UIAnchoredRect::GetAnchorCamera()
 {
-    return GetCachedTransform()->get_localPosition();
+    if (!anchorsCached)
+        CacheAnchors();
+    return anchorCamera;
+}
+
+float UIAnchoredRect::GetCameraRayDistance()
+{
+    rt::Ref<OlvexEngine::Camera> cam = GetAnchorCamera();
+    if (!Alive(cam.get()))
+        return 0.0f;
+    if (!cam->get_orthographic())
+    {
+        rt::Ref<Transform> t = GetCachedTransform();
+        rt::Ref<Transform> eye = cam->get_transform();
+        const OlvexEngine::Plane plane(t->get_rotation() * Vector3(0.0f, 0.0f, -1.0f), t->get_position());
+        const OlvexEngine::Ray ray(eye->get_position(), eye->get_rotation() * Vector3(0.0f, 0.0f, 1.0f));
+        float distance = 0.0f;
+        if (plane.IntersectRay(ray, distance))
+            return distance;
+    }
+    return Mathf::Lerp(cam->get_nearClipPlane(), cam->get_farClipPlane(), 0.5f);
+}
+
+OlvexEngine::Vector3 UIAnchoredRect::GetAnchorLocalPosition(UIAnchorSide* side, Transform* relativeTo)
+{
+    rt::Ref<OlvexEngine::Camera> cam = GetAnchorCamera();
+    OlvexEngine::Camera* sideCam = side->targetCamera.get();
+    if (!Alive(cam.get()) || !Alive(sideCam))
+        return GetCachedTransform()->get_localPosition();
+    Vector3 v = sideCam->WorldToViewportPoint(side->targetTransform->get_position());
+    const OlvexEngine::Rect view = sideCam->get_rect();
+    v.x = v.x * view.width + view.x;
+    v.y = v.y * view.height + view.y;
+    Vector3 p = cam->ViewportToWorldPoint(v);
+    if (Alive(relativeTo))
+        p = relativeTo->InverseTransformPoint(p);
+    p.x = Mathf::Floor(p.x + 0.5f);
+    p.y = Mathf::Floor(p.y + 0.5f);
+    return p;
 }
 
 float UIAnchoredRect::AnchoredEdge(UIAnchorSide* side, Transform* parent, bool horizontal, float freeValue)
@@ -277,7 +318,7 @@ void UIAnchoredRect::CacheAnchors()
     for (UIAnchorSide* side : {anchorLeft.get(), anchorBottom.get(), anchorRight.get(), anchorTop.get()})
         side->targetRect = side->HasTarget() ? side->targetTransform->GetComponent<UIAnchoredRect>()
                                              : rt::Ref<UIAnchoredRect>();
-    anchorCamera = nullptr;
+    anchorCamera = UITools::LayerCamera(GetCachedGameObject()->get_layer());
     for (UIAnchorSide* side : {anchorLeft.get(), anchorBottom.get(), anchorRight.get(), anchorTop.get()})
         ResolveSideCamera(side);
     anchorsPending = true;
@@ -291,7 +332,10 @@ void UIAnchoredRect::RecacheAndRefreshAnchors()
 
 void UIAnchoredRect::ResolveSideCamera(UIAnchorSide* side)
 {
-    side->targetCamera = nullptr;
+    if (!side->HasTarget() || Alive(side->targetRect.get()))
+        side->targetCamera = nullptr;
+    else
+        side->targetCamera = UITools::LayerCamera(side->targetTransform->get_gameObject()->get_layer());
 }
 
 void UIAnchoredRect::InvalidateTree(bool includeChildren)
@@ -305,6 +349,8 @@ void UIAnchoredRect::InvalidateTree(bool includeChildren)
 
 rt::Ref<rt::Array<OlvexEngine::Vector3>> UIAnchoredRect::GetSidePoints(Transform* relativeTo)
 {
+    if (rt::Ref<OlvexEngine::Camera> cam = GetAnchorCamera(); Alive(cam.get()))
+        return UITools::CameraFrameSides(cam, GetCameraRayDistance(), rt::Ref<Transform>(relativeTo));
     if (!sideBuffer)
         sideBuffer = rt::NewArray<Vector3>(4);
     Vector3 p = GetCachedTransform()->get_position();

@@ -1,20 +1,23 @@
 #pragma once
 // The base of everything in the kit that occupies a rectangle (widgets, panels). Four anchor sides
-// tie its edges to another rect or a plain transform; anchors are applied at most once per frame,
+// tie its edges to another rect, a camera's view or a plain transform; anchors are applied at most once per frame,
 // and a rect anchored to another rect updates that one first within the same frame (recursively,
 // so a chain settles in dependency order whatever order the engine calls `Update` in; a cycle stops
 // because a rect marks its frame before it visits its targets). Rects keep a tree of enabled
 // children for invalidation. How a rect moves from its anchors and what its corners are is left to
 // the derived classes.
 //
-// Destroyed targets and parents count as absent through the engine's truth test. Offsets of a free
-// side cannot be recomputed: a caller error (null reference).
+// Cameras: a rect is drawn by the camera that renders its object's layer (`anchorCamera`); a side
+// whose target has no rect is seen by the camera of the target's layer (`targetCamera`), and the
+// target's viewport position in that camera becomes the same viewport position in the rect's
+// camera. A side whose target object carries a camera anchors to that camera's view. Cameras are
+// looked up once per `CacheAnchors`.
+//
+// Destroyed targets, cameras and parents count as absent through the engine's truth test. Offsets
+// of a free side cannot be recomputed: a caller error (null reference).
 // Threads: main thread only, like every engine message.
 //
-// Not here yet: cameras (the camera that renders a rect's layer, sides anchored to a camera's view,
-// the ray distance and viewport mapping) and the root scaler above a tree come with the UI camera
-// and root scaler classes; until then no side resolves a camera and `GetSidePoints` answers the
-// rect's own position.
+// Not here yet: the root scaler above a tree comes with the root scaler's own lookup.
 
 #include "Game/UIToolkit/FastList.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
@@ -40,7 +43,7 @@ public:
     float fraction;
     int32_t pixelOffset;
     rt::Ref<UIAnchoredRect> targetRect;
-    rt::Ref<OlvexEngine::Object> targetCamera;
+    rt::Ref<OlvexEngine::Camera> targetCamera;
 
     static rt::Ref<UIAnchorSide> Make(float fraction = 0.0f);
 
@@ -53,7 +56,8 @@ public:
     void PickNearest(float rel0, float rel1, float rel2, float abs0, float abs1, float abs2);
     void RecomputeHorizontalOffset(Transform* parent, float localX);
     void RecomputeVerticalOffset(Transform* parent, float localY);
-    // The target rect's side points relative to `relativeTo`; null for a free side or a plain
+    // The target rect's side points relative to `relativeTo`, or the view's side points at the middle
+    // of the clip range when the target object carries a camera; null for a free side or a plain
     // transform target.
     rt::Ref<rt::Array<Vector3>> GetTargetSides(Transform* relativeTo);
 
@@ -93,7 +97,7 @@ public:
     bool anchorsCached;
     rt::Ref<UIAnchoredRect> cachedParent;
     bool rootResolved;
-    rt::Ref<OlvexEngine::Object> anchorCamera;
+    rt::Ref<OlvexEngine::Camera> anchorCamera;
     float effectiveAlpha;
 
     // Reused by the base `GetSidePoints`: left, top, right, bottom mid-points. Copy what you keep.
@@ -106,7 +110,13 @@ public:
     bool IsFullyAnchored() const;
     bool HasAnyAnchor();
     rt::Ref<UIAnchoredRect> GetParent();
-    // The rect's own local position while no camera maps the side's target.
+    // Caches the anchors first when needed; null when no camera renders the rect's layer.
+    rt::Ref<OlvexEngine::Camera> GetAnchorCamera();
+    // How far along the anchor camera's view the rect lies: where the camera's forward ray meets the
+    // rect's plane for a perspective camera, else the middle of the clip range; 0 without a camera.
+    float GetCameraRayDistance();
+    // The side target's viewport position in its own camera, as a point of the rect's camera (x and y
+    // rounded), in `relativeTo`'s space; the rect's own local position when either camera is missing.
     Vector3 GetAnchorLocalPosition(UIAnchorSide* side, Transform* relativeTo);
     void RefreshAnchors();
     void SetAnchorTarget(rt::Ref<Transform> t);

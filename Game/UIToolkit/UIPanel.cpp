@@ -68,10 +68,8 @@ void SortPanels()
 // The camera the panel's anchors resolved, when it is a live camera.
 OlvexEngine::Camera* AnchorCamera(UIPanel* panel)
 {
-    if (!panel->anchorsCached)
-        panel->CacheAnchors();
-    OlvexEngine::Object* camera = panel->anchorCamera.get();
-    return Alive(camera) ? rt::As<OlvexEngine::Camera>(camera) : nullptr;
+    OlvexEngine::Camera* camera = panel->GetAnchorCamera().get();
+    return Alive(camera) ? camera : nullptr;
 }
 } // namespace
 
@@ -525,7 +523,13 @@ rt::Ref<UIAnchoredRect::Points> UIPanel::GetWorldCornerPoints()
             c[i] = t->TransformPoint(c[i]);
         return scratchCorners;
     }
-    // Corners of the anchor camera's view come with the UI camera; the screen-sized area stands.
+    if (OlvexEngine::Camera* camera = AnchorCamera(this))
+    {
+        rt::Ref<Points> view = UITools::CameraFrameCorners(rt::Ref<OlvexEngine::Camera>(camera), GetCameraRayDistance());
+        for (int32_t i = 0; i < 4; ++i)
+            c[i] = (*view)[i];
+        return scratchCorners;
+    }
     const Vector2 size = GetViewSize();
     const float hw = size.x * 0.5f, hh = size.y * 0.5f;
     c[0] = Vector3(-hw, -hh, 0.0f);
@@ -543,10 +547,24 @@ rt::Ref<UIAnchoredRect::Points> UIPanel::GetWorldCornerPoints()
 
 rt::Ref<UIAnchoredRect::Points> UIPanel::GetSidePoints(Transform* relativeTo)
 {
-    if (clippingMode == None)
-        return UIAnchoredRect::GetSidePoints(relativeTo);
     EnsureStatics();
     Points& c = *scratchCorners;
+    if (clippingMode == None)
+    {
+        OlvexEngine::Camera* camera = offsetByPosition ? AnchorCamera(this) : nullptr;
+        if (camera == nullptr)
+            return UIAnchoredRect::GetSidePoints(relativeTo);
+        rt::Ref<Points> view = UITools::CameraFrameSides(rt::Ref<OlvexEngine::Camera>(camera), GetCameraRayDistance());
+        const Vector3 shift = GetCachedTransform()->get_position();
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            Vector3 p = (*view)[i] + shift;
+            if (Alive(relativeTo))
+                p = relativeTo->InverseTransformPoint(p);
+            c[i] = p;
+        }
+        return scratchCorners;
+    }
     const float x0 = scrollOffset.x + clipRegion.x - clipRegion.z * 0.5f;
     const float y0 = scrollOffset.y + clipRegion.y - clipRegion.w * 0.5f;
     const float x1 = x0 + clipRegion.z;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Rendering/CameraInternalCalls.h"
 #include "Runtime/Services/Files/FileSystem.h"
 
 namespace toolkit_test
@@ -83,6 +84,9 @@ void ToolkitWorld::SetUp()
     RegisterNative("OlvexEngine.PlayerPrefs::HasKey", &HasKey);
     RegisterNative("OlvexEngine.PlayerPrefs::DeleteKey", &DeleteKey);
     Prefs().clear();
+    // Rects look up the camera that draws their layer; with no camera made, none is found. The
+    // camera natives answer the screen too: the test's own wins.
+    RegisterCameraInternalCalls();
     RegisterScreen();
     Screen() = TestScreen();
     EngineObjectTest::SetUp();

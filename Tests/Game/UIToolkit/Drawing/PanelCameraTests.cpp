@@ -50,7 +50,7 @@ protected:
     {
         rt::Ref<UIPanel> panel = AddScript<UIPanel>(go);
         panel->anchorsCached = true;
-        panel->anchorCamera = rt::Ref<OlvexEngine::Object>(camera.get());
+        panel->anchorCamera = camera;
         return panel;
     }
     static ::Rigidbody* Native(const Body& body) { return NativeObjectOrNull<::Rigidbody>(body.get()); }
