@@ -20,18 +20,35 @@ struct BuiltinMaterial
     Material* (*make)(InstanceID shader);
 };
 
+Material* MakeBuiltinFontMaterial(InstanceID fontShader)
+{
+    return MakeFontMaterial(fontShader);
+}
+
 const BuiltinMaterial kBuiltinMaterials[] = {
-    {kFontMaterialLocalIdentifier, kFontShaderLocalIdentifier, &MakeFontMaterial},
+    {kFontMaterialLocalIdentifier, kFontShaderLocalIdentifier, &MakeBuiltinFontMaterial},
     {kSpriteMaterialLocalIdentifier, kSpriteShaderLocalIdentifier, &MakeSpriteMaterial},
 };
 } // namespace
 
-Material* MakeFontMaterial(InstanceID fontShader)
+Material* MakeFontMaterial(InstanceID fontShader, const char* name, Texture* atlas)
 {
     OlvexPropertySheet saved;
     saved.m_Colors.emplace(FastPropertyName::IndexOf("_Color"), ColorRGBA(1, 1, 1, 1));
-    saved.m_TexEnvs.emplace(FastPropertyName::IndexOf("_MainTex"), OlvexTexEnv());
-    return MakeStored("Font Material", fontShader, saved);
+    OlvexTexEnv mainTex;
+    mainTex.m_Texture = PPtr<Texture>(atlas);
+    saved.m_TexEnvs.emplace(FastPropertyName::IndexOf("_MainTex"), mainTex);
+    return MakeStored(name, fontShader, saved);
+}
+
+InstanceID MapShaderStandIn(ObjectFileBuilder& builder, int32_t fileIndex, int64_t localIdentifier)
+{
+    Object* standIn = ProduceObject<Shader>(kMemBaseObject, kCreateObjectDefault);
+    Object::AssignNewInstanceID(standIn);
+    const InstanceID id = standIn->GetInstanceID();
+    DestroyObjectNow(standIn);
+    builder.MapExternalObject(id, fileIndex, localIdentifier);
+    return id;
 }
 
 Material* MakeSpriteMaterial(InstanceID spriteShader)
@@ -48,14 +65,7 @@ bool AddBuiltinMaterials(ObjectFileBuilder& builder, std::string* error)
 {
     for (const BuiltinMaterial& row : kBuiltinMaterials)
     {
-        // The shader reference needs an instance id no object of this process has: that of a
-        // shader made (never awakened) and dropped at once, mapped onto the shader's place in this
-        // file.
-        Object* standIn = ProduceObject<Shader>(kMemBaseObject, kCreateObjectDefault);
-        Object::AssignNewInstanceID(standIn);
-        const InstanceID id = standIn->GetInstanceID();
-        DestroyObjectNow(standIn);
-        builder.MapExternalObject(id, 0, row.shaderLocalIdentifier);
+        const InstanceID id = MapShaderStandIn(builder, 0, row.shaderLocalIdentifier);
         if (builder.AddOwnedObject(row.make(id), row.localIdentifier) == 0)
         {
             if (error != nullptr)

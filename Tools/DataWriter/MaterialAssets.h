@@ -14,16 +14,22 @@
 
 class ObjectFileBuilder;
 class Material;
+class Texture;
 
 constexpr int64_t kFontMaterialLocalIdentifier = 10100;
 constexpr int64_t kFontShaderLocalIdentifier = 10101;
 constexpr int64_t kSpriteShaderLocalIdentifier = 10753;
 constexpr int64_t kSpriteMaterialLocalIdentifier = 10754;
 
-// The font material as written: "Font Material", white "_Color", an empty "_MainTex" (the font
-// sets its atlas), the shader's queue. The caller owns it; its shader reference names `fontShader`
-// (or an id the caller maps onto the font shader's place in the file).
-Material* MakeFontMaterial(InstanceID fontShader);
+// The font material as written: named `name`, white "_Color", "_MainTex" on `atlas` (empty for
+// the built-in one, whose font sets its atlas), the shader's queue. The caller owns it; its shader
+// reference names `fontShader` (or an id the caller maps onto the font shader's place in a file).
+Material* MakeFontMaterial(InstanceID fontShader, const char* name = "Font Material", Texture* atlas = nullptr);
+
+// An instance id that stands for the shader at `localIdentifier` of the builder's file
+// `fileIndex` (0: the file itself). No object of this process has it: it belongs to a shader made,
+// never awakened, and destroyed at once; runtime ids are never handed out again.
+InstanceID MapShaderStandIn(ObjectFileBuilder& builder, int32_t fileIndex, int64_t localIdentifier);
 
 // The sprite material as written: "Sprites-Default", white "_Color", empty "_MainTex" and
 // "_AlphaTex" (each renderer binds its sprite's), "_AlphaSplitEnabled" 0, the shader's queue.

@@ -377,18 +377,14 @@ TEST_F(ToolkitData, ASlicedSpriteAndAChineseLabelRenderOnMesaWhereTheyStand)
     ASSERT_NE(common, nullptr);
     ASSERT_NE(chinese, nullptr);
     ASSERT_TRUE(chinese->GetDynamicFont());
-    // The written fonts carry no material yet: this one gets what a font made at run time has, a
-    // material on the engine's font shader over the font's texture.
+    // The stored font draws with its own material: the engine's font shader over its atlas.
     rt::Ref<OlvexEngine::Font> engineFont = chinese->GetDynamicFont();
-    if (!engineFont->get_material())
-    {
-        auto* native = static_cast<::Font*>(engineFont->GetCachedPtr());
-        rt::Ref<OlvexEngine::Material> material = MaterialFor(kUIFontShaderName);
-        ASSERT_TRUE(material);
-        material->set_mainTexture(
-            rt::Ref<OlvexEngine::Texture>(rt::CastObject<OlvexEngine::Texture>(ManagedWrapperOf(native->m_Texture))));
-        engineFont->set_material(material);
-    }
+    rt::Ref<OlvexEngine::Material> fontMaterial = engineFont->get_material();
+    ASSERT_TRUE(fontMaterial);
+    auto* native = static_cast<::Font*>(engineFont->GetCachedPtr());
+    rt::Ref<OlvexEngine::Texture> atlas(rt::CastObject<OlvexEngine::Texture>(ManagedWrapperOf(native->m_Texture)));
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(fontMaterial->get_mainTexture().get(), atlas.get());
 
     GO root = MakeObject("root");
     rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
