@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/ShaderGrabPass.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
@@ -192,6 +193,8 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
         if (void (*clear)(Camera&) = GetCameraRegistryHooks().clearIntermediateRenderers)
             clear(camera);
     ReleaseDepthTexture(camera.GetRenderLoop());
+    // Named grabs copy once per camera frame: the next camera grabs afresh.
+    GrabPass::ReleaseFrameTextures();
 }
 
 // Script behaviours handling "OnRenderImage" as image filters of the camera on their game object.
