@@ -33,8 +33,9 @@ if [ -z "$project_ms" ]; then
   exit 1
 fi
 
-# The peer keeps its user folder under HOME/XDG_DATA_HOME: a private one per run.
-peer_out="$(HOME="$home" XDG_DATA_HOME="$home" "$peer" --no-window -s "$here/scene_load_godot.gd" 2>&1 || true)"
+# The peer keeps its user folder and logs under HOME/XDG_DATA_HOME, or the folder it runs in
+# when it finds no project: a private one per run for both, so nothing lands in the tree.
+peer_out="$(cd "$home" && HOME="$home" XDG_DATA_HOME="$home" "$peer" --no-window -s "$here/scene_load_godot.gd" 2>&1 || true)"
 peer_ms="$(printf '%s\n' "$peer_out" | sed -n 's/^peer_ms=//p' | tail -1)"
 if [ -z "$peer_ms" ]; then
   echo "scene_load_godot: the peer printed no time:" >&2
