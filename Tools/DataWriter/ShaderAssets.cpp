@@ -5,6 +5,7 @@
 #include "Runtime/Rendering/ScriptMapper.h"
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/UIShaderNames.h"
+#include "Tools/DataWriter/MaterialAssets.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 
 #include <cstddef>
@@ -273,22 +274,11 @@ bool AddShippedShadersToMainData(ObjectFileBuilder& builder, ScriptMapper& mappe
         names.Add(PPtr<Shader>(shader), shipped.declaredName);
     }
     // Shaders of the default resource file are named through ids that stand for them in this
-    // file only: the stand-in is destroyed at once, and runtime ids are never handed out again.
+    // file only.
     const int32_t resources = builder.AddExternalFile(kDefaultResourcesPath);
     for (const ShippedShader& shipped : BuiltinShaders())
-    {
-        if (!shipped.foundByName)
-            continue;
-        Object* standIn = CreateObjectOfClass(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault);
-        if (standIn == nullptr)
-        {
-            *error = "no shader class to name " + shipped.declaredName;
-            return false;
-        }
-        const InstanceID id = standIn->GetInstanceID();
-        DestroyObjectNow(standIn);
-        builder.MapExternalObject(id, resources, shipped.localIdentifier);
-        names.Add(PPtr<Shader>(id), shipped.declaredName);
-    }
+        if (shipped.foundByName)
+            names.Add(PPtr<Shader>(MapShaderStandIn(builder, resources, shipped.localIdentifier)),
+                      shipped.declaredName);
     return true;
 }

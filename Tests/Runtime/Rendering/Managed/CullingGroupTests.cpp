@@ -47,6 +47,19 @@ SceneCullInput BoxView(float shiftX = 0.0f)
     return input;
 }
 
+// A culling of `registry` for the test camera through the box view.
+CullingParameters CameraCulling(RendererRegistry& registry)
+{
+    CullingParameters p;
+    p.camera = reinterpret_cast<const Camera*>(&registry);
+    p.cameraInstanceID = kCamera;
+    p.flags = 0;
+    const SceneCullInput view = BoxView();
+    std::copy(view.cullingPlanes, view.cullingPlanes + 6, p.planes);
+    p.registry = &registry;
+    return p;
+}
+
 class CullingGroups : public ::testing::TestWithParam<int>
 {
 protected:
@@ -265,13 +278,7 @@ TEST_P(CullingGroups, ACamerasCullingUpdatesTheGroupsThatTargetIt)
     group.SetSpheres(spheres, 1);
     group.SetTargetCamera(kCamera);
     RendererRegistry registry;
-    CullingParameters p;
-    p.camera = reinterpret_cast<const Camera*>(&registry);
-    p.cameraInstanceID = kCamera;
-    p.flags = 0;
-    const SceneCullInput view = BoxView();
-    std::copy(view.cullingPlanes, view.cullingPlanes + 6, p.planes);
-    p.registry = &registry;
+    CullingParameters p = CameraCulling(registry);
     CullOutput output;
     ASSERT_TRUE(CullSceneForCamera(p, output));
     EXPECT_EQ(group.CurrentStates()[0], kCullingGroupVisible);
@@ -307,14 +314,8 @@ TEST_P(CullingGroups, RenderersAddedByAHandlerAreCulledWithTheOthers)
                 s_Renderers->back()->handle = s_Registry->AddRenderer(s_Renderers->back().get());
             }
         })));
-    CullingParameters p;
-    p.camera = reinterpret_cast<const Camera*>(&registry);
-    p.cameraInstanceID = kCamera;
-    p.flags = 0;
-    const SceneCullInput view = BoxView();
-    std::copy(view.cullingPlanes, view.cullingPlanes + 6, p.planes);
+    CullingParameters p = CameraCulling(registry);
     p.farClip = 100.0f;
-    p.registry = &registry;
     CullOutput output;
     ASSERT_TRUE(CullSceneForCamera(p, output));
     EXPECT_EQ(registry.GetCount(), 303u);
