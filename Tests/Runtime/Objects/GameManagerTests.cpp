@@ -179,6 +179,8 @@ TEST_F(GameManagers, ASceneLoadWakesItsManagersByIdAndFillsEverySlot)
 
     // A scene without render settings gets them from code; destroying the level managers
     // empties their slot and leaves the global ones.
+    // Compared by id: the new manager may reuse the freed one's address.
+    const int firstID = first->GetInstanceID();
     DestroyLevelGameManagers();
     EXPECT_EQ(GetGameManagerAt(22), nullptr);
     EXPECT_EQ(GetGameManagerAt(3), second);
@@ -187,7 +189,7 @@ TEST_F(GameManagers, ASceneLoadWakesItsManagersByIdAndFillsEverySlot)
     RegisterLoadedGameManagers(empty);
     Object* made = GetGameManagerAt(22);
     ASSERT_NE(made, nullptr);
-    EXPECT_NE(made, first);
+    EXPECT_NE(made->GetInstanceID(), firstID);
     EXPECT_EQ(s_Awakened, (std::vector<std::string>{Woke(kClassID_RenderSettings, made, 0)}));
     EXPECT_EQ(GetGameManagerAt(2), GetTagManager());
 }

@@ -7,6 +7,8 @@ olvex_split_tests(StartupEngineTests Engine)
 # The process test writes the rendering area's settings managers into its "mainData".
 if(TARGET StartupEngineTests)
   target_link_libraries(StartupEngineTests PRIVATE OlvexRendering)
+  # The process tests run the built client on data the built writer makes.
+  add_dependencies(StartupEngineTests olvex_datawriter olvex_client)
 endif()
 
 # Stopping the player takes the engine down for good: that test is disabled in the shared runs and
