@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace
 {
@@ -321,6 +322,21 @@ TEST_F(CameraSceneMesaTest, BlitCopyReproducesImagesAndRenderTexturesUpright)
         device.EndFrame();
     }
 }
+// The render texture a global texture property of the shader state names; null without one.
+RenderTexture* GlobalRenderTexture(const char* property)
+{
+    const Tintlore::TextureEnv* record =
+        GetGlobalShaderState()->sheet->FindTextureRecord(FastPropertyName::IndexOf(property));
+    if (record == nullptr)
+        return nullptr;
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_RenderTexture, textures, false);
+    for (Object* object : textures)
+        if (static_cast<RenderTexture*>(object)->GetTextureId() == record->textureID)
+            return static_cast<RenderTexture*>(object);
+    return nullptr;
+}
+
 // A pass that draws its geometry in one colour (a GLSL vec4 expression).
 std::string OneColourPass(const std::string& tags, const std::string& colour)
 {
@@ -373,15 +389,7 @@ TEST_F(CameraSceneMesaTest, ADepthTextureHoldsTheOpaqueSceneAndTheCameraStillDra
     ExpectNear(Pixel(12, 12), Rgba8{255, 0, 0, 255}, "solid quad");
     EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
 
-    const Tintlore::TextureEnv* record = GetGlobalShaderState()->sheet->FindTextureRecord(
-        FastPropertyName::IndexOf("_CameraDepthTexture"));
-    ASSERT_NE(record, nullptr);
-    RenderTexture* depth = nullptr;
-    dynamic_array<Object*> textures(kMemTempAlloc);
-    FindObjectsOfClass(kClassID_RenderTexture, textures, false);
-    for (Object* object : textures)
-        if (static_cast<RenderTexture*>(object)->GetTextureId() == record->textureID)
-            depth = static_cast<RenderTexture*>(object);
+    RenderTexture* depth = GlobalRenderTexture("_CameraDepthTexture");
     ASSERT_NE(depth, nullptr);
     EXPECT_STREQ(depth->GetObjectName(), "Camera DepthTexture");
     EXPECT_EQ(depth->GetWidth(), kSize);
@@ -396,6 +404,124 @@ TEST_F(CameraSceneMesaTest, ADepthTextureHoldsTheOpaqueSceneAndTheCameraStillDra
     ASSERT_TRUE(RenderTexture::MakeCurrentTarget(view, 0, -1, 0));
     EXPECT_LT(Pixel(12, 12).r, 64) << "the quad's depth";
     EXPECT_EQ(Pixel(4, 4).r, 255) << "cleared to the far plane";
+    RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+    device.EndFrame();
+    DestroyTempRenderTexturePool();
+}
+// A red shader whose subshader carries a render type and a queue.
+std::string RenderTypeShader(const std::string& name, const std::string& type, const std::string& queue)
+{
+    return "Shader \"" + name + "\" {\n  SubShader {\n    Tags { \"RenderType\" = \"" + type + "\" \"Queue\" = \"" +
+           queue + "\" }\n" + OneColourPass("", "vec4(1.0, 0.0, 0.0, 1.0)") + "  }\n}\n";
+}
+
+// The normal of a packed depth-normals texel (the shader's stereographic packing undone) and its
+// depth over the far plane.
+struct NormalDepth
+{
+    Vector3f normal;
+    float depth;
+};
+NormalDepth UnpackNormalDepth(const Rgba8& texel)
+{
+    const float scale = 1.7777f;
+    const float x = (texel.r / 255.0f * 2.0f - 1.0f) * scale;
+    const float y = (texel.g / 255.0f * 2.0f - 1.0f) * scale;
+    const float g = 2.0f / (x * x + y * y + 1.0f);
+    return NormalDepth{Vector3f(g * x, g * y, g - 1.0f), texel.b / 255.0f + texel.a / (255.0f * 255.0f)};
+}
+
+// A camera asking for depth-normals draws every opaque object with the shipped shader into a
+// pooled ARGB32 texture before its scene: view-space normals and depth where the objects are,
+// (0.5, 0.5, 1, 1) elsewhere; transparent objects have no subshader there and are left out.
+TEST_F(CameraSceneMesaTest, TheDepthNormalsTextureHoldsViewNormalsAndDepthOfOpaqueObjectsOnly)
+{
+    CreateTempRenderTexturePool();
+    Shader* depthNormals = ParsedShipped(BuiltinShaders(), kDepthNormalsShaderName);
+    ASSERT_NE(depthNormals, nullptr);
+    made.push_back(depthNormals);
+    mapper->GetShaders().Add(PPtr<Shader>(depthNormals), kDepthNormalsShaderName);
+    mapper->GetShaders().RebuildNameIndex();
+    Shader* opaque = NewEngineObject<Shader>(4, kMemBaseObject);
+    Shader* transparent = NewEngineObject<Shader>(4, kMemBaseObject);
+    made.push_back(opaque);
+    made.push_back(transparent);
+    ASSERT_TRUE(opaque->SetSourceAndParse(RenderTypeShader("Test/Opaque", "Opaque", "Geometry")));
+    ASSERT_TRUE(transparent->SetSourceAndParse(RenderTypeShader("Test/Glass", "Transparent", "Transparent")));
+
+    // Facing the camera (world -z), tilted towards +x, and a transparent quad facing the camera.
+    struct SceneQuad
+    {
+        const char* name;
+        float x0, y0;
+        Shader* shader;
+        int queue;
+        Vector3f normal;
+    } const scene[] = {
+        {"facing", 8, 8, opaque, 2000, Vector3f(0, 0, -1)},
+        {"tilted", 36, 8, opaque, 2000, Vector3f(0.6f, 0, -0.8f)},
+        {"glass", 8, 36, transparent, 3000, Vector3f(0, 0, -1)},
+    };
+    for (const SceneQuad& o : scene)
+    {
+        AddQuad(o.name, o.x0, o.y0, o.x0 + 20, o.y0 + 20, 0.0f, Rgba8{255, 255, 255, 255}, o.queue);
+        Mesh* mesh = static_cast<Mesh*>(made.back());
+        const Vector3f normals[4] = {o.normal, o.normal, o.normal, o.normal};
+        ASSERT_TRUE(mesh->SetNormals(normals, 4));
+        Material* material = Material::CreateWithShader(o.shader, 0);
+        ASSERT_NE(material, nullptr);
+        made.push_back(material);
+        material->SetCustomRenderQueue(o.queue);
+        static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer))
+            ->SetMaterial(material->GetInstanceID(), 0);
+    }
+    const Rgba8 background{51, 102, 153, 255};
+    Camera* camera = AddSceneCamera(0.0f, background);
+    camera->SetFar(100.0f);
+    camera->SetDepthTextureMode(kDepthTextureDepthNormals);
+    LogCapture log;
+    GfxDevice& device = scope->Device();
+    device.BeginFrame();
+    CameraRegistry::Instance()->RenderCameras();
+    device.EndFrame();
+    ExpectNear(Pixel(12, 12), Rgba8{255, 0, 0, 255}, "the scene still reaches the camera's target");
+    ExpectNear(Pixel(60, 60), background, "background");
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+
+    RenderTexture* texture = GlobalRenderTexture("_CameraDepthNormalsTexture");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetObjectName(), "Camera DepthNormalsTexture");
+    EXPECT_EQ(texture->GetColorFormat(), kRTFormatARGB32);
+    EXPECT_EQ(texture->GetWidth(), kSize);
+    device.BeginFrame();
+    ASSERT_TRUE(RenderTexture::MakeCurrentTarget(texture, 0, -1, 0));
+    struct Probe
+    {
+        const char* where;
+        int x, y;
+        Vector3f normal; // in view space, where the camera looks down -z
+        float depth;
+    } const probes[] = {
+        {"facing quad", 12, 12, Vector3f(0, 0, 1), 0.1f},
+        {"tilted quad", 40, 12, Vector3f(0.6f, 0, 0.8f), 0.1f},
+    };
+    for (const Probe& p : probes)
+    {
+        const NormalDepth got = UnpackNormalDepth(Pixel(p.x, p.y));
+        EXPECT_NEAR(got.normal.x, p.normal.x, 0.02f) << p.where;
+        EXPECT_NEAR(got.normal.y, p.normal.y, 0.02f) << p.where;
+        EXPECT_NEAR(got.normal.z, p.normal.z, 0.02f) << p.where;
+        EXPECT_NEAR(got.depth, p.depth, 0.002f) << p.where;
+    }
+    for (const auto& [where, x, y] : {std::tuple{"glass", 12, 40}, std::tuple{"background", 60, 60}})
+    {
+        const Rgba8 texel = Pixel(x, y);
+        EXPECT_NEAR(texel.r, 128, 1) << where;
+        EXPECT_NEAR(texel.g, 128, 1) << where;
+        EXPECT_EQ(texel.b, 255) << where;
+        EXPECT_EQ(texel.a, 255) << where;
+    }
     RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
     device.EndFrame();
     DestroyTempRenderTexturePool();
