@@ -17,13 +17,16 @@
 #include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/QualitySettings.h"
+#include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/Rendering/RenderTargetUtilities.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/ScriptMapper.h"
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/ShaderGrabPass.h"
+#include "Runtime/Rendering/Skybox.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
@@ -49,6 +52,15 @@ CameraRenderLoopEntry s_RenderLoop = &DispatchRenderLoop;
 CameraGUILayerStep s_GUILayerStep = nullptr;
 
 void ClearStep(Camera& camera) { ClearCamera(camera, false); }
+
+// Cameras that clear with the skybox draw the render settings' skybox material, when one is set.
+void SkyboxStep(Camera& camera)
+{
+    if (camera.GetClearFlags() != 1)
+        return;
+    if (Material* material = PPtr<Material>(GetRenderSettings().m_SkyboxMaterial))
+        RenderSkybox(material, camera);
+}
 
 void ReleaseToPool(RenderTexture*& texture)
 {
@@ -833,6 +845,7 @@ void InstallCameraRenderSteps()
     GetCameraHooks() = CameraHooks{&FrameCull, &FrameRender, &ExplicitCull};
     RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     steps.clear = &ClearStep;
+    steps.renderSkybox = &SkyboxStep;
     steps.setupRenderFromOwnState = &SetupCameraRender;
     steps.renderImageFilters = &RenderCameraImageFilters;
     CameraRegistryHooks& hooks = GetCameraRegistryHooks();
@@ -847,6 +860,7 @@ void RemoveCameraRenderSteps()
     GetCameraHooks() = CameraHooks{};
     RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     steps.clear = nullptr;
+    steps.renderSkybox = nullptr;
     steps.setupRenderFromOwnState = nullptr;
     steps.renderImageFilters = nullptr;
     CameraRegistryHooks& hooks = GetCameraRegistryHooks();

@@ -20,8 +20,10 @@
 #include "Runtime/Rendering/RenderTargetLinks.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/Rendering/ScriptMapper.h"
 #include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/Skybox.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Texture2D.h"
 #include "Runtime/Rendering/UIShaderNames.h"
@@ -105,6 +107,8 @@ protected:
     void TearDown() override
     {
         ReleaseBlitCopyMaterial();
+        ReleaseSkyboxBuffers();
+        GetRenderSettings().m_SkyboxMaterial = 0;
         for (GameObject* go : objects)
             DestroyObjectImmediateChecked(go, 0);
         objects.clear();
@@ -176,6 +180,27 @@ protected:
         device.ClearTarget(7, black, 1.0f, 0);
         CameraRegistry::Instance()->RenderCameras();
         device.EndFrame();
+    }
+    // A shader parsed from the text and a material of a shader, both destroyed with the test.
+    Shader* TestShader(const std::string& text)
+    {
+        Shader* shader = NewEngineObject<Shader>(4, kMemBaseObject);
+        made.push_back(shader);
+        EXPECT_TRUE(shader->SetSourceAndParse(text));
+        return shader;
+    }
+    Material* TestMaterial(Shader* shader)
+    {
+        Material* material = Material::CreateWithShader(shader, 0);
+        EXPECT_NE(material, nullptr);
+        made.push_back(material);
+        return material;
+    }
+    // Draws the quad added last with the material instead.
+    void SetLastQuadMaterial(Material* material)
+    {
+        static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer))
+            ->SetMaterial(material->GetInstanceID(), 0);
     }
     Rgba8 Pixel(int x, int y)
     {
@@ -337,8 +362,9 @@ RenderTexture* GlobalRenderTexture(const char* property)
     return nullptr;
 }
 
-// A pass that draws its geometry in one colour (a GLSL vec4 expression).
-std::string OneColourPass(const std::string& tags, const std::string& colour)
+// A pass that draws its geometry in one colour (a GLSL vec4 expression, which may use what
+// `declarations` declares for the fragment stage).
+std::string OneColourPass(const std::string& tags, const std::string& colour, const std::string& declarations = "")
 {
     return "    Pass {\n" + tags +
            "      Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLES\n"
@@ -347,7 +373,7 @@ std::string OneColourPass(const std::string& tags, const std::string& colour)
            "uniform highp mat4 glstate_matrix_mvp;\n"
            "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
            "#endif\n"
-           "#ifdef FRAGMENT\n"
+           "#ifdef FRAGMENT\n" + declarations +
            "void main() { gl_FragData[0] = " + colour + "; }\n"
            "#endif\n"
            "\" } }\n"
@@ -368,16 +394,9 @@ std::string DepthCasterShader()
 TEST_F(CameraSceneMesaTest, ADepthTextureHoldsTheOpaqueSceneAndTheCameraStillDrawsItsTarget)
 {
     CreateTempRenderTexturePool();
-    Shader* caster = NewEngineObject<Shader>(4, kMemBaseObject);
-    made.push_back(caster);
-    ASSERT_TRUE(caster->SetSourceAndParse(DepthCasterShader()));
     const Rgba8 background{51, 102, 153, 255};
     AddQuad("solid", 8, 8, 40, 40, 0.0f, Rgba8{255, 0, 0, 255}, 2000);
-    Material* casterMaterial = Material::CreateWithShader(caster, 0);
-    ASSERT_NE(casterMaterial, nullptr);
-    made.push_back(casterMaterial);
-    static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer))
-        ->SetMaterial(casterMaterial->GetInstanceID(), 0);
+    SetLastQuadMaterial(TestMaterial(TestShader(DepthCasterShader())));
     Camera* camera = AddSceneCamera(0.0f, background);
     camera->SetDepthTextureMode(kDepthTextureDepth);
     LogCapture log;
@@ -442,12 +461,8 @@ TEST_F(CameraSceneMesaTest, TheDepthNormalsTextureHoldsViewNormalsAndDepthOfOpaq
     made.push_back(depthNormals);
     mapper->GetShaders().Add(PPtr<Shader>(depthNormals), kDepthNormalsShaderName);
     mapper->GetShaders().RebuildNameIndex();
-    Shader* opaque = NewEngineObject<Shader>(4, kMemBaseObject);
-    Shader* transparent = NewEngineObject<Shader>(4, kMemBaseObject);
-    made.push_back(opaque);
-    made.push_back(transparent);
-    ASSERT_TRUE(opaque->SetSourceAndParse(RenderTypeShader("Test/Opaque", "Opaque", "Geometry")));
-    ASSERT_TRUE(transparent->SetSourceAndParse(RenderTypeShader("Test/Glass", "Transparent", "Transparent")));
+    Shader* opaque = TestShader(RenderTypeShader("Test/Opaque", "Opaque", "Geometry"));
+    Shader* transparent = TestShader(RenderTypeShader("Test/Glass", "Transparent", "Transparent"));
 
     // Facing the camera (world -z), tilted towards +x, and a transparent quad facing the camera.
     struct SceneQuad
@@ -468,12 +483,10 @@ TEST_F(CameraSceneMesaTest, TheDepthNormalsTextureHoldsViewNormalsAndDepthOfOpaq
         Mesh* mesh = static_cast<Mesh*>(made.back());
         const Vector3f normals[4] = {o.normal, o.normal, o.normal, o.normal};
         ASSERT_TRUE(mesh->SetNormals(normals, 4));
-        Material* material = Material::CreateWithShader(o.shader, 0);
+        Material* material = TestMaterial(o.shader);
         ASSERT_NE(material, nullptr);
-        made.push_back(material);
         material->SetCustomRenderQueue(o.queue);
-        static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer))
-            ->SetMaterial(material->GetInstanceID(), 0);
+        SetLastQuadMaterial(material);
     }
     const Rgba8 background{51, 102, 153, 255};
     Camera* camera = AddSceneCamera(0.0f, background);
@@ -526,6 +539,69 @@ TEST_F(CameraSceneMesaTest, TheDepthNormalsTextureHoldsViewNormalsAndDepthOfOpaq
     device.EndFrame();
     DestroyTempRenderTexturePool();
 }
+// A sky pass: no depth writes, both faces, one colour (a GLSL vec4 expression).
+std::string SkyPass(const std::string& colour, const std::string& declarations = "")
+{
+    return OneColourPass("      ZWrite Off Cull Off\n", colour, declarations);
+}
+
+// A camera clearing with the skybox draws the render settings' sky material behind its opaque
+// objects: a one-pass material on the sphere, a six-pass one a face per pass (looking down +z the
+// camera sees face 0 only); a camera clearing to its colour draws no sky.
+TEST_F(CameraSceneMesaTest, ACameraClearingWithTheSkyboxFillsItsBackgroundWithTheSky)
+{
+    Shader* solid = TestShader("Shader \"Test/SkySolid\" {\n  Properties { _Color (\"Sky\", Color) = (1, 1, 1, 1) }\n"
+                               "  SubShader {\n" +
+                               SkyPass("_Color", "uniform lowp vec4 _Color;\n") + "  }\n}\n");
+    std::string faces;
+    const char* faceColours[6] = {"vec4(0.0, 1.0, 0.0, 1.0)", "vec4(1.0, 0.0, 1.0, 1.0)", "vec4(1.0, 1.0, 1.0, 1.0)",
+                                  "vec4(0.0, 0.0, 0.0, 1.0)", "vec4(1.0, 1.0, 0.0, 1.0)", "vec4(0.0, 1.0, 1.0, 1.0)"};
+    for (const char* colour : faceColours)
+        faces += SkyPass(colour);
+    Material* solidSky = TestMaterial(solid);
+    Material* facesSky = TestMaterial(TestShader("Shader \"Test/SkyFaces\" {\n  SubShader {\n" + faces + "  }\n}\n"));
+    ASSERT_NE(solidSky, nullptr);
+    ASSERT_NE(facesSky, nullptr);
+    solidSky->SetColor(FastPropertyName::IndexOf("_Color"), ColorRGBA{200 / 255.0f, 100 / 255.0f, 50 / 255.0f, 1.0f});
+    // The toolkit shader writes no depth: the quad draws red with one that does.
+    AddQuad("solid", 8, 8, 40, 40, 0.0f, Rgba8{255, 0, 0, 255}, 2000);
+    SetLastQuadMaterial(TestMaterial(TestShader(DepthCasterShader())));
+
+    const Rgba8 background{51, 102, 153, 255};
+    const Rgba8 skyColour{200, 100, 50, 255};
+    struct Case
+    {
+        const char* name;
+        Material* sky;
+        int clearFlags;
+        bool orthographic;
+        Rgba8 expected; // at the corners, outside the quad
+    } const cases[] = {
+        {"sphere", solidSky, 1, true, skyColour},
+        {"sphere, perspective from afar", solidSky, 1, false, skyColour},
+        {"six faces", facesSky, 1, true, Rgba8{0, 255, 0, 255}},
+        {"solid colour clear", solidSky, 2, true, background},
+        {"no sky material", nullptr, 1, true, background},
+    };
+    Camera* camera = AddSceneCamera(0.0f, background);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetRenderSettings().m_SkyboxMaterial = c.sky != nullptr ? c.sky->GetInstanceID() : 0;
+        camera->SetClearFlags(c.clearFlags);
+        camera->SetOrthographic(c.orthographic);
+        // The perspective camera stands back far enough to see the quad small in the middle.
+        static_cast<Transform*>(camera->GetGameObjectPtr()->FindTransform())
+            ->SetLocalPosition(Vector3f(kSize / 2.0f, kSize / 2.0f, c.orthographic ? -10.0f : -200.0f));
+        LogCapture log;
+        RenderFrameOverBlack();
+        for (const auto& [x, y] : {std::pair{2, 2}, std::pair{61, 61}, std::pair{2, 61}, std::pair{61, 2}})
+            ExpectNear(Pixel(x, y), c.expected, "corner");
+        ExpectNear(Pixel(c.orthographic ? 12 : 30, c.orthographic ? 12 : 30), Rgba8{255, 0, 0, 255},
+                   "the opaque quad stays in front");
+        EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    }
+}
 // An opaque-stage filter that leaves its destination bound without the scene's depth: the
 // transparent stage still tests against the opaque objects' depth.
 void CopyAndBindDestination(Object*, RenderTexture* source, RenderTexture* destination)
@@ -538,17 +614,10 @@ void CopyAndBindDestination(Object*, RenderTexture* source, RenderTexture* desti
 TEST_F(CameraSceneMesaTest, TransparentObjectsAfterAnOpaqueStageFilterAreHiddenBehindOpaqueOnes)
 {
     CreateTempRenderTexturePool();
-    Shader* caster = NewEngineObject<Shader>(4, kMemBaseObject);
-    made.push_back(caster);
-    ASSERT_TRUE(caster->SetSourceAndParse(DepthCasterShader()));
-    Material* solid = Material::CreateWithShader(caster, 0);
-    ASSERT_NE(solid, nullptr);
-    made.push_back(solid);
     const Rgba8 background{51, 102, 153, 255};
     // The red quad writes depth; the green one lies behind it and overlaps its right half.
     AddQuad("solid", 8, 8, 40, 40, 0.0f, Rgba8{255, 0, 0, 255}, 2000);
-    static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer))
-        ->SetMaterial(solid->GetInstanceID(), 0);
+    SetLastQuadMaterial(TestMaterial(TestShader(DepthCasterShader())));
     AddQuad("glass", 24, 8, 56, 40, 5.0f, Rgba8{0, 255, 0, 255}, 3000);
     Camera* camera = AddSceneCamera(0.0f, background);
     camera->AddImageFilter(ImageFilter{camera->GetInstanceID(), &CopyAndBindDestination, 0, 1});
