@@ -256,6 +256,13 @@ TEST_F(RenderLoopTest, TheReplacementPassDrawsEveryPassInLayeringThenDepthOrder)
     drawLog.clear();
     RenderVisibleWithReplacement(TestVisibleRecords(*cull), TestVisibleRecordCount(*cull), replacement, "", view);
     EXPECT_EQ(std::count(drawLog.begin(), drawLog.end(), "glass:0"), 2);
+    // Over the opaque list (which holds no shadows-only renderer) the order is the same.
+    drawLog.clear();
+    BuildRenderObjectLists(*loop, *cull);
+    RenderEntriesWithReplacement(loop->opaqueObjects.data(), loop->opaqueObjects.size(), replacement, "RenderType",
+                                 view);
+    const std::vector<std::string> fromEntries = {"near:0", "near:0", "far:0", "far:0", "overlay:0", "overlay:0"};
+    EXPECT_EQ(Draws(), fromEntries);
 }
 
 TEST_F(RenderLoopTest, TwoQueuesOneRendererGivesOneEntryInEachListWithSlotAndKeys)
