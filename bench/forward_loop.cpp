@@ -8,9 +8,13 @@
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
@@ -66,8 +70,13 @@ struct Setup
     Setup()
     {
         RunStartupHooks();
+        PublishRenderingClasses();
         RegisterEngineClassCallbacks();
         BuildClassDerivationTable();
+        CreateMessageRegistry();
+        RunClassInitializeCallbacks();
+        RunClassPostInitializeCallbacks();
+        BuildMessageHandlerTable();
         BuiltinParamNames::Init();
         SetCurrentGfxDevice(&device);
         SetGlslProgramBuilder(&BuildProgram);
@@ -97,6 +106,13 @@ struct Setup
             record.renderer = renderers[i];
             cull.visibleRenderers.push_back(record);
         }
+        // A camera's loop always has its camera: the forward loop reads its opaque sort mode.
+        GameObject& go = CreateGameObjectWithComponents("camera", "Transform", nullptr);
+        std::string error;
+        camera = static_cast<Camera*>(AddComponent(go, kClassID_Camera, nullptr, &error));
+        if (camera == nullptr)
+            std::fprintf(stderr, "bench camera: %s\n", error.c_str());
+        loop.camera = camera;
         loop.worldToCamera.MakeIdentity();
         loop.cameraPosition = Vector3f(0, 0, 0);
     }
@@ -105,6 +121,7 @@ struct Setup
     std::vector<Material*> materials;
     std::vector<BenchRenderer*> renderers;
     CullOutput cull;
+    Camera* camera = nullptr;
     RenderLoop loop;
 };
 
@@ -112,6 +129,13 @@ Setup& Shared()
 {
     static Setup s_Setup;
     return s_Setup;
+}
+
+// Objects drawn per render (a render that draws nothing would look fast).
+void ReportDraws(benchmark::State& state)
+{
+    state.counters["draws"] = static_cast<double>(BenchRenderer::draws) / static_cast<double>(state.iterations());
+    BenchRenderer::draws = 0;
 }
 
 void Empty(benchmark::State& state)
@@ -140,6 +164,7 @@ void ForwardRender(benchmark::State& state)
         s.loop.endQueue = 5000;
         RunForwardLoop(s.loop, s.loop.transparentObjects, false, false, false);
     }
+    ReportDraws(state);
 }
 
 struct PlainEntry
@@ -172,6 +197,7 @@ void PlainSortAndLoop(benchmark::State& state)
             entry.record->renderer->Render(0, channels);
         }
     }
+    ReportDraws(state);
 }
 } // namespace
 

@@ -17,11 +17,16 @@
 #include "Runtime/Rendering/GlobalShaderState.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/QualitySettings.h"
+#include "Runtime/Rendering/Material.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderSettings.h"
+#include "Runtime/Rendering/RenderTargetUtilities.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/ScriptMapper.h"
 #include "Runtime/Rendering/Shader.h"
 #include "Runtime/Rendering/ShaderGrabPass.h"
+#include "Runtime/Rendering/Skybox.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Scripting/BuiltinManagedTypes.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
@@ -48,12 +53,51 @@ CameraGUILayerStep s_GUILayerStep = nullptr;
 
 void ClearStep(Camera& camera) { ClearCamera(camera, false); }
 
-void ReleaseDepthTexture(RenderLoop& loop)
+// Cameras that clear with the skybox draw the render settings' skybox material, when one is set.
+void SkyboxStep(Camera& camera)
+{
+    if (camera.GetClearFlags() != 1)
+        return;
+    if (Material* material = PPtr<Material>(GetRenderSettings().m_SkyboxMaterial))
+        RenderSkybox(material, camera);
+}
+
+void ReleaseToPool(RenderTexture*& texture)
 {
     TempRenderTexturePool* pool = GetTemporaryTexturePool();
-    if (loop.depthTexture != nullptr && pool != nullptr)
-        pool->Release(loop.depthTexture);
-    loop.depthTexture = nullptr;
+    if (texture != nullptr && pool != nullptr)
+        pool->Release(texture);
+    texture = nullptr;
+}
+
+void ReleaseDepthTextures(RenderLoop& loop)
+{
+    ReleaseToPool(loop.depthTexture);
+    ReleaseToPool(loop.depthNormalsTexture);
+}
+
+// Gives the texture in `slot` back and takes a new pooled one of the camera's size (linear, one
+// sample) as the current target, named and point-filtered; null without one.
+RenderTexture* TakeCameraDepthTarget(RenderTexture*& slot, int depthBits, int format, const char* name)
+{
+    ReleaseToPool(slot);
+    TempRenderTexturePool* pool = GetTemporaryTexturePool();
+    RenderTexture* texture =
+        pool != nullptr ? pool->Get(-1, -1, depthBits, format, 0, kTempReadWriteLinear, 1) : nullptr;
+    if (texture == nullptr)
+        return nullptr;
+    slot = texture;
+    texture->SetObjectName(name);
+    texture->ChangeFilterMode(0);
+    RenderTexture::MakeCurrentTarget(texture, 0, -1, 0);
+    return texture;
+}
+
+// After a depth or depth-normals pass: plain winding again and the texture published.
+void PublishCameraDepthTarget(RenderTexture* texture, int32_t propertyName)
+{
+    CurrentGfxDevice().SetNegativeScaleWinding(false);
+    RenderTexture::SetGlobalShaderTexture(texture, propertyName);
 }
 
 constexpr int kClearColor = 1;
@@ -192,7 +236,7 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
     if ((renderFlags & kRenderKeepIntermediates) == 0)
         if (void (*clear)(Camera&) = GetCameraRegistryHooks().clearIntermediateRenderers)
             clear(camera);
-    ReleaseDepthTexture(camera.GetRenderLoop());
+    ReleaseDepthTextures(camera.GetRenderLoop());
     // Named grabs copy once per camera frame: the next camera grabs afresh.
     GrabPass::ReleaseFrameTextures();
 }
@@ -485,8 +529,8 @@ bool UpdateCameraDepthTextures(Camera& camera, CullOutput& output)
     bool rendered = false;
     if ((mode & kDepthTextureDepth) != 0)
         rendered = RenderCameraDepthTexture(camera, output);
-    // The depth-normals texture needs "Hidden/Camera-DepthNormalTexture", which this player does
-    // not ship: it is skipped, as for a device that cannot run the shader.
+    if ((mode & kDepthTextureDepthNormals) != 0)
+        rendered = RenderCameraDepthNormalsTexture(camera, output) || rendered;
     if (rendered)
     {
         // GLES keeps the depth texture bound: return to the camera's own target.
@@ -499,28 +543,47 @@ bool UpdateCameraDepthTextures(Camera& camera, CullOutput& output)
 bool RenderCameraDepthTexture(Camera& camera, CullOutput& output)
 {
     RenderLoop& loop = camera.GetRenderLoop();
-    ReleaseDepthTexture(loop);
-    TempRenderTexturePool* pool = GetTemporaryTexturePool();
-    RenderTexture* texture =
-        pool != nullptr ? pool->Get(-1, -1, 2, kRTFormatDepth, 0, kTempReadWriteLinear, 1) : nullptr;
+    RenderTexture* texture = TakeCameraDepthTarget(loop.depthTexture, 2, kRTFormatDepth, "Camera DepthTexture");
     if (texture == nullptr)
         return false;
-    loop.depthTexture = texture;
-    texture->SetObjectName("Camera DepthTexture");
-    texture->ChangeFilterMode(0);
-    GfxDevice& device = CurrentGfxDevice();
-    RenderTexture::MakeCurrentTarget(texture, 0, -1, 0);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    device.ClearTarget(kClearAll, white, 1.0f, 0);
+    CurrentGfxDevice().ClearTarget(kClearAll, white, 1.0f, 0);
     SetupCameraRender(camera, 0);
     std::vector<ScenePassRecord> records;
     BuildVisibleDepthRecords(output.visibleRenderers.data(), output.visibleRenderers.size(),
                              camera.WorldToCameraMatrix(),
                              ReplacementShader{output.replacementShader, output.replacementTag}, records);
     RenderDepthRecords(records, false, camera.WorldToCameraMatrix());
-    device.SetNegativeScaleWinding(false);
     static const int32_t depthTextureName = FastPropertyName::IndexOf("_CameraDepthTexture");
-    RenderTexture::SetGlobalShaderTexture(texture, depthTextureName);
+    PublishCameraDepthTarget(texture, depthTextureName);
+    return true;
+}
+
+Shader* DepthNormalsShader()
+{
+    ScriptMapper* mapper = ScriptMapperInstance();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(kDepthNormalsShaderName) : nullptr;
+    return shader != nullptr && shader->IsSupported() ? shader : nullptr;
+}
+
+bool RenderCameraDepthNormalsTexture(Camera& camera, CullOutput& output)
+{
+    Shader* shader = DepthNormalsShader();
+    if (shader == nullptr)
+        return false;
+    RenderLoop& loop = camera.GetRenderLoop();
+    RenderTexture* texture =
+        TakeCameraDepthTarget(loop.depthNormalsTexture, 1, kRTFormatARGB32, "Camera DepthNormalsTexture");
+    if (texture == nullptr)
+        return false;
+    // Facing the camera at the far plane.
+    const float background[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    ClearCurrentTarget(kClearAll, background, 0, nullptr, 1.0f);
+    SetupCameraRender(camera, 0);
+    RenderVisibleWithReplacement(output.visibleRenderers.data(), output.visibleRenderers.size(), shader, "RenderType",
+                                 camera.WorldToCameraMatrix());
+    static const int32_t depthNormalsName = FastPropertyName::IndexOf("_CameraDepthNormalsTexture");
+    PublishCameraDepthTarget(texture, depthNormalsName);
     return true;
 }
 
@@ -782,6 +845,7 @@ void InstallCameraRenderSteps()
     GetCameraHooks() = CameraHooks{&FrameCull, &FrameRender, &ExplicitCull};
     RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     steps.clear = &ClearStep;
+    steps.renderSkybox = &SkyboxStep;
     steps.setupRenderFromOwnState = &SetupCameraRender;
     steps.renderImageFilters = &RenderCameraImageFilters;
     CameraRegistryHooks& hooks = GetCameraRegistryHooks();
@@ -796,6 +860,7 @@ void RemoveCameraRenderSteps()
     GetCameraHooks() = CameraHooks{};
     RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     steps.clear = nullptr;
+    steps.renderSkybox = nullptr;
     steps.setupRenderFromOwnState = nullptr;
     steps.renderImageFilters = nullptr;
     CameraRegistryHooks& hooks = GetCameraRegistryHooks();

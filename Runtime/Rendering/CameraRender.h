@@ -87,16 +87,24 @@ struct DepthTextureQuery
 // depth buffer cannot be sampled; a deferred path provides the depth-normals texture (and a
 // sampleable depth buffer the depth texture) itself.
 int CameraDepthTextureMode(const DepthTextureQuery& query);
-// Before the camera's set-up: clears "SOFTPARTICLES_ON", renders the depth texture the camera's
-// mode asks for (setting "SOFTPARTICLES_ON" with soft particles on a perspective camera) and binds
-// the camera's current target again. The depth-normals texture is not made: its shader is not
-// shipped. Answers whether a texture was rendered.
+// Before the camera's set-up: clears "SOFTPARTICLES_ON", renders the depth and depth-normals
+// textures the camera's mode asks for (setting "SOFTPARTICLES_ON" with soft particles on a
+// perspective camera) and binds the camera's current target again. Answers whether a texture was
+// rendered.
 bool UpdateCameraDepthTextures(Camera& camera, CullOutput& output);
 // Draws the opaque visible renderers' shadow-caster passes into a pooled depth texture of the
 // camera's size named "Camera DepthTexture", cleared to depth 1, and publishes it as
 // "_CameraDepthTexture"; the camera's loop keeps it until the render ends. False (silently)
 // without a temporary texture.
 bool RenderCameraDepthTexture(Camera& camera, CullOutput& output);
+// The shader the depth-normals texture is drawn with, found by name in the script mapper.
+inline constexpr const char* kDepthNormalsShaderName = "Hidden/Camera-DepthNormalTexture";
+// Draws every visible renderer whose "RenderType" the depth-normals shader has a subshader for
+// into a pooled ARGB32 texture of the camera's size named "Camera DepthNormalsTexture", cleared
+// to (0.5, 0.5, 1, 1), and publishes it as "_CameraDepthNormalsTexture"; the camera's loop keeps
+// it until the render ends. False (silently) without the shader (or a device that cannot run it)
+// or a temporary texture.
+bool RenderCameraDepthNormalsTexture(Camera& camera, CullOutput& output);
 
 // Buffer mask cleared for the clear flags (1 colour, 2 depth, 4 stencil).
 int CameraClearMask(int clearFlags, bool colorOnly);

@@ -29,6 +29,14 @@ ShaderTagID ShaderTagValue(const Shader* shader, ShaderTagID tag)
     const auto found = tags.find(tag);
     return found != tags.end() ? found->second : -1;
 }
+
+// The view-space z of a visible record's bounds centre.
+float BoundsViewDepth(const VisibleRendererRecord& record, const Matrix4x4f& worldToCamera)
+{
+    const Vector3f c = record.transform.worldAABB.m_Center;
+    return worldToCamera.Get(2, 0) * c.x + worldToCamera.Get(2, 1) * c.y + worldToCamera.Get(2, 2) * c.z +
+           worldToCamera.Get(2, 3);
+}
 } // namespace
 
 uint32_t ScenePassSortKey(int subShader, int staticBatch, float depth, int32_t materialID)
@@ -124,9 +132,7 @@ void BuildVisibleDepthRecords(const VisibleRendererRecord* visible, size_t count
         BaseRenderer* renderer = record.renderer;
         if (renderer == nullptr || renderer->GetCastShadows() == 3)
             continue;
-        const Vector3f c = record.transform.worldAABB.m_Center;
-        const float depth = worldToCamera.Get(2, 0) * c.x + worldToCamera.Get(2, 1) * c.y +
-                            worldToCamera.Get(2, 2) * c.z + worldToCamera.Get(2, 3);
+        const float depth = BoundsViewDepth(record, worldToCamera);
         for (int i = 0; i < renderer->GetMaterialCount(); ++i)
             AddDepthRecord(PPtr<Material>(renderer->GetMaterial(i)), replacement, &record, i,
                            renderer->GetStaticBatchKey(), renderer->GetSortingKey(), depth, records);
@@ -178,4 +184,121 @@ void RenderDepthRecords(const std::vector<ScenePassRecord>& records, bool separa
             batcher.Add(renderer, *record.visible, renderer->GetSubsetIndex(record.materialIndex), binding);
     }
     batcher.Flush();
+}
+
+namespace
+{
+void AddReplacementRecord(Material* material, const ReplacementShader& replacement,
+                          const VisibleRendererRecord* visible, int slot, int staticBatch, float depth,
+                          std::vector<ScenePassRecord>& records)
+{
+    if (material == nullptr)
+        material = Material::DefaultMaterialInstance();
+    if (material == nullptr)
+        return;
+    const int subShader = SubShaderIndexForReplacement(*material, replacement);
+    if (subShader < 0)
+        return;
+    BaseRenderer* renderer = visible->renderer;
+    records.push_back(ScenePassRecord{ScenePassSortKey(subShader, staticBatch, depth, material->GetInstanceID()),
+                                      subShader, material, visible, replacement.shader, slot,
+                                      renderer->GetSortingKey(),
+                                      static_cast<uint16_t>(renderer->GetDrawSortValue())});
+}
+
+ReplacementShader ReplacementFor(Shader* shader, const char* tagName)
+{
+    const bool noTag = tagName == nullptr || tagName[0] == '\0';
+    return ReplacementShader{shader, noTag ? -1 : ShaderTagMap::Intern(tagName)};
+}
+} // namespace
+
+void BuildVisibleReplacementRecords(const VisibleRendererRecord* visible, size_t count,
+                                    const Matrix4x4f& worldToCamera, const ReplacementShader& replacement,
+                                    std::vector<ScenePassRecord>& records)
+{
+    records.clear();
+    records.reserve(count / 4);
+    if (replacement.shader == nullptr)
+        return;
+    for (size_t r = 0; r < count; ++r)
+    {
+        const VisibleRendererRecord& record = visible[r];
+        BaseRenderer* renderer = record.renderer;
+        if (renderer == nullptr)
+            continue;
+        const float depth = BoundsViewDepth(record, worldToCamera);
+        for (int i = 0; i < renderer->GetMaterialCount(); ++i)
+            AddReplacementRecord(PPtr<Material>(renderer->GetMaterial(i)), replacement, &record, i,
+                                 renderer->GetStaticBatchKey(), depth, records);
+    }
+}
+
+void BuildEntryReplacementRecords(const RenderObjectEntry* entries, size_t count, const ReplacementShader& replacement,
+                                  std::vector<ScenePassRecord>& records)
+{
+    records.clear();
+    records.reserve(count / 4);
+    if (replacement.shader == nullptr)
+        return;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const RenderObjectEntry& entry = entries[i];
+        BaseRenderer* renderer = entry.visible != nullptr ? entry.visible->renderer : nullptr;
+        if (renderer == nullptr)
+            continue;
+        AddReplacementRecord(PPtr<Material>(renderer->GetMaterial(entry.materialIndex)), replacement, entry.visible,
+                             entry.materialIndex, entry.staticBatchKey, entry.sortDistance, records);
+    }
+}
+
+void RenderReplacementRecords(std::vector<ScenePassRecord>& records, const Matrix4x4f& worldToCamera)
+{
+    std::stable_sort(records.begin(), records.end(), [](const ScenePassRecord& a, const ScenePassRecord& b) {
+        if (a.layeringKey != b.layeringKey)
+            return a.layeringKey < b.layeringKey;
+        if (a.sortKey != b.sortKey)
+            return a.sortKey < b.sortKey;
+        return a.rendererSortValue < b.rendererSortValue;
+    });
+    GfxDevice& device = CurrentGfxDevice();
+    GlobalShaderState* globals = GetGlobalShaderState();
+    device.LoadCameraMatrix(worldToCamera);
+    for (const ScenePassRecord& record : records)
+    {
+        const Tintlore::RuntimeShader* runtime = record.shader->GetRuntimeShader();
+        if (runtime == nullptr || record.subShader >= static_cast<int>(runtime->subShaders.size()))
+            continue;
+        const VisibleRendererRecord& visible = *record.visible;
+        SetLodFadeState(device, globals->keywords, visible.lodFade);
+        SetOddNegativeScaleSign(device, (visible.transform.transformType & 4u) != 0);
+        const Tintlore::SubShader& subShader = *runtime->subShaders[static_cast<size_t>(record.subShader)];
+        for (int j = 0; j < subShader.PassCount(); ++j)
+        {
+            const ChannelBindingMask* binding =
+                record.material->SetPass(subShader.passes[static_cast<size_t>(j)], globals, record.shader, j);
+            if (binding == nullptr)
+                continue;
+            device.LoadObjectMatrixAndWinding(visible.transform.worldMatrix,
+                                              static_cast<int>(visible.transform.transformType));
+            BaseRenderer* renderer = visible.renderer;
+            renderer->Render(renderer->GetSubsetIndex(record.materialIndex), *binding);
+        }
+    }
+}
+
+void RenderVisibleWithReplacement(const VisibleRendererRecord* visible, size_t count, Shader* shader,
+                                  const char* tagName, const Matrix4x4f& worldToCamera)
+{
+    std::vector<ScenePassRecord> records;
+    BuildVisibleReplacementRecords(visible, count, worldToCamera, ReplacementFor(shader, tagName), records);
+    RenderReplacementRecords(records, worldToCamera);
+}
+
+void RenderEntriesWithReplacement(const RenderObjectEntry* entries, size_t count, Shader* shader, const char* tagName,
+                                  const Matrix4x4f& worldToCamera)
+{
+    std::vector<ScenePassRecord> records;
+    BuildEntryReplacementRecords(entries, count, ReplacementFor(shader, tagName), records);
+    RenderReplacementRecords(records, worldToCamera);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The scene passes that draw every object once with one chosen pass and no lighting: the depth
-// pass (each opaque object's shadow-caster pass, for the camera depth texture) and the subshader
-// choice of replacement renders. This holds the records those passes sort and the rules that
-// decide which objects enter them.
+// The scene passes that draw every object once with one chosen shader and no lighting: the depth
+// pass (each opaque object's shadow-caster pass, for the camera depth texture) and the
+// replacement pass (every pass of a replacement shader's subshader picked by a tag, for the camera
+// depth-normals texture). This holds the records those passes sort and the rules that decide
+// which objects enter them.
 //
 // Threads: main thread. Failures: an object without a usable subshader or shadow-caster pass is
 // left out without a message.
@@ -50,6 +51,25 @@ void BuildEntryDepthRecords(const RenderObjectEntry* entries, size_t count, cons
 // renderer but shadows-only ones, the depth value being the view-space z of the bounds centre.
 void BuildVisibleDepthRecords(const VisibleRendererRecord* visible, size_t count, const Matrix4x4f& worldToCamera,
                               const ReplacementShader& replacement, std::vector<ScenePassRecord>& records);
+// Replacement records over visible records: every material slot of every renderer (shadows-only
+// ones too; an empty slot stands for the default material) whose tag value the replacement shader
+// has a subshader for, the depth value being the view-space z of the bounds centre.
+void BuildVisibleReplacementRecords(const VisibleRendererRecord* visible, size_t count,
+                                    const Matrix4x4f& worldToCamera, const ReplacementShader& replacement,
+                                    std::vector<ScenePassRecord>& records);
+// The same over entries, with their sort distances and static batch keys.
+void BuildEntryReplacementRecords(const RenderObjectEntry* entries, size_t count, const ReplacementShader& replacement,
+                                  std::vector<ScenePassRecord>& records);
+// Sorts replacement records by layering key, sort key, then renderer sort value, and draws every
+// pass of each record's subshader unbatched, one object at a time.
+void RenderReplacementRecords(std::vector<ScenePassRecord>& records, const Matrix4x4f& worldToCamera);
+// Builds and draws the replacement pass over visible records; an empty tag name picks the
+// shader's first subshader for every object.
+void RenderVisibleWithReplacement(const VisibleRendererRecord* visible, size_t count, Shader* shader,
+                                  const char* tagName, const Matrix4x4f& worldToCamera);
+void RenderEntriesWithReplacement(const RenderObjectEntry* entries, size_t count, Shader* shader, const char* tagName,
+                                  const Matrix4x4f& worldToCamera);
+
 // Draws sorted depth records with their shadow-caster passes through the batcher, setting a pass
 // up again only when the material, shader, subshader, property block or LOD fade changes;
 // separateObjects keeps objects that are not statically batched out of each other's batches.

@@ -110,8 +110,9 @@ public:
     RenderObjectList transparentObjects;
     int32_t builtinTargets[kBuiltinTargetCount] = {};
     ImageFilters imageFilters;
-    // The camera's depth texture, pooled for one render.
+    // The camera's depth and depth-normals textures, pooled for one render.
     RenderTexture* depthTexture = nullptr;
+    RenderTexture* depthNormalsTexture = nullptr;
 };
 
 // Runs one camera render between set-up and post-render. renderPath: 0 vertex-lit, 1 forward,

@@ -2,8 +2,8 @@
 // The scene-wide lighting environment as the render loops read it: ambient colours and intensity
 // and the skybox material. Scenes of this player carry no stored render settings yet, so one
 // process-wide record holds the defaults a fresh scene starts with (no skybox material): cameras
-// that clear with the skybox clear to their background colour and draw no skybox, and every
-// object gets the default ambient. Fog, probes, halos and flares are not part of this record.
+// that clear with the skybox clear to their background colour and draw the skybox material only
+// when code sets one, and every object gets the default ambient. Fog, probes, halos and flares are not part of this record.
 //
 // Threads: main thread only. Failures: none.
 

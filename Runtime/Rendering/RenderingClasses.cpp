@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/MeshFilter.h"
 #include "Runtime/Rendering/MeshRenderer.h"
 #include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/Skybox.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Texture3D.h"
 #include "Runtime/Startup/EngineStartup.h"
@@ -58,7 +59,11 @@ void CleanupRenderTextureClass() { SetGpuResourceReload(kGpuResourceRenderTextur
 // The engine's own textures come up with the graphics; when the graphics stop their objects have
 // been unloaded with every other object, so only the table that named them is left to forget.
 void PrepareRenderingResources() { InitBuiltinTextures(); }
-void ReleaseRenderingResources() { ResetBuiltinTextureTable(); }
+void ReleaseRenderingResources()
+{
+    ResetBuiltinTextureTable();
+    ReleaseSkyboxBuffers();
+}
 } // namespace
 
 void InstallRenderingResourceServices()

@@ -18,6 +18,7 @@
     extern const size_t kShader_##stem##_size;
 OLVEX_EMBEDDED_SHADER(Internal_ErrorShader)
 OLVEX_EMBEDDED_SHADER(Internal_BlitCopy)
+OLVEX_EMBEDDED_SHADER(Camera_DepthNormalTexture)
 OLVEX_EMBEDDED_SHADER(Internal_Clear)
 OLVEX_EMBEDDED_SHADER(Font)
 OLVEX_EMBEDDED_SHADER(Internal_GUITexture)
@@ -204,6 +205,8 @@ const std::vector<ShippedShader>& BuiltinShaders()
     static const std::vector<ShippedShader> shaders = {
         {"Internal-ErrorShader.shader", "Hidden/InternalErrorShader", 17,
          Text(kShader_Internal_ErrorShader, kShader_Internal_ErrorShader_size), false},
+        {"Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture", 62,
+         Text(kShader_Camera_DepthNormalTexture, kShader_Camera_DepthNormalTexture_size), true},
         {"Internal-BlitCopy.shader", "Hidden/BlitCopy", 66, Text(kShader_Internal_BlitCopy, kShader_Internal_BlitCopy_size),
          true},
         {"Internal-Clear.shader", "Hidden/InternalClear", 68, Text(kShader_Internal_Clear, kShader_Internal_Clear_size),

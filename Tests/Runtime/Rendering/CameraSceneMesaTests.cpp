@@ -20,8 +20,10 @@
 #include "Runtime/Rendering/RenderTargetLinks.h"
 #include "Runtime/Rendering/RenderTexture.h"
 #include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/Rendering/ScriptMapper.h"
 #include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/Skybox.h"
 #include "Runtime/Rendering/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Texture2D.h"
 #include "Runtime/Rendering/UIShaderNames.h"
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace
 {
@@ -104,6 +107,8 @@ protected:
     void TearDown() override
     {
         ReleaseBlitCopyMaterial();
+        ReleaseSkyboxBuffers();
+        GetRenderSettings().m_SkyboxMaterial = 0;
         for (GameObject* go : objects)
             DestroyObjectImmediateChecked(go, 0);
         objects.clear();
@@ -175,6 +180,27 @@ protected:
         device.ClearTarget(7, black, 1.0f, 0);
         CameraRegistry::Instance()->RenderCameras();
         device.EndFrame();
+    }
+    // A shader parsed from the text and a material of a shader, both destroyed with the test.
+    Shader* TestShader(const std::string& text)
+    {
+        Shader* shader = NewEngineObject<Shader>(4, kMemBaseObject);
+        made.push_back(shader);
+        EXPECT_TRUE(shader->SetSourceAndParse(text));
+        return shader;
+    }
+    Material* TestMaterial(Shader* shader)
+    {
+        Material* material = Material::CreateWithShader(shader, 0);
+        EXPECT_NE(material, nullptr);
+        made.push_back(material);
+        return material;
+    }
+    // Draws the quad added last with the material instead.
+    void SetLastQuadMaterial(Material* material)
+    {
+        static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer))
+            ->SetMaterial(material->GetInstanceID(), 0);
     }
     Rgba8 Pixel(int x, int y)
     {
@@ -321,8 +347,24 @@ TEST_F(CameraSceneMesaTest, BlitCopyReproducesImagesAndRenderTexturesUpright)
         device.EndFrame();
     }
 }
-// A pass that draws its geometry in one colour (a GLSL vec4 expression).
-std::string OneColourPass(const std::string& tags, const std::string& colour)
+// The render texture a global texture property of the shader state names; null without one.
+RenderTexture* GlobalRenderTexture(const char* property)
+{
+    const Tintlore::TextureEnv* record =
+        GetGlobalShaderState()->sheet->FindTextureRecord(FastPropertyName::IndexOf(property));
+    if (record == nullptr)
+        return nullptr;
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_RenderTexture, textures, false);
+    for (Object* object : textures)
+        if (static_cast<RenderTexture*>(object)->GetTextureId() == record->textureID)
+            return static_cast<RenderTexture*>(object);
+    return nullptr;
+}
+
+// A pass that draws its geometry in one colour (a GLSL vec4 expression, which may use what
+// `declarations` declares for the fragment stage).
+std::string OneColourPass(const std::string& tags, const std::string& colour, const std::string& declarations = "")
 {
     return "    Pass {\n" + tags +
            "      Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLES\n"
@@ -331,7 +373,7 @@ std::string OneColourPass(const std::string& tags, const std::string& colour)
            "uniform highp mat4 glstate_matrix_mvp;\n"
            "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
            "#endif\n"
-           "#ifdef FRAGMENT\n"
+           "#ifdef FRAGMENT\n" + declarations +
            "void main() { gl_FragData[0] = " + colour + "; }\n"
            "#endif\n"
            "\" } }\n"
@@ -352,16 +394,9 @@ std::string DepthCasterShader()
 TEST_F(CameraSceneMesaTest, ADepthTextureHoldsTheOpaqueSceneAndTheCameraStillDrawsItsTarget)
 {
     CreateTempRenderTexturePool();
-    Shader* caster = NewEngineObject<Shader>(4, kMemBaseObject);
-    made.push_back(caster);
-    ASSERT_TRUE(caster->SetSourceAndParse(DepthCasterShader()));
     const Rgba8 background{51, 102, 153, 255};
     AddQuad("solid", 8, 8, 40, 40, 0.0f, Rgba8{255, 0, 0, 255}, 2000);
-    Material* casterMaterial = Material::CreateWithShader(caster, 0);
-    ASSERT_NE(casterMaterial, nullptr);
-    made.push_back(casterMaterial);
-    static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer))
-        ->SetMaterial(casterMaterial->GetInstanceID(), 0);
+    SetLastQuadMaterial(TestMaterial(TestShader(DepthCasterShader())));
     Camera* camera = AddSceneCamera(0.0f, background);
     camera->SetDepthTextureMode(kDepthTextureDepth);
     LogCapture log;
@@ -373,15 +408,7 @@ TEST_F(CameraSceneMesaTest, ADepthTextureHoldsTheOpaqueSceneAndTheCameraStillDra
     ExpectNear(Pixel(12, 12), Rgba8{255, 0, 0, 255}, "solid quad");
     EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
 
-    const Tintlore::TextureEnv* record = GetGlobalShaderState()->sheet->FindTextureRecord(
-        FastPropertyName::IndexOf("_CameraDepthTexture"));
-    ASSERT_NE(record, nullptr);
-    RenderTexture* depth = nullptr;
-    dynamic_array<Object*> textures(kMemTempAlloc);
-    FindObjectsOfClass(kClassID_RenderTexture, textures, false);
-    for (Object* object : textures)
-        if (static_cast<RenderTexture*>(object)->GetTextureId() == record->textureID)
-            depth = static_cast<RenderTexture*>(object);
+    RenderTexture* depth = GlobalRenderTexture("_CameraDepthTexture");
     ASSERT_NE(depth, nullptr);
     EXPECT_STREQ(depth->GetObjectName(), "Camera DepthTexture");
     EXPECT_EQ(depth->GetWidth(), kSize);
@@ -400,6 +427,181 @@ TEST_F(CameraSceneMesaTest, ADepthTextureHoldsTheOpaqueSceneAndTheCameraStillDra
     device.EndFrame();
     DestroyTempRenderTexturePool();
 }
+// A red shader whose subshader carries a render type and a queue.
+std::string RenderTypeShader(const std::string& name, const std::string& type, const std::string& queue)
+{
+    return "Shader \"" + name + "\" {\n  SubShader {\n    Tags { \"RenderType\" = \"" + type + "\" \"Queue\" = \"" +
+           queue + "\" }\n" + OneColourPass("", "vec4(1.0, 0.0, 0.0, 1.0)") + "  }\n}\n";
+}
+
+// The normal of a packed depth-normals texel (the shader's stereographic packing undone) and its
+// depth over the far plane.
+struct NormalDepth
+{
+    Vector3f normal;
+    float depth;
+};
+NormalDepth UnpackNormalDepth(const Rgba8& texel)
+{
+    const float scale = 1.7777f;
+    const float x = (texel.r / 255.0f * 2.0f - 1.0f) * scale;
+    const float y = (texel.g / 255.0f * 2.0f - 1.0f) * scale;
+    const float g = 2.0f / (x * x + y * y + 1.0f);
+    return NormalDepth{Vector3f(g * x, g * y, g - 1.0f), texel.b / 255.0f + texel.a / (255.0f * 255.0f)};
+}
+
+// A camera asking for depth-normals draws every opaque object with the shipped shader into a
+// pooled ARGB32 texture before its scene: view-space normals and depth where the objects are,
+// (0.5, 0.5, 1, 1) elsewhere; transparent objects have no subshader there and are left out.
+TEST_F(CameraSceneMesaTest, TheDepthNormalsTextureHoldsViewNormalsAndDepthOfOpaqueObjectsOnly)
+{
+    CreateTempRenderTexturePool();
+    Shader* depthNormals = ParsedShipped(BuiltinShaders(), kDepthNormalsShaderName);
+    ASSERT_NE(depthNormals, nullptr);
+    made.push_back(depthNormals);
+    mapper->GetShaders().Add(PPtr<Shader>(depthNormals), kDepthNormalsShaderName);
+    mapper->GetShaders().RebuildNameIndex();
+    Shader* opaque = TestShader(RenderTypeShader("Test/Opaque", "Opaque", "Geometry"));
+    Shader* transparent = TestShader(RenderTypeShader("Test/Glass", "Transparent", "Transparent"));
+
+    // Facing the camera (world -z), tilted towards +x, and a transparent quad facing the camera.
+    struct SceneQuad
+    {
+        const char* name;
+        float x0, y0;
+        Shader* shader;
+        int queue;
+        Vector3f normal;
+    } const scene[] = {
+        {"facing", 8, 8, opaque, 2000, Vector3f(0, 0, -1)},
+        {"tilted", 36, 8, opaque, 2000, Vector3f(0.6f, 0, -0.8f)},
+        {"glass", 8, 36, transparent, 3000, Vector3f(0, 0, -1)},
+    };
+    for (const SceneQuad& o : scene)
+    {
+        AddQuad(o.name, o.x0, o.y0, o.x0 + 20, o.y0 + 20, 0.0f, Rgba8{255, 255, 255, 255}, o.queue);
+        Mesh* mesh = static_cast<Mesh*>(made.back());
+        const Vector3f normals[4] = {o.normal, o.normal, o.normal, o.normal};
+        ASSERT_TRUE(mesh->SetNormals(normals, 4));
+        Material* material = TestMaterial(o.shader);
+        ASSERT_NE(material, nullptr);
+        material->SetCustomRenderQueue(o.queue);
+        SetLastQuadMaterial(material);
+    }
+    const Rgba8 background{51, 102, 153, 255};
+    Camera* camera = AddSceneCamera(0.0f, background);
+    camera->SetFar(100.0f);
+    camera->SetDepthTextureMode(kDepthTextureDepthNormals);
+    LogCapture log;
+    GfxDevice& device = scope->Device();
+    device.BeginFrame();
+    CameraRegistry::Instance()->RenderCameras();
+    device.EndFrame();
+    ExpectNear(Pixel(12, 12), Rgba8{255, 0, 0, 255}, "the scene still reaches the camera's target");
+    ExpectNear(Pixel(60, 60), background, "background");
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
+
+    RenderTexture* texture = GlobalRenderTexture("_CameraDepthNormalsTexture");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetObjectName(), "Camera DepthNormalsTexture");
+    EXPECT_EQ(texture->GetColorFormat(), kRTFormatARGB32);
+    EXPECT_EQ(texture->GetWidth(), kSize);
+    device.BeginFrame();
+    ASSERT_TRUE(RenderTexture::MakeCurrentTarget(texture, 0, -1, 0));
+    struct Probe
+    {
+        const char* where;
+        int x, y;
+        Vector3f normal; // in view space, where the camera looks down -z
+        float depth;
+    } const probes[] = {
+        {"facing quad", 12, 12, Vector3f(0, 0, 1), 0.1f},
+        {"tilted quad", 40, 12, Vector3f(0.6f, 0, 0.8f), 0.1f},
+    };
+    for (const Probe& p : probes)
+    {
+        const NormalDepth got = UnpackNormalDepth(Pixel(p.x, p.y));
+        EXPECT_NEAR(got.normal.x, p.normal.x, 0.02f) << p.where;
+        EXPECT_NEAR(got.normal.y, p.normal.y, 0.02f) << p.where;
+        EXPECT_NEAR(got.normal.z, p.normal.z, 0.02f) << p.where;
+        EXPECT_NEAR(got.depth, p.depth, 0.002f) << p.where;
+    }
+    for (const auto& [where, x, y] : {std::tuple{"glass", 12, 40}, std::tuple{"background", 60, 60}})
+    {
+        const Rgba8 texel = Pixel(x, y);
+        EXPECT_NEAR(texel.r, 128, 1) << where;
+        EXPECT_NEAR(texel.g, 128, 1) << where;
+        EXPECT_EQ(texel.b, 255) << where;
+        EXPECT_EQ(texel.a, 255) << where;
+    }
+    RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+    device.EndFrame();
+    DestroyTempRenderTexturePool();
+}
+// A sky pass: no depth writes, both faces, one colour (a GLSL vec4 expression).
+std::string SkyPass(const std::string& colour, const std::string& declarations = "")
+{
+    return OneColourPass("      ZWrite Off Cull Off\n", colour, declarations);
+}
+
+// A camera clearing with the skybox draws the render settings' sky material behind its opaque
+// objects: a one-pass material on the sphere, a six-pass one a face per pass (looking down +z the
+// camera sees face 0 only); a camera clearing to its colour draws no sky.
+TEST_F(CameraSceneMesaTest, ACameraClearingWithTheSkyboxFillsItsBackgroundWithTheSky)
+{
+    Shader* solid = TestShader("Shader \"Test/SkySolid\" {\n  Properties { _Color (\"Sky\", Color) = (1, 1, 1, 1) }\n"
+                               "  SubShader {\n" +
+                               SkyPass("_Color", "uniform lowp vec4 _Color;\n") + "  }\n}\n");
+    std::string faces;
+    const char* faceColours[6] = {"vec4(0.0, 1.0, 0.0, 1.0)", "vec4(1.0, 0.0, 1.0, 1.0)", "vec4(1.0, 1.0, 1.0, 1.0)",
+                                  "vec4(0.0, 0.0, 0.0, 1.0)", "vec4(1.0, 1.0, 0.0, 1.0)", "vec4(0.0, 1.0, 1.0, 1.0)"};
+    for (const char* colour : faceColours)
+        faces += SkyPass(colour);
+    Material* solidSky = TestMaterial(solid);
+    Material* facesSky = TestMaterial(TestShader("Shader \"Test/SkyFaces\" {\n  SubShader {\n" + faces + "  }\n}\n"));
+    ASSERT_NE(solidSky, nullptr);
+    ASSERT_NE(facesSky, nullptr);
+    solidSky->SetColor(FastPropertyName::IndexOf("_Color"), ColorRGBA{200 / 255.0f, 100 / 255.0f, 50 / 255.0f, 1.0f});
+    // The toolkit shader writes no depth: the quad draws red with one that does.
+    AddQuad("solid", 8, 8, 40, 40, 0.0f, Rgba8{255, 0, 0, 255}, 2000);
+    SetLastQuadMaterial(TestMaterial(TestShader(DepthCasterShader())));
+
+    const Rgba8 background{51, 102, 153, 255};
+    const Rgba8 skyColour{200, 100, 50, 255};
+    struct Case
+    {
+        const char* name;
+        Material* sky;
+        int clearFlags;
+        bool orthographic;
+        Rgba8 expected; // at the corners, outside the quad
+    } const cases[] = {
+        {"sphere", solidSky, 1, true, skyColour},
+        {"sphere, perspective from afar", solidSky, 1, false, skyColour},
+        {"six faces", facesSky, 1, true, Rgba8{0, 255, 0, 255}},
+        {"solid colour clear", solidSky, 2, true, background},
+        {"no sky material", nullptr, 1, true, background},
+    };
+    Camera* camera = AddSceneCamera(0.0f, background);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetRenderSettings().m_SkyboxMaterial = c.sky != nullptr ? c.sky->GetInstanceID() : 0;
+        camera->SetClearFlags(c.clearFlags);
+        camera->SetOrthographic(c.orthographic);
+        // The perspective camera stands back far enough to see the quad small in the middle.
+        static_cast<Transform*>(camera->GetGameObjectPtr()->FindTransform())
+            ->SetLocalPosition(Vector3f(kSize / 2.0f, kSize / 2.0f, c.orthographic ? -10.0f : -200.0f));
+        LogCapture log;
+        RenderFrameOverBlack();
+        for (const auto& [x, y] : {std::pair{2, 2}, std::pair{61, 61}, std::pair{2, 61}, std::pair{61, 2}})
+            ExpectNear(Pixel(x, y), c.expected, "corner");
+        ExpectNear(Pixel(c.orthographic ? 12 : 30, c.orthographic ? 12 : 30), Rgba8{255, 0, 0, 255},
+                   "the opaque quad stays in front");
+        EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    }
+}
 // An opaque-stage filter that leaves its destination bound without the scene's depth: the
 // transparent stage still tests against the opaque objects' depth.
 void CopyAndBindDestination(Object*, RenderTexture* source, RenderTexture* destination)
@@ -412,17 +614,10 @@ void CopyAndBindDestination(Object*, RenderTexture* source, RenderTexture* desti
 TEST_F(CameraSceneMesaTest, TransparentObjectsAfterAnOpaqueStageFilterAreHiddenBehindOpaqueOnes)
 {
     CreateTempRenderTexturePool();
-    Shader* caster = NewEngineObject<Shader>(4, kMemBaseObject);
-    made.push_back(caster);
-    ASSERT_TRUE(caster->SetSourceAndParse(DepthCasterShader()));
-    Material* solid = Material::CreateWithShader(caster, 0);
-    ASSERT_NE(solid, nullptr);
-    made.push_back(solid);
     const Rgba8 background{51, 102, 153, 255};
     // The red quad writes depth; the green one lies behind it and overlaps its right half.
     AddQuad("solid", 8, 8, 40, 40, 0.0f, Rgba8{255, 0, 0, 255}, 2000);
-    static_cast<MeshRenderer*>(objects.back()->FindComponentExact(kClassID_MeshRenderer))
-        ->SetMaterial(solid->GetInstanceID(), 0);
+    SetLastQuadMaterial(TestMaterial(TestShader(DepthCasterShader())));
     AddQuad("glass", 24, 8, 56, 40, 5.0f, Rgba8{0, 255, 0, 255}, 3000);
     Camera* camera = AddSceneCamera(0.0f, background);
     camera->AddImageFilter(ImageFilter{camera->GetInstanceID(), &CopyAndBindDestination, 0, 1});

@@ -226,6 +226,45 @@ TEST_F(RenderLoopTest, AReplacementShaderChoosesTheSubshaderAndQueueOrLeavesTheO
     SetTestCullReplacement(*cull, nullptr, -1);
 }
 
+// The replacement pass draws every pass of each object's chosen subshader, one object at a time:
+// by layering key first, then near to far; shadows-only renderers too, objects without a match
+// not at all.
+TEST_F(RenderLoopTest, TheReplacementPassDrawsEveryPassInLayeringThenDepthOrder)
+{
+    const std::string pass = "Pass { Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLESv\" } } Program \"fp\" { "
+                             "SubProgram \"gles gles3 \" { \"!!GLES\" } } } ";
+    Shader* replacement =
+        MakeShader("Shader \"Test/Replace\" { SubShader { Tags { \"RenderType\" = \"Opaque\" } " + pass + pass + "} }");
+    ASSERT_NE(replacement, nullptr);
+    Material* opaque =
+        MakeMaterial(MakeShader(MaterialTestShaderText("Test/Solid", "", "Tags { \"RenderType\" = \"Opaque\" }")));
+    Material* glass =
+        MakeMaterial(MakeShader(MaterialTestShaderText("Test/Glass", "", "Tags { \"RenderType\" = \"Transparent\" }")));
+    AddVisible("far", {opaque->GetInstanceID()}, 9.0f);
+    AddVisible("near", {opaque->GetInstanceID()}, 2.0f);
+    AddVisible("glass", {glass->GetInstanceID()}, 1.0f);
+    AddVisible("overlay", {opaque->GetInstanceID()}, 1.0f).m_SortingKey = MakeSortingKey(1, 0);
+    AddVisible("casterOnly", {opaque->GetInstanceID()}, 5.0f).SetCastShadows(3);
+    Matrix4x4f view;
+    view.MakeIdentity();
+    RenderVisibleWithReplacement(TestVisibleRecords(*cull), TestVisibleRecordCount(*cull), replacement, "RenderType",
+                                 view);
+    const std::vector<std::string> expected = {"near:0",       "near:0", "casterOnly:0", "casterOnly:0", "far:0",
+                                               "far:0",        "overlay:0", "overlay:0"};
+    EXPECT_EQ(Draws(), expected);
+    // Without a tag name every object draws the first subshader.
+    drawLog.clear();
+    RenderVisibleWithReplacement(TestVisibleRecords(*cull), TestVisibleRecordCount(*cull), replacement, "", view);
+    EXPECT_EQ(std::count(drawLog.begin(), drawLog.end(), "glass:0"), 2);
+    // Over the opaque list (which holds no shadows-only renderer) the order is the same.
+    drawLog.clear();
+    BuildRenderObjectLists(*loop, *cull);
+    RenderEntriesWithReplacement(loop->opaqueObjects.data(), loop->opaqueObjects.size(), replacement, "RenderType",
+                                 view);
+    const std::vector<std::string> fromEntries = {"near:0", "near:0", "far:0", "far:0", "overlay:0", "overlay:0"};
+    EXPECT_EQ(Draws(), fromEntries);
+}
+
 TEST_F(RenderLoopTest, TwoQueuesOneRendererGivesOneEntryInEachListWithSlotAndKeys)
 {
     Material* opaque = MaterialWith("Opaque", "Geometry", {"Always"});

@@ -149,7 +149,7 @@ std::string ValidateStage(const std::string& source, const char* suffix)
 
 TEST_F(ShippedShaderTest, EveryTextConvertsForBothOpenGLESLevelsWithoutAMessage)
 {
-    ASSERT_EQ(BuiltinShaders().size(), 8u);
+    ASSERT_EQ(BuiltinShaders().size(), 9u);
     ASSERT_EQ(UIShaders().size(), std::size(kUIShaderBaseNames) * (2 + kUIMaxClipRegions + 1));
     for (int kind : {kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20})
         for (const ShippedShader* shipped : AllShipped())
@@ -308,7 +308,7 @@ TEST_F(ShippedShaderTest, MainDataScriptMapperFindsEveryNameTheToolkitLooksUp)
     ReadStreamed<DirectReadSerializer>(stored, *copy, ScriptMapper::kSkipUnpreloadedShaders);
 
     // Shaders of the default resource file are named through ids standing for its objects.
-    const std::set<std::string> external = {"Hidden/BlitCopy", kSpriteShaderName};
+    const std::set<std::string> external = {"Hidden/BlitCopy", "Hidden/Camera-DepthNormalTexture", kSpriteShaderName};
     std::vector<std::string> lookups(external.begin(), external.end());
     for (const char* base : kUIShaderBaseNames)
     {
@@ -464,6 +464,7 @@ TEST_F(ShippedShaderFiles, MainDataMapperFindsShadersInBothFiles)
         {std::string(kUIHiddenPrefix) + kUITextShaderName + kUIClipSeparator + "4", 0},
         {std::string(kUITextShaderName) + kUISoftClipSuffix, 0},
         {"Hidden/BlitCopy", pm().GetInstanceIDFromPathAndFileID(kDefaultResourcesPath, 66)},
+        {"Hidden/Camera-DepthNormalTexture", pm().GetInstanceIDFromPathAndFileID(kDefaultResourcesPath, 62)},
         {kSpriteShaderName, pm().GetInstanceIDFromPathAndFileID(kDefaultResourcesPath, 10753)},
         {std::string(kUIHiddenPrefix) + kUIPremultipliedShaderName + kUIClipSeparator + "2", 0},
         {std::string(kUIHiddenPrefix) + kUIPackedTextShaderName + kUIMaskClipSuffix, 0},
