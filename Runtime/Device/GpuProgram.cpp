@@ -286,11 +286,12 @@ std::vector<GpuValueParameter>& GpuProgramParameters::BlockValues(int blockIndex
     return m_Values;
 }
 
-int GpuProgramParameters::AddConstantBlock(int firstInt, int tenthInt)
+int GpuProgramParameters::AddConstantBlock(int firstInt, int tenthInt, int bindPoint)
 {
     GpuConstantBlock block;
     block.firstInt = firstInt;
     block.tenthInt = tenthInt;
+    block.bindPoint = bindPoint;
     m_Blocks.push_back(block);
     return static_cast<int>(m_Blocks.size()) - 1;
 }
@@ -478,7 +479,7 @@ uint8_t* GpuProgramParameters::PrepareValues(const PropertySheetSet* sheets, uin
         std::memcpy(out, &binding, sizeof(binding));
         out += sizeof(binding);
     }
-    for (const GpuBufferParameter& buffer : m_Buffers)
+    for (size_t i = 0; i < m_Buffers.size(); ++i)
     {
         const int32_t none = 0;
         std::memcpy(out, &none, 4);

@@ -416,7 +416,8 @@ void Material::CollectHashNames()
     {
         int casterIndex = 0;
         if (const Tintlore::Pass* caster = shader->ShadowCasterPassForSubShader(sub, &casterIndex))
-            m_HashNames.insert(m_HashNames.end(), caster->usedProperties.begin(), caster->usedProperties.end());
+            m_HashNames.insert(m_HashNames.end(), caster->usedProperties.names.begin(),
+                               caster->usedProperties.names.end());
     }
     m_HashNames.insert(m_HashNames.end(), runtime.stateProperties.begin(), runtime.stateProperties.end());
     std::sort(m_HashNames.begin(), m_HashNames.end());
