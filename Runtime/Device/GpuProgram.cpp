@@ -446,20 +446,24 @@ uint8_t* GpuProgramParameters::PrepareValues(const PropertySheetSet* sheets, uin
             }
             else
             {
-                float vector[4] = {};
+                // Written in place: a local copy moved in one block would wait for its
+                // separate stores on every value of every draw.
                 if (value.columns == 1)
                 {
-                    if (g_Lookups.lookupFloat != nullptr)
-                        vector[0] = g_Lookups.lookupFloat(sheets, value.nameId, &source);
+                    const float single =
+                        g_Lookups.lookupFloat != nullptr ? g_Lookups.lookupFloat(sheets, value.nameId, &source) : 0.0f;
+                    std::memcpy(out, &single, 4);
+                    std::memset(out + 4, 0, 12);
                     record(value.nameId, out, 0, source);
                 }
                 else
                 {
                     if (g_Lookups.lookupVector != nullptr)
-                        g_Lookups.lookupVector(sheets, value.nameId, vector, &source);
+                        g_Lookups.lookupVector(sheets, value.nameId, reinterpret_cast<float*>(out), &source);
+                    else
+                        std::memset(out, 0, 16);
                     record(value.nameId, out, 1, source);
                 }
-                std::memcpy(out, vector, 16);
                 out += 16;
             }
         }

@@ -90,10 +90,19 @@ bool SetCachedUniform(GlesApi& api, UniformCache& cache, bool integer, int locat
     if (location >= 0 && static_cast<size_t>(location) < cache.entries.size())
     {
         UniformCache::Entry& entry = cache.entries[static_cast<size_t>(location)];
-        const size_t bytes = static_cast<size_t>(components) * 4;
-        if (entry.set && std::memcmp(entry.words, values, bytes) == 0)
+        const int count = std::clamp(components, 0, 4);
+        // Word by word: a call to a library compare for at most 16 bytes costs more than the loop.
+        uint32_t words[4];
+        bool same = entry.set;
+        for (int i = 0; i < count; ++i)
+        {
+            std::memcpy(&words[i], &values[i], 4);
+            same = same && entry.words[i] == words[i];
+        }
+        if (same)
             return false;
-        std::memcpy(entry.words, values, bytes);
+        for (int i = 0; i < count; ++i)
+            entry.words[i] = words[i];
         entry.set = true;
     }
     if (integer)
