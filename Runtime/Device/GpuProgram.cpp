@@ -286,11 +286,12 @@ std::vector<GpuValueParameter>& GpuProgramParameters::BlockValues(int blockIndex
     return m_Values;
 }
 
-int GpuProgramParameters::AddConstantBlock(int firstInt, int tenthInt)
+int GpuProgramParameters::AddConstantBlock(int firstInt, int tenthInt, int bindPoint)
 {
     GpuConstantBlock block;
     block.firstInt = firstInt;
     block.tenthInt = tenthInt;
+    block.bindPoint = bindPoint;
     m_Blocks.push_back(block);
     return static_cast<int>(m_Blocks.size()) - 1;
 }
@@ -445,20 +446,24 @@ uint8_t* GpuProgramParameters::PrepareValues(const PropertySheetSet* sheets, uin
             }
             else
             {
-                float vector[4] = {};
+                // Written in place: a local copy moved in one block would wait for its
+                // separate stores on every value of every draw.
                 if (value.columns == 1)
                 {
-                    if (g_Lookups.lookupFloat != nullptr)
-                        vector[0] = g_Lookups.lookupFloat(sheets, value.nameId, &source);
+                    const float single =
+                        g_Lookups.lookupFloat != nullptr ? g_Lookups.lookupFloat(sheets, value.nameId, &source) : 0.0f;
+                    std::memcpy(out, &single, 4);
+                    std::memset(out + 4, 0, 12);
                     record(value.nameId, out, 0, source);
                 }
                 else
                 {
                     if (g_Lookups.lookupVector != nullptr)
-                        g_Lookups.lookupVector(sheets, value.nameId, vector, &source);
+                        g_Lookups.lookupVector(sheets, value.nameId, reinterpret_cast<float*>(out), &source);
+                    else
+                        std::memset(out, 0, 16);
                     record(value.nameId, out, 1, source);
                 }
-                std::memcpy(out, vector, 16);
                 out += 16;
             }
         }
@@ -478,7 +483,7 @@ uint8_t* GpuProgramParameters::PrepareValues(const PropertySheetSet* sheets, uin
         std::memcpy(out, &binding, sizeof(binding));
         out += sizeof(binding);
     }
-    for (const GpuBufferParameter& buffer : m_Buffers)
+    for (size_t i = 0; i < m_Buffers.size(); ++i)
     {
         const int32_t none = 0;
         std::memcpy(out, &none, 4);

@@ -34,6 +34,8 @@ protected:
     uint32_t m_Reserved = 0;
 };
 
+struct GpuUsedNames;
+
 struct GpuProgramCreationRecord
 {
     GpuProgramCreationRecord() = default;
@@ -46,6 +48,9 @@ struct GpuProgramCreationRecord
 
     GpuProgramParameters* parameters = nullptr;
     ChannelBindingMask* channels = nullptr;
+    // Not owned: the pass's record of the names its programs read; the device adds the names of
+    // the parameters it finds in the program (null: nothing is recorded).
+    GpuUsedNames* usedNames = nullptr;
     std::string shaderName;
 };
 
@@ -107,13 +112,15 @@ struct GpuLookupEntry
     uint16_t recordIndex;
 };
 
-// A constant buffer of a program: firstInt holds its name id and tenthInt its size in bytes on
-// the OpenGL ES device (whose block index is also its binding).
+// A constant buffer of a program: firstInt holds its name id and tenthInt its size in bytes.
+// bindPoint is the binding the program's text gives the buffer, -1 when it gives none; the
+// OpenGL ES device binds each block at its own index instead.
 struct GpuConstantBlock
 {
     std::vector<GpuValueParameter> values;
     int32_t firstInt = 0;
     int32_t tenthInt = 0;
+    int32_t bindPoint = -1;
 };
 
 // The used ordinary names of a set of programs with their byte count.
@@ -135,7 +142,7 @@ public:
     void AddBufferParam(const char* name, int index, int a, int b, GpuUsedNames* used);
     void AddImageParam(const char* name, int unit, GpuUsedNames* used);
     // Constant blocks are added before their values.
-    int AddConstantBlock(int firstInt, int tenthInt);
+    int AddConstantBlock(int firstInt, int tenthInt, int bindPoint = -1);
 
     void MakeReady();
     const GpuValueParameter* FindParam(int nameId, int* blockIndex);

@@ -68,6 +68,7 @@
     X(155, MasterServerInterface, 6, false)               \
     X(157, LightmapSettings, 3, false)                    \
     X(180, AudioBehaviour, 8, true)                       \
+    X(200, ShaderVariantCollection, 130, false)           \
     X(212, SpriteRenderer, 25, false)                     \
     X(213, Sprite, 130, false)                            \
     X(224, RectTransform, 4, false)                       \
@@ -85,7 +86,7 @@ enum ClassID : int
 #define OLVEX_CLASS_COUNT_(id, name, base, abstract) +1
 inline constexpr int kRegisteredClassTableSize = 0 OLVEX_CLASS_TABLE(OLVEX_CLASS_COUNT_);
 #undef OLVEX_CLASS_COUNT_
-static_assert(kRegisteredClassTableSize == 69, "the engine registers 69 classes");
+static_assert(kRegisteredClassTableSize == 70, "the engine registers 70 classes");
 
 // Class ids run from 0 to 320; the bit sets of the registry are sized by this count.
 inline constexpr int kClassIDCount = 321;

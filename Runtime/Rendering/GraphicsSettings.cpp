@@ -67,15 +67,21 @@ Object* EnsureBuiltinShaderMaterial(const BuiltinShaderSettings& setting, Instan
 
 void WarmUpPreloadedShaders(const GraphicsSettings& settings)
 {
-    if (s_MaterialHooks.warmUpCollection == nullptr)
-        return;
-    for (const PPtr<ShaderVariantCollectionReference>& collection : settings.m_PreloadedShaders)
-        if (collection.GetInstanceID() != 0)
-            s_MaterialHooks.warmUpCollection(collection.GetInstanceID());
+    // Resolving may load a collection from its file; the settings' list is not changed by it.
+    for (const PPtr<ShaderVariantCollection>& reference : settings.m_PreloadedShaders)
+        if (ShaderVariantCollection* collection = reference)
+            collection->WarmUp();
+}
+
+void WarmUpPreloadedShadersAtStart()
+{
+    if (const GraphicsSettings* settings = GetGraphicsSettings())
+        WarmUpPreloadedShaders(*settings);
 }
 
 void PublishGraphicsSettingsClass()
 {
     PublishClassCallbacks(kClassID_GraphicsSettings, &ProduceObject<GraphicsSettings>, sizeof(GraphicsSettings), nullptr,
                           &PostInitializeGraphicsSettingsClass, &CleanupGraphicsSettingsClass);
+    PublishShaderVariantCollectionClass();
 }

@@ -9,15 +9,9 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/ShaderVariantWarmUp.h"
 
 #include <vector>
-
-// What a collection of shader variants is called in the stored form. No class of this player
-// loads such collections yet: references to them are kept and handed to the warm-up hook.
-struct ShaderVariantCollectionReference
-{
-    static constexpr int kClassID = -1;
-};
 
 struct BuiltinShaderSettings
 {
@@ -42,8 +36,6 @@ struct BuiltinMaterialHooks
     // The material's shader (the error shader when it has none), and re-targeting it.
     Shader* (*shaderOf)(Object& material);
     void (*setShader)(Object& material, Shader& shader);
-    // Warms a preloaded collection of shader variants up (once per collection).
-    void (*warmUpCollection)(InstanceID collection);
 };
 BuiltinMaterialHooks& GetBuiltinMaterialHooks();
 
@@ -75,7 +67,7 @@ public:
     BuiltinShaderSettings m_DeferredReflections;
     BuiltinShaderSettings m_LegacyDeferred;
     std::vector<PPtr<Shader>> m_AlwaysIncludedShaders;
-    std::vector<PPtr<ShaderVariantCollectionReference>> m_PreloadedShaders;
+    std::vector<PPtr<ShaderVariantCollection>> m_PreloadedShaders;
 };
 
 GraphicsSettings* GetGraphicsSettings();
@@ -86,8 +78,11 @@ bool GraphicsSettingsExists();
 // have at least %i passes." and leaves the cached material as it was. Answers the material or null.
 Object* EnsureBuiltinShaderMaterial(const BuiltinShaderSettings& setting, InstanceID& cachedMaterial,
                                     int requiredPasses);
-// Warms every preloaded collection up, in order; unresolved ones are skipped.
+// Warms every preloaded collection up, in order (each once per load); unresolved ones are skipped.
 void WarmUpPreloadedShaders(const GraphicsSettings& settings);
+// The graphics start-up's step once the global managers are loaded: the settings' warm-up when
+// the manager exists.
+void WarmUpPreloadedShadersAtStart();
 
 // The class callbacks: post-initialise creates the camera registry, clean-up destroys it.
 void PublishGraphicsSettingsClass();

@@ -416,7 +416,8 @@ void Material::CollectHashNames()
     {
         int casterIndex = 0;
         if (const Tintlore::Pass* caster = shader->ShadowCasterPassForSubShader(sub, &casterIndex))
-            m_HashNames.insert(m_HashNames.end(), caster->usedProperties.begin(), caster->usedProperties.end());
+            m_HashNames.insert(m_HashNames.end(), caster->usedProperties.names.begin(),
+                               caster->usedProperties.names.end());
     }
     m_HashNames.insert(m_HashNames.end(), runtime.stateProperties.begin(), runtime.stateProperties.end());
     std::sort(m_HashNames.begin(), m_HashNames.end());
@@ -447,10 +448,20 @@ void Material::SetColor(int32_t name, const ColorRGBA& color)
     if (m_PropertySheet != nullptr)
     {
         // A name the sheet lacks is added as it is: only declared colours go through the curve.
-        const bool convert = m_PropertySheet->FindVector(name) >= 0 && IsColorProperty(name);
+        const int entry = m_PropertySheet->FindEntryOfKind(name, Tintlore::kPropertyVector);
+        const bool convert = entry >= 0 && (m_PropertySheet->FlagsAt(entry) & 1) != 0;
         const float value[4] = {convert ? ToLinear(color.r) : color.r, convert ? ToLinear(color.g) : color.g,
                                 convert ? ToLinear(color.b) : color.b, color.a};
-        m_PropertySheet->SetVector(name, value);
+        if (entry >= 0)
+        {
+            // Component by component: a set-up per draw writes several vectors, and copying the
+            // array in one block waits for its separate stores to land.
+            float* stored = reinterpret_cast<float*>(m_PropertySheet->MutableValueAt(m_PropertySheet->OffsetAt(entry)));
+            for (int i = 0; i < 4; ++i)
+                stored[i] = value[i];
+        }
+        else
+            m_PropertySheet->SetVector(name, value);
     }
     MarkHashesStaleFor(name);
 }

@@ -87,7 +87,7 @@ PassState::~PassState()
 }
 
 void PassState::BuildFromParsed(const ParserRenderState& parsed, const ParserTagMap* tags,
-                                std::vector<int32_t>& usedProperties)
+                                GpuUsedNames& usedProperties)
 {
     typedef ParserRenderState R;
     cull = FromParsed(parsed.cull);
@@ -127,9 +127,13 @@ void PassState::BuildFromParsed(const ParserRenderState& parsed, const ParserTag
     }
     if (IsSheetName(stencilRef.name))
     {
-        const auto at = std::lower_bound(usedProperties.begin(), usedProperties.end(), stencilRef.name);
-        if (at == usedProperties.end() || *at != stencilRef.name)
-            usedProperties.insert(at, stencilRef.name);
+        std::vector<int32_t>& names = usedProperties.names;
+        const auto at = std::lower_bound(names.begin(), names.end(), stencilRef.name);
+        if (at == names.end() || *at != stencilRef.name)
+        {
+            names.insert(at, stencilRef.name);
+            usedProperties.byteCount += 4;
+        }
     }
     GlobalShaderState* globals = GetGlobalShaderState();
     PrepareStateObjects(0, globals != nullptr ? globals->sheet : nullptr, globals);

@@ -52,7 +52,7 @@ public:
 
     // `usedProperties` is the pass's sorted record of property names its programs and state read.
     void BuildFromParsed(const ParserRenderState& parsed, const ParserTagMap* tags,
-                         std::vector<int32_t>& usedProperties);
+                         GpuUsedNames& usedProperties);
     // Stores a program with at least one variant (adding a reference); otherwise marks the state.
     void AttachProgram(int kind, Program* program);
     void FinishPrograms();

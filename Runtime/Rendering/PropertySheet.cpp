@@ -116,12 +116,19 @@ uint8_t* PropertySheet::AddEntry(int32_t name, PropertyKind kind, int size, int 
     return m_Values.data() + valueOffset;
 }
 
+int PropertySheet::FindEntryOfKind(int32_t name, PropertyKind kind) const
+{
+    const int32_t* names = m_Names.data();
+    for (int i = m_RangeStart[kind]; i < m_RangeStart[kind + 1]; ++i)
+        if (names[i] == name)
+            return i;
+    return -1;
+}
+
 int PropertySheet::FindOfKind(int32_t name, PropertyKind kind) const
 {
-    for (int i = m_RangeStart[kind]; i < m_RangeStart[kind + 1]; ++i)
-        if (m_Names[static_cast<size_t>(i)] == name)
-            return m_Offsets[static_cast<size_t>(i)];
-    return -1;
+    const int entry = FindEntryOfKind(name, kind);
+    return entry >= 0 ? m_Offsets[static_cast<size_t>(entry)] : -1;
 }
 
 int PropertySheet::FindEntry(int32_t name) const
@@ -190,20 +197,21 @@ void PropertySheet::WriteScaleOffset(const TextureEnv& record)
 
 void PropertySheet::SetTexture(int32_t name, const Texture* texture)
 {
-    TextureEnv& record = *TextureEntry(name).record;
-    AssignTexture(name, record, texture);
-    WriteScaleOffset(record);
+    const TextureValue value = TextureEntry(name);
+    AssignTexture(name, value, texture);
+    WriteScaleOffset(*value.record);
 }
 
 void PropertySheet::SetTextureWithScaleOffset(int32_t name, const Texture* texture, const float scale[2],
                                               const float offset[2])
 {
-    TextureEnv& record = *TextureEntry(name).record;
+    const TextureValue value = TextureEntry(name);
+    TextureEnv& record = *value.record;
     record.offset[0] = offset[0];
     record.offset[1] = offset[1];
     record.scale[0] = scale[0];
     record.scale[1] = scale[1];
-    AssignTexture(name, record, texture);
+    AssignTexture(name, value, texture);
     WriteScaleOffset(record);
 }
 
@@ -231,9 +239,9 @@ void PropertySheet::SetTextureFromId(int32_t name, TextureID id, int width, int 
     std::memcpy(m_Values.data() + value.decodeOffset, &decode.x, 16);
 }
 
-void PropertySheet::AssignTexture(int32_t name, TextureEnv& record, const Texture* texture)
+void PropertySheet::AssignTexture(int32_t name, const TextureValue& value, const Texture* texture)
 {
-    const TextureValue value = TextureEntry(name);
+    TextureEnv& record = *value.record;
     float* texelSize = reinterpret_cast<float*>(m_Values.data() + value.texelSizeOffset);
     float* decode = reinterpret_cast<float*>(m_Values.data() + value.decodeOffset);
     Vector4f decodeValues = TextureDecodeValues(0, false);
@@ -537,18 +545,24 @@ int DeviceSource(Tintlore::PropertyLocation location)
     return source <= Tintlore::kLocationBuiltin ? source + 1 : 0;
 }
 
-// Without a device (tools, tests) built-in names read zero.
-const BuiltinParamValues& Builtins()
+const BuiltinParamValues& NoBuiltins()
 {
     static const BuiltinParamValues kNone = {};
-    return HasGfxDevice() ? CurrentGfxDevice().GetBuiltinParamValues() : kNone;
+    return kNone;
+}
+
+// Without a device (tools, tests) built-in names read zero. Only a built-in name reads the
+// device's values: sheet names, the common case per draw, skip asking the device.
+const BuiltinParamValues& BuiltinsFor(int name)
+{
+    return Tintlore::IsBuiltinName(name) && HasGfxDevice() ? CurrentGfxDevice().GetBuiltinParamValues() : NoBuiltins();
 }
 
 float DeviceLookupFloat(const PropertySheetSet* sheets, int name, int* source)
 {
     Tintlore::PropertyLocation location = 0;
     const float value = Tintlore::LookupFloatProperty(sheets ? sheets->first : nullptr, sheets ? sheets->second : nullptr,
-                                                      Builtins(), name, &location);
+                                                      BuiltinsFor(name), name, &location);
     *source = DeviceSource(location);
     return value;
 }
@@ -560,7 +574,7 @@ void DeviceLookupFloats(const PropertySheetSet* sheets, int name, float* out, in
 {
     Tintlore::PropertyLocation location = 0;
     const float* value =
-        Lookup(sheets ? sheets->first : nullptr, sheets ? sheets->second : nullptr, Builtins(), name, &location);
+        Lookup(sheets ? sheets->first : nullptr, sheets ? sheets->second : nullptr, BuiltinsFor(name), name, &location);
     std::memcpy(out, value, Count * sizeof(float));
     *source = DeviceSource(location);
 }

@@ -104,6 +104,10 @@ public:
 
     // Index among all entries, or -1.
     int FindEntry(int32_t name) const;
+    // The entry of the name among the kind's entries, -1 when it has none.
+    int FindEntryOfKind(int32_t name, PropertyKind kind) const;
+    int OffsetAt(int entry) const { return m_Offsets[static_cast<size_t>(entry)]; }
+    uint8_t* MutableValueAt(int offset) { return m_Values.data() + offset; }
     // Value offsets, or -1.
     int FindOfKind(int32_t name, PropertyKind kind) const;
     int FindFloat(int32_t name) const { return FindOfKind(name, kPropertyFloat); }
@@ -127,7 +131,7 @@ private:
     int SetTextureCompanion(int32_t name, const char* suffix, const float value[4]);
     void FreeTextureRecords();
     // The record, texel-size and decode vectors of an assignment (the "_ST" vector is the caller's).
-    void AssignTexture(int32_t name, TextureEnv& record, const Texture* texture);
+    void AssignTexture(int32_t name, const TextureValue& value, const Texture* texture);
     void AttachCopiedRecords();
 
     int32_t m_RangeStart[kPropertyKindCount + 1] = {};

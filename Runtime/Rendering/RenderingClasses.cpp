@@ -71,6 +71,7 @@ void InstallRenderingResourceServices()
     EngineServices& engine = GetEngineServices();
     engine.prepareGraphicsResources = &PrepareRenderingResources;
     engine.releaseGraphicsResources = &ReleaseRenderingResources;
+    engine.warmUpPreloadedShaders = &WarmUpPreloadedShadersAtStart;
 }
 
 void PublishRenderingClasses()

@@ -110,7 +110,8 @@ public:
     int requiresSoftVegetation = 0;
     ShaderTags tags;
     int32_t grabTextureName = -1;
-    std::vector<int32_t> usedProperties;
+    // The names the pass's state and programs read, sorted, with the bytes their values take.
+    GpuUsedNames usedProperties;
 
 private:
     ~Pass() = default;

@@ -31,41 +31,58 @@ RuntimeShader* FindShaderForReference(const std::string& name)
 }
 
 void BindParameters(GpuProgramParameters& parameters, const std::vector<ParserMatrixParam>& matrices,
-                    const std::vector<ParserValueParam>& values, int block)
+                    const std::vector<ParserValueParam>& values, int block, GpuUsedNames& used)
 {
     for (const ParserValueParam& v : values)
-        parameters.AddVectorParam(v.name.c_str(), v.index, v.type, v.count, block, nullptr);
+        parameters.AddVectorParam(v.name.c_str(), v.index, v.type, v.count, block, &used);
     for (const ParserMatrixParam& m : matrices)
-        parameters.AddMatrixParam(m.name.c_str(), m.index, m.type, m.rows, 4, block, nullptr);
+        parameters.AddMatrixParam(m.name.c_str(), m.index, m.type, m.rows, 4, block, &used);
 }
 
-SubProgram* CreateSubProgram(const ParserSubProgram& parsed, std::vector<int32_t>& usedProperties)
+// The binding the text gives the buffer: the first binding of the same name, byte for byte.
+int ConstantBufferBindPoint(const ParserSubProgram& parsed, const std::string& name)
+{
+    for (const ParserConstantBufferBinding& binding : parsed.constantBufferBindings)
+        if (binding.name == name)
+            return binding.index;
+    return -1;
+}
+
+ChannelBindingMask StoredChannels(const ParserChannelMap& map)
+{
+    ChannelBindingMask channels;
+    channels.slotMask = map.targetMask;
+    channels.channelMask = map.sourceMask;
+    static_assert(sizeof(channels.channelForSlot) == kVertexComponentCount);
+    for (int component = 0; component < kVertexComponentCount; ++component)
+        channels.channelForSlot[component] = static_cast<int8_t>(map.source[component]);
+    // A program that binds nothing still reads positions from the vertex component.
+    if (map.targetMask == 0)
+        channels.Add(kVertexChannelVertex, 0);
+    return channels;
+}
+
+SubProgram* CreateSubProgram(const ParserSubProgram& parsed, GpuUsedNames& usedProperties)
 {
     SubProgram* sub = new SubProgram(parsed.programText, &usedProperties);
     sub->SetKeywords(parsed.keywords);
     sub->SetShaderName(CurrentShaderName());
+    sub->SetChannels(StoredChannels(parsed.channels));
     GpuProgramParameters& parameters = sub->GetParameters();
-    BindParameters(parameters, parsed.matrices, parsed.values, -1);
+    BindParameters(parameters, parsed.matrices, parsed.values, -1, usedProperties);
     for (size_t i = 0; i < parsed.constantBuffers.size(); ++i)
     {
         const ParserConstantBuffer& buffer = parsed.constantBuffers[i];
         const int32_t name = FastPropertyName::IndexOf(buffer.name.c_str());
         const int size = (buffer.size + 15) & ~15;
         CurrentGfxDevice().ReserveConstantBuffer(name, size);
-        const int block = parameters.AddConstantBlock(name, size);
-        BindParameters(parameters, buffer.matrices, buffer.values, block);
+        const int block = parameters.AddConstantBlock(name, size, ConstantBufferBindPoint(parsed, buffer.name));
+        BindParameters(parameters, buffer.matrices, buffer.values, block, usedProperties);
     }
     for (const ParserTextureParam& t : parsed.textures)
-        parameters.AddTextureParam(t.name.c_str(), t.index, t.sampler, t.dimension, nullptr);
+        parameters.AddTextureParam(t.name.c_str(), t.index, t.sampler, t.dimension, &usedProperties);
     for (const ParserBufferParam& b : parsed.buffers)
-        parameters.AddBufferParam(b.name.c_str(), b.index, 0, 0, nullptr);
-    for (const GpuValueParameter& v : parameters.Values())
-        if (v.nameId >= 0 && v.nameId < 0x40000000)
-        {
-            const auto at = std::lower_bound(usedProperties.begin(), usedProperties.end(), v.nameId);
-            if (at == usedProperties.end() || *at != v.nameId)
-                usedProperties.insert(at, v.nameId);
-        }
+        parameters.AddBufferParam(b.name.c_str(), b.index, 0, 0, &usedProperties);
     return sub;
 }
 
@@ -162,7 +179,7 @@ Pass* ConvertGrabPass(const ParserGrabPass& parsed)
 }
 
 Program* CreatePassProgram(const ParserSubProgramList& list, int kind, int gpuProgramID,
-                           std::vector<int32_t>& usedProperties)
+                           GpuUsedNames& usedProperties)
 {
     Program* program = Program::Create(static_cast<int>(list.size()), kind);
     program->SetGpuProgramId(gpuProgramID);

@@ -36,5 +36,5 @@ SubShader* ConvertSubShader(const ParserSubShader& parsed, ShaderErrorSet& error
 Pass* ConvertPass(const ParserPass& parsed);
 Pass* ConvertGrabPass(const ParserGrabPass& parsed);
 Program* CreatePassProgram(const ParserSubProgramList& list, int kind, int gpuProgramID,
-                           std::vector<int32_t>& usedProperties);
+                           GpuUsedNames& usedProperties);
 } // namespace Tintlore

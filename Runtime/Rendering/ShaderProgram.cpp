@@ -34,7 +34,7 @@ int ScoreVariant(const ShaderKeywordSet& variant, const ShaderKeywordSet& reques
 
 // ---- sub-program ----
 
-SubProgram::SubProgram(const std::string& programText, void* usedProperties)
+SubProgram::SubProgram(const std::string& programText, GpuUsedNames* usedProperties)
     : m_Parameters(new GpuProgramParameters()), m_ProgramText(programText), m_UsedProperties(usedProperties)
 {
     m_Channels.Reset();
@@ -58,10 +58,12 @@ void SubProgram::EnsureGpuProgram()
     if (m_GpuProgram != nullptr || !HasGfxDevice())
         return;
     GpuProgramCreationRecord record;
-    // The device fills our own parameter set; it is taken back before the record frees its parts.
+    // The device fills our own parameter set and adds to our stored channel bindings; both are
+    // taken back before the record frees its parts.
     record.parameters = m_Parameters;
+    record.channels = &m_Channels;
+    record.usedNames = m_UsedProperties;
     record.shaderName = m_ShaderName;
-    (void)m_UsedProperties;
     m_GpuProgram = CurrentGfxDevice().MakeGpuProgram(m_ProgramText, record);
     if (record.parameters != m_Parameters)
     {
@@ -69,8 +71,12 @@ void SubProgram::EnsureGpuProgram()
         delete record.parameters;
     }
     record.parameters = nullptr;
-    if (record.channels != nullptr)
+    if (record.channels != &m_Channels)
+    {
         m_Channels = *record.channels;
+        delete record.channels;
+    }
+    record.channels = nullptr;
     if (m_GpuProgram != nullptr)
         std::string().swap(m_ProgramText);
 }

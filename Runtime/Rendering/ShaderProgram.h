@@ -33,7 +33,7 @@ class SubProgram
 {
 public:
     // `usedProperties` is the owning pass's record of used property names (may be null).
-    SubProgram(const std::string& programText, void* usedProperties);
+    SubProgram(const std::string& programText, GpuUsedNames* usedProperties);
     ~SubProgram();
     SubProgram(const SubProgram&) = delete;
     SubProgram& operator=(const SubProgram&) = delete;
@@ -44,6 +44,8 @@ public:
     GpuProgram* GetGpuProgram() const { return m_GpuProgram; }
     GpuProgramParameters& GetParameters() { return *m_Parameters; }
     const ChannelBindingMask& GetChannels() const { return m_Channels; }
+    // The stored bindings; the device adds those it finds when it builds the program.
+    void SetChannels(const ChannelBindingMask& channels) { m_Channels = channels; }
     const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }
     void SetKeywords(const ShaderKeywordSet& keywords) { m_Keywords = keywords; }
     const std::string& GetProgramText() const { return m_ProgramText; }
@@ -57,7 +59,7 @@ private:
     ShaderKeywordSet m_Keywords;
     std::string m_ProgramText;
     std::string m_ShaderName;
-    void* m_UsedProperties;
+    GpuUsedNames* m_UsedProperties;
 };
 
 // Open-addressing map from a requested keyword set to the chosen variant (null = none).

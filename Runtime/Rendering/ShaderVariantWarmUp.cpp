@@ -1,5 +1,8 @@
 #include "Runtime/Rendering/ShaderVariantWarmUp.h"
 
+#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Serialize/ConvertingRead.h"
+
 #include <cstring>
 
 namespace
@@ -55,6 +58,42 @@ DynamicVBO* AcquireWarmUpTriangle(DynamicVBOChunk* chunk)
     std::memset(chunk->vertexData, 0, kWarmUpVertexStride * kWarmUpVertexCount);
     vbo.ReleaseChunk(chunk, kWarmUpVertexCount, 0);
     return &vbo;
+}
+
+OLVEX_IMPLEMENT_SERIALIZE(ShaderVariantCollection)
+
+std::vector<StoredShaderVariant> ShaderVariantCollection::StoredVariants() const
+{
+    std::vector<StoredShaderVariant> stored;
+    for (const auto& [shader, records] : m_Shaders)
+        for (const ShaderVariantRecord& record : records)
+        {
+            StoredShaderVariant& variant = stored.emplace_back();
+            variant.m_Shader = PPtr<Shader>(shader);
+            ShaderKeywordSet::ToString(record.keywords, variant.m_Keywords);
+            variant.m_PassType = record.passType;
+        }
+    return stored;
+}
+
+void ShaderVariantCollection::SetStoredVariants(const std::vector<StoredShaderVariant>& stored)
+{
+    m_Shaders.clear();
+    for (const StoredShaderVariant& variant : stored)
+    {
+        ShaderVariantRecord record{};
+        ShaderKeywordSet::Parse(variant.m_Keywords.c_str(), record.keywords);
+        record.passType = variant.m_PassType;
+        AddVariant(variant.m_Shader.GetInstanceID(), record);
+    }
+    // Read afresh: this load warms up once more.
+    m_WarmedUp = false;
+}
+
+void PublishShaderVariantCollectionClass()
+{
+    PublishClassCallbacks(kClassID_ShaderVariantCollection, &ProduceObject<ShaderVariantCollection>,
+                          sizeof(ShaderVariantCollection), nullptr, nullptr, nullptr);
 }
 
 void ShaderVariantCollection::WarmUp()

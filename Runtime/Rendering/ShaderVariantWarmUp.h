@@ -6,14 +6,24 @@
 // Threads: main thread only (it drives the device and the global keyword set).
 // Failures: a missing shader, an unknown pass or a device that cannot draw skips the
 // variants concerned; nothing is reported.
+//
+// Stored form of a ShaderVariantCollection (class 200): the named object's fields, then
+// "m_Variants", a "vector" of "ShaderVariant" {PPtr<Shader> "m_Shader", string "m_Keywords"
+// (keyword names separated by blanks), int "m_PassType"}. Reading rebuilds the per-shader lists
+// (keyword names the process does not know yet are created); the warmed-up flag is not stored.
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
+
+class Shader;
 
 static_assert(sizeof(ShaderKeywordSet) == 16);
 
@@ -77,12 +87,49 @@ void SetShaderWarmUpServices(ShaderWarmUpServices* services);
 void InstallShaderWarmUpServices();
 void UninstallShaderWarmUpServices();
 
-class ShaderVariantCollection
+// One stored variant: the shader, its keyword names and the pass type.
+struct StoredShaderVariant
+{
+    PPtr<Shader> m_Shader;
+    std::string m_Keywords;
+    int32_t m_PassType = 0;
+
+    static const char* GetTypeString() { return "ShaderVariant"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Shader, "m_Shader");
+        transfer.Transfer(m_Keywords, "m_Keywords");
+        transfer.Transfer(m_PassType, "m_PassType");
+    }
+};
+
+class ShaderVariantCollection : public NamedObject
 {
 public:
+    static constexpr int kClassID = kClassID_ShaderVariantCollection;
     typedef std::map<InstanceID, std::vector<ShaderVariantRecord>> ShaderMap;
     typedef void (*VariantCallback)(InstanceID shader, int subShader, int pass, const ShaderVariantRecord& record,
                                     DynamicVBO* vbo, DynamicVBOChunk* chunk);
+
+    ShaderVariantCollection(int memoryLabel, ObjectCreationMode mode) : NamedObject(memoryLabel, mode) {}
+    int ClassIDOfInstance() const override { return kClassID; }
+    static const char* GetTypeString() { return "ShaderVariantCollection"; }
+
+    OLVEX_DECLARE_SERIALIZE
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        NamedObject::Transfer(transfer);
+        // Walks that neither read nor write (type trees, reference remapping) see the variants
+        // and give them back, remapped.
+        std::vector<StoredShaderVariant> stored;
+        if (!transfer.IsReading())
+            stored = StoredVariants();
+        transfer.Transfer(stored, "m_Variants");
+        if (!transfer.IsWriting())
+            SetStoredVariants(stored);
+    }
 
     void AddVariant(InstanceID shader, const ShaderVariantRecord& record) { m_Shaders[shader].push_back(record); }
     size_t GetShaderCount() const { return m_Shaders.size(); }
@@ -94,9 +141,15 @@ public:
     void ForEachVariant(VariantCallback callback, DynamicVBO* vbo, DynamicVBOChunk* chunk);
 
 private:
+    std::vector<StoredShaderVariant> StoredVariants() const;
+    void SetStoredVariants(const std::vector<StoredShaderVariant>& stored);
+
     ShaderMap m_Shaders;
     bool m_WarmedUp = false;
 };
+
+// The class registration of ShaderVariantCollection.
+void PublishShaderVariantCollectionClass();
 
 // A chunk of three zeroed 60-byte vertices released for drawing; null when the device
 // draws nothing or has no space.

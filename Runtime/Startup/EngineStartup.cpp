@@ -302,6 +302,7 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: %s\n", problem.c_str());
         return false;
     }
+    Call(s_Services.warmUpPreloadedShaders);
     Call(s_Services.initShaderTime);
     return true;
 }

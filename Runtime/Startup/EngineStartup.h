@@ -34,6 +34,8 @@ struct EngineServices
     void (*startHardwareReport)();
     void (*abortHardwareReport)();
     void (*initShaderTime)();
+    // Once the global managers are loaded: warm the preloaded shader variants up.
+    void (*warmUpPreloadedShaders)();
     // Scenes and loading.
     // Quit.
     bool (*quitRequested)();

@@ -90,10 +90,19 @@ bool SetCachedUniform(GlesApi& api, UniformCache& cache, bool integer, int locat
     if (location >= 0 && static_cast<size_t>(location) < cache.entries.size())
     {
         UniformCache::Entry& entry = cache.entries[static_cast<size_t>(location)];
-        const size_t bytes = static_cast<size_t>(components) * 4;
-        if (entry.set && std::memcmp(entry.words, values, bytes) == 0)
+        const int count = std::clamp(components, 0, 4);
+        // Word by word: a call to a library compare for at most 16 bytes costs more than the loop.
+        uint32_t words[4];
+        bool same = entry.set;
+        for (int i = 0; i < count; ++i)
+        {
+            std::memcpy(&words[i], &values[i], 4);
+            same = same && entry.words[i] == words[i];
+        }
+        if (same)
             return false;
-        std::memcpy(entry.words, values, bytes);
+        for (int i = 0; i < count; ++i)
+            entry.words[i] = words[i];
         entry.set = true;
     }
     if (integer)
@@ -256,7 +265,7 @@ int32_t NameIdOf(const std::string& name)
 }
 } // namespace
 
-void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& parameters)
+void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& parameters, GpuUsedNames* used)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (caps.gles.hasUniformBuffers)
@@ -269,7 +278,7 @@ void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& p
             GLint size = 0;
             GL_CALL(api, glGetActiveUniformBlockName)(program, static_cast<GLuint>(i), sizeof(name) - 1, nullptr, name);
             GL_CALL(api, glGetActiveUniformBlockiv)(program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-            parameters.AddConstantBlock(NameIdOf(name), size);
+            parameters.AddConstantBlock(NameIdOf(name), size, static_cast<int>(i));
             GL_CALL(api, glUniformBlockBinding)(program, static_cast<GLuint>(i), static_cast<GLuint>(i));
         }
     }
@@ -321,7 +330,7 @@ void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& p
         {
             GLint unit = 0;
             GL_CALL(api, glGetUniformiv)(program, location, &unit);
-            parameters.AddImageParam(name.c_str(), unit, nullptr);
+            parameters.AddImageParam(name.c_str(), unit, used);
             continue;
         }
         bool endsWithZero = false;
@@ -361,38 +370,38 @@ void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& p
         if (dimension != 0)
         {
             GL_CALL(api, glUniform1i)(location, textureUnit);
-            parameters.AddTextureParam(name.c_str(), textureUnit, -1, dimension, nullptr);
+            parameters.AddTextureParam(name.c_str(), textureUnit, -1, dimension, used);
             ++textureUnit;
         }
         else if (matrix != 0)
         {
             if (!isArray)
-                parameters.AddMatrixParam(name.c_str(), location, 0, matrix, matrix, blockIndex, nullptr);
+                parameters.AddMatrixParam(name.c_str(), location, 0, matrix, matrix, blockIndex, used);
             else
                 for (int e = 0; e < arraySize; ++e)
                 {
                     const GLint element = blockIndex >= 0 ? -1 : GL_CALL(api, glGetUniformLocation)(
                                                                      program, (bare + "[" + std::to_string(e) + "]").c_str());
                     parameters.AddMatrixParam((bare + std::to_string(e)).c_str(), element, 0, matrix, matrix,
-                                              blockIndex, nullptr);
+                                              blockIndex, used);
                 }
         }
         else if (kind >= 0)
         {
             if (!isArray)
-                parameters.AddVectorParam(name.c_str(), location, kind, columns, blockIndex, nullptr);
+                parameters.AddVectorParam(name.c_str(), location, kind, columns, blockIndex, used);
             else
             {
                 const GLint bareLocation = GL_CALL(api, glGetUniformLocation)(program, bare.c_str());
                 parameters.AddVectorParam(bare.c_str(), bareLocation == -1 ? location : bareLocation, kind, 0,
-                                          blockIndex, nullptr);
+                                          blockIndex, used);
                 for (int e = 0; e < arraySize; ++e)
                 {
                     const GLint element = bareLocation == -1 ? location + 16 * e
                                                              : GL_CALL(api, glGetUniformLocation)(
                                                                    program, (bare + "[" + std::to_string(e) + "]").c_str());
                     parameters.AddVectorParam((bare + std::to_string(e)).c_str(), element, kind, columns, blockIndex,
-                                              nullptr);
+                                              used);
                 }
             }
         }
@@ -410,7 +419,7 @@ void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& p
         for (const GlslCounter& counter : counters)
             if (counter.nameId == nameId)
                 counterBinding = counter.binding, counterOffset = counter.offset;
-        parameters.AddBufferParam(name, storageBindings[i], counterBinding, counterOffset, nullptr);
+        parameters.AddBufferParam(name, storageBindings[i], counterBinding, counterOffset, used);
     }
 }
 
@@ -433,7 +442,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& text, GpuProgramCreati
     if (m_Program != 0)
     {
         api.UseProgram(m_Program, HasTessellation());
-        ReflectGlslUniforms(api, m_Program, *parameters);
+        ReflectGlslUniforms(api, m_Program, *parameters, record.usedNames);
         if (HasGfxDevice())
             for (const GpuConstantBlock& block : parameters->ConstantBlocks())
                 RealGfxDevice().ReserveConstantBuffer(block.firstInt, block.tenthInt);

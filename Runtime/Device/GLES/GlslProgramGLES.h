@@ -71,7 +71,8 @@ void BindGlslAttributes(GlesApi& api, const std::string& vertexSource, uint32_t 
 // Registers the active uniforms, samplers, uniform blocks (as constant blocks bound at their
 // index), storage blocks (as buffer parameters at their binding, with the atomic counter of the
 // same name) and images of a linked, current program.
-void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& parameters);
+void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& parameters,
+                         GpuUsedNames* used = nullptr);
 // The name a uniform is registered under: built-in names mapped, "hlslcc_zcmp" dropped.
 std::string GlslBuiltinUniformName(const std::string& name);
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace
@@ -53,7 +54,7 @@ protected:
         s_MaterialShaders.clear();
         s_Created = 0;
         savedHooks = GetBuiltinMaterialHooks();
-        GetBuiltinMaterialHooks() = BuiltinMaterialHooks{&CreateHidden, &ShaderOf, &SetShader, nullptr};
+        GetBuiltinMaterialHooks() = BuiltinMaterialHooks{&CreateHidden, &ShaderOf, &SetShader};
         settings = NewEngineObject<GraphicsSettings>(0, kMemBaseObject);
     }
     void TearDown() override
@@ -175,17 +176,49 @@ TEST_F(GraphicsSettingsTest, ResetRestoresTheModesAndTheStoredFormKeepsEverythin
     EXPECT_STREQ(mode.GetName(), "m_Mode") << "the mode is stored before the shader";
 }
 
-TEST_F(GraphicsSettingsTest, PreloadedCollectionsWarmUpInOrder)
+TEST_F(GraphicsSettingsTest, PreloadedCollectionsAreStoredAndWarmUpOncePerLoad)
 {
-    static std::vector<InstanceID> s_Warmed;
-    s_Warmed.clear();
-    GetBuiltinMaterialHooks().warmUpCollection = [](InstanceID id) { s_Warmed.push_back(id); };
+    InstallShaderWarmUpServices();
+    Shader* shader = MakeShader("Warm", 1);
+    ShaderVariantCollection* written = NewEngineObject<ShaderVariantCollection>(0, kMemBaseObject);
+    ShaderVariantRecord plain{}, keyed{};
+    keyed.keywords.Enable(ShaderKeywordMap::Create("WARM_B"));
+    keyed.keywords.Enable(ShaderKeywordMap::Create("WARM_A"));
+    written->AddVariant(shader->GetInstanceID(), plain);
+    written->AddVariant(shader->GetInstanceID(), keyed);
+    written->WarmUp();
+    ASSERT_TRUE(written->IsWarmedUp());
+
+    // The stored form keeps the variants, keyword names sorted, and not the warmed-up flag.
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    WriteObjectToVector(*written, bytes, 0);
+    ShaderVariantCollection* loaded = NewEngineObject<ShaderVariantCollection>(0, kMemBaseObject);
+    ReadObjectFromVector(*loaded, bytes, 0);
+    EXPECT_FALSE(loaded->IsWarmedUp());
+    dynamic_array<uint8_t> again(kMemSerialization);
+    WriteObjectToVector(*loaded, again, 0);
+    EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.end()), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    TypeTree tree;
+    GenerateTypeTree(*loaded, tree, 0);
+    EXPECT_STREQ(tree.Root().FindChildByPath("m_Variants.Array.data").GetTypeName(), "ShaderVariant");
+
+    // Unresolvable references are skipped; each loaded collection draws once.
     WarmUpPreloadedShaders(*settings);
-    EXPECT_TRUE(s_Warmed.empty());
-    settings->m_PreloadedShaders = {PPtr<ShaderVariantCollectionReference>(12), PPtr<ShaderVariantCollectionReference>(0),
-                                    PPtr<ShaderVariantCollectionReference>(8)};
+    EXPECT_FALSE(loaded->IsWarmedUp()) << "an empty list warms up nothing";
+    settings->m_PreloadedShaders = {PPtr<ShaderVariantCollection>(loaded), PPtr<ShaderVariantCollection>(),
+                                    PPtr<ShaderVariantCollection>(987654)};
+    device.vbo->calls.clear();
     WarmUpPreloadedShaders(*settings);
-    EXPECT_EQ(s_Warmed, (std::vector<InstanceID>{12, 8}));
+    EXPECT_TRUE(loaded->IsWarmedUp());
+    const auto draws = [this] { return std::count_if(device.vbo->calls.begin(), device.vbo->calls.end(),
+                                                     [](const std::string& c) { return c.rfind("Draw", 0) == 0; }); };
+    EXPECT_EQ(draws(), 2) << "both variants of the pass drew the warm-up triangle";
+    WarmUpPreloadedShaders(*settings);
+    EXPECT_EQ(draws(), 2);
+
+    DestroyObjectNow(loaded);
+    DestroyObjectNow(written);
+    UninstallShaderWarmUpServices();
 }
 
 TEST(GraphicsSettingsClass, ItsCallbacksMakeTheCameraRegistry)

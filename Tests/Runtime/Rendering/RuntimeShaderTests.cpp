@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Tintlore;
@@ -47,6 +48,8 @@ public:
     std::vector<DepthDescription> depths;
     std::vector<RasterDescription> rasters;
     std::vector<StencilDescription> stencils;
+    void ReserveConstantBuffer(int id, int size) override { reservedBuffers.push_back({id, size}); }
+    std::vector<std::pair<int, int>> reservedBuffers;
 };
 
 class TestProgram : public GpuProgram
@@ -132,6 +135,15 @@ protected:
     }
 
     static int32_t Name(const char* text) { return FastPropertyName::IndexOf(text); }
+    static std::unique_ptr<RuntimeShader> Convert(const std::string& text)
+    {
+        ShaderErrorSet errors;
+        ParserShader* parsed = nullptr;
+        std::unique_ptr<RuntimeShader> shader(
+            ParseAndConvertShader(text.data(), text.size(), &parsed, errors, kGfxRendererOpenGLES20, true));
+        DestroyParserShader(parsed);
+        return shader;
+    }
 
     DescriptorDevice m_Device;
     GlobalShaderState m_Globals;
@@ -367,7 +379,7 @@ TEST_F(RuntimeShaderTest, StateValuesAreClampedForTheDevice)
     parsed.stencil[ParserRenderState::kStencilFront + ParserRenderState::kStencilComp] = FloatValue{8, -1};
     parsed.stencil[ParserRenderState::kStencilBack + ParserRenderState::kStencilComp] = FloatValue{8, -1};
     PassState state;
-    std::vector<int32_t> used;
+    GpuUsedNames used;
     state.BuildFromParsed(parsed, nullptr, used);
     m_Globals.sheet->SetFloat(Name("_Op"), 40);
     m_Globals.sheet->SetFloat(Name("_Cull"), 7);
@@ -406,7 +418,7 @@ TEST_F(RuntimeShaderTest, ShadowCasterOffsetOfOneBecomesZero)
         ParserTagMap tags;
         tags[kTagLightMode] = ShaderTagMap::Intern(c.lightMode);
         PassState state;
-        std::vector<int32_t> used;
+        GpuUsedNames used;
         m_Device.rasters.clear();
         state.BuildFromParsed(parsed, &tags, used);
         ASSERT_EQ(m_Device.rasters.size(), 1u);
@@ -600,11 +612,7 @@ TEST_F(RuntimeShaderTest, ConvertedShaderKeepsDefaultsAndSharesUsePasses)
     const std::string text = "Shader \"X\" { Properties { _Color (\"c\", Color) = (1,0.5,0,1) _Cut (\"k\", Range(0,1)) = 0.25 "
                              "_MainTex (\"t\", 2D) = \"white\" {} } "
                              "SubShader { Tags { \"Queue\" = \"Transparent+1\" } " + GlesPass("Blend [_Cut] One") + " } }";
-    ShaderErrorSet errors;
-    ParserShader* parsed = nullptr;
-    std::unique_ptr<RuntimeShader> shader(
-        ParseAndConvertShader(text.data(), text.size(), &parsed, errors, kGfxRendererOpenGLES20, true));
-    DestroyParserShader(parsed);
+    std::unique_ptr<RuntimeShader> shader = Convert(text);
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->queue, 3001);
     const PropertySheet& defaults = *shader->defaultProperties;
@@ -620,4 +628,69 @@ TEST_F(RuntimeShaderTest, ConvertedShaderKeepsDefaultsAndSharesUsePasses)
     ASSERT_NE(pass.state.programs[kProgramVertex], nullptr);
     EXPECT_NE(pass.state.programs[kProgramVertex]->GetSubProgram(0)->GetGpuProgram(), nullptr)
         << "the first variant is built at conversion";
+}
+
+namespace
+{
+// A device program that, as the OpenGL ES device does, finds an attribute and a sampler of its own
+// in the text: the attribute lands in the sub-program's bindings, the sampler in the pass's names.
+GpuProgram* BuildReflectingProgram(const char* text, GpuProgramCreationRecord& record)
+{
+    record.MakeChannelMask()->Add(kVertexChannelColor, 1);
+    record.MakeParameters()->AddTextureParam("_DeviceTex", 0, 0, 2, record.usedNames);
+    return new TestProgram(text);
+}
+} // namespace
+
+TEST_F(RuntimeShaderTest, SubProgramsKeepTheirBindingsBuffersAndUsedNames)
+{
+    SetGlslProgramBuilder(&BuildReflectingProgram);
+    const std::string vertex = "\"!!GLESvertex\" Bind \"normal\" Normal Bind \"texcoord\" TexCoord0 "
+                               "Vector 0 [_Plain] SetTexture 0 [_MainTex] 2D 0 "
+                               "ConstBuffer \"CbA\" 100 Vector 0 [_InA] Matrix 16 [_MatA] "
+                               "ConstBuffer \"CbB\" 32 Float 0 [_InB] "
+                               "BindCB \"cba\" 1 BindCB \"CbA\" 4 BindCB \"CbA\" 7 BindCB \"CbBX\" 2";
+    const std::string text = "Shader \"X\" { SubShader { Pass { Stencil { Ref [_Ref] } "
+                             "Program \"vp\" { SubProgram \"gles gles3 \" { " + vertex + " } } "
+                             "Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } } } } }";
+    std::unique_ptr<RuntimeShader> shader = Convert(text);
+    ASSERT_NE(shader, nullptr);
+    const Pass& pass = *shader->subShaders[0]->passes[0];
+
+    // Buffers: sizes rounded up to 16, reserved in order; bound by the first binding of the
+    // byte-equal name ("cba" and "CbBX" are other names).
+    const std::vector<std::pair<int, int>> reserved = {{Name("CbA"), 112}, {Name("CbB"), 32}};
+    EXPECT_EQ(m_Device.reservedBuffers, reserved);
+    SubProgram& vertexSub = *pass.state.programs[kProgramVertex]->GetSubProgram(0);
+    const std::vector<GpuConstantBlock>& blocks = vertexSub.GetParameters().ConstantBlocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].firstInt, Name("CbA"));
+    EXPECT_EQ(blocks[0].tenthInt, 112);
+    EXPECT_EQ(blocks[0].bindPoint, 4);
+    EXPECT_EQ(blocks[1].bindPoint, -1);
+    ASSERT_EQ(blocks[0].values.size(), 2u);
+    EXPECT_EQ(blocks[0].values[0].nameId, Name("_InA"));
+    ASSERT_EQ(blocks[1].values.size(), 1u);
+    EXPECT_EQ(blocks[1].values[0].nameId, Name("_InB"));
+
+    // Bindings: the stored ones plus what the device found; the fragment stage stored none and
+    // reads positions by default.
+    const ChannelBindingMask& stored = vertexSub.GetChannels();
+    EXPECT_EQ(stored.slotMask, (1u << 1) | (1u << 2) | (1u << 4));
+    EXPECT_EQ(stored.channelMask,
+              (1u << kVertexChannelColor) | (1u << kVertexChannelNormal) | (1u << kVertexChannelTexCoord0));
+    EXPECT_EQ(stored.channelForSlot[2], kVertexChannelNormal);
+    EXPECT_EQ(stored.channelForSlot[4], kVertexChannelTexCoord0);
+    EXPECT_EQ(stored.channelForSlot[0], -1);
+    const ChannelBindingMask& fragment = pass.state.programs[kProgramFragment]->GetSubProgram(0)->GetChannels();
+    EXPECT_EQ(fragment.slotMask, (1u << 0) | (1u << 1));
+    EXPECT_EQ(fragment.channelForSlot[0], kVertexChannelVertex);
+
+    // Names: the state's stencil reference (4 bytes), values 16, matrices 68, textures 12, each
+    // counted once although both stages' devices report "_DeviceTex".
+    std::vector<int32_t> names = {Name("_Ref"), Name("_Plain"), Name("_MainTex"), Name("_InA"), Name("_MatA"),
+                                  Name("_InB"), Name("_DeviceTex")};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(pass.usedProperties.names, names);
+    EXPECT_EQ(pass.usedProperties.byteCount, 4 + 16 + 12 + 16 + 68 + 16 + 12);
 }

@@ -99,7 +99,7 @@ TEST(ShaderWarmUpOnMesa, TheShaderSystemBuildsEveryListedVariant)
         ASSERT_TRUE(keyed->GetKeywords().IsEnabled(external));
         ASSERT_EQ(keyed->GetGpuProgram(), nullptr) << "conversion builds the first variant only";
 
-        ShaderVariantCollection collection;
+        ShaderVariantCollection collection(kMemBaseObject, kCreateObjectDefault);
         ShaderVariantRecord plain{}, keyedRecord{};
         keyedRecord.keywords.Enable(external);
         collection.AddVariant(shader->GetInstanceID(), plain);

@@ -84,7 +84,7 @@ std::vector<std::string> FrameAndProjectionCalls(const RecordingGfxDevice& devic
 
 TEST_F(WarmUpTest, DrawsEachWarmableVariantOnce)
 {
-    ShaderVariantCollection collection;
+    ShaderVariantCollection collection(kMemBaseObject, kCreateObjectDefault);
     collection.AddVariant(20, Variant(1, 0));
     collection.AddVariant(20, Variant(2, 11));
     collection.AddVariant(20, Variant(3, 12));  // pass types above 11 are never warmed
@@ -107,7 +107,7 @@ TEST_F(WarmUpTest, DrawsEachWarmableVariantOnce)
 
 TEST_F(WarmUpTest, SecondWarmUpDoesNothing)
 {
-    ShaderVariantCollection collection;
+    ShaderVariantCollection collection(kMemBaseObject, kCreateObjectDefault);
     collection.AddVariant(20, Variant(1, 0));
     collection.WarmUp();
     const size_t deviceCalls = device.calls.size();
@@ -150,7 +150,7 @@ TEST_F(WarmUpTest, FramesAndMatrices)
         frameDevice.calls.clear();
         services.applied.clear();
 
-        ShaderVariantCollection collection;
+        ShaderVariantCollection collection(kMemBaseObject, kCreateObjectDefault);
         collection.AddVariant(20, Variant(1, 0));
         collection.WarmUp();
 
@@ -178,7 +178,7 @@ TEST_F(WarmUpTest, NoTriangleNoDraw)
         quietDevice.vboHasSpace = c.hasSpace;
         SetCurrentGfxDevice(&quietDevice);
         services.applied.clear();
-        ShaderVariantCollection collection;
+        ShaderVariantCollection collection(kMemBaseObject, kCreateObjectDefault);
         collection.AddVariant(20, Variant(1, 0));
         collection.WarmUp();
         EXPECT_TRUE(services.applied.empty());
@@ -189,7 +189,7 @@ TEST_F(WarmUpTest, NoTriangleNoDraw)
 
 TEST_F(WarmUpTest, EmptyCollectionTouchesNothing)
 {
-    ShaderVariantCollection collection;
+    ShaderVariantCollection collection(kMemBaseObject, kCreateObjectDefault);
     collection.WarmUp();
     EXPECT_TRUE(collection.IsWarmedUp());
     EXPECT_TRUE(device.calls.empty());
