@@ -192,6 +192,14 @@ struct AtlasPacker
     std::vector<AtlasRect> placedRects;
     std::set<AtlasPoint> freeCorners{AtlasPoint{}};
     std::set<AtlasPoint>::iterator cursor = freeCorners.begin();
+    // The block's taken pixels, one bit each, rows of `occupancyWords` words: whether a rectangle
+    // is free costs its rows, not a pass over every placed rectangle. Made again from placedRects
+    // whenever the block size it was made for (occupancySize) is not the current one.
+    std::vector<uint64_t> occupancy;
+    uint32_t occupancySize = 0, occupancyWords = 0;
+    bool degeneratePlaced = false; // an empty rectangle was placed in this block
+    // The atlas pixels written since the last upload (x0 >= x1: none).
+    int dirtyX0 = 0, dirtyY0 = 0, dirtyX1 = 0, dirtyY1 = 0;
 
     AtlasPacker() = default;
     AtlasPacker(const AtlasPacker&) = delete;
@@ -202,6 +210,8 @@ struct AtlasPacker
         freeCorners.clear();
         freeCorners.insert(AtlasPoint{});
         cursor = freeCorners.begin();
+        occupancySize = 0;
+        degeneratePlaced = false;
     }
 };
 
@@ -248,8 +258,11 @@ public:
     // ---- atlas (FontAtlas.cpp)
     bool PrepareCharactersForText(const uint16_t* text, int count, int size, int ignored, int style,
                                   const std::vector<MarkupChange>& changes);
+    // Packs one glyph and uploads it (a request packs all its glyphs, then uploads them at once).
     bool RenderAndPackGlyph(uint32_t character, int size, int ignored, int style);
     bool ResetAtlas();
+    // Uploads the atlas pixels written since the last upload, as one region.
+    void UploadAtlasChanges();
     void GrowAtlas(int largestSize);
     void RaiseTextureRebuilt();
     // ---- faces (FontFaces.cpp)
@@ -272,40 +285,48 @@ public:
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
     AtlasPacker m_Packer;
+    // The atlas pixels as the texture holds them (runtime only): glyphs are copied in here row by
+    // row and reach the texture as one region per request.
+    dynamic_array<uint8_t> m_AtlasPixels{kMemFont};
     uint32_t m_DefaultStyle = 0;
     float m_Ascent = 0.0f;
     int32_t m_FontRenderingMode = 0;
     FontFaceCache m_FaceCache;
 
-    // Records outside the ASCII table, sorted by (index unsigned, size, style unsigned).
-    std::vector<CharacterInfo> m_SortedCharacters;
+    // Records outside the ASCII table, in the order they arrived (the index below finds them).
+    std::vector<CharacterInfo> m_Records;
     std::array<CharacterInfo, 256> m_AsciiCharacters;
 
 private:
-    // Layout looks every glyph up twice per text: an open-addressing memo (linear probing, a
-    // power-of-two table kept under three-quarters full) of the sorted list's answers spares the
-    // binary searches. A found position is trusted only while the record there is still the one
-    // asked for (insertions move records, and a stale position is searched again and refreshed);
-    // an absent answer only while the list is unchanged since (its generation). Generation 0
-    // marks an unused slot. A full table is rebuilt from the list itself.
-    struct RecordLookupSlot
+    // Every record of m_Records under its (glyph, size, style), by open addressing (linear
+    // probing over a power-of-two table kept at most half full): a lookup is one hash and, as a
+    // rule, one slot. The first record of a key holds; later ones with the same key are kept in
+    // the list but never found. Positions are stable: records are only ever appended.
+    struct RecordSlot
     {
         uint32_t glyph;
         int32_t size;
         int32_t style;
-        uint32_t position; // kAbsentRecord: none, as of `generation`
-        uint32_t generation;
+        uint32_t position; // kNoRecord: an empty slot
     };
-    static constexpr uint32_t kAbsentRecord = 0xFFFFFFFFu;
-    static constexpr size_t kRecordLookupSlots = 4096; // the smallest table
-    std::vector<RecordLookupSlot> m_RecordLookup;
-    size_t m_RecordLookupUsed = 0;
-    uint32_t m_RecordsGeneration = 1;
-    void RebuildRecordLookup();
-    void SortedRecordsChanged();
-    CharacterInfo* FindSortedRecord(uint32_t glyph, int size, int style);
+    static constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
+    static constexpr size_t kRecordSlots = 1024; // the smallest table
+    std::vector<RecordSlot> m_RecordIndex;
+    size_t m_RecordMask = 0;
+    void RebuildRecordIndex();
+    // The slot holding the key, or the empty slot where it would go.
+    size_t RecordSlotOf(uint32_t glyph, int size, int style) const;
+    CharacterInfo* FindListedRecord(uint32_t glyph, int size, int style)
+    {
+        if (m_RecordIndex.empty())
+            return nullptr;
+        const uint32_t position = m_RecordIndex[RecordSlotOf(glyph, size, style)].position;
+        return position != kNoRecord ? &m_Records[position] : nullptr;
+    }
     // TouchCharacter with the frame stamp given (one stamp serves a whole text).
     bool TouchCharacterAt(uint32_t character, int size, int style, int frame);
+    // RenderAndPackGlyph without the upload.
+    bool PackGlyph(uint32_t character, int size, int style, int frame);
 
     bool NormalizeSizeAndStyle(int& size, int& style) const;
     CharacterInfo* FindRecord(uint32_t glyph, int size, int style);

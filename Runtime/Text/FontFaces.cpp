@@ -151,27 +151,39 @@ FT_Face FindFace(FontFaceCache& cache, const FontKey& key, const std::vector<PPt
     return LoadOSFace(cache, key);
 }
 
-FT_Face FindFaceWithCharacter(FontFaceCache& cache, const FontKey& key, const std::vector<PPtr<Font>>& fallbacks,
-                              uint32_t character)
+namespace
 {
-    FT_Face face = FindFace(cache, key, fallbacks);
-    if (face != nullptr && FT_Get_Char_Index(face, character) != 0)
+// The face when it has the character (its glyph index kept), else null.
+FT_Face WithCharacter(FT_Face face, uint32_t character, uint32_t* glyphIndex)
+{
+    if (face == nullptr)
+        return nullptr;
+    const FT_UInt glyph = FT_Get_Char_Index(face, character);
+    if (glyph == 0)
+        return nullptr;
+    if (glyphIndex != nullptr)
+        *glyphIndex = glyph;
+    return face;
+}
+} // namespace
+
+FT_Face FindFaceWithCharacter(FontFaceCache& cache, const FontKey& key, const std::vector<PPtr<Font>>& fallbacks,
+                              uint32_t character, uint32_t* glyphIndex)
+{
+    if (FT_Face face = WithCharacter(FindFace(cache, key, fallbacks), character, glyphIndex))
         return face;
     if (key.style != 0)
-    {
-        face = FindFace(cache, FontKey{key.name, 0}, fallbacks);
-        if (face != nullptr && FT_Get_Char_Index(face, character) != 0)
-            return face;
-    }
+        return WithCharacter(FindFace(cache, FontKey{key.name, 0}, fallbacks), character, glyphIndex);
     return nullptr;
 }
 
 FT_Face GetFaceForCharacter(FontFaceCache& cache, const std::vector<std::string>& names,
-                            const std::vector<PPtr<Font>>& fallbacks, int style, uint32_t character)
+                            const std::vector<PPtr<Font>>& fallbacks, int style, uint32_t character,
+                            uint32_t* glyphIndex)
 {
     for (const std::string& name : names)
     {
-        if (FT_Face face = FindFaceWithCharacter(cache, FontKey{name, style}, fallbacks, character))
+        if (FT_Face face = FindFaceWithCharacter(cache, FontKey{name, style}, fallbacks, character, glyphIndex))
             return face;
         std::string stripped = name;
         int strippedStyle = style;
@@ -187,11 +199,12 @@ FT_Face GetFaceForCharacter(FontFaceCache& cache, const std::vector<std::string>
             stripped.erase(at, 7);
             strippedStyle |= kStyleItalic;
         }
-        if (FT_Face face = FindFaceWithCharacter(cache, FontKey{stripped, strippedStyle}, fallbacks, character))
+        if (FT_Face face =
+                FindFaceWithCharacter(cache, FontKey{stripped, strippedStyle}, fallbacks, character, glyphIndex))
             return face;
     }
     for (const std::string& name : GetOSFontFallbackList())
-        if (FT_Face face = FindFaceWithCharacter(cache, FontKey{name, style}, fallbacks, character))
+        if (FT_Face face = FindFaceWithCharacter(cache, FontKey{name, style}, fallbacks, character, glyphIndex))
             return face;
     return nullptr;
 }
