@@ -59,56 +59,22 @@ void Font::ResetToDefaults()
     m_ConvertCase = 0;
 }
 
-int32_t Font::MapCharacter(uint32_t character) const
+int32_t Font::MapCharacterCase(uint32_t character) const
 {
-    if (m_ConvertCase == 2 || m_ConvertCase == 1)
-    {
-        const uint8_t low = static_cast<uint8_t>(character & 0xFF);
-        int8_t b = static_cast<int8_t>(low);
-        if (m_ConvertCase == 2 && low >= 'A' && low <= 'Z')
-            b = static_cast<int8_t>(b + 32);
-        else if (m_ConvertCase == 1 && low >= 'a' && low <= 'z')
-            b = static_cast<int8_t>(b - 32);
-        return static_cast<int32_t>(b) - m_AsciiStartOffset;
-    }
-    return static_cast<int32_t>(character - static_cast<uint32_t>(m_AsciiStartOffset));
+    const uint8_t low = static_cast<uint8_t>(character & 0xFF);
+    int8_t b = static_cast<int8_t>(low);
+    if (m_ConvertCase == 2 && low >= 'A' && low <= 'Z')
+        b = static_cast<int8_t>(b + 32);
+    else if (m_ConvertCase == 1 && low >= 'a' && low <= 'z')
+        b = static_cast<int8_t>(b - 32);
+    return static_cast<int32_t>(b) - m_AsciiStartOffset;
 }
 
-bool Font::NormalizeSizeAndStyle(int& size, int& style) const
+void Font::RefuseSizeAndStyle(int& size, int& style) const
 {
-    if (size == m_FontSize)
-        size = 0;
-    if (size > kMaxFontSize)
-        size = kMaxFontSize;
-    if (!IsDynamic() && (size != 0 || style != 0))
-    {
-        OLVEX_ERROR_OBJECT(GetInstanceID(), "Font size and style overrides are only supported for dynamic fonts.");
-        size = 0;
-        style = 0;
-    }
-    return true;
-}
-
-namespace
-{
-uint32_t RecordHash(uint32_t glyph, int size, int style)
-{
-    uint32_t h = glyph * 0x9E3779B1u ^ static_cast<uint32_t>(size) * 0x85EBCA77u ^ static_cast<uint32_t>(style) * 0xC2B2AE3Du;
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    return h ^ (h >> 15);
-}
-} // namespace
-
-size_t Font::RecordSlotOf(uint32_t glyph, int size, int style) const
-{
-    size_t i = RecordHash(glyph, size, style) & m_RecordMask;
-    for (;; i = (i + 1) & m_RecordMask)
-    {
-        const RecordSlot& slot = m_RecordIndex[i];
-        if (slot.position == kNoRecord || (slot.glyph == glyph && slot.size == size && slot.style == style))
-            return i;
-    }
+    OLVEX_ERROR_OBJECT(GetInstanceID(), "Font size and style overrides are only supported for dynamic fonts.");
+    size = 0;
+    style = 0;
 }
 
 void Font::RebuildRecordIndex()
@@ -127,19 +93,12 @@ void Font::RebuildRecordIndex()
     }
 }
 
-CharacterInfo* Font::FindRecord(uint32_t glyph, int size, int style)
-{
-    if (glyph <= 255 && size == 0 && style == 0)
-        return &m_AsciiCharacters[glyph];
-    return FindListedRecord(glyph, size, style);
-}
-
 bool Font::TouchCharacter(uint32_t character, int size, int style)
 {
-    return TouchCharacterAt(character, size, style, CurrentFontFrame());
+    return TouchCharacterAt(character, size, style, CurrentFontFrame()) != nullptr;
 }
 
-bool Font::TouchCharacterAt(uint32_t character, int size, int style, int frame)
+CharacterInfo* Font::TouchCharacterAt(uint32_t character, int size, int style, int frame)
 {
     const uint32_t glyph = static_cast<uint32_t>(MapCharacter(character));
     NormalizeSizeAndStyle(size, style);
@@ -149,12 +108,12 @@ bool Font::TouchCharacterAt(uint32_t character, int size, int style, int frame)
     {
         record = FindListedRecord(glyph, size, style);
         if (record == nullptr)
-            return false;
+            return nullptr;
     }
     else
         record = &m_AsciiCharacters[glyph];
     record->lastUsedFrame = frame;
-    return true;
+    return record;
 }
 
 bool Font::HasCharacter(uint32_t character)
@@ -168,18 +127,6 @@ void Font::GetCharacterRects(uint32_t character, int size, int style, Rectf& ver
 {
     float advance = 0.0f;
     GetCharacterRectsAndAdvance(character, size, style, vert, uv, flipped, advance);
-}
-
-void Font::GetCharacterRectsAndAdvance(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped,
-                                       float& advance)
-{
-    const uint32_t glyph = static_cast<uint32_t>(MapCharacter(character));
-    NormalizeSizeAndStyle(size, style);
-    const CharacterInfo* record = FindRecord(glyph, size, style);
-    vert = record != nullptr ? record->vert : Rectf();
-    uv = record != nullptr ? record->uv : Rectf();
-    flipped = record != nullptr && record->flipped;
-    advance = record != nullptr ? record->width * m_Kerning : 0.0f;
 }
 
 float Font::GetCharacterAdvance(uint32_t character, int size, int style)

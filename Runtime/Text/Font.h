@@ -237,14 +237,28 @@ public:
     bool IsDynamic() const { return m_ConvertCase == kDynamicFont; }
 
     // ---- lookups
-    int32_t MapCharacter(uint32_t character) const;
+    int32_t MapCharacter(uint32_t character) const
+    {
+        if (m_ConvertCase == 2 || m_ConvertCase == 1)
+            return MapCharacterCase(character);
+        return static_cast<int32_t>(character - static_cast<uint32_t>(m_AsciiStartOffset));
+    }
     bool TouchCharacter(uint32_t character, int size, int style);
     bool HasCharacter(uint32_t character);
     void GetCharacterRects(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped);
     float GetCharacterAdvance(uint32_t character, int size, int style);
     // Both of the above with one lookup (what layout asks for every glyph).
     void GetCharacterRectsAndAdvance(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped,
-                                     float& advance);
+                                     float& advance)
+    {
+        const uint32_t glyph = static_cast<uint32_t>(MapCharacter(character));
+        NormalizeSizeAndStyle(size, style);
+        const CharacterInfo* record = FindRecord(glyph, size, style);
+        vert = record != nullptr ? record->vert : Rectf();
+        uv = record != nullptr ? record->uv : Rectf();
+        flipped = record != nullptr && record->flipped;
+        advance = record != nullptr ? record->width * m_Kerning : 0.0f;
+    }
     // Size for a line height h: (m_FontSize x h / m_LineSpacing, m_LineSpacing, m_FontSize).
     void GetScaledFontSize(float lineHeight, float& size, float& lineSpacing, int& fontSize) const;
     InstanceID GetRenderingTexture() const;
@@ -258,6 +272,16 @@ public:
     // ---- atlas (FontAtlas.cpp)
     bool PrepareCharactersForText(const uint16_t* text, int count, int size, int ignored, int style,
                                   const std::vector<MarkupChange>& changes);
+    // The same, also giving the record each text position asked for (count handles for
+    // PreparedRecord; kNoPreparedRecord where none was asked for, and everywhere when the request
+    // fails). Handles hold until the records next change (the next request that packs a glyph).
+    bool PrepareCharactersForText(const uint16_t* text, int count, int size, int ignored, int style,
+                                  const std::vector<MarkupChange>& changes, uint32_t* recordOf);
+    static constexpr uint32_t kNoPreparedRecord = 0xFFFFFFFFu;
+    const CharacterInfo& PreparedRecord(uint32_t handle) const
+    {
+        return (handle & kAsciiHandle) != 0 ? m_AsciiCharacters[handle & 0xFF] : m_Records[handle];
+    }
     // Packs one glyph and uploads it (a request packs all its glyphs, then uploads them at once).
     bool RenderAndPackGlyph(uint32_t character, int size, int ignored, int style);
     bool ResetAtlas();
@@ -315,7 +339,20 @@ private:
     size_t m_RecordMask = 0;
     void RebuildRecordIndex();
     // The slot holding the key, or the empty slot where it would go.
-    size_t RecordSlotOf(uint32_t glyph, int size, int style) const;
+    size_t RecordSlotOf(uint32_t glyph, int size, int style) const
+    {
+        uint32_t h = glyph * 0x9E3779B1u ^ static_cast<uint32_t>(size) * 0x85EBCA77u ^
+                     static_cast<uint32_t>(style) * 0xC2B2AE3Du;
+        h ^= h >> 16;
+        h *= 0x7FEB352Du;
+        size_t i = (h ^ (h >> 15)) & m_RecordMask;
+        for (;; i = (i + 1) & m_RecordMask)
+        {
+            const RecordSlot& slot = m_RecordIndex[i];
+            if (slot.position == kNoRecord || (slot.glyph == glyph && slot.size == size && slot.style == style))
+                return i;
+        }
+    }
     CharacterInfo* FindListedRecord(uint32_t glyph, int size, int style)
     {
         if (m_RecordIndex.empty())
@@ -323,13 +360,38 @@ private:
         const uint32_t position = m_RecordIndex[RecordSlotOf(glyph, size, style)].position;
         return position != kNoRecord ? &m_Records[position] : nullptr;
     }
-    // TouchCharacter with the frame stamp given (one stamp serves a whole text).
-    bool TouchCharacterAt(uint32_t character, int size, int style, int frame);
+    // TouchCharacter with the frame stamp given (one stamp serves a whole text); the record, or
+    // null when absent.
+    CharacterInfo* TouchCharacterAt(uint32_t character, int size, int style, int frame);
+    static constexpr uint32_t kAsciiHandle = 0x80000000u;
+    uint32_t HandleOf(const CharacterInfo* record) const
+    {
+        if (record >= m_AsciiCharacters.data() && record < m_AsciiCharacters.data() + m_AsciiCharacters.size())
+            return kAsciiHandle | static_cast<uint32_t>(record - m_AsciiCharacters.data());
+        return static_cast<uint32_t>(record - m_Records.data());
+    }
     // RenderAndPackGlyph without the upload.
     bool PackGlyph(uint32_t character, int size, int style, int frame);
 
-    bool NormalizeSizeAndStyle(int& size, int& style) const;
-    CharacterInfo* FindRecord(uint32_t glyph, int size, int style);
+    // Size 0 for the font's own size, at most kMaxFontSize; a static font refuses overrides.
+    bool NormalizeSizeAndStyle(int& size, int& style) const
+    {
+        if (size == m_FontSize)
+            size = 0;
+        if (size > kMaxFontSize)
+            size = kMaxFontSize;
+        if (!IsDynamic() && (size != 0 || style != 0))
+            RefuseSizeAndStyle(size, style);
+        return true;
+    }
+    void RefuseSizeAndStyle(int& size, int& style) const;
+    int32_t MapCharacterCase(uint32_t character) const;
+    CharacterInfo* FindRecord(uint32_t glyph, int size, int style)
+    {
+        if (glyph <= 255 && size == 0 && style == 0)
+            return &m_AsciiCharacters[glyph];
+        return FindListedRecord(glyph, size, style);
+    }
     void StoreCharacterRecord(const CharacterInfo& info);
     friend struct FontAtlasAccess;
 

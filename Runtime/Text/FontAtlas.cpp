@@ -517,9 +517,17 @@ void Font::CollectCharactersUsedThisFrame(std::vector<uint16_t>& characters, std
         append(*record);
 }
 
-bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, int, int style,
+bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, int ignored, int style,
                                     const std::vector<MarkupChange>& changes)
 {
+    return PrepareCharactersForText(text, count, size, ignored, style, changes, nullptr);
+}
+
+bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, int, int style,
+                                    const std::vector<MarkupChange>& changes, uint32_t* recordOf)
+{
+    if (recordOf != nullptr)
+        std::fill(recordOf, recordOf + std::max(count, 0), kNoPreparedRecord);
     if (!IsDynamic())
         return true;
     if (AtlasTexture(*this) == nullptr && !ResetAtlas())
@@ -558,10 +566,23 @@ bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, i
             s = std::min(s, kMaxFontSize);
             largest = std::max(largest, s);
             const uint16_t c = list[e];
-            if (c < 32 || TouchCharacterAt(c, s, t, frame))
+            if (c < 32)
                 continue;
+            // Every pass after a reset starts with the text again, so the last one hands out
+            // handles to the records as they finally are.
+            if (const CharacterInfo* record = TouchCharacterAt(c, s, t, frame))
+            {
+                if (recordOf != nullptr && e < count)
+                    recordOf[e] = HandleOf(record);
+                continue;
+            }
             if (PackGlyph(c, s, t, frame))
+            {
+                if (recordOf != nullptr && e < count)
+                    if (const CharacterInfo* record = FindRecord(static_cast<uint32_t>(MapCharacter(c)), s, t))
+                        recordOf[e] = HandleOf(record);
                 continue;
+            }
             if (reset)
                 GrowAtlas(largest);
             else
@@ -578,6 +599,8 @@ bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, i
             if (!ResetAtlas())
             {
                 UploadAtlasChanges();
+                if (recordOf != nullptr)
+                    std::fill(recordOf, recordOf + std::max(count, 0), kNoPreparedRecord);
                 return false;
             }
             pass = true;
