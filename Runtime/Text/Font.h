@@ -30,6 +30,7 @@ typedef struct FT_FaceRec_* FT_Face;
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -167,7 +168,24 @@ struct FontKey
     }
     friend bool operator==(const FontKey&, const FontKey&) = default;
 };
-typedef std::map<FontKey, FT_Face> FontFaceCache;
+// A family name and style to look up without copying the name.
+struct FontKeyView
+{
+    std::string_view name;
+    int32_t style = 0;
+};
+// FontKey's order, over keys and views alike.
+struct FontKeyOrder
+{
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const
+    {
+        const int order = std::string_view(a.name).compare(std::string_view(b.name));
+        return order != 0 ? order < 0 : a.style < b.style;
+    }
+};
+typedef std::map<FontKey, FT_Face, FontKeyOrder> FontFaceCache;
 
 // The packer of a dynamic font's atlas (runtime only).
 struct AtlasPoint

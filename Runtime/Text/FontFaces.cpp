@@ -135,6 +135,11 @@ FT_Face LoadOSFace(FontFaceCache& cache, const FontKey& key)
 
 FT_Face FindFace(FontFaceCache& cache, const FontKey& key, const std::vector<PPtr<Font>>& fallbacks)
 {
+    return FindFace(cache, FontKeyView{key.name, key.style}, fallbacks);
+}
+
+FT_Face FindFace(FontFaceCache& cache, FontKeyView key, const std::vector<PPtr<Font>>& fallbacks)
+{
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
@@ -148,7 +153,7 @@ FT_Face FindFace(FontFaceCache& cache, const FontKey& key, const std::vector<PPt
         if (found != fallback->m_FaceCache.end())
             return found->second;
     }
-    return LoadOSFace(cache, key);
+    return LoadOSFace(cache, FontKey{std::string(key.name), key.style});
 }
 
 namespace
@@ -165,16 +170,23 @@ FT_Face WithCharacter(FT_Face face, uint32_t character, uint32_t* glyphIndex)
         *glyphIndex = glyph;
     return face;
 }
-} // namespace
 
-FT_Face FindFaceWithCharacter(FontFaceCache& cache, const FontKey& key, const std::vector<PPtr<Font>>& fallbacks,
+// The face of the key, else (for a styled key) of the normal style, when it has the character.
+FT_Face FindFaceWithCharacter(FontFaceCache& cache, FontKeyView key, const std::vector<PPtr<Font>>& fallbacks,
                               uint32_t character, uint32_t* glyphIndex)
 {
     if (FT_Face face = WithCharacter(FindFace(cache, key, fallbacks), character, glyphIndex))
         return face;
     if (key.style != 0)
-        return WithCharacter(FindFace(cache, FontKey{key.name, 0}, fallbacks), character, glyphIndex);
+        return WithCharacter(FindFace(cache, FontKeyView{key.name, 0}, fallbacks), character, glyphIndex);
     return nullptr;
+}
+} // namespace
+
+FT_Face FindFaceWithCharacter(FontFaceCache& cache, const FontKey& key, const std::vector<PPtr<Font>>& fallbacks,
+                              uint32_t character, uint32_t* glyphIndex)
+{
+    return FindFaceWithCharacter(cache, FontKeyView{key.name, key.style}, fallbacks, character, glyphIndex);
 }
 
 FT_Face GetFaceForCharacter(FontFaceCache& cache, const std::vector<std::string>& names,
@@ -183,7 +195,7 @@ FT_Face GetFaceForCharacter(FontFaceCache& cache, const std::vector<std::string>
 {
     for (const std::string& name : names)
     {
-        if (FT_Face face = FindFaceWithCharacter(cache, FontKey{name, style}, fallbacks, character, glyphIndex))
+        if (FT_Face face = FindFaceWithCharacter(cache, FontKeyView{name, style}, fallbacks, character, glyphIndex))
             return face;
         std::string stripped = name;
         int strippedStyle = style;
@@ -200,11 +212,11 @@ FT_Face GetFaceForCharacter(FontFaceCache& cache, const std::vector<std::string>
             strippedStyle |= kStyleItalic;
         }
         if (FT_Face face =
-                FindFaceWithCharacter(cache, FontKey{stripped, strippedStyle}, fallbacks, character, glyphIndex))
+                FindFaceWithCharacter(cache, FontKeyView{stripped, strippedStyle}, fallbacks, character, glyphIndex))
             return face;
     }
     for (const std::string& name : GetOSFontFallbackList())
-        if (FT_Face face = FindFaceWithCharacter(cache, FontKey{name, style}, fallbacks, character, glyphIndex))
+        if (FT_Face face = FindFaceWithCharacter(cache, FontKeyView{name, style}, fallbacks, character, glyphIndex))
             return face;
     return nullptr;
 }

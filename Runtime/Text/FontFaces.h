@@ -32,6 +32,7 @@ FT_Face GetFaceForCharacter(FontFaceCache& cache, const std::vector<std::string>
 FT_Face FindFaceWithCharacter(FontFaceCache& cache, const FontKey& key, const std::vector<PPtr<Font>>& fallbacks,
                               uint32_t character, uint32_t* glyphIndex = nullptr);
 FT_Face FindFace(FontFaceCache& cache, const FontKey& key, const std::vector<PPtr<Font>>& fallbacks);
+FT_Face FindFace(FontFaceCache& cache, FontKeyView key, const std::vector<PPtr<Font>>& fallbacks);
 FT_Face LoadOSFace(FontFaceCache& cache, const FontKey& key);
 void ScanFontFile(const std::string& path);
 void RegisterFontFile(const FontKey& key, const FontFileRef& file);

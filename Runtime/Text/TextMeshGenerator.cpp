@@ -404,16 +404,13 @@ void TextMeshGenerator::WriteQuad(int k, float left, float top, float right, flo
     v[0].color = v[1].color = v[2].color = v[3].color = color;
     m_CurrentVertex += 4;
     std::vector<uint16_t>& indices = m_Indices[material];
-    const size_t n = indices.size();
-    indices.resize(n + 6);
-    uint16_t* index = indices.data() + n;
-    const int base = 4 * k;
-    index[0] = static_cast<uint16_t>(base + 1);
-    index[1] = static_cast<uint16_t>(base + 2);
-    index[2] = static_cast<uint16_t>(base + 0);
-    index[3] = static_cast<uint16_t>(base + 2);
-    index[4] = static_cast<uint16_t>(base + 3);
-    index[5] = static_cast<uint16_t>(base + 0);
+    const uint16_t base = static_cast<uint16_t>(4 * k);
+    indices.push_back(static_cast<uint16_t>(base + 1));
+    indices.push_back(static_cast<uint16_t>(base + 2));
+    indices.push_back(base);
+    indices.push_back(static_cast<uint16_t>(base + 2));
+    indices.push_back(static_cast<uint16_t>(base + 3));
+    indices.push_back(base);
 }
 
 void TextMeshGenerator::ApplyMarkupAt(int& i)
