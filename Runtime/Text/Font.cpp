@@ -21,16 +21,6 @@ namespace
 {
 int (*s_FrameSource)() = nullptr;
 void (*s_FontChanged)() = nullptr;
-
-// Sorted-list order: index (unsigned), size (signed), style (unsigned).
-bool RecordLess(const CharacterInfo& a, uint32_t index, int size, int style)
-{
-    if (a.index != index)
-        return a.index < index;
-    if (a.size != size)
-        return a.size < size;
-    return static_cast<uint32_t>(a.style) < static_cast<uint32_t>(style);
-}
 } // namespace
 
 int CurrentFontFrame()
@@ -69,136 +59,46 @@ void Font::ResetToDefaults()
     m_ConvertCase = 0;
 }
 
-int32_t Font::MapCharacter(uint32_t character) const
+int32_t Font::MapCharacterCase(uint32_t character) const
 {
-    if (m_ConvertCase == 2 || m_ConvertCase == 1)
-    {
-        const uint8_t low = static_cast<uint8_t>(character & 0xFF);
-        int8_t b = static_cast<int8_t>(low);
-        if (m_ConvertCase == 2 && low >= 'A' && low <= 'Z')
-            b = static_cast<int8_t>(b + 32);
-        else if (m_ConvertCase == 1 && low >= 'a' && low <= 'z')
-            b = static_cast<int8_t>(b - 32);
-        return static_cast<int32_t>(b) - m_AsciiStartOffset;
-    }
-    return static_cast<int32_t>(character - static_cast<uint32_t>(m_AsciiStartOffset));
+    const uint8_t low = static_cast<uint8_t>(character & 0xFF);
+    int8_t b = static_cast<int8_t>(low);
+    if (m_ConvertCase == 2 && low >= 'A' && low <= 'Z')
+        b = static_cast<int8_t>(b + 32);
+    else if (m_ConvertCase == 1 && low >= 'a' && low <= 'z')
+        b = static_cast<int8_t>(b - 32);
+    return static_cast<int32_t>(b) - m_AsciiStartOffset;
 }
 
-bool Font::NormalizeSizeAndStyle(int& size, int& style) const
+void Font::RefuseSizeAndStyle(int& size, int& style) const
 {
-    if (size == m_FontSize)
-        size = 0;
-    if (size > kMaxFontSize)
-        size = kMaxFontSize;
-    if (!IsDynamic() && (size != 0 || style != 0))
-    {
-        OLVEX_ERROR_OBJECT(GetInstanceID(), "Font size and style overrides are only supported for dynamic fonts.");
-        size = 0;
-        style = 0;
-    }
-    return true;
+    OLVEX_ERROR_OBJECT(GetInstanceID(), "Font size and style overrides are only supported for dynamic fonts.");
+    size = 0;
+    style = 0;
 }
 
-void Font::SortedRecordsChanged()
+void Font::RebuildRecordIndex()
 {
-    // Generation 0 is what an unused slot holds: never current.
-    if (++m_RecordsGeneration == 0)
-        m_RecordsGeneration = 1;
-}
-
-namespace
-{
-uint32_t RecordHash(uint32_t glyph, int size, int style)
-{
-    uint32_t h = glyph * 0x9E3779B1u ^ static_cast<uint32_t>(size) * 0x85EBCA77u ^ static_cast<uint32_t>(style) * 0xC2B2AE3Du;
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    return h ^ (h >> 15);
-}
-} // namespace
-
-void Font::RebuildRecordLookup()
-{
-    size_t capacity = kRecordLookupSlots;
-    while (capacity < 2 * (m_SortedCharacters.size() + 1))
+    size_t capacity = kRecordSlots;
+    while (capacity < 2 * (m_Records.size() + 1))
         capacity *= 2;
-    m_RecordLookup.assign(capacity, RecordLookupSlot{0, 0, 0, kAbsentRecord, 0});
-    m_RecordLookupUsed = 0;
-    const size_t mask = capacity - 1;
-    for (size_t position = 0; position < m_SortedCharacters.size(); ++position)
+    m_RecordIndex.assign(capacity, RecordSlot{0, 0, 0, kNoRecord});
+    m_RecordMask = capacity - 1;
+    for (size_t position = 0; position < m_Records.size(); ++position)
     {
-        const CharacterInfo& record = m_SortedCharacters[position];
-        size_t i = RecordHash(record.index, record.size, record.style) & mask;
-        while (m_RecordLookup[i].generation != 0)
-            i = (i + 1) & mask; // the list holds each key once
-        m_RecordLookup[i] = RecordLookupSlot{record.index, record.size, record.style, static_cast<uint32_t>(position),
-                                             m_RecordsGeneration};
-        ++m_RecordLookupUsed;
+        const CharacterInfo& record = m_Records[position];
+        RecordSlot& slot = m_RecordIndex[RecordSlotOf(record.index, record.size, record.style)];
+        if (slot.position == kNoRecord) // a later duplicate of a key is never found
+            slot = RecordSlot{record.index, record.size, record.style, static_cast<uint32_t>(position)};
     }
-}
-
-CharacterInfo* Font::FindSortedRecord(uint32_t glyph, int size, int style)
-{
-    if (m_RecordLookup.empty())
-        RebuildRecordLookup();
-    size_t mask = m_RecordLookup.size() - 1;
-    size_t i = RecordHash(glyph, size, style) & mask;
-    for (;; i = (i + 1) & mask)
-    {
-        RecordLookupSlot& slot = m_RecordLookup[i];
-        if (slot.generation == 0)
-            break;
-        if (slot.glyph != glyph || slot.size != size || slot.style != style)
-            continue;
-        if (slot.position == kAbsentRecord)
-        {
-            if (slot.generation == m_RecordsGeneration)
-                return nullptr;
-        }
-        else if (slot.position < m_SortedCharacters.size())
-        {
-            CharacterInfo& record = m_SortedCharacters[slot.position];
-            if (record.index == glyph && record.size == size && record.style == style)
-                return &record;
-        }
-        break; // a stale answer: searched again below and refreshed in this slot
-    }
-    auto it = std::lower_bound(m_SortedCharacters.begin(), m_SortedCharacters.end(), glyph,
-                               [&](const CharacterInfo& a, uint32_t) { return RecordLess(a, glyph, size, style); });
-    const bool found = it != m_SortedCharacters.end() && it->index == glyph && it->size == size && it->style == style;
-    const uint32_t position = found ? static_cast<uint32_t>(it - m_SortedCharacters.begin()) : kAbsentRecord;
-    if (m_RecordLookup[i].generation == 0)
-    {
-        if (4 * (m_RecordLookupUsed + 1) > 3 * m_RecordLookup.size())
-        {
-            // Full: the list's own records fill the new table; an absent key is then placed anew.
-            RebuildRecordLookup();
-            if (found)
-                return &*it;
-            mask = m_RecordLookup.size() - 1;
-            for (i = RecordHash(glyph, size, style) & mask; m_RecordLookup[i].generation != 0; i = (i + 1) & mask)
-            {
-            }
-        }
-        ++m_RecordLookupUsed;
-    }
-    m_RecordLookup[i] = RecordLookupSlot{glyph, size, style, position, m_RecordsGeneration};
-    return found ? &*it : nullptr;
-}
-
-CharacterInfo* Font::FindRecord(uint32_t glyph, int size, int style)
-{
-    if (glyph <= 255 && size == 0 && style == 0)
-        return &m_AsciiCharacters[glyph];
-    return FindSortedRecord(glyph, size, style);
 }
 
 bool Font::TouchCharacter(uint32_t character, int size, int style)
 {
-    return TouchCharacterAt(character, size, style, CurrentFontFrame());
+    return TouchCharacterAt(character, size, style, CurrentFontFrame()) != nullptr;
 }
 
-bool Font::TouchCharacterAt(uint32_t character, int size, int style, int frame)
+CharacterInfo* Font::TouchCharacterAt(uint32_t character, int size, int style, int frame)
 {
     const uint32_t glyph = static_cast<uint32_t>(MapCharacter(character));
     NormalizeSizeAndStyle(size, style);
@@ -206,14 +106,14 @@ bool Font::TouchCharacterAt(uint32_t character, int size, int style, int frame)
     if (glyph > 255 || size != 0 || style != 0 ||
         (m_AsciiCharacters[glyph].width == 0.0f && !m_AsciiCharacters[glyph].missing))
     {
-        record = FindSortedRecord(glyph, size, style);
+        record = FindListedRecord(glyph, size, style);
         if (record == nullptr)
-            return false;
+            return nullptr;
     }
     else
         record = &m_AsciiCharacters[glyph];
     record->lastUsedFrame = frame;
-    return true;
+    return record;
 }
 
 bool Font::HasCharacter(uint32_t character)
@@ -227,18 +127,6 @@ void Font::GetCharacterRects(uint32_t character, int size, int style, Rectf& ver
 {
     float advance = 0.0f;
     GetCharacterRectsAndAdvance(character, size, style, vert, uv, flipped, advance);
-}
-
-void Font::GetCharacterRectsAndAdvance(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped,
-                                       float& advance)
-{
-    const uint32_t glyph = static_cast<uint32_t>(MapCharacter(character));
-    NormalizeSizeAndStyle(size, style);
-    const CharacterInfo* record = FindRecord(glyph, size, style);
-    vert = record != nullptr ? record->vert : Rectf();
-    uv = record != nullptr ? record->uv : Rectf();
-    flipped = record != nullptr && record->flipped;
-    advance = record != nullptr ? record->width * m_Kerning : 0.0f;
 }
 
 float Font::GetCharacterAdvance(uint32_t character, int size, int style)
@@ -272,12 +160,13 @@ void Font::StoreCharacterRecord(const CharacterInfo& info)
         m_AsciiCharacters[info.index] = info;
         return;
     }
-    auto it = std::lower_bound(m_SortedCharacters.begin(), m_SortedCharacters.end(), info.index,
-                               [&](const CharacterInfo& a, uint32_t) { return RecordLess(a, info.index, info.size, info.style); });
-    if (it != m_SortedCharacters.end() && it->index == info.index && it->size == info.size && it->style == info.style)
-        return;
-    m_SortedCharacters.insert(it, info);
-    SortedRecordsChanged();
+    if (2 * (m_Records.size() + 1) > m_RecordIndex.size())
+        RebuildRecordIndex();
+    RecordSlot& slot = m_RecordIndex[RecordSlotOf(info.index, info.size, info.style)];
+    if (slot.position != kNoRecord)
+        return; // the first record of a key holds
+    slot = RecordSlot{info.index, info.size, info.style, static_cast<uint32_t>(m_Records.size())};
+    m_Records.push_back(info);
 }
 
 void Font::AddCharacterRecord(const CharacterInfo& info)
@@ -289,8 +178,8 @@ void Font::AddCharacterRecord(const CharacterInfo& info)
 void Font::RebuildCharacterTables()
 {
     m_AsciiCharacters.fill(CharacterInfo::Blank());
-    m_SortedCharacters.clear();
-    SortedRecordsChanged();
+    m_Records.clear();
+    RebuildRecordIndex();
     for (size_t i = 0; i < m_CharacterRects.size(); ++i)
     {
         CharacterInfo& record = m_CharacterRects[i];

@@ -30,6 +30,7 @@ typedef struct FT_FaceRec_* FT_Face;
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -167,7 +168,24 @@ struct FontKey
     }
     friend bool operator==(const FontKey&, const FontKey&) = default;
 };
-typedef std::map<FontKey, FT_Face> FontFaceCache;
+// A family name and style to look up without copying the name.
+struct FontKeyView
+{
+    std::string_view name;
+    int32_t style = 0;
+};
+// FontKey's order, over keys and views alike.
+struct FontKeyOrder
+{
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const
+    {
+        const int order = std::string_view(a.name).compare(std::string_view(b.name));
+        return order != 0 ? order < 0 : a.style < b.style;
+    }
+};
+typedef std::map<FontKey, FT_Face, FontKeyOrder> FontFaceCache;
 
 // The packer of a dynamic font's atlas (runtime only).
 struct AtlasPoint
@@ -192,6 +210,14 @@ struct AtlasPacker
     std::vector<AtlasRect> placedRects;
     std::set<AtlasPoint> freeCorners{AtlasPoint{}};
     std::set<AtlasPoint>::iterator cursor = freeCorners.begin();
+    // The block's taken pixels, one bit each, rows of `occupancyWords` words: whether a rectangle
+    // is free costs its rows, not a pass over every placed rectangle. Made again from placedRects
+    // whenever the block size it was made for (occupancySize) is not the current one.
+    std::vector<uint64_t> occupancy;
+    uint32_t occupancySize = 0, occupancyWords = 0;
+    bool degeneratePlaced = false; // an empty rectangle was placed in this block
+    // The atlas pixels written since the last upload (x0 >= x1: none).
+    int dirtyX0 = 0, dirtyY0 = 0, dirtyX1 = 0, dirtyY1 = 0;
 
     AtlasPacker() = default;
     AtlasPacker(const AtlasPacker&) = delete;
@@ -202,6 +228,8 @@ struct AtlasPacker
         freeCorners.clear();
         freeCorners.insert(AtlasPoint{});
         cursor = freeCorners.begin();
+        occupancySize = 0;
+        degeneratePlaced = false;
     }
 };
 
@@ -227,14 +255,28 @@ public:
     bool IsDynamic() const { return m_ConvertCase == kDynamicFont; }
 
     // ---- lookups
-    int32_t MapCharacter(uint32_t character) const;
+    int32_t MapCharacter(uint32_t character) const
+    {
+        if (m_ConvertCase == 2 || m_ConvertCase == 1)
+            return MapCharacterCase(character);
+        return static_cast<int32_t>(character - static_cast<uint32_t>(m_AsciiStartOffset));
+    }
     bool TouchCharacter(uint32_t character, int size, int style);
     bool HasCharacter(uint32_t character);
     void GetCharacterRects(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped);
     float GetCharacterAdvance(uint32_t character, int size, int style);
     // Both of the above with one lookup (what layout asks for every glyph).
     void GetCharacterRectsAndAdvance(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped,
-                                     float& advance);
+                                     float& advance)
+    {
+        const uint32_t glyph = static_cast<uint32_t>(MapCharacter(character));
+        NormalizeSizeAndStyle(size, style);
+        const CharacterInfo* record = FindRecord(glyph, size, style);
+        vert = record != nullptr ? record->vert : Rectf();
+        uv = record != nullptr ? record->uv : Rectf();
+        flipped = record != nullptr && record->flipped;
+        advance = record != nullptr ? record->width * m_Kerning : 0.0f;
+    }
     // Size for a line height h: (m_FontSize x h / m_LineSpacing, m_LineSpacing, m_FontSize).
     void GetScaledFontSize(float lineHeight, float& size, float& lineSpacing, int& fontSize) const;
     InstanceID GetRenderingTexture() const;
@@ -248,8 +290,21 @@ public:
     // ---- atlas (FontAtlas.cpp)
     bool PrepareCharactersForText(const uint16_t* text, int count, int size, int ignored, int style,
                                   const std::vector<MarkupChange>& changes);
+    // The same, also giving the record each text position asked for (count handles for
+    // PreparedRecord; kNoPreparedRecord where none was asked for, and everywhere when the request
+    // fails). Handles hold until the records next change (the next request that packs a glyph).
+    bool PrepareCharactersForText(const uint16_t* text, int count, int size, int ignored, int style,
+                                  const std::vector<MarkupChange>& changes, uint32_t* recordOf);
+    static constexpr uint32_t kNoPreparedRecord = 0xFFFFFFFFu;
+    const CharacterInfo& PreparedRecord(uint32_t handle) const
+    {
+        return (handle & kAsciiHandle) != 0 ? m_AsciiCharacters[handle & 0xFF] : m_Records[handle];
+    }
+    // Packs one glyph and uploads it (a request packs all its glyphs, then uploads them at once).
     bool RenderAndPackGlyph(uint32_t character, int size, int ignored, int style);
     bool ResetAtlas();
+    // Uploads the atlas pixels written since the last upload, as one region.
+    void UploadAtlasChanges();
     void GrowAtlas(int largestSize);
     void RaiseTextureRebuilt();
     // ---- faces (FontFaces.cpp)
@@ -272,43 +327,89 @@ public:
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
     AtlasPacker m_Packer;
+    // The atlas pixels as the texture holds them (runtime only): glyphs are copied in here row by
+    // row and reach the texture as one region per request.
+    dynamic_array<uint8_t> m_AtlasPixels{kMemFont};
     uint32_t m_DefaultStyle = 0;
     float m_Ascent = 0.0f;
     int32_t m_FontRenderingMode = 0;
     FontFaceCache m_FaceCache;
 
-    // Records outside the ASCII table, sorted by (index unsigned, size, style unsigned).
-    std::vector<CharacterInfo> m_SortedCharacters;
+    // Records outside the ASCII table, in the order they arrived (the index below finds them).
+    std::vector<CharacterInfo> m_Records;
     std::array<CharacterInfo, 256> m_AsciiCharacters;
 
 private:
-    // Layout looks every glyph up twice per text: an open-addressing memo (linear probing, a
-    // power-of-two table kept under three-quarters full) of the sorted list's answers spares the
-    // binary searches. A found position is trusted only while the record there is still the one
-    // asked for (insertions move records, and a stale position is searched again and refreshed);
-    // an absent answer only while the list is unchanged since (its generation). Generation 0
-    // marks an unused slot. A full table is rebuilt from the list itself.
-    struct RecordLookupSlot
+    // Every record of m_Records under its (glyph, size, style), by open addressing (linear
+    // probing over a power-of-two table kept at most half full): a lookup is one hash and, as a
+    // rule, one slot. The first record of a key holds; later ones with the same key are kept in
+    // the list but never found. Positions are stable: records are only ever appended.
+    struct RecordSlot
     {
         uint32_t glyph;
         int32_t size;
         int32_t style;
-        uint32_t position; // kAbsentRecord: none, as of `generation`
-        uint32_t generation;
+        uint32_t position; // kNoRecord: an empty slot
     };
-    static constexpr uint32_t kAbsentRecord = 0xFFFFFFFFu;
-    static constexpr size_t kRecordLookupSlots = 4096; // the smallest table
-    std::vector<RecordLookupSlot> m_RecordLookup;
-    size_t m_RecordLookupUsed = 0;
-    uint32_t m_RecordsGeneration = 1;
-    void RebuildRecordLookup();
-    void SortedRecordsChanged();
-    CharacterInfo* FindSortedRecord(uint32_t glyph, int size, int style);
-    // TouchCharacter with the frame stamp given (one stamp serves a whole text).
-    bool TouchCharacterAt(uint32_t character, int size, int style, int frame);
+    static constexpr uint32_t kNoRecord = 0xFFFFFFFFu;
+    static constexpr size_t kRecordSlots = 1024; // the smallest table
+    std::vector<RecordSlot> m_RecordIndex;
+    size_t m_RecordMask = 0;
+    void RebuildRecordIndex();
+    // The slot holding the key, or the empty slot where it would go.
+    size_t RecordSlotOf(uint32_t glyph, int size, int style) const
+    {
+        uint32_t h = glyph * 0x9E3779B1u ^ static_cast<uint32_t>(size) * 0x85EBCA77u ^
+                     static_cast<uint32_t>(style) * 0xC2B2AE3Du;
+        h ^= h >> 16;
+        h *= 0x7FEB352Du;
+        size_t i = (h ^ (h >> 15)) & m_RecordMask;
+        for (;; i = (i + 1) & m_RecordMask)
+        {
+            const RecordSlot& slot = m_RecordIndex[i];
+            if (slot.position == kNoRecord || (slot.glyph == glyph && slot.size == size && slot.style == style))
+                return i;
+        }
+    }
+    CharacterInfo* FindListedRecord(uint32_t glyph, int size, int style)
+    {
+        if (m_RecordIndex.empty())
+            return nullptr;
+        const uint32_t position = m_RecordIndex[RecordSlotOf(glyph, size, style)].position;
+        return position != kNoRecord ? &m_Records[position] : nullptr;
+    }
+    // TouchCharacter with the frame stamp given (one stamp serves a whole text); the record, or
+    // null when absent.
+    CharacterInfo* TouchCharacterAt(uint32_t character, int size, int style, int frame);
+    static constexpr uint32_t kAsciiHandle = 0x80000000u;
+    uint32_t HandleOf(const CharacterInfo* record) const
+    {
+        if (record >= m_AsciiCharacters.data() && record < m_AsciiCharacters.data() + m_AsciiCharacters.size())
+            return kAsciiHandle | static_cast<uint32_t>(record - m_AsciiCharacters.data());
+        return static_cast<uint32_t>(record - m_Records.data());
+    }
+    // RenderAndPackGlyph without the upload.
+    bool PackGlyph(uint32_t character, int size, int style, int frame);
 
-    bool NormalizeSizeAndStyle(int& size, int& style) const;
-    CharacterInfo* FindRecord(uint32_t glyph, int size, int style);
+    // Size 0 for the font's own size, at most kMaxFontSize; a static font refuses overrides.
+    bool NormalizeSizeAndStyle(int& size, int& style) const
+    {
+        if (size == m_FontSize)
+            size = 0;
+        if (size > kMaxFontSize)
+            size = kMaxFontSize;
+        if (!IsDynamic() && (size != 0 || style != 0))
+            RefuseSizeAndStyle(size, style);
+        return true;
+    }
+    void RefuseSizeAndStyle(int& size, int& style) const;
+    int32_t MapCharacterCase(uint32_t character) const;
+    CharacterInfo* FindRecord(uint32_t glyph, int size, int style)
+    {
+        if (glyph <= 255 && size == 0 && style == 0)
+            return &m_AsciiCharacters[glyph];
+        return FindListedRecord(glyph, size, style);
+    }
     void StoreCharacterRecord(const CharacterInfo& info);
     friend struct FontAtlasAccess;
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -40,12 +41,15 @@ struct GlyphBitmap
 
 bool RenderGlyphBitmap(Font& font, uint32_t character, int size, int style, GlyphBitmap& out)
 {
-    FT_Face face = GetFaceForCharacter(font.m_FaceCache, font.m_FontNames, font.m_FallbackFonts, style, character);
+    // The face lookup answers the glyph index too: FreeType is asked for it once.
+    uint32_t glyph = 0;
+    FT_Face face =
+        GetFaceForCharacter(font.m_FaceCache, font.m_FontNames, font.m_FallbackFonts, style, character, &glyph);
     if (face == nullptr && GetBuiltinResources() != nullptr && AreBuiltinResourcesInitialized())
         if (Font* builtin = DynamicObjectCast<Font>(GetBuiltinResources()->GetResource(kClassID_Font, "Arial.ttf")))
             if (builtin != &font)
                 face = GetFaceForCharacter(builtin->m_FaceCache, builtin->m_FontNames, builtin->m_FallbackFonts, style,
-                                           character);
+                                           character, &glyph);
     if (face == nullptr)
         return false;
     if (size == 0)
@@ -60,7 +64,6 @@ bool RenderGlyphBitmap(Font& font, uint32_t character, int size, int style, Glyp
     // Setting the size recomputes the face's scaled metrics: skipped when the face already has it.
     if (face->size == nullptr || face->size->metrics.x_ppem != size || face->size->metrics.y_ppem != size)
         FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 72, 72);
-    const FT_UInt glyph = FT_Get_Char_Index(face, character);
     if (glyph == 0)
         return false;
     FT_Int32 flags = FT_LOAD_NO_HINTING;
@@ -72,13 +75,11 @@ bool RenderGlyphBitmap(Font& font, uint32_t character, int size, int style, Glyp
     case 3: flags = FT_LOAD_NO_HINTING; break;
     default: OLVEX_ERROR("Unknown font rendering mode."); break;
     }
-    if (FT_Load_Glyph(face, glyph, flags) != 0)
+    // Metrics and bitmap from one load: FreeType renders an outline in the target's mode (mono
+    // for the mono target, anti-aliased otherwise); a bitmap strike is taken as it is.
+    if (FT_Load_Glyph(face, glyph, flags | FT_LOAD_RENDER) != 0)
         return false;
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP)
-        if (FT_Render_Glyph(slot, FT_LOAD_TARGET_MODE(flags) == FT_RENDER_MODE_MONO ? FT_RENDER_MODE_MONO
-                                                                                   : FT_RENDER_MODE_NORMAL) != 0)
-            return false;
     FT_Bitmap* bitmap = &slot->bitmap;
     if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY)
     {
@@ -104,49 +105,152 @@ bool RenderGlyphBitmap(Font& font, uint32_t character, int size, int style, Glyp
     return true;
 }
 
+// The occupancy bits of the packer's block, made from its placed rectangles when the block size
+// changed since they were made.
+void SyncOccupancy(AtlasPacker& packer);
+
+void MarkOccupied(AtlasPacker& packer, const AtlasRect& rect)
+{
+    const int block = static_cast<int>(packer.blockSize);
+    const int x0 = std::max(rect.x, 0), x1 = std::min(rect.x + rect.width, block);
+    const int y0 = std::max(rect.y, 0), y1 = std::min(rect.y + rect.height, block);
+    for (int y = y0; y < y1; ++y)
+    {
+        uint64_t* row = packer.occupancy.data() + static_cast<size_t>(y) * packer.occupancyWords;
+        for (int x = x0; x < x1;)
+        {
+            const int bit = x & 63, span = std::min(64 - bit, x1 - x);
+            row[x >> 6] |= (span == 64 ? ~uint64_t{0} : ((uint64_t{1} << span) - 1)) << bit;
+            x += span;
+        }
+    }
+}
+
+void SyncOccupancy(AtlasPacker& packer)
+{
+    if (packer.occupancySize == packer.blockSize && !packer.occupancy.empty())
+        return;
+    packer.occupancySize = packer.blockSize;
+    packer.occupancyWords = (packer.blockSize + 63) / 64;
+    packer.occupancy.assign(static_cast<size_t>(packer.occupancyWords) * packer.blockSize, 0);
+    for (const AtlasRect& placed : packer.placedRects)
+        MarkOccupied(packer, placed);
+}
+
 bool Overlaps(const AtlasRect& a, const AtlasRect& b)
 {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+bool Degenerate(const AtlasRect& rect) { return rect.width <= 0 || rect.height <= 0; }
+
+// Whether row y of the block has a taken pixel in columns [x0, x1).
+bool RowTaken(const AtlasPacker& packer, int y, int x0, int x1)
+{
+    const uint64_t* row = packer.occupancy.data() + static_cast<size_t>(y) * packer.occupancyWords;
+    for (int x = x0; x < x1;)
+    {
+        const int bit = x & 63, span = std::min(64 - bit, x1 - x);
+        if ((row[x >> 6] >> bit) & (span == 64 ? ~uint64_t{0} : ((uint64_t{1} << span) - 1)))
+            return true;
+        x += span;
+    }
+    return false;
+}
+
+// Inside the block and over no placed rectangle. An empty rectangle covers no pixel but still
+// counts as over any rectangle it lies strictly inside (and the other way round), so blocks
+// holding one are tested against the list.
 bool FitsAt(const AtlasPacker& packer, const AtlasRect& rect)
 {
     const int block = static_cast<int>(packer.blockSize);
     if (rect.x < 0 || rect.y < 0 || rect.x + rect.width > block || rect.y + rect.height > block)
         return false;
-    for (const AtlasRect& placed : packer.placedRects)
-        if (Overlaps(rect, placed))
+    if (packer.degeneratePlaced || Degenerate(rect))
+    {
+        for (const AtlasRect& placed : packer.placedRects)
+            if (Overlaps(rect, placed))
+                return false;
+        return true;
+    }
+    for (int y = rect.y; y < rect.y + rect.height; ++y)
+        if (RowTaken(packer, y, rect.x, rect.x + rect.width))
             return false;
     return true;
 }
 
+// The nearest taken pixel left of column x in row y of the block, plus one (0 when none).
+int TakenEdgeLeftOf(const AtlasPacker& packer, int y, int x)
+{
+    const uint64_t* row = packer.occupancy.data() + static_cast<size_t>(y) * packer.occupancyWords;
+    int word = (x - 1) >> 6;
+    const int bit = (x - 1) & 63;
+    uint64_t bits = row[word] & (bit == 63 ? ~uint64_t{0} : ((uint64_t{2} << bit) - 1));
+    while (bits == 0 && word > 0)
+        bits = row[--word];
+    return bits == 0 ? 0 : 64 * word + (63 - __builtin_clzll(bits)) + 1;
+}
+
+// A slide one pixel at a time by (dx, dy) while the rectangle still fits, not past 1 (for blocks
+// holding empty rectangles, which the bitmap does not show).
+AtlasRect SlideByPixels(const AtlasPacker& packer, AtlasRect rect, int dx, int dy)
+{
+    for (AtlasRect moved = rect; (dx != 0 ? moved.x : moved.y) >= 2;)
+    {
+        moved.x += dx;
+        moved.y += dy;
+        if (!FitsAt(packer, moved))
+            break;
+        rect = moved;
+    }
+    return rect;
+}
+
+// Where a free rectangle stops when slid one pixel at a time towards x = 1 (it never slides to
+// 0): at the right edge of the nearest taken pixel to its left in its rows.
+int SlidLeft(const AtlasPacker& packer, AtlasRect rect)
+{
+    if (rect.x < 2)
+        return rect.x;
+    if (packer.degeneratePlaced || Degenerate(rect))
+        return SlideByPixels(packer, rect, -1, 0).x;
+    int stop = 1;
+    for (int y = rect.y; y < rect.y + rect.height; ++y)
+        stop = std::max(stop, TakenEdgeLeftOf(packer, y, rect.x));
+    return stop;
+}
+
+// The same upwards: at the bottom edge of the nearest taken pixel above it in its columns.
+int SlidUp(const AtlasPacker& packer, AtlasRect rect)
+{
+    if (rect.y < 2)
+        return rect.y;
+    if (packer.degeneratePlaced || Degenerate(rect))
+        return SlideByPixels(packer, rect, 0, -1).y;
+    // Rows upwards from just above it; the first row with a taken pixel in its columns stops it.
+    for (int y = rect.y - 1; y >= 1; --y)
+        if (RowTaken(packer, y, rect.x, rect.x + rect.width))
+            return y + 1;
+    return 1;
+}
 } // namespace
 
 bool PlaceAtlasRect(AtlasPacker& packer, int width, int height, AtlasRect& out)
 {
     for (;;)
     {
+        SyncOccupancy(packer);
         const bool fromFirst = packer.cursor == packer.freeCorners.begin();
         for (auto it = packer.cursor; it != packer.freeCorners.end(); ++it)
         {
             AtlasRect rect{it->x, it->y, width, height};
             if (!FitsAt(packer, rect))
                 continue;
-            for (AtlasRect moved = rect; moved.x >= 2;)
-            {
-                --moved.x;
-                if (!FitsAt(packer, moved))
-                    break;
-                rect = moved;
-            }
-            for (AtlasRect moved = rect; moved.y >= 2;)
-            {
-                --moved.y;
-                if (!FitsAt(packer, moved))
-                    break;
-                rect = moved;
-            }
+            rect.x = SlidLeft(packer, rect);
+            rect.y = SlidUp(packer, rect);
             packer.placedRects.push_back(rect);
+            MarkOccupied(packer, rect);
+            packer.degeneratePlaced = packer.degeneratePlaced || Degenerate(rect);
             auto next = std::next(it);
             const AtlasPoint nextPoint = next != packer.freeCorners.end() ? *next : AtlasPoint{-1, -1};
             packer.freeCorners.erase(it);
@@ -183,20 +287,38 @@ Texture2D* AtlasTexture(Font& font)
 }
 } // namespace
 
-bool TurnOrCompactGlyph(const uint8_t* pixels, int& w, int& h, int pitch, std::vector<uint8_t>& out)
+namespace
 {
-    out.assign(static_cast<size_t>(w) * h, 0);
+// Copies a w x h glyph (rows `pitch` bytes apart) to `out` (rows outRowBytes apart), turned when
+// wider than tall: column i, row j goes to column (h - 1 - j), row (w - 1 - i). Answers whether
+// it turned.
+bool CopyGlyph(const uint8_t* pixels, int w, int h, int pitch, uint8_t* out, size_t outRowBytes)
+{
     if (w > h)
     {
-        for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i)
-                out[static_cast<size_t>(w - 1 - i) * h + (h - 1 - j)] = pixels[static_cast<size_t>(j) * pitch + i];
-        std::swap(w, h);
+        for (int r = 0; r < w; ++r)
+        {
+            uint8_t* row = out + static_cast<size_t>(r) * outRowBytes;
+            const uint8_t* column = pixels + (w - 1 - r);
+            for (int c = 0; c < h; ++c)
+                row[c] = column[static_cast<size_t>(h - 1 - c) * pitch];
+        }
         return true;
     }
     for (int j = 0; j < h; ++j)
-        std::copy_n(pixels + static_cast<size_t>(j) * pitch, w, out.data() + static_cast<size_t>(j) * w);
+        std::memcpy(out + static_cast<size_t>(j) * outRowBytes, pixels + static_cast<size_t>(j) * pitch,
+                    static_cast<size_t>(w));
     return false;
+}
+} // namespace
+
+bool TurnOrCompactGlyph(const uint8_t* pixels, int& w, int& h, int pitch, std::vector<uint8_t>& out)
+{
+    out.assign(static_cast<size_t>(w) * h, 0);
+    const bool turned = CopyGlyph(pixels, w, h, pitch, out.data(), static_cast<size_t>(w > h ? h : w));
+    if (turned)
+        std::swap(w, h);
+    return turned;
 }
 
 void SetTextureRebuiltCallback(void (*callback)(Font* font)) { s_TextureRebuilt = callback; }
@@ -250,12 +372,12 @@ bool Font::ResetAtlas()
         if (HasGfxDevice())
             texture->UploadTexture(true);
     }
+    m_AtlasPixels.resize_uninitialized(static_cast<size_t>(width) * height);
+    std::fill(m_AtlasPixels.begin(), m_AtlasPixels.end(), uint8_t{0});
+    m_Packer.dirtyX0 = m_Packer.dirtyX1 = 0; // the whole image goes up now
     if (HasGfxDevice())
-    {
-        std::vector<uint8_t> zeros(static_cast<size_t>(width) * height, 0);
-        CurrentGfxDevice().UploadTexture2DRegion(texture->GetTextureId(), zeros.data(), zeros.size(), 0, 0, 0, width,
-                                                 height, kTexFormatAlpha8, texture->ColorSpaceForDevice());
-    }
+        CurrentGfxDevice().UploadTexture2DRegion(texture->GetTextureId(), m_AtlasPixels.data(), m_AtlasPixels.size(), 0,
+                                                 0, 0, width, height, kTexFormatAlpha8, texture->ColorSpaceForDevice());
     m_Packer.ResetBlock();
     m_Packer.blockIndex = 0;
     m_Packer.blockSize = std::min(m_Packer.atlasWidth,
@@ -264,6 +386,13 @@ bool Font::ResetAtlas()
 }
 
 bool Font::RenderAndPackGlyph(uint32_t character, int size, int, int style)
+{
+    const bool packed = PackGlyph(character, size, style, CurrentFontFrame());
+    UploadAtlasChanges();
+    return packed;
+}
+
+bool Font::PackGlyph(uint32_t character, int size, int style, int frame)
 {
     GlyphBitmap glyph;
     const bool found = RenderGlyphBitmap(*this, character, size, style | static_cast<int>(m_DefaultStyle), glyph);
@@ -275,14 +404,10 @@ bool Font::RenderAndPackGlyph(uint32_t character, int size, int, int style)
         w = h = 0;
         glyph.advance = 0.0f;
     }
-    std::vector<uint8_t> scratch;
-    bool flipped = false;
-    const uint8_t* pixels = glyph.pixels;
-    if (pixels != nullptr)
-    {
-        flipped = TurnOrCompactGlyph(pixels, w, h, std::abs(glyph.pitch), scratch);
-        pixels = scratch.data();
-    }
+    // Stored turned when wider than tall.
+    const bool flipped = glyph.pixels != nullptr && w > h;
+    if (flipped)
+        std::swap(w, h);
     const int padding = m_CharacterPadding, spacing = m_CharacterSpacing;
     Rectf vert = glyph.vert;
     vert = Rectf{vert.x - padding, vert.y + padding, vert.width + 2 * padding, vert.height - 2 * padding};
@@ -293,11 +418,24 @@ bool Font::RenderAndPackGlyph(uint32_t character, int size, int, int style)
     const uint32_t B = m_Packer.blockSize;
     const int u = rect.x + static_cast<int>((m_Packer.blockIndex * B) % m_Packer.atlasWidth);
     const int v = rect.y + static_cast<int>(B * ((m_Packer.blockIndex * B) / m_Packer.atlasWidth));
-    if (pixels != nullptr && HasGfxDevice())
-        if (Texture2D* texture = AtlasTexture(*this))
-            CurrentGfxDevice().UploadTexture2DRegion(texture->GetTextureId(), pixels, static_cast<size_t>(w) * h, 0,
-                                                     u + padding, v + padding, w, h, kTexFormatAlpha8,
-                                                     texture->ColorSpaceForDevice());
+    const int atlasWidth = static_cast<int>(m_Packer.atlasWidth), atlasHeight = static_cast<int>(m_Packer.atlasHeight);
+    const int x = u + padding, y = v + padding;
+    if (glyph.pixels != nullptr && x >= 0 && y >= 0 && x + w <= atlasWidth && y + h <= atlasHeight &&
+        m_AtlasPixels.size() == static_cast<size_t>(atlasWidth) * atlasHeight)
+    {
+        CopyGlyph(glyph.pixels, flipped ? h : w, flipped ? w : h, std::abs(glyph.pitch),
+                  m_AtlasPixels.data() + static_cast<size_t>(y) * atlasWidth + x, static_cast<size_t>(atlasWidth));
+        AtlasPacker& p = m_Packer;
+        if (p.dirtyX0 >= p.dirtyX1)
+        {
+            p.dirtyX0 = x, p.dirtyY0 = y, p.dirtyX1 = x + w, p.dirtyY1 = y + h;
+        }
+        else
+        {
+            p.dirtyX0 = std::min(p.dirtyX0, x), p.dirtyY0 = std::min(p.dirtyY0, y);
+            p.dirtyX1 = std::max(p.dirtyX1, x + w), p.dirtyY1 = std::max(p.dirtyY1, y + h);
+        }
+    }
     const float W = static_cast<float>(m_Packer.atlasWidth), H = static_cast<float>(m_Packer.atlasHeight);
     CharacterInfo info;
     info.index = character - static_cast<uint32_t>(m_AsciiStartOffset);
@@ -306,11 +444,45 @@ bool Font::RenderAndPackGlyph(uint32_t character, int size, int, int style)
     info.width = glyph.advance;
     info.size = size == m_FontSize ? 0 : size;
     info.style = style;
-    info.lastUsedFrame = CurrentFontFrame();
+    info.lastUsedFrame = frame;
     info.flipped = flipped;
     info.missing = !found;
     AddCharacterRecord(info);
     return true;
+}
+
+void Font::UploadAtlasChanges()
+{
+    AtlasPacker& p = m_Packer;
+    if (p.dirtyX0 >= p.dirtyX1 || p.dirtyY0 >= p.dirtyY1)
+        return;
+    int x = p.dirtyX0, w = p.dirtyX1 - p.dirtyX0;
+    const int y = p.dirtyY0, h = p.dirtyY1 - p.dirtyY0;
+    p.dirtyX0 = p.dirtyX1 = 0;
+    // A region wider than half the atlas goes up as whole rows, straight from the image.
+    if (2 * static_cast<uint32_t>(w) >= m_Packer.atlasWidth)
+    {
+        x = 0;
+        w = static_cast<int>(m_Packer.atlasWidth);
+    }
+    Texture2D* texture = AtlasTexture(*this);
+    if (texture == nullptr || !HasGfxDevice())
+        return;
+    const size_t atlasWidth = m_Packer.atlasWidth;
+    const uint8_t* first = m_AtlasPixels.data() + static_cast<size_t>(y) * atlasWidth + x;
+    if (static_cast<size_t>(w) == atlasWidth)
+    {
+        CurrentGfxDevice().UploadTexture2DRegion(texture->GetTextureId(), first, static_cast<size_t>(w) * h, 0, x, y, w, h,
+                                                 kTexFormatAlpha8, texture->ColorSpaceForDevice());
+        return;
+    }
+    // The region's rows, packed (the device takes w-byte rows).
+    thread_local std::vector<uint8_t> t_Region;
+    t_Region.resize(static_cast<size_t>(w) * h);
+    for (int row = 0; row < h; ++row)
+        std::memcpy(t_Region.data() + static_cast<size_t>(row) * w, first + row * atlasWidth, static_cast<size_t>(w));
+    CurrentGfxDevice().UploadTexture2DRegion(texture->GetTextureId(), t_Region.data(), t_Region.size(), 0, x, y, w, h,
+                                             kTexFormatAlpha8, texture->ColorSpaceForDevice());
 }
 
 void Font::CollectCharactersUsedThisFrame(std::vector<uint16_t>& characters, std::vector<int32_t>& sizes,
@@ -328,13 +500,34 @@ void Font::CollectCharactersUsedThisFrame(std::vector<uint16_t>& characters, std
     };
     for (const CharacterInfo& record : m_AsciiCharacters)
         append(record);
-    for (const CharacterInfo& record : m_SortedCharacters)
-        append(record);
+    // The other records go in key order (glyph, size, then style unsigned), whatever order they
+    // arrived in, so the glyphs are packed again in the same places.
+    std::vector<const CharacterInfo*> used;
+    for (const CharacterInfo& record : m_Records)
+        if (record.index != 0xFFFFFFFFu && record.lastUsedFrame == frame)
+            used.push_back(&record);
+    std::sort(used.begin(), used.end(), [](const CharacterInfo* a, const CharacterInfo* b) {
+        if (a->index != b->index)
+            return a->index < b->index;
+        if (a->size != b->size)
+            return a->size < b->size;
+        return static_cast<uint32_t>(a->style) < static_cast<uint32_t>(b->style);
+    });
+    for (const CharacterInfo* record : used)
+        append(*record);
+}
+
+bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, int ignored, int style,
+                                    const std::vector<MarkupChange>& changes)
+{
+    return PrepareCharactersForText(text, count, size, ignored, style, changes, nullptr);
 }
 
 bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, int, int style,
-                                    const std::vector<MarkupChange>& changes)
+                                    const std::vector<MarkupChange>& changes, uint32_t* recordOf)
 {
+    if (recordOf != nullptr)
+        std::fill(recordOf, recordOf + std::max(count, 0), kNoPreparedRecord);
     if (!IsDynamic())
         return true;
     if (AtlasTexture(*this) == nullptr && !ResetAtlas())
@@ -373,10 +566,23 @@ bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, i
             s = std::min(s, kMaxFontSize);
             largest = std::max(largest, s);
             const uint16_t c = list[e];
-            if (c < 32 || TouchCharacterAt(c, s, t, frame))
+            if (c < 32)
                 continue;
-            if (RenderAndPackGlyph(c, s, 0, t))
+            // Every pass after a reset starts with the text again, so the last one hands out
+            // handles to the records as they finally are.
+            if (const CharacterInfo* record = TouchCharacterAt(c, s, t, frame))
+            {
+                if (recordOf != nullptr && e < count)
+                    recordOf[e] = HandleOf(record);
                 continue;
+            }
+            if (PackGlyph(c, s, t, frame))
+            {
+                if (recordOf != nullptr && e < count)
+                    if (const CharacterInfo* record = FindRecord(static_cast<uint32_t>(MapCharacter(c)), s, t))
+                        recordOf[e] = HandleOf(record);
+                continue;
+            }
             if (reset)
                 GrowAtlas(largest);
             else
@@ -391,11 +597,17 @@ bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, i
                     GrowAtlas(largest);
             }
             if (!ResetAtlas())
+            {
+                UploadAtlasChanges();
+                if (recordOf != nullptr)
+                    std::fill(recordOf, recordOf + std::max(count, 0), kNoPreparedRecord);
                 return false;
+            }
             pass = true;
             break;
         }
     }
+    UploadAtlasChanges();
     if (reset)
     {
         ++s_TextureChangeNesting;

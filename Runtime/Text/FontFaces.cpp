@@ -135,6 +135,11 @@ FT_Face LoadOSFace(FontFaceCache& cache, const FontKey& key)
 
 FT_Face FindFace(FontFaceCache& cache, const FontKey& key, const std::vector<PPtr<Font>>& fallbacks)
 {
+    return FindFace(cache, FontKeyView{key.name, key.style}, fallbacks);
+}
+
+FT_Face FindFace(FontFaceCache& cache, FontKeyView key, const std::vector<PPtr<Font>>& fallbacks)
+{
     auto it = cache.find(key);
     if (it != cache.end())
         return it->second;
@@ -148,30 +153,49 @@ FT_Face FindFace(FontFaceCache& cache, const FontKey& key, const std::vector<PPt
         if (found != fallback->m_FaceCache.end())
             return found->second;
     }
-    return LoadOSFace(cache, key);
+    return LoadOSFace(cache, FontKey{std::string(key.name), key.style});
 }
 
-FT_Face FindFaceWithCharacter(FontFaceCache& cache, const FontKey& key, const std::vector<PPtr<Font>>& fallbacks,
-                              uint32_t character)
+namespace
 {
-    FT_Face face = FindFace(cache, key, fallbacks);
-    if (face != nullptr && FT_Get_Char_Index(face, character) != 0)
+// The face when it has the character (its glyph index kept), else null.
+FT_Face WithCharacter(FT_Face face, uint32_t character, uint32_t* glyphIndex)
+{
+    if (face == nullptr)
+        return nullptr;
+    const FT_UInt glyph = FT_Get_Char_Index(face, character);
+    if (glyph == 0)
+        return nullptr;
+    if (glyphIndex != nullptr)
+        *glyphIndex = glyph;
+    return face;
+}
+
+// The face of the key, else (for a styled key) of the normal style, when it has the character.
+FT_Face FindFaceWithCharacter(FontFaceCache& cache, FontKeyView key, const std::vector<PPtr<Font>>& fallbacks,
+                              uint32_t character, uint32_t* glyphIndex)
+{
+    if (FT_Face face = WithCharacter(FindFace(cache, key, fallbacks), character, glyphIndex))
         return face;
     if (key.style != 0)
-    {
-        face = FindFace(cache, FontKey{key.name, 0}, fallbacks);
-        if (face != nullptr && FT_Get_Char_Index(face, character) != 0)
-            return face;
-    }
+        return WithCharacter(FindFace(cache, FontKeyView{key.name, 0}, fallbacks), character, glyphIndex);
     return nullptr;
+}
+} // namespace
+
+FT_Face FindFaceWithCharacter(FontFaceCache& cache, const FontKey& key, const std::vector<PPtr<Font>>& fallbacks,
+                              uint32_t character, uint32_t* glyphIndex)
+{
+    return FindFaceWithCharacter(cache, FontKeyView{key.name, key.style}, fallbacks, character, glyphIndex);
 }
 
 FT_Face GetFaceForCharacter(FontFaceCache& cache, const std::vector<std::string>& names,
-                            const std::vector<PPtr<Font>>& fallbacks, int style, uint32_t character)
+                            const std::vector<PPtr<Font>>& fallbacks, int style, uint32_t character,
+                            uint32_t* glyphIndex)
 {
     for (const std::string& name : names)
     {
-        if (FT_Face face = FindFaceWithCharacter(cache, FontKey{name, style}, fallbacks, character))
+        if (FT_Face face = FindFaceWithCharacter(cache, FontKeyView{name, style}, fallbacks, character, glyphIndex))
             return face;
         std::string stripped = name;
         int strippedStyle = style;
@@ -187,11 +211,12 @@ FT_Face GetFaceForCharacter(FontFaceCache& cache, const std::vector<std::string>
             stripped.erase(at, 7);
             strippedStyle |= kStyleItalic;
         }
-        if (FT_Face face = FindFaceWithCharacter(cache, FontKey{stripped, strippedStyle}, fallbacks, character))
+        if (FT_Face face =
+                FindFaceWithCharacter(cache, FontKeyView{stripped, strippedStyle}, fallbacks, character, glyphIndex))
             return face;
     }
     for (const std::string& name : GetOSFontFallbackList())
-        if (FT_Face face = FindFaceWithCharacter(cache, FontKey{name, style}, fallbacks, character))
+        if (FT_Face face = FindFaceWithCharacter(cache, FontKeyView{name, style}, fallbacks, character, glyphIndex))
             return face;
     return nullptr;
 }

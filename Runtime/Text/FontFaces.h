@@ -24,11 +24,15 @@ struct FontFileRef
 
 bool ComputeLineMetrics(FontFaceCache& cache, const std::vector<std::string>& names, int size,
                         const std::vector<PPtr<Font>>& fallbacks, float& ascent, float& lineSpacing);
+// The first face (in the order above) that has the character; its glyph index goes to
+// glyphIndex when given, so the caller need not look it up again.
 FT_Face GetFaceForCharacter(FontFaceCache& cache, const std::vector<std::string>& names,
-                            const std::vector<PPtr<Font>>& fallbacks, int style, uint32_t character);
+                            const std::vector<PPtr<Font>>& fallbacks, int style, uint32_t character,
+                            uint32_t* glyphIndex = nullptr);
 FT_Face FindFaceWithCharacter(FontFaceCache& cache, const FontKey& key, const std::vector<PPtr<Font>>& fallbacks,
-                              uint32_t character);
+                              uint32_t character, uint32_t* glyphIndex = nullptr);
 FT_Face FindFace(FontFaceCache& cache, const FontKey& key, const std::vector<PPtr<Font>>& fallbacks);
+FT_Face FindFace(FontFaceCache& cache, FontKeyView key, const std::vector<PPtr<Font>>& fallbacks);
 FT_Face LoadOSFace(FontFaceCache& cache, const FontKey& key);
 void ScanFontFile(const std::string& path);
 void RegisterFontFile(const FontKey& key, const FontFileRef& file);

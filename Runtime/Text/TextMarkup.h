@@ -44,12 +44,17 @@ class MarkupStyleStack
 public:
     MarkupStyleStack(int style, PackedColor32 color, int size);
     void Apply(const MarkupChange& change);
-    const MarkupStyle& Top() const { return m_Depth <= kInline ? m_Inline[m_Depth - 1] : m_Deeper.back(); }
+    const MarkupStyle& Top() const { return m_Depth <= kInline ? m_Inline.items[m_Depth - 1] : m_Deeper.back(); }
 
 private:
     void Push(const MarkupStyle& style);
     static constexpr int kInline = 8;
-    MarkupStyle m_Inline[kInline];
+    // Left unset until pushed: a stack is made for every text and most never nest.
+    union InlineStyles
+    {
+        InlineStyles() {}
+        MarkupStyle items[kInline];
+    } m_Inline;
     std::vector<MarkupStyle> m_Deeper;
     int m_Depth = 0;
 };

@@ -209,7 +209,7 @@ MarkupStyleStack::MarkupStyleStack(int style, PackedColor32 color, int size)
 void MarkupStyleStack::Push(const MarkupStyle& style)
 {
     if (m_Depth < kInline)
-        m_Inline[m_Depth] = style;
+        m_Inline.items[m_Depth] = style;
     else
         m_Deeper.push_back(style);
     ++m_Depth;
@@ -250,6 +250,7 @@ struct SpareArrays
     std::vector<float> heights, advances, lineHeights;
     std::vector<Vector2f> cursorPositions;
     std::vector<int32_t> lineStarts;
+    std::vector<uint32_t> recordOf;
 };
 thread_local SpareArrays t_Spare;
 
@@ -278,6 +279,7 @@ TextMeshGenerator::TextMeshGenerator(const uint16_t* text, int length, Font& fon
       m_Stack(settings.fontStyle, settings.color, m_WorkingSize)
 {
     TakeSpare(m_Text, t_Spare.text);
+    TakeSpare(m_RecordOf, t_Spare.recordOf);
     TakeSpare(m_Indices[0], t_Spare.indices);
     TakeSpare(m_CharacterHeights, t_Spare.heights);
     TakeSpare(m_CursorPositions, t_Spare.cursorPositions);
@@ -291,6 +293,7 @@ TextMeshGenerator::~TextMeshGenerator()
 {
     const size_t n = kSpareCharacters + 1;
     KeepSpare(m_Text, t_Spare.text, n);
+    KeepSpare(m_RecordOf, t_Spare.recordOf, n);
     KeepSpare(m_Indices[0], t_Spare.indices, 6 * n);
     KeepSpare(m_CharacterHeights, t_Spare.heights, n);
     KeepSpare(m_CursorPositions, t_Spare.cursorPositions, n);
@@ -341,9 +344,11 @@ bool TextMeshGenerator::Setup()
     const uint16_t space = ' ';
     m_Font.PrepareCharactersForText(&space, 1, m_WorkingSize,
                                     static_cast<int>(std::floor(m_Settings.sizeScale + 0.5f)), m_Settings.fontStyle, {});
+    // The request hands back the record of every character, so layout need not look them up again.
+    m_RecordOf.resize(static_cast<size_t>(length));
     m_Font.PrepareCharactersForText(m_Text.data(), length, m_WorkingSize,
                                     static_cast<int>(std::floor(m_Settings.sizeScale + 0.5f)), m_Settings.fontStyle,
-                                    m_Changes);
+                                    m_Changes, m_RecordOf.data());
     SetImmediateDestroyForbidden(false);
 
     const float spaceAdvance = m_Font.GetCharacterAdvance(' ', m_WorkingSize, m_Settings.fontStyle);
@@ -381,7 +386,34 @@ void TextMeshGenerator::DegenerateQuad()
     m_CurrentVertex += 4;
 }
 
-void TextMeshGenerator::ApplyMarkupChanges(int& i)
+void TextMeshGenerator::WriteQuad(int k, float left, float top, float right, float bottom, const Rectf& uv,
+                                  bool flipped, PackedColor32 color, int material)
+{
+    // Corners run top left, top right, bottom right, bottom left; a turned glyph swaps the first
+    // and third texture corners.
+    const float u0 = uv.x, u1 = uv.x + uv.width, v0 = uv.y, v1 = uv.y + uv.height;
+    UIVertex* v = &m_Output[m_CurrentVertex];
+    v[0].position = Vector3f{left, top, m_PenZ};
+    v[1].position = Vector3f{right, top, m_PenZ};
+    v[2].position = Vector3f{right, bottom, m_PenZ};
+    v[3].position = Vector3f{left, bottom, m_PenZ};
+    v[0].uv0 = flipped ? Vector2f{u1, v0} : Vector2f{u0, v1};
+    v[1].uv0 = Vector2f{u1, v1};
+    v[2].uv0 = flipped ? Vector2f{u0, v1} : Vector2f{u1, v0};
+    v[3].uv0 = Vector2f{u0, v0};
+    v[0].color = v[1].color = v[2].color = v[3].color = color;
+    m_CurrentVertex += 4;
+    std::vector<uint16_t>& indices = m_Indices[material];
+    const uint16_t base = static_cast<uint16_t>(4 * k);
+    indices.push_back(static_cast<uint16_t>(base + 1));
+    indices.push_back(static_cast<uint16_t>(base + 2));
+    indices.push_back(base);
+    indices.push_back(static_cast<uint16_t>(base + 2));
+    indices.push_back(static_cast<uint16_t>(base + 3));
+    indices.push_back(base);
+}
+
+void TextMeshGenerator::ApplyMarkupAt(int& i)
 {
     while (m_NextChange < m_Changes.size() && m_Changes[m_NextChange].start <= i)
     {
@@ -410,27 +442,12 @@ void TextMeshGenerator::ApplyMarkupChanges(int& i)
             const float s = static_cast<float>(top.size);
             const float h = F != 0.0f ? (s != 0.0f ? s : F) / F * A : A;
             const float w = h * change.quadWidth / change.quadHeight;
-            const Vector3f corners[4] = {{m_PenX, m_PenY + A - h, m_PenZ},
-                                         {m_PenX + w, m_PenY + A - h, m_PenZ},
-                                         {m_PenX + w, m_PenY + A, m_PenZ},
-                                         {m_PenX, m_PenY + A, m_PenZ}};
-            const float x = change.quadX, y = change.quadY, W = change.quadWidth, H = change.quadHeight;
-            const Vector2f uvs[4] = {{x, y + H}, {x + W, y + H}, {x + W, y}, {x, y}};
-            for (int corner = 0; corner < 4; ++corner)
-            {
-                UIVertex& vertex = m_Output[m_CurrentVertex + corner];
-                vertex.position = corners[corner];
-                vertex.uv0 = uvs[corner];
-                vertex.color = top.color;
-            }
-            m_CurrentVertex += 4;
+            WriteQuad(i - 1, m_PenX, m_PenY + A - h, m_PenX + w, m_PenY + A,
+                      Rectf{change.quadX, change.quadY, change.quadWidth, change.quadHeight}, false, top.color,
+                      top.material);
             m_PenX += Snap(w);
             m_LineWidth = m_PenX;
             m_LineHeight = std::max(m_LineHeight, w);
-            const int j = i - 1;
-            std::vector<uint16_t>& indices = m_Indices[top.material];
-            for (int v : {1, 2, 0, 2, 3, 0})
-                indices.push_back(static_cast<uint16_t>(4 * j + v));
         }
         ++m_NextChange;
     }
@@ -498,11 +515,21 @@ void TextMeshGenerator::StartNewLine(int next)
 
 bool TextMeshGenerator::PlaceGlyph(int i, uint16_t c)
 {
-    const MarkupStyle& top = m_Stack.Top();
+    const MarkupStyle& style = m_Stack.Top();
     Rectf r, t;
     bool flipped = false;
     float advance = 0.0f;
-    m_Font.GetCharacterRectsAndAdvance(c, top.size, top.style, r, t, flipped, advance);
+    const uint32_t handle = m_RecordOf[i];
+    if (handle != Font::kNoPreparedRecord)
+    {
+        const CharacterInfo& record = m_Font.PreparedRecord(handle);
+        r = record.vert;
+        t = record.uv;
+        flipped = record.flipped;
+        advance = record.width * m_Font.m_Kerning;
+    }
+    else
+        m_Font.GetCharacterRectsAndAdvance(c, style.size, style.style, r, t, flipped, advance);
     const float a = Snap(advance);
     r = Rectf{Snap(r.x), Snap(r.y), Snap(r.width), Snap(r.height)};
     m_Advances[i] = a;
@@ -518,24 +545,8 @@ bool TextMeshGenerator::PlaceGlyph(int i, uint16_t c)
         m_WordWidth += kerning;
     }
 
-    const Vector3f corners[4] = {{m_PenX + r.x, m_PenY - r.y, m_PenZ},
-                                 {m_PenX + r.x + r.width, m_PenY - r.y, m_PenZ},
-                                 {m_PenX + r.x + r.width, m_PenY - r.y - r.height, m_PenZ},
-                                 {m_PenX + r.x, m_PenY - r.y - r.height, m_PenZ}};
-    Vector2f uvs[4] = {{t.x, t.y + t.height}, {t.x + t.width, t.y + t.height}, {t.x + t.width, t.y}, {t.x, t.y}};
-    if (flipped)
-        std::swap(uvs[0], uvs[2]);
-    for (int corner = 0; corner < 4; ++corner)
-    {
-        UIVertex& vertex = m_Output[m_CurrentVertex + corner];
-        vertex.position = corners[corner];
-        vertex.uv0 = uvs[corner];
-        vertex.color = top.color;
-    }
-    m_CurrentVertex += 4;
-    std::vector<uint16_t>& indices = m_Indices[top.material];
-    for (int v : {1, 2, 0, 2, 3, 0})
-        indices.push_back(static_cast<uint16_t>(4 * i + v));
+    const float left = m_PenX + r.x, top = m_PenY - r.y;
+    WriteQuad(i, left, top, left + r.width, top - r.height, t, flipped, style.color, style.material);
     m_LineHeight = std::max(m_LineHeight, m_CharacterHeights[i]);
 
     if (m_Settings.widthLimit > 0.0f && m_PenX + a > m_Settings.widthLimit)
@@ -669,6 +680,8 @@ bool TextMeshGenerator::EndLine(int i)
 
 bool TextMeshGenerator::Generate()
 {
+    m_HeightSize = m_Stack.Top().size;
+    m_HeightOfSize = LineHeightForSize(m_HeightSize);
     for (int i = 0; i <= m_CharacterCount; ++i)
     {
         ApplyMarkupChanges(i);

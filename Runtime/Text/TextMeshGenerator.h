@@ -94,7 +94,19 @@ private:
     float Snap(float value) const;
     float LineHeightForSize(int size) const;
     void DegenerateQuad();
-    void ApplyMarkupChanges(int& i);
+    // Character k's four vertices (at the current vertex) and its two triangles in `material`.
+    void WriteQuad(int k, float left, float top, float right, float bottom, const Rectf& uv, bool flipped,
+                   PackedColor32 color, int material);
+    // The markup that starts at character i (moving i past it), then i's line height; sizes
+    // change only at markup, so without any the last size's height serves.
+    void ApplyMarkupChanges(int& i)
+    {
+        if (m_NextChange < m_Changes.size() && m_Changes[m_NextChange].start <= i)
+            ApplyMarkupAt(i);
+        else
+            m_CharacterHeights[i] = m_HeightOfSize;
+    }
+    void ApplyMarkupAt(int& i);
     bool PlaceGlyph(int i, uint16_t c);
     void PlaceSpace(int i);
     bool PlaceTab(int i);
@@ -106,6 +118,7 @@ private:
     float MaxHeight(int from, int to) const;
 
     std::vector<uint16_t> m_Text;
+    std::vector<uint32_t> m_RecordOf; // each character's record handle from the font's request
     Font& m_Font;
     TextMeshSettings m_Settings;
     std::vector<UIVertex>& m_Output;

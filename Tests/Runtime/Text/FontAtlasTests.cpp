@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -85,6 +86,113 @@ TEST(FontAtlas, RectanglesTakeTheFirstFreeCornerAndSlideOnlyOffTheEdges)
     EXPECT_FALSE(PlaceAtlasRect(small, 8, 8, rect));
 }
 
+namespace
+{
+// The packing rule spelt out the slow way: every placed rectangle tested at each corner, and
+// each slide taken one pixel at a time.
+struct ReferencePacker
+{
+    int atlasWidth = 256, atlasHeight = 256, blockSize = 64;
+    int blockIndex = 0;
+    std::vector<AtlasRect> placed;
+    std::set<AtlasPoint> corners{AtlasPoint{}};
+    AtlasPoint cursor{};
+    bool cursorAtFirst = true;
+
+    bool Fits(const AtlasRect& r) const
+    {
+        if (r.x < 0 || r.y < 0 || r.x + r.width > blockSize || r.y + r.height > blockSize)
+            return false;
+        for (const AtlasRect& p : placed)
+            if (r.x < p.x + p.width && p.x < r.x + r.width && r.y < p.y + p.height && p.y < r.y + r.height)
+                return false;
+        return true;
+    }
+
+    bool Place(int width, int height, AtlasRect& out)
+    {
+        for (;;)
+        {
+            const bool fromFirst = cursorAtFirst;
+            auto it = cursorAtFirst ? corners.begin() : corners.find(cursor);
+            for (; it != corners.end(); ++it)
+            {
+                AtlasRect rect{it->x, it->y, width, height};
+                if (!Fits(rect))
+                    continue;
+                for (AtlasRect moved = rect; moved.x >= 2 && (--moved.x, Fits(moved));)
+                    rect = moved;
+                for (AtlasRect moved = rect; moved.y >= 2 && (--moved.y, Fits(moved));)
+                    rect = moved;
+                placed.push_back(rect);
+                auto next = std::next(it);
+                const bool hasNext = next != corners.end();
+                const AtlasPoint nextPoint = hasNext ? *next : AtlasPoint{};
+                corners.erase(it);
+                corners.insert(AtlasPoint{rect.x + rect.width, rect.y});
+                corners.insert(AtlasPoint{rect.x, rect.y + rect.height});
+                cursorAtFirst = !hasNext || nextPoint == *corners.begin();
+                cursor = nextPoint;
+                out = rect;
+                return true;
+            }
+            if (fromFirst)
+            {
+                if (blockIndex + 1 >= (atlasWidth / blockSize) * (atlasHeight / blockSize))
+                    return false;
+                ++blockIndex;
+                placed.clear();
+                corners = {AtlasPoint{}};
+            }
+            cursorAtFirst = true;
+        }
+    }
+};
+} // namespace
+
+// Glyph-sized rectangles (some empty, as a blank glyph with no spacing is) go where the slow rule
+// puts them, block after block until the atlas is full.
+TEST(FontAtlas, PackingPlacesEveryRectangleWhereTheSlowRuleDoes)
+{
+    struct Case
+    {
+        const char* name;
+        int blockSize, minimum, maximum;
+        bool empties;
+    } cases[] = {
+        {"glyphs in small blocks", 64, 3, 14, false},
+        {"glyphs in one large block", 256, 2, 30, false},
+        {"with empty rectangles", 64, 0, 12, true},
+    };
+    for (const Case& c : cases)
+    {
+        AtlasPacker packer;
+        packer.blockSize = static_cast<uint32_t>(c.blockSize);
+        ReferencePacker reference;
+        reference.blockSize = c.blockSize;
+        uint32_t seed = 12345;
+        auto next = [&seed](int lo, int hi) {
+            seed = seed * 1664525u + 1013904223u;
+            return lo + static_cast<int>((seed >> 8) % static_cast<uint32_t>(hi - lo + 1));
+        };
+        int placed = 0;
+        for (;; ++placed)
+        {
+            int w = next(c.minimum, c.maximum), h = next(c.minimum, c.maximum);
+            if (c.empties && next(0, 9) == 0)
+                w = 0;
+            AtlasRect ours, slow;
+            const bool fitted = PlaceAtlasRect(packer, w, h, ours);
+            ASSERT_EQ(fitted, reference.Place(w, h, slow)) << c.name << " rectangle " << placed;
+            if (!fitted)
+                break;
+            ASSERT_EQ(packer.blockIndex, static_cast<uint32_t>(reference.blockIndex)) << c.name << " " << placed;
+            ASSERT_EQ(std::make_pair(ours.x, ours.y), std::make_pair(slow.x, slow.y)) << c.name << " " << placed;
+        }
+        EXPECT_GT(placed, 100) << c.name;
+    }
+}
+
 TEST(FontAtlas, GlyphsOfDejaVuGoInWithTheirUvRectangles)
 {
     TextTestScope scope;
@@ -124,6 +232,69 @@ TEST(FontAtlas, GlyphsOfDejaVuGoInWithTheirUvRectangles)
     EXPECT_FLOAT_EQ(-uv.height * 256.0f, vert.width);
     EXPECT_FLOAT_EQ(uv.width * 256.0f, -vert.height);
     EXPECT_EQ(scope.device.regions.back().width, static_cast<int>(-vert.height));
+}
+
+namespace
+{
+// The w x h pixels at atlas position (x, y) inside an uploaded region.
+std::vector<uint8_t> Cut(const RecordedRegion& region, int x, int y, int w, int h)
+{
+    std::vector<uint8_t> out;
+    for (int row = y - region.y; row < y - region.y + h; ++row)
+        for (int column = x - region.x; column < x - region.x + w; ++column)
+            out.push_back(region.bytes[static_cast<size_t>(row) * region.width + column]);
+    return out;
+}
+} // namespace
+
+// A request copies each glyph into the atlas image and uploads what changed as one region; every
+// glyph's pixels in it, upright or turned, are those a request of that glyph alone uploads.
+TEST(FontAtlas, ARequestUploadsItsGlyphsAsOneRegion)
+{
+    const std::u16string text = u"lW\u2014gj";
+    std::vector<std::vector<uint8_t>> alone;
+    {
+        TextTestScope scope;
+        for (char16_t c : text)
+        {
+            Font* font = scope.DynamicFont({"DejaVu Sans"}, 16);
+            ASSERT_NE(font, nullptr);
+            scope.device.regions.clear();
+            ASSERT_TRUE(Request(*font, Units(std::u16string(1, c))));
+            ASSERT_EQ(scope.device.regions.size(), 1u);
+            alone.push_back(scope.device.regions[0].bytes);
+        }
+    }
+    TextTestScope scope;
+    Font* font = scope.DynamicFont({"DejaVu Sans"}, 16);
+    ASSERT_NE(font, nullptr);
+    scope.device.regions.clear();
+    ASSERT_TRUE(Request(*font, Units(text)));
+    ASSERT_EQ(scope.device.regions.size(), 1u);
+    const RecordedRegion& region = scope.device.regions[0];
+    int turned = 0;
+    for (size_t k = 0; k < text.size(); ++k)
+    {
+        Rectf vert, uv;
+        bool flipped = false;
+        font->GetCharacterRects(text[k], 0, 0, vert, uv, flipped);
+        const int x = static_cast<int>(std::lround(uv.x * 256.0f));
+        const int y = static_cast<int>(std::lround((uv.y + uv.height) * 256.0f));
+        const int w = static_cast<int>(std::lround(uv.width * 256.0f));
+        const int h = static_cast<int>(std::lround(-uv.height * 256.0f));
+        turned += flipped;
+        EXPECT_EQ(Cut(region, x, y, w, h), alone[k]) << k;
+    }
+    EXPECT_GT(turned, 0);
+    EXPECT_LT(turned, static_cast<int>(text.size()));
+    // Another request uploads only its own glyph's pixels.
+    scope.device.regions.clear();
+    ASSERT_TRUE(Request(*font, Units(u"Q")));
+    ASSERT_EQ(scope.device.regions.size(), 1u);
+    Rectf vert, uv;
+    bool flipped = false;
+    font->GetCharacterRects('Q', 0, 0, vert, uv, flipped);
+    EXPECT_EQ(scope.device.regions[0].width, static_cast<int>(std::lround(uv.width * 256.0f)));
 }
 
 TEST(FontAtlas, BlockSizeHoldsEightTimesTheFontSize)

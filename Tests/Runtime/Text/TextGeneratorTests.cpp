@@ -295,6 +295,41 @@ TEST(TextGenerator, ALayoutOwesNothingToTheLayoutsBeforeIt)
     EXPECT_EQ(run(u"ab cd ef\ngh"), first);
 }
 
+// A layout whose own glyph request resets the atlas (full of an earlier frame's glyphs) places
+// every glyph, at every size, by its record after the reset: as a second layout of the same
+// text, which packs nothing, does.
+TEST(TextGenerator, ALayoutWhoseRequestResetsTheAtlasPlacesGlyphsByTheRecordsAfterIt)
+{
+    TextTestScope scope;
+    Font* font = scope.DynamicFont({"WenQuanYi Micro Hei"}, 32);
+    ASSERT_NE(font, nullptr);
+    auto hanzi = [](int first, int count) {
+        std::u16string text;
+        for (int k = 0; k < count; ++k)
+            text.push_back(static_cast<char16_t>(0x4E00 + first + k));
+        return text;
+    };
+    scope.SetFrame(1);
+    const std::u16string earlier = hanzi(3000, 150);
+    Layout filled(*font, earlier, Plain());
+    scope.SetFrame(2);
+    const std::u16string text =
+        u"Ab " + hanzi(0, 60) + u" <size=20>Ab" + hanzi(60, 40) + u"</size> <b>Ab" + hanzi(100, 40) + u"</b>";
+    Layout first(*font, text, Plain());
+    EXPECT_FALSE(font->TouchCharacter(earlier[0], 0, 0)); // the request reset the atlas
+    Layout second(*font, text, Plain());
+    int differing = 0;
+    for (size_t k = 0; k < first.vertices.size(); ++k)
+    {
+        const UIVertex& a = first.vertices[k];
+        const UIVertex& b = second.vertices[k];
+        differing += a.position.x != b.position.x || a.position.y != b.position.y || a.uv0.x != b.uv0.x ||
+                     a.uv0.y != b.uv0.y;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(first.generator.VertexCount(), 4 * 140);
+}
+
 TEST(TextGenerator, KerningPairsUseTheFullCharacterCodes)
 {
     TextTestScope scope;
