@@ -145,7 +145,7 @@ private:
     TimeManager* m_Time = nullptr;
 };
 
-// Wall time of one frame's measured part, kept per frame and reported as median and 99th
+// Wall time of one frame's measured part, kept per frame and reported as minimum, median and 99th
 // percentile (milliseconds) when the run ends.
 class FrameTimes
 {
@@ -160,6 +160,7 @@ public:
         if (m_Ms.empty())
             return;
         std::sort(m_Ms.begin(), m_Ms.end());
+        state.counters["min_ms"] = m_Ms.front(); // the least disturbed frame, steadier on a shared machine
         state.counters["median_ms"] = m_Ms[m_Ms.size() / 2];
         state.counters["p99_ms"] = m_Ms[std::min(m_Ms.size() - 1, m_Ms.size() * 99 / 100)];
     }

@@ -675,7 +675,10 @@ void UIWidgetBase::SetOnDrawCallRender(rt::Ref<UIDrawCall::RenderCallback> callb
         drawCall->onRenderCallback = rt::Remove(drawCall->onRenderCallback.get(), onDrawCallRender.get());
     onDrawCallRender = callback;
     if (Alive(drawCall.get()))
+    {
         drawCall->onRenderCallback = rt::Combine(drawCall->onRenderCallback.get(), callback.get());
+        drawCall->callbackOrderChanged = true;
+    }
 }
 
 void UIWidgetBase::SetDepth(int32_t value)
