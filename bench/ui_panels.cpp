@@ -1,10 +1,11 @@
 // The panel pass, headless: 100, 1,000 and 5,000 texture widgets of one material under one panel,
 // every even widget moved and every odd one recoloured each frame (and 5,000 with only one widget
 // in a hundred changed), then the once-per-frame pass over the panels (re-transforming the moved,
-// refilling the recoloured, writing them into the draw call, filling its mesh). Only the pass is timed. The baseline copies the same panel-space vertices
-// (positions, texture coordinates, colours) once into one flat buffer. Reported: the ratio per
-// frame (target 4 or less), per-frame CPU time counters (minimum, median and 99th percentile,
-// milliseconds) and the draw calls of the panel (the same for every count).
+// refilling the recoloured, writing them into the draw call, filling its mesh). Only the pass is
+// timed. The baseline copies the same panel-space vertices (positions, texture coordinates,
+// colours) once into one flat buffer. Reported: the ratio per frame (target 4 or less), per-frame
+// time counters (wall minimum, median and 99th percentile, CPU minimum and median, milliseconds)
+// and the draw calls of the panel (the same for every count).
 
 #include "bench/Ratios.h"
 #include "bench/UiWorld.h"
@@ -101,11 +102,9 @@ void RunPass(benchmark::State& state, int32_t every)
         ++frame;
         world.NextFrame();
         Scene::Change(frame, every);
-        const auto start = std::chrono::steady_clock::now();
         times.Start();
         UIPanel::UpdateAllPanels();
-        times.Stop();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(times.Stop());
     }
     times.Report(state);
     state.counters["draw_calls"] = double(Scene::panel->drawCallList->count);
@@ -153,14 +152,12 @@ void CopyVertices(benchmark::State& state)
     bench::FrameTimes times;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
         times.Start();
         for (size_t v = 0; v < out.size(); ++v)
             out[v] = Vertex{positions[v], uvs[v], colors[v]};
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
-        times.Stop();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(times.Stop());
     }
     times.Report(state);
     state.counters["vertices"] = double(out.size());
