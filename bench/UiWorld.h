@@ -4,7 +4,7 @@
 // textures, the shipped shaders parsed and registered by name in a script mapper, a 1024 x 768
 // screen, and a time manager on a clock the benchmark steps, so every `NextFrame` is a new frame
 // for the panels.
-// Also the per-frame timing report (median and 99th percentile) and the one-panel root.
+// Also the per-frame timing report (wall and CPU time) and the one-panel root.
 // Main thread only; one world per process.
 
 #include <benchmark/benchmark.h>
@@ -44,6 +44,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace bench {
@@ -145,28 +146,53 @@ private:
     TimeManager* m_Time = nullptr;
 };
 
-// Wall time of one frame's measured part, kept per frame and reported as median and 99th
-// percentile (milliseconds) when the run ends.
+// Wall time and the calling thread's CPU time of one frame's measured part, kept per frame and
+// reported (milliseconds) when the run ends: wall minimum, median and 99th percentile, and CPU
+// minimum and median. CPU time leaves out the time the thread waited for a core on a shared
+// machine; reading the thread's clock costs about a microsecond, which only frames far longer than
+// that can ignore.
 class FrameTimes
 {
 public:
-    void Start() { m_Start = std::chrono::steady_clock::now(); }
-    void Stop()
+    void Start()
     {
-        m_Ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_Start).count());
+        m_CpuStart = ThreadCpuSeconds(); // outside the wall interval, which stays as before
+        m_Start = std::chrono::steady_clock::now();
+    }
+    // The frame's wall seconds.
+    double Stop()
+    {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Start).count();
+        const double cpu = ThreadCpuSeconds() - m_CpuStart;
+        m_Ms.push_back(wall * 1e3);
+        m_CpuMs.push_back(cpu * 1e3);
+        return wall;
     }
     void Report(benchmark::State& state)
     {
         if (m_Ms.empty())
             return;
         std::sort(m_Ms.begin(), m_Ms.end());
+        std::sort(m_CpuMs.begin(), m_CpuMs.end());
+        state.counters["min_ms"] = m_Ms.front();
         state.counters["median_ms"] = m_Ms[m_Ms.size() / 2];
         state.counters["p99_ms"] = m_Ms[std::min(m_Ms.size() - 1, m_Ms.size() * 99 / 100)];
+        state.counters["cpu_min_ms"] = m_CpuMs.front();
+        state.counters["cpu_median_ms"] = m_CpuMs[m_CpuMs.size() / 2];
     }
 
 private:
+    static double ThreadCpuSeconds()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+
     std::chrono::steady_clock::time_point m_Start;
+    double m_CpuStart = 0.0;
     std::vector<double> m_Ms;
+    std::vector<double> m_CpuMs;
 };
 
 } // namespace bench

@@ -1,10 +1,11 @@
 // The panel pass, headless: 100, 1,000 and 5,000 texture widgets of one material under one panel,
-// every even widget moved and every odd one recoloured each frame, then the once-per-frame pass
-// over the panels (re-transforming the moved, refilling the recoloured, refilling the draw call,
-// filling its mesh). Only the pass is timed. The baseline copies the same panel-space vertices
-// (positions, texture coordinates, colours) once into one flat buffer. Reported: the ratio per
-// frame (target 4 or less), per-frame CPU time counters (median and 99th percentile,
-// milliseconds) and the draw calls of the panel (the same for every count).
+// every even widget moved and every odd one recoloured each frame (and 5,000 with only one widget
+// in a hundred changed), then the once-per-frame pass over the panels (re-transforming the moved,
+// refilling the recoloured, writing them into the draw call, filling its mesh). Only the pass is
+// timed. The baseline copies the same panel-space vertices (positions, texture coordinates,
+// colours) once into one flat buffer. Reported: the ratio per frame (target 4 or less), per-frame
+// time counters (wall minimum, median and 99th percentile, CPU minimum and median, milliseconds)
+// and the draw calls of the panel (the same for every count).
 
 #include "bench/Ratios.h"
 #include "bench/UiWorld.h"
@@ -68,10 +69,11 @@ struct Scene
         return OlvexEngine::Vector3(float((i % 64) * 8 + (frame & 7)), float((i / 64) * 8), 0.0f);
     }
 
-    // This frame's changes: even widgets move, odd widgets take a new colour.
-    static void Change(int32_t frame)
+    // This frame's changes: even widgets move, odd widgets take a new colour; with `every` above 1
+    // only one widget in that many changes, a different set each frame.
+    static void Change(int32_t frame, int32_t every = 1)
     {
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = frame % every; i < count; i += every)
         {
             UITextureWidget* w = (*widgets)[i].get();
             if ((i & 1) == 0)
@@ -88,7 +90,8 @@ void Empty(benchmark::State& state)
         benchmark::ClobberMemory();
 }
 
-void PanelPass(benchmark::State& state)
+// The pass over `state.range(0)` widgets, one in `every` of them changed each frame.
+void RunPass(benchmark::State& state, int32_t every)
 {
     Scene::Make(int32_t(state.range(0)));
     bench::UiWorld& world = bench::UiWorld::Get();
@@ -98,12 +101,10 @@ void PanelPass(benchmark::State& state)
     {
         ++frame;
         world.NextFrame();
-        Scene::Change(frame);
-        const auto start = std::chrono::steady_clock::now();
+        Scene::Change(frame, every);
         times.Start();
         UIPanel::UpdateAllPanels();
-        times.Stop();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(times.Stop());
     }
     times.Report(state);
     state.counters["draw_calls"] = double(Scene::panel->drawCallList->count);
@@ -111,6 +112,17 @@ void PanelPass(benchmark::State& state)
     for (int32_t i = 0; i < Scene::panel->drawCallList->count; ++i)
         triangles += (*Scene::panel->drawCallList->buffer)[i]->GetTriangleCount();
     state.counters["triangles"] = double(triangles);
+}
+
+void PanelPass(benchmark::State& state)
+{
+    RunPass(state, 1);
+}
+
+// A screen where most widgets stand still: one in a hundred changes each frame.
+void PanelPassFewChanged(benchmark::State& state)
+{
+    RunPass(state, 100);
 }
 
 // The same panel-space vertices as the pass leaves them, copied once per frame.
@@ -140,14 +152,12 @@ void CopyVertices(benchmark::State& state)
     bench::FrameTimes times;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
         times.Start();
         for (size_t v = 0; v < out.size(); ++v)
             out[v] = Vertex{positions[v], uvs[v], colors[v]};
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
-        times.Stop();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(times.Stop());
     }
     times.Report(state);
     state.counters["vertices"] = double(out.size());
@@ -156,6 +166,7 @@ void CopyVertices(benchmark::State& state)
 
 BENCHMARK(Empty)->Unit(benchmark::kMillisecond); // the same unit as the frames, for the ratios
 BENCHMARK(PanelPass)->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PanelPassFewChanged)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyVertices)->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -163,5 +174,7 @@ int main(int argc, char** argv)
     return bench::RunWithRatios(argc, argv, "Empty", "panel pass / vertex copy",
                                 {{"100 widgets", "PanelPass/100/manual_time", "CopyVertices/100/manual_time"},
                                  {"1,000 widgets", "PanelPass/1000/manual_time", "CopyVertices/1000/manual_time"},
-                                 {"5,000 widgets", "PanelPass/5000/manual_time", "CopyVertices/5000/manual_time"}});
+                                 {"5,000 widgets", "PanelPass/5000/manual_time", "CopyVertices/5000/manual_time"},
+                                 {"5,000 widgets, 1 in 100 changed", "PanelPassFewChanged/5000/manual_time",
+                                  "CopyVertices/5000/manual_time"}});
 }

@@ -163,6 +163,8 @@ void UIDrawCall::DestroyDrawCall(rt::Ref<UIDrawCall> dc)
     if (!Alive(dc.get()))
         return;
     dc->onRenderCallback = nullptr;
+    dc->fillStamp = 0; // a pooled draw call keeps no widget's place
+    dc->patchPending = false;
     if (OlvexEngine::Application::get_isPlaying())
     {
         if (ActiveList()->Remove(dc))
@@ -285,10 +287,31 @@ int32_t UIDrawCall::GetTriangleCount()
 
 // ---- [Geometry] ----
 
+int64_t UIDrawCall::BeginFill()
+{
+    fillStamp = ++lastFillStamp;
+    return fillStamp;
+}
+
+void UIDrawCall::UploadPatched()
+{
+    patchPending = false;
+    positions->count = filledVertices;
+    texCoords->count = filledVertices;
+    colors->count = filledVertices;
+    normals->count = filledNormals ? filledVertices : 0;
+    tangents->count = filledNormals ? filledVertices : 0;
+    UpdateGeometry(widgetTotal);
+}
+
 void UIDrawCall::UpdateGeometry(int32_t widgetCount)
 {
     widgetTotal = widgetCount;
     const int32_t n = positions->count;
+    filledVertices = n;
+    filledNormals = n > 0 && normals->count == n && tangents->count == n;
+    patchPending = false;
+    callbackOrderChanged = false;
     const bool valid = n > 0 && n == texCoords->count && n == colors->count && n % 4 == 0;
     if (!valid)
     {

@@ -77,12 +77,21 @@ public:
     int32_t triangleCount;
     bool dirty;
     rt::Ref<RenderCallback> onRenderCallback;
+    // What the panel needs to patch one widget's vertices in place instead of refilling: the
+    // stamp of the last fill (widgets written in it carry the same stamp; 0 when none is valid),
+    // the vertex count it left in the lists' buffers and whether it wrote normals.
+    int64_t fillStamp;
+    int32_t filledVertices;
+    bool filledNormals;
+    bool patchPending;         // patched since the last upload: the mesh takes the buffers again
+    bool callbackOrderChanged; // a widget swapped its render callback: only a refill orders them
 
     static inline rt::Ref<DrawCallList> activeList;
     static inline rt::Ref<DrawCallList> idleList;
     static inline rt::Ref<FastList<rt::Ref<IndexArray>>> indexCache;
     static inline rt::Ref<rt::Array<int32_t>> clipRangeIds;
     static inline rt::Ref<rt::Array<int32_t>> clipArgIds;
+    static inline int64_t lastFillStamp = 0;
 
     void ctor();
 
@@ -120,6 +129,10 @@ public:
     // ---- Geometry and rendering ----
     // Moves the lists into the mesh (whole buffers unless a trim is due) and clears them.
     void UpdateGeometry(int32_t widgetCount);
+    // Starts a fill of the lists: widgets written from now on carry the returned stamp.
+    int64_t BeginFill();
+    // Hands the buffers of the last fill, patched in place, to the mesh again.
+    void UploadPatched();
     // Six indices per quad (0-1-2, 2-3-0), shared by every draw call of that length.
     static rt::Ref<IndexArray> QuadIndices(int32_t vertexCount, int32_t indexCount);
     void MakeMaterial();

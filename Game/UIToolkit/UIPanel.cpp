@@ -410,6 +410,8 @@ void UIPanel::UpdatePanel()
                 drawCallList->RemoveAt(i);
                 continue;
             }
+            if (Alive(dc.get()) && dc->patchPending)
+                dc->UploadPatched();
             if (rebuildPending) // a refill outgrew its mesh: the rest is rebuilt anyway
                 break;
             ++i;
@@ -906,9 +908,14 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
             if (!rebuildPending)
             {
                 if (Alive(w->drawCall.get()))
-                    w->drawCall->dirty = true;
+                {
+                    if (!PatchWidget(w, w->drawCall.get()))
+                        w->drawCall->dirty = true;
+                }
                 else
+                {
                     AssignDrawCall(w);
+                }
             }
         }
     }
@@ -917,13 +924,52 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
     layoutChanged = false;
 }
 
+bool UIPanel::PatchWidget(UIWidgetBase* w, UIDrawCall* dc)
+{
+    // Only where a refill would write the same widgets at the same places: nothing else of the
+    // draw call changed, the widget keeps its vertex count and is still drawn, and the reads stay
+    // inside the buffers exactly as WriteToBuffers' block copies read them.
+    if (dc->dirty || dc->callbackOrderChanged || dc->fillStamp == 0 || w->drawStamp != dc->fillStamp)
+        return false;
+    const UIMeshBuffer* g = w->geometry.get();
+    const int32_t n = g->panelVertices->count;
+    const int32_t at = w->drawOffset;
+    const int32_t total = dc->filledVertices;
+    if (n == 0 || n != w->drawVertexCount || total >= UIDrawCall::kMaxVertices || dc->filledNormals != emitNormals)
+        return false;
+    if (!g->uvs->buffer || !g->colors->buffer || g->uvs->Capacity() < n || g->colors->Capacity() < n)
+        return false;
+    if (dc->positions->Capacity() < total || dc->texCoords->Capacity() < total || dc->colors->Capacity() < total)
+        return false;
+    if (emitNormals && (dc->normals->Capacity() < total || dc->tangents->Capacity() < total))
+        return false;
+    if (!w->IsVisible() || !w->HasVertices())
+        return false;
+    const Vector3* points = g->panelVertices->buffer->Items();
+    std::copy(points, points + n, dc->positions->buffer->Items() + at);
+    const Vector2* uvs = g->uvs->buffer->Items();
+    std::copy(uvs, uvs + n, dc->texCoords->buffer->Items() + at);
+    const OlvexEngine::Color32* cols = g->colors->buffer->Items();
+    std::copy(cols, cols + n, dc->colors->buffer->Items() + at);
+    if (emitNormals)
+    {
+        std::fill_n(dc->normals->buffer->Items() + at, n, g->panelNormal);
+        std::fill_n(dc->tangents->buffer->Items() + at, n, g->panelTangent);
+    }
+    dc->patchPending = true;
+    return true;
+}
+
 void UIPanel::WriteWidget(UIWidgetBase* w, UIDrawCall* dc)
 {
+    w->drawOffset = dc->positions->count;
+    w->drawStamp = dc->fillStamp;
     if (emitNormals)
         w->WriteGeometry(dc->positions.get(), dc->texCoords.get(), dc->colors.get(), dc->normals.get(),
                          dc->tangents.get());
     else
         w->WriteGeometry(dc->positions.get(), dc->texCoords.get(), dc->colors.get(), nullptr, nullptr);
+    w->drawVertexCount = dc->positions->count - w->drawOffset;
     if (w->onDrawCallRender)
         pendingRenderCallbacks = rt::Combine(pendingRenderCallbacks.get(), w->onDrawCallRender.get());
 }
@@ -986,6 +1032,7 @@ void UIPanel::RebuildDrawCalls()
         if (!dc)
         {
             dc = UIDrawCall::CreateDrawCall(rt::Ref<UIPanel>(this), m, t, s);
+            dc->BeginFill();
             dc->firstDepth = w->depth;
             dc->lastDepth = w->depth;
             dc->clipPanel = rt::Ref<UIPanel>(this);
@@ -1008,6 +1055,7 @@ bool UIPanel::RefillDrawCall(UIDrawCall* dc)
     if (!Alive(dc))
         return false;
     dc->dirty = false;
+    dc->BeginFill();
     int32_t n = 0;
     for (int32_t i = 0; i < widgetList->count;)
     {
@@ -1043,6 +1091,7 @@ bool UIPanel::RefillDrawCall(UIDrawCall* dc)
         dc->normals->Clear();
         dc->tangents->Clear();
         pendingRenderCallbacks = nullptr;
+        dc->fillStamp = 0;
         rebuildPending = true;
         return true;
     }

@@ -211,5 +211,8 @@ private:
     void SyncLayer();
     void CloseDrawCall(UIDrawCall* dc, int32_t count);
     void WriteWidget(UIWidgetBase* w, UIDrawCall* dc);
+    // Writes a re-transformed or refilled widget over its own vertices in its draw call's
+    // buffers; false when only a refill gives the right lists.
+    bool PatchWidget(UIWidgetBase* w, UIDrawCall* dc);
     void StartCullWindow();
 };

@@ -200,7 +200,11 @@ bool UIWidgetBase::SetVisibility(bool byAlpha, bool byPanel)
 
 bool UIWidgetBase::IsVisible()
 {
-    return visibleByAlpha && visibleByPanel && inFront && effectiveAlpha > kVisibleAlpha && UITools::GetActive(this);
+    if (!visibleByAlpha || !visibleByPanel || !inFront || effectiveAlpha <= kVisibleAlpha)
+        return false;
+    // UITools::GetActive with the game object the rect already holds: the panel asks this of every
+    // widget it writes, and the engine's answer for the object costs a call and a wrapper lookup.
+    return Alive(this) && get_enabled() && GetCachedGameObject()->get_activeInHierarchy();
 }
 
 // ---- [Shape] ----
@@ -675,7 +679,10 @@ void UIWidgetBase::SetOnDrawCallRender(rt::Ref<UIDrawCall::RenderCallback> callb
         drawCall->onRenderCallback = rt::Remove(drawCall->onRenderCallback.get(), onDrawCallRender.get());
     onDrawCallRender = callback;
     if (Alive(drawCall.get()))
+    {
         drawCall->onRenderCallback = rt::Combine(drawCall->onRenderCallback.get(), callback.get());
+        drawCall->callbackOrderChanged = true;
+    }
 }
 
 void UIWidgetBase::SetDepth(int32_t value)

@@ -86,6 +86,10 @@ public:
     int32_t matrixFrame;
     Vector3 lastLowerCorner;
     Vector3 lastUpperCorner;
+    // Where the last fill of `drawCall` put this widget's vertices (see UIDrawCall::fillStamp).
+    int64_t drawStamp;
+    int32_t drawOffset;
+    int32_t drawVertexCount;
 
     void ctor();
     void Awake();

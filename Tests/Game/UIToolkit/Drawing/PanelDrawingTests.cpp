@@ -3,6 +3,8 @@
 // rendered through a camera, the pixels where the widgets are, and soft clipping fading them out.
 #include "Game/UIToolkit/UIDrawCall.h"
 #include "Game/UIToolkit/UIPanel.h"
+#include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/Rendering/Mesh.h"
 #include "Runtime/Rendering/UIShaderNames.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
@@ -179,6 +181,108 @@ TEST_F(PanelDrawing, ARunPastTheVertexLimitSplitsIntoMoreDrawCalls)
     check(panel.get(), "grown", {{1, 1, 1, 24000}, {2, 3, 2, 24000}});
     EXPECT_FALSE(panel->rebuildPending);
     EXPECT_EQ(log.Count("too many vertices"), 0);
+}
+
+void NoRenderWork(rt::Ref<OlvexEngine::Material>) {}
+
+TEST_F(PanelDrawing, AChangedWidgetIsWrittenOverItsOwnVerticesExactlyAsARefillWritesThem)
+{
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    Mat a = MaterialFor(kUIDefaultShaderName);
+    rt::Ref<QuadWidget> w[4];
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        w[i] = Quad(root, i + 1, a);
+        w[i]->get_transform()->set_localPosition(Vector3(float(i) * 120.0f, 0.0f, 0.0f));
+    }
+    Frame();
+    ASSERT_EQ(panel->drawCallList->count, 1);
+    UIDrawCall* dc = (*panel->drawCallList->buffer)[0].get();
+    ASSERT_EQ(dc->widgetTotal, 4);
+
+    struct MeshState
+    {
+        std::vector<Vector3f> positions;
+        std::vector<ColorRGBA> colours;
+    };
+    auto read = [](UIDrawCall* d) {
+        const ::Mesh* mesh = NativeObjectOrNull<::Mesh>(d->mesh.get());
+        MeshState m;
+        m.positions.resize(mesh->GetVertexCount());
+        m.colours.resize(mesh->GetVertexCount());
+        mesh->ExtractVertexArray(m.positions.data());
+        mesh->ExtractColorArray(m.colours.data());
+        return m;
+    };
+    enum Change
+    {
+        Move,
+        Recolour,
+        MoreQuads,
+        SwapRenderCallback,
+        NormalsOn,
+    };
+    struct Case
+    {
+        const char* name;
+        Change change;
+        bool patched; // written in place; otherwise the draw call is refilled
+    };
+    const Case cases[] = {
+        {"a widget moved", Move, true},
+        {"a widget took a new colour", Recolour, true},
+        {"a widget grew a second quad", MoreQuads, false},
+        {"another widget swapped its render callback", SwapRenderCallback, false},
+        {"the panel now emits normals", NormalsOn, false},
+    };
+    for (const Case& c : cases)
+    {
+        switch (c.change)
+        {
+        case Move:
+            w[1]->get_transform()->set_localPosition(Vector3(130.0f, 45.0f, 0.0f));
+            break;
+        case Recolour:
+            w[2]->tint = Color32(10, 200, 30, 255);
+            w[2]->MarkChanged();
+            break;
+        case MoreQuads:
+            w[1]->quads = 2;
+            w[1]->MarkChanged();
+            break;
+        case SwapRenderCallback:
+            w[0]->SetOnDrawCallRender(rt::MakeDelegate<void(rt::Ref<OlvexEngine::Material>)>(&NoRenderWork));
+            w[3]->get_transform()->set_localPosition(Vector3(400.0f, 10.0f, 0.0f));
+            break;
+        case NormalsOn:
+            panel->emitNormals = true;
+            w[3]->get_transform()->set_localPosition(Vector3(400.0f, 20.0f, 0.0f));
+            break;
+        }
+        const int64_t stamp = dc->fillStamp;
+        Frame();
+        ASSERT_EQ(panel->drawCallList->count, 1) << c.name;
+        ASSERT_EQ((*panel->drawCallList->buffer)[0].get(), dc) << c.name;
+        EXPECT_EQ(dc->fillStamp == stamp, c.patched) << c.name;
+        EXPECT_FALSE(dc->dirty) << c.name;
+        EXPECT_EQ(dc->widgetTotal, 4) << c.name;
+        const MeshState patched = read(dc);
+
+        // What a refill of the same widgets gives.
+        dc->dirty = true;
+        Frame();
+        EXPECT_NE(dc->fillStamp, stamp) << c.name;
+        const MeshState refilled = read(dc);
+        ASSERT_EQ(patched.positions.size(), refilled.positions.size()) << c.name;
+        for (size_t v = 0; v < patched.positions.size(); ++v)
+        {
+            EXPECT_EQ(patched.positions[v], refilled.positions[v]) << c.name << ", vertex " << v;
+            EXPECT_EQ(patched.colours[v], refilled.colours[v]) << c.name << ", vertex " << v;
+        }
+    }
+    // The moved widget's corner is where it now stands in the panel.
+    EXPECT_EQ(read(dc).positions[4], Vector3f(80.0f, -5.0f, 0.0f));
 }
 
 TEST_F(PanelDrawing, TheBatchTextureIsTheMaterialsMainTexture)
