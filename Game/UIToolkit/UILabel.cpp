@@ -786,6 +786,8 @@ void UILabel::RefreshLabelsInAtlas(UISpriteAtlas* atlas)
 
 void UILabel::OnFontTextureRebuilt(rt::Ref<Font> font)
 {
+    // The printer's glyph records point into the old atlas.
+    UITextLayout::ForgetEngineGlyphs();
     if (!liveLabels)
         return;
     // Every label's glyphs go back into the new texture before any label rebuilds from it.

@@ -9,10 +9,13 @@
 #include "Game/UIToolkit/UIToolkitTexts.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/Mathf.h"
+#include "Runtime/Services/Containers/OpenHashMap.h"
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -88,15 +91,262 @@ rt::Ref<rt::String> Placeholder()
     return rt::NewString(UIToolkitTexts::kPlaceholder);
 }
 
+// What the printer reads of an engine glyph record, kept between texts.
+struct EngineGlyph
+{
+    int32_t minX;
+    int32_t maxX;
+    int32_t minY;
+    int32_t maxY;
+    int32_t advance;
+    Vector2 uvTopLeft;
+    Vector2 uvBottomLeft;
+    Vector2 uvBottomRight;
+    Vector2 uvTopRight;
+};
+
+// The engine glyph records the printer has read, per face (font, render size, style), so a
+// glyph costs one table lookup instead of engine calls, and a text whose glyphs were all read
+// needs no new request. A record's texture place holds only until the font's atlas is rebuilt,
+// which raises the fonts' rebuilt event and empties the cache; the cache is also emptied when the
+// frame moves on, so every glyph in use is requested (and so marked as used) once per frame, as
+// the font's atlas expects of its users.
+class EngineGlyphCache
+{
+public:
+    // The slot of the face, found or added; the first call of a new frame empties the cache.
+    int32_t Face(OlvexEngine::Font* font, int32_t size, int32_t style)
+    {
+        const int32_t frame = OlvexEngine::Time::get_frameCount();
+        if (frame != m_Frame)
+        {
+            Forget();
+            m_Frame = frame;
+        }
+        const int32_t id = font->GetInstanceID();
+        if (m_Last >= 0)
+        {
+            const FaceSlot& last = m_Faces[size_t(m_Last)];
+            if (last.fontId == id && last.size == size && last.style == style)
+                return m_Last;
+        }
+        for (size_t i = 0; i < m_Faces.size(); ++i)
+        {
+            if (m_Faces[i].fontId == id && m_Faces[i].size == size && m_Faces[i].style == style)
+            {
+                m_Last = int32_t(i);
+                return m_Last;
+            }
+        }
+        if (m_Faces.size() >= kMaxFaces)
+        {
+            m_Faces.clear();
+            Forget();
+        }
+        m_Faces.push_back(FaceSlot{id, size, style, false, 0.0f});
+        m_Last = int32_t(m_Faces.size() - 1);
+        return m_Last;
+    }
+
+    // The record of the character, read from the engine when it is not known yet; false when the
+    // font has none.
+    bool Get(OlvexEngine::Font* font, int32_t face, char16_t ch, EngineGlyph& out)
+    {
+        const uint32_t key = Key(face, ch);
+        auto it = m_Glyphs.Find(key);
+        if (it != m_Glyphs.end())
+        {
+            out = it->second;
+            return true;
+        }
+        const FaceSlot& slot = m_Faces[size_t(face)];
+        OlvexEngine::CharacterInfo& info = P::scratchCharInfo;
+        if (!font->GetCharacterInfo(ch, info, slot.size, slot.style))
+            return false;
+        out = EngineGlyph{info.get_minX(),        info.get_maxX(),           info.get_minY(),
+                          info.get_maxY(),        info.get_advance(),        info.get_uvTopLeft(),
+                          info.get_uvBottomLeft(), info.get_uvBottomRight(), info.get_uvTopRight()};
+        m_Glyphs.insert(key, out);
+        return true;
+    }
+
+    bool Knows(int32_t face, char16_t ch) const { return m_Glyphs.Find(Key(face, ch)) != m_Glyphs.end(); }
+
+    // The baseline offset worked out for the face since the cache was last emptied.
+    bool Baseline(int32_t face, float& offset) const
+    {
+        const FaceSlot& slot = m_Faces[size_t(face)];
+        offset = slot.baseline;
+        return slot.hasBaseline;
+    }
+    void SetBaseline(int32_t face, float offset)
+    {
+        m_Faces[size_t(face)].hasBaseline = true;
+        m_Faces[size_t(face)].baseline = offset;
+    }
+
+    void Forget()
+    {
+        m_Glyphs.clear();
+        for (FaceSlot& slot : m_Faces)
+            slot.hasBaseline = false;
+    }
+
+private:
+    struct FaceSlot
+    {
+        int32_t fontId;
+        int32_t size;
+        int32_t style;
+        bool hasBaseline;
+        float baseline;
+    };
+    // A face slot in the high half of the key, the UTF-16 unit in the low half.
+    static constexpr size_t kMaxFaces = 0xFFFF;
+    static constexpr uint32_t kEmptyKey = 0xFFFFFFFFu;
+    static uint32_t Key(int32_t face, char16_t ch) { return (uint32_t(face) << 16) | uint32_t(ch); }
+
+    OpenHashMap<uint32_t, EngineGlyph> m_Glyphs{kEmptyKey};
+    std::vector<FaceSlot> m_Faces;
+    int32_t m_Last = -1;
+    int32_t m_Frame = -1;
+};
+
+void ForgetGlyphsOnRebuild(rt::Ref<OlvexEngine::Font>)
+{
+    UITextLayout::ForgetEngineGlyphs();
+}
+
+// Made on first use, which comes with an engine font, so the runtime runs and the rebuilt event
+// can be joined; kept for the whole process.
+EngineGlyphCache& GlyphCache()
+{
+    static EngineGlyphCache* cache = [] {
+        OlvexEngine::Font::add_textureRebuilt(rt::Ref<OlvexEngine::FontTextureRebuiltHandler>(
+            rt::MakeDelegate<void(rt::Ref<OlvexEngine::Font>)>(&ForgetGlyphsOnRebuild)));
+        return new EngineGlyphCache();
+    }();
+    return *cache;
+}
+
+// Where one pass takes its glyphs from, worked out once at its start from the settings: the
+// bitmap font's table, an engine font's face in the cache, or nothing.
+struct GlyphSource
+{
+    BitmapFontData* bitmap = nullptr;
+    OlvexEngine::Font* engine = nullptr;
+    int32_t face = -1;
+
+    static GlyphSource Current()
+    {
+        GlyphSource src;
+        src.bitmap = BitmapGlyphs();
+        if (src.bitmap == nullptr && HasEngineFont())
+        {
+            src.engine = P::engineFont.get();
+            src.face = GlyphCache().Face(src.engine, P::renderSize, P::fontStyle);
+        }
+        return src;
+    }
+
+    // Asks the engine font for the text's glyphs unless every one of them was read already.
+    void Request(rt::String* text) const
+    {
+        if (text == nullptr || engine == nullptr)
+            return;
+        EngineGlyphCache& cache = GlyphCache();
+        const char16_t* s = text->Chars();
+        const int32_t length = text->Length();
+        int32_t i = 0;
+        while (i < length && (s[i] < u' ' || cache.Knows(face, s[i])))
+            ++i;
+        if (i == length)
+            return;
+        engine->RequestCharactersInTexture(text, P::renderSize, P::fontStyle);
+        EngineGlyph glyph;
+        for (; i < length; ++i)
+            if (s[i] >= u' ')
+                cache.Get(engine, face, s[i], glyph);
+    }
+
+    float Advance(int32_t ch, int32_t prev) const
+    {
+        if (bitmap != nullptr)
+        {
+            BitmapGlyph* glyph = BitmapGlyphFor(bitmap, ch);
+            if (glyph == nullptr)
+                return 0.0f;
+            if (prev == 0)
+                return P::fontScale * float(glyph->advance);
+            const int32_t advance = ch == 0x2009 ? glyph->advance >> 1 : glyph->advance;
+            return P::fontScale * float(glyph->GetKerning(prev) + advance);
+        }
+        // The engine font's advance already holds its spacing; it has no kerning pairs.
+        EngineGlyph glyph;
+        if (engine == nullptr || !GlyphCache().Get(engine, face, char16_t(ch), glyph))
+            return 0.0f;
+        return float(glyph.advance) * P::fontScale * P::pixelScale;
+    }
+
+    P::GlyphQuad* Fetch(int32_t ch, int32_t prev) const
+    {
+        if (bitmap != nullptr)
+        {
+            BitmapGlyph* glyph = BitmapGlyphFor(bitmap, ch);
+            if (glyph == nullptr)
+                return nullptr;
+            const int32_t kern = prev != 0 ? glyph->GetKerning(prev) : 0;
+            P::GlyphQuad& g = P::sharedGlyph;
+            g.cornerA.x = float(glyph->offsetX + kern);
+            g.cornerB.x = g.cornerA.x + float(glyph->width);
+            g.cornerB.y = float(-glyph->offsetY);
+            g.cornerA.y = g.cornerB.y - float(glyph->height);
+            g.tex0 = Vector2(float(glyph->x), float(glyph->y + glyph->height));
+            g.tex1 = Vector2(float(glyph->x), float(glyph->y));
+            g.tex2 = Vector2(float(glyph->x + glyph->width), float(glyph->y));
+            g.tex3 = Vector2(float(glyph->x + glyph->width), float(glyph->y + glyph->height));
+            g.advance = float(kern + (ch == 0x2009 ? glyph->advance >> 1 : glyph->advance));
+            g.channel = glyph->channel;
+            if (P::fontScale != 1.0f)
+            {
+                g.cornerA = g.cornerA * P::fontScale;
+                g.cornerB = g.cornerB * P::fontScale;
+                g.advance *= P::fontScale;
+            }
+            return &g;
+        }
+        EngineGlyph info;
+        if (engine == nullptr || !GlyphCache().Get(engine, face, char16_t(ch), info))
+            return nullptr;
+        P::GlyphQuad& g = P::sharedGlyph;
+        g.cornerA = Vector2(Mathf::RoundHalfEven(float(info.minX)), Mathf::RoundHalfEven(float(info.maxY) - P::baselineOffset));
+        g.cornerB = Vector2(Mathf::RoundHalfEven(float(info.maxX)), Mathf::RoundHalfEven(float(info.minY) - P::baselineOffset));
+        g.tex0 = info.uvTopLeft;
+        g.tex1 = info.uvBottomLeft;
+        g.tex2 = info.uvBottomRight;
+        g.tex3 = info.uvTopRight;
+        g.advance = float(info.advance);
+        g.channel = 0;
+        const float scale = P::fontScale * P::pixelScale;
+        if (scale != 1.0f)
+        {
+            g.cornerA = g.cornerA * scale;
+            g.cornerB = g.cornerB * scale;
+            g.advance *= scale;
+        }
+        return &g;
+    }
+};
+
 // The text, or the placeholder kept alive by `keep` for an empty one; its characters requested.
-rt::String* OrPlaceholder(rt::String* text, rt::Ref<rt::String>& keep)
+rt::String* OrPlaceholder(const GlyphSource& src, rt::String* text, rt::Ref<rt::String>& keep)
 {
     if (text == nullptr || text->Length() == 0)
     {
         keep = Placeholder();
         text = keep.get();
     }
-    P::RequestCharacters(text);
+    src.Request(text);
     return text;
 }
 
@@ -177,7 +427,12 @@ void UITextLayout::ApplySettings(bool requestGlyphs)
     if (!HasEngineFont() || !requestGlyphs)
         return;
 
-    // The probe characters sit on the baseline, so their box centres the glyphs in the line.
+    // The probe characters sit on the baseline, so their box centres the glyphs in the line. The
+    // answer holds for the face while its records do.
+    EngineGlyphCache& cache = GlyphCache();
+    const int32_t face = cache.Face(engineFont.get(), renderSize, fontStyle);
+    if (cache.Baseline(face, baselineOffset))
+        return;
     OlvexEngine::CharacterInfo info{};
     engineFont->RequestCharactersInTexture(rt::NewString(UIToolkitTexts::kBaselineProbe), renderSize, fontStyle);
     if (!engineFont->GetCharacterInfo(u')', info, renderSize, fontStyle) || info.get_maxY() == 0)
@@ -186,88 +441,34 @@ void UITextLayout::ApplySettings(bool requestGlyphs)
         if (!engineFont->GetCharacterInfo(u'A', info, renderSize, fontStyle))
         {
             baselineOffset = 0.0f;
+            cache.SetBaseline(face, baselineOffset);
             return;
         }
     }
     const float top = float(info.get_maxY());
     const float bottom = float(info.get_minY());
     baselineOffset = Mathf::RoundHalfEven(top + (float(renderSize) - top + bottom) * 0.5f);
+    cache.SetBaseline(face, baselineOffset);
+}
+
+void UITextLayout::ForgetEngineGlyphs()
+{
+    GlyphCache().Forget();
 }
 
 void UITextLayout::RequestCharacters(rt::String* text)
 {
-    if (text != nullptr && BitmapGlyphs() == nullptr && HasEngineFont())
-        engineFont->RequestCharactersInTexture(text, renderSize, fontStyle);
+    GlyphSource::Current().Request(text);
 }
 
 float UITextLayout::GlyphAdvance(int32_t ch, int32_t prev)
 {
-    if (BitmapFontData* data = BitmapGlyphs())
-    {
-        BitmapGlyph* glyph = BitmapGlyphFor(data, ch);
-        if (glyph == nullptr)
-            return 0.0f;
-        if (prev == 0)
-            return fontScale * float(glyph->advance);
-        const int32_t advance = ch == 0x2009 ? glyph->advance >> 1 : glyph->advance;
-        return fontScale * float(glyph->GetKerning(prev) + advance);
-    }
-    // The engine font's advance already holds its spacing; it has no kerning pairs.
-    OlvexEngine::CharacterInfo info{};
-    if (!HasEngineFont() || !engineFont->GetCharacterInfo(char16_t(ch), info, renderSize, fontStyle))
-        return 0.0f;
-    return float(info.get_advance()) * fontScale * pixelScale;
+    return GlyphSource::Current().Advance(ch, prev);
 }
 
 UITextLayout::GlyphQuad* UITextLayout::FetchGlyph(int32_t ch, int32_t prev)
 {
-    if (BitmapFontData* data = BitmapGlyphs())
-    {
-        BitmapGlyph* glyph = BitmapGlyphFor(data, ch);
-        if (glyph == nullptr)
-            return nullptr;
-        const int32_t kern = prev != 0 ? glyph->GetKerning(prev) : 0;
-        GlyphQuad& g = sharedGlyph;
-        g.cornerA.x = float(glyph->offsetX + kern);
-        g.cornerB.x = g.cornerA.x + float(glyph->width);
-        g.cornerB.y = float(-glyph->offsetY);
-        g.cornerA.y = g.cornerB.y - float(glyph->height);
-        g.tex0 = Vector2(float(glyph->x), float(glyph->y + glyph->height));
-        g.tex1 = Vector2(float(glyph->x), float(glyph->y));
-        g.tex2 = Vector2(float(glyph->x + glyph->width), float(glyph->y));
-        g.tex3 = Vector2(float(glyph->x + glyph->width), float(glyph->y + glyph->height));
-        g.advance = float(kern + (ch == 0x2009 ? glyph->advance >> 1 : glyph->advance));
-        g.channel = glyph->channel;
-        if (fontScale != 1.0f)
-        {
-            g.cornerA = g.cornerA * fontScale;
-            g.cornerB = g.cornerB * fontScale;
-            g.advance *= fontScale;
-        }
-        return &g;
-    }
-    if (!HasEngineFont() || !engineFont->GetCharacterInfo(char16_t(ch), scratchCharInfo, renderSize, fontStyle))
-        return nullptr;
-    const OlvexEngine::CharacterInfo& info = scratchCharInfo;
-    GlyphQuad& g = sharedGlyph;
-    g.cornerA = Vector2(Mathf::RoundHalfEven(float(info.get_minX())),
-                        Mathf::RoundHalfEven(float(info.get_maxY()) - baselineOffset));
-    g.cornerB = Vector2(Mathf::RoundHalfEven(float(info.get_maxX())),
-                        Mathf::RoundHalfEven(float(info.get_minY()) - baselineOffset));
-    g.tex0 = info.get_uvTopLeft();
-    g.tex1 = info.get_uvBottomLeft();
-    g.tex2 = info.get_uvBottomRight();
-    g.tex3 = info.get_uvTopRight();
-    g.advance = float(info.get_advance());
-    g.channel = 0;
-    const float scale = fontScale * pixelScale;
-    if (scale != 1.0f)
-    {
-        g.cornerA = g.cornerA * scale;
-        g.cornerB = g.cornerB * scale;
-        g.advance *= scale;
-    }
-    return &g;
+    return GlyphSource::Current().Fetch(ch, prev);
 }
 
 bool UITextLayout::IsBreakSpace(char16_t ch)
@@ -282,12 +483,13 @@ OlvexEngine::Vector2 UITextLayout::MeasureText(rt::String* text)
     if (text == nullptr || text->Length() == 0)
         return Vector2(0.0f, 0.0f);
     rt::Ref<rt::String> stripped;
-    if (parseMarkup)
+    if (parseMarkup && std::char_traits<char16_t>::find(text->Chars(), size_t(text->Length()), u'[') != nullptr)
     {
         stripped = StripSymbols(text);
         text = stripped.get();
     }
-    RequestCharacters(text);
+    const GlyphSource src = GlyphSource::Current();
+    src.Request(text);
 
     float x = 0.0f;
     float y = 0.0f;
@@ -307,7 +509,7 @@ OlvexEngine::Vector2 UITextLayout::MeasureText(rt::String* text)
         if (ch < u' ')
             continue;
         BitmapSymbol* symbol = ActiveSymbolAt(text, i);
-        float w = symbol != nullptr ? SymbolWidth(symbol) : GlyphAdvance(ch, prev);
+        float w = symbol != nullptr ? SymbolWidth(symbol) : src.Advance(ch, prev);
         if (w == 0.0f)
             continue;
         if (symbol == nullptr)
@@ -341,7 +543,8 @@ int32_t UITextLayout::TailFitOffset(rt::String* text)
     if (text == nullptr || text->Length() == 0 || wrapWidth < 1)
         return 0;
     EnsureScratch();
-    RequestCharacters(text);
+    const GlyphSource src = GlyphSource::Current();
+    src.Request(text);
     int32_t prev = 0;
     const char16_t* s = text->Chars();
     for (int32_t i = 0; i < text->Length(); ++i)
@@ -358,7 +561,7 @@ int32_t UITextLayout::TailFitOffset(rt::String* text)
         }
         // A character without a glyph keeps an entry of no width, so the entry found below is
         // the character offset where the visible tail starts.
-        const float w = GlyphAdvance(s[i], prev);
+        const float w = src.Advance(s[i], prev);
         advanceList->Add(w != 0.0f ? scaledCharSpacing + w : 0.0f);
         prev = s[i];
     }
@@ -411,7 +614,8 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
         return false;
     }
     rt::Ref<rt::String> keep;
-    text = OrPlaceholder(text, keep);
+    const GlyphSource src = GlyphSource::Current();
+    text = OrPlaceholder(src, text, keep);
     rt::Ref<rt::String> source(text);
 
     rt::Ref<sys::StringBuilder> sb = rt::New<sys::StringBuilder>();
@@ -451,7 +655,7 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
         if (SkipTagAt(text, offset))
             continue;
         BitmapSymbol* symbol = ActiveSymbolAt(text, offset);
-        const float w = symbol != nullptr ? SymbolWidth(symbol) : GlyphAdvance(ch, prev);
+        const float w = symbol != nullptr ? SymbolWidth(symbol) : src.Advance(ch, prev);
         if (w == 0.0f)
             continue;
         const float width = symbol != nullptr ? w : scaledCharSpacing + w;
@@ -668,7 +872,8 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
         return;
     EnsureScratch();
     int32_t first = verts->Count();
-    RequestCharacters(text);
+    const GlyphSource src = GlyphSource::Current();
+    src.Request(text);
 
     colorStack->Add(Color(1.0f, 1.0f, 1.0f, 1.0f));
     markupAlpha = 1.0f;
@@ -765,7 +970,7 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
             prev = 0;
             continue;
         }
-        const GlyphQuad* fetched = FetchGlyph(ch, prev);
+        const GlyphQuad* fetched = src.Fetch(ch, prev);
         if (fetched == nullptr)
             continue;
         // A copy: the dash of an underline refills the shared record.
@@ -836,7 +1041,7 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
 
         if (underline || strike)
         {
-            if (const GlyphQuad* fetchedDash = FetchGlyph(strike ? u'-' : u'_', ch))
+            if (const GlyphQuad* fetchedDash = src.Fetch(strike ? u'-' : u'_', ch))
             {
                 GlyphQuad dash = *fetchedDash;
                 texMap.Convert(dash);
@@ -873,6 +1078,7 @@ namespace
 // the handling of line breaks, control characters and tags, which take no room.
 struct PositionWalk
 {
+    const GlyphSource& src;
     P::VertexList* verts;
     int32_t first;
     float x;
@@ -923,7 +1129,7 @@ struct PositionWalk
         symbol = P::ActiveSymbolAt(text, i);
         if (symbol != nullptr)
             return P::SymbolWidth(symbol);
-        const float w = P::GlyphAdvance(ch, prev);
+        const float w = src.Advance(ch, prev);
         return w == 0.0f ? 0.0f : w + P::scaledCharSpacing;
     }
     // After a placed character: a symbol moves i to its sequence's last character.
@@ -945,9 +1151,10 @@ struct PositionWalk
 void UITextLayout::BuildCharAnchors(rt::String* text, VertexList* verts, IndexList* indices)
 {
     rt::Ref<rt::String> keep;
-    text = OrPlaceholder(text, keep);
+    const GlyphSource src = GlyphSource::Current();
+    text = OrPlaceholder(src, text, keep);
     const float halfHeight = float(fontSize) * fontScale * 0.5f;
-    PositionWalk walk{verts, verts->Count(), 0.0f, 0.0f, 0};
+    PositionWalk walk{src, verts, verts->Count(), 0.0f, 0.0f, 0};
     for (int32_t i = 0; i < text->Length(); ++i)
     {
         AddVertex(verts, walk.x, -walk.y - halfHeight);
@@ -969,9 +1176,10 @@ void UITextLayout::BuildCharAnchors(rt::String* text, VertexList* verts, IndexLi
 void UITextLayout::BuildCharBoxes(rt::String* text, VertexList* verts, IndexList* indices)
 {
     rt::Ref<rt::String> keep;
-    text = OrPlaceholder(text, keep);
+    const GlyphSource src = GlyphSource::Current();
+    text = OrPlaceholder(src, text, keep);
     const float charHeight = float(fontSize) * fontScale;
-    PositionWalk walk{verts, verts->Count(), 0.0f, 0.0f, 0};
+    PositionWalk walk{src, verts, verts->Count(), 0.0f, 0.0f, 0};
     for (int32_t i = 0; i < text->Length(); ++i)
     {
         const int32_t at = i;
@@ -1108,7 +1316,8 @@ void UITextLayout::BuildCaretAndSelection(rt::String* text, int32_t start, int32
     if (start > end)
         std::swap(start, end);
     rt::Ref<rt::String> keep;
-    text = OrPlaceholder(text, keep);
+    const GlyphSource src = GlyphSource::Current();
+    text = OrPlaceholder(src, text, keep);
     CaretPass pass{start,
                    end,
                    float(fontSize) * fontScale,
@@ -1144,7 +1353,7 @@ void UITextLayout::BuildCaretAndSelection(rt::String* text, int32_t start, int32
         if (SkipTagAt(text, i))
             continue;
         BitmapSymbol* symbol = ActiveSymbolAt(text, i);
-        const float w = symbol != nullptr ? float(symbol->advance) * fontScale : GlyphAdvance(ch, pass.prev);
+        const float w = symbol != nullptr ? float(symbol->advance) * fontScale : src.Advance(ch, pass.prev);
         if (w == 0.0f)
             continue;
         float x0 = pass.x;

@@ -150,6 +150,9 @@ public:
     static void ApplySettings() { ApplySettings(true); }
     static void ApplySettings(bool requestGlyphs);
     static void RequestCharacters(rt::String* text);
+    // Empties the printer's memory of engine glyph records (kept per font face within a frame, so
+    // a glyph is read from the engine once per frame); called when a font's atlas is rebuilt.
+    static void ForgetEngineGlyphs();
     // The bitmap font's symbol whose sequence starts at `index`, or null.
     static BitmapSymbol* MatchSymbol(rt::String* text, int32_t index, int32_t length);
     // `MatchSymbol` while symbols are active; null otherwise.
