@@ -6,14 +6,16 @@
 // boxes and lookups; [Caret] caret and selection quads.
 #include "Game/UIToolkit/UITextLayout.h"
 #include "Game/UIToolkit/UIFont.h"
+#include "Game/UIToolkit/UILabelInternal.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
 
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/Mathf.h"
-#include "Runtime/Services/Containers/OpenHashMap.h"
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,7 +33,7 @@ constexpr char16_t kFirstWideScript = 0x3000;
 
 int32_t RoundToInt(float f)
 {
-    return Mathf::RoundToInt32(f);
+    return UILabelInternal::RoundEven(f);
 }
 
 bool HasEngineFont()
@@ -106,16 +108,34 @@ struct EngineGlyph
 };
 
 // The engine glyph records the printer has read, per face (font, render size, style), so a
-// glyph costs one table lookup instead of engine calls, and a text whose glyphs were all read
+// glyph costs one table read instead of engine calls, and a text whose glyphs were all read
 // needs no new request. A record's texture place holds only until the font's atlas is rebuilt,
 // which raises the fonts' rebuilt event and empties the cache; the cache is also emptied when the
 // frame moves on, so every glyph in use is requested (and so marked as used) once per frame, as
-// the font's atlas expects of its users.
+// the font's atlas expects of its users. Emptying moves the stamp on: entries of older stamps
+// count as absent. A face's records live in pages of 256 characters made on first use.
 class EngineGlyphCache
 {
 public:
-    // The slot of the face, found or added; the first call of a new frame empties the cache.
-    int32_t Face(OlvexEngine::Font* font, int32_t size, int32_t style)
+    struct Page
+    {
+        EngineGlyph glyphs[256];
+        uint32_t stamps[256];
+    };
+    struct Face
+    {
+        int32_t fontId;
+        int32_t size;
+        int32_t style;
+        int32_t lastFrame;
+        uint32_t baselineStamp;
+        float baseline;
+        std::unique_ptr<Page> pages[256];
+    };
+
+    // The face, found or added; the first call of a new frame empties the cache. Faces stay where
+    // they are (a pass keeps its own); past the limit, one not used this frame is taken over.
+    Face* FaceFor(OlvexEngine::Font* font, int32_t size, int32_t style)
     {
         const int32_t frame = OlvexEngine::Time::get_frameCount();
         if (frame != m_Frame)
@@ -124,92 +144,106 @@ public:
             m_Frame = frame;
         }
         const int32_t id = font->GetInstanceID();
-        if (m_Last >= 0)
+        if (m_Last != nullptr && m_Last->fontId == id && m_Last->size == size && m_Last->style == style)
         {
-            const FaceSlot& last = m_Faces[size_t(m_Last)];
-            if (last.fontId == id && last.size == size && last.style == style)
-                return m_Last;
+            m_Last->lastFrame = frame;
+            return m_Last;
         }
-        for (size_t i = 0; i < m_Faces.size(); ++i)
+        Face* reusable = nullptr;
+        for (const std::unique_ptr<Face>& face : m_Faces)
         {
-            if (m_Faces[i].fontId == id && m_Faces[i].size == size && m_Faces[i].style == style)
+            if (face->fontId == id && face->size == size && face->style == style)
             {
-                m_Last = int32_t(i);
+                m_Last = face.get();
+                m_Last->lastFrame = frame;
                 return m_Last;
             }
+            if (reusable == nullptr && face->lastFrame != frame)
+                reusable = face.get();
         }
-        if (m_Faces.size() >= kMaxFaces)
+        if (m_Faces.size() < kMaxFaces || reusable == nullptr)
         {
-            m_Faces.clear();
-            Forget();
+            m_Faces.push_back(std::make_unique<Face>());
+            reusable = m_Faces.back().get();
         }
-        m_Faces.push_back(FaceSlot{id, size, style, false, 0.0f});
-        m_Last = int32_t(m_Faces.size() - 1);
+        for (std::unique_ptr<Page>& page : reusable->pages)
+            page.reset();
+        reusable->fontId = id;
+        reusable->size = size;
+        reusable->style = style;
+        reusable->lastFrame = frame;
+        reusable->baselineStamp = 0;
+        m_Last = reusable;
         return m_Last;
+    }
+
+    bool Knows(const Face* face, char16_t ch) const
+    {
+        const Page* page = face->pages[ch >> 8].get();
+        return page != nullptr && page->stamps[ch & 0xFF] == m_Stamp;
     }
 
     // The record of the character, read from the engine when it is not known yet; false when the
     // font has none.
-    bool Get(OlvexEngine::Font* font, int32_t face, char16_t ch, EngineGlyph& out)
+    bool Get(OlvexEngine::Font* font, Face* face, char16_t ch, EngineGlyph& out)
     {
-        const uint32_t key = Key(face, ch);
-        auto it = m_Glyphs.Find(key);
-        if (it != m_Glyphs.end())
+        Page* page = face->pages[ch >> 8].get();
+        if (page != nullptr && page->stamps[ch & 0xFF] == m_Stamp)
         {
-            out = it->second;
+            out = page->glyphs[ch & 0xFF];
             return true;
         }
-        const FaceSlot& slot = m_Faces[size_t(face)];
         OlvexEngine::CharacterInfo& info = P::scratchCharInfo;
-        if (!font->GetCharacterInfo(ch, info, slot.size, slot.style))
+        if (!font->GetCharacterInfo(ch, info, face->size, face->style))
             return false;
         out = EngineGlyph{info.get_minX(),        info.get_maxX(),           info.get_minY(),
                           info.get_maxY(),        info.get_advance(),        info.get_uvTopLeft(),
                           info.get_uvBottomLeft(), info.get_uvBottomRight(), info.get_uvTopRight()};
-        m_Glyphs.insert(key, out);
+        if (page == nullptr)
+        {
+            face->pages[ch >> 8] = std::make_unique<Page>();
+            page = face->pages[ch >> 8].get();
+        }
+        page->glyphs[ch & 0xFF] = out;
+        page->stamps[ch & 0xFF] = m_Stamp;
         return true;
     }
 
-    bool Knows(int32_t face, char16_t ch) const { return m_Glyphs.Find(Key(face, ch)) != m_Glyphs.end(); }
-
     // The baseline offset worked out for the face since the cache was last emptied.
-    bool Baseline(int32_t face, float& offset) const
+    bool Baseline(const Face* face, float& offset) const
     {
-        const FaceSlot& slot = m_Faces[size_t(face)];
-        offset = slot.baseline;
-        return slot.hasBaseline;
+        if (face->baselineStamp != m_Stamp)
+            return false;
+        offset = face->baseline;
+        return true;
     }
-    void SetBaseline(int32_t face, float offset)
+    void SetBaseline(Face* face, float offset)
     {
-        m_Faces[size_t(face)].hasBaseline = true;
-        m_Faces[size_t(face)].baseline = offset;
+        face->baselineStamp = m_Stamp;
+        face->baseline = offset;
     }
 
     void Forget()
     {
-        m_Glyphs.clear();
-        for (FaceSlot& slot : m_Faces)
-            slot.hasBaseline = false;
+        if (++m_Stamp != 0)
+            return;
+        // Stamps wrapped: no old entry may look current.
+        for (const std::unique_ptr<Face>& face : m_Faces)
+        {
+            for (std::unique_ptr<Page>& page : face->pages)
+                page.reset();
+            face->baselineStamp = 0;
+        }
+        m_Stamp = 1;
     }
 
 private:
-    struct FaceSlot
-    {
-        int32_t fontId;
-        int32_t size;
-        int32_t style;
-        bool hasBaseline;
-        float baseline;
-    };
-    // A face slot in the high half of the key, the UTF-16 unit in the low half.
-    static constexpr size_t kMaxFaces = 0xFFFF;
-    static constexpr uint32_t kEmptyKey = 0xFFFFFFFFu;
-    static uint32_t Key(int32_t face, char16_t ch) { return (uint32_t(face) << 16) | uint32_t(ch); }
+    static constexpr size_t kMaxFaces = 64;
 
-    OpenHashMap<uint32_t, EngineGlyph> m_Glyphs{kEmptyKey};
-    std::vector<FaceSlot> m_Faces;
-    int32_t m_Last = -1;
+    std::vector<std::unique_ptr<Face>> m_Faces;
+    Face* m_Last = nullptr;
     int32_t m_Frame = -1;
+    uint32_t m_Stamp = 1; // 0 marks an entry never filled
 };
 
 void ForgetGlyphsOnRebuild(rt::Ref<OlvexEngine::Font>)
@@ -235,7 +269,7 @@ struct GlyphSource
 {
     BitmapFontData* bitmap = nullptr;
     OlvexEngine::Font* engine = nullptr;
-    int32_t face = -1;
+    EngineGlyphCache::Face* face = nullptr;
 
     static GlyphSource Current()
     {
@@ -244,7 +278,7 @@ struct GlyphSource
         if (src.bitmap == nullptr && HasEngineFont())
         {
             src.engine = P::engineFont.get();
-            src.face = GlyphCache().Face(src.engine, P::renderSize, P::fontStyle);
+            src.face = GlyphCache().FaceFor(src.engine, P::renderSize, P::fontStyle);
         }
         return src;
     }
@@ -319,8 +353,10 @@ struct GlyphSource
         if (engine == nullptr || !GlyphCache().Get(engine, face, char16_t(ch), info))
             return nullptr;
         P::GlyphQuad& g = P::sharedGlyph;
-        g.cornerA = Vector2(Mathf::RoundHalfEven(float(info.minX)), Mathf::RoundHalfEven(float(info.maxY) - P::baselineOffset));
-        g.cornerB = Vector2(Mathf::RoundHalfEven(float(info.maxX)), Mathf::RoundHalfEven(float(info.minY) - P::baselineOffset));
+        // Whole numbers as a rule (the record's pixels less a rounded baseline): rounded only if not.
+        using UILabelInternal::RoundedEven;
+        g.cornerA = Vector2(RoundedEven(float(info.minX)), RoundedEven(float(info.maxY) - P::baselineOffset));
+        g.cornerB = Vector2(RoundedEven(float(info.maxX)), RoundedEven(float(info.minY) - P::baselineOffset));
         g.tex0 = info.uvTopLeft;
         g.tex1 = info.uvBottomLeft;
         g.tex2 = info.uvBottomRight;
@@ -430,7 +466,7 @@ void UITextLayout::ApplySettings(bool requestGlyphs)
     // The probe characters sit on the baseline, so their box centres the glyphs in the line. The
     // answer holds for the face while its records do.
     EngineGlyphCache& cache = GlyphCache();
-    const int32_t face = cache.Face(engineFont.get(), renderSize, fontStyle);
+    EngineGlyphCache::Face* face = cache.FaceFor(engineFont.get(), renderSize, fontStyle);
     if (cache.Baseline(face, baselineOffset))
         return;
     OlvexEngine::CharacterInfo info{};
@@ -618,8 +654,15 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
     text = OrPlaceholder(src, text, keep);
     rt::Ref<rt::String> source(text);
 
-    rt::Ref<sys::StringBuilder> sb = rt::New<sys::StringBuilder>();
-    sb->ctor();
+    // One builder serves every call; a call made while another holds it gets its own.
+    rt::Ref<sys::StringBuilder> sb = lineBuilder;
+    lineBuilder = nullptr;
+    if (!sb)
+    {
+        sb = rt::New<sys::StringBuilder>();
+        sb->ctor();
+    }
+    sb->Clear();
     const char16_t* s = text->Chars();
     const int32_t length = text->Length();
     float remaining = float(wrapWidth);
@@ -721,7 +764,12 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
     }
     if (start < offset)
         sb->Append(source, start, offset - start);
-    result = sb->ToString();
+    // A text that needed no change is its own result.
+    if (sb->View() == std::u16string_view(text->Chars(), size_t(length)))
+        result = source;
+    else
+        result = sb->ToString();
+    lineBuilder = sb;
     return fits && (offset == length || lineCount <= std::min(lineLimit, maxLines));
 }
 

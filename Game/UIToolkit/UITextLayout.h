@@ -141,6 +141,7 @@ public:
     static inline rt::Ref<ColorStack> colorStack; // made on first use, kept for the process
     static inline OlvexEngine::CharacterInfo scratchCharInfo{};
     static inline rt::Ref<FastList<float>> advanceList; // empty between calls
+    static inline rt::Ref<sys::StringBuilder> lineBuilder; // the wrapped text being built
     static inline Color32 gradientColor0{};
     static inline Color32 gradientColor1{};
     // The four (x, y) displacements of the bold copies.

@@ -2,6 +2,7 @@
 
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"
 
+#include "Game/UIToolkit/UILabelInternal.h"
 #include "Platform/Corlib/System/Strings.h"
 
 #include <cmath>
@@ -17,6 +18,26 @@ using OlvexEngine::Vector3;
 class TextLayout : public TextPrinterTest
 {
 };
+
+TEST(LabelRounding, AgreesWithTheEngineOnWholeTiesAndOutOfRangeValues)
+{
+    using OlvexEngine::Mathf;
+    const float values[] = {0.0f,  -0.0f,  1.0f,  -7.0f, 0.5f,    1.5f,     2.5f,    -0.5f,   -1.5f,
+                            0.49f, 12.51f, 1e9f,  -1e9f, 3e9f,    -3e9f,    16777216.0f, 123456.5f,
+                            std::nanf(""), INFINITY, -INFINITY};
+    for (const float v : values)
+    {
+        EXPECT_EQ(UILabelInternal::RoundEven(v), Mathf::RoundToInt32(v)) << v;
+        const float engine = Mathf::RoundHalfEven(v);
+        const float ours = UILabelInternal::RoundedEven(v);
+        if (std::isnan(engine))
+            EXPECT_TRUE(std::isnan(ours)) << v;
+        else
+            EXPECT_EQ(std::signbit(ours), std::signbit(engine)) << v;
+        if (!std::isnan(engine))
+            EXPECT_EQ(ours, engine) << v;
+    }
+}
 
 TEST_F(TextLayout, DerivedSettingsFollowSizeScaleAndSpacing)
 {
