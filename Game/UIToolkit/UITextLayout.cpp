@@ -403,15 +403,14 @@ void AddVertex(P::VertexList* verts, float x, float y)
 
 void AddRepeated(P::ColorList* cols, Color32 c, int32_t times)
 {
-    for (int32_t k = 0; k < times; ++k)
-        cols->Add(c);
+    std::fill_n(cols->AppendSlots(times), times, c);
 }
 
 // With markup on, steps over a tag at i: i ends on the tag's last character, so the loop's
 // increment lands just past it. Tags take no room.
 bool SkipTagAt(rt::String* text, int32_t& i)
 {
-    if (!P::parseMarkup)
+    if (!P::parseMarkup || text->Chars()[i] != u'[') // every tag starts with a bracket
         return false;
     int32_t after = i;
     if (!P::SkipTag(text, after))
@@ -902,14 +901,15 @@ bool FitQuadOnLine(P::VertexList* verts, int32_t& first, float& x, float& y, flo
 void AddQuad(P::VertexList* verts, float x0, float y0, float x1, float y1, float slant, bool bold)
 {
     const int32_t copies = bold ? 4 : 1;
-    for (int32_t k = 0; k < copies; ++k)
+    Vector3* v = verts->AppendSlots(4 * copies);
+    for (int32_t k = 0; k < copies; ++k, v += 4)
     {
         const float dx = bold ? P::boldOffsets[2 * k] : 0.0f;
         const float dy = bold ? P::boldOffsets[2 * k + 1] : 0.0f;
-        AddVertex(verts, x0 + dx - slant, y0 + dy);
-        AddVertex(verts, x0 + dx + slant, y1 + dy);
-        AddVertex(verts, x1 + dx + slant, y1 + dy);
-        AddVertex(verts, x1 + dx - slant, y0 + dy);
+        v[0] = Vector3(x0 + dx - slant, y0 + dy, 0.0f);
+        v[1] = Vector3(x0 + dx + slant, y1 + dy, 0.0f);
+        v[2] = Vector3(x1 + dx + slant, y1 + dy, 0.0f);
+        v[3] = Vector3(x1 + dx - slant, y0 + dy, 0.0f);
     }
 }
 } // namespace
@@ -955,7 +955,7 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
             prev = ch;
             continue;
         }
-        if (parseMarkup)
+        if (parseMarkup && ch == u'[') // every tag starts with a bracket
         {
             int32_t after = i;
             if (ParseTag(text, after, colorStack.get(), premultiplyAlpha, scriptMode, bold, italic, underline, strike,
@@ -1069,12 +1069,13 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
 
         if (uvs != nullptr)
         {
-            for (int32_t k = 0; k < copies; ++k)
+            Vector2* uv = uvs->AppendSlots(4 * copies);
+            for (int32_t k = 0; k < copies; ++k, uv += 4)
             {
-                uvs->Add(g.tex0);
-                uvs->Add(g.tex1);
-                uvs->Add(g.tex2);
-                uvs->Add(g.tex3);
+                uv[0] = g.tex0;
+                uv[1] = g.tex1;
+                uv[2] = g.tex2;
+                uv[3] = g.tex3;
             }
         }
         if (cols != nullptr)
