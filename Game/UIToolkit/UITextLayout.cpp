@@ -635,6 +635,13 @@ void UITextLayout::SwapTrailingSpace(sys::StringBuilder* sb)
 
 bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, bool keepLength)
 {
+    BrokenSize unused{};
+    return BreakLines(text, result, keepLength, unused);
+}
+
+bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, bool keepLength, BrokenSize& size)
+{
+    size.known = false;
     if (wrapWidth < 1 || wrapHeight < 1 || lineHeight < 1.0f)
     {
         result = sys::Str::Empty();
@@ -664,6 +671,12 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
     sb->Clear();
     const char16_t* s = text->Chars();
     const int32_t length = text->Length();
+    // The pass takes the size `MeasureText` would give the result along while the walks agree:
+    // one line without tags, symbols or control characters that neither walk wraps.
+    bool measuring = !symbolsActive;
+    for (int32_t i = 0; i < length && measuring; ++i)
+        measuring = s[i] >= u' ' && !(parseMarkup && s[i] == u'[');
+    float measuredX = 0.0f;
     float remaining = float(wrapWidth);
     int32_t start = 0;
     int32_t offset = 0;
@@ -702,6 +715,11 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
             continue;
         const float width = symbol != nullptr ? w : scaledCharSpacing + w;
         remaining -= width;
+        if (measuring)
+        {
+            measuring = RoundToInt(measuredX + width) <= wrapWidth;
+            measuredX += width;
+        }
 
         if (IsBreakSpace(ch) && !wideSeen && start < offset)
         {
@@ -715,6 +733,7 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
 
         if (RoundToInt(remaining) < 0)
         {
+            measuring = false;
             if (!lineBlank && lineCount != maxLines)
             {
                 // The pending word moves down and is measured again from its first character.
@@ -765,9 +784,18 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
         sb->Append(source, start, offset - start);
     // A text that needed no change is its own result.
     if (sb->View() == std::u16string_view(text->Chars(), size_t(length)))
+    {
         result = source;
+        if (measuring)
+        {
+            size.known = true;
+            size.size = Vector2(measuredX > 0.0f ? measuredX - scaledCharSpacing : 0.0f, lineHeight);
+        }
+    }
     else
+    {
         result = sb->ToString();
+    }
     lineBuilder = sb;
     return fits && (offset == length || lineCount <= std::min(lineLimit, maxLines));
 }

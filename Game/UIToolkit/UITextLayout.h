@@ -173,6 +173,14 @@ public:
     static rt::Ref<rt::String> TailThatFits(rt::String* text);
     static bool BreakLines(rt::String* text, rt::Ref<rt::String>& result) { return BreakLines(text, result, false); }
     static bool BreakLines(rt::String* text, rt::Ref<rt::String>& result, bool keepLength);
+    // The size `MeasureText` gives a wrapped text, when the wrapping pass could take it along
+    // (a single line without tags, symbols or control characters); `known` is false otherwise.
+    struct BrokenSize
+    {
+        bool known;
+        Vector2 size;
+    };
+    static bool BreakLines(rt::String* text, rt::Ref<rt::String>& result, bool keepLength, BrokenSize& size);
     static void AlignLine(VertexList* verts, int32_t first, float lineWidth);
     // The colour of a glyph packed into one channel (1 blue, 2 green, 4 red, 8 alpha): the text
     // colour scaled to 0.49 with that channel raised by 0.51, so the shader can pick the channel.
