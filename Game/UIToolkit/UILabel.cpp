@@ -714,14 +714,15 @@ void UILabel::ShrinkLoop(bool legacyMode, float rx, float ry)
             P::fontScale = engine ? printScale : printScale * BitmapScale();
         }
         P::ApplySettings(false);
-        const bool fits = P::BreakLines(textValue.get(), printedText, true);
+        P::BrokenSize taken{};
+        const bool fits = P::BreakLines(textValue.get(), printedText, true, taken);
         if (!fits && overflowMethod == ShrinkContent)
         {
             if (ps >= 3)
                 continue;
             return; // the wrap at the smallest size stands
         }
-        measuredSize = P::MeasureText(printedText.get());
+        measuredSize = taken.known ? taken.size : P::MeasureText(printedText.get());
         if (overflowMethod == ResizeToText)
         {
             widthValue = EvenUp(FitAxis(GetMinWidth(), measuredSize.x, rx));
@@ -786,6 +787,8 @@ void UILabel::RefreshLabelsInAtlas(UISpriteAtlas* atlas)
 
 void UILabel::OnFontTextureRebuilt(rt::Ref<Font> font)
 {
+    // The printer's glyph records point into the old atlas.
+    UITextLayout::ForgetEngineGlyphs();
     if (!liveLabels)
         return;
     // Every label's glyphs go back into the new texture before any label rebuilds from it.

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the font asset and the label's two source files.
+// Small helpers shared by the font asset, the label's two source files and the text printer.
 #include "Game/UIToolkit/UIToolkitTexts.h"
 #include "Runtime/Rendering/UIShaderNames.h"
 #include "Platform/Ravlet/String.h"
@@ -18,10 +18,25 @@ inline bool Alive(OlvexEngine::Object* obj)
     return OlvexEngine::Object::op_Implicit(obj);
 }
 
-// Half to even, as the engine's RoundToInt does.
+// Half to even, as the engine's RoundToInt does. Whole values, most of what labels and the
+// printer round, come back without the engine's spelled-out rounding.
 inline int32_t RoundEven(float v)
 {
+    if (v > -1e9f && v < 1e9f)
+    {
+        const int32_t whole = int32_t(v);
+        if (float(whole) == v)
+            return whole;
+    }
     return OlvexEngine::Mathf::RoundToInt32(v);
+}
+
+// The engine's RoundHalfEven, with whole values returned as they are.
+inline float RoundedEven(float v)
+{
+    if (v > -1e9f && v < 1e9f && float(int32_t(v)) == v)
+        return v;
+    return OlvexEngine::Mathf::RoundHalfEven(v);
 }
 
 // An odd size grows by one, so a centred label stays on whole pixels.

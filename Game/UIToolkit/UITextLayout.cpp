@@ -6,13 +6,18 @@
 // boxes and lookups; [Caret] caret and selection quads.
 #include "Game/UIToolkit/UITextLayout.h"
 #include "Game/UIToolkit/UIFont.h"
+#include "Game/UIToolkit/UILabelInternal.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -28,7 +33,7 @@ constexpr char16_t kFirstWideScript = 0x3000;
 
 int32_t RoundToInt(float f)
 {
-    return Mathf::RoundToInt32(f);
+    return UILabelInternal::RoundEven(f);
 }
 
 bool HasEngineFont()
@@ -88,15 +93,296 @@ rt::Ref<rt::String> Placeholder()
     return rt::NewString(UIToolkitTexts::kPlaceholder);
 }
 
+// What the printer reads of an engine glyph record, kept between texts.
+struct EngineGlyph
+{
+    int32_t minX;
+    int32_t maxX;
+    int32_t minY;
+    int32_t maxY;
+    int32_t advance;
+    Vector2 uvTopLeft;
+    Vector2 uvBottomLeft;
+    Vector2 uvBottomRight;
+    Vector2 uvTopRight;
+};
+
+// The engine glyph records the printer has read, per face (font, render size, style), so a
+// glyph costs one table read instead of engine calls, and a text whose glyphs were all read
+// needs no new request. A record's texture place holds only until the font's atlas is rebuilt,
+// which raises the fonts' rebuilt event and empties the cache; the cache is also emptied when the
+// frame moves on, so every glyph in use is requested (and so marked as used) once per frame, as
+// the font's atlas expects of its users. Emptying moves the stamp on: entries of older stamps
+// count as absent. A face's records live in pages of 256 characters made on first use.
+class EngineGlyphCache
+{
+public:
+    struct Page
+    {
+        EngineGlyph glyphs[256];
+        uint32_t stamps[256];
+    };
+    struct Face
+    {
+        int32_t fontId;
+        int32_t size;
+        int32_t style;
+        int32_t lastFrame;
+        uint32_t baselineStamp;
+        float baseline;
+        std::unique_ptr<Page> pages[256];
+    };
+
+    // The face, found or added; the first call of a new frame empties the cache. Faces stay where
+    // they are (a pass keeps its own); past the limit, one not used this frame is taken over.
+    Face* FaceFor(OlvexEngine::Font* font, int32_t size, int32_t style)
+    {
+        const int32_t frame = OlvexEngine::Time::get_frameCount();
+        if (frame != m_Frame)
+        {
+            Forget();
+            m_Frame = frame;
+        }
+        const int32_t id = font->GetInstanceID();
+        if (m_Last != nullptr && m_Last->fontId == id && m_Last->size == size && m_Last->style == style)
+        {
+            m_Last->lastFrame = frame;
+            return m_Last;
+        }
+        Face* reusable = nullptr;
+        for (const std::unique_ptr<Face>& face : m_Faces)
+        {
+            if (face->fontId == id && face->size == size && face->style == style)
+            {
+                m_Last = face.get();
+                m_Last->lastFrame = frame;
+                return m_Last;
+            }
+            if (reusable == nullptr && face->lastFrame != frame)
+                reusable = face.get();
+        }
+        if (m_Faces.size() < kMaxFaces || reusable == nullptr)
+        {
+            m_Faces.push_back(std::make_unique<Face>());
+            reusable = m_Faces.back().get();
+        }
+        for (std::unique_ptr<Page>& page : reusable->pages)
+            page.reset();
+        reusable->fontId = id;
+        reusable->size = size;
+        reusable->style = style;
+        reusable->lastFrame = frame;
+        reusable->baselineStamp = 0;
+        m_Last = reusable;
+        return m_Last;
+    }
+
+    bool Knows(const Face* face, char16_t ch) const
+    {
+        const Page* page = face->pages[ch >> 8].get();
+        return page != nullptr && page->stamps[ch & 0xFF] == m_Stamp;
+    }
+
+    // The record of the character, read from the engine when it is not known yet; false when the
+    // font has none.
+    bool Get(OlvexEngine::Font* font, Face* face, char16_t ch, EngineGlyph& out)
+    {
+        Page* page = face->pages[ch >> 8].get();
+        if (page != nullptr && page->stamps[ch & 0xFF] == m_Stamp)
+        {
+            out = page->glyphs[ch & 0xFF];
+            return true;
+        }
+        OlvexEngine::CharacterInfo& info = P::scratchCharInfo;
+        if (!font->GetCharacterInfo(ch, info, face->size, face->style))
+            return false;
+        out = EngineGlyph{info.get_minX(),        info.get_maxX(),           info.get_minY(),
+                          info.get_maxY(),        info.get_advance(),        info.get_uvTopLeft(),
+                          info.get_uvBottomLeft(), info.get_uvBottomRight(), info.get_uvTopRight()};
+        if (page == nullptr)
+        {
+            face->pages[ch >> 8] = std::make_unique<Page>();
+            page = face->pages[ch >> 8].get();
+        }
+        page->glyphs[ch & 0xFF] = out;
+        page->stamps[ch & 0xFF] = m_Stamp;
+        return true;
+    }
+
+    // The baseline offset worked out for the face since the cache was last emptied.
+    bool Baseline(const Face* face, float& offset) const
+    {
+        if (face->baselineStamp != m_Stamp)
+            return false;
+        offset = face->baseline;
+        return true;
+    }
+    void SetBaseline(Face* face, float offset)
+    {
+        face->baselineStamp = m_Stamp;
+        face->baseline = offset;
+    }
+
+    void Forget()
+    {
+        if (++m_Stamp != 0)
+            return;
+        // Stamps wrapped: no old entry may look current.
+        for (const std::unique_ptr<Face>& face : m_Faces)
+        {
+            for (std::unique_ptr<Page>& page : face->pages)
+                page.reset();
+            face->baselineStamp = 0;
+        }
+        m_Stamp = 1;
+    }
+
+private:
+    static constexpr size_t kMaxFaces = 64;
+
+    std::vector<std::unique_ptr<Face>> m_Faces;
+    Face* m_Last = nullptr;
+    int32_t m_Frame = -1;
+    uint32_t m_Stamp = 1; // 0 marks an entry never filled
+};
+
+void ForgetGlyphsOnRebuild(rt::Ref<OlvexEngine::Font>)
+{
+    UITextLayout::ForgetEngineGlyphs();
+}
+
+// Made on first use, which comes with an engine font, so the runtime runs and the rebuilt event
+// can be joined; kept for the whole process.
+EngineGlyphCache& GlyphCache()
+{
+    static EngineGlyphCache* cache = [] {
+        OlvexEngine::Font::add_textureRebuilt(rt::Ref<OlvexEngine::FontTextureRebuiltHandler>(
+            rt::MakeDelegate<void(rt::Ref<OlvexEngine::Font>)>(&ForgetGlyphsOnRebuild)));
+        return new EngineGlyphCache();
+    }();
+    return *cache;
+}
+
+// Where one pass takes its glyphs from, worked out once at its start from the settings: the
+// bitmap font's table, an engine font's face in the cache, or nothing.
+struct GlyphSource
+{
+    BitmapFontData* bitmap = nullptr;
+    OlvexEngine::Font* engine = nullptr;
+    EngineGlyphCache::Face* face = nullptr;
+
+    static GlyphSource Current()
+    {
+        GlyphSource src;
+        src.bitmap = BitmapGlyphs();
+        if (src.bitmap == nullptr && HasEngineFont())
+        {
+            src.engine = P::engineFont.get();
+            src.face = GlyphCache().FaceFor(src.engine, P::renderSize, P::fontStyle);
+        }
+        return src;
+    }
+
+    // Asks the engine font for the text's glyphs unless every one of them was read already.
+    void Request(rt::String* text) const
+    {
+        if (text == nullptr || engine == nullptr)
+            return;
+        EngineGlyphCache& cache = GlyphCache();
+        const char16_t* s = text->Chars();
+        const int32_t length = text->Length();
+        int32_t i = 0;
+        while (i < length && (s[i] < u' ' || cache.Knows(face, s[i])))
+            ++i;
+        if (i == length)
+            return;
+        engine->RequestCharactersInTexture(text, P::renderSize, P::fontStyle);
+        EngineGlyph glyph;
+        for (; i < length; ++i)
+            if (s[i] >= u' ')
+                cache.Get(engine, face, s[i], glyph);
+    }
+
+    float Advance(int32_t ch, int32_t prev) const
+    {
+        if (bitmap != nullptr)
+        {
+            BitmapGlyph* glyph = BitmapGlyphFor(bitmap, ch);
+            if (glyph == nullptr)
+                return 0.0f;
+            if (prev == 0)
+                return P::fontScale * float(glyph->advance);
+            const int32_t advance = ch == 0x2009 ? glyph->advance >> 1 : glyph->advance;
+            return P::fontScale * float(glyph->GetKerning(prev) + advance);
+        }
+        // The engine font's advance already holds its spacing; it has no kerning pairs.
+        EngineGlyph glyph;
+        if (engine == nullptr || !GlyphCache().Get(engine, face, char16_t(ch), glyph))
+            return 0.0f;
+        return float(glyph.advance) * P::fontScale * P::pixelScale;
+    }
+
+    P::GlyphQuad* Fetch(int32_t ch, int32_t prev) const
+    {
+        if (bitmap != nullptr)
+        {
+            BitmapGlyph* glyph = BitmapGlyphFor(bitmap, ch);
+            if (glyph == nullptr)
+                return nullptr;
+            const int32_t kern = prev != 0 ? glyph->GetKerning(prev) : 0;
+            P::GlyphQuad& g = P::sharedGlyph;
+            g.cornerA.x = float(glyph->offsetX + kern);
+            g.cornerB.x = g.cornerA.x + float(glyph->width);
+            g.cornerB.y = float(-glyph->offsetY);
+            g.cornerA.y = g.cornerB.y - float(glyph->height);
+            g.tex0 = Vector2(float(glyph->x), float(glyph->y + glyph->height));
+            g.tex1 = Vector2(float(glyph->x), float(glyph->y));
+            g.tex2 = Vector2(float(glyph->x + glyph->width), float(glyph->y));
+            g.tex3 = Vector2(float(glyph->x + glyph->width), float(glyph->y + glyph->height));
+            g.advance = float(kern + (ch == 0x2009 ? glyph->advance >> 1 : glyph->advance));
+            g.channel = glyph->channel;
+            if (P::fontScale != 1.0f)
+            {
+                g.cornerA = g.cornerA * P::fontScale;
+                g.cornerB = g.cornerB * P::fontScale;
+                g.advance *= P::fontScale;
+            }
+            return &g;
+        }
+        EngineGlyph info;
+        if (engine == nullptr || !GlyphCache().Get(engine, face, char16_t(ch), info))
+            return nullptr;
+        P::GlyphQuad& g = P::sharedGlyph;
+        // Whole numbers as a rule (the record's pixels less a rounded baseline): rounded only if not.
+        using UILabelInternal::RoundedEven;
+        g.cornerA = Vector2(RoundedEven(float(info.minX)), RoundedEven(float(info.maxY) - P::baselineOffset));
+        g.cornerB = Vector2(RoundedEven(float(info.maxX)), RoundedEven(float(info.minY) - P::baselineOffset));
+        g.tex0 = info.uvTopLeft;
+        g.tex1 = info.uvBottomLeft;
+        g.tex2 = info.uvBottomRight;
+        g.tex3 = info.uvTopRight;
+        g.advance = float(info.advance);
+        g.channel = 0;
+        const float scale = P::fontScale * P::pixelScale;
+        if (scale != 1.0f)
+        {
+            g.cornerA = g.cornerA * scale;
+            g.cornerB = g.cornerB * scale;
+            g.advance *= scale;
+        }
+        return &g;
+    }
+};
+
 // The text, or the placeholder kept alive by `keep` for an empty one; its characters requested.
-rt::String* OrPlaceholder(rt::String* text, rt::Ref<rt::String>& keep)
+rt::String* OrPlaceholder(const GlyphSource& src, rt::String* text, rt::Ref<rt::String>& keep)
 {
     if (text == nullptr || text->Length() == 0)
     {
         keep = Placeholder();
         text = keep.get();
     }
-    P::RequestCharacters(text);
+    src.Request(text);
     return text;
 }
 
@@ -117,15 +403,14 @@ void AddVertex(P::VertexList* verts, float x, float y)
 
 void AddRepeated(P::ColorList* cols, Color32 c, int32_t times)
 {
-    for (int32_t k = 0; k < times; ++k)
-        cols->Add(c);
+    std::fill_n(cols->AppendSlots(times), times, c);
 }
 
 // With markup on, steps over a tag at i: i ends on the tag's last character, so the loop's
 // increment lands just past it. Tags take no room.
 bool SkipTagAt(rt::String* text, int32_t& i)
 {
-    if (!P::parseMarkup)
+    if (!P::parseMarkup || text->Chars()[i] != u'[') // every tag starts with a bracket
         return false;
     int32_t after = i;
     if (!P::SkipTag(text, after))
@@ -177,7 +462,12 @@ void UITextLayout::ApplySettings(bool requestGlyphs)
     if (!HasEngineFont() || !requestGlyphs)
         return;
 
-    // The probe characters sit on the baseline, so their box centres the glyphs in the line.
+    // The probe characters sit on the baseline, so their box centres the glyphs in the line. The
+    // answer holds for the face while its records do.
+    EngineGlyphCache& cache = GlyphCache();
+    EngineGlyphCache::Face* face = cache.FaceFor(engineFont.get(), renderSize, fontStyle);
+    if (cache.Baseline(face, baselineOffset))
+        return;
     OlvexEngine::CharacterInfo info{};
     engineFont->RequestCharactersInTexture(rt::NewString(UIToolkitTexts::kBaselineProbe), renderSize, fontStyle);
     if (!engineFont->GetCharacterInfo(u')', info, renderSize, fontStyle) || info.get_maxY() == 0)
@@ -186,88 +476,34 @@ void UITextLayout::ApplySettings(bool requestGlyphs)
         if (!engineFont->GetCharacterInfo(u'A', info, renderSize, fontStyle))
         {
             baselineOffset = 0.0f;
+            cache.SetBaseline(face, baselineOffset);
             return;
         }
     }
     const float top = float(info.get_maxY());
     const float bottom = float(info.get_minY());
     baselineOffset = Mathf::RoundHalfEven(top + (float(renderSize) - top + bottom) * 0.5f);
+    cache.SetBaseline(face, baselineOffset);
+}
+
+void UITextLayout::ForgetEngineGlyphs()
+{
+    GlyphCache().Forget();
 }
 
 void UITextLayout::RequestCharacters(rt::String* text)
 {
-    if (text != nullptr && BitmapGlyphs() == nullptr && HasEngineFont())
-        engineFont->RequestCharactersInTexture(text, renderSize, fontStyle);
+    GlyphSource::Current().Request(text);
 }
 
 float UITextLayout::GlyphAdvance(int32_t ch, int32_t prev)
 {
-    if (BitmapFontData* data = BitmapGlyphs())
-    {
-        BitmapGlyph* glyph = BitmapGlyphFor(data, ch);
-        if (glyph == nullptr)
-            return 0.0f;
-        if (prev == 0)
-            return fontScale * float(glyph->advance);
-        const int32_t advance = ch == 0x2009 ? glyph->advance >> 1 : glyph->advance;
-        return fontScale * float(glyph->GetKerning(prev) + advance);
-    }
-    // The engine font's advance already holds its spacing; it has no kerning pairs.
-    OlvexEngine::CharacterInfo info{};
-    if (!HasEngineFont() || !engineFont->GetCharacterInfo(char16_t(ch), info, renderSize, fontStyle))
-        return 0.0f;
-    return float(info.get_advance()) * fontScale * pixelScale;
+    return GlyphSource::Current().Advance(ch, prev);
 }
 
 UITextLayout::GlyphQuad* UITextLayout::FetchGlyph(int32_t ch, int32_t prev)
 {
-    if (BitmapFontData* data = BitmapGlyphs())
-    {
-        BitmapGlyph* glyph = BitmapGlyphFor(data, ch);
-        if (glyph == nullptr)
-            return nullptr;
-        const int32_t kern = prev != 0 ? glyph->GetKerning(prev) : 0;
-        GlyphQuad& g = sharedGlyph;
-        g.cornerA.x = float(glyph->offsetX + kern);
-        g.cornerB.x = g.cornerA.x + float(glyph->width);
-        g.cornerB.y = float(-glyph->offsetY);
-        g.cornerA.y = g.cornerB.y - float(glyph->height);
-        g.tex0 = Vector2(float(glyph->x), float(glyph->y + glyph->height));
-        g.tex1 = Vector2(float(glyph->x), float(glyph->y));
-        g.tex2 = Vector2(float(glyph->x + glyph->width), float(glyph->y));
-        g.tex3 = Vector2(float(glyph->x + glyph->width), float(glyph->y + glyph->height));
-        g.advance = float(kern + (ch == 0x2009 ? glyph->advance >> 1 : glyph->advance));
-        g.channel = glyph->channel;
-        if (fontScale != 1.0f)
-        {
-            g.cornerA = g.cornerA * fontScale;
-            g.cornerB = g.cornerB * fontScale;
-            g.advance *= fontScale;
-        }
-        return &g;
-    }
-    if (!HasEngineFont() || !engineFont->GetCharacterInfo(char16_t(ch), scratchCharInfo, renderSize, fontStyle))
-        return nullptr;
-    const OlvexEngine::CharacterInfo& info = scratchCharInfo;
-    GlyphQuad& g = sharedGlyph;
-    g.cornerA = Vector2(Mathf::RoundHalfEven(float(info.get_minX())),
-                        Mathf::RoundHalfEven(float(info.get_maxY()) - baselineOffset));
-    g.cornerB = Vector2(Mathf::RoundHalfEven(float(info.get_maxX())),
-                        Mathf::RoundHalfEven(float(info.get_minY()) - baselineOffset));
-    g.tex0 = info.get_uvTopLeft();
-    g.tex1 = info.get_uvBottomLeft();
-    g.tex2 = info.get_uvBottomRight();
-    g.tex3 = info.get_uvTopRight();
-    g.advance = float(info.get_advance());
-    g.channel = 0;
-    const float scale = fontScale * pixelScale;
-    if (scale != 1.0f)
-    {
-        g.cornerA = g.cornerA * scale;
-        g.cornerB = g.cornerB * scale;
-        g.advance *= scale;
-    }
-    return &g;
+    return GlyphSource::Current().Fetch(ch, prev);
 }
 
 bool UITextLayout::IsBreakSpace(char16_t ch)
@@ -282,12 +518,13 @@ OlvexEngine::Vector2 UITextLayout::MeasureText(rt::String* text)
     if (text == nullptr || text->Length() == 0)
         return Vector2(0.0f, 0.0f);
     rt::Ref<rt::String> stripped;
-    if (parseMarkup)
+    if (parseMarkup && std::char_traits<char16_t>::find(text->Chars(), size_t(text->Length()), u'[') != nullptr)
     {
         stripped = StripSymbols(text);
         text = stripped.get();
     }
-    RequestCharacters(text);
+    const GlyphSource src = GlyphSource::Current();
+    src.Request(text);
 
     float x = 0.0f;
     float y = 0.0f;
@@ -307,7 +544,7 @@ OlvexEngine::Vector2 UITextLayout::MeasureText(rt::String* text)
         if (ch < u' ')
             continue;
         BitmapSymbol* symbol = ActiveSymbolAt(text, i);
-        float w = symbol != nullptr ? SymbolWidth(symbol) : GlyphAdvance(ch, prev);
+        float w = symbol != nullptr ? SymbolWidth(symbol) : src.Advance(ch, prev);
         if (w == 0.0f)
             continue;
         if (symbol == nullptr)
@@ -341,7 +578,8 @@ int32_t UITextLayout::TailFitOffset(rt::String* text)
     if (text == nullptr || text->Length() == 0 || wrapWidth < 1)
         return 0;
     EnsureScratch();
-    RequestCharacters(text);
+    const GlyphSource src = GlyphSource::Current();
+    src.Request(text);
     int32_t prev = 0;
     const char16_t* s = text->Chars();
     for (int32_t i = 0; i < text->Length(); ++i)
@@ -358,7 +596,7 @@ int32_t UITextLayout::TailFitOffset(rt::String* text)
         }
         // A character without a glyph keeps an entry of no width, so the entry found below is
         // the character offset where the visible tail starts.
-        const float w = GlyphAdvance(s[i], prev);
+        const float w = src.Advance(s[i], prev);
         advanceList->Add(w != 0.0f ? scaledCharSpacing + w : 0.0f);
         prev = s[i];
     }
@@ -397,6 +635,13 @@ void UITextLayout::SwapTrailingSpace(sys::StringBuilder* sb)
 
 bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, bool keepLength)
 {
+    BrokenSize unused{};
+    return BreakLines(text, result, keepLength, unused);
+}
+
+bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, bool keepLength, BrokenSize& size)
+{
+    size.known = false;
     if (wrapWidth < 1 || wrapHeight < 1 || lineHeight < 1.0f)
     {
         result = sys::Str::Empty();
@@ -411,13 +656,27 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
         return false;
     }
     rt::Ref<rt::String> keep;
-    text = OrPlaceholder(text, keep);
+    const GlyphSource src = GlyphSource::Current();
+    text = OrPlaceholder(src, text, keep);
     rt::Ref<rt::String> source(text);
 
-    rt::Ref<sys::StringBuilder> sb = rt::New<sys::StringBuilder>();
-    sb->ctor();
+    // One builder serves every call; a call made while another holds it gets its own.
+    rt::Ref<sys::StringBuilder> sb = lineBuilder;
+    lineBuilder = nullptr;
+    if (!sb)
+    {
+        sb = rt::New<sys::StringBuilder>();
+        sb->ctor();
+    }
+    sb->Clear();
     const char16_t* s = text->Chars();
     const int32_t length = text->Length();
+    // The pass takes the size `MeasureText` would give the result along while the walks agree:
+    // one line without tags, symbols or control characters that neither walk wraps.
+    bool measuring = !symbolsActive;
+    for (int32_t i = 0; i < length && measuring; ++i)
+        measuring = s[i] >= u' ' && !(parseMarkup && s[i] == u'[');
+    float measuredX = 0.0f;
     float remaining = float(wrapWidth);
     int32_t start = 0;
     int32_t offset = 0;
@@ -451,11 +710,16 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
         if (SkipTagAt(text, offset))
             continue;
         BitmapSymbol* symbol = ActiveSymbolAt(text, offset);
-        const float w = symbol != nullptr ? SymbolWidth(symbol) : GlyphAdvance(ch, prev);
+        const float w = symbol != nullptr ? SymbolWidth(symbol) : src.Advance(ch, prev);
         if (w == 0.0f)
             continue;
         const float width = symbol != nullptr ? w : scaledCharSpacing + w;
         remaining -= width;
+        if (measuring)
+        {
+            measuring = RoundToInt(measuredX + width) <= wrapWidth;
+            measuredX += width;
+        }
 
         if (IsBreakSpace(ch) && !wideSeen && start < offset)
         {
@@ -469,6 +733,7 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
 
         if (RoundToInt(remaining) < 0)
         {
+            measuring = false;
             if (!lineBlank && lineCount != maxLines)
             {
                 // The pending word moves down and is measured again from its first character.
@@ -517,7 +782,21 @@ bool UITextLayout::BreakLines(rt::String* text, rt::Ref<rt::String>& result, boo
     }
     if (start < offset)
         sb->Append(source, start, offset - start);
-    result = sb->ToString();
+    // A text that needed no change is its own result.
+    if (sb->View() == std::u16string_view(text->Chars(), size_t(length)))
+    {
+        result = source;
+        if (measuring)
+        {
+            size.known = true;
+            size.size = Vector2(measuredX > 0.0f ? measuredX - scaledCharSpacing : 0.0f, lineHeight);
+        }
+    }
+    else
+    {
+        result = sb->ToString();
+    }
+    lineBuilder = sb;
     return fits && (offset == length || lineCount <= std::min(lineLimit, maxLines));
 }
 
@@ -650,14 +929,15 @@ bool FitQuadOnLine(P::VertexList* verts, int32_t& first, float& x, float& y, flo
 void AddQuad(P::VertexList* verts, float x0, float y0, float x1, float y1, float slant, bool bold)
 {
     const int32_t copies = bold ? 4 : 1;
-    for (int32_t k = 0; k < copies; ++k)
+    Vector3* v = verts->AppendSlots(4 * copies);
+    for (int32_t k = 0; k < copies; ++k, v += 4)
     {
         const float dx = bold ? P::boldOffsets[2 * k] : 0.0f;
         const float dy = bold ? P::boldOffsets[2 * k + 1] : 0.0f;
-        AddVertex(verts, x0 + dx - slant, y0 + dy);
-        AddVertex(verts, x0 + dx + slant, y1 + dy);
-        AddVertex(verts, x1 + dx + slant, y1 + dy);
-        AddVertex(verts, x1 + dx - slant, y0 + dy);
+        v[0] = Vector3(x0 + dx - slant, y0 + dy, 0.0f);
+        v[1] = Vector3(x0 + dx + slant, y1 + dy, 0.0f);
+        v[2] = Vector3(x1 + dx + slant, y1 + dy, 0.0f);
+        v[3] = Vector3(x1 + dx - slant, y0 + dy, 0.0f);
     }
 }
 } // namespace
@@ -668,7 +948,8 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
         return;
     EnsureScratch();
     int32_t first = verts->Count();
-    RequestCharacters(text);
+    const GlyphSource src = GlyphSource::Current();
+    src.Request(text);
 
     colorStack->Add(Color(1.0f, 1.0f, 1.0f, 1.0f));
     markupAlpha = 1.0f;
@@ -702,7 +983,7 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
             prev = ch;
             continue;
         }
-        if (parseMarkup)
+        if (parseMarkup && ch == u'[') // every tag starts with a bracket
         {
             int32_t after = i;
             if (ParseTag(text, after, colorStack.get(), premultiplyAlpha, scriptMode, bold, italic, underline, strike,
@@ -765,7 +1046,7 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
             prev = 0;
             continue;
         }
-        const GlyphQuad* fetched = FetchGlyph(ch, prev);
+        const GlyphQuad* fetched = src.Fetch(ch, prev);
         if (fetched == nullptr)
             continue;
         // A copy: the dash of an underline refills the shared record.
@@ -816,12 +1097,13 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
 
         if (uvs != nullptr)
         {
-            for (int32_t k = 0; k < copies; ++k)
+            Vector2* uv = uvs->AppendSlots(4 * copies);
+            for (int32_t k = 0; k < copies; ++k, uv += 4)
             {
-                uvs->Add(g.tex0);
-                uvs->Add(g.tex1);
-                uvs->Add(g.tex2);
-                uvs->Add(g.tex3);
+                uv[0] = g.tex0;
+                uv[1] = g.tex1;
+                uv[2] = g.tex2;
+                uv[3] = g.tex3;
             }
         }
         if (cols != nullptr)
@@ -836,7 +1118,7 @@ void UITextLayout::BuildTextMesh(rt::String* text, VertexList* verts, TexCoordLi
 
         if (underline || strike)
         {
-            if (const GlyphQuad* fetchedDash = FetchGlyph(strike ? u'-' : u'_', ch))
+            if (const GlyphQuad* fetchedDash = src.Fetch(strike ? u'-' : u'_', ch))
             {
                 GlyphQuad dash = *fetchedDash;
                 texMap.Convert(dash);
@@ -873,6 +1155,7 @@ namespace
 // the handling of line breaks, control characters and tags, which take no room.
 struct PositionWalk
 {
+    const GlyphSource& src;
     P::VertexList* verts;
     int32_t first;
     float x;
@@ -923,7 +1206,7 @@ struct PositionWalk
         symbol = P::ActiveSymbolAt(text, i);
         if (symbol != nullptr)
             return P::SymbolWidth(symbol);
-        const float w = P::GlyphAdvance(ch, prev);
+        const float w = src.Advance(ch, prev);
         return w == 0.0f ? 0.0f : w + P::scaledCharSpacing;
     }
     // After a placed character: a symbol moves i to its sequence's last character.
@@ -945,9 +1228,10 @@ struct PositionWalk
 void UITextLayout::BuildCharAnchors(rt::String* text, VertexList* verts, IndexList* indices)
 {
     rt::Ref<rt::String> keep;
-    text = OrPlaceholder(text, keep);
+    const GlyphSource src = GlyphSource::Current();
+    text = OrPlaceholder(src, text, keep);
     const float halfHeight = float(fontSize) * fontScale * 0.5f;
-    PositionWalk walk{verts, verts->Count(), 0.0f, 0.0f, 0};
+    PositionWalk walk{src, verts, verts->Count(), 0.0f, 0.0f, 0};
     for (int32_t i = 0; i < text->Length(); ++i)
     {
         AddVertex(verts, walk.x, -walk.y - halfHeight);
@@ -969,9 +1253,10 @@ void UITextLayout::BuildCharAnchors(rt::String* text, VertexList* verts, IndexLi
 void UITextLayout::BuildCharBoxes(rt::String* text, VertexList* verts, IndexList* indices)
 {
     rt::Ref<rt::String> keep;
-    text = OrPlaceholder(text, keep);
+    const GlyphSource src = GlyphSource::Current();
+    text = OrPlaceholder(src, text, keep);
     const float charHeight = float(fontSize) * fontScale;
-    PositionWalk walk{verts, verts->Count(), 0.0f, 0.0f, 0};
+    PositionWalk walk{src, verts, verts->Count(), 0.0f, 0.0f, 0};
     for (int32_t i = 0; i < text->Length(); ++i)
     {
         const int32_t at = i;
@@ -1108,7 +1393,8 @@ void UITextLayout::BuildCaretAndSelection(rt::String* text, int32_t start, int32
     if (start > end)
         std::swap(start, end);
     rt::Ref<rt::String> keep;
-    text = OrPlaceholder(text, keep);
+    const GlyphSource src = GlyphSource::Current();
+    text = OrPlaceholder(src, text, keep);
     CaretPass pass{start,
                    end,
                    float(fontSize) * fontScale,
@@ -1144,7 +1430,7 @@ void UITextLayout::BuildCaretAndSelection(rt::String* text, int32_t start, int32
         if (SkipTagAt(text, i))
             continue;
         BitmapSymbol* symbol = ActiveSymbolAt(text, i);
-        const float w = symbol != nullptr ? float(symbol->advance) * fontScale : GlyphAdvance(ch, pass.prev);
+        const float w = symbol != nullptr ? float(symbol->advance) * fontScale : src.Advance(ch, pass.prev);
         if (w == 0.0f)
             continue;
         float x0 = pass.x;

@@ -141,6 +141,7 @@ public:
     static inline rt::Ref<ColorStack> colorStack; // made on first use, kept for the process
     static inline OlvexEngine::CharacterInfo scratchCharInfo{};
     static inline rt::Ref<FastList<float>> advanceList; // empty between calls
+    static inline rt::Ref<sys::StringBuilder> lineBuilder; // the wrapped text being built
     static inline Color32 gradientColor0{};
     static inline Color32 gradientColor1{};
     // The four (x, y) displacements of the bold copies.
@@ -150,6 +151,9 @@ public:
     static void ApplySettings() { ApplySettings(true); }
     static void ApplySettings(bool requestGlyphs);
     static void RequestCharacters(rt::String* text);
+    // Empties the printer's memory of engine glyph records (kept per font face within a frame, so
+    // a glyph is read from the engine once per frame); called when a font's atlas is rebuilt.
+    static void ForgetEngineGlyphs();
     // The bitmap font's symbol whose sequence starts at `index`, or null.
     static BitmapSymbol* MatchSymbol(rt::String* text, int32_t index, int32_t length);
     // `MatchSymbol` while symbols are active; null otherwise.
@@ -169,6 +173,14 @@ public:
     static rt::Ref<rt::String> TailThatFits(rt::String* text);
     static bool BreakLines(rt::String* text, rt::Ref<rt::String>& result) { return BreakLines(text, result, false); }
     static bool BreakLines(rt::String* text, rt::Ref<rt::String>& result, bool keepLength);
+    // The size `MeasureText` gives a wrapped text, when the wrapping pass could take it along
+    // (a single line without tags, symbols or control characters); `known` is false otherwise.
+    struct BrokenSize
+    {
+        bool known;
+        Vector2 size;
+    };
+    static bool BreakLines(rt::String* text, rt::Ref<rt::String>& result, bool keepLength, BrokenSize& size);
     static void AlignLine(VertexList* verts, int32_t first, float lineWidth);
     // The colour of a glyph packed into one channel (1 blue, 2 green, 4 red, 8 alpha): the text
     // colour scaled to 0.49 with that channel raised by 0.51, so the shader can pick the channel.

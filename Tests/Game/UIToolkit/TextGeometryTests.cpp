@@ -5,6 +5,7 @@
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"
 #include "Tests/Platform/Ravlet/StressSupport.h"
 
+#include <string>
 #include <vector>
 
 namespace toolkit_test
@@ -108,6 +109,42 @@ TEST_F(TextGeometry, AnEngineGlyphPrintsOneQuadAndFourCopiesInBold)
         ExpectColor(mesh.cols.get(), 0, 4 * c.copies, Color32(255, 255, 255, 255));
         EXPECT_EQ(P::colorStack->Count(), 0);
     }
+}
+
+TEST_F(TextGeometry, GlyphsPrintedAfterTheAtlasIsRebuiltTakeTheirNewTexturePlaces)
+{
+    // A font of its own, so no other test's glyphs share its atlas; all in one frame.
+    FontRef font = OlvexEngine::Font::CreateDynamicFontFromSystemFont(T(u"WenQuanYi Micro Hei"), 40);
+    P::fontSize = 40;
+    Use(font);
+    const char16_t* text = u"\u4F60\u597D";
+    const Mesh before = Print(text);
+    ASSERT_EQ(before.uvs->Count(), 8);
+
+    // Enough new glyphs to overflow the atlas: it is rebuilt and the two glyphs placed anew.
+    std::u16string filler;
+    for (int i = 0; i < 600; ++i)
+        filler.push_back(char16_t(0x4E00 + 100 + i));
+    font->RequestCharactersInTexture(rt::NewString(filler), 40, 0);
+
+    const Mesh after = Print(text);
+    ASSERT_EQ(after.uvs->Count(), 8);
+    bool moved = false;
+    for (int q = 0; q < 2; ++q)
+    {
+        OlvexEngine::CharacterInfo info{};
+        ASSERT_TRUE(font->GetCharacterInfo(text[q], info, 40, 0));
+        EXPECT_EQ(after.uvs->GetAt(4 * q).x, info.get_uvTopLeft().x) << q;
+        EXPECT_EQ(after.uvs->GetAt(4 * q).y, info.get_uvTopLeft().y) << q;
+        EXPECT_EQ(after.uvs->GetAt(4 * q + 2).x, info.get_uvBottomRight().x) << q;
+        EXPECT_EQ(after.uvs->GetAt(4 * q + 2).y, info.get_uvBottomRight().y) << q;
+        moved = moved || before.uvs->GetAt(4 * q).x != after.uvs->GetAt(4 * q).x ||
+                before.uvs->GetAt(4 * q).y != after.uvs->GetAt(4 * q).y;
+    }
+    EXPECT_TRUE(moved) << "the rebuild left both glyphs where they were: nothing was shown";
+    // The same quads: only the texture places change.
+    for (int v = 0; v < 8; ++v)
+        EXPECT_EQ(after.verts->GetAt(v).x, before.verts->GetAt(v).x) << v;
 }
 
 TEST_F(TextGeometry, SpacesAdvanceAndOnlyAnUnderlineOrStrikeDrawsThem)

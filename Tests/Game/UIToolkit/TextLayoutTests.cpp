@@ -2,9 +2,11 @@
 
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"
 
+#include "Game/UIToolkit/UILabelInternal.h"
 #include "Platform/Corlib/System/Strings.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace toolkit_test
@@ -17,6 +19,26 @@ using OlvexEngine::Vector3;
 class TextLayout : public TextPrinterTest
 {
 };
+
+TEST(LabelRounding, AgreesWithTheEngineOnWholeTiesAndOutOfRangeValues)
+{
+    using OlvexEngine::Mathf;
+    const float values[] = {0.0f,  -0.0f,  1.0f,  -7.0f, 0.5f,    1.5f,     2.5f,    -0.5f,   -1.5f,
+                            0.49f, 12.51f, 1e9f,  -1e9f, 3e9f,    -3e9f,    16777216.0f, 123456.5f,
+                            std::nanf(""), INFINITY, -INFINITY};
+    for (const float v : values)
+    {
+        EXPECT_EQ(UILabelInternal::RoundEven(v), Mathf::RoundToInt32(v)) << v;
+        const float engine = Mathf::RoundHalfEven(v);
+        const float ours = UILabelInternal::RoundedEven(v);
+        if (std::isnan(engine))
+            EXPECT_TRUE(std::isnan(ours)) << v;
+        else
+            EXPECT_EQ(std::signbit(ours), std::signbit(engine)) << v;
+        if (!std::isnan(engine))
+            EXPECT_EQ(ours, engine) << v;
+    }
+}
 
 TEST_F(TextLayout, DerivedSettingsFollowSizeScaleAndSpacing)
 {
@@ -238,6 +260,55 @@ TEST_F(TextLayout, BreakingLatinTextOnTheGridFont)
         EXPECT_EQ(Chars(result), c.result);
         if (c.keepLength && c.fits)
             EXPECT_EQ(result->Length(), T(c.text)->Length());
+    }
+}
+
+TEST_F(TextLayout, TheSizeTakenAlongByTheWrappingPassIsWhatMeasuringTheResultGives)
+{
+    // Where the pass gives a size it must equal MeasureText of its result, float for float; the
+    // plain one-line cases must give one (the fast path is taken), the others may not.
+    struct Case
+    {
+        const char16_t* text;
+        int32_t wrapWidth;
+        float charSpacing;
+        bool markup;
+        bool taken;
+    } cases[] = {
+        {u"Banker", 1000, 0.0f, true, true},
+        {u"Coins 99", 1000, 1.5f, true, true},
+        {u"Pass", 1000, -2.0f, false, true},
+        {u"\u606D\u559C\u4F60\u8D62\u4E86\u5927\u5956", 1000, 0.0f, true, true},
+        {u"[b]x[/b]", 1000, 0.0f, false, true}, // markup off: brackets are text
+        {u"", 1000, 0.0f, true, true},          // the placeholder is what is printed
+        {u"[b]x[/b]", 1000, 0.0f, true, false},
+        {u"a\nb", 1000, 0.0f, true, false},
+        {u"Winner takes all", 60, 0.0f, true, false},
+        {u"\u606D\u559C\u4F60\u8D62\u4E86\u5927\u5956", 50, 0.0f, true, false},
+    };
+    for (const FontRef& font : {GridFont(), DejaVu(), WenQuanYi()})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(::testing::PrintToString(std::u16string(c.text)) + " wrap " + std::to_string(c.wrapWidth));
+            P::wrapWidth = c.wrapWidth;
+            P::charSpacing = c.charSpacing;
+            P::parseMarkup = c.markup;
+            Use(font);
+            rt::Ref<rt::String> result;
+            P::BrokenSize taken{};
+            const bool fits = P::BreakLines(T(c.text).get(), result, true, taken);
+            rt::Ref<rt::String> plain;
+            EXPECT_EQ(P::BreakLines(T(c.text).get(), plain, true), fits);
+            EXPECT_EQ(Chars(result), Chars(plain));
+            if (c.taken)
+                EXPECT_TRUE(taken.known);
+            if (!taken.known)
+                continue;
+            const Vector2 measured = P::MeasureText(result.get());
+            EXPECT_EQ(taken.size.x, measured.x);
+            EXPECT_EQ(taken.size.y, measured.y);
+        }
     }
 }
 
