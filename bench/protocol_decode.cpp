@@ -1,7 +1,8 @@
 // Receiving game-server frames: 4,000 frames of an 8-byte head and 0-2,048 payload bytes (seeded),
 // fed in 64 KiB reads through the receive buffer, each frame cut out and its head decoded.
-//   CutAndReadHeads  the buffer alone: Append each read, TakeFrame, read Size/Main/Sub in place
-//   CutAndDispatch   the frame update's path: TakeFrame, then DispatchFrame to a counting router
+//   CutAndReadHeads  the buffer alone: Append each read, TakeFrameInto one reused array, read
+//                    Size/Main/Sub in place
+//   CutAndDispatch   the frame update's path: DispatchNextFrame to a counting router
 //   CopyReads        the baseline: memcpy of the same reads into one buffer
 // Prints MB/s, managed bytes allocated per frame once warm (the collector's allocation counter)
 // and the ratio of each subject against the baseline, less an empty loop, all in the same run.
@@ -112,19 +113,16 @@ void CopyReads(benchmark::State& state)
     state.counters["MB/s"] = benchmark::Counter(double(s.streamBytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// One pass over the reads; `take` handles each cut frame.
-template <class Take>
-int64_t FeedAll(Setup& s, Take&& take)
+// One pass over the reads; `takeOne` takes and handles one frame, false when none is complete.
+template <class TakeOne>
+int64_t FeedAll(Setup& s, TakeOne&& takeOne)
 {
     int64_t frames = 0;
     for (size_t r = 0; r < s.readLengths.size(); ++r)
     {
         NetReceiveBuffer::Append((*s.reads)[int32_t(r)], s.readLengths[r]);
-        for (rt::Ref<ByteArray> frame = NetReceiveBuffer::TakeFrame(); frame; frame = NetReceiveBuffer::TakeFrame())
-        {
-            take(frame);
+        while (takeOne())
             ++frames;
-        }
     }
     return frames;
 }
@@ -134,11 +132,15 @@ void CutAndReadHeads(benchmark::State& state)
     Setup& s = Shared();
     NetReceiveBuffer::Clear();
     uint64_t sum = 0;
-    auto readHead = [&](const rt::Ref<ByteArray>& frame) {
+    rt::Ref<ByteArray> frame; // on the stack: the collector sees it
+    auto readHead = [&] {
+        if (NetReceiveBuffer::TakeFrameInto(frame) == 0)
+            return false;
         const uint8_t* h = frame->Items();
         sum += uint32_t(h[0] | h[1] << 8) + uint32_t(h[4] | h[5] << 8) + uint32_t(h[6] | h[7] << 8);
+        return true;
     };
-    FeedAll(s, readHead); // warm: the buffer has grown to its working size
+    FeedAll(s, readHead); // warm: the buffer and the frame array have grown to their working sizes
     const size_t before = rt::TotalAllocatedBytes();
     for (auto _ : state)
         if (FeedAll(s, readHead) != kFrames)
@@ -151,7 +153,7 @@ void CutAndDispatch(benchmark::State& state)
 {
     Setup& s = Shared();
     NetReceiveBuffer::Clear();
-    auto dispatch = [](const rt::Ref<ByteArray>& frame) { NetReceiveBuffer::DispatchFrame(frame); };
+    auto dispatch = [] { return NetReceiveBuffer::DispatchNextFrame(); };
     FeedAll(s, dispatch);
     const size_t before = rt::TotalAllocatedBytes();
     g_RoutedFrames = 0;

@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <random>
+#include <time.h>
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
@@ -63,6 +64,13 @@ public:
 int QuietConsole(int, const char*, va_list)
 {
     return 0;
+}
+
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 void DestroySceneGameObjects()
@@ -162,13 +170,21 @@ void ReadSceneFileBytes(benchmark::State& state)
 void LoadScene(benchmark::State& state)
 {
     Shared();
+    double processCpu = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         DestroySceneGameObjects();
+        const double cpuBefore = ProcessCpuSeconds();
         state.ResumeTiming();
         GetSceneManager().LoadScene("level0", "", 1, kSceneLoadAdditive);
+        state.PauseTiming();
+        processCpu += ProcessCpuSeconds() - cpuBefore;
+        state.ResumeTiming();
     }
+    // Every thread's CPU time (loading thread, reads, markers): steadier than wall time on a
+    // shared machine.
+    state.counters["cpu_ms/load"] = 1000.0 * processCpu / static_cast<double>(state.iterations());
     state.counters["objects/s"] = benchmark::Counter(static_cast<double>(kGameObjects * kObjectsPerGameObject),
                                                      benchmark::Counter::kIsIterationInvariantRate);
     DestroySceneGameObjects();

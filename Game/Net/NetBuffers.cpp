@@ -71,6 +71,42 @@ int32_t HeadSize()
     return int32_t(uint16_t(head[0] | (head[1] << 8)));
 }
 
+// Size of the oldest frame when all of it is buffered, else 0 (the caller holds the lock).
+int32_t CompleteFrameSize()
+{
+    if (PendingLength() < NetFrameInfo::GetSize())
+        return 0;
+    const int32_t size = HeadSize();
+    // A refused head never completes: taking a zero-size frame would never advance the stream.
+    if (size < kMinFrameSize || size > kMaxFrameSize || PendingLength() < size)
+        return 0;
+    return size;
+}
+
+void Consume(int32_t size)
+{
+    gPendingStart += size;
+    if (gPendingStart == gPendingEnd)
+        gPendingStart = gPendingEnd = 0;
+}
+
+// What the router receives for a frame of `length` bytes with a whole head: the head's command and
+// Size - 8 payload bytes (zeros for those missing from the frame).
+void DecodeWholeHead(const uint8_t* head, int32_t length, rt::Ref<NetFrameCommand>& command,
+                     rt::Ref<ByteArray>& payload)
+{
+    // Size at 0, MainCommand at 4, SubCommand at 6, uint16 LE.
+    const int32_t size = int32_t(uint16_t(head[0] | (head[1] << 8)));
+    command = rt::New<NetFrameCommand>();
+    command->MainCommand = uint16_t(head[4] | (head[5] << 8));
+    command->SubCommand = uint16_t(head[6] | (head[7] << 8));
+    const int32_t payloadLength = std::max(0, size - kFrameHeadSize);
+    payload = rt::NewArray<uint8_t>(payloadLength);
+    const int32_t available = std::min(payloadLength, length - kFrameHeadSize);
+    if (available > 0)
+        std::memcpy(payload->Items(), head + kFrameHeadSize, size_t(available));
+}
+
 }  // namespace
 
 void NetReceiveBuffer::Append(rt::Ref<ByteArray> bytes, int32_t count)
@@ -95,18 +131,54 @@ void NetReceiveBuffer::Append(rt::Ref<ByteArray> bytes, int32_t count)
 rt::Ref<ByteArray> NetReceiveBuffer::TakeFrame()
 {
     std::lock_guard<std::mutex> lock(gPendingBytesLock);
-    if (PendingLength() < NetFrameInfo::GetSize())
-        return nullptr;
-    const int32_t size = HeadSize();
-    // A refused head never completes: taking a zero-size frame would never advance the stream.
-    if (size < kMinFrameSize || size > kMaxFrameSize || PendingLength() < size)
+    const int32_t size = CompleteFrameSize();
+    if (size == 0)
         return nullptr;
     rt::Ref<ByteArray> frame = rt::NewArray<uint8_t>(size);
     std::memcpy(frame->Items(), gPendingStore->Items() + gPendingStart, size_t(size));
-    gPendingStart += size;
-    if (gPendingStart == gPendingEnd)
-        gPendingStart = gPendingEnd = 0;
+    Consume(size);
     return frame;
+}
+
+int32_t NetReceiveBuffer::TakeFrameInto(rt::Ref<ByteArray>& into)
+{
+    std::lock_guard<std::mutex> lock(gPendingBytesLock);
+    const int32_t size = CompleteFrameSize();
+    if (size == 0)
+        return 0;
+    if (!into || into->Length() < size)
+        into = rt::NewArray<uint8_t>(size);
+    std::memcpy(into->Items(), gPendingStore->Items() + gPendingStart, size_t(size));
+    Consume(size);
+    return size;
+}
+
+bool NetReceiveBuffer::DispatchNextFrame()
+{
+    rt::Ref<NetFrameCommand> command;
+    rt::Ref<ByteArray> payload;
+    rt::Ref<ByteArray> shortFrame;
+    {
+        std::lock_guard<std::mutex> lock(gPendingBytesLock);
+        const int32_t size = CompleteFrameSize();
+        if (size == 0)
+            return false;
+        const uint8_t* frame = gPendingStore->Items() + gPendingStart;
+        if (size >= kFrameHeadSize)
+            DecodeWholeHead(frame, size, command, payload);
+        else
+        {
+            shortFrame = rt::NewArray<uint8_t>(size);
+            std::memcpy(shortFrame->Items(), frame, size_t(size));
+        }
+        Consume(size);
+    }
+    // The router runs outside the lock, as for a taken frame.
+    if (shortFrame)
+        DispatchFrame(shortFrame);
+    else if (Router)
+        Router(command, payload);
+    return true;
 }
 
 void NetReceiveBuffer::Clear()
@@ -154,18 +226,11 @@ void NetReceiveBuffer::DispatchFrame(rt::Ref<ByteArray> frame)
 {
     if (frame && frame->Length() >= kFrameHeadSize)
     {
-        // A whole head: read in place (Size at 0, MainCommand at 4, SubCommand at 6, uint16 LE),
-        // making only what the router keeps: the command and the payload.
-        const uint8_t* head = frame->Items();
-        const int32_t size = int32_t(uint16_t(head[0] | (head[1] << 8)));
-        rt::Ref<NetFrameCommand> command = rt::New<NetFrameCommand>();
-        command->MainCommand = uint16_t(head[4] | (head[5] << 8));
-        command->SubCommand = uint16_t(head[6] | (head[7] << 8));
-        const int32_t length = std::max(0, size - kFrameHeadSize);
-        rt::Ref<ByteArray> payload = rt::NewArray<uint8_t>(length);
-        const int32_t available = std::min(length, frame->Length() - kFrameHeadSize);
-        if (available > 0)
-            std::memcpy(payload->Items(), head + kFrameHeadSize, size_t(available));
+        // A whole head: read in place, making only what the router keeps: the command and the
+        // payload.
+        rt::Ref<NetFrameCommand> command;
+        rt::Ref<ByteArray> payload;
+        DecodeWholeHead(frame->Items(), frame->Length(), command, payload);
         if (Router)
             Router(command, payload);
         return;

@@ -14,6 +14,10 @@ struct NetReceiveBuffer
     static void Append(rt::Ref<ByteArray> bytes, int32_t count);
     // The oldest complete frame (exactly Size bytes), or null.
     static rt::Ref<ByteArray> TakeFrame();
+    // The oldest complete frame copied to the front of `into`, which is replaced by a larger array
+    // only when the frame does not fit (so a reader taking frame after frame makes no array once
+    // it holds the largest); the frame's length, or 0 when none is complete.
+    static int32_t TakeFrameInto(rt::Ref<ByteArray>& into);
     // Forgets every buffered byte: a new connection never continues an old stream.
     static void Clear();
     static int32_t PendingCount();
@@ -21,6 +25,9 @@ struct NetReceiveBuffer
     // The front door of the message router for one complete frame (main thread): decodes the head,
     // copies the payload (Size - 8 bytes, empty for an 8-byte frame) and hands both to Router.
     static void DispatchFrame(rt::Ref<ByteArray> frame);
+    // DispatchFrame(TakeFrame()) for the oldest complete frame, without the frame's own array when
+    // it has a whole head; false (nothing routed) when no frame is complete.
+    static bool DispatchNextFrame();
     // The message router, installed by the game code above this library (NetMessageRouter);
     // frames are dropped while none is installed.
     static inline void (*Router)(rt::Ref<NetFrameCommand> command, rt::Ref<ByteArray> payload) = nullptr;

@@ -172,8 +172,9 @@ void NetManager::Update()
     }
     if (!IsConnected())
         return;
-    for (rt::Ref<ByteArray> frame = NetReceiveBuffer::TakeFrame(); frame; frame = NetReceiveBuffer::TakeFrame())
-        NetReceiveBuffer::DispatchFrame(frame);
+    while (NetReceiveBuffer::DispatchNextFrame())
+    {
+    }
     for (rt::Ref<ByteArray> frame = NetSendQueue::Dequeue(); frame; frame = NetSendQueue::Dequeue())
         SendNow(frame);
 }

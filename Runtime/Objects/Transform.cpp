@@ -8,7 +8,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -99,19 +99,75 @@ struct WalkStack
     dynamic_array<Element> items{kMemTempAlloc};
 };
 
+// Transforms by address in one open-addressed table: the load checks add one per transform,
+// so an insertion must not allocate a node each time.
+class TransformSet
+{
+public:
+    bool Contains(const Transform* transform) const
+    {
+        if (m_Count == 0)
+            return false;
+        for (size_t i = SlotOf(transform);; i = (i + 1) & (m_Slots.size() - 1))
+        {
+            if (m_Slots[i] == transform)
+                return true;
+            if (m_Slots[i] == nullptr)
+                return false;
+        }
+    }
+    // True when the transform was not in the set yet.
+    bool Insert(const Transform* transform)
+    {
+        if (2 * (m_Count + 1) > m_Slots.size())
+            Grow();
+        for (size_t i = SlotOf(transform);; i = (i + 1) & (m_Slots.size() - 1))
+        {
+            if (m_Slots[i] == transform)
+                return false;
+            if (m_Slots[i] == nullptr)
+            {
+                m_Slots[i] = transform;
+                ++m_Count;
+                return true;
+            }
+        }
+    }
+
+private:
+    size_t SlotOf(const Transform* transform) const
+    {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(transform)) * 0x9E3779B97F4A7C15ull) >> m_Shift);
+    }
+    void Grow()
+    {
+        std::vector<const Transform*> old(m_Slots.size() < 32 ? 32 : 2 * m_Slots.size(), nullptr);
+        old.swap(m_Slots);
+        m_Shift = 64 - __builtin_ctzll(m_Slots.size());
+        m_Count = 0;
+        for (const Transform* transform : old)
+            if (transform != nullptr)
+                Insert(transform);
+    }
+
+    std::vector<const Transform*> m_Slots;
+    size_t m_Count = 0;
+    int m_Shift = 64;
+};
+
 // The transforms of this pass known to have a father chain that ends at a root.
-std::unordered_set<const Transform*>* s_LoadedChainsEndingAtRoot = nullptr;
+TransformSet* s_LoadedChainsEndingAtRoot = nullptr;
 } // namespace
 
 ScopedLoadedTransformChecks::ScopedLoadedTransformChecks() : m_Previous(s_LoadedChainsEndingAtRoot)
 {
-    s_LoadedChainsEndingAtRoot = new std::unordered_set<const Transform*>();
+    s_LoadedChainsEndingAtRoot = new TransformSet();
 }
 
 ScopedLoadedTransformChecks::~ScopedLoadedTransformChecks()
 {
     delete s_LoadedChainsEndingAtRoot;
-    s_LoadedChainsEndingAtRoot = static_cast<std::unordered_set<const Transform*>*>(m_Previous);
+    s_LoadedChainsEndingAtRoot = static_cast<TransformSet*>(m_Previous);
 }
 
 template <class Visit>
@@ -176,7 +232,7 @@ void Transform::DropBrokenLoadedLinks()
     // father chains have no loop.
     const size_t listed = m_Children.size();
     size_t kept = 0;
-    std::unordered_set<const Transform*> seen;
+    TransformSet seen;
     for (size_t i = 0; i < listed; ++i)
     {
         Transform* child = m_Children[i];
@@ -187,7 +243,7 @@ void Transform::DropBrokenLoadedLinks()
             for (size_t k = 0; k < kept && !twice; ++k)
                 twice = m_Children[k] == child;
         else
-            twice = !seen.insert(child).second;
+            twice = !seen.Insert(child);
         if (!twice)
             m_Children[kept++] = child;
     }
@@ -204,8 +260,8 @@ void Transform::DropBrokenLoadedLinks()
 
     // A father chain that loops (anywhere above): this transform leaves it. The chains this
     // pass already followed to a root end the walk early.
-    std::unordered_set<const Transform*>* endsAtRoot = s_LoadedChainsEndingAtRoot;
-    if (endsAtRoot != nullptr && endsAtRoot->count(this) != 0)
+    TransformSet* endsAtRoot = s_LoadedChainsEndingAtRoot;
+    if (endsAtRoot != nullptr && endsAtRoot->Contains(this))
         return;
     const Transform* slow = this;
     const Transform* fast = this;
@@ -213,7 +269,7 @@ void Transform::DropBrokenLoadedLinks()
     for (;;)
     {
         fast = fast->m_Father;
-        if (fast == nullptr || (endsAtRoot != nullptr && endsAtRoot->count(fast) != 0))
+        if (fast == nullptr || (endsAtRoot != nullptr && endsAtRoot->Contains(fast)))
             break;
         if (fast == slow)
         {
@@ -221,7 +277,7 @@ void Transform::DropBrokenLoadedLinks()
             break;
         }
         fast = fast->m_Father;
-        if (fast == nullptr || (endsAtRoot != nullptr && endsAtRoot->count(fast) != 0))
+        if (fast == nullptr || (endsAtRoot != nullptr && endsAtRoot->Contains(fast)))
             break;
         slow = slow->m_Father;
         if (fast == slow)
@@ -239,7 +295,7 @@ void Transform::DropBrokenLoadedLinks()
     }
     if (endsAtRoot == nullptr)
         return;
-    for (const Transform* t = this; t != nullptr && endsAtRoot->insert(t).second; t = t->m_Father)
+    for (const Transform* t = this; t != nullptr && endsAtRoot->Insert(t); t = t->m_Father)
     {
     }
 }

@@ -159,6 +159,12 @@ PreloadManagerOperation* PreloadManager::PeekIntegrationFront()
     return m_IntegrationQueue.empty() ? nullptr : m_IntegrationQueue[0];
 }
 
+bool PreloadManager::FrontIsPerformed()
+{
+    ScopedMutexLock lock(m_QueueMutex);
+    return !m_IntegrationQueue.empty() && m_IntegrationQueue[0]->GetStatus() == PreloadManagerOperation::kPerformed;
+}
+
 bool PreloadManager::IntegrateNextOperation(unsigned flags, int timeBudgetMs)
 {
     StartThreadIfNeeded((flags & kStopping) != 0);
@@ -226,10 +232,23 @@ void PreloadManager::WaitForAllOperations()
 {
     const int old = GetPriority();
     ChangePriority(kHighPriority);
+    bool retried = false;
     while (HasPendingOperations())
     {
         if (IntegrateNextOperation(kWaitingForAll, kUnlimitedBudget))
+        {
+            retried = false;
             continue;
+        }
+        // An operation the loading thread has finished may only need one more call (a scene
+        // activates one call after it was first seen loaded): nobody will signal that, so ask
+        // again at once, once, before sleeping.
+        if (!retried && FrontIsPerformed())
+        {
+            retried = true;
+            continue;
+        }
+        retried = false;
         // Woken when the loading thread finishes a step; the timeout still polls what it does not
         // signal (texture uploads, time-sliced integration).
         m_PerformedSemaphore.WaitForSignal(kPollSeconds);

@@ -108,6 +108,8 @@ private:
     PreloadManagerOperation* TakeNextOperation();
     void ProcessNextOperation();
     PreloadManagerOperation* PeekIntegrationFront();
+    // Whether the oldest operation awaiting integration has finished its loading part.
+    bool FrontIsPerformed();
 
     Semaphore m_QueueSemaphore;
     Semaphore m_IntegrationSemaphore;

@@ -101,12 +101,41 @@ public:
     void* Allocate(size_t size, int align) override;
     void* Reallocate(void* ptr, size_t size, int align) override;
     void Deallocate(void* ptr) override;
+    bool DeallocateIfOwned(void* ptr) override;
     bool Owns(const void* ptr) override;
     size_t BlockSize(const void* ptr) override;
 
     static const int kRegionCount = 5;
+    // Emptied leaf tables kept for reuse instead of going back to the C heap (a heap that
+    // frees a window's last block and soon fills it again would otherwise make and free a
+    // table each time). They are not counted as overhead while unused.
+    static const int kSpareLeaves = 8;
 
 private:
+    // The table lock: taken once or twice per block, so an uncontended take costs one atomic
+    // exchange. Recursive, as the mutex it replaces was (a report made under it may allocate).
+    class TableLock
+    {
+    public:
+        void Lock();
+        void Unlock();
+
+    private:
+        const void* m_Owner = nullptr; // the owning thread's marker; accessed atomically
+        int m_Depth = 0;
+    };
+    class ScopedTableLock
+    {
+    public:
+        explicit ScopedTableLock(TableLock& lock) : m_Lock(lock) { m_Lock.Lock(); }
+        ~ScopedTableLock() { m_Lock.Unlock(); }
+        ScopedTableLock(const ScopedTableLock&) = delete;
+        ScopedTableLock& operator=(const ScopedTableLock&) = delete;
+
+    private:
+        TableLock& m_Lock;
+    };
+
     struct Leaf;
     struct Level3;
     struct Level2;
@@ -129,7 +158,9 @@ private:
     class BlockTable* m_Outside;  // blocks the bitmap cannot hold; null when it could not be made
     int m_OutsideCount;
     bool m_ReportedFull;
-    Mutex m_Mutex;
+    Leaf* m_Spare[kSpareLeaves];
+    int m_SpareCount;
+    TableLock m_Mutex;
 };
 
 // Fixed-size pools managed by TLSF, with a separate path for large requests.

@@ -5,6 +5,7 @@
 #include "Runtime/Services/Memory/HeaderedBlock.h"
 
 #include <cstring>
+#include <sched.h>
 #include <new>
 #include <type_traits>
 
@@ -87,9 +88,47 @@ struct OlvexDefaultAllocator<LLAlloc>::Level1
     int count;
 };
 
+namespace
+{
+// A per-thread address: tells the lock's owner apart without a system call.
+thread_local char t_ThreadMarker;
+}
+
+template <class LLAlloc>
+void OlvexDefaultAllocator<LLAlloc>::TableLock::Lock()
+{
+    const void* self = &t_ThreadMarker;
+    if (__atomic_load_n(&m_Owner, __ATOMIC_RELAXED) == self)
+    {
+        ++m_Depth;
+        return;
+    }
+    for (int spins = 0;; ++spins)
+    {
+        const void* expected = nullptr;
+        if (__atomic_load_n(&m_Owner, __ATOMIC_RELAXED) == nullptr &&
+            __atomic_compare_exchange_n(&m_Owner, &expected, self, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+            break;
+        if (spins >= 64)
+            sched_yield();
+#if defined(__x86_64__) || defined(__i386__)
+        else
+            __builtin_ia32_pause();
+#endif
+    }
+    m_Depth = 1;
+}
+
+template <class LLAlloc>
+void OlvexDefaultAllocator<LLAlloc>::TableLock::Unlock()
+{
+    if (--m_Depth == 0)
+        __atomic_store_n(&m_Owner, nullptr, __ATOMIC_RELEASE);
+}
+
 template <class LLAlloc>
 OlvexDefaultAllocator<LLAlloc>::OlvexDefaultAllocator(const char* name)
-    : BaseAllocator(name), m_Outside(nullptr), m_OutsideCount(0), m_ReportedFull(false)
+    : BaseAllocator(name), m_Outside(nullptr), m_OutsideCount(0), m_ReportedFull(false), m_Spare(), m_SpareCount(0)
 {
     for (Region& region : m_Regions)
         region = Region{0, nullptr};
@@ -121,6 +160,8 @@ OlvexDefaultAllocator<LLAlloc>::~OlvexDefaultAllocator()
         }
         LLAlloc::Free(region.table);
     }
+    for (int i = 0; i < m_SpareCount; ++i)
+        LLAlloc::Free(m_Spare[i]);
     if (m_Outside)
     {
         m_Outside->~BlockTable();
@@ -182,7 +223,10 @@ bool OlvexDefaultAllocator<LLAlloc>::SetBit(const void* ptr)
         typedef std::remove_reference_t<decltype(*slot)> Table;
         if (!slot)
         {
-            slot = static_cast<Table*>(LLAlloc::Calloc(1, sizeof(Table)));
+            if constexpr (std::is_same_v<Table, Leaf>)
+                slot = m_SpareCount > 0 ? m_Spare[--m_SpareCount] : nullptr; // emptied: all zero
+            if (!slot)
+                slot = static_cast<Table*>(LLAlloc::Calloc(1, sizeof(Table)));
             if (!slot)
                 return false;
             m_OverheadBytes += sizeof(Table);
@@ -232,7 +276,11 @@ void OlvexDefaultAllocator<LLAlloc>::Unregister(const void* ptr)
     leaf->words[(a >> 9) & 15] &= ~bit;
     if (--leaf->count == 0)
     {
-        LLAlloc::Free(leaf);
+        // Its last bit is gone, so every word is zero again, as a new table's.
+        if (m_SpareCount < kSpareLeaves)
+            m_Spare[m_SpareCount++] = leaf;
+        else
+            LLAlloc::Free(leaf);
         *leafSlot = nullptr;
         m_OverheadBytes -= sizeof(Leaf);
         --l3->count;
@@ -285,7 +333,7 @@ void* OlvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
     void* user = WriteHeaderedBlock(raw, size, align);
     bool registered;
     {
-        ScopedMutexLock lock(m_Mutex);
+        ScopedTableLock lock(m_Mutex);
         registered = CountIn(user, size);
     }
     if (registered)
@@ -302,10 +350,26 @@ void OlvexDefaultAllocator<LLAlloc>::Deallocate(void* ptr)
         return;
     size_t size = HeaderedBlockSize(ptr);
     {
-        ScopedMutexLock lock(m_Mutex);
+        ScopedTableLock lock(m_Mutex);
         CountOut(ptr, size);
     }
     LLAlloc::Free(HeaderedBlockRaw(ptr));
+}
+
+template <class LLAlloc>
+bool OlvexDefaultAllocator<LLAlloc>::DeallocateIfOwned(void* ptr)
+{
+    if (!ptr)
+        return false;
+    {
+        // Ownership is settled before the header is read: a foreign pointer may have none.
+        ScopedTableLock lock(m_Mutex);
+        if (!IsRegistered(ptr))
+            return false;
+        CountOut(ptr, HeaderedBlockSize(ptr));
+    }
+    LLAlloc::Free(HeaderedBlockRaw(ptr));
+    return true;
 }
 
 template <class LLAlloc>
@@ -324,7 +388,7 @@ void* OlvexDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int ali
     if (rawSize < oldGap + kHeaderSize + kept)
         rawSize = oldGap + kHeaderSize + kept;
 
-    ScopedMutexLock lock(m_Mutex);
+    ScopedTableLock lock(m_Mutex);
     // Once the C heap has moved the block, registering it again must not fail.
     if (!m_Outside || !m_Outside->Reserve(1))
         return nullptr;
@@ -346,7 +410,7 @@ void* OlvexDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int ali
 template <class LLAlloc>
 bool OlvexDefaultAllocator<LLAlloc>::Owns(const void* ptr)
 {
-    ScopedMutexLock lock(m_Mutex);
+    ScopedTableLock lock(m_Mutex);
     return IsRegistered(ptr);
 }
 

@@ -179,6 +179,15 @@ void LockFreeQueue::EnqueueChain(LockFreeQueueNode* first, LockFreeQueueNode* la
     previous->next.store(first, std::memory_order_release);
 }
 
+bool LockFreeQueue::IsEmpty() const
+{
+    // Queue nodes are recycled, never freed while the queue lives, so a dummy that another
+    // consumer just took is still memory to read; the answer is then merely stale.
+    const LockFreeQueueNode* dummy =
+        static_cast<const LockFreeQueueNode*>(__atomic_load_n(&m_Head.pointer, __ATOMIC_ACQUIRE));
+    return dummy->next.load(std::memory_order_acquire) == nullptr;
+}
+
 OLVEX_CX16 LockFreeQueueNode* LockFreeQueue::Dequeue()
 {
     for (;;)

@@ -91,6 +91,8 @@ public:
     void EnqueueChain(LockFreeQueueNode* first, LockFreeQueueNode* last);
     // The old dummy carrying the oldest payload, or null when empty.
     LockFreeQueueNode* Dequeue();
+    // A hint without writing anything: false when a node was queued at the moment of the read.
+    bool IsEmpty() const;
 
 private:
     LockFreeQueue() = default;

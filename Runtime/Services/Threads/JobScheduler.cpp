@@ -34,6 +34,9 @@ JobScheduler* s_Instance = nullptr;
 LockFreeStack* s_GroupFreeList = nullptr;
 LockFreeStack* s_JobFreeList = nullptr;
 
+// Queue checks an idle worker makes before it sleeps: a few tens of microseconds.
+constexpr int kJobWatchRounds = 1024;
+
 void YieldProcessor()
 {
     std::this_thread::yield();
@@ -114,6 +117,19 @@ void JobScheduler::WaitForWake()
     std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
+bool JobScheduler::WatchForWork() const
+{
+    for (int i = 0; i < kJobWatchRounds; ++i)
+    {
+        if (!m_JobStack->IsEmpty() || !m_ReadyQueue->IsEmpty() || m_Quit.load(std::memory_order_relaxed) == 1)
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return false;
+}
+
 void JobScheduler::WakeWorkers(int count)
 {
     for (int i = std::min(count, m_WorkerCount); i > 0; --i)
@@ -130,10 +146,12 @@ void* JobScheduler::WorkerLoop(void* userData)
         if (scheduler->TakeGroupFromQueue())
             continue;
         // A thread inside TakeGroupFromQueue may be about to push jobs: never sleep then.
-        if (scheduler->m_TakingCount.load() == 0)
-            scheduler->WaitForWake();
-        else
+        if (scheduler->m_TakingCount.load() != 0)
             YieldProcessor();
+        // A worker still watching is not a sleeper, so a submit meanwhile banks its wake-up
+        // instead of paying for a system call, and the job starts without one.
+        else if (!scheduler->WatchForWork())
+            scheduler->WaitForWake();
     }
     return nullptr;
 }

@@ -88,6 +88,9 @@ private:
     void MoveOneQueuedGroupToStack();
     void SignalWake();
     void WaitForWake();
+    // Watches the queues for a short while without writing shared memory; true when work or
+    // the request to quit turned up.
+    bool WatchForWork() const;
 
     LockFreeStack* m_JobStack = nullptr;
     LockFreeQueue* m_ReadyQueue = nullptr;

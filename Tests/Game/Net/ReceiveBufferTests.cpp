@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Game/Net/NetBuffers.h"
+#include "Platform/Ravlet/Collector.h"
 #include "Tests/Game/Net/NetTestSupport.h"
 
 using namespace net_test;
@@ -132,6 +133,51 @@ TEST_F(ReceiveBuffer, ARefusedHeadBehindGoodFramesRaisesOnceItIsTheOldest)
     EXPECT_EQ(RaisedBy([] { NetReceiveBuffer::Append(ToArray({}), 0); }), "System.InvalidOperationException");
 }
 
+TEST_F(ReceiveBuffer, TakingIntoOneArrayGivesTheSameFramesAndMakesNoArrayOnceItFits)
+{
+    const std::vector<Bytes> frames = Stream();
+    Bytes stream;
+    for (const Bytes& f : frames)
+        stream.insert(stream.end(), f.begin(), f.end());
+
+    rt::Ref<sys::ByteArray> into;
+    std::vector<Bytes> taken;
+    int32_t largest = 0;
+    size_t managedOnceLargest = 0;
+    for (size_t fed = 0; fed < stream.size(); fed += 2048)
+    {
+        const size_t n = std::min<size_t>(2048, stream.size() - fed);
+        NetReceiveBuffer::Append(ToArray(Bytes(stream.begin() + long(fed), stream.begin() + long(fed + n))), int32_t(n));
+        for (;;)
+        {
+            const sys::ByteArray* before = into.get();
+            const size_t allocatedBefore = rt::TotalAllocatedBytes();
+            const int32_t length = NetReceiveBuffer::TakeFrameInto(into);
+            if (length == 0)
+                break;
+            ASSERT_GE(into->Length(), length);
+            taken.emplace_back(into->Items(), into->Items() + length);
+            if (length <= largest)
+            {
+                // A frame that fits the array held is copied into it.
+                EXPECT_EQ(into.get(), before);
+                managedOnceLargest += rt::TotalAllocatedBytes() - allocatedBefore;
+            }
+            largest = std::max(largest, into->Length());
+        }
+    }
+    EXPECT_EQ(taken, frames);
+    EXPECT_EQ(managedOnceLargest, 0u);
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0);
+
+    // Nothing complete: the array is left as it was.
+    NetReceiveBuffer::Append(ToArray(Frame(300, 1)), 299);
+    const sys::ByteArray* held = into.get();
+    EXPECT_EQ(NetReceiveBuffer::TakeFrameInto(into), 0);
+    EXPECT_EQ(into.get(), held);
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 299);
+}
+
 }  // namespace
 
 namespace {
@@ -211,6 +257,63 @@ TEST_F(Dispatch, FramesWithoutAWholeHeadGoThroughTheHeadRecords)
     });
     EXPECT_EQ(RaisedBy([&] { NetReceiveBuffer::DispatchFrame(ToArray(shortFrame)); }), raised);
     EXPECT_EQ(gRouted.calls, raised.empty() ? 1 : 0);
+}
+
+// The frame update's path routes exactly what dispatching each taken frame routes, short heads
+// included, and leaves an incomplete frame buffered.
+TEST_F(Dispatch, DispatchingTheNextFrameRoutesAsDispatchingTheTakenFrame)
+{
+    struct Route
+    {
+        uint16_t main;
+        uint16_t sub;
+        Bytes payload;
+        bool operator==(const Route&) const = default;
+    };
+    static std::vector<Route>* routes = nullptr;
+    NetReceiveBuffer::Router = [](rt::Ref<NetFrameCommand> command, rt::Ref<sys::ByteArray> payload) {
+        routes->push_back(Route{command->MainCommand, command->SubCommand, ToBytes(payload)});
+    };
+    Bytes big(8192, 0x5A);
+    big[0] = 0x00;
+    big[1] = 0x20;
+    const std::vector<Bytes> frames = {
+        {0x0C, 0x00, 0x30, 0x41, 0x65, 0x00, 0x70, 0x01, 1, 2, 3, 4},
+        {0x08, 0x00, 0x6F, 0x41, 0xC9, 0x00, 0xC8, 0x00},
+        {0x09, 0x00, 0x00, 0x41, 0xFF, 0xFF, 0x34, 0x12, 9},
+        big,
+        {0x05, 0x00, 0x00, 0x41, 0x07}, // shorter than a head: through the head records
+        {0x0A, 0x00, 0x00, 0x41, 0x02, 0x00, 0x03, 0x00, 8, 9},
+    };
+    Bytes stream;
+    for (const Bytes& f : frames)
+        stream.insert(stream.end(), f.begin(), f.end());
+
+    auto run = [&](auto&& dispatchOne) {
+        std::vector<Route> seen;
+        std::vector<std::string> raised;
+        routes = &seen;
+        NetReceiveBuffer::Clear();
+        NetReceiveBuffer::Append(ToArray(stream), int32_t(stream.size()));
+        for (size_t i = 0; i < frames.size(); ++i)
+            raised.push_back(RaisedBy(dispatchOne));
+        EXPECT_EQ(NetReceiveBuffer::PendingCount(), 0);
+        routes = nullptr;
+        return std::make_pair(seen, raised);
+    };
+    const auto taken = run([] { NetReceiveBuffer::DispatchFrame(NetReceiveBuffer::TakeFrame()); });
+    const auto next = run([] { ASSERT_TRUE(NetReceiveBuffer::DispatchNextFrame()); });
+    EXPECT_EQ(next.first, taken.first);
+    EXPECT_EQ(next.second, taken.second);
+    ASSERT_GE(next.first.size(), 5u);
+    EXPECT_EQ(next.first[3].payload, Bytes(big.begin() + 8, big.end()));
+
+    routes = nullptr;
+    NetReceiveBuffer::Clear();
+    NetReceiveBuffer::Append(ToArray(frames[0]), 11);
+    EXPECT_FALSE(NetReceiveBuffer::DispatchNextFrame());
+    EXPECT_EQ(NetReceiveBuffer::PendingCount(), 11);
+    NetReceiveBuffer::Clear();
 }
 
 }  // namespace

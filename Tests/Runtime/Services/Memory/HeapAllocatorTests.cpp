@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -84,6 +86,74 @@ TEST(DefaultAllocatorTest, OwnershipComesFromTheBitmapGranule)
     EXPECT_FALSE(allocator.DeallocateIfOwned(foreign + 32));
     allocator.Deallocate(block);
     EXPECT_FALSE(allocator.Owns(block));
+}
+
+// Threads allocating, reallocating and freeing through one allocator at once: every block
+// stays owned and intact while it lives, and the counters come back to nothing. Blocks freed
+// in runs empty address tables that later blocks take up again.
+TEST(DefaultAllocatorTest, ThreadsShareOneAllocator)
+{
+    DefaultAllocator allocator("shared");
+    const int kThreads = 4;
+    std::atomic<int> faults{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::mt19937 random(77 + t);
+            std::vector<std::pair<unsigned char*, size_t>> live;
+            for (int round = 0; round < 300; ++round)
+            {
+                for (int i = 0; i < 32; ++i)
+                {
+                    const size_t size = 16 + random() % 1024;
+                    auto* block = static_cast<unsigned char*>(allocator.Allocate(size, 16));
+                    if (block == nullptr || !allocator.Owns(block))
+                        ++faults;
+                    else
+                    {
+                        memset(block, t + 1, size);
+                        live.emplace_back(block, size);
+                    }
+                }
+                if (!live.empty() && round % 3 == 0)
+                {
+                    auto& [block, size] = live[random() % live.size()];
+                    const size_t next = 16 + random() % 2048;
+                    auto* moved = static_cast<unsigned char*>(allocator.Reallocate(block, next, 16));
+                    if (moved == nullptr)
+                        ++faults;
+                    else
+                    {
+                        memset(moved + std::min(size, next), t + 1, next > size ? next - size : 0);
+                        block = moved;
+                        size = next;
+                    }
+                }
+                // Free in reverse, as a frame's scratch goes, and through the owner check the
+                // router uses.
+                while (live.size() > (round % 2 ? 0u : 8u))
+                {
+                    auto [block, size] = live.back();
+                    live.pop_back();
+                    for (size_t i = 0; i < size; ++i)
+                        if (block[i] != t + 1)
+                        {
+                            ++faults;
+                            break;
+                        }
+                    if (!allocator.DeallocateIfOwned(block))
+                        ++faults;
+                }
+            }
+            for (auto& [block, size] : live)
+                allocator.Deallocate(block);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    EXPECT_EQ(allocator.TotalBytes(), 0u);
 }
 
 TEST(DefaultAllocatorTest, ReallocKeepsDataWhenTheGapMoves)
