@@ -10,27 +10,13 @@
 
 namespace rt {
 
-namespace
+Object* CatchAtBoundary(sys::Exception** exception)
 {
-template <bool kCheck>
-Object* InvokeAtBoundary(const MethodRecord* method, Object* target, void** args, sys::Exception** exception, int mode)
-{
-    if (exception != nullptr)
-        *exception = nullptr;
     try
     {
         try
         {
-            if constexpr (kCheck)
-            {
-                if (!method->isStatic && target == nullptr)
-                    ThrowNullReference();
-                if (!method->isStatic && target->klass_ != method->klass && !target->klass_->IsSubclassOf(method->klass))
-                    ThrowNew<sys::ArgumentException>("Object does not match target type.");
-                if (args == nullptr && method->ParameterCount() > 0)
-                    ThrowNew<sys::ArgumentException>("Parameter count mismatch.");
-            }
-            return method->invoke(method, method->isStatic ? nullptr : target, args, mode);
+            throw;
         }
         catch (const std::bad_alloc&)
         {
@@ -51,19 +37,28 @@ Object* InvokeAtBoundary(const MethodRecord* method, Object* target, void** args
     {
         if (exception != nullptr)
             *exception = thrown.get();
-        return nullptr;
     }
+    return nullptr;
 }
-} // namespace
 
 Object* InvokeMethod(const MethodRecord* method, Object* target, void** args, sys::Exception** exception, int mode)
 {
-    return InvokeAtBoundary<true>(method, target, args, exception, mode);
-}
-
-Object* InvokeVerifiedParameterless(const MethodRecord* method, Object* target, sys::Exception** exception)
-{
-    return InvokeAtBoundary<false>(method, target, nullptr, exception, kInvokePlain);
+    if (exception != nullptr)
+        *exception = nullptr;
+    try
+    {
+        if (!method->isStatic && target == nullptr)
+            ThrowNullReference();
+        if (!method->isStatic && target->klass_ != method->klass && !target->klass_->IsSubclassOf(method->klass))
+            ThrowNew<sys::ArgumentException>("Object does not match target type.");
+        if (args == nullptr && method->ParameterCount() > 0)
+            ThrowNew<sys::ArgumentException>("Parameter count mismatch.");
+        return method->invoke(method, method->isStatic ? nullptr : target, args, mode);
+    }
+    catch (...)
+    {
+        return CatchAtBoundary(exception);
+    }
 }
 
 void CheckConvertingArgument(const Object* argument, const ClassRecord* parameter, bool valueParameter)

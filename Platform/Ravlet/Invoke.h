@@ -26,9 +26,36 @@ enum InvokeMode : int
 
 Object* InvokeMethod(const MethodRecord* method, Object* target, void** args, sys::Exception** exception,
                      int mode = kInvokePlain);
+
+// The boundary's handler, called only from inside a catch (...): a managed exception, or a native
+// fault turned into the runtime's own, goes to the exception out and the call's result is null.
+// Anything else (a forced unwind) goes on unwinding.
+Object* CatchAtBoundary(sys::Exception** exception);
+
 // The same boundary for a parameterless instance method whose target the caller has already
-// matched to the method's class (the engine's cached per-frame calls): no per-call checks.
-Object* InvokeVerifiedParameterless(const MethodRecord* method, Object* target, sys::Exception** exception);
+// matched to the method's class (the engine's cached per-frame calls): no per-call checks, the
+// result dropped, and inline so that the call goes straight to the method; the handler costs
+// nothing while nothing raises. A raised exception is handed to onException(sys::Exception*)
+// while it is still being caught (so it stays rooted); false then.
+template <class OnException>
+inline bool InvokeVerifiedParameterless(const MethodRecord* method, Object* target, OnException&& onException)
+{
+    try
+    {
+        if (method->callParameterless != nullptr)
+            method->callParameterless(method, target);
+        else
+            method->invoke(method, method->isStatic ? nullptr : target, nullptr, kInvokePlain);
+        return true;
+    }
+    catch (...)
+    {
+        sys::Exception* exception = nullptr;
+        CatchAtBoundary(&exception);
+        onException(exception);
+        return false;
+    }
+}
 
 // The method a virtual call on the object would run: the most derived method of the same name
 // and signature in the object's class chain, or the method itself.

@@ -112,8 +112,7 @@ bool ScriptBehaviour::IsInstanceAlive() const
 
 bool ScriptBehaviour::IsInert() const
 {
-    return m_Cache != nullptr && m_Cache->IsStateMachineBehaviour() && !m_Cache->IsSharedBetweenAnimators() &&
-           IsPersistent();
+    return m_StateMachineOnly && IsPersistent();
 }
 
 ScriptMethod ScriptBehaviour::Slot(int slot) const
@@ -127,6 +126,7 @@ void ScriptBehaviour::ReleaseCache()
         return;
     ScriptClassCache::Release(m_Cache);
     m_Cache = nullptr;
+    m_StateMachineOnly = 0;
     m_Methods = nullptr;
     m_MethodCount = 0;
 }
@@ -142,6 +142,7 @@ void ScriptBehaviour::CreateInstance(ScriptClass klass, rt::Object* existing, Sc
     }
     else
         m_Cache = ScriptClassCache::Build(klass, 0, this);
+    m_StateMachineOnly = m_Cache->IsStateMachineBehaviour() && !m_Cache->IsSharedBetweenAnimators();
 
     const std::string fullName = script != nullptr ? script->FullClassName() : FullClassNameOf(m_Cache->Class());
     if (!ScriptClassCache::IsUsableKind(m_Cache->Kind()))
@@ -150,8 +151,12 @@ void ScriptBehaviour::CreateInstance(ScriptClass klass, rt::Object* existing, Sc
                GetInstanceID());
         return;
     }
-    m_Methods = m_Cache->Methods().data();
-    m_MethodCount = static_cast<int>(m_Cache->Methods().size());
+    // A usable class's cache holds every fixed slot; the per-frame calls read them unchecked.
+    const std::vector<ScriptMethod>& methods = m_Cache->Methods();
+    const bool holdsFixedSlots = methods.size() >= kScriptMessageSlotCount;
+    OLVEX_ASSERT(holdsFixedSlots);
+    m_Methods = holdsFixedSlots ? methods.data() : nullptr;
+    m_MethodCount = holdsFixedSlots ? static_cast<int>(methods.size()) : 0;
     if (existing != nullptr)
     {
         BindManagedWrapper(existing, this);
@@ -326,28 +331,36 @@ void ScriptBehaviourStartCall(Object* object, void*)
         behaviour->EnsureStarted();
 }
 
-void ScriptBehaviour::CallCachedMessage(int slot)
+namespace
+{
+__attribute__((noinline, cold)) void LogPhaseException(const ScriptBehaviour& behaviour, ScriptException* exception)
+{
+    LogManagedException(exception, behaviour.GetInstanceID(), std::string());
+}
+} // namespace
+
+template <int kSlot>
+void ScriptBehaviour::CallCachedMessage()
 {
     // The per-frame path of every Update: the started check inline, the rest of the rules in the
     // order written.
+    static_assert(kSlot >= 0 && kSlot < kScriptMessageSlotCount);
     if (!HasInstance() || IsInert())
         return;
     if (!m_Started)
         EnsureStarted();
-    ScriptMethod method = Slot(slot);
-    if (!IsInstanceAlive() || method.IsNull() || !IsActiveOnGameObject())
+    const rt::MethodRecord* method = m_Methods != nullptr ? m_Methods[kSlot].method : nullptr;
+    if (!IsInstanceAlive() || method == nullptr || !IsActiveOnGameObject())
         return;
     // A slot holds a parameterless method of the instance's own class chain (the class cache
     // found it there), so the boundary's per-call checks are skipped.
-    ScriptException* exception = nullptr;
-    rt::InvokeVerifiedParameterless(method.method, Instance(), &exception);
-    if (exception != nullptr)
-        LogManagedException(exception, GetInstanceID(), std::string());
+    rt::InvokeVerifiedParameterless(method, Instance(),
+                                    [this](ScriptException* exception) { LogPhaseException(*this, exception); });
 }
 
-void ScriptBehaviour::Update() { CallCachedMessage(kSlotUpdate); }
-void ScriptBehaviour::FixedUpdate() { CallCachedMessage(kSlotFixedUpdate); }
-void ScriptBehaviour::LateUpdate() { CallCachedMessage(kSlotLateUpdate); }
+void ScriptBehaviour::Update() { CallCachedMessage<kSlotUpdate>(); }
+void ScriptBehaviour::FixedUpdate() { CallCachedMessage<kSlotFixedUpdate>(); }
+void ScriptBehaviour::LateUpdate() { CallCachedMessage<kSlotLateUpdate>(); }
 
 void ScriptBehaviour::CallRenderObject()
 {

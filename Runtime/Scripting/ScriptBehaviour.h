@@ -122,22 +122,25 @@ public:
     static rt::Object* ManagedObjectForInstanceId(InstanceID id, uint32_t transferOptions);
 
 private:
-    void CallCachedMessage(int slot);
+    template <int kSlot>
+    void CallCachedMessage();
     void ReleaseCache();
     void UnlinkLists();
     bool CallSlot(int slot);
     bool IsActiveOnGameObject() const;
 
-    InstanceID m_Script = 0;
-    std::string m_Name;
-    ScriptClassCache* m_Cache = nullptr;
-    const ScriptMethod* m_Methods = nullptr;
-    int m_MethodCount = 0;
-    // Next to the slots: every per-frame call reads both.
+    // What every per-frame call reads comes first, beside the base's wrapper and game object
+    // (the flags fill the base's tail): the behaviour's part of the call in two cache lines.
     uint8_t m_AwakeCalled = 0;
     uint8_t m_Started = 0;
     uint8_t m_UseGUILayout = 1;
     uint8_t m_Destroying = 0;
+    uint8_t m_StateMachineOnly = 0; // the cache's class is a state-machine behaviour not shared between animators
+    ScriptClassCache* m_Cache = nullptr;
+    const ScriptMethod* m_Methods = nullptr; // at least every fixed slot when set
+    int m_MethodCount = 0;
+    InstanceID m_Script = 0;
+    std::string m_Name;
     Coroutine* m_Coroutines = nullptr;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;

@@ -49,6 +49,11 @@ class Thrower : public rt::Object
         }
     }
     int32_t Native() { throw std::runtime_error("native failure"); }
+    void NativeFault() { throw std::runtime_error("native failure"); }
+    void Exhaust() { throw std::bad_alloc(); }
+    virtual void Step() { reached = 10; }
+    static void CountStatic() { ++staticCalls; }
+    static inline int staticCalls = 0;
     void Index(int32_t i)
     {
         auto* a = rt::NewArray<int32_t>(3);
@@ -63,7 +68,19 @@ OLX_REGISTER(Thrower, "Tests", "Tests.dll")
     c.method("CatchCollectRethrow", &Thrower::CatchCollectRethrow);
     c.method("Native", &Thrower::Native);
     c.method("Index", &Thrower::Index);
+    c.method("NativeFault", &Thrower::NativeFault);
+    c.method("Exhaust", &Thrower::Exhaust);
+    c.method("Step", &Thrower::Step);
+    c.method("CountStatic", &Thrower::CountStatic);
 }
+
+class LateThrower final : public Thrower
+{
+    OLX_CLASS(LateThrower, Thrower)
+
+    void Step() override { reached = 20; }
+};
+OLX_REGISTER(LateThrower, "Tests", "Tests.dll") {}
 
 class Exceptions : public ::testing::Test
 {
@@ -156,6 +173,58 @@ TEST_F(Exceptions, RuntimeFaultsBecomeTheirManagedExceptions)
     rt::InvokeMethod(Thrower::StaticClass()->FindMethod("TouchNull"), nullptr, nullptr, &exc);
     ASSERT_NE(exc, nullptr);
     EXPECT_EQ(exc->klass_, rt::ClassOf<sys::NullReferenceException>());
+}
+
+TEST_F(Exceptions, VerifiedParameterlessCallsHandWhatTheyRaiseToTheHandler)
+{
+    struct Case
+    {
+        const char* method;
+        const rt::ClassRecord* expected; // null: runs without raising
+        int32_t reached;
+    };
+    const Case cases[] = {
+        {"TouchNull", rt::ClassOf<sys::NullReferenceException>(), 1},
+        {"CatchCollectRethrow", rt::ClassOf<sys::ArgumentException>(), 0},
+        {"NativeFault", rt::ClassOf<sys::ExecutionEngineException>(), 0},
+        {"Exhaust", rt::ClassOf<sys::OutOfMemoryException>(), 0},
+        {"Step", nullptr, 10},
+    };
+    for (const Case& c : cases)
+    {
+        Thrower* t = rt::New<Thrower>();
+        const rt::ClassRecord* raised = nullptr;
+        std::string message;
+        int handled = 0;
+        const bool ran = rt::InvokeVerifiedParameterless(Thrower::StaticClass()->FindMethod(c.method), t,
+                                                          [&](sys::Exception* exception)
+                                                          {
+                                                              ++handled;
+                                                              Churn(); // still rooted while handled
+                                                              rt::CollectGarbage();
+                                                              raised = exception->klass_;
+                                                              message = rt::StringToUtf8(exception->get_Message().get());
+                                                          });
+        EXPECT_EQ(ran, c.expected == nullptr) << c.method;
+        EXPECT_EQ(handled, c.expected == nullptr ? 0 : 1) << c.method;
+        EXPECT_EQ(raised, c.expected) << c.method;
+        EXPECT_EQ(t->reached, c.reached) << c.method;
+        if (std::string(c.method) == "CatchCollectRethrow")
+            EXPECT_EQ(message, "kept through the catch");
+    }
+}
+
+TEST_F(Exceptions, VerifiedParameterlessCallsDispatchVirtuallyAndRunStaticMethods)
+{
+    LateThrower* late = rt::New<LateThrower>();
+    auto unexpected = [](sys::Exception*) { ADD_FAILURE() << "nothing raises"; };
+    EXPECT_TRUE(rt::InvokeVerifiedParameterless(Thrower::StaticClass()->FindMethod("Step"), late, unexpected));
+    EXPECT_EQ(late->reached, 20) << "the override runs, as a virtual call would";
+
+    const int before = Thrower::staticCalls;
+    Thrower* t = rt::New<Thrower>();
+    EXPECT_TRUE(rt::InvokeVerifiedParameterless(Thrower::StaticClass()->FindMethod("CountStatic"), t, unexpected));
+    EXPECT_EQ(Thrower::staticCalls, before + 1);
 }
 
 TEST_F(Exceptions, NullAccessStopsBeforeTheStore)
