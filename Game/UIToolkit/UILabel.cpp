@@ -659,8 +659,7 @@ void UILabel::LayOutText(bool legacyMode, bool full)
     }
     P::wrapWidth = rx != 1.0f ? RoundEven(float(P::boxWidth) * rx) : P::boxWidth;
     P::wrapHeight = ry != 1.0f ? RoundEven(float(P::boxHeight) * ry) : P::boxHeight;
-    rt::Ref<Transform> t = GetCachedTransform();
-    printedFontSize = legacyMode ? OlvexEngine::Mathf::Abs(RoundEven(t->get_localScale().x))
+    printedFontSize = legacyMode ? OlvexEngine::Mathf::Abs(RoundEven(GetCachedTransform()->get_localScale().x))
                                  : OlvexEngine::Mathf::Abs(GetDefaultFontSize());
     printScale = 1.0f;
     if (P::wrapWidth < 1 || P::wrapHeight < 0)
@@ -684,7 +683,7 @@ void UILabel::LayOutText(bool legacyMode, bool full)
     }
     if (printedFontSize < 1)
     {
-        t->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
+        GetCachedTransform()->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
         printedText = sys::Str::Empty();
         printScale = 1.0f;
     }
