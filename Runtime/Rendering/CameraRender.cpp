@@ -76,14 +76,20 @@ void ReleaseDepthTextures(RenderLoop& loop)
     ReleaseToPool(loop.depthNormalsTexture);
 }
 
-// Gives the texture in `slot` back and takes a new pooled one of the camera's size (linear, one
-// sample) as the current target, named and point-filtered; null without one.
-RenderTexture* TakeCameraDepthTarget(RenderTexture*& slot, int depthBits, int format, const char* name)
+// Gives the texture in `slot` back and takes a new pooled one of the camera's pixel size (linear,
+// one sample) as the current target, named and point-filtered; null without one. The pool's own
+// "camera size" is the whole target's: a camera over part of the screen would then draw its view
+// stretched over the whole texture, while shaders sample it by positions within the viewport.
+RenderTexture* TakeCameraDepthTarget(Camera& camera, RenderTexture*& slot, int depthBits, int format,
+                                     const char* name)
 {
     ReleaseToPool(slot);
     TempRenderTexturePool* pool = GetTemporaryTexturePool();
+    const GfxRect pixels = camera.PixelRectInt();
     RenderTexture* texture =
-        pool != nullptr ? pool->Get(-1, -1, depthBits, format, 0, kTempReadWriteLinear, 1) : nullptr;
+        pool != nullptr && pixels.width > 0 && pixels.height > 0
+            ? pool->Get(pixels.width, pixels.height, depthBits, format, 0, kTempReadWriteLinear, 1)
+            : nullptr;
     if (texture == nullptr)
         return nullptr;
     slot = texture;
@@ -543,7 +549,7 @@ bool UpdateCameraDepthTextures(Camera& camera, CullOutput& output)
 bool RenderCameraDepthTexture(Camera& camera, CullOutput& output)
 {
     RenderLoop& loop = camera.GetRenderLoop();
-    RenderTexture* texture = TakeCameraDepthTarget(loop.depthTexture, 2, kRTFormatDepth, "Camera DepthTexture");
+    RenderTexture* texture = TakeCameraDepthTarget(camera, loop.depthTexture, 2, kRTFormatDepth, "Camera DepthTexture");
     if (texture == nullptr)
         return false;
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -573,7 +579,7 @@ bool RenderCameraDepthNormalsTexture(Camera& camera, CullOutput& output)
         return false;
     RenderLoop& loop = camera.GetRenderLoop();
     RenderTexture* texture =
-        TakeCameraDepthTarget(loop.depthNormalsTexture, 1, kRTFormatARGB32, "Camera DepthNormalsTexture");
+        TakeCameraDepthTarget(camera, loop.depthNormalsTexture, 1, kRTFormatARGB32, "Camera DepthNormalsTexture");
     if (texture == nullptr)
         return false;
     // Facing the camera at the far plane.

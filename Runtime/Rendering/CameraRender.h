@@ -93,16 +93,16 @@ int CameraDepthTextureMode(const DepthTextureQuery& query);
 // rendered.
 bool UpdateCameraDepthTextures(Camera& camera, CullOutput& output);
 // Draws the opaque visible renderers' shadow-caster passes into a pooled depth texture of the
-// camera's size named "Camera DepthTexture", cleared to depth 1, and publishes it as
+// camera's pixel size named "Camera DepthTexture", cleared to depth 1, and publishes it as
 // "_CameraDepthTexture"; the camera's loop keeps it until the render ends. False (silently)
 // without a temporary texture.
 bool RenderCameraDepthTexture(Camera& camera, CullOutput& output);
 // The shader the depth-normals texture is drawn with, found by name in the script mapper.
 inline constexpr const char* kDepthNormalsShaderName = "Hidden/Camera-DepthNormalTexture";
 // Draws every visible renderer whose "RenderType" the depth-normals shader has a subshader for
-// into a pooled ARGB32 texture of the camera's size named "Camera DepthNormalsTexture", cleared
-// to (0.5, 0.5, 1, 1), and publishes it as "_CameraDepthNormalsTexture"; the camera's loop keeps
-// it until the render ends. False (silently) without the shader (or a device that cannot run it)
+// into a pooled ARGB32 texture of the camera's pixel size named "Camera DepthNormalsTexture",
+// cleared to (0.5, 0.5, 1, 1), and publishes it as "_CameraDepthNormalsTexture"; the camera's
+// loop keeps it until the render ends. False (silently) without the shader (or a device that cannot run it)
 // or a temporary texture.
 bool RenderCameraDepthNormalsTexture(Camera& camera, CullOutput& output);
 

@@ -71,6 +71,8 @@ Shader* ParsedShipped(const std::vector<ShippedShader>& list, const char* name)
     return shader;
 }
 
+RenderTexture* GlobalRenderTexture(const char* property);
+
 class CameraSceneMesaTest : public CameraRenderWorldTest
 {
 protected:
@@ -171,6 +173,13 @@ protected:
         camera->ResetAspect();
         return camera;
     }
+    // One frame of every camera.
+    void RenderFrame()
+    {
+        scope->Device().BeginFrame();
+        CameraRegistry::Instance()->RenderCameras();
+        scope->Device().EndFrame();
+    }
     // One frame of every camera over a screen cleared to black at the far plane.
     void RenderFrameOverBlack()
     {
@@ -195,6 +204,27 @@ protected:
         EXPECT_NE(material, nullptr);
         made.push_back(material);
         return material;
+    }
+    // The shipped depth-normals shader, parsed and named in the script mapper.
+    bool MapDepthNormalsShader()
+    {
+        Shader* shader = ParsedShipped(BuiltinShaders(), kDepthNormalsShaderName);
+        if (shader == nullptr)
+            return false;
+        made.push_back(shader);
+        mapper->GetShaders().Add(PPtr<Shader>(shader), kDepthNormalsShaderName);
+        mapper->GetShaders().RebuildNameIndex();
+        return true;
+    }
+    // Begins a frame reading from the published depth-normals texture; null (no frame) without one.
+    RenderTexture* ReadFromDepthNormalsTexture()
+    {
+        RenderTexture* texture = GlobalRenderTexture("_CameraDepthNormalsTexture");
+        if (texture == nullptr)
+            return nullptr;
+        scope->Device().BeginFrame();
+        EXPECT_TRUE(RenderTexture::MakeCurrentTarget(texture, 0, -1, 0));
+        return texture;
     }
     // Draws the quad added last with the material instead.
     void SetLastQuadMaterial(Material* material)
@@ -424,7 +454,7 @@ TEST_F(CameraSceneMesaTest, ADepthTextureHoldsTheOpaqueSceneAndTheCameraStillDra
     EXPECT_LT(Pixel(12, 12).r, 64) << "the quad's depth";
     EXPECT_EQ(Pixel(4, 4).r, 255) << "cleared to the far plane";
     RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
-    device.EndFrame();
+    scope->Device().EndFrame();
     DestroyTempRenderTexturePool();
 }
 // A red shader whose subshader carries a render type and a queue.
@@ -456,11 +486,7 @@ NormalDepth UnpackNormalDepth(const Rgba8& texel)
 TEST_F(CameraSceneMesaTest, TheDepthNormalsTextureHoldsViewNormalsAndDepthOfOpaqueObjectsOnly)
 {
     CreateTempRenderTexturePool();
-    Shader* depthNormals = ParsedShipped(BuiltinShaders(), kDepthNormalsShaderName);
-    ASSERT_NE(depthNormals, nullptr);
-    made.push_back(depthNormals);
-    mapper->GetShaders().Add(PPtr<Shader>(depthNormals), kDepthNormalsShaderName);
-    mapper->GetShaders().RebuildNameIndex();
+    ASSERT_TRUE(MapDepthNormalsShader());
     Shader* opaque = TestShader(RenderTypeShader("Test/Opaque", "Opaque", "Geometry"));
     Shader* transparent = TestShader(RenderTypeShader("Test/Glass", "Transparent", "Transparent"));
 
@@ -493,22 +519,17 @@ TEST_F(CameraSceneMesaTest, TheDepthNormalsTextureHoldsViewNormalsAndDepthOfOpaq
     camera->SetFar(100.0f);
     camera->SetDepthTextureMode(kDepthTextureDepthNormals);
     LogCapture log;
-    GfxDevice& device = scope->Device();
-    device.BeginFrame();
-    CameraRegistry::Instance()->RenderCameras();
-    device.EndFrame();
+    RenderFrame();
     ExpectNear(Pixel(12, 12), Rgba8{255, 0, 0, 255}, "the scene still reaches the camera's target");
     ExpectNear(Pixel(60, 60), background, "background");
     EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
     EXPECT_EQ(GetTemporaryTexturePool()->LentCount(), 0);
 
-    RenderTexture* texture = GlobalRenderTexture("_CameraDepthNormalsTexture");
+    RenderTexture* texture = ReadFromDepthNormalsTexture();
     ASSERT_NE(texture, nullptr);
     EXPECT_STREQ(texture->GetObjectName(), "Camera DepthNormalsTexture");
     EXPECT_EQ(texture->GetColorFormat(), kRTFormatARGB32);
     EXPECT_EQ(texture->GetWidth(), kSize);
-    device.BeginFrame();
-    ASSERT_TRUE(RenderTexture::MakeCurrentTarget(texture, 0, -1, 0));
     struct Probe
     {
         const char* where;
@@ -536,13 +557,55 @@ TEST_F(CameraSceneMesaTest, TheDepthNormalsTextureHoldsViewNormalsAndDepthOfOpaq
         EXPECT_EQ(texel.a, 255) << where;
     }
     RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
-    device.EndFrame();
+    scope->Device().EndFrame();
     DestroyTempRenderTexturePool();
 }
 // A sky pass: no depth writes, both faces, one colour (a GLSL vec4 expression).
 std::string SkyPass(const std::string& colour, const std::string& declarations = "")
 {
     return OneColourPass("      ZWrite Off Cull Off\n", colour, declarations);
+}
+
+// A camera over the right half of the screen gets textures of its own pixel size and draws all of
+// its view into them (shaders sample them by positions within the viewport); not its view
+// stretched over a screen-sized texture.
+TEST_F(CameraSceneMesaTest, AHalfScreenCameraDrawsItsWholeViewIntoDepthTexturesOfItsSize)
+{
+    CreateTempRenderTexturePool();
+    ASSERT_TRUE(MapDepthNormalsShader());
+    // The camera shows world x from 16 to 48 in 32 texels: the quad covers texels 4 to 24.
+    AddQuad("facing", 20, 8, 40, 28, 0.0f, Rgba8{255, 255, 255, 255}, 2000);
+    SetLastQuadMaterial(TestMaterial(TestShader(RenderTypeShader("Test/Opaque", "Opaque", "Geometry"))));
+    Camera* camera = AddSceneCamera(0.0f, Rgba8{51, 102, 153, 255});
+    camera->SetViewportRect(Rectf{0.5f, 0.0f, 0.5f, 1.0f});
+    camera->ResetAspect();
+    camera->SetDepthTextureMode(kDepthTextureDepthNormals);
+    LogCapture log;
+    RenderFrame();
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+    RenderTexture* texture = ReadFromDepthNormalsTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetWidth(), kSize / 2);
+    EXPECT_EQ(texture->GetHeight(), kSize);
+    struct Probe
+    {
+        const char* where;
+        int x, y;
+        bool quad;
+    } const probes[] = {
+        {"quad", 10, 12, true},       {"quad's right end", 22, 12, true}, {"left of the quad", 2, 12, false},
+        {"right of the quad", 28, 12, false}, {"above the quad", 10, 50, false},
+    };
+    for (const Probe& p : probes)
+    {
+        if (p.quad)
+            EXPECT_LT(Pixel(p.x, p.y).b, 16) << p.where << ": the quad's depth";
+        else
+            EXPECT_EQ(Pixel(p.x, p.y).b, 255) << p.where << ": the far plane";
+    }
+    RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+    scope->Device().EndFrame();
+    DestroyTempRenderTexturePool();
 }
 
 // A camera clearing with the skybox draws the render settings' sky material behind its opaque
