@@ -349,6 +349,8 @@ bool Font::ResetAtlas()
         return true;
     m_CharacterRects.clear();
     RebuildCharacterTables();
+    // Pixels not uploaded yet belong to the glyphs just dropped.
+    m_Packer.dirtyX0 = m_Packer.dirtyX1 = 0;
     const uint32_t limit = static_cast<uint32_t>(std::min(GetGraphicsCaps().maxTextureSize, 4096));
     if (m_Packer.atlasWidth > limit || m_Packer.atlasHeight > limit)
     {
@@ -374,7 +376,6 @@ bool Font::ResetAtlas()
     }
     m_AtlasPixels.resize_uninitialized(static_cast<size_t>(width) * height);
     std::fill(m_AtlasPixels.begin(), m_AtlasPixels.end(), uint8_t{0});
-    m_Packer.dirtyX0 = m_Packer.dirtyX1 = 0; // the whole image goes up now
     if (HasGfxDevice())
         CurrentGfxDevice().UploadTexture2DRegion(texture->GetTextureId(), m_AtlasPixels.data(), m_AtlasPixels.size(), 0,
                                                  0, 0, width, height, kTexFormatAlpha8, texture->ColorSpaceForDevice());
@@ -459,6 +460,8 @@ void Font::UploadAtlasChanges()
     int x = p.dirtyX0, w = p.dirtyX1 - p.dirtyX0;
     const int y = p.dirtyY0, h = p.dirtyY1 - p.dirtyY0;
     p.dirtyX0 = p.dirtyX1 = 0;
+    if (m_AtlasPixels.size() != static_cast<size_t>(m_Packer.atlasWidth) * m_Packer.atlasHeight)
+        return; // the image is being remade at another size
     // A region wider than half the atlas goes up as whole rows, straight from the image.
     if (2 * static_cast<uint32_t>(w) >= m_Packer.atlasWidth)
     {
@@ -598,7 +601,6 @@ bool Font::PrepareCharactersForText(const uint16_t* text, int count, int size, i
             }
             if (!ResetAtlas())
             {
-                UploadAtlasChanges();
                 if (recordOf != nullptr)
                     std::fill(recordOf, recordOf + std::max(count, 0), kNoPreparedRecord);
                 return false;
