@@ -77,6 +77,9 @@ size_t AwakeAfterLoadQueue::size() const
 void AwakeAfterLoadQueue::RegisterAllInObjectMap()
 {
     LockInstanceIDToObjectMap();
+    // One rebuild for the whole batch instead of one per doubling while it goes in.
+    if (InstanceIDToObjectMap* map = GetInstanceIDToObjectMap())
+        map->ReserveFor(size(), 0);
     for (dynamic_array<Entry>& bucket : m_Buckets)
         for (Entry& entry : bucket)
             SetClassIDAndAddToInstanceIDMap(entry.object);
@@ -93,10 +96,12 @@ void AwakeAfterLoadQueue::AwakeBucket(const dynamic_array<Entry>& bucket, int aw
 void AwakeAfterLoadQueue::AwakeAllSortedByID()
 {
     ScopedLoadedTransformChecks checks;
+    auto byID = [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; };
     for (dynamic_array<Entry>& bucket : m_Buckets)
     {
-        std::sort(bucket.begin(), bucket.end(),
-                  [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; });
+        // A scene's objects usually arrive in file order, which is id order: one pass says so.
+        if (!std::is_sorted(bucket.begin(), bucket.end(), byID))
+            std::sort(bucket.begin(), bucket.end(), byID);
         AwakeBucket(bucket, kAwakeLoadedFromFile);
     }
 }
