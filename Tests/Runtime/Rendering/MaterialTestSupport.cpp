@@ -4,12 +4,16 @@
 
 namespace
 {
-GpuProgram* BuildProgram(const char*, GpuProgramCreationRecord&)
+// A program text naming "caster" reads "_CasterTint", found by the device as a GLSL program's
+// uniforms are.
+GpuProgram* BuildProgram(const char* text, GpuProgramCreationRecord& record)
 {
     struct Program : GpuProgram
     {
         void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) override {}
     };
+    if (std::strstr(text, "caster") != nullptr)
+        record.MakeParameters()->AddVectorParam("_CasterTint", 0, 0, 4, -1, record.usedNames);
     return new Program();
 }
 } // namespace

@@ -213,6 +213,27 @@ TEST_F(MaterialTest, StateValueWritesMakeTheHashesStale)
     EXPECT_TRUE(material->AreHashesStale());
 }
 
+TEST_F(MaterialTest, NamesTheDeviceFindsInTheShadowCasterMakeTheHashesStale)
+{
+    const std::string text =
+        "Shader \"Caster\" { Properties { _CasterTint (\"t\", Vector) = (1,1,1,1) _Other (\"x\", Float) = 0 } "
+        "SubShader { Pass { Tags { \"LightMode\" = \"ShadowCaster\" } "
+        "Program \"vp\" { SubProgram \"gles gles3 \" { \"!!GLEScaster\" } } "
+        "Program \"fp\" { SubProgram \"gles gles3 \" { \"!!GLES\" } } } } }";
+    InstallPropertySheetLookups(); // the hash reads the values as the engine's entry installs them
+    Material* material = MakeMaterial(MakeShader(text));
+    GlobalShaderState state;
+    material->SetPassByIndex(0, &state, 0);
+    ASSERT_FALSE(material->AreHashesStale());
+    material->SetFloat(Name("_Other"), 2);
+    EXPECT_FALSE(material->AreHashesStale()) << "the caster does not read it";
+    const int32_t hash = material->GetShadowStateHash();
+    material->SetColor(Name("_CasterTint"), ColorRGBA(0.5f, 0.25f, 0, 1));
+    EXPECT_TRUE(material->AreHashesStale());
+    material->SetPassByIndex(0, &state, 0);
+    EXPECT_NE(material->GetShadowStateHash(), hash) << "casters sort by their current values";
+}
+
 TEST_F(MaterialTest, ShaderFixupsResetMaterialsOnlyWhenSomethingWasQueued)
 {
     Shader* shader = MakeShader(MaterialTestShaderText("Fix", kProperties));
