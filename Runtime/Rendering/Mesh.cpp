@@ -59,10 +59,142 @@ void MinMaxAdd(Vector3f& lo, Vector3f& hi, const Vector3f& p)
     lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
     hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
 }
+// Min and max over the positions of vertices [first, end), read at the channel's stride.
+void MinMaxAddRun(Vector3f& lo, Vector3f& hi, const uint8_t* positions, size_t stride, uint32_t first, uint32_t end)
+{
+    float lx = lo.x, ly = lo.y, lz = lo.z, hx = hi.x, hy = hi.y, hz = hi.z;
+    for (uint32_t v = first; v < end; ++v)
+    {
+        float p[3];
+        std::memcpy(p, positions + size_t(v) * stride, 12);
+        lx = std::min(lx, p[0]);
+        ly = std::min(ly, p[1]);
+        lz = std::min(lz, p[2]);
+        hx = std::max(hx, p[0]);
+        hy = std::max(hy, p[1]);
+        hz = std::max(hz, p[2]);
+    }
+    lo = Vector3f(lx, ly, lz);
+    hi = Vector3f(hx, hy, hz);
+}
+
+// Min and max over the positions a run of 16-bit indices references, each vertex read once and in
+// order: the indices mark a bitset (16-bit indices fit 1024 words on the stack), then the marked
+// vertices are read. Indices at or past vertexCount are skipped. Answers whether every vertex
+// below vertexCount is referenced; with `skipWhenCovering` set it then leaves lo and hi alone.
+bool MinMaxAddIndexed(Vector3f& lo, Vector3f& hi, const uint8_t* positions, size_t stride, uint32_t vertexCount,
+                      const uint8_t* indexBytes, uint32_t indexCount, bool skipWhenCovering)
+{
+    uint64_t marks[65536 / 64];
+    const uint32_t words = (vertexCount + 63) / 64;
+    std::memset(marks, 0, words * sizeof(uint64_t));
+    for (uint32_t i = 0; i < indexCount; ++i)
+    {
+        uint16_t index;
+        std::memcpy(&index, indexBytes + size_t(i) * 2, 2);
+        if (index < vertexCount)
+            marks[index >> 6] |= uint64_t(1) << (index & 63);
+    }
+    bool covering = true;
+    for (uint32_t w = 0; w < words && covering; ++w)
+    {
+        const uint32_t bits = std::min<uint32_t>(64, vertexCount - w * 64);
+        const uint64_t full = bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+        covering = marks[w] == full;
+    }
+    if (covering && skipWhenCovering)
+        return true;
+    for (uint32_t w = 0; w < words; ++w)
+    {
+        uint64_t word = marks[w];
+        if (word == ~uint64_t(0))
+        {
+            MinMaxAddRun(lo, hi, positions, stride, w * 64, w * 64 + 64);
+            continue;
+        }
+        while (word != 0)
+        {
+            const uint32_t v = w * 64 + static_cast<uint32_t>(__builtin_ctzll(word));
+            word &= word - 1;
+            MinMaxAddRun(lo, hi, positions, stride, v, v + 1);
+        }
+    }
+    return covering;
+}
+
+// Walks a snapshot of a user list, since a handler may change the list; small lists stay on the stack.
+template <class T, class F>
+void ForEachInSnapshot(const std::vector<T>& list, F&& visit)
+{
+    constexpr size_t kInline = 8;
+    if (list.size() <= kInline)
+    {
+        T local[kInline];
+        const size_t count = list.size();
+        std::copy(list.begin(), list.end(), local);
+        for (size_t i = 0; i < count; ++i)
+            visit(local[i]);
+        return;
+    }
+    const std::vector<T> copy = list;
+    for (const T& entry : copy)
+        visit(entry);
+}
+
 AABB BoxOf(const Vector3f& lo, const Vector3f& hi)
 {
     return AABB{Vector3f((hi.x + lo.x) * 0.5f, (hi.y + lo.y) * 0.5f, (hi.z + lo.z) * 0.5f),
                 Vector3f((hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f)};
+}
+
+// Packed values into a strided channel: one block when the channel has its stream to itself,
+// otherwise one loop whose element copy has a size known at compile time for the usual widths.
+template <size_t kSize>
+void CopyStrided(uint8_t* destination, size_t stride, const uint8_t* source, uint32_t count)
+{
+    for (uint32_t v = 0; v < count; ++v)
+        std::memcpy(destination + size_t(v) * stride, source + size_t(v) * kSize, kSize);
+}
+void CopyIntoChannel(uint8_t* destination, size_t stride, const uint8_t* source, size_t size, uint32_t count)
+{
+    if (stride == size)
+    {
+        std::memcpy(destination, source, size * count);
+        return;
+    }
+    switch (size)
+    {
+    case 4: CopyStrided<4>(destination, stride, source, count); return;
+    case 8: CopyStrided<8>(destination, stride, source, count); return;
+    case 12: CopyStrided<12>(destination, stride, source, count); return;
+    case 16: CopyStrided<16>(destination, stride, source, count); return;
+    default:
+        for (uint32_t v = 0; v < count; ++v)
+            std::memcpy(destination + size_t(v) * stride, source + size_t(v) * size, size);
+    }
+}
+
+template <class Index>
+void MinMaxIndex(const Index* indices, uint32_t count, uint32_t& smallest, uint32_t& largest)
+{
+    uint32_t lo = smallest, hi = largest;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        lo = std::min<uint32_t>(lo, indices[i]);
+        hi = std::max<uint32_t>(hi, indices[i]);
+    }
+    smallest = lo;
+    largest = hi;
+}
+
+// 32-bit indices (already checked to be below the vertex count) as 16-bit index bytes.
+void NarrowIndices(const uint32_t* indices, uint32_t count, uint8_t* out)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint16_t value = static_cast<uint16_t>(indices[i]);
+        std::memcpy(out + size_t(i) * 2, &value, 2);
+    }
 }
 
 Vector3f Normalized(const Vector3f& v)
@@ -162,13 +294,15 @@ bool Mesh::SetVertices(const Vector3f* positions, uint32_t count)
     if (count < oldCount)
     {
         const dynamic_array<uint8_t>& bytes = m_SharedData->m_IndexBuffer;
+        uint32_t largest = 0;
         for (size_t i = 0; i < bytes.size() / 2; ++i)
-            if (IndexAt(bytes, i) >= count)
-            {
-                ReportMeshError(this, "Mesh.vertices is too small. The supplied vertex array has less vertices than "
-                                      "are referenced by the triangles array.");
-                return false;
-            }
+            largest = std::max<uint32_t>(largest, IndexAt(bytes, i));
+        if (!bytes.empty() && largest >= count)
+        {
+            ReportMeshError(this, "Mesh.vertices is too small. The supplied vertex array has less vertices than "
+                                  "are referenced by the triangles array.");
+            return false;
+        }
     }
     UnshareMeshData();
     const uint32_t present = GetAvailableChannels();
@@ -202,9 +336,7 @@ void Mesh::SetChannel(int channel, int format, int dimension, const void* values
         return;
     const uint32_t stride = resized.GetChannelStride(channel);
     const size_t size = size_t(GetVertexFormatSize(format)) * dimension;
-    const uint8_t* source = static_cast<const uint8_t*>(values);
-    for (uint32_t v = 0; v < count; ++v)
-        std::memcpy(destination + size_t(v) * stride, source + v * size, size);
+    CopyIntoChannel(destination, stride, static_cast<const uint8_t*>(values), size, count);
     m_MeshFlags |= kVerticesDirty;
 }
 
@@ -343,20 +475,22 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         return false;
     }
     const bool source16 = (flags & kIndices16Bit) != 0;
-    auto indexAt = [&](uint32_t i) -> uint32_t {
-        return source16 ? static_cast<const uint16_t*>(indices)[i] : static_cast<uint32_t>(static_cast<const int32_t*>(indices)[i]);
-    };
+    // One pass finds the smallest and largest index: the bounds check and the vertex range.
+    uint32_t smallest = 0xFFFFFFFFu, largest = 0;
+    if (source16)
+        MinMaxIndex(static_cast<const uint16_t*>(indices), count, smallest, largest);
+    else
+        MinMaxIndex(static_cast<const uint32_t*>(indices), count, smallest, largest);
     const uint32_t vertexCount = GetVertexCount();
-    for (uint32_t i = 0; i < count; ++i)
-        if (indexAt(i) >= vertexCount)
-        {
-            const std::string message = FormatToString(
-                "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, "
-                "VertexCount: %d",
-                static_cast<int>(count), static_cast<int>(vertexCount));
-            ReportMeshError(this, message.c_str());
-            return false;
-        }
+    if (count > 0 && largest >= vertexCount)
+    {
+        const std::string message = FormatToString(
+            "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: %d, "
+            "VertexCount: %d",
+            static_cast<int>(count), static_cast<int>(vertexCount));
+        ReportMeshError(this, message.c_str());
+        return false;
+    }
 
     // The sub-mesh's region grows or shrinks in place; later sub-meshes follow it.
     dynamic_array<uint8_t>& bytes = m_SharedData->m_IndexBuffer;
@@ -376,17 +510,17 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
         std::memmove(bytes.data() + begin + newBytes, bytes.data() + oldEnd, tail);
         bytes.resize_uninitialized(newSize);
     }
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const uint16_t value = static_cast<uint16_t>(indexAt(i));
-        std::memcpy(bytes.data() + begin + size_t(i) * 2, &value, 2);
-    }
+    if (source16)
+        std::memcpy(bytes.data() + begin, indices, newBytes);
+    else
+        NarrowIndices(static_cast<const uint32_t*>(indices), count, bytes.data() + begin);
     target.indexCount = count;
     target.topology = topology;
     for (size_t i = subMesh + 1; i < subMeshes.size(); ++i)
         subMeshes[i].firstByte = subMeshes[i - 1].firstByte + 2 * subMeshes[i - 1].indexCount;
 
-    RecalculateSubMeshVertexRange(subMesh);
+    target.firstVertex = count == 0 ? 0 : smallest;
+    target.vertexCount = count == 0 ? 0 : largest - smallest + 1;
     RecalculateSubMeshBounds(subMesh);
     NotifyBoundsChanged();
     SetChannelsDirty(0, true);
@@ -470,7 +604,11 @@ void Mesh::RecalculateSubMeshVertexRange(uint32_t subMesh)
     s.vertexCount = hi - lo + 1;
 }
 
-void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
+void Mesh::RecalculateSubMeshBounds(uint32_t subMesh) { SubMeshBounds(subMesh, nullptr); }
+
+// A sub-mesh referencing every vertex has the bounds of the positions alone: `wholeBounds`, when
+// given, are those and are reused instead of a second pass.
+void Mesh::SubMeshBounds(uint32_t subMesh, const AABB* wholeBounds)
 {
     SubMesh& s = m_SharedData->m_SubMeshes[subMesh];
     uint32_t stride = 0;
@@ -482,13 +620,10 @@ void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
     }
     Vector3f lo, hi;
     MinMaxInit(lo, hi);
-    for (uint32_t i = 0; i < s.indexCount; ++i)
-    {
-        Vector3f p;
-        std::memcpy(&p, positions + size_t(IndexAt(m_SharedData->m_IndexBuffer, s.firstByte / 2 + i)) * stride, 12);
-        MinMaxAdd(lo, hi, p);
-    }
-    s.localAABB = BoxOf(lo, hi);
+    const bool covering = MinMaxAddIndexed(lo, hi, positions, stride, GetVertexCount(),
+                                           m_SharedData->m_IndexBuffer.data() + s.firstByte, s.indexCount,
+                                           wholeBounds != nullptr);
+    s.localAABB = covering && wholeBounds != nullptr ? *wholeBounds : BoxOf(lo, hi);
 }
 
 void Mesh::RecalculateBounds()
@@ -502,12 +637,7 @@ void Mesh::RecalculateBounds()
     {
         Vector3f lo, hi;
         MinMaxInit(lo, hi);
-        for (uint32_t v = 0; v < count; ++v)
-        {
-            Vector3f p;
-            std::memcpy(&p, positions + size_t(v) * stride, 12);
-            MinMaxAdd(lo, hi, p);
-        }
+        MinMaxAddRun(lo, hi, positions, stride, 0, count);
         for (const BlendShapeVertex& shape : m_Shapes.vertices)
         {
             if (shape.index >= count)
@@ -518,8 +648,10 @@ void Mesh::RecalculateBounds()
         }
         m_LocalAABB = BoxOf(lo, hi);
     }
+    // Blend-shape deltas widen the whole bounds beyond the positions: then no sub-mesh reuses them.
+    const AABB* positionsBounds = m_Shapes.vertices.empty() ? &m_LocalAABB : nullptr;
     for (uint32_t i = 0; i < GetSubMeshCount(); ++i)
-        RecalculateSubMeshBounds(i);
+        SubMeshBounds(i, positionsBounds);
 }
 
 void Mesh::RecalculateBoundsAndNotify()
@@ -534,20 +666,19 @@ void Mesh::SendToUsers(const MessageIdentifier& message)
         return;
     MessageHandlerTable& table = GetMessageHandlerTable();
     MessageData data = MessageData::Of(message.parameterType, this);
-    // A handler may remove its sender from the list: walk a copy.
-    const std::vector<Object*> users = m_ObjectUsers;
-    for (Object* user : users)
+    ForEachInSnapshot(m_ObjectUsers, [&](Object* user) {
         if (MessageHandlerFunction handler = table.HandlerFor(user->ClassIDOfInstance(), message.messageID))
             handler(user, message.messageID, data);
+    });
 }
 
 void Mesh::NotifyBoundsChanged()
 {
     SendToUsers(kOnDidModifyMeshBounds);
-    const std::vector<CallbackUser> users = m_CallbackUsers;
-    for (const CallbackUser& user : users)
+    ForEachInSnapshot(m_CallbackUsers, [&](const CallbackUser& user) {
         if (user.boundsChanged != nullptr)
             user.boundsChanged(user.user, this);
+    });
 }
 
 void Mesh::SetChannelsDirty(uint32_t vertexChannels, bool indices)

@@ -316,6 +316,7 @@ private:
     };
     void SendToUsers(const MessageIdentifier& message);
     void NotifyBoundsChanged();
+    void SubMeshBounds(uint32_t subMesh, const AABB* wholeBounds);
     bool CheckChannelCount(uint32_t count, const char* name);
     void SetChannel(int channel, int format, int dimension, const void* values, uint32_t count);
     void EmptyGeometry();

@@ -227,6 +227,109 @@ TEST_F(MeshTest, NewVerticesGetDefaultValuesAndBoundsFollowTheCount)
     EXPECT_EQ(mesh->GetAvailableChannels(), 0u);
 }
 
+TEST_F(MeshTest, SubMeshBoundsSpanOnlyThePositionsTheirIndicesReference)
+{
+    // 130 positions (x = i): more than two 64-vertex words, the last one partly used.
+    constexpr uint32_t kCount = 130;
+    auto indicesOf = [](std::initializer_list<std::pair<uint32_t, uint32_t>> runs) {
+        std::vector<int32_t> out;
+        for (auto [first, end] : runs)
+            for (uint32_t v = first; v < end; ++v)
+                out.push_back(int32_t(v));
+        while (out.size() % 3 != 0)
+            out.push_back(out.back());
+        return out;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> indices;
+        float blendDeltaX;  // 0: no blend shape
+        float centerX, extentX;
+    };
+    const Case cases[] = {
+        {"every vertex", indicesOf({{0, kCount}}), 0, 64.5f, 64.5f},
+        {"all but the last", indicesOf({{0, kCount - 1}}), 0, 64.0f, 64.0f},
+        {"all but the first", indicesOf({{1, kCount}}), 0, 65.0f, 64.0f},
+        {"two runs around a gap", indicesOf({{10, 20}, {100, 110}}), 0, 59.5f, 49.5f},
+        {"every vertex, blend shape beyond", indicesOf({{0, kCount}}), 1000, 64.5f, 64.5f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = MeshWith(kCount, c.indices);
+        if (c.blendDeltaX != 0)
+        {
+            BlendShapeVertex shape;
+            shape.vertex = Vector3f(c.blendDeltaX, 0, 0);
+            shape.index = kCount - 1;
+            mesh->GetBlendShapesForWrite().vertices.push_back(shape);
+        }
+        const SubMesh& subMesh = mesh->GetSubMesh(0);
+        EXPECT_EQ(subMesh.localAABB.m_Center.x, c.centerX);
+        EXPECT_EQ(subMesh.localAABB.m_Extent.x, c.extentX);
+        mesh->RecalculateBounds();
+        EXPECT_EQ(subMesh.localAABB.m_Center.x, c.centerX);
+        EXPECT_EQ(subMesh.localAABB.m_Extent.x, c.extentX);
+        EXPECT_EQ(subMesh.localAABB.m_Extent.z, c.extentX);
+        const float wholeMaxX = float(kCount - 1) + c.blendDeltaX;
+        EXPECT_EQ(mesh->GetLocalAABB().m_Center.x, wholeMaxX * 0.5f);
+    }
+
+    // Setting indices alone measures the current positions, not the whole bounds kept from before.
+    Mesh* mesh = MeshWith(kCount, indicesOf({{0, kCount}}));
+    const std::vector<Vector3f> moved(kCount, Vector3f(5, 5, 5));
+    ASSERT_TRUE(mesh->SetVertices(moved.data(), kCount));
+    const std::vector<int32_t> every = indicesOf({{0, kCount}});
+    ASSERT_TRUE(mesh->SetIndices(every.data(), uint32_t(every.size()), 0, kPrimitiveTriangles, 0));
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Center.x, 5.0f);
+    EXPECT_EQ(mesh->GetSubMesh(0).localAABB.m_Extent.x, 0.0f);
+    EXPECT_EQ(mesh->GetLocalAABB().m_Extent.x, 64.5f);
+}
+
+TEST_F(MeshTest, ChannelValuesLandAtTheirOwnOffsetsWhateverTheStride)
+{
+    // Positions alone fill their stream; then each added channel shares one interleaved stream.
+    constexpr uint32_t kCount = 5;
+    Mesh* mesh = MeshWith(kCount, {});
+    std::vector<Vector3f> expected = Positions(kCount);
+    std::vector<Vector3f> extracted(kCount);
+    mesh->ExtractVertexArray(extracted.data());
+    for (uint32_t v = 0; v < kCount; ++v)
+        EXPECT_EQ(extracted[v].y, expected[v].y);
+
+    std::vector<float> values(kCount * 4);
+    std::iota(values.begin(), values.end(), 1.0f);
+    std::vector<PackedColor32> colours(kCount);
+    for (uint32_t v = 0; v < kCount; ++v)
+        colours[v] = PackedColor32(uint8_t(v), uint8_t(2 * v), uint8_t(3 * v), 255);
+    ASSERT_TRUE(mesh->SetColors(colours.data(), kCount));
+    ASSERT_TRUE(mesh->SetNormals(reinterpret_cast<const Vector3f*>(values.data()), kCount));
+    ASSERT_TRUE(mesh->SetTangents(reinterpret_cast<const Vector4f*>(values.data()), kCount));
+    for (int dimension : {1, 2, 3, 4})
+    {
+        SCOPED_TRACE(dimension);
+        ASSERT_TRUE(mesh->SetUv(0, values.data(), dimension, kCount));
+        ASSERT_GT(mesh->GetVertexData().GetChannelStride(kVertexChannelTexCoord0), uint32_t(dimension * 4));
+        std::vector<float> uv(kCount * dimension);
+        mesh->ExtractUvArray(0, dimension, uv.data());
+        EXPECT_EQ(uv, std::vector<float>(values.begin(), values.begin() + kCount * dimension));
+    }
+    mesh->ExtractVertexArray(extracted.data());
+    for (uint32_t v = 0; v < kCount; ++v)
+        EXPECT_EQ(extracted[v].x, expected[v].x);
+    uint32_t stride = 0;
+    const uint8_t* colourBytes = mesh->GetChannelBegin(kVertexChannelColor, kChannelFormatColor, 4, &stride);
+    ASSERT_NE(colourBytes, nullptr);
+    for (uint32_t v = 0; v < kCount; ++v)
+        EXPECT_EQ(colourBytes[v * stride + 2], uint8_t(3 * v));
+    const uint8_t* tangents = mesh->GetChannelBegin(kVertexChannelTangent, kChannelFormatFloat, 4, &stride);
+    ASSERT_NE(tangents, nullptr);
+    float w;
+    std::memcpy(&w, tangents + 4 * stride + 12, 4);
+    EXPECT_EQ(w, values[4 * 4 + 3]);
+}
+
 TEST_F(MeshTest, UploadConvertsStripsAndQuadsAndPassesOwnBytesOtherwise)
 {
     struct Case
