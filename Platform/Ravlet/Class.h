@@ -116,9 +116,9 @@ struct FieldRecord
 struct MethodRecord;
 // Calls the C++ function behind a method. mode bit 0 = converting (arguments are managed objects).
 using MethodInvoker = Object* (*)(const MethodRecord* method, Object* self, void** args, int mode);
-// Calls an instance method without parameters on a target the caller has already checked (not
-// null, of the method's class), dropping the result: nothing to marshal.
-using ParameterlessCall = void (*)(const MethodRecord* method, Object* self);
+// An instance method without parameters or result, as a member of the root class: a caller that
+// has already checked the target (not null, of the method's class) calls it straight.
+using ParameterlessMember = void (Object::*)();
 
 struct MethodRecord
 {
@@ -130,7 +130,7 @@ struct MethodRecord
     bool isStatic;
     bool isGenericDefinition; // an open generic method: never matched by name searches
     MethodInvoker invoke;
-    ParameterlessCall callParameterless; // null unless a reference class's parameterless instance method
+    ParameterlessMember parameterless; // null unless a reference class's void parameterless instance method
     alignas(16) unsigned char function[32]; // the C++ callable the invoker reads back
     std::vector<AttributeRecord> customAttributes;
 

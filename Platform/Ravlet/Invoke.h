@@ -34,16 +34,16 @@ Object* CatchAtBoundary(sys::Exception** exception);
 
 // The same boundary for a parameterless instance method whose target the caller has already
 // matched to the method's class (the engine's cached per-frame calls): no per-call checks, the
-// result dropped, and inline so that the call goes straight to the method; the handler costs
-// nothing while nothing raises. A raised exception is handed to onException(sys::Exception*)
-// while it is still being caught (so it stays rooted); false then.
+// result dropped, and inline so that a void method is called straight from the caller; the
+// handler costs nothing while nothing raises. A raised exception is handed to
+// onException(sys::Exception*) while it is still being caught (so it stays rooted); false then.
 template <class OnException>
 inline bool InvokeVerifiedParameterless(const MethodRecord* method, Object* target, OnException&& onException)
 {
     try
     {
-        if (method->callParameterless != nullptr)
-            method->callParameterless(method, target);
+        if (method->parameterless != nullptr)
+            (target->*method->parameterless)();
         else
             method->invoke(method, method->isStatic ? nullptr : target, nullptr, kInvokePlain);
         return true;

@@ -243,12 +243,6 @@ struct Invoker
     {
         return Call(m, self, args, mode, std::index_sequence_for<A...>{});
     }
-    // The verified parameterless call: no argument slots, no null check, no result to box.
-    static void CallParameterless(const MethodRecord* m, Object* self)
-    {
-        using T = typename MemberClass<Fn>::type;
-        (static_cast<T*>(self)->*LoadCallable<Fn>(m))();
-    }
 
     template <class F>
     struct MemberClass;
@@ -314,10 +308,9 @@ MethodRecord* MakeMethod(const char* name, const ClassRecord* klass, Fn fn)
          ...);
     }(static_cast<typename S::Args*>(nullptr));
     m->invoke = &S::Invoke::Invoke;
-    m->callParameterless = nullptr;
-    if constexpr (!S::kStatic && std::tuple_size_v<typename S::Args> == 0)
-        if constexpr (std::is_base_of_v<Object, typename S::Invoke::template MemberClass<Fn>::type>)
-            m->callParameterless = &S::Invoke::CallParameterless;
+    m->parameterless = nullptr;
+    if constexpr (requires { static_cast<ParameterlessMember>(fn); })
+        m->parameterless = static_cast<ParameterlessMember>(fn);
     StoreCallable(m, fn);
     return m;
 }

@@ -130,14 +130,14 @@ private:
     bool IsActiveOnGameObject() const;
 
     // What every per-frame call reads comes first, beside the base's wrapper and game object
-    // (the flags fill the base's tail): the behaviour's part of the call in two cache lines.
+    // (the flags fill the base's tail): the behaviour's part of the call in its first 64 bytes.
     uint8_t m_AwakeCalled = 0;
     uint8_t m_Started = 0;
     uint8_t m_UseGUILayout = 1;
     uint8_t m_Destroying = 0;
     uint8_t m_StateMachineOnly = 0; // the cache's class is a state-machine behaviour not shared between animators
-    ScriptClassCache* m_Cache = nullptr;
     const ScriptMethod* m_Methods = nullptr; // at least every fixed slot when set
+    ScriptClassCache* m_Cache = nullptr;
     int m_MethodCount = 0;
     InstanceID m_Script = 0;
     std::string m_Name;

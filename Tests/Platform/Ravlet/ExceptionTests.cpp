@@ -187,6 +187,7 @@ TEST_F(Exceptions, VerifiedParameterlessCallsHandWhatTheyRaiseToTheHandler)
         {"TouchNull", rt::ClassOf<sys::NullReferenceException>(), 1},
         {"CatchCollectRethrow", rt::ClassOf<sys::ArgumentException>(), 0},
         {"NativeFault", rt::ClassOf<sys::ExecutionEngineException>(), 0},
+        {"Native", rt::ClassOf<sys::ExecutionEngineException>(), 0}, // a result: through the invoker
         {"Exhaust", rt::ClassOf<sys::OutOfMemoryException>(), 0},
         {"Step", nullptr, 10},
     };
