@@ -85,8 +85,12 @@ void MinMaxAddRun(Vector3f& lo, Vector3f& hi, const uint8_t* positions, size_t s
 bool MinMaxAddIndexed(Vector3f& lo, Vector3f& hi, const uint8_t* positions, size_t stride, uint32_t vertexCount,
                       const uint8_t* indexBytes, uint32_t indexCount, bool skipWhenCovering)
 {
-    uint64_t marks[65536 / 64];
-    const uint32_t words = (vertexCount + 63) / 64;
+    // A mesh read from data may hold more vertices than 16-bit indices reach: those are never
+    // referenced, so they take no marks and the sub-mesh never covers them.
+    constexpr uint32_t kIndexable = 65536;
+    uint64_t marks[kIndexable / 64];
+    const uint32_t markable = std::min(vertexCount, kIndexable);
+    const uint32_t words = (markable + 63) / 64;
     std::memset(marks, 0, words * sizeof(uint64_t));
     for (uint32_t i = 0; i < indexCount; ++i)
     {
@@ -95,10 +99,10 @@ bool MinMaxAddIndexed(Vector3f& lo, Vector3f& hi, const uint8_t* positions, size
         if (index < vertexCount)
             marks[index >> 6] |= uint64_t(1) << (index & 63);
     }
-    bool covering = true;
+    bool covering = vertexCount <= kIndexable;
     for (uint32_t w = 0; w < words && covering; ++w)
     {
-        const uint32_t bits = std::min<uint32_t>(64, vertexCount - w * 64);
+        const uint32_t bits = std::min<uint32_t>(64, markable - w * 64);
         const uint64_t full = bits == 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
         covering = marks[w] == full;
     }

@@ -287,6 +287,19 @@ TEST_F(MeshTest, SubMeshBoundsSpanOnlyThePositionsTheirIndicesReference)
     EXPECT_EQ(mesh->GetLocalAABB().m_Extent.x, 64.5f);
 }
 
+// A mesh may hold more vertices than 16-bit indices reach (grown past the setter's limit, as data can
+// be): its sub-mesh bounds still span only the referenced positions.
+TEST_F(MeshTest, SubMeshBoundsOfAMeshLargerThanIndicesReach)
+{
+    Mesh* mesh = MeshWith(130, {0, 1, 2, 2, 3, 0});
+    mesh->ResizeVertices(70000, mesh->GetAvailableChannels(), 0, kDefaultChannelsLayout, mesh->GetStreamsLayout());
+    ASSERT_EQ(mesh->GetVertexCount(), 70000u);
+    mesh->RecalculateBounds();
+    const SubMesh& subMesh = mesh->GetSubMesh(0);
+    EXPECT_EQ(subMesh.localAABB.m_Center.x, 1.5f);
+    EXPECT_EQ(subMesh.localAABB.m_Extent.x, 1.5f);
+}
+
 TEST_F(MeshTest, ChannelValuesLandAtTheirOwnOffsetsWhateverTheStride)
 {
     // Positions alone fill their stream; then each added channel shares one interleaved stream.
