@@ -7,6 +7,7 @@
 
 #include "Game/UIToolkit/UICamera.h"
 #include "Game/UIToolkit/UIMathUtil.h"
+#include "Game/UIToolkit/UIPanelNative.h"
 #include "Game/UIToolkit/UIRootScaler.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Game/UIToolkit/UIUnscaledTime.h"
@@ -890,7 +891,7 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
     for (int32_t i = 0; i < n && i < widgetList->count; ++i)
     {
         UIWidgetBase* w = (*widgetList->buffer)[i].get();
-        if (!Alive(w) || w->panel.get() != this || !w->get_enabled())
+        if (!Alive(w) || w->panel.get() != this || !UIPanelNative::IsEnabled(w))
             continue;
         if (w->UpdateTransformState(frame) || layoutChanged)
         {

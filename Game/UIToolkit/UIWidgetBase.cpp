@@ -3,6 +3,7 @@
 #include "Game/UIToolkit/UIWidgetBase.h"
 
 #include "Game/UIToolkit/UIMathUtil.h"
+#include "Game/UIToolkit/UIPanelNative.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
 #include "Game/UIToolkit/UIWidgetMath.h"
@@ -204,7 +205,10 @@ bool UIWidgetBase::IsVisible()
         return false;
     // UITools::GetActive with the game object the rect already holds: the panel asks this of every
     // widget it writes, and the engine's answer for the object costs a call and a wrapper lookup.
-    return Alive(this) && get_enabled() && GetCachedGameObject()->get_activeInHierarchy();
+    if (!Alive(this) || !UIPanelNative::IsEnabled(this))
+        return false;
+    GameObject* go = Alive(cachedGameObject.get()) ? cachedGameObject.get() : GetCachedGameObject().get();
+    return UIPanelNative::IsActiveInHierarchy(go);
 }
 
 // ---- [Shape] ----
@@ -641,12 +645,11 @@ bool UIWidgetBase::UpdateTransformState(int32_t frame)
 {
     if (!moved && !panel->staticWidgets)
     {
-        Transform* t = GetCachedTransform().get();
-        if (t->get_hasChanged())
+        Transform* t = Alive(cachedTransform.get()) ? cachedTransform.get() : GetCachedTransform().get();
+        // One matrix fetch serves both the panel-space matrix and the corner test.
+        Matrix4x4 localToWorld;
+        if (UIPanelNative::TakeChange(t, &localToWorld))
         {
-            t->set_hasChanged(false);
-            // One matrix fetch serves both the panel-space matrix and the corner test.
-            const Matrix4x4 localToWorld = t->get_localToWorldMatrix();
             const Matrix4x4& worldToPanel = panel->worldToPanel;
             localToPanel = worldToPanel * localToWorld;
             matrixFrame = frame;
