@@ -38,12 +38,12 @@ void UIMeshBuffer::Clear()
     panelVertices->Clear();
 }
 
-void UIMeshBuffer::ApplyTransform(const Matrix4x4& widgetToPanel)
+bool UIMeshBuffer::TransformPositions(const Matrix4x4& widgetToPanel)
 {
     const int32_t n = vertices->count;
     panelVertices->Clear();
     if (n == 0)
-        return;
+        return false;
     // The affine product written out (the same operation order as the matrix's own), so the
     // per-vertex loop stays free of calls.
     const Matrix4x4& m = widgetToPanel;
@@ -56,19 +56,43 @@ void UIMeshBuffer::ApplyTransform(const Matrix4x4& widgetToPanel)
                         ((m.m10 * v.x + m.m11 * v.y) + m.m12 * v.z) + m.m13,
                         ((m.m20 * v.x + m.m21 * v.y) + m.m22 * v.z) + m.m23};
     }
-    panelNormal = Vector3::Normalize(widgetToPanel.TransformVector(Vector3{0.0f, 0.0f, -1.0f}));
-    const Vector3 t = Vector3::Normalize(widgetToPanel.TransformVector(Vector3{1.0f, 0.0f, 0.0f}));
+    return true;
+}
+
+void UIMeshBuffer::ComputeNormals()
+{
+    normalsPending = false;
+    panelNormal = Vector3::Normalize(normalsMatrix.TransformVector(Vector3{0.0f, 0.0f, -1.0f}));
+    const Vector3 t = Vector3::Normalize(normalsMatrix.TransformVector(Vector3{1.0f, 0.0f, 0.0f}));
     panelTangent = Vector4{t.x, t.y, t.z, -1.0f};
 }
 
+void UIMeshBuffer::ApplyTransform(const Matrix4x4& widgetToPanel)
+{
+    if (!TransformPositions(widgetToPanel))
+        return;
+    normalsMatrix = widgetToPanel;
+    ComputeNormals();
+}
+
+void UIMeshBuffer::TransformVertices(const Matrix4x4& widgetToPanel)
+{
+    if (!TransformPositions(widgetToPanel))
+        return;
+    normalsMatrix = widgetToPanel;
+    normalsPending = true;
+}
+
 void UIMeshBuffer::WriteToBuffers(FastList<Vector3>* verts, FastList<Vector2>* uvList, FastList<Color32>* cols,
-                                  FastList<Vector3>* normals, FastList<Vector4>* tangents) const
+                                  FastList<Vector3>* normals, FastList<Vector4>* tangents)
 {
     const int32_t n = panelVertices->count;
     if (n == 0)
         return;
     if (normals != nullptr && tangents == nullptr)
         rt::ThrowNullReference();
+    if (normals != nullptr)
+        ResolveNormals();
     const Vector3* points = panelVertices->buffer->Items();
     if (!uvs->buffer || !colors->buffer || uvs->Capacity() < n || colors->Capacity() < n)
     {

@@ -29,6 +29,9 @@ public:
     rt::Ref<FastList<Vector3>> panelVertices;
     Vector3 panelNormal;
     Vector4 panelTangent;
+    // Set by `TransformVertices`: panelNormal and panelTangent still follow `normalsMatrix`.
+    bool normalsPending;
+    Matrix4x4 normalsMatrix;
 
     // A buffer with its four lists made (empty).
     static rt::Ref<UIMeshBuffer> Make();
@@ -43,7 +46,19 @@ public:
     // Maps the local vertices through the affine part of the matrix; normal and tangent follow the
     // matrix's directions of (0, 0, -1) and (1, 0, 0), normalised once per call.
     void ApplyTransform(const Matrix4x4& widgetToPanel);
+    // The vertices of ApplyTransform; normal and tangent are worked out only when `ResolveNormals`
+    // asks, so a panel that draws without normals never pays for them.
+    void TransformVertices(const Matrix4x4& widgetToPanel);
+    void ResolveNormals()
+    {
+        if (normalsPending)
+            ComputeNormals();
+    }
     // Appends the panel-space geometry; normals and tangents only when those lists are given.
     void WriteToBuffers(FastList<Vector3>* verts, FastList<Vector2>* uvList, FastList<Color32>* cols,
-                        FastList<Vector3>* normals, FastList<Vector4>* tangents) const;
+                        FastList<Vector3>* normals, FastList<Vector4>* tangents);
+
+private:
+    bool TransformPositions(const Matrix4x4& widgetToPanel);
+    void ComputeNormals();
 };

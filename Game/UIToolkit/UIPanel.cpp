@@ -932,7 +932,7 @@ bool UIPanel::PatchWidget(UIWidgetBase* w, UIDrawCall* dc)
     // inside the buffers exactly as WriteToBuffers' block copies read them.
     if (dc->dirty || dc->callbackOrderChanged || dc->fillStamp == 0 || w->drawStamp != dc->fillStamp)
         return false;
-    const UIMeshBuffer* g = w->geometry.get();
+    UIMeshBuffer* g = w->geometry.get();
     const int32_t n = g->panelVertices->count;
     const int32_t at = w->drawOffset;
     const int32_t total = dc->filledVertices;
@@ -954,6 +954,7 @@ bool UIPanel::PatchWidget(UIWidgetBase* w, UIDrawCall* dc)
     std::copy(cols, cols + n, dc->colors->buffer->Items() + at);
     if (emitNormals)
     {
+        g->ResolveNormals();
         std::fill_n(dc->normals->buffer->Items() + at, n, g->panelNormal);
         std::fill_n(dc->tangents->buffer->Items() + at, n, g->panelTangent);
     }

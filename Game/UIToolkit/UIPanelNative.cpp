@@ -29,6 +29,19 @@ bool IsActiveInHierarchy(OlvexEngine::GameObject* gameObject)
     return native != nullptr ? native->IsActiveInHierarchy() : gameObject->get_activeInHierarchy();
 }
 
+OlvexEngine::Matrix4x4 LocalToWorld(OlvexEngine::Transform* transform)
+{
+    ::Transform* native = NativeOf<::Transform>(transform);
+    if (native == nullptr)
+        return transform->get_localToWorldMatrix();
+    Matrix4x4f matrix;
+    native->GetLocalToWorldMatrixCached(matrix);
+    static_assert(sizeof(Matrix4x4f) == sizeof(OlvexEngine::Matrix4x4));
+    OlvexEngine::Matrix4x4 out;
+    std::memcpy(static_cast<void*>(&out), matrix.GetPtr(), sizeof(Matrix4x4f));
+    return out;
+}
+
 bool TakeChange(OlvexEngine::Transform* transform, OlvexEngine::Matrix4x4* localToWorld)
 {
     ::Transform* native = NativeOf<::Transform>(transform);
@@ -43,10 +56,7 @@ bool TakeChange(OlvexEngine::Transform* transform, OlvexEngine::Matrix4x4* local
     if (!native->GetHasChanged())
         return false;
     native->SetHasChanged(false);
-    Matrix4x4f matrix;
-    native->GetLocalToWorldMatrixCached(matrix);
-    static_assert(sizeof(Matrix4x4f) == sizeof(OlvexEngine::Matrix4x4));
-    std::memcpy(static_cast<void*>(localToWorld), matrix.GetPtr(), sizeof(Matrix4x4f));
+    *localToWorld = LocalToWorld(transform);
     return true;
 }
 } // namespace UIPanelNative

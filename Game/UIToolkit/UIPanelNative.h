@@ -15,6 +15,8 @@ namespace UIPanelNative
 bool IsEnabled(OlvexEngine::Behaviour* behaviour);
 // `GameObject.activeInHierarchy`.
 bool IsActiveInHierarchy(OlvexEngine::GameObject* gameObject);
+// `Transform.localToWorldMatrix`.
+OlvexEngine::Matrix4x4 LocalToWorld(OlvexEngine::Transform* transform);
 // `Transform.hasChanged`; when set, clears it and writes `Transform.localToWorldMatrix`.
 bool TakeChange(OlvexEngine::Transform* transform, OlvexEngine::Matrix4x4* localToWorld);
 } // namespace UIPanelNative

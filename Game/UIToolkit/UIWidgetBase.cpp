@@ -538,7 +538,8 @@ void UIWidgetBase::RefreshMatrix(int32_t frame)
     if (matrixFrame == frame)
         return;
     matrixFrame = frame;
-    const Matrix4x4 localToWorld = GetCachedTransform()->get_localToWorldMatrix();
+    Transform* t = Alive(cachedTransform.get()) ? cachedTransform.get() : GetCachedTransform().get();
+    const Matrix4x4 localToWorld = UIPanelNative::LocalToWorld(t);
     localToPanel = Alive(panel.get()) ? panel->worldToPanel * localToWorld : localToWorld;
 }
 
@@ -562,7 +563,7 @@ bool UIWidgetBase::RebuildGeometry(int32_t frame)
             if (geometry->HasVertices())
             {
                 RefreshMatrix(frame);
-                geometry->ApplyTransform(localToPanel);
+                geometry->TransformVertices(localToPanel);
                 moved = false;
                 return true;
             }
@@ -579,7 +580,7 @@ bool UIWidgetBase::RebuildGeometry(int32_t frame)
     else if (moved && geometry->HasVertices())
     {
         RefreshMatrix(frame);
-        geometry->ApplyTransform(localToPanel);
+        geometry->TransformVertices(localToPanel);
         moved = false;
         return true;
     }

@@ -76,6 +76,44 @@ TEST_F(MeshBuffers, TransformMapsPointsAndKeepsDirectionsUnitLength)
     EXPECT_EQ(identity->panelTangent, Vector4(1, 0, 0, -1));
 }
 
+TEST_F(MeshBuffers, DeferredNormalsFollowTheLastTransform)
+{
+    // Transforming without normals, then writing with them, gives exactly what the eager transform
+    // gives for the last matrix, whatever matrix came before.
+    const Matrix4x4 turn =
+        Matrix4x4::FromTRS({3, 4, 0}, Quaternion{0.0f, 0.38268343f, 0.0f, 0.92387953f}, {2, 1, 1});
+    const Matrix4x4 tilt =
+        Matrix4x4::FromTRS({0, 0, 5}, Quaternion{0.25881904f, 0.0f, 0.0f, 0.96592583f}, {1, 3, 1});
+    const struct
+    {
+        const char* name;
+        Matrix4x4 first;
+        Matrix4x4 last;
+    } cases[] = {{"turn then tilt", turn, tilt}, {"tilt then turn", tilt, turn}, {"identity last", turn, Matrix4x4::Identity()}};
+    for (const auto& c : cases)
+    {
+        rt::Ref<UIMeshBuffer> eager = Quad();
+        eager->ApplyTransform(c.last);
+        rt::Ref<UIMeshBuffer> deferred = Quad();
+        deferred->TransformVertices(c.first);
+        deferred->TransformVertices(c.last);
+        rt::Ref<FastList<Vector3>> verts = FastList<Vector3>::Make();
+        rt::Ref<FastList<Vector2>> uvs = FastList<Vector2>::Make();
+        rt::Ref<FastList<Color32>> cols = FastList<Color32>::Make();
+        rt::Ref<FastList<Vector3>> normals = FastList<Vector3>::Make();
+        rt::Ref<FastList<Vector4>> tangents = FastList<Vector4>::Make();
+        deferred->WriteToBuffers(verts.get(), uvs.get(), cols.get(), normals.get(), tangents.get());
+        ASSERT_EQ(normals->count, 4) << c.name;
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ((*verts->buffer)[i], (*eager->panelVertices->buffer)[i]) << c.name;
+            EXPECT_EQ((*normals->buffer)[i], eager->panelNormal) << c.name;
+            EXPECT_EQ((*tangents->buffer)[i], eager->panelTangent) << c.name;
+        }
+        EXPECT_EQ(deferred->panelNormal, eager->panelNormal) << c.name;
+    }
+}
+
 TEST_F(MeshBuffers, EmptyOrRefilledBuffersHaveNoPanelGeometry)
 {
     rt::Ref<UIMeshBuffer> empty = UIMeshBuffer::Make();
