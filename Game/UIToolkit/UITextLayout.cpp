@@ -109,11 +109,12 @@ struct EngineGlyph
 
 // The engine glyph records the printer has read, per face (font, render size, style), so a
 // glyph costs one table read instead of engine calls, and a text whose glyphs were all read
-// needs no new request. A record's texture place holds only until the font's atlas is rebuilt,
-// which raises the fonts' rebuilt event and empties the cache; the cache is also emptied when the
-// frame moves on, so every glyph in use is requested (and so marked as used) once per frame, as
-// the font's atlas expects of its users. Emptying moves the stamp on: entries of older stamps
-// count as absent. A face's records live in pages of 256 characters made on first use.
+// needs no new request. A record holds while its font's records version does, so a face whose
+// font moved its version on (an atlas reset or regrown, records replaced) starts empty at once,
+// whoever changed the font. The cache is also emptied when the frame moves on, so every glyph in
+// use is requested (and so marked as used) once per frame, as the font's atlas expects of its
+// users. A face's entries carry the face's stamp: moving the stamp on empties the face. A face's
+// records live in pages of 256 characters made on first use.
 class EngineGlyphCache
 {
 public:
@@ -128,13 +129,17 @@ public:
         int32_t size;
         int32_t style;
         int32_t lastFrame;
+        int32_t recordsVersion;
+        uint32_t generation; // the cache's generation the stamp was taken in
+        uint32_t stamp;      // entries of this stamp are current; 0 marks an entry never filled
         uint32_t baselineStamp;
         float baseline;
         std::unique_ptr<Page> pages[256];
     };
 
-    // The face, found or added; the first call of a new frame empties the cache. Faces stay where
-    // they are (a pass keeps its own); past the limit, one not used this frame is taken over.
+    // The face, found or added and brought up to date with its font; the first call of a new
+    // frame empties the cache. Faces stay where they are (a pass keeps its own); past the limit,
+    // one not used this frame is taken over.
     Face* FaceFor(OlvexEngine::Font* font, int32_t size, int32_t style)
     {
         const int32_t frame = OlvexEngine::Time::get_frameCount();
@@ -144,43 +149,35 @@ public:
             m_Frame = frame;
         }
         const int32_t id = font->GetInstanceID();
-        if (m_Last != nullptr && m_Last->fontId == id && m_Last->size == size && m_Last->style == style)
-        {
-            m_Last->lastFrame = frame;
-            return m_Last;
-        }
-        Face* reusable = nullptr;
-        for (const std::unique_ptr<Face>& face : m_Faces)
-        {
-            if (face->fontId == id && face->size == size && face->style == style)
-            {
-                m_Last = face.get();
-                m_Last->lastFrame = frame;
-                return m_Last;
-            }
-            if (reusable == nullptr && face->lastFrame != frame)
-                reusable = face.get();
-        }
-        if (m_Faces.size() < kMaxFaces || reusable == nullptr)
-        {
-            m_Faces.push_back(std::make_unique<Face>());
-            reusable = m_Faces.back().get();
-        }
-        for (std::unique_ptr<Page>& page : reusable->pages)
-            page.reset();
-        reusable->fontId = id;
-        reusable->size = size;
-        reusable->style = style;
-        reusable->lastFrame = frame;
-        reusable->baselineStamp = 0;
-        m_Last = reusable;
+        if (m_Last == nullptr || m_Last->fontId != id || m_Last->size != size || m_Last->style != style)
+            m_Last = FindOrTake(id, size, style, frame);
+        m_Last->lastFrame = frame;
+        Refresh(font, m_Last);
         return m_Last;
+    }
+
+    // Empties the face when its font's records moved on or the cache was emptied since the face
+    // last looked; a pass calls it again after anything that may have changed the font.
+    void Refresh(OlvexEngine::Font* font, Face* face)
+    {
+        const int32_t version = font->get_recordsVersion();
+        if (face->generation == m_Generation && face->recordsVersion == version)
+            return;
+        face->generation = m_Generation;
+        face->recordsVersion = version;
+        if (++face->stamp != 0)
+            return;
+        // Stamps wrapped: no old entry may look current.
+        for (std::unique_ptr<Page>& page : face->pages)
+            page.reset();
+        face->baselineStamp = 0;
+        face->stamp = 1;
     }
 
     bool Knows(const Face* face, char16_t ch) const
     {
         const Page* page = face->pages[ch >> 8].get();
-        return page != nullptr && page->stamps[ch & 0xFF] == m_Stamp;
+        return page != nullptr && page->stamps[ch & 0xFF] == face->stamp;
     }
 
     // The record of the character, read from the engine when it is not known yet; false when the
@@ -188,7 +185,7 @@ public:
     bool Get(OlvexEngine::Font* font, Face* face, char16_t ch, EngineGlyph& out)
     {
         Page* page = face->pages[ch >> 8].get();
-        if (page != nullptr && page->stamps[ch & 0xFF] == m_Stamp)
+        if (page != nullptr && page->stamps[ch & 0xFF] == face->stamp)
         {
             out = page->glyphs[ch & 0xFF];
             return true;
@@ -205,61 +202,67 @@ public:
             page = face->pages[ch >> 8].get();
         }
         page->glyphs[ch & 0xFF] = out;
-        page->stamps[ch & 0xFF] = m_Stamp;
+        page->stamps[ch & 0xFF] = face->stamp;
         return true;
     }
 
-    // The baseline offset worked out for the face since the cache was last emptied.
+    // The baseline offset worked out for the face since it was last emptied.
     bool Baseline(const Face* face, float& offset) const
     {
-        if (face->baselineStamp != m_Stamp)
+        if (face->baselineStamp != face->stamp)
             return false;
         offset = face->baseline;
         return true;
     }
     void SetBaseline(Face* face, float offset)
     {
-        face->baselineStamp = m_Stamp;
+        face->baselineStamp = face->stamp;
         face->baseline = offset;
     }
 
-    void Forget()
-    {
-        if (++m_Stamp != 0)
-            return;
-        // Stamps wrapped: no old entry may look current.
-        for (const std::unique_ptr<Face>& face : m_Faces)
-        {
-            for (std::unique_ptr<Page>& page : face->pages)
-                page.reset();
-            face->baselineStamp = 0;
-        }
-        m_Stamp = 1;
-    }
+    // Every face starts empty when it is next asked for.
+    void Forget() { ++m_Generation; }
 
 private:
     static constexpr size_t kMaxFaces = 64;
 
+    Face* FindOrTake(int32_t id, int32_t size, int32_t style, int32_t frame)
+    {
+        Face* reusable = nullptr;
+        for (const std::unique_ptr<Face>& face : m_Faces)
+        {
+            if (face->fontId == id && face->size == size && face->style == style)
+                return face.get();
+            if (reusable == nullptr && face->lastFrame != frame)
+                reusable = face.get();
+        }
+        if (m_Faces.size() < kMaxFaces || reusable == nullptr)
+        {
+            m_Faces.push_back(std::make_unique<Face>());
+            reusable = m_Faces.back().get();
+            reusable->stamp = 1;
+        }
+        for (std::unique_ptr<Page>& page : reusable->pages)
+            page.reset();
+        reusable->fontId = id;
+        reusable->size = size;
+        reusable->style = style;
+        reusable->baselineStamp = 0;
+        reusable->generation = m_Generation - 1; // emptied by the first Refresh
+        return reusable;
+    }
+
     std::vector<std::unique_ptr<Face>> m_Faces;
     Face* m_Last = nullptr;
     int32_t m_Frame = -1;
-    uint32_t m_Stamp = 1; // 0 marks an entry never filled
+    uint32_t m_Generation = 0;
 };
 
-void ForgetGlyphsOnRebuild(rt::Ref<OlvexEngine::Font>)
-{
-    UITextLayout::ForgetEngineGlyphs();
-}
-
-// Made on first use, which comes with an engine font, so the runtime runs and the rebuilt event
-// can be joined; kept for the whole process.
+// Made on first use, which comes with an engine font, so the runtime runs; kept for the whole
+// process. The fonts' records versions tell it of every atlas change, rebuilt event or not.
 EngineGlyphCache& GlyphCache()
 {
-    static EngineGlyphCache* cache = [] {
-        OlvexEngine::Font::add_textureRebuilt(rt::Ref<OlvexEngine::FontTextureRebuiltHandler>(
-            rt::MakeDelegate<void(rt::Ref<OlvexEngine::Font>)>(&ForgetGlyphsOnRebuild)));
-        return new EngineGlyphCache();
-    }();
+    static EngineGlyphCache* cache = new EngineGlyphCache();
     return *cache;
 }
 
@@ -297,6 +300,7 @@ struct GlyphSource
         if (i == length)
             return;
         engine->RequestCharactersInTexture(text, P::renderSize, P::fontStyle);
+        cache.Refresh(engine, face); // the request may have reset the atlas
         EngineGlyph glyph;
         for (; i < length; ++i)
             if (s[i] >= u' ')
@@ -476,13 +480,15 @@ void UITextLayout::ApplySettings(bool requestGlyphs)
         if (!engineFont->GetCharacterInfo(u'A', info, renderSize, fontStyle))
         {
             baselineOffset = 0.0f;
-            cache.SetBaseline(face, baselineOffset);
+            cache.Refresh(engineFont.get(), face); // the probe's request may have reset the atlas
+    cache.SetBaseline(face, baselineOffset);
             return;
         }
     }
     const float top = float(info.get_maxY());
     const float bottom = float(info.get_minY());
     baselineOffset = Mathf::RoundHalfEven(top + (float(renderSize) - top + bottom) * 0.5f);
+    cache.Refresh(engineFont.get(), face); // the probe's request may have reset the atlas
     cache.SetBaseline(face, baselineOffset);
 }
 

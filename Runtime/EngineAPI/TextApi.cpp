@@ -23,6 +23,7 @@ InternalCallSlot s_RequestCharacters(
 InternalCallSlot s_GetCharacterInfo(
     "OlvexEngine.Font::GetCharacterInfo(System.Char,OlvexEngine.CharacterInfo&,System.Int32,OlvexEngine.FontStyle)");
 InternalCallSlot s_GetDynamic("OlvexEngine.Font::get_dynamic()");
+InternalCallSlot s_GetRecordsVersion("OlvexEngine.Font::get_recordsVersion()");
 InternalCallSlot s_GetAscent("OlvexEngine.Font::get_ascent()");
 InternalCallSlot s_GetLineHeight("OlvexEngine.Font::get_lineHeight()");
 InternalCallSlot s_GetFontSize("OlvexEngine.Font::get_fontSize()");
@@ -231,6 +232,11 @@ bool Font::GetCharacterInfo(char16_t c, CharacterInfo& info, int32_t size, int32
 bool Font::get_dynamic()
 {
     return s_GetDynamic.Get<bool(Font*)>()(this);
+}
+
+int32_t Font::get_recordsVersion()
+{
+    return s_GetRecordsVersion.Get<int32_t(Font*)>()(this);
 }
 
 int32_t Font::get_ascent()
@@ -551,6 +557,7 @@ OLX_REGISTER_NAMED(Font, "Font", "OlvexEngine", rt::kEngineImageName)
     c.property("fontNames", &Font::get_fontNames, &Font::set_fontNames);
     c.property("characterInfo", &Font::get_characterInfo, &Font::set_characterInfo);
     c.property("dynamic", &Font::get_dynamic);
+    c.property("recordsVersion", &Font::get_recordsVersion);
     c.property("ascent", &Font::get_ascent);
     c.property("lineHeight", &Font::get_lineHeight);
     c.property("fontSize", &Font::get_fontSize);

@@ -96,6 +96,8 @@ public:
     bool GetCharacterInfo(char16_t c, CharacterInfo& info, int32_t size) { return GetCharacterInfo(c, info, size, 0); }
     bool GetCharacterInfo(char16_t c, CharacterInfo& info) { return GetCharacterInfo(c, info, 0, 0); }
     bool get_dynamic();
+    // The engine font's records version: while it holds, glyph records read earlier still hold.
+    int32_t get_recordsVersion();
     int32_t get_ascent();
     int32_t get_lineHeight();
     int32_t get_fontSize();

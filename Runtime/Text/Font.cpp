@@ -157,6 +157,8 @@ void Font::StoreCharacterRecord(const CharacterInfo& info)
 {
     if (info.index <= 255 && info.size == 0 && info.style == 0)
     {
+        if (m_AsciiCharacters[info.index].index != 0xFFFFFFFFu)
+            ++m_RecordsVersion; // a record someone may hold is replaced
         m_AsciiCharacters[info.index] = info;
         return;
     }
@@ -177,6 +179,7 @@ void Font::AddCharacterRecord(const CharacterInfo& info)
 
 void Font::RebuildCharacterTables()
 {
+    ++m_RecordsVersion;
     m_AsciiCharacters.fill(CharacterInfo::Blank());
     m_Records.clear();
     RebuildRecordIndex();

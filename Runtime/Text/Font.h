@@ -264,6 +264,11 @@ public:
     bool TouchCharacter(uint32_t character, int size, int style);
     bool HasCharacter(uint32_t character);
     void GetCharacterRects(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped);
+    // Moves on whenever a record handed out earlier may no longer hold: the tables rebuilt (an
+    // atlas reset, new records from a script or a load) or a record replaced. Appending a record
+    // for a glyph that had none leaves it, so a reader that keeps records it found stays exact
+    // by comparing this number alone.
+    uint32_t GetRecordsVersion() const { return m_RecordsVersion; }
     float GetCharacterAdvance(uint32_t character, int size, int style);
     // Both of the above with one lookup (what layout asks for every glyph).
     void GetCharacterRectsAndAdvance(uint32_t character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped,
@@ -355,6 +360,7 @@ private:
     static constexpr size_t kRecordSlots = 1024; // the smallest table
     std::vector<RecordSlot> m_RecordIndex;
     size_t m_RecordMask = 0;
+    uint32_t m_RecordsVersion = 0;
     void RebuildRecordIndex();
     // The slot holding the key, or the empty slot where it would go.
     size_t RecordSlotOf(uint32_t glyph, int size, int style) const

@@ -208,6 +208,10 @@ bool GetCharacterInfo(rt::Object* self, uint16_t character, OlvexEngine::Charact
 }
 
 bool GetDynamic(rt::Object* self) { return NativeObjectOrThrow<Font>(self).IsDynamic(); }
+int32_t GetRecordsVersion(rt::Object* self)
+{
+    return static_cast<int32_t>(NativeObjectOrThrow<Font>(self).GetRecordsVersion());
+}
 int32_t GetAscent(rt::Object* self) { return static_cast<int32_t>(NativeObjectOrThrow<Font>(self).m_Ascent); }
 int32_t GetLineHeight(rt::Object* self) { return static_cast<int32_t>(NativeObjectOrThrow<Font>(self).m_LineSpacing); }
 int32_t GetFontSize(rt::Object* self) { return NativeObjectOrThrow<Font>(self).m_FontSize; }
@@ -410,6 +414,7 @@ rt::ArrayBase* GeneratorLinesArray(rt::Object* self)
     X("OlvexEngine.Font::RequestCharactersInTexture", RequestCharactersInTexture) \
     X("OlvexEngine.Font::GetCharacterInfo", GetCharacterInfo)                     \
     X("OlvexEngine.Font::get_dynamic", GetDynamic)                                \
+    X("OlvexEngine.Font::get_recordsVersion", GetRecordsVersion)                  \
     X("OlvexEngine.Font::get_ascent", GetAscent)                                  \
     X("OlvexEngine.Font::get_lineHeight", GetLineHeight)                          \
     X("OlvexEngine.Font::get_fontSize", GetFontSize)                              \

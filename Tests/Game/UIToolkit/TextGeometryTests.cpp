@@ -38,6 +38,25 @@ protected:
         P::BuildTextMesh(T(text).get(), mesh.verts.get(), mesh.uvs.get(), mesh.cols.get());
         return mesh;
     }
+    // The glyphs of `text` printed in `after` take the texture places the font's records now hold,
+    // and at least one of them differs from `before`.
+    static void ExpectNewRecordPlaces(const FontRef& font, const char16_t* text, int32_t size, const Mesh& before,
+                                      const Mesh& after)
+    {
+        bool moved = false;
+        for (int q = 0; text[q] != 0; ++q)
+        {
+            OlvexEngine::CharacterInfo info{};
+            ASSERT_TRUE(font->GetCharacterInfo(text[q], info, size, 0)) << q;
+            EXPECT_EQ(after.uvs->GetAt(4 * q).x, info.get_uvTopLeft().x) << q;
+            EXPECT_EQ(after.uvs->GetAt(4 * q).y, info.get_uvTopLeft().y) << q;
+            EXPECT_EQ(after.uvs->GetAt(4 * q + 2).x, info.get_uvBottomRight().x) << q;
+            EXPECT_EQ(after.uvs->GetAt(4 * q + 2).y, info.get_uvBottomRight().y) << q;
+            moved = moved || before.uvs->GetAt(4 * q).x != after.uvs->GetAt(4 * q).x ||
+                    before.uvs->GetAt(4 * q).y != after.uvs->GetAt(4 * q).y;
+        }
+        EXPECT_TRUE(moved) << "both glyphs stayed where they were: the change was not shown";
+    }
     // The quad starting at vertex 4q, as (x0, y0) and (x1, y1) of its first and third corner.
     static Quad QuadAt(P::VertexList* verts, int q)
     {
@@ -129,22 +148,56 @@ TEST_F(TextGeometry, GlyphsPrintedAfterTheAtlasIsRebuiltTakeTheirNewTexturePlace
 
     const Mesh after = Print(text);
     ASSERT_EQ(after.uvs->Count(), 8);
-    bool moved = false;
-    for (int q = 0; q < 2; ++q)
-    {
-        OlvexEngine::CharacterInfo info{};
-        ASSERT_TRUE(font->GetCharacterInfo(text[q], info, 40, 0));
-        EXPECT_EQ(after.uvs->GetAt(4 * q).x, info.get_uvTopLeft().x) << q;
-        EXPECT_EQ(after.uvs->GetAt(4 * q).y, info.get_uvTopLeft().y) << q;
-        EXPECT_EQ(after.uvs->GetAt(4 * q + 2).x, info.get_uvBottomRight().x) << q;
-        EXPECT_EQ(after.uvs->GetAt(4 * q + 2).y, info.get_uvBottomRight().y) << q;
-        moved = moved || before.uvs->GetAt(4 * q).x != after.uvs->GetAt(4 * q).x ||
-                before.uvs->GetAt(4 * q).y != after.uvs->GetAt(4 * q).y;
-    }
-    EXPECT_TRUE(moved) << "the rebuild left both glyphs where they were: nothing was shown";
+    ExpectNewRecordPlaces(font, text, 40, before, after);
     // The same quads: only the texture places change.
     for (int v = 0; v < 8; ++v)
         EXPECT_EQ(after.verts->GetAt(v).x, before.verts->GetAt(v).x) << v;
+}
+
+// Changes to a font's records that raise no rebuilt event, within one frame: the printer must take
+// the records as the font now holds them, not the ones it read before.
+TEST_F(TextGeometry, GlyphsPrintedAfterASilentChangeOfTheFontsRecordsTakeTheNewRecords)
+{
+    using Names = rt::Array<rt::Ref<rt::String>>;
+    struct Case
+    {
+        const char* name;
+        void (*change)(const FontRef&);
+    } cases[] = {
+        {"new family names reset the atlas",
+         [](const FontRef& font) {
+             rt::Ref<Names> names = rt::NewArray<rt::Ref<rt::String>>(2);
+             (*names)[0] = rt::NewString(u"WenQuanYi Micro Hei");
+             (*names)[1] = rt::NewString(u"DejaVu Sans");
+             font->set_fontNames(names);
+         }},
+        {"a script writes the records back moved",
+         [](const FontRef& font) {
+             rt::Ref<rt::Array<OlvexEngine::CharacterInfo>> records = font->get_characterInfo();
+             for (int32_t i = 0; i < records->Length(); ++i)
+                 (*records)[i].uv.x += 0.25f;
+             font->set_characterInfo(records);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A font of its own, so nothing else shares its atlas. The two glyphs are printed after
+        // two others, so a fresh atlas would put them elsewhere.
+        FontRef font = OlvexEngine::Font::CreateDynamicFontFromSystemFont(T(u"WenQuanYi Micro Hei"), 30);
+        P::fontSize = 30;
+        Use(font);
+        const char16_t* text = u"\u4F60\u597D";
+        ASSERT_EQ(Print(u"\u4E00\u4E01\u4F60\u597D").uvs->Count(), 16);
+        const Mesh before = Print(text);
+        ASSERT_EQ(before.uvs->Count(), 8);
+
+        c.change(font);
+        Use(font);
+        const Mesh after = Print(text);
+        ASSERT_EQ(after.uvs->Count(), 8);
+        ExpectNewRecordPlaces(font, text, 30, before, after);
+    }
 }
 
 TEST_F(TextGeometry, SpacesAdvanceAndOnlyAnUnderlineOrStrikeDrawsThem)

@@ -426,3 +426,51 @@ TEST(FontAtlas, SyntheticBoldStretchesTheRegularFace)
     EXPECT_NEAR(bold.width, normal.width * 1.25f, 2.0f);
     EXPECT_EQ(bold.height, normal.height);
 }
+
+TEST(FontAtlas, TheRecordsVersionMovesOnOnlyWhenARecordHandedOutMayChange)
+{
+    TextTestScope scope;
+    Font* font = scope.DynamicFont({"WenQuanYi Micro Hei"}, 32);
+    ASSERT_TRUE(Request(*font, Units(u"ab\u4F60")));
+    struct Step
+    {
+        const char* name;
+        void (*run)(Font&);
+        bool moves;
+    } steps[] = {
+        {"new glyphs appended", [](Font& f) { ASSERT_TRUE(Request(f, Units(u"cd\u597D"))); }, false},
+        {"glyphs looked up and touched",
+         [](Font& f) {
+             EXPECT_TRUE(f.TouchCharacter('a', 0, 0));
+             EXPECT_GT(f.GetCharacterAdvance(0x4F60, 0, 0), 0.0f);
+         },
+         false},
+        {"the same family names again", [](Font& f) { f.SetFontNames({"WenQuanYi Micro Hei"}); }, false},
+        {"a record for a key that had none",
+         [](Font& f) {
+             CharacterInfo info;
+             info.index = 0x4E2D;
+             info.size = 48;
+             f.AddCharacterRecord(info);
+         },
+         false},
+        {"a held ASCII record replaced",
+         [](Font& f) {
+             CharacterInfo info;
+             info.index = 'a';
+             info.width = 3.0f;
+             f.AddCharacterRecord(info);
+         },
+         true},
+        {"new family names reset the atlas", [](Font& f) { f.SetFontNames({"DejaVu Sans", "WenQuanYi Micro Hei"}); },
+         true},
+        {"a request that overflows the atlas", [](Font& f) { ASSERT_TRUE(Request(f, Hanzi(0, 400))); }, true},
+        {"the tables rebuilt from the stored records", [](Font& f) { f.RebuildCharacterTables(); }, true},
+    };
+    for (const Step& step : steps)
+    {
+        const uint32_t before = font->GetRecordsVersion();
+        step.run(*font);
+        EXPECT_EQ(font->GetRecordsVersion() != before, step.moves) << step.name;
+    }
+}
