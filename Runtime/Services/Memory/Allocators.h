@@ -181,6 +181,7 @@ private:
     // Safe without the lock: tables are published once filled and never freed while the
     // allocator lives.
     bool IsRegistered(const void* ptr);
+    bool IsRegistered(const void* ptr, bool home);
     Leaf* LeafFor(uintptr_t address);
     bool IsHome() const;
     void CountIn(size_t size, bool home);
@@ -188,7 +189,7 @@ private:
     void* AllocateListed(size_t size);
     bool ListFreed(void* ptr, size_t size);
     void ReleaseListed(bool unregister);
-    void DeallocateOwned(void* ptr);
+    void DeallocateOwned(void* ptr, uint64_t header, bool home);
 
     Region m_Regions[kRegionCount];
     class BlockTable* m_Outside;  // blocks the bitmap cannot hold; null when it could not be made

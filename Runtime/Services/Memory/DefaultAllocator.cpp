@@ -98,14 +98,12 @@ struct OlvexDefaultAllocator<LLAlloc>::Level1
 };
 
 // The home thread's free lists: class c holds blocks with room for (c + 1) * 16 bytes, linked
-// through their first word. Only the home thread changes them; `bytes` is read by others.
+// through their first word. Only the home thread changes them; the counts are read by others.
 template <class LLAlloc>
 struct OlvexDefaultAllocator<LLAlloc>::FreeLists
 {
     void* heads[kCacheClasses];
     uint32_t counts[kCacheClasses];
-    size_t bytes;
-    int blocks;
     // Leaves the home thread found lately, by address >> 13: a leaf never moves or goes while
     // the allocator lives, so a remembered one stays right.
     static const int kLeafSlots = 32;
@@ -351,9 +349,15 @@ typename OlvexDefaultAllocator<LLAlloc>::Leaf* OlvexDefaultAllocator<LLAlloc>::L
 template <class LLAlloc>
 OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr)
 {
+    return IsRegistered(ptr, IsHome());
+}
+
+template <class LLAlloc>
+OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr, bool home)
+{
     uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
     Leaf* leaf = nullptr;
-    if (m_Lists && IsHome())
+    if (home && m_Lists)
     {
         int slot = static_cast<int>((a >> 13) & (FreeLists::kLeafSlots - 1));
         if (m_Lists->leafKeys[slot] == (a >> 13))
@@ -445,14 +449,19 @@ size_t OlvexDefaultAllocator<LLAlloc>::PeakBytes() const
 template <class LLAlloc>
 size_t OlvexDefaultAllocator<LLAlloc>::OverheadBytes() const
 {
-    size_t listed = m_Lists ? Load(m_Lists->bytes) : 0;
+    size_t listed = 0;
+    for (int c = 0; m_Lists && c < kCacheClasses; ++c)
+        listed += size_t(Load(m_Lists->counts[c])) * size_t(c + 1) * 16;
     return Load(m_OverheadBytes) + kCountedOverhead * static_cast<size_t>(AllocationCount()) + listed;
 }
 
 template <class LLAlloc>
 int OlvexDefaultAllocator<LLAlloc>::CachedBlockCount() const
 {
-    return m_Lists ? Load(m_Lists->blocks) : 0;
+    int blocks = 0;
+    for (int c = 0; m_Lists && c < kCacheClasses; ++c)
+        blocks += static_cast<int>(Load(m_Lists->counts[c]));
+    return blocks;
 }
 
 // Home thread, C library, a 16-byte aligned request of a listed class.
@@ -467,9 +476,7 @@ OLVEX_HOT_PATH void* OlvexDefaultAllocator<LLAlloc>::AllocateListed(size_t size)
     void* next;
     memcpy(&next, user, sizeof(next));
     m_Lists->heads[c] = next;
-    --m_Lists->counts[c];
-    Store(m_Lists->bytes, m_Lists->bytes - (c + 1) * 16);
-    Store(m_Lists->blocks, m_Lists->blocks - 1);
+    Store(m_Lists->counts[c], m_Lists->counts[c] - 1);
     StoreHeader(user, (static_cast<uint64_t>(size) << 1) | (LoadHeader(user) & 1));
     CountIn(size, true);
     return user;
@@ -487,9 +494,7 @@ OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::ListFreed(void* ptr, size_t 
     StoreHeader(ptr, LoadHeader(ptr) | kListedMark);
     memcpy(ptr, &m_Lists->heads[c], sizeof(void*));
     m_Lists->heads[c] = ptr;
-    ++m_Lists->counts[c];
-    Store(m_Lists->bytes, m_Lists->bytes + classBytes);
-    Store(m_Lists->blocks, m_Lists->blocks + 1);
+    Store(m_Lists->counts[c], m_Lists->counts[c] + 1);
     OLVEX_POISON_LISTED(ptr, classBytes);
     return true;
 }
@@ -499,7 +504,7 @@ OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::ListFreed(void* ptr, size_t 
 template <class LLAlloc>
 void OlvexDefaultAllocator<LLAlloc>::ReleaseListed(bool unregister)
 {
-    if (!m_Lists || m_Lists->blocks == 0)
+    if (!m_Lists)
         return;
     for (int c = 0; c < kCacheClasses; ++c)
     {
@@ -523,10 +528,8 @@ void OlvexDefaultAllocator<LLAlloc>::ReleaseListed(bool unregister)
             user = next;
         }
         m_Lists->heads[c] = nullptr;
-        m_Lists->counts[c] = 0;
+        Store(m_Lists->counts[c], 0u);
     }
-    Store(m_Lists->bytes, size_t(0));
-    Store(m_Lists->blocks, 0);
 }
 
 template <class LLAlloc>
@@ -565,14 +568,9 @@ void* OlvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
 }
 
 template <class LLAlloc>
-OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::DeallocateOwned(void* ptr)
+OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::DeallocateOwned(void* ptr, uint64_t header, bool home)
 {
-    uint64_t header = LoadHeader(ptr);
-    // Freeing a block twice would list it twice; the C library stops a double free too.
-    if (header & kListedMark)
-        __builtin_trap();
     size_t size = static_cast<size_t>(header >> 1);
-    bool home = IsHome();
     if (home && size <= kLargestCachedBlock && m_Lists && LLAlloc::IsCLibrary() && ListFreed(ptr, size))
         return;
     {
@@ -586,8 +584,13 @@ OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::DeallocateOwned(void* ptr)
 template <class LLAlloc>
 void OlvexDefaultAllocator<LLAlloc>::Deallocate(void* ptr)
 {
-    if (ptr)
-        DeallocateOwned(ptr);
+    if (!ptr)
+        return;
+    uint64_t header = LoadHeader(ptr);
+    // Freeing a block twice would list it twice; the C library stops a double free too.
+    if (header & kListedMark)
+        __builtin_trap();
+    DeallocateOwned(ptr, header, IsHome());
 }
 
 template <class LLAlloc>
@@ -595,9 +598,15 @@ bool OlvexDefaultAllocator<LLAlloc>::DeallocateIfOwned(void* ptr)
 {
     // Ownership is settled before the header is read: a foreign pointer may have none. A
     // listed block is a free one, owned by nobody.
-    if (!ptr || !IsRegistered(ptr) || (LoadHeader(ptr) & kListedMark))
+    if (!ptr)
         return false;
-    DeallocateOwned(ptr);
+    bool home = IsHome();
+    if (!IsRegistered(ptr, home))
+        return false;
+    uint64_t header = LoadHeader(ptr);
+    if (header & kListedMark)
+        return false;
+    DeallocateOwned(ptr, header, home);
     return true;
 }
 
