@@ -199,7 +199,7 @@ private:
     const void* m_HomeThread;
     FreeLists* m_Lists;  // null when it could not be made
     // Live bytes and blocks: the home thread's changes, written by it alone, and every other
-    // thread's, changed atomically. Each sum wraps to the true figure.
+    // thread's, written under the table lock. Each sum wraps to the true figure.
     size_t m_HomeUsed;
     size_t m_HomeCount;
     size_t m_SharedUsed;

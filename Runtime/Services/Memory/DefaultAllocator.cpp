@@ -381,9 +381,10 @@ OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsHome() const
     return m_HomeThread == &t_ThreadMarker;
 }
 
-// The home thread counts with plain loads and stores; the peak is checked against the sum.
-// A sum read while another thread is between its two changes can be off for a moment (never
-// taken as a peak when it wrapped below zero).
+// The home thread counts with plain loads and stores, other threads under the table lock they
+// hold anyway; the peak is checked against the sum. A sum read while another thread is
+// between its two changes can be off for a moment (never taken as a peak when it wrapped
+// below zero).
 template <class LLAlloc>
 OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::CountIn(size_t size, bool home)
 {
@@ -397,8 +398,10 @@ OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::CountIn(size_t size, bool ho
     }
     else
     {
-        __atomic_add_fetch(&m_SharedCount, 1, __ATOMIC_RELAXED);
-        used = __atomic_add_fetch(&m_SharedUsed, size, __ATOMIC_RELAXED) + Load(m_HomeUsed);
+        size_t sharedUsed = Load(m_SharedUsed) + size;
+        Store(m_SharedUsed, sharedUsed);
+        Store(m_SharedCount, Load(m_SharedCount) + 1);
+        used = sharedUsed + Load(m_HomeUsed);
     }
     size_t peak = Load(m_Peak);
     while (used > peak && used <= SIZE_MAX / 2 &&
@@ -417,8 +420,8 @@ OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::CountOut(size_t size, bool h
     }
     else
     {
-        __atomic_sub_fetch(&m_SharedCount, 1, __ATOMIC_RELAXED);
-        __atomic_sub_fetch(&m_SharedUsed, size, __ATOMIC_RELAXED);
+        Store(m_SharedUsed, Load(m_SharedUsed) - size);
+        Store(m_SharedCount, Load(m_SharedCount) - 1);
     }
 }
 
@@ -552,15 +555,13 @@ void* OlvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
     if (!raw)
         return nullptr;
     void* user = WriteHeaderedBlock(raw, size, align);
-    bool registered;
     {
         ScopedTableLock lock(m_Mutex);
-        registered = Register(user);
-    }
-    if (registered)
-    {
-        CountIn(size, home);
-        return user;
+        if (Register(user))
+        {
+            CountIn(size, home);
+            return user;
+        }
     }
     // A block nobody owns would end in the C library's realloc or free.
     LLAlloc::Free(raw);
@@ -576,8 +577,8 @@ OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::DeallocateOwned(void* ptr, u
     {
         ScopedTableLock lock(m_Mutex);
         Unregister(ptr);
+        CountOut(size, home);
     }
-    CountOut(size, home);
     LLAlloc::Free(HeaderedBlockRaw(ptr));
 }
 
@@ -646,9 +647,9 @@ void* OlvexDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int ali
         }
         user = WriteHeaderedBlock(raw, size, align);
         Register(user);  // cannot fail: the record has room for it
+        CountOut(oldSize, home);
+        CountIn(size, home);
     }
-    CountOut(oldSize, home);
-    CountIn(size, home);
     return user;
 }
 
