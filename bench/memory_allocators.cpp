@@ -1,6 +1,8 @@
 // The labelled allocation path against malloc/free doing the same work: a router in
 // allocator mode serving the Default label, the thread's temporary stack, the job allocator
-// and a pool heap, each allocating and freeing the same seeded run of sizes.
+// and a pool heap, each allocating and freeing the same seeded run of sizes; and the default
+// heap alone used from a thread other than the one that made it (the path of every thread
+// but the main one).
 // Prints, after the runs, each path's time over malloc/free, both less the empty loop.
 
 #include "bench/Ratios.h"
@@ -11,6 +13,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Services/Memory/Allocators.h"
@@ -49,6 +52,17 @@ MemoryRouter& Router()
     return *router;
 }
 
+// A default heap made on a thread that has ended.
+OlvexDefaultAllocator<LowLevelAllocator>& AwayHeap()
+{
+    static OlvexDefaultAllocator<LowLevelAllocator>* heap = [] {
+        OlvexDefaultAllocator<LowLevelAllocator>* made = nullptr;
+        std::thread([&made] { made = new OlvexDefaultAllocator<LowLevelAllocator>("bench away"); }).join();
+        return made;
+    }();
+    return *heap;
+}
+
 // Allocates a batch, then frees it in reverse (stack) order.
 template <class Allocate, class Free>
 void Batches(benchmark::State& state, Allocate allocate, Free free)
@@ -84,6 +98,12 @@ void RouterDefault(benchmark::State& state)
             [&](void* p) { router.Deallocate(p, kMemDefault); });
 }
 
+void DefaultHeapAway(benchmark::State& state)
+{
+    OlvexDefaultAllocator<LowLevelAllocator>& heap = AwayHeap();
+    Batches(state, [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* p) { heap.DeallocateIfOwned(p); });
+}
+
 void RouterTempAlloc(benchmark::State& state)
 {
     MemoryRouter& router = Router();
@@ -109,6 +129,7 @@ void PoolHeap(benchmark::State& state)
 BENCHMARK(Empty);
 BENCHMARK(Malloc);
 BENCHMARK(RouterDefault);
+BENCHMARK(DefaultHeapAway);
 BENCHMARK(RouterTempAlloc);
 BENCHMARK(RouterTempJob);
 BENCHMARK(PoolHeap);
@@ -117,6 +138,7 @@ int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv, "Empty", "ours / malloc",
                                 {{"RouterDefault", "RouterDefault", "Malloc"},
+                                 {"DefaultHeapAway", "DefaultHeapAway", "Malloc"},
                                  {"RouterTempAlloc", "RouterTempAlloc", "Malloc"},
                                  {"RouterTempJob", "RouterTempJob", "Malloc"},
                                  {"PoolHeap", "PoolHeap", "Malloc"}});

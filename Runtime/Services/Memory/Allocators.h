@@ -29,8 +29,17 @@ struct LowLevelAllocatorHooks
 const LowLevelAllocatorHooks* SetLowLevelAllocatorHooks(const LowLevelAllocatorHooks* hooks);
 const LowLevelAllocatorHooks& CLibraryAllocatorHooks();
 
+// The hooks in force, and the C library's own; read through LowLevelAllocator.
+extern const LowLevelAllocatorHooks* g_LowLevelAllocatorHooks;
+extern const LowLevelAllocatorHooks g_CLibraryAllocatorHooks;
+
 struct LowLevelAllocator
 {
+    // True while the C library itself serves requests (no test hooks in place).
+    static bool IsCLibrary()
+    {
+        return __atomic_load_n(&g_LowLevelAllocatorHooks, __ATOMIC_ACQUIRE) == &g_CLibraryAllocatorHooks;
+    }
     static void* Malloc(size_t size);
     static void* Realloc(void* ptr, size_t size);
     static void Free(void* ptr);  // ignores null
@@ -91,6 +100,13 @@ protected:
 // The bitmap covers the 4 GiB windows of up to kRegionCount distinct upper address halves;
 // blocks outside them (a sanitizer's heap spreads over many) are kept in a block record, so
 // every block this allocator makes is one it owns, wherever the system placed it.
+//
+// The thread that made the allocator (its home thread; the main thread for the router's
+// allocators) keeps freed blocks of up to kLargestCachedBlock bytes in free lists by 16-byte
+// class and hands them out again without a lock, a table change or a call to the C heap.
+// A listed block keeps its bit and is marked free in its header, so it is not owned. Other
+// threads take the locked path. Blocks are listed only while the C library serves the
+// allocator, so a block always goes back to the heap it came from.
 template <class LLAlloc>
 class OlvexDefaultAllocator : public BaseAllocator
 {
@@ -104,12 +120,22 @@ public:
     bool DeallocateIfOwned(void* ptr) override;
     bool Owns(const void* ptr) override;
     size_t BlockSize(const void* ptr) override;
+    size_t UsedBytes() const override;
+    size_t TotalBytes() const override;
+    size_t PeakBytes() const override;
+    // The address tables, 23 bytes per live block and the free-listed blocks.
+    size_t OverheadBytes() const override;
+    int AllocationCount() const override;
+    // The final frame gives the free-listed blocks back to the C heap.
+    void EndOfFrame(bool final) override;
 
     static const int kRegionCount = 5;
-    // Emptied leaf tables kept for reuse instead of going back to the C heap (a heap that
-    // frees a window's last block and soon fills it again would otherwise make and free a
-    // table each time). They are not counted as overhead while unused.
-    static const int kSpareLeaves = 8;
+    static const size_t kLargestCachedBlock = 1040;
+    static const int kCacheClasses = static_cast<int>(kLargestCachedBlock / 16);
+    // A class keeps blocks until it holds this many bytes (at least 8 blocks).
+    static const size_t kCacheClassBytes = 8192;
+    // Blocks on the home thread's free lists.
+    int CachedBlockCount() const;
 
 private:
     // The table lock: taken once or twice per block, so an uncontended take costs one atomic
@@ -146,21 +172,39 @@ private:
         Level1* table;
     };
 
+    struct FreeLists;
+
     Region* RegionFor(uintptr_t address, bool claim);
-    bool CountIn(const void* user, size_t size);
-    void CountOut(const void* user, size_t size);
     bool Register(const void* ptr);
     bool SetBit(const void* ptr);
     void Unregister(const void* ptr);
+    // Safe without the lock: tables are published once filled and never freed while the
+    // allocator lives.
     bool IsRegistered(const void* ptr);
+    bool IsRegistered(const void* ptr, bool home);
+    Leaf* LeafFor(uintptr_t address);
+    bool IsHome() const;
+    void CountIn(size_t size, bool home);
+    void CountOut(size_t size, bool home);
+    void* AllocateListed(size_t size);
+    bool ListFreed(void* ptr, size_t size);
+    void ReleaseListed(bool unregister);
+    void DeallocateOwned(void* ptr, uint64_t header, bool home);
 
     Region m_Regions[kRegionCount];
     class BlockTable* m_Outside;  // blocks the bitmap cannot hold; null when it could not be made
-    int m_OutsideCount;
+    int m_OutsideCount;           // accessed atomically
     bool m_ReportedFull;
-    Leaf* m_Spare[kSpareLeaves];
-    int m_SpareCount;
     TableLock m_Mutex;
+    const void* m_HomeThread;
+    FreeLists* m_Lists;  // null when it could not be made
+    // Live bytes and blocks: the home thread's changes, written by it alone, and every other
+    // thread's, written under the table lock. Each sum wraps to the true figure.
+    size_t m_HomeUsed;
+    size_t m_HomeCount;
+    size_t m_SharedUsed;
+    size_t m_SharedCount;
+    size_t m_Peak;
 };
 
 // Fixed-size pools managed by TLSF, with a separate path for large requests.

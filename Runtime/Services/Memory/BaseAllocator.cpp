@@ -12,25 +12,25 @@ void* CAlignedMalloc(size_t size, size_t align)
     return ptr;
 }
 
-const LowLevelAllocatorHooks g_CLibrary = {&malloc, &realloc, &free, &calloc, &CAlignedMalloc};
-const LowLevelAllocatorHooks* g_Hooks = &g_CLibrary;
-
 const LowLevelAllocatorHooks* Hooks()
 {
-    return __atomic_load_n(&g_Hooks, __ATOMIC_ACQUIRE);
+    return __atomic_load_n(&g_LowLevelAllocatorHooks, __ATOMIC_ACQUIRE);
 }
 
 uint32_t g_NextAllocatorIdentifier = 1;
 }
 
+extern const LowLevelAllocatorHooks g_CLibraryAllocatorHooks = {&malloc, &realloc, &free, &calloc, &CAlignedMalloc};
+const LowLevelAllocatorHooks* g_LowLevelAllocatorHooks = &g_CLibraryAllocatorHooks;
+
 const LowLevelAllocatorHooks* SetLowLevelAllocatorHooks(const LowLevelAllocatorHooks* hooks)
 {
-    return __atomic_exchange_n(&g_Hooks, hooks ? hooks : &g_CLibrary, __ATOMIC_ACQ_REL);
+    return __atomic_exchange_n(&g_LowLevelAllocatorHooks, hooks ? hooks : &g_CLibraryAllocatorHooks, __ATOMIC_ACQ_REL);
 }
 
 const LowLevelAllocatorHooks& CLibraryAllocatorHooks()
 {
-    return g_CLibrary;
+    return g_CLibraryAllocatorHooks;
 }
 
 void* LowLevelAllocator::Malloc(size_t size) { return Hooks()->malloc(size); }

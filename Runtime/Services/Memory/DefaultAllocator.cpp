@@ -5,9 +5,20 @@
 #include "Runtime/Services/Memory/HeaderedBlock.h"
 
 #include <cstring>
+#include <climits>
 #include <sched.h>
 #include <new>
 #include <type_traits>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// A free-listed block is poisoned, so a use after free is still caught.
+#define OLVEX_POISON_LISTED(ptr, size) ASAN_POISON_MEMORY_REGION(ptr, size)
+#define OLVEX_UNPOISON_LISTED(ptr, size) ASAN_UNPOISON_MEMORY_REGION(ptr, size)
+#else
+#define OLVEX_POISON_LISTED(ptr, size) ((void)(ptr), (void)(size))
+#define OLVEX_UNPOISON_LISTED(ptr, size) ((void)(ptr), (void)(size))
+#endif
 
 // Header word: (requested size * 2) | 1 when a gap precedes it; a non-empty gap is filled
 // with 0xAA and ends with its 32-bit length.
@@ -62,36 +73,83 @@ void* HeaderedBlockRaw(const void* ptr)
 }
 
 // The address tables: bits 25-31, 18-24 and 13-17 pick the table entries, bits 9-12 the
-// leaf word and bits 4-8 the bit.
+// leaf word and bits 4-8 the bit. Tables are written under the lock and read without it:
+// entries and words are accessed atomically, and a table, once made, stays until the
+// allocator goes (an emptied leaf is all zero, as a new one).
 template <class LLAlloc>
 struct OlvexDefaultAllocator<LLAlloc>::Leaf
 {
     uint32_t words[16];
-    int count;
 };
 template <class LLAlloc>
 struct OlvexDefaultAllocator<LLAlloc>::Level3
 {
     Leaf* entries[32];
-    int count;
 };
 template <class LLAlloc>
 struct OlvexDefaultAllocator<LLAlloc>::Level2
 {
     Level3* entries[128];
-    int count;
 };
 template <class LLAlloc>
 struct OlvexDefaultAllocator<LLAlloc>::Level1
 {
     Level2* entries[128];
-    int count;
 };
+
+// The home thread's free lists: class c holds blocks with room for (c + 1) * 16 bytes, linked
+// through their first word. Only the home thread changes them; the counts are read by others.
+template <class LLAlloc>
+struct OlvexDefaultAllocator<LLAlloc>::FreeLists
+{
+    void* heads[kCacheClasses];
+    uint32_t counts[kCacheClasses];
+    // Leaves the home thread found lately, by address >> 13: a leaf never moves or goes while
+    // the allocator lives, so a remembered one stays right.
+    static const int kLeafSlots = 32;
+    uintptr_t leafKeys[kLeafSlots];
+    Leaf* leaves[kLeafSlots];
+};
+
+// The few steps of the listed path are inlined into the entry points.
+#define OLVEX_HOT_PATH inline __attribute__((always_inline))
 
 namespace
 {
-// A per-thread address: tells the lock's owner apart without a system call.
+// A per-thread address: tells the lock's owner and the home thread apart without a system call.
 thread_local char t_ThreadMarker;
+
+// Set in the header of a free-listed block (no request comes near 2^62 bytes).
+const uint64_t kListedMark = uint64_t(1) << 63;
+
+// Every block has room for its size rounded up to its 16-byte class, so a freed block can
+// serve any later request of that class.
+size_t ClassOf(size_t size)
+{
+    return size ? (size - 1) >> 4 : 0;
+}
+size_t ClassBytes(size_t size)
+{
+    return (ClassOf(size) + 1) * 16;
+}
+uint64_t LoadHeader(const void* ptr)
+{
+    return __atomic_load_n(&HeaderOf(ptr), __ATOMIC_RELAXED);
+}
+void StoreHeader(const void* ptr, uint64_t value)
+{
+    __atomic_store_n(&HeaderOf(ptr), value, __ATOMIC_RELAXED);
+}
+template <class T>
+T Load(const T& value)
+{
+    return __atomic_load_n(&value, __ATOMIC_RELAXED);
+}
+template <class T>
+void Store(T& target, T value)
+{
+    __atomic_store_n(&target, value, __ATOMIC_RELAXED);
+}
 }
 
 template <class LLAlloc>
@@ -128,18 +186,31 @@ void OlvexDefaultAllocator<LLAlloc>::TableLock::Unlock()
 
 template <class LLAlloc>
 OlvexDefaultAllocator<LLAlloc>::OlvexDefaultAllocator(const char* name)
-    : BaseAllocator(name), m_Outside(nullptr), m_OutsideCount(0), m_ReportedFull(false), m_Spare(), m_SpareCount(0)
+    : BaseAllocator(name)
+    , m_Outside(nullptr)
+    , m_OutsideCount(0)
+    , m_ReportedFull(false)
+    , m_HomeThread(&t_ThreadMarker)
+    , m_Lists(nullptr)
+    , m_HomeUsed(0)
+    , m_HomeCount(0)
+    , m_SharedUsed(0)
+    , m_SharedCount(0)
+    , m_Peak(0)
 {
     for (Region& region : m_Regions)
         region = Region{0, nullptr};
     void* storage = LLAlloc::Malloc(sizeof(BlockTable));
     m_Outside = storage ? new (storage) BlockTable() : nullptr;
+    m_Lists = static_cast<FreeLists*>(LLAlloc::Calloc(1, sizeof(FreeLists)));
 }
 
 template <class LLAlloc>
 OlvexDefaultAllocator<LLAlloc>::~OlvexDefaultAllocator()
 {
-    // Blocks stay valid for whoever still holds them; only the tables go.
+    ReleaseListed(false);
+    LLAlloc::Free(m_Lists);
+    // Live blocks stay valid for whoever still holds them; only the tables go.
     for (Region& region : m_Regions)
     {
         if (!region.table)
@@ -160,8 +231,6 @@ OlvexDefaultAllocator<LLAlloc>::~OlvexDefaultAllocator()
         }
         LLAlloc::Free(region.table);
     }
-    for (int i = 0; i < m_SpareCount; ++i)
-        LLAlloc::Free(m_Spare[i]);
     if (m_Outside)
     {
         m_Outside->~BlockTable();
@@ -170,27 +239,28 @@ OlvexDefaultAllocator<LLAlloc>::~OlvexDefaultAllocator()
 }
 
 template <class LLAlloc>
-typename OlvexDefaultAllocator<LLAlloc>::Region* OlvexDefaultAllocator<LLAlloc>::RegionFor(uintptr_t address, bool claim)
+OLVEX_HOT_PATH typename OlvexDefaultAllocator<LLAlloc>::Region* OlvexDefaultAllocator<LLAlloc>::RegionFor(uintptr_t address, bool claim)
 {
     // Every window, the lowest too, is matched by its key: a slot kept for the lowest would
-    // alias its addresses with those of whichever window took that slot first.
+    // alias its addresses with those of whichever window took that slot first. A region's key
+    // is set before its table is published and never changes after.
     uint32_t key = static_cast<uint32_t>(static_cast<uint64_t>(address) >> 32);
     for (Region& region : m_Regions)
     {
-        if (region.table && region.key == key)
+        if (__atomic_load_n(&region.table, __ATOMIC_ACQUIRE) && region.key == key)
             return &region;
     }
+    if (!claim)
+        return nullptr;
     for (Region& region : m_Regions)
     {
         if (!region.table)
         {
-            if (!claim)
-                return nullptr;
             region.key = key;
             return &region;
         }
     }
-    if (claim && !m_ReportedFull)
+    if (!m_ReportedFull)
     {
         m_ReportedFull = true;  // once: the blocks past the regions are still tracked, in m_Outside
         ReportLogEntry("Using memoryadresses from more that 16GB of memory", 0, "", 121, kLogModeError, 0, 0, nullptr);
@@ -199,7 +269,7 @@ typename OlvexDefaultAllocator<LLAlloc>::Region* OlvexDefaultAllocator<LLAlloc>:
 }
 
 // A block the bitmap cannot hold (no region left for its window, or no memory for a table)
-// goes to the block record; false only when that fails too.
+// goes to the block record; false only when that fails too. Under the lock.
 template <class LLAlloc>
 bool OlvexDefaultAllocator<LLAlloc>::Register(const void* ptr)
 {
@@ -207,7 +277,7 @@ bool OlvexDefaultAllocator<LLAlloc>::Register(const void* ptr)
         return true;
     if (!m_Outside || !m_Outside->Insert(ptr, 0, 0))
         return false;
-    ++m_OutsideCount;
+    Store(m_OutsideCount, m_OutsideCount + 1);
     return true;
 }
 
@@ -218,42 +288,33 @@ bool OlvexDefaultAllocator<LLAlloc>::SetBit(const void* ptr)
     Region* region = RegionFor(a, true);
     if (!region)
         return false;
-    // Tables are made when first needed; their bytes count as overhead.
-    auto ensure = [this](auto*& slot, int* parentCount) {
+    // Tables are made when first needed and published filled; their bytes count as overhead.
+    auto ensure = [this](auto*& slot) {
         typedef std::remove_reference_t<decltype(*slot)> Table;
         if (!slot)
         {
-            if constexpr (std::is_same_v<Table, Leaf>)
-                slot = m_SpareCount > 0 ? m_Spare[--m_SpareCount] : nullptr; // emptied: all zero
-            if (!slot)
-                slot = static_cast<Table*>(LLAlloc::Calloc(1, sizeof(Table)));
-            if (!slot)
+            Table* table = static_cast<Table*>(LLAlloc::Calloc(1, sizeof(Table)));
+            if (!table)
                 return false;
-            m_OverheadBytes += sizeof(Table);
-            if (parentCount)
-                ++*parentCount;
+            __atomic_store_n(&slot, table, __ATOMIC_RELEASE);
+            Store(m_OverheadBytes, m_OverheadBytes + sizeof(Table));
         }
         return true;
     };
-    if (!ensure(region->table, nullptr))
+    if (!ensure(region->table))
         return false;
     Level1* l1 = region->table;
     Level2*& l2 = l1->entries[(a >> 25) & 127];
-    if (!ensure(l2, &l1->count))
+    if (!ensure(l2))
         return false;
     Level3*& l3 = l2->entries[(a >> 18) & 127];
-    if (!ensure(l3, &l2->count))
+    if (!ensure(l3))
         return false;
     Leaf*& leaf = l3->entries[(a >> 13) & 31];
-    if (!ensure(leaf, &l3->count))
+    if (!ensure(leaf))
         return false;
-    uint32_t bit = 1u << ((a >> 4) & 31);
     uint32_t& word = leaf->words[(a >> 9) & 15];
-    if (!(word & bit))
-    {
-        word |= bit;
-        ++leaf->count;
-    }
+    Store(word, word | (1u << ((a >> 4) & 31)));
     return true;
 }
 
@@ -262,85 +323,263 @@ void OlvexDefaultAllocator<LLAlloc>::Unregister(const void* ptr)
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
     Region* region = RegionFor(a, false);
-    Level2* l2 = region && region->table ? region->table->entries[(a >> 25) & 127] : nullptr;
+    Level2* l2 = region ? region->table->entries[(a >> 25) & 127] : nullptr;
     Level3* l3 = l2 ? l2->entries[(a >> 18) & 127] : nullptr;
-    Leaf** leafSlot = l3 ? &l3->entries[(a >> 13) & 31] : nullptr;
-    Leaf* leaf = leafSlot ? *leafSlot : nullptr;
+    Leaf* leaf = l3 ? l3->entries[(a >> 13) & 31] : nullptr;
     uint32_t bit = 1u << ((a >> 4) & 31);
     if (!leaf || !(leaf->words[(a >> 9) & 15] & bit))
     {
         if (m_OutsideCount > 0 && m_Outside->Remove(ptr, nullptr))
-            --m_OutsideCount;
+            Store(m_OutsideCount, m_OutsideCount - 1);
         return;
     }
-    leaf->words[(a >> 9) & 15] &= ~bit;
-    if (--leaf->count == 0)
+    uint32_t& word = leaf->words[(a >> 9) & 15];
+    Store(word, word & ~bit);
+}
+
+template <class LLAlloc>
+typename OlvexDefaultAllocator<LLAlloc>::Leaf* OlvexDefaultAllocator<LLAlloc>::LeafFor(uintptr_t a)
+{
+    Region* region = RegionFor(a, false);
+    Level2* l2 = region ? __atomic_load_n(&region->table->entries[(a >> 25) & 127], __ATOMIC_ACQUIRE) : nullptr;
+    Level3* l3 = l2 ? __atomic_load_n(&l2->entries[(a >> 18) & 127], __ATOMIC_ACQUIRE) : nullptr;
+    return l3 ? __atomic_load_n(&l3->entries[(a >> 13) & 31], __ATOMIC_ACQUIRE) : nullptr;
+}
+
+template <class LLAlloc>
+OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr)
+{
+    return IsRegistered(ptr, IsHome());
+}
+
+template <class LLAlloc>
+OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr, bool home)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
+    Leaf* leaf = nullptr;
+    if (home && m_Lists)
     {
-        // Its last bit is gone, so every word is zero again, as a new table's.
-        if (m_SpareCount < kSpareLeaves)
-            m_Spare[m_SpareCount++] = leaf;
-        else
-            LLAlloc::Free(leaf);
-        *leafSlot = nullptr;
-        m_OverheadBytes -= sizeof(Leaf);
-        --l3->count;
+        int slot = static_cast<int>((a >> 13) & (FreeLists::kLeafSlots - 1));
+        if (m_Lists->leafKeys[slot] == (a >> 13))
+            leaf = m_Lists->leaves[slot];
+        else if ((leaf = LeafFor(a)) != nullptr)
+        {
+            m_Lists->leafKeys[slot] = a >> 13;
+            m_Lists->leaves[slot] = leaf;
+        }
+    }
+    else
+        leaf = LeafFor(a);
+    if (leaf && (Load(leaf->words[(a >> 9) & 15]) & (1u << ((a >> 4) & 31))))
+        return true;
+    return Load(m_OutsideCount) > 0 && m_Outside->Find(ptr, nullptr);
+}
+
+template <class LLAlloc>
+OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsHome() const
+{
+    return m_HomeThread == &t_ThreadMarker;
+}
+
+// The home thread counts with plain loads and stores, other threads under the table lock they
+// hold anyway; the peak is checked against the sum. A sum read while another thread is
+// between its two changes can be off for a moment (never taken as a peak when it wrapped
+// below zero).
+template <class LLAlloc>
+OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::CountIn(size_t size, bool home)
+{
+    size_t used;
+    if (home)
+    {
+        size_t homeUsed = Load(m_HomeUsed) + size;
+        Store(m_HomeUsed, homeUsed);
+        Store(m_HomeCount, Load(m_HomeCount) + 1);
+        used = homeUsed + Load(m_SharedUsed);
+    }
+    else
+    {
+        size_t sharedUsed = Load(m_SharedUsed) + size;
+        Store(m_SharedUsed, sharedUsed);
+        Store(m_SharedCount, Load(m_SharedCount) + 1);
+        used = sharedUsed + Load(m_HomeUsed);
+    }
+    size_t peak = Load(m_Peak);
+    while (used > peak && used <= SIZE_MAX / 2 &&
+           !__atomic_compare_exchange_n(&m_Peak, &peak, used, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+    {
     }
 }
 
 template <class LLAlloc>
-bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr)
+OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::CountOut(size_t size, bool home)
 {
-    uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
-    Region* region = RegionFor(a, false);
-    Level2* l2 = region && region->table ? region->table->entries[(a >> 25) & 127] : nullptr;
-    Level3* l3 = l2 ? l2->entries[(a >> 18) & 127] : nullptr;
-    Leaf* leaf = l3 ? l3->entries[(a >> 13) & 31] : nullptr;
-    if (leaf && (leaf->words[(a >> 9) & 15] & (1u << ((a >> 4) & 31))))
-        return true;
-    return m_OutsideCount > 0 && m_Outside->Find(ptr, nullptr);
+    if (home)
+    {
+        Store(m_HomeUsed, Load(m_HomeUsed) - size);
+        Store(m_HomeCount, Load(m_HomeCount) - 1);
+    }
+    else
+    {
+        Store(m_SharedUsed, Load(m_SharedUsed) - size);
+        Store(m_SharedCount, Load(m_SharedCount) - 1);
+    }
 }
 
-// Counters and table change together, under the mutex. A block that cannot be registered is
-// not counted either.
 template <class LLAlloc>
-bool OlvexDefaultAllocator<LLAlloc>::CountIn(const void* user, size_t size)
+size_t OlvexDefaultAllocator<LLAlloc>::UsedBytes() const
 {
-    if (!Register(user))
+    return Load(m_HomeUsed) + Load(m_SharedUsed);
+}
+
+template <class LLAlloc>
+int OlvexDefaultAllocator<LLAlloc>::AllocationCount() const
+{
+    return static_cast<int>(Load(m_HomeCount) + Load(m_SharedCount));
+}
+
+template <class LLAlloc>
+size_t OlvexDefaultAllocator<LLAlloc>::TotalBytes() const
+{
+    return UsedBytes() + kCountedOverhead * static_cast<size_t>(AllocationCount());
+}
+
+template <class LLAlloc>
+size_t OlvexDefaultAllocator<LLAlloc>::PeakBytes() const
+{
+    return Load(m_Peak);
+}
+
+template <class LLAlloc>
+size_t OlvexDefaultAllocator<LLAlloc>::OverheadBytes() const
+{
+    size_t listed = 0;
+    for (int c = 0; m_Lists && c < kCacheClasses; ++c)
+        listed += size_t(Load(m_Lists->counts[c])) * size_t(c + 1) * 16;
+    return Load(m_OverheadBytes) + kCountedOverhead * static_cast<size_t>(AllocationCount()) + listed;
+}
+
+template <class LLAlloc>
+int OlvexDefaultAllocator<LLAlloc>::CachedBlockCount() const
+{
+    int blocks = 0;
+    for (int c = 0; m_Lists && c < kCacheClasses; ++c)
+        blocks += static_cast<int>(Load(m_Lists->counts[c]));
+    return blocks;
+}
+
+// Home thread, C library, a 16-byte aligned request of a listed class.
+template <class LLAlloc>
+OLVEX_HOT_PATH void* OlvexDefaultAllocator<LLAlloc>::AllocateListed(size_t size)
+{
+    size_t c = ClassOf(size);
+    void* user = m_Lists->heads[c];
+    if (!user)
+        return nullptr;
+    OLVEX_UNPOISON_LISTED(user, (c + 1) * 16);
+    void* next;
+    memcpy(&next, user, sizeof(next));
+    m_Lists->heads[c] = next;
+    Store(m_Lists->counts[c], m_Lists->counts[c] - 1);
+    StoreHeader(user, (static_cast<uint64_t>(size) << 1) | (LoadHeader(user) & 1));
+    CountIn(size, true);
+    return user;
+}
+
+// Home thread, C library, a block of a listed class; false when its class is full.
+template <class LLAlloc>
+OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::ListFreed(void* ptr, size_t size)
+{
+    size_t c = ClassOf(size);
+    size_t classBytes = (c + 1) * 16;
+    if (m_Lists->counts[c] * classBytes >= kCacheClassBytes)
         return false;
-    AddUsed(size);
-    m_OverheadBytes += kCountedOverhead;
-    ++m_AllocationCount;
-    m_TotalBytes += size + kCountedOverhead;
+    CountOut(size, true);
+    StoreHeader(ptr, LoadHeader(ptr) | kListedMark);
+    memcpy(ptr, &m_Lists->heads[c], sizeof(void*));
+    m_Lists->heads[c] = ptr;
+    Store(m_Lists->counts[c], m_Lists->counts[c] + 1);
+    OLVEX_POISON_LISTED(ptr, classBytes);
     return true;
 }
 
+// Gives every listed block back to the C heap; `unregister` is false only while the tables
+// are about to go with the allocator.
 template <class LLAlloc>
-void OlvexDefaultAllocator<LLAlloc>::CountOut(const void* user, size_t size)
+void OlvexDefaultAllocator<LLAlloc>::ReleaseListed(bool unregister)
 {
-    m_UsedBytes -= size;
-    m_OverheadBytes -= kCountedOverhead;
-    --m_AllocationCount;
-    m_TotalBytes -= size + kCountedOverhead;
-    Unregister(user);
+    if (!m_Lists)
+        return;
+    for (int c = 0; c < kCacheClasses; ++c)
+    {
+        void* user = m_Lists->heads[c];
+        if (unregister && user)
+        {
+            ScopedTableLock lock(m_Mutex);
+            for (void* at = user; at;)
+            {
+                OLVEX_UNPOISON_LISTED(at, sizeof(void*));
+                Unregister(at);
+                memcpy(&at, at, sizeof(void*));
+            }
+        }
+        while (user)
+        {
+            OLVEX_UNPOISON_LISTED(user, size_t(c + 1) * 16);
+            void* next;
+            memcpy(&next, user, sizeof(next));
+            LLAlloc::Free(HeaderedBlockRaw(user));
+            user = next;
+        }
+        m_Lists->heads[c] = nullptr;
+        Store(m_Lists->counts[c], 0u);
+    }
+}
+
+template <class LLAlloc>
+void OlvexDefaultAllocator<LLAlloc>::EndOfFrame(bool final)
+{
+    if (final && IsHome())
+        ReleaseListed(true);
 }
 
 template <class LLAlloc>
 void* OlvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
 {
-    void* raw = LLAlloc::Malloc(size + (align - 1) + kHeaderSize);
+    bool home = IsHome();
+    if (home && align == 16 && size <= kLargestCachedBlock && m_Lists && LLAlloc::IsCLibrary())
+    {
+        if (void* user = AllocateListed(size))
+            return user;
+    }
+    void* raw = LLAlloc::Malloc(ClassBytes(size) + (align - 1) + kHeaderSize);
     if (!raw)
         return nullptr;
     void* user = WriteHeaderedBlock(raw, size, align);
-    bool registered;
     {
         ScopedTableLock lock(m_Mutex);
-        registered = CountIn(user, size);
+        if (Register(user))
+        {
+            CountIn(size, home);
+            return user;
+        }
     }
-    if (registered)
-        return user;
     // A block nobody owns would end in the C library's realloc or free.
     LLAlloc::Free(raw);
     return nullptr;
+}
+
+template <class LLAlloc>
+OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::DeallocateOwned(void* ptr, uint64_t header, bool home)
+{
+    size_t size = static_cast<size_t>(header >> 1);
+    if (home && size <= kLargestCachedBlock && m_Lists && LLAlloc::IsCLibrary() && ListFreed(ptr, size))
+        return;
+    {
+        ScopedTableLock lock(m_Mutex);
+        Unregister(ptr);
+        CountOut(size, home);
+    }
+    LLAlloc::Free(HeaderedBlockRaw(ptr));
 }
 
 template <class LLAlloc>
@@ -348,27 +587,27 @@ void OlvexDefaultAllocator<LLAlloc>::Deallocate(void* ptr)
 {
     if (!ptr)
         return;
-    size_t size = HeaderedBlockSize(ptr);
-    {
-        ScopedTableLock lock(m_Mutex);
-        CountOut(ptr, size);
-    }
-    LLAlloc::Free(HeaderedBlockRaw(ptr));
+    uint64_t header = LoadHeader(ptr);
+    // Freeing a block twice would list it twice; the C library stops a double free too.
+    if (header & kListedMark)
+        __builtin_trap();
+    DeallocateOwned(ptr, header, IsHome());
 }
 
 template <class LLAlloc>
 bool OlvexDefaultAllocator<LLAlloc>::DeallocateIfOwned(void* ptr)
 {
+    // Ownership is settled before the header is read: a foreign pointer may have none. A
+    // listed block is a free one, owned by nobody.
     if (!ptr)
         return false;
-    {
-        // Ownership is settled before the header is read: a foreign pointer may have none.
-        ScopedTableLock lock(m_Mutex);
-        if (!IsRegistered(ptr))
-            return false;
-        CountOut(ptr, HeaderedBlockSize(ptr));
-    }
-    LLAlloc::Free(HeaderedBlockRaw(ptr));
+    bool home = IsHome();
+    if (!IsRegistered(ptr, home))
+        return false;
+    uint64_t header = LoadHeader(ptr);
+    if (header & kListedMark)
+        return false;
+    DeallocateOwned(ptr, header, home);
     return true;
 }
 
@@ -384,26 +623,33 @@ void* OlvexDefaultAllocator<LLAlloc>::Reallocate(void* ptr, size_t size, int ali
     // The data still sits behind the old gap after the C heap's realloc: the new region must
     // reach that far even when a smaller alignment leaves a smaller gap.
     size_t kept = oldSize < size ? oldSize : size;
-    size_t rawSize = size + (align - 1) + kHeaderSize;
+    size_t rawSize = ClassBytes(size) + (align - 1) + kHeaderSize;
     if (rawSize < oldGap + kHeaderSize + kept)
         rawSize = oldGap + kHeaderSize + kept;
 
-    ScopedTableLock lock(m_Mutex);
-    // Once the C heap has moved the block, registering it again must not fail.
-    if (!m_Outside || !m_Outside->Reserve(1))
-        return nullptr;
-    void* raw = LLAlloc::Realloc(oldRaw, rawSize);
-    if (!raw)
-        return nullptr;  // the old block is untouched, counted and registered
-    CountOut(ptr, oldSize);
-
-    size_t newGap = GapFor(raw, align);
-    if (newGap != oldGap)
+    bool home = IsHome();
+    void* user;
     {
-        memmove(static_cast<char*>(raw) + newGap + kHeaderSize, static_cast<char*>(raw) + oldGap + kHeaderSize, kept);
+        ScopedTableLock lock(m_Mutex);
+        // Once the C heap has moved the block, registering it again must not fail.
+        if (!m_Outside || !m_Outside->Reserve(1))
+            return nullptr;
+        void* raw = LLAlloc::Realloc(oldRaw, rawSize);
+        if (!raw)
+            return nullptr;  // the old block is untouched, counted and registered
+        Unregister(ptr);
+
+        size_t newGap = GapFor(raw, align);
+        if (newGap != oldGap)
+        {
+            memmove(static_cast<char*>(raw) + newGap + kHeaderSize, static_cast<char*>(raw) + oldGap + kHeaderSize,
+                    kept);
+        }
+        user = WriteHeaderedBlock(raw, size, align);
+        Register(user);  // cannot fail: the record has room for it
+        CountOut(oldSize, home);
+        CountIn(size, home);
     }
-    void* user = WriteHeaderedBlock(raw, size, align);
-    CountIn(user, size);  // cannot fail: the record has room for it
     return user;
 }
 
@@ -411,7 +657,7 @@ template <class LLAlloc>
 bool OlvexDefaultAllocator<LLAlloc>::Owns(const void* ptr)
 {
     ScopedTableLock lock(m_Mutex);
-    return IsRegistered(ptr);
+    return IsRegistered(ptr) && !(LoadHeader(ptr) & kListedMark);
 }
 
 template <class LLAlloc>

@@ -265,6 +265,132 @@ TEST(DefaultAllocatorTest, BlocksInEveryAddressWindowStayItsOwn)
     EXPECT_EQ(capture.Lines().size(), 1u);
 }
 
+// A block freed on the home thread serves the next request of its 16-byte class, whatever
+// its first size, alignment or reallocations were; it is owned by nobody while it waits, and
+// its whole class is usable (the sanitizer build sees a write past its room).
+TEST(DefaultAllocatorTest, FreedSmallBlockServesItsClassWithFullRoom)
+{
+    struct Case { size_t first; int align; size_t reallocTo; size_t later; };
+    const Case cases[] = {
+        {1, 16, 0, 16},    {0, 16, 0, 16},     {1040, 16, 0, 1025}, {20, 16, 40, 48},
+        {3000, 16, 700, 704}, {100, 64, 0, 112}, {17, 16, 0, 32},
+    };
+    for (const Case& c : cases)
+    {
+        DefaultAllocator allocator("test");
+        void* block = allocator.Allocate(c.first, c.align);
+        ASSERT_NE(block, nullptr);
+        if (c.reallocTo)
+            block = allocator.Reallocate(block, c.reallocTo, c.align);
+        allocator.Deallocate(block);
+        EXPECT_FALSE(allocator.Owns(block)) << c.first;
+        EXPECT_FALSE(allocator.DeallocateIfOwned(block)) << c.first;
+        EXPECT_EQ(allocator.CachedBlockCount(), 1) << c.first;
+        EXPECT_EQ(allocator.AllocationCount(), 0);
+        EXPECT_EQ(allocator.UsedBytes(), 0u);
+
+        void* other = allocator.Allocate(c.later + 16, 16);
+        EXPECT_NE(other, block) << "the next class up does not take it, " << c.first;
+        void* again = allocator.Allocate(c.later, 16);
+        EXPECT_EQ(again, block) << c.first;
+        EXPECT_TRUE(allocator.Owns(again));
+        EXPECT_EQ(allocator.BlockSize(again), c.later);
+        EXPECT_EQ(allocator.CachedBlockCount(), 0);
+        memset(again, 'x', c.later);
+        EXPECT_EQ(allocator.UsedBytes(), c.later + c.later + 16);
+        EXPECT_EQ(allocator.AllocationCount(), 2);
+        EXPECT_EQ(allocator.TotalBytes(), c.later + c.later + 16 + 2 * 23);
+        EXPECT_TRUE(allocator.DeallocateIfOwned(again));
+        allocator.Deallocate(other);
+        EXPECT_EQ(allocator.AllocationCount(), 0);
+    }
+}
+
+// A class keeps 8 KiB of blocks (at least 8) and sends the rest back to the C heap; the kept
+// ones count as overhead until the final frame hands them back. While test hooks serve the
+// allocator nothing is kept, so each block returns to the heap it came from.
+TEST(DefaultAllocatorTest, FreeListsAreBoundedAndEmptiedByTheFinalFrame)
+{
+    struct Case { size_t size; int kept; };
+    for (const Case& c : {Case{16, 512}, Case{1000, 9}, Case{1040, 8}})
+    {
+        DefaultAllocator allocator("test");
+        std::vector<void*> blocks;
+        for (int i = 0; i < 2 * c.kept; ++i)
+            blocks.push_back(allocator.Allocate(c.size, 16));
+        size_t overheadLive = allocator.OverheadBytes();
+        for (void* block : blocks)
+            allocator.Deallocate(block);
+        EXPECT_EQ(allocator.CachedBlockCount(), c.kept) << c.size;
+        EXPECT_EQ(allocator.AllocationCount(), 0);
+        EXPECT_EQ(allocator.TotalBytes(), 0u);
+        EXPECT_EQ(allocator.PeakBytes(), 2 * c.kept * c.size);
+        size_t classBytes = (c.size + 15) / 16 * 16;
+        size_t overheadListed = allocator.OverheadBytes();
+        EXPECT_EQ(overheadListed, overheadLive - 2 * c.kept * 23 + c.kept * classBytes) << c.size;
+        allocator.EndOfFrame(false);
+        EXPECT_EQ(allocator.CachedBlockCount(), c.kept) << "kept from frame to frame";
+        allocator.EndOfFrame(true);
+        EXPECT_EQ(allocator.CachedBlockCount(), 0);
+        EXPECT_EQ(allocator.OverheadBytes(), overheadListed - c.kept * classBytes);
+        for (void* block : blocks)
+            EXPECT_FALSE(allocator.Owns(block));
+
+        FailLargeRequests hooks(MiB);
+        void* hooked = allocator.Allocate(c.size, 16);
+        allocator.Deallocate(hooked);
+        EXPECT_EQ(allocator.CachedBlockCount(), 0) << c.size;
+    }
+}
+
+// Blocks made on the home thread and freed on another, and the reverse: the counters and the
+// peak follow every block, only the home thread keeps freed blocks, and it reuses those that
+// another thread made.
+TEST(DefaultAllocatorTest, BlocksCrossBetweenTheHomeThreadAndOthers)
+{
+    DefaultAllocator allocator("test");
+    std::vector<void*> home;
+    for (int i = 0; i < 8; ++i)
+        home.push_back(allocator.Allocate(100, 16));
+    std::vector<void*> made;
+    std::thread([&] {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(allocator.DeallocateIfOwned(home[i]));
+        for (int i = 0; i < 4; ++i)
+            made.push_back(allocator.Allocate(200, 16));
+        EXPECT_FALSE(allocator.Owns(home[0]));
+    }).join();
+    EXPECT_EQ(allocator.CachedBlockCount(), 0) << "another thread keeps nothing";
+    EXPECT_EQ(allocator.AllocationCount(), 8);
+    EXPECT_EQ(allocator.UsedBytes(), 4 * 100 + 4 * 200u);
+    EXPECT_EQ(allocator.PeakBytes(), 4 * 100 + 4 * 200u);
+    for (void* block : made)
+        allocator.Deallocate(block);
+    EXPECT_EQ(allocator.CachedBlockCount(), 4);
+    void* reused = allocator.Allocate(200, 16);
+    EXPECT_EQ(reused, made.back());
+    EXPECT_EQ(allocator.UsedBytes(), 4 * 100 + 200u);
+    EXPECT_EQ(allocator.AllocationCount(), 5);
+    allocator.Deallocate(reused);
+    for (int i = 4; i < 8; ++i)
+        allocator.Deallocate(home[i]);
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+    EXPECT_EQ(allocator.PeakBytes(), 4 * 100 + 4 * 200u);
+}
+
+// A kept block is still a freed one: freeing it again stops the process, and in the
+// sanitizer build touching it is reported.
+TEST(DefaultAllocatorDeathTest, KeptBlockIsStillFreed)
+{
+    DefaultAllocator allocator("test");
+    char* block = static_cast<char*>(allocator.Allocate(64, 16));
+    allocator.Deallocate(block);
+    EXPECT_DEATH(allocator.Deallocate(block), "");
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_DEATH(block[40] = 1, "use-after-poison");
+#endif
+}
+
 TEST(PoolHeapTest, RequestsAreRoundedToTheSecondLevelBoundary)
 {
     struct Case { size_t size; int align; size_t rounded; };
