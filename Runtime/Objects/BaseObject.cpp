@@ -43,7 +43,9 @@ StartupShutdownHook s_EventManagerHook(&CreateEventManagerHook, &DestroyEventMan
 
 void InsertUnlocked(Object* object)
 {
-    s_ObjectMap->insert(object->GetInstanceID(), object); // a present id keeps its first object
+    // A present id keeps its first object; the index mirrors exactly what the map took.
+    if (s_ObjectMap->insert(object->GetInstanceID(), object).second)
+        InstanceIDTable::Insert(object->GetInstanceID(), object, object->ClassIDOfInstance(), s_ObjectMap->size());
 }
 } // namespace
 
@@ -59,6 +61,7 @@ void CreateObjectModelTables()
 
 void DestroyObjectModelTables()
 {
+    InstanceIDTable::Reset();
     OLVEX_DELETE(s_ObjectMap, kMemBaseObject);
     s_ObjectMap = nullptr;
     DestroyClassRegistryTables();
@@ -148,11 +151,11 @@ void ReserveRuntimeInstanceIDs()
 void ClearLoadedInstanceIDs(InstanceID* ids, int count)
 {
     for (int i = 0; i < count; ++i)
-        if (s_ObjectMap->Find(ids[i]) != s_ObjectMap->end())
+        if (FindLoadedObject(ids[i]) != nullptr)
             ids[i] = 0;
 }
 
-Object* FindLoadedObject(InstanceID id)
+Object* FindLoadedObjectInHashMap(InstanceID id)
 {
     if (s_ObjectMap == nullptr)
         return nullptr;
@@ -212,8 +215,8 @@ void Object::CleanupBeforeDelete(Object* object)
         }
         object->m_Listeners = nullptr;
     }
-    if (s_ObjectMap != nullptr)
-        s_ObjectMap->erase(object->m_InstanceID);
+    if (s_ObjectMap != nullptr && s_ObjectMap->erase(object->m_InstanceID) != 0)
+        InstanceIDTable::Erase(object->m_InstanceID);
     object->ReleaseOnMainThread();
     object->m_InstanceID = 0;
     if (object->m_ManagedWrapper != nullptr)

@@ -3,8 +3,9 @@
 // instance ids, the process-wide object map, creation by class id, the deletion sequence and
 // the per-object event listeners.
 //
-// Owns: the object map (InstanceID -> Object*, label BaseObject, buckets under STL) and its
-// recursive lock; the runtime id counter; the EventManager pool of listener nodes.
+// Owns: the object map (InstanceID -> Object*, label BaseObject, buckets under STL), its direct
+// index (InstanceIDTable.h) and its recursive lock; the runtime id counter; the EventManager
+// pool of listener nodes.
 // Threads: the map is written only under the object-map lock; main-thread readers read it
 // without the lock; the loading thread reads it through DereferenceInstanceIDOnThread and
 // ResolveLoadedReference. Deletion, listeners and managed-wrapper binding are main-thread only.
@@ -25,6 +26,7 @@
 // declares neither and keeps its base's.
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/InstanceIDTable.h"
 #include "Runtime/Services/Containers/OpenHashMap.h"
 
 #include <cstdint>
@@ -203,7 +205,15 @@ void ReserveRuntimeInstanceIDs();
 void ClearLoadedInstanceIDs(InstanceID* ids, int count);
 bool IsObjectAvailable(InstanceID id);
 // The object the map holds for the id, without the lock and without loading; null if none.
-Object* FindLoadedObject(InstanceID id);
+// Most ids are answered by the direct index; the rest by the hash map.
+Object* FindLoadedObjectInHashMap(InstanceID id);
+inline Object* FindLoadedObject(InstanceID id)
+{
+    const InstanceIDTable::Lookup lookup = InstanceIDTable::Find(id);
+    if (lookup.known) [[likely]]
+        return lookup.object;
+    return FindLoadedObjectInHashMap(id);
+}
 
 // Creation and deletion.
 Object* CreateObjectOfClass(int classID, InstanceID id, int memoryLabel, ObjectCreationMode mode);

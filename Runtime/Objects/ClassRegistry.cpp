@@ -29,7 +29,6 @@ struct ClassRegistryTables
     ClassByName byName;
     DynamicBitset derivation{kMemBaseObject};
     DynamicBitset registered{kMemBaseObject};
-    int classCount = 0;
 };
 
 struct ClassCallbackSet
@@ -91,6 +90,8 @@ void RunCallbacks(ClassCallback ClassCallbackSet::*which)
 }
 } // namespace
 
+const uint32_t* g_ClassDerivationWords = nullptr;
+
 void CreateClassRegistryTables()
 {
     if (s_Tables == nullptr)
@@ -101,6 +102,7 @@ void DestroyClassRegistryTables()
 {
     if (s_Tables == nullptr)
         return;
+    __atomic_store_n(&g_ClassDerivationWords, static_cast<const uint32_t*>(nullptr), __ATOMIC_RELEASE);
     for (auto& [id, record] : s_Tables->byID)
         OLVEX_DELETE(record, kMemPermanent);
     OLVEX_DELETE(s_Tables, kMemBaseObject);
@@ -147,7 +149,8 @@ void BuildClassDerivationTable()
                 callback();
 
     ClassRegistryTables& t = *s_Tables;
-    t.classCount = kClassIDCount;
+    // The words may move while the matrix is rebuilt: readers see no matrix until it is whole.
+    __atomic_store_n(&g_ClassDerivationWords, static_cast<const uint32_t*>(nullptr), __ATOMIC_RELEASE);
     t.derivation.resize(static_cast<size_t>(kClassIDCount) * kClassIDCount);
     t.registered.resize(kClassIDCount);
     for (int i = 0; i < kClassIDCount; ++i)
@@ -168,6 +171,7 @@ void BuildClassDerivationTable()
             t.derivation.set(static_cast<size_t>(i) * kClassIDCount + j, ancestor);
         }
     }
+    __atomic_store_n(&g_ClassDerivationWords, t.derivation.words(), __ATOMIC_RELEASE);
 }
 
 void RunClassInitializeCallbacks() { RunCallbacks(&ClassCallbackSet::initialize); }
@@ -246,14 +250,6 @@ int GetBaseClassID(int classID)
 {
     const ClassRegistration* record = FindClassRegistration(classID);
     return record != nullptr && record->base != nullptr ? record->base->classID : 0;
-}
-
-bool IsDerivedFromClassID(int derivedClassID, int baseClassID)
-{
-    if (s_Tables == nullptr || derivedClassID < 0 || baseClassID < 0 || derivedClassID >= s_Tables->classCount ||
-        baseClassID >= s_Tables->classCount)
-        return false;
-    return s_Tables->derivation.test(static_cast<size_t>(derivedClassID) * s_Tables->classCount + baseClassID);
 }
 
 void FindDerivedClasses(int baseClassID, dynamic_array<int>& out, bool onlyNonAbstract)

@@ -65,7 +65,17 @@ const ClassRegistration* FindClassRegistration(int classID);
 const char* GetClassNameOfID(int classID);
 int GetClassIDOfName(const char* name);
 int GetBaseClassID(int classID);
-bool IsDerivedFromClassID(int derivedClassID, int baseClassID);
+// The derivation matrix's words (bit derived * kClassIDCount + base), null until it is built.
+extern const uint32_t* g_ClassDerivationWords;
+inline bool IsDerivedFromClassID(int derivedClassID, int baseClassID)
+{
+    const uint32_t* words = __atomic_load_n(&g_ClassDerivationWords, __ATOMIC_ACQUIRE);
+    if (words == nullptr || static_cast<unsigned>(derivedClassID) >= static_cast<unsigned>(kClassIDCount) ||
+        static_cast<unsigned>(baseClassID) >= static_cast<unsigned>(kClassIDCount))
+        return false;
+    const size_t bit = static_cast<size_t>(derivedClassID) * kClassIDCount + static_cast<size_t>(baseClassID);
+    return (words[bit >> 5] >> (bit & 31) & 1u) != 0;
+}
 void FindDerivedClasses(int baseClassID, dynamic_array<int>& out, bool onlyNonAbstract);
 void FindObjectsOfClass(int classID, dynamic_array<Object*>& out, bool sortByInstanceID);
 void FindObjectIDsOfClass(int classID, dynamic_array<InstanceID>& out, bool sort);

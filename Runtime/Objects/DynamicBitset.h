@@ -41,6 +41,7 @@ public:
             m_Words[bit >> 5] &= ~mask;
     }
     uint32_t word(size_t index) const { return m_Words[index]; }
+    const uint32_t* words() const { return m_Words.data(); }
 
 private:
     dynamic_array<uint32_t> m_Words;

@@ -35,10 +35,19 @@ public:
 private:
     // The class is checked: a reference read from a damaged file may name an object of another
     // class, which must not come back as a T. Objects read on the loading thread get their class
-    // bits only when they enter the object map, so the instance's own class id is asked.
+    // bits only when they enter the object map, so the instance's own class id is asked; the
+    // direct index keeps the one each object reported when it entered, so a live target is
+    // checked without touching it. A refusal is asked again of the object itself.
     T* Resolve() const
     {
-        Object* object = FindLoadedObject(m_InstanceID);
+        const InstanceIDTable::Lookup lookup = InstanceIDTable::Find(m_InstanceID);
+        if (lookup.object != nullptr && IsDerivedFromClassID(static_cast<int>(lookup.classID), T::kClassID)) [[likely]]
+            return static_cast<T*>(lookup.object);
+        return ResolveSlow(lookup.known ? lookup.object : FindLoadedObjectInHashMap(m_InstanceID));
+    }
+
+    T* ResolveSlow(Object* object) const
+    {
         if (object == nullptr)
             object = DereferenceInstanceID(m_InstanceID);
         if (object == nullptr || !IsDerivedFromClassID(object->ClassIDOfInstance(), T::kClassID))

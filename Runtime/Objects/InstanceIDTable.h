@@ -1,0 +1,83 @@
+#pragma once
+// InstanceIDTable: the object map's direct index, so that looking up a live id costs a load or
+// two instead of a hash probe. Ids are handed out in order (loaded ids count up by 2 from the
+// persistent manager's highest id, runtime ids count down by 2), so live ids crowd together
+// and a page of slots indexed by the id itself fills densely.
+//
+// Layout: the even ids in [-2^25, 2^25) are biased to [0, 2^26); bits 10-25 of the biased id
+// pick a directory entry, bits 1-9 the slot in its 4 KiB page (512 ids). A slot holds the
+// object's address in its low 48 bits and the class id the object reported when it entered the
+// map in the high 16 (0xFFFF for one outside the class table), so a typed reference checks its
+// class without touching the object. The directory is a fixed array, so a reader never follows
+// a pointer that can move.
+// Owns: the pages (label BaseObject) and their live counts. A page whose last object leaves
+// goes onto a free list and is reused; pages are freed only by Reset.
+// Threads: written only by the object map (BaseObject.cpp) under the object-map lock; read
+// without any lock. Directory entries and slots are atomic words published with release, so a
+// reader on another thread sees the whole object it finds; reusing, not freeing, an emptied
+// page means a late reader never touches freed memory.
+// Failures: odd ids, ids outside the range and ranges that got no page are answered by the
+// hash map. A range gets no page when memory is short, when an address does not fit 48 bits,
+// or when the pages held would pass the budget of 64 pages plus one per 16 live objects, which
+// bounds what scattered ids can take; such a range stays with the hash map (its entry is the
+// spilled marker) until its last object leaves.
+
+#include <cstddef>
+#include <cstdint>
+
+class Object;
+
+namespace InstanceIDTable
+{
+inline constexpr uint32_t kBias = 1u << 25;
+// A biased id with any of these bits set is odd or outside the range.
+inline constexpr uint32_t kOutsideMask = ~((1u << 26) - 1u) | 1u;
+inline constexpr int kPageShift = 10;
+inline constexpr uint32_t kSlotsPerPage = 512;
+inline constexpr uint32_t kPageCount = 1u << (26 - kPageShift);
+inline constexpr int kClassShift = 48;
+inline constexpr uint64_t kAddressMask = (uint64_t(1) << kClassShift) - 1u;
+inline constexpr uint32_t kNoClass = 0xFFFFu;
+
+struct Page
+{
+    uint64_t slots[kSlotsPerPage]; // address | class id << 48; 0 when empty
+};
+static_assert(sizeof(Page) == 4096, "a page is 4 KiB");
+
+extern Page* g_Directory[kPageCount];
+// The entry of a range the hash map answers for; all its slots stay 0.
+extern Page g_Spilled;
+
+// What the table knows about an id: found (object and the class id it entered with), certainly
+// absent (null, known), or nothing (known false: ask the hash map).
+struct Lookup
+{
+    Object* object;
+    uint32_t classID;
+    bool known;
+};
+
+inline Lookup Find(int32_t id)
+{
+    const uint32_t biased = static_cast<uint32_t>(id) + kBias;
+    if ((biased & kOutsideMask) != 0)
+        return {nullptr, kNoClass, false};
+    const Page* page = __atomic_load_n(&g_Directory[biased >> kPageShift], __ATOMIC_ACQUIRE);
+    if (page == nullptr)
+        return {nullptr, kNoClass, true};
+    const uint64_t slot = __atomic_load_n(&page->slots[(biased >> 1) & (kSlotsPerPage - 1)], __ATOMIC_ACQUIRE);
+    return {reinterpret_cast<Object*>(static_cast<uintptr_t>(slot & kAddressMask)),
+            static_cast<uint32_t>(slot >> kClassShift), slot != 0 || page != &g_Spilled};
+}
+
+// Writers, under the object-map lock, after the hash map took (Insert) or dropped (Erase) the
+// id; liveObjects is the map's size after the change, classID what the object reports.
+void Insert(int32_t id, Object* object, int classID, size_t liveObjects);
+void Erase(int32_t id);
+// Frees every page and empties the directory (the map is being destroyed).
+void Reset();
+// Pages allocated (in use and on the free list), and ranges answered by the hash map.
+size_t PagesHeld();
+size_t SpilledRanges();
+} // namespace InstanceIDTable

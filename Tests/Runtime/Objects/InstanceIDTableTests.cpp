@@ -1,0 +1,191 @@
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDTable.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Tests/Runtime/Objects/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+Object* MakeWithID(InstanceID id, int classID = kClassID_Component)
+{
+    return CreateObjectOfClass(classID, id, kMemBaseObject, kCreateObjectDefault);
+}
+
+// The direct index and the hash map must give one answer for every id.
+void ExpectSameAnswerBothWays(InstanceID id, Object* expected)
+{
+    SCOPED_TRACE(id);
+    EXPECT_EQ(FindLoadedObject(id), expected);
+    EXPECT_EQ(FindLoadedObjectInHashMap(id), expected);
+    EXPECT_EQ(static_cast<Object*>(PPtr<Object>(id)), expected);
+}
+
+// A transform whose reported class can change after it entered the map.
+class Chameleon : public Transform
+{
+public:
+    explicit Chameleon(int classID) : Transform(kMemBaseObject, kCreateObjectDefault), classID(classID) {}
+    int ClassIDOfInstance() const override { return classID; }
+    int classID;
+};
+} // namespace
+
+TEST(InstanceIDTable, IdsAtTheEdgesOfTheDirectRangeAndBeyondAreFoundAndForgotten)
+{
+    constexpr InstanceID kEdge = 1 << 25;
+    struct Case
+    {
+        const char* name;
+        InstanceID id;
+    } cases[] = {
+        {"first slot of a page", 10240},
+        {"last slot of a page", 10240 + 1022},
+        {"negative, page edge", -10240 - 2},
+        {"lowest direct id", -kEdge},
+        {"highest direct id", kEdge - 2},
+        {"just above the range", kEdge},
+        {"just below the range", -kEdge - 2},
+        {"far beyond", 0x7FFF0000},
+        {"odd", 12345},
+        {"odd negative", -20001},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ExpectSameAnswerBothWays(c.id, nullptr);
+        Object* object = MakeWithID(c.id);
+        ASSERT_NE(object, nullptr);
+        ExpectSameAnswerBothWays(c.id, object);
+        // Neighbours that alias the id under a wrong shift or mask stay unknown.
+        for (InstanceID other : {c.id + 1, c.id - 1, c.id + 2, c.id - 2, c.id ^ (1 << 10), c.id + 1024})
+            if (other != c.id)
+                ExpectSameAnswerBothWays(other, nullptr);
+        DestroyObjectNow(object);
+        ExpectSameAnswerBothWays(c.id, nullptr);
+    }
+}
+
+TEST(InstanceIDTable, AnEmptiedPageIsReusedAndKeepsNoStaleObject)
+{
+    constexpr InstanceID kBase = 3 << 20; // start of a page of its own
+    std::vector<Object*> first;
+    for (int i = 0; i < 512; ++i)
+        first.push_back(MakeWithID(kBase + 2 * i));
+    const size_t held = InstanceIDTable::PagesHeld();
+    for (Object* object : first)
+        DestroyObjectNow(object);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(FindLoadedObject(kBase + 2 * i), nullptr);
+
+    // Another range takes the freed page instead of a new one; the old range stays empty.
+    Object* later = MakeWithID(kBase + 4096);
+    EXPECT_EQ(InstanceIDTable::PagesHeld(), held);
+    ExpectSameAnswerBothWays(kBase + 4096, later);
+    ExpectSameAnswerBothWays(kBase, nullptr);
+    ExpectSameAnswerBothWays(kBase + 4096 - 1024, nullptr);
+    DestroyObjectNow(later);
+}
+
+TEST(InstanceIDTable, ScatteredIdsStayWithinThePageBudgetAndAreAllFound)
+{
+    // Each id alone in its page: beyond the budget the hash map answers for the range.
+    constexpr int kCount = 3000;
+    const size_t heldBefore = InstanceIDTable::PagesHeld();
+    const size_t spilledBefore = InstanceIDTable::SpilledRanges();
+    const size_t liveBefore = GetInstanceIDToObjectMap()->size();
+    std::vector<Object*> made;
+    for (int i = 0; i < kCount; ++i)
+        made.push_back(MakeWithID(-(8 << 20) - 1024 * i));
+    EXPECT_LE(InstanceIDTable::PagesHeld(), std::max({heldBefore, size_t(64), (liveBefore + kCount) / 16 + 1}));
+    EXPECT_GT(InstanceIDTable::SpilledRanges(), spilledBefore);
+    for (int i = 0; i < kCount; ++i)
+    {
+        ASSERT_EQ(FindLoadedObject(-(8 << 20) - 1024 * i), made[i]) << i;
+        ASSERT_EQ(FindLoadedObject(-(8 << 20) - 1024 * i + 2), nullptr) << i;
+    }
+    for (Object* object : made)
+        DestroyObjectNow(object);
+    EXPECT_EQ(InstanceIDTable::SpilledRanges(), spilledBefore);
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(FindLoadedObject(-(8 << 20) - 1024 * i), nullptr) << i;
+}
+
+TEST(InstanceIDTable, TypedDereferenceChecksTheClassTheObjectReports)
+{
+    Object* component = MakeWithID(20002, kClassID_Component);
+    Object* go = MakeWithID(20004, kClassID_GameObject);
+    struct Case
+    {
+        InstanceID id;
+        Object* asComponent;
+        Object* asGameObject;
+    } cases[] = {{20002, component, nullptr}, {20004, nullptr, go}, {20006, nullptr, nullptr}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(static_cast<Component*>(PPtr<Component>(c.id)), c.asComponent);
+        EXPECT_EQ(static_cast<GameObject*>(PPtr<GameObject>(c.id)), c.asGameObject);
+    }
+    DestroyObjectNow(component);
+    DestroyObjectNow(go);
+
+    // A refusal by the class recorded at entry is asked again of the object.
+    void* memory = LabelAlloc(sizeof(Chameleon), kMemBaseObject, 0, 16, __FILE__, __LINE__);
+    Chameleon* chameleon = new (memory) Chameleon(kClassID_Component);
+    Object::AssignNewInstanceID(chameleon);
+    const PPtr<Transform> asTransform(chameleon->GetInstanceID());
+    EXPECT_EQ(static_cast<Transform*>(asTransform), nullptr);
+    chameleon->classID = kClassID_Transform;
+    EXPECT_EQ(static_cast<Object*>(static_cast<Transform*>(asTransform)), chameleon);
+    DestroyObjectNow(chameleon);
+}
+
+// Loading threads enter objects under the lock while the main thread looks them up without it.
+TEST(InstanceIDTable, LookupsWithoutTheLockSeeWholeObjectsWhileOtherThreadsAddThem)
+{
+    constexpr int kThreads = 3;
+    constexpr int kPerThread = 2000;
+    std::vector<Object*> made(kThreads * kPerThread, nullptr);
+    std::atomic<int> published[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i)
+            {
+                made[t * kPerThread + i] = MakeWithID(10000000 + 2 * (t * kPerThread + i));
+                published[t].store(i + 1, std::memory_order_release);
+            }
+        });
+    int mismatches = 0;
+    for (bool done = false; !done;)
+    {
+        done = true;
+        for (int t = 0; t < kThreads; ++t)
+        {
+            const int count = published[t].load(std::memory_order_acquire);
+            done = done && count == kPerThread;
+            for (int i = 0; i < count; ++i)
+            {
+                Object* object = made[t * kPerThread + i];
+                if (FindLoadedObject(object->GetInstanceID()) != object || object->GetClassID() != kClassID_Component)
+                    ++mismatches;
+            }
+            // Ids not yet published are either absent or complete.
+            const InstanceID next = 10000000 + 2 * (t * kPerThread + count);
+            if (Object* early = FindLoadedObject(next); early != nullptr && early->GetInstanceID() != next)
+                ++mismatches;
+        }
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
+    for (Object* object : made)
+        DestroyObjectNow(object);
+}
