@@ -274,6 +274,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
         LoadingLock lock(*this);
         queue.Reserve(m_Loading.size());
         std::vector<InstanceID> integrated;
+        integrated.reserve(m_Loading.size());
         for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
         {
             // An entry still being read on the loading thread waits for the next integration.
