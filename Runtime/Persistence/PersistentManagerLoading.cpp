@@ -274,6 +274,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
         LoadingLock lock(*this);
         queue.Reserve(m_Loading.size());
         std::vector<InstanceID> integrated;
+        integrated.reserve(m_Loading.size());
         for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
         {
             // An entry still being read on the loading thread waits for the next integration.
@@ -417,6 +418,8 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
     if (outIDs.size() < static_cast<size_t>(count))
         outIDs.resize(count, 0);
 
+    InstanceID blockBase = 0;
+    size_t blockSlots = 0;
     if (mode == 1)
     {
         // The block spans every object of the file, listed or not: a reference to an unlisted
@@ -424,11 +427,16 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
         int64_t highest = file->GetHighestID();
         for (int i = 0; i < count; ++i)
             highest = std::max(highest, localIdentifiers[i]);
-        if (m_Remapper.OpenBlock(fileIndex, highest) == 0)
+        blockBase = m_Remapper.OpenBlock(fileIndex, highest);
+        if (blockBase == 0)
         {
             OLVEX_ERROR("Failed to load '%s' because its object identifiers are out of range.", path.c_str());
             return true;
         }
+        // Dense slots for the block's ids, unless the file numbers its objects so sparsely
+        // that the slots would outweigh the objects.
+        if (highest < static_cast<int64_t>(count) * 4 + 1024)
+            blockSlots = static_cast<size_t>(std::max<int64_t>(highest, 0)) + 1;
         for (int i = 0; i < count; ++i)
             outIDs[i] = m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, localIdentifiers[i]});
     }
@@ -442,7 +450,8 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
     {
         // One rebuild up front instead of one per doubling while the file is read.
         LoadingLock loading(*this);
-        m_Loading.ReserveFor(static_cast<size_t>(count), 0);
+        if (blockSlots == 0 || !m_Loading.OpenDenseRange(blockBase, blockSlots))
+            m_Loading.ReserveFor(static_cast<size_t>(count), 0);
     }
     for (int i = 0; i < count; ++i)
     {

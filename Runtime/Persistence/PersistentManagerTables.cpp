@@ -148,3 +148,159 @@ bool PathRemapTable::Erase(const std::string& path)
     m_Entries.erase(at);
     return true;
 }
+
+// --- LoadingObjectTable ------------------------------------------------------------------------
+
+LoadingObjectTable::~LoadingObjectTable() { FreeDense(); }
+
+void LoadingObjectTable::FreeDense()
+{
+    if (m_Dense != nullptr)
+        LabelFree(m_Dense, kMemSTL);
+    m_Dense = nullptr;
+    m_DenseCapacity = 0;
+    m_DenseCount = 0;
+    m_DenseUsed = 0;
+}
+
+void LoadingObjectTable::iterator::SkipUnusedDense()
+{
+    value_type* const end = m_Table->m_Dense + m_Table->m_DenseCount;
+    while (m_Dense != end && m_Dense->first == kEmptyKey)
+        ++m_Dense;
+    if (m_Dense == end)
+    {
+        m_Dense = nullptr;
+        m_Hash = m_Table->m_Hash.begin();
+    }
+}
+
+LoadingObjectTable::iterator& LoadingObjectTable::iterator::operator++()
+{
+    if (m_Dense != nullptr)
+    {
+        ++m_Dense;
+        SkipUnusedDense();
+    }
+    else
+        ++m_Hash;
+    return *this;
+}
+
+LoadingObjectTable::iterator LoadingObjectTable::begin() const
+{
+    if (m_DenseUsed == 0)
+        return iterator(this, nullptr, m_Hash.begin());
+    iterator it(this, m_Dense, m_Hash.end());
+    it.SkipUnusedDense();
+    return it;
+}
+
+LoadingObjectTable::iterator LoadingObjectTable::Find(InstanceID id) const
+{
+    if (value_type* slot = DenseSlot(id))
+        return slot->first == id ? iterator(this, slot, m_Hash.end()) : end();
+    return iterator(this, nullptr, m_Hash.Find(id));
+}
+
+std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::insert(InstanceID id, const LoadingObjectEntry& entry)
+{
+    if (value_type* slot = DenseSlot(id))
+    {
+        if (slot->first == id)
+            return {iterator(this, slot, m_Hash.end()), false};
+        slot->first = id;
+        slot->second = entry;
+        ++m_DenseUsed;
+        return {iterator(this, slot, m_Hash.end()), true};
+    }
+    auto inserted = m_Hash.insert(id, entry);
+    return {iterator(this, nullptr, inserted.first), inserted.second};
+}
+
+void LoadingObjectTable::erase(iterator it)
+{
+    if (it.m_Dense == nullptr)
+    {
+        m_Hash.erase(it.m_Hash);
+        return;
+    }
+    it.m_Dense->first = kEmptyKey;
+    it.m_Dense->second = LoadingObjectEntry();
+    --m_DenseUsed;
+}
+
+size_t LoadingObjectTable::erase(InstanceID id)
+{
+    iterator it = Find(id);
+    if (it == end())
+        return 0;
+    erase(it);
+    return 1;
+}
+
+void LoadingObjectTable::clear()
+{
+    // The range and its memory stay for the next load; only used slots need emptying, and a
+    // full table is emptied in one sweep.
+    if (m_DenseUsed != 0)
+        for (size_t i = 0; i < m_DenseCount; ++i)
+            m_Dense[i].first = kEmptyKey;
+    m_DenseUsed = 0;
+    m_Hash.clear();
+}
+
+bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
+{
+    if (base <= 0 || count > static_cast<size_t>((std::numeric_limits<InstanceID>::max() - base) / 2) + 1)
+        return false;
+    value_type* slots = m_Dense;
+    size_t capacity = m_DenseCapacity;
+    // A much smaller range gives back what a large file took.
+    if (count > capacity || capacity > 4 * count + 1024)
+    {
+        capacity = count;
+        slots = count == 0 ? nullptr
+                           : static_cast<value_type*>(LabelAlloc(count * sizeof(value_type), kMemSTL, 0, 16,
+                                                                 __FILE__, __LINE__));
+        if (count != 0 && slots == nullptr)
+            return false;
+    }
+    // Entries of the old range keep waiting in the map.
+    if (m_DenseUsed != 0 && !m_Hash.ReserveFor(m_DenseUsed, 0))
+    {
+        if (slots != m_Dense)
+            LabelFree(slots, kMemSTL);
+        return false;
+    }
+    for (size_t i = 0; i < m_DenseCount && m_DenseUsed != 0; ++i)
+        if (m_Dense[i].first != kEmptyKey)
+        {
+            m_Hash.FindOrInsertPosition(m_Dense[i]);
+            --m_DenseUsed;
+        }
+    if (slots != m_Dense)
+    {
+        if (m_Dense != nullptr)
+            LabelFree(m_Dense, kMemSTL);
+        m_Dense = slots;
+        m_DenseCapacity = capacity;
+    }
+    m_DenseBase = base;
+    m_DenseCount = count;
+    for (size_t i = 0; i < count; ++i)
+    {
+        m_Dense[i].first = kEmptyKey;
+        m_Dense[i].second = LoadingObjectEntry();
+    }
+    // Ids of the new range already waiting in the map move into their slots.
+    if (!m_Hash.empty())
+        for (auto it = m_Hash.begin(); it != m_Hash.end(); ++it)
+            if (value_type* slot = DenseSlot(it->first))
+            {
+                *slot = *it;
+                ++m_DenseUsed;
+                m_Hash.erase(it);
+            }
+    return true;
+}

@@ -123,13 +123,92 @@ struct LoadingObjectEntry
     uint8_t requested = 0; // 0: a shell made only because a reference to it was read
 };
 
-// Keyed by instance id; -1 and -2 are never ids of file objects.
-class LoadingObjectTable : public OpenHashMap<InstanceID, LoadingObjectEntry>
+// Objects being loaded, keyed by instance id; -1 and -2 are never ids of file objects.
+// Ids of a whole-file load (a block: base + 2 x local id) sit in a dense range of slots
+// indexed by id, so the per-object finds of a load cost no hashing and no probing, and the
+// range is walked in id order, the order objects are awakened in. Every other id, and ids of
+// an earlier range still waiting when a new one opens, live in an open-addressed map.
+// Iteration: the dense range in ascending id order, then the map in its own order.
+class LoadingObjectTable
 {
+    typedef OpenHashMap<InstanceID, LoadingObjectEntry> HashMap;
+
 public:
+    typedef HashMap::value_type value_type;
     static constexpr InstanceID kEmptyKey = -1;
     static constexpr InstanceID kErasedKey = -2;
-    LoadingObjectTable() : OpenHashMap(kEmptyKey, kErasedKey) {}
+
+    class iterator
+    {
+    public:
+        iterator() = default;
+        value_type& operator*() const { return m_Dense != nullptr ? *m_Dense : *m_Hash; }
+        value_type* operator->() const { return m_Dense != nullptr ? m_Dense : m_Hash.operator->(); }
+        iterator& operator++();
+        bool operator==(const iterator& other) const
+        {
+            return m_Dense == other.m_Dense && (m_Dense != nullptr || m_Hash == other.m_Hash);
+        }
+        bool operator!=(const iterator& other) const { return !(*this == other); }
+
+    private:
+        friend class LoadingObjectTable;
+        iterator(const LoadingObjectTable* table, value_type* dense, HashMap::iterator hash)
+            : m_Table(table), m_Dense(dense), m_Hash(hash)
+        {
+        }
+        // From a dense slot on to the next used one, or into the map past the range's end.
+        void SkipUnusedDense();
+
+        const LoadingObjectTable* m_Table = nullptr;
+        value_type* m_Dense = nullptr; // null once in the map
+        HashMap::iterator m_Hash;
+    };
+
+    LoadingObjectTable() : m_Hash(kEmptyKey, kErasedKey) {}
+    ~LoadingObjectTable();
+    LoadingObjectTable(const LoadingObjectTable&) = delete;
+    LoadingObjectTable& operator=(const LoadingObjectTable&) = delete;
+
+    iterator begin() const;
+    iterator end() const { return iterator(this, nullptr, m_Hash.end()); }
+    iterator Find(InstanceID id) const;
+    std::pair<iterator, bool> insert(InstanceID id, const LoadingObjectEntry& entry);
+    void erase(iterator it);
+    size_t erase(InstanceID id);
+    void clear();
+
+    size_t size() const { return m_DenseUsed + m_Hash.size(); }
+    bool empty() const { return size() == 0; }
+    // The map's buckets; the dense range is not counted.
+    size_t bucket_count() const { return m_Hash.bucket_count(); }
+    // Room in the map for delta more ids outside the dense range.
+    bool ReserveFor(size_t delta, size_t minBuckets) { return m_Hash.ReserveFor(delta, minBuckets); }
+
+    // Gives the ids base, base + 2, ... base + 2 x (count - 1) dense slots. Entries of the range
+    // before move into the map, as do map entries inside the new range. False (nothing changed,
+    // those ids stay in the map) when base is not positive, the range passes the largest id or
+    // no memory was had.
+    bool OpenDenseRange(InstanceID base, size_t count);
+    size_t DenseRangeSize() const { return m_DenseCount; }
+
+private:
+    // The slot of id, or null when id is outside the dense range.
+    value_type* DenseSlot(InstanceID id) const
+    {
+        const uint64_t offset = static_cast<uint64_t>(static_cast<int64_t>(id) - m_DenseBase);
+        if ((offset & 1) != 0 || (offset >> 1) >= m_DenseCount)
+            return nullptr;
+        return m_Dense + (offset >> 1);
+    }
+    void FreeDense();
+
+    HashMap m_Hash;
+    value_type* m_Dense = nullptr;
+    size_t m_DenseCount = 0;
+    size_t m_DenseCapacity = 0;
+    size_t m_DenseUsed = 0;
+    int64_t m_DenseBase = 0;
 };
 
 // Names of streams opened from outside files, in byte order.

@@ -155,7 +155,18 @@ bool SerializedAssetFile::ReadFile(uint64_t offset, void* buffer, uint64_t lengt
 {
     if (offset > m_FileSize || length > m_FileSize - offset)
         return false;
-    ReadFileCache(*m_Reader, buffer, static_cast<size_t>(m_OffsetInStream + offset), static_cast<size_t>(length));
+    const size_t start = static_cast<size_t>(m_OffsetInStream + offset);
+    if (length < 2 * static_cast<uint64_t>(m_Reader->GetCacheSize()))
+    {
+        ReadFileCache(*m_Reader, buffer, start, static_cast<size_t>(length));
+        return true;
+    }
+    // A large table (the metadata of a file of many objects) takes its whole blocks in one
+    // direct read instead of one read-thread round trip per block.
+    CacheBlockReader reader;
+    reader.Init(m_Reader.get(), start, static_cast<size_t>(length));
+    reader.Read(buffer, static_cast<size_t>(length));
+    reader.End();
     return true;
 }
 
@@ -234,10 +245,11 @@ int SerializedAssetFile::ReadHeader(uint64_t streamSize)
         return -1;
     m_ByteOrder = byteOrder;
 
-    std::vector<uint8_t> metadata(metadataLength);
-    if (metadataLength != 0 && !ReadFile(metadataStart, metadata.data(), metadataLength))
+    // Every byte is overwritten by the read (zeros past the source's end): no fill first.
+    std::unique_ptr<uint8_t[]> metadata(new uint8_t[metadataLength != 0 ? metadataLength : 1]);
+    if (metadataLength != 0 && !ReadFile(metadataStart, metadata.get(), metadataLength))
         return -1;
-    if (!ParseMetadata(metadata.data(), metadata.size(), dataOffset, static_cast<uint32_t>(std::min<uint64_t>(objectLimit, 0xFFFFFFFFu))))
+    if (!ParseMetadata(metadata.get(), static_cast<size_t>(metadataLength), dataOffset, static_cast<uint32_t>(std::min<uint64_t>(objectLimit, 0xFFFFFFFFu))))
         return -1;
     if (version <= 10 && !ExtractScriptTypes())
         return -1;

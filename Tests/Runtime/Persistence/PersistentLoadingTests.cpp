@@ -370,6 +370,45 @@ TEST_F(LoadingTest, SceneObjectsAndReferencesOutsideTheBlockGetIDsOfTheirOwn)
         EXPECT_NE(ID("mem:/elsewhere", i), referenced) << i;
 }
 
+TEST_F(LoadingTest, ScenesLoadedBackToBackAreAllIntegratedWhateverTheirNumbering)
+{
+    // A second scene read before the first is integrated, and a file numbered too sparsely for
+    // one slot per local id.
+    WriteProbeFile("first", {{1, kClassID_Material, 11, 0}, {2, kClassID_GUILayer, 12}, {4, kClassID_Mesh, 14}});
+    WriteProbeFile("second", {{1, kClassID_Mesh, 21}, {3, kClassID_GUILayer, 23}});
+    WriteProbeFile("sparse", {{2, kClassID_Mesh, 31}, {100000, kClassID_GUILayer, 32}});
+    struct Load
+    {
+        const char* path;
+        std::vector<int> values;
+        std::vector<int64_t> locals;
+        std::vector<InstanceID> ids;
+    };
+    Load loads[] = {{"mem:/first", {11, 12, 14}, {}, {}},
+                    {"mem:/second", {21, 23}, {}, {}},
+                    {"mem:/sparse", {31, 32}, {}, {}}};
+    size_t total = 0;
+    for (Load& load : loads)
+    {
+        ASSERT_FALSE(pm().LoadFileCompletelyThreaded(load.path, load.locals, load.ids, -1, 1, nullptr)) << load.path;
+        ASSERT_EQ(load.ids.size(), load.values.size()) << load.path;
+        total += load.ids.size();
+        for (InstanceID id : load.ids)
+            Track(id);
+    }
+    EXPECT_EQ(pm().LoadingObjectCount(), total);
+    for (const Load& load : loads)
+        for (size_t i = 0; i < load.ids.size(); ++i)
+            EXPECT_EQ(ValueOf(pm().FindInLoadingTable(load.ids[i], true)), load.values[i]) << load.path << " " << i;
+
+    pm().IntegrateAllThreadedObjects();
+    EXPECT_EQ(pm().LoadingObjectCount(), 0u);
+    EXPECT_EQ(AwakeJournal().size(), total);
+    for (const Load& load : loads)
+        for (size_t i = 0; i < load.ids.size(); ++i)
+            EXPECT_EQ(ValueOf(FindLoadedObject(load.ids[i])), load.values[i]) << load.path << " " << i;
+}
+
 TEST_F(LoadingTest, ASceneFileWhoseIDsCannotFitIsRefusedWithAMessage)
 {
     const std::string path = "mem:/level3";

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 TEST(InstanceIDRemapper, IdentifiersIterateByFileIndexThenSignedLocalID)
@@ -156,4 +159,130 @@ TEST(LoadingObjectTable, GrowsOnTheSeventeenthInsertAndShrinksAfterErasing)
     auto found = table.Find(100000);
     ASSERT_NE(found, table.end());
     EXPECT_EQ(found->second.requested, 1);
+}
+
+namespace
+{
+LoadingObjectEntry EntryOf(uintptr_t tag)
+{
+    LoadingObjectEntry entry;
+    entry.object = reinterpret_cast<Object*>(tag);
+    return entry;
+}
+
+std::vector<InstanceID> KeysInOrder(const LoadingObjectTable& table)
+{
+    std::vector<InstanceID> keys;
+    for (auto it = table.begin(); it != table.end(); ++it)
+        keys.push_back(it->first);
+    return keys;
+}
+} // namespace
+
+TEST(LoadingObjectTable, IdsOfTheDenseRangeAndOthersAreFoundInsertedAndErasedAlike)
+{
+    LoadingObjectTable table;
+    ASSERT_TRUE(table.OpenDenseRange(100, 5)); // 100, 102, ..., 108
+    // In the range, between its ids, just outside it at either end, and far away.
+    const InstanceID ids[] = {100, 104, 108, 101, 103, 98, 110, 7, 5000};
+    for (InstanceID id : ids)
+    {
+        auto inserted = table.insert(id, EntryOf(static_cast<uintptr_t>(id) * 16));
+        EXPECT_TRUE(inserted.second) << id;
+        EXPECT_EQ(inserted.first->first, id);
+        EXPECT_FALSE(table.insert(id, EntryOf(1)).second) << id << " inserted twice";
+    }
+    EXPECT_EQ(table.size(), 9u);
+    for (InstanceID id : ids)
+    {
+        auto found = table.Find(id);
+        ASSERT_NE(found, table.end()) << id;
+        EXPECT_EQ(found->second.object, reinterpret_cast<Object*>(static_cast<uintptr_t>(id) * 16)) << id;
+    }
+    for (InstanceID absent : {102, 106, 99, 112, 0, -1, -2})
+        EXPECT_EQ(table.Find(absent), table.end()) << absent;
+
+    EXPECT_EQ(table.erase(104), 1u);
+    EXPECT_EQ(table.erase(103), 1u);
+    EXPECT_EQ(table.erase(104), 0u);
+    table.erase(table.Find(100));
+    EXPECT_EQ(table.Find(104), table.end());
+    EXPECT_EQ(table.Find(100), table.end());
+    EXPECT_EQ(table.size(), 6u);
+    // Range first in ascending order, then the map.
+    std::vector<InstanceID> keys = KeysInOrder(table);
+    ASSERT_EQ(keys.size(), 6u);
+    EXPECT_EQ(keys[0], 108);
+    std::sort(keys.begin() + 1, keys.end());
+    EXPECT_EQ(keys, (std::vector<InstanceID>{108, 7, 98, 101, 110, 5000}));
+
+    table.clear();
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(table.begin(), table.end());
+    EXPECT_EQ(table.Find(108), table.end());
+    EXPECT_TRUE(table.insert(106, EntryOf(32)).second) << "the range serves again after clearing";
+    EXPECT_EQ(KeysInOrder(table), (std::vector<InstanceID>{106}));
+}
+
+TEST(LoadingObjectTable, ANewRangeKeepsEveryWaitingEntry)
+{
+    LoadingObjectTable table;
+    ASSERT_TRUE(table.OpenDenseRange(10, 4)); // 10 .. 16
+    table.insert(12, EntryOf(12 * 16));
+    table.insert(16, EntryOf(16 * 16));
+    table.insert(22, EntryOf(22 * 16)); // in the map now, inside the next range
+    table.insert(40, EntryOf(40 * 16));
+
+    // The next load's range overlaps none of the old one's ids but takes 22 from the map.
+    ASSERT_TRUE(table.OpenDenseRange(18, 4)); // 18 .. 24
+    EXPECT_EQ(table.DenseRangeSize(), 4u);
+    EXPECT_EQ(table.size(), 4u);
+    for (InstanceID id : {12, 16, 22, 40})
+    {
+        auto found = table.Find(id);
+        ASSERT_NE(found, table.end()) << id;
+        EXPECT_EQ(found->second.object, reinterpret_cast<Object*>(static_cast<uintptr_t>(id) * 16)) << id;
+    }
+    table.insert(18, EntryOf(18 * 16));
+    std::vector<InstanceID> keys = KeysInOrder(table);
+    ASSERT_EQ(keys.size(), 5u);
+    EXPECT_EQ(keys[0], 18);
+    EXPECT_EQ(keys[1], 22);
+    std::sort(keys.begin() + 2, keys.end());
+    EXPECT_EQ(keys, (std::vector<InstanceID>{18, 22, 12, 16, 40}));
+    EXPECT_EQ(table.erase(22), 1u);
+    EXPECT_EQ(table.Find(22), table.end());
+    EXPECT_EQ(table.size(), 4u);
+}
+
+TEST(LoadingObjectTable, RangesThatCannotBeHeldAreRefusedAndChangeNothing)
+{
+    struct Case
+    {
+        InstanceID base;
+        size_t count;
+    };
+    const Case refused[] = {
+        {0, 4},                                                         // id 0 is no object
+        {-8, 4},                                                        // nor are negative ids
+        {std::numeric_limits<InstanceID>::max() - 5, 4},                // the last id would overflow
+        {2, static_cast<size_t>(std::numeric_limits<InstanceID>::max())}, // far past the largest id
+    };
+    for (const Case& c : refused)
+    {
+        LoadingObjectTable table;
+        ASSERT_TRUE(table.OpenDenseRange(2, 3));
+        table.insert(4, EntryOf(64));
+        table.insert(9, EntryOf(144));
+        EXPECT_FALSE(table.OpenDenseRange(c.base, c.count)) << c.base << " " << c.count;
+        EXPECT_EQ(table.DenseRangeSize(), 3u);
+        EXPECT_EQ(KeysInOrder(table).front(), 4);
+        EXPECT_EQ(table.size(), 2u);
+        EXPECT_NE(table.Find(9), table.end());
+    }
+    LoadingObjectTable last;
+    const InstanceID top = std::numeric_limits<InstanceID>::max() - 1;
+    ASSERT_TRUE(last.OpenDenseRange(top - 4, 3)) << "a range may end on the largest even id";
+    EXPECT_TRUE(last.insert(top, EntryOf(16)).second);
+    EXPECT_EQ(KeysInOrder(last), (std::vector<InstanceID>{top}));
 }

@@ -431,3 +431,53 @@ TEST(SerializedFileWriter, RefusesWhatTheVersionCannotExpress)
     layout.version = 14;
     EXPECT_FALSE(WriteSerializedFile(layout, &error).empty());
 }
+
+TEST_F(SerializedFileTest, ALargeObjectTableReadsBackWhereverItLiesInItsContainer)
+{
+    // Metadata of many blocks, read with whole blocks fetched directly: the table must come back
+    // whole whether the file starts on a block boundary or not, with either metadata placement.
+    struct Case
+    {
+        uint32_t version;
+        size_t prefix;    // bytes of the container before the file
+        uint32_t blockSize;
+    };
+    const Case cases[] = {{15, 0, 7168}, {15, 1000, 7168}, {8, 7168 * 2 + 3, 7168}, {15, 5, 64}, {10, 0, 64}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << ", prefix " << c.prefix << ", block "
+                                        << c.blockSize);
+        SerializedFileLayout layout;
+        layout.version = c.version;
+        layout.engineVersion = kEngineVersionString;
+        for (int i = 0; i < 3000; ++i)
+            layout.objects.push_back(MakeObject(3 * i + 1, static_cast<uint16_t>(1 + i % 7),
+                                                std::vector<uint8_t>(static_cast<size_t>(i % 5), uint8_t(i))));
+        std::string error;
+        SerializedFilePlacement placement;
+        const std::vector<uint8_t> written = WriteSerializedFile(layout, &error, &placement);
+        ASSERT_FALSE(written.empty()) << error;
+        std::vector<uint8_t> container(c.prefix, 0xEE);
+        container.insert(container.end(), written.begin(), written.end());
+        container.insert(container.end(), 100, 0xDD);
+
+        if (file)
+            file->Release();
+        file = nullptr;
+        Publish(container);
+        file = new SerializedAssetFile();
+        ASSERT_EQ(0, file->Init("mem:/file", c.blockSize, kSerializedBuiltinResourceFile, c.prefix,
+                                static_cast<int64_t>(written.size())));
+        ASSERT_EQ(layout.objects.size(), file->Objects().size());
+        for (size_t i = 0; i < layout.objects.size(); ++i)
+        {
+            const WrittenObject& object = layout.objects[i];
+            const SerializedObjectEntry* entry = file->Find(object.pathID);
+            ASSERT_NE(nullptr, entry) << object.pathID;
+            EXPECT_EQ(placement.objectStarts[i], entry->byteStart) << object.pathID;
+            EXPECT_EQ(object.data.size(), entry->byteSize) << object.pathID;
+            EXPECT_EQ(object.classID, uint16_t(entry->classID)) << object.pathID;
+        }
+        FilePathEntry("mem:/file").Delete(false);
+    }
+}
