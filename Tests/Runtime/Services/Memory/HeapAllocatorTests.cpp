@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <atomic>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -376,6 +377,79 @@ TEST(DefaultAllocatorTest, BlocksCrossBetweenTheHomeThreadAndOthers)
         allocator.Deallocate(home[i]);
     EXPECT_EQ(allocator.AllocationCount(), 0);
     EXPECT_EQ(allocator.PeakBytes(), 4 * 100 + 4 * 200u);
+}
+
+// The home thread allocating, freeing and reusing kept blocks while other threads free what it
+// hands them and hand back blocks of their own: every block arrives intact, and the counters
+// end at nothing.
+TEST(DefaultAllocatorTest, HomeThreadAndOthersTradeBlocks)
+{
+    DefaultAllocator allocator("shared");
+    const int kWorkers = 3;
+    const int kRounds = 200;
+    std::mutex lock;
+    std::vector<std::pair<unsigned char*, size_t>> toWorkers, toHome;
+    std::atomic<int> faults{0};
+    auto intact = [&](unsigned char* block, size_t size, unsigned char fill) {
+        for (size_t i = 0; i < size; ++i)
+            if (block[i] != fill)
+                return false;
+        return true;
+    };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&, w] {
+            std::mt19937 random(5 + w);
+            for (int round = 0; round < kRounds; ++round)
+            {
+                std::vector<std::pair<unsigned char*, size_t>> taken;
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    taken.swap(toWorkers);
+                }
+                for (auto [block, size] : taken)
+                    if (!intact(block, size, 0xA1) || !allocator.DeallocateIfOwned(block))
+                        ++faults;
+                const size_t size = 1 + random() % 1040;
+                auto* block = static_cast<unsigned char*>(allocator.Allocate(size, 16));
+                memset(block, 0xB2, size);
+                std::lock_guard<std::mutex> guard(lock);
+                toHome.emplace_back(block, size);
+            }
+        });
+    std::mt19937 random(3);
+    for (int round = 0; round < kRounds; ++round)
+    {
+        std::vector<std::pair<unsigned char*, size_t>> taken;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            taken.swap(toHome);
+        }
+        for (auto [block, size] : taken)
+            if (!intact(block, size, 0xB2) || !allocator.DeallocateIfOwned(block))
+                ++faults;
+        std::vector<std::pair<unsigned char*, size_t>> made;
+        for (int i = 0; i < 4; ++i)
+        {
+            const size_t size = 1 + random() % 1040;
+            auto* block = static_cast<unsigned char*>(allocator.Allocate(size, 16));
+            memset(block, 0xA1, size);
+            made.emplace_back(block, size);
+        }
+        allocator.Deallocate(made.back().first);
+        made.pop_back();
+        std::lock_guard<std::mutex> guard(lock);
+        toWorkers.insert(toWorkers.end(), made.begin(), made.end());
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    for (auto& queue : {toWorkers, toHome})
+        for (auto [block, size] : queue)
+            allocator.Deallocate(block);
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    EXPECT_GT(allocator.CachedBlockCount(), 0) << "the home thread kept some of what it freed";
 }
 
 // A kept block is still a freed one: freeing it again stops the process, and in the
