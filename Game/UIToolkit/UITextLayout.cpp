@@ -118,10 +118,15 @@ struct EngineGlyph
 class EngineGlyphCache
 {
 public:
+    // A record beside its stamp in one cache line: a lookup reads one line.
+    struct alignas(64) Entry
+    {
+        EngineGlyph glyph;
+        uint32_t stamp;
+    };
     struct Page
     {
-        EngineGlyph glyphs[256];
-        uint32_t stamps[256];
+        Entry entries[256];
     };
     struct Face
     {
@@ -177,7 +182,7 @@ public:
     bool Knows(const Face* face, char16_t ch) const
     {
         const Page* page = face->pages[ch >> 8].get();
-        return page != nullptr && page->stamps[ch & 0xFF] == face->stamp;
+        return page != nullptr && page->entries[ch & 0xFF].stamp == face->stamp;
     }
 
     // The record of the character, read from the engine when it is not known yet; false when the
@@ -185,9 +190,9 @@ public:
     bool Get(OlvexEngine::Font* font, Face* face, char16_t ch, EngineGlyph& out)
     {
         Page* page = face->pages[ch >> 8].get();
-        if (page != nullptr && page->stamps[ch & 0xFF] == face->stamp)
+        if (page != nullptr && page->entries[ch & 0xFF].stamp == face->stamp)
         {
-            out = page->glyphs[ch & 0xFF];
+            out = page->entries[ch & 0xFF].glyph;
             return true;
         }
         OlvexEngine::CharacterInfo& info = P::scratchCharInfo;
@@ -201,8 +206,7 @@ public:
             face->pages[ch >> 8] = std::make_unique<Page>();
             page = face->pages[ch >> 8].get();
         }
-        page->glyphs[ch & 0xFF] = out;
-        page->stamps[ch & 0xFF] = face->stamp;
+        page->entries[ch & 0xFF] = Entry{out, face->stamp};
         return true;
     }
 
@@ -472,11 +476,21 @@ void UITextLayout::ApplySettings(bool requestGlyphs)
     EngineGlyphCache::Face* face = cache.FaceFor(engineFont.get(), renderSize, fontStyle);
     if (cache.Baseline(face, baselineOffset))
         return;
+    // The probe texts are made once and kept, so a frame's probes allocate nothing.
+    static rt::Ref<rt::String> probe, fallbackProbe;
+    static const bool rooted = (rt::RegisterStaticRoot(&probe, sizeof(probe)),
+                                rt::RegisterStaticRoot(&fallbackProbe, sizeof(fallbackProbe)), true);
+    (void)rooted;
+    if (!probe)
+    {
+        probe = rt::NewString(UIToolkitTexts::kBaselineProbe);
+        fallbackProbe = rt::NewString(UIToolkitTexts::kBaselineFallbackProbe);
+    }
     OlvexEngine::CharacterInfo info{};
-    engineFont->RequestCharactersInTexture(rt::NewString(UIToolkitTexts::kBaselineProbe), renderSize, fontStyle);
+    engineFont->RequestCharactersInTexture(probe, renderSize, fontStyle);
     if (!engineFont->GetCharacterInfo(u')', info, renderSize, fontStyle) || info.get_maxY() == 0)
     {
-        engineFont->RequestCharactersInTexture(rt::NewString(UIToolkitTexts::kBaselineFallbackProbe), renderSize, fontStyle);
+        engineFont->RequestCharactersInTexture(fallbackProbe, renderSize, fontStyle);
         if (!engineFont->GetCharacterInfo(u'A', info, renderSize, fontStyle))
         {
             baselineOffset = 0.0f;
