@@ -1,6 +1,7 @@
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"
 
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextInternalCalls.h"
@@ -41,6 +42,8 @@ FontRef MakeGridFont()
 void PrepareTextEngine()
 {
     RegisterTextInternalCalls();
+    // The printer stamps its glyph cache with the frame count.
+    RegisterApplicationInternalCalls();
     GetGraphicsCaps().maxTextureSize = 4096;
 }
 
