@@ -1,7 +1,8 @@
 // The object model's two hottest questions against the obvious ways of answering them: the
 // derivation test (one bit of the matrix) against walking the base chain of the registration
-// records, and the dereference of a live reference (the object map) against a standard
-// unordered_map from id to object. Prints each ratio after the runs, both less the empty loop.
+// records, and the typed dereference of a live reference (the object map's direct index and the
+// class each object entered with) against a standard unordered_map from id to object. Prints each
+// ratio after the runs, both less the empty loop.
 
 #include "bench/Ratios.h"
 #include <benchmark/benchmark.h>

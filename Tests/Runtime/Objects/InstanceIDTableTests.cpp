@@ -90,6 +90,8 @@ TEST(InstanceIDTable, AnEmptiedPageIsReusedAndKeepsNoStaleObject)
     ExpectSameAnswerBothWays(kBase + 4096, later);
     ExpectSameAnswerBothWays(kBase, nullptr);
     ExpectSameAnswerBothWays(kBase + 4096 - 1024, nullptr);
+    for (int i = 1; i < 512; ++i) // the reused page's other slots held the first range's objects
+        ASSERT_EQ(FindLoadedObject(kBase + 4096 + 2 * i), nullptr) << i;
     DestroyObjectNow(later);
 }
 
