@@ -132,6 +132,17 @@ void EmptyHeap(benchmark::State& state)
         rt::CollectGarbage();
 }
 
+// Times full collections while the handle holds the heap built, then lets it go.
+void CollectWhileHeld(benchmark::State& state, uint32_t handle)
+{
+    rt::CollectGarbage();
+    for (auto _ : state)
+        rt::CollectGarbage();
+    state.counters["heap_MB"] = double(rt::HeapSize()) / (1024.0 * 1024.0);
+    rt::FreeHandle(handle);
+    rt::CollectGarbage();
+}
+
 template <class T>
 void LiveObjects(benchmark::State& state)
 {
@@ -147,23 +158,13 @@ void LiveObjects(benchmark::State& state)
             object->next = i > 0 ? (*roots)[i - 1].get() : nullptr;
         (*roots)[i] = object;
     }
-    rt::CollectGarbage();
-    for (auto _ : state)
-        rt::CollectGarbage();
-    state.counters["heap_MB"] = double(rt::HeapSize()) / (1024.0 * 1024.0);
-    rt::FreeHandle(handle);
-    rt::CollectGarbage();
+    CollectWhileHeld(state, handle);
 }
+
 void GameHeap(benchmark::State& state)
 {
     rt::CollectGarbage();
-    const uint32_t handle = rt::NewHandle(BuildGameHeap());
-    rt::CollectGarbage();
-    for (auto _ : state)
-        rt::CollectGarbage();
-    state.counters["heap_MB"] = double(rt::HeapSize()) / (1024.0 * 1024.0);
-    rt::FreeHandle(handle);
-    rt::CollectGarbage();
+    CollectWhileHeld(state, rt::NewHandle(BuildGameHeap()));
 }
 
 void LiveLinked(benchmark::State& state) { LiveObjects<Linked>(state); }
