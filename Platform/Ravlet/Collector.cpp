@@ -189,10 +189,9 @@ void ReadStressFromEnvironment()
 }
 
 // Marking threads, the caller's included. The game's heap is small (about a thousand objects at a
-// card table): waking more markers costs more than they save until the heap holds some 100,000
-// referencing objects, and a collection runs with every other thread stopped anyway.
-// GC_MARKERS in the environment overrides it.
-constexpr unsigned kMarkerThreads = 1;
+// card table): waking a marker per core costs more than the marking itself there, while one
+// helper still shares the marking of a large heap. GC_MARKERS in the environment overrides it.
+constexpr unsigned kMarkerThreads = 2;
 
 // Which writable data of loaded code the collector scans for references: the program's own and
 // that of any library outside the system's folders (our code, if built shared), and the
