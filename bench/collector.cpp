@@ -3,11 +3,17 @@
 // and the same counts of reference-free objects (allocated pointer-free, so marking does not scan
 // their words). Prints milliseconds per full collection, and each against a collection of an
 // empty heap measured in the same run. The collector's marker thread count is printed first.
+//
+// The game's heap: what the client holds live at a card table (logged on, server and table
+// lists received, seated), counted once: about 1,200 objects in 117 KB -- a third of them byte
+// buffers of about 130 bytes, 200 table entries of four numbers and three references, each with a
+// small list, their names, and one array holding the entries.
 
 #include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 #include "Platform/Ravlet/Ravlet.h"
 
@@ -43,6 +49,76 @@ OLX_REGISTER(Plain, "Bench", "Bench.dll")
     c.field("value", &Plain::value).field("other", &Plain::other).field("more", &Plain::more);
 }
 
+// One table's status as the game keeps it: numbers, a payload, its players' list and a name.
+class Holder;
+class Entry : public rt::Object
+{
+    OLX_CLASS(Entry, rt::Object)
+public:
+    int32_t table;
+    int32_t status;
+    int32_t kind;
+    int32_t seats;
+    int64_t score;
+    rt::Ref<rt::Array<uint8_t>> payload;
+    rt::Ref<Holder> players;
+    rt::Ref<rt::String> name;
+};
+OLX_REGISTER(Entry, "Bench", "Bench.dll")
+{
+    c.field("table", &Entry::table).field("status", &Entry::status).field("kind", &Entry::kind);
+    c.field("seats", &Entry::seats).field("score", &Entry::score).field("payload", &Entry::payload);
+    c.field("players", &Entry::players).field("name", &Entry::name);
+}
+
+class Holder : public rt::Object
+{
+    OLX_CLASS(Holder, rt::Object)
+public:
+    rt::Ref<rt::Array<rt::Ref<Entry>>> items;
+    int32_t count;
+    int32_t version;
+};
+OLX_REGISTER(Holder, "Bench", "Bench.dll")
+{
+    c.field("items", &Holder::items).field("count", &Holder::count).field("version", &Holder::version);
+}
+
+class GameRoots : public rt::Object
+{
+    OLX_CLASS(GameRoots, rt::Object)
+public:
+    rt::Ref<rt::Array<rt::Ref<Entry>>> entries;
+    rt::Ref<rt::Array<rt::Ref<rt::Array<uint8_t>>>> buffers;
+};
+OLX_REGISTER(GameRoots, "Bench", "Bench.dll")
+{
+    c.field("entries", &GameRoots::entries).field("buffers", &GameRoots::buffers);
+}
+
+GameRoots* BuildGameHeap()
+{
+    constexpr int32_t kEntries = 200;
+    constexpr int32_t kBufferBytes = 130;
+    auto* roots = rt::New<GameRoots>();
+    roots->entries = rt::NewArray<rt::Ref<Entry>>(kEntries);
+    roots->buffers = rt::NewArray<rt::Ref<rt::Array<uint8_t>>>(kEntries);
+    for (int32_t i = 0; i < kEntries; ++i)
+    {
+        Entry* entry = rt::New<Entry>();
+        entry->table = i;
+        entry->seats = 4;
+        entry->payload = rt::NewArray<uint8_t>(kBufferBytes);
+        entry->players = rt::New<Holder>();
+        entry->players->items = rt::NewArray<rt::Ref<Entry>>(1);
+        (*entry->players->items)[0] = entry;
+        entry->name = rt::NewStringUtf8("Table " + std::to_string(i));
+        (*roots->entries)[i] = entry;
+        (*roots->buffers)[i] = rt::NewArray<uint8_t>(kBufferBytes);
+    }
+    return roots;
+}
+
 void Nothing(benchmark::State& state)
 {
     for (auto _ : state)
@@ -54,6 +130,17 @@ void EmptyHeap(benchmark::State& state)
     rt::CollectGarbage();
     for (auto _ : state)
         rt::CollectGarbage();
+}
+
+// Times full collections while the handle holds the heap built, then lets it go.
+void CollectWhileHeld(benchmark::State& state, uint32_t handle)
+{
+    rt::CollectGarbage();
+    for (auto _ : state)
+        rt::CollectGarbage();
+    state.counters["heap_MB"] = double(rt::HeapSize()) / (1024.0 * 1024.0);
+    rt::FreeHandle(handle);
+    rt::CollectGarbage();
 }
 
 template <class T>
@@ -71,19 +158,22 @@ void LiveObjects(benchmark::State& state)
             object->next = i > 0 ? (*roots)[i - 1].get() : nullptr;
         (*roots)[i] = object;
     }
-    rt::CollectGarbage();
-    for (auto _ : state)
-        rt::CollectGarbage();
-    state.counters["heap_MB"] = double(rt::HeapSize()) / (1024.0 * 1024.0);
-    rt::FreeHandle(handle);
-    rt::CollectGarbage();
+    CollectWhileHeld(state, handle);
 }
+
+void GameHeap(benchmark::State& state)
+{
+    rt::CollectGarbage();
+    CollectWhileHeld(state, rt::NewHandle(BuildGameHeap()));
+}
+
 void LiveLinked(benchmark::State& state) { LiveObjects<Linked>(state); }
 void LivePlain(benchmark::State& state) { LiveObjects<Plain>(state); }
 } // namespace BenchCollector
 
 BENCHMARK(BenchCollector::Nothing)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BenchCollector::EmptyHeap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BenchCollector::GameHeap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BenchCollector::LiveLinked)
     ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BenchCollector::LivePlain)
@@ -95,7 +185,8 @@ int main(int argc, char** argv)
     std::printf("collector marker threads: %d\n", GC_get_parallel() + 1);
     return bench::RunWithRatios(
         argc, argv, "BenchCollector::Nothing/real_time", "collection / collection of an empty heap",
-        {{"10k linked live", "BenchCollector::LiveLinked/10000/real_time", "BenchCollector::EmptyHeap/real_time"},
+        {{"game heap live", "BenchCollector::GameHeap/real_time", "BenchCollector::EmptyHeap/real_time"},
+         {"10k linked live", "BenchCollector::LiveLinked/10000/real_time", "BenchCollector::EmptyHeap/real_time"},
          {"100k linked live", "BenchCollector::LiveLinked/100000/real_time", "BenchCollector::EmptyHeap/real_time"},
          {"1M linked live", "BenchCollector::LiveLinked/1000000/real_time", "BenchCollector::EmptyHeap/real_time"},
          {"1M reference-free live", "BenchCollector::LivePlain/1000000/real_time", "BenchCollector::EmptyHeap/real_time"}});

@@ -4,6 +4,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -420,6 +421,52 @@ std::vector<std::string> CheckClassRecord(const ClassRecord* klass)
         previousEnd = f->offset + size;
     }
     return problems;
+}
+
+namespace {
+
+// A field's bytes that can never hold a managed reference: numbers, characters, booleans, enums
+// and value structs registered pointer-free. Native-sized integers may carry an address.
+bool HoldsNoReference(const ClassRecord* type)
+{
+    return type != nullptr && type->isValueType && type->pointerFree && type->typeCode != kTypeI &&
+           type->typeCode != kTypeU && type->typeCode != kTypePtr;
+}
+
+}  // namespace
+
+std::vector<uint64_t> ReferenceWordMap(const ClassRecord* klass)
+{
+    constexpr size_t kWord = sizeof(void*);
+    const size_t bytes = klass->instanceSize > 0 ? static_cast<size_t>(klass->instanceSize) : 0;
+    const size_t words = (bytes + kWord - 1) / kWord;
+    std::vector<uint64_t> map((words + 63) / 64, 0);
+    // Per word: whether any registered field covers one of its bytes.
+    std::vector<bool> covered(words, false);
+    auto mark = [&](size_t word) { map[word / 64] |= uint64_t{1} << (word % 64); };
+    for (const ClassRecord* k = klass; k != nullptr; k = k->parent)
+        for (const FieldRecord* f : k->fields)
+        {
+            if (f->IsStatic() || f->offset < 0)
+                continue;
+            const ClassRecord* type = f->TypeClass();
+            const size_t size = type != nullptr && type->isValueType ? static_cast<size_t>(type->valueSize) : kWord;
+            const size_t begin = static_cast<size_t>(f->offset);
+            const size_t end = std::min(begin + std::max<size_t>(size, 1), bytes);
+            const bool reference = !HoldsNoReference(type);
+            for (size_t word = begin / kWord; word * kWord < end; ++word)
+            {
+                covered[word] = true;
+                if (reference)
+                    mark(word);
+            }
+        }
+    for (size_t word = kObjectHeaderSize / kWord; word < words; ++word)
+        if (!covered[word])
+            mark(word);
+    for (size_t word = 0; word < std::min(words, kObjectHeaderSize / kWord); ++word)
+        map[word / 64] &= ~(uint64_t{1} << (word % 64));
+    return map;
 }
 
 Type* TypeObjectOf(const ClassRecord* klass)

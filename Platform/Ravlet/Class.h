@@ -191,6 +191,9 @@ struct ClassRecord
 
     TypeRecord type{this};
     mutable std::atomic<int> staticState{0}; // 0 not run, 1 running, 2 done, 3 failed
+    // How the collector lays out instances, settled on the first allocation (Collector.cpp).
+    mutable std::atomic<uint8_t> allocationKind{0};        // 0 not yet, then the collector's own codes
+    mutable std::atomic<uintptr_t> collectorDescriptor{0}; // stored before allocationKind
     mutable std::atomic<Type*> typeObject{nullptr};
     mutable std::atomic<const ClassRecord*> arrayClass{nullptr}; // rank 1
 
@@ -239,6 +242,14 @@ void ForceAllClasses();
 // registered out of declaration (offset) order. Empty when the record is sound. StartRuntime
 // reports them for every record in builds with assertions.
 std::vector<std::string> CheckClassRecord(const ClassRecord* klass);
+
+// The words of an instance that may hold a managed reference, one bit per pointer-sized word
+// (word i is bit i % 64 of element i / 64), over the whole instance size. A word may hold one
+// when a reference field, a pointer-sized native field or a value field that is not pointer-free
+// overlaps it, or when no registered field covers any byte of it: classes may leave fields
+// unregistered, so only words their registration accounts for are taken as reference-free. The
+// two header words never hold one. Instance fields of the class and of its bases count.
+std::vector<uint64_t> ReferenceWordMap(const ClassRecord* klass);
 
 // True when the pointer is a class record the runtime built (used by the liveness pass).
 bool IsKnownClassRecord(const void* pointer);

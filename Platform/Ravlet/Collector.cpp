@@ -5,6 +5,7 @@
 #define GC_THREADS
 #define GC_NO_THREAD_REDIRECTS
 #include <gc/gc.h>
+#include <gc/gc_typed.h>
 
 #include <cstdarg>
 #include <cstdlib>
@@ -187,6 +188,27 @@ void ReadStressFromEnvironment()
     ApplyStress(static_cast<uint32_t>(every));
 }
 
+// Marking threads, the caller's included. The game's heap is small (about a thousand objects at a
+// card table): waking a marker per core costs more than the marking itself there, while one
+// helper still shares the marking of a large heap. GC_MARKERS in the environment overrides it.
+constexpr unsigned kMarkerThreads = 2;
+
+// Which writable data of loaded code the collector scans for references: the program's own and
+// that of any library outside the system's folders (our code, if built shared), and the
+// collector's own. The system's libraries (C and C++ runtimes, graphics driver, sound, network)
+// hold managed objects only through handles, as malloc'd memory does, and their data -- several
+// megabytes once the graphics driver is loaded -- would be scanned on every collection.
+int ScanLibraryData(const char* path, void*, size_t)
+{
+    if (path == nullptr || path[0] == '\0' || std::strstr(path, "/libgc.so") != nullptr)
+        return 1;
+    static constexpr const char* kSystemFolders[] = {"/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/"};
+    for (const char* folder : kSystemFolders)
+        if (std::strncmp(path, folder, std::strlen(folder)) == 0)
+            return 0;
+    return 1;
+}
+
 void RunFinalizer(void* object, void*)
 {
     try
@@ -230,7 +252,49 @@ void AttachUnattachedThread()
     AttachThread(&gDomain);
 }
 
-void* AllocZeroed(size_t bytes, bool pointerFree)
+// How instances of a class are allocated (ClassRecord::allocationKind).
+enum AllocationKind : uint8_t
+{
+    kAllocationUnsettled = 0,
+    kAllocationPointerFree = 1, // no word can hold a reference: never scanned
+    kAllocationTyped = 2,       // only the words its descriptor names are scanned
+    kAllocationScanned = 3,     // every word is scanned
+};
+
+// Threads that settle one class at once reach the same answer; no lock is held while field
+// types are resolved, since that may run registration blocks that allocate.
+AllocationKind SettleAllocationKind(const ClassRecord* klass)
+{
+    auto kind = static_cast<AllocationKind>(klass->allocationKind.load(std::memory_order_acquire));
+    if (kind != kAllocationUnsettled)
+        return kind;
+    if (klass->pointerFree)
+        kind = kAllocationPointerFree;
+    else
+    {
+        std::vector<uint64_t> map = ReferenceWordMap(klass);
+        const size_t words = (static_cast<size_t>(klass->instanceSize) + sizeof(void*) - 1) / sizeof(void*);
+        size_t referenceWords = 0;
+        for (uint64_t bits : map)
+            referenceWords += static_cast<size_t>(__builtin_popcountll(bits));
+        if (referenceWords == 0)
+            kind = kAllocationPointerFree;
+        else if (referenceWords + kObjectHeaderSize / sizeof(void*) >= words)
+            kind = kAllocationScanned; // a descriptor would skip only the header
+        else
+        {
+            static_assert(sizeof(GC_word) == sizeof(uint64_t));
+            klass->collectorDescriptor.store(GC_make_descriptor(reinterpret_cast<const GC_word*>(map.data()), words),
+                                             std::memory_order_relaxed);
+            kind = kAllocationTyped;
+        }
+    }
+    klass->allocationKind.store(kind, std::memory_order_release);
+    return kind;
+}
+
+// Zero-filled memory for an instance, scanned as its class's layout says.
+void* AllocZeroed(size_t bytes, bool pointerFree, const ClassRecord* typed = nullptr)
 {
     EnsureCollectorInitialised();
     if (tCurrentThread == nullptr)
@@ -238,7 +302,11 @@ void* AllocZeroed(size_t bytes, bool pointerFree)
     uint32_t stressEvery = gStressEvery.load(std::memory_order_acquire);
     if (stressEvery != 0 && (gStressCount.fetch_add(1, std::memory_order_relaxed) + 1) % stressEvery == 0)
         GC_gcollect();
-    void* memory = pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes);
+    void* memory = nullptr;
+    if (typed != nullptr)
+        memory = GC_MALLOC_EXPLICITLY_TYPED(bytes, typed->collectorDescriptor.load(std::memory_order_relaxed));
+    else
+        memory = pointerFree ? GC_MALLOC_ATOMIC(bytes) : GC_MALLOC(bytes);
     if (memory == nullptr)
         ThrowNew<sys::OutOfMemoryException>("Out of memory");
     if (pointerFree)
@@ -246,6 +314,17 @@ void* AllocZeroed(size_t bytes, bool pointerFree)
     if (stressEvery != 0)
         Stress().Track(memory, bytes);
     return memory;
+}
+
+void* AllocInstance(const ClassRecord* klass)
+{
+    const auto bytes = static_cast<size_t>(klass->instanceSize);
+    switch (SettleAllocationKind(klass))
+    {
+    case kAllocationPointerFree: return AllocZeroed(bytes, true);
+    case kAllocationTyped: return AllocZeroed(bytes, false, klass);
+    default: return AllocZeroed(bytes, false);
+    }
 }
 
 Object* ConstructAt(const ClassRecord* klass, void* memory, Object* (*construct)(void*))
@@ -272,6 +351,8 @@ void EnsureCollectorInitialised()
         // Finalizers run only when the main thread asks (RunPendingFinalizers), never inside
         // an allocation on whatever thread triggered the collection.
         GC_set_finalize_on_demand(1);
+        GC_register_has_static_roots_callback(&ScanLibraryData);
+        GC_set_markers_count(kMarkerThreads);
         GC_INIT();
         GC_allow_register_threads();
         gMainThread = std::this_thread::get_id();
@@ -309,15 +390,13 @@ Object* AllocObject(const ClassRecord* klass)
 {
     CheckInstantiable(klass);
     EnsureStaticConstructor(klass);
-    void* memory = AllocZeroed(static_cast<size_t>(klass->instanceSize), klass->pointerFree);
-    return ConstructAt(klass, memory, klass->construct);
+    return ConstructAt(klass, AllocInstance(klass), klass->construct);
 }
 
 Object* AllocConstructed(const ClassRecord* klass, Object* (*construct)(void*))
 {
     EnsureStaticConstructor(klass);
-    void* memory = AllocZeroed(static_cast<size_t>(klass->instanceSize), klass->pointerFree);
-    return ConstructAt(klass, memory, construct);
+    return ConstructAt(klass, AllocInstance(klass), construct);
 }
 
 Object* AllocObjectUncollectable(const ClassRecord* klass)

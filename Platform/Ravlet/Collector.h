@@ -6,6 +6,10 @@
 // in scanned places: managed objects, locals, statics (rt::Static registers them for the liveness
 // pass), handles (rt::Handle in Handle.h for native holders), or the runtime's collector-aware
 // containers -- never in malloc'd memory (std::vector, std::function) or thread_local storage.
+// Static data means the program's own (and that of libraries outside the system's library
+// folders): the system's libraries' data is not scanned. In a managed object only the words that
+// may hold a reference are scanned (ReferenceWordMap in Class.h): a reference kept in a number
+// field (an address stored as int64_t) does not keep its object.
 //
 // Finalizers: objects of a class that overrides Finalize() are finalized after they became
 // unreachable, but only when the main thread calls RunPendingFinalizers() (once per frame) or

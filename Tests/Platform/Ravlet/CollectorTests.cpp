@@ -456,6 +456,267 @@ TEST_F(Collector, HandlesKeepWhatOnlyNativeMemoryHoldsUntilTheHolderGoes)
     EXPECT_THROW((void)copy->value, rt::ManagedThrow) << "null access raises NullReferenceException";
 }
 
+// --- Allocation layouts ---------------------------------------------------------------------------
+// The collector scans only the words of an instance that may hold a reference. Each fixture puts
+// a reference in another kind of place; the numbers around it must not be taken for references.
+
+struct Flat
+{
+    OLX_VALUE_TYPE(Flat)
+    int32_t a;
+    float b;
+};
+OLX_REGISTER(Flat, "Tests", "Tests.dll")
+{
+    c.pointer_free();
+    c.field("a", &Flat::a).field("b", &Flat::b);
+}
+
+struct Holding
+{
+    OLX_VALUE_TYPE(Holding)
+    int32_t a;
+    Ref<Tracked> node;
+};
+OLX_REGISTER(Holding, "Tests", "Tests.dll")
+{
+    c.field("a", &Holding::a).field("node", &Holding::node);
+}
+
+// Eight words of numbers, to push a reference past the first 64 words of an instance.
+struct Wide
+{
+    OLX_VALUE_TYPE(Wide)
+    int64_t w0, w1, w2, w3, w4, w5, w6, w7;
+};
+OLX_REGISTER(Wide, "Tests", "Tests.dll")
+{
+    c.pointer_free();
+    c.field("w0", &Wide::w0).field("w1", &Wide::w1).field("w2", &Wide::w2).field("w3", &Wide::w3);
+    c.field("w4", &Wide::w4).field("w5", &Wide::w5).field("w6", &Wide::w6).field("w7", &Wide::w7);
+}
+
+class Numbers : public rt::Object
+{
+    OLX_CLASS(Numbers, rt::Object)
+    int32_t a;
+    int32_t b;
+    double c;
+    int64_t address; // may hold a number that looks like an object's address
+};
+OLX_REGISTER(Numbers, "Tests", "Tests.dll")
+{
+    c.field("a", &Numbers::a).field("b", &Numbers::b).field("c", &Numbers::c).field("address", &Numbers::address);
+}
+
+class Mixed : public rt::Object
+{
+    OLX_CLASS(Mixed, rt::Object)
+    int32_t id;
+    Ref<Tracked> first;
+    int64_t count;
+    Ref<rt::String> name;
+};
+OLX_REGISTER(Mixed, "Tests", "Tests.dll")
+{
+    c.field("id", &Mixed::id).field("first", &Mixed::first).field("count", &Mixed::count).field("name", &Mixed::name);
+}
+
+class Derived : public Mixed
+{
+    OLX_CLASS(Derived, Mixed)
+    int32_t extra;
+    Ref<Tracked> second;
+};
+OLX_REGISTER(Derived, "Tests", "Tests.dll")
+{
+    c.field("extra", &Derived::extra).field("second", &Derived::second);
+}
+
+// A member the registration leaves out still holds its object.
+class Unlisted : public rt::Object
+{
+    OLX_CLASS(Unlisted, rt::Object)
+    int32_t id;
+    Ref<Tracked> hidden;
+    int64_t count;
+};
+OLX_REGISTER(Unlisted, "Tests", "Tests.dll")
+{
+    c.field("id", &Unlisted::id).field("count", &Unlisted::count);
+}
+
+class NativeWord : public rt::Object
+{
+    OLX_CLASS(NativeWord, rt::Object)
+    int32_t id;
+    void* address;
+};
+OLX_REGISTER(NativeWord, "Tests", "Tests.dll")
+{
+    c.field("id", &NativeWord::id).field("address", &NativeWord::address);
+}
+
+class Structs : public rt::Object
+{
+    OLX_CLASS(Structs, rt::Object)
+    Flat flat;
+    Holding holding;
+};
+OLX_REGISTER(Structs, "Tests", "Tests.dll")
+{
+    c.field("flat", &Structs::flat).field("holding", &Structs::holding);
+}
+
+class Large : public rt::Object
+{
+    OLX_CLASS(Large, rt::Object)
+    Wide a, b, c, d, e, f, g, h; // words 2 to 65
+    Ref<Tracked> tail;           // word 66
+    int64_t after;               // word 67
+};
+OLX_REGISTER(Large, "Tests", "Tests.dll")
+{
+    c.field("a", &Large::a).field("b", &Large::b).field("c", &Large::c).field("d", &Large::d);
+    c.field("e", &Large::e).field("f", &Large::f).field("g", &Large::g).field("h", &Large::h);
+    c.field("tail", &Large::tail).field("after", &Large::after);
+}
+
+std::vector<size_t> WordsOf(const std::vector<uint64_t>& map)
+{
+    std::vector<size_t> words;
+    for (size_t i = 0; i < map.size() * 64; ++i)
+        if ((map[i / 64] >> (i % 64)) & 1u)
+            words.push_back(i);
+    return words;
+}
+
+TEST_F(Collector, ReferenceWordsAreTheWordsThatMayHoldAReference)
+{
+    struct Case
+    {
+        const rt::ClassRecord* klass;
+        std::vector<size_t> words;
+        const char* why;
+    };
+    const Case cases[] = {
+        {rt::ClassOf<Numbers>(), {}, "numbers only"},
+        {rt::ClassOf<Mixed>(), {3, 5}, "references between numbers"},
+        {rt::ClassOf<Derived>(), {3, 5, 7}, "the base's references and the class's own"},
+        {rt::ClassOf<Unlisted>(), {3}, "a word no registered field covers"},
+        {rt::ClassOf<NativeWord>(), {3}, "a native-sized field may carry an address"},
+        {rt::ClassOf<Structs>(), {3, 4}, "a value field with a reference; the pointer-free one is skipped"},
+        {rt::ClassOf<Large>(), {66}, "past the first 64 words"},
+        {rt::ClassOf<Node>(), {2, 3}, "a class registered without fields is scanned whole"},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint64_t> map = rt::ReferenceWordMap(c.klass);
+        size_t words = (static_cast<size_t>(c.klass->instanceSize) + 7) / 8;
+        EXPECT_EQ(map.size(), (words + 63) / 64) << c.why;
+        EXPECT_EQ(WordsOf(map), c.words) << c.why;
+    }
+}
+
+// Each holder's only reference to its child sits in one kind of place.
+struct HolderCase
+{
+    const char* why;
+    rt::Object* (*make)(Tracked* child);
+    Tracked* (*child)(rt::Object* holder);
+};
+
+const HolderCase kHolders[] = {
+    {"registered field",
+     [](Tracked* t) -> rt::Object* { auto* m = rt::New<Mixed>(); m->count = -1; m->first = t; return m; },
+     [](rt::Object* o) { return static_cast<Mixed*>(o)->first.get(); }},
+    {"field of the derived class",
+     [](Tracked* t) -> rt::Object* { auto* d = rt::New<Derived>(); d->extra = -1; d->second = t; return d; },
+     [](rt::Object* o) { return static_cast<Derived*>(o)->second.get(); }},
+    {"unregistered member",
+     [](Tracked* t) -> rt::Object* { auto* u = rt::New<Unlisted>(); u->count = -1; u->hidden = t; return u; },
+     [](rt::Object* o) { return static_cast<Unlisted*>(o)->hidden.get(); }},
+    {"reference inside a value field",
+     [](Tracked* t) -> rt::Object* { auto* s = rt::New<Structs>(); s->flat.a = -1; s->holding.node = t; return s; },
+     [](rt::Object* o) { return static_cast<Structs*>(o)->holding.node.get(); }},
+    {"word 66 of a large object",
+     [](Tracked* t) -> rt::Object* { auto* l = rt::New<Large>(); l->after = -1; l->tail = t; return l; },
+     [](rt::Object* o) { return static_cast<Large*>(o)->tail.get(); }},
+};
+
+__attribute__((noinline)) rt::Array<Ref<rt::Object>>* MakeHolders(int32_t firstId)
+{
+    auto* holders = rt::NewArray<Ref<rt::Object>>(static_cast<int32_t>(std::size(kHolders)));
+    for (size_t i = 0; i < std::size(kHolders); ++i)
+        (*holders)[static_cast<int32_t>(i)] = kHolders[i].make(MakeTracked(firstId + static_cast<int32_t>(i)));
+    return holders;
+}
+
+TEST_F(Collector, ObjectsHeldFromEveryKindOfFieldSurvive)
+{
+    rt::Array<Ref<rt::Object>>* holders = MakeHolders(7000);
+    for (int round = 0; round < 3; ++round)
+    {
+        MakeGarbage(8000, 1000);
+        ScrubStack();
+        rt::CollectGarbage();
+    }
+    for (size_t i = 0; i < std::size(kHolders); ++i)
+    {
+        Tracked* child = kHolders[i].child((*holders)[static_cast<int32_t>(i)].get());
+        ASSERT_NE(child, nullptr) << kHolders[i].why;
+        EXPECT_TRUE(Intact(child, 7000 + static_cast<int32_t>(i))) << kHolders[i].why;
+        for (int32_t id : gFinalized)
+            EXPECT_NE(id, 7000 + static_cast<int32_t>(i)) << kHolders[i].why << ": finalized while reachable";
+    }
+}
+
+// Numbers that equal the addresses of otherwise unreachable objects; answers weak handles to them.
+__attribute__((noinline)) std::vector<uint32_t> HideAddressesInNumbers(rt::Array<Ref<Numbers>>* holders)
+{
+    std::vector<uint32_t> weak;
+    for (int32_t i = 0; i < holders->Length(); ++i)
+    {
+        Node* n = rt::New<Node>();
+        weak.push_back(rt::NewHandle(n, rt::kHandleWeak));
+        Numbers* numbers = rt::New<Numbers>();
+        numbers->address = static_cast<int64_t>(reinterpret_cast<intptr_t>(n));
+        (*holders)[i] = numbers;
+    }
+    return weak;
+}
+
+TEST_F(Collector, NumberFieldsDoNotKeepObjectsAlive)
+{
+    auto* holders = rt::NewArray<Ref<Numbers>>(kParked);
+    std::vector<uint32_t> weak = HideAddressesInNumbers(holders);
+    ScrubStack();
+    rt::CollectGarbage();
+    EXPECT_GT(CountCollectedAndFree(weak), kParked * 9 / 10) << "number fields are not scanned";
+    EXPECT_NE((*holders)[0]->address, 0) << "the holders themselves stay";
+}
+
+// A static the runtime was never told about: the program's own data is scanned all the same.
+Tracked* gUnregisteredStatic = nullptr;
+
+__attribute__((noinline)) void ParkInPlainStatic()
+{
+    gUnregisteredStatic = MakeTracked(9000);
+}
+
+TEST_F(Collector, ObjectsInThePlainStaticsOfTheProgramSurvive)
+{
+    ParkInPlainStatic();
+    MakeGarbage(9100, 1000);
+    ScrubStack();
+    rt::CollectGarbage();
+    rt::CollectGarbage();
+    EXPECT_TRUE(Intact(gUnregisteredStatic, 9000));
+    for (int32_t id : gFinalized)
+        EXPECT_NE(id, 9000) << "finalized while a static of the program held it";
+    gUnregisteredStatic = nullptr;
+}
+
 TEST_F(Collector, StressIntervalComesFromTheEnvironment)
 {
     const char* saved = std::getenv("OLVEX_GC_STRESS");
