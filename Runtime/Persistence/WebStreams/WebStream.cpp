@@ -280,6 +280,10 @@ void WebStream::ThreadLoop()
                 // failure, only the end of this thread's part.
                 if (m_Abort.load())
                     break;
+                // The last bytes may have arrived after this pass read the completion flag:
+                // drain them before judging the download short.
+                if (m_DownloadComplete.load())
+                    continue;
                 Fail("The download ended before the web stream was complete.");
                 m_Abort = true;
                 break;
