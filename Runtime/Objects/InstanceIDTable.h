@@ -15,7 +15,10 @@
 // Threads: written only by the object map (BaseObject.cpp) under the object-map lock; read
 // without any lock. Directory entries and slots are atomic words published with release, so a
 // reader on another thread sees the whole object it finds; reusing, not freeing, an emptied
-// page means a late reader never touches freed memory.
+// page means a late reader never touches freed memory. A live object's answer is exact from any
+// thread; an id whose object is gone may, off the main thread and without the lock, meet its
+// page already reused by another range, so such readers take the lock (as the map's other
+// threads do): objects are erased only on the main thread.
 // Failures: odd ids, ids outside the range and ranges that got no page are answered by the
 // hash map. A range gets no page when memory is short, when an address does not fit 48 bits,
 // or when the pages held would pass the budget of 64 pages plus one per 16 live objects, which
