@@ -149,20 +149,6 @@ void UIAnchoredRect::ctor()
     effectiveAlpha = 1.0f;
 }
 
-rt::Ref<OlvexEngine::GameObject> UIAnchoredRect::GetCachedGameObject()
-{
-    if (!Alive(cachedGameObject.get()))
-        cachedGameObject = get_gameObject();
-    return cachedGameObject;
-}
-
-rt::Ref<OlvexEngine::Transform> UIAnchoredRect::GetCachedTransform()
-{
-    if (!Alive(cachedTransform.get()))
-        cachedTransform = get_transform();
-    return cachedTransform;
-}
-
 bool UIAnchoredRect::IsHorizontallyAnchored() const
 {
     return anchorLeft->HasTarget() || anchorRight->HasTarget();

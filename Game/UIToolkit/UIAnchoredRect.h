@@ -105,8 +105,19 @@ public:
 
     void ctor();
 
-    rt::Ref<GameObject> GetCachedGameObject();
-    rt::Ref<Transform> GetCachedTransform();
+    // Inline: the panel's per-frame pass asks these of every widget.
+    rt::Ref<GameObject> GetCachedGameObject()
+    {
+        if (!OlvexEngine::Object::op_Implicit(cachedGameObject.get()))
+            cachedGameObject = get_gameObject();
+        return cachedGameObject;
+    }
+    rt::Ref<Transform> GetCachedTransform()
+    {
+        if (!OlvexEngine::Object::op_Implicit(cachedTransform.get()))
+            cachedTransform = get_transform();
+        return cachedTransform;
+    }
     bool IsFullyAnchored() const;
     bool HasAnyAnchor();
     rt::Ref<UIAnchoredRect> GetParent();

@@ -207,8 +207,7 @@ bool UIWidgetBase::IsVisible()
     // widget it writes, and the engine's answer for the object costs a call and a wrapper lookup.
     if (!Alive(this) || !UIPanelNative::IsEnabled(this))
         return false;
-    GameObject* go = Alive(cachedGameObject.get()) ? cachedGameObject.get() : GetCachedGameObject().get();
-    return UIPanelNative::IsActiveInHierarchy(go);
+    return UIPanelNative::IsActiveInHierarchy(GetCachedGameObject().get());
 }
 
 // ---- [Shape] ----
@@ -538,8 +537,7 @@ void UIWidgetBase::RefreshMatrix(int32_t frame)
     if (matrixFrame == frame)
         return;
     matrixFrame = frame;
-    Transform* t = Alive(cachedTransform.get()) ? cachedTransform.get() : GetCachedTransform().get();
-    const Matrix4x4 localToWorld = UIPanelNative::LocalToWorld(t);
+    const Matrix4x4 localToWorld = UIPanelNative::LocalToWorld(GetCachedTransform().get());
     localToPanel = Alive(panel.get()) ? panel->worldToPanel * localToWorld : localToWorld;
 }
 
@@ -646,10 +644,9 @@ bool UIWidgetBase::UpdateTransformState(int32_t frame)
 {
     if (!moved && !panel->staticWidgets)
     {
-        Transform* t = Alive(cachedTransform.get()) ? cachedTransform.get() : GetCachedTransform().get();
         // One matrix fetch serves both the panel-space matrix and the corner test.
         Matrix4x4 localToWorld;
-        if (UIPanelNative::TakeChange(t, &localToWorld))
+        if (UIPanelNative::TakeChange(GetCachedTransform().get(), &localToWorld))
         {
             const Matrix4x4& worldToPanel = panel->worldToPanel;
             localToPanel = worldToPanel * localToWorld;
