@@ -1,5 +1,6 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 
+#include "Platform/Ravlet/Collector.h"
 #include "Runtime/Objects/UpdateManager.h"
 #include "Runtime/Persistence/PreloadManager.h"
 #include "Runtime/Persistence/WebStreams/WebStream.h"
@@ -97,6 +98,7 @@ void FixedBehaviourUpdate() { GetFixedBehaviourManager().Update(); }
 void BehaviourUpdate() { GetBehaviourManager().Update(); }
 void LateBehaviourUpdate() { GetLateBehaviourManager().Update(); }
 void UpdateManagerUpdate() { GetUpdateManager().Update(); }
+void RunPendingFinalizers() { rt::RunPendingFinalizers(); }
 } // namespace
 
 void InstallEngineFrameServices()
@@ -119,6 +121,7 @@ void InstallEngineFrameServices()
     frame.behaviourUpdate = &BehaviourUpdate;
     frame.lateBehaviourUpdate = &LateBehaviourUpdate;
     frame.updateManagerUpdate = &UpdateManagerUpdate;
+    frame.runPendingFinalizers = &RunPendingFinalizers;
 
     EngineServices& engine = GetEngineServices();
     engine.quitRequested = &QuitRequested;

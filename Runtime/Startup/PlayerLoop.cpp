@@ -332,6 +332,7 @@ void PlayerLoop()
     if (MemoryRouter* router = GetMemoryRouter())
         router->EndOfFrame(false);
     Call(services.deliverGameCenterCallback);
+    Call(services.runPendingFinalizers);
     if (device != nullptr)
     {
         device->NextFrameDynamicBuffers();

@@ -110,6 +110,8 @@ struct PlayerLoopServices
     void (*trimSceneRenderers)();
     void (*releasePendingShaders)();
     void (*deliverGameCenterCallback)();
+    // Managed finalizers a collection queued: they run on the main thread, once per frame.
+    void (*runPendingFinalizers)();
 };
 
 PlayerLoopServices& GetPlayerLoopServices();

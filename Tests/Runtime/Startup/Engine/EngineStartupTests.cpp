@@ -1,5 +1,6 @@
 #include "Runtime/Startup/EngineStartup.h"
 
+#include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Startup/BuildSettings.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <thread>
 
 namespace
 {
@@ -46,6 +49,23 @@ void ForgetFocusDecision()
     ResetPlayerLoopState();
     GetPlayerLoopServices() = services;
     GetPlayerLoopHookTable() = hooks;
+}
+
+int s_Finalized = 0;
+
+class FinalizedInAFrame : public rt::Object
+{
+    OLX_CLASS(FinalizedInAFrame, rt::Object)
+
+    void Finalize() override { ++s_Finalized; }
+};
+OLX_DEFINE_CLASS(FinalizedInAFrame, "Tests", "Tests.dll");
+
+// Garbage made in a frame of its own, so no stale copy stays in the test's frame.
+__attribute__((noinline)) void DropFinalizable(int count)
+{
+    for (int i = 0; i < count; ++i)
+        rt::New<FinalizedInAFrame>();
 }
 } // namespace
 
@@ -164,6 +184,20 @@ TEST(EngineStartup, FramesRunTheBehavioursAndAdvanceTime)
     SetGameManagerAt(7, nullptr);
     DestroyObjectNow(time);
     TimeManager::SetClock(nullptr);
+}
+
+TEST(EngineStartup, FramesRunTheFinalizersACollectionQueued)
+{
+    DropFinalizable(500);
+    // Away from the main thread a collection only queues finalizers (a socket's, a text
+    // generator's): without a frame to run them their native resources would stay held.
+    std::thread([] {
+        rt::ScopedThreadAttach attach;
+        rt::CollectGarbage();
+    }).join();
+    ASSERT_EQ(s_Finalized, 0);
+    PlayerLoop();
+    EXPECT_GT(s_Finalized, 250);
 }
 
 TEST(EngineStartup, FirstSceneRebuildsTheManagerTableFromLoadedManagers)
