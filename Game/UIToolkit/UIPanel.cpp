@@ -66,6 +66,69 @@ void SortPanels()
     UIPanel::panelList->Sort(rt::MakeDelegate<int32_t(rt::Ref<UIPanel>, rt::Ref<UIPanel>)>(&ComparePanels));
 }
 
+// The widget pass is bound by memory latency: each widget's state sits in a dozen small objects
+// spread over the heap (the widget, its engine objects, its geometry lists and their buffers).
+// Touching those of the widgets a few places ahead lets their loads overlap instead of queueing.
+// Only managed objects (kept alive by the list) are read to find the next address; engine-side
+// objects are only prefetched, never read, so a destroyed one is never touched.
+void PrefetchLines(const void* p, size_t bytes)
+{
+    if (p == nullptr)
+        return;
+    const char* at = static_cast<const char*>(p);
+    for (size_t off = 0; off < bytes; off += 64)
+        __builtin_prefetch(at + off);
+}
+
+template <class T>
+void PrefetchListItems(FastList<T>* list)
+{
+    if (list != nullptr && list->buffer)
+        PrefetchLines(list->buffer->Items(), 4 * sizeof(T));
+}
+
+// Distances ahead for the three steps: the widget, the objects it points to, and what those point to.
+constexpr int32_t kAheadWidget = 12;
+constexpr int32_t kAheadObjects = 8;
+constexpr int32_t kAheadLists = 4;
+constexpr int32_t kAheadItems = 2;
+
+void PrefetchAhead(UIPanel::WidgetList* list, int32_t i)
+{
+    const int32_t n = list->count;
+    rt::Ref<UIWidgetBase>* items = list->buffer->Items();
+    if (i + kAheadWidget < n)
+        PrefetchLines(items[i + kAheadWidget].get(), sizeof(UIWidgetBase));
+    if (i + kAheadObjects < n)
+        if (UIWidgetBase* w = items[i + kAheadObjects].get())
+        {
+            PrefetchLines(w->geometry.get(), sizeof(UIMeshBuffer));
+            PrefetchLines(w->cachedTransform.get(), 64);
+            PrefetchLines(w->cachedGameObject.get(), 64);
+        }
+    if (i + kAheadLists < n)
+        if (UIWidgetBase* w = items[i + kAheadLists].get())
+        {
+            if (UIMeshBuffer* g = w->geometry.get())
+            {
+                PrefetchLines(g->vertices.get(), 64);
+                PrefetchLines(g->uvs.get(), 64);
+                PrefetchLines(g->colors.get(), 64);
+                PrefetchLines(g->panelVertices.get(), 64);
+            }
+            UIPanelNative::Prefetch(w, w->cachedGameObject.get(), w->cachedTransform.get());
+        }
+    if (i + kAheadItems < n)
+        if (UIWidgetBase* w = items[i + kAheadItems].get())
+            if (UIMeshBuffer* g = w->geometry.get())
+            {
+                PrefetchListItems(g->vertices.get());
+                PrefetchListItems(g->uvs.get());
+                PrefetchListItems(g->colors.get());
+                PrefetchListItems(g->panelVertices.get());
+            }
+}
+
 // The camera the panel's anchors resolved, when it is a live camera.
 OlvexEngine::Camera* AnchorCamera(UIPanel* panel)
 {
@@ -890,6 +953,7 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
     const int32_t n = widgetList->count;
     for (int32_t i = 0; i < n && i < widgetList->count; ++i)
     {
+        PrefetchAhead(widgetList.get(), i);
         UIWidgetBase* w = (*widgetList->buffer)[i].get();
         if (!Alive(w) || w->panel.get() != this || !UIPanelNative::IsEnabled(w))
             continue;

@@ -13,10 +13,26 @@ T* NativeOf(OlvexEngine::Object* wrapper)
 {
     return wrapper != nullptr ? static_cast<T*>(static_cast<::Object*>(wrapper->m_CachedPtr)) : nullptr;
 }
+template <class T>
+void PrefetchNative(OlvexEngine::Object* wrapper)
+{
+    if (wrapper == nullptr || wrapper->m_CachedPtr == nullptr)
+        return;
+    const char* at = static_cast<const char*>(wrapper->m_CachedPtr);
+    for (size_t off = 0; off < sizeof(T); off += 64)
+        __builtin_prefetch(at + off);
+}
 } // namespace
 
 namespace UIPanelNative
 {
+void Prefetch(OlvexEngine::Behaviour* behaviour, OlvexEngine::GameObject* gameObject, OlvexEngine::Transform* transform)
+{
+    PrefetchNative<::Behaviour>(behaviour);
+    PrefetchNative<::GameObject>(gameObject);
+    PrefetchNative<::Transform>(transform);
+}
+
 bool IsEnabled(OlvexEngine::Behaviour* behaviour)
 {
     const ::Behaviour* native = NativeOf<::Behaviour>(behaviour);

@@ -19,4 +19,7 @@ bool IsActiveInHierarchy(OlvexEngine::GameObject* gameObject);
 OlvexEngine::Matrix4x4 LocalToWorld(OlvexEngine::Transform* transform);
 // `Transform.hasChanged`; when set, clears it and writes `Transform.localToWorldMatrix`.
 bool TakeChange(OlvexEngine::Transform* transform, OlvexEngine::Matrix4x4* localToWorld);
+// Asks the memory system for the engine objects behind these wrappers ahead of use; reads nothing
+// of the engine objects, so a destroyed one is harmless.
+void Prefetch(OlvexEngine::Behaviour* behaviour, OlvexEngine::GameObject* gameObject, OlvexEngine::Transform* transform);
 } // namespace UIPanelNative
