@@ -9,8 +9,10 @@
 #include "Game/UIToolkit/UIToolkitTexts.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/MeshRendererApi.h"
+#include "Runtime/Rendering/Mesh.h"
 #include "Runtime/Rendering/UIShaderNames.h"
 
 #include <algorithm>
@@ -58,6 +60,25 @@ const std::vector<int32_t>& QuadPattern(int32_t quads)
         }
     }
     return pattern;
+}
+
+// The mesh's bounds after a fill of `vertexCount` vertices. The quad indices reference every vertex
+// below that count, so the mesh reads its sub-mesh's bounds as one run; a mesh whose indices are
+// not that (or that refuses script access) takes the general call with its checks and messages.
+void RecalculateQuadBounds(OlvexEngine::Mesh* mesh, int32_t vertexCount)
+{
+    ::Mesh* native = NativeObjectOrNull<::Mesh>(mesh);
+    if (native != nullptr && native->GetIsReadable() && native->GetSubMeshCount() == 1)
+    {
+        const SubMesh& s = native->GetSubMesh(0);
+        if (s.topology == kPrimitiveTriangles && s.firstVertex == 0 && s.vertexCount == uint32_t(vertexCount) &&
+            s.indexCount == uint32_t(vertexCount / 4 * 6))
+        {
+            native->RecalculateRangeBoundsAndNotify();
+            return;
+        }
+    }
+    mesh->RecalculateBounds();
 }
 
 std::string NameOf(OlvexEngine::Object* obj)
@@ -419,7 +440,7 @@ void UIDrawCall::UpdateGeometry(int32_t widgetCount)
                 mesh->set_triangles(indexArray);
             }
             if (trim || !keepOnScreen)
-                mesh->RecalculateBounds();
+                RecalculateQuadBounds(mesh.get(), n);
             meshFilter->set_mesh(mesh);
         }
         if (!Alive(meshRenderer.get()))
