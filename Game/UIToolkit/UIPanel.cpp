@@ -87,7 +87,8 @@ void PrefetchListItems(FastList<T>* list)
         PrefetchLines(list->buffer->Items(), 4 * sizeof(T));
 }
 
-// Distances ahead for the three steps: the widget, the objects it points to, and what those point to.
+// Distances ahead for the four steps: the widget, the objects it points to, what those point to,
+// and the lists' first items.
 constexpr int32_t kAheadWidget = 12;
 constexpr int32_t kAheadObjects = 8;
 constexpr int32_t kAheadLists = 4;
