@@ -13,14 +13,13 @@ T* NativeOf(OlvexEngine::Object* wrapper)
 {
     return wrapper != nullptr ? static_cast<T*>(static_cast<::Object*>(wrapper->m_CachedPtr)) : nullptr;
 }
+using UIPanelNative::PrefetchBytes;
+
 template <class T>
 void PrefetchNative(OlvexEngine::Object* wrapper)
 {
-    if (wrapper == nullptr || wrapper->m_CachedPtr == nullptr)
-        return;
-    const char* at = static_cast<const char*>(wrapper->m_CachedPtr);
-    for (size_t off = 0; off < sizeof(T); off += 64)
-        __builtin_prefetch(at + off);
+    if (wrapper != nullptr)
+        PrefetchBytes(wrapper->m_CachedPtr, sizeof(T));
 }
 } // namespace
 
@@ -56,6 +55,12 @@ OlvexEngine::Matrix4x4 LocalToWorld(OlvexEngine::Transform* transform)
     OlvexEngine::Matrix4x4 out;
     std::memcpy(static_cast<void*>(&out), matrix.GetPtr(), sizeof(Matrix4x4f));
     return out;
+}
+
+bool PeekChange(OlvexEngine::Transform* transform)
+{
+    const ::Transform* native = NativeOf<::Transform>(transform);
+    return native == nullptr || native->GetHasChanged();
 }
 
 bool TakeChange(OlvexEngine::Transform* transform, OlvexEngine::Matrix4x4* localToWorld)
