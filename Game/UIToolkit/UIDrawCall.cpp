@@ -9,12 +9,16 @@
 #include "Game/UIToolkit/UIToolkitTexts.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/MeshRendererApi.h"
+#include "Runtime/Rendering/Mesh.h"
 #include "Runtime/Rendering/UIShaderNames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -30,6 +34,51 @@ constexpr auto kMadeMeshFlags = OlvexEngine::HideFlags(52);
 bool Alive(OlvexEngine::Object* obj)
 {
     return OlvexEngine::Object::op_Implicit(obj);
+}
+
+// The quad index pattern for the most quads asked so far: a draw call whose length changes every
+// frame (labels) makes its exact-length array by copying a prefix instead of a loop per quad.
+// Plain integers only, so native memory.
+const std::vector<int32_t>& QuadPattern(int32_t quads)
+{
+    static std::vector<int32_t> pattern;
+    const size_t have = pattern.size() / 6;
+    if (size_t(quads) > have)
+    {
+        const size_t want = std::max(size_t(quads), have * 2);
+        pattern.resize(want * 6);
+        for (size_t q = have; q < want; ++q)
+        {
+            const int32_t i = int32_t(q * 4);
+            int32_t* at = pattern.data() + q * 6;
+            at[0] = i;
+            at[1] = i + 1;
+            at[2] = i + 2;
+            at[3] = i + 2;
+            at[4] = i + 3;
+            at[5] = i;
+        }
+    }
+    return pattern;
+}
+
+// The mesh's bounds after a fill of `vertexCount` vertices. The quad indices reference every vertex
+// below that count, so the mesh reads its sub-mesh's bounds as one run; a mesh whose indices are
+// not that (or that refuses script access) takes the general call with its checks and messages.
+void RecalculateQuadBounds(OlvexEngine::Mesh* mesh, int32_t vertexCount)
+{
+    ::Mesh* native = NativeObjectOrNull<::Mesh>(mesh);
+    if (native != nullptr && native->GetIsReadable() && native->GetSubMeshCount() == 1)
+    {
+        const SubMesh& s = native->GetSubMesh(0);
+        if (s.topology == kPrimitiveTriangles && s.firstVertex == 0 && s.vertexCount == uint32_t(vertexCount) &&
+            s.indexCount == uint32_t(vertexCount / 4 * 6))
+        {
+            native->RecalculateRangeBoundsAndNotify();
+            return;
+        }
+    }
+    mesh->RecalculateBounds();
 }
 
 std::string NameOf(OlvexEngine::Object* obj)
@@ -391,7 +440,7 @@ void UIDrawCall::UpdateGeometry(int32_t widgetCount)
                 mesh->set_triangles(indexArray);
             }
             if (trim || !keepOnScreen)
-                mesh->RecalculateBounds();
+                RecalculateQuadBounds(mesh.get(), n);
             meshFilter->set_mesh(mesh);
         }
         if (!Alive(meshRenderer.get()))
@@ -418,15 +467,12 @@ rt::Ref<UIDrawCall::IndexArray> UIDrawCall::QuadIndices(int32_t vertexCount, int
         if ((*cache->buffer)[i]->Length() == indexCount)
             return (*cache->buffer)[i];
     rt::Ref<IndexArray> indices = rt::NewArray<int32_t>(indexCount);
-    int32_t at = 0;
-    for (int32_t i = 0; i < vertexCount && at + 6 <= indexCount; i += 4)
+    // One quad per four vertices begun, as many as whole six-index groups fit; the rest stays 0.
+    const int64_t quads = std::min<int64_t>((int64_t(vertexCount) + 3) / 4, indexCount / 6);
+    if (quads > 0)
     {
-        (*indices)[at++] = i;
-        (*indices)[at++] = i + 1;
-        (*indices)[at++] = i + 2;
-        (*indices)[at++] = i + 2;
-        (*indices)[at++] = i + 3;
-        (*indices)[at++] = i;
+        const std::vector<int32_t>& pattern = QuadPattern(int32_t(quads));
+        std::copy_n(pattern.data(), size_t(quads) * 6, indices->Items());
     }
     if (cache->count > kIndexCacheLimit)
         cache->RemoveAt(0);

@@ -66,6 +66,75 @@ void SortPanels()
     UIPanel::panelList->Sort(rt::MakeDelegate<int32_t(rt::Ref<UIPanel>, rt::Ref<UIPanel>)>(&ComparePanels));
 }
 
+// The widget pass is bound by memory latency: each widget's state sits in a dozen small objects
+// spread over the heap (the widget, its engine objects, its geometry lists and their buffers).
+// Touching those of the widgets a few places ahead lets their loads overlap instead of queueing.
+// Only managed objects (kept alive by the list) are read to find the next address; engine-side
+// objects are only prefetched, never read, so a destroyed one is never touched.
+using UIPanelNative::PrefetchBytes;
+
+template <class T>
+void PrefetchListItems(FastList<T>* list)
+{
+    if (list == nullptr || !list->buffer)
+        return;
+    // The array's header (its length is checked before each write) and a quad's worth of items.
+    const rt::Array<T>* array = list->buffer.get();
+    const size_t header = size_t(reinterpret_cast<const char*>(array->Items()) - reinterpret_cast<const char*>(array));
+    PrefetchBytes(array, header + 4 * sizeof(T));
+}
+
+// Distances ahead: the widget; the objects it points to; the engine objects behind those; the
+// geometry lists of a widget about to be refilled or moved; and those lists' first items.
+constexpr int32_t kAheadWidget = 16;
+constexpr int32_t kAheadObjects = 12;
+constexpr int32_t kAheadNatives = 8;
+constexpr int32_t kAheadLists = 4;
+constexpr int32_t kAheadItems = 2;
+
+// Widgets that stand still never read their geometry: only a changed widget or one whose
+// transform moved has its lists fetched.
+bool WillTouchGeometry(UIWidgetBase* w)
+{
+    return w->changed || w->moved || UIPanelNative::PeekChange(w->cachedTransform.get());
+}
+
+void PrefetchAhead(UIPanel::WidgetList* list, int32_t i)
+{
+    const int32_t n = list->count;
+    rt::Ref<UIWidgetBase>* items = list->buffer->Items();
+    if (i + kAheadWidget < n)
+        PrefetchBytes(items[i + kAheadWidget].get(), sizeof(UIWidgetBase));
+    if (i + kAheadObjects < n)
+        if (UIWidgetBase* w = items[i + kAheadObjects].get())
+        {
+            PrefetchBytes(w->geometry.get(), sizeof(UIMeshBuffer));
+            PrefetchBytes(w->cachedTransform.get(), 64);
+            PrefetchBytes(w->cachedGameObject.get(), 64);
+        }
+    if (i + kAheadNatives < n)
+        if (UIWidgetBase* w = items[i + kAheadNatives].get())
+            UIPanelNative::Prefetch(w, w->cachedGameObject.get(), w->cachedTransform.get());
+    if (i + kAheadLists < n)
+        if (UIWidgetBase* w = items[i + kAheadLists].get())
+            if (UIMeshBuffer* g = w->geometry.get(); g != nullptr && WillTouchGeometry(w))
+            {
+                PrefetchBytes(g->vertices.get(), 64);
+                PrefetchBytes(g->uvs.get(), 64);
+                PrefetchBytes(g->colors.get(), 64);
+                PrefetchBytes(g->panelVertices.get(), 64);
+            }
+    if (i + kAheadItems < n)
+        if (UIWidgetBase* w = items[i + kAheadItems].get())
+            if (UIMeshBuffer* g = w->geometry.get(); g != nullptr && WillTouchGeometry(w))
+            {
+                PrefetchListItems(g->vertices.get());
+                PrefetchListItems(g->uvs.get());
+                PrefetchListItems(g->colors.get());
+                PrefetchListItems(g->panelVertices.get());
+            }
+}
+
 // The camera the panel's anchors resolved, when it is a live camera.
 OlvexEngine::Camera* AnchorCamera(UIPanel* panel)
 {
@@ -890,6 +959,7 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
     const int32_t n = widgetList->count;
     for (int32_t i = 0; i < n && i < widgetList->count; ++i)
     {
+        PrefetchAhead(widgetList.get(), i);
         UIWidgetBase* w = (*widgetList->buffer)[i].get();
         if (!Alive(w) || w->panel.get() != this || !UIPanelNative::IsEnabled(w))
             continue;

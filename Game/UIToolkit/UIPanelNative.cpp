@@ -13,10 +13,25 @@ T* NativeOf(OlvexEngine::Object* wrapper)
 {
     return wrapper != nullptr ? static_cast<T*>(static_cast<::Object*>(wrapper->m_CachedPtr)) : nullptr;
 }
+using UIPanelNative::PrefetchBytes;
+
+template <class T>
+void PrefetchNative(OlvexEngine::Object* wrapper)
+{
+    if (wrapper != nullptr)
+        PrefetchBytes(wrapper->m_CachedPtr, sizeof(T));
+}
 } // namespace
 
 namespace UIPanelNative
 {
+void Prefetch(OlvexEngine::Behaviour* behaviour, OlvexEngine::GameObject* gameObject, OlvexEngine::Transform* transform)
+{
+    PrefetchNative<::Behaviour>(behaviour);
+    PrefetchNative<::GameObject>(gameObject);
+    PrefetchNative<::Transform>(transform);
+}
+
 bool IsEnabled(OlvexEngine::Behaviour* behaviour)
 {
     const ::Behaviour* native = NativeOf<::Behaviour>(behaviour);
@@ -40,6 +55,12 @@ OlvexEngine::Matrix4x4 LocalToWorld(OlvexEngine::Transform* transform)
     OlvexEngine::Matrix4x4 out;
     std::memcpy(static_cast<void*>(&out), matrix.GetPtr(), sizeof(Matrix4x4f));
     return out;
+}
+
+bool PeekChange(OlvexEngine::Transform* transform)
+{
+    const ::Transform* native = NativeOf<::Transform>(transform);
+    return native == nullptr || native->GetHasChanged();
 }
 
 bool TakeChange(OlvexEngine::Transform* transform, OlvexEngine::Matrix4x4* localToWorld)

@@ -658,6 +658,36 @@ void Mesh::RecalculateBounds()
         SubMeshBounds(i, positionsBounds);
 }
 
+void Mesh::RecalculateRangeBoundsAndNotify()
+{
+    uint32_t stride = 0;
+    const uint8_t* positions = GetChannelBegin(kVertexChannelVertex, kChannelFormatFloat, 3, &stride);
+    const uint32_t count = GetVertexCount();
+    if (GetSubMeshCount() != 1 || !m_Shapes.vertices.empty() || count == 0 || positions == nullptr)
+    {
+        RecalculateBoundsAndNotify();
+        return;
+    }
+    SubMesh& s = m_SharedData->m_SubMeshes[0];
+    const uint32_t first = std::min(s.firstVertex, count);
+    const uint32_t end = s.indexCount == 0 ? first : std::min(first + s.vertexCount, count);
+    Vector3f lo, hi;
+    MinMaxInit(lo, hi);
+    MinMaxAddRun(lo, hi, positions, stride, first, end);
+    const AABB range = BoxOf(lo, hi);
+    MinMaxAddRun(lo, hi, positions, stride, 0, first);
+    MinMaxAddRun(lo, hi, positions, stride, end, count);
+    m_LocalAABB = BoxOf(lo, hi);
+    // As the indexed pass: only a sub-mesh that covers every vertex 16-bit indices can reach takes
+    // the whole bounds, an empty one none.
+    constexpr uint32_t kIndexable = 65536;
+    if (s.indexCount == 0)
+        s.localAABB = AABB{};
+    else
+        s.localAABB = first == 0 && end == count && count <= kIndexable ? m_LocalAABB : range;
+    NotifyBoundsChanged();
+}
+
 void Mesh::RecalculateBoundsAndNotify()
 {
     RecalculateBounds();

@@ -256,6 +256,10 @@ public:
     void RecalculateSubMeshBounds(uint32_t subMesh);
     void RecalculateSubMeshVertexRange(uint32_t subMesh);
     void RecalculateBoundsAndNotify();
+    // RecalculateBoundsAndNotify for a caller whose single sub-mesh references every vertex of its
+    // vertex range (quad lists it built itself): the same bounds, with the sub-mesh's read as one
+    // run over that range instead of through its indices. Other meshes take the general pass.
+    void RecalculateRangeBoundsAndNotify();
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
 
     // Whole mesh.

@@ -287,6 +287,76 @@ TEST_F(MeshTest, SubMeshBoundsSpanOnlyThePositionsTheirIndicesReference)
     EXPECT_EQ(mesh->GetLocalAABB().m_Extent.x, 64.5f);
 }
 
+// Bounds read over a sub-mesh's vertex range equal the general pass's, whole and per sub-mesh, for
+// meshes whose indices reference every vertex of their range; other meshes take the general pass.
+TEST_F(MeshTest, RangeBoundsEqualTheGeneralPass)
+{
+    auto quads = [](uint32_t first, uint32_t end) {
+        std::vector<int32_t> out;
+        for (uint32_t v = first; v + 4 <= end; v += 4)
+            for (uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u})
+                out.push_back(int32_t(v + k));
+        return out;
+    };
+    struct Case
+    {
+        const char* name;
+        uint32_t vertexCount;
+        std::vector<int32_t> indices; // sub-mesh 0
+        std::vector<int32_t> second;  // a second sub-mesh when not empty
+        bool blendShape;
+    };
+    const Case cases[] = {
+        {"quads over every vertex", 64, quads(0, 64), {}, false},
+        {"quads over a prefix, a far tail after", 128, quads(0, 40), {}, false},
+        {"quads over a middle range", 96, quads(12, 52), {}, false},
+        {"no indices", 32, {}, {}, false},
+        {"two sub-meshes", 64, quads(0, 32), quads(32, 40), false},
+        {"a blend shape", 64, quads(0, 32), {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Vector3f> positions = Positions(c.vertexCount);
+        positions.back() = Vector3f(1e6f, -1e6f, 3e5f); // outside every sub-mesh range but the first case's
+        Mesh* meshes[2];
+        for (Mesh*& mesh : meshes)
+        {
+            mesh = NewMesh();
+            ASSERT_TRUE(mesh->SetVertices(positions.data(), c.vertexCount));
+            if (!c.second.empty())
+            {
+                mesh->SetSubMeshCount(2, false);
+                ASSERT_TRUE(mesh->SetIndices(c.second.data(), uint32_t(c.second.size()), 1, kPrimitiveTriangles, 0));
+            }
+            if (!c.indices.empty())
+                ASSERT_TRUE(mesh->SetIndices(c.indices.data(), uint32_t(c.indices.size()), 0, kPrimitiveTriangles, 0));
+            if (c.blendShape)
+            {
+                BlendShapeVertex shape;
+                shape.vertex = Vector3f(500, 0, 0);
+                shape.index = 3;
+                mesh->GetBlendShapesForWrite().vertices.push_back(shape);
+            }
+            // Stale bounds to overwrite: positions moved without a recalculation.
+            std::vector<Vector3f> moved = positions;
+            moved[1] = Vector3f(-7, 70, 700);
+            ASSERT_TRUE(mesh->SetVertices(moved.data(), c.vertexCount));
+        }
+        meshes[0]->RecalculateBoundsAndNotify();
+        meshes[1]->RecalculateRangeBoundsAndNotify();
+        auto same = [](const AABB& a, const AABB& b) {
+            return a.m_Center.x == b.m_Center.x && a.m_Center.y == b.m_Center.y && a.m_Center.z == b.m_Center.z &&
+                   a.m_Extent.x == b.m_Extent.x && a.m_Extent.y == b.m_Extent.y && a.m_Extent.z == b.m_Extent.z;
+        };
+        EXPECT_TRUE(same(meshes[0]->GetLocalAABB(), meshes[1]->GetLocalAABB()));
+        ASSERT_EQ(meshes[0]->GetSubMeshCount(), meshes[1]->GetSubMeshCount());
+        for (uint32_t i = 0; i < meshes[0]->GetSubMeshCount(); ++i)
+            EXPECT_TRUE(same(meshes[0]->GetSubMesh(i).localAABB, meshes[1]->GetSubMesh(i).localAABB)) << i;
+        EXPECT_GE(meshes[1]->GetLocalAABB().m_Extent.x, 5e5f) << "the far tail vertex counts for the whole mesh";
+    }
+}
+
 // A mesh may hold more vertices than 16-bit indices reach (grown past the setter's limit, as data can
 // be): its sub-mesh bounds still span only the referenced positions.
 TEST_F(MeshTest, SubMeshBoundsOfAMeshLargerThanIndicesReach)

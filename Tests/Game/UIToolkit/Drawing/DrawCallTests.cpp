@@ -68,6 +68,32 @@ TEST_F(DrawCalls, QuadIndicesAreSharedByLengthAndTheCacheKeepsEleven)
     EXPECT_NE(UIDrawCall::QuadIndices(16, 24).get(), a->indexArray.get());
 }
 
+// Arrays are made from a kept pattern that grows: every length, asked in an order that grows the
+// pattern, shrinks and grows it again, holds exactly what one quad per four vertices gives.
+TEST_F(DrawCalls, QuadIndexArraysHoldOneQuadPerFourVerticesAtEveryLength)
+{
+    struct Case
+    {
+        int32_t vertices;
+        int32_t indices;
+    };
+    const Case cases[] = {
+        {4, 6}, {400, 600}, {8, 12}, {10, 18}, {16, 20}, {8, 30}, {0, 7}, {4, 5}, {4000, 6000}, {12, 24},
+    };
+    UIDrawCall::indexCache = nullptr; // lengths already cached would answer without being made
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.vertices) + " vertices, " + std::to_string(c.indices) + " indices");
+        std::vector<int32_t> expected(size_t(c.indices), 0);
+        for (int32_t v = 0, at = 0; v < c.vertices && at + 6 <= c.indices; v += 4)
+            for (int32_t k : {0, 1, 2, 2, 3, 0})
+                expected[size_t(at++)] = v + k;
+        rt::Ref<UIDrawCall::IndexArray> made = UIDrawCall::QuadIndices(c.vertices, c.indices);
+        ASSERT_EQ(made->Length(), c.indices);
+        EXPECT_EQ(std::vector<int32_t>(made->Items(), made->Items() + made->Length()), expected);
+    }
+}
+
 TEST_F(DrawCalls, TheVertexLimitAndInvalidListsEmptyTheMesh)
 {
     struct Case
