@@ -223,7 +223,10 @@ void UILabel::MarkChanged()
 {
     changed = true;
     needsProcessing = true;
-    UIWidgetBase::MarkChanged();
+    // While playing the base only sets the flag set above, after an activity check through the
+    // game object that costs more than the rest of a text change.
+    if (!isPlaying)
+        UIWidgetBase::MarkChanged();
 }
 
 void UILabel::Relayout()
