@@ -496,12 +496,13 @@ TEST_F(Labels, ANewTextReachesTheDrawCallThroughThePassWhilePlayingAndAtOnceWhil
         bool playing;
         const char16_t* text;
         bool dirtiesAtOnce;
+        bool patched; // written over its own vertices; otherwise the draw call is refilled
     };
     const Case cases[] = {
-        {"playing, more glyphs", true, u"Banker", false},
-        {"playing, as many glyphs", true, u"Bank", false},
-        {"editing, more glyphs", false, u"Banker", true},
-        {"editing, as many glyphs", false, u"Bank", true},
+        {"playing, more glyphs", true, u"Banker", false, false},
+        {"playing, as many glyphs", true, u"Bank", false, true},
+        {"editing, more glyphs", false, u"Banker", true, false},
+        {"editing, as many glyphs", false, u"Bank", true, false},
     };
     for (const Case& c : cases)
     {
@@ -517,6 +518,7 @@ TEST_F(Labels, ANewTextReachesTheDrawCallThroughThePassWhilePlayingAndAtOnceWhil
         label->isPlaying = c.playing;
         dc->dirty = false;
         label->changed = false;
+        const int64_t stamp = dc->fillStamp;
 
         label->SetText(T(c.text));
         EXPECT_TRUE(label->changed) << c.name;
@@ -524,6 +526,7 @@ TEST_F(Labels, ANewTextReachesTheDrawCallThroughThePassWhilePlayingAndAtOnceWhil
         EXPECT_EQ(label->GetPrintedText()->Length(), int32_t(std::char_traits<char16_t>::length(c.text))) << c.name;
         Frame();
         EXPECT_FALSE(label->changed) << c.name;
+        EXPECT_EQ(dc->fillStamp == stamp, c.patched) << c.name;
         EXPECT_EQ(label->drawVertexCount, 4 * label->GetPrintedText()->Length()) << c.name;
         root->SetActive(false); // out of the later cases' frames
     }
