@@ -223,7 +223,10 @@ void UILabel::MarkChanged()
 {
     changed = true;
     needsProcessing = true;
-    UIWidgetBase::MarkChanged();
+    // While playing the base only sets the flag set above, after an activity check through the
+    // game object that costs more than the rest of a text change.
+    if (!isPlaying)
+        UIWidgetBase::MarkChanged();
 }
 
 void UILabel::Relayout()
@@ -689,19 +692,22 @@ void UILabel::LayOutText(bool legacyMode, bool full)
     }
     else
     {
-        ShrinkLoop(legacyMode, rx, ry);
+        ShrinkLoop(legacyMode, rx, ry, full);
     }
     if (full)
         ResetPrinterFonts();
 }
 
-void UILabel::ShrinkLoop(bool legacyMode, float rx, float ry)
+void UILabel::ShrinkLoop(bool legacyMode, float rx, float ry, bool applied)
 {
     using P = UITextLayout;
     const bool crisp = RendersCrisp();
     const bool engine = Alive(GetEngineFont().get());
     for (int32_t ps = printedFontSize;; ps -= 2)
     {
+        // The first size is the one the print settings were just applied with.
+        const bool fresh = applied;
+        applied = false;
         if (crisp)
         {
             printedFontSize = ps;
@@ -712,7 +718,8 @@ void UILabel::ShrinkLoop(bool legacyMode, float rx, float ry)
             printScale = float(ps) / float(printedFontSize);
             P::fontScale = engine ? printScale : printScale * BitmapScale();
         }
-        P::ApplySettings(false);
+        if (!fresh)
+            P::ApplySettings(false);
         P::BrokenSize taken{};
         const bool fits = P::BreakLines(textValue.get(), printedText, true, taken);
         if (!fits && overflowMethod == ShrinkContent)

@@ -224,7 +224,8 @@ private:
     float RegionY() const;
     void WriteBoxSettings();
     float BitmapScale();
-    void ShrinkLoop(bool legacyMode, float rx, float ry);
+    // `applied`: the print settings were applied for the label's own size just before.
+    void ShrinkLoop(bool legacyMode, float rx, float ry, bool applied);
     void LayOutIfPending();
     void Relayout();
     void Reprocess();

@@ -360,7 +360,7 @@ struct GlyphSource
         EngineGlyph info;
         if (engine == nullptr || !GlyphCache().Get(engine, face, char16_t(ch), info))
             return nullptr;
-        P::GlyphQuad& g = P::sharedGlyph;
+        P::GlyphQuad g;
         // Whole numbers as a rule (the record's pixels less a rounded baseline): rounded only if not.
         using UILabelInternal::RoundedEven;
         g.cornerA = Vector2(RoundedEven(float(info.minX)), RoundedEven(float(info.maxY) - P::baselineOffset));
@@ -378,7 +378,10 @@ struct GlyphSource
             g.cornerB = g.cornerB * scale;
             g.advance *= scale;
         }
-        return &g;
+        // Stored whole: the printing loop copies the record in wide loads, which stall when they
+        // meet the narrow stores of a field-by-field fill still in flight.
+        P::sharedGlyph = g;
+        return &P::sharedGlyph;
     }
 };
 

@@ -1,6 +1,6 @@
 // Labels: the shrink loop and self-sizing, size limits, pixel snapping, effect copies, pivot
-// placement, bitmap-font printing, link, word and caret queries, and glyph re-requests when an
-// engine font's texture is rebuilt.
+// placement, bitmap-font printing, link, word and caret queries, glyph re-requests when an
+// engine font's texture is rebuilt, and how a new text reaches the label's draw call.
 #include "Tests/Game/UIToolkit/LabelTestSupport.h"
 
 #include "Game/UIToolkit/UIPanel.h"
@@ -485,6 +485,50 @@ TEST_F(Labels, SymbolsPrintAsAtlasSpritesInTheTextFlow)
             EXPECT_TRUE(Same(b.cols->GetAt(4 + i), c.symbolColour)) << c.mode;
         }
         EXPECT_EQ(b.verts->GetAt(8).x, 17.0f); // the second letter follows the sprite's advance
+    }
+}
+
+TEST_F(Labels, ANewTextReachesTheDrawCallThroughThePassWhilePlayingAndAtOnceWhileEditing)
+{
+    struct Case
+    {
+        const char* name;
+        bool playing;
+        const char16_t* text;
+        bool dirtiesAtOnce;
+        bool patched; // written over its own vertices; otherwise the draw call is refilled
+    };
+    const Case cases[] = {
+        {"playing, more glyphs", true, u"Banker", false, false},
+        {"playing, as many glyphs", true, u"Bank", false, true},
+        {"editing, more glyphs", false, u"Banker", true, false},
+        {"editing, as many glyphs", false, u"Bank", true, false},
+    };
+    for (const Case& c : cases)
+    {
+        GO root = MakeObject("panel");
+        rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+        LabelSetup setup{WenQuanYiFont(), u"Pass", 200, 40, 24};
+        setup.parent = root;
+        rt::Ref<UILabel> label = MakeLabel(setup);
+        Frame();
+        ASSERT_EQ(panel->drawCallList->count, 1) << c.name;
+        UIDrawCall* dc = (*panel->drawCallList->buffer)[0].get();
+        ASSERT_EQ(label->drawCall.get(), dc) << c.name;
+        label->isPlaying = c.playing;
+        dc->dirty = false;
+        label->changed = false;
+        const int64_t stamp = dc->fillStamp;
+
+        label->SetText(T(c.text));
+        EXPECT_TRUE(label->changed) << c.name;
+        EXPECT_EQ(dc->dirty, c.dirtiesAtOnce) << c.name;
+        EXPECT_EQ(label->GetPrintedText()->Length(), int32_t(std::char_traits<char16_t>::length(c.text))) << c.name;
+        Frame();
+        EXPECT_FALSE(label->changed) << c.name;
+        EXPECT_EQ(dc->fillStamp == stamp, c.patched) << c.name;
+        EXPECT_EQ(label->drawVertexCount, 4 * label->GetPrintedText()->Length()) << c.name;
+        root->SetActive(false); // out of the later cases' frames
     }
 }
 
