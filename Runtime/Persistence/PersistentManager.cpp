@@ -60,6 +60,11 @@ void PersistentManager::Lock()
     ++t_TableDepth;
 }
 
+bool PersistentManager::HoldsTableLock()
+{
+    return t_TableDepth > 0;
+}
+
 void PersistentManager::Unlock()
 {
     --t_TableDepth;
@@ -386,7 +391,7 @@ InstanceID PersistentManager::LocalIdentifierToInstanceID(const LocalSerializedO
 {
     if (local.m_PathID == 0)
         return 0;
-    TableLock lock(*this);
+    TableLockUnlessHeld lock(*this);
     if (m_ActiveReadFile == -1)
         return 0;
     int fileIndex = m_ActiveReadFile;
@@ -397,7 +402,17 @@ InstanceID PersistentManager::LocalIdentifierToInstanceID(const LocalSerializedO
             return 0;
         fileIndex = global->second;
     }
-    return m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, local.m_PathID});
+    const InstanceID id = m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, local.m_PathID});
+    if (m_Remapper.IsBlockOpen() && fileIndex == m_ActiveReadFile)
+    {
+        // A reference read during a whole-file load is usually resolved next, through its
+        // loading slot and, for an object not read yet, the file's object table: both are
+        // random reads of large tables, started here so the references of an array overlap.
+        m_Loading.PrefetchSlot(id);
+        if (const SerializedAssetFile* file = m_Streams[fileIndex].file)
+            file->PrefetchEntry(local.m_PathID);
+    }
+    return id;
 }
 
 void PersistentManager::SetActiveWriteFileIndex(int fileIndex)

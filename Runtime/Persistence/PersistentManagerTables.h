@@ -191,6 +191,21 @@ public:
     // no memory was had.
     bool OpenDenseRange(InstanceID base, size_t count);
     size_t DenseRangeSize() const { return m_DenseCount; }
+    // Starts fetching the slot of id (nothing for ids outside the range). The range's place
+    // changes only in OpenDenseRange, under both of the manager's locks, so a thread holding
+    // either may ask; the slot's contents stay the loading lock's.
+    void PrefetchSlot(InstanceID id) const
+    {
+        if (const value_type* slot = DenseSlot(id))
+            __builtin_prefetch(slot);
+    }
+    // The object of id's dense slot without building an iterator; null outside the range or
+    // for an unused slot.
+    Object* DenseObject(InstanceID id) const
+    {
+        const value_type* slot = DenseSlot(id);
+        return slot != nullptr && slot->first == id ? slot->second.object : nullptr;
+    }
 
 private:
     // The slot of id, or null when id is outside the dense range.
