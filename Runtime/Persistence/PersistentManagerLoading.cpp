@@ -364,6 +364,8 @@ Object* PersistentManager::FindOrCreateForThreadedLoad(InstanceID id)
     // Most references point at objects of the batch being read. An id is never in the loading
     // table and the object map at once (entries leave the table before they join the map), so
     // asking the table first gives the same answer without the map's lock.
+    if (Object* dense = m_Loading.DenseObject(id))
+        return dense;
     auto found = m_Loading.Find(id);
     if (found != m_Loading.end())
         return found->second.object;
@@ -533,7 +535,7 @@ void PersistentManager::ExtractAwakeQueue(const InstanceID* ids, int count, Awak
         if (found == m_Loading.end() || found->second.object == nullptr)
             continue;
         queue.Add(found->second.object);
-        found->second.object = nullptr;
+        m_Loading.ClearObject(found);
         ++taken;
     }
     if (taken == 0)

@@ -126,9 +126,13 @@ struct LoadingObjectEntry
 // Objects being loaded, keyed by instance id; -1 and -2 are never ids of file objects.
 // Ids of a whole-file load (a block: base + 2 x local id) sit in a dense range of slots
 // indexed by id, so the per-object finds of a load cost no hashing and no probing, and the
-// range is walked in id order, the order objects are awakened in. Every other id, and ids of
-// an earlier range still waiting when a new one opens, live in an open-addressed map.
-// Iteration: the dense range in ascending id order, then the map in its own order.
+// range is walked in id order, the order objects are awakened in. Beside the slots, the range
+// keeps each slot's object alone in an array a quarter of their size: references read during a
+// load hit random ids, and that array stays in the cache where the slots would not. Every other
+// id, and ids of an earlier range still waiting when a new one opens, live in an open-addressed
+// map. Iteration: the dense range in ascending id order, then the map in its own order.
+// An entry's object is changed only through ClearObject (the iterator's view must not be
+// written to change it).
 class LoadingObjectTable
 {
     typedef OpenHashMap<InstanceID, LoadingObjectEntry> HashMap;
@@ -196,30 +200,38 @@ public:
     // either may ask; the slot's contents stay the loading lock's.
     void PrefetchSlot(InstanceID id) const
     {
-        if (const value_type* slot = DenseSlot(id))
-            __builtin_prefetch(slot);
+        const uint64_t offset = DenseOffset(id);
+        if ((offset & 1) == 0 && (offset >> 1) < m_DenseCount)
+            __builtin_prefetch(m_DenseObjects + (offset >> 1));
     }
-    // The object of id's dense slot without building an iterator; null outside the range or
-    // for an unused slot.
+    // The object of id's dense slot without building an iterator; null outside the range, for
+    // an unused slot and for an entry without object.
     Object* DenseObject(InstanceID id) const
     {
-        const value_type* slot = DenseSlot(id);
-        return slot != nullptr && slot->first == id ? slot->second.object : nullptr;
+        const uint64_t offset = DenseOffset(id);
+        return (offset & 1) == 0 && (offset >> 1) < m_DenseCount ? m_DenseObjects[offset >> 1] : nullptr;
     }
+    // Takes the object out of an entry, which stays (with no object) until erased.
+    void ClearObject(iterator it);
 
 private:
     // The slot of id, or null when id is outside the dense range.
     value_type* DenseSlot(InstanceID id) const
     {
-        const uint64_t offset = static_cast<uint64_t>(static_cast<int64_t>(id) - m_DenseBase);
+        const uint64_t offset = DenseOffset(id);
         if ((offset & 1) != 0 || (offset >> 1) >= m_DenseCount)
             return nullptr;
         return m_Dense + (offset >> 1);
+    }
+    uint64_t DenseOffset(InstanceID id) const
+    {
+        return static_cast<uint64_t>(static_cast<int64_t>(id) - m_DenseBase);
     }
     void FreeDense();
 
     HashMap m_Hash;
     value_type* m_Dense = nullptr;
+    Object** m_DenseObjects = nullptr; // the object of each dense slot, null when none
     size_t m_DenseCount = 0;
     size_t m_DenseCapacity = 0;
     size_t m_DenseUsed = 0;
