@@ -366,14 +366,20 @@ Object* PersistentManager::FindOrCreateForThreadedLoad(InstanceID id)
     // asking the table first gives the same answer without the map's lock.
     if (Object* dense = m_Loading.DenseObject(id))
         return dense;
-    auto found = m_Loading.Find(id);
-    if (found != m_Loading.end())
-        return found->second.object;
-    LockInstanceIDToObjectMap();
-    Object* live = FindLoadedObject(id);
-    UnlockInstanceIDToObjectMap();
-    if (live != nullptr)
-        return live;
+    // The dense range is only ever opened on a new block, whose ids no object had before, and
+    // objects get ids of a file only through this table: an id whose slot never had an entry is
+    // in neither table nor map, and only its shell is left to make.
+    if (!m_Loading.DenseSlotNeverUsed(id))
+    {
+        auto found = m_Loading.Find(id);
+        if (found != m_Loading.end())
+            return found->second.object;
+        LockInstanceIDToObjectMap();
+        Object* live = FindLoadedObject(id);
+        UnlockInstanceIDToObjectMap();
+        if (live != nullptr)
+            return live;
+    }
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.InstanceIDToIdentifier(id, identifier))
         return nullptr;

@@ -215,7 +215,7 @@ std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::insert(Instanc
             return {iterator(this, slot, m_Hash.end()), false};
         slot->first = id;
         slot->second = entry;
-        m_DenseObjects[slot - m_Dense] = entry.object;
+        m_DenseObjects[slot - m_Dense] = entry.object != nullptr ? entry.object : Gone();
         ++m_DenseUsed;
         return {iterator(this, slot, m_Hash.end()), true};
     }
@@ -232,7 +232,7 @@ void LoadingObjectTable::erase(iterator it)
     }
     it.m_Dense->first = kEmptyKey;
     it.m_Dense->second = LoadingObjectEntry();
-    m_DenseObjects[it.m_Dense - m_Dense] = nullptr;
+    m_DenseObjects[it.m_Dense - m_Dense] = Gone();
     --m_DenseUsed;
 }
 
@@ -240,7 +240,7 @@ void LoadingObjectTable::ClearObject(iterator it)
 {
     it->second.object = nullptr;
     if (it.m_Dense != nullptr)
-        m_DenseObjects[it.m_Dense - m_Dense] = nullptr;
+        m_DenseObjects[it.m_Dense - m_Dense] = Gone();
 }
 
 size_t LoadingObjectTable::erase(InstanceID id)
@@ -257,11 +257,12 @@ void LoadingObjectTable::clear()
     // The range and its memory stay for the next load; only used slots need emptying, and a
     // full table is emptied in one sweep.
     if (m_DenseUsed != 0)
-    {
         for (size_t i = 0; i < m_DenseCount; ++i)
-            m_Dense[i].first = kEmptyKey;
-        std::memset(m_DenseObjects, 0, m_DenseCount * sizeof(Object*));
-    }
+            if (m_Dense[i].first != kEmptyKey)
+            {
+                m_Dense[i].first = kEmptyKey;
+                m_DenseObjects[i] = Gone();
+            }
     m_DenseUsed = 0;
     m_Hash.clear();
 }
@@ -334,7 +335,7 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
             if (value_type* slot = DenseSlot(it->first))
             {
                 *slot = *it;
-                m_DenseObjects[slot - m_Dense] = it->second.object;
+                m_DenseObjects[slot - m_Dense] = it->second.object != nullptr ? it->second.object : Gone();
                 ++m_DenseUsed;
                 m_Hash.erase(it);
             }

@@ -209,7 +209,16 @@ public:
     Object* DenseObject(InstanceID id) const
     {
         const uint64_t offset = DenseOffset(id);
-        return (offset & 1) == 0 && (offset >> 1) < m_DenseCount ? m_DenseObjects[offset >> 1] : nullptr;
+        if ((offset & 1) != 0 || (offset >> 1) >= m_DenseCount)
+            return nullptr;
+        Object* object = m_DenseObjects[offset >> 1];
+        return object != Gone() ? object : nullptr;
+    }
+    // True for an id of the range whose slot has had no entry since the range was opened.
+    bool DenseSlotNeverUsed(InstanceID id) const
+    {
+        const uint64_t offset = DenseOffset(id);
+        return (offset & 1) == 0 && (offset >> 1) < m_DenseCount && m_DenseObjects[offset >> 1] == nullptr;
     }
     // Takes the object out of an entry, which stays (with no object) until erased.
     void ClearObject(iterator it);
@@ -223,6 +232,8 @@ private:
             return nullptr;
         return m_Dense + (offset >> 1);
     }
+    // Marks the object of a slot that has had an entry, now gone or without object.
+    static Object* Gone() { return reinterpret_cast<Object*>(uintptr_t(1)); }
     uint64_t DenseOffset(InstanceID id) const
     {
         return static_cast<uint64_t>(static_cast<int64_t>(id) - m_DenseBase);
@@ -231,7 +242,7 @@ private:
 
     HashMap m_Hash;
     value_type* m_Dense = nullptr;
-    Object** m_DenseObjects = nullptr; // the object of each dense slot, null when none
+    Object** m_DenseObjects = nullptr; // each dense slot's object; null: never used, Gone(): none now
     size_t m_DenseCount = 0;
     size_t m_DenseCapacity = 0;
     size_t m_DenseUsed = 0;

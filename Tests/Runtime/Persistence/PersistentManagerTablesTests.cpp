@@ -278,6 +278,10 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
     EXPECT_EQ(table.DenseObject(20), reinterpret_cast<Object*>(20 * 16));
     expectAgrees("moved in");
 
+    EXPECT_TRUE(table.DenseSlotNeverUsed(18));
+    EXPECT_FALSE(table.DenseSlotNeverUsed(20));
+    EXPECT_FALSE(table.DenseSlotNeverUsed(19)) << "between the range's ids";
+    EXPECT_FALSE(table.DenseSlotNeverUsed(26)) << "past the range";
     table.insert(18, EntryOf(18 * 16));
     table.insert(24, EntryOf(24 * 16));
     expectAgrees("inserted");
@@ -288,12 +292,18 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
     table.erase(table.Find(24));
     EXPECT_EQ(table.DenseObject(24), nullptr);
     expectAgrees("erased");
+    EXPECT_FALSE(table.DenseSlotNeverUsed(24)) << "an erased entry's object may live on elsewhere";
     table.clear();
     EXPECT_EQ(table.DenseObject(18), nullptr);
     expectAgrees("cleared");
+    for (InstanceID used : {18, 20, 22, 24})
+        EXPECT_FALSE(table.DenseSlotNeverUsed(used)) << used;
     table.insert(20, EntryOf(7 * 16));
     EXPECT_EQ(table.DenseObject(20), reinterpret_cast<Object*>(7 * 16));
     expectAgrees("after clearing");
+    ASSERT_TRUE(table.OpenDenseRange(18, 4));
+    EXPECT_FALSE(table.DenseSlotNeverUsed(20)) << "its waiting entry moved into the new range";
+    EXPECT_TRUE(table.DenseSlotNeverUsed(22));
 }
 
 TEST(LoadingObjectTable, RangesThatCannotBeHeldAreRefusedAndChangeNothing)
