@@ -73,16 +73,30 @@ void PersistentManager::Unlock()
 
 void PersistentManager::LockLoading()
 {
-    m_LoadingMutex.Lock();
+    if (!m_LoadingMutex.TryLock())
+    {
+        // Counted while blocked, so a whole-file load lets the lock go around its reads again.
+        m_LoadingWaiters.fetch_add(1, std::memory_order_relaxed);
+        m_LoadingMutex.Lock();
+        m_LoadingWaiters.fetch_sub(1, std::memory_order_relaxed);
+    }
     ++t_LoadingDepth;
 }
 
 bool PersistentManager::TryLockLoading()
 {
     if (!m_LoadingMutex.TryLock())
+    {
+        m_LoadingRefused.store(true, std::memory_order_relaxed);
         return false;
+    }
     ++t_LoadingDepth;
     return true;
+}
+
+bool PersistentManager::LoadingLockWanted() const
+{
+    return m_LoadingWaiters.load(std::memory_order_relaxed) != 0 || m_LoadingRefused.load(std::memory_order_relaxed);
 }
 
 void PersistentManager::UnlockLoading()

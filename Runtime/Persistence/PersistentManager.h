@@ -251,10 +251,16 @@ protected:
         bool m_Held = false;
     };
 
+    // Whether another thread waits for the loading lock or was refused it since the flag was
+    // last cleared.
+    bool LoadingLockWanted() const;
+
 protected:
     Mutex m_TableMutex;
     Mutex m_LoadingMutex;
     Mutex m_StreamSetMutex;
+    std::atomic<int> m_LoadingWaiters{0};
+    std::atomic<bool> m_LoadingRefused{false};
 
 private:
     std::vector<StreamRecord> m_Streams;

@@ -93,6 +93,7 @@ Object* PersistentManager::FindOrCreateLoadingEntryLocked(SerializedAssetFile& f
 Object* PersistentManager::CreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
                                                     InstanceID id, bool requested)
 {
+    m_Loading.PrefetchSlotForInsert(id); // while the shell is made
     Object* shell = ProduceObjectShell(file, fileIndex, localIdentifier, id);
     if (shell == nullptr)
         return nullptr;
@@ -369,7 +370,9 @@ Object* PersistentManager::FindOrCreateForThreadedLoad(InstanceID id)
     // The dense range is only ever opened on a new block, whose ids no object had before, and
     // objects get ids of a file only through this table: an id whose slot never had an entry is
     // in neither table nor map, and only its shell is left to make.
-    if (!m_Loading.DenseSlotNeverUsed(id))
+    if (m_Loading.DenseSlotNeverUsed(id))
+        m_Loading.PrefetchSlotForInsert(id); // while the file's table is read below
+    else
     {
         auto found = m_Loading.Find(id);
         if (found != m_Loading.end())
@@ -483,8 +486,11 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
     }
     {
         // One take of the loading lock per object instead of two: the one that finishes an
-        // object and runs its callbacks also makes the next object's entry. The lock is let go
-        // for every read, where the main thread gets its turn to integrate.
+        // object and runs its callbacks also makes the next object's entry. While no other
+        // thread has asked for the lock during this file, it is kept through the reads too, so
+        // the references they resolve take it again without a round trip; once one has, the
+        // lock is let go for every read, where the main thread gets its turn to integrate.
+        m_LoadingRefused.store(false, std::memory_order_relaxed);
         LoadingHold hold(*this);
         for (int i = 0; i < count; ++i)
         {
@@ -503,7 +509,8 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
             if (i + 1 < count)
                 if (Object* next = m_Loading.DenseObject(outIDs[i + 1]))
                     __builtin_prefetch(next);
-            hold.Release();
+            if (LoadingLockWanted())
+                hold.Release();
             if (object == nullptr)
                 continue;
             const TypeTree* storedType = nullptr;
