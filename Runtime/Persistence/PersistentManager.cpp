@@ -60,6 +60,11 @@ void PersistentManager::Lock()
     ++t_TableDepth;
 }
 
+bool PersistentManager::HoldsTableLock()
+{
+    return t_TableDepth > 0;
+}
+
 void PersistentManager::Unlock()
 {
     --t_TableDepth;
@@ -68,16 +73,30 @@ void PersistentManager::Unlock()
 
 void PersistentManager::LockLoading()
 {
-    m_LoadingMutex.Lock();
+    if (!m_LoadingMutex.TryLock())
+    {
+        // Counted while blocked, so a whole-file load lets the lock go around its reads again.
+        m_LoadingWaiters.fetch_add(1, std::memory_order_relaxed);
+        m_LoadingMutex.Lock();
+        m_LoadingWaiters.fetch_sub(1, std::memory_order_relaxed);
+    }
     ++t_LoadingDepth;
 }
 
 bool PersistentManager::TryLockLoading()
 {
     if (!m_LoadingMutex.TryLock())
+    {
+        m_LoadingRefused.store(true, std::memory_order_relaxed);
         return false;
+    }
     ++t_LoadingDepth;
     return true;
+}
+
+bool PersistentManager::LoadingLockWanted() const
+{
+    return m_LoadingWaiters.load(std::memory_order_relaxed) != 0 || m_LoadingRefused.load(std::memory_order_relaxed);
 }
 
 void PersistentManager::UnlockLoading()
@@ -386,7 +405,7 @@ InstanceID PersistentManager::LocalIdentifierToInstanceID(const LocalSerializedO
 {
     if (local.m_PathID == 0)
         return 0;
-    TableLock lock(*this);
+    TableLockUnlessHeld lock(*this);
     if (m_ActiveReadFile == -1)
         return 0;
     int fileIndex = m_ActiveReadFile;
@@ -397,7 +416,17 @@ InstanceID PersistentManager::LocalIdentifierToInstanceID(const LocalSerializedO
             return 0;
         fileIndex = global->second;
     }
-    return m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, local.m_PathID});
+    const InstanceID id = m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, local.m_PathID});
+    if (m_Remapper.IsBlockOpen() && fileIndex == m_ActiveReadFile)
+    {
+        // A reference read during a whole-file load is usually resolved next, through its
+        // loading slot and, for an object not read yet, the file's object table: both are
+        // random reads of large tables, started here so the references of an array overlap.
+        m_Loading.PrefetchSlot(id);
+        if (const SerializedAssetFile* file = m_Streams[fileIndex].file)
+            file->PrefetchEntry(local.m_PathID);
+    }
+    return id;
 }
 
 void PersistentManager::SetActiveWriteFileIndex(int fileIndex)

@@ -168,11 +168,17 @@ private:
     // The object of the id's entry, made as a shell (not read) when there is none.
     Object* FindOrCreateLoadingEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
                                      bool requested);
+    // The same with the loading lock held; the second makes the entry of an id known to have none.
+    Object* FindOrCreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
+                                           InstanceID id, bool requested);
+    Object* CreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
+                                     bool requested);
     Object* ProduceObjectShell(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id);
     // Reads with the file as the active read file, then completes the id's entry.
     void ReadIntoEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
                        Object& object, bool markPersistent);
     void FinishRead(InstanceID id, const TypeTree* storedType, bool converted);
+    void FinishReadLocked(InstanceID id, const TypeTree* storedType, bool converted);
     // Zeroes ids already in the loading table or the object map.
     void ClearIDsAlreadyLoading(InstanceID* ids, int count);
 
@@ -195,10 +201,66 @@ protected:
     typedef ScopedLock<&PersistentManager::Lock, &PersistentManager::Unlock> TableLock;
     typedef ScopedLock<&PersistentManager::LockLoading, &PersistentManager::UnlockLoading> LoadingLock;
 
+    // Whether this thread holds the table lock (of the one manager there is).
+    static bool HoldsTableLock();
+    // Takes the table lock only when this thread does not hold it yet: the calls a read makes
+    // back into the manager skip the second round trip.
+    class TableLockUnlessHeld
+    {
+    public:
+        explicit TableLockUnlessHeld(PersistentManager& manager)
+            : m_Manager(HoldsTableLock() ? nullptr : &manager)
+        {
+            if (m_Manager != nullptr)
+                m_Manager->Lock();
+        }
+        ~TableLockUnlessHeld()
+        {
+            if (m_Manager != nullptr)
+                m_Manager->Unlock();
+        }
+        TableLockUnlessHeld(const TableLockUnlessHeld&) = delete;
+        TableLockUnlessHeld& operator=(const TableLockUnlessHeld&) = delete;
+
+    private:
+        PersistentManager* m_Manager;
+    };
+    // The loading lock taken and let go at points of a loop; let go at the end of the scope.
+    class LoadingHold
+    {
+    public:
+        explicit LoadingHold(PersistentManager& manager) : m_Manager(manager) {}
+        ~LoadingHold() { Release(); }
+        LoadingHold(const LoadingHold&) = delete;
+        LoadingHold& operator=(const LoadingHold&) = delete;
+        void Take()
+        {
+            if (!m_Held)
+                m_Manager.LockLoading();
+            m_Held = true;
+        }
+        void Release()
+        {
+            if (m_Held)
+                m_Manager.UnlockLoading();
+            m_Held = false;
+        }
+
+    private:
+        PersistentManager& m_Manager;
+        bool m_Held = false;
+    };
+
+    // Whether another thread waits for the loading lock or was refused it since the flag was
+    // last cleared.
+    bool LoadingLockWanted() const;
+
 protected:
     Mutex m_TableMutex;
     Mutex m_LoadingMutex;
     Mutex m_StreamSetMutex;
+    std::atomic<int> m_LoadingWaiters{0};
+    std::atomic<bool> m_LoadingRefused{false};
 
 private:
     std::vector<StreamRecord> m_Streams;

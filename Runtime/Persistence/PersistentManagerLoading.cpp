@@ -71,8 +71,15 @@ Object* PersistentManager::ProduceObjectShell(SerializedAssetFile& file, int fil
 Object* PersistentManager::FindOrCreateLoadingEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
                                                     InstanceID id, bool requested)
 {
-    TableLock table(*this); // a script behaviour's shell translates its script reference
+    // Every caller holds the table lock, which a script behaviour's shell needs to translate its
+    // script reference.
     LoadingLock lock(*this);
+    return FindOrCreateLoadingEntryLocked(file, fileIndex, localIdentifier, id, requested);
+}
+
+Object* PersistentManager::FindOrCreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex,
+                                                          int64_t localIdentifier, InstanceID id, bool requested)
+{
     auto found = m_Loading.Find(id);
     if (found != m_Loading.end())
     {
@@ -80,6 +87,13 @@ Object* PersistentManager::FindOrCreateLoadingEntry(SerializedAssetFile& file, i
             found->second.requested = 1;
         return found->second.object;
     }
+    return CreateLoadingEntryLocked(file, fileIndex, localIdentifier, id, requested);
+}
+
+Object* PersistentManager::CreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
+                                                    InstanceID id, bool requested)
+{
+    m_Loading.PrefetchSlotForInsert(id); // while the shell is made
     Object* shell = ProduceObjectShell(file, fileIndex, localIdentifier, id);
     if (shell == nullptr)
         return nullptr;
@@ -93,6 +107,11 @@ Object* PersistentManager::FindOrCreateLoadingEntry(SerializedAssetFile& file, i
 void PersistentManager::FinishRead(InstanceID id, const TypeTree* storedType, bool converted)
 {
     LoadingLock lock(*this);
+    FinishReadLocked(id, storedType, converted);
+}
+
+void PersistentManager::FinishReadLocked(InstanceID id, const TypeTree* storedType, bool converted)
+{
     auto found = m_Loading.Find(id);
     if (found == m_Loading.end())
         return;
@@ -273,21 +292,23 @@ void PersistentManager::IntegrateAllThreadedObjects()
     {
         LoadingLock lock(*this);
         queue.Reserve(m_Loading.size());
-        std::vector<InstanceID> integrated;
-        integrated.reserve(m_Loading.size());
+        size_t waiting = 0;
         for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
         {
             // An entry still being read on the loading thread waits for the next integration.
             if (!it->second.readComplete)
+            {
+                ++waiting;
                 continue;
+            }
             queue.Add(it->second.object);
-            integrated.push_back(it->first);
         }
-        if (integrated.size() == m_Loading.size())
+        if (waiting == 0)
             m_Loading.clear();
         else
-            for (InstanceID id : integrated)
-                m_Loading.erase(id);
+            for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
+                if (it->second.readComplete)
+                    m_Loading.erase(it);
     }
     queue.RegisterAllInObjectMap();
     queue.AwakeAllSortedByID();
@@ -338,27 +359,37 @@ bool PersistentManager::ReloadFromDisk(Object* object)
 
 Object* PersistentManager::FindOrCreateForThreadedLoad(InstanceID id)
 {
-    // The table lock first, always: the caller is inside a read and holds it already.
-    TableLock lock(*this);
+    // The table lock first, always; inside a read this thread holds it already.
+    TableLockUnlessHeld lock(*this);
     LoadingLock loading(*this);
     // Most references point at objects of the batch being read. An id is never in the loading
     // table and the object map at once (entries leave the table before they join the map), so
     // asking the table first gives the same answer without the map's lock.
-    auto found = m_Loading.Find(id);
-    if (found != m_Loading.end())
-        return found->second.object;
-    LockInstanceIDToObjectMap();
-    Object* live = FindLoadedObject(id);
-    UnlockInstanceIDToObjectMap();
-    if (live != nullptr)
-        return live;
+    if (Object* dense = m_Loading.DenseObject(id))
+        return dense;
+    // The dense range is only ever opened on a new block, whose ids no object had before, and
+    // objects get ids of a file only through this table: an id whose slot never had an entry is
+    // in neither table nor map, and only its shell is left to make.
+    if (m_Loading.DenseSlotNeverUsed(id))
+        m_Loading.PrefetchSlotForInsert(id); // while the file's table is read below
+    else
+    {
+        auto found = m_Loading.Find(id);
+        if (found != m_Loading.end())
+            return found->second.object;
+        LockInstanceIDToObjectMap();
+        Object* live = FindLoadedObject(id);
+        UnlockInstanceIDToObjectMap();
+        if (live != nullptr)
+            return live;
+    }
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.InstanceIDToIdentifier(id, identifier))
         return nullptr;
     SerializedAssetFile* file = FileOfObject(identifier);
     if (file == nullptr)
         return nullptr;
-    return FindOrCreateLoadingEntry(*file, identifier.fileIndex, identifier.localIdentifier, id, false);
+    return CreateLoadingEntryLocked(*file, identifier.fileIndex, identifier.localIdentifier, id, false);
 }
 
 void PersistentManager::LoadObjectsThreaded(const InstanceID* ids, int count, LoadProgress* progress)
@@ -453,21 +484,44 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
         if (blockSlots == 0 || !m_Loading.OpenDenseRange(blockBase, blockSlots))
             m_Loading.ReserveFor(static_cast<size_t>(count), 0);
     }
-    for (int i = 0; i < count; ++i)
     {
-        if (progress != nullptr)
-            progress->Step();
-        const InstanceID id = outIDs[i];
-        if (id == 0)
-            continue;
-        const int64_t local = localIdentifiers[i];
-        if (!file->HasObject(local) || IsDestroyed(fileIndex, local))
-            continue;
-        Object* object = FindOrCreateLoadingEntry(*file, fileIndex, local, id, true);
-        if (object == nullptr)
-            continue;
-        ReadIntoEntry(*file, fileIndex, local, id, *object, mode == 0);
-        CallLoadedCallbacks(progress, object);
+        // One take of the loading lock per object instead of two: the one that finishes an
+        // object and runs its callbacks also makes the next object's entry. While no other
+        // thread has asked for the lock during this file, it is kept through the reads too, so
+        // the references they resolve take it again without a round trip; once one has, the
+        // lock is let go for every read, where the main thread gets its turn to integrate.
+        m_LoadingRefused.store(false, std::memory_order_relaxed);
+        LoadingHold hold(*this);
+        for (int i = 0; i < count; ++i)
+        {
+            if (progress != nullptr)
+                progress->Step();
+            const InstanceID id = outIDs[i];
+            if (id == 0)
+                continue;
+            const int64_t local = localIdentifiers[i];
+            if (!file->HasObject(local) || IsDestroyed(fileIndex, local))
+                continue;
+            hold.Take();
+            Object* object = FindOrCreateLoadingEntryLocked(*file, fileIndex, local, id, true);
+            // The next object was often made earlier as the shell of a reference and has gone
+            // cold since: its first line is fetched while this one is read.
+            if (i + 1 < count)
+                if (Object* next = m_Loading.DenseObject(outIDs[i + 1]))
+                    __builtin_prefetch(next);
+            if (LoadingLockWanted())
+                hold.Release();
+            if (object == nullptr)
+                continue;
+            const TypeTree* storedType = nullptr;
+            bool converted = false;
+            m_ActiveReadFile = fileIndex;
+            file->ReadObject(local, kLoadModeFromFile, mode == 0, &storedType, &converted, *object);
+            m_ActiveReadFile = -1;
+            hold.Take();
+            FinishReadLocked(id, storedType, converted);
+            CallLoadedCallbacks(progress, object);
+        }
     }
     LoadPendingObjects();
     if (mode == 1)
@@ -480,15 +534,21 @@ void PersistentManager::ExtractAwakeQueue(const InstanceID* ids, int count, Awak
     LoadingLock lock(*this);
     queue.Reserve(static_cast<size_t>(std::max(count, 0)));
     size_t taken = 0;
+    // Sorting an object into its bucket reads it, and objects made in reference order lie
+    // scattered: fetch a few ahead.
+    constexpr int kAhead = 8;
     for (int i = 0; i < count; ++i)
     {
+        if (i + kAhead < count)
+            if (Object* ahead = m_Loading.DenseObject(ids[i + kAhead]))
+                __builtin_prefetch(ahead);
         // A taken entry keeps its key until below with no object, so a repeated id is taken
         // once, as before (the table never holds an entry without an object otherwise).
         auto found = m_Loading.Find(ids[i]);
         if (found == m_Loading.end() || found->second.object == nullptr)
             continue;
         queue.Add(found->second.object);
-        found->second.object = nullptr;
+        m_Loading.ClearObject(found);
         ++taken;
     }
     if (taken == 0)

@@ -3,6 +3,7 @@
 #include "Runtime/Services/Utility/StringUtility.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 // --- InstanceIDRemapper ------------------------------------------------------------------------
@@ -157,7 +158,10 @@ void LoadingObjectTable::FreeDense()
 {
     if (m_Dense != nullptr)
         LabelFree(m_Dense, kMemSTL);
+    if (m_DenseObjects != nullptr)
+        LabelFree(m_DenseObjects, kMemSTL);
     m_Dense = nullptr;
+    m_DenseObjects = nullptr;
     m_DenseCapacity = 0;
     m_DenseCount = 0;
     m_DenseUsed = 0;
@@ -211,6 +215,7 @@ std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::insert(Instanc
             return {iterator(this, slot, m_Hash.end()), false};
         slot->first = id;
         slot->second = entry;
+        m_DenseObjects[slot - m_Dense] = entry.object != nullptr ? entry.object : Gone();
         ++m_DenseUsed;
         return {iterator(this, slot, m_Hash.end()), true};
     }
@@ -227,7 +232,15 @@ void LoadingObjectTable::erase(iterator it)
     }
     it.m_Dense->first = kEmptyKey;
     it.m_Dense->second = LoadingObjectEntry();
+    m_DenseObjects[it.m_Dense - m_Dense] = Gone();
     --m_DenseUsed;
+}
+
+void LoadingObjectTable::ClearObject(iterator it)
+{
+    it->second.object = nullptr;
+    if (it.m_Dense != nullptr)
+        m_DenseObjects[it.m_Dense - m_Dense] = Gone();
 }
 
 size_t LoadingObjectTable::erase(InstanceID id)
@@ -245,7 +258,11 @@ void LoadingObjectTable::clear()
     // full table is emptied in one sweep.
     if (m_DenseUsed != 0)
         for (size_t i = 0; i < m_DenseCount; ++i)
-            m_Dense[i].first = kEmptyKey;
+            if (m_Dense[i].first != kEmptyKey)
+            {
+                m_Dense[i].first = kEmptyKey;
+                m_DenseObjects[i] = Gone();
+            }
     m_DenseUsed = 0;
     m_Hash.clear();
 }
@@ -255,22 +272,36 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
     if (base <= 0 || count > static_cast<size_t>((std::numeric_limits<InstanceID>::max() - base) / 2) + 1)
         return false;
     value_type* slots = m_Dense;
+    Object** objects = m_DenseObjects;
     size_t capacity = m_DenseCapacity;
     // A much smaller range gives back what a large file took.
     if (count > capacity || capacity > 4 * count + 1024)
     {
         capacity = count;
-        slots = count == 0 ? nullptr
-                           : static_cast<value_type*>(LabelAlloc(count * sizeof(value_type), kMemSTL, 0, 16,
-                                                                 __FILE__, __LINE__));
-        if (count != 0 && slots == nullptr)
-            return false;
+        slots = nullptr;
+        objects = nullptr;
+        if (count != 0)
+        {
+            slots = static_cast<value_type*>(LabelAlloc(count * sizeof(value_type), kMemSTL, 0, 16, __FILE__, __LINE__));
+            objects = static_cast<Object**>(LabelAlloc(count * sizeof(Object*), kMemSTL, 0, 16, __FILE__, __LINE__));
+            if (slots == nullptr || objects == nullptr)
+            {
+                if (slots != nullptr)
+                    LabelFree(slots, kMemSTL);
+                if (objects != nullptr)
+                    LabelFree(objects, kMemSTL);
+                return false;
+            }
+        }
     }
     // Entries of the old range keep waiting in the map.
     if (m_DenseUsed != 0 && !m_Hash.ReserveFor(m_DenseUsed, 0))
     {
         if (slots != m_Dense)
+        {
             LabelFree(slots, kMemSTL);
+            LabelFree(objects, kMemSTL);
+        }
         return false;
     }
     for (size_t i = 0; i < m_DenseCount && m_DenseUsed != 0; ++i)
@@ -283,7 +314,10 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
     {
         if (m_Dense != nullptr)
             LabelFree(m_Dense, kMemSTL);
+        if (m_DenseObjects != nullptr)
+            LabelFree(m_DenseObjects, kMemSTL);
         m_Dense = slots;
+        m_DenseObjects = objects;
         m_DenseCapacity = capacity;
     }
     m_DenseBase = base;
@@ -293,12 +327,15 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
         m_Dense[i].first = kEmptyKey;
         m_Dense[i].second = LoadingObjectEntry();
     }
+    if (count != 0)
+        std::memset(m_DenseObjects, 0, count * sizeof(Object*));
     // Ids of the new range already waiting in the map move into their slots.
     if (!m_Hash.empty())
         for (auto it = m_Hash.begin(); it != m_Hash.end(); ++it)
             if (value_type* slot = DenseSlot(it->first))
             {
                 *slot = *it;
+                m_DenseObjects[slot - m_Dense] = it->second.object != nullptr ? it->second.object : Gone();
                 ++m_DenseUsed;
                 m_Hash.erase(it);
             }

@@ -126,9 +126,13 @@ struct LoadingObjectEntry
 // Objects being loaded, keyed by instance id; -1 and -2 are never ids of file objects.
 // Ids of a whole-file load (a block: base + 2 x local id) sit in a dense range of slots
 // indexed by id, so the per-object finds of a load cost no hashing and no probing, and the
-// range is walked in id order, the order objects are awakened in. Every other id, and ids of
-// an earlier range still waiting when a new one opens, live in an open-addressed map.
-// Iteration: the dense range in ascending id order, then the map in its own order.
+// range is walked in id order, the order objects are awakened in. Beside the slots, the range
+// keeps each slot's object alone in an array a quarter of their size: references read during a
+// load hit random ids, and that array stays in the cache where the slots would not. Every other
+// id, and ids of an earlier range still waiting when a new one opens, live in an open-addressed
+// map. Iteration: the dense range in ascending id order, then the map in its own order.
+// An entry's object is changed only through ClearObject (the iterator's view must not be
+// written to change it).
 class LoadingObjectTable
 {
     typedef OpenHashMap<InstanceID, LoadingObjectEntry> HashMap;
@@ -191,20 +195,61 @@ public:
     // no memory was had.
     bool OpenDenseRange(InstanceID base, size_t count);
     size_t DenseRangeSize() const { return m_DenseCount; }
+    // Starts fetching the slot of id (nothing for ids outside the range). The range's place
+    // changes only in OpenDenseRange, under both of the manager's locks, so a thread holding
+    // either may ask; the slot's contents stay the loading lock's.
+    void PrefetchSlot(InstanceID id) const
+    {
+        const uint64_t offset = DenseOffset(id);
+        if ((offset & 1) == 0 && (offset >> 1) < m_DenseCount)
+            __builtin_prefetch(m_DenseObjects + (offset >> 1));
+    }
+    // Starts fetching the slot an insert of id will write (nothing for ids outside the range);
+    // the caller holds the loading lock.
+    void PrefetchSlotForInsert(InstanceID id) const
+    {
+        if (const value_type* slot = DenseSlot(id))
+            __builtin_prefetch(slot, 1);
+    }
+    // The object of id's dense slot without building an iterator; null outside the range, for
+    // an unused slot and for an entry without object.
+    Object* DenseObject(InstanceID id) const
+    {
+        const uint64_t offset = DenseOffset(id);
+        if ((offset & 1) != 0 || (offset >> 1) >= m_DenseCount)
+            return nullptr;
+        Object* object = m_DenseObjects[offset >> 1];
+        return object != Gone() ? object : nullptr;
+    }
+    // True for an id of the range whose slot has had no entry since the range was opened.
+    bool DenseSlotNeverUsed(InstanceID id) const
+    {
+        const uint64_t offset = DenseOffset(id);
+        return (offset & 1) == 0 && (offset >> 1) < m_DenseCount && m_DenseObjects[offset >> 1] == nullptr;
+    }
+    // Takes the object out of an entry, which stays (with no object) until erased.
+    void ClearObject(iterator it);
 
 private:
     // The slot of id, or null when id is outside the dense range.
     value_type* DenseSlot(InstanceID id) const
     {
-        const uint64_t offset = static_cast<uint64_t>(static_cast<int64_t>(id) - m_DenseBase);
+        const uint64_t offset = DenseOffset(id);
         if ((offset & 1) != 0 || (offset >> 1) >= m_DenseCount)
             return nullptr;
         return m_Dense + (offset >> 1);
+    }
+    // Marks the object of a slot that has had an entry, now gone or without object.
+    static Object* Gone() { return reinterpret_cast<Object*>(uintptr_t(1)); }
+    uint64_t DenseOffset(InstanceID id) const
+    {
+        return static_cast<uint64_t>(static_cast<int64_t>(id) - m_DenseBase);
     }
     void FreeDense();
 
     HashMap m_Hash;
     value_type* m_Dense = nullptr;
+    Object** m_DenseObjects = nullptr; // each dense slot's object; null: never used, Gone(): none now
     size_t m_DenseCount = 0;
     size_t m_DenseCapacity = 0;
     size_t m_DenseUsed = 0;

@@ -91,6 +91,31 @@ public:
         return !m_Failed;
     }
     void Skip(size_t bytes) { Take(bytes); }
+    bool Swapped() const { return m_Swap; }
+    // A current-format entry in the file's own byte order (aligned path id, start, size, type
+    // id, class id, script index, one more byte) in one bounds check: false, with nothing
+    // taken, when fewer bytes are left, so the field-by-field read reports the shortfall.
+    bool TakeObjectEntry(SerializedObjectEntry& entry)
+    {
+        const size_t start = (m_Position + 3) & ~size_t(3);
+        constexpr size_t kBytes = 8 + 4 + 4 + 4 + 2 + 2 + 1;
+        if (m_Failed || start > m_Size || m_Size - start < kBytes)
+            return false;
+        const uint8_t* at = m_Data + start;
+        uint32_t byteStart = 0;
+        uint16_t classID = 0;
+        memcpy(&entry.pathID, at, 8);
+        memcpy(&byteStart, at + 8, 4);
+        memcpy(&entry.byteSize, at + 12, 4);
+        memcpy(&entry.typeID, at + 16, 4);
+        memcpy(&classID, at + 20, 2);
+        memcpy(&entry.scriptTypeIndex, at + 22, 2);
+        entry.extraByte = at[24];
+        entry.byteStart = byteStart;
+        entry.classID = static_cast<int16_t>(classID);
+        m_Position = start + kBytes;
+        return true;
+    }
     // Hands the unread rest to a reader of raw bytes, then takes back where it stopped.
     const uint8_t* Here() const { return m_Data + m_Position; }
     const uint8_t* End() const { return m_Data + m_Size; }
@@ -324,6 +349,16 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
     for (int32_t i = 0; i < objectCount; ++i)
     {
         SerializedObjectEntry entry;
+        if (v >= 15 && !cursor.Swapped() && cursor.TakeObjectEntry(entry))
+        {
+            const uint64_t absoluteStart = uint64_t(entry.byteStart) + dataOffset;
+            if (absoluteStart > 0xFFFFFFFFu || absoluteStart + entry.byteSize > 0xFFFFFFFFu ||
+                absoluteStart + entry.byteSize > objectLimit)
+                return false;
+            entry.byteStart = static_cast<uint32_t>(absoluteStart);
+            m_Objects.push_back(entry);
+            continue;
+        }
         entry.pathID = cursor.ReadPathID(v);
         const uint32_t start = cursor.Read<uint32_t>();
         entry.byteSize = cursor.Read<uint32_t>();
@@ -537,10 +572,20 @@ int SerializedAssetFile::GetClassID(int64_t pathID) const
 void SerializedAssetFile::GetAllFileIDs(std::vector<int64_t>& out) const
 {
     out.reserve(out.size() + m_Objects.size());
+    // Objects of one class tend to come in runs: the class is looked up once per run.
+    int lastClassID = 0;
+    bool lastProducible = false;
+    bool looked = false;
     for (const SerializedObjectEntry& entry : m_Objects)
     {
-        const ClassRegistration* registration = FindClassRegistration(entry.classID);
-        if (registration != nullptr && registration->factory != nullptr)
+        if (!looked || entry.classID != lastClassID)
+        {
+            const ClassRegistration* registration = FindClassRegistration(entry.classID);
+            lastClassID = entry.classID;
+            lastProducible = registration != nullptr && registration->factory != nullptr;
+            looked = true;
+        }
+        if (lastProducible)
             out.push_back(entry.pathID);
     }
 }

@@ -11,7 +11,10 @@ FileCacherRead::FileCacherRead(const char* path, size_t blockSize)
     : m_BlockSize(blockSize), m_FileSize(static_cast<size_t>(::GetFileLength(path))), m_Path(path)
 {
     for (Slot& slot : m_Slots)
+    {
         slot.buffer = static_cast<uint8_t*>(OLVEX_MALLOC_ALIGNED(kMemFile, blockSize, 16));
+        slot.capacity = 1;
+    }
 }
 
 FileCacherRead::~FileCacherRead()
@@ -28,13 +31,21 @@ FileCacherRead::~FileCacherRead()
     WaitForAsyncRead(&m_Direct);
 }
 
-void FileCacherRead::Queue(Slot& slot, int block)
+void FileCacherRead::Queue(Slot& slot, int block, int count)
 {
+    if (count > slot.capacity)
+    {
+        // Grown only for a reader moving front to back; a reader that jumps keeps one block.
+        OLVEX_FREE(kMemFile, slot.buffer);
+        slot.buffer = static_cast<uint8_t*>(OLVEX_MALLOC_ALIGNED(kMemFile, static_cast<size_t>(count) * m_BlockSize, 16));
+        slot.capacity = count;
+    }
     slot.block = block;
+    slot.count = count;
     slot.request.path = m_Path;
     slot.request.kind = kAsyncReadBytes;
     slot.request.offset = static_cast<uint64_t>(block) * m_BlockSize;
-    slot.request.size = std::min<uint64_t>(m_BlockSize, m_FileSize - slot.request.offset);
+    slot.request.size = std::min<uint64_t>(static_cast<uint64_t>(count) * m_BlockSize, m_FileSize - slot.request.offset);
     slot.request.destination = slot.buffer;
     QueueAsyncRead(&slot.request);
 }
@@ -44,10 +55,17 @@ void FileCacherRead::LockCacheBlock(int block, uint8_t** begin, uint8_t** end)
     const size_t offset = static_cast<size_t>(block) * m_BlockSize;
     Slot* chosen = nullptr;
     for (Slot& slot : m_Slots)
-        if (slot.block == block)
+        if (Holds(slot, block))
             chosen = &slot;
+    if (chosen != nullptr && chosen->readAhead)
+    {
+        // The reader moved on into the run read ahead for it: read the next run longer.
+        chosen->readAhead = false;
+        m_RunBlocks = std::min(2 * m_RunBlocks, kMaxRunBlocks);
+    }
     if (chosen == nullptr)
     {
+        m_RunBlocks = 1;
         for (Slot& slot : m_Slots)
             if (!InProgress(slot) && !slot.locked)
                 chosen = &slot;
@@ -56,34 +74,43 @@ void FileCacherRead::LockCacheBlock(int block, uint8_t** begin, uint8_t** end)
             WaitForAsyncRead(&m_Slots[0].request);
             chosen = &m_Slots[0];
         }
+        chosen->readAhead = false;
         if (offset < m_FileSize)
-            Queue(*chosen, block);
+            Queue(*chosen, block, 1);
         else
         {
             chosen->block = block;
+            chosen->count = 1;
             chosen->request.status = kAsyncReadFailed; // nothing to read: hand out an empty block
             chosen->request.size = 0;
         }
     }
     Slot& other = chosen == &m_Slots[0] ? m_Slots[1] : m_Slots[0];
-    const size_t nextOffset = offset + m_BlockSize;
-    if (!InProgress(other) && !other.locked && other.block != block + 1 && nextOffset < m_FileSize)
-        Queue(other, block + 1);
+    const int next = chosen->block + chosen->count;
+    const size_t nextOffset = static_cast<size_t>(next) * m_BlockSize;
+    if (!InProgress(other) && !other.locked && !Holds(other, next) && nextOffset < m_FileSize)
+    {
+        Queue(other, next, m_RunBlocks);
+        other.readAhead = true;
+    }
 
     if (InProgress(*chosen))
         WaitForAsyncRead(&chosen->request);
     chosen->locked = true;
-    const size_t size = chosen->request.status == kAsyncReadDone ? static_cast<size_t>(chosen->request.size) : 0;
-    if (size == 0)
+    const size_t inRun = static_cast<size_t>(block - chosen->block) * m_BlockSize;
+    const size_t read = chosen->request.status == kAsyncReadDone ? static_cast<size_t>(chosen->request.size) : 0;
+    const size_t size = read > inRun ? std::min(m_BlockSize, read - inRun) : 0;
+    uint8_t* first = chosen->buffer + (read > inRun ? inRun : 0);
+    if (read == 0)
         chosen->block = -1; // a failed read is retried on the next lock
-    *begin = chosen->buffer;
-    *end = chosen->buffer + size;
+    *begin = first;
+    *end = first + size;
 }
 
 void FileCacherRead::UnlockCacheBlock(int block)
 {
     for (Slot& slot : m_Slots)
-        if (slot.block == block || (slot.locked && slot.block == -1))
+        if (Holds(slot, block) || (slot.locked && slot.block == -1))
             slot.locked = false;
 }
 

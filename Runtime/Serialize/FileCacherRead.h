@@ -1,7 +1,10 @@
 #pragma once
-// FileCacherRead: the block source over one file, with two cached blocks filled by the
-// asynchronous read thread and the next block read ahead while the current one is consumed.
-// Large reads bypass the blocks with a direct read.
+// FileCacherRead: the block source over one file, with two cache slots filled by the
+// asynchronous read thread and the blocks after the current ones read ahead while they are
+// consumed. A slot holds a run of consecutive blocks read in one request: one block at first,
+// twice as many each time the reader moves on into the read-ahead (up to kMaxRunBlocks), back to
+// one when it jumps elsewhere, so reading a file front to back wakes the read thread once per run
+// instead of once per block. Large reads bypass the blocks with a direct read.
 //
 // Threads: used by one thread at a time (the persistent manager's loading lock); its reads run
 // on the asynchronous read thread, and a slot's buffer is only touched after waiting for that
@@ -18,6 +21,7 @@ class FileCacherRead : public CacheReaderBase
 {
 public:
     static constexpr size_t kSerializedFileBlockSize = 7168;
+    static constexpr int kMaxRunBlocks = 16;
 
     FileCacherRead(const char* path, size_t blockSize);
     // Waits for both slots, frees them, then closes the file on the read thread.
@@ -30,24 +34,35 @@ public:
     const char* GetPathName() const override { return m_Path.c_str(); }
     size_t GetFileLength() const override { return m_FileSize; }
 
-    // The block a slot holds or is reading (-1 none); read-ahead shows here.
+    // The first block a slot holds or is reading (-1 none); read-ahead shows here.
     int HeldBlock(int slot) const { return m_Slots[slot].block; }
+    // How many blocks the slot's run spans.
+    int HeldBlockCount(int slot) const { return m_Slots[slot].count; }
 
 private:
     struct Slot
     {
         uint8_t* buffer = nullptr;
-        int block = -1;
+        int capacity = 0; // in blocks
+        int block = -1;   // first block of the run
+        int count = 0;    // blocks in the run
         bool locked = false;
+        bool readAhead = false; // queued ahead of the reader and not yet locked
         AsyncReadRequest request;
     };
 
     bool InProgress(const Slot& slot) const { return slot.request.status == kAsyncReadQueued; }
-    void Queue(Slot& slot, int block);
+    bool Holds(const Slot& slot, int block) const
+    {
+        return slot.block >= 0 && block >= slot.block && block - slot.block < slot.count;
+    }
+    // Starts reading count blocks from block into the slot (not in progress, not locked).
+    void Queue(Slot& slot, int block, int count);
 
     size_t m_BlockSize;
     size_t m_FileSize;
     std::string m_Path;
     Slot m_Slots[2];
+    int m_RunBlocks = 1; // length of the next run
     AsyncReadRequest m_Direct;
 };

@@ -24,6 +24,8 @@ std::vector<std::string>& AwakeJournal()
 
 // Runs inside every probe's AwakeAfterLoad when set.
 void (*s_OnAwake)() = nullptr;
+// Runs inside every probe's read when set.
+void (*s_OnRead)() = nullptr;
 
 // Whether another thread can take the loading lock right now.
 bool LoadingLockIsFree()
@@ -63,6 +65,8 @@ public:
         transfer.Transfer(peek, "m_Peek");
         if (transfer.IsReading())
         {
+            if (s_OnRead != nullptr)
+                s_OnRead();
             resolved = ResolveLoadedReference(ref.GetInstanceID(), (transfer.GetFlags() & kLoadModeThreaded) != 0);
             if (peek.GetInstanceID() != 0)
                 peeked = peek;
@@ -611,6 +615,34 @@ TEST_F(LoadingTest, ALoadingThreadAndTheMainThreadShareTheManagerWithoutDeadlock
         EXPECT_EQ(ValueOf(object), i + 1);
     }
     EXPECT_EQ(AwakeJournal().size(), static_cast<size_t>(kCount)) << "each object woke once";
+}
+
+// A whole-file load keeps the loading lock through its reads only until another thread is
+// refused it; from then on the lock is free during every read, as the main thread's
+// time-sliced integration needs.
+TEST_F(LoadingTest, AWholeFileLoadLetsTheLoadingLockGoAroundItsReadsOnceAnotherThreadAsks)
+{
+    const std::string path = "mem:/contended";
+    std::vector<StoredProbe> probes;
+    for (int i = 1; i <= 4; ++i)
+        probes.push_back({i, kClassID_Material, i});
+    WriteProbeFile("contended", probes);
+
+    static std::vector<bool> freeDuringRead;
+    freeDuringRead.clear();
+    s_OnRead = [] { freeDuringRead.push_back(LoadingLockIsFree()); };
+    std::vector<int64_t> locals;
+    std::vector<InstanceID> ids;
+    const bool failed = pm().LoadFileCompletelyThreaded(path, locals, ids, -1, 1, nullptr);
+    s_OnRead = nullptr;
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(freeDuringRead, (std::vector<bool>{false, true, true, true}));
+    EXPECT_TRUE(LoadingLockIsFree());
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        Track(ids[i]);
+        EXPECT_EQ(ValueOf(pm().FindInLoadingTable(ids[i], true)), static_cast<int>(i) + 1);
+    }
 }
 
 TEST_F(LoadingTest, GlobalManagersOfADataFileLoadThroughTheManagerTable)

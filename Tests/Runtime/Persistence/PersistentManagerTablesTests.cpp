@@ -255,6 +255,57 @@ TEST(LoadingObjectTable, ANewRangeKeepsEveryWaitingEntry)
     EXPECT_EQ(table.size(), 4u);
 }
 
+// The range's array of objects answers references without the slots: after every change it
+// must give what a find gives for ids of the range, and nothing for any other id.
+TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
+{
+    LoadingObjectTable table;
+    auto expectAgrees = [&table](const char* step)
+    {
+        for (InstanceID id = -2; id <= 40; ++id)
+        {
+            auto found = table.Find(id);
+            const bool dense = id >= 18 && id <= 24 && id % 2 == 0 && table.DenseRangeSize() == 4;
+            Object* expected = dense && found != table.end() ? found->second.object : nullptr;
+            EXPECT_EQ(table.DenseObject(id), expected) << step << " id " << id;
+        }
+    };
+    ASSERT_TRUE(table.OpenDenseRange(10, 4)); // 10 .. 16
+    table.insert(12, EntryOf(12 * 16));
+    table.insert(20, EntryOf(20 * 16)); // in the map, inside the next range
+    table.insert(22, EntryOf(22 * 16));
+    ASSERT_TRUE(table.OpenDenseRange(18, 4)); // 18 .. 24: 20 and 22 move into it
+    EXPECT_EQ(table.DenseObject(20), reinterpret_cast<Object*>(20 * 16));
+    expectAgrees("moved in");
+
+    EXPECT_TRUE(table.DenseSlotNeverUsed(18));
+    EXPECT_FALSE(table.DenseSlotNeverUsed(20));
+    EXPECT_FALSE(table.DenseSlotNeverUsed(19)) << "between the range's ids";
+    EXPECT_FALSE(table.DenseSlotNeverUsed(26)) << "past the range";
+    table.insert(18, EntryOf(18 * 16));
+    table.insert(24, EntryOf(24 * 16));
+    expectAgrees("inserted");
+    table.ClearObject(table.Find(22));
+    EXPECT_NE(table.Find(22), table.end()) << "a taken entry stays until erased";
+    EXPECT_EQ(table.DenseObject(22), nullptr);
+    expectAgrees("object taken");
+    table.erase(table.Find(24));
+    EXPECT_EQ(table.DenseObject(24), nullptr);
+    expectAgrees("erased");
+    EXPECT_FALSE(table.DenseSlotNeverUsed(24)) << "an erased entry's object may live on elsewhere";
+    table.clear();
+    EXPECT_EQ(table.DenseObject(18), nullptr);
+    expectAgrees("cleared");
+    for (InstanceID used : {18, 20, 22, 24})
+        EXPECT_FALSE(table.DenseSlotNeverUsed(used)) << used;
+    table.insert(20, EntryOf(7 * 16));
+    EXPECT_EQ(table.DenseObject(20), reinterpret_cast<Object*>(7 * 16));
+    expectAgrees("after clearing");
+    ASSERT_TRUE(table.OpenDenseRange(18, 4));
+    EXPECT_FALSE(table.DenseSlotNeverUsed(20)) << "its waiting entry moved into the new range";
+    EXPECT_TRUE(table.DenseSlotNeverUsed(22));
+}
+
 TEST(LoadingObjectTable, RangesThatCannotBeHeldAreRefusedAndChangeNothing)
 {
     struct Case

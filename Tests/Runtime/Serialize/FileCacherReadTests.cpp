@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -48,6 +49,44 @@ TEST_F(FileCacherReadTest, BlocksReadAheadAndLargeReadsMatchTheFile)
     }
     EXPECT_FALSE(reader.HasFailed());
     reader.End();
+}
+
+// Objects read one after another, as a whole-file load does: each through its own range, some
+// crossing a block boundary, the last ending in a part block at the end of the file.
+TEST_F(FileCacherReadTest, FrontToBackReadsGrowTheRunsAndAJumpStartsOver)
+{
+    constexpr size_t kBlock = 64;
+    constexpr size_t kObject = 24;
+    FileTestFolder folder;
+    const std::string contents = Pattern(80 * kBlock + 17);
+    const std::string path = folder.Write("objects", contents);
+    FileCacherRead source(path.c_str(), kBlock);
+
+    auto readRange = [&](size_t start, size_t size)
+    {
+        CacheBlockReader reader;
+        reader.Init(&source, start, size);
+        std::string out(size, '\0');
+        reader.Read(out.data(), size);
+        EXPECT_FALSE(reader.HasFailed()) << start;
+        reader.End();
+        return out;
+    };
+    int longestRun = 0;
+    for (size_t start = 0; start < contents.size(); start += kObject)
+    {
+        const size_t size = std::min(kObject, contents.size() - start);
+        ASSERT_EQ(readRange(start, size), contents.substr(start, size)) << start;
+        for (int slot = 0; slot < 2; ++slot)
+            longestRun = std::max(longestRun, source.HeldBlockCount(slot));
+    }
+    EXPECT_EQ(longestRun, FileCacherRead::kMaxRunBlocks);
+
+    // Back to the start: the block is read alone again, and the bytes are still right.
+    EXPECT_EQ(readRange(2 * kBlock + 5, 30), contents.substr(2 * kBlock + 5, 30));
+    const int slot = source.HeldBlock(0) == 2 ? 0 : 1;
+    EXPECT_EQ(source.HeldBlock(slot), 2);
+    EXPECT_EQ(source.HeldBlockCount(slot), 1);
 }
 
 TEST_F(FileCacherReadTest, DirectReadPastTheEndLogsAndZeroFills)
