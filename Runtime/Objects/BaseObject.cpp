@@ -21,9 +21,6 @@ BlockPool* s_EventManager = nullptr;
 std::atomic<bool> s_ImmediateDestroyForbidden{false};
 PersistentManagerBridge* s_Persistent = nullptr;
 
-constexpr InstanceID kEmptyKey = -1;
-constexpr InstanceID kDeletedKey = -2;
-constexpr size_t kInitialBuckets = 0x20000;
 
 void CreateObjectMapHook(void*) { CreateObjectModelTables(); }
 void DestroyObjectMapHook(void*) { DestroyObjectModelTables(); }
@@ -43,9 +40,8 @@ StartupShutdownHook s_EventManagerHook(&CreateEventManagerHook, &DestroyEventMan
 
 void InsertUnlocked(Object* object)
 {
-    // A present id keeps its first object; the index mirrors exactly what the map took.
-    if (s_ObjectMap->insert(object->GetInstanceID(), object).second)
-        InstanceIDTable::Insert(object->GetInstanceID(), object, object->ClassIDOfInstance(), s_ObjectMap->size());
+    // A present id keeps its first object.
+    s_ObjectMap->insert(object->GetInstanceID(), object);
 }
 } // namespace
 
@@ -53,15 +49,12 @@ void CreateObjectModelTables()
 {
     CreateClassRegistryTables();
     if (s_ObjectMap == nullptr)
-    {
-        s_ObjectMap = OLVEX_NEW(InstanceIDToObjectMap, kMemBaseObject)(kEmptyKey, kDeletedKey);
-        s_ObjectMap->ReserveFor(0, kInitialBuckets);
-    }
+        s_ObjectMap = OLVEX_NEW(InstanceIDToObjectMap, kMemBaseObject)(InstanceIDToObjectMap::kUseDirectIndex);
 }
 
 void DestroyObjectModelTables()
 {
-    InstanceIDTable::Reset();
+    InstanceIDTable::Reset(); // also when the map was never made
     OLVEX_DELETE(s_ObjectMap, kMemBaseObject);
     s_ObjectMap = nullptr;
     DestroyClassRegistryTables();
@@ -157,10 +150,7 @@ void ClearLoadedInstanceIDs(InstanceID* ids, int count)
 
 Object* FindLoadedObjectInHashMap(InstanceID id)
 {
-    if (s_ObjectMap == nullptr)
-        return nullptr;
-    auto it = s_ObjectMap->Find(id);
-    return it == s_ObjectMap->end() ? nullptr : it->second;
+    return s_ObjectMap != nullptr ? s_ObjectMap->FindObject(id) : nullptr;
 }
 
 bool IsObjectAvailable(InstanceID id)
@@ -215,8 +205,8 @@ void Object::CleanupBeforeDelete(Object* object)
         }
         object->m_Listeners = nullptr;
     }
-    if (s_ObjectMap != nullptr && s_ObjectMap->erase(object->m_InstanceID) != 0)
-        InstanceIDTable::Erase(object->m_InstanceID);
+    if (s_ObjectMap != nullptr)
+        s_ObjectMap->erase(object->m_InstanceID);
     object->ReleaseOnMainThread();
     object->m_InstanceID = 0;
     if (object->m_ManagedWrapper != nullptr)

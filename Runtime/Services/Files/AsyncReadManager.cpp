@@ -7,7 +7,18 @@
 namespace
 {
 AsyncReadManager* g_AsyncReadManager = nullptr;
+
+// How long an idle read thread watches its queue before sleeping: a few tens of microseconds,
+// about the time a loader takes to use up one block.
+constexpr int kIdleSpins = 1024;
+
+inline void CpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
+} // namespace
 
 AsyncReadManager::AsyncReadManager()
 {
@@ -19,7 +30,7 @@ AsyncReadManager::AsyncReadManager()
 AsyncReadManager::~AsyncReadManager()
 {
     m_Thread.RequestStop();
-    m_WakeUp.Signal();
+    m_WakeUp.Signal(); // a spinning thread sees the stop itself; this one is banked or wakes it
     m_Thread.StopAndJoin(false);
     for (CachedFile& slot : m_Cache)
         CloseSlot(slot);
@@ -33,16 +44,24 @@ void* AsyncReadManager::ThreadMain(void* self)
 
 void AsyncReadManager::Request(AsyncReadRequest* request)
 {
+    bool wake = false;
     {
         ScopedMutexLock lock(m_Mutex);
         request->status = kAsyncReadQueued;
         m_Queue.push_back(request);
+        m_Queued.fetch_add(1, std::memory_order_release);
+        wake = m_Sleeping;
+        m_Sleeping = false;
     }
-    m_WakeUp.Signal();
+    if (wake)
+        m_WakeUp.Signal();
 }
 
 void AsyncReadManager::WaitForCompletion(AsyncReadRequest* request)
 {
+    // Most waits find the read done already (requesters read ahead): no lock then.
+    if (request->status.load(std::memory_order_acquire) != kAsyncReadQueued)
+        return;
     {
         ScopedMutexLock lock(m_Mutex);
         if (request->status != kAsyncReadQueued)
@@ -67,9 +86,8 @@ void AsyncReadManager::Run()
 {
     dynamic_array<AsyncReadRequest*> batch(kMemFile);
     batch.reserve(16);
-    while (!m_Thread.IsQuitRequested())
+    while (WaitForWork())
     {
-        m_WakeUp.WaitForSignal();
         {
             ScopedMutexLock lock(m_Mutex);
             batch.assign(m_Queue.begin(), m_Queue.end());
@@ -78,6 +96,37 @@ void AsyncReadManager::Run()
         for (AsyncReadRequest* request : batch)
             Process(request);
         batch.clear();
+    }
+}
+
+bool AsyncReadManager::WaitForWork()
+{
+    const uint32_t seen = m_Queued.load(std::memory_order_acquire);
+    {
+        ScopedMutexLock lock(m_Mutex);
+        if (!m_Queue.empty())
+            return true;
+    }
+    for (int spin = 0; spin < kIdleSpins && !m_Thread.IsQuitRequested(); ++spin)
+    {
+        if (m_Queued.load(std::memory_order_acquire) != seen)
+            break;
+        CpuPause();
+    }
+    for (;;)
+    {
+        {
+            ScopedMutexLock lock(m_Mutex);
+            // What is queued is read before a stop is obeyed, so every request completes.
+            if (!m_Queue.empty())
+                return true;
+            if (m_Thread.IsQuitRequested())
+                return false;
+            // Set under the lock every request takes: a request queued from now on sees the
+            // flag and signals; one queued before is in the queue just read.
+            m_Sleeping = true;
+        }
+        m_WakeUp.WaitForSignal();
     }
 }
 
@@ -157,8 +206,12 @@ DiskFile* AsyncReadManager::OpenCached(const std::string& path)
 void AsyncReadManager::Complete(AsyncReadRequest* request, int32_t status)
 {
     ScopedMutexLock lock(m_Mutex);
-    request->status = status;
-    if (request->waiting)
+    // Read before the status is published: a requester that sees it done without the lock may
+    // reuse or free the request at once. A sleeping waiter keeps it alive until it wakes and
+    // takes the lock again.
+    const bool wake = request->waiting != 0;
+    request->status.store(status, std::memory_order_release);
+    if (wake)
         request->completion.Signal();
 }
 
