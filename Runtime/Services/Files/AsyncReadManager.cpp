@@ -4,13 +4,16 @@
 #include "Runtime/Services/Files/FileAllocation.h"
 #include "Runtime/Services/Logging/Logging.h"
 
+#include <chrono>
+
 namespace
 {
 AsyncReadManager* g_AsyncReadManager = nullptr;
 
-// How long an idle read thread watches its queue before sleeping: a few tens of microseconds,
-// about the time a loader takes to use up one block.
-constexpr int kIdleSpins = 1024;
+// How long an idle read thread watches its queue before sleeping: longer than a loader takes
+// to use up one block of small objects (about 30 microseconds), short beside a frame.
+constexpr auto kIdleWatch = std::chrono::microseconds(100);
+constexpr int kPausesPerClockRead = 32;
 
 inline void CpuPause()
 {
@@ -107,11 +110,12 @@ bool AsyncReadManager::WaitForWork()
         if (!m_Queue.empty())
             return true;
     }
-    for (int spin = 0; spin < kIdleSpins && !m_Thread.IsQuitRequested(); ++spin)
+    const auto until = std::chrono::steady_clock::now() + kIdleWatch;
+    for (int spin = 1; m_Queued.load(std::memory_order_acquire) == seen && !m_Thread.IsQuitRequested(); ++spin)
     {
-        if (m_Queued.load(std::memory_order_acquire) != seen)
-            break;
         CpuPause();
+        if (spin % kPausesPerClockRead == 0 && std::chrono::steady_clock::now() >= until)
+            break;
     }
     for (;;)
     {
