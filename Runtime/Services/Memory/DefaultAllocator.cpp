@@ -464,13 +464,22 @@ size_t OlvexDefaultAllocator<LLAlloc>::OverheadBytes() const
     return Load(m_OverheadBytes) + kCountedOverhead * static_cast<size_t>(AllocationCount()) + listed + KeptBytes();
 }
 
+namespace
+{
+template <size_t N>
+int SumOfCounts(const uint32_t (&counts)[N])
+{
+    int blocks = 0;
+    for (const uint32_t& count : counts)
+        blocks += static_cast<int>(Load(count));
+    return blocks;
+}
+}
+
 template <class LLAlloc>
 int OlvexDefaultAllocator<LLAlloc>::KeptBlockCount() const
 {
-    int blocks = 0;
-    for (int c = 0; m_Lists && c < kCacheClasses; ++c)
-        blocks += static_cast<int>(Load(m_Lists->keptCounts[c]));
-    return blocks;
+    return m_Lists ? SumOfCounts(m_Lists->keptCounts) : 0;
 }
 
 template <class LLAlloc>
@@ -482,10 +491,7 @@ size_t OlvexDefaultAllocator<LLAlloc>::KeptBytes() const
 template <class LLAlloc>
 int OlvexDefaultAllocator<LLAlloc>::CachedBlockCount() const
 {
-    int blocks = 0;
-    for (int c = 0; m_Lists && c < kCacheClasses; ++c)
-        blocks += static_cast<int>(Load(m_Lists->counts[c]));
-    return blocks;
+    return m_Lists ? SumOfCounts(m_Lists->counts) : 0;
 }
 
 // Home thread, C library, a 16-byte aligned request of a listed class.
