@@ -38,10 +38,10 @@ void DestroyEventManagerHook(void*)
 }
 StartupShutdownHook s_EventManagerHook(&CreateEventManagerHook, &DestroyEventManagerHook, 0);
 
-void InsertUnlocked(Object* object)
+// A present id keeps its first object. classID: what the object reports, if already asked.
+void InsertUnlocked(Object* object, int classID = -1)
 {
-    // A present id keeps its first object.
-    s_ObjectMap->insert(object->GetInstanceID(), object);
+    s_ObjectMap->insert(object->GetInstanceID(), object, classID);
 }
 } // namespace
 
@@ -110,8 +110,9 @@ Object* Object::AssignNewInstanceID(Object* object)
     ScopedMutexLock lock(s_ObjectMapLock);
     s_RuntimeIDCounter -= 2;
     object->m_InstanceID = s_RuntimeIDCounter;
-    object->SetClassIDBits(object->ClassIDOfInstance());
-    InsertUnlocked(object);
+    const int classID = object->ClassIDOfInstance();
+    object->SetClassIDBits(classID);
+    InsertUnlocked(object, classID);
     return object;
 }
 
@@ -130,8 +131,9 @@ void AddToInstanceIDMapLocked(Object* object)
 
 void SetClassIDAndAddToInstanceIDMap(Object* object)
 {
-    object->SetClassIDBits(object->ClassIDOfInstance());
-    InsertUnlocked(object);
+    const int classID = object->ClassIDOfInstance();
+    object->SetClassIDBits(classID);
+    InsertUnlocked(object, classID);
 }
 
 void ReserveRuntimeInstanceIDs()

@@ -112,7 +112,12 @@ InstanceIDToObjectMap::~InstanceIDToObjectMap()
 
 bool InstanceIDToObjectMap::insert(int32_t id, Object* object)
 {
-    return m_UsesIndex ? InsertIndexed(id, object) : m_Others.insert(id, object).second;
+    return insert(id, object, -1);
+}
+
+bool InstanceIDToObjectMap::insert(int32_t id, Object* object, int classID)
+{
+    return m_UsesIndex ? InsertIndexed(id, object, classID) : m_Others.insert(id, object).second;
 }
 
 size_t InstanceIDToObjectMap::erase(int32_t id)
@@ -120,7 +125,7 @@ size_t InstanceIDToObjectMap::erase(int32_t id)
     return m_UsesIndex ? EraseIndexed(id) : m_Others.erase(id);
 }
 
-bool InstanceIDToObjectMap::InsertIndexed(int32_t id, Object* object)
+bool InstanceIDToObjectMap::InsertIndexed(int32_t id, Object* object, int classID)
 {
     const uint32_t biased = static_cast<uint32_t>(id) + kBias;
     if ((biased & kOutsideMask) != 0)
@@ -174,7 +179,8 @@ bool InstanceIDToObjectMap::InsertIndexed(int32_t id, Object* object)
     uint64_t& slot = page->slots[(biased >> 1) & (kSlotsPerPage - 1)];
     if (slot != 0)
         return false; // a present id keeps its first object
-    const int classID = object->ClassIDOfInstance();
+    if (classID < 0)
+        classID = object->ClassIDOfInstance();
     const uint64_t classBits = classID >= 0 && classID < static_cast<int>(kNoClass) ? classID : kNoClass;
     __atomic_store_n(&slot, address | classBits << kClassShift, __ATOMIC_RELEASE);
     ++s_Counts[entry];

@@ -155,10 +155,12 @@ public:
     // Writers, under the object-map lock. insert keeps an id's first object: false when the id
     // is present already; the index records the class the object reports now. erase: 0 when absent.
     bool insert(int32_t id, Object* object);
+    // The same, with the class the object reports already asked (classID < 0: not asked yet).
+    bool insert(int32_t id, Object* object, int classID);
     size_t erase(int32_t id);
 
 private:
-    bool InsertIndexed(int32_t id, Object* object);
+    bool InsertIndexed(int32_t id, Object* object, int classID);
     bool EraseIndexed(int32_t id);
 
     OtherIDs m_Others;

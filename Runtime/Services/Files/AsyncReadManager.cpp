@@ -110,7 +110,8 @@ bool AsyncReadManager::WaitForWork()
         if (!m_Queue.empty())
             return true;
     }
-    const auto until = std::chrono::steady_clock::now() + kIdleWatch;
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + (m_WatchBeforeSleep ? kIdleWatch : std::chrono::microseconds(0));
     for (int spin = 1; m_Queued.load(std::memory_order_acquire) == seen && !m_Thread.IsQuitRequested(); ++spin)
     {
         CpuPause();
@@ -123,7 +124,7 @@ bool AsyncReadManager::WaitForWork()
             ScopedMutexLock lock(m_Mutex);
             // What is queued is read before a stop is obeyed, so every request completes.
             if (!m_Queue.empty())
-                return true;
+                break;
             if (m_Thread.IsQuitRequested())
                 return false;
             // Set under the lock every request takes: a request queued from now on sees the
@@ -132,6 +133,10 @@ bool AsyncReadManager::WaitForWork()
         }
         m_WakeUp.WaitForSignal();
     }
+    // Watch next time only if watching would have caught this request: requests that come
+    // further apart (a load busy elsewhere, an idle game) get no spinning thread.
+    m_WatchBeforeSleep = std::chrono::steady_clock::now() - start < kIdleWatch;
+    return true;
 }
 
 void AsyncReadManager::Process(AsyncReadRequest* request)

@@ -7,8 +7,9 @@
 // is touched by the manager's thread only. Failures: a request completes with status 2; an
 // unopenable file is also reported as an error. Every queued request completes.
 // Wake-ups: after its queue runs dry the thread watches it for a short while before it
-// sleeps, and a request signals the thread only when it sleeps, so a requester that reads
-// block after block does not pay a system call and a thread switch per block.
+// sleeps (while requests keep coming that close together), and a request signals the thread
+// only when it sleeps, so a requester that reads block after block does not pay a system call
+// and a thread switch per block.
 
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -94,6 +95,9 @@ private:
     bool m_Sleeping = false;
     // Requests queued so far; the thread watches it without the lock while it spins.
     std::atomic<uint32_t> m_Queued{0};
+    // The thread's own: whether the last request came soon enough after the queue ran dry
+    // that watching for the next one is worth it.
+    bool m_WatchBeforeSleep = true;
     Thread m_Thread;
     CachedFile m_Cache[kCachedFileCount];
     int32_t m_UseCounter = 0;
