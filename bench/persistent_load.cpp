@@ -18,6 +18,8 @@
 #include "Runtime/Persistence/SerializedFile.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Runtime/Services/Files/FileSystem.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Tools/DataWriter/SerializedFileWriter.h"
 
@@ -62,6 +64,9 @@ struct Fixture
 const Fixture& Prepare()
 {
     static Fixture fixture = [] {
+        // The heaps the client starts with, so objects are made where the client makes them.
+        SetMainThreadId();
+        InitMainThreadTempAllocator();
         PublishClassCallbacks(kClassID_Material, &ProduceObject<BenchAsset>, sizeof(BenchAsset), nullptr, nullptr,
                               nullptr);
         RunStartupHooks();

@@ -27,6 +27,8 @@
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Files/MemoryFileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Services/Threads/Threads.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 
@@ -87,6 +89,9 @@ struct Setup
     Setup()
     {
         SetConsolePrintHook(&QuietConsole);
+        // The heaps the client starts with, so objects are made where the client makes them.
+        SetMainThreadId();
+        InitMainThreadTempAllocator();
         RunStartupHooks();
         PublishClassCallbacks(kClassID_MeshFilter, &ProduceObject<MeshFilterStandIn>, sizeof(MeshFilterStandIn),
                               nullptr, nullptr, nullptr);

@@ -77,9 +77,6 @@ size_t AwakeAfterLoadQueue::size() const
 void AwakeAfterLoadQueue::RegisterAllInObjectMap()
 {
     LockInstanceIDToObjectMap();
-    // One rebuild for the whole batch instead of one per doubling while it goes in.
-    if (InstanceIDToObjectMap* map = GetInstanceIDToObjectMap())
-        map->ReserveFor(size(), 0);
     for (dynamic_array<Entry>& bucket : m_Buckets)
         for (Entry& entry : bucket)
             SetClassIDAndAddToInstanceIDMap(entry.object);

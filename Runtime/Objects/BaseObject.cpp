@@ -21,9 +21,6 @@ BlockPool* s_EventManager = nullptr;
 std::atomic<bool> s_ImmediateDestroyForbidden{false};
 PersistentManagerBridge* s_Persistent = nullptr;
 
-constexpr InstanceID kEmptyKey = -1;
-constexpr InstanceID kDeletedKey = -2;
-constexpr size_t kInitialBuckets = 0x20000;
 
 void CreateObjectMapHook(void*) { CreateObjectModelTables(); }
 void DestroyObjectMapHook(void*) { DestroyObjectModelTables(); }
@@ -41,11 +38,10 @@ void DestroyEventManagerHook(void*)
 }
 StartupShutdownHook s_EventManagerHook(&CreateEventManagerHook, &DestroyEventManagerHook, 0);
 
-void InsertUnlocked(Object* object)
+// A present id keeps its first object. classID: what the object reports, if already asked.
+void InsertUnlocked(Object* object, int classID = -1)
 {
-    // A present id keeps its first object; the index mirrors exactly what the map took.
-    if (s_ObjectMap->insert(object->GetInstanceID(), object).second)
-        InstanceIDTable::Insert(object->GetInstanceID(), object, object->ClassIDOfInstance(), s_ObjectMap->size());
+    s_ObjectMap->insert(object->GetInstanceID(), object, classID);
 }
 } // namespace
 
@@ -53,15 +49,12 @@ void CreateObjectModelTables()
 {
     CreateClassRegistryTables();
     if (s_ObjectMap == nullptr)
-    {
-        s_ObjectMap = OLVEX_NEW(InstanceIDToObjectMap, kMemBaseObject)(kEmptyKey, kDeletedKey);
-        s_ObjectMap->ReserveFor(0, kInitialBuckets);
-    }
+        s_ObjectMap = OLVEX_NEW(InstanceIDToObjectMap, kMemBaseObject)(InstanceIDToObjectMap::kUseDirectIndex);
 }
 
 void DestroyObjectModelTables()
 {
-    InstanceIDTable::Reset();
+    InstanceIDTable::Reset(); // also when the map was never made
     OLVEX_DELETE(s_ObjectMap, kMemBaseObject);
     s_ObjectMap = nullptr;
     DestroyClassRegistryTables();
@@ -117,8 +110,9 @@ Object* Object::AssignNewInstanceID(Object* object)
     ScopedMutexLock lock(s_ObjectMapLock);
     s_RuntimeIDCounter -= 2;
     object->m_InstanceID = s_RuntimeIDCounter;
-    object->SetClassIDBits(object->ClassIDOfInstance());
-    InsertUnlocked(object);
+    const int classID = object->ClassIDOfInstance();
+    object->SetClassIDBits(classID);
+    InsertUnlocked(object, classID);
     return object;
 }
 
@@ -137,8 +131,9 @@ void AddToInstanceIDMapLocked(Object* object)
 
 void SetClassIDAndAddToInstanceIDMap(Object* object)
 {
-    object->SetClassIDBits(object->ClassIDOfInstance());
-    InsertUnlocked(object);
+    const int classID = object->ClassIDOfInstance();
+    object->SetClassIDBits(classID);
+    InsertUnlocked(object, classID);
 }
 
 void ReserveRuntimeInstanceIDs()
@@ -157,10 +152,7 @@ void ClearLoadedInstanceIDs(InstanceID* ids, int count)
 
 Object* FindLoadedObjectInHashMap(InstanceID id)
 {
-    if (s_ObjectMap == nullptr)
-        return nullptr;
-    auto it = s_ObjectMap->Find(id);
-    return it == s_ObjectMap->end() ? nullptr : it->second;
+    return s_ObjectMap != nullptr ? s_ObjectMap->FindObject(id) : nullptr;
 }
 
 bool IsObjectAvailable(InstanceID id)
@@ -215,8 +207,8 @@ void Object::CleanupBeforeDelete(Object* object)
         }
         object->m_Listeners = nullptr;
     }
-    if (s_ObjectMap != nullptr && s_ObjectMap->erase(object->m_InstanceID) != 0)
-        InstanceIDTable::Erase(object->m_InstanceID);
+    if (s_ObjectMap != nullptr)
+        s_ObjectMap->erase(object->m_InstanceID);
     object->ReleaseOnMainThread();
     object->m_InstanceID = 0;
     if (object->m_ManagedWrapper != nullptr)

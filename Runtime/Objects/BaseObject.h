@@ -3,8 +3,9 @@
 // instance ids, the process-wide object map, creation by class id, the deletion sequence and
 // the per-object event listeners.
 //
-// Owns: the object map (InstanceID -> Object*, label BaseObject, buckets under STL), its direct
-// index (InstanceIDTable.h) and its recursive lock; the runtime id counter; the EventManager
+// Owns: the object map (InstanceID -> Object*, label BaseObject: the direct index of
+// InstanceIDTable.h and, for ids it cannot hold, a hash map with buckets under STL) and its
+// recursive lock; the runtime id counter; the EventManager
 // pool of listener nodes.
 // Threads: the map is written only under the object-map lock; main-thread readers read it
 // without the lock; the loading thread reads it through DereferenceInstanceIDOnThread and
@@ -27,7 +28,6 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/InstanceIDTable.h"
-#include "Runtime/Services/Containers/OpenHashMap.h"
 
 #include <cstdint>
 
@@ -46,7 +46,6 @@ class StreamedReadSerializer;
 using DirectReadSerializer = StreamedReadSerializer<false>;
 using SwappedReadSerializer = StreamedReadSerializer<true>;
 typedef uint32_t ScriptObjectHandle;
-typedef OpenHashMap<InstanceID, Object*> InstanceIDToObjectMap;
 
 // Kinds passed to object event listeners.
 enum ObjectEventKind : int
@@ -205,7 +204,7 @@ void ReserveRuntimeInstanceIDs();
 void ClearLoadedInstanceIDs(InstanceID* ids, int count);
 bool IsObjectAvailable(InstanceID id);
 // The object the map holds for the id, without the lock and without loading; null if none.
-// Most ids are answered by the direct index; the rest by the hash map.
+// Most ids are answered by the direct index inline; this asks the whole map.
 Object* FindLoadedObjectInHashMap(InstanceID id);
 inline Object* FindLoadedObject(InstanceID id)
 {

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/InstanceIDTable.h"
 
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <cstring>
@@ -13,15 +14,22 @@ namespace
 {
 constexpr size_t kFreePageBudget = 64;
 constexpr size_t kObjectsPerBudgetPage = 16;
+constexpr int32_t kEmptyKey = -1;
+constexpr int32_t kDeletedKey = -2;
 
-// Writer state, touched only under the object-map lock. Counts hold the hash map's entries of
-// each range, so a spilled range knows when it has emptied too.
+// Writer state, touched only under the object-map lock. Counts hold each range's entries
+// (in its page, or in the hash map for a spilled range), so a range knows when it has emptied.
 uint16_t s_Counts[kPageCount];
 // Every held page is either in the directory or here, so kPageCount places are enough.
 Page* s_FreePages[kPageCount];
 size_t s_FreeCount = 0;
 size_t s_PagesHeld = 0;
 size_t s_Spilled = 0;
+// The directory entries that hold a page of their own, densely, so iterating visits only them;
+// s_UsedAt gives each such entry's place in the list.
+uint32_t s_Used[kPageCount];
+uint32_t s_UsedAt[kPageCount];
+uint32_t s_UsedCount = 0;
 
 Page* TakePage(size_t liveObjects)
 {
@@ -36,67 +44,35 @@ Page* TakePage(size_t liveObjects)
     ++s_PagesHeld;
     return static_cast<Page*>(memory);
 }
+
+void PublishPage(uint32_t entry, Page* page)
+{
+    __atomic_store_n(&g_Directory[entry], page, __ATOMIC_RELEASE);
+    s_UsedAt[entry] = s_UsedCount;
+    s_Used[s_UsedCount++] = entry;
+}
+
+// The page's slots must all be zero again: it goes back to the free list.
+void RetirePage(uint32_t entry, Page* page, Page* replacement)
+{
+    __atomic_store_n(&g_Directory[entry], replacement, __ATOMIC_RELEASE);
+    const uint32_t at = s_UsedAt[entry];
+    const uint32_t last = s_Used[--s_UsedCount];
+    s_Used[at] = last;
+    s_UsedAt[last] = at;
+    s_FreePages[s_FreeCount++] = page;
+}
+
+int32_t IDOf(uint32_t entry, uint32_t slot)
+{
+    return static_cast<int32_t>(((entry << kPageShift) | (slot << 1)) - kBias);
+}
+
+Object* ObjectOf(uint64_t slot)
+{
+    return reinterpret_cast<Object*>(static_cast<uintptr_t>(slot & kAddressMask));
+}
 } // namespace
-
-void Insert(int32_t id, Object* object, int classID, size_t liveObjects)
-{
-    const uint32_t biased = static_cast<uint32_t>(id) + kBias;
-    if ((biased & kOutsideMask) != 0)
-        return;
-    const uint32_t entry = biased >> kPageShift;
-    const uint64_t address = reinterpret_cast<uintptr_t>(object);
-    Page* page = __atomic_load_n(&g_Directory[entry], __ATOMIC_RELAXED);
-    if ((address & ~kAddressMask) != 0 && page != &g_Spilled)
-    {
-        // The address leaves no room for the class: the hash map, which holds every object of
-        // the range too, answers for the whole range from now on.
-        __atomic_store_n(&g_Directory[entry], &g_Spilled, __ATOMIC_RELEASE);
-        if (page != nullptr)
-        {
-            for (uint64_t& slot : page->slots)
-                __atomic_store_n(&slot, uint64_t(0), __ATOMIC_RELEASE);
-            s_FreePages[s_FreeCount++] = page;
-        }
-        page = &g_Spilled;
-        ++s_Spilled;
-    }
-    if (page == nullptr)
-    {
-        page = TakePage(liveObjects);
-        if (page == nullptr)
-        {
-            page = &g_Spilled;
-            ++s_Spilled;
-        }
-        __atomic_store_n(&g_Directory[entry], page, __ATOMIC_RELEASE);
-    }
-    ++s_Counts[entry];
-    if (page == &g_Spilled)
-        return;
-    const uint64_t classBits = classID >= 0 && classID < static_cast<int>(kNoClass) ? classID : kNoClass;
-    __atomic_store_n(&page->slots[(biased >> 1) & (kSlotsPerPage - 1)], address | classBits << kClassShift,
-                     __ATOMIC_RELEASE);
-}
-
-void Erase(int32_t id)
-{
-    const uint32_t biased = static_cast<uint32_t>(id) + kBias;
-    if ((biased & kOutsideMask) != 0)
-        return;
-    const uint32_t entry = biased >> kPageShift;
-    Page* page = __atomic_load_n(&g_Directory[entry], __ATOMIC_RELAXED);
-    if (page == nullptr || s_Counts[entry] == 0)
-        return;
-    if (page != &g_Spilled)
-        __atomic_store_n(&page->slots[(biased >> 1) & (kSlotsPerPage - 1)], uint64_t(0), __ATOMIC_RELEASE);
-    if (--s_Counts[entry] != 0)
-        return;
-    __atomic_store_n(&g_Directory[entry], static_cast<Page*>(nullptr), __ATOMIC_RELEASE);
-    if (page == &g_Spilled)
-        --s_Spilled;
-    else
-        s_FreePages[s_FreeCount++] = page; // every slot is null again
-}
 
 void Reset()
 {
@@ -113,8 +89,228 @@ void Reset()
     s_FreeCount = 0;
     s_PagesHeld = 0;
     s_Spilled = 0;
+    s_UsedCount = 0;
 }
 
 size_t PagesHeld() { return s_PagesHeld; }
 size_t SpilledRanges() { return s_Spilled; }
 } // namespace InstanceIDTable
+
+using namespace InstanceIDTable;
+
+InstanceIDToObjectMap::InstanceIDToObjectMap(int32_t emptyKey, int32_t deletedKey) : m_Others(emptyKey, deletedKey) {}
+
+InstanceIDToObjectMap::InstanceIDToObjectMap(UseDirectIndex) : m_Others(kEmptyKey, kDeletedKey), m_UsesIndex(true)
+{
+}
+
+InstanceIDToObjectMap::~InstanceIDToObjectMap()
+{
+    if (m_UsesIndex)
+        Reset();
+}
+
+bool InstanceIDToObjectMap::insert(int32_t id, Object* object)
+{
+    return insert(id, object, -1);
+}
+
+bool InstanceIDToObjectMap::insert(int32_t id, Object* object, int classID)
+{
+    return m_UsesIndex ? InsertIndexed(id, object, classID) : m_Others.insert(id, object).second;
+}
+
+size_t InstanceIDToObjectMap::erase(int32_t id)
+{
+    return m_UsesIndex ? EraseIndexed(id) : m_Others.erase(id);
+}
+
+bool InstanceIDToObjectMap::InsertIndexed(int32_t id, Object* object, int classID)
+{
+    const uint32_t biased = static_cast<uint32_t>(id) + kBias;
+    if ((biased & kOutsideMask) != 0)
+        return m_Others.insert(id, object).second;
+    const uint32_t entry = biased >> kPageShift;
+    const uint64_t address = reinterpret_cast<uintptr_t>(object);
+    Page* page = __atomic_load_n(&g_Directory[entry], __ATOMIC_RELAXED);
+    if ((address & ~kAddressMask) != 0 && page != &g_Spilled)
+    {
+        // The address leaves no room for the class: the hash map answers for the whole range
+        // from now on, so the range's objects move there before the page goes.
+        if (page != nullptr)
+        {
+            m_Others.ReserveFor(s_Counts[entry], 0);
+            for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot)
+                if (const uint64_t value = page->slots[slot]; value != 0)
+                {
+                    m_Others.insert(IDOf(entry, slot), ObjectOf(value));
+                    --m_Indexed;
+                }
+            // The hash map answers before the slots clear, so a reader never finds the range empty.
+            __atomic_store_n(&g_Directory[entry], &g_Spilled, __ATOMIC_RELEASE);
+            for (uint64_t& slot : page->slots)
+                __atomic_store_n(&slot, uint64_t(0), __ATOMIC_RELEASE);
+            RetirePage(entry, page, &g_Spilled);
+        }
+        else
+            __atomic_store_n(&g_Directory[entry], &g_Spilled, __ATOMIC_RELEASE);
+        page = &g_Spilled;
+        ++s_Spilled;
+    }
+    if (page == nullptr)
+    {
+        page = TakePage(size() + 1);
+        if (page != nullptr)
+            PublishPage(entry, page);
+        else
+        {
+            page = &g_Spilled;
+            ++s_Spilled;
+            __atomic_store_n(&g_Directory[entry], page, __ATOMIC_RELEASE);
+        }
+    }
+    if (page == &g_Spilled)
+    {
+        if (!m_Others.insert(id, object).second)
+            return false;
+        ++s_Counts[entry];
+        return true;
+    }
+    uint64_t& slot = page->slots[(biased >> 1) & (kSlotsPerPage - 1)];
+    if (slot != 0)
+        return false; // a present id keeps its first object
+    if (classID < 0)
+        classID = object->ClassIDOfInstance();
+    const uint64_t classBits = classID >= 0 && classID < static_cast<int>(kNoClass) ? classID : kNoClass;
+    __atomic_store_n(&slot, address | classBits << kClassShift, __ATOMIC_RELEASE);
+    ++s_Counts[entry];
+    ++m_Indexed;
+    return true;
+}
+
+bool InstanceIDToObjectMap::EraseIndexed(int32_t id)
+{
+    const uint32_t biased = static_cast<uint32_t>(id) + kBias;
+    if ((biased & kOutsideMask) != 0)
+        return m_Others.erase(id) != 0;
+    const uint32_t entry = biased >> kPageShift;
+    Page* page = __atomic_load_n(&g_Directory[entry], __ATOMIC_RELAXED);
+    if (page == nullptr)
+        return false;
+    if (page == &g_Spilled)
+    {
+        if (m_Others.erase(id) == 0)
+            return false;
+        if (--s_Counts[entry] == 0)
+        {
+            __atomic_store_n(&g_Directory[entry], static_cast<Page*>(nullptr), __ATOMIC_RELEASE);
+            --s_Spilled;
+        }
+        return true;
+    }
+    uint64_t& slot = page->slots[(biased >> 1) & (kSlotsPerPage - 1)];
+    if (slot == 0)
+        return false;
+    __atomic_store_n(&slot, uint64_t(0), __ATOMIC_RELEASE);
+    --m_Indexed;
+    if (--s_Counts[entry] == 0)
+        RetirePage(entry, page, nullptr); // every slot is zero again
+    return true;
+}
+
+Object* InstanceIDToObjectMap::FindObject(int32_t id) const
+{
+    const Lookup lookup = m_UsesIndex ? InstanceIDTable::Find(id) : Lookup{nullptr, kNoClass, false};
+    if (lookup.known)
+        return lookup.object;
+    auto found = m_Others.Find(id);
+    return found == m_Others.end() ? nullptr : found->second;
+}
+
+InstanceIDToObjectMap::iterator InstanceIDToObjectMap::Find(int32_t id) const
+{
+    const Lookup lookup = m_UsesIndex ? InstanceIDTable::Find(id) : Lookup{nullptr, kNoClass, false};
+    if (!lookup.known)
+    {
+        iterator it;
+        it.m_Map = this;
+        it.m_Other = m_Others.Find(id);
+        it.TakeOther();
+        return it;
+    }
+    if (lookup.object == nullptr)
+        return end();
+    const uint32_t biased = static_cast<uint32_t>(id) + kBias;
+    iterator it;
+    it.m_Map = this;
+    it.m_Used = s_UsedAt[biased >> kPageShift];
+    it.m_Slot = (biased >> 1) & (kSlotsPerPage - 1);
+    it.m_Value = value_type{id, lookup.object};
+    return it;
+}
+
+InstanceIDToObjectMap::iterator InstanceIDToObjectMap::begin() const
+{
+    iterator it;
+    it.m_Map = this;
+    it.m_Used = m_UsesIndex ? 0 : iterator::kInOthers;
+    it.m_Slot = 0;
+    if (m_UsesIndex)
+        it.SettleInIndex();
+    else
+    {
+        it.m_Other = m_Others.begin();
+        it.TakeOther();
+    }
+    return it;
+}
+
+InstanceIDToObjectMap::iterator InstanceIDToObjectMap::end() const
+{
+    iterator it;
+    it.m_Map = this;
+    it.m_Other = m_Others.end();
+    return it;
+}
+
+void InstanceIDToObjectMap::iterator::SettleInIndex()
+{
+    for (; m_Used < s_UsedCount; ++m_Used, m_Slot = 0)
+    {
+        const uint32_t entry = s_Used[m_Used];
+        const Page* page = __atomic_load_n(&g_Directory[entry], __ATOMIC_ACQUIRE);
+        for (; m_Slot < kSlotsPerPage; ++m_Slot)
+            if (const uint64_t value = __atomic_load_n(&page->slots[m_Slot], __ATOMIC_ACQUIRE); value != 0)
+            {
+                m_Value = value_type{IDOf(entry, m_Slot), ObjectOf(value)};
+                return;
+            }
+    }
+    m_Used = kInOthers;
+    m_Slot = 0;
+    m_Other = m_Map->m_Others.begin();
+    TakeOther();
+}
+
+void InstanceIDToObjectMap::iterator::TakeOther()
+{
+    m_Used = kInOthers;
+    m_Slot = 0;
+    if (m_Other != m_Map->m_Others.end())
+        m_Value = value_type{m_Other->first, m_Other->second};
+    else
+        m_Value = value_type{0, nullptr};
+}
+
+InstanceIDToObjectMap::iterator& InstanceIDToObjectMap::iterator::operator++()
+{
+    if (m_Used != kInOthers)
+    {
+        ++m_Slot;
+        SettleInIndex();
+        return *this;
+    }
+    ++m_Other;
+    TakeOther();
+    return *this;
+}

@@ -1,8 +1,15 @@
 #pragma once
 // InstanceIDTable: the object map's direct index, so that looking up a live id costs a load or
-// two instead of a hash probe. Ids are handed out in order (loaded ids count up by 2 from the
-// persistent manager's highest id, runtime ids count down by 2), so live ids crowd together
-// and a page of slots indexed by the id itself fills densely.
+// two instead of a hash probe, and entering or removing one costs a store. Ids are handed out in
+// order (loaded ids count up by 2 from the persistent manager's highest id, runtime ids count
+// down by 2), so live ids crowd together and a page of slots indexed by the id itself fills
+// densely.
+//
+// InstanceIDToObjectMap: the object map itself (InstanceID -> Object*). In the process's object
+// map (made with kUseDirectIndex) every id the index can hold lives only in the index; the hash
+// map beside it holds the rest (odd ids, ids outside the index's range, ranges that got no
+// page). Together they are the full record: size, iteration (index pages first, then the hash
+// map, in no fixed order) and lookup by id. A map made with its keys alone is a plain hash map.
 //
 // Layout: the even ids in [-2^25, 2^25) are biased to [0, 2^26); bits 10-25 of the biased id
 // pick a directory entry, bits 1-9 the slot in its 4 KiB page (512 ids). A slot holds the
@@ -12,18 +19,22 @@
 // a pointer that can move.
 // Owns: the pages (label BaseObject) and their live counts. A page whose last object leaves
 // goes onto a free list and is reused; pages are freed only by Reset.
-// Threads: written only by the object map (BaseObject.cpp) under the object-map lock; read
+// Threads: written only through the map (BaseObject.cpp) under the object-map lock; Find reads
 // without any lock. Directory entries and slots are atomic words published with release, so a
 // reader on another thread sees the whole object it finds; reusing, not freeing, an emptied
 // page means a late reader never touches freed memory. A live object's answer is exact from any
 // thread; an id whose object is gone may, off the main thread and without the lock, meet its
 // page already reused by another range, so such readers take the lock (as the map's other
-// threads do): objects are erased only on the main thread.
+// threads do): objects are erased only on the main thread. Iterating and the hash map's lookup
+// need the lock off the main thread, as before.
 // Failures: odd ids, ids outside the range and ranges that got no page are answered by the
 // hash map. A range gets no page when memory is short, when an address does not fit 48 bits,
 // or when the pages held would pass the budget of 64 pages plus one per 16 live objects, which
 // bounds what scattered ids can take; such a range stays with the hash map (its entry is the
-// spilled marker) until its last object leaves.
+// spilled marker) until its last object leaves. A range whose page already holds objects when
+// an address that does not fit arrives moves them into the hash map first.
+
+#include "Runtime/Services/Containers/OpenHashMap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,13 +85,85 @@ inline Lookup Find(int32_t id)
             static_cast<uint32_t>(slot >> kClassShift), slot != 0 || page != &g_Spilled};
 }
 
-// Writers, under the object-map lock, after the hash map took (Insert) or dropped (Erase) the
-// id; liveObjects is the map's size after the change, classID what the object reports.
-void Insert(int32_t id, Object* object, int classID, size_t liveObjects);
-void Erase(int32_t id);
 // Frees every page and empties the directory (the map is being destroyed).
 void Reset();
 // Pages allocated (in use and on the free list), and ranges answered by the hash map.
 size_t PagesHeld();
 size_t SpilledRanges();
 } // namespace InstanceIDTable
+
+class InstanceIDToObjectMap
+{
+public:
+    typedef OpenHashMap<int32_t, Object*> OtherIDs;
+    struct value_type
+    {
+        int32_t first;
+        Object* second;
+    };
+
+    // Walks the index's pages in use, then the hash map. Valid while the map is not changed.
+    class iterator
+    {
+    public:
+        const value_type& operator*() const { return m_Value; }
+        const value_type* operator->() const { return &m_Value; }
+        iterator& operator++();
+        bool operator==(const iterator& other) const
+        {
+            return m_Used == other.m_Used && m_Slot == other.m_Slot && m_Other == other.m_Other;
+        }
+        bool operator!=(const iterator& other) const { return !(*this == other); }
+
+    private:
+        friend class InstanceIDToObjectMap;
+        static constexpr uint32_t kInOthers = ~0u;
+        // The first filled slot at or after (m_Used, m_Slot), else the hash map's first element.
+        void SettleInIndex();
+        void TakeOther();
+
+        const InstanceIDToObjectMap* m_Map = nullptr;
+        uint32_t m_Used = kInOthers; // position in the list of pages in use
+        uint32_t m_Slot = 0;
+        OtherIDs::iterator m_Other;
+        value_type m_Value{0, nullptr};
+    };
+
+    // A plain hash map with the owner's empty and deleted keys.
+    InstanceIDToObjectMap(int32_t emptyKey, int32_t deletedKey);
+    // The process's one object map, which keeps the direct index; it empties the index when it goes.
+    enum UseDirectIndex
+    {
+        kUseDirectIndex
+    };
+    explicit InstanceIDToObjectMap(UseDirectIndex);
+    ~InstanceIDToObjectMap();
+    InstanceIDToObjectMap(const InstanceIDToObjectMap&) = delete;
+    InstanceIDToObjectMap& operator=(const InstanceIDToObjectMap&) = delete;
+
+    iterator begin() const;
+    iterator end() const;
+    iterator Find(int32_t id) const;
+    // The object for the id, or null; what Find answers, without an iterator.
+    Object* FindObject(int32_t id) const;
+    size_t size() const { return m_Indexed + m_Others.size(); }
+    bool empty() const { return size() == 0; }
+    // The hash map's buckets, and room for delta more of its entries (ids the index holds need none).
+    size_t bucket_count() const { return m_Others.bucket_count(); }
+    bool ReserveFor(size_t delta, size_t minBuckets) { return m_Others.ReserveFor(delta, minBuckets); }
+
+    // Writers, under the object-map lock. insert keeps an id's first object: false when the id
+    // is present already; the index records the class the object reports now. erase: 0 when absent.
+    bool insert(int32_t id, Object* object);
+    // The same, with the class the object reports already asked (classID < 0: not asked yet).
+    bool insert(int32_t id, Object* object, int classID);
+    size_t erase(int32_t id);
+
+private:
+    bool InsertIndexed(int32_t id, Object* object, int classID);
+    bool EraseIndexed(int32_t id);
+
+    OtherIDs m_Others;
+    size_t m_Indexed = 0;
+    bool m_UsesIndex = false;
+};

@@ -4,10 +4,24 @@
 #include "Runtime/Services/Files/FileAllocation.h"
 #include "Runtime/Services/Logging/Logging.h"
 
+#include <chrono>
+
 namespace
 {
 AsyncReadManager* g_AsyncReadManager = nullptr;
+
+// How long an idle read thread watches its queue before sleeping: longer than a loader takes
+// to use up one block of small objects (about 30 microseconds), short beside a frame.
+constexpr auto kIdleWatch = std::chrono::microseconds(100);
+constexpr int kPausesPerClockRead = 32;
+
+inline void CpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
+} // namespace
 
 AsyncReadManager::AsyncReadManager()
 {
@@ -19,7 +33,7 @@ AsyncReadManager::AsyncReadManager()
 AsyncReadManager::~AsyncReadManager()
 {
     m_Thread.RequestStop();
-    m_WakeUp.Signal();
+    m_WakeUp.Signal(); // a spinning thread sees the stop itself; this one is banked or wakes it
     m_Thread.StopAndJoin(false);
     for (CachedFile& slot : m_Cache)
         CloseSlot(slot);
@@ -33,16 +47,24 @@ void* AsyncReadManager::ThreadMain(void* self)
 
 void AsyncReadManager::Request(AsyncReadRequest* request)
 {
+    bool wake = false;
     {
         ScopedMutexLock lock(m_Mutex);
         request->status = kAsyncReadQueued;
         m_Queue.push_back(request);
+        m_Queued.fetch_add(1, std::memory_order_release);
+        wake = m_Sleeping;
+        m_Sleeping = false;
     }
-    m_WakeUp.Signal();
+    if (wake)
+        m_WakeUp.Signal();
 }
 
 void AsyncReadManager::WaitForCompletion(AsyncReadRequest* request)
 {
+    // Most waits find the read done already (requesters read ahead): no lock then.
+    if (request->status.load(std::memory_order_acquire) != kAsyncReadQueued)
+        return;
     {
         ScopedMutexLock lock(m_Mutex);
         if (request->status != kAsyncReadQueued)
@@ -67,9 +89,8 @@ void AsyncReadManager::Run()
 {
     dynamic_array<AsyncReadRequest*> batch(kMemFile);
     batch.reserve(16);
-    while (!m_Thread.IsQuitRequested())
+    while (WaitForWork())
     {
-        m_WakeUp.WaitForSignal();
         {
             ScopedMutexLock lock(m_Mutex);
             batch.assign(m_Queue.begin(), m_Queue.end());
@@ -79,6 +100,43 @@ void AsyncReadManager::Run()
             Process(request);
         batch.clear();
     }
+}
+
+bool AsyncReadManager::WaitForWork()
+{
+    const uint32_t seen = m_Queued.load(std::memory_order_acquire);
+    {
+        ScopedMutexLock lock(m_Mutex);
+        if (!m_Queue.empty())
+            return true;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + (m_WatchBeforeSleep ? kIdleWatch : std::chrono::microseconds(0));
+    for (int spin = 1; m_Queued.load(std::memory_order_acquire) == seen && !m_Thread.IsQuitRequested(); ++spin)
+    {
+        CpuPause();
+        if (spin % kPausesPerClockRead == 0 && std::chrono::steady_clock::now() >= until)
+            break;
+    }
+    for (;;)
+    {
+        {
+            ScopedMutexLock lock(m_Mutex);
+            // What is queued is read before a stop is obeyed, so every request completes.
+            if (!m_Queue.empty())
+                break;
+            if (m_Thread.IsQuitRequested())
+                return false;
+            // Set under the lock every request takes: a request queued from now on sees the
+            // flag and signals; one queued before is in the queue just read.
+            m_Sleeping = true;
+        }
+        m_WakeUp.WaitForSignal();
+    }
+    // Watch next time only if watching would have caught this request: requests that come
+    // further apart (a load busy elsewhere, an idle game) get no spinning thread.
+    m_WatchBeforeSleep = std::chrono::steady_clock::now() - start < kIdleWatch;
+    return true;
 }
 
 void AsyncReadManager::Process(AsyncReadRequest* request)
@@ -157,8 +215,12 @@ DiskFile* AsyncReadManager::OpenCached(const std::string& path)
 void AsyncReadManager::Complete(AsyncReadRequest* request, int32_t status)
 {
     ScopedMutexLock lock(m_Mutex);
-    request->status = status;
-    if (request->waiting)
+    // Read before the status is published: a requester that sees it done without the lock may
+    // reuse or free the request at once. A sleeping waiter keeps it alive until it wakes and
+    // takes the lock again.
+    const bool wake = request->waiting != 0;
+    request->status.store(status, std::memory_order_release);
+    if (wake)
         request->completion.Signal();
 }
 

@@ -6,6 +6,10 @@
 // files. Threads: Request, WaitForCompletion and CloseCachedFile from any thread; the cache
 // is touched by the manager's thread only. Failures: a request completes with status 2; an
 // unopenable file is also reported as an error. Every queued request completes.
+// Wake-ups: after its queue runs dry the thread watches it for a short while before it
+// sleeps (while requests keep coming that close together), and a request signals the thread
+// only when it sleeps, so a requester that reads block after block does not pay a system call
+// and a thread switch per block.
 
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -40,7 +44,8 @@ struct AsyncReadRequest
     uint64_t offset = 0;
     uint64_t size = 0;
     void* destination = nullptr;
-    // Written by the read thread after the bytes; a reader that sees it done sees them too.
+    // Written by the read thread after the bytes; a reader that sees it done sees them too,
+    // and the read thread touches the request no more once it is done (unless a waiter sleeps).
     std::atomic<int32_t> status{kAsyncReadIdle};
     int32_t kind = kAsyncReadBytes;
     uint8_t waiting = 0;
@@ -80,9 +85,19 @@ private:
     void CloseSlot(CachedFile& slot);
     void Complete(AsyncReadRequest* request, int32_t status);
 
+    // Waits until the queue holds something or a stop is asked; true when the thread slept.
+    bool WaitForWork();
+
     dynamic_array<AsyncReadRequest*> m_Queue;
     Mutex m_Mutex;
     Semaphore m_WakeUp;
+    // Under m_Mutex: the thread sleeps (or is about to) on m_WakeUp, so a request must signal.
+    bool m_Sleeping = false;
+    // Requests queued so far; the thread watches it without the lock while it spins.
+    std::atomic<uint32_t> m_Queued{0};
+    // The thread's own: whether the last request came soon enough after the queue ran dry
+    // that watching for the next one is worth it.
+    bool m_WatchBeforeSleep = true;
     Thread m_Thread;
     CachedFile m_Cache[kCachedFileCount];
     int32_t m_UseCounter = 0;

@@ -107,11 +107,18 @@ protected:
 // A listed block keeps its bit and is marked free in its header, so it is not owned. Other
 // threads take the locked path. Blocks are listed only while the C library serves the
 // allocator, so a block always goes back to the heap it came from.
+//
+// An allocator given a keep budget (the object label's: a scene's objects are freed together
+// and the next load makes as many again) also keeps, under the table lock, the blocks its home
+// thread's full lists and other threads free, up to that many bytes by class, marked and
+// owned by nobody as listed blocks are. Any thread's next request of the class takes one from
+// there before the C heap: no C-heap call, no table change, no page the system took back. The
+// home thread refills its own list from there in runs.
 template <class LLAlloc>
 class OlvexDefaultAllocator : public BaseAllocator
 {
 public:
-    explicit OlvexDefaultAllocator(const char* name);
+    explicit OlvexDefaultAllocator(const char* name, size_t keepBytes = 0);
     ~OlvexDefaultAllocator() override;
 
     void* Allocate(size_t size, int align) override;
@@ -136,6 +143,9 @@ public:
     static const size_t kCacheClassBytes = 8192;
     // Blocks on the home thread's free lists.
     int CachedBlockCount() const;
+    // Blocks kept for any thread (within the keep budget), and their bytes by class.
+    int KeptBlockCount() const;
+    size_t KeptBytes() const;
 
 private:
     // The table lock: taken once or twice per block, so an uncontended take costs one atomic
@@ -188,6 +198,9 @@ private:
     void CountOut(size_t size, bool home);
     void* AllocateListed(size_t size);
     bool ListFreed(void* ptr, size_t size);
+    bool CanKeep(size_t size, int align) const;
+    void* TakeKept(size_t size, bool home);
+    bool KeepFreed(void* ptr, size_t size, bool home);
     void ReleaseListed(bool unregister);
     void DeallocateOwned(void* ptr, uint64_t header, bool home);
 
@@ -198,6 +211,7 @@ private:
     TableLock m_Mutex;
     const void* m_HomeThread;
     FreeLists* m_Lists;  // null when it could not be made
+    const size_t m_KeepBudget;
     // Live bytes and blocks: the home thread's changes, written by it alone, and every other
     // thread's, written under the table lock. Each sum wraps to the true figure.
     size_t m_HomeUsed;

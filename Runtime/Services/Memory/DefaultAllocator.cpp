@@ -109,6 +109,11 @@ struct OlvexDefaultAllocator<LLAlloc>::FreeLists
     static const int kLeafSlots = 32;
     uintptr_t leafKeys[kLeafSlots];
     Leaf* leaves[kLeafSlots];
+    // Blocks kept for any thread, linked the same way; changed under the table lock only (the
+    // counts and bytes are read by others).
+    void* keptHeads[kCacheClasses];
+    uint32_t keptCounts[kCacheClasses];
+    size_t keptBytes;
 };
 
 // The few steps of the listed path are inlined into the entry points.
@@ -185,13 +190,14 @@ void OlvexDefaultAllocator<LLAlloc>::TableLock::Unlock()
 }
 
 template <class LLAlloc>
-OlvexDefaultAllocator<LLAlloc>::OlvexDefaultAllocator(const char* name)
+OlvexDefaultAllocator<LLAlloc>::OlvexDefaultAllocator(const char* name, size_t keepBytes)
     : BaseAllocator(name)
     , m_Outside(nullptr)
     , m_OutsideCount(0)
     , m_ReportedFull(false)
     , m_HomeThread(&t_ThreadMarker)
     , m_Lists(nullptr)
+    , m_KeepBudget(keepBytes)
     , m_HomeUsed(0)
     , m_HomeCount(0)
     , m_SharedUsed(0)
@@ -455,16 +461,37 @@ size_t OlvexDefaultAllocator<LLAlloc>::OverheadBytes() const
     size_t listed = 0;
     for (int c = 0; m_Lists && c < kCacheClasses; ++c)
         listed += size_t(Load(m_Lists->counts[c])) * size_t(c + 1) * 16;
-    return Load(m_OverheadBytes) + kCountedOverhead * static_cast<size_t>(AllocationCount()) + listed;
+    return Load(m_OverheadBytes) + kCountedOverhead * static_cast<size_t>(AllocationCount()) + listed + KeptBytes();
+}
+
+namespace
+{
+template <size_t N>
+int SumOfCounts(const uint32_t (&counts)[N])
+{
+    int blocks = 0;
+    for (const uint32_t& count : counts)
+        blocks += static_cast<int>(Load(count));
+    return blocks;
+}
+}
+
+template <class LLAlloc>
+int OlvexDefaultAllocator<LLAlloc>::KeptBlockCount() const
+{
+    return m_Lists ? SumOfCounts(m_Lists->keptCounts) : 0;
+}
+
+template <class LLAlloc>
+size_t OlvexDefaultAllocator<LLAlloc>::KeptBytes() const
+{
+    return m_Lists ? Load(m_Lists->keptBytes) : 0;
 }
 
 template <class LLAlloc>
 int OlvexDefaultAllocator<LLAlloc>::CachedBlockCount() const
 {
-    int blocks = 0;
-    for (int c = 0; m_Lists && c < kCacheClasses; ++c)
-        blocks += static_cast<int>(Load(m_Lists->counts[c]));
-    return blocks;
+    return m_Lists ? SumOfCounts(m_Lists->counts) : 0;
 }
 
 // Home thread, C library, a 16-byte aligned request of a listed class.
@@ -533,6 +560,110 @@ void OlvexDefaultAllocator<LLAlloc>::ReleaseListed(bool unregister)
         m_Lists->heads[c] = nullptr;
         Store(m_Lists->counts[c], 0u);
     }
+    ScopedTableLock lock(m_Mutex);
+    for (int c = 0; c < kCacheClasses; ++c)
+    {
+        for (void* user = m_Lists->keptHeads[c]; user;)
+        {
+            OLVEX_UNPOISON_LISTED(user, size_t(c + 1) * 16);
+            void* next;
+            memcpy(&next, user, sizeof(next));
+            if (unregister)
+                Unregister(user);
+            LLAlloc::Free(HeaderedBlockRaw(user));
+            user = next;
+        }
+        m_Lists->keptHeads[c] = nullptr;
+        Store(m_Lists->keptCounts[c], 0u);
+    }
+    Store(m_Lists->keptBytes, size_t(0));
+}
+
+// A request the kept blocks can serve: a listed class, 16-byte aligned, the C library serving.
+template <class LLAlloc>
+OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::CanKeep(size_t size, int align) const
+{
+    return m_KeepBudget != 0 && align == 16 && size <= kLargestCachedBlock && m_Lists && LLAlloc::IsCLibrary();
+}
+
+// A kept block of the class, live again and counted; null when none is kept. The home thread
+// also moves a run of the class's kept blocks onto its own list, so its next requests take no
+// lock.
+template <class LLAlloc>
+void* OlvexDefaultAllocator<LLAlloc>::TakeKept(size_t size, bool home)
+{
+    const size_t c = ClassOf(size);
+    const size_t classBytes = (c + 1) * 16;
+    void* user;
+    {
+        ScopedTableLock lock(m_Mutex);
+        user = m_Lists->keptHeads[c];
+        if (!user)
+            return nullptr;
+        OLVEX_UNPOISON_LISTED(user, classBytes);
+        void* next;
+        memcpy(&next, user, sizeof(next));
+        uint32_t taken = 1;
+        if (home)
+        {
+            // The home list is empty here (its pop failed). Refill at most half of what it may
+            // hold, so a later free still finds room there.
+            const uint32_t run = static_cast<uint32_t>(kCacheClassBytes / 2 / classBytes);
+            void* first = next;
+            void* last = nullptr;
+            uint32_t moved = 0;
+            for (void* at = next; at && moved < run; ++moved)
+            {
+                last = at;
+                OLVEX_UNPOISON_LISTED(at, sizeof(void*));
+                memcpy(&at, at, sizeof(void*));
+                OLVEX_POISON_LISTED(last, sizeof(void*));
+            }
+            if (moved != 0)
+            {
+                OLVEX_UNPOISON_LISTED(last, sizeof(void*));
+                memcpy(&next, last, sizeof(void*));
+                memcpy(last, &m_Lists->heads[c], sizeof(void*));
+                OLVEX_POISON_LISTED(last, sizeof(void*));
+                m_Lists->heads[c] = first;
+                Store(m_Lists->counts[c], m_Lists->counts[c] + moved);
+                taken += moved;
+            }
+        }
+        m_Lists->keptHeads[c] = next;
+        Store(m_Lists->keptCounts[c], m_Lists->keptCounts[c] - taken);
+        Store(m_Lists->keptBytes, m_Lists->keptBytes - taken * classBytes);
+        if (!home)
+        {
+            StoreHeader(user, (static_cast<uint64_t>(size) << 1) | (LoadHeader(user) & 1));
+            CountIn(size, false);
+            return user;
+        }
+    }
+    StoreHeader(user, (static_cast<uint64_t>(size) << 1) | (LoadHeader(user) & 1));
+    CountIn(size, true);
+    return user;
+}
+
+// Keeps a freed block of a listed class while the budget allows; false otherwise (the caller
+// gives it back to the C heap).
+template <class LLAlloc>
+bool OlvexDefaultAllocator<LLAlloc>::KeepFreed(void* ptr, size_t size, bool home)
+{
+    const size_t c = ClassOf(size);
+    const size_t classBytes = (c + 1) * 16;
+    ScopedTableLock lock(m_Mutex);
+    if (m_Lists->keptBytes + classBytes > m_KeepBudget)
+        return false;
+    CountOut(size, home);
+    StoreHeader(ptr, LoadHeader(ptr) | kListedMark);
+    memcpy(ptr, &m_Lists->keptHeads[c], sizeof(void*));
+    m_Lists->keptHeads[c] = ptr;
+    Store(m_Lists->keptCounts[c], m_Lists->keptCounts[c] + 1);
+    Store(m_Lists->keptBytes, m_Lists->keptBytes + classBytes);
+    // Under the lock: once it is unlocked another thread may take the block and unpoison it.
+    OLVEX_POISON_LISTED(ptr, classBytes);
+    return true;
 }
 
 template <class LLAlloc>
@@ -549,6 +680,11 @@ void* OlvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
     if (home && align == 16 && size <= kLargestCachedBlock && m_Lists && LLAlloc::IsCLibrary())
     {
         if (void* user = AllocateListed(size))
+            return user;
+    }
+    if (CanKeep(size, align))
+    {
+        if (void* user = TakeKept(size, home))
             return user;
     }
     void* raw = LLAlloc::Malloc(ClassBytes(size) + (align - 1) + kHeaderSize);
@@ -573,6 +709,8 @@ OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::DeallocateOwned(void* ptr, u
 {
     size_t size = static_cast<size_t>(header >> 1);
     if (home && size <= kLargestCachedBlock && m_Lists && LLAlloc::IsCLibrary() && ListFreed(ptr, size))
+        return;
+    if (CanKeep(size, 16) && KeepFreed(ptr, size, home))
         return;
     {
         ScopedTableLock lock(m_Mutex);

@@ -19,6 +19,8 @@ const int kAccountingSlots = kMemLabelCount + 1;  // the last one counts every c
 const size_t kMainThreadStackSize = 1024 * 1024;
 const size_t kThreadStackSize = 64 * 1024;
 const uint32_t kFallbackPoolSize = 1024 * 1024;
+// Freed object blocks the object label keeps for the next load: about a 100,000-object scene.
+const size_t kObjectHeapKeepBytes = 16 * 1024 * 1024;
 
 #if defined(OLVEX_SANITIZER_BUILD)
 const MemoryRouterMode kProcessRouterMode = MemoryRouterMode::Direct;
@@ -166,7 +168,8 @@ void MemoryRouter::CreateStandardAllocators()
     m_Allocators[m_AllocatorCount++] = newDelete;
     m_Labels[kMemNewDelete].allocator = newDelete;
 
-    BaseAllocator* gameObject = CreateInRegion<OlvexDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT");
+    BaseAllocator* gameObject =
+        CreateInRegion<OlvexDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT", kObjectHeapKeepBytes);
     m_Allocators[m_AllocatorCount++] = gameObject;
     m_Labels[kMemBaseObject].allocator = gameObject;
 

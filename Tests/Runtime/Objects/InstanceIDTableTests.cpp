@@ -191,3 +191,126 @@ TEST(InstanceIDTable, LookupsWithoutTheLockSeeWholeObjectsWhileOtherThreadsAddTh
     for (Object* object : made)
         DestroyObjectNow(object);
 }
+
+namespace
+{
+// What walking the whole map finds for each id of the list (null when not listed), and the
+// number of entries the walk saw.
+std::vector<Object*> WalkTheMap(const std::vector<InstanceID>& ids, size_t* walked)
+{
+    std::vector<Object*> seen(ids.size(), nullptr);
+    *walked = 0;
+    LockInstanceIDToObjectMap();
+    const InstanceIDToObjectMap& map = *GetInstanceIDToObjectMap();
+    for (auto it = map.begin(); it != map.end(); ++it)
+    {
+        ++*walked;
+        const auto at = std::find(ids.begin(), ids.end(), it->first);
+        if (at != ids.end())
+        {
+            EXPECT_EQ(seen[at - ids.begin()], nullptr) << "listed twice: " << it->first;
+            seen[at - ids.begin()] = it->second;
+        }
+    }
+    UnlockInstanceIDToObjectMap();
+    return seen;
+}
+} // namespace
+
+// The map's size, its walk and its lookup by iterator agree for ids the index holds, odd and
+// far ids, and ids of ranges that got no page, also after some leave (pages in use reordered).
+TEST(InstanceIDTable, TheWholeMapIsWalkedOnceWhereverEachIdLives)
+{
+    std::vector<InstanceID> ids;
+    for (int i = 0; i < 600; ++i) // two pages, the second partly filled
+        ids.push_back((5 << 20) + 2 * i);
+    ids.insert(ids.end(), {(6 << 20) + 2, -(6 << 20), 777, -333, 0x7FFF0000, -0x7FFF0000});
+    for (int i = 0; i < 2000; ++i) // scattered: past the page budget some ranges spill
+        ids.push_back((9 << 20) + 1024 * i);
+
+    const size_t before = GetInstanceIDToObjectMap()->size();
+    std::vector<Object*> made;
+    for (InstanceID id : ids)
+        made.push_back(MakeWithID(id));
+    ASSERT_GT(InstanceIDTable::SpilledRanges(), 0u);
+    EXPECT_EQ(GetInstanceIDToObjectMap()->size(), before + ids.size());
+
+    size_t walked = 0;
+    EXPECT_EQ(WalkTheMap(ids, &walked), made);
+    EXPECT_EQ(walked, before + ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        auto found = GetInstanceIDToObjectMap()->Find(ids[i]);
+        ASSERT_NE(found, GetInstanceIDToObjectMap()->end()) << ids[i];
+        ASSERT_EQ(found->first, ids[i]);
+        ASSERT_EQ(found->second, made[i]);
+    }
+    EXPECT_EQ(GetInstanceIDToObjectMap()->Find((5 << 20) + 1200), GetInstanceIDToObjectMap()->end());
+
+    // Every third object leaves: the first page empties partly, the second whole ranges.
+    for (size_t i = 0; i < ids.size(); i += 3)
+    {
+        DestroyObjectNow(made[i]);
+        made[i] = nullptr;
+    }
+    for (int i = 0; i < 256; ++i) // and the whole first page
+        if (made[i] != nullptr)
+        {
+            DestroyObjectNow(made[i]);
+            made[i] = nullptr;
+        }
+    size_t left = 0;
+    for (Object* object : made)
+        left += object != nullptr;
+    EXPECT_EQ(GetInstanceIDToObjectMap()->size(), before + left);
+    EXPECT_EQ(WalkTheMap(ids, &walked), made);
+    EXPECT_EQ(walked, before + left);
+    for (Object* object : made)
+        DestroyObjectNow(object);
+    EXPECT_EQ(GetInstanceIDToObjectMap()->size(), before);
+}
+
+// An address with bits above 48 (no room for the class beside it) moves its whole range to the
+// hash map, taking the objects already in the range's page along; the range has a page again
+// once it has emptied.
+TEST(InstanceIDTable, AnAddressTooWideMovesItsRangeToTheHashMap)
+{
+    constexpr InstanceID kBase = 13 << 20;
+    std::vector<Object*> made;
+    for (int i = 0; i < 10; ++i)
+        made.push_back(MakeWithID(kBase + 2 * i));
+    const size_t spilledBefore = InstanceIDTable::SpilledRanges();
+    const size_t before = GetInstanceIDToObjectMap()->size();
+
+    // Never dereferenced: the map stores it and hands it back.
+    Object* wide = reinterpret_cast<Object*>(uintptr_t(1) << 56 | 0x1000);
+    LockInstanceIDToObjectMap();
+    EXPECT_TRUE(GetInstanceIDToObjectMap()->insert(kBase + 100, wide));
+    EXPECT_FALSE(GetInstanceIDToObjectMap()->insert(kBase + 2, wide)); // present: the first stays
+    UnlockInstanceIDToObjectMap();
+    EXPECT_EQ(InstanceIDTable::SpilledRanges(), spilledBefore + 1);
+    EXPECT_EQ(GetInstanceIDToObjectMap()->size(), before + 1);
+    EXPECT_EQ(FindLoadedObject(kBase + 100), wide);
+    for (int i = 0; i < 10; ++i)
+        ExpectSameAnswerBothWays(kBase + 2 * i, made[i]);
+    ExpectSameAnswerBothWays(kBase + 20, nullptr);
+    std::vector<InstanceID> ids;
+    for (int i = 0; i < 10; ++i)
+        ids.push_back(kBase + 2 * i);
+    ids.push_back(kBase + 100);
+    size_t walked = 0;
+    std::vector<Object*> expected = made;
+    expected.push_back(wide);
+    EXPECT_EQ(WalkTheMap(ids, &walked), expected);
+
+    LockInstanceIDToObjectMap();
+    EXPECT_EQ(GetInstanceIDToObjectMap()->erase(kBase + 100), 1u);
+    EXPECT_EQ(GetInstanceIDToObjectMap()->erase(kBase + 100), 0u);
+    UnlockInstanceIDToObjectMap();
+    for (Object* object : made)
+        DestroyObjectNow(object);
+    EXPECT_EQ(InstanceIDTable::SpilledRanges(), spilledBefore);
+    Object* again = MakeWithID(kBase);
+    EXPECT_EQ(InstanceIDTable::Find(kBase).object, again); // answered by a page again
+    DestroyObjectNow(again);
+}

@@ -166,3 +166,55 @@ TEST_F(AsyncReadManagerTest, ManyRequestersAllComplete)
         EXPECT_EQ(0, readers[i].failures) << i;
     }
 }
+
+// Requests arrive while the read thread is busy, watching its queue, or asleep (the pauses
+// between them span all three); each is freed the moment its wait returns, so a read thread
+// that touched a request after publishing it done would be caught by the address checker, and
+// a request that found the thread asleep without waking it would hang the test.
+TEST_F(AsyncReadManagerTest, RequestsAtAnyPaceCompleteAndAreFreeAtOnce)
+{
+    const std::string bytes = PatternBytes(8192, 5);
+    const std::string path = folder.Write("paced", bytes);
+    const int pausesMicroseconds[] = {0, 1, 20, 200, 2000};
+    for (int round = 0; round < 200; ++round)
+    {
+        std::string got(64, '\0');
+        const uint64_t offset = static_cast<uint64_t>(round * 37) % 8000;
+        AsyncReadRequest* request = new AsyncReadRequest;
+        request->path = path;
+        request->offset = offset;
+        request->size = got.size();
+        request->destination = got.data();
+        QueueAsyncRead(request);
+        WaitForAsyncRead(request);
+        const int32_t status = request->status;
+        delete request;
+        ASSERT_EQ(kAsyncReadDone, status) << round;
+        ASSERT_EQ(bytes.substr(offset, 64), got) << round;
+        usleep(pausesMicroseconds[round % 5]);
+    }
+}
+
+// Destroying the manager finishes what is queued, even when it was queued while the thread was
+// working through an earlier batch.
+TEST_F(AsyncReadManagerTest, DestroyFinishesEveryQueuedRequest)
+{
+    const std::string path = folder.Write("queued", PatternBytes(4096, 1));
+    for (int round = 0; round < 20; ++round)
+    {
+        AsyncReadRequest requests[32];
+        char sink[32][16];
+        for (int i = 0; i < 32; ++i)
+        {
+            requests[i].path = path;
+            requests[i].offset = static_cast<uint64_t>(i) * 16;
+            requests[i].size = 16;
+            requests[i].destination = sink[i];
+            QueueAsyncRead(&requests[i]);
+        }
+        DestroyAsyncReadManager();
+        for (int i = 0; i < 32; ++i)
+            ASSERT_EQ(kAsyncReadDone, requests[i].status) << round << " " << i;
+        CreateAsyncReadManager();
+    }
+}

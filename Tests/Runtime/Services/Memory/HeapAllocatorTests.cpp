@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <atomic>
 #include <mutex>
@@ -450,6 +451,142 @@ TEST(DefaultAllocatorTest, HomeThreadAndOthersTradeBlocks)
     EXPECT_EQ(allocator.AllocationCount(), 0);
     EXPECT_EQ(allocator.UsedBytes(), 0u);
     EXPECT_GT(allocator.CachedBlockCount(), 0) << "the home thread kept some of what it freed";
+}
+
+// With a keep budget, what the home thread's full lists and other threads free is kept for any
+// thread, up to the budget: another thread's requests take those blocks back (no C heap), the
+// home thread refills its list from them in runs, the counters follow every block, and the
+// final frame gives everything back.
+TEST(DefaultAllocatorTest, BlocksBeyondTheHomeListsAreKeptForEveryThreadWithinTheBudget)
+{
+    const size_t kBudget = 64 * KiB;
+    const size_t kSize = 56; // class of 64 bytes: the home list keeps 128, the budget 1,024
+    DefaultAllocator allocator("objects", kBudget);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 2000; ++i)
+        blocks.push_back(allocator.Allocate(kSize, 16));
+    const size_t overheadLive = allocator.OverheadBytes();
+    for (void* block : blocks)
+        allocator.Deallocate(block);
+    EXPECT_EQ(allocator.CachedBlockCount(), 128);
+    EXPECT_EQ(allocator.KeptBlockCount(), 1024);
+    EXPECT_EQ(allocator.KeptBytes(), kBudget);
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    EXPECT_EQ(allocator.OverheadBytes(), overheadLive - 2000 * 23 + 128 * 64 + kBudget);
+    for (void* block : blocks)
+        EXPECT_FALSE(allocator.Owns(block));
+
+    // Another thread takes kept blocks, then the C heap's once they run out.
+    std::vector<void*> made;
+    std::thread([&] {
+        for (int i = 0; i < 1100; ++i)
+            made.push_back(allocator.Allocate(kSize + 8, 16));
+    }).join();
+    const std::vector<void*> sorted = [&] {
+        std::vector<void*> copy = blocks;
+        std::sort(copy.begin(), copy.end());
+        return copy;
+    }();
+    int reused = 0;
+    for (void* block : made)
+    {
+        reused += std::binary_search(sorted.begin(), sorted.end(), block);
+        EXPECT_TRUE(allocator.Owns(block));
+        EXPECT_EQ(allocator.BlockSize(block), kSize + 8);
+    }
+    EXPECT_GE(reused, 1024);
+    EXPECT_EQ(allocator.KeptBlockCount(), 0);
+    EXPECT_EQ(allocator.AllocationCount(), 1100);
+    EXPECT_EQ(allocator.UsedBytes(), 1100 * (kSize + 8));
+
+    // Freed on another thread: kept again, up to the budget.
+    std::thread([&] {
+        for (void* block : made)
+            EXPECT_TRUE(allocator.DeallocateIfOwned(block));
+    }).join();
+    EXPECT_EQ(allocator.KeptBlockCount(), 1024);
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+
+    // The home thread uses its own list, then takes a kept block and a run for its list.
+    std::vector<void*> again;
+    for (int i = 0; i < 129; ++i)
+        again.push_back(allocator.Allocate(kSize, 16));
+    EXPECT_EQ(allocator.CachedBlockCount(), 8 * 1024 / 2 / 64);
+    EXPECT_EQ(allocator.KeptBlockCount(), 1024 - 1 - 8 * 1024 / 2 / 64);
+    EXPECT_EQ(allocator.AllocationCount(), 129);
+    for (void* block : again)
+        allocator.Deallocate(block);
+
+    allocator.EndOfFrame(true);
+    EXPECT_EQ(allocator.CachedBlockCount(), 0);
+    EXPECT_EQ(allocator.KeptBlockCount(), 0);
+    EXPECT_EQ(allocator.KeptBytes(), 0u);
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+
+    // Requests the kept blocks do not serve are unchanged: other alignments, large blocks.
+    void* aligned = allocator.Allocate(kSize, 64);
+    EXPECT_TRUE(IsAligned(aligned, 64));
+    allocator.Deallocate(aligned);
+}
+
+// Threads trading blocks through the kept store with a budget small enough to fill and run dry:
+// every block arrives intact and the counters end at nothing.
+TEST(DefaultAllocatorTest, KeptBlocksTravelBetweenThreadsIntact)
+{
+    DefaultAllocator allocator("objects", 4 * KiB);
+    std::atomic<int> faults{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; ++w)
+        workers.emplace_back([&, w] {
+            std::mt19937 random(11 + w);
+            std::vector<std::pair<unsigned char*, size_t>> mine;
+            for (int round = 0; round < 400; ++round)
+            {
+                const size_t size = 1 + random() % 200;
+                auto* block = static_cast<unsigned char*>(allocator.Allocate(size, 16));
+                memset(block, 0x30 + w, size);
+                mine.emplace_back(block, size);
+                if (mine.size() > 16 || round == 399)
+                    for (auto [held, heldSize] : mine)
+                    {
+                        for (size_t i = 0; i < heldSize; ++i)
+                            if (held[i] != 0x30 + w)
+                            {
+                                ++faults;
+                                break;
+                            }
+                        allocator.Deallocate(held);
+                    }
+                if (mine.size() > 16 || round == 399)
+                    mine.clear();
+            }
+        });
+    for (int round = 0; round < 400; ++round)
+    {
+        void* block = allocator.Allocate(1 + round % 200, 16);
+        allocator.Deallocate(block);
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+    EXPECT_EQ(allocator.UsedBytes(), 0u);
+    EXPECT_LE(allocator.KeptBytes(), 4 * KiB);
+}
+
+// A block kept for every thread is a freed one too: freeing it again stops the process, and in
+// the sanitizer build touching it is reported.
+TEST(DefaultAllocatorDeathTest, BlockKeptForEveryThreadIsStillFreed)
+{
+    DefaultAllocator allocator("objects", 64 * KiB);
+    char* block = static_cast<char*>(allocator.Allocate(64, 16));
+    std::thread([&] { allocator.Deallocate(block); }).join();
+    ASSERT_EQ(allocator.KeptBlockCount(), 1);
+    EXPECT_DEATH(allocator.Deallocate(block), "");
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_DEATH(block[40] = 1, "use-after-poison");
+#endif
 }
 
 // A kept block is still a freed one: freeing it again stops the process, and in the
