@@ -85,7 +85,7 @@ private:
     void CloseSlot(CachedFile& slot);
     void Complete(AsyncReadRequest* request, int32_t status);
 
-    // Waits until the queue holds something or a stop is asked; true when the thread slept.
+    // Waits until the queue holds something (true) or a stop is asked with the queue empty (false).
     bool WaitForWork();
 
     dynamic_array<AsyncReadRequest*> m_Queue;
