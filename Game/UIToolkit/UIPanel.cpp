@@ -21,6 +21,8 @@
 #include "Runtime/EngineAPI/PhysicsApi.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <string>
 
 namespace
@@ -141,6 +143,12 @@ OlvexEngine::Camera* AnchorCamera(UIPanel* panel)
     OlvexEngine::Camera* camera = panel->GetAnchorCamera().get();
     return Alive(camera) ? camera : nullptr;
 }
+
+int64_t NextWorldToPanelStamp()
+{
+    static std::atomic<int64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 } // namespace
 
 OLX_REGISTER(UIPanel, "", kToolkitImage)
@@ -178,6 +186,7 @@ void UIPanel::ctor()
     widgetList = WidgetList::Make();
     drawCallList = UIDrawCall::DrawCallList::Make();
     worldToPanel = Matrix4x4::Identity();
+    worldToPanelStamp = NextWorldToPanelStamp();
     shaderClipRect = Vector4(0.0f, 0.0f, 1.0f, 1.0f);
     alphaValue = 1.0f;
     clipRegion = Vector4(0.0f, 0.0f, 300.0f, 200.0f);
@@ -819,7 +828,12 @@ void UIPanel::RefreshTransformCache()
     if (matrixFrame == frame)
         return;
     matrixFrame = frame;
-    worldToPanel = GetCachedTransform()->get_worldToLocalMatrix();
+    const Matrix4x4 toPanel = GetCachedTransform()->get_worldToLocalMatrix();
+    if (std::memcmp(&toPanel, &worldToPanel, sizeof(Matrix4x4)) != 0)
+    {
+        worldToPanel = toPanel;
+        worldToPanelStamp = NextWorldToPanelStamp();
+    }
     const Vector2 size = GetViewSize();
     const float hx = size.x * 0.5f, hy = size.y * 0.5f;
     const float cx = scrollOffset.x + clipRegion.x;

@@ -80,6 +80,9 @@ public:
     rt::Ref<WidgetList> widgetList;
     rt::Ref<UIDrawCall::DrawCallList> drawCallList;
     Matrix4x4 worldToPanel;
+    // Taken from one counter shared by all panels each time `worldToPanel` takes a new value (never 0),
+    // so a widget can tell that the matrix its panel-space matrix was built from still holds.
+    int64_t worldToPanelStamp;
     Vector4 shaderClipRect;
     rt::Ref<ClipShiftCallback> onClipShifted;
     rt::Ref<OlvexEngine::Texture2D> clipMaskTexture;

@@ -157,8 +157,8 @@ UITextureWidget::Vector4 UITextureWidget::GetDrawingDimensions()
     const int32_t type = GetSpriteType();
     if (Alive(texture.get()) && type != SpriteType::Tiled)
     {
-        const int32_t tw = texture->get_width();
-        const int32_t th = texture->get_height();
+        const int32_t tw = fillSizeKnown ? fillTextureWidth : texture->get_width();
+        const int32_t th = fillSizeKnown ? fillTextureHeight : texture->get_height();
         float sx = 1.0f, sy = 1.0f;
         int32_t ox = 0, oy = 0;
         if (tw > 0 && th > 0 && (type == SpriteType::Simple || type == SpriteType::Filled))
@@ -234,8 +234,10 @@ void UITextureWidget::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* 
     rt::Ref<OlvexEngine::Texture> tex = GetMainTexture();
     if (!Alive(tex.get()))
         return;
-    const float tw = float(tex->get_width());
-    const float th = float(tex->get_height());
+    const int32_t width = tex->get_width();
+    const int32_t height = tex->get_height();
+    const float tw = float(width);
+    const float th = float(height);
     const Rect outer(uvRect.x * tw, uvRect.y * th, tw * uvRect.width, th * uvRect.height);
     const Vector4 b = GetBorder();
     const Rect inner(outer.x + b.x, outer.y + b.y, outer.width - b.x - b.z, outer.height - b.y - b.w);
@@ -246,6 +248,16 @@ void UITextureWidget::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* 
         return Rect(xMin, yMin, xMax - xMin, yMax - yMin);
     };
     const int32_t first = verts->Count();
-    FillSprite(verts, uvs, cols, fractions(outer), fractions(inner));
+    {
+        struct SizeForFill
+        {
+            UITextureWidget* self;
+            ~SizeForFill() { self->fillSizeKnown = false; }
+        } scope{this};
+        fillTextureWidth = width;
+        fillTextureHeight = height;
+        fillSizeKnown = tex.get() == texture.get();
+        FillSprite(verts, uvs, cols, fractions(outer), fractions(inner));
+    }
     RaiseGeometryFilled(first, verts, uvs, cols);
 }

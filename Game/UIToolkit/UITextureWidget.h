@@ -21,6 +21,10 @@ public:
     Vector4 borderValue;
     bool fixedAspect;
     int32_t premultipliedState;
+    // While a fill runs: `texture`'s size, read once for the fill and the drawing dimensions it asks for.
+    int32_t fillTextureWidth;
+    int32_t fillTextureHeight;
+    bool fillSizeKnown;
 
     void ctor();
 

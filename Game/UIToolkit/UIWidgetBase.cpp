@@ -12,6 +12,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -538,7 +539,24 @@ void UIWidgetBase::RefreshMatrix(int32_t frame)
         return;
     matrixFrame = frame;
     const Matrix4x4 localToWorld = UIPanelNative::LocalToWorld(GetCachedTransform().get());
-    localToPanel = Alive(panel.get()) ? panel->worldToPanel * localToWorld : localToWorld;
+    if (!Alive(panel.get()))
+    {
+        localToPanel = localToWorld;
+        panelMatrixStamp = 0;
+        return;
+    }
+    // A recoloured widget that stands still keeps its product: the same inputs give the same bits.
+    if (panelMatrixStamp == panel->worldToPanelStamp &&
+        std::memcmp(&localToWorld, &panelMatrixSource, sizeof(Matrix4x4)) == 0)
+        return;
+    SetPanelMatrix(localToWorld);
+}
+
+void UIWidgetBase::SetPanelMatrix(const Matrix4x4& localToWorld)
+{
+    localToPanel = panel->worldToPanel * localToWorld;
+    panelMatrixSource = localToWorld;
+    panelMatrixStamp = panel->worldToPanelStamp;
 }
 
 bool UIWidgetBase::RebuildGeometry(int32_t frame)
@@ -649,7 +667,7 @@ bool UIWidgetBase::UpdateTransformState(int32_t frame)
         if (UIPanelNative::TakeChange(GetCachedTransform().get(), &localToWorld))
         {
             const Matrix4x4& worldToPanel = panel->worldToPanel;
-            localToPanel = worldToPanel * localToWorld;
+            SetPanelMatrix(localToWorld);
             matrixFrame = frame;
             const Vector3 lower = worldToPanel.TransformPoint(localToWorld.TransformPointAffine(LocalCorner(false)));
             const Vector3 upper = worldToPanel.TransformPoint(localToWorld.TransformPointAffine(LocalCorner(true)));

@@ -75,6 +75,10 @@ public:
     bool isPlaying;
     Vector4 drawRegion;
     Matrix4x4 localToPanel;
+    // What `localToPanel` was last multiplied from: this local-to-world and the panel's matrix stamp
+    // (0: not from a panel).
+    Matrix4x4 panelMatrixSource;
+    int64_t panelMatrixStamp;
     bool visibleByAlpha;
     bool visibleByPanel;
     bool inFront;
@@ -177,4 +181,5 @@ public:
 private:
     Vector3 LocalCorner(bool upper);
     void RefreshMatrix(int32_t frame);
+    void SetPanelMatrix(const Matrix4x4& localToWorld);
 };

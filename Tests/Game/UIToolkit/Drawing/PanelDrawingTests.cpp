@@ -285,6 +285,52 @@ TEST_F(PanelDrawing, AChangedWidgetIsWrittenOverItsOwnVerticesExactlyAsARefillWr
     EXPECT_EQ(read(dc).positions[4], Vector3f(80.0f, -5.0f, 0.0f));
 }
 
+// A refill places the widget with its transform of this frame, also when the widget's change
+// flag cannot tell it moved.
+TEST_F(PanelDrawing, ARecolouredWidgetIsPlacedWhereItStandsThisFrame)
+{
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    Mat a = MaterialFor(kUIDefaultShaderName);
+    rt::Ref<QuadWidget> w = Quad(root, 1, a);
+    Frame();
+    ASSERT_EQ(panel->drawCallList->count, 1);
+    enum Hidden
+    {
+        FlagCleared,   // the game moved it and cleared the transform's change flag
+        StaticWidgets, // its panel does not watch its widgets' transforms
+    };
+    struct Case
+    {
+        const char* name;
+        Hidden how;
+        Vector3 position;
+        Vector3 corner; // its first vertex in panel space
+    };
+    const Case cases[] = {
+        {"change flag cleared", FlagCleared, Vector3(30.0f, 20.0f, 0.0f), Vector3(-20.0f, -30.0f, 0.0f)},
+        {"static widgets", StaticWidgets, Vector3(-40.0f, 10.0f, 0.0f), Vector3(-90.0f, -40.0f, 0.0f)},
+    };
+    uint8_t red = 0;
+    for (const Case& c : cases)
+    {
+        panel->staticWidgets = c.how == StaticWidgets;
+        w->get_transform()->set_localPosition(c.position);
+        if (c.how == FlagCleared)
+            w->get_transform()->set_hasChanged(false);
+        w->tint = Color32(red += 40, 200, 30, 255);
+        w->MarkChanged();
+        Frame();
+        UIDrawCall* dc = (*panel->drawCallList->buffer)[0].get();
+        const ::Mesh* mesh = NativeObjectOrNull<::Mesh>(dc->mesh.get());
+        std::vector<Vector3f> positions(mesh->GetVertexCount());
+        mesh->ExtractVertexArray(positions.data());
+        ASSERT_FALSE(positions.empty()) << c.name;
+        EXPECT_EQ(positions[0], Vector3f(c.corner.x, c.corner.y, c.corner.z)) << c.name;
+        EXPECT_EQ((*w->geometry->panelVertices->buffer)[0], c.corner) << c.name;
+    }
+}
+
 TEST_F(PanelDrawing, TheBatchTextureIsTheMaterialsMainTexture)
 {
     GO root = MakeObject("root");
