@@ -1,6 +1,7 @@
 // Anchor sides, the rect's parent tree and the once-per-frame anchor pass in dependency order.
 #include "Game/UIToolkit/UIAnchoredRect.h"
 
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -11,11 +12,6 @@ namespace
 {
 using OlvexEngine::Mathf;
 using OlvexEngine::Vector3;
-
-bool Alive(OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
 
 // Linear interpolation with the fraction clamped to 0..1.
 float ClampedLerp(float a, float b, float t)

@@ -2,6 +2,7 @@
 // rectangle and pixel snapping; [Geometry] the fill.
 #include "Game/UIToolkit/UIAtlasSprite.h"
 
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Game/UIToolkit/UIMathUtil.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Platform/Corlib/System/Strings.h"
@@ -12,11 +13,6 @@ namespace
 {
 using OlvexEngine::Mathf;
 using OlvexEngine::Vector4;
-
-bool Alive(const OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
 
 bool HasText(const rt::Ref<rt::String>& s)
 {

@@ -3,6 +3,7 @@
 // and the made material; [Render] clip parameters before each render; [Life] engine messages.
 #include "Game/UIToolkit/UIDrawCall.h"
 
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Game/UIToolkit/UIMathUtil.h"
 #include "Game/UIToolkit/UIPanel.h"
 #include "Game/UIToolkit/UITools.h"
@@ -30,11 +31,6 @@ namespace T = UIToolkitTexts;
 // Engine hide flags of made materials (neither saved nor editable) and meshes (not saved).
 constexpr auto kMadeMaterialFlags = OlvexEngine::HideFlags(60);
 constexpr auto kMadeMeshFlags = OlvexEngine::HideFlags(52);
-
-bool Alive(OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
 
 // The quad index pattern for the most quads asked so far: a draw call whose length changes every
 // frame (labels) makes its exact-length array by copying a prefix instead of a loop per quad.

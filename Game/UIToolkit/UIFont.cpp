@@ -14,7 +14,6 @@
 
 #include <cstring>
 
-using UILabelInternal::Alive;
 using UILabelInternal::SameText;
 
 namespace

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the font asset, the label's two source files and the text printer.
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
 #include "Runtime/Rendering/UIShaderNames.h"
 #include "Platform/Ravlet/String.h"
@@ -13,11 +14,6 @@
 
 namespace UILabelInternal
 {
-inline bool Alive(OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
-
 // Half to even, as the engine's RoundToInt does. Whole values, most of what labels and the
 // printer round, come back without the engine's spelled-out rounding.
 inline int32_t RoundEven(float v)

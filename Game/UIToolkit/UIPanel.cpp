@@ -5,6 +5,7 @@
 // [Constrain] keeping content inside the region; [Batch] filling and placing draw calls.
 #include "Game/UIToolkit/UIPanel.h"
 
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Game/UIToolkit/UICamera.h"
 #include "Game/UIToolkit/UIMathUtil.h"
 #include "Game/UIToolkit/UIPanelNative.h"
@@ -37,11 +38,6 @@ constexpr int32_t kHalfPixelPlatforms[] = {2, 5, 7, 10};
 constexpr const char* kHalfPixelDeviceFamily = "Direct3D 9";
 // A moved clip region counts as moving for this long (unscaled seconds).
 constexpr float kCullPause = 0.15f;
-
-bool Alive(OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
 
 float RoundEven(float v)
 {

@@ -2,6 +2,7 @@
 // [Changes] material, pixel size, replacement and refreshing users; [Legacy] the record upgrade.
 #include "Game/UIToolkit/UISpriteAtlas.h"
 
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Game/UIToolkit/UIAtlasSprite.h"
 #include "Game/UIToolkit/UIMathUtil.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
@@ -16,11 +17,6 @@ namespace
 using sys::Str;
 using sys::StringComparison;
 using StringRef = rt::Ref<rt::String>;
-
-bool Alive(const OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
 
 bool HasText(const StringRef& s)
 {

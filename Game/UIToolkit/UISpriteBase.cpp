@@ -3,6 +3,7 @@
 // cut; [Advanced] nine sections stretched, tiled or hidden.
 #include "Game/UIToolkit/UISpriteBase.h"
 
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Game/UIToolkit/UIMathUtil.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Platform/Ravlet/Register.h"
@@ -23,11 +24,6 @@ using OlvexEngine::Vector4;
 using Verts = FastList<Vector3>;
 using Uvs = FastList<Vector2>;
 using Cols = FastList<Color32>;
-
-bool Alive(const OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
 
 bool FlippedHorizontally(int32_t flip)
 {

@@ -1,16 +1,9 @@
 #include "Game/UIToolkit/UISpriteFrameAnimator.h"
 
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
-
-namespace
-{
-bool Alive(const OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
-} // namespace
 
 OLX_REGISTER(UISpriteFrameAnimator, "", kToolkitImage)
 {

@@ -2,6 +2,7 @@
 // rectangle, aspect and pixel snapping; [Geometry] the fill.
 #include "Game/UIToolkit/UITextureWidget.h"
 
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Mathf.h"
@@ -11,11 +12,6 @@ namespace
 {
 using OlvexEngine::Mathf;
 using OlvexEngine::Vector4;
-
-bool Alive(const OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
 } // namespace
 
 OLX_REGISTER(UITextureWidget, "", kToolkitImage)

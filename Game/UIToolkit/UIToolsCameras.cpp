@@ -1,6 +1,7 @@
 // The utilities that act on cameras and UI roots: which camera draws a layer, finding or building
 // a UI root with its panel and UI camera, and points of a camera's view.
 #include "Game/UIToolkit/UICamera.h"
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Game/UIToolkit/UIPanel.h"
 #include "Game/UIToolkit/UIRootScaler.h"
 #include "Game/UIToolkit/UITools.h"
@@ -22,11 +23,6 @@ constexpr const char* kUILayerName = "UI";
 constexpr const char* kUILayerFallbackName = "2D UI";
 constexpr const char* kRootName2D = "UI Root";
 constexpr const char* kRootName3D = "UI Root (3D)";
-
-bool Alive(OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
 
 bool Sees(Camera* cam, int32_t bit)
 {

@@ -1,5 +1,6 @@
 // The utilities that act on widgets and panels: panel lookup after activation, pixel snapping,
 // parent-change notices, the set-up runner, methods run by name, and the depth operations.
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Game/UIToolkit/UIPanel.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Game/UIToolkit/UIToolkitTexts.h"
@@ -14,11 +15,6 @@ using OlvexEngine::GameObject;
 using OlvexEngine::Transform;
 using Widgets = rt::Array<rt::Ref<UIWidgetBase>>;
 using Panels = rt::Array<rt::Ref<UIPanel>>;
-
-bool Alive(OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
 
 // A stable insertion sort in place: the arrays are short, and no buffer outside the collector's
 // sight ever holds the references.

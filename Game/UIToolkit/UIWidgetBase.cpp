@@ -2,6 +2,7 @@
 // sides and drawing dimensions; [Size] size, pivot, placement and anchors; [Geometry] rebuilds.
 #include "Game/UIToolkit/UIWidgetBase.h"
 
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Game/UIToolkit/UIMathUtil.h"
 #include "Game/UIToolkit/UIPanelNative.h"
 #include "Game/UIToolkit/UITools.h"
@@ -24,11 +25,6 @@ using OlvexEngine::Vector4;
 using OlvexEngine::Color;
 
 constexpr float kVisibleAlpha = 0.001f;
-
-bool Alive(OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
 
 float Squared4(float a, float b, float c, float d)
 {

@@ -1,6 +1,7 @@
 // Edge growing, pivot resizing, nudging and widget bounds.
 #include "Game/UIToolkit/UIWidgetMath.h"
 
+#include "Game/UIToolkit/UIEngineObjects.h"
 #include "Game/UIToolkit/UIPanel.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Game/UIToolkit/UIWidgetBase.h"
@@ -17,11 +18,6 @@ using OlvexEngine::Vector2;
 using OlvexEngine::Vector3;
 
 constexpr float kHuge = 3.4028235e38f;
-
-bool Alive(OlvexEngine::Object* obj)
-{
-    return OlvexEngine::Object::op_Implicit(obj);
-}
 
 int32_t Whole(float v)
 {

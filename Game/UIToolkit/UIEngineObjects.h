@@ -1,0 +1,10 @@
+#pragma once
+// The kit's liveness test of an engine object: a null reference and an object whose engine side
+// was destroyed both answer false, as the engine's own truth test does.
+
+#include "Runtime/EngineAPI/EngineObjects.h"
+
+inline bool Alive(const OlvexEngine::Object* obj)
+{
+    return OlvexEngine::Object::op_Implicit(obj);
+}
