@@ -631,6 +631,10 @@ void* OlvexDefaultAllocator<LLAlloc>::TakeKept(size_t size, bool home)
             }
         }
         m_Lists->keptHeads[c] = next;
+        // A loader takes one block per object it makes: start fetching the next one now, so its
+        // link is in cache by then.
+        if (next)
+            __builtin_prefetch(next, 1);
         Store(m_Lists->keptCounts[c], m_Lists->keptCounts[c] - taken);
         Store(m_Lists->keptBytes, m_Lists->keptBytes - taken * classBytes);
         if (!home)
