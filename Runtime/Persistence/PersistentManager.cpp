@@ -215,7 +215,7 @@ SerializedAssetFile* PersistentManager::GetStream(int fileIndex)
     const std::string filePath = remapped != nullptr ? *remapped : ResolveVirtualPath(path);
     if (!PathIsExistingFile(filePath))
         return nullptr;
-    const uint32_t options = IsBuiltinResourcePath(path) ? kSerializedBuiltinResourceFile : 0;
+    const uint32_t options = IsBuiltinResourcePath(path) ? uint32_t(kSerializedBuiltinResourceFile) : 0u;
 
     // Resource images beside the file; the first two are read now, ".resS" streams by name.
     static const char* const kImageSuffixes[kResourceImageKindCount] = {".resG", ".res", ".resS"};
