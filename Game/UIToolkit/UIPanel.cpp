@@ -67,8 +67,9 @@ void SortPanels()
 // The widget pass is bound by memory latency: each widget's state sits in a dozen small objects
 // spread over the heap (the widget, its engine objects, its geometry lists and their buffers).
 // Touching those of the widgets a few places ahead lets their loads overlap instead of queueing.
-// Only managed objects (kept alive by the list) are read to find the next address; engine-side
-// objects are only prefetched, never read, so a destroyed one is never touched.
+// Only managed objects (kept alive by the list) are read to find the next address; an engine
+// object is read only through its wrapper's cached pointer, as the pass itself does (destroying
+// the engine object clears it), and otherwise only prefetched.
 using UIPanelNative::PrefetchBytes;
 
 template <class T>

@@ -154,7 +154,7 @@ bool PathRemapTable::Erase(const std::string& path)
 
 LoadingObjectTable::~LoadingObjectTable() { FreeDense(); }
 
-void LoadingObjectTable::FreeDense()
+void LoadingObjectTable::FreeDenseArrays()
 {
     if (m_Dense != nullptr)
         LabelFree(m_Dense, kMemSTL);
@@ -162,6 +162,11 @@ void LoadingObjectTable::FreeDense()
         LabelFree(m_DenseObjects, kMemSTL);
     m_Dense = nullptr;
     m_DenseObjects = nullptr;
+}
+
+void LoadingObjectTable::FreeDense()
+{
+    FreeDenseArrays();
     m_DenseCapacity = 0;
     m_DenseCount = 0;
     m_DenseUsed = 0;
@@ -312,10 +317,7 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
         }
     if (slots != m_Dense)
     {
-        if (m_Dense != nullptr)
-            LabelFree(m_Dense, kMemSTL);
-        if (m_DenseObjects != nullptr)
-            LabelFree(m_DenseObjects, kMemSTL);
+        FreeDenseArrays();
         m_Dense = slots;
         m_DenseObjects = objects;
         m_DenseCapacity = capacity;

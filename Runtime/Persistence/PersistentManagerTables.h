@@ -246,6 +246,7 @@ private:
         return static_cast<uint64_t>(static_cast<int64_t>(id) - m_DenseBase);
     }
     void FreeDense();
+    void FreeDenseArrays();
 
     HashMap m_Hash;
     value_type* m_Dense = nullptr;

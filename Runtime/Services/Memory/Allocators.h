@@ -198,6 +198,10 @@ private:
     void CountOut(size_t size, bool home);
     void* AllocateListed(size_t size);
     bool ListFreed(void* ptr, size_t size);
+    // A freed block marked listed and linked at the head of a class list (the home list or the
+    // kept one); a listed block made live again for a request of `size`.
+    void LinkFreed(void* ptr, size_t size, bool home, void*& head, uint32_t& count);
+    void* Revive(void* user, size_t size, bool home);
     bool CanKeep(size_t size, int align) const;
     void* TakeKept(size_t size, bool home);
     bool KeepFreed(void* ptr, size_t size, bool home);

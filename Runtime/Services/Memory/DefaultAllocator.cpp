@@ -507,9 +507,26 @@ OLVEX_HOT_PATH void* OlvexDefaultAllocator<LLAlloc>::AllocateListed(size_t size)
     memcpy(&next, user, sizeof(next));
     m_Lists->heads[c] = next;
     Store(m_Lists->counts[c], m_Lists->counts[c] - 1);
+    return Revive(user, size, true);
+}
+
+template <class LLAlloc>
+OLVEX_HOT_PATH void* OlvexDefaultAllocator<LLAlloc>::Revive(void* user, size_t size, bool home)
+{
     StoreHeader(user, (static_cast<uint64_t>(size) << 1) | (LoadHeader(user) & 1));
-    CountIn(size, true);
+    CountIn(size, home);
     return user;
+}
+
+template <class LLAlloc>
+OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::LinkFreed(void* ptr, size_t size, bool home, void*& head,
+                                                              uint32_t& count)
+{
+    CountOut(size, home);
+    StoreHeader(ptr, LoadHeader(ptr) | kListedMark);
+    memcpy(ptr, &head, sizeof(void*));
+    head = ptr;
+    Store(count, count + 1);
 }
 
 // Home thread, C library, a block of a listed class; false when its class is full.
@@ -520,11 +537,7 @@ OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::ListFreed(void* ptr, size_t 
     size_t classBytes = (c + 1) * 16;
     if (m_Lists->counts[c] * classBytes >= kCacheClassBytes)
         return false;
-    CountOut(size, true);
-    StoreHeader(ptr, LoadHeader(ptr) | kListedMark);
-    memcpy(ptr, &m_Lists->heads[c], sizeof(void*));
-    m_Lists->heads[c] = ptr;
-    Store(m_Lists->counts[c], m_Lists->counts[c] + 1);
+    LinkFreed(ptr, size, true, m_Lists->heads[c], m_Lists->counts[c]);
     OLVEX_POISON_LISTED(ptr, classBytes);
     return true;
 }
@@ -594,59 +607,49 @@ void* OlvexDefaultAllocator<LLAlloc>::TakeKept(size_t size, bool home)
 {
     const size_t c = ClassOf(size);
     const size_t classBytes = (c + 1) * 16;
-    void* user;
+    ScopedTableLock lock(m_Mutex);
+    void* user = m_Lists->keptHeads[c];
+    if (!user)
+        return nullptr;
+    OLVEX_UNPOISON_LISTED(user, classBytes);
+    void* next;
+    memcpy(&next, user, sizeof(next));
+    uint32_t taken = 1;
+    if (home)
     {
-        ScopedTableLock lock(m_Mutex);
-        user = m_Lists->keptHeads[c];
-        if (!user)
-            return nullptr;
-        OLVEX_UNPOISON_LISTED(user, classBytes);
-        void* next;
-        memcpy(&next, user, sizeof(next));
-        uint32_t taken = 1;
-        if (home)
+        // The home list is empty here (its pop failed). Refill at most half of what it may
+        // hold, so a later free still finds room there.
+        const uint32_t run = static_cast<uint32_t>(kCacheClassBytes / 2 / classBytes);
+        void* first = next;
+        void* last = nullptr;
+        uint32_t moved = 0;
+        for (void* at = next; at && moved < run; ++moved)
         {
-            // The home list is empty here (its pop failed). Refill at most half of what it may
-            // hold, so a later free still finds room there.
-            const uint32_t run = static_cast<uint32_t>(kCacheClassBytes / 2 / classBytes);
-            void* first = next;
-            void* last = nullptr;
-            uint32_t moved = 0;
-            for (void* at = next; at && moved < run; ++moved)
-            {
-                last = at;
-                OLVEX_UNPOISON_LISTED(at, sizeof(void*));
-                memcpy(&at, at, sizeof(void*));
-                OLVEX_POISON_LISTED(last, sizeof(void*));
-            }
-            if (moved != 0)
-            {
-                OLVEX_UNPOISON_LISTED(last, sizeof(void*));
-                memcpy(&next, last, sizeof(void*));
-                memcpy(last, &m_Lists->heads[c], sizeof(void*));
-                OLVEX_POISON_LISTED(last, sizeof(void*));
-                m_Lists->heads[c] = first;
-                Store(m_Lists->counts[c], m_Lists->counts[c] + moved);
-                taken += moved;
-            }
+            last = at;
+            OLVEX_UNPOISON_LISTED(at, sizeof(void*));
+            memcpy(&at, at, sizeof(void*));
+            OLVEX_POISON_LISTED(last, sizeof(void*));
         }
-        m_Lists->keptHeads[c] = next;
-        // A loader takes one block per object it makes: start fetching the next one now, so its
-        // link is in cache by then.
-        if (next)
-            __builtin_prefetch(next, 1);
-        Store(m_Lists->keptCounts[c], m_Lists->keptCounts[c] - taken);
-        Store(m_Lists->keptBytes, m_Lists->keptBytes - taken * classBytes);
-        if (!home)
+        if (moved != 0)
         {
-            StoreHeader(user, (static_cast<uint64_t>(size) << 1) | (LoadHeader(user) & 1));
-            CountIn(size, false);
-            return user;
+            OLVEX_UNPOISON_LISTED(last, sizeof(void*));
+            memcpy(&next, last, sizeof(void*));
+            memcpy(last, &m_Lists->heads[c], sizeof(void*));
+            OLVEX_POISON_LISTED(last, sizeof(void*));
+            m_Lists->heads[c] = first;
+            Store(m_Lists->counts[c], m_Lists->counts[c] + moved);
+            taken += moved;
         }
     }
-    StoreHeader(user, (static_cast<uint64_t>(size) << 1) | (LoadHeader(user) & 1));
-    CountIn(size, true);
-    return user;
+    m_Lists->keptHeads[c] = next;
+    // A loader takes one block per object it makes: start fetching the next one now, so its
+    // link is in cache by then.
+    if (next)
+        __builtin_prefetch(next, 1);
+    Store(m_Lists->keptCounts[c], m_Lists->keptCounts[c] - taken);
+    Store(m_Lists->keptBytes, m_Lists->keptBytes - taken * classBytes);
+    // Under the lock: away from home the counters it changes are shared.
+    return Revive(user, size, home);
 }
 
 // Keeps a freed block of a listed class while the budget allows; false otherwise (the caller
@@ -659,11 +662,7 @@ bool OlvexDefaultAllocator<LLAlloc>::KeepFreed(void* ptr, size_t size, bool home
     ScopedTableLock lock(m_Mutex);
     if (m_Lists->keptBytes + classBytes > m_KeepBudget)
         return false;
-    CountOut(size, home);
-    StoreHeader(ptr, LoadHeader(ptr) | kListedMark);
-    memcpy(ptr, &m_Lists->keptHeads[c], sizeof(void*));
-    m_Lists->keptHeads[c] = ptr;
-    Store(m_Lists->keptCounts[c], m_Lists->keptCounts[c] + 1);
+    LinkFreed(ptr, size, home, m_Lists->keptHeads[c], m_Lists->keptCounts[c]);
     Store(m_Lists->keptBytes, m_Lists->keptBytes + classBytes);
     // Under the lock: once it is unlocked another thread may take the block and unpoison it.
     OLVEX_POISON_LISTED(ptr, classBytes);

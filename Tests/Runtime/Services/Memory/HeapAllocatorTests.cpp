@@ -397,20 +397,25 @@ TEST(DefaultAllocatorTest, HomeThreadAndOthersTradeBlocks)
                 return false;
         return true;
     };
+    // Takes what the other side handed over and frees it, counting blocks that arrived changed or
+    // were not the allocator's.
+    auto freeArrived = [&](std::vector<std::pair<unsigned char*, size_t>>& queue, unsigned char fill) {
+        std::vector<std::pair<unsigned char*, size_t>> taken;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            taken.swap(queue);
+        }
+        for (auto [block, size] : taken)
+            if (!intact(block, size, fill) || !allocator.DeallocateIfOwned(block))
+                ++faults;
+    };
     std::vector<std::thread> workers;
     for (int w = 0; w < kWorkers; ++w)
         workers.emplace_back([&, w] {
             std::mt19937 random(5 + w);
             for (int round = 0; round < kRounds; ++round)
             {
-                std::vector<std::pair<unsigned char*, size_t>> taken;
-                {
-                    std::lock_guard<std::mutex> guard(lock);
-                    taken.swap(toWorkers);
-                }
-                for (auto [block, size] : taken)
-                    if (!intact(block, size, 0xA1) || !allocator.DeallocateIfOwned(block))
-                        ++faults;
+                freeArrived(toWorkers, 0xA1);
                 const size_t size = 1 + random() % 1040;
                 auto* block = static_cast<unsigned char*>(allocator.Allocate(size, 16));
                 memset(block, 0xB2, size);
@@ -421,14 +426,7 @@ TEST(DefaultAllocatorTest, HomeThreadAndOthersTradeBlocks)
     std::mt19937 random(3);
     for (int round = 0; round < kRounds; ++round)
     {
-        std::vector<std::pair<unsigned char*, size_t>> taken;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            taken.swap(toHome);
-        }
-        for (auto [block, size] : taken)
-            if (!intact(block, size, 0xB2) || !allocator.DeallocateIfOwned(block))
-                ++faults;
+        freeArrived(toHome, 0xB2);
         std::vector<std::pair<unsigned char*, size_t>> made;
         for (int i = 0; i < 4; ++i)
         {
