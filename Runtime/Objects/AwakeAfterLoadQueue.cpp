@@ -63,7 +63,18 @@ void AwakeAfterLoadQueue::Reserve(size_t count)
 
 void AwakeAfterLoadQueue::Add(Object* object)
 {
-    m_Buckets[BucketOf(object)].push_back(Entry{object, object->GetInstanceID(), object->GetClassID()});
+    // Objects come in runs of one class, and only a transform's bucket depends on the object
+    // (on its parent): every other class's bucket is worked out once per run.
+    const int classID = object->GetClassID();
+    int bucket = m_LastBucket;
+    if (classID != m_LastClassID)
+    {
+        bucket = BucketOf(object);
+        const bool ofTheClass = !IsDerivedFromClassID(classID, kClassID_Transform);
+        m_LastClassID = ofTheClass ? classID : kNoClass;
+        m_LastBucket = bucket;
+    }
+    m_Buckets[bucket].push_back(Entry{object, object->GetInstanceID(), classID});
 }
 
 size_t AwakeAfterLoadQueue::size() const

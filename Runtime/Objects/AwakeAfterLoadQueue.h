@@ -74,6 +74,12 @@ public:
 private:
     void AwakeBucket(const dynamic_array<Entry>& bucket, int awakeMode);
 
+    static constexpr int kNoClass = -1;
+
     MemoryLabel m_Label;
     dynamic_array<Entry> m_Buckets[kBucketCount];
+    // The class of the last object added whose bucket follows from its class alone, and that
+    // bucket.
+    int m_LastClassID = kNoClass;
+    int m_LastBucket = kAssetBucket;
 };

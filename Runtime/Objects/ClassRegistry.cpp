@@ -26,6 +26,9 @@ typedef std::map<const char*, int, NameLess, LabelledAllocator<std::pair<const c
 struct ClassRegistryTables
 {
     ClassByID byID;
+    // The same records for the ids of the class table, found without a tree walk: every object
+    // made from a file looks its class up.
+    ClassRegistration* byTableID[kClassIDCount] = {};
     ClassByName byName;
     DynamicBitset derivation{kMemBaseObject};
     DynamicBitset registered{kMemBaseObject};
@@ -123,6 +126,8 @@ void RegisterObjectClass(int classID, int baseClassID, const char* name, int ins
                                                                             instanceSize, isAbstract};
     s_Tables->byID.emplace(classID, record);
     s_Tables->byName.emplace(name, classID);
+    if (static_cast<unsigned>(classID) < static_cast<unsigned>(kClassIDCount))
+        s_Tables->byTableID[classID] = record;
 }
 
 void RegisterClassCallbacks(int classID, ClassCallback registerClass, ClassCallback initialize,
@@ -228,6 +233,8 @@ const ClassRegistration* FindClassRegistration(int classID)
 {
     if (s_Tables == nullptr)
         return nullptr;
+    if (static_cast<unsigned>(classID) < static_cast<unsigned>(kClassIDCount))
+        return s_Tables->byTableID[classID];
     auto found = s_Tables->byID.find(classID);
     return found == s_Tables->byID.end() ? nullptr : found->second;
 }

@@ -84,7 +84,7 @@ Object* PersistentManager::FindOrCreateLoadingEntryLocked(SerializedAssetFile& f
     if (found != m_Loading.end())
     {
         if (requested)
-            found->second.requested = 1;
+            m_Loading.MarkRequested(found);
         return found->second.object;
     }
     return CreateLoadingEntryLocked(file, fileIndex, localIdentifier, id, requested);
@@ -261,10 +261,12 @@ void PersistentManager::LoadPendingObjects()
     {
         pending.clear();
         {
+            // Most loads read every object they made a shell for: nothing to walk the table for.
             LoadingLock loading(*this);
-            for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
-                if (!it->second.requested)
-                    pending.push_back(it->first);
+            if (m_Loading.UnrequestedCount() != 0)
+                for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
+                    if (!it->second.requested)
+                        pending.push_back(it->first);
         }
         if (pending.empty())
             return;

@@ -222,14 +222,19 @@ std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::insert(Instanc
         slot->second = entry;
         m_DenseObjects[slot - m_Dense] = entry.object != nullptr ? entry.object : Gone();
         ++m_DenseUsed;
+        m_Unrequested += entry.requested ? 0 : 1;
         return {iterator(this, slot, m_Hash.end()), true};
     }
     auto inserted = m_Hash.insert(id, entry);
+    if (inserted.second && !entry.requested)
+        ++m_Unrequested;
     return {iterator(this, nullptr, inserted.first), inserted.second};
 }
 
 void LoadingObjectTable::erase(iterator it)
 {
+    if (!it->second.requested)
+        --m_Unrequested;
     if (it.m_Dense == nullptr)
     {
         m_Hash.erase(it.m_Hash);
@@ -269,6 +274,7 @@ void LoadingObjectTable::clear()
                 m_DenseObjects[i] = Gone();
             }
     m_DenseUsed = 0;
+    m_Unrequested = 0;
     m_Hash.clear();
 }
 

@@ -131,8 +131,8 @@ struct LoadingObjectEntry
 // load hit random ids, and that array stays in the cache where the slots would not. Every other
 // id, and ids of an earlier range still waiting when a new one opens, live in an open-addressed
 // map. Iteration: the dense range in ascending id order, then the map in its own order.
-// An entry's object is changed only through ClearObject (the iterator's view must not be
-// written to change it).
+// An entry's object is changed only through ClearObject and its requested flag only through
+// MarkRequested (the iterator's view must not be written to change them).
 class LoadingObjectTable
 {
     typedef OpenHashMap<InstanceID, LoadingObjectEntry> HashMap;
@@ -229,6 +229,16 @@ public:
     }
     // Takes the object out of an entry, which stays (with no object) until erased.
     void ClearObject(iterator it);
+    // Sets the entry's requested flag (the only way to set it after the insert).
+    void MarkRequested(iterator it)
+    {
+        if (it->second.requested)
+            return;
+        it->second.requested = 1;
+        --m_Unrequested;
+    }
+    // Entries made only as shells of references and not asked for since.
+    size_t UnrequestedCount() const { return m_Unrequested; }
 
 private:
     // The slot of id, or null when id is outside the dense range.
@@ -255,6 +265,7 @@ private:
     size_t m_DenseCapacity = 0;
     size_t m_DenseUsed = 0;
     int64_t m_DenseBase = 0;
+    size_t m_Unrequested = 0;
 };
 
 // Names of streams opened from outside files, in byte order.

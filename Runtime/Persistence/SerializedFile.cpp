@@ -622,7 +622,7 @@ void SerializedAssetFile::ReadObject(int64_t pathID, int mode, bool isPersistent
 
     // Once per type and file: does this build still produce the stored layout? Script types
     // (whose type id is no class id) are never compared.
-    if (m_HasTypeTrees && object.ClassIDOfInstance() == entry->typeID && type.comparison == -1)
+    if (m_HasTypeTrees && type.comparison == -1 && object.ClassIDOfInstance() == entry->typeID)
     {
         TypeTree generated;
         GenerateTypeTree(object, generated, m_Options | kSerializedCompareTree);

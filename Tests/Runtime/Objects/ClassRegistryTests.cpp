@@ -150,3 +150,30 @@ TEST(ClassRegistry, ASecondRegistrationOfAClassKeepsTheFirst)
     EXPECT_NE(record->factory, nullptr);
     EXPECT_EQ(GetClassIDOfName("NotTransform"), -1);
 }
+
+// Ids of the class table and ids beyond it are looked up in different places: both must find
+// what was registered and nothing else.
+TEST(ClassRegistry, ClassesBeyondTheTableAreFoundLikeTheTablesOwn)
+{
+    const int beyond = kClassIDCount + 4000;
+    RegisterObjectClass(beyond, kClassID_EditorExtension, "ProbeBeyondTheTable", 8, nullptr, true);
+    const struct
+    {
+        int id;
+        const char* name; // null: nothing registered
+    } cases[] = {{beyond, "ProbeBeyondTheTable"}, {beyond + 2, nullptr}, {kClassIDCount, nullptr},
+                 {kClassID_Transform, "Transform"}, {7, nullptr}, {-1, nullptr}};
+    for (const auto& c : cases)
+    {
+        const ClassRegistration* record = FindClassRegistration(c.id);
+        if (c.name == nullptr)
+        {
+            EXPECT_EQ(record, nullptr) << c.id;
+            continue;
+        }
+        ASSERT_NE(record, nullptr) << c.id;
+        EXPECT_STREQ(record->name, c.name);
+        EXPECT_EQ(record->classID, c.id);
+    }
+    EXPECT_EQ(FindClassRegistration(beyond)->base, FindClassRegistration(kClassID_EditorExtension));
+}

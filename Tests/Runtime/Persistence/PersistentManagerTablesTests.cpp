@@ -306,6 +306,59 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
     EXPECT_TRUE(table.DenseSlotNeverUsed(22));
 }
 
+// A load walks the table for shells nobody asked for only while the count says there are some:
+// the count must match a walk after every change, in the range and in the map alike.
+TEST(LoadingObjectTable, TheCountOfShellsNotAskedForMatchesAWalkAfterEveryChange)
+{
+    LoadingObjectTable table;
+    auto expectMatches = [&table](const char* step, size_t expected)
+    {
+        size_t walked = 0;
+        for (auto it = table.begin(); it != table.end(); ++it)
+            walked += it->second.requested ? 0 : 1;
+        EXPECT_EQ(walked, expected) << step;
+        EXPECT_EQ(table.UnrequestedCount(), expected) << step;
+    };
+    auto shell = [](uintptr_t tag, bool requested)
+    {
+        LoadingObjectEntry entry = EntryOf(tag);
+        entry.requested = requested ? 1 : 0;
+        return entry;
+    };
+    ASSERT_TRUE(table.OpenDenseRange(10, 4)); // 10 .. 16
+    // Shells and asked-for entries, in the range (10, 12, 14) and in the map (21, 40).
+    table.insert(10, shell(10, false));
+    table.insert(12, shell(12, true));
+    table.insert(14, shell(14, false));
+    table.insert(21, shell(21, false));
+    table.insert(40, shell(40, true));
+    EXPECT_FALSE(table.insert(14, shell(99, false)).second);
+    expectMatches("inserted", 3);
+
+    table.MarkRequested(table.Find(14));
+    table.MarkRequested(table.Find(14));
+    table.MarkRequested(table.Find(40));
+    expectMatches("asked for, twice, and an entry asked for already", 2);
+    table.ClearObject(table.Find(10));
+    expectMatches("object taken", 2);
+    table.erase(table.Find(10));
+    table.erase(40);
+    expectMatches("a shell and an asked-for entry erased", 1);
+
+    ASSERT_TRUE(table.OpenDenseRange(18, 4)); // 12 and 14 move into the map
+    table.insert(20, shell(20, false));
+    expectMatches("a new range", 2);
+    table.erase(21);
+    table.MarkRequested(table.Find(20));
+    expectMatches("the last shells gone or asked for", 0);
+    table.insert(50, shell(50, false));
+    table.insert(22, shell(22, false));
+    table.clear();
+    expectMatches("cleared", 0);
+    table.insert(24, shell(24, false));
+    expectMatches("after clearing", 1);
+}
+
 TEST(LoadingObjectTable, RangesThatCannotBeHeldAreRefusedAndChangeNothing)
 {
     struct Case
