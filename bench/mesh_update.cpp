@@ -1,6 +1,7 @@
 // A 1,000-quad UI mesh (4,000 vertices with colours and uv, 6,000 indices) refilled through the
 // mesh's setters and uploaded through the OpenGL ES device on Mesa once per frame, against a
-// memcpy of the same bytes. Also reports the allocations of one steady-state frame: calls that
+// memcpy of the same bytes; and a UI batch's frame (channels and bounds, with or without a new
+// quad or vertex count) through the setters against the same frame as one quad fill. Also reports the allocations of one steady-state frame: calls that
 // reach the C heap and blocks the memory router's allocators hold afterwards (both should be 0;
 // the router offers no count of blocks taken and given back within the frame).
 
@@ -159,6 +160,66 @@ void MeshRefillOnly(benchmark::State& state)
         s.Refill();
 }
 
+// A UI batch's frame through the channel setters as the managed side calls them: every channel,
+// no normals, then the bounds over the quads' range. Mode 0 keeps the quads; mode 1 alternates the
+// quad count by one quad each frame, as labels whose texts change do, so the indices are set too;
+// mode 2 also alternates the vertex count (a batch handed over without its spare tail), so the
+// mesh is emptied first.
+struct BatchFrameShape
+{
+    uint32_t vertices, quadVertices;
+    bool newQuads, newCount;
+};
+BatchFrameShape ShapeOf(int mode, int frame)
+{
+    const bool odd = (frame & 1) != 0;
+    const uint32_t vertices = mode == 2 && odd ? kVertices - 4 : kVertices;
+    return {vertices, mode != 0 && odd ? vertices - 4 : vertices, mode != 0, mode == 2};
+}
+
+void SetterFrame(Setup& s, int mode, int frame)
+{
+    const BatchFrameShape shape = ShapeOf(mode, frame);
+    if (shape.newCount)
+        s.mesh->Clear(true);
+    s.mesh->SetVertices(s.positions.data(), shape.vertices);
+    s.mesh->SetUv(0, s.uvs.data(), 2, shape.vertices);
+    s.mesh->SetColors(s.colours.data(), shape.vertices);
+    s.mesh->SetNormals(nullptr, 0);
+    s.mesh->SetTangents(nullptr, 0);
+    if (shape.newQuads)
+    {
+        s.mesh->SetSubMeshCount(1, true);
+        s.mesh->SetIndices(s.indices.data(), shape.quadVertices / 4 * 6, 0, kPrimitiveTriangles, 0);
+    }
+    s.mesh->RecalculateRangeBoundsAndNotify();
+}
+
+// The same frame as one fill.
+void FillFrame(Setup& s, int mode, int frame)
+{
+    const BatchFrameShape shape = ShapeOf(mode, frame);
+    QuadMeshFill fill;
+    fill.positions = s.positions.data();
+    fill.uvs = s.uvs.data();
+    fill.colors = s.colours.data();
+    fill.vertexCount = shape.vertices;
+    fill.quadVertices = shape.quadVertices;
+    fill.setIndices = shape.newQuads;
+    fill.recalculateBounds = true;
+    s.mesh->FillQuads(fill);
+}
+
+template <void (*kFrame)(Setup&, int, int)>
+void BatchFrame(benchmark::State& state)
+{
+    Setup& s = Shared();
+    s.Refill(); // one plain sub-mesh of quads, every channel present
+    int frame = 0;
+    for (auto _ : state)
+        kFrame(s, int(state.range(0)), ++frame);
+}
+
 void MemcpySameBytes(benchmark::State& state)
 {
     Setup& s = Shared();
@@ -185,11 +246,19 @@ BENCHMARK(Empty);
 BENCHMARK(MeshRefillAndUpload);
 BENCHMARK(MeshRefillOnly);
 BENCHMARK(MemcpySameBytes);
+BENCHMARK(BatchFrame<SetterFrame>)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BatchFrame<FillFrame>)->Arg(0)->Arg(1)->Arg(2);
 
 int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv, "Empty", "ours / baseline",
                                 {{"1000-quad UI mesh: refill and upload / memcpy of the bytes", "MeshRefillAndUpload",
                                   "MemcpySameBytes"},
-                                 {"1000-quad UI mesh: refill only / memcpy of the bytes", "MeshRefillOnly", "MemcpySameBytes"}});
+                                 {"1000-quad UI mesh: refill only / memcpy of the bytes", "MeshRefillOnly", "MemcpySameBytes"},
+                                 {"UI batch frame, same quads: one fill / setters", "BatchFrame<FillFrame>/0",
+                                  "BatchFrame<SetterFrame>/0"},
+                                 {"UI batch frame, new quad count: one fill / setters", "BatchFrame<FillFrame>/1",
+                                  "BatchFrame<SetterFrame>/1"},
+                                 {"UI batch frame, new vertex count: one fill / setters", "BatchFrame<FillFrame>/2",
+                                  "BatchFrame<SetterFrame>/2"}});
 }

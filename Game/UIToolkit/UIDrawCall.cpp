@@ -43,17 +43,7 @@ const std::vector<int32_t>& QuadPattern(int32_t quads)
     {
         const size_t want = std::max(size_t(quads), have * 2);
         pattern.resize(want * 6);
-        for (size_t q = have; q < want; ++q)
-        {
-            const int32_t i = int32_t(q * 4);
-            int32_t* at = pattern.data() + q * 6;
-            at[0] = i;
-            at[1] = i + 1;
-            at[2] = i + 2;
-            at[3] = i + 2;
-            at[4] = i + 3;
-            at[5] = i;
-        }
+        WriteQuadIndices(pattern.data() + have * 6, uint32_t(have), uint32_t(want));
     }
     return pattern;
 }
@@ -75,6 +65,47 @@ void RecalculateQuadBounds(OlvexEngine::Mesh* mesh, int32_t vertexCount)
         }
     }
     mesh->RecalculateBounds();
+}
+
+// Hands `vertices` of each list's buffer to the mesh in one engine call, the quads covering the
+// first `quadVertices`; normals and tangents go along when their lists have buffers (`whole`) or
+// as many items as the quads (otherwise). False, with the mesh unchanged, when the engine mesh
+// cannot be filled that way or the lists would make the channel setters refuse or log.
+bool FillQuadMesh(::Mesh* native, UIDrawCall& dc, int32_t vertices, int32_t quadVertices, bool whole, bool setIndices,
+                  bool bounds)
+{
+    if (native == nullptr)
+        return false;
+    auto extra = [&](auto* list, auto*& out) {
+        out = nullptr;
+        if (whole)
+        {
+            if (list->buffer)
+                out = list->buffer->Items();
+            return true;
+        }
+        if (list->count == 0)
+            return true;
+        if (list->count != quadVertices)
+            return false;
+        out = list->buffer->Items();
+        return true;
+    };
+    const Vector3* normals = nullptr;
+    const Vector4* tangents = nullptr;
+    if (!extra(dc.normals.get(), normals) || !extra(dc.tangents.get(), tangents))
+        return false;
+    QuadMeshFill fill;
+    fill.positions = reinterpret_cast<const Vector3f*>(dc.positions->buffer->Items());
+    fill.uvs = reinterpret_cast<const float*>(dc.texCoords->buffer->Items());
+    fill.colors = reinterpret_cast<const PackedColor32*>(dc.colors->buffer->Items());
+    fill.normals = reinterpret_cast<const Vector3f*>(normals);
+    fill.tangents = reinterpret_cast<const Vector4f*>(tangents);
+    fill.vertexCount = uint32_t(vertices);
+    fill.quadVertices = uint32_t(quadVertices);
+    fill.setIndices = setIndices;
+    fill.recalculateBounds = bounds;
+    return native->FillQuads(fill);
 }
 
 std::string NameOf(OlvexEngine::Object* obj)
@@ -381,8 +412,7 @@ void UIDrawCall::UpdateGeometry(int32_t widgetCount)
         }
         else
         {
-            const int32_t indexCount = (n >> 1) * 3;
-            bool setIndices = !indexArray || indexArray->Length() != indexCount;
+            bool setIndices = indexArray.Covered() != n;
             if (!Alive(mesh.get()))
             {
                 mesh = rt::New<OlvexEngine::Mesh>();
@@ -404,39 +434,58 @@ void UIDrawCall::UpdateGeometry(int32_t widgetCount)
             if (!trim && n * 2 < capacity)
                 trim = true;
             triangleCount = n >> 1;
-            if (trim || capacity > kMaxVertices)
+            // The whole buffers, spare tail included, unless they are trimmed or too long for a
+            // mesh; then the lists are trimmed to the filled vertices (keeping a long list's spare
+            // tail measured slower at 5,000 labels) and the mesh empties first for a new count.
+            const bool whole = !trim && capacity <= kMaxVertices;
+            const int32_t handed = whole ? capacity : n;
+            const bool reset = trim || mesh->get_vertexCount() != handed;
+            if (reset)
+                setIndices = true;
+            if (!whole)
             {
-                if (trim || mesh->get_vertexCount() != n)
-                {
-                    mesh->Clear();
-                    setIndices = true;
-                }
-                mesh->set_vertices(positions->ToArray());
-                mesh->set_uv(texCoords->ToArray());
-                mesh->set_colors32(colors->ToArray());
-                mesh->set_normals(normals->count > 0 ? normals->ToArray() : nullptr);
-                mesh->set_tangents(tangents->count > 0 ? tangents->ToArray() : nullptr);
+                positions->TrimExcess();
+                texCoords->TrimExcess();
+                colors->TrimExcess();
+                if (normals->count > 0)
+                    normals->TrimExcess();
+                if (tangents->count > 0)
+                    tangents->TrimExcess();
+            }
+            const bool bounds = trim || !keepOnScreen;
+            if (FillQuadMesh(NativeObjectOrNull<::Mesh>(mesh.get()), *this, handed, n, whole, setIndices, bounds))
+            {
+                if (setIndices)
+                    indexArray.Cover(n);
             }
             else
             {
-                if (mesh->get_vertexCount() != capacity)
-                {
+                if (reset)
                     mesh->Clear();
-                    setIndices = true;
+                if (whole)
+                {
+                    mesh->set_vertices(positions->buffer);
+                    mesh->set_uv(texCoords->buffer);
+                    mesh->set_colors32(colors->buffer);
+                    mesh->set_normals(normals->buffer);
+                    mesh->set_tangents(tangents->buffer);
                 }
-                mesh->set_vertices(positions->buffer);
-                mesh->set_uv(texCoords->buffer);
-                mesh->set_colors32(colors->buffer);
-                mesh->set_normals(normals->buffer);
-                mesh->set_tangents(tangents->buffer);
+                else
+                {
+                    mesh->set_vertices(positions->ToArray());
+                    mesh->set_uv(texCoords->ToArray());
+                    mesh->set_colors32(colors->ToArray());
+                    mesh->set_normals(normals->count > 0 ? normals->ToArray() : nullptr);
+                    mesh->set_tangents(tangents->count > 0 ? tangents->ToArray() : nullptr);
+                }
+                if (setIndices)
+                {
+                    indexArray.Cover(n);
+                    mesh->set_triangles(rt::Ref<IndexArray>(indexArray.get()));
+                }
+                if (bounds)
+                    RecalculateQuadBounds(mesh.get(), n);
             }
-            if (setIndices)
-            {
-                indexArray = QuadIndices(n, indexCount);
-                mesh->set_triangles(indexArray);
-            }
-            if (trim || !keepOnScreen)
-                RecalculateQuadBounds(mesh.get(), n);
             meshFilter->set_mesh(mesh);
         }
         if (!Alive(meshRenderer.get()))
@@ -452,6 +501,14 @@ void UIDrawCall::UpdateGeometry(int32_t widgetCount)
     colors->Clear();
     normals->Clear();
     tangents->Clear();
+}
+
+UIDrawCall::IndexArray* UIDrawCall::QuadIndexField::get() const
+{
+    const int32_t length = (covered >> 1) * 3;
+    if (covered > 0 && (!array || array->Length() != length))
+        array = QuadIndices(covered, length);
+    return array.get();
 }
 
 rt::Ref<UIDrawCall::IndexArray> UIDrawCall::QuadIndices(int32_t vertexCount, int32_t indexCount)

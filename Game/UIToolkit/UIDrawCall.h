@@ -69,7 +69,24 @@ public:
     rt::Ref<OlvexEngine::MeshFilter> meshFilter;
     rt::Ref<OlvexEngine::Renderer> meshRenderer;
     rt::Ref<Material> liveMaterial;
-    rt::Ref<IndexArray> indexArray;
+    // The quad index array of the mesh's indices, for the callers that read it: made, or taken
+    // from the shared cache, on its first read after the indices changed. The mesh is given its
+    // indices without it, so a draw call whose quad count changes every frame makes no array.
+    class QuadIndexField
+    {
+    public:
+        IndexArray* get() const;
+        IndexArray* operator->() const { return get(); }
+        explicit operator bool() const { return get() != nullptr; }
+        // The vertex count the mesh's quad indices were last made for (0: none yet).
+        int32_t Covered() const { return covered; }
+        void Cover(int32_t vertexCount) { covered = vertexCount; }
+
+    private:
+        mutable rt::Ref<IndexArray> array; // the array last read, kept while its length fits
+        int32_t covered;
+    };
+    QuadIndexField indexArray;
     bool materialStale;
     bool suffixClipShader;
     bool maskClip;

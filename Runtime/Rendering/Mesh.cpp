@@ -21,8 +21,13 @@
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -751,6 +756,226 @@ void Mesh::Clear(bool keepVertexLayout)
     m_MeshFlags &= ~kColorsSwizzled;
     ClearSkinCache();
     SetChannelsDirty(hadChannels, true);
+}
+
+namespace
+{
+// The quad pattern in 16-bit indices for the most quads asked so far (main thread, as meshes).
+const uint16_t* QuadIndexPattern(uint32_t quads)
+{
+    static std::vector<uint16_t> pattern;
+    const uint32_t have = static_cast<uint32_t>(pattern.size() / 6);
+    if (quads > have)
+    {
+        const uint32_t want = std::max(quads, std::min<uint32_t>(have * 2, (Mesh::kMaxVertexCount + 1) / 4));
+        pattern.resize(size_t(want) * 6);
+        WriteQuadIndices(pattern.data() + size_t(have) * 6, have, want);
+    }
+    return pattern.data();
+}
+
+struct ChannelTarget
+{
+    uint8_t* at = nullptr;
+    size_t stride = 0;
+};
+
+// Adds packed positions [first, end) to lo and hi, four vertices a step in four running minima
+// and maxima. The box made of them is MinMaxAddRun's to the bit: only a zero's sign can differ
+// (each lane keeps the first of equal values it met), and only where the axis also holds a value
+// that is not zero, whose end of the box then decides the centre and extent; an axis of zeros
+// alone gives the sign of its first vertex, which lane 0 meets first, as the one-by-one pass.
+void MinMaxAddPacked(Vector3f& lo, Vector3f& hi, const Vector3f* points, uint32_t first, uint32_t end)
+{
+    float lx = lo.x, ly = lo.y, lz = lo.z, hx = hi.x, hy = hi.y, hz = hi.z;
+    uint32_t v = first;
+#if defined(__SSE2__)
+    if (end - first >= 8)
+    {
+        // min(p, m) and max(p, m) keep m unless p is strictly beyond it, as std::min and std::max.
+        __m128 mlx = _mm_set1_ps(lx), mly = _mm_set1_ps(ly), mlz = _mm_set1_ps(lz);
+        __m128 mhx = _mm_set1_ps(hx), mhy = _mm_set1_ps(hy), mhz = _mm_set1_ps(hz);
+        for (; v + 4 <= end; v += 4)
+        {
+            const float* f = &points[v].x;
+            const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8);
+            const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 3, 2));
+            const __m128 x = _mm_shuffle_ps(a, bc, _MM_SHUFFLE(3, 0, 3, 0));
+            const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                                            _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                                            _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+            mlx = _mm_min_ps(x, mlx);
+            mly = _mm_min_ps(y, mly);
+            mlz = _mm_min_ps(z, mlz);
+            mhx = _mm_max_ps(x, mhx);
+            mhy = _mm_max_ps(y, mhy);
+            mhz = _mm_max_ps(z, mhz);
+        }
+        auto lanes = [](__m128 m, bool least) {
+            float l[4];
+            _mm_storeu_ps(l, m);
+            float r = l[0];
+            for (int i = 1; i < 4; ++i)
+                r = least ? std::min(r, l[i]) : std::max(r, l[i]);
+            return r;
+        };
+        lx = lanes(mlx, true), ly = lanes(mly, true), lz = lanes(mlz, true);
+        hx = lanes(mhx, false), hy = lanes(mhy, false), hz = lanes(mhz, false);
+    }
+#endif
+    for (; v < end; ++v)
+    {
+        const Vector3f& p = points[v];
+        lx = std::min(lx, p.x), ly = std::min(ly, p.y), lz = std::min(lz, p.z);
+        hx = std::max(hx, p.x), hy = std::max(hy, p.y), hz = std::max(hz, p.z);
+    }
+    lo = Vector3f(lx, ly, lz);
+    hi = Vector3f(hx, hy, hz);
+}
+
+// Vertices [first, end) of a fill into the mesh's channels, each vertex's bytes written together.
+// kHas tells which optional channels are written (1 uv, 2 colours, 4 normals, 8 tangents), so the
+// loop holds no test per vertex.
+template <int kHas>
+void CopyQuadRun(const QuadMeshFill& fill, const ChannelTarget* to, uint32_t first, uint32_t end)
+{
+    uint8_t* pos = to[kVertexChannelVertex].at;
+    uint8_t* uv = to[kVertexChannelTexCoord0].at;
+    uint8_t* col = to[kVertexChannelColor].at;
+    uint8_t* nrm = to[kVertexChannelNormal].at;
+    uint8_t* tan = to[kVertexChannelTangent].at;
+    const size_t sp = to[kVertexChannelVertex].stride, su = to[kVertexChannelTexCoord0].stride,
+                 sc = to[kVertexChannelColor].stride, sn = to[kVertexChannelNormal].stride,
+                 st = to[kVertexChannelTangent].stride;
+    // Sources in locals: the byte stores could otherwise alias the fill's pointers.
+    const Vector3f* const positions = fill.positions;
+    const float* const uvs = fill.uvs;
+    const PackedColor32* const colors = fill.colors;
+    const Vector3f* const normals = fill.normals;
+    const Vector4f* const tangents = fill.tangents;
+    for (uint32_t v = first; v < end; ++v)
+    {
+        std::memcpy(pos + v * sp, &positions[v], 12);
+        if constexpr ((kHas & 4) != 0)
+            std::memcpy(nrm + v * sn, &normals[v], 12);
+        if constexpr ((kHas & 2) != 0)
+            std::memcpy(col + v * sc, &colors[v], 4);
+        if constexpr ((kHas & 1) != 0)
+            std::memcpy(uv + v * su, uvs + size_t(v) * 2, 8);
+        if constexpr ((kHas & 8) != 0)
+            std::memcpy(tan + v * st, &tangents[v], 16);
+    }
+}
+
+using CopyQuadRunFunction = void (*)(const QuadMeshFill&, const ChannelTarget*, uint32_t, uint32_t);
+template <int... kHas>
+constexpr std::array<CopyQuadRunFunction, sizeof...(kHas)> CopyQuadRuns(std::integer_sequence<int, kHas...>)
+{
+    return {&CopyQuadRun<kHas>...};
+}
+constexpr std::array<CopyQuadRunFunction, 16> kCopyQuadRuns = CopyQuadRuns(std::make_integer_sequence<int, 16>());
+} // namespace
+
+bool Mesh::FillQuads(const QuadMeshFill& fill)
+{
+    const uint32_t count = fill.vertexCount, quadVertices = fill.quadVertices;
+    if (!m_IsReadable || fill.positions == nullptr || count == 0 || count > kMaxVertexCount || quadVertices > count ||
+        quadVertices % 4 != 0)
+        return false;
+    if (!m_Shapes.vertices.empty() || !m_Shapes.shapes.empty() || !m_Shapes.channels.empty() ||
+        !m_Shapes.fullWeights.empty() || !m_SharedData->m_Skin.empty() || GetSubMeshCount() != 1)
+        return false;
+    const SubMesh& current = GetSubMesh(0);
+    if (current.topology != kPrimitiveTriangles || current.baseVertex != 0 || current.convertedFirstByte != 0 ||
+        current.convertedIndexCount != 0)
+        return false;
+    const bool countChanged = count != GetVertexCount();
+    if (countChanged && !fill.setIndices)
+        return false;
+    if (!fill.setIndices && (current.firstVertex != 0 || current.vertexCount != quadVertices ||
+                             current.indexCount != quadVertices / 4 * 6))
+        return false;
+    constexpr uint32_t kQuadChannels =
+        kChannelMaskVertex | kChannelMaskNormal | kChannelMaskColor | kChannelMaskTexCoord0 | kChannelMaskTangent;
+    const VertexData& before = m_SharedData->m_VertexData;
+    if ((before.GetChannelMask() & ~kQuadChannels) != 0)
+        return false;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& info = before.GetChannel(c);
+        if ((before.GetChannelMask() & (1u << c)) != 0 &&
+            (info.format != kDefaultChannelsLayout.channels[c].format ||
+             info.dimension != kDefaultChannelsLayout.channels[c].dimension))
+            return false;
+    }
+
+    UnshareMeshData();
+    // What Clear would leave beyond the channels and indices written below (no blend shapes, skin
+    // or other sub-mesh here): no skin caches. The vertex bytes are resized in place, not freed.
+    if (countChanged)
+        ClearSkinCache();
+    uint32_t wanted = kChannelMaskVertex;
+    wanted |= fill.uvs != nullptr ? kChannelMaskTexCoord0 : 0u;
+    wanted |= fill.colors != nullptr ? kChannelMaskColor : 0u;
+    wanted |= fill.normals != nullptr ? kChannelMaskNormal : 0u;
+    wanted |= fill.tangents != nullptr ? kChannelMaskTangent : 0u;
+    ResizeVertices(count, wanted, 0, kDefaultChannelsLayout, GetStreamsLayout());
+    VertexData& data = m_SharedData->m_VertexData;
+    ChannelTarget to[kShaderChannelCount];
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        if ((wanted & (1u << c)) != 0)
+            to[c] = ChannelTarget{data.GetChannelPointer(c), data.GetChannelStride(c)};
+
+    // Bounds as the calls would leave them: a new vertex count or the asked recalculation sets both,
+    // new indices alone their sub-mesh's, and otherwise both stay.
+    const bool wholeBounds = countChanged || fill.recalculateBounds;
+    const bool rangeBounds = wholeBounds || fill.setIndices;
+    Vector3f lo, hi;
+    MinMaxInit(lo, hi);
+    if (rangeBounds)
+        MinMaxAddPacked(lo, hi, fill.positions, 0, quadVertices);
+    const AABB range = BoxOf(lo, hi);
+    if (wholeBounds)
+        MinMaxAddPacked(lo, hi, fill.positions, quadVertices, count);
+    const int has = (fill.uvs != nullptr ? 1 : 0) | (fill.colors != nullptr ? 2 : 0) | (fill.normals != nullptr ? 4 : 0) |
+                    (fill.tangents != nullptr ? 8 : 0);
+    kCopyQuadRuns[has](fill, to, 0, count);
+    if (fill.colors != nullptr)
+        m_MeshFlags |= kColorsSwizzled; // RGBA, as SetColors keeps them
+    else
+        m_MeshFlags &= ~kColorsSwizzled;
+    m_MeshFlags |= kVerticesDirty;
+
+    SubMesh& s = m_SharedData->m_SubMeshes[0];
+    if (fill.setIndices)
+    {
+        const uint32_t indexCount = quadVertices / 4 * 6;
+        dynamic_array<uint8_t>& bytes = m_SharedData->m_IndexBuffer;
+        bytes.resize_uninitialized(size_t(indexCount) * 2);
+        if (indexCount > 0)
+            std::memcpy(bytes.data(), QuadIndexPattern(quadVertices / 4), size_t(indexCount) * 2);
+        s.firstByte = 0;
+        s.indexCount = indexCount;
+        s.firstVertex = 0;
+        s.vertexCount = quadVertices;
+    }
+    if (wholeBounds)
+        m_LocalAABB = BoxOf(lo, hi);
+    if (rangeBounds)
+    {
+        // As the indexed pass: a sub-mesh covering every vertex takes the whole bounds, an empty one none.
+        if (s.indexCount == 0)
+            s.localAABB = AABB{};
+        else if (quadVertices == count && wholeBounds)
+            s.localAABB = m_LocalAABB;
+        else
+            s.localAABB = range;
+    }
+    SetChannelsDirty(kQuadChannels, fill.setIndices);
+    if (rangeBounds)
+        NotifyBoundsChanged();
+    return true;
 }
 
 void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)

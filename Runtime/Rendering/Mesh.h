@@ -56,6 +56,40 @@ struct SubMesh
     void Transfer(TransferFunction& transfer);
 };
 
+// Six indices per quad of four vertices (0-1-2, 2-3-0) for quads [firstQuad, endQuad), written
+// from out[0] on.
+template <class Index>
+void WriteQuadIndices(Index* out, uint32_t firstQuad, uint32_t endQuad)
+{
+    for (uint32_t q = firstQuad; q < endQuad; ++q, out += 6)
+    {
+        const Index i = static_cast<Index>(q * 4);
+        out[0] = i;
+        out[1] = static_cast<Index>(i + 1);
+        out[2] = static_cast<Index>(i + 2);
+        out[3] = static_cast<Index>(i + 2);
+        out[4] = static_cast<Index>(i + 3);
+        out[5] = i;
+    }
+}
+
+// One refill of a mesh drawn as quads, from packed channel arrays (a UI batch, every frame).
+struct QuadMeshFill
+{
+    const Vector3f* positions = nullptr;
+    const float* uvs = nullptr; // two floats a vertex
+    const PackedColor32* colors = nullptr;
+    const Vector3f* normals = nullptr;
+    const Vector4f* tangents = nullptr;
+    uint32_t vertexCount = 0;
+    // The vertices the quads cover, from vertex 0: a multiple of four, at most vertexCount.
+    uint32_t quadVertices = 0;
+    // Give the mesh the quad indices over quadVertices. Without it the indices stay, and the
+    // caller vouches that they are those quads (it set them itself).
+    bool setIndices = false;
+    bool recalculateBounds = false;
+};
+
 struct BoneInfluence
 {
     float weight[4] = {};
@@ -261,6 +295,17 @@ public:
     // run over that range instead of through its indices. Other meshes take the general pass.
     void RecalculateRangeBoundsAndNotify();
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
+
+    // Leaves the mesh as these calls would: Clear when the vertex count changes; SetVertices,
+    // SetUv(0), SetColors, SetNormals and SetTangents with the fill's arrays (a null one removes
+    // its channel); with setIndices, SetSubMeshCount(1) and SetIndices of the quads; with
+    // recalculateBounds, RecalculateRangeBoundsAndNotify. Each vertex is written once, bounds
+    // are read from the fill's packed positions four at a time, the indices come from a kept
+    // pattern and users hear of the change once. Answers false and changes nothing where those calls would do more or
+    // other than that: a mesh that is not readable, has blend shapes, a skin, channels besides
+    // those five or in other formats, other than one plain triangle sub-mesh, too many vertices,
+    // or a new vertex count without new indices; the caller then makes the calls themselves.
+    bool FillQuads(const QuadMeshFill& fill);
 
     // Whole mesh.
     void Clear(bool keepVertexLayout);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <tuple>
 
 namespace
 {
@@ -64,7 +65,8 @@ protected:
     {
         const dynamic_array<uint8_t>& bytes = mesh.GetSharedData().m_IndexBuffer;
         std::vector<uint16_t> out(bytes.size() / 2);
-        std::memcpy(out.data(), bytes.data(), bytes.size());
+        if (!bytes.empty()) // an empty buffer may have no storage to copy from
+            std::memcpy(out.data(), bytes.data(), bytes.size());
         return out;
     }
 
@@ -354,6 +356,193 @@ TEST_F(MeshTest, RangeBoundsEqualTheGeneralPass)
         for (uint32_t i = 0; i < meshes[0]->GetSubMeshCount(); ++i)
             EXPECT_TRUE(same(meshes[0]->GetSubMesh(i).localAABB, meshes[1]->GetSubMesh(i).localAABB)) << i;
         EXPECT_GE(meshes[1]->GetLocalAABB().m_Extent.x, 5e5f) << "the far tail vertex counts for the whole mesh";
+    }
+}
+
+namespace
+{
+// The arrays of one quad refill. Least x and greatest y are zeros of both signs in varying order; z
+// is all zeros of both signs for an even `seed` (a flat box keeps the first one's sign); the last
+// vertex lies far out.
+struct QuadArrays
+{
+    std::vector<Vector3f> positions, normals;
+    std::vector<float> uvs;
+    std::vector<PackedColor32> colours;
+    std::vector<Vector4f> tangents;
+
+    QuadArrays(uint32_t count, uint32_t seed)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint32_t k = i + seed;
+            const float x = k % 3 == 1 ? ((k / 3) % 2 == 0 ? -0.0f : 0.0f) : float(i % 7) + 0.5f;
+            const float y = k % 5 == 2 ? ((k / 5) % 2 == 0 ? 0.0f : -0.0f) : -float(i % 5 + 1);
+            const float flat = (k / 2) % 3 == 0 ? -0.0f : 0.0f;
+            positions.push_back(Vector3f(x, y, seed % 2 == 0 ? flat : float(int(i * 13 + seed) % 11) - 5.0f));
+            normals.push_back(Vector3f(0, float(seed), 1));
+            tangents.push_back(Vector4f(1, 0, float(i), -1));
+            uvs.push_back(float(i) / 8);
+            uvs.push_back(float(seed));
+            colours.push_back(PackedColor32(uint8_t(i), uint8_t(seed), 7, 255));
+        }
+        if (count > 0)
+            positions.back() = Vector3f(1e5f, -1e5f, positions.back().z * 7e4f);
+    }
+};
+
+struct QuadStep
+{
+    const char* name;
+    uint32_t vertices, quadVertices;
+    bool colours, normals, setIndices, bounds;
+};
+
+// The calls a fill stands for: Clear for a new vertex count, the five channel setters, the quads'
+// indices and the bounds over their range.
+void FillBySetters(Mesh& mesh, const QuadStep& step, const QuadArrays& a)
+{
+    const uint32_t n = step.vertices;
+    if (n != mesh.GetVertexCount())
+        mesh.Clear(true);
+    ASSERT_TRUE(mesh.SetVertices(a.positions.data(), n));
+    ASSERT_TRUE(mesh.SetUv(0, a.uvs.data(), 2, n));
+    ASSERT_TRUE(mesh.SetColors(step.colours ? a.colours.data() : nullptr, step.colours ? n : 0));
+    ASSERT_TRUE(mesh.SetNormals(step.normals ? a.normals.data() : nullptr, step.normals ? n : 0));
+    ASSERT_TRUE(mesh.SetTangents(step.normals ? a.tangents.data() : nullptr, step.normals ? n : 0));
+    if (step.setIndices)
+    {
+        std::vector<int32_t> quads;
+        for (uint32_t v = 0; v < step.quadVertices; v += 4)
+            for (uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u})
+                quads.push_back(int32_t(v + k));
+        mesh.SetSubMeshCount(1, true);
+        ASSERT_TRUE(mesh.SetIndices(quads.data(), uint32_t(quads.size()), 0, kPrimitiveTriangles, 0));
+    }
+    if (step.bounds)
+        mesh.RecalculateRangeBoundsAndNotify();
+}
+
+QuadMeshFill FillOf(const QuadStep& step, const QuadArrays& a)
+{
+    QuadMeshFill fill;
+    fill.positions = a.positions.data();
+    fill.uvs = a.uvs.data();
+    fill.colors = step.colours ? a.colours.data() : nullptr;
+    fill.normals = step.normals ? a.normals.data() : nullptr;
+    fill.tangents = step.normals ? a.tangents.data() : nullptr;
+    fill.vertexCount = step.vertices;
+    fill.quadVertices = step.quadVertices;
+    fill.setIndices = step.setIndices;
+    fill.recalculateBounds = step.bounds;
+    return fill;
+}
+
+bool SameBits(const AABB& a, const AABB& b) { return std::memcmp(&a, &b, sizeof(AABB)) == 0; }
+} // namespace
+
+// A refill in one call leaves the mesh byte for byte as the calls it stands for, through a run of
+// frames in which the count, the quads, the channels and the asked bounds change.
+TEST_F(MeshTest, AQuadFillLeavesTheMeshAsTheSettersDo)
+{
+    const QuadStep steps[] = {
+        {"the first fill of a new mesh", 64, 40, true, false, true, true},
+        {"the same quads, bounds asked", 64, 40, true, false, false, true},
+        {"the same quads, no bounds: they stay", 64, 40, true, false, false, false},
+        {"new quads without bounds: only their range's", 64, 48, true, false, true, false},
+        {"normals and tangents join", 64, 48, true, true, false, true},
+        {"a new vertex count, every vertex a quad's", 32, 32, true, true, true, false},
+        {"colours, normals and tangents leave", 32, 32, false, false, false, true},
+        {"a longer buffer with a spare tail", 96, 8, true, false, true, true},
+        {"no quads", 96, 0, true, false, true, true},
+    };
+    Mesh* bySetters = NewMesh();
+    Mesh* filled = NewMesh();
+    uint32_t seed = 0;
+    for (const QuadStep& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        const QuadArrays arrays(step.vertices, ++seed);
+        FillBySetters(*bySetters, step, arrays);
+        ASSERT_TRUE(filled->FillQuads(FillOf(step, arrays)));
+
+        const VertexData& want = bySetters->GetVertexData();
+        const VertexData& got = filled->GetVertexData();
+        ASSERT_EQ(got.GetVertexCount(), want.GetVertexCount());
+        ASSERT_EQ(got.GetChannelMask(), want.GetChannelMask());
+        ASSERT_EQ(got.GetDataSize(), want.GetDataSize());
+        EXPECT_EQ(std::memcmp(got.GetChannels(), want.GetChannels(), sizeof(ChannelInfo) * kShaderChannelCount), 0);
+        EXPECT_EQ(std::memcmp(got.GetDataPtr(), want.GetDataPtr(), want.GetDataSize()), 0) << "vertex bytes";
+        EXPECT_EQ(Indices(*filled), Indices(*bySetters));
+        ASSERT_EQ(filled->GetSubMeshCount(), 1u);
+        const SubMesh& w = bySetters->GetSubMesh(0);
+        const SubMesh& g = filled->GetSubMesh(0);
+        EXPECT_EQ(std::tie(g.topology, g.firstByte, g.indexCount, g.firstVertex, g.vertexCount),
+                  std::tie(w.topology, w.firstByte, w.indexCount, w.firstVertex, w.vertexCount));
+        EXPECT_TRUE(SameBits(g.localAABB, w.localAABB)) << "sub-mesh bounds";
+        EXPECT_TRUE(SameBits(filled->GetLocalAABB(), bySetters->GetLocalAABB())) << "whole bounds";
+        EXPECT_EQ(filled->GetMeshFlags(), bySetters->GetMeshFlags());
+        // Uploading clears the dirty marks, so each step's own marks are compared.
+        bySetters->CreateMesh();
+        filled->CreateMesh();
+    }
+}
+
+// Where the calls a fill stands for would do more or other than the fill, it answers false and
+// leaves the mesh alone; the caller makes the calls.
+TEST_F(MeshTest, AQuadFillRefusesMeshesItCannotStandInFor)
+{
+    const QuadStep plain = {"", 16, 16, true, false, true, true};
+    const QuadArrays arrays(70000, 1);
+    struct Case
+    {
+        const char* name;
+        std::function<void(Mesh&)> prepare;
+        std::function<void(QuadMeshFill&)> change;
+    };
+    const Case cases[] = {
+        {"not readable", [](Mesh& m) { m.SetIsReadable(false); }, nullptr},
+        {"a blend shape",
+         [](Mesh& m) { m.GetBlendShapesForWrite().vertices.push_back(BlendShapeVertex{}); }, nullptr},
+        {"two sub-meshes", [](Mesh& m) { m.SetSubMeshCount(2, false); }, nullptr},
+        {"another channel",
+         [&](Mesh& m) { ASSERT_TRUE(m.SetUv(1, arrays.uvs.data(), 2, m.GetVertexCount())); }, nullptr},
+        {"a channel in another format",
+         [&](Mesh& m) { ASSERT_TRUE(m.SetUv(0, arrays.uvs.data(), 3, m.GetVertexCount())); }, nullptr},
+        {"a new vertex count without indices", nullptr, [](QuadMeshFill& f) {
+             f.vertexCount = f.quadVertices = 12;
+             f.setIndices = false;
+         }},
+        {"kept indices that are not the quads", nullptr, [](QuadMeshFill& f) {
+             f.quadVertices = 8;
+             f.setIndices = false;
+         }},
+        {"quads that are not whole", nullptr, [](QuadMeshFill& f) { f.quadVertices = 14; }},
+        {"more quad vertices than vertices", nullptr, [](QuadMeshFill& f) { f.quadVertices = 20; }},
+        {"more vertices than a mesh takes", nullptr, [](QuadMeshFill& f) {
+             f.vertexCount = Mesh::kMaxVertexCount + 1;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = NewMesh();
+        ASSERT_TRUE(mesh->FillQuads(FillOf(plain, arrays)));
+        if (c.prepare)
+            c.prepare(*mesh);
+        const std::vector<uint16_t> indices = Indices(*mesh);
+        const uint32_t vertices = mesh->GetVertexCount(), channels = mesh->GetAvailableChannels();
+        QuadMeshFill fill = FillOf(plain, arrays);
+        fill.positions = arrays.positions.data() + 1; // other values, to see that nothing is written
+        if (c.change)
+            c.change(fill);
+        EXPECT_FALSE(mesh->FillQuads(fill));
+        EXPECT_EQ(mesh->GetVertexCount(), vertices);
+        EXPECT_EQ(mesh->GetAvailableChannels(), channels);
+        EXPECT_EQ(Indices(*mesh), indices);
+        float x;
+        std::memcpy(&x, mesh->GetVertexData().GetChannelPointer(kVertexChannelVertex), 4);
+        EXPECT_EQ(std::memcmp(&x, &arrays.positions[0].x, 4), 0) << "positions untouched";
     }
 }
 

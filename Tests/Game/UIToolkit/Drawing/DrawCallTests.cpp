@@ -10,6 +10,7 @@
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -136,6 +137,109 @@ TEST_F(DrawCalls, BuffersAreHandedOverWholeUntilMoreThanHalfIsSpare)
     EXPECT_EQ(dc->positions->Capacity(), 8) << "8 x 2 < 128: trimmed";
     EXPECT_EQ(int32_t(NativeMesh(dc.get())->GetVertexCount()), 8);
     EXPECT_EQ(dc->GetTriangleCount(), 4);
+}
+
+// Labels change their quad count nearly every frame: the mesh takes each count's indices without
+// a managed array, and one is made (through the shared cache) only when the draw call's is read.
+TEST_F(DrawCalls, ANewQuadCountMakesNoIndexArrayUntilOneIsRead)
+{
+    UIDrawCall::indexCache = nullptr;
+    rt::Ref<UIDrawCall> dc = Filled(400);
+    dc->UpdateGeometry(100);
+    for (int32_t vertices : {396, 400, 392, 4})
+    {
+        SCOPED_TRACE(vertices);
+        Fill(dc.get(), vertices);
+        dc->UpdateGeometry(vertices / 4);
+        EXPECT_TRUE(!UIDrawCall::indexCache || UIDrawCall::indexCache->count == 0) << "no array made";
+        const ::Mesh* mesh = NativeMesh(dc.get());
+        ASSERT_EQ(mesh->GetSubMeshCount(), 1u);
+        const SubMesh& quads = mesh->GetSubMesh(0);
+        ASSERT_EQ(quads.indexCount, uint32_t(vertices / 2 * 3));
+        EXPECT_EQ(quads.vertexCount, uint32_t(vertices));
+        const uint16_t* indices = mesh->GetSubMeshIndices(0);
+        const uint32_t last = quads.indexCount - 6; // the last quad
+        EXPECT_EQ(std::vector<uint16_t>(indices + last, indices + last + 6),
+                  (std::vector<uint16_t>{uint16_t(vertices - 4), uint16_t(vertices - 3), uint16_t(vertices - 2),
+                                         uint16_t(vertices - 2), uint16_t(vertices - 1), uint16_t(vertices - 4)}));
+    }
+    ASSERT_TRUE(dc->indexArray);
+    EXPECT_EQ(dc->indexArray->Length(), 6);
+    EXPECT_EQ(UIDrawCall::indexCache->count, 1);
+    EXPECT_EQ(dc->indexArray.get(), UIDrawCall::QuadIndices(4, 6).get()) << "the cache's array for that length";
+}
+
+// What the mesh holds after an update: each list's values for the vertices handed over (the whole
+// buffers, or the filled part, trimmed, when more than half is spare or they are longer than a mesh
+// takes), normals only where drawn, and bounds over the handed positions.
+TEST_F(DrawCalls, TheMeshHoldsTheListsValuesForTheVerticesHandedOver)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t before, vertices; // a first fill that sizes the buffers, then the one checked
+        bool normals;
+        int32_t handed, capacityAfter;
+    };
+    const Case cases[] = {
+        {"the whole buffers, spare tail included", 100, 96, false, 128, 128},
+        {"with normals and tangents", 100, 96, true, 128, 128},
+        {"trimmed: more than half spare", 100, 40, false, 40, 40},
+        {"longer than a mesh takes: the filled part", 64992, 64996, false, 64996, 64996},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UIDrawCall::ReleaseIdle(); // a new draw call: a pooled one keeps the last case's lists
+        rt::Ref<UIDrawCall> dc = Filled(c.before);
+        dc->UpdateGeometry(1);
+        for (int32_t i = 0; i < c.vertices; ++i)
+        {
+            dc->positions->Add(Vector3(float(i % 50), -float(i % 7), float(i % 3)));
+            dc->texCoords->Add(Vector2(float(i), 0.5f));
+            dc->colors->Add(Color32(uint8_t(i), 1, 2, 3));
+            if (c.normals)
+            {
+                dc->normals->Add(Vector3(0, 0, -1));
+                dc->tangents->Add(Vector4(1, 0, 0, float(i)));
+            }
+        }
+        const rt::Ref<rt::Array<Vector3>> buffer = dc->positions->buffer;
+        dc->UpdateGeometry(c.vertices / 4);
+        const ::Mesh* mesh = NativeMesh(dc.get());
+        ASSERT_EQ(int32_t(mesh->GetVertexCount()), c.handed);
+        EXPECT_EQ(dc->positions->Capacity(), c.capacityAfter);
+        EXPECT_EQ(dc->positions->buffer.get() == buffer.get(), c.capacityAfter != c.vertices)
+            << "only a trimmed list has a new buffer";
+        EXPECT_EQ(mesh->GetVertexData().HasChannel(kVertexChannelNormal), c.normals);
+        EXPECT_EQ(mesh->GetVertexData().HasChannel(kVertexChannelTangent), c.normals);
+        std::vector<Vector3f> points(mesh->GetVertexCount());
+        mesh->ExtractVertexArray(points.data());
+        std::vector<float> uvs(mesh->GetVertexCount() * 2);
+        mesh->ExtractUvArray(0, 2, uvs.data());
+        uint32_t stride = 0;
+        const uint8_t* colours = mesh->GetChannelBegin(kVertexChannelColor, kChannelFormatColor, 4, &stride);
+        ASSERT_NE(colours, nullptr);
+        for (int32_t v : {0, 1, c.vertices / 2, c.vertices - 1})
+        {
+            EXPECT_EQ(points[size_t(v)].x, float(v % 50)) << v;
+            EXPECT_EQ(points[size_t(v)].y, -float(v % 7)) << v;
+            EXPECT_EQ(uvs[size_t(v) * 2], float(v)) << v;
+            EXPECT_EQ(colours[size_t(v) * stride], uint8_t(v)) << v;
+        }
+        // Every handed vertex counts for the bounds, a spare tail's stale ones too.
+        float right = -INFINITY, bottom = INFINITY;
+        for (int32_t v = 0; v < c.handed; ++v)
+        {
+            right = std::max(right, (*buffer)[v].x);
+            bottom = std::min(bottom, (*buffer)[v].y);
+        }
+        const AABB& box = mesh->GetLocalAABB();
+        EXPECT_EQ(box.m_Center.x + box.m_Extent.x, right);
+        EXPECT_EQ(box.m_Center.y - box.m_Extent.y, bottom);
+        EXPECT_EQ(mesh->GetSubMesh(0).vertexCount, uint32_t(c.vertices));
+        UIDrawCall::DestroyDrawCall(dc);
+    }
 }
 
 TEST_F(DrawCalls, TheShaderVariantFollowsTheClippingPanelsAbove)
