@@ -76,10 +76,6 @@ void UILabel::EnsureStatics()
         scratchPositions = VertexList::Make();
     if (!scratchIndices)
         scratchIndices = FastList<int32_t>::Make();
-    if (!scratchUvs)
-        scratchUvs = TexCoordList::Make();
-    if (!scratchColors)
-        scratchColors = ColorList::Make();
 }
 
 void UILabel::OnInitialize()

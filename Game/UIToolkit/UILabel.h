@@ -117,8 +117,6 @@ public:
     static inline bool rebuildHookInstalled = false;
     static inline rt::Ref<VertexList> scratchPositions;
     static inline rt::Ref<FastList<int32_t>> scratchIndices;
-    static inline rt::Ref<TexCoordList> scratchUvs;
-    static inline rt::Ref<ColorList> scratchColors;
 
     void ctor();
 
@@ -234,8 +232,6 @@ private:
     static void ResetPrinterFonts();
     static void EnsureStatics();
     void ClearScratch();
-    // What placing at the pivot adds to every printed vertex.
-    Vector2 PivotOffset();
     bool FontUsesPremultiplied();
     Color32 EffectColor32(Color c, float alphaScale);
 };

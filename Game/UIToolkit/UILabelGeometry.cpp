@@ -9,8 +9,6 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 
-#include <algorithm>
-
 using namespace UILabelInternal;
 
 namespace
@@ -45,25 +43,6 @@ int32_t FindBack(rt::String* text, const char16_t* what, int32_t at)
     return -1;
 }
 
-// Starts fetching the slot the list's next item goes to.
-template <class T>
-void PrefetchEnd(const FastList<T>* list)
-{
-    if (list != nullptr && list->buffer)
-        __builtin_prefetch(list->buffer->Items() + list->count, 1);
-}
-
-// Appends every item of `from` (nothing when either list is missing), growing `to` as that many
-// single adds would.
-template <class T>
-void AppendAll(FastList<T>* to, const FastList<T>* from)
-{
-    if (to == nullptr || from == nullptr || from->Count() == 0)
-        return;
-    const int32_t n = from->Count();
-    std::copy_n(from->buffer->Items(), n, to->AppendSlots(n));
-}
-
 bool IsWordEnd(char16_t ch)
 {
     for (const char16_t* e = UIToolkitTexts::kWordEnds; *e != 0; ++e)
@@ -82,8 +61,6 @@ void UILabel::ClearScratch()
 {
     scratchPositions->Clear();
     scratchIndices->Clear();
-    scratchUvs->Clear();
-    scratchColors->Clear();
 }
 
 // ---- Geometry ----
@@ -92,10 +69,7 @@ void UILabel::FillGeometry(VertexList* verts, TexCoordList* uvs, ColorList* cols
 {
     if (!HasFont())
         return;
-    // The label's own lists are fetched while the text prints; they are written only at the end.
-    __builtin_prefetch(verts, 1);
-    __builtin_prefetch(uvs, 1);
-    __builtin_prefetch(cols, 1);
+    const int32_t offset = verts->Count();
     Color col = colorValue;
     col.a = effectiveAlpha;
     if (FontUsesPremultiplied())
@@ -107,35 +81,12 @@ void UILabel::FillGeometry(VertexList* verts, TexCoordList* uvs, ColorList* cols
         col.b = Mathf::GammaToLinearSpace(col.b);
     }
     rt::Ref<rt::String> text = GetPrintedText();
+    const int32_t start = verts->Count();
     ApplyPrintSettings();
     P::tint = col;
-    // By now the lists are in; their buffers' first lines come in while the text prints.
-    PrefetchEnd(verts);
-    PrefetchEnd(uvs);
-    PrefetchEnd(cols);
-    // Printed into the shared scratch lists, which stay in cache from label to label, and then
-    // appended in one block per list: printing straight into the label's own lists stalls on
-    // their first touches glyph by glyph once many labels no longer fit the cache.
-    EnsureStatics();
-    VertexList* printedVerts = scratchPositions.get();
-    TexCoordList* printedUvs = uvs != nullptr ? scratchUvs.get() : nullptr;
-    ColorList* printedCols = cols != nullptr ? scratchColors.get() : nullptr;
-    P::BuildTextMesh(text.get(), printedVerts, printedUvs, printedCols);
+    P::BuildTextMesh(text.get(), verts, uvs, cols);
     ResetPrinterFonts();
-    const Vector2 pivot = PivotOffset();
-    const int32_t offset = verts->Count();
-    const int32_t printed = printedVerts->Count();
-    if (printed > 0)
-    {
-        // Placed at the pivot as they are copied: one pass over the vertices instead of two.
-        const Vector3* from = printedVerts->buffer->Items();
-        Vector3* to = verts->AppendSlots(printed);
-        for (int32_t i = 0; i < printed; ++i)
-            to[i] = Vector3(from[i].x + pivot.x, from[i].y + pivot.y, from[i].z);
-    }
-    AppendAll(uvs, printedUvs);
-    AppendAll(cols, printedCols);
-    ClearScratch();
+    OffsetToPivot(verts, start);
     if (Alive(bitmapFontValue.get()) && bitmapFontValue->UsesPackedShader())
         return;
 
@@ -190,26 +141,20 @@ void UILabel::AddEffectCopy(VertexList* verts, TexCoordList* uvs, ColorList* col
     }
 }
 
-OlvexEngine::Vector2 UILabel::PivotOffset()
+OlvexEngine::Vector2 UILabel::OffsetToPivot(VertexList* verts, int32_t start)
 {
     const Vector2 po = UIMathUtil::PivotToOffset(pivotPoint);
     const float w = float(widthValue);
     const float h = float(heightValue);
     const float fx = float(RoundEven(Mathf::Lerp(0.0f, -w, po.x)));
     const float fy = float(RoundEven(Mathf::Lerp(h, 0.0f, po.y) + Mathf::Lerp(measuredSize.y - h, 0.0f, po.y)));
-    return Vector2(fx, fy);
-}
-
-OlvexEngine::Vector2 UILabel::OffsetToPivot(VertexList* verts, int32_t start)
-{
-    const Vector2 offset = PivotOffset();
     Vector3* v = verts->buffer ? verts->buffer->Items() : nullptr;
     for (int32_t i = start; i < verts->Count(); ++i)
     {
-        v[i].x += offset.x;
-        v[i].y += offset.y;
+        v[i].x += fx;
+        v[i].y += fy;
     }
-    return offset;
+    return Vector2(fx, fy);
 }
 
 void UILabel::FillCaretAndSelection(int32_t start, int32_t end, UIMeshBuffer* caret, UIMeshBuffer* highlight,
