@@ -185,29 +185,29 @@ public:
         return page != nullptr && page->entries[ch & 0xFF].stamp == face->stamp;
     }
 
-    // The record of the character, read from the engine when it is not known yet; false when the
-    // font has none.
-    bool Get(OlvexEngine::Font* font, Face* face, char16_t ch, EngineGlyph& out)
+    // The record of the character, read from the engine when it is not known yet; null when the
+    // font has none. The record itself, not a copy: a copy on the stack read back in wide loads
+    // cannot be forwarded from its narrower stores and waits until every older store is written,
+    // the glyph quads of the text being printed among them. It holds until the face is emptied.
+    const EngineGlyph* Get(OlvexEngine::Font* font, Face* face, char16_t ch)
     {
         Page* page = face->pages[ch >> 8].get();
         if (page != nullptr && page->entries[ch & 0xFF].stamp == face->stamp)
-        {
-            out = page->entries[ch & 0xFF].glyph;
-            return true;
-        }
+            return &page->entries[ch & 0xFF].glyph;
         OlvexEngine::CharacterInfo& info = P::scratchCharInfo;
         if (!font->GetCharacterInfo(ch, info, face->size, face->style))
-            return false;
-        out = EngineGlyph{info.get_minX(),        info.get_maxX(),           info.get_minY(),
-                          info.get_maxY(),        info.get_advance(),        info.get_uvTopLeft(),
-                          info.get_uvBottomLeft(), info.get_uvBottomRight(), info.get_uvTopRight()};
+            return nullptr;
         if (page == nullptr)
         {
             face->pages[ch >> 8] = std::make_unique<Page>();
             page = face->pages[ch >> 8].get();
         }
-        page->entries[ch & 0xFF] = Entry{out, face->stamp};
-        return true;
+        Entry& entry = page->entries[ch & 0xFF];
+        entry.glyph = EngineGlyph{info.get_minX(),        info.get_maxX(),           info.get_minY(),
+                                  info.get_maxY(),        info.get_advance(),        info.get_uvTopLeft(),
+                                  info.get_uvBottomLeft(), info.get_uvBottomRight(), info.get_uvTopRight()};
+        entry.stamp = face->stamp;
+        return &entry.glyph;
     }
 
     // The baseline offset worked out for the face since it was last emptied.
@@ -305,10 +305,9 @@ struct GlyphSource
             return;
         engine->RequestCharactersInTexture(text, P::renderSize, P::fontStyle);
         cache.Refresh(engine, face); // the request may have reset the atlas
-        EngineGlyph glyph;
         for (; i < length; ++i)
             if (s[i] >= u' ')
-                cache.Get(engine, face, s[i], glyph);
+                cache.Get(engine, face, s[i]);
     }
 
     float Advance(int32_t ch, int32_t prev) const
@@ -324,10 +323,10 @@ struct GlyphSource
             return P::fontScale * float(glyph->GetKerning(prev) + advance);
         }
         // The engine font's advance already holds its spacing; it has no kerning pairs.
-        EngineGlyph glyph;
-        if (engine == nullptr || !GlyphCache().Get(engine, face, char16_t(ch), glyph))
+        const EngineGlyph* glyph = engine != nullptr ? GlyphCache().Get(engine, face, char16_t(ch)) : nullptr;
+        if (glyph == nullptr)
             return 0.0f;
-        return float(glyph.advance) * P::fontScale * P::pixelScale;
+        return float(glyph->advance) * P::fontScale * P::pixelScale;
     }
 
     P::GlyphQuad* Fetch(int32_t ch, int32_t prev) const
@@ -357,9 +356,10 @@ struct GlyphSource
             }
             return &g;
         }
-        EngineGlyph info;
-        if (engine == nullptr || !GlyphCache().Get(engine, face, char16_t(ch), info))
+        const EngineGlyph* record = engine != nullptr ? GlyphCache().Get(engine, face, char16_t(ch)) : nullptr;
+        if (record == nullptr)
             return nullptr;
+        const EngineGlyph& info = *record;
         P::GlyphQuad g;
         // Whole numbers as a rule (the record's pixels less a rounded baseline): rounded only if not.
         using UILabelInternal::RoundedEven;

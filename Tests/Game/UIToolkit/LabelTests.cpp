@@ -277,6 +277,50 @@ TEST_F(Labels, ThePrintedBlockMovesToThePivotByItsMeasuredHeight)
     }
 }
 
+TEST_F(Labels, LabelsFilledOneAfterAnotherAppendTheirOwnQuadsAfterWhatTheListsHold)
+{
+    struct Case
+    {
+        const char16_t* text;
+        int32_t pivot;
+        int32_t effect;
+    };
+    // Longest text first, so a later label that also drew an earlier one's glyphs has too many.
+    const Case cases[] = {
+        {u"abcde", UIWidgetBase::MiddleCenter, UILabel::EffectNone},
+        {u"ab", UIWidgetBase::BottomRight, UILabel::Shadow},
+        {u"abc", UIWidgetBase::TopLeft, UILabel::Outline},
+        {u"a", UIWidgetBase::BottomLeft, UILabel::EffectNone},
+    };
+    const Vector3 kept(-7.0f, 9.0f, 1.0f);
+    Buffers shared;
+    shared.verts->Add(kept);
+    shared.uvs->Add(Vector2(0.25f, 0.75f));
+    shared.cols->Add(Color32(1, 2, 3, 4));
+    for (const Case& c : cases)
+    {
+        rt::Ref<UILabel> label = MakeLabel({GridFont(), c.text, 101, 60, 40, c.pivot});
+        label->SetEffect(c.effect);
+        Buffers alone;
+        alone.Fill(label.get());
+        ASSERT_GT(alone.Count(), 0) << rt::StringToUtf8(T(c.text).get());
+        const int32_t start = shared.Count();
+        shared.Fill(label.get());
+        ASSERT_EQ(shared.Count() - start, alone.Count()) << rt::StringToUtf8(T(c.text).get());
+        ASSERT_EQ(shared.uvs->Count(), shared.Count());
+        ASSERT_EQ(shared.cols->Count(), shared.Count());
+        for (int32_t i = 0; i < alone.Count(); ++i)
+        {
+            EXPECT_EQ(shared.verts->GetAt(start + i), alone.verts->GetAt(i)) << c.pivot << " vertex " << i;
+            EXPECT_EQ(shared.uvs->GetAt(start + i), alone.uvs->GetAt(i)) << c.pivot << " vertex " << i;
+            EXPECT_TRUE(Same(shared.cols->GetAt(start + i), alone.cols->GetAt(i))) << c.pivot << " vertex " << i;
+        }
+    }
+    EXPECT_EQ(shared.verts->GetAt(0), kept);
+    EXPECT_EQ(shared.uvs->GetAt(0), Vector2(0.25f, 0.75f));
+    EXPECT_TRUE(Same(shared.cols->GetAt(0), Color32(1, 2, 3, 4)));
+}
+
 TEST_F(Labels, TextColourTakesTheAlphaThroughTheParentsAndFollowsTheColourSpace)
 {
     rt::Ref<UILabel> label = MakeLabel({GridFont(), u"a"});
