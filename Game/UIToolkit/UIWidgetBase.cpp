@@ -567,7 +567,7 @@ bool UIWidgetBase::RebuildGeometry(int32_t frame)
         if (visibleByAlpha && alpha > kVisibleAlpha && Alive(GetShader().get()))
         {
             const bool hadVertices = geometry->HasVertices();
-            if (fillsGeometry)
+            if (fillsGeometry && !RefillColours())
             {
                 geometry->Clear();
                 FillGeometry(geometry->vertices.get(), geometry->uvs.get(), geometry->colors.get());

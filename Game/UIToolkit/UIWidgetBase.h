@@ -177,6 +177,9 @@ public:
     virtual Vector4 GetBorder() { return Vector4(0, 0, 0, 0); }
     virtual void SetBorder(Vector4) {}
     virtual void FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols) {}
+    // Before a refill of the widget's own lists: true when only the colours had to change and this
+    // wrote them in place (the positions and texture coordinates are what a fill would write).
+    virtual bool RefillColours() { return false; }
 
 private:
     Vector3 LocalCorner(bool upper);
