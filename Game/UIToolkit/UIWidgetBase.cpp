@@ -564,6 +564,7 @@ bool UIWidgetBase::RebuildGeometry(int32_t frame)
     if (changed)
     {
         changed = false;
+        drawnFillCurrent = false;
         if (visibleByAlpha && alpha > kVisibleAlpha && Alive(GetShader().get()))
         {
             const bool hadVertices = geometry->HasVertices();

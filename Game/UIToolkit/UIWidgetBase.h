@@ -84,6 +84,9 @@ public:
     bool inFront;
     float lastFinalAlpha;
     bool moved;
+    // The draw call's copy of this widget's texture coordinates and colours is that of its current
+    // fill: a patch after a move need only write the positions. Cleared by every fill.
+    bool drawnFillCurrent;
     rt::Ref<UIDrawCall> drawCall;
     rt::Ref<Points> cornerBuffer;
     int32_t alphaFrame;
