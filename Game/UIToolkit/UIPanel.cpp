@@ -989,12 +989,17 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
         if (w->UpdateTransformState(frame) || layoutChanged)
         {
             bool byAlpha = true, byPanel = true;
+            float cumulative = 0.0f;
             if (!force)
             {
-                byAlpha = w->ComputeCumulativeAlpha(frame) > 0.001f;
+                cumulative = w->ComputeCumulativeAlpha(frame);
+                byAlpha = cumulative > 0.001f;
                 byPanel = clips || w->hideWhenOffScreen ? IsWidgetVisible(w) : true;
             }
             w->SetVisibility(byAlpha, byPanel);
+            // The geometry's rebuild next asks the frame's alpha: the same product, not asked twice.
+            if (!force)
+                w->KeepFrameAlpha(frame, cumulative);
         }
         if (w->RebuildGeometry(frame))
         {

@@ -125,6 +125,9 @@ public:
     Vector3 GetWorldCenter();
     bool SetVisibility(bool byAlpha, bool byPanel);
     void RefreshFinalAlpha(int32_t frame);
+    // What RefreshFinalAlpha leaves for `frame`, from a cumulative alpha the caller has just
+    // worked out for it; nothing when the frame's alpha is already kept.
+    void KeepFrameAlpha(int32_t frame, float cumulative);
     float ComputeCumulativeAlpha(int32_t frame);
     // Whether the draw call must be refilled; see the header of this file.
     bool RebuildGeometry(int32_t frame);
