@@ -92,10 +92,16 @@ constexpr int32_t kAheadLists = 4;
 constexpr int32_t kAheadItems = 2;
 
 // Widgets that stand still never read their geometry: only a changed widget or one whose
-// transform moved has its lists fetched.
+// transform moved has its lists fetched, and the texture coordinates and colours only when a fill
+// or a patch will read them.
 bool WillTouchGeometry(UIWidgetBase* w)
 {
     return w->changed || w->moved || UIPanelNative::PeekChange(w->cachedTransform.get());
+}
+
+bool WillReadFill(UIWidgetBase* w)
+{
+    return w->changed || !w->drawnFillCurrent;
 }
 
 void PrefetchAhead(UIPanel::WidgetList* list, int32_t i)
@@ -119,18 +125,24 @@ void PrefetchAhead(UIPanel::WidgetList* list, int32_t i)
             if (UIMeshBuffer* g = w->geometry.get(); g != nullptr && WillTouchGeometry(w))
             {
                 PrefetchBytes(g->vertices.get(), 64);
-                PrefetchBytes(g->uvs.get(), 64);
-                PrefetchBytes(g->colors.get(), 64);
                 PrefetchBytes(g->panelVertices.get(), 64);
+                if (WillReadFill(w))
+                {
+                    PrefetchBytes(g->uvs.get(), 64);
+                    PrefetchBytes(g->colors.get(), 64);
+                }
             }
     if (i + kAheadItems < n)
         if (UIWidgetBase* w = items[i + kAheadItems].get())
             if (UIMeshBuffer* g = w->geometry.get(); g != nullptr && WillTouchGeometry(w))
             {
                 PrefetchListItems(g->vertices.get());
-                PrefetchListItems(g->uvs.get());
-                PrefetchListItems(g->colors.get());
                 PrefetchListItems(g->panelVertices.get());
+                if (WillReadFill(w))
+                {
+                    PrefetchListItems(g->uvs.get());
+                    PrefetchListItems(g->colors.get());
+                }
             }
 }
 
@@ -977,12 +989,17 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
         if (w->UpdateTransformState(frame) || layoutChanged)
         {
             bool byAlpha = true, byPanel = true;
+            float cumulative = 0.0f;
             if (!force)
             {
-                byAlpha = w->ComputeCumulativeAlpha(frame) > 0.001f;
+                cumulative = w->ComputeCumulativeAlpha(frame);
+                byAlpha = cumulative > 0.001f;
                 byPanel = clips || w->hideWhenOffScreen ? IsWidgetVisible(w) : true;
             }
             w->SetVisibility(byAlpha, byPanel);
+            // The geometry's rebuild next asks the frame's alpha: the same product, not asked twice.
+            if (!force)
+                w->KeepFrameAlpha(frame, cumulative);
         }
         if (w->RebuildGeometry(frame))
         {
@@ -1019,7 +1036,8 @@ bool UIPanel::PatchWidget(UIWidgetBase* w, UIDrawCall* dc)
     const int32_t total = dc->filledVertices;
     if (n == 0 || n != w->drawVertexCount || total >= UIDrawCall::kMaxVertices || dc->filledNormals != emitNormals)
         return false;
-    if (!g->uvs->buffer || !g->colors->buffer || g->uvs->Capacity() < n || g->colors->Capacity() < n)
+    if (!w->drawnFillCurrent &&
+        (!g->uvs->buffer || !g->colors->buffer || g->uvs->Capacity() < n || g->colors->Capacity() < n))
         return false;
     if (dc->positions->Capacity() < total || dc->texCoords->Capacity() < total || dc->colors->Capacity() < total)
         return false;
@@ -1029,10 +1047,16 @@ bool UIPanel::PatchWidget(UIWidgetBase* w, UIDrawCall* dc)
         return false;
     const Vector3* points = g->panelVertices->buffer->Items();
     std::copy(points, points + n, dc->positions->buffer->Items() + at);
-    const Vector2* uvs = g->uvs->buffer->Items();
-    std::copy(uvs, uvs + n, dc->texCoords->buffer->Items() + at);
-    const OlvexEngine::Color32* cols = g->colors->buffer->Items();
-    std::copy(cols, cols + n, dc->colors->buffer->Items() + at);
+    // A widget that only moved since this fill or a patch wrote it: the draw call still holds its
+    // texture coordinates and colours.
+    if (!w->drawnFillCurrent)
+    {
+        const Vector2* uvs = g->uvs->buffer->Items();
+        std::copy(uvs, uvs + n, dc->texCoords->buffer->Items() + at);
+        const OlvexEngine::Color32* cols = g->colors->buffer->Items();
+        std::copy(cols, cols + n, dc->colors->buffer->Items() + at);
+        w->drawnFillCurrent = true;
+    }
     if (emitNormals)
     {
         g->ResolveNormals();
@@ -1053,6 +1077,7 @@ void UIPanel::WriteWidget(UIWidgetBase* w, UIDrawCall* dc)
     else
         w->WriteGeometry(dc->positions.get(), dc->texCoords.get(), dc->colors.get(), nullptr, nullptr);
     w->drawVertexCount = dc->positions->count - w->drawOffset;
+    w->drawnFillCurrent = true;
     if (w->onDrawCallRender)
         pendingRenderCallbacks = rt::Combine(pendingRenderCallbacks.get(), w->onDrawCallRender.get());
 }

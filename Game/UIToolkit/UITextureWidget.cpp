@@ -8,6 +8,9 @@
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/Rendering/UIShaderNames.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 using OlvexEngine::Mathf;
@@ -225,6 +228,43 @@ void UITextureWidget::SnapToPixels()
 
 // ---- [Geometry] ----
 
+void UITextureWidget::PictureFractions(int32_t textureWidth, int32_t textureHeight, Rect& outer, Rect& inner)
+{
+    const float tw = float(textureWidth);
+    const float th = float(textureHeight);
+    const Rect pixels(uvRect.x * tw, uvRect.y * th, tw * uvRect.width, th * uvRect.height);
+    const Vector4 b = GetBorder();
+    const Rect innerPixels(pixels.x + b.x, pixels.y + b.y, pixels.width - b.x - b.z, pixels.height - b.y - b.w);
+    // The engine's texture pixels already count upward: only a scale to fractions.
+    auto fractions = [&](Rect r) {
+        const float xMin = r.get_minX() * (1.0f / tw), xMax = r.get_maxX() * (1.0f / tw);
+        const float yMin = r.get_minY() * (1.0f / th), yMax = r.get_maxY() * (1.0f / th);
+        return Rect(xMin, yMin, xMax - xMin, yMax - yMin);
+    };
+    outer = fractions(pixels);
+    inner = fractions(innerPixels);
+}
+
+UITextureWidget::QuadInputs UITextureWidget::CurrentQuadInputs(int32_t textureWidth, int32_t textureHeight)
+{
+    // Everything the simple fill reads besides the colour; zeroed first so the bytes compare.
+    QuadInputs in;
+    std::memset(&in, 0, sizeof(in));
+    in.textureWidth = textureWidth;
+    in.textureHeight = textureHeight;
+    in.ownTexture = Alive(texture.get()) ? 1 : 0;
+    in.spriteType = GetSpriteType();
+    in.flipMode = flipMode;
+    in.fixedAspect = fixedAspect ? 1 : 0;
+    in.pivot = pivotPoint;
+    in.width = widthValue;
+    in.height = heightValue;
+    in.uvRect = uvRect;
+    in.border = GetBorder();
+    in.drawRegion = drawRegion;
+    return in;
+}
+
 void UITextureWidget::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols)
 {
     rt::Ref<OlvexEngine::Texture> tex = GetMainTexture();
@@ -232,17 +272,8 @@ void UITextureWidget::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* 
         return;
     const int32_t width = tex->get_width();
     const int32_t height = tex->get_height();
-    const float tw = float(width);
-    const float th = float(height);
-    const Rect outer(uvRect.x * tw, uvRect.y * th, tw * uvRect.width, th * uvRect.height);
-    const Vector4 b = GetBorder();
-    const Rect inner(outer.x + b.x, outer.y + b.y, outer.width - b.x - b.z, outer.height - b.y - b.w);
-    // The engine's texture pixels already count upward: only a scale to fractions.
-    auto fractions = [&](Rect r) {
-        const float xMin = r.get_minX() * (1.0f / tw), xMax = r.get_maxX() * (1.0f / tw);
-        const float yMin = r.get_minY() * (1.0f / th), yMax = r.get_maxY() * (1.0f / th);
-        return Rect(xMin, yMin, xMax - xMin, yMax - yMin);
-    };
+    Rect outer, inner;
+    PictureFractions(width, height, outer, inner);
     const int32_t first = verts->Count();
     {
         struct SizeForFill
@@ -253,7 +284,57 @@ void UITextureWidget::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* 
         fillTextureWidth = width;
         fillTextureHeight = height;
         fillSizeKnown = tex.get() == texture.get();
-        FillSprite(verts, uvs, cols, fractions(outer), fractions(inner));
+        FillSprite(verts, uvs, cols, outer, inner);
+    }
+    // Kept only for this class's own simple quad filled into the widget's own lists: a derived
+    // class may shape its quad from more than these inputs.
+    UIMeshBuffer* g = geometry.get();
+    quadKept = klass_ == StaticClass() && GetSpriteType() == SpriteType::Simple && first == 0 &&
+               verts == g->vertices.get() && uvs == g->uvs.get() && cols == g->colors.get() && verts->count == 4 &&
+               uvs->count == 4 && cols->count == 4;
+    if (quadKept)
+    {
+        KeptQuad kept;
+        kept.inputs = CurrentQuadInputs(width, height);
+        std::memcpy(kept.positions, verts->buffer->Items(), sizeof(kept.positions));
+        std::memcpy(kept.uvs, uvs->buffer->Items(), sizeof(kept.uvs));
+        if (!keptQuad)
+            keptQuad = rt::NewArray<uint8_t>(int32_t(sizeof(KeptQuad)));
+        std::memcpy(keptQuad->Items(), &kept, sizeof(kept));
     }
     RaiseGeometryFilled(first, verts, uvs, cols);
+}
+
+bool UITextureWidget::RefillColours()
+{
+    // A watched fill is always made afresh: the watcher is told of every fill and may change the
+    // lists it is given.
+    if (!quadKept || !keptQuad || onGeometryFilled || klass_ != StaticClass())
+        return false;
+    UIMeshBuffer* g = geometry.get();
+    FastList<Vector3>* verts = g->vertices.get();
+    FastList<Vector2>* uvs = g->uvs.get();
+    FastList<Color32>* cols = g->colors.get();
+    if (verts->count != 4 || uvs->count != 4 || cols->count != 4)
+        return false;
+    rt::Ref<OlvexEngine::Texture> tex = GetMainTexture();
+    if (!Alive(tex.get()))
+        return false;
+    const int32_t width = tex->get_width();
+    const int32_t height = tex->get_height();
+    const QuadInputs now = CurrentQuadInputs(width, height);
+    // Same inputs, and the lists still hold what that fill wrote (nothing wrote over them since).
+    KeptQuad kept;
+    std::memcpy(&kept, keptQuad->Items(), sizeof(kept));
+    if (std::memcmp(&now, &kept.inputs, sizeof(now)) != 0 ||
+        std::memcmp(verts->buffer->Items(), kept.positions, sizeof(kept.positions)) != 0 ||
+        std::memcmp(uvs->buffer->Items(), kept.uvs, sizeof(kept.uvs)) != 0)
+        return false;
+    // What the fill leaves besides the lists.
+    Rect outer, inner;
+    PictureFractions(width, height, outer, inner);
+    outerUV = outer;
+    innerUV = inner;
+    std::fill_n(cols->buffer->Items(), 4, ComputeDrawingColor());
+    return true;
 }

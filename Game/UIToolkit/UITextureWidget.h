@@ -7,6 +7,9 @@
 // Threads: main thread only.
 // A new texture or shader of a widget alone in its draw call (and without a material) goes
 // straight to the draw call, without a refill; any other change leaves the panel and refills.
+// A refill of a simple quad from the same shape, texture size and texture rectangle as the last
+// fill (a new colour or alpha) finds its positions and texture coordinates still in the lists and
+// rewrites only the colours.
 
 #include "Game/UIToolkit/UISpriteBase.h"
 
@@ -25,6 +28,24 @@ public:
     int32_t fillTextureWidth;
     int32_t fillTextureHeight;
     bool fillSizeKnown;
+    bool quadKept; // `keptQuad` holds the last fill's simple quad
+    // What the last simple quad was filled from and what it wrote, for `RefillColours`. Apart from
+    // the widget, which the panel's pass reads every frame: only a refill reads it.
+    struct QuadInputs
+    {
+        int32_t textureWidth, textureHeight, ownTexture, spriteType, flipMode, fixedAspect;
+        int32_t pivot, width, height;
+        Rect uvRect;
+        Vector4 border;
+        Vector4 drawRegion;
+    };
+    struct KeptQuad
+    {
+        QuadInputs inputs;
+        Vector3 positions[4];
+        Vector2 uvs[4];
+    };
+    rt::Ref<rt::Array<uint8_t>> keptQuad; // the bytes of a KeptQuad
 
     void ctor();
 
@@ -47,7 +68,12 @@ public:
     void SnapToPixels() override;
     void OnFrameUpdate() override;
     void FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols) override;
+    bool RefillColours() override;
 
 private:
     bool AloneInDrawCall();
+    // The inputs of a simple quad fill besides the colour, with the drawn texture's size as read.
+    QuadInputs CurrentQuadInputs(int32_t textureWidth, int32_t textureHeight);
+    // The picture (outer) and the picture without borders (inner) as texture fractions.
+    void PictureFractions(int32_t textureWidth, int32_t textureHeight, Rect& outer, Rect& inner);
 };

@@ -164,6 +164,14 @@ void UIWidgetBase::RefreshFinalAlpha(int32_t frame)
     effectiveAlpha = visibleByAlpha && inFront ? ComputeCumulativeAlpha(frame) : 0.0f;
 }
 
+void UIWidgetBase::KeepFrameAlpha(int32_t frame, float cumulative)
+{
+    if (alphaFrame == frame)
+        return;
+    alphaFrame = frame;
+    effectiveAlpha = visibleByAlpha && inFront ? cumulative : 0.0f;
+}
+
 float UIWidgetBase::ComputeCumulativeAlpha(int32_t frame)
 {
     rt::Ref<UIAnchoredRect> parent = GetParent();
@@ -564,10 +572,11 @@ bool UIWidgetBase::RebuildGeometry(int32_t frame)
     if (changed)
     {
         changed = false;
+        drawnFillCurrent = false;
         if (visibleByAlpha && alpha > kVisibleAlpha && Alive(GetShader().get()))
         {
             const bool hadVertices = geometry->HasVertices();
-            if (fillsGeometry)
+            if (fillsGeometry && !RefillColours())
             {
                 geometry->Clear();
                 FillGeometry(geometry->vertices.get(), geometry->uvs.get(), geometry->colors.get());

@@ -84,6 +84,9 @@ public:
     bool inFront;
     float lastFinalAlpha;
     bool moved;
+    // The draw call's copy of this widget's texture coordinates and colours is that of its current
+    // fill: a patch after a move need only write the positions. Cleared by every fill.
+    bool drawnFillCurrent;
     rt::Ref<UIDrawCall> drawCall;
     rt::Ref<Points> cornerBuffer;
     int32_t alphaFrame;
@@ -122,6 +125,9 @@ public:
     Vector3 GetWorldCenter();
     bool SetVisibility(bool byAlpha, bool byPanel);
     void RefreshFinalAlpha(int32_t frame);
+    // What RefreshFinalAlpha leaves for `frame`, from a cumulative alpha the caller has just
+    // worked out for it; nothing when the frame's alpha is already kept.
+    void KeepFrameAlpha(int32_t frame, float cumulative);
     float ComputeCumulativeAlpha(int32_t frame);
     // Whether the draw call must be refilled; see the header of this file.
     bool RebuildGeometry(int32_t frame);
@@ -177,6 +183,9 @@ public:
     virtual Vector4 GetBorder() { return Vector4(0, 0, 0, 0); }
     virtual void SetBorder(Vector4) {}
     virtual void FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* uvs, FastList<Color32>* cols) {}
+    // Before a refill of the widget's own lists: true when only the colours had to change and this
+    // wrote them in place (the positions and texture coordinates are what a fill would write).
+    virtual bool RefillColours() { return false; }
 
 private:
     Vector3 LocalCorner(bool upper);

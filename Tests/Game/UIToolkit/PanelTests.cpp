@@ -196,6 +196,37 @@ TEST_F(Panels, AlphaIsClampedAndAnUnchangedValueDirtiesNothing)
     }
 }
 
+// The pass works out a changed widget's alpha through its parents once and leaves it as the frame's
+// alpha: the product when drawn, 0 when too faint to draw.
+TEST_F(Panels, ThePassLeavesAChangedWidgetTheAlphaOfItsFrame)
+{
+    struct Case
+    {
+        const char* name;
+        float panelAlpha, widgetAlpha, expected;
+    };
+    const Case cases[] = {
+        {"through the panel", 0.5f, 0.6f, 0.3f},
+        {"too faint itself", 1.0f, 0.0005f, 0.0f},
+        {"too faint through the panel", 0.001f, 0.5f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        rt::Ref<UIPanel> p = Panel(c.name);
+        rt::Ref<PanelWidget> w = Widget("w", p->get_gameObject());
+        Frame();
+        p->SetAlpha(c.panelAlpha);
+        w->SetAlpha(c.widgetAlpha);
+        Frame();
+        const int32_t frame = p->matrixFrame + 100; // a frame nobody has asked the alpha of yet
+        w->changed = true;
+        p->UpdateWidgetStates(frame);
+        EXPECT_EQ(w->alphaFrame, frame) << c.name;
+        EXPECT_FLOAT_EQ(w->effectiveAlpha, c.expected) << c.name;
+        EXPECT_EQ(w->visibleByAlpha, c.expected > 0.0f) << c.name;
+    }
+}
+
 TEST_F(Panels, PlaceRectKeepsTheRegionOnWholeEvenPixels)
 {
     struct Case

@@ -331,6 +331,62 @@ TEST_F(PanelDrawing, ARecolouredWidgetIsPlacedWhereItStandsThisFrame)
     }
 }
 
+// A patch after a move writes only the positions: the colours the draw call holds must be those of
+// the widget's latest fill, wherever that fill was made.
+TEST_F(PanelDrawing, AMovedWidgetShowsTheColoursOfItsLatestFill)
+{
+    GO root = MakeObject("root");
+    rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+    Mat a = MaterialFor(kUIDefaultShaderName);
+    rt::Ref<QuadWidget> w[2] = {Quad(root, 1, a), Quad(root, 2, a)};
+    w[1]->get_transform()->set_localPosition(Vector3(200.0f, 0.0f, 0.0f));
+    Frame();
+    ASSERT_EQ(panel->drawCallList->count, 1);
+    UIDrawCall* dc = (*panel->drawCallList->buffer)[0].get();
+    auto colours = [&] {
+        const ::Mesh* mesh = NativeObjectOrNull<::Mesh>(dc->mesh.get());
+        std::vector<ColorRGBA> c(mesh->GetVertexCount());
+        mesh->ExtractColorArray(c.data());
+        return c;
+    };
+    enum Fill
+    {
+        ByThePass,     // recoloured and patched in one frame, moved in the next
+        OutsideThePass, // refilled by a direct call, then moved by the pass
+    };
+    struct Case
+    {
+        const char* name;
+        Fill fill;
+        uint8_t red;
+    };
+    const Case cases[] = {{"filled by the pass", ByThePass, 90}, {"filled outside the pass", OutsideThePass, 170}};
+    float x = 0.0f;
+    for (const Case& c : cases)
+    {
+        w[0]->tint = Color32(c.red, 20, 30, 255);
+        w[0]->changed = true;
+        const int64_t stamp = dc->fillStamp;
+        if (c.fill == ByThePass)
+            Frame();
+        else
+            ASSERT_TRUE(w[0]->RebuildGeometry(OlvexEngine::Time::get_frameCount()));
+        w[0]->get_transform()->set_localPosition(Vector3(x += 7.0f, 0.0f, 0.0f));
+        Frame();
+        ASSERT_EQ(dc->fillStamp, stamp) << c.name << ": patched, not refilled";
+        const std::vector<ColorRGBA> patched = colours();
+        ASSERT_EQ(patched.size(), 8u) << c.name;
+        for (int32_t v = 0; v < 4; ++v)
+            EXPECT_FLOAT_EQ(patched[v].r, float(c.red) / 255.0f) << c.name << ", vertex " << v;
+
+        dc->dirty = true; // what a refill of the same widgets gives
+        Frame();
+        const std::vector<ColorRGBA> refilled = colours();
+        for (size_t v = 0; v < refilled.size(); ++v)
+            EXPECT_EQ(patched[v], refilled[v]) << c.name << ", vertex " << v;
+    }
+}
+
 TEST_F(PanelDrawing, TheBatchTextureIsTheMaterialsMainTexture)
 {
     GO root = MakeObject("root");
