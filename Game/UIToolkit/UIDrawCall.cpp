@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -31,22 +30,6 @@ namespace T = UIToolkitTexts;
 // Engine hide flags of made materials (neither saved nor editable) and meshes (not saved).
 constexpr auto kMadeMaterialFlags = OlvexEngine::HideFlags(60);
 constexpr auto kMadeMeshFlags = OlvexEngine::HideFlags(52);
-
-// The quad index pattern for the most quads asked so far: a draw call whose length changes every
-// frame (labels) makes its exact-length array by copying a prefix instead of a loop per quad.
-// Plain integers only, so native memory.
-const std::vector<int32_t>& QuadPattern(int32_t quads)
-{
-    static std::vector<int32_t> pattern;
-    const size_t have = pattern.size() / 6;
-    if (size_t(quads) > have)
-    {
-        const size_t want = std::max(size_t(quads), have * 2);
-        pattern.resize(want * 6);
-        WriteQuadIndices(pattern.data() + have * 6, uint32_t(have), uint32_t(want));
-    }
-    return pattern;
-}
 
 // The mesh's bounds after a fill of `vertexCount` vertices. The quad indices reference every vertex
 // below that count, so the mesh reads its sub-mesh's bounds as one run; a mesh whose indices are
@@ -523,10 +506,7 @@ rt::Ref<UIDrawCall::IndexArray> UIDrawCall::QuadIndices(int32_t vertexCount, int
     // One quad per four vertices begun, as many as whole six-index groups fit; the rest stays 0.
     const int64_t quads = std::min<int64_t>((int64_t(vertexCount) + 3) / 4, indexCount / 6);
     if (quads > 0)
-    {
-        const std::vector<int32_t>& pattern = QuadPattern(int32_t(quads));
-        std::copy_n(pattern.data(), size_t(quads) * 6, indices->Items());
-    }
+        WriteQuadIndices(indices->Items(), 0, uint32_t(quads));
     if (cache->count > kIndexCacheLimit)
         cache->RemoveAt(0);
     cache->Add(indices);

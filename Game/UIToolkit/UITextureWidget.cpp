@@ -309,7 +309,7 @@ bool UITextureWidget::RefillColours()
 {
     // A watched fill is always made afresh: the watcher is told of every fill and may change the
     // lists it is given.
-    if (!quadKept || !keptQuad || onGeometryFilled || klass_ != StaticClass())
+    if (!quadKept || !keptQuad || onGeometryFilled)
         return false;
     UIMeshBuffer* g = geometry.get();
     FastList<Vector3>* verts = g->vertices.get();
