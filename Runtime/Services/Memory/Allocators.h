@@ -204,6 +204,12 @@ private:
     void* Revive(void* user, size_t size, bool home);
     bool CanKeep(size_t size, int align) const;
     void* TakeKept(size_t size, bool home);
+    // A kept batch: the block a home refill serves and what it moves to the home list, half of
+    // what that list may hold, so a later free still finds room there.
+    static uint32_t KeptBatchBlocks(size_t classBytes)
+    {
+        return static_cast<uint32_t>(kCacheClassBytes / 2 / classBytes) + 1;
+    }
     bool KeepFreed(void* ptr, size_t size, bool home);
     void ReleaseListed(bool unregister);
     void DeallocateOwned(void* ptr, uint64_t header, bool home);
