@@ -306,6 +306,7 @@ public:
     void* Allocate(size_t size, int align) override;
     void* Reallocate(void* ptr, size_t size, int align) override;
     void Deallocate(void* ptr) override;
+    bool DeallocateIfOwned(void* ptr) override;
     bool Owns(const void* ptr) override;
     size_t BlockSize(const void* ptr) override;
 

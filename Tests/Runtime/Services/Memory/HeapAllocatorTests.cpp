@@ -993,6 +993,15 @@ TEST(NewDeleteAllocatorTest, OwnsOnlyWhatItHandedOut)
     EXPECT_TRUE(allocator.Owns(plain));
     allocator.Deallocate(plain);
     EXPECT_FALSE(allocator.Owns(plain));
+
+    // Freeing only if owned leaves foreign and inner pointers alone and forgets what it frees.
+    char* owned = static_cast<char*>(allocator.Allocate(48, 16));
+    for (const void* other : {static_cast<const void*>(foreign), static_cast<const void*>(owned + 16),
+                              static_cast<const void*>(&local), static_cast<const void*>(nullptr)})
+        EXPECT_FALSE(allocator.DeallocateIfOwned(const_cast<void*>(other)));
+    EXPECT_TRUE(allocator.Owns(owned));
+    EXPECT_TRUE(allocator.DeallocateIfOwned(owned));
+    EXPECT_FALSE(allocator.Owns(owned));
     free(foreign);
 }
 }
