@@ -11,6 +11,7 @@
 // was); nothing here reports out of memory, the router does.
 
 #include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Services/Memory/TableLock.h"
 #include "Runtime/Services/Threads/Threads.h"
 
 #include <cstddef>
@@ -148,30 +149,6 @@ public:
     size_t KeptBytes() const;
 
 private:
-    // The table lock: taken once or twice per block, so an uncontended take costs one atomic
-    // exchange. Recursive, as the mutex it replaces was (a report made under it may allocate).
-    class TableLock
-    {
-    public:
-        void Lock();
-        void Unlock();
-
-    private:
-        const void* m_Owner = nullptr; // the owning thread's marker; accessed atomically
-        int m_Depth = 0;
-    };
-    class ScopedTableLock
-    {
-    public:
-        explicit ScopedTableLock(TableLock& lock) : m_Lock(lock) { m_Lock.Lock(); }
-        ~ScopedTableLock() { m_Lock.Unlock(); }
-        ScopedTableLock(const ScopedTableLock&) = delete;
-        ScopedTableLock& operator=(const ScopedTableLock&) = delete;
-
-    private:
-        TableLock& m_Lock;
-    };
-
     struct Leaf;
     struct Level3;
     struct Level2;

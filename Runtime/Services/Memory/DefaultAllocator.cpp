@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <climits>
-#include <sched.h>
 #include <new>
 #include <type_traits>
 
@@ -126,9 +125,6 @@ struct OlvexDefaultAllocator<LLAlloc>::FreeLists
 
 namespace
 {
-// A per-thread address: tells the lock's owner and the home thread apart without a system call.
-thread_local char t_ThreadMarker;
-
 // Set in the header of a free-listed block (no request comes near 2^62 bytes).
 const uint64_t kListedMark = uint64_t(1) << 63;
 
@@ -185,44 +181,12 @@ void FetchListed(void* block)
 }
 
 template <class LLAlloc>
-void OlvexDefaultAllocator<LLAlloc>::TableLock::Lock()
-{
-    const void* self = &t_ThreadMarker;
-    if (__atomic_load_n(&m_Owner, __ATOMIC_RELAXED) == self)
-    {
-        ++m_Depth;
-        return;
-    }
-    for (int spins = 0;; ++spins)
-    {
-        const void* expected = nullptr;
-        if (__atomic_load_n(&m_Owner, __ATOMIC_RELAXED) == nullptr &&
-            __atomic_compare_exchange_n(&m_Owner, &expected, self, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
-            break;
-        if (spins >= 64)
-            sched_yield();
-#if defined(__x86_64__) || defined(__i386__)
-        else
-            __builtin_ia32_pause();
-#endif
-    }
-    m_Depth = 1;
-}
-
-template <class LLAlloc>
-void OlvexDefaultAllocator<LLAlloc>::TableLock::Unlock()
-{
-    if (--m_Depth == 0)
-        __atomic_store_n(&m_Owner, nullptr, __ATOMIC_RELEASE);
-}
-
-template <class LLAlloc>
 OlvexDefaultAllocator<LLAlloc>::OlvexDefaultAllocator(const char* name, size_t keepBytes)
     : BaseAllocator(name)
     , m_Outside(nullptr)
     , m_OutsideCount(0)
     , m_ReportedFull(false)
-    , m_HomeThread(&t_ThreadMarker)
+    , m_HomeThread(CurrentThreadMarker())
     , m_Lists(nullptr)
     , m_KeepBudget(keepBytes)
     , m_HomeUsed(0)
@@ -411,7 +375,7 @@ OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr
 template <class LLAlloc>
 OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsHome() const
 {
-    return m_HomeThread == &t_ThreadMarker;
+    return m_HomeThread == CurrentThreadMarker();
 }
 
 // The home thread counts with plain loads and stores, other threads under the table lock they
