@@ -2,7 +2,7 @@
 // allocator mode serving the Default label, the thread's temporary stack, the job allocator
 // and a pool heap, each allocating and freeing the same seeded run of sizes; and the default
 // heap alone used from a thread other than the one that made it (the path of every thread
-// but the main one).
+// but the main one), and the label of the process-wide new and delete.
 // Prints, after the runs, each path's time over malloc/free, both less the empty loop.
 
 #include "bench/Ratios.h"
@@ -104,6 +104,13 @@ void DefaultHeapAway(benchmark::State& state)
     Batches(state, [&](size_t size) { return heap.Allocate(size, 16); }, [&](void* p) { heap.DeallocateIfOwned(p); });
 }
 
+void RouterNewDelete(benchmark::State& state)
+{
+    MemoryRouter& router = Router();
+    Batches(state, [&](size_t size) { return router.Allocate(size, 16, kMemNewDelete, 0, "", 0); },
+            [&](void* p) { router.Deallocate(p, kMemNewDelete); });
+}
+
 void RouterTempAlloc(benchmark::State& state)
 {
     MemoryRouter& router = Router();
@@ -130,6 +137,7 @@ BENCHMARK(Empty);
 BENCHMARK(Malloc);
 BENCHMARK(RouterDefault);
 BENCHMARK(DefaultHeapAway);
+BENCHMARK(RouterNewDelete);
 BENCHMARK(RouterTempAlloc);
 BENCHMARK(RouterTempJob);
 BENCHMARK(PoolHeap);
@@ -139,6 +147,7 @@ int main(int argc, char** argv)
     return bench::RunWithRatios(argc, argv, "Empty", "ours / malloc",
                                 {{"RouterDefault", "RouterDefault", "Malloc"},
                                  {"DefaultHeapAway", "DefaultHeapAway", "Malloc"},
+                                 {"RouterNewDelete", "RouterNewDelete", "Malloc"},
                                  {"RouterTempAlloc", "RouterTempAlloc", "Malloc"},
                                  {"RouterTempJob", "RouterTempJob", "Malloc"},
                                  {"PoolHeap", "PoolHeap", "Malloc"}});

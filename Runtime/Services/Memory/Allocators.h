@@ -11,6 +11,7 @@
 // was); nothing here reports out of memory, the router does.
 
 #include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Services/Memory/TableLock.h"
 #include "Runtime/Services/Threads/Threads.h"
 
 #include <cstddef>
@@ -148,30 +149,6 @@ public:
     size_t KeptBytes() const;
 
 private:
-    // The table lock: taken once or twice per block, so an uncontended take costs one atomic
-    // exchange. Recursive, as the mutex it replaces was (a report made under it may allocate).
-    class TableLock
-    {
-    public:
-        void Lock();
-        void Unlock();
-
-    private:
-        const void* m_Owner = nullptr; // the owning thread's marker; accessed atomically
-        int m_Depth = 0;
-    };
-    class ScopedTableLock
-    {
-    public:
-        explicit ScopedTableLock(TableLock& lock) : m_Lock(lock) { m_Lock.Lock(); }
-        ~ScopedTableLock() { m_Lock.Unlock(); }
-        ScopedTableLock(const ScopedTableLock&) = delete;
-        ScopedTableLock& operator=(const ScopedTableLock&) = delete;
-
-    private:
-        TableLock& m_Lock;
-    };
-
     struct Leaf;
     struct Level3;
     struct Level2;
@@ -204,6 +181,12 @@ private:
     void* Revive(void* user, size_t size, bool home);
     bool CanKeep(size_t size, int align) const;
     void* TakeKept(size_t size, bool home);
+    // A kept batch: the block a home refill serves and what it moves to the home list, half of
+    // what that list may hold, so a later free still finds room there.
+    static uint32_t KeptBatchBlocks(size_t classBytes)
+    {
+        return static_cast<uint32_t>(kCacheClassBytes / 2 / classBytes) + 1;
+    }
     bool KeepFreed(void* ptr, size_t size, bool home);
     void ReleaseListed(bool unregister);
     void DeallocateOwned(void* ptr, uint64_t header, bool home);
@@ -300,6 +283,7 @@ public:
     void* Allocate(size_t size, int align) override;
     void* Reallocate(void* ptr, size_t size, int align) override;
     void Deallocate(void* ptr) override;
+    bool DeallocateIfOwned(void* ptr) override;
     bool Owns(const void* ptr) override;
     size_t BlockSize(const void* ptr) override;
 

@@ -42,7 +42,7 @@ bool BlockTable::Grow()
 
 bool BlockTable::Reserve(size_t more)
 {
-    ScopedMutexLock lock(m_Mutex);
+    ScopedTableLock lock(m_Lock);
     while ((m_Count + more) * 2 > m_Capacity)
     {
         if (!Grow())
@@ -54,7 +54,7 @@ bool BlockTable::Reserve(size_t more)
 bool BlockTable::Insert(const void* address, size_t size, int label)
 {
     uintptr_t key = reinterpret_cast<uintptr_t>(address);
-    ScopedMutexLock lock(m_Mutex);
+    ScopedTableLock lock(m_Lock);
     if ((m_Count + 1) * 2 > m_Capacity && !Grow())
         return false;
     size_t slot = Slot(key);
@@ -69,7 +69,7 @@ bool BlockTable::Insert(const void* address, size_t size, int label)
 bool BlockTable::Find(const void* address, Entry* found)
 {
     uintptr_t key = reinterpret_cast<uintptr_t>(address);
-    ScopedMutexLock lock(m_Mutex);
+    ScopedTableLock lock(m_Lock);
     if (m_Capacity == 0 || key == 0)
         return false;
     for (size_t slot = Slot(key); m_Entries[slot].address != 0; slot = (slot + 1) & (m_Capacity - 1))
@@ -87,7 +87,7 @@ bool BlockTable::Find(const void* address, Entry* found)
 bool BlockTable::Remove(const void* address, Entry* removed)
 {
     uintptr_t key = reinterpret_cast<uintptr_t>(address);
-    ScopedMutexLock lock(m_Mutex);
+    ScopedTableLock lock(m_Lock);
     if (m_Capacity == 0 || key == 0)
         return false;
     size_t mask = m_Capacity - 1;

@@ -2,7 +2,7 @@
 // Private: a thread-safe record of live blocks {address -> size, label}, kept in memory
 // taken straight from the C library so it never reaches the router.
 
-#include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Services/Memory/TableLock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +34,7 @@ private:
     size_t Slot(uintptr_t address) const;
     bool Grow();
 
-    Mutex m_Mutex;
+    TableLock m_Lock;
     Entry* m_Entries;
     size_t m_Capacity;  // power of two, or 0
     size_t m_Count;

@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <climits>
-#include <sched.h>
 #include <new>
 #include <type_traits>
 
@@ -109,10 +108,15 @@ struct OlvexDefaultAllocator<LLAlloc>::FreeLists
     static const int kLeafSlots = 32;
     uintptr_t leafKeys[kLeafSlots];
     Leaf* leaves[kLeafSlots];
-    // Blocks kept for any thread, linked the same way; changed under the table lock only (the
-    // counts and bytes are read by others).
+    // Blocks kept for any thread, changed under the table lock only (the counts and bytes are
+    // read by others). They are gathered into batches of a home refill and the block that asked
+    // for it, so a refill takes a whole chain without walking it: the open batch is linked the
+    // same way as a home list; a full one is null-terminated, and its first block's second word
+    // links it to the next full batch.
     void* keptHeads[kCacheClasses];
-    uint32_t keptCounts[kCacheClasses];
+    uint32_t keptOpen[kCacheClasses];
+    void* keptBatches[kCacheClasses];
+    uint32_t keptCounts[kCacheClasses];  // open and full batches together
     size_t keptBytes;
 };
 
@@ -121,9 +125,6 @@ struct OlvexDefaultAllocator<LLAlloc>::FreeLists
 
 namespace
 {
-// A per-thread address: tells the lock's owner and the home thread apart without a system call.
-thread_local char t_ThreadMarker;
-
 // Set in the header of a free-listed block (no request comes near 2^62 bytes).
 const uint64_t kListedMark = uint64_t(1) << 63;
 
@@ -155,38 +156,28 @@ void Store(T& target, T value)
 {
     __atomic_store_n(&target, value, __ATOMIC_RELAXED);
 }
+
+// A link word of a listed block that is leaving its list (0: the next block of its chain, 1: the
+// next full kept batch); the sanitizer build opens only that word of the poisoned block.
+void* LinkOf(void* block, int word)
+{
+    void** at = static_cast<void**>(block) + word;
+    OLVEX_UNPOISON_LISTED(at, sizeof(void*));
+    void* link;
+    memcpy(&link, at, sizeof(link));
+    return link;
 }
 
-template <class LLAlloc>
-void OlvexDefaultAllocator<LLAlloc>::TableLock::Lock()
+// The next pop reads the block's link and writes its header: start fetching both now, as a
+// load makes one object per block and the chain is rarely in cache.
+void FetchListed(void* block)
 {
-    const void* self = &t_ThreadMarker;
-    if (__atomic_load_n(&m_Owner, __ATOMIC_RELAXED) == self)
+    if (block)
     {
-        ++m_Depth;
-        return;
+        __builtin_prefetch(static_cast<char*>(block) - kHeaderSize, 1);
+        __builtin_prefetch(block, 1);
     }
-    for (int spins = 0;; ++spins)
-    {
-        const void* expected = nullptr;
-        if (__atomic_load_n(&m_Owner, __ATOMIC_RELAXED) == nullptr &&
-            __atomic_compare_exchange_n(&m_Owner, &expected, self, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
-            break;
-        if (spins >= 64)
-            sched_yield();
-#if defined(__x86_64__) || defined(__i386__)
-        else
-            __builtin_ia32_pause();
-#endif
-    }
-    m_Depth = 1;
 }
-
-template <class LLAlloc>
-void OlvexDefaultAllocator<LLAlloc>::TableLock::Unlock()
-{
-    if (--m_Depth == 0)
-        __atomic_store_n(&m_Owner, nullptr, __ATOMIC_RELEASE);
 }
 
 template <class LLAlloc>
@@ -195,7 +186,7 @@ OlvexDefaultAllocator<LLAlloc>::OlvexDefaultAllocator(const char* name, size_t k
     , m_Outside(nullptr)
     , m_OutsideCount(0)
     , m_ReportedFull(false)
-    , m_HomeThread(&t_ThreadMarker)
+    , m_HomeThread(CurrentThreadMarker())
     , m_Lists(nullptr)
     , m_KeepBudget(keepBytes)
     , m_HomeUsed(0)
@@ -384,7 +375,7 @@ OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr
 template <class LLAlloc>
 OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsHome() const
 {
-    return m_HomeThread == &t_ThreadMarker;
+    return m_HomeThread == CurrentThreadMarker();
 }
 
 // The home thread counts with plain loads and stores, other threads under the table lock they
@@ -506,6 +497,7 @@ OLVEX_HOT_PATH void* OlvexDefaultAllocator<LLAlloc>::AllocateListed(size_t size)
     void* next;
     memcpy(&next, user, sizeof(next));
     m_Lists->heads[c] = next;
+    FetchListed(next);
     Store(m_Lists->counts[c], m_Lists->counts[c] - 1);
     return Revive(user, size, true);
 }
@@ -576,17 +568,28 @@ void OlvexDefaultAllocator<LLAlloc>::ReleaseListed(bool unregister)
     ScopedTableLock lock(m_Mutex);
     for (int c = 0; c < kCacheClasses; ++c)
     {
-        for (void* user = m_Lists->keptHeads[c]; user;)
+        auto release = [&](void* user) {
+            while (user)
+            {
+                OLVEX_UNPOISON_LISTED(user, size_t(c + 1) * 16);
+                void* next;
+                memcpy(&next, user, sizeof(next));
+                if (unregister)
+                    Unregister(user);
+                LLAlloc::Free(HeaderedBlockRaw(user));
+                user = next;
+            }
+        };
+        release(m_Lists->keptHeads[c]);
+        for (void* batch = m_Lists->keptBatches[c]; batch;)
         {
-            OLVEX_UNPOISON_LISTED(user, size_t(c + 1) * 16);
-            void* next;
-            memcpy(&next, user, sizeof(next));
-            if (unregister)
-                Unregister(user);
-            LLAlloc::Free(HeaderedBlockRaw(user));
-            user = next;
+            void* nextBatch = LinkOf(batch, 1);
+            release(batch);
+            batch = nextBatch;
         }
         m_Lists->keptHeads[c] = nullptr;
+        m_Lists->keptBatches[c] = nullptr;
+        m_Lists->keptOpen[c] = 0;
         Store(m_Lists->keptCounts[c], 0u);
     }
     Store(m_Lists->keptBytes, size_t(0));
@@ -600,54 +603,60 @@ OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::CanKeep(size_t size, int ali
 }
 
 // A kept block of the class, live again and counted; null when none is kept. The home thread
-// also moves a run of the class's kept blocks onto its own list, so its next requests take no
-// lock.
+// also moves the rest of a kept batch onto its own list, so its next requests take no lock.
 template <class LLAlloc>
 void* OlvexDefaultAllocator<LLAlloc>::TakeKept(size_t size, bool home)
 {
     const size_t c = ClassOf(size);
     const size_t classBytes = (c + 1) * 16;
+    FreeLists& lists = *m_Lists;
     ScopedTableLock lock(m_Mutex);
-    void* user = m_Lists->keptHeads[c];
-    if (!user)
-        return nullptr;
-    OLVEX_UNPOISON_LISTED(user, classBytes);
-    void* next;
-    memcpy(&next, user, sizeof(next));
-    uint32_t taken = 1;
-    if (home)
+    void* user;
+    uint32_t taken;
+    if (home && !lists.heads[c] && (lists.keptBatches[c] || lists.keptHeads[c]))
     {
-        // The home list is empty here (its pop failed). Refill at most half of what it may
-        // hold, so a later free still finds room there.
-        const uint32_t run = static_cast<uint32_t>(kCacheClassBytes / 2 / classBytes);
-        void* first = next;
-        void* last = nullptr;
-        uint32_t moved = 0;
-        for (void* at = next; at && moved < run; ++moved)
+        // The home list is empty (its pop failed): a full batch, else the open one, becomes that
+        // list whole, its first block serving this request.
+        if (lists.keptBatches[c])
         {
-            last = at;
-            OLVEX_UNPOISON_LISTED(at, sizeof(void*));
-            memcpy(&at, at, sizeof(void*));
-            OLVEX_POISON_LISTED(last, sizeof(void*));
+            user = lists.keptBatches[c];
+            lists.keptBatches[c] = LinkOf(user, 1);
+            taken = KeptBatchBlocks(classBytes);
         }
-        if (moved != 0)
+        else
         {
-            OLVEX_UNPOISON_LISTED(last, sizeof(void*));
-            memcpy(&next, last, sizeof(void*));
-            memcpy(last, &m_Lists->heads[c], sizeof(void*));
-            OLVEX_POISON_LISTED(last, sizeof(void*));
-            m_Lists->heads[c] = first;
-            Store(m_Lists->counts[c], m_Lists->counts[c] + moved);
-            taken += moved;
+            user = lists.keptHeads[c];
+            lists.keptHeads[c] = nullptr;
+            taken = lists.keptOpen[c];
+            lists.keptOpen[c] = 0;
         }
+        void* rest = LinkOf(user, 0);
+        lists.heads[c] = rest;
+        FetchListed(rest);
+        Store(lists.counts[c], lists.counts[c] + (taken - 1));
     }
-    m_Lists->keptHeads[c] = next;
-    // A loader takes one block per object it makes: start fetching the next one now, so its
-    // link is in cache by then.
-    if (next)
-        __builtin_prefetch(next, 1);
-    Store(m_Lists->keptCounts[c], m_Lists->keptCounts[c] - taken);
-    Store(m_Lists->keptBytes, m_Lists->keptBytes - taken * classBytes);
+    else
+    {
+        if (!lists.keptHeads[c] && lists.keptBatches[c])
+        {
+            void* batch = lists.keptBatches[c];
+            lists.keptBatches[c] = LinkOf(batch, 1);
+            lists.keptHeads[c] = batch;
+            lists.keptOpen[c] = KeptBatchBlocks(classBytes);
+        }
+        user = lists.keptHeads[c];
+        if (!user)
+            return nullptr;
+        void* next = LinkOf(user, 0);
+        lists.keptHeads[c] = next;
+        --lists.keptOpen[c];
+        // A loader takes one block per object it makes: its next block's link is fetched now.
+        FetchListed(next);
+        taken = 1;
+    }
+    OLVEX_UNPOISON_LISTED(user, classBytes);
+    Store(lists.keptCounts[c], lists.keptCounts[c] - taken);
+    Store(lists.keptBytes, lists.keptBytes - taken * classBytes);
     // Under the lock: away from home the counters it changes are shared.
     return Revive(user, size, home);
 }
@@ -662,8 +671,17 @@ bool OlvexDefaultAllocator<LLAlloc>::KeepFreed(void* ptr, size_t size, bool home
     ScopedTableLock lock(m_Mutex);
     if (m_Lists->keptBytes + classBytes > m_KeepBudget)
         return false;
-    LinkFreed(ptr, size, home, m_Lists->keptHeads[c], m_Lists->keptCounts[c]);
-    Store(m_Lists->keptBytes, m_Lists->keptBytes + classBytes);
+    FreeLists& lists = *m_Lists;
+    LinkFreed(ptr, size, home, lists.keptHeads[c], lists.keptCounts[c]);
+    Store(lists.keptBytes, lists.keptBytes + classBytes);
+    if (++lists.keptOpen[c] == KeptBatchBlocks(classBytes))
+    {
+        // The open batch is full: it joins the full ones (the block is not poisoned yet).
+        memcpy(static_cast<void**>(ptr) + 1, &lists.keptBatches[c], sizeof(void*));
+        lists.keptBatches[c] = ptr;
+        lists.keptHeads[c] = nullptr;
+        lists.keptOpen[c] = 0;
+    }
     // Under the lock: once it is unlocked another thread may take the block and unpoison it.
     OLVEX_POISON_LISTED(ptr, classBytes);
     return true;

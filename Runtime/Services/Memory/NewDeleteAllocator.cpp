@@ -85,6 +85,16 @@ void IphoneNewLabelAllocator::Deallocate(void* ptr)
     LowLevelAllocator::Free(ptr);
 }
 
+// Every operator delete comes here through the router: one probe of the record settles
+// ownership and forgets the block, where asking Owns first would probe it twice.
+bool IphoneNewLabelAllocator::DeallocateIfOwned(void* ptr)
+{
+    if (!ptr || !m_Blocks || !m_Blocks->Remove(ptr, nullptr))
+        return false;
+    LowLevelAllocator::Free(ptr);
+    return true;
+}
+
 bool IphoneNewLabelAllocator::Owns(const void* ptr)
 {
     return ptr && m_Blocks && m_Blocks->Find(ptr, nullptr);

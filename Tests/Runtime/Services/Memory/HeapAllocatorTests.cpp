@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <atomic>
@@ -528,6 +532,88 @@ TEST(DefaultAllocatorTest, BlocksBeyondTheHomeListsAreKeptForEveryThreadWithinTh
     allocator.Deallocate(aligned);
 }
 
+// Kept blocks taken back in turns by another thread (one per request) and by the home thread (a
+// refill of its list: the block asked for and up to half of what the list holds): each kept
+// block comes back exactly once, the counts follow every take, blocks still waiting stay
+// poisoned in the sanitizer build, and what is left goes back with the final frame. The budgets
+// leave a part-filled remainder beside whole refills.
+TEST(DefaultAllocatorTest, KeptBlocksComeBackOnceEachWhicheverThreadTakesThem)
+{
+    struct Case { size_t size; int kept; };
+    for (const Case& c : {Case{56, 3 * 65 + 20}, Case{1040, 4 * 4 + 2}, Case{16, 257 + 100}})
+    {
+        const size_t classBytes = (c.size + 15) / 16 * 16;
+        const int homeHolds = std::max<int>(8, static_cast<int>(8 * KiB / classBytes));
+        const int refill = static_cast<int>(4 * KiB / classBytes);
+        DefaultAllocator allocator("objects", c.kept * classBytes);
+        std::vector<void*> freed;
+        for (int i = 0; i < homeHolds + c.kept; ++i)
+            freed.push_back(allocator.Allocate(c.size, 16));
+        for (void* block : freed)
+            allocator.Deallocate(block);
+        ASSERT_EQ(allocator.CachedBlockCount(), homeHolds) << c.size;
+        ASSERT_EQ(allocator.KeptBlockCount(), c.kept) << c.size;
+
+        std::vector<void*> taken;
+        auto take = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                taken.push_back(allocator.Allocate(c.size, 16));
+        };
+        auto takeAway = [&](int count) { std::thread([&] { take(count); }).join(); };
+        auto expectWaitingPoisoned = [&] {
+#if defined(__SANITIZE_ADDRESS__)
+            std::vector<void*> live = taken;
+            std::sort(live.begin(), live.end());
+            for (void* block : freed)
+                if (!std::binary_search(live.begin(), live.end(), block))
+                    EXPECT_EQ(__asan_region_is_poisoned(block, classBytes), block) << c.size;
+#endif
+        };
+        take(homeHolds);
+        int kept = c.kept;
+        while (kept > 0)
+        {
+            const int away = std::min(kept, 3);
+            takeAway(away);
+            kept -= away;
+            ASSERT_EQ(allocator.KeptBlockCount(), kept) << c.size;
+            ASSERT_EQ(allocator.CachedBlockCount(), 0);
+            if (kept == 0)
+                break;
+            const int moved = std::min(refill, kept - 1);
+            take(1);
+            kept -= 1 + moved;
+            ASSERT_EQ(allocator.KeptBlockCount(), kept) << c.size;
+            ASSERT_EQ(allocator.CachedBlockCount(), moved) << c.size;
+            expectWaitingPoisoned();
+            take(moved);
+            ASSERT_EQ(allocator.AllocationCount(), static_cast<int>(taken.size()));
+            ASSERT_EQ(allocator.UsedBytes(), taken.size() * c.size);
+        }
+        take(1);
+        takeAway(1);
+        EXPECT_EQ(allocator.KeptBlockCount(), 0);
+        EXPECT_EQ(allocator.KeptBytes(), 0u);
+
+        std::vector<void*> sortedTaken = taken;
+        std::sort(sortedTaken.begin(), sortedTaken.end());
+        EXPECT_EQ(std::adjacent_find(sortedTaken.begin(), sortedTaken.end()), sortedTaken.end())
+            << "a block handed out twice, " << c.size;
+        std::sort(freed.begin(), freed.end());
+        int reused = 0;
+        for (void* block : sortedTaken)
+            reused += std::binary_search(freed.begin(), freed.end(), block);
+        EXPECT_EQ(reused, homeHolds + c.kept) << c.size;
+
+        for (void* block : taken)
+            allocator.Deallocate(block);
+        EXPECT_EQ(allocator.AllocationCount(), 0);
+        allocator.EndOfFrame(true);
+        EXPECT_EQ(allocator.KeptBlockCount(), 0);
+        EXPECT_EQ(allocator.CachedBlockCount(), 0);
+    }
+}
+
 // Threads trading blocks through the kept store with a budget small enough to fill and run dry:
 // every block arrives intact and the counters end at nothing.
 TEST(DefaultAllocatorTest, KeptBlocksTravelBetweenThreadsIntact)
@@ -907,6 +993,15 @@ TEST(NewDeleteAllocatorTest, OwnsOnlyWhatItHandedOut)
     EXPECT_TRUE(allocator.Owns(plain));
     allocator.Deallocate(plain);
     EXPECT_FALSE(allocator.Owns(plain));
+
+    // Freeing only if owned leaves foreign and inner pointers alone and forgets what it frees.
+    char* owned = static_cast<char*>(allocator.Allocate(48, 16));
+    for (const void* other : {static_cast<const void*>(foreign), static_cast<const void*>(owned + 16),
+                              static_cast<const void*>(&local), static_cast<const void*>(nullptr)})
+        EXPECT_FALSE(allocator.DeallocateIfOwned(const_cast<void*>(other)));
+    EXPECT_TRUE(allocator.Owns(owned));
+    EXPECT_TRUE(allocator.DeallocateIfOwned(owned));
+    EXPECT_FALSE(allocator.Owns(owned));
     free(foreign);
 }
 }
