@@ -46,17 +46,15 @@ int32_t FindBack(rt::String* text, const char16_t* what, int32_t at)
 
 // The slots a fill of a short text writes into a cleared list's kept buffer. In a large panel that
 // buffer is cold by the time the label is refilled; asked for together, its lines arrive at once
-// instead of one after another as the glyph loop's stores reach them.
+// instead of one after another as the glyph loop's stores reach them. The buffer's length is not
+// read for this (that read would wait for the very line being asked for): past a short buffer's
+// end the request only fetches a neighbour's lines, and it never faults.
 template <class T>
 void FetchListAhead(FastList<T>* list)
 {
-    constexpr int32_t kSlots = 32;
-    if (list == nullptr || !list->buffer)
-        return;
-    const int32_t from = list->count;
-    const int32_t slots = std::min(list->Capacity() - from, kSlots);
-    if (slots > 0)
-        UIPanelNative::PrefetchBytes(list->buffer->Items() + from, size_t(slots) * sizeof(T));
+    constexpr size_t kSlots = 32;
+    if (list != nullptr && list->buffer)
+        UIPanelNative::PrefetchBytes(list->buffer->Items() + list->count, kSlots * sizeof(T));
 }
 
 bool IsWordEnd(char16_t ch)
