@@ -70,47 +70,48 @@ public:
     // The size an axis takes while it is unbounded.
     static constexpr int32_t kUnbounded = 1000000;
 
-    // ---- Stored ----
-    int32_t crispWhenShrunk;
-    rt::Ref<Font> engineFontValue;
-    rt::Ref<UIFont> bitmapFontValue;
-    rt::Ref<rt::String> textValue;
-    int32_t fontSize;
-    int32_t fontStyle;
-    int32_t alignment;
-    bool markupEnabled;
-    int32_t maxLines;
-    int32_t effect;
-    Color effectColor;
-    int32_t symbolMode;
-    Vector2 effectDistance;
-    int32_t overflowMethod;
-    rt::Ref<Material> materialOverride;
-    bool useGradient;
-    Color gradientTop;
-    Color gradientBottom;
-    int32_t spacingX;
-    int32_t spacingY;
-    bool useFloatSpacing;
-    float floatSpacingX;
-    float floatSpacingY;
-    bool legacyShrinkToFit;
-    int32_t legacyMaxLineWidth;
-    int32_t legacyMaxLineHeight;
-    float legacyLineWidth;
-    bool legacyMultiline;
-
-    // ---- Runtime ----
-    rt::Ref<Font> activeFont;
-    float pixelDensity;
-    bool needsProcessing;
+    // The fields a new text reads or writes (the layout, the print settings, the fill and the
+    // material) come first and together, so a label refilled from a cold cache touches few lines;
+    // the rest follow. Stored fields are marked; the others are worked out at run time.
+    rt::Ref<rt::String> textValue;        // stored
+    rt::Ref<Font> engineFontValue;        // stored
+    rt::Ref<UIFont> bitmapFontValue;      // stored
+    rt::Ref<Material> materialOverride;   // stored
     rt::Ref<rt::String> printedText;
-    bool premultiplyAlpha;
-    Vector2 measuredSize;
+    int32_t fontSize;                     // stored
+    int32_t fontStyle;                    // stored
+    int32_t alignment;                    // stored
+    int32_t maxLines;                     // stored
+    int32_t effect;                       // stored
+    int32_t symbolMode;                   // stored
+    int32_t overflowMethod;               // stored
+    int32_t crispWhenShrunk;              // stored
+    int32_t spacingX;                     // stored
+    int32_t spacingY;                     // stored
+    float floatSpacingX;                  // stored
+    float floatSpacingY;                  // stored
+    float pixelDensity;
     float printScale;
     int32_t printedFontSize;
     int32_t lastWidth;
     int32_t lastHeight;
+    Vector2 measuredSize;
+    Vector2 effectDistance;               // stored
+    bool markupEnabled;                   // stored
+    bool useGradient;                     // stored
+    bool useFloatSpacing;                 // stored
+    bool needsProcessing;
+    bool premultiplyAlpha;
+    Color gradientTop;                    // stored
+    Color gradientBottom;                 // stored
+
+    Color effectColor;                    // stored
+    bool legacyShrinkToFit;               // stored
+    bool legacyMultiline;                 // stored
+    int32_t legacyMaxLineWidth;           // stored
+    int32_t legacyMaxLineHeight;          // stored
+    float legacyLineWidth;                // stored
+    rt::Ref<Font> activeFont;
 
     // ---- Statics ----
     static inline rt::Ref<FastList<rt::Ref<UILabel>>> liveLabels;

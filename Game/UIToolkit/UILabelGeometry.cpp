@@ -5,6 +5,7 @@
 
 #include "Game/UIToolkit/UILabelInternal.h"
 #include "Game/UIToolkit/UIMathUtil.h"
+#include "Game/UIToolkit/UIPanelNative.h"
 #include "Game/UIToolkit/UITools.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Runtime/EngineAPI/CameraApi.h"
@@ -43,6 +44,19 @@ int32_t FindBack(rt::String* text, const char16_t* what, int32_t at)
     return -1;
 }
 
+// The slots a fill of a short text writes into a cleared list's kept buffer. In a large panel that
+// buffer is cold by the time the label is refilled; asked for together, its lines arrive at once
+// instead of one after another as the glyph loop's stores reach them. The buffer's length is not
+// read for this (that read would wait for the very line being asked for): past a short buffer's
+// end the request only fetches a neighbour's lines, and it never faults.
+template <class T>
+void FetchListAhead(FastList<T>* list)
+{
+    constexpr size_t kSlots = 32;
+    if (list != nullptr && list->buffer)
+        UIPanelNative::PrefetchBytes(list->buffer->Items() + list->count, kSlots * sizeof(T));
+}
+
 bool IsWordEnd(char16_t ch)
 {
     for (const char16_t* e = UIToolkitTexts::kWordEnds; *e != 0; ++e)
@@ -69,6 +83,9 @@ void UILabel::FillGeometry(VertexList* verts, TexCoordList* uvs, ColorList* cols
 {
     if (!HasFont())
         return;
+    FetchListAhead(verts);
+    FetchListAhead(uvs);
+    FetchListAhead(cols);
     const int32_t offset = verts->Count();
     Color col = colorValue;
     col.a = effectiveAlpha;
