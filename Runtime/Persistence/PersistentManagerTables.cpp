@@ -59,6 +59,22 @@ InstanceID InstanceIDRemapper::IdentifierToInstanceID(const SerializedObjectIden
     return m_HighestID;
 }
 
+void InstanceIDRemapper::IdentifiersToInstanceIDs(int32_t fileIndex, const int64_t* localIdentifiers, size_t count,
+                                                  InstanceID* out)
+{
+    // A whole-file load asks for a block's ids: those are worked out here without a call each.
+    const bool block = fileIndex != -1 && fileIndex == m_BlockFileIndex;
+    const int64_t highest = (static_cast<int64_t>(m_BlockEnd) - m_BlockBase) / 2;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int64_t local = localIdentifiers[i];
+        if (block && local >= 0 && local <= highest)
+            out[i] = static_cast<InstanceID>(m_BlockBase + 2 * local);
+        else
+            out[i] = IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, local});
+    }
+}
+
 void InstanceIDRemapper::RemoveInstanceID(InstanceID id)
 {
     auto found = m_IDToIdentifier.find(id);

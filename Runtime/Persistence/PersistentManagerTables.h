@@ -50,6 +50,8 @@ public:
     bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& out) const;
     // 0 for file index -1; creates the pair when it is new.
     InstanceID IdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
+    // IdentifierToInstanceID of each local id of one file, into out[0..count).
+    void IdentifiersToInstanceIDs(int32_t fileIndex, const int64_t* localIdentifiers, size_t count, InstanceID* out);
     // The id a pair already has, 0 when none (nothing is created).
     InstanceID FindInstanceID(const SerializedObjectIdentifier& identifier) const;
     void RemoveInstanceID(InstanceID id);

@@ -163,6 +163,7 @@ SerializedAssetFile::SerializedAssetFile() = default;
 
 SerializedAssetFile::~SerializedAssetFile()
 {
+    m_HeldBlock.Release();
     for (ResourceImage*& image : m_ResourceImages.images)
     {
         delete image;
@@ -181,6 +182,7 @@ bool SerializedAssetFile::ReadFile(uint64_t offset, void* buffer, uint64_t lengt
     if (offset > m_FileSize || length > m_FileSize - offset)
         return false;
     const size_t start = static_cast<size_t>(m_OffsetInStream + offset);
+    m_HeldBlock.Release();
     if (length < 2 * static_cast<uint64_t>(m_Reader->GetCacheSize()))
     {
         ReadFileCache(*m_Reader, buffer, start, static_cast<size_t>(length));
@@ -596,10 +598,16 @@ bool SerializedAssetFile::GetProduceData(int64_t pathID, int* outClassID, Script
     const SerializedObjectEntry* entry = Find(pathID);
     if (entry == nullptr)
         return false;
-    *outClassID = entry->classID;
-    *outScriptType = entry->scriptTypeIndex == -1 ? ScriptTypeReference{-1, 0} : m_ScriptTypes[entry->scriptTypeIndex];
-    *outMemoryLabel = m_MemoryLabel;
+    GetProduceData(*entry, outClassID, outScriptType, outMemoryLabel);
     return true;
+}
+
+void SerializedAssetFile::GetProduceData(const SerializedObjectEntry& entry, int* outClassID,
+                                         ScriptTypeReference* outScriptType, int* outMemoryLabel) const
+{
+    *outClassID = entry.classID;
+    *outScriptType = entry.scriptTypeIndex == -1 ? ScriptTypeReference{-1, 0} : m_ScriptTypes[entry.scriptTypeIndex];
+    *outMemoryLabel = m_MemoryLabel;
 }
 
 const TypeTree* SerializedAssetFile::FindTypeTreeOfObject(int64_t pathID) const
@@ -615,9 +623,15 @@ void SerializedAssetFile::ReadObject(int64_t pathID, int mode, bool isPersistent
                                      bool* outConverted, Object& object)
 {
     *outConverted = false;
-    const SerializedObjectEntry* entry = Find(pathID);
-    if (entry == nullptr)
-        return;
+    if (const SerializedObjectEntry* entry = Find(pathID))
+        ReadObject(*entry, mode, isPersistent, outTypeTree, outConverted, object);
+}
+
+void SerializedAssetFile::ReadObject(const SerializedObjectEntry& stored, int mode, bool isPersistent,
+                                     const TypeTree** outTypeTree, bool* outConverted, Object& object)
+{
+    *outConverted = false;
+    const SerializedObjectEntry* entry = &stored;
     SerializedTypeEntry& type = m_Types[entry->typeID];
 
     // Once per type and file: does this build still produce the stored layout? Script types
@@ -644,27 +658,27 @@ void SerializedAssetFile::ReadObject(int64_t pathID, int mode, bool isPersistent
     {
         ConvertingReadSerializer reader;
         reader.Bind(type.typeTree->Root(), start, size, flags, m_MemoryLabel);
-        reader.GetCachedReader().Init(m_Reader.get(), start, size);
+        reader.GetCachedReader().Init(m_Reader.get(), start, size, m_HeldBlock);
         object.ResetToDefaults();
         object.SerializeConvertingRead(reader);
-        end = reader.GetCachedReader().End();
+        end = reader.GetCachedReader().End(m_HeldBlock);
         converting = true;
         *outConverted = true;
     }
     else if (m_ByteOrder == 1)
     {
         SwappedReadSerializer reader(flags, m_MemoryLabel);
-        reader.GetCachedReader().Init(m_Reader.get(), start, size);
+        reader.GetCachedReader().Init(m_Reader.get(), start, size, m_HeldBlock);
         object.SerializeSwappedRead(reader);
-        end = reader.GetCachedReader().End();
+        end = reader.GetCachedReader().End(m_HeldBlock);
     }
     else
     {
         DirectReadSerializer reader(flags, m_MemoryLabel);
-        reader.GetCachedReader().Init(m_Reader.get(), start, size);
+        reader.GetCachedReader().Init(m_Reader.get(), start, size, m_HeldBlock);
         reader.GetCachedReader().SetResourceImages(m_ResourceImages);
         object.SerializeDirectRead(reader);
-        end = reader.GetCachedReader().End();
+        end = reader.GetCachedReader().End(m_HeldBlock);
     }
     // The converting read positions field by field and may stop short of the stored size.
     const size_t bytesRead = end - start;

@@ -89,6 +89,32 @@ TEST(InstanceIDRemapper, LocalIDsOutsideTheBlockNeverAliasOtherIDs)
     }
 }
 
+// The batch answers as one call per id would, in and out of an open block, and makes the same
+// pairs for ids outside it (negative, past the highest, another file, no file).
+TEST(InstanceIDRemapper, ABatchOfLocalIDsAnswersAsOneCallEach)
+{
+    const std::vector<int64_t> locals = {1, 9, -4, 0, 10, 5, 10, 2};
+    struct Case { const char* name; bool block; int32_t fileIndex; };
+    const Case cases[] = {{"block file", true, 5}, {"other file", true, 6}, {"no block", false, 5}, {"no file", true, -1}};
+    for (const Case& c : cases)
+    {
+        InstanceIDRemapper batch;
+        InstanceIDRemapper single;
+        for (InstanceIDRemapper* remapper : {&batch, &single})
+        {
+            remapper->SetHighestInstanceIDAtLeast(100);
+            if (c.block)
+                remapper->OpenBlock(5, 9);
+        }
+        std::vector<InstanceID> ids(locals.size(), -7);
+        batch.IdentifiersToInstanceIDs(c.fileIndex, locals.data(), locals.size(), ids.data());
+        for (size_t i = 0; i < locals.size(); ++i)
+            EXPECT_EQ(ids[i], single.IdentifierToInstanceID({c.fileIndex, locals[i]})) << c.name << " " << locals[i];
+        EXPECT_EQ(batch.size(), single.size()) << c.name;
+        EXPECT_EQ(batch.GetHighestInstanceID(), single.GetHighestInstanceID()) << c.name;
+    }
+}
+
 TEST(InstanceIDRemapper, ABlockThatDoesNotFitIsRefusedAndChangesNothing)
 {
     InstanceIDRemapper remapper;
