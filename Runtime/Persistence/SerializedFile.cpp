@@ -348,6 +348,9 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
     if (!cursor.ReadCount(20, &objectCount))
         return false;
     m_Objects.reserve(objectCount);
+    // Written tables list their path ids in rising order: noted while parsing, it spares the
+    // order and repeat checks below two more passes over the table.
+    bool rising = true;
     for (int32_t i = 0; i < objectCount; ++i)
     {
         SerializedObjectEntry entry;
@@ -358,6 +361,7 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
                 absoluteStart + entry.byteSize > objectLimit)
                 return false;
             entry.byteStart = static_cast<uint32_t>(absoluteStart);
+            rising = rising && (m_Objects.empty() || m_Objects.back().pathID < entry.pathID);
             m_Objects.push_back(entry);
             continue;
         }
@@ -377,15 +381,16 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
             absoluteStart + entry.byteSize > objectLimit)
             return false;
         entry.byteStart = static_cast<uint32_t>(absoluteStart);
+        rising = rising && (m_Objects.empty() || m_Objects.back().pathID < entry.pathID);
         m_Objects.push_back(entry);
     }
 
     // Lookups search by path id: a table stored out of order is sorted here, and one that
     // names a path id twice is refused, since one of the two could never be found.
     const auto byPathID = [](const SerializedObjectEntry& a, const SerializedObjectEntry& b) { return a.pathID < b.pathID; };
-    if (!std::is_sorted(m_Objects.begin(), m_Objects.end(), byPathID))
+    if (!rising && !std::is_sorted(m_Objects.begin(), m_Objects.end(), byPathID))
         std::stable_sort(m_Objects.begin(), m_Objects.end(), byPathID);
-    for (size_t i = 1; i < m_Objects.size(); ++i)
+    for (size_t i = 1; !rising && i < m_Objects.size(); ++i)
         if (m_Objects[i].pathID == m_Objects[i - 1].pathID)
         {
             OLVEX_ERROR("The object table of '%s' names path id %lld twice.", m_Path.c_str(),
