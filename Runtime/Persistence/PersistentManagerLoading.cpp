@@ -101,10 +101,7 @@ Object* PersistentManager::CreateLoadingEntryLocked(SerializedAssetFile& file, i
     Object* shell = ProduceObjectShell(file, fileIndex, localIdentifier, id, stored);
     if (shell == nullptr)
         return nullptr;
-    LoadingObjectEntry entry;
-    entry.object = shell;
-    entry.requested = requested ? 1 : 0;
-    m_Loading.insert(id, entry);
+    m_Loading.insert(id, shell, requested);
     return shell;
 }
 

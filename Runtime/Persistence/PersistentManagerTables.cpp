@@ -230,19 +230,43 @@ LoadingObjectTable::iterator LoadingObjectTable::Find(InstanceID id) const
 
 std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::insert(InstanceID id, const LoadingObjectEntry& entry)
 {
+    return Insert(id, entry.object, entry.storedType, entry.converted, entry.readComplete, entry.requested);
+}
+
+std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::insert(InstanceID id, Object* shell, bool requested)
+{
+    return Insert(id, shell, nullptr, 0, 0, requested ? 1 : 0);
+}
+
+inline std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::Insert(InstanceID id, Object* object,
+                                                                                const TypeTree* storedType,
+                                                                                uint8_t converted,
+                                                                                uint8_t readComplete,
+                                                                                uint8_t requested)
+{
     if (value_type* slot = DenseSlot(id))
     {
         if (slot->first == id)
             return {iterator(this, slot, m_Hash.end()), false};
         slot->first = id;
-        slot->second = entry;
-        m_DenseObjects[slot - m_Dense] = entry.object != nullptr ? entry.object : Gone();
+        slot->second.object = object;
+        slot->second.storedType = storedType;
+        slot->second.converted = converted;
+        slot->second.readComplete = readComplete;
+        slot->second.requested = requested;
+        m_DenseObjects[slot - m_Dense] = object != nullptr ? object : Gone();
         ++m_DenseUsed;
-        m_Unrequested += entry.requested ? 0 : 1;
+        m_Unrequested += requested ? 0 : 1;
         return {iterator(this, slot, m_Hash.end()), true};
     }
+    LoadingObjectEntry entry;
+    entry.object = object;
+    entry.storedType = storedType;
+    entry.converted = converted;
+    entry.readComplete = readComplete;
+    entry.requested = requested;
     auto inserted = m_Hash.insert(id, entry);
-    if (inserted.second && !entry.requested)
+    if (inserted.second && !requested)
         ++m_Unrequested;
     return {iterator(this, nullptr, inserted.first), inserted.second};
 }

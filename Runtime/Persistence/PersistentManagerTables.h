@@ -180,6 +180,9 @@ public:
     iterator end() const { return iterator(this, nullptr, m_Hash.end()); }
     iterator Find(InstanceID id) const;
     std::pair<iterator, bool> insert(InstanceID id, const LoadingObjectEntry& entry);
+    // The entry of a shell just made (nothing read yet). Taking the two fields in registers spares
+    // the copy of an entry the caller has just stored, which waits on those stores.
+    std::pair<iterator, bool> insert(InstanceID id, Object* shell, bool requested);
     void erase(iterator it);
     size_t erase(InstanceID id);
     void clear();
@@ -257,6 +260,8 @@ private:
     {
         return static_cast<uint64_t>(static_cast<int64_t>(id) - m_DenseBase);
     }
+    std::pair<iterator, bool> Insert(InstanceID id, Object* object, const TypeTree* storedType, uint8_t converted,
+                                     uint8_t readComplete, uint8_t requested);
     void FreeDense();
     void FreeDenseArrays();
 

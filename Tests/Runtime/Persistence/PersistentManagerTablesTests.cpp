@@ -332,6 +332,38 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
     EXPECT_TRUE(table.DenseSlotNeverUsed(22));
 }
 
+// A shell's entry made from its two fields is the entry made from a whole one, in the range and
+// in the map, and a second insert of an id changes nothing.
+TEST(LoadingObjectTable, AShellInsertedByItsFieldsEqualsAWholeEntry)
+{
+    struct Case { InstanceID id; bool requested; };
+    const Case cases[] = {{10, false}, {12, true}, {21, false}, {40, true}};
+    LoadingObjectTable byFields;
+    LoadingObjectTable whole;
+    for (LoadingObjectTable* table : {&byFields, &whole})
+        ASSERT_TRUE(table->OpenDenseRange(10, 4)); // 10 .. 16
+    for (const Case& c : cases)
+    {
+        Object* shell = reinterpret_cast<Object*>(static_cast<uintptr_t>(c.id) * 16);
+        LoadingObjectEntry entry = EntryOf(static_cast<uintptr_t>(c.id) * 16);
+        entry.requested = c.requested ? 1 : 0;
+        EXPECT_TRUE(byFields.insert(c.id, shell, c.requested).second) << c.id;
+        whole.insert(c.id, entry);
+        EXPECT_FALSE(byFields.insert(c.id, nullptr, !c.requested).second) << c.id;
+        const auto found = byFields.Find(c.id);
+        ASSERT_TRUE(found != byFields.end()) << c.id;
+        const LoadingObjectEntry& expected = whole.Find(c.id)->second;
+        EXPECT_EQ(found->second.object, expected.object) << c.id;
+        EXPECT_EQ(found->second.storedType, expected.storedType) << c.id;
+        EXPECT_EQ(found->second.converted, expected.converted) << c.id;
+        EXPECT_EQ(found->second.readComplete, expected.readComplete) << c.id;
+        EXPECT_EQ(found->second.requested, expected.requested) << c.id;
+        EXPECT_EQ(byFields.DenseObject(c.id), whole.DenseObject(c.id)) << c.id;
+    }
+    EXPECT_EQ(byFields.size(), whole.size());
+    EXPECT_EQ(byFields.UnrequestedCount(), whole.UnrequestedCount());
+}
+
 // A load walks the table for shells nobody asked for only while the count says there are some:
 // the count must match a walk after every change, in the range and in the map alike.
 TEST(LoadingObjectTable, TheCountOfShellsNotAskedForMatchesAWalkAfterEveryChange)
