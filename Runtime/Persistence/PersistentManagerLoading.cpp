@@ -84,12 +84,11 @@ Object* PersistentManager::FindOrCreateLoadingEntryLocked(SerializedAssetFile& f
                                                           int64_t localIdentifier, InstanceID id, bool requested,
                                                           const SerializedObjectEntry* stored)
 {
-    auto found = m_Loading.Find(id);
-    if (found != m_Loading.end())
+    if (LoadingObjectEntry* found = m_Loading.FindEntry(id))
     {
         if (requested)
-            m_Loading.MarkRequested(found);
-        return found->second.object;
+            m_Loading.MarkRequested(*found);
+        return found->object;
     }
     return CreateLoadingEntryLocked(file, fileIndex, localIdentifier, id, requested, stored);
 }
@@ -113,13 +112,13 @@ void PersistentManager::FinishRead(InstanceID id, const TypeTree* storedType, bo
 
 void PersistentManager::FinishReadLocked(InstanceID id, const TypeTree* storedType, bool converted)
 {
-    auto found = m_Loading.Find(id);
-    if (found == m_Loading.end())
+    LoadingObjectEntry* found = m_Loading.FindEntry(id);
+    if (found == nullptr)
         return;
-    found->second.object->PrepareOnLoadingThread();
-    found->second.storedType = storedType;
-    found->second.converted = converted ? 1 : 0;
-    found->second.readComplete = 1;
+    found->object->PrepareOnLoadingThread();
+    found->storedType = storedType;
+    found->converted = converted ? 1 : 0;
+    found->readComplete = 1;
 }
 
 void PersistentManager::ReadIntoEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,

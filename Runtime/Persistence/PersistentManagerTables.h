@@ -179,6 +179,14 @@ public:
     iterator begin() const;
     iterator end() const { return iterator(this, nullptr, m_Hash.end()); }
     iterator Find(InstanceID id) const;
+    // The entry of id, or null: for callers that only change an entry's fields, without an iterator.
+    LoadingObjectEntry* FindEntry(InstanceID id) const
+    {
+        if (value_type* slot = DenseSlot(id))
+            return slot->first == id ? &slot->second : nullptr;
+        auto found = m_Hash.Find(id);
+        return found != m_Hash.end() ? &found->second : nullptr;
+    }
     std::pair<iterator, bool> insert(InstanceID id, const LoadingObjectEntry& entry);
     // The entry of a shell just made (nothing read yet). Taking the two fields in registers spares
     // the copy of an entry the caller has just stored, which waits on those stores.
@@ -235,11 +243,12 @@ public:
     // Takes the object out of an entry, which stays (with no object) until erased.
     void ClearObject(iterator it);
     // Sets the entry's requested flag (the only way to set it after the insert).
-    void MarkRequested(iterator it)
+    void MarkRequested(iterator it) { MarkRequested(it->second); }
+    void MarkRequested(LoadingObjectEntry& entry)
     {
-        if (it->second.requested)
+        if (entry.requested)
             return;
-        it->second.requested = 1;
+        entry.requested = 1;
         --m_Unrequested;
     }
     // Entries made only as shells of references and not asked for since.

@@ -283,6 +283,7 @@ TEST(LoadingObjectTable, ANewRangeKeepsEveryWaitingEntry)
 
 // The range's array of objects answers references without the slots: after every change it
 // must give what a find gives for ids of the range, and nothing for any other id.
+// The entry lookup without an iterator answers like Find too, in the range and in the map.
 TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
 {
     LoadingObjectTable table;
@@ -294,6 +295,7 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
             const bool dense = id >= 18 && id <= 24 && id % 2 == 0 && table.DenseRangeSize() == 4;
             Object* expected = dense && found != table.end() ? found->second.object : nullptr;
             EXPECT_EQ(table.DenseObject(id), expected) << step << " id " << id;
+            EXPECT_EQ(table.FindEntry(id), found != table.end() ? &found->second : nullptr) << step << " id " << id;
         }
     };
     ASSERT_TRUE(table.OpenDenseRange(10, 4)); // 10 .. 16
