@@ -35,6 +35,7 @@
 
 class AwakeAfterLoadQueue;
 class SerializedAssetFile;
+struct SerializedObjectEntry;
 
 // Cache block size of every stream the manager opens.
 inline constexpr uint32_t kPersistentCacheBlockSize = 7168;
@@ -169,11 +170,14 @@ private:
     Object* FindOrCreateLoadingEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
                                      bool requested);
     // The same with the loading lock held; the second makes the entry of an id known to have none.
+    // `stored` is the object's entry in the file's table when the caller has it (null: looked up).
     Object* FindOrCreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
-                                           InstanceID id, bool requested);
+                                           InstanceID id, bool requested,
+                                           const SerializedObjectEntry* stored = nullptr);
     Object* CreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
-                                     bool requested);
-    Object* ProduceObjectShell(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id);
+                                     bool requested, const SerializedObjectEntry* stored = nullptr);
+    Object* ProduceObjectShell(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
+                               const SerializedObjectEntry* stored);
     // Reads with the file as the active read file, then completes the id's entry.
     void ReadIntoEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
                        Object& object, bool markPersistent);

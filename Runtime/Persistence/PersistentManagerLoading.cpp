@@ -32,13 +32,16 @@ void SetScriptBehaviourShellBinder(ScriptBehaviourShellBinder binder) { s_ShellB
 // --- Loading table -----------------------------------------------------------------------------
 
 Object* PersistentManager::ProduceObjectShell(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
-                                              InstanceID id)
+                                              InstanceID id, const SerializedObjectEntry* stored)
 {
+    if (stored == nullptr)
+        stored = file.Find(localIdentifier);
+    if (stored == nullptr)
+        return nullptr;
     int classID = 0;
     int label = 0;
     ScriptTypeReference script;
-    if (!file.GetProduceData(localIdentifier, &classID, &script, &label))
-        return nullptr;
+    file.GetProduceData(*stored, &classID, &script, &label);
     Object* object = CreateObjectOfClass(classID, id, label, kCreateObjectFromLoadingThread);
     if (object == nullptr)
     {
@@ -78,29 +81,26 @@ Object* PersistentManager::FindOrCreateLoadingEntry(SerializedAssetFile& file, i
 }
 
 Object* PersistentManager::FindOrCreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex,
-                                                          int64_t localIdentifier, InstanceID id, bool requested)
+                                                          int64_t localIdentifier, InstanceID id, bool requested,
+                                                          const SerializedObjectEntry* stored)
 {
-    auto found = m_Loading.Find(id);
-    if (found != m_Loading.end())
+    if (LoadingObjectEntry* found = m_Loading.FindEntry(id))
     {
         if (requested)
-            m_Loading.MarkRequested(found);
-        return found->second.object;
+            m_Loading.MarkRequested(*found);
+        return found->object;
     }
-    return CreateLoadingEntryLocked(file, fileIndex, localIdentifier, id, requested);
+    return CreateLoadingEntryLocked(file, fileIndex, localIdentifier, id, requested, stored);
 }
 
 Object* PersistentManager::CreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
-                                                    InstanceID id, bool requested)
+                                                    InstanceID id, bool requested, const SerializedObjectEntry* stored)
 {
     m_Loading.PrefetchSlotForInsert(id); // while the shell is made
-    Object* shell = ProduceObjectShell(file, fileIndex, localIdentifier, id);
+    Object* shell = ProduceObjectShell(file, fileIndex, localIdentifier, id, stored);
     if (shell == nullptr)
         return nullptr;
-    LoadingObjectEntry entry;
-    entry.object = shell;
-    entry.requested = requested ? 1 : 0;
-    m_Loading.insert(id, entry);
+    m_Loading.insert(id, shell, requested);
     return shell;
 }
 
@@ -112,13 +112,13 @@ void PersistentManager::FinishRead(InstanceID id, const TypeTree* storedType, bo
 
 void PersistentManager::FinishReadLocked(InstanceID id, const TypeTree* storedType, bool converted)
 {
-    auto found = m_Loading.Find(id);
-    if (found == m_Loading.end())
+    LoadingObjectEntry* found = m_Loading.FindEntry(id);
+    if (found == nullptr)
         return;
-    found->second.object->PrepareOnLoadingThread();
-    found->second.storedType = storedType;
-    found->second.converted = converted ? 1 : 0;
-    found->second.readComplete = 1;
+    found->object->PrepareOnLoadingThread();
+    found->storedType = storedType;
+    found->converted = converted ? 1 : 0;
+    found->readComplete = 1;
 }
 
 void PersistentManager::ReadIntoEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
@@ -470,13 +470,11 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
         // that the slots would outweigh the objects.
         if (highest < static_cast<int64_t>(count) * 4 + 1024)
             blockSlots = static_cast<size_t>(std::max<int64_t>(highest, 0)) + 1;
-        for (int i = 0; i < count; ++i)
-            outIDs[i] = m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, localIdentifiers[i]});
+        m_Remapper.IdentifiersToInstanceIDs(fileIndex, localIdentifiers.data(), static_cast<size_t>(count), outIDs.data());
     }
     else
     {
-        for (int i = 0; i < count; ++i)
-            outIDs[i] = m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, localIdentifiers[i]});
+        m_Remapper.IdentifiersToInstanceIDs(fileIndex, localIdentifiers.data(), static_cast<size_t>(count), outIDs.data());
         ClearIDsAlreadyLoading(outIDs.data(), count);
     }
 
@@ -502,10 +500,12 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
             if (id == 0)
                 continue;
             const int64_t local = localIdentifiers[i];
-            if (!file->HasObject(local) || IsDestroyed(fileIndex, local))
+            // The table entry is looked up once for the shell and the read.
+            const SerializedObjectEntry* stored = file->Find(local);
+            if (stored == nullptr || IsDestroyed(fileIndex, local))
                 continue;
             hold.Take();
-            Object* object = FindOrCreateLoadingEntryLocked(*file, fileIndex, local, id, true);
+            Object* object = FindOrCreateLoadingEntryLocked(*file, fileIndex, local, id, true, stored);
             // The next object was often made earlier as the shell of a reference and has gone
             // cold since: its first line is fetched while this one is read.
             if (i + 1 < count)
@@ -518,7 +518,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
             const TypeTree* storedType = nullptr;
             bool converted = false;
             m_ActiveReadFile = fileIndex;
-            file->ReadObject(local, kLoadModeFromFile, mode == 0, &storedType, &converted, *object);
+            file->ReadObject(*stored, kLoadModeFromFile, mode == 0, &storedType, &converted, *object);
             m_ActiveReadFile = -1;
             hold.Take();
             FinishReadLocked(id, storedType, converted);

@@ -59,6 +59,22 @@ InstanceID InstanceIDRemapper::IdentifierToInstanceID(const SerializedObjectIden
     return m_HighestID;
 }
 
+void InstanceIDRemapper::IdentifiersToInstanceIDs(int32_t fileIndex, const int64_t* localIdentifiers, size_t count,
+                                                  InstanceID* out)
+{
+    // A whole-file load asks for a block's ids: those are worked out here without a call each.
+    const bool block = fileIndex != -1 && fileIndex == m_BlockFileIndex;
+    const int64_t highest = (static_cast<int64_t>(m_BlockEnd) - m_BlockBase) / 2;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int64_t local = localIdentifiers[i];
+        if (block && local >= 0 && local <= highest)
+            out[i] = static_cast<InstanceID>(m_BlockBase + 2 * local);
+        else
+            out[i] = IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, local});
+    }
+}
+
 void InstanceIDRemapper::RemoveInstanceID(InstanceID id)
 {
     auto found = m_IDToIdentifier.find(id);
@@ -214,19 +230,43 @@ LoadingObjectTable::iterator LoadingObjectTable::Find(InstanceID id) const
 
 std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::insert(InstanceID id, const LoadingObjectEntry& entry)
 {
+    return Insert(id, entry.object, entry.storedType, entry.converted, entry.readComplete, entry.requested);
+}
+
+std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::insert(InstanceID id, Object* shell, bool requested)
+{
+    return Insert(id, shell, nullptr, 0, 0, requested ? 1 : 0);
+}
+
+inline std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::Insert(InstanceID id, Object* object,
+                                                                                const TypeTree* storedType,
+                                                                                uint8_t converted,
+                                                                                uint8_t readComplete,
+                                                                                uint8_t requested)
+{
     if (value_type* slot = DenseSlot(id))
     {
         if (slot->first == id)
             return {iterator(this, slot, m_Hash.end()), false};
         slot->first = id;
-        slot->second = entry;
-        m_DenseObjects[slot - m_Dense] = entry.object != nullptr ? entry.object : Gone();
+        slot->second.object = object;
+        slot->second.storedType = storedType;
+        slot->second.converted = converted;
+        slot->second.readComplete = readComplete;
+        slot->second.requested = requested;
+        m_DenseObjects[slot - m_Dense] = object != nullptr ? object : Gone();
         ++m_DenseUsed;
-        m_Unrequested += entry.requested ? 0 : 1;
+        m_Unrequested += requested ? 0 : 1;
         return {iterator(this, slot, m_Hash.end()), true};
     }
+    LoadingObjectEntry entry;
+    entry.object = object;
+    entry.storedType = storedType;
+    entry.converted = converted;
+    entry.readComplete = readComplete;
+    entry.requested = requested;
     auto inserted = m_Hash.insert(id, entry);
-    if (inserted.second && !entry.requested)
+    if (inserted.second && !requested)
         ++m_Unrequested;
     return {iterator(this, nullptr, inserted.first), inserted.second};
 }

@@ -50,6 +50,8 @@ public:
     bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& out) const;
     // 0 for file index -1; creates the pair when it is new.
     InstanceID IdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
+    // IdentifierToInstanceID of each local id of one file, into out[0..count).
+    void IdentifiersToInstanceIDs(int32_t fileIndex, const int64_t* localIdentifiers, size_t count, InstanceID* out);
     // The id a pair already has, 0 when none (nothing is created).
     InstanceID FindInstanceID(const SerializedObjectIdentifier& identifier) const;
     void RemoveInstanceID(InstanceID id);
@@ -177,7 +179,18 @@ public:
     iterator begin() const;
     iterator end() const { return iterator(this, nullptr, m_Hash.end()); }
     iterator Find(InstanceID id) const;
+    // The entry of id, or null: for callers that only change an entry's fields, without an iterator.
+    LoadingObjectEntry* FindEntry(InstanceID id) const
+    {
+        if (value_type* slot = DenseSlot(id))
+            return slot->first == id ? &slot->second : nullptr;
+        auto found = m_Hash.Find(id);
+        return found != m_Hash.end() ? &found->second : nullptr;
+    }
     std::pair<iterator, bool> insert(InstanceID id, const LoadingObjectEntry& entry);
+    // The entry of a shell just made (nothing read yet). Taking the two fields in registers spares
+    // the copy of an entry the caller has just stored, which waits on those stores.
+    std::pair<iterator, bool> insert(InstanceID id, Object* shell, bool requested);
     void erase(iterator it);
     size_t erase(InstanceID id);
     void clear();
@@ -230,11 +243,12 @@ public:
     // Takes the object out of an entry, which stays (with no object) until erased.
     void ClearObject(iterator it);
     // Sets the entry's requested flag (the only way to set it after the insert).
-    void MarkRequested(iterator it)
+    void MarkRequested(iterator it) { MarkRequested(it->second); }
+    void MarkRequested(LoadingObjectEntry& entry)
     {
-        if (it->second.requested)
+        if (entry.requested)
             return;
-        it->second.requested = 1;
+        entry.requested = 1;
         --m_Unrequested;
     }
     // Entries made only as shells of references and not asked for since.
@@ -255,6 +269,8 @@ private:
     {
         return static_cast<uint64_t>(static_cast<int64_t>(id) - m_DenseBase);
     }
+    std::pair<iterator, bool> Insert(InstanceID id, Object* object, const TypeTree* storedType, uint8_t converted,
+                                     uint8_t readComplete, uint8_t requested);
     void FreeDense();
     void FreeDenseArrays();
 

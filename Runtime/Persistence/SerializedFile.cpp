@@ -163,6 +163,7 @@ SerializedAssetFile::SerializedAssetFile() = default;
 
 SerializedAssetFile::~SerializedAssetFile()
 {
+    m_HeldBlock.Release();
     for (ResourceImage*& image : m_ResourceImages.images)
     {
         delete image;
@@ -181,6 +182,7 @@ bool SerializedAssetFile::ReadFile(uint64_t offset, void* buffer, uint64_t lengt
     if (offset > m_FileSize || length > m_FileSize - offset)
         return false;
     const size_t start = static_cast<size_t>(m_OffsetInStream + offset);
+    m_HeldBlock.Release();
     if (length < 2 * static_cast<uint64_t>(m_Reader->GetCacheSize()))
     {
         ReadFileCache(*m_Reader, buffer, start, static_cast<size_t>(length));
@@ -346,6 +348,9 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
     if (!cursor.ReadCount(20, &objectCount))
         return false;
     m_Objects.reserve(objectCount);
+    // Written tables list their path ids in rising order: noted while parsing, it spares the
+    // order and repeat checks below two more passes over the table.
+    bool rising = true;
     for (int32_t i = 0; i < objectCount; ++i)
     {
         SerializedObjectEntry entry;
@@ -356,6 +361,7 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
                 absoluteStart + entry.byteSize > objectLimit)
                 return false;
             entry.byteStart = static_cast<uint32_t>(absoluteStart);
+            rising = rising && (m_Objects.empty() || m_Objects.back().pathID < entry.pathID);
             m_Objects.push_back(entry);
             continue;
         }
@@ -375,15 +381,16 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
             absoluteStart + entry.byteSize > objectLimit)
             return false;
         entry.byteStart = static_cast<uint32_t>(absoluteStart);
+        rising = rising && (m_Objects.empty() || m_Objects.back().pathID < entry.pathID);
         m_Objects.push_back(entry);
     }
 
     // Lookups search by path id: a table stored out of order is sorted here, and one that
     // names a path id twice is refused, since one of the two could never be found.
     const auto byPathID = [](const SerializedObjectEntry& a, const SerializedObjectEntry& b) { return a.pathID < b.pathID; };
-    if (!std::is_sorted(m_Objects.begin(), m_Objects.end(), byPathID))
+    if (!rising && !std::is_sorted(m_Objects.begin(), m_Objects.end(), byPathID))
         std::stable_sort(m_Objects.begin(), m_Objects.end(), byPathID);
-    for (size_t i = 1; i < m_Objects.size(); ++i)
+    for (size_t i = 1; !rising && i < m_Objects.size(); ++i)
         if (m_Objects[i].pathID == m_Objects[i - 1].pathID)
         {
             OLVEX_ERROR("The object table of '%s' names path id %lld twice.", m_Path.c_str(),
@@ -596,10 +603,16 @@ bool SerializedAssetFile::GetProduceData(int64_t pathID, int* outClassID, Script
     const SerializedObjectEntry* entry = Find(pathID);
     if (entry == nullptr)
         return false;
-    *outClassID = entry->classID;
-    *outScriptType = entry->scriptTypeIndex == -1 ? ScriptTypeReference{-1, 0} : m_ScriptTypes[entry->scriptTypeIndex];
-    *outMemoryLabel = m_MemoryLabel;
+    GetProduceData(*entry, outClassID, outScriptType, outMemoryLabel);
     return true;
+}
+
+void SerializedAssetFile::GetProduceData(const SerializedObjectEntry& entry, int* outClassID,
+                                         ScriptTypeReference* outScriptType, int* outMemoryLabel) const
+{
+    *outClassID = entry.classID;
+    *outScriptType = entry.scriptTypeIndex == -1 ? ScriptTypeReference{-1, 0} : m_ScriptTypes[entry.scriptTypeIndex];
+    *outMemoryLabel = m_MemoryLabel;
 }
 
 const TypeTree* SerializedAssetFile::FindTypeTreeOfObject(int64_t pathID) const
@@ -615,9 +628,15 @@ void SerializedAssetFile::ReadObject(int64_t pathID, int mode, bool isPersistent
                                      bool* outConverted, Object& object)
 {
     *outConverted = false;
-    const SerializedObjectEntry* entry = Find(pathID);
-    if (entry == nullptr)
-        return;
+    if (const SerializedObjectEntry* entry = Find(pathID))
+        ReadObject(*entry, mode, isPersistent, outTypeTree, outConverted, object);
+}
+
+void SerializedAssetFile::ReadObject(const SerializedObjectEntry& stored, int mode, bool isPersistent,
+                                     const TypeTree** outTypeTree, bool* outConverted, Object& object)
+{
+    *outConverted = false;
+    const SerializedObjectEntry* entry = &stored;
     SerializedTypeEntry& type = m_Types[entry->typeID];
 
     // Once per type and file: does this build still produce the stored layout? Script types
@@ -644,27 +663,27 @@ void SerializedAssetFile::ReadObject(int64_t pathID, int mode, bool isPersistent
     {
         ConvertingReadSerializer reader;
         reader.Bind(type.typeTree->Root(), start, size, flags, m_MemoryLabel);
-        reader.GetCachedReader().Init(m_Reader.get(), start, size);
+        reader.GetCachedReader().Init(m_Reader.get(), start, size, m_HeldBlock);
         object.ResetToDefaults();
         object.SerializeConvertingRead(reader);
-        end = reader.GetCachedReader().End();
+        end = reader.GetCachedReader().End(m_HeldBlock);
         converting = true;
         *outConverted = true;
     }
     else if (m_ByteOrder == 1)
     {
         SwappedReadSerializer reader(flags, m_MemoryLabel);
-        reader.GetCachedReader().Init(m_Reader.get(), start, size);
+        reader.GetCachedReader().Init(m_Reader.get(), start, size, m_HeldBlock);
         object.SerializeSwappedRead(reader);
-        end = reader.GetCachedReader().End();
+        end = reader.GetCachedReader().End(m_HeldBlock);
     }
     else
     {
         DirectReadSerializer reader(flags, m_MemoryLabel);
-        reader.GetCachedReader().Init(m_Reader.get(), start, size);
+        reader.GetCachedReader().Init(m_Reader.get(), start, size, m_HeldBlock);
         reader.GetCachedReader().SetResourceImages(m_ResourceImages);
         object.SerializeDirectRead(reader);
-        end = reader.GetCachedReader().End();
+        end = reader.GetCachedReader().End(m_HeldBlock);
     }
     // The converting read positions field by field and may stop short of the stored size.
     const size_t bytesRead = end - start;

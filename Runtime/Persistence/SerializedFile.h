@@ -106,6 +106,9 @@ public:
     // `outConverted` whether the converting read ran. Every caller passes mode 1.
     void ReadObject(int64_t pathID, int mode, bool isPersistent, const TypeTree** outTypeTree, bool* outConverted,
                     Object& object);
+    // The same for an entry of this file's table (from Find).
+    void ReadObject(const SerializedObjectEntry& entry, int mode, bool isPersistent, const TypeTree** outTypeTree,
+                    bool* outConverted, Object& object);
     const TypeTree* FindTypeTreeOfObject(int64_t pathID) const;
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
@@ -116,6 +119,8 @@ public:
     void GetAllFileIDs(std::vector<int64_t>& out) const;
     int64_t GetHighestID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
     bool GetProduceData(int64_t pathID, int* outClassID, ScriptTypeReference* outScriptType, int* outMemoryLabel) const;
+    void GetProduceData(const SerializedObjectEntry& entry, int* outClassID, ScriptTypeReference* outScriptType,
+                        int* outMemoryLabel) const;
     void AddExternalRef(const ExternalFileReference& reference) { m_Externals.push_back(reference); }
     const SerializedObjectEntry* Find(int64_t pathID) const;
     // Starts fetching the table entry of a densely numbered path id (a hint; no check).
@@ -153,6 +158,9 @@ private:
 
     std::string m_Path;
     std::unique_ptr<FileCacherRead> m_Reader;
+    // The block the last object read ended in, kept locked for the next object (objects are
+    // mostly read in file order, many to a block); released before any other use of the reader.
+    HeldCacheBlock m_HeldBlock;
     ResourceImageGroup m_ResourceImages;
     uint64_t m_OffsetInStream = 0;
     uint64_t m_FileSize = 0;

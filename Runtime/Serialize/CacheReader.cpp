@@ -58,17 +58,39 @@ ResourceImage::~ResourceImage()
 
 // ---------------------------------------------------------------- block reader
 
-void CacheBlockReader::Init(CacheReaderBase* source, size_t start, size_t size)
+void CacheBlockReader::Bind(CacheReaderBase* source, size_t start, size_t size, size_t blockSize, size_t fileLength)
 {
     m_Source = source;
-    m_BlockSize = source->GetCacheSize();
+    m_BlockSize = blockSize;
+    m_FileLength = fileLength;
     m_RangeStart = start;
     m_RangeEnd = start + size;
     m_Failed = false;
     m_Block = -1;
-    m_Current = m_Begin = m_End = nullptr;
+    m_Current = m_Begin = m_End = m_BlockEnd = nullptr;
+}
+
+void CacheBlockReader::Init(CacheReaderBase* source, size_t start, size_t size)
+{
+    Bind(source, start, size, source->GetCacheSize(), source->GetFileLength());
     LockBlock(static_cast<int>(start / m_BlockSize));
     m_Current = m_Begin + (start - static_cast<size_t>(m_Block) * m_BlockSize);
+}
+
+void CacheBlockReader::Init(CacheReaderBase* source, size_t start, size_t size, HeldCacheBlock& held)
+{
+    // Compared by position: a division per object costs more than the rest of this.
+    if (held.source != source || start - held.start >= held.blockSize)
+    {
+        held.Release();
+        Init(source, start, size);
+        return;
+    }
+    Bind(source, start, size, held.blockSize, held.fileLength);
+    UseBlock(held.block, held.begin, held.end);
+    held.source = nullptr;
+    held.block = -1;
+    m_Current = m_Begin + (start - held.start);
 }
 
 void CacheBlockReader::LockBlock(int block)
@@ -76,8 +98,14 @@ void CacheBlockReader::LockBlock(int block)
     uint8_t* begin = nullptr;
     uint8_t* end = nullptr;
     m_Source->LockCacheBlock(block, &begin, &end);
+    UseBlock(block, begin, end);
+}
+
+void CacheBlockReader::UseBlock(int block, uint8_t* begin, uint8_t* end)
+{
     m_Block = block;
     m_Begin = begin;
+    m_BlockEnd = end;
     const size_t blockStart = static_cast<size_t>(block) * m_BlockSize;
     size_t readable = static_cast<size_t>(end - begin);
     // The readable part stops at the range end so the fast path never leaves the object.
@@ -98,7 +126,7 @@ bool CacheBlockReader::CheckBounds(size_t position, size_t length)
 {
     if (m_Failed)
         return false;
-    const bool outsideFile = position + length > m_Source->GetFileLength();
+    const bool outsideFile = position + length > m_FileLength;
     const bool pastRange = position + length > m_RangeEnd;
     const bool beforeRange = position < m_RangeStart;
     const int violations = int(outsideFile) + int(pastRange) + int(beforeRange);
@@ -167,7 +195,7 @@ void CacheBlockReader::ReadBulk(void* destination, size_t length)
         out += head;
         position += head;
     }
-    const size_t limit = std::min(m_Source->GetFileLength(), requestEnd);
+    const size_t limit = std::min(m_FileLength, requestEnd);
     if (limit > position && (limit - position) >= m_BlockSize)
     {
         const size_t whole = (limit - position) / m_BlockSize * m_BlockSize;
@@ -204,6 +232,30 @@ size_t CacheBlockReader::End()
     const size_t position = GetPosition();
     CheckBounds(position, 0);
     ReleaseBlock();
+    return position;
+}
+
+size_t CacheBlockReader::End(HeldCacheBlock& held)
+{
+    const size_t position = GetPosition();
+    // Inside the range and the file there is nothing to report, and a failed cursor reports no more.
+    if (position < m_RangeStart || position > m_RangeEnd || position > m_FileLength)
+        CheckBounds(position, 0);
+    // Only a whole block is kept: a short one may be a failed read the source retries on the
+    // next lock.
+    if (m_Block < 0 || static_cast<size_t>(m_BlockEnd - m_Begin) != m_BlockSize)
+    {
+        ReleaseBlock();
+        return position;
+    }
+    held.source = m_Source;
+    held.block = m_Block;
+    held.start = static_cast<size_t>(m_Block) * m_BlockSize;
+    held.blockSize = m_BlockSize;
+    held.fileLength = m_FileLength;
+    held.begin = m_Begin;
+    held.end = m_BlockEnd;
+    m_Block = -1;
     return position;
 }
 

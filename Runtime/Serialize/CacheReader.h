@@ -72,11 +72,36 @@ struct ResourceImageGroup
     ResourceImage* images[kResourceImageKindCount] = {nullptr, nullptr, nullptr};
 };
 
+// A whole block a cursor left locked for the next cursor over the same source, so that objects
+// read one after another from one block lock it once. Whoever keeps one releases it before the
+// source is used any other way.
+struct HeldCacheBlock
+{
+    CacheReaderBase* source = nullptr;
+    int32_t block = -1;
+    size_t start = 0; // the block's first byte in the source
+    size_t blockSize = 0;
+    size_t fileLength = 0;
+    uint8_t* begin = nullptr;
+    uint8_t* end = nullptr;
+
+    void Release()
+    {
+        if (source != nullptr)
+            source->UnlockCacheBlock(block);
+        source = nullptr;
+        block = -1;
+    }
+};
+
 class CacheBlockReader
 {
 public:
     // Binds the range [start, start + size) of the source and seeks to its start.
     void Init(CacheReaderBase* source, size_t start, size_t size);
+    // The same, taking over the held block when it is the one the range starts in; a held block
+    // of another place is released first.
+    void Init(CacheReaderBase* source, size_t start, size_t size, HeldCacheBlock& held);
 
     void Read(void* destination, size_t length)
     {
@@ -95,6 +120,8 @@ public:
     void Seek(size_t position);
     // Checks the bounds of the final position, releases the block; the position is returned.
     size_t End();
+    // The same, leaving a whole block locked in held instead (held is empty on entry).
+    size_t End(HeldCacheBlock& held);
     // Logs and sets the error flag on the first violated bound; false once failed.
     bool CheckBounds(size_t position, size_t length);
 
@@ -139,15 +166,19 @@ public:
 
 private:
     void ReadBulk(void* destination, size_t length);
+    void Bind(CacheReaderBase* source, size_t start, size_t size, size_t blockSize, size_t fileLength);
     void LockBlock(int block);
+    void UseBlock(int block, uint8_t* begin, uint8_t* end);
     void ReleaseBlock();
 
     uint8_t* m_Current = nullptr;
     uint8_t* m_Begin = nullptr;
     uint8_t* m_End = nullptr;
+    uint8_t* m_BlockEnd = nullptr; // what the source handed out, before the range cut it
     CacheReaderBase* m_Source = nullptr;
     int32_t m_Block = -1;
     size_t m_BlockSize = 0;
+    size_t m_FileLength = 0; // the source's, asked once per binding
     size_t m_RangeStart = 0;
     size_t m_RangeEnd = 0;
     bool m_Failed = false;

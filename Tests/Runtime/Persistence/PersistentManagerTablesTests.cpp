@@ -89,6 +89,32 @@ TEST(InstanceIDRemapper, LocalIDsOutsideTheBlockNeverAliasOtherIDs)
     }
 }
 
+// The batch answers as one call per id would, in and out of an open block, and makes the same
+// pairs for ids outside it (negative, past the highest, another file, no file).
+TEST(InstanceIDRemapper, ABatchOfLocalIDsAnswersAsOneCallEach)
+{
+    const std::vector<int64_t> locals = {1, 9, -4, 0, 10, 5, 10, 2};
+    struct Case { const char* name; bool block; int32_t fileIndex; };
+    const Case cases[] = {{"block file", true, 5}, {"other file", true, 6}, {"no block", false, 5}, {"no file", true, -1}};
+    for (const Case& c : cases)
+    {
+        InstanceIDRemapper batch;
+        InstanceIDRemapper single;
+        for (InstanceIDRemapper* remapper : {&batch, &single})
+        {
+            remapper->SetHighestInstanceIDAtLeast(100);
+            if (c.block)
+                remapper->OpenBlock(5, 9);
+        }
+        std::vector<InstanceID> ids(locals.size(), -7);
+        batch.IdentifiersToInstanceIDs(c.fileIndex, locals.data(), locals.size(), ids.data());
+        for (size_t i = 0; i < locals.size(); ++i)
+            EXPECT_EQ(ids[i], single.IdentifierToInstanceID({c.fileIndex, locals[i]})) << c.name << " " << locals[i];
+        EXPECT_EQ(batch.size(), single.size()) << c.name;
+        EXPECT_EQ(batch.GetHighestInstanceID(), single.GetHighestInstanceID()) << c.name;
+    }
+}
+
 TEST(InstanceIDRemapper, ABlockThatDoesNotFitIsRefusedAndChangesNothing)
 {
     InstanceIDRemapper remapper;
@@ -257,6 +283,7 @@ TEST(LoadingObjectTable, ANewRangeKeepsEveryWaitingEntry)
 
 // The range's array of objects answers references without the slots: after every change it
 // must give what a find gives for ids of the range, and nothing for any other id.
+// The entry lookup without an iterator answers like Find too, in the range and in the map.
 TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
 {
     LoadingObjectTable table;
@@ -268,6 +295,7 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
             const bool dense = id >= 18 && id <= 24 && id % 2 == 0 && table.DenseRangeSize() == 4;
             Object* expected = dense && found != table.end() ? found->second.object : nullptr;
             EXPECT_EQ(table.DenseObject(id), expected) << step << " id " << id;
+            EXPECT_EQ(table.FindEntry(id), found != table.end() ? &found->second : nullptr) << step << " id " << id;
         }
     };
     ASSERT_TRUE(table.OpenDenseRange(10, 4)); // 10 .. 16
@@ -304,6 +332,38 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
     ASSERT_TRUE(table.OpenDenseRange(18, 4));
     EXPECT_FALSE(table.DenseSlotNeverUsed(20)) << "its waiting entry moved into the new range";
     EXPECT_TRUE(table.DenseSlotNeverUsed(22));
+}
+
+// A shell's entry made from its two fields is the entry made from a whole one, in the range and
+// in the map, and a second insert of an id changes nothing.
+TEST(LoadingObjectTable, AShellInsertedByItsFieldsEqualsAWholeEntry)
+{
+    struct Case { InstanceID id; bool requested; };
+    const Case cases[] = {{10, false}, {12, true}, {21, false}, {40, true}};
+    LoadingObjectTable byFields;
+    LoadingObjectTable whole;
+    for (LoadingObjectTable* table : {&byFields, &whole})
+        ASSERT_TRUE(table->OpenDenseRange(10, 4)); // 10 .. 16
+    for (const Case& c : cases)
+    {
+        Object* shell = reinterpret_cast<Object*>(static_cast<uintptr_t>(c.id) * 16);
+        LoadingObjectEntry entry = EntryOf(static_cast<uintptr_t>(c.id) * 16);
+        entry.requested = c.requested ? 1 : 0;
+        EXPECT_TRUE(byFields.insert(c.id, shell, c.requested).second) << c.id;
+        whole.insert(c.id, entry);
+        EXPECT_FALSE(byFields.insert(c.id, nullptr, !c.requested).second) << c.id;
+        const auto found = byFields.Find(c.id);
+        ASSERT_TRUE(found != byFields.end()) << c.id;
+        const LoadingObjectEntry& expected = whole.Find(c.id)->second;
+        EXPECT_EQ(found->second.object, expected.object) << c.id;
+        EXPECT_EQ(found->second.storedType, expected.storedType) << c.id;
+        EXPECT_EQ(found->second.converted, expected.converted) << c.id;
+        EXPECT_EQ(found->second.readComplete, expected.readComplete) << c.id;
+        EXPECT_EQ(found->second.requested, expected.requested) << c.id;
+        EXPECT_EQ(byFields.DenseObject(c.id), whole.DenseObject(c.id)) << c.id;
+    }
+    EXPECT_EQ(byFields.size(), whole.size());
+    EXPECT_EQ(byFields.UnrequestedCount(), whole.UnrequestedCount());
 }
 
 // A load walks the table for shells nobody asked for only while the count says there are some:

@@ -1,6 +1,8 @@
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
+#include <algorithm>
+
 namespace
 {
 void PutBE(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
@@ -337,6 +339,14 @@ TEST_F(SerializedFileTest, BrokenTablesAreRefusedWithAMessage)
     };
     const Case cases[] = {
         {"duplicate path id", [](SerializedFileLayout& l) { l.objects[1].pathID = l.objects[0].pathID; }, "twice"},
+        {"duplicate path id in a table stored in order",
+         [](SerializedFileLayout& l)
+         {
+             std::sort(l.objects.begin(), l.objects.end(),
+                       [](const WrittenObject& a, const WrittenObject& b) { return a.pathID < b.pathID; });
+             l.objects[2].pathID = l.objects[1].pathID;
+         },
+         "twice"},
         {"script index past the list", [](SerializedFileLayout& l) { l.objects.back().scriptTypeIndex = 9; },
          "script type that does not exist"},
         {"script index past the list on a plain object", [](SerializedFileLayout& l) { l.objects[0].scriptTypeIndex = 5; },

@@ -76,6 +76,72 @@ TEST(CacheBlockReader, LargeReadGoesCachedThenDirectThenCached)
     EXPECT_EQ(source.locked, 0);
 }
 
+// Objects read one after another through a held block: a block is locked once for all the
+// ranges that start in it, a range starting elsewhere releases it first, and a short block (the
+// file's end here, a failed read elsewhere) is never kept.
+TEST(CacheBlockReader, HeldBlockIsLockedOnceForTheRangesStartingInIt)
+{
+    const dynamic_array<uint8_t> file = Pattern(3 * 64 + 8);
+    RecordingSource source(file, 64);
+    struct Case { size_t start; size_t size; std::vector<int> locksAfter; int lockedAfter; };
+    const Case cases[] = {
+        {0, 20, {0}, 1},
+        {20, 20, {0}, 1},
+        {40, 10, {0}, 1},
+        {60, 10, {0, 1}, 1},       // crosses into block 1, which it ends in
+        {70, 20, {0, 1}, 1},
+        {150, 20, {0, 1, 2}, 1},   // another block: the held one is released first
+        {192, 8, {0, 1, 2, 3}, 0}, // the short last block is released at the end
+        {194, 4, {0, 1, 2, 3, 3}, 0},
+    };
+    HeldCacheBlock held;
+    for (const Case& c : cases)
+    {
+        CacheBlockReader reader;
+        reader.Init(&source, c.start, c.size, held);
+        std::vector<uint8_t> out(c.size);
+        reader.Read(out.data(), out.size());
+        EXPECT_EQ(reader.End(held), c.start + c.size) << c.start;
+        EXPECT_FALSE(reader.HasFailed()) << c.start;
+        EXPECT_EQ(0, std::memcmp(out.data(), file.data() + c.start, c.size)) << c.start;
+        EXPECT_EQ(source.locks, c.locksAfter) << c.start;
+        EXPECT_EQ(source.locked, c.lockedAfter) << c.start;
+        EXPECT_EQ(source.maxLocked, 1) << c.start;
+    }
+    CacheBlockReader reader;
+    reader.Init(&source, 10, 4, held);
+    reader.End(held);
+    held.Release();
+    EXPECT_EQ(source.locked, 0);
+    EXPECT_EQ(source.locks.back(), 0);
+}
+
+// A held block does not hide a range's bounds: reading past the range still fails and logs.
+TEST(CacheBlockReader, HeldBlockKeepsTheRangeChecks)
+{
+    const dynamic_array<uint8_t> file = Pattern(256);
+    RecordingSource source(file, 64);
+    HeldCacheBlock held;
+    CacheBlockReader first;
+    first.Init(&source, 0, 16, held);
+    first.Skip(16);
+    first.End(held);
+    LogCapture capture;
+    CacheBlockReader second;
+    second.Init(&source, 16, 8, held);
+    uint64_t values[2] = {1, 1};
+    second.ReadValue(values[0]);
+    second.ReadValue(values[1]);
+    EXPECT_EQ(0, std::memcmp(&values[0], file.data() + 16, 8));
+    EXPECT_EQ(values[1], 0u);
+    EXPECT_TRUE(second.HasFailed());
+    EXPECT_EQ(capture.Lines().size(), 1u);
+    second.End(held);
+    held.Release();
+    EXPECT_EQ(source.locks, (std::vector<int>{0}));
+    EXPECT_EQ(source.locked, 0);
+}
+
 TEST(CacheBlockReader, ValueAcrossABlockEdgeJoinsBothBlocks)
 {
     const dynamic_array<uint8_t> file = Pattern(1024);
