@@ -112,7 +112,8 @@ struct StatePassReads
     {
         if (!WillTouchGeometry(w))
             return kReadsNoLists;
-        const unsigned lists = kReadsPositions | kReadsLocal;
+        // A fill rewrites the lists and the transform every panel-space vertex: all their items.
+        const unsigned lists = kReadsPositions | kReadsLocal | kReadsAllItems;
         return WillReadFill(w) ? lists | kReadsFill : lists;
     }
 };
