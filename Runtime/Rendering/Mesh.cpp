@@ -54,12 +54,20 @@ uint16_t IndexAt(const dynamic_array<uint8_t>& bytes, size_t index)
     return value;
 }
 
+// For the small steps of the per-vertex loops: GCC otherwise leaves some of them as calls in the
+// many instantiations of the quad copy, with the running minima and maxima kept in memory.
+#if defined(__GNUC__)
+#define MESH_LOOP_STEP inline __attribute__((always_inline))
+#else
+#define MESH_LOOP_STEP inline
+#endif
+
 void MinMaxInit(Vector3f& lo, Vector3f& hi)
 {
     lo = Vector3f(INFINITY, INFINITY, INFINITY);
     hi = Vector3f(-INFINITY, -INFINITY, -INFINITY);
 }
-void MinMaxAdd(Vector3f& lo, Vector3f& hi, const Vector3f& p)
+MESH_LOOP_STEP void MinMaxAdd(Vector3f& lo, Vector3f& hi, const Vector3f& p)
 {
     lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
     hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
@@ -794,12 +802,12 @@ struct PackedMinMax
     static constexpr uint32_t kLeast = 8;
     __m128 lx, ly, lz, hx, hy, hz;
 
-    PackedMinMax(const Vector3f& lo, const Vector3f& hi)
+    MESH_LOOP_STEP PackedMinMax(const Vector3f& lo, const Vector3f& hi)
         : lx(_mm_set1_ps(lo.x)), ly(_mm_set1_ps(lo.y)), lz(_mm_set1_ps(lo.z)), hx(_mm_set1_ps(hi.x)),
           hy(_mm_set1_ps(hi.y)), hz(_mm_set1_ps(hi.z))
     {
     }
-    void Add4(const Vector3f* p)
+    MESH_LOOP_STEP void Add4(const Vector3f* p)
     {
         const float* f = &p->x;
         const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8);
@@ -817,7 +825,7 @@ struct PackedMinMax
         hz = _mm_max_ps(z, hz);
     }
     // The lanes folded in lane order.
-    void Finish(Vector3f& lo, Vector3f& hi) const
+    MESH_LOOP_STEP void Finish(Vector3f& lo, Vector3f& hi) const
     {
         auto lanes = [](__m128 m, bool least) {
             float l[4];
@@ -843,7 +851,7 @@ struct PackedMinMax
 // optional channels are written (1 uv, 2 colours, 4 normals, 8 tangents), so the loops hold no
 // test per vertex.
 template <int kHas>
-inline void CopyQuadVertex(const QuadMeshFill& fill, const ChannelTarget* to, uint32_t v)
+MESH_LOOP_STEP void CopyQuadVertex(const QuadMeshFill& fill, const ChannelTarget* to, uint32_t v)
 {
     std::memcpy(to[kVertexChannelVertex].at + v * to[kVertexChannelVertex].stride, &fill.positions[v], 12);
     if constexpr ((kHas & 4) != 0)
