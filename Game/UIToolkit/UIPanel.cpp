@@ -108,6 +108,8 @@ struct StatePassReads
 {
     static constexpr bool kTransform = true;
     bool Objects(UIWidgetBase*) const { return true; }
+    // A widget about to be refilled: its class's own fields past the widget's are read too.
+    bool WholeObject(UIWidgetBase* w) const { return w->changed; }
     unsigned Lists(UIWidgetBase* w) const
     {
         if (!WillTouchGeometry(w))
@@ -129,6 +131,7 @@ struct RefillReads
         UIDrawCall* dc = w->drawCall.get();
         return dc != nullptr && dc->refillWalk == walk;
     }
+    bool WholeObject(UIWidgetBase*) const { return false; }
     unsigned Lists(UIWidgetBase* w) const
     {
         return Objects(w) ? kReadsPositions | kReadsFill | kReadsAllItems : kReadsNoLists;
@@ -159,6 +162,15 @@ void PrefetchAhead(UIPanel::WidgetList* list, int32_t i, const Reads& reads)
     if (i + kAheadObjects < n)
         if (UIWidgetBase* w = items[i + kAheadObjects].get(); w != nullptr && reads.Objects(w))
         {
+            if (reads.WholeObject(w))
+            {
+                // The class's size from its record (the widget's first line was asked for above).
+                constexpr int32_t kMostTail = 1024;
+                const int32_t tail = w->klass_->instanceSize - int32_t(sizeof(UIWidgetBase));
+                if (tail > 0)
+                    PrefetchBytes(reinterpret_cast<const char*>(w) + sizeof(UIWidgetBase),
+                                  size_t(std::min(tail, kMostTail)));
+            }
             PrefetchBytes(w->geometry.get(), sizeof(UIMeshBuffer));
             if (Reads::kTransform)
                 PrefetchBytes(w->cachedTransform.get(), 64);
