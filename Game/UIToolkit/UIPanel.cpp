@@ -138,8 +138,9 @@ struct RefillReads
     }
 };
 
+// Always inlined: as a call it cost the texture widgets' pass more than it saved.
 template <class T>
-void PrefetchListItems(FastList<T>* list, bool all)
+[[gnu::always_inline]] inline void PrefetchListItems(FastList<T>* list, bool all)
 {
     if (list == nullptr || !list->buffer)
         return;

@@ -847,23 +847,58 @@ struct PackedMinMax
 #endif
 };
 
-// Vertex v of a fill into the mesh's channels, its bytes written together. kHas tells which
-// optional channels are written (1 uv, 2 colours, 4 normals, 8 tangents), so the loops hold no
-// test per vertex.
+// Writes a fill's vertices into the mesh's channels one after another, each vertex's bytes
+// together, moving along each channel by its stride. kHas tells which optional channels are
+// written (1 uv, 2 colours, 4 normals, 8 tangents), so the loops hold no test per vertex.
 template <int kHas>
-MESH_LOOP_STEP void CopyQuadVertex(const QuadMeshFill& fill, const ChannelTarget* to, uint32_t v)
+struct QuadVertexWriter
 {
-    std::memcpy(to[kVertexChannelVertex].at + v * to[kVertexChannelVertex].stride, &fill.positions[v], 12);
-    if constexpr ((kHas & 4) != 0)
-        std::memcpy(to[kVertexChannelNormal].at + v * to[kVertexChannelNormal].stride, &fill.normals[v], 12);
-    if constexpr ((kHas & 2) != 0)
-        std::memcpy(to[kVertexChannelColor].at + v * to[kVertexChannelColor].stride, &fill.colors[v], 4);
-    if constexpr ((kHas & 1) != 0)
-        std::memcpy(to[kVertexChannelTexCoord0].at + v * to[kVertexChannelTexCoord0].stride,
-                    fill.uvs + size_t(v) * 2, 8);
-    if constexpr ((kHas & 8) != 0)
-        std::memcpy(to[kVertexChannelTangent].at + v * to[kVertexChannelTangent].stride, &fill.tangents[v], 16);
-}
+    uint8_t *pos, *nrm, *col, *uv, *tan;
+    size_t sp, sn, sc, su, st;
+
+    MESH_LOOP_STEP QuadVertexWriter(const ChannelTarget* to, uint32_t first)
+        : pos(to[kVertexChannelVertex].at), nrm(to[kVertexChannelNormal].at), col(to[kVertexChannelColor].at),
+          uv(to[kVertexChannelTexCoord0].at), tan(to[kVertexChannelTangent].at), sp(to[kVertexChannelVertex].stride),
+          sn(to[kVertexChannelNormal].stride), sc(to[kVertexChannelColor].stride),
+          su(to[kVertexChannelTexCoord0].stride), st(to[kVertexChannelTangent].stride)
+    {
+        pos += first * sp;
+        if constexpr ((kHas & 4) != 0)
+            nrm += first * sn;
+        if constexpr ((kHas & 2) != 0)
+            col += first * sc;
+        if constexpr ((kHas & 1) != 0)
+            uv += first * su;
+        if constexpr ((kHas & 8) != 0)
+            tan += first * st;
+    }
+    // Vertex v of the fill into the next place.
+    MESH_LOOP_STEP void Write(const QuadMeshFill& fill, uint32_t v)
+    {
+        std::memcpy(pos, &fill.positions[v], 12);
+        pos += sp;
+        if constexpr ((kHas & 4) != 0)
+        {
+            std::memcpy(nrm, &fill.normals[v], 12);
+            nrm += sn;
+        }
+        if constexpr ((kHas & 2) != 0)
+        {
+            std::memcpy(col, &fill.colors[v], 4);
+            col += sc;
+        }
+        if constexpr ((kHas & 1) != 0)
+        {
+            std::memcpy(uv, fill.uvs + size_t(v) * 2, 8);
+            uv += su;
+        }
+        if constexpr ((kHas & 8) != 0)
+        {
+            std::memcpy(tan, &fill.tangents[v], 16);
+            tan += st;
+        }
+    }
+};
 
 // Vertices [first, end) of a fill into the mesh's channels; with kBounds their positions are also
 // added to lo and hi while they are read for the copy: in PackedMinMax's lanes for a run of at
@@ -872,10 +907,10 @@ template <int kHas, bool kBounds>
 void CopyQuadRun(const QuadMeshFill& fill, const ChannelTarget* to, uint32_t first, uint32_t end, Vector3f& lo,
                  Vector3f& hi)
 {
-    // The fill and targets in locals: the byte stores could otherwise alias them.
+    // The fill in a local and the targets in the writer's locals: the byte stores could otherwise
+    // alias them.
     const QuadMeshFill from = fill;
-    ChannelTarget into[kShaderChannelCount];
-    std::copy(to, to + kShaderChannelCount, into);
+    QuadVertexWriter<kHas> out(to, first);
     uint32_t v = first;
     if (kBounds && PackedMinMax::kUsed && end - first >= PackedMinMax::kLeast)
     {
@@ -883,8 +918,10 @@ void CopyQuadRun(const QuadMeshFill& fill, const ChannelTarget* to, uint32_t fir
         for (; v + 4 <= end; v += 4)
         {
             lanes.Add4(from.positions + v);
-            for (uint32_t k = 0; k < 4; ++k)
-                CopyQuadVertex<kHas>(from, into, v + k);
+            out.Write(from, v);
+            out.Write(from, v + 1);
+            out.Write(from, v + 2);
+            out.Write(from, v + 3);
         }
         lanes.Finish(lo, hi);
     }
@@ -892,7 +929,7 @@ void CopyQuadRun(const QuadMeshFill& fill, const ChannelTarget* to, uint32_t fir
     {
         if constexpr (kBounds)
             MinMaxAdd(lo, hi, from.positions[v]);
-        CopyQuadVertex<kHas>(from, into, v);
+        out.Write(from, v);
     }
 }
 
