@@ -79,6 +79,9 @@ constexpr int32_t kAheadObjects = 12;
 constexpr int32_t kAheadNatives = 8;
 constexpr int32_t kAheadLists = 4;
 constexpr int32_t kAheadItems = 2;
+// Below this many widgets their objects and lists stay in the second-level cache from frame to
+// frame, and asking for them ahead only adds instructions.
+constexpr int32_t kFetchAheadFrom = 256;
 
 // Which of a widget's geometry lists a walk reads or writes, and how much of their items.
 enum ListReads : unsigned
@@ -1052,9 +1055,11 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
     const bool clips = CountClippingPanels() != 0;
     bool geometryChanged = false;
     const int32_t n = widgetList->count;
+    const bool fetchAhead = n >= kFetchAheadFrom;
     for (int32_t i = 0; i < n && i < widgetList->count; ++i)
     {
-        PrefetchAhead(widgetList.get(), i, StatePassReads{});
+        if (fetchAhead)
+            PrefetchAhead(widgetList.get(), i, StatePassReads{});
         UIWidgetBase* w = (*widgetList->buffer)[i].get();
         if (!Alive(w) || w->panel.get() != this || !UIPanelNative::IsEnabled(w))
             continue;
@@ -1262,9 +1267,11 @@ void UIPanel::GatherRefills(UIDrawCall* only)
     if (!any)
         return;
     const RefillReads reads{walk};
+    const bool fetchAhead = widgetList->count >= kFetchAheadFrom;
     for (int32_t i = 0; i < widgetList->count;)
     {
-        PrefetchAhead(widgetList.get(), i, reads);
+        if (fetchAhead)
+            PrefetchAhead(widgetList.get(), i, reads);
         UIWidgetBase* w = (*widgetList->buffer)[i].get();
         if (!Alive(w))
         {
