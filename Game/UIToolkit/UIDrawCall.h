@@ -102,6 +102,12 @@ public:
     bool filledNormals;
     bool patchPending;         // patched since the last upload: the mesh takes the buffers again
     bool callbackOrderChanged; // a widget swapped its render callback: only a refill orders them
+    // A refill in progress: the panel's walk that fills the lists (walks are numbered; a draw
+    // call takes the widgets of the walk carrying its number), the widgets written so far and
+    // their render callbacks in order.
+    int64_t refillWalk;
+    int32_t refillWidgets;
+    rt::Ref<RenderCallback> refillCallbacks;
 
     static inline rt::Ref<DrawCallList> activeList;
     static inline rt::Ref<DrawCallList> idleList;
@@ -150,6 +156,8 @@ public:
     int64_t BeginFill();
     // Hands the buffers of the last fill, patched in place, to the mesh again.
     void UploadPatched();
+    // Empties the five lists; their buffers stay.
+    void ClearLists();
     // Six indices per quad (0-1-2, 2-3-0), shared by every draw call of that length.
     static rt::Ref<IndexArray> QuadIndices(int32_t vertexCount, int32_t indexCount);
     void MakeMaterial();

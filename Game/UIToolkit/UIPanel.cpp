@@ -72,24 +72,26 @@ void SortPanels()
 // the engine object clears it), and otherwise only prefetched.
 using UIPanelNative::PrefetchBytes;
 
-template <class T>
-void PrefetchListItems(FastList<T>* list)
-{
-    if (list == nullptr || !list->buffer)
-        return;
-    // The array's header (its length is checked before each write) and a quad's worth of items.
-    const rt::Array<T>* array = list->buffer.get();
-    const size_t header = size_t(reinterpret_cast<const char*>(array->Items()) - reinterpret_cast<const char*>(array));
-    PrefetchBytes(array, header + 4 * sizeof(T));
-}
-
 // Distances ahead: the widget; the objects it points to; the engine objects behind those; the
-// geometry lists of a widget about to be refilled or moved; and those lists' first items.
+// geometry lists of a widget about to be read; and those lists' first items.
 constexpr int32_t kAheadWidget = 16;
 constexpr int32_t kAheadObjects = 12;
 constexpr int32_t kAheadNatives = 8;
 constexpr int32_t kAheadLists = 4;
 constexpr int32_t kAheadItems = 2;
+// Below this many widgets their objects and lists stay in the second-level cache from frame to
+// frame, and asking for them ahead only adds instructions.
+constexpr int32_t kFetchAheadFrom = 256;
+
+// Which of a widget's geometry lists a walk reads or writes, and how much of their items.
+enum ListReads : unsigned
+{
+    kReadsNoLists = 0,
+    kReadsPositions = 1, // the panel-space vertices (and the local vertices' list)
+    kReadsLocal = 2,     // the local vertices' items
+    kReadsFill = 4,      // texture coordinates and colours
+    kReadsAllItems = 8,  // every item in use, not only a quad's worth
+};
 
 // Widgets that stand still never read their geometry: only a changed widget or one whose
 // transform moved has its lists fetched, and the texture coordinates and colours only when a fill
@@ -104,46 +106,112 @@ bool WillReadFill(UIWidgetBase* w)
     return w->changed || !w->drawnFillCurrent;
 }
 
-void PrefetchAhead(UIPanel::WidgetList* list, int32_t i)
+// The state pass: every widget, its transform, and the lists of the widgets that will change.
+struct StatePassReads
+{
+    static constexpr bool kTransform = true;
+    bool Objects(UIWidgetBase*) const { return true; }
+    // A widget about to be refilled: its class's own fields past the widget's are read too.
+    bool WholeObject(UIWidgetBase* w) const { return w->changed; }
+    unsigned Lists(UIWidgetBase* w) const
+    {
+        if (!WillTouchGeometry(w))
+            return kReadsNoLists;
+        // A fill rewrites the lists and the transform every panel-space vertex: all their items.
+        const unsigned lists = kReadsPositions | kReadsLocal | kReadsAllItems;
+        return WillReadFill(w) ? lists | kReadsFill : lists;
+    }
+};
+
+// A refill walk: only the widgets of the draw calls being refilled, whose panel-space lists are
+// copied whole.
+struct RefillReads
+{
+    static constexpr bool kTransform = false;
+    int64_t walk;
+    bool Objects(UIWidgetBase* w) const
+    {
+        UIDrawCall* dc = w->drawCall.get();
+        return dc != nullptr && dc->refillWalk == walk;
+    }
+    bool WholeObject(UIWidgetBase*) const { return false; }
+    unsigned Lists(UIWidgetBase* w) const
+    {
+        return Objects(w) ? kReadsPositions | kReadsFill | kReadsAllItems : kReadsNoLists;
+    }
+};
+
+// Always inlined: as a call it cost the texture widgets' pass more than it saved.
+template <class T>
+[[gnu::always_inline]] inline void PrefetchListItems(FastList<T>* list, bool all)
+{
+    if (list == nullptr || !list->buffer)
+        return;
+    // The array's header (its length is checked before each write) and a quad's worth of items, or
+    // the items in use (up to a few lines: the hardware follows a longer run on its own).
+    constexpr int32_t kMostItems = int32_t(512 / sizeof(T));
+    const rt::Array<T>* array = list->buffer.get();
+    const size_t header = size_t(reinterpret_cast<const char*>(array->Items()) - reinterpret_cast<const char*>(array));
+    const int32_t items = all ? std::min(list->count, kMostItems) : 4;
+    PrefetchBytes(array, header + size_t(items) * sizeof(T));
+}
+
+template <class Reads>
+void PrefetchAhead(UIPanel::WidgetList* list, int32_t i, const Reads& reads)
 {
     const int32_t n = list->count;
     rt::Ref<UIWidgetBase>* items = list->buffer->Items();
     if (i + kAheadWidget < n)
         PrefetchBytes(items[i + kAheadWidget].get(), sizeof(UIWidgetBase));
     if (i + kAheadObjects < n)
-        if (UIWidgetBase* w = items[i + kAheadObjects].get())
+        if (UIWidgetBase* w = items[i + kAheadObjects].get(); w != nullptr && reads.Objects(w))
         {
+            if (reads.WholeObject(w))
+            {
+                // The class's size from its record (the widget's first line was asked for above).
+                constexpr int32_t kMostTail = 1024;
+                const int32_t tail = w->klass_->instanceSize - int32_t(sizeof(UIWidgetBase));
+                if (tail > 0)
+                    PrefetchBytes(reinterpret_cast<const char*>(w) + sizeof(UIWidgetBase),
+                                  size_t(std::min(tail, kMostTail)));
+            }
             PrefetchBytes(w->geometry.get(), sizeof(UIMeshBuffer));
-            PrefetchBytes(w->cachedTransform.get(), 64);
+            if (Reads::kTransform)
+                PrefetchBytes(w->cachedTransform.get(), 64);
             PrefetchBytes(w->cachedGameObject.get(), 64);
         }
     if (i + kAheadNatives < n)
-        if (UIWidgetBase* w = items[i + kAheadNatives].get())
-            UIPanelNative::Prefetch(w, w->cachedGameObject.get(), w->cachedTransform.get());
+        if (UIWidgetBase* w = items[i + kAheadNatives].get(); w != nullptr && reads.Objects(w))
+            UIPanelNative::Prefetch(w, w->cachedGameObject.get(),
+                                    Reads::kTransform ? w->cachedTransform.get() : nullptr);
     if (i + kAheadLists < n)
         if (UIWidgetBase* w = items[i + kAheadLists].get())
-            if (UIMeshBuffer* g = w->geometry.get(); g != nullptr && WillTouchGeometry(w))
-            {
-                PrefetchBytes(g->vertices.get(), 64);
-                PrefetchBytes(g->panelVertices.get(), 64);
-                if (WillReadFill(w))
+            if (UIMeshBuffer* g = w->geometry.get(); g != nullptr)
+                if (const unsigned lists = reads.Lists(w); lists != kReadsNoLists)
                 {
-                    PrefetchBytes(g->uvs.get(), 64);
-                    PrefetchBytes(g->colors.get(), 64);
+                    PrefetchBytes(g->vertices.get(), 64);
+                    PrefetchBytes(g->panelVertices.get(), 64);
+                    if (lists & kReadsFill)
+                    {
+                        PrefetchBytes(g->uvs.get(), 64);
+                        PrefetchBytes(g->colors.get(), 64);
+                    }
                 }
-            }
     if (i + kAheadItems < n)
         if (UIWidgetBase* w = items[i + kAheadItems].get())
-            if (UIMeshBuffer* g = w->geometry.get(); g != nullptr && WillTouchGeometry(w))
-            {
-                PrefetchListItems(g->vertices.get());
-                PrefetchListItems(g->panelVertices.get());
-                if (WillReadFill(w))
+            if (UIMeshBuffer* g = w->geometry.get(); g != nullptr)
+                if (const unsigned lists = reads.Lists(w); lists != kReadsNoLists)
                 {
-                    PrefetchListItems(g->uvs.get());
-                    PrefetchListItems(g->colors.get());
+                    const bool all = (lists & kReadsAllItems) != 0;
+                    if (lists & kReadsLocal)
+                        PrefetchListItems(g->vertices.get(), all);
+                    PrefetchListItems(g->panelVertices.get(), all);
+                    if (lists & kReadsFill)
+                    {
+                        PrefetchListItems(g->uvs.get(), all);
+                        PrefetchListItems(g->colors.get(), all);
+                    }
                 }
-            }
 }
 
 // The camera the panel's anchors resolved, when it is a live camera.
@@ -158,6 +226,9 @@ int64_t NextWorldToPanelStamp()
     static std::atomic<int64_t> last{0};
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
+
+// The number of the last refill walk (main thread only; never 0, which marks no walk).
+int64_t lastRefillWalk = 0;
 } // namespace
 
 OLX_REGISTER(UIPanel, "", kToolkitImage)
@@ -489,10 +560,13 @@ void UIPanel::UpdatePanel()
     }
     else
     {
+        // The dirty draw calls take their widgets in one walk over the list: a walk per draw call
+        // would read every widget once per draw call.
+        GatherRefills(nullptr);
         for (int32_t i = 0; i < drawCallList->count;)
         {
             rt::Ref<UIDrawCall> dc = (*drawCallList->buffer)[i];
-            if (Alive(dc.get()) && dc->dirty && !RefillDrawCall(dc.get()))
+            if (Alive(dc.get()) && dc->dirty && !FinishRefill(dc.get()))
             {
                 UIDrawCall::DestroyDrawCall(dc);
                 drawCallList->RemoveAt(i);
@@ -506,6 +580,7 @@ void UIPanel::UpdatePanel()
         }
         if (rebuildPending)
         {
+            DropGatheredRefills();
             rebuildPending = false;
             RebuildDrawCalls();
         }
@@ -980,9 +1055,11 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
     const bool clips = CountClippingPanels() != 0;
     bool geometryChanged = false;
     const int32_t n = widgetList->count;
+    const bool fetchAhead = n >= kFetchAheadFrom;
     for (int32_t i = 0; i < n && i < widgetList->count; ++i)
     {
-        PrefetchAhead(widgetList.get(), i);
+        if (fetchAhead)
+            PrefetchAhead(widgetList.get(), i, StatePassReads{});
         UIWidgetBase* w = (*widgetList->buffer)[i].get();
         if (!Alive(w) || w->panel.get() != this || !UIPanelNative::IsEnabled(w))
             continue;
@@ -1067,7 +1144,7 @@ bool UIPanel::PatchWidget(UIWidgetBase* w, UIDrawCall* dc)
     return true;
 }
 
-void UIPanel::WriteWidget(UIWidgetBase* w, UIDrawCall* dc)
+void UIPanel::WriteWidget(UIWidgetBase* w, UIDrawCall* dc, rt::Ref<UIDrawCall::RenderCallback>& callbacks)
 {
     w->drawOffset = dc->positions->count;
     w->drawStamp = dc->fillStamp;
@@ -1079,7 +1156,7 @@ void UIPanel::WriteWidget(UIWidgetBase* w, UIDrawCall* dc)
     w->drawVertexCount = dc->positions->count - w->drawOffset;
     w->drawnFillCurrent = true;
     if (w->onDrawCallRender)
-        pendingRenderCallbacks = rt::Combine(pendingRenderCallbacks.get(), w->onDrawCallRender.get());
+        callbacks = rt::Combine(callbacks.get(), w->onDrawCallRender.get());
 }
 
 void UIPanel::CloseDrawCall(UIDrawCall* dc, int32_t count)
@@ -1152,7 +1229,7 @@ void UIPanel::RebuildDrawCalls()
         }
         w->drawCall = dc;
         ++n;
-        WriteWidget(w, dc.get());
+        WriteWidget(w, dc.get(), pendingRenderCallbacks);
     }
     if (dc && dc->positions->count > 0)
         CloseDrawCall(dc.get(), n);
@@ -1162,23 +1239,51 @@ bool UIPanel::RefillDrawCall(UIDrawCall* dc)
 {
     if (!Alive(dc))
         return false;
-    dc->dirty = false;
-    dc->BeginFill();
-    int32_t n = 0;
+    GatherRefills(dc);
+    return FinishRefill(dc);
+}
+
+void UIPanel::GatherRefills(UIDrawCall* only)
+{
+    const int64_t walk = ++lastRefillWalk;
+    bool any = false;
+    auto begin = [&](UIDrawCall* dc) {
+        dc->BeginFill();
+        dc->refillWalk = walk;
+        dc->refillWidgets = 0;
+        dc->refillCallbacks = nullptr;
+        any = true;
+    };
+    if (only != nullptr)
+    {
+        begin(only);
+    }
+    else
+    {
+        for (int32_t i = 0; i < drawCallList->count; ++i)
+            if (UIDrawCall* dc = (*drawCallList->buffer)[i].get(); Alive(dc) && dc->dirty)
+                begin(dc);
+    }
+    if (!any)
+        return;
+    const RefillReads reads{walk};
+    const bool fetchAhead = widgetList->count >= kFetchAheadFrom;
     for (int32_t i = 0; i < widgetList->count;)
     {
+        if (fetchAhead)
+            PrefetchAhead(widgetList.get(), i, reads);
         UIWidgetBase* w = (*widgetList->buffer)[i].get();
         if (!Alive(w))
         {
             widgetList->RemoveAt(i);
             continue;
         }
-        if (w->drawCall.get() == dc)
+        if (UIDrawCall* dc = w->drawCall.get(); dc != nullptr && dc->refillWalk == walk)
         {
             if (w->IsVisible() && w->HasVertices())
             {
-                ++n;
-                WriteWidget(w, dc);
+                ++dc->refillWidgets;
+                WriteWidget(w, dc, dc->refillCallbacks);
             }
             else
             {
@@ -1187,17 +1292,27 @@ bool UIPanel::RefillDrawCall(UIDrawCall* dc)
         }
         ++i;
     }
+}
+
+bool UIPanel::FinishRefill(UIDrawCall* dc)
+{
+    if (!Alive(dc))
+        return false;
+    if (dc->refillWalk == 0)
+        GatherRefills(dc); // dirtied since the walk
+    dc->dirty = false;
+    dc->refillWalk = 0;
+    const int32_t n = dc->refillWidgets;
+    // A draw call left empty passes its callbacks on to the next one filled, as one shared list did.
+    pendingRenderCallbacks = rt::Combine(pendingRenderCallbacks.get(), dc->refillCallbacks.get());
+    dc->refillCallbacks = nullptr;
     if (dc->positions->count == 0)
         return false;
     if (dc->positions->count >= UIDrawCall::kMaxVertices)
     {
         // Grown past what one mesh takes: the rebuild splits the run; the draw call keeps its mesh
         // until then.
-        dc->positions->Clear();
-        dc->texCoords->Clear();
-        dc->colors->Clear();
-        dc->normals->Clear();
-        dc->tangents->Clear();
+        dc->ClearLists();
         pendingRenderCallbacks = nullptr;
         dc->fillStamp = 0;
         rebuildPending = true;
@@ -1207,6 +1322,20 @@ bool UIPanel::RefillDrawCall(UIDrawCall* dc)
     dc->onRenderCallback = pendingRenderCallbacks;
     pendingRenderCallbacks = nullptr;
     return true;
+}
+
+void UIPanel::DropGatheredRefills()
+{
+    for (int32_t i = 0; i < drawCallList->count; ++i)
+    {
+        UIDrawCall* dc = (*drawCallList->buffer)[i].get();
+        if (dc == nullptr || dc->refillWalk == 0)
+            continue;
+        dc->refillWalk = 0;
+        dc->refillWidgets = 0;
+        dc->refillCallbacks = nullptr;
+        dc->ClearLists();
+    }
 }
 
 rt::Ref<UIDrawCall> UIPanel::AssignDrawCall(UIWidgetBase* w)

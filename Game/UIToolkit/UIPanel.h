@@ -213,7 +213,15 @@ private:
     rt::Ref<UIRootScaler> FindRootScaler();
     void SyncLayer();
     void CloseDrawCall(UIDrawCall* dc, int32_t count);
-    void WriteWidget(UIWidgetBase* w, UIDrawCall* dc);
+    // Appends the widget to the draw call's lists and its render callback to `callbacks`.
+    void WriteWidget(UIWidgetBase* w, UIDrawCall* dc, rt::Ref<UIDrawCall::RenderCallback>& callbacks);
+    // Starts a refill of `only`, or of every live dirty draw call when null, and writes their
+    // widgets in one walk over the list (each draw call gets what a walk of its own would give);
+    // `FinishRefill` then moves each one's lists into its mesh, in the draw calls' order.
+    void GatherRefills(UIDrawCall* only);
+    bool FinishRefill(UIDrawCall* dc);
+    // After a refill gave way to a rebuild: the draw calls gathered but not finished drop their lists.
+    void DropGatheredRefills();
     // Writes a re-transformed or refilled widget over its own vertices in its draw call's
     // buffers; false when only a refill gives the right lists.
     bool PatchWidget(UIWidgetBase* w, UIDrawCall* dc);

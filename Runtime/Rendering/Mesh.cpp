@@ -54,12 +54,20 @@ uint16_t IndexAt(const dynamic_array<uint8_t>& bytes, size_t index)
     return value;
 }
 
+// For the small steps of the per-vertex loops: GCC otherwise leaves some of them as calls in the
+// many instantiations of the quad copy, with the running minima and maxima kept in memory.
+#if defined(__GNUC__)
+#define MESH_LOOP_STEP inline __attribute__((always_inline))
+#else
+#define MESH_LOOP_STEP inline
+#endif
+
 void MinMaxInit(Vector3f& lo, Vector3f& hi)
 {
     lo = Vector3f(INFINITY, INFINITY, INFINITY);
     hi = Vector3f(-INFINITY, -INFINITY, -INFINITY);
 }
-void MinMaxAdd(Vector3f& lo, Vector3f& hi, const Vector3f& p)
+MESH_LOOP_STEP void MinMaxAdd(Vector3f& lo, Vector3f& hi, const Vector3f& p)
 {
     lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
     hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
@@ -780,38 +788,45 @@ struct ChannelTarget
     size_t stride = 0;
 };
 
-// Adds packed positions [first, end) to lo and hi, four vertices a step in four running minima
-// and maxima. The box made of them is MinMaxAddRun's to the bit: only a zero's sign can differ
-// (each lane keeps the first of equal values it met), and only where the axis also holds a value
-// that is not zero, whose end of the box then decides the centre and extent; an axis of zeros
-// alone gives the sign of its first vertex, which lane 0 meets first, as the one-by-one pass.
-void MinMaxAddPacked(Vector3f& lo, Vector3f& hi, const Vector3f* points, uint32_t first, uint32_t end)
+// Four running minima and maxima per axis over packed positions, four vertices a step, vertex v of
+// a run in lane (v - first) % 4. Each lane keeps the first of equal values it met: min(p, m) and
+// max(p, m) keep m unless p is strictly beyond it, as std::min and std::max. The box made of them
+// is MinMaxAddRun's to the bit: only a zero's sign can differ, and only where the axis also holds
+// a value that is not zero, whose end of the box then decides the centre and extent; an axis of
+// zeros alone gives the sign of its first vertex, which lane 0 meets first, as the one-by-one pass.
+struct PackedMinMax
 {
-    float lx = lo.x, ly = lo.y, lz = lo.z, hx = hi.x, hy = hi.y, hz = hi.z;
-    uint32_t v = first;
 #if defined(__SSE2__)
-    if (end - first >= 8)
+    static constexpr bool kUsed = true;
+    // Runs shorter than this take the one-by-one pass alone.
+    static constexpr uint32_t kLeast = 8;
+    __m128 lx, ly, lz, hx, hy, hz;
+
+    MESH_LOOP_STEP PackedMinMax(const Vector3f& lo, const Vector3f& hi)
+        : lx(_mm_set1_ps(lo.x)), ly(_mm_set1_ps(lo.y)), lz(_mm_set1_ps(lo.z)), hx(_mm_set1_ps(hi.x)),
+          hy(_mm_set1_ps(hi.y)), hz(_mm_set1_ps(hi.z))
     {
-        // min(p, m) and max(p, m) keep m unless p is strictly beyond it, as std::min and std::max.
-        __m128 mlx = _mm_set1_ps(lx), mly = _mm_set1_ps(ly), mlz = _mm_set1_ps(lz);
-        __m128 mhx = _mm_set1_ps(hx), mhy = _mm_set1_ps(hy), mhz = _mm_set1_ps(hz);
-        for (; v + 4 <= end; v += 4)
-        {
-            const float* f = &points[v].x;
-            const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8);
-            const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 3, 2));
-            const __m128 x = _mm_shuffle_ps(a, bc, _MM_SHUFFLE(3, 0, 3, 0));
-            const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
-                                            _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
-                                            _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
-            mlx = _mm_min_ps(x, mlx);
-            mly = _mm_min_ps(y, mly);
-            mlz = _mm_min_ps(z, mlz);
-            mhx = _mm_max_ps(x, mhx);
-            mhy = _mm_max_ps(y, mhy);
-            mhz = _mm_max_ps(z, mhz);
-        }
+    }
+    MESH_LOOP_STEP void Add4(const Vector3f* p)
+    {
+        const float* f = &p->x;
+        const __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8);
+        const __m128 bc = _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 x = _mm_shuffle_ps(a, bc, _MM_SHUFFLE(3, 0, 3, 0));
+        const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                                        _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        lx = _mm_min_ps(x, lx);
+        ly = _mm_min_ps(y, ly);
+        lz = _mm_min_ps(z, lz);
+        hx = _mm_max_ps(x, hx);
+        hy = _mm_max_ps(y, hy);
+        hz = _mm_max_ps(z, hz);
+    }
+    // The lanes folded in lane order.
+    MESH_LOOP_STEP void Finish(Vector3f& lo, Vector3f& hi) const
+    {
         auto lanes = [](__m128 m, bool least) {
             float l[4];
             _mm_storeu_ps(l, m);
@@ -820,61 +835,115 @@ void MinMaxAddPacked(Vector3f& lo, Vector3f& hi, const Vector3f* points, uint32_
                 r = least ? std::min(r, l[i]) : std::max(r, l[i]);
             return r;
         };
-        lx = lanes(mlx, true), ly = lanes(mly, true), lz = lanes(mlz, true);
-        hx = lanes(mhx, false), hy = lanes(mhy, false), hz = lanes(mhz, false);
+        lo = Vector3f(lanes(lx, true), lanes(ly, true), lanes(lz, true));
+        hi = Vector3f(lanes(hx, false), lanes(hy, false), lanes(hz, false));
     }
+#else
+    static constexpr bool kUsed = false;
+    static constexpr uint32_t kLeast = 0;
+    PackedMinMax(const Vector3f&, const Vector3f&) {}
+    void Add4(const Vector3f*) {}
+    void Finish(Vector3f&, Vector3f&) const {}
 #endif
+};
+
+// Writes a fill's vertices into the mesh's channels one after another, each vertex's bytes
+// together, moving along each channel by its stride. kHas tells which optional channels are
+// written (1 uv, 2 colours, 4 normals, 8 tangents), so the loops hold no test per vertex.
+template <int kHas>
+struct QuadVertexWriter
+{
+    uint8_t *pos, *nrm, *col, *uv, *tan;
+    size_t sp, sn, sc, su, st;
+
+    MESH_LOOP_STEP QuadVertexWriter(const ChannelTarget* to, uint32_t first)
+        : pos(to[kVertexChannelVertex].at), nrm(to[kVertexChannelNormal].at), col(to[kVertexChannelColor].at),
+          uv(to[kVertexChannelTexCoord0].at), tan(to[kVertexChannelTangent].at), sp(to[kVertexChannelVertex].stride),
+          sn(to[kVertexChannelNormal].stride), sc(to[kVertexChannelColor].stride),
+          su(to[kVertexChannelTexCoord0].stride), st(to[kVertexChannelTangent].stride)
+    {
+        pos += first * sp;
+        if constexpr ((kHas & 4) != 0)
+            nrm += first * sn;
+        if constexpr ((kHas & 2) != 0)
+            col += first * sc;
+        if constexpr ((kHas & 1) != 0)
+            uv += first * su;
+        if constexpr ((kHas & 8) != 0)
+            tan += first * st;
+    }
+    // Vertex v of the fill into the next place.
+    MESH_LOOP_STEP void Write(const QuadMeshFill& fill, uint32_t v)
+    {
+        std::memcpy(pos, &fill.positions[v], 12);
+        pos += sp;
+        if constexpr ((kHas & 4) != 0)
+        {
+            std::memcpy(nrm, &fill.normals[v], 12);
+            nrm += sn;
+        }
+        if constexpr ((kHas & 2) != 0)
+        {
+            std::memcpy(col, &fill.colors[v], 4);
+            col += sc;
+        }
+        if constexpr ((kHas & 1) != 0)
+        {
+            std::memcpy(uv, fill.uvs + size_t(v) * 2, 8);
+            uv += su;
+        }
+        if constexpr ((kHas & 8) != 0)
+        {
+            std::memcpy(tan, &fill.tangents[v], 16);
+            tan += st;
+        }
+    }
+};
+
+// Vertices [first, end) of a fill into the mesh's channels; with kBounds their positions are also
+// added to lo and hi while they are read for the copy: in PackedMinMax's lanes for a run of at
+// least its kLeast, then the rest one by one.
+template <int kHas, bool kBounds>
+void CopyQuadRun(const QuadMeshFill& fill, const ChannelTarget* to, uint32_t first, uint32_t end, Vector3f& lo,
+                 Vector3f& hi)
+{
+    // The fill in a local and the targets in the writer's locals: the byte stores could otherwise
+    // alias them.
+    const QuadMeshFill from = fill;
+    QuadVertexWriter<kHas> out(to, first);
+    uint32_t v = first;
+    if (kBounds && PackedMinMax::kUsed && end - first >= PackedMinMax::kLeast)
+    {
+        PackedMinMax lanes(lo, hi);
+        for (; v + 4 <= end; v += 4)
+        {
+            lanes.Add4(from.positions + v);
+            out.Write(from, v);
+            out.Write(from, v + 1);
+            out.Write(from, v + 2);
+            out.Write(from, v + 3);
+        }
+        lanes.Finish(lo, hi);
+    }
     for (; v < end; ++v)
     {
-        const Vector3f& p = points[v];
-        lx = std::min(lx, p.x), ly = std::min(ly, p.y), lz = std::min(lz, p.z);
-        hx = std::max(hx, p.x), hy = std::max(hy, p.y), hz = std::max(hz, p.z);
-    }
-    lo = Vector3f(lx, ly, lz);
-    hi = Vector3f(hx, hy, hz);
-}
-
-// Vertices [first, end) of a fill into the mesh's channels, each vertex's bytes written together.
-// kHas tells which optional channels are written (1 uv, 2 colours, 4 normals, 8 tangents), so the
-// loop holds no test per vertex.
-template <int kHas>
-void CopyQuadRun(const QuadMeshFill& fill, const ChannelTarget* to, uint32_t first, uint32_t end)
-{
-    uint8_t* pos = to[kVertexChannelVertex].at;
-    uint8_t* uv = to[kVertexChannelTexCoord0].at;
-    uint8_t* col = to[kVertexChannelColor].at;
-    uint8_t* nrm = to[kVertexChannelNormal].at;
-    uint8_t* tan = to[kVertexChannelTangent].at;
-    const size_t sp = to[kVertexChannelVertex].stride, su = to[kVertexChannelTexCoord0].stride,
-                 sc = to[kVertexChannelColor].stride, sn = to[kVertexChannelNormal].stride,
-                 st = to[kVertexChannelTangent].stride;
-    // Sources in locals: the byte stores could otherwise alias the fill's pointers.
-    const Vector3f* const positions = fill.positions;
-    const float* const uvs = fill.uvs;
-    const PackedColor32* const colors = fill.colors;
-    const Vector3f* const normals = fill.normals;
-    const Vector4f* const tangents = fill.tangents;
-    for (uint32_t v = first; v < end; ++v)
-    {
-        std::memcpy(pos + v * sp, &positions[v], 12);
-        if constexpr ((kHas & 4) != 0)
-            std::memcpy(nrm + v * sn, &normals[v], 12);
-        if constexpr ((kHas & 2) != 0)
-            std::memcpy(col + v * sc, &colors[v], 4);
-        if constexpr ((kHas & 1) != 0)
-            std::memcpy(uv + v * su, uvs + size_t(v) * 2, 8);
-        if constexpr ((kHas & 8) != 0)
-            std::memcpy(tan + v * st, &tangents[v], 16);
+        if constexpr (kBounds)
+            MinMaxAdd(lo, hi, from.positions[v]);
+        out.Write(from, v);
     }
 }
 
-using CopyQuadRunFunction = void (*)(const QuadMeshFill&, const ChannelTarget*, uint32_t, uint32_t);
-template <int... kHas>
+using CopyQuadRunFunction = void (*)(const QuadMeshFill&, const ChannelTarget*, uint32_t, uint32_t, Vector3f&,
+                                     Vector3f&);
+template <bool kBounds, int... kHas>
 constexpr std::array<CopyQuadRunFunction, sizeof...(kHas)> CopyQuadRuns(std::integer_sequence<int, kHas...>)
 {
-    return {&CopyQuadRun<kHas>...};
+    return {&CopyQuadRun<kHas, kBounds>...};
 }
-constexpr std::array<CopyQuadRunFunction, 16> kCopyQuadRuns = CopyQuadRuns(std::make_integer_sequence<int, 16>());
+constexpr std::array<CopyQuadRunFunction, 16> kCopyQuadRuns =
+    CopyQuadRuns<false>(std::make_integer_sequence<int, 16>());
+constexpr std::array<CopyQuadRunFunction, 16> kCopyQuadRunsWithBounds =
+    CopyQuadRuns<true>(std::make_integer_sequence<int, 16>());
 } // namespace
 
 bool Mesh::FillQuads(const QuadMeshFill& fill)
@@ -928,19 +997,17 @@ bool Mesh::FillQuads(const QuadMeshFill& fill)
             to[c] = ChannelTarget{data.GetChannelPointer(c), data.GetChannelStride(c)};
 
     // Bounds as the calls would leave them: a new vertex count or the asked recalculation sets both,
-    // new indices alone their sub-mesh's, and otherwise both stay.
+    // new indices alone their sub-mesh's, and otherwise both stay. They are taken while the
+    // positions are read for the copy: the quads' run first, then the rest.
     const bool wholeBounds = countChanged || fill.recalculateBounds;
     const bool rangeBounds = wholeBounds || fill.setIndices;
-    Vector3f lo, hi;
-    MinMaxInit(lo, hi);
-    if (rangeBounds)
-        MinMaxAddPacked(lo, hi, fill.positions, 0, quadVertices);
-    const AABB range = BoxOf(lo, hi);
-    if (wholeBounds)
-        MinMaxAddPacked(lo, hi, fill.positions, quadVertices, count);
     const int has = (fill.uvs != nullptr ? 1 : 0) | (fill.colors != nullptr ? 2 : 0) | (fill.normals != nullptr ? 4 : 0) |
                     (fill.tangents != nullptr ? 8 : 0);
-    kCopyQuadRuns[has](fill, to, 0, count);
+    Vector3f lo, hi;
+    MinMaxInit(lo, hi);
+    (rangeBounds ? kCopyQuadRunsWithBounds : kCopyQuadRuns)[has](fill, to, 0, quadVertices, lo, hi);
+    const AABB range = BoxOf(lo, hi);
+    (wholeBounds ? kCopyQuadRunsWithBounds : kCopyQuadRuns)[has](fill, to, quadVertices, count, lo, hi);
     if (fill.colors != nullptr)
         m_MeshFlags |= kColorsSwizzled; // RGBA, as SetColors keeps them
     else

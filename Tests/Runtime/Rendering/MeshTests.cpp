@@ -454,6 +454,8 @@ TEST_F(MeshTest, AQuadFillLeavesTheMeshAsTheSettersDo)
         {"a new vertex count, every vertex a quad's", 32, 32, true, true, true, false},
         {"colours, normals and tangents leave", 32, 32, false, false, false, true},
         {"a longer buffer with a spare tail", 96, 8, true, false, true, true},
+        {"a spare tail of a count that is not whole quads", 99, 40, true, true, true, true},
+        {"one quad and a short tail", 7, 4, true, false, true, true},
         {"no quads", 96, 0, true, false, true, true},
     };
     Mesh* bySetters = NewMesh();

@@ -285,6 +285,155 @@ TEST_F(PanelDrawing, AChangedWidgetIsWrittenOverItsOwnVerticesExactlyAsARefillWr
     EXPECT_EQ(read(dc).positions[4], Vector3f(80.0f, -5.0f, 0.0f));
 }
 
+int g_firstCallbackRuns = 0;
+int g_secondCallbackRuns = 0;
+void FirstRenderWork(rt::Ref<OlvexEngine::Material>) { ++g_firstCallbackRuns; }
+void SecondRenderWork(rt::Ref<OlvexEngine::Material>) { ++g_secondCallbackRuns; }
+
+// Several draw calls refilled in one frame end as each refilled on its own: with its own widgets,
+// vertices and render callbacks, also when one of them empties; one that outgrows its mesh leaves
+// what a rebuild leaves.
+TEST_F(PanelDrawing, DrawCallsRefilledInOneFrameEndAsEachRefilledAlone)
+{
+    struct DrawCallState
+    {
+        int32_t widgets, triangles, firstRuns, secondRuns;
+        std::vector<Vector3f> positions;
+        std::vector<ColorRGBA> colours;
+        bool operator==(const DrawCallState&) const = default;
+    };
+    auto states = [](UIPanel* p) {
+        std::vector<DrawCallState> out;
+        for (int32_t i = 0; i < p->drawCallList->count; ++i)
+        {
+            UIDrawCall* dc = (*p->drawCallList->buffer)[i].get();
+            DrawCallState s{dc->widgetTotal, dc->GetTriangleCount(), 0, 0, {}, {}};
+            if (dc->onRenderCallback)
+            {
+                g_firstCallbackRuns = g_secondCallbackRuns = 0;
+                dc->onRenderCallback->Invoke(nullptr);
+                s.firstRuns = g_firstCallbackRuns;
+                s.secondRuns = g_secondCallbackRuns;
+            }
+            const ::Mesh* mesh = NativeObjectOrNull<::Mesh>(dc->mesh.get());
+            s.positions.resize(mesh->GetVertexCount());
+            s.colours.resize(mesh->GetVertexCount());
+            mesh->ExtractVertexArray(s.positions.data());
+            mesh->ExtractColorArray(s.colours.data());
+            // The drawn vertices: the mesh may also hold a spare tail left from earlier fills.
+            s.positions.resize(size_t(s.triangles) * 2);
+            s.colours.resize(size_t(s.triangles) * 2);
+            out.push_back(std::move(s));
+        }
+        return out;
+    };
+    enum Change
+    {
+        GrowEveryRun,   // one widget of each draw call grows a quad
+        HideAndGrow,    // a widget hidden in the first draw call, one grown in the last
+        EmptyTheMiddle, // the middle draw call's only widget hidden, its neighbours grown
+        Callbacks,      // render callbacks on widgets of the first and last draw calls
+        Outgrow,        // the first draw call past the vertex limit, the last one grown
+    };
+    struct Case
+    {
+        const char* name;
+        Change change;
+        size_t drawCalls; // after the frame
+    };
+    const Case cases[] = {
+        {"a widget of each draw call grown", GrowEveryRun, 3},
+        {"one hidden, one grown", HideAndGrow, 3},
+        {"the middle draw call emptied", EmptyTheMiddle, 2},
+        {"render callbacks in two draw calls", Callbacks, 3},
+        {"the first draw call outgrows its mesh", Outgrow, 4},
+    };
+    for (const Case& c : cases)
+    {
+        // Depths 1, 2 of material a, 3 of b, 4, 5 of a again: three draw calls.
+        GO root = MakeObject("root");
+        rt::Ref<UIPanel> panel = AddScript<UIPanel>(root);
+        Mat a = MaterialFor(kUIDefaultShaderName), b = MaterialFor(kUIDefaultShaderName);
+        rt::Ref<QuadWidget> w[5];
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            w[i] = Quad(root, i + 1, i == 2 ? b : a);
+            w[i]->get_transform()->set_localPosition(Vector3(float(i) * 60.0f - 120.0f, float(i) * 10.0f, 0.0f));
+        }
+        Frame();
+        ASSERT_EQ(panel->drawCallList->count, 3) << c.name;
+        auto grow = [&](int32_t i, int32_t quads) {
+            w[i]->quads = quads;
+            w[i]->MarkChanged();
+        };
+        switch (c.change)
+        {
+        case GrowEveryRun:
+            grow(0, 2);
+            grow(2, 3);
+            grow(4, 2);
+            break;
+        case HideAndGrow:
+            w[1]->SetAlpha(0.0f);
+            grow(3, 4);
+            break;
+        case EmptyTheMiddle:
+            w[2]->SetAlpha(0.0f);
+            grow(1, 2);
+            grow(3, 2);
+            break;
+        case Callbacks:
+            w[1]->SetOnDrawCallRender(rt::MakeDelegate<void(rt::Ref<OlvexEngine::Material>)>(&FirstRenderWork));
+            w[4]->SetOnDrawCallRender(rt::MakeDelegate<void(rt::Ref<OlvexEngine::Material>)>(&SecondRenderWork));
+            w[0]->SetOnDrawCallRender(rt::MakeDelegate<void(rt::Ref<OlvexEngine::Material>)>(&SecondRenderWork));
+            grow(1, 2);
+            grow(4, 2);
+            break;
+        case Outgrow:
+            grow(0, 10000);
+            grow(1, 7000);
+            grow(4, 3);
+            break;
+        }
+        Frame();
+        EXPECT_FALSE(panel->rebuildPending) << c.name;
+        const std::vector<DrawCallState> refilled = states(panel.get());
+        EXPECT_EQ(refilled.size(), c.drawCalls) << c.name;
+        for (int32_t i = 0; i < panel->drawCallList->count && c.change != Outgrow; ++i)
+            EXPECT_FALSE((*panel->drawCallList->buffer)[i]->dirty) << c.name << ", draw call " << i;
+        if (c.change == Callbacks)
+        {
+            ASSERT_EQ(refilled.size(), 3u);
+            EXPECT_EQ((std::vector<int>{refilled[0].firstRuns, refilled[0].secondRuns}), (std::vector<int>{1, 1}));
+            EXPECT_EQ((std::vector<int>{refilled[1].firstRuns, refilled[1].secondRuns}), (std::vector<int>{0, 0}));
+            EXPECT_EQ((std::vector<int>{refilled[2].firstRuns, refilled[2].secondRuns}), (std::vector<int>{0, 1}));
+        }
+
+        // What each draw call refilled on its own gives; after an outgrown one, what a rebuild gives.
+        if (c.change == Outgrow)
+        {
+            panel->rebuildPending = true;
+            Frame();
+        }
+        else
+        {
+            for (int32_t i = 0; i < panel->drawCallList->count; ++i)
+                ASSERT_TRUE(panel->RefillDrawCall((*panel->drawCallList->buffer)[i].get())) << c.name;
+        }
+        const std::vector<DrawCallState> alone = states(panel.get());
+        ASSERT_EQ(refilled.size(), alone.size()) << c.name;
+        for (size_t i = 0; i < alone.size(); ++i)
+        {
+            EXPECT_EQ((std::vector<int32_t>{refilled[i].widgets, refilled[i].triangles}),
+                      (std::vector<int32_t>{alone[i].widgets, alone[i].triangles}))
+                << c.name << ", draw call " << i;
+            EXPECT_TRUE(refilled[i] == alone[i]) << c.name << ", draw call " << i;
+        }
+        OlvexEngine::Object::DestroyImmediate(root);
+        Frame();
+    }
+}
+
 // A refill places the widget with its transform of this frame, also when the widget's change
 // flag cannot tell it moved.
 TEST_F(PanelDrawing, ARecolouredWidgetIsPlacedWhereItStandsThisFrame)
