@@ -248,6 +248,9 @@ size_t CacheBlockReader::End(HeldCacheBlock& held)
         ReleaseBlock();
         return position;
     }
+    // A read nested inside another over the same source may have left a block already: one is
+    // kept at most, so the source never runs out of unlocked slots.
+    held.Release();
     held.source = m_Source;
     held.block = m_Block;
     held.start = static_cast<size_t>(m_Block) * m_BlockSize;

@@ -116,6 +116,27 @@ TEST(CacheBlockReader, HeldBlockIsLockedOnceForTheRangesStartingInIt)
     EXPECT_EQ(source.locks.back(), 0);
 }
 
+// A read nested inside another (an object read while another is being read) leaves its block
+// held; the outer read's end keeps one block at most, so no block stays locked for good.
+TEST(CacheBlockReader, NestedReadLeavesOneHeldBlock)
+{
+    const dynamic_array<uint8_t> file = Pattern(3 * 64);
+    RecordingSource source(file, 64);
+    HeldCacheBlock held;
+    CacheBlockReader outer;
+    outer.Init(&source, 10, 20, held);
+    {
+        CacheBlockReader inner;
+        inner.Init(&source, 130, 10, held);
+        inner.End(held);
+    }
+    EXPECT_EQ(source.locked, 2);
+    outer.End(held);
+    EXPECT_EQ(source.locked, 1);
+    held.Release();
+    EXPECT_EQ(source.locked, 0);
+}
+
 // A held block does not hide a range's bounds: reading past the range still fails and logs.
 TEST(CacheBlockReader, HeldBlockKeepsTheRangeChecks)
 {
