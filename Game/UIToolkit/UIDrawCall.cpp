@@ -223,7 +223,7 @@ void UIDrawCall::DestroyDrawCall(rt::Ref<UIDrawCall> dc)
         return;
     dc->onRenderCallback = nullptr;
     dc->fillStamp = 0; // a pooled draw call keeps no widget's place
-    dc->refillWalk = 0;
+    dc->SetRefillWalk(0);
     dc->patchPending = false;
     if (OlvexEngine::Application::get_isPlaying())
     {

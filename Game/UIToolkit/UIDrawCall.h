@@ -158,6 +158,13 @@ public:
     void UploadPatched();
     // Empties the five lists; their buffers stay.
     void ClearLists();
+    // Joins the refill walk numbered `walk` with no widgets or callbacks gathered yet (0: none).
+    void SetRefillWalk(int64_t walk)
+    {
+        refillWalk = walk;
+        refillWidgets = 0;
+        refillCallbacks = nullptr;
+    }
     // Six indices per quad (0-1-2, 2-3-0), shared by every draw call of that length.
     static rt::Ref<IndexArray> QuadIndices(int32_t vertexCount, int32_t indexCount);
     void MakeMaterial();

@@ -1249,9 +1249,7 @@ void UIPanel::GatherRefills(UIDrawCall* only)
     bool any = false;
     auto begin = [&](UIDrawCall* dc) {
         dc->BeginFill();
-        dc->refillWalk = walk;
-        dc->refillWidgets = 0;
-        dc->refillCallbacks = nullptr;
+        dc->SetRefillWalk(walk);
         any = true;
     };
     if (only != nullptr)
@@ -1301,11 +1299,10 @@ bool UIPanel::FinishRefill(UIDrawCall* dc)
     if (dc->refillWalk == 0)
         GatherRefills(dc); // dirtied since the walk
     dc->dirty = false;
-    dc->refillWalk = 0;
     const int32_t n = dc->refillWidgets;
     // A draw call left empty passes its callbacks on to the next one filled, as one shared list did.
     pendingRenderCallbacks = rt::Combine(pendingRenderCallbacks.get(), dc->refillCallbacks.get());
-    dc->refillCallbacks = nullptr;
+    dc->SetRefillWalk(0);
     if (dc->positions->count == 0)
         return false;
     if (dc->positions->count >= UIDrawCall::kMaxVertices)
@@ -1331,9 +1328,7 @@ void UIPanel::DropGatheredRefills()
         UIDrawCall* dc = (*drawCallList->buffer)[i].get();
         if (dc == nullptr || dc->refillWalk == 0)
             continue;
-        dc->refillWalk = 0;
-        dc->refillWidgets = 0;
-        dc->refillCallbacks = nullptr;
+        dc->SetRefillWalk(0);
         dc->ClearLists();
     }
 }

@@ -10,12 +10,6 @@
 
 // Only local ids from 0 to the file's highest take block ids: a negative one would land on ids
 // handed out before the block, one past the highest on ids handed out after it.
-bool InstanceIDRemapper::InBlock(const SerializedObjectIdentifier& identifier) const
-{
-    return identifier.fileIndex == m_BlockFileIndex && identifier.localIdentifier >= 0 &&
-           identifier.localIdentifier <= (static_cast<int64_t>(m_BlockEnd) - m_BlockBase) / 2;
-}
-
 bool InstanceIDRemapper::InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& out) const
 {
     if (m_BlockFileIndex != -1 && id >= m_BlockBase && id <= m_BlockEnd)
@@ -63,15 +57,12 @@ void InstanceIDRemapper::IdentifiersToInstanceIDs(int32_t fileIndex, const int64
                                                   InstanceID* out)
 {
     // A whole-file load asks for a block's ids: those are worked out here without a call each.
-    const bool block = fileIndex != -1 && fileIndex == m_BlockFileIndex;
-    const int64_t highest = (static_cast<int64_t>(m_BlockEnd) - m_BlockBase) / 2;
     for (size_t i = 0; i < count; ++i)
     {
-        const int64_t local = localIdentifiers[i];
-        if (block && local >= 0 && local <= highest)
-            out[i] = static_cast<InstanceID>(m_BlockBase + 2 * local);
-        else
-            out[i] = IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, local});
+        const SerializedObjectIdentifier identifier{fileIndex, localIdentifiers[i]};
+        out[i] = fileIndex != -1 && InBlock(identifier)
+                     ? static_cast<InstanceID>(m_BlockBase + 2 * identifier.localIdentifier)
+                     : IdentifierToInstanceID(identifier);
     }
 }
 

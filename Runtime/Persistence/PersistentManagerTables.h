@@ -69,7 +69,11 @@ public:
     size_t size() const { return m_IDToIdentifier.size(); }
 
 private:
-    bool InBlock(const SerializedObjectIdentifier& identifier) const;
+    bool InBlock(const SerializedObjectIdentifier& identifier) const
+    {
+        return identifier.fileIndex == m_BlockFileIndex && identifier.localIdentifier >= 0 &&
+               identifier.localIdentifier <= (static_cast<int64_t>(m_BlockEnd) - m_BlockBase) / 2;
+    }
 
     IdentifierMap m_IdentifierToID;
     std::map<InstanceID, SerializedObjectIdentifier> m_IDToIdentifier;
