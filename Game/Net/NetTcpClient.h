@@ -37,6 +37,24 @@ enum NetConnectionState : int32_t
 
 class NetTcpClient;
 
+// A process-wide callback that the main thread replaces (each connect sets fresh ones) while a
+// socket thread of the previous connection may still be reporting through it. The pointer lives
+// in static storage, which the collector scans, so the handler stays alive while it is set.
+template <class Handler>
+class NetCallbackSlot
+{
+public:
+    NetCallbackSlot& operator=(rt::Ref<Handler> handler)
+    {
+        handler_.store(handler.get(), std::memory_order_release);
+        return *this;
+    }
+    operator rt::Ref<Handler>() const { return handler_.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<Handler*> handler_{nullptr};
+};
+
 class NetReadState : public rt::Object
 {
     OLX_CLASS(NetReadState, rt::Object)
@@ -61,10 +79,10 @@ public:
     std::atomic<bool> ConnectSucceeded;  // written by the completion, read after the wait
     rt::Ref<sys::NetworkStream> Stream;
 
-    static inline rt::Ref<NetReceiveHandler> ReceiveCallback;
-    static inline rt::Ref<NetSentHandler> SentCallback;
-    static inline rt::Ref<NetMessageHandler> MessageCallback;
-    static inline rt::Ref<NetStateHandler> StateCallback;
+    static inline NetCallbackSlot<NetReceiveHandler> ReceiveCallback;
+    static inline NetCallbackSlot<NetSentHandler> SentCallback;
+    static inline NetCallbackSlot<NetMessageHandler> MessageCallback;
+    static inline NetCallbackSlot<NetStateHandler> StateCallback;
 
     void ctor() { ctor(2); }
     void ctor(int32_t addressFamily) { sys::TcpClient::ctor(addressFamily); }
