@@ -72,6 +72,72 @@ Object* ObjectOf(uint64_t slot)
 {
     return reinterpret_cast<Object*>(static_cast<uintptr_t>(slot & kAddressMask));
 }
+
+// Everything of an insert into the index but its common case (InstanceIDToObjectMap::InsertIndexed);
+// kept out of line so that case stays small.
+[[gnu::noinline]] bool InsertIndexedSlow(InstanceIDToObjectMap::OtherIDs& others, size_t& indexed, int32_t id,
+                                         Object* object, int classID)
+{
+    const uint32_t biased = static_cast<uint32_t>(id) + kBias;
+    if ((biased & kOutsideMask) != 0)
+        return others.insert(id, object).second;
+    const uint32_t entry = biased >> kPageShift;
+    const uint64_t address = reinterpret_cast<uintptr_t>(object);
+    Page* page = __atomic_load_n(&g_Directory[entry], __ATOMIC_RELAXED);
+    if ((address & ~kAddressMask) != 0 && page != &g_Spilled)
+    {
+        // The address leaves no room for the class: the hash map answers for the whole range
+        // from now on, so the range's objects move there before the page goes.
+        if (page != nullptr)
+        {
+            others.ReserveFor(s_Counts[entry], 0);
+            for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot)
+                if (const uint64_t value = page->slots[slot]; value != 0)
+                {
+                    others.insert(IDOf(entry, slot), ObjectOf(value));
+                    --indexed;
+                }
+            // The hash map answers before the slots clear, so a reader never finds the range empty.
+            __atomic_store_n(&g_Directory[entry], &g_Spilled, __ATOMIC_RELEASE);
+            for (uint64_t& slot : page->slots)
+                __atomic_store_n(&slot, uint64_t(0), __ATOMIC_RELEASE);
+            RetirePage(entry, page, &g_Spilled);
+        }
+        else
+            __atomic_store_n(&g_Directory[entry], &g_Spilled, __ATOMIC_RELEASE);
+        page = &g_Spilled;
+        ++s_Spilled;
+    }
+    if (page == nullptr)
+    {
+        page = TakePage(indexed + others.size() + 1);
+        if (page != nullptr)
+            PublishPage(entry, page);
+        else
+        {
+            page = &g_Spilled;
+            ++s_Spilled;
+            __atomic_store_n(&g_Directory[entry], page, __ATOMIC_RELEASE);
+        }
+    }
+    if (page == &g_Spilled)
+    {
+        if (!others.insert(id, object).second)
+            return false;
+        ++s_Counts[entry];
+        return true;
+    }
+    uint64_t& slot = page->slots[(biased >> 1) & (kSlotsPerPage - 1)];
+    if (slot != 0)
+        return false; // a present id keeps its first object
+    if (classID < 0)
+        classID = object->ClassIDOfInstance();
+    const uint64_t classBits = classID >= 0 && classID < static_cast<int>(kNoClass) ? classID : kNoClass;
+    __atomic_store_n(&slot, address | classBits << kClassShift, __ATOMIC_RELEASE);
+    ++s_Counts[entry];
+    ++indexed;
+    return true;
+}
 } // namespace
 
 void Reset()
@@ -127,66 +193,30 @@ size_t InstanceIDToObjectMap::erase(int32_t id)
 
 bool InstanceIDToObjectMap::InsertIndexed(int32_t id, Object* object, int classID)
 {
+    // The common case, an id of a range whose page is in place and an address with room for the
+    // class, is a slot store and two counts; the rest is out of line, so this path saves no
+    // registers (a load enters one object after another).
     const uint32_t biased = static_cast<uint32_t>(id) + kBias;
-    if ((biased & kOutsideMask) != 0)
-        return m_Others.insert(id, object).second;
-    const uint32_t entry = biased >> kPageShift;
-    const uint64_t address = reinterpret_cast<uintptr_t>(object);
-    Page* page = __atomic_load_n(&g_Directory[entry], __ATOMIC_RELAXED);
-    if ((address & ~kAddressMask) != 0 && page != &g_Spilled)
+    const uintptr_t address = reinterpret_cast<uintptr_t>(object);
+    if ((biased & kOutsideMask) == 0 && (address & ~kAddressMask) == 0) [[likely]]
     {
-        // The address leaves no room for the class: the hash map answers for the whole range
-        // from now on, so the range's objects move there before the page goes.
-        if (page != nullptr)
+        const uint32_t entry = biased >> kPageShift;
+        Page* page = __atomic_load_n(&g_Directory[entry], __ATOMIC_RELAXED);
+        if (page != nullptr && page != &g_Spilled && classID >= 0) [[likely]]
         {
-            m_Others.ReserveFor(s_Counts[entry], 0);
-            for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot)
-                if (const uint64_t value = page->slots[slot]; value != 0)
-                {
-                    m_Others.insert(IDOf(entry, slot), ObjectOf(value));
-                    --m_Indexed;
-                }
-            // The hash map answers before the slots clear, so a reader never finds the range empty.
-            __atomic_store_n(&g_Directory[entry], &g_Spilled, __ATOMIC_RELEASE);
-            for (uint64_t& slot : page->slots)
-                __atomic_store_n(&slot, uint64_t(0), __ATOMIC_RELEASE);
-            RetirePage(entry, page, &g_Spilled);
-        }
-        else
-            __atomic_store_n(&g_Directory[entry], &g_Spilled, __ATOMIC_RELEASE);
-        page = &g_Spilled;
-        ++s_Spilled;
-    }
-    if (page == nullptr)
-    {
-        page = TakePage(size() + 1);
-        if (page != nullptr)
-            PublishPage(entry, page);
-        else
-        {
-            page = &g_Spilled;
-            ++s_Spilled;
-            __atomic_store_n(&g_Directory[entry], page, __ATOMIC_RELEASE);
+            uint64_t& slot = page->slots[(biased >> 1) & (kSlotsPerPage - 1)];
+            if (slot != 0)
+                return false; // a present id keeps its first object
+            const uint64_t classBits = classID < static_cast<int>(kNoClass) ? classID : kNoClass;
+            __atomic_store_n(&slot, address | classBits << kClassShift, __ATOMIC_RELEASE);
+            ++s_Counts[entry];
+            ++m_Indexed;
+            return true;
         }
     }
-    if (page == &g_Spilled)
-    {
-        if (!m_Others.insert(id, object).second)
-            return false;
-        ++s_Counts[entry];
-        return true;
-    }
-    uint64_t& slot = page->slots[(biased >> 1) & (kSlotsPerPage - 1)];
-    if (slot != 0)
-        return false; // a present id keeps its first object
-    if (classID < 0)
-        classID = object->ClassIDOfInstance();
-    const uint64_t classBits = classID >= 0 && classID < static_cast<int>(kNoClass) ? classID : kNoClass;
-    __atomic_store_n(&slot, address | classBits << kClassShift, __ATOMIC_RELEASE);
-    ++s_Counts[entry];
-    ++m_Indexed;
-    return true;
+    return InsertIndexedSlow(m_Others, m_Indexed, id, object, classID);
 }
+
 
 bool InstanceIDToObjectMap::EraseIndexed(int32_t id)
 {

@@ -94,11 +94,6 @@ bool PersistentManager::TryLockLoading()
     return true;
 }
 
-bool PersistentManager::LoadingLockWanted() const
-{
-    return m_LoadingWaiters.load(std::memory_order_relaxed) != 0 || m_LoadingRefused.load(std::memory_order_relaxed);
-}
-
 void PersistentManager::UnlockLoading()
 {
     --t_LoadingDepth;
@@ -373,10 +368,9 @@ std::string PersistentManager::GetLoadErrorMessage(const std::string& path)
 
 // --- Identifiers -------------------------------------------------------------------------------
 
-bool PersistentManager::IsDestroyed(int fileIndex, int64_t localIdentifier) const
+bool PersistentManager::IsListedDestroyed(const std::vector<int64_t>& destroyed, int64_t localIdentifier)
 {
-    const std::vector<int64_t>* destroyed = m_Streams[fileIndex].destroyed;
-    return destroyed != nullptr && std::find(destroyed->begin(), destroyed->end(), localIdentifier) != destroyed->end();
+    return std::find(destroyed.begin(), destroyed.end(), localIdentifier) != destroyed.end();
 }
 
 SerializedAssetFile* PersistentManager::FileOfObject(const SerializedObjectIdentifier& identifier)

@@ -163,7 +163,13 @@ private:
     SerializedAssetFile* GetStream(int fileIndex);
     void BuildReferenceMaps(int fileIndex);
     void CloseStream(int fileIndex, bool dropDestroyedList);
-    bool IsDestroyed(int fileIndex, int64_t localIdentifier) const;
+    bool IsDestroyed(int fileIndex, int64_t localIdentifier) const
+    {
+        // Most files never had an object destroyed: no list to search.
+        const std::vector<int64_t>* destroyed = m_Streams[fileIndex].destroyed;
+        return destroyed != nullptr && IsListedDestroyed(*destroyed, localIdentifier);
+    }
+    static bool IsListedDestroyed(const std::vector<int64_t>& destroyed, int64_t localIdentifier);
     // The open file holding a live (not destroyed) object of the identifier, or null.
     SerializedAssetFile* FileOfObject(const SerializedObjectIdentifier& identifier);
     // The object of the id's entry, made as a shell (not read) when there is none.
@@ -257,7 +263,11 @@ protected:
 
     // Whether another thread waits for the loading lock or was refused it since the flag was
     // last cleared.
-    bool LoadingLockWanted() const;
+    bool LoadingLockWanted() const
+    {
+        return m_LoadingWaiters.load(std::memory_order_relaxed) != 0 ||
+               m_LoadingRefused.load(std::memory_order_relaxed);
+    }
 
 protected:
     Mutex m_TableMutex;

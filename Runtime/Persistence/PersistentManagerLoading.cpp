@@ -100,7 +100,7 @@ Object* PersistentManager::CreateLoadingEntryLocked(SerializedAssetFile& file, i
     Object* shell = ProduceObjectShell(file, fileIndex, localIdentifier, id, stored);
     if (shell == nullptr)
         return nullptr;
-    m_Loading.insert(id, shell, requested);
+    m_Loading.InsertShell(id, shell, requested);
     return shell;
 }
 
@@ -295,24 +295,31 @@ void PersistentManager::IntegrateAllThreadedObjects()
         LoadingLock lock(*this);
         queue.Reserve(m_Loading.size());
         size_t waiting = 0;
-        for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
-        {
-            // An entry still being read on the loading thread waits for the next integration.
-            if (!it->second.readComplete)
+        // Each object is queued and entered into the object map in one visit: objects made in
+        // reused blocks lie scattered, and a second pass would wait on every one's first line
+        // again. The map's lock is held until the entries have left the table, so no thread
+        // finds an object in both.
+        LockInstanceIDToObjectMap();
+        m_Loading.ForEach(
+            [&](InstanceID, const LoadingObjectEntry& entry)
             {
-                ++waiting;
-                continue;
-            }
-            queue.Add(it->second.object);
-        }
+                // An entry still being read on the loading thread waits for the next integration.
+                if (!entry.readComplete)
+                {
+                    ++waiting;
+                    return;
+                }
+                queue.Add(entry.object);
+                SetClassIDAndAddToInstanceIDMap(entry.object);
+            });
         if (waiting == 0)
             m_Loading.clear();
         else
             for (auto it = m_Loading.begin(); it != m_Loading.end(); ++it)
                 if (it->second.readComplete)
                     m_Loading.erase(it);
+        UnlockInstanceIDToObjectMap();
     }
-    queue.RegisterAllInObjectMap();
     queue.AwakeAllSortedByID();
 }
 

@@ -38,12 +38,11 @@ InstanceID InstanceIDRemapper::FindInstanceID(const SerializedObjectIdentifier& 
     return found == m_IdentifierToID.end() ? 0 : found->second;
 }
 
-InstanceID InstanceIDRemapper::IdentifierToInstanceID(const SerializedObjectIdentifier& identifier)
+InstanceID InstanceIDRemapper::IdentifierToInstanceIDOutsideBlock(const SerializedObjectIdentifier& identifier)
 {
+    // The open block's ids were answered inline.
     if (identifier.fileIndex == -1)
         return 0;
-    if (InBlock(identifier))
-        return static_cast<InstanceID>(m_BlockBase + 2 * identifier.localIdentifier);
     auto inserted = m_IdentifierToID.emplace(identifier, 0);
     if (!inserted.second)
         return inserted.first->second;
@@ -56,14 +55,8 @@ InstanceID InstanceIDRemapper::IdentifierToInstanceID(const SerializedObjectIden
 void InstanceIDRemapper::IdentifiersToInstanceIDs(int32_t fileIndex, const int64_t* localIdentifiers, size_t count,
                                                   InstanceID* out)
 {
-    // A whole-file load asks for a block's ids: those are worked out here without a call each.
     for (size_t i = 0; i < count; ++i)
-    {
-        const SerializedObjectIdentifier identifier{fileIndex, localIdentifiers[i]};
-        out[i] = fileIndex != -1 && InBlock(identifier)
-                     ? static_cast<InstanceID>(m_BlockBase + 2 * identifier.localIdentifier)
-                     : IdentifierToInstanceID(identifier);
-    }
+        out[i] = IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, localIdentifiers[i]});
 }
 
 void InstanceIDRemapper::RemoveInstanceID(InstanceID id)
@@ -83,6 +76,7 @@ InstanceID InstanceIDRemapper::OpenBlock(int32_t fileIndex, int64_t highestLocal
         return 0;
     m_BlockBase = static_cast<InstanceID>(base);
     m_BlockEnd = static_cast<InstanceID>(base + 2 * highestLocalID);
+    m_BlockHighestLocal = highestLocalID;
     m_BlockFileIndex = fileIndex;
     m_HighestID = m_BlockEnd;
     return m_BlockBase;
@@ -92,6 +86,7 @@ void InstanceIDRemapper::CloseBlock()
 {
     m_BlockBase = 0;
     m_BlockEnd = 0;
+    m_BlockHighestLocal = -1;
     m_BlockFileIndex = -1;
 }
 
@@ -212,6 +207,12 @@ LoadingObjectTable::iterator LoadingObjectTable::begin() const
     return it;
 }
 
+LoadingObjectEntry* LoadingObjectTable::FindEntryInMap(InstanceID id) const
+{
+    auto found = m_Hash.Find(id);
+    return found != m_Hash.end() ? &found->second : nullptr;
+}
+
 LoadingObjectTable::iterator LoadingObjectTable::Find(InstanceID id) const
 {
     if (value_type* slot = DenseSlot(id))
@@ -237,18 +238,8 @@ inline std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::Insert(
 {
     if (value_type* slot = DenseSlot(id))
     {
-        if (slot->first == id)
-            return {iterator(this, slot, m_Hash.end()), false};
-        slot->first = id;
-        slot->second.object = object;
-        slot->second.storedType = storedType;
-        slot->second.converted = converted;
-        slot->second.readComplete = readComplete;
-        slot->second.requested = requested;
-        m_DenseObjects[slot - m_Dense] = object != nullptr ? object : Gone();
-        ++m_DenseUsed;
-        m_Unrequested += requested ? 0 : 1;
-        return {iterator(this, slot, m_Hash.end()), true};
+        const bool inserted = StoreInSlot(slot, id, object, storedType, converted, readComplete, requested);
+        return {iterator(this, slot, m_Hash.end()), inserted};
     }
     LoadingObjectEntry entry;
     entry.object = object;

@@ -48,8 +48,14 @@ public:
 
     // {-1, 0} and false when the id belongs to no file.
     bool InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& out) const;
-    // 0 for file index -1; creates the pair when it is new.
-    InstanceID IdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
+    // 0 for file index -1; creates the pair when it is new. An id of the open block (most
+    // references read during a whole-file load) is worked out inline.
+    InstanceID IdentifierToInstanceID(const SerializedObjectIdentifier& identifier)
+    {
+        if (m_BlockFileIndex != -1 && InBlock(identifier))
+            return static_cast<InstanceID>(m_BlockBase + 2 * identifier.localIdentifier);
+        return IdentifierToInstanceIDOutsideBlock(identifier);
+    }
     // IdentifierToInstanceID of each local id of one file, into out[0..count).
     void IdentifiersToInstanceIDs(int32_t fileIndex, const int64_t* localIdentifiers, size_t count, InstanceID* out);
     // The id a pair already has, 0 when none (nothing is created).
@@ -69,10 +75,11 @@ public:
     size_t size() const { return m_IDToIdentifier.size(); }
 
 private:
+    InstanceID IdentifierToInstanceIDOutsideBlock(const SerializedObjectIdentifier& identifier);
     bool InBlock(const SerializedObjectIdentifier& identifier) const
     {
         return identifier.fileIndex == m_BlockFileIndex && identifier.localIdentifier >= 0 &&
-               identifier.localIdentifier <= (static_cast<int64_t>(m_BlockEnd) - m_BlockBase) / 2;
+               identifier.localIdentifier <= m_BlockHighestLocal;
     }
 
     IdentifierMap m_IdentifierToID;
@@ -80,6 +87,7 @@ private:
     InstanceID m_HighestID = 0;
     InstanceID m_BlockBase = 0;
     InstanceID m_BlockEnd = 0;
+    int64_t m_BlockHighestLocal = -1; // (m_BlockEnd - m_BlockBase) / 2, kept for the per-id test
     int32_t m_BlockFileIndex = -1;
 };
 
@@ -182,19 +190,39 @@ public:
 
     iterator begin() const;
     iterator end() const { return iterator(this, nullptr, m_Hash.end()); }
+    // Calls visit(id, entry) for every entry in iteration order, without an iterator's steps: the
+    // dense range is one run over its slots. The table must not change during the walk.
+    template <class Visit>
+    void ForEach(Visit&& visit) const
+    {
+        if (m_DenseUsed != 0)
+            for (value_type* slot = m_Dense, *end = m_Dense + m_DenseCount; slot != end; ++slot)
+                if (slot->first != kEmptyKey)
+                    visit(slot->first, slot->second);
+        if (!m_Hash.empty())
+            for (auto it = m_Hash.begin(); it != m_Hash.end(); ++it)
+                visit(it->first, it->second);
+    }
     iterator Find(InstanceID id) const;
     // The entry of id, or null: for callers that only change an entry's fields, without an iterator.
     LoadingObjectEntry* FindEntry(InstanceID id) const
     {
         if (value_type* slot = DenseSlot(id))
             return slot->first == id ? &slot->second : nullptr;
-        auto found = m_Hash.Find(id);
-        return found != m_Hash.end() ? &found->second : nullptr;
+        return FindEntryInMap(id);
     }
     std::pair<iterator, bool> insert(InstanceID id, const LoadingObjectEntry& entry);
     // The entry of a shell just made (nothing read yet). Taking the two fields in registers spares
     // the copy of an entry the caller has just stored, which waits on those stores.
     std::pair<iterator, bool> insert(InstanceID id, Object* shell, bool requested);
+    // The same without an iterator to hand back, inline for an id of the dense range (a
+    // whole-file load makes one such shell per object); true when inserted.
+    bool InsertShell(InstanceID id, Object* shell, bool requested)
+    {
+        if (value_type* slot = DenseSlot(id))
+            return StoreInSlot(slot, id, shell, nullptr, 0, 0, requested ? 1 : 0);
+        return insert(id, shell, requested).second;
+    }
     void erase(iterator it);
     size_t erase(InstanceID id);
     void clear();
@@ -259,6 +287,24 @@ public:
     size_t UnrequestedCount() const { return m_Unrequested; }
 
 private:
+    LoadingObjectEntry* FindEntryInMap(InstanceID id) const;
+    // Fills an unused dense slot; false, changing nothing, when id has the slot already.
+    bool StoreInSlot(value_type* slot, InstanceID id, Object* object, const TypeTree* storedType, uint8_t converted,
+                     uint8_t readComplete, uint8_t requested)
+    {
+        if (slot->first == id)
+            return false;
+        slot->first = id;
+        slot->second.object = object;
+        slot->second.storedType = storedType;
+        slot->second.converted = converted;
+        slot->second.readComplete = readComplete;
+        slot->second.requested = requested;
+        m_DenseObjects[slot - m_Dense] = object != nullptr ? object : Gone();
+        ++m_DenseUsed;
+        m_Unrequested += requested ? 0 : 1;
+        return true;
+    }
     // The slot of id, or null when id is outside the dense range.
     value_type* DenseSlot(InstanceID id) const
     {

@@ -95,13 +95,31 @@ public:
     // A current-format entry in the file's own byte order (aligned path id, start, size, type
     // id, class id, script index, one more byte) in one bounds check: false, with nothing
     // taken, when fewer bytes are left, so the field-by-field read reports the shortfall.
+    static constexpr size_t kObjectEntryBytes = 8 + 4 + 4 + 4 + 2 + 2 + 1;
+    // Each entry starts on a 4-byte boundary: one after another they lie this far apart.
+    static constexpr size_t kObjectEntryStride = (kObjectEntryBytes + 3) & ~size_t(3);
     bool TakeObjectEntry(SerializedObjectEntry& entry)
     {
         const size_t start = (m_Position + 3) & ~size_t(3);
-        constexpr size_t kBytes = 8 + 4 + 4 + 4 + 2 + 2 + 1;
-        if (m_Failed || start > m_Size || m_Size - start < kBytes)
+        if (m_Failed || start > m_Size || m_Size - start < kObjectEntryBytes)
             return false;
-        const uint8_t* at = m_Data + start;
+        DecodeObjectEntry(m_Data + start, entry);
+        m_Position = start + kObjectEntryBytes;
+        return true;
+    }
+    // The first of `count` such entries when all of them are there, which are then taken with
+    // one bounds check; null, with nothing taken, otherwise.
+    const uint8_t* TakeObjectEntries(size_t count)
+    {
+        const size_t start = (m_Position + 3) & ~size_t(3);
+        if (m_Failed || count == 0 || start > m_Size || m_Size - start < kObjectEntryBytes ||
+            (m_Size - start - kObjectEntryBytes) / kObjectEntryStride < count - 1)
+            return nullptr;
+        m_Position = start + (count - 1) * kObjectEntryStride + kObjectEntryBytes;
+        return m_Data + start;
+    }
+    static void DecodeObjectEntry(const uint8_t* at, SerializedObjectEntry& entry)
+    {
         uint32_t byteStart = 0;
         uint16_t classID = 0;
         memcpy(&entry.pathID, at, 8);
@@ -113,8 +131,6 @@ public:
         entry.extraByte = at[24];
         entry.byteStart = byteStart;
         entry.classID = static_cast<int16_t>(classID);
-        m_Position = start + kBytes;
-        return true;
     }
     // Hands the unread rest to a reader of raw bytes, then takes back where it stopped.
     const uint8_t* Here() const { return m_Data + m_Position; }
@@ -347,22 +363,47 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
     int32_t objectCount = 0;
     if (!cursor.ReadCount(20, &objectCount))
         return false;
-    m_Objects.reserve(objectCount);
+    // The table is sized once from its count and filled in place; on failure it is cut back to
+    // the entries read, as if each had been appended.
+    m_Objects.resize(static_cast<size_t>(objectCount));
+    SerializedObjectEntry* const table = m_Objects.data();
+    int32_t filled = 0;
+    const auto refuse = [&] {
+        m_Objects.resize(static_cast<size_t>(filled));
+        return false;
+    };
     // Written tables list their path ids in rising order: noted while parsing, it spares the
     // order and repeat checks below two more passes over the table.
     bool rising = true;
-    for (int32_t i = 0; i < objectCount; ++i)
+    const bool takeWhole = v >= 15 && !cursor.Swapped();
+    // A whole current-format table is checked for length once and decoded straight from its bytes.
+    if (const uint8_t* at = takeWhole ? cursor.TakeObjectEntries(static_cast<size_t>(objectCount)) : nullptr)
     {
-        SerializedObjectEntry entry;
-        if (v >= 15 && !cursor.Swapped() && cursor.TakeObjectEntry(entry))
+        int64_t previous = 0;
+        for (; filled < objectCount; ++filled, at += MetadataCursor::kObjectEntryStride)
+        {
+            SerializedObjectEntry& entry = table[filled];
+            MetadataCursor::DecodeObjectEntry(at, entry);
+            const uint64_t absoluteStart = uint64_t(entry.byteStart) + dataOffset;
+            if (absoluteStart > 0xFFFFFFFFu || absoluteStart + entry.byteSize > 0xFFFFFFFFu ||
+                absoluteStart + entry.byteSize > objectLimit)
+                return refuse();
+            entry.byteStart = static_cast<uint32_t>(absoluteStart);
+            rising = rising && (filled == 0 || previous < entry.pathID);
+            previous = entry.pathID;
+        }
+    }
+    for (; filled < objectCount; ++filled)
+    {
+        SerializedObjectEntry& entry = table[filled];
+        if (takeWhole && cursor.TakeObjectEntry(entry))
         {
             const uint64_t absoluteStart = uint64_t(entry.byteStart) + dataOffset;
             if (absoluteStart > 0xFFFFFFFFu || absoluteStart + entry.byteSize > 0xFFFFFFFFu ||
                 absoluteStart + entry.byteSize > objectLimit)
-                return false;
+                return refuse();
             entry.byteStart = static_cast<uint32_t>(absoluteStart);
-            rising = rising && (m_Objects.empty() || m_Objects.back().pathID < entry.pathID);
-            m_Objects.push_back(entry);
+            rising = rising && (filled == 0 || table[filled - 1].pathID < entry.pathID);
             continue;
         }
         entry.pathID = cursor.ReadPathID(v);
@@ -375,14 +416,13 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
         if (v >= 15)
             entry.extraByte = cursor.Read<uint8_t>();
         if (cursor.Failed())
-            return false;
+            return refuse();
         const uint64_t absoluteStart = uint64_t(start) + dataOffset;
         if (absoluteStart > 0xFFFFFFFFu || absoluteStart + entry.byteSize > 0xFFFFFFFFu ||
             absoluteStart + entry.byteSize > objectLimit)
-            return false;
+            return refuse();
         entry.byteStart = static_cast<uint32_t>(absoluteStart);
-        rising = rising && (m_Objects.empty() || m_Objects.back().pathID < entry.pathID);
-        m_Objects.push_back(entry);
+        rising = rising && (filled == 0 || table[filled - 1].pathID < entry.pathID);
     }
 
     // Lookups search by path id: a table stored out of order is sorted here, and one that
@@ -554,16 +594,8 @@ bool SerializedAssetFile::PatchClassIDs()
     return true;
 }
 
-const SerializedObjectEntry* SerializedAssetFile::Find(int64_t pathID) const
+const SerializedObjectEntry* SerializedAssetFile::FindBySearch(int64_t pathID) const
 {
-    // Written files number their objects densely from the first identifier: try that slot
-    // before searching.
-    if (!m_Objects.empty())
-    {
-        const uint64_t slot = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_Objects.front().pathID);
-        if (slot < m_Objects.size() && m_Objects[slot].pathID == pathID)
-            return &m_Objects[slot];
-    }
     auto it = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                                [](const SerializedObjectEntry& entry, int64_t id) { return entry.pathID < id; });
     return it != m_Objects.end() && it->pathID == pathID ? &*it : nullptr;
@@ -607,13 +639,6 @@ bool SerializedAssetFile::GetProduceData(int64_t pathID, int* outClassID, Script
     return true;
 }
 
-void SerializedAssetFile::GetProduceData(const SerializedObjectEntry& entry, int* outClassID,
-                                         ScriptTypeReference* outScriptType, int* outMemoryLabel) const
-{
-    *outClassID = entry.classID;
-    *outScriptType = entry.scriptTypeIndex == -1 ? ScriptTypeReference{-1, 0} : m_ScriptTypes[entry.scriptTypeIndex];
-    *outMemoryLabel = m_MemoryLabel;
-}
 
 const TypeTree* SerializedAssetFile::FindTypeTreeOfObject(int64_t pathID) const
 {
@@ -637,7 +662,13 @@ void SerializedAssetFile::ReadObject(const SerializedObjectEntry& stored, int mo
 {
     *outConverted = false;
     const SerializedObjectEntry* entry = &stored;
-    SerializedTypeEntry& type = m_Types[entry->typeID];
+    // Objects come in runs of one type: the type's record is looked up once per run.
+    if (m_LastType == nullptr || m_LastTypeID != entry->typeID)
+    {
+        m_LastType = &m_Types[entry->typeID];
+        m_LastTypeID = entry->typeID;
+    }
+    SerializedTypeEntry& type = *m_LastType;
 
     // Once per type and file: does this build still produce the stored layout? Script types
     // (whose type id is no class id) are never compared.

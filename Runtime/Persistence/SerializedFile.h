@@ -119,10 +119,28 @@ public:
     void GetAllFileIDs(std::vector<int64_t>& out) const;
     int64_t GetHighestID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
     bool GetProduceData(int64_t pathID, int* outClassID, ScriptTypeReference* outScriptType, int* outMemoryLabel) const;
+    // Inline: a load asks it once per object it makes.
     void GetProduceData(const SerializedObjectEntry& entry, int* outClassID, ScriptTypeReference* outScriptType,
-                        int* outMemoryLabel) const;
+                        int* outMemoryLabel) const
+    {
+        *outClassID = entry.classID;
+        *outScriptType =
+            entry.scriptTypeIndex == -1 ? ScriptTypeReference{-1, 0} : m_ScriptTypes[entry.scriptTypeIndex];
+        *outMemoryLabel = m_MemoryLabel;
+    }
     void AddExternalRef(const ExternalFileReference& reference) { m_Externals.push_back(reference); }
-    const SerializedObjectEntry* Find(int64_t pathID) const;
+    const SerializedObjectEntry* Find(int64_t pathID) const
+    {
+        // Written files number their objects densely from the first identifier: that slot is
+        // tried inline before searching.
+        if (!m_Objects.empty())
+        {
+            const uint64_t slot = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_Objects.front().pathID);
+            if (slot < m_Objects.size() && m_Objects[slot].pathID == pathID)
+                return &m_Objects[slot];
+        }
+        return FindBySearch(pathID);
+    }
     // Starts fetching the table entry of a densely numbered path id (a hint; no check).
     void PrefetchEntry(int64_t pathID) const
     {
@@ -148,6 +166,7 @@ public:
 
 private:
     ~SerializedAssetFile();
+    const SerializedObjectEntry* FindBySearch(int64_t pathID) const;
     int ReadHeader(uint64_t streamSize);
     bool ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t objectLimit);
     bool ExtractScriptTypes();
@@ -172,6 +191,9 @@ private:
     int32_t m_TargetPlatform = -2;
     std::string m_StoredEngineVersion;
     std::map<int32_t, SerializedTypeEntry> m_Types;
+    // The record of the type read last (map nodes never move).
+    SerializedTypeEntry* m_LastType = nullptr;
+    int32_t m_LastTypeID = 0;
     std::vector<SerializedObjectEntry> m_Objects;
     std::vector<ScriptTypeReference> m_ScriptTypes;
     // A deque never moves its entries when it grows at the end.

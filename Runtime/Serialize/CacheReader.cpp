@@ -77,20 +77,10 @@ void CacheBlockReader::Init(CacheReaderBase* source, size_t start, size_t size)
     m_Current = m_Begin + (start - static_cast<size_t>(m_Block) * m_BlockSize);
 }
 
-void CacheBlockReader::Init(CacheReaderBase* source, size_t start, size_t size, HeldCacheBlock& held)
+void CacheBlockReader::InitReleasingHeld(CacheReaderBase* source, size_t start, size_t size, HeldCacheBlock& held)
 {
-    // Compared by position: a division per object costs more than the rest of this.
-    if (held.source != source || start - held.start >= held.blockSize)
-    {
-        held.Release();
-        Init(source, start, size);
-        return;
-    }
-    Bind(source, start, size, held.blockSize, held.fileLength);
-    UseBlock(held.block, held.begin, held.end);
-    held.source = nullptr;
-    held.block = -1;
-    m_Current = m_Begin + (start - held.start);
+    held.Release();
+    Init(source, start, size);
 }
 
 void CacheBlockReader::LockBlock(int block)
@@ -235,7 +225,7 @@ size_t CacheBlockReader::End()
     return position;
 }
 
-size_t CacheBlockReader::End(HeldCacheBlock& held)
+size_t CacheBlockReader::EndKeepingBlock(HeldCacheBlock& held)
 {
     const size_t position = GetPosition();
     // Inside the range and the file there is nothing to report, and a failed cursor reports no more.
@@ -251,14 +241,7 @@ size_t CacheBlockReader::End(HeldCacheBlock& held)
     // A read nested inside another over the same source may have left a block already: one is
     // kept at most, so the source never runs out of unlocked slots.
     held.Release();
-    held.source = m_Source;
-    held.block = m_Block;
-    held.start = static_cast<size_t>(m_Block) * m_BlockSize;
-    held.blockSize = m_BlockSize;
-    held.fileLength = m_FileLength;
-    held.begin = m_Begin;
-    held.end = m_BlockEnd;
-    m_Block = -1;
+    KeepBlock(held);
     return position;
 }
 

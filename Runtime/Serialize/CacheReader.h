@@ -100,8 +100,32 @@ public:
     // Binds the range [start, start + size) of the source and seeks to its start.
     void Init(CacheReaderBase* source, size_t start, size_t size);
     // The same, taking over the held block when it is the one the range starts in; a held block
-    // of another place is released first.
-    void Init(CacheReaderBase* source, size_t start, size_t size, HeldCacheBlock& held);
+    // of another place is released first. Objects read in file order mostly start in the held
+    // block: that case is inline, a handful of stores.
+    void Init(CacheReaderBase* source, size_t start, size_t size, HeldCacheBlock& held)
+    {
+        // Compared by position: a division per object costs more than the rest of this.
+        if (held.source != source || start - held.start >= held.blockSize) [[unlikely]]
+        {
+            InitReleasingHeld(source, start, size, held);
+            return;
+        }
+        m_Source = source;
+        m_BlockSize = held.blockSize;
+        m_FileLength = held.fileLength;
+        m_RangeStart = start;
+        m_RangeEnd = start + size;
+        m_Failed = false;
+        m_Block = held.block;
+        m_Begin = held.begin;
+        m_BlockEnd = held.end;
+        // The readable part stops at the range end so the fast path never leaves the object.
+        const size_t readable = static_cast<size_t>(held.end - held.begin);
+        m_End = held.start + readable > m_RangeEnd ? held.begin + (m_RangeEnd - held.start) : held.end;
+        m_Current = held.begin + (start - held.start);
+        held.source = nullptr;
+        held.block = -1;
+    }
 
     void Read(void* destination, size_t length)
     {
@@ -120,8 +144,18 @@ public:
     void Seek(size_t position);
     // Checks the bounds of the final position, releases the block; the position is returned.
     size_t End();
-    // The same, leaving a whole block locked in held instead (held is empty on entry).
-    size_t End(HeldCacheBlock& held);
+    // The same, leaving a whole block locked in held instead. A read that ends inside its range
+    // in a whole block, with nothing held yet, is inline.
+    size_t End(HeldCacheBlock& held)
+    {
+        const size_t blockStart = static_cast<size_t>(m_Block) * m_BlockSize;
+        const size_t position = static_cast<size_t>(m_Current - m_Begin) + blockStart;
+        if (m_Block < 0 || held.source != nullptr || position < m_RangeStart || position > m_RangeEnd ||
+            position > m_FileLength || static_cast<size_t>(m_BlockEnd - m_Begin) != m_BlockSize) [[unlikely]]
+            return EndKeepingBlock(held);
+        KeepBlock(held);
+        return position;
+    }
     // Logs and sets the error flag on the first violated bound; false once failed.
     bool CheckBounds(size_t position, size_t length);
 
@@ -166,6 +200,20 @@ public:
 
 private:
     void ReadBulk(void* destination, size_t length);
+    void InitReleasingHeld(CacheReaderBase* source, size_t start, size_t size, HeldCacheBlock& held);
+    size_t EndKeepingBlock(HeldCacheBlock& held);
+    // Hands the locked whole block over to held (empty on entry); the cursor holds none after.
+    void KeepBlock(HeldCacheBlock& held)
+    {
+        held.source = m_Source;
+        held.block = m_Block;
+        held.start = static_cast<size_t>(m_Block) * m_BlockSize;
+        held.blockSize = m_BlockSize;
+        held.fileLength = m_FileLength;
+        held.begin = m_Begin;
+        held.end = m_BlockEnd;
+        m_Block = -1;
+    }
     void Bind(CacheReaderBase* source, size_t start, size_t size, size_t blockSize, size_t fileLength);
     void LockBlock(int block);
     void UseBlock(int block, uint8_t* begin, uint8_t* end);

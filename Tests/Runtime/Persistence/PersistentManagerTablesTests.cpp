@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 TEST(InstanceIDRemapper, IdentifiersIterateByFileIndexThenSignedLocalID)
@@ -334,15 +335,56 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
     EXPECT_TRUE(table.DenseSlotNeverUsed(22));
 }
 
-// A shell's entry made from its two fields is the entry made from a whole one, in the range and
-// in the map, and a second insert of an id changes nothing.
+// The walk without an iterator visits the entries the iterator visits, the same entry objects in
+// the same order: the range's used slots by id, then the map, with taken and erased entries.
+TEST(LoadingObjectTable, AWalkVisitsWhatTheIteratorVisitsInItsOrder)
+{
+    struct Case
+    {
+        const char* name;
+        bool withRange;
+        std::vector<InstanceID> ids;
+        std::vector<InstanceID> erased;
+    };
+    const Case cases[] = {
+        {"empty", true, {}, {}},
+        {"map only", false, {30, 4, 18, 1000}, {18}},
+        {"range only", true, {24, 18, 22}, {}},
+        {"range with holes and the map", true, {40, 24, 18, 6, 22, 100}, {22, 6}},
+        {"range emptied, map left", true, {18, 20, 50}, {18, 20}},
+    };
+    for (const Case& c : cases)
+    {
+        LoadingObjectTable table;
+        if (c.withRange)
+            ASSERT_TRUE(table.OpenDenseRange(18, 4)) << c.name; // 18 .. 24
+        for (InstanceID id : c.ids)
+            table.insert(id, EntryOf(static_cast<uintptr_t>(id) * 16));
+        for (InstanceID id : c.erased)
+            EXPECT_EQ(table.erase(id), 1u) << c.name << " id " << id;
+        if (table.Find(24) != table.end())
+            table.ClearObject(table.Find(24));
+
+        std::vector<std::pair<InstanceID, const LoadingObjectEntry*>> iterated;
+        for (auto it = table.begin(); it != table.end(); ++it)
+            iterated.emplace_back(it->first, &it->second);
+        std::vector<std::pair<InstanceID, const LoadingObjectEntry*>> walked;
+        table.ForEach([&walked](InstanceID id, const LoadingObjectEntry& entry) { walked.emplace_back(id, &entry); });
+        EXPECT_EQ(walked, iterated) << c.name;
+        EXPECT_EQ(walked.size(), table.size()) << c.name;
+    }
+}
+
+// A shell's entry made from its two fields, with or without an iterator back, is the entry made
+// from a whole one, in the range and in the map, and a second insert of an id changes nothing.
 TEST(LoadingObjectTable, AShellInsertedByItsFieldsEqualsAWholeEntry)
 {
     struct Case { InstanceID id; bool requested; };
     const Case cases[] = {{10, false}, {12, true}, {21, false}, {40, true}};
     LoadingObjectTable byFields;
+    LoadingObjectTable asShell;
     LoadingObjectTable whole;
-    for (LoadingObjectTable* table : {&byFields, &whole})
+    for (LoadingObjectTable* table : {&byFields, &asShell, &whole})
         ASSERT_TRUE(table->OpenDenseRange(10, 4)); // 10 .. 16
     for (const Case& c : cases)
     {
@@ -350,20 +392,28 @@ TEST(LoadingObjectTable, AShellInsertedByItsFieldsEqualsAWholeEntry)
         LoadingObjectEntry entry = EntryOf(static_cast<uintptr_t>(c.id) * 16);
         entry.requested = c.requested ? 1 : 0;
         EXPECT_TRUE(byFields.insert(c.id, shell, c.requested).second) << c.id;
+        EXPECT_TRUE(asShell.InsertShell(c.id, shell, c.requested)) << c.id;
         whole.insert(c.id, entry);
         EXPECT_FALSE(byFields.insert(c.id, nullptr, !c.requested).second) << c.id;
-        const auto found = byFields.Find(c.id);
-        ASSERT_TRUE(found != byFields.end()) << c.id;
+        EXPECT_FALSE(asShell.InsertShell(c.id, nullptr, !c.requested)) << c.id;
         const LoadingObjectEntry& expected = whole.Find(c.id)->second;
-        EXPECT_EQ(found->second.object, expected.object) << c.id;
-        EXPECT_EQ(found->second.storedType, expected.storedType) << c.id;
-        EXPECT_EQ(found->second.converted, expected.converted) << c.id;
-        EXPECT_EQ(found->second.readComplete, expected.readComplete) << c.id;
-        EXPECT_EQ(found->second.requested, expected.requested) << c.id;
-        EXPECT_EQ(byFields.DenseObject(c.id), whole.DenseObject(c.id)) << c.id;
+        for (LoadingObjectTable* table : {&byFields, &asShell})
+        {
+            const auto found = table->Find(c.id);
+            ASSERT_TRUE(found != table->end()) << c.id;
+            EXPECT_EQ(found->second.object, expected.object) << c.id;
+            EXPECT_EQ(found->second.storedType, expected.storedType) << c.id;
+            EXPECT_EQ(found->second.converted, expected.converted) << c.id;
+            EXPECT_EQ(found->second.readComplete, expected.readComplete) << c.id;
+            EXPECT_EQ(found->second.requested, expected.requested) << c.id;
+            EXPECT_EQ(table->DenseObject(c.id), whole.DenseObject(c.id)) << c.id;
+        }
     }
-    EXPECT_EQ(byFields.size(), whole.size());
-    EXPECT_EQ(byFields.UnrequestedCount(), whole.UnrequestedCount());
+    for (LoadingObjectTable* table : {&byFields, &asShell})
+    {
+        EXPECT_EQ(table->size(), whole.size());
+        EXPECT_EQ(table->UnrequestedCount(), whole.UnrequestedCount());
+    }
 }
 
 // A load walks the table for shells nobody asked for only while the count says there are some:

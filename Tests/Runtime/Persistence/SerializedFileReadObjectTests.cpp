@@ -107,6 +107,40 @@ TEST_F(ReadObjectTest, ChangedLayoutGoesThroughTheConvertingRead)
     EXPECT_EQ(file->Types().at(target->classID).comparison, 1);
 }
 
+// Objects of two stored types read in turns: each read goes through its own type's record
+// (tree, comparison, read kind), whichever type the read before it had.
+TEST_F(ReadObjectTest, ObjectsOfTwoTypesReadInTurnsEachUseTheirOwnType)
+{
+    TypeTree current;
+    GenerateTypeTree(*source, current, 0);
+    OlderSample older;
+    TypeTree olderTree;
+    GenerateTypeTreeOf(older, "TextAsset", olderTree, 0);
+    const int64_t olderPath = kSamplePath + 1;
+    const int32_t olderTypeID = source->classID + 1000;
+    SerializedFileLayout layout = SampleLayout(*source, &current, SampleBytes(*source));
+    layout.objects.push_back(MakeObject(olderPath, static_cast<uint16_t>(source->classID),
+                                        ToVector(WriteDirect(older)), olderTypeID));
+    WrittenType olderType;
+    olderType.classID = olderTypeID;
+    olderType.tree = &olderTree;
+    layout.types.push_back(olderType);
+    ASSERT_EQ(0, Open(WriteSerializedFile(layout)));
+    LogCapture log;
+    for (int64_t path : {kSamplePath, olderPath, olderPath, kSamplePath, olderPath})
+    {
+        SCOPED_TRACE(path);
+        const bool fromOlder = path == olderPath;
+        Read(path);
+        EXPECT_EQ(converted, fromOlder);
+        EXPECT_EQ(tree, file->FindTypeTreeOfObject(path));
+        EXPECT_EQ(target->count, fromOlder ? 12 : 31);
+        EXPECT_EQ(target->text, fromOlder ? "old" : "seven");
+    }
+    EXPECT_EQ(log.All(), "");
+    EXPECT_EQ(file->Types().at(source->classID).comparison, 0);
+}
+
 TEST_F(ReadObjectTest, StreamedReadsReportAnyOtherByteCount)
 {
     struct Case
