@@ -61,20 +61,38 @@ void AwakeAfterLoadQueue::Reserve(size_t count)
     m_Buckets[kSceneObjectBucket].reserve(count);
 }
 
+namespace
+{
+// Everything of an add but the next object of a run into a bucket with room: a new run's bucket,
+// or a bucket that grows. Out of line, so the common case saves no registers.
+[[gnu::noinline]] void AddOutOfRun(dynamic_array<AwakeAfterLoadQueue::Entry>& bucket, Object* object, int classID)
+{
+    bucket.push_back(AwakeAfterLoadQueue::Entry{object, object->GetInstanceID(), classID});
+}
+} // namespace
+
 void AwakeAfterLoadQueue::Add(Object* object)
 {
     // Objects come in runs of one class, and only a transform's bucket depends on the object
     // (on its parent): every other class's bucket is worked out once per run.
     const int classID = object->GetClassID();
-    int bucket = m_LastBucket;
-    if (classID != m_LastClassID)
+    if (classID != m_LastClassID) [[unlikely]]
     {
-        bucket = BucketOf(object);
+        const int bucket = BucketOf(object);
         const bool ofTheClass = !IsDerivedFromClassID(classID, kClassID_Transform);
         m_LastClassID = ofTheClass ? classID : kNoClass;
         m_LastBucket = bucket;
+        AddOutOfRun(m_Buckets[bucket], object, classID);
+        return;
     }
-    m_Buckets[bucket].push_back(Entry{object, object->GetInstanceID(), classID});
+    dynamic_array<Entry>& bucket = m_Buckets[m_LastBucket];
+    // The same test as the append's own, so the append below never grows.
+    if (bucket.size() + 1 > bucket.capacity()) [[unlikely]]
+    {
+        AddOutOfRun(bucket, object, classID);
+        return;
+    }
+    bucket.push_back(Entry{object, object->GetInstanceID(), classID});
 }
 
 size_t AwakeAfterLoadQueue::size() const

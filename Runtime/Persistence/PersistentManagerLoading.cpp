@@ -512,7 +512,11 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
             if (stored == nullptr || IsDestroyed(fileIndex, local))
                 continue;
             hold.Take();
-            Object* object = FindOrCreateLoadingEntryLocked(*file, fileIndex, local, id, true, stored);
+            // A slot of the new block that never had an entry (no reference made its shell
+            // first) has nothing to find.
+            Object* object = m_Loading.DenseSlotNeverUsed(id)
+                                 ? CreateLoadingEntryLocked(*file, fileIndex, local, id, true, stored)
+                                 : FindOrCreateLoadingEntryLocked(*file, fileIndex, local, id, true, stored);
             // The next object was often made earlier as the shell of a reference and has gone
             // cold since: its first line is fetched while this one is read.
             if (i + 1 < count)
