@@ -170,10 +170,15 @@ private:
     bool IsRegistered(const void* ptr);
     bool IsRegistered(const void* ptr, bool home);
     Leaf* LeafFor(uintptr_t address);
+    // The leaf the home thread remembers for the address; null when it remembers none.
+    Leaf* RememberedLeaf(uintptr_t address);
+    static bool HasBit(const Leaf* leaf, uintptr_t address);
     bool IsHome() const;
     void CountIn(size_t size, bool home);
     void CountOut(size_t size, bool home);
     void* AllocateListed(size_t size);
+    // Every request the home thread's lists do not serve.
+    void* AllocateUnlisted(size_t size, int align);
     bool ListFreed(void* ptr, size_t size);
     // A freed block marked listed and linked at the head of a class list (the home list or the
     // kept one); a listed block made live again for a request of `size`.
@@ -190,6 +195,7 @@ private:
     bool KeepFreed(void* ptr, size_t size, bool home);
     void ReleaseListed(bool unregister);
     void DeallocateOwned(void* ptr, uint64_t header, bool home);
+    bool DeallocateIfOwnedUnlisted(void* ptr);
 
     Region m_Regions[kRegionCount];
     class BlockTable* m_Outside;  // blocks the bitmap cannot hold; null when it could not be made

@@ -350,24 +350,35 @@ OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr
 }
 
 template <class LLAlloc>
+OLVEX_HOT_PATH typename OlvexDefaultAllocator<LLAlloc>::Leaf* OlvexDefaultAllocator<LLAlloc>::RememberedLeaf(uintptr_t a)
+{
+    int slot = static_cast<int>((a >> 13) & (FreeLists::kLeafSlots - 1));
+    return m_Lists->leafKeys[slot] == (a >> 13) ? m_Lists->leaves[slot] : nullptr;
+}
+
+template <class LLAlloc>
+OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::HasBit(const Leaf* leaf, uintptr_t a)
+{
+    return leaf && (Load(leaf->words[(a >> 9) & 15]) & (1u << ((a >> 4) & 31)));
+}
+
+template <class LLAlloc>
 OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr, bool home)
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
     Leaf* leaf = nullptr;
     if (home && m_Lists)
     {
-        int slot = static_cast<int>((a >> 13) & (FreeLists::kLeafSlots - 1));
-        if (m_Lists->leafKeys[slot] == (a >> 13))
-            leaf = m_Lists->leaves[slot];
-        else if ((leaf = LeafFor(a)) != nullptr)
+        if ((leaf = RememberedLeaf(a)) == nullptr && (leaf = LeafFor(a)) != nullptr)
         {
+            int slot = static_cast<int>((a >> 13) & (FreeLists::kLeafSlots - 1));
             m_Lists->leafKeys[slot] = a >> 13;
             m_Lists->leaves[slot] = leaf;
         }
     }
     else
         leaf = LeafFor(a);
-    if (leaf && (Load(leaf->words[(a >> 9) & 15]) & (1u << ((a >> 4) & 31))))
+    if (HasBit(leaf, a))
         return true;
     return Load(m_OutsideCount) > 0 && m_Outside->Find(ptr, nullptr);
 }
@@ -697,12 +708,19 @@ void OlvexDefaultAllocator<LLAlloc>::EndOfFrame(bool final)
 template <class LLAlloc>
 void* OlvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
 {
-    bool home = IsHome();
-    if (home && align == 16 && size <= kLargestCachedBlock && m_Lists && LLAlloc::IsCLibrary())
+    // The home thread's pop saves no registers: every other path is a call away.
+    if (align == 16 && size <= kLargestCachedBlock && IsHome() && m_Lists && LLAlloc::IsCLibrary())
     {
         if (void* user = AllocateListed(size))
             return user;
     }
+    return AllocateUnlisted(size, align);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void* OlvexDefaultAllocator<LLAlloc>::AllocateUnlisted(size_t size, int align)
+{
+    bool home = IsHome();
     if (CanKeep(size, align))
     {
         if (void* user = TakeKept(size, home))
@@ -756,8 +774,26 @@ void OlvexDefaultAllocator<LLAlloc>::Deallocate(void* ptr)
 template <class LLAlloc>
 bool OlvexDefaultAllocator<LLAlloc>::DeallocateIfOwned(void* ptr)
 {
-    // Ownership is settled before the header is read: a foreign pointer may have none. A
-    // listed block is a free one, owned by nobody.
+    // The home thread's free of a block whose leaf it remembers, onto a list with room, saves
+    // no registers: every other case is a call away. Ownership is settled before the header is
+    // read: a foreign pointer may have none. A listed block is a free one, owned by nobody.
+    if (ptr && IsHome() && m_Lists && LLAlloc::IsCLibrary())
+    {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
+        if (HasBit(RememberedLeaf(a), a))
+        {
+            const uint64_t header = LoadHeader(ptr);
+            const size_t size = static_cast<size_t>(header >> 1);
+            if (!(header & kListedMark) && size <= kLargestCachedBlock && ListFreed(ptr, size))
+                return true;
+        }
+    }
+    return DeallocateIfOwnedUnlisted(ptr);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) bool OlvexDefaultAllocator<LLAlloc>::DeallocateIfOwnedUnlisted(void* ptr)
+{
     if (!ptr)
         return false;
     bool home = IsHome();

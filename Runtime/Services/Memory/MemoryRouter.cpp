@@ -58,12 +58,26 @@ const char* MemoryLabelName(MemoryLabel label)
     return kLabelNames[label];
 }
 
-MemoryRouter* GetMemoryRouter()
+namespace
+{
+MemoryRouter* g_Router;  // published once built
+
+__attribute__((noinline, cold)) MemoryRouter* BuildMemoryRouter()
 {
     // Built on first use, in static storage, and never destroyed: static destructors may
     // still free through it.
     static MemoryRouter* router = new (g_RouterStorage) MemoryRouter(kProcessRouterMode);
+    __atomic_store_n(&g_Router, router, __ATOMIC_RELEASE);
     return router;
+}
+}
+
+// Every labelled allocation asks for the router: after the first, one load.
+MemoryRouter* GetMemoryRouter()
+{
+    if (MemoryRouter* router = __atomic_load_n(&g_Router, __ATOMIC_ACQUIRE)) [[likely]]
+        return router;
+    return BuildMemoryRouter();
 }
 
 MemoryRouter::MemoryRouter(MemoryRouterMode mode)
@@ -183,9 +197,53 @@ void MemoryRouter::CreateStandardAllocators()
     m_Allocators[m_AllocatorCount++] = profiler;
     for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_Labels[label].allocator = profiler;
+
+    for (LabelEntry& entry : m_Labels)
+        entry.flags |= (entry.flags & kTemporaryLabelFlag) ? kAllocatesDirectlyFlag
+                                                           : kAllocatesDirectlyFlag | kFreesDirectlyFlag;
+}
+
+// A built-in label in allocator mode, once the standard allocators are made, goes straight to
+// its allocator (the thread's stack for TempAlloc): the checks of the full path would all pass.
+// The flag is set and cleared with the allocators, at start-up and shutdown.
+inline __attribute__((always_inline)) void* MemoryRouter::AllocateLabelled(size_t size, int align, MemoryLabel label,
+                                                                          int options, const char* file, int line)
+{
+    if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) &&
+        (m_Labels[label].flags & kAllocatesDirectlyFlag)) [[likely]]
+    {
+        size = size ? size : 1;
+        align = NormalizeAlignment(align);
+        if (void* block = m_Labels[label].allocator->Allocate(size, align)) [[likely]]
+            return block;
+        return Unserved(size, align, label, options, file, line);
+    }
+    return AllocateUnrouted(size, align, label, options, file, line);
+}
+
+// A request the label's allocator refused (or, for TempAlloc, a thread without a stack): a
+// TempAlloc one is tried as Default; what is still refused is reported unless asked for null.
+__attribute__((noinline)) void* MemoryRouter::Unserved(size_t size, int align, MemoryLabel label, int options,
+                                                       const char* file, int line)
+{
+    if (label == kMemTempAlloc)
+    {
+        label = kMemDefault;
+        if (void* block = LabelAllocator(label)->Allocate(size, align))
+            return block;
+    }
+    if (!(options & kAllocReturnNullOnFailure))
+        ReportOutOfMemory(size, align, label, line, file);
+    return nullptr;
 }
 
 void* MemoryRouter::Allocate(size_t size, int align, MemoryLabel label, int options, const char* file, int line)
+{
+    return AllocateLabelled(size, align, label, options, file, line);
+}
+
+__attribute__((noinline)) void* MemoryRouter::AllocateUnrouted(size_t size, int align, MemoryLabel label, int options,
+                                                               const char* file, int line)
 {
     if (size == 0)
         size = 1;
@@ -195,26 +253,25 @@ void* MemoryRouter::Allocate(size_t size, int align, MemoryLabel label, int opti
     if (!m_Initialized)
         return m_Fallback->Allocate(size, align);
 
-    if (label == kMemTempAlloc)
+    if (BaseAllocator* allocator = label == kMemTempAlloc ? m_ThreadTemp : LabelAllocator(label))
     {
-        if (m_ThreadTemp)
-        {
-            if (void* block = m_ThreadTemp->Allocate(size, align))
-                return block;
-        }
-        label = kMemDefault;
+        if (void* block = allocator->Allocate(size, align))
+            return block;
     }
-    if (void* block = LabelAllocator(label)->Allocate(size, align))
-        return block;
-    if (!(options & kAllocReturnNullOnFailure))
-        ReportOutOfMemory(size, align, label, line, file);
-    return nullptr;
+    return Unserved(size, align, label, options, file, line);
 }
 
 void MemoryRouter::Deallocate(void* ptr, MemoryLabel label)
 {
     if (!ptr)
         return;
+    if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) &&
+        (m_Labels[label].flags & kFreesDirectlyFlag)) [[likely]]
+    {
+        if (!m_Labels[label].allocator->DeallocateIfOwned(ptr))
+            FreeUnowned(ptr);
+        return;
+    }
     if (m_Mode == MemoryRouterMode::Direct)
     {
         DeallocateDirect(ptr);
@@ -442,7 +499,10 @@ void MemoryRouter::ReleaseThreadAllocators()
     }
     m_AllocatorCount = 0;
     for (int i = 0; i < kMemLabelCount; ++i)
+    {
         m_Labels[i].allocator = m_Fallback;
+        m_Labels[i].flags &= ~(kAllocatesDirectlyFlag | kFreesDirectlyFlag);
+    }
     m_RegionUsed = m_RegionMark;
 }
 
@@ -524,12 +584,12 @@ void ReleaseCurrentThreadAllocators()
 
 void* LabelAlloc(size_t size, MemoryLabel label, int, int align, const char* file, int line)
 {
-    return GetMemoryRouter()->Allocate(size, align, label, 0, file, line);
+    return GetMemoryRouter()->AllocateLabelled(size, align, label, 0, file, line);
 }
 
 void* LabelAllocEx(size_t size, int align, MemoryLabel label, int options, const char* file, int line)
 {
-    return GetMemoryRouter()->Allocate(size, align, label, options, file, line);
+    return GetMemoryRouter()->AllocateLabelled(size, align, label, options, file, line);
 }
 
 void* LabelRealloc(void* ptr, size_t size, int align, MemoryLabel label, int options, const char* file, int line)

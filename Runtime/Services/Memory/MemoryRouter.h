@@ -157,6 +157,16 @@ private:
     };
     struct DirectState;
     static const uint32_t kTemporaryLabelFlag = 2;
+    // Served by the label's allocator with no further check; a temporary label frees through
+    // its own path still.
+    static const uint32_t kAllocatesDirectlyFlag = 4;
+    static const uint32_t kFreesDirectlyFlag = 8;
+
+    friend void* LabelAlloc(size_t, MemoryLabel, int, int, const char*, int);
+    friend void* LabelAllocEx(size_t, int, MemoryLabel, int, const char*, int);
+    void* AllocateLabelled(size_t size, int align, MemoryLabel label, int options, const char* file, int line);
+    void* AllocateUnrouted(size_t size, int align, MemoryLabel label, int options, const char* file, int line);
+    void* Unserved(size_t size, int align, MemoryLabel label, int options, const char* file, int line);
 
     void* PlaceInRegion(size_t size);
     template <class T, class... Args>

@@ -365,9 +365,19 @@ TEST(MemoryRouterTest, AfterTheMainThreadReleasesEveryLabelIsServedByTheFallback
         router->Deallocate(block, label);
     }
     EXPECT_EQ(router->FallbackAllocator()->AllocationCount(), 0);
-    // And it can start again.
+    // And it can start again, each label served by its new allocator and no longer the fallback.
     router->InitThreadTempAllocator(0);
     EXPECT_EQ(router->AllocatorCount(), 6);
+    for (MemoryLabel label : {kMemDefault, kMemNewDelete, kMemTexture, kMemBaseObject})
+    {
+        const int live = router->AllocatorForLabel(label)->AllocationCount();  // the new stack's record
+        void* block = router->Allocate(50, 16, label, 0, "", 0);
+        ASSERT_NE(block, nullptr) << label;
+        EXPECT_EQ(router->FindOwningAllocator(block), router->AllocatorForLabel(label)) << label;
+        router->Deallocate(block, label);
+        EXPECT_EQ(router->AllocatorForLabel(label)->AllocationCount(), live) << label;
+    }
+    EXPECT_EQ(router->FallbackAllocator()->AllocationCount(), 0);
 }
 
 TEST(MemoryRouterTest, CustomLabelsWithoutAnAllocatorAreServedAsDefault)
