@@ -217,7 +217,6 @@ bool InstanceIDToObjectMap::InsertIndexed(int32_t id, Object* object, int classI
     return InsertIndexedSlow(m_Others, m_Indexed, id, object, classID);
 }
 
-
 bool InstanceIDToObjectMap::EraseIndexed(int32_t id)
 {
     const uint32_t biased = static_cast<uint32_t>(id) + kBias;

@@ -372,6 +372,15 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
         m_Objects.resize(static_cast<size_t>(filled));
         return false;
     };
+    // Makes an entry's start absolute; false when the object would lie outside the file.
+    const auto place = [&](SerializedObjectEntry& entry, uint32_t start) {
+        const uint64_t absoluteStart = uint64_t(start) + dataOffset;
+        if (absoluteStart > 0xFFFFFFFFu || absoluteStart + entry.byteSize > 0xFFFFFFFFu ||
+            absoluteStart + entry.byteSize > objectLimit)
+            return false;
+        entry.byteStart = static_cast<uint32_t>(absoluteStart);
+        return true;
+    };
     // Written tables list their path ids in rising order: noted while parsing, it spares the
     // order and repeat checks below two more passes over the table.
     bool rising = true;
@@ -384,11 +393,8 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
         {
             SerializedObjectEntry& entry = table[filled];
             MetadataCursor::DecodeObjectEntry(at, entry);
-            const uint64_t absoluteStart = uint64_t(entry.byteStart) + dataOffset;
-            if (absoluteStart > 0xFFFFFFFFu || absoluteStart + entry.byteSize > 0xFFFFFFFFu ||
-                absoluteStart + entry.byteSize > objectLimit)
+            if (!place(entry, entry.byteStart))
                 return refuse();
-            entry.byteStart = static_cast<uint32_t>(absoluteStart);
             rising = rising && (filled == 0 || previous < entry.pathID);
             previous = entry.pathID;
         }
@@ -398,11 +404,8 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
         SerializedObjectEntry& entry = table[filled];
         if (takeWhole && cursor.TakeObjectEntry(entry))
         {
-            const uint64_t absoluteStart = uint64_t(entry.byteStart) + dataOffset;
-            if (absoluteStart > 0xFFFFFFFFu || absoluteStart + entry.byteSize > 0xFFFFFFFFu ||
-                absoluteStart + entry.byteSize > objectLimit)
+            if (!place(entry, entry.byteStart))
                 return refuse();
-            entry.byteStart = static_cast<uint32_t>(absoluteStart);
             rising = rising && (filled == 0 || table[filled - 1].pathID < entry.pathID);
             continue;
         }
@@ -417,11 +420,8 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
             entry.extraByte = cursor.Read<uint8_t>();
         if (cursor.Failed())
             return refuse();
-        const uint64_t absoluteStart = uint64_t(start) + dataOffset;
-        if (absoluteStart > 0xFFFFFFFFu || absoluteStart + entry.byteSize > 0xFFFFFFFFu ||
-            absoluteStart + entry.byteSize > objectLimit)
+        if (!place(entry, start))
             return refuse();
-        entry.byteStart = static_cast<uint32_t>(absoluteStart);
         rising = rising && (filled == 0 || table[filled - 1].pathID < entry.pathID);
     }
 
