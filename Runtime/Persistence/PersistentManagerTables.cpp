@@ -8,8 +8,6 @@
 
 // --- InstanceIDRemapper ------------------------------------------------------------------------
 
-// Only local ids from 0 to the file's highest take block ids: a negative one would land on ids
-// handed out before the block, one past the highest on ids handed out after it.
 bool InstanceIDRemapper::InstanceIDToIdentifier(InstanceID id, SerializedObjectIdentifier& out) const
 {
     if (m_BlockFileIndex != -1 && id >= m_BlockBase && id <= m_BlockEnd)

@@ -76,6 +76,8 @@ public:
 
 private:
     InstanceID IdentifierToInstanceIDOutsideBlock(const SerializedObjectIdentifier& identifier);
+    // Only local ids from 0 to the file's highest take block ids: a negative one would land on ids
+    // handed out before the block, one past the highest on ids handed out after it.
     bool InBlock(const SerializedObjectIdentifier& identifier) const
     {
         return identifier.fileIndex == m_BlockFileIndex && identifier.localIdentifier >= 0 &&

@@ -639,7 +639,6 @@ bool SerializedAssetFile::GetProduceData(int64_t pathID, int* outClassID, Script
     return true;
 }
 
-
 const TypeTree* SerializedAssetFile::FindTypeTreeOfObject(int64_t pathID) const
 {
     const SerializedObjectEntry* entry = Find(pathID);

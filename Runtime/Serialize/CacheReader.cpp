@@ -58,18 +58,6 @@ ResourceImage::~ResourceImage()
 
 // ---------------------------------------------------------------- block reader
 
-void CacheBlockReader::Bind(CacheReaderBase* source, size_t start, size_t size, size_t blockSize, size_t fileLength)
-{
-    m_Source = source;
-    m_BlockSize = blockSize;
-    m_FileLength = fileLength;
-    m_RangeStart = start;
-    m_RangeEnd = start + size;
-    m_Failed = false;
-    m_Block = -1;
-    m_Current = m_Begin = m_End = m_BlockEnd = nullptr;
-}
-
 void CacheBlockReader::Init(CacheReaderBase* source, size_t start, size_t size)
 {
     Bind(source, start, size, source->GetCacheSize(), source->GetFileLength());
@@ -89,20 +77,6 @@ void CacheBlockReader::LockBlock(int block)
     uint8_t* end = nullptr;
     m_Source->LockCacheBlock(block, &begin, &end);
     UseBlock(block, begin, end);
-}
-
-void CacheBlockReader::UseBlock(int block, uint8_t* begin, uint8_t* end)
-{
-    m_Block = block;
-    m_Begin = begin;
-    m_BlockEnd = end;
-    const size_t blockStart = static_cast<size_t>(block) * m_BlockSize;
-    size_t readable = static_cast<size_t>(end - begin);
-    // The readable part stops at the range end so the fast path never leaves the object.
-    if (blockStart + readable > m_RangeEnd)
-        readable = m_RangeEnd > blockStart ? m_RangeEnd - blockStart : 0;
-    m_End = begin + readable;
-    m_Current = begin;
 }
 
 void CacheBlockReader::ReleaseBlock()

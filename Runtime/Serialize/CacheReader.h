@@ -110,18 +110,8 @@ public:
             InitReleasingHeld(source, start, size, held);
             return;
         }
-        m_Source = source;
-        m_BlockSize = held.blockSize;
-        m_FileLength = held.fileLength;
-        m_RangeStart = start;
-        m_RangeEnd = start + size;
-        m_Failed = false;
-        m_Block = held.block;
-        m_Begin = held.begin;
-        m_BlockEnd = held.end;
-        // The readable part stops at the range end so the fast path never leaves the object.
-        const size_t readable = static_cast<size_t>(held.end - held.begin);
-        m_End = held.start + readable > m_RangeEnd ? held.begin + (m_RangeEnd - held.start) : held.end;
+        Bind(source, start, size, held.blockSize, held.fileLength);
+        UseBlock(held.block, held.begin, held.end);
         m_Current = held.begin + (start - held.start);
         held.source = nullptr;
         held.block = -1;
@@ -214,9 +204,32 @@ private:
         held.end = m_BlockEnd;
         m_Block = -1;
     }
-    void Bind(CacheReaderBase* source, size_t start, size_t size, size_t blockSize, size_t fileLength);
+    // Inline: the held-block Init above takes both once per object.
+    void Bind(CacheReaderBase* source, size_t start, size_t size, size_t blockSize, size_t fileLength)
+    {
+        m_Source = source;
+        m_BlockSize = blockSize;
+        m_FileLength = fileLength;
+        m_RangeStart = start;
+        m_RangeEnd = start + size;
+        m_Failed = false;
+        m_Block = -1;
+        m_Current = m_Begin = m_End = m_BlockEnd = nullptr;
+    }
     void LockBlock(int block);
-    void UseBlock(int block, uint8_t* begin, uint8_t* end);
+    void UseBlock(int block, uint8_t* begin, uint8_t* end)
+    {
+        m_Block = block;
+        m_Begin = begin;
+        m_BlockEnd = end;
+        const size_t blockStart = static_cast<size_t>(block) * m_BlockSize;
+        size_t readable = static_cast<size_t>(end - begin);
+        // The readable part stops at the range end so the fast path never leaves the object.
+        if (blockStart + readable > m_RangeEnd)
+            readable = m_RangeEnd > blockStart ? m_RangeEnd - blockStart : 0;
+        m_End = begin + readable;
+        m_Current = begin;
+    }
     void ReleaseBlock();
 
     uint8_t* m_Current = nullptr;
