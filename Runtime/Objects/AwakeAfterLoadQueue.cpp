@@ -65,34 +65,36 @@ namespace
 {
 // Everything of an add but the next object of a run into a bucket with room: a new run's bucket,
 // or a bucket that grows. Out of line, so the common case saves no registers.
-[[gnu::noinline]] void AddOutOfRun(dynamic_array<AwakeAfterLoadQueue::Entry>& bucket, Object* object, int classID)
+[[gnu::noinline]] void AddOutOfRun(dynamic_array<AwakeAfterLoadQueue::Entry>& bucket, Object* object, InstanceID id,
+                                   int classID)
 {
-    bucket.push_back(AwakeAfterLoadQueue::Entry{object, object->GetInstanceID(), classID});
+    bucket.push_back(AwakeAfterLoadQueue::Entry{object, id, classID});
 }
 } // namespace
 
-void AwakeAfterLoadQueue::Add(Object* object)
+void AwakeAfterLoadQueue::Add(Object* object) { Add(object, object->GetInstanceID(), object->GetClassID()); }
+
+void AwakeAfterLoadQueue::Add(Object* object, InstanceID id, int classID)
 {
     // Objects come in runs of one class, and only a transform's bucket depends on the object
     // (on its parent): every other class's bucket is worked out once per run.
-    const int classID = object->GetClassID();
     if (classID != m_LastClassID) [[unlikely]]
     {
         const int bucket = BucketOf(object);
         const bool ofTheClass = !IsDerivedFromClassID(classID, kClassID_Transform);
         m_LastClassID = ofTheClass ? classID : kNoClass;
         m_LastBucket = bucket;
-        AddOutOfRun(m_Buckets[bucket], object, classID);
+        AddOutOfRun(m_Buckets[bucket], object, id, classID);
         return;
     }
     dynamic_array<Entry>& bucket = m_Buckets[m_LastBucket];
     // The same test as the append's own, so the append below never grows.
     if (bucket.size() + 1 > bucket.capacity()) [[unlikely]]
     {
-        AddOutOfRun(bucket, object, classID);
+        AddOutOfRun(bucket, object, id, classID);
         return;
     }
-    bucket.push_back(Entry{object, object->GetInstanceID(), classID});
+    bucket.push_back(Entry{object, id, classID});
 }
 
 size_t AwakeAfterLoadQueue::size() const

@@ -58,6 +58,9 @@ public:
 
     void Reserve(size_t count);
     void Add(Object* object);
+    // The same for an object whose id and class id (as its class bits hold it) the caller knows:
+    // the objects of a run are queued without being read.
+    void Add(Object* object, InstanceID id, int classID);
     size_t size() const;
     const dynamic_array<Entry>& GetBucket(int index) const { return m_Buckets[index]; }
 

@@ -100,7 +100,9 @@ Object* PersistentManager::CreateLoadingEntryLocked(SerializedAssetFile& file, i
     Object* shell = ProduceObjectShell(file, fileIndex, localIdentifier, id, stored);
     if (shell == nullptr)
         return nullptr;
-    m_Loading.InsertShell(id, shell, requested);
+    // Asked while the shell is still in the cache: integration then queues and maps the object
+    // without reading it.
+    m_Loading.InsertShell(id, shell, requested, shell->ClassIDOfInstance());
     return shell;
 }
 
@@ -300,8 +302,9 @@ void PersistentManager::IntegrateAllThreadedObjects()
         // again. The map's lock is held until the entries have left the table, so no thread
         // finds an object in both.
         LockInstanceIDToObjectMap();
+        InstanceIDToObjectMap& objects = *GetInstanceIDToObjectMap();
         m_Loading.ForEach(
-            [&](InstanceID, const LoadingObjectEntry& entry)
+            [&](InstanceID id, const LoadingObjectEntry& entry)
             {
                 // An entry still being read on the loading thread waits for the next integration.
                 if (!entry.readComplete)
@@ -309,8 +312,19 @@ void PersistentManager::IntegrateAllThreadedObjects()
                     ++waiting;
                     return;
                 }
-                queue.Add(entry.object);
-                SetClassIDAndAddToInstanceIDMap(entry.object);
+                if (entry.reportedClassID < 0) [[unlikely]]
+                {
+                    queue.Add(entry.object);
+                    SetClassIDAndAddToInstanceIDMap(entry.object);
+                    return;
+                }
+                // The shell's class bits were set from the same answer when it was made, and
+                // keep only what fits above their shift.
+                const int classBits = static_cast<int>(static_cast<uint32_t>(entry.reportedClassID)
+                                                           << Object::kClassIDShift >>
+                                                       Object::kClassIDShift);
+                queue.Add(entry.object, id, classBits);
+                objects.insert(id, entry.object, entry.reportedClassID);
             });
         if (waiting == 0)
             m_Loading.clear();

@@ -220,23 +220,27 @@ LoadingObjectTable::iterator LoadingObjectTable::Find(InstanceID id) const
 
 std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::insert(InstanceID id, const LoadingObjectEntry& entry)
 {
-    return Insert(id, entry.object, entry.storedType, entry.converted, entry.readComplete, entry.requested);
+    return Insert(id, entry.object, entry.storedType, entry.converted, entry.readComplete, entry.requested,
+                  entry.reportedClassID);
 }
 
-std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::insert(InstanceID id, Object* shell, bool requested)
+std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::insert(InstanceID id, Object* shell, bool requested,
+                                                                         int32_t reportedClassID)
 {
-    return Insert(id, shell, nullptr, 0, 0, requested ? 1 : 0);
+    return Insert(id, shell, nullptr, 0, 0, requested ? 1 : 0, reportedClassID);
 }
 
 inline std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::Insert(InstanceID id, Object* object,
                                                                                 const TypeTree* storedType,
                                                                                 uint8_t converted,
                                                                                 uint8_t readComplete,
-                                                                                uint8_t requested)
+                                                                                uint8_t requested,
+                                                                                int32_t reportedClassID)
 {
     if (value_type* slot = DenseSlot(id))
     {
-        const bool inserted = StoreInSlot(slot, id, object, storedType, converted, readComplete, requested);
+        const bool inserted =
+            StoreInSlot(slot, id, object, storedType, converted, readComplete, requested, reportedClassID);
         return {iterator(this, slot, m_Hash.end()), inserted};
     }
     LoadingObjectEntry entry;
@@ -245,6 +249,7 @@ inline std::pair<LoadingObjectTable::iterator, bool> LoadingObjectTable::Insert(
     entry.converted = converted;
     entry.readComplete = readComplete;
     entry.requested = requested;
+    entry.reportedClassID = reportedClassID;
     auto inserted = m_Hash.insert(id, entry);
     if (inserted.second && !requested)
         ++m_Unrequested;

@@ -137,6 +137,9 @@ struct LoadingObjectEntry
     uint8_t converted = 0;
     uint8_t readComplete = 0;
     uint8_t requested = 0; // 0: a shell made only because a reference to it was read
+    // What the object's ClassIDOfInstance answered when its shell was made (-1: not asked), so
+    // integration queues and maps it without touching the object again.
+    int32_t reportedClassID = -1;
 };
 
 // Objects being loaded, keyed by instance id; -1 and -2 are never ids of file objects.
@@ -216,14 +219,15 @@ public:
     std::pair<iterator, bool> insert(InstanceID id, const LoadingObjectEntry& entry);
     // The entry of a shell just made (nothing read yet). Taking the two fields in registers spares
     // the copy of an entry the caller has just stored, which waits on those stores.
-    std::pair<iterator, bool> insert(InstanceID id, Object* shell, bool requested);
+    // reportedClassID: the shell's ClassIDOfInstance, when the caller asked it (-1: not asked).
+    std::pair<iterator, bool> insert(InstanceID id, Object* shell, bool requested, int32_t reportedClassID = -1);
     // The same without an iterator to hand back, inline for an id of the dense range (a
     // whole-file load makes one such shell per object); true when inserted.
-    bool InsertShell(InstanceID id, Object* shell, bool requested)
+    bool InsertShell(InstanceID id, Object* shell, bool requested, int32_t reportedClassID = -1)
     {
         if (value_type* slot = DenseSlot(id))
-            return StoreInSlot(slot, id, shell, nullptr, 0, 0, requested ? 1 : 0);
-        return insert(id, shell, requested).second;
+            return StoreInSlot(slot, id, shell, nullptr, 0, 0, requested ? 1 : 0, reportedClassID);
+        return insert(id, shell, requested, reportedClassID).second;
     }
     void erase(iterator it);
     size_t erase(InstanceID id);
@@ -292,7 +296,7 @@ private:
     LoadingObjectEntry* FindEntryInMap(InstanceID id) const;
     // Fills an unused dense slot; false, changing nothing, when id has the slot already.
     bool StoreInSlot(value_type* slot, InstanceID id, Object* object, const TypeTree* storedType, uint8_t converted,
-                     uint8_t readComplete, uint8_t requested)
+                     uint8_t readComplete, uint8_t requested, int32_t reportedClassID)
     {
         if (slot->first == id)
             return false;
@@ -302,6 +306,7 @@ private:
         slot->second.converted = converted;
         slot->second.readComplete = readComplete;
         slot->second.requested = requested;
+        slot->second.reportedClassID = reportedClassID;
         m_DenseObjects[slot - m_Dense] = object != nullptr ? object : Gone();
         ++m_DenseUsed;
         m_Unrequested += requested ? 0 : 1;
@@ -322,7 +327,7 @@ private:
         return static_cast<uint64_t>(static_cast<int64_t>(id) - m_DenseBase);
     }
     std::pair<iterator, bool> Insert(InstanceID id, Object* object, const TypeTree* storedType, uint8_t converted,
-                                     uint8_t readComplete, uint8_t requested);
+                                     uint8_t readComplete, uint8_t requested, int32_t reportedClassID);
     void FreeDense();
     void FreeDenseArrays();
 

@@ -21,7 +21,7 @@ class FileCacherRead : public CacheReaderBase
 {
 public:
     static constexpr size_t kSerializedFileBlockSize = 7168;
-    static constexpr int kMaxRunBlocks = 16;
+    static constexpr int kMaxRunBlocks = 32;
 
     FileCacherRead(const char* path, size_t blockSize);
     // Waits for both slots, frees them, then closes the file on the read thread.

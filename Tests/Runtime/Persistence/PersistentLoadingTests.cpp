@@ -12,6 +12,7 @@
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 namespace
@@ -411,6 +412,47 @@ TEST_F(LoadingTest, ScenesLoadedBackToBackAreAllIntegratedWhateverTheirNumbering
     for (const Load& load : loads)
         for (size_t i = 0; i < load.ids.size(); ++i)
             EXPECT_EQ(ValueOf(FindLoadedObject(load.ids[i])), load.values[i]) << load.path << " " << i;
+}
+
+// Integration enters each object into the map with the class its shell reported when it was
+// made, without asking the object again: from a scene's slots, from slots a later scene moved
+// aside, and from a batch that had no slots at all.
+TEST_F(LoadingTest, IntegratedObjectsCarryTheClassTheyReportIntoTheMap)
+{
+    WriteProbeFile("classesA", {{1, kClassID_Material, 1}, {2, kClassID_GUILayer, 2}, {3, kClassID_Mesh, 3}});
+    WriteProbeFile("classesB", {{1, kClassID_GUILayer, 4}, {2, kClassID_MasterServerInterface, 5}});
+    const std::string batchPath = "mem:/classesC";
+    const InstanceID batch[] = {ID(batchPath, 1), ID(batchPath, 2)};
+    WriteProbeFile("classesC", {{1, kClassID_Mesh, 6}, {2, kClassID_GUILayer, 7}});
+
+    std::vector<InstanceID> all;
+    for (const char* path : {"mem:/classesA", "mem:/classesB"})
+    {
+        std::vector<int64_t> locals;
+        std::vector<InstanceID> ids;
+        ASSERT_FALSE(pm().LoadFileCompletelyThreaded(path, locals, ids, -1, 1, nullptr)) << path;
+        all.insert(all.end(), ids.begin(), ids.end());
+    }
+    pm().LoadObjectsThreaded(batch, 2, nullptr);
+    all.insert(all.end(), std::begin(batch), std::end(batch));
+    for (InstanceID id : all)
+        Track(id);
+    pm().IntegrateAllThreadedObjects();
+
+    const int expected[] = {kClassID_Material, kClassID_GUILayer, kClassID_Mesh, kClassID_GUILayer,
+                            kClassID_MasterServerInterface, kClassID_Mesh, kClassID_GUILayer};
+    ASSERT_EQ(all.size(), std::size(expected));
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        Object* object = FindLoadedObject(all[i]);
+        ASSERT_NE(object, nullptr) << i;
+        EXPECT_EQ(object->ClassIDOfInstance(), expected[i]) << i;
+        EXPECT_EQ(object->GetClassID(), expected[i]) << i;
+        EXPECT_EQ(InstanceIDTable::Find(all[i]).classID, static_cast<uint32_t>(expected[i])) << i;
+        // A typed reference checks the class the map recorded.
+        EXPECT_EQ(static_cast<Component*>(PPtr<Component>(all[i])) != nullptr, expected[i] == kClassID_GUILayer) << i;
+    }
+    EXPECT_EQ(AwakeJournal().size(), all.size());
 }
 
 TEST_F(LoadingTest, ASceneFileWhoseIDsCannotFitIsRefusedWithAMessage)
