@@ -19,6 +19,19 @@ namespace
 {
 const int kScriptBehaviourClassID = 114;
 
+// The class an object stored under a class id loads as: a few classes were renumbered.
+int16_t LoadedClassID(int16_t storedClassID)
+{
+    switch (storedClassID)
+    {
+    case 241: return 240;
+    case 243: return 273;
+    case 245: return 272;
+    case 1012: return 1011;
+    default: return storedClassID;
+    }
+}
+
 // A bounds-checked cursor over the metadata block. Every value is read in the file's
 // byte order; alignment counts from the start of the block. An overrun sets the failed
 // flag and yields zeros from then on.
@@ -363,9 +376,10 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
     int32_t objectCount = 0;
     if (!cursor.ReadCount(20, &objectCount))
         return false;
-    // The table is sized once from its count and filled in place; on failure it is cut back to
-    // the entries read, as if each had been appended.
-    m_Objects.resize(static_cast<size_t>(objectCount));
+    // Room for the table is made once from its count and each entry is made where it is decoded,
+    // so the table is written once; on failure it is cut back to the entries read.
+    m_Objects.clear();
+    m_Objects.reserve(static_cast<size_t>(objectCount));
     SerializedObjectEntry* const table = m_Objects.data();
     int32_t filled = 0;
     const auto refuse = [&] {
@@ -386,22 +400,29 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
     bool rising = true;
     const bool takeWhole = v >= 15 && !cursor.Swapped();
     // A whole current-format table is checked for length once and decoded straight from its bytes.
+    // Whether any entry names a script type or a renamed class is noted on the way: most tables
+    // have none, and then need no pass to patch them.
+    bool plain = false;
     if (const uint8_t* at = takeWhole ? cursor.TakeObjectEntries(static_cast<size_t>(objectCount)) : nullptr)
     {
+        plain = true;
         int64_t previous = 0;
         for (; filled < objectCount; ++filled, at += MetadataCursor::kObjectEntryStride)
         {
-            SerializedObjectEntry& entry = table[filled];
+            SerializedObjectEntry entry;
             MetadataCursor::DecodeObjectEntry(at, entry);
             if (!place(entry, entry.byteStart))
                 return refuse();
             rising = rising && (filled == 0 || previous < entry.pathID);
             previous = entry.pathID;
+            plain &= (entry.scriptTypeIndex == -1) & (LoadedClassID(entry.classID) == entry.classID);
+            m_Objects.push_back(entry);
         }
     }
+    m_ObjectsNeedPatch = !plain;
     for (; filled < objectCount; ++filled)
     {
-        SerializedObjectEntry& entry = table[filled];
+        SerializedObjectEntry& entry = m_Objects.emplace_back();
         if (takeWhole && cursor.TakeObjectEntry(entry))
         {
             if (!place(entry, entry.byteStart))
@@ -555,6 +576,8 @@ bool SerializedAssetFile::FindScriptFieldOffset(int32_t typeID, uint32_t* outOff
 
 bool SerializedAssetFile::PatchClassIDs()
 {
+    if (!m_ObjectsNeedPatch)
+        return true;
     for (SerializedObjectEntry& entry : m_Objects)
     {
         // An index outside the script list, or a file index outside the external list,
@@ -582,14 +605,7 @@ bool SerializedAssetFile::PatchClassIDs()
                 }
             }
         }
-        switch (entry.classID)
-        {
-        case 241: entry.classID = 240; break;
-        case 243: entry.classID = 273; break;
-        case 245: entry.classID = 272; break;
-        case 1012: entry.classID = 1011; break;
-        default: break;
-        }
+        entry.classID = LoadedClassID(entry.classID);
     }
     return true;
 }

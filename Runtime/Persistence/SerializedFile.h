@@ -195,6 +195,8 @@ private:
     SerializedTypeEntry* m_LastType = nullptr;
     int32_t m_LastTypeID = 0;
     std::vector<SerializedObjectEntry> m_Objects;
+    // False when the table parse saw no entry PatchClassIDs would check or change.
+    bool m_ObjectsNeedPatch = true;
     std::vector<ScriptTypeReference> m_ScriptTypes;
     // A deque never moves its entries when it grows at the end.
     std::deque<ExternalFileReference> m_Externals;

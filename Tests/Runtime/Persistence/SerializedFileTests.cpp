@@ -329,6 +329,30 @@ TEST_F(SerializedFileTest, LegacyClassIDsAndBuiltinScriptsAreRenumbered)
     EXPECT_EQ(218, file->GetClassID(5));
 }
 
+// One entry to renumber in a table of plain ones is found wherever it stands.
+TEST_F(SerializedFileTest, ALoneLegacyClassIDIsRenumberedWhereverItStands)
+{
+    struct Case
+    {
+        uint16_t stored;
+        int loaded;
+    };
+    const Case cases[] = {{241, 240}, {243, 273}, {245, 272}, {1012, 1011}, {242, 242}};
+    const uint16_t plain[] = {1, 4, 21};
+    for (const Case& c : cases)
+        for (int at = 0; at < 3; ++at)
+        {
+            SCOPED_TRACE(std::to_string(c.stored) + " at " + std::to_string(at));
+            SerializedFileLayout layout = RichLayout(15, false);
+            layout.objects.clear();
+            for (int i = 0; i < 3; ++i)
+                layout.objects.push_back(MakeObject(i + 1, i == at ? c.stored : plain[i], {}));
+            ASSERT_EQ(0, Open(WriteSerializedFile(layout)));
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(file->GetClassID(i + 1), i == at ? c.loaded : plain[i]) << "path " << i + 1;
+        }
+}
+
 TEST_F(SerializedFileTest, BrokenTablesAreRefusedWithAMessage)
 {
     struct Case
