@@ -459,6 +459,8 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
             OLVEX_ERROR("Failed to load '%s' because the file does not exist.", path.c_str());
         return true;
     }
+    // Ids listed here from the file's own table never pass its highest.
+    const bool listedFromFile = count == -1;
     if (count == -1)
     {
         localIdentifiers.clear();
@@ -479,7 +481,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
         // The block spans every object of the file, listed or not: a reference to an unlisted
         // object then maps inside the block instead of onto an id handed out later.
         int64_t highest = file->GetHighestID();
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count && !listedFromFile; ++i)
             highest = std::max(highest, localIdentifiers[i]);
         blockBase = m_Remapper.OpenBlock(fileIndex, highest);
         if (blockBase == 0)

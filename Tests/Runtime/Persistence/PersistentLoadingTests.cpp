@@ -346,6 +346,21 @@ TEST_F(LoadingTest, SceneReferencesWithinTheFileResolveToBlockIDs)
     EXPECT_EQ(ValueOf(pm().FindInLoadingTable(base + 2 * 7, true)), 7);
 }
 
+// A caller's list may name ids past the file's highest: the block spans them too.
+TEST_F(LoadingTest, ASceneBlockSpansListedIDsPastTheFilesHighest)
+{
+    pm().ReserveLowInstanceIDs();
+    const std::string path = "mem:/level3";
+    WriteProbeFile("level3", {{3, kClassID_Material, 3}, {7, kClassID_Mesh, 7}});
+    std::vector<int64_t> locals = {3, 50};
+    std::vector<InstanceID> ids(2, 0);
+    ASSERT_FALSE(pm().LoadFileCompletelyThreaded(path, locals, ids, 2, 1, nullptr));
+    Track(ids[0]);
+    const InstanceID base = ids[0] - 2 * 3;
+    EXPECT_EQ(ids[1], base + 2 * 50);
+    EXPECT_GE(pm().GetHighestInstanceID(), base + 2 * 50);
+}
+
 TEST_F(LoadingTest, SceneObjectsAndReferencesOutsideTheBlockGetIDsOfTheirOwn)
 {
     pm().ReserveLowInstanceIDs();
