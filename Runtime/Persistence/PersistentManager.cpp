@@ -410,17 +410,7 @@ InstanceID PersistentManager::LocalIdentifierToInstanceID(const LocalSerializedO
             return 0;
         fileIndex = global->second;
     }
-    const InstanceID id = m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, local.m_PathID});
-    if (m_Remapper.IsBlockOpen() && fileIndex == m_ActiveReadFile)
-    {
-        // A reference read during a whole-file load is usually resolved next, through its
-        // loading slot and, for an object not read yet, the file's object table: both are
-        // random reads of large tables, started here so the references of an array overlap.
-        m_Loading.PrefetchSlot(id);
-        if (const SerializedAssetFile* file = m_Streams[fileIndex].file)
-            file->PrefetchEntry(local.m_PathID);
-    }
-    return id;
+    return m_Remapper.IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, local.m_PathID});
 }
 
 void PersistentManager::SetActiveWriteFileIndex(int fileIndex)

@@ -96,7 +96,6 @@ Object* PersistentManager::FindOrCreateLoadingEntryLocked(SerializedAssetFile& f
 Object* PersistentManager::CreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
                                                     InstanceID id, bool requested, const SerializedObjectEntry* stored)
 {
-    m_Loading.PrefetchSlotForInsert(id); // while the shell is made
     Object* shell = ProduceObjectShell(file, fileIndex, localIdentifier, id, stored);
     if (shell == nullptr)
         return nullptr;
@@ -393,9 +392,7 @@ Object* PersistentManager::FindOrCreateForThreadedLoad(InstanceID id)
     // The dense range is only ever opened on a new block, whose ids no object had before, and
     // objects get ids of a file only through this table: an id whose slot never had an entry is
     // in neither table nor map, and only its shell is left to make.
-    if (m_Loading.DenseSlotNeverUsed(id))
-        m_Loading.PrefetchSlotForInsert(id); // while the file's table is read below
-    else
+    if (!m_Loading.DenseSlotNeverUsed(id))
     {
         auto found = m_Loading.Find(id);
         if (found != m_Loading.end())

@@ -246,22 +246,6 @@ public:
     // no memory was had.
     bool OpenDenseRange(InstanceID base, size_t count);
     size_t DenseRangeSize() const { return m_DenseCount; }
-    // Starts fetching the slot of id (nothing for ids outside the range). The range's place
-    // changes only in OpenDenseRange, under both of the manager's locks, so a thread holding
-    // either may ask; the slot's contents stay the loading lock's.
-    void PrefetchSlot(InstanceID id) const
-    {
-        const uint64_t offset = DenseOffset(id);
-        if ((offset & 1) == 0 && (offset >> 1) < m_DenseCount)
-            __builtin_prefetch(m_DenseObjects + (offset >> 1));
-    }
-    // Starts fetching the slot an insert of id will write (nothing for ids outside the range);
-    // the caller holds the loading lock.
-    void PrefetchSlotForInsert(InstanceID id) const
-    {
-        if (const value_type* slot = DenseSlot(id))
-            __builtin_prefetch(slot, 1);
-    }
     // The object of id's dense slot without building an iterator; null outside the range, for
     // an unused slot and for an entry without object.
     Object* DenseObject(InstanceID id) const

@@ -141,15 +141,6 @@ public:
         }
         return FindBySearch(pathID);
     }
-    // Starts fetching the table entry of a densely numbered path id (a hint; no check).
-    void PrefetchEntry(int64_t pathID) const
-    {
-        if (m_Objects.empty())
-            return;
-        const uint64_t slot = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_Objects.front().pathID);
-        if (slot < m_Objects.size())
-            __builtin_prefetch(&m_Objects[slot]);
-    }
 
     const std::vector<SerializedObjectEntry>& Objects() const { return m_Objects; }
     const std::map<int32_t, SerializedTypeEntry>& Types() const { return m_Types; }
