@@ -214,7 +214,7 @@ void ReadVisited(LineReader& r, const rt::Ref<UIWidgetBase>* slot)
 }
 
 // What the pass reads besides of a widget it refills or re-transforms and patches: the widget's
-// matrices and draw-call place, the texture widget's own fields and kept quad, its game object's
+// matrices and draw-call place, the texture widget's own fields and fill memo, its game object's
 // activity, its geometry buffer, four lists and their items, and its vertices in the draw call's
 // lists. The transform's matrix lines are left out (read through a call that recomputes them).
 void ReadChanged(LineReader& r, UITextureWidget* w)
@@ -222,8 +222,8 @@ void ReadChanged(LineReader& r, UITextureWidget* w)
     r.Span(&w->geometry, &w->panelMatrixStamp + 1);
     r.Span(&w->drawStamp, &w->drawVertexCount + 1);
     r.Span(reinterpret_cast<const char*>(w) + sizeof(UIWidgetBase), w + 1);
-    if (w->keptQuad)
-        r.Span(w->keptQuad.get(), w->keptQuad->Items() + w->keptQuad->Length());
+    if (const rt::Array<uint8_t>* memo = w->geometry->fillMemo.get())
+        r.Span(memo, memo->Items() + memo->Length());
     OlvexEngine::GameObject* go = w->cachedGameObject.get();
     r.Span(&go->m_CachedPtr, &go->m_CachedPtr + 1);
     ::GameObject* native = NativeOf<::GameObject>(go);

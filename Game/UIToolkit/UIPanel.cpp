@@ -210,6 +210,8 @@ void PrefetchAhead(UIPanel::WidgetList* list, int32_t i, const Reads& reads)
                     {
                         PrefetchListItems(g->uvs.get(), all);
                         PrefetchListItems(g->colors.get(), all);
+                        if (w->changed)
+                            PrefetchBytes(g->fillMemo.get(), UIMeshBuffer::kFetchedMemoBytes);
                     }
                 }
 }
