@@ -307,9 +307,9 @@ void UITextureWidget::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* 
 
 bool UITextureWidget::RefillColours()
 {
+    UIMeshBuffer* g = geometry.get();
     // A watched fill is always made afresh: the watcher is told of every fill and may change the
     // lists it is given.
-    UIMeshBuffer* g = geometry.get();
     if (!quadKept || !g->fillMemo || onGeometryFilled)
         return false;
     FastList<Vector3>* verts = g->vertices.get();
