@@ -296,6 +296,8 @@ void UITextureWidget::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* 
     {
         KeptQuad kept;
         kept.inputs = CurrentQuadInputs(width, height);
+        kept.outer = outer;
+        kept.inner = inner;
         std::memcpy(kept.positions, verts->buffer->Items(), sizeof(kept.positions));
         std::memcpy(kept.uvs, uvs->buffer->Items(), sizeof(kept.uvs));
         if (!g->fillMemo || g->fillMemo->Length() != int32_t(sizeof(KeptQuad)))
@@ -330,11 +332,9 @@ bool UITextureWidget::RefillColours()
         std::memcmp(verts->buffer->Items(), kept.positions, sizeof(kept.positions)) != 0 ||
         std::memcmp(uvs->buffer->Items(), kept.uvs, sizeof(kept.uvs)) != 0)
         return false;
-    // What the fill leaves besides the lists.
-    Rect outer, inner;
-    PictureFractions(width, height, outer, inner);
-    outerUV = outer;
-    innerUV = inner;
+    // What the fill leaves besides the lists: the same inputs give the same fractions.
+    outerUV = kept.outer;
+    innerUV = kept.inner;
     std::fill_n(cols->buffer->Items(), 4, ComputeDrawingColor());
     return true;
 }

@@ -44,6 +44,7 @@ public:
         QuadInputs inputs;
         Vector3 positions[4];
         Vector2 uvs[4];
+        Rect outer, inner; // the picture fractions those inputs gave
     };
 
     void ctor();
