@@ -32,6 +32,12 @@ public:
     // Set by `TransformVertices`: panelNormal and panelTangent still follow `normalsMatrix`.
     bool normalsPending;
     Matrix4x4 normalsMatrix;
+    // Bytes the owning widget keeps about its last fill (null when none), read only by its own
+    // refill. Here rather than in the widget so that the panel, which fetches a changing widget's
+    // lists ahead, fetches these with them: a refill otherwise waited on them first thing.
+    rt::Ref<rt::Array<uint8_t>> fillMemo;
+    // The most of `fillMemo` the panel fetches ahead.
+    static constexpr size_t kFetchedMemoBytes = 256;
 
     // A buffer with its four lists made (empty).
     static rt::Ref<UIMeshBuffer> Make();

@@ -210,6 +210,8 @@ void PrefetchAhead(UIPanel::WidgetList* list, int32_t i, const Reads& reads)
                     {
                         PrefetchListItems(g->uvs.get(), all);
                         PrefetchListItems(g->colors.get(), all);
+                        if (w->changed)
+                            PrefetchBytes(g->fillMemo.get(), UIMeshBuffer::kFetchedMemoBytes);
                     }
                 }
 }
@@ -1063,7 +1065,10 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
         UIWidgetBase* w = (*widgetList->buffer)[i].get();
         if (!Alive(w) || w->panel.get() != this || !UIPanelNative::IsEnabled(w))
             continue;
-        if (w->UpdateTransformState(frame) || layoutChanged)
+        // UpdateTransformState's answer for a widget that has not moved and whose transform has not
+        // changed, without the call: most widgets of a large panel, every frame.
+        const bool stands = !w->moved && !staticWidgets && !UIPanelNative::PeekChange(w->cachedTransform.get());
+        if ((stands ? w->changed : w->UpdateTransformState(frame)) || layoutChanged)
         {
             bool byAlpha = true, byPanel = true;
             float cumulative = 0.0f;

@@ -296,22 +296,24 @@ void UITextureWidget::FillGeometry(FastList<Vector3>* verts, FastList<Vector2>* 
     {
         KeptQuad kept;
         kept.inputs = CurrentQuadInputs(width, height);
+        kept.outer = outer;
+        kept.inner = inner;
         std::memcpy(kept.positions, verts->buffer->Items(), sizeof(kept.positions));
         std::memcpy(kept.uvs, uvs->buffer->Items(), sizeof(kept.uvs));
-        if (!keptQuad)
-            keptQuad = rt::NewArray<uint8_t>(int32_t(sizeof(KeptQuad)));
-        std::memcpy(keptQuad->Items(), &kept, sizeof(kept));
+        if (!g->fillMemo || g->fillMemo->Length() != int32_t(sizeof(KeptQuad)))
+            g->fillMemo = rt::NewArray<uint8_t>(int32_t(sizeof(KeptQuad)));
+        std::memcpy(g->fillMemo->Items(), &kept, sizeof(kept));
     }
     RaiseGeometryFilled(first, verts, uvs, cols);
 }
 
 bool UITextureWidget::RefillColours()
 {
+    UIMeshBuffer* g = geometry.get();
     // A watched fill is always made afresh: the watcher is told of every fill and may change the
     // lists it is given.
-    if (!quadKept || !keptQuad || onGeometryFilled)
+    if (!quadKept || !g->fillMemo || onGeometryFilled)
         return false;
-    UIMeshBuffer* g = geometry.get();
     FastList<Vector3>* verts = g->vertices.get();
     FastList<Vector2>* uvs = g->uvs.get();
     FastList<Color32>* cols = g->colors.get();
@@ -325,16 +327,14 @@ bool UITextureWidget::RefillColours()
     const QuadInputs now = CurrentQuadInputs(width, height);
     // Same inputs, and the lists still hold what that fill wrote (nothing wrote over them since).
     KeptQuad kept;
-    std::memcpy(&kept, keptQuad->Items(), sizeof(kept));
+    std::memcpy(&kept, g->fillMemo->Items(), sizeof(kept));
     if (std::memcmp(&now, &kept.inputs, sizeof(now)) != 0 ||
         std::memcmp(verts->buffer->Items(), kept.positions, sizeof(kept.positions)) != 0 ||
         std::memcmp(uvs->buffer->Items(), kept.uvs, sizeof(kept.uvs)) != 0)
         return false;
-    // What the fill leaves besides the lists.
-    Rect outer, inner;
-    PictureFractions(width, height, outer, inner);
-    outerUV = outer;
-    innerUV = inner;
+    // What the fill leaves besides the lists: the same inputs give the same fractions.
+    outerUV = kept.outer;
+    innerUV = kept.inner;
     std::fill_n(cols->buffer->Items(), 4, ComputeDrawingColor());
     return true;
 }

@@ -28,7 +28,7 @@ public:
     int32_t fillTextureWidth;
     int32_t fillTextureHeight;
     bool fillSizeKnown;
-    bool quadKept; // `keptQuad` holds the last fill's simple quad
+    bool quadKept; // the geometry's fill memo holds the last fill's simple quad (a KeptQuad)
     // What the last simple quad was filled from and what it wrote, for `RefillColours`. Apart from
     // the widget, which the panel's pass reads every frame: only a refill reads it.
     struct QuadInputs
@@ -44,8 +44,8 @@ public:
         QuadInputs inputs;
         Vector3 positions[4];
         Vector2 uvs[4];
+        Rect outer, inner; // the picture fractions those inputs gave
     };
-    rt::Ref<rt::Array<uint8_t>> keptQuad; // the bytes of a KeptQuad
 
     void ctor();
 
