@@ -478,8 +478,9 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
         // The block spans every object of the file, listed or not: a reference to an unlisted
         // object then maps inside the block instead of onto an id handed out later.
         int64_t highest = file->GetHighestID();
-        for (int i = 0; i < count && !listedFromFile; ++i)
-            highest = std::max(highest, localIdentifiers[i]);
+        if (!listedFromFile)
+            for (int i = 0; i < count; ++i)
+                highest = std::max(highest, localIdentifiers[i]);
         blockBase = m_Remapper.OpenBlock(fileIndex, highest);
         if (blockBase == 0)
         {

@@ -380,7 +380,6 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
     // so the table is written once; on failure it is cut back to the entries read.
     m_Objects.clear();
     m_Objects.reserve(static_cast<size_t>(objectCount));
-    SerializedObjectEntry* const table = m_Objects.data();
     int32_t filled = 0;
     const auto refuse = [&] {
         m_Objects.resize(static_cast<size_t>(filled));
@@ -398,6 +397,7 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
     // Written tables list their path ids in rising order: noted while parsing, it spares the
     // order and repeat checks below two more passes over the table.
     bool rising = true;
+    int64_t previous = 0;
     const bool takeWhole = v >= 15 && !cursor.Swapped();
     // A whole current-format table is checked for length once and decoded straight from its bytes.
     // Whether any entry names a script type or a renamed class is noted on the way: most tables
@@ -406,7 +406,6 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
     if (const uint8_t* at = takeWhole ? cursor.TakeObjectEntries(static_cast<size_t>(objectCount)) : nullptr)
     {
         plain = true;
-        int64_t previous = 0;
         for (; filled < objectCount; ++filled, at += MetadataCursor::kObjectEntryStride)
         {
             SerializedObjectEntry entry;
@@ -427,7 +426,8 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
         {
             if (!place(entry, entry.byteStart))
                 return refuse();
-            rising = rising && (filled == 0 || table[filled - 1].pathID < entry.pathID);
+            rising = rising && (filled == 0 || previous < entry.pathID);
+            previous = entry.pathID;
             continue;
         }
         entry.pathID = cursor.ReadPathID(v);
@@ -443,7 +443,8 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
             return refuse();
         if (!place(entry, start))
             return refuse();
-        rising = rising && (filled == 0 || table[filled - 1].pathID < entry.pathID);
+        rising = rising && (filled == 0 || previous < entry.pathID);
+        previous = entry.pathID;
     }
 
     // Lookups search by path id: a table stored out of order is sorted here, and one that
