@@ -217,12 +217,9 @@ bool SerializedAssetFile::ReadFile(uint64_t offset, void* buffer, uint64_t lengt
         ReadFileCache(*m_Reader, buffer, start, static_cast<size_t>(length));
         return true;
     }
-    // A large table (the metadata of a file of many objects) takes its whole blocks in one
-    // direct read instead of one read-thread round trip per block.
-    CacheBlockReader reader;
-    reader.Init(m_Reader.get(), start, static_cast<size_t>(length));
-    reader.Read(buffer, static_cast<size_t>(length));
-    reader.End();
+    // A large table (the metadata of a file of many objects) is read in one direct read
+    // instead of one read-thread round trip per block.
+    m_Reader->DirectRead(buffer, start, static_cast<size_t>(length));
     return true;
 }
 

@@ -114,6 +114,23 @@ void FileCacherRead::UnlockCacheBlock(int block)
             slot.locked = false;
 }
 
+void FileCacherRead::ReadAheadAfter(size_t position)
+{
+    if (position >= m_FileSize)
+        return;
+    const int block = static_cast<int>(position / m_BlockSize);
+    for (const Slot& slot : m_Slots)
+        if (Holds(slot, block))
+            return;
+    for (Slot& slot : m_Slots)
+        if (!InProgress(slot) && !slot.locked)
+        {
+            Queue(slot, block, 1);
+            slot.readAhead = true;
+            return;
+        }
+}
+
 void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
 {
     size_t readable = size;
@@ -129,6 +146,7 @@ void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
     m_Direct.size = readable;
     m_Direct.destination = destination;
     QueueAsyncRead(&m_Direct);
+    ReadAheadAfter(position + readable);
     WaitForAsyncRead(&m_Direct);
     if (readable > 0 && m_Direct.status != kAsyncReadDone)
     {

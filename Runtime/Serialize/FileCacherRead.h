@@ -4,7 +4,8 @@
 // consumed. A slot holds a run of consecutive blocks read in one request: one block at first,
 // twice as many each time the reader moves on into the read-ahead (up to kMaxRunBlocks), back to
 // one when it jumps elsewhere, so reading a file front to back wakes the read thread once per run
-// instead of once per block. Large reads bypass the blocks with a direct read.
+// instead of once per block. Large reads bypass the blocks with a direct read, behind which the
+// block where it ends is read ahead.
 //
 // Threads: used by one thread at a time (the persistent manager's loading lock); its reads run
 // on the asynchronous read thread, and a slot's buffer is only touched after waiting for that
@@ -58,6 +59,9 @@ private:
     }
     // Starts reading count blocks from block into the slot (not in progress, not locked).
     void Queue(Slot& slot, int block, int count);
+    // Readers go on where a direct read ends: the block there is read behind it into a free
+    // slot, so the reader's next lock finds it instead of waiting for a round trip of its own.
+    void ReadAheadAfter(size_t position);
 
     size_t m_BlockSize;
     size_t m_FileSize;

@@ -14,6 +14,9 @@ AsyncReadManager* g_AsyncReadManager = nullptr;
 // to use up one block of small objects (about 30 microseconds), short beside a frame.
 constexpr auto kIdleWatch = std::chrono::microseconds(100);
 constexpr int kPausesPerClockRead = 32;
+// How long a waiter watches its request before sleeping on it: a read the thread has taken
+// ends within this for a run of blocks or a file's table, and being woken costs more.
+constexpr auto kWaitWatch = std::chrono::microseconds(250);
 
 inline void CpuPause()
 {
@@ -63,6 +66,15 @@ void AsyncReadManager::Request(AsyncReadRequest* request)
 void AsyncReadManager::WaitForCompletion(AsyncReadRequest* request)
 {
     // Most waits find the read done already (requesters read ahead): no lock then.
+    if (request->status.load(std::memory_order_acquire) != kAsyncReadQueued)
+        return;
+    const auto until = std::chrono::steady_clock::now() + kWaitWatch;
+    for (int spin = 1; request->status.load(std::memory_order_acquire) == kAsyncReadQueued; ++spin)
+    {
+        CpuPause();
+        if (spin % kPausesPerClockRead == 0 && std::chrono::steady_clock::now() >= until)
+            break;
+    }
     if (request->status.load(std::memory_order_acquire) != kAsyncReadQueued)
         return;
     {

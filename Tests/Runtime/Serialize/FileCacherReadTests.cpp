@@ -103,6 +103,37 @@ TEST_F(FileCacherReadTest, DirectReadPastTheEndLogsAndZeroFills)
     EXPECT_NE(capture.All().find("m_FileSize - position < size"), std::string::npos);
 }
 
+// A reader goes on where a direct read ends (a file's table, then its first object): that block
+// is read behind the direct read, and the bytes a reader then takes from it are the file's.
+TEST_F(FileCacherReadTest, DirectReadReadsAheadTheBlockWhereItEnds)
+{
+    FileTestFolder folder;
+    const std::string contents = Pattern(10 * 64 + 17);
+    const std::string path = folder.Write("table", contents);
+    FileCacherRead source(path.c_str(), 64);
+
+    std::string table(3 * 64, 'x');
+    source.DirectRead(table.data(), 5, table.size());
+    EXPECT_EQ(table, contents.substr(5, table.size()));
+    EXPECT_TRUE(source.HeldBlock(0) == 3 || source.HeldBlock(1) == 3);
+
+    CacheBlockReader reader;
+    reader.Init(&source, 5 + table.size(), 100);
+    std::string out(100, '\0');
+    reader.Read(out.data(), out.size());
+    EXPECT_FALSE(reader.HasFailed());
+    reader.End();
+    EXPECT_EQ(out, contents.substr(5 + table.size(), 100));
+
+    // A direct read to the end of the file leaves nothing to read ahead.
+    FileCacherRead fresh(path.c_str(), 64);
+    std::string tail(contents.size() - 600, 'x');
+    fresh.DirectRead(tail.data(), 600, tail.size());
+    EXPECT_EQ(tail, contents.substr(600));
+    EXPECT_EQ(fresh.HeldBlock(0), -1);
+    EXPECT_EQ(fresh.HeldBlock(1), -1);
+}
+
 // The file shrinks after the source measured it: the read thread delivers fewer bytes than asked.
 TEST_F(FileCacherReadTest, FailedDirectReadZeroFillsAndReports)
 {
