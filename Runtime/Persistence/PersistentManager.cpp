@@ -397,6 +397,18 @@ bool PersistentManager::InstanceIDToSerializedObjectIdentifier(InstanceID id, Se
 
 InstanceID PersistentManager::LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local)
 {
+    // Most references read during a whole-file load name an object of the file being read, in
+    // its open block, on the thread that holds the table lock around the read: that answer needs
+    // neither the lock nor a call, and the rest is out of line, so this path saves no registers.
+    InstanceID id;
+    if (local.m_FileID == 0 && local.m_PathID != 0 && HoldsTableLock() &&
+        m_Remapper.BlockInstanceID(m_ActiveReadFile, local.m_PathID, id)) [[likely]]
+        return id;
+    return LocalIdentifierToInstanceIDOutsideBlock(local);
+}
+
+InstanceID PersistentManager::LocalIdentifierToInstanceIDOutsideBlock(const LocalSerializedObjectIdentifier& local)
+{
     if (local.m_PathID == 0)
         return 0;
     TableLockUnlessHeld lock(*this);

@@ -180,15 +180,25 @@ private:
     Object* FindOrCreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
                                            InstanceID id, bool requested,
                                            const SerializedObjectEntry* stored = nullptr);
-    Object* CreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
-                                     bool requested, const SerializedObjectEntry* stored = nullptr);
-    Object* ProduceObjectShell(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
-                               const SerializedObjectEntry* stored);
+    // Inline (defined beside the loading code): a whole-file load makes one entry per object.
+    [[gnu::always_inline]] inline Object* CreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex,
+                                                                   int64_t localIdentifier, InstanceID id,
+                                                                   bool requested,
+                                                                   const SerializedObjectEntry* stored = nullptr);
+    inline Object* ProduceObjectShell(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
+                                      const SerializedObjectEntry* stored);
+    // The same with a script binder installed: a shell that names a script is bound to it.
+    [[gnu::noinline]] Object* ProduceScriptShell(SerializedAssetFile& file, int fileIndex, InstanceID id,
+                                                 const SerializedObjectEntry& stored);
     // Reads with the file as the active read file, then completes the id's entry.
     void ReadIntoEntry(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
                        Object& object, bool markPersistent);
     void FinishRead(InstanceID id, const TypeTree* storedType, bool converted);
-    void FinishReadLocked(InstanceID id, const TypeTree* storedType, bool converted);
+    // Inline as the above: a whole-file load finishes one read per object.
+    [[gnu::always_inline]] inline void FinishReadLocked(InstanceID id, const TypeTree* storedType, bool converted);
+    // LocalIdentifierToInstanceID for everything but an id of the open block read on the thread
+    // that holds the table lock.
+    [[gnu::noinline]] InstanceID LocalIdentifierToInstanceIDOutsideBlock(const LocalSerializedObjectIdentifier& local);
     // Zeroes ids already in the loading table or the object map.
     void ClearIDsAlreadyLoading(InstanceID* ids, int count);
 

@@ -18,6 +18,15 @@ constexpr int kLoadModeFromFile = 1;
 
 ScriptBehaviourShellBinder s_ShellBinder = nullptr;
 
+// A file object's shell, not entered into the object map; a class that cannot be made is reported.
+Object* CreateShellOfClass(int classID, InstanceID id, int label)
+{
+    Object* object = CreateObjectOfClass(classID, id, label, kCreateObjectFromLoadingThread);
+    if (object == nullptr) [[unlikely]]
+        OLVEX_ERROR_OBJECT(id, "Could not produce class with ID %d", classID);
+    return object;
+}
+
 void CallLoadedCallbacks(LoadProgress* progress, Object* object)
 {
     if (progress == nullptr || object == nullptr)
@@ -31,6 +40,8 @@ void SetScriptBehaviourShellBinder(ScriptBehaviourShellBinder binder) { s_ShellB
 
 // --- Loading table -----------------------------------------------------------------------------
 
+// Inline where an entry is made, which then keeps only the id and the entry's flag across making
+// the object.
 Object* PersistentManager::ProduceObjectShell(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
                                               InstanceID id, const SerializedObjectEntry* stored)
 {
@@ -38,16 +49,25 @@ Object* PersistentManager::ProduceObjectShell(SerializedAssetFile& file, int fil
         stored = file.Find(localIdentifier);
     if (stored == nullptr)
         return nullptr;
+    if (s_ShellBinder != nullptr) [[unlikely]]
+        return ProduceScriptShell(file, fileIndex, id, *stored);
     int classID = 0;
     int label = 0;
     ScriptTypeReference script;
     file.GetProduceData(*stored, &classID, &script, &label);
-    Object* object = CreateObjectOfClass(classID, id, label, kCreateObjectFromLoadingThread);
+    return CreateShellOfClass(classID, id, label);
+}
+
+Object* PersistentManager::ProduceScriptShell(SerializedAssetFile& file, int fileIndex, InstanceID id,
+                                              const SerializedObjectEntry& stored)
+{
+    int classID = 0;
+    int label = 0;
+    ScriptTypeReference script;
+    file.GetProduceData(stored, &classID, &script, &label);
+    Object* object = CreateShellOfClass(classID, id, label);
     if (object == nullptr)
-    {
-        OLVEX_ERROR_OBJECT(id, "Could not produce class with ID %d", classID);
         return nullptr;
-    }
     if (s_ShellBinder != nullptr && script.pathID != 0 && IsDerivedFromClassID(classID, kClassID_ScriptBehaviour))
     {
         // The script reference is stored relative to the behaviour's own file.

@@ -53,7 +53,16 @@ InstanceID InstanceIDRemapper::IdentifierToInstanceIDOutsideBlock(const Serializ
 void InstanceIDRemapper::IdentifiersToInstanceIDs(int32_t fileIndex, const int64_t* localIdentifiers, size_t count,
                                                   InstanceID* out)
 {
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    if (fileIndex != -1 && fileIndex == m_BlockFileIndex)
+    {
+        // A whole-file load lists ids of its own block, one after another: each is worked out
+        // in place until one falls outside.
+        const uint64_t highest = static_cast<uint64_t>(m_BlockHighestLocal);
+        for (; i < count && static_cast<uint64_t>(localIdentifiers[i]) <= highest; ++i)
+            out[i] = static_cast<InstanceID>(m_BlockBase + 2 * localIdentifiers[i]);
+    }
+    for (; i < count; ++i)
         out[i] = IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, localIdentifiers[i]});
 }
 

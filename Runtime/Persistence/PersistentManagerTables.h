@@ -52,9 +52,19 @@ public:
     // references read during a whole-file load) is worked out inline.
     InstanceID IdentifierToInstanceID(const SerializedObjectIdentifier& identifier)
     {
-        if (m_BlockFileIndex != -1 && InBlock(identifier))
-            return static_cast<InstanceID>(m_BlockBase + 2 * identifier.localIdentifier);
+        InstanceID id;
+        if (BlockInstanceID(identifier.fileIndex, identifier.localIdentifier, id))
+            return id;
         return IdentifierToInstanceIDOutsideBlock(identifier);
+    }
+    // The id of an object of the open block (its file index and a local id from 0 to the file's
+    // highest), into out; false, leaving out alone, for any other pair.
+    bool BlockInstanceID(int32_t fileIndex, int64_t localIdentifier, InstanceID& out) const
+    {
+        if (m_BlockFileIndex == -1 || !InBlock(SerializedObjectIdentifier{fileIndex, localIdentifier}))
+            return false;
+        out = static_cast<InstanceID>(m_BlockBase + 2 * localIdentifier);
+        return true;
     }
     // IdentifierToInstanceID of each local id of one file, into out[0..count).
     void IdentifiersToInstanceIDs(int32_t fileIndex, const int64_t* localIdentifiers, size_t count, InstanceID* out);

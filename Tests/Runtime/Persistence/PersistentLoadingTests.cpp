@@ -390,6 +390,48 @@ TEST_F(LoadingTest, SceneObjectsAndReferencesOutsideTheBlockGetIDsOfTheirOwn)
         EXPECT_NE(ID("mem:/elsewhere", i), referenced) << i;
 }
 
+// Inside a whole-file load, a reference of each kind is answered as the manager answers it
+// outside one: no object, an object of the file's block written under an id of its own, an object
+// past the file's highest and an object of another file.
+TEST_F(LoadingTest, SceneReferencesOfEachKindResolveAsOutsideTheLoad)
+{
+    pm().ReserveLowInstanceIDs();
+    const std::string path = "mem:/level4";
+    const std::string shared = "mem:/shared4";
+    const InstanceID inside = ID(path, 7);
+    const InstanceID past = ID(path, 30);
+    const InstanceID across = ID(shared, 5);
+    WriteProbeFile("shared4", {{5, kClassID_Mesh, 55}});
+    WriteProbeFile("level4",
+                   {{1, kClassID_Material, 1, 0}, {2, kClassID_Material, 2, inside}, {3, kClassID_Material, 3, past},
+                    {4, kClassID_Material, 4, across}, {7, kClassID_Mesh, 7}},
+                   {shared});
+
+    std::vector<int64_t> locals;
+    std::vector<InstanceID> ids;
+    ASSERT_FALSE(pm().LoadFileCompletelyThreaded(path, locals, ids, -1, 1, nullptr));
+    ASSERT_EQ(locals, (std::vector<int64_t>{1, 2, 3, 4, 7}));
+    for (InstanceID id : ids)
+        Track(id);
+    const InstanceID base = ids[0] - 2;
+    ASSERT_EQ(ids[4], base + 2 * 7);
+    const struct
+    {
+        size_t index;
+        InstanceID expected;
+        const char* kind;
+    } cases[] = {{0, 0, "no object"},
+                 {1, base + 2 * 7, "an object of the block"},
+                 {2, past, "past the file's highest"},
+                 {3, across, "another file's object"}};
+    for (const auto& c : cases)
+    {
+        ProbeAsset* object = As<ProbeAsset>(pm().FindInLoadingTable(ids[c.index], true));
+        ASSERT_NE(object, nullptr) << c.kind;
+        EXPECT_EQ(object->ref.GetInstanceID(), c.expected) << c.kind;
+    }
+}
+
 TEST_F(LoadingTest, ScenesLoadedBackToBackAreAllIntegratedWhateverTheirNumbering)
 {
     // A second scene read before the first is integrated, and a file numbered too sparsely for
