@@ -364,11 +364,10 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
     }
     m_DenseBase = base;
     m_DenseCount = count;
+    // An empty slot's entry is never read (every reader checks the key first, and an insert
+    // writes every field): only the keys are reset.
     for (size_t i = 0; i < count; ++i)
-    {
         m_Dense[i].first = kEmptyKey;
-        m_Dense[i].second = LoadingObjectEntry();
-    }
     if (count != 0)
         std::memset(m_DenseObjects, 0, count * sizeof(Object*));
     // Ids of the new range already waiting in the map move into their slots.
