@@ -116,9 +116,18 @@ void AwakeAfterLoadQueue::RegisterAllInObjectMap()
 
 void AwakeAfterLoadQueue::AwakeBucket(const dynamic_array<Entry>& bucket, int awakeMode)
 {
-    for (const Entry& entry : bucket)
-        if (Object* object = PPtr<Object>(entry.instanceID))
+    // The objects of a load lie scattered, and each call first waits on the object's line: the
+    // line of one a few entries on is fetched meanwhile. The pointer is only a hint (the object
+    // may be gone by then); what is awakened is still looked up by id.
+    constexpr size_t kAhead = 8;
+    const size_t count = bucket.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kAhead < count)
+            __builtin_prefetch(bucket[i + kAhead].object);
+        if (Object* object = PPtr<Object>(bucket[i].instanceID))
             object->AwakeAfterLoad(awakeMode);
+    }
 }
 
 void AwakeAfterLoadQueue::AwakeAllSortedByID()
