@@ -10,13 +10,11 @@
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <ranges>
 #include <span>
-#include <type_traits>
 
 const char* const kEngineVersionString = "1.0.0f1";
 
@@ -136,11 +134,21 @@ public:
         m_Position = start + (count - 1) * kObjectEntryStride + kObjectEntryBytes;
         return m_Data + start;
     }
-    // A current-format entry is laid out as the table entry itself is, up to its last byte: one
-    // copy decodes it (the start is made absolute afterwards).
+    // Field by field: a copy of the whole entry in overlapping pieces, read back by field, waits
+    // on every load it does not forward.
     static void DecodeObjectEntry(const uint8_t* at, SerializedObjectEntry& entry)
     {
-        memcpy(static_cast<void*>(&entry), at, kObjectEntryBytes);
+        uint32_t byteStart = 0;
+        uint16_t classID = 0;
+        memcpy(&entry.pathID, at, 8);
+        memcpy(&byteStart, at + 8, 4);
+        memcpy(&entry.byteSize, at + 12, 4);
+        memcpy(&entry.typeID, at + 16, 4);
+        memcpy(&classID, at + 20, 2);
+        memcpy(&entry.scriptTypeIndex, at + 22, 2);
+        entry.extraByte = at[24];
+        entry.byteStart = byteStart;
+        entry.classID = static_cast<int16_t>(classID);
     }
     // Hands the unread rest to a reader of raw bytes, then takes back where it stopped.
     const uint8_t* Here() const { return m_Data + m_Position; }
@@ -226,12 +234,6 @@ struct TableNotes
     notes = local;
     return placed;
 }
-
-static_assert(offsetof(SerializedObjectEntry, pathID) == 0 && offsetof(SerializedObjectEntry, byteStart) == 8 &&
-              offsetof(SerializedObjectEntry, byteSize) == 12 && offsetof(SerializedObjectEntry, typeID) == 16 &&
-              offsetof(SerializedObjectEntry, classID) == 20 && offsetof(SerializedObjectEntry, scriptTypeIndex) == 22 &&
-              offsetof(SerializedObjectEntry, extraByte) == 24 && std::is_trivially_copyable_v<SerializedObjectEntry>,
-              "a stored entry is copied straight into a table entry");
 
 uint32_t BigEndian32(const uint8_t* bytes)
 {
