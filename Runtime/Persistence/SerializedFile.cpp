@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <ranges>
+#include <span>
 
 const char* const kEngineVersionString = "1.0.0f1";
 
@@ -131,6 +134,8 @@ public:
         m_Position = start + (count - 1) * kObjectEntryStride + kObjectEntryBytes;
         return m_Data + start;
     }
+    // Field by field: a copy of the whole entry in overlapping pieces, read back by field, waits
+    // on every load it does not forward.
     static void DecodeObjectEntry(const uint8_t* at, SerializedObjectEntry& entry)
     {
         uint32_t byteStart = 0;
@@ -169,6 +174,67 @@ private:
     bool m_Failed = false;
 };
 
+// Makes an entry's start absolute; false when the object would lie outside the file. The limit
+// is below 2^32, so one comparison of the end also keeps the start and end in 32 bits.
+bool PlaceObjectEntry(SerializedObjectEntry& entry, uint32_t start, uint32_t dataOffset, uint32_t objectLimit)
+{
+    const uint64_t absoluteStart = uint64_t(start) + dataOffset;
+    if (absoluteStart + entry.byteSize > objectLimit)
+        return false;
+    entry.byteStart = static_cast<uint32_t>(absoluteStart);
+    return true;
+}
+
+// What a table's parse notes on its way: whether its path ids rise, and whether any entry names
+// a script type or a renamed class (most tables have none, and then need no pass to patch them).
+struct TableNotes
+{
+    bool rising = true;
+    bool plain = true;
+    int64_t previous = std::numeric_limits<int64_t>::min();
+    void Next(int64_t pathID)
+    {
+        rising &= previous < pathID;
+        previous = pathID;
+    }
+};
+
+// Appends `count` current-format entries stored one after another from `at`, their starts made
+// absolute; false at the first one outside the file, with those before it appended. Out of the
+// table parse, so its loop has the registers to itself.
+[[gnu::noinline]] bool DecodeObjectTable(const uint8_t* at, size_t count, uint32_t dataOffset, uint32_t objectLimit,
+                                         std::vector<SerializedObjectEntry>& table, TableNotes& notes)
+{
+    const uint8_t* const end = at + count * MetadataCursor::kObjectEntryStride;
+    uint16_t scripts = 0;
+    bool renamed = false;
+    // Classes come in runs: each is asked once per run. Class 0 keeps its number.
+    int16_t checkedClassID = 0;
+    TableNotes local = notes;
+    bool placed = true;
+    for (; at != end; at += MetadataCursor::kObjectEntryStride)
+    {
+        SerializedObjectEntry entry;
+        MetadataCursor::DecodeObjectEntry(at, entry);
+        if (!PlaceObjectEntry(entry, entry.byteStart, dataOffset, objectLimit)) [[unlikely]]
+        {
+            placed = false;
+            break;
+        }
+        local.Next(entry.pathID);
+        scripts |= static_cast<uint16_t>(entry.scriptTypeIndex + 1);
+        if (entry.classID != checkedClassID) [[unlikely]]
+        {
+            checkedClassID = entry.classID;
+            renamed |= LoadedClassID(entry.classID) != entry.classID;
+        }
+        table.push_back(entry);
+    }
+    local.plain = scripts == 0 && !renamed;
+    notes = local;
+    return placed;
+}
+
 uint32_t BigEndian32(const uint8_t* bytes)
 {
     return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
@@ -192,6 +258,7 @@ SerializedAssetFile::SerializedAssetFile() = default;
 
 SerializedAssetFile::~SerializedAssetFile()
 {
+    m_DirectReader.GetCachedReader().ReleaseOwnBlock();
     m_HeldBlock.Release();
     for (ResourceImage*& image : m_ResourceImages.images)
     {
@@ -211,6 +278,7 @@ bool SerializedAssetFile::ReadFile(uint64_t offset, void* buffer, uint64_t lengt
     if (offset > m_FileSize || length > m_FileSize - offset)
         return false;
     const size_t start = static_cast<size_t>(m_OffsetInStream + offset);
+    m_DirectReader.GetCachedReader().ReleaseOwnBlock();
     m_HeldBlock.Release();
     if (length < 2 * static_cast<uint64_t>(m_Reader->GetCacheSize()))
     {
@@ -239,6 +307,7 @@ int SerializedAssetFile::Init(const std::string& path, const ResourceImageGroup&
         return -1;
     }
     m_Reader = std::make_unique<FileCacherRead>(path.c_str(), cacheBlockSize);
+    m_DirectReader.GetCachedReader().SetResourceImages(m_ResourceImages);
     const uint64_t streamSize = m_Reader->GetFileLength();
     m_FileSize = size == -1 ? streamSize : static_cast<uint64_t>(size);
     m_Options = options | kSerializedFileOption;
@@ -297,6 +366,7 @@ int SerializedAssetFile::ReadHeader(uint64_t streamSize)
     if (byteOrder > 1)
         return -1;
     m_ByteOrder = byteOrder;
+    m_ReadFlags = m_Options | kSerializedTranslateReferences | (m_ByteOrder == 1 ? uint32_t(kSerializedBigEndian) : 0u);
 
     // Every byte is overwritten by the read (zeros past the source's end): no fill first.
     std::unique_ptr<uint8_t[]> metadata(new uint8_t[metadataLength != 0 ? metadataLength : 1]);
@@ -382,38 +452,20 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
         m_Objects.resize(static_cast<size_t>(filled));
         return false;
     };
-    // Makes an entry's start absolute; false when the object would lie outside the file.
-    const auto place = [&](SerializedObjectEntry& entry, uint32_t start) {
-        const uint64_t absoluteStart = uint64_t(start) + dataOffset;
-        if (absoluteStart > 0xFFFFFFFFu || absoluteStart + entry.byteSize > 0xFFFFFFFFu ||
-            absoluteStart + entry.byteSize > objectLimit)
-            return false;
-        entry.byteStart = static_cast<uint32_t>(absoluteStart);
-        return true;
-    };
     // Written tables list their path ids in rising order: noted while parsing, it spares the
-    // order and repeat checks below two more passes over the table.
-    bool rising = true;
-    int64_t previous = 0;
+    // order and repeat checks below two more passes over the table. (A first id of the lowest
+    // value only sends the table through those checks.)
+    TableNotes notes;
     const bool takeWhole = v >= 15 && !cursor.Swapped();
     // A whole current-format table is checked for length once and decoded straight from its bytes.
-    // Whether any entry names a script type or a renamed class is noted on the way: most tables
-    // have none, and then need no pass to patch them.
     bool plain = false;
     if (const uint8_t* at = takeWhole ? cursor.TakeObjectEntries(static_cast<size_t>(objectCount)) : nullptr)
     {
-        plain = true;
-        for (; filled < objectCount; ++filled, at += MetadataCursor::kObjectEntryStride)
-        {
-            SerializedObjectEntry entry;
-            MetadataCursor::DecodeObjectEntry(at, entry);
-            if (!place(entry, entry.byteStart))
-                return refuse();
-            rising = rising && (filled == 0 || previous < entry.pathID);
-            previous = entry.pathID;
-            plain &= (entry.scriptTypeIndex == -1) & (LoadedClassID(entry.classID) == entry.classID);
-            m_Objects.push_back(entry);
-        }
+        // The entries read so far stay in the table, as on every other refusal.
+        if (!DecodeObjectTable(at, static_cast<size_t>(objectCount), dataOffset, objectLimit, m_Objects, notes))
+            return false;
+        filled = objectCount;
+        plain = notes.plain;
     }
     m_ObjectsNeedPatch = !plain;
     for (; filled < objectCount; ++filled)
@@ -421,10 +473,9 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
         SerializedObjectEntry& entry = m_Objects.emplace_back();
         if (takeWhole && cursor.TakeObjectEntry(entry))
         {
-            if (!place(entry, entry.byteStart))
+            if (!PlaceObjectEntry(entry, entry.byteStart, dataOffset, objectLimit))
                 return refuse();
-            rising = rising && (filled == 0 || previous < entry.pathID);
-            previous = entry.pathID;
+            notes.Next(entry.pathID);
             continue;
         }
         entry.pathID = cursor.ReadPathID(v);
@@ -438,18 +489,17 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
             entry.extraByte = cursor.Read<uint8_t>();
         if (cursor.Failed())
             return refuse();
-        if (!place(entry, start))
+        if (!PlaceObjectEntry(entry, start, dataOffset, objectLimit))
             return refuse();
-        rising = rising && (filled == 0 || previous < entry.pathID);
-        previous = entry.pathID;
+        notes.Next(entry.pathID);
     }
 
     // Lookups search by path id: a table stored out of order is sorted here, and one that
     // names a path id twice is refused, since one of the two could never be found.
     const auto byPathID = [](const SerializedObjectEntry& a, const SerializedObjectEntry& b) { return a.pathID < b.pathID; };
-    if (!rising && !std::is_sorted(m_Objects.begin(), m_Objects.end(), byPathID))
+    if (!notes.rising && !std::is_sorted(m_Objects.begin(), m_Objects.end(), byPathID))
         std::stable_sort(m_Objects.begin(), m_Objects.end(), byPathID);
-    for (size_t i = 1; !rising && i < m_Objects.size(); ++i)
+    for (size_t i = 1; !notes.rising && i < m_Objects.size(); ++i)
         if (m_Objects[i].pathID == m_Objects[i - 1].pathID)
         {
             OLVEX_ERROR("The object table of '%s' names path id %lld twice.", m_Path.c_str(),
@@ -625,21 +675,23 @@ int SerializedAssetFile::GetClassID(int64_t pathID) const
 void SerializedAssetFile::GetAllFileIDs(std::vector<int64_t>& out) const
 {
     out.reserve(out.size() + m_Objects.size());
-    // Objects of one class tend to come in runs: the class is looked up once per run.
-    int lastClassID = 0;
-    bool lastProducible = false;
-    bool looked = false;
-    for (const SerializedObjectEntry& entry : m_Objects)
+    // Objects of one class tend to come in runs: the class is looked up once per run, and the ids
+    // of a producible run are appended together.
+    const SerializedObjectEntry* run = m_Objects.data();
+    const SerializedObjectEntry* const end = run + m_Objects.size();
+    while (run != end)
     {
-        if (!looked || entry.classID != lastClassID)
+        const int16_t classID = run->classID;
+        const SerializedObjectEntry* runEnd = run + 1;
+        while (runEnd != end && runEnd->classID == classID)
+            ++runEnd;
+        const ClassRegistration* registration = FindClassRegistration(classID);
+        if (registration != nullptr && registration->factory != nullptr)
         {
-            const ClassRegistration* registration = FindClassRegistration(entry.classID);
-            lastClassID = entry.classID;
-            lastProducible = registration != nullptr && registration->factory != nullptr;
-            looked = true;
+            auto ids = std::span(run, runEnd) | std::views::transform(&SerializedObjectEntry::pathID);
+            out.insert(out.end(), ids.begin(), ids.end());
         }
-        if (lastProducible)
-            out.push_back(entry.pathID);
+        run = runEnd;
     }
 }
 
@@ -692,17 +744,54 @@ void SerializedAssetFile::ReadObject(const SerializedObjectEntry& stored, int mo
         type.comparison = type.typeTree && CompareTypeTrees(generated.Root(), type.typeTree->Root()) ? 0 : 1;
     }
 
-    uint32_t flags = m_Options | kSerializedTranslateReferences;
-    if (m_ByteOrder == 1)
-        flags |= kSerializedBigEndian;
-    if (mode == 1)
-        flags |= kSerializedPersistentRead;
+    const uint32_t flags = mode == 1 ? m_ReadFlags | kSerializedPersistentRead : m_ReadFlags;
     object.SetIsPersistent(isPersistent);
 
     const size_t start = static_cast<size_t>(m_OffsetInStream + entry->byteStart);
     const size_t size = entry->byteSize;
     size_t end = start;
     bool converting = false;
+    if (m_ByteOrder != 1 && !(type.typeTree && type.comparison != 0) && !m_DirectReaderBusy) [[likely]]
+    {
+        m_DirectReaderBusy = true;
+        // At most one block stays locked between reads: the one a swapped or converting read kept
+        // goes before this reader locks another, and so does one a read nested in this one kept.
+        if (m_HeldBlock.source != nullptr) [[unlikely]]
+            m_HeldBlock.Release();
+        CacheBlockReader& cursor = m_DirectReader.GetCachedReader();
+        m_DirectReader.SetFlags(flags);
+        cursor.Rebind(m_Reader.get(), start, size);
+        object.SerializeDirectRead(m_DirectReader);
+        end = cursor.EndKeepingOwnBlock();
+        if (m_HeldBlock.source != nullptr) [[unlikely]]
+            m_HeldBlock.Release();
+        m_DirectReaderBusy = false;
+    }
+    else
+    {
+        // The kept direct reader's block goes before and after, unless this read is nested in one
+        // of its reads.
+        if (!m_DirectReaderBusy)
+            m_DirectReader.GetCachedReader().ReleaseOwnBlock();
+        end = ReadObjectWithHeldBlock(type, start, size, flags, object, converting);
+        if (!m_DirectReaderBusy)
+            m_DirectReader.GetCachedReader().ReleaseOwnBlock();
+        *outConverted = converting;
+    }
+    // The converting read positions field by field and may stop short of the stored size.
+    const size_t bytesRead = end - start;
+    if (converting ? bytesRead > size : bytesRead != size)
+        ReportSerializationSizeMismatch(entry->classID, static_cast<int>(size), static_cast<int>(bytesRead), object);
+
+    *outTypeTree = type.typeTree.get();
+    if (m_Options & kSerializedBuiltinResourceFile)
+        object.ApplyHideFlags(0x3F);
+}
+
+size_t SerializedAssetFile::ReadObjectWithHeldBlock(SerializedTypeEntry& type, size_t start, size_t size,
+                                                    uint32_t flags, Object& object, bool& converting)
+{
+    size_t end = start;
     if (type.typeTree && type.comparison != 0)
     {
         ConvertingReadSerializer reader;
@@ -712,7 +801,6 @@ void SerializedAssetFile::ReadObject(const SerializedObjectEntry& stored, int mo
         object.SerializeConvertingRead(reader);
         end = reader.GetCachedReader().End(m_HeldBlock);
         converting = true;
-        *outConverted = true;
     }
     else if (m_ByteOrder == 1)
     {
@@ -729,14 +817,7 @@ void SerializedAssetFile::ReadObject(const SerializedObjectEntry& stored, int mo
         object.SerializeDirectRead(reader);
         end = reader.GetCachedReader().End(m_HeldBlock);
     }
-    // The converting read positions field by field and may stop short of the stored size.
-    const size_t bytesRead = end - start;
-    if (converting ? bytesRead > size : bytesRead != size)
-        ReportSerializationSizeMismatch(entry->classID, static_cast<int>(size), static_cast<int>(bytesRead), object);
-
-    *outTypeTree = type.typeTree.get();
-    if (m_Options & kSerializedBuiltinResourceFile)
-        object.ApplyHideFlags(0x3F);
+    return end;
 }
 
 void ReportSerializationSizeMismatch(int classID, int expectedSize, int bytesRead, Object& object)

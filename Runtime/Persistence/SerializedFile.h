@@ -20,6 +20,7 @@
 // zeros, and a byte count other than the stored size is reported.
 
 #include "Runtime/Serialize/CacheReader.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Services/Utility/ValueTypes.h"
 
@@ -163,13 +164,18 @@ private:
     bool ExtractScriptTypes();
     bool FindScriptFieldOffset(int32_t typeID, uint32_t* outOffset) const;
     bool PatchClassIDs();
+    // The swapped, converting and nested direct reads, through a serializer of their own that
+    // takes over and leaves the held block; the end position is returned.
+    size_t ReadObjectWithHeldBlock(SerializedTypeEntry& type, size_t start, size_t size, uint32_t flags, Object& object,
+                                   bool& converting);
     // Bytes of the file (offsets from its start); false when they are not all inside it.
     bool ReadFile(uint64_t offset, void* buffer, uint64_t length);
 
     std::string m_Path;
     std::unique_ptr<FileCacherRead> m_Reader;
-    // The block the last object read ended in, kept locked for the next object (objects are
-    // mostly read in file order, many to a block); released before any other use of the reader.
+    // The block the last swapped or converting read ended in, kept locked for the next object
+    // (objects are mostly read in file order, many to a block); released before any other use of
+    // the reader.
     HeldCacheBlock m_HeldBlock;
     ResourceImageGroup m_ResourceImages;
     uint64_t m_OffsetInStream = 0;
@@ -192,6 +198,13 @@ private:
     // A deque never moves its entries when it grows at the end.
     std::deque<ExternalFileReference> m_Externals;
     int m_MemoryLabel = 43;
+    // The flags of every read of this file but the persistent one's (set with the byte order).
+    uint32_t m_ReadFlags = 0;
+    // The direct read's serializer, kept from one object to the next with the block it ended in
+    // still locked: most objects then start where it is. One block at most is left locked between
+    // reads, here or in m_HeldBlock. A read nested in one of its reads takes a serializer of its own.
+    DirectReadSerializer m_DirectReader{0, m_MemoryLabel};
+    bool m_DirectReaderBusy = false;
     std::atomic<int> m_RefCount{1};
 };
 

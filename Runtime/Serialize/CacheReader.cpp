@@ -199,15 +199,21 @@ size_t CacheBlockReader::End()
     return position;
 }
 
-size_t CacheBlockReader::EndKeepingBlock(HeldCacheBlock& held)
+size_t CacheBlockReader::CheckedEndPosition()
 {
     const size_t position = GetPosition();
     // Inside the range and the file there is nothing to report, and a failed cursor reports no more.
     if (position < m_RangeStart || position > m_RangeEnd || position > m_FileLength)
         CheckBounds(position, 0);
+    return position;
+}
+
+size_t CacheBlockReader::EndKeepingBlock(HeldCacheBlock& held)
+{
+    const size_t position = CheckedEndPosition();
     // Only a whole block is kept: a short one may be a failed read the source retries on the
     // next lock.
-    if (m_Block < 0 || static_cast<size_t>(m_BlockEnd - m_Begin) != m_BlockSize)
+    if (!HoldsWholeBlock())
     {
         ReleaseBlock();
         return position;
@@ -216,6 +222,22 @@ size_t CacheBlockReader::EndKeepingBlock(HeldCacheBlock& held)
     // kept at most, so the source never runs out of unlocked slots.
     held.Release();
     KeepBlock(held);
+    return position;
+}
+
+void CacheBlockReader::RebindElsewhere(CacheReaderBase* source, size_t start, size_t size)
+{
+    ReleaseBlock();
+    m_ActiveImage = nullptr;
+    Init(source, start, size);
+}
+
+size_t CacheBlockReader::EndKeepingOwnBlockChecked()
+{
+    const size_t position = CheckedEndPosition();
+    // As for a held block, only a whole one is kept.
+    if (!HoldsWholeBlock())
+        ReleaseBlock();
     return position;
 }
 

@@ -149,12 +149,51 @@ public:
     // Logs and sets the error flag on the first violated bound; false once failed.
     bool CheckBounds(size_t position, size_t length);
 
+    // A cursor kept to read one range after another (objects in file order) keeps its block
+    // locked in between instead of handing it over. Binds [start, start + size) of the source
+    // with the error flag and the active image clear: inline, a handful of stores, when the range
+    // starts in the whole block still held; otherwise that block is released and the one the
+    // range starts in is locked.
+    void Rebind(CacheReaderBase* source, size_t start, size_t size)
+    {
+        const size_t blockStart = static_cast<size_t>(m_Block) * m_BlockSize;
+        if (m_Source != source || m_Block < 0 || start - blockStart >= m_BlockSize ||
+            static_cast<size_t>(m_BlockEnd - m_Begin) != m_BlockSize) [[unlikely]]
+        {
+            RebindElsewhere(source, start, size);
+            return;
+        }
+        m_RangeStart = start;
+        m_RangeEnd = start + size;
+        m_Failed = false;
+        m_ActiveImage = nullptr;
+        // The readable part stops at the range end, as when the block is locked for the range.
+        const size_t endInBlock = m_RangeEnd - blockStart;
+        m_End = m_Begin + (endInBlock < m_BlockSize ? endInBlock : m_BlockSize);
+        m_Current = m_Begin + (start - blockStart);
+    }
+    // Checks the bounds of the final position as End does, keeping a whole block locked for the
+    // next Rebind (any other is released); the position is returned.
+    size_t EndKeepingOwnBlock()
+    {
+        const size_t position = GetPosition();
+        if (m_Block < 0 || position < m_RangeStart || position > m_RangeEnd || position > m_FileLength ||
+            static_cast<size_t>(m_BlockEnd - m_Begin) != m_BlockSize) [[unlikely]]
+            return EndKeepingOwnBlockChecked();
+        return position;
+    }
+    // Releases the block a kept cursor holds, before its source is used any other way.
+    void ReleaseOwnBlock() { ReleaseBlock(); }
+
     template <class T>
     void ReadValue(T& destination)
     {
         if (m_Current + sizeof(T) <= m_End)
         {
-            std::memcpy(&destination, m_Current, sizeof(T));
+            // Stored as a T, not as bytes, so the compiler knows the cursor itself is not written.
+            T value;
+            std::memcpy(&value, m_Current, sizeof(T));
+            destination = value;
             m_Current += sizeof(T);
         }
         else
@@ -192,6 +231,11 @@ private:
     void ReadBulk(void* destination, size_t length);
     void InitReleasingHeld(CacheReaderBase* source, size_t start, size_t size, HeldCacheBlock& held);
     size_t EndKeepingBlock(HeldCacheBlock& held);
+    void RebindElsewhere(CacheReaderBase* source, size_t start, size_t size);
+    size_t EndKeepingOwnBlockChecked();
+    // The final position, its bounds checked (and reported) when it lies outside the range or file.
+    size_t CheckedEndPosition();
+    bool HoldsWholeBlock() const { return m_Block >= 0 && static_cast<size_t>(m_BlockEnd - m_Begin) == m_BlockSize; }
     // Hands the locked whole block over to held (empty on entry); the cursor holds none after.
     void KeepBlock(HeldCacheBlock& held)
     {

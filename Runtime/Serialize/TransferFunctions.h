@@ -147,6 +147,8 @@ public:
 
     CacheBlockReader& GetCachedReader() { return m_Reader; }
     uint32_t GetFlags() const { return m_Options; }
+    // A serializer kept for many objects takes each one's flags.
+    void SetFlags(uint32_t options) { m_Options = options; }
     MemoryLabel GetMemoryLabel() const { return m_Label; }
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
@@ -228,18 +230,17 @@ public:
             TransferArray(value);
         else if constexpr (kIsPPtr<T>)
         {
-            int32_t fileID = 0;
-            int64_t pathID = 0;
-            ReadPrimitive(fileID);
-            ReadPrimitive(pathID);
+            LocalSerializedObjectIdentifier local{0, 0};
+            ReadPrimitive(local.m_FileID);
+            ReadPrimitive(local.m_PathID);
             if (m_Options & kFileReferences)
             {
                 InstanceID id = 0;
-                TransferLocalIdentifierToInstanceID(LocalSerializedObjectIdentifier{fileID, pathID}, id);
+                TransferLocalIdentifierToInstanceID(local, id);
                 value.SetInstanceID(id);
             }
             else
-                value.SetInstanceID(fileID);
+                value.SetInstanceID(local.m_FileID);
         }
         else
             value.Transfer(*this);

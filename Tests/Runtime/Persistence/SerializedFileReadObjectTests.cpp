@@ -32,6 +32,51 @@ SerializedFileLayout SampleLayout(SampleObject& sample, const TypeTree* tree, st
     return layout;
 }
 
+// Many samples in one file, over several blocks: sample i counts i and holds a text of its own
+// length; the one at `shortAt` is stored 4 bytes short, so its read runs past its bytes.
+const int kManySamples = 120;
+std::string ManyText(int i)
+{
+    return std::string(static_cast<size_t>(i * 37 % 300), static_cast<char>('a' + i % 26));
+}
+SerializedFileLayout ManySamplesLayout(SampleObject& sample, int shortAt)
+{
+    SerializedFileLayout layout = SampleLayout(sample, nullptr, {});
+    layout.objects.clear();
+    for (int i = 0; i < kManySamples; ++i)
+    {
+        sample.count = i;
+        sample.text = ManyText(i);
+        sample.values = {i, -i};
+        std::vector<uint8_t> data = SampleBytes(sample);
+        if (i == shortAt)
+            data.resize(data.size() - 4);
+        layout.objects.push_back(MakeObject(i + 1, static_cast<uint16_t>(sample.classID), std::move(data)));
+    }
+    return layout;
+}
+
+// A sample whose read first reads another object of the same file, as a load may while it reads
+// one: a read nested in another.
+class NestingSample : public SampleObject
+{
+public:
+    using SampleObject::SampleObject;
+    void SerializeDirectRead(DirectReadSerializer& transfer) override
+    {
+        if (inner != nullptr)
+        {
+            const TypeTree* tree = nullptr;
+            bool converted = false;
+            file->ReadObject(innerPath, 1, true, &tree, &converted, *inner);
+        }
+        SampleObject::SerializeDirectRead(transfer);
+    }
+    SerializedAssetFile* file = nullptr;
+    int64_t innerPath = 0;
+    SampleObject* inner = nullptr;
+};
+
 class ReadObjectTest : public SerializedFileTest
 {
 protected:
@@ -209,4 +254,67 @@ TEST_F(ReadObjectTest, UnknownPathReadsNothingAndBuiltinFilesHideTheirObjects)
     ExpectSourceFields();
     EXPECT_EQ(target->GetHideFlags(), 0x3F);
 }
+// Objects read in file order, backwards and by jumps: each read starts at its own object's bytes,
+// whatever the read before it left, and the object stored short fails alone.
+TEST_F(ReadObjectTest, ObjectsReadInAnyOrderEachReadTheirOwnBytes)
+{
+    const int shortAt = 57;
+    ASSERT_EQ(0, Open(WriteSerializedFile(ManySamplesLayout(*source, shortAt))));
+    ASSERT_GT(file->Objects().back().byteStart, 3u * 7168) << "the samples should span several blocks";
+    std::vector<int> order;
+    for (int i = 0; i < kManySamples; ++i)
+        order.push_back(i);
+    for (int i = kManySamples - 1; i >= 0; --i)
+        order.push_back(i);
+    for (int i = 0; i < kManySamples; ++i)
+        order.push_back(i * 53 % kManySamples);
+    for (int i : order)
+    {
+        SCOPED_TRACE(i);
+        LogCapture log;
+        Read(i + 1);
+        if (i == shortAt)
+        {
+            EXPECT_NE(log.All().find("corrupted"), std::string::npos) << log.All();
+            continue;
+        }
+        EXPECT_EQ(log.All(), "");
+        EXPECT_EQ(target->count, i);
+        EXPECT_EQ(target->text, ManyText(i));
+        EXPECT_EQ(target->values, (std::vector<int32_t>{i, -i}));
+    }
+}
+
+// A read nested in another, from a block far from the outer one: both objects come out whole,
+// and so do the reads after them, near either block.
+TEST_F(ReadObjectTest, AReadNestedInAnotherLeavesBothWhole)
+{
+    ASSERT_EQ(0, Open(WriteSerializedFile(ManySamplesLayout(*source, -1))));
+    NestingSample outer(kMemBaseObject, kCreateObjectDefault);
+    outer.classID = source->classID;
+    outer.file = file;
+    outer.innerPath = kManySamples - 5;
+    outer.inner = target.get();
+    const int64_t outerPath = 4;
+    LogCapture log;
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        const TypeTree* outerTree = nullptr;
+        bool outerConverted = true;
+        file->ReadObject(outerPath, 1, true, &outerTree, &outerConverted, outer);
+        EXPECT_EQ(outer.count, outerPath - 1);
+        EXPECT_EQ(outer.text, ManyText(outerPath - 1));
+        EXPECT_EQ(target->count, outer.innerPath - 1);
+        EXPECT_EQ(target->text, ManyText(static_cast<int>(outer.innerPath) - 1));
+        for (int64_t path : {outerPath + 1, outer.innerPath + 1, outerPath + 2})
+        {
+            Read(path);
+            EXPECT_EQ(target->count, path - 1);
+            EXPECT_EQ(target->text, ManyText(static_cast<int>(path) - 1));
+        }
+    }
+    EXPECT_EQ(log.All(), "");
+}
+
 } // namespace

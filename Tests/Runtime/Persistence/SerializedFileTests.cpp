@@ -1,5 +1,7 @@
 #include "Tests/Runtime/Persistence/SerializedFileTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/ClassRegistry.h"
 
 #include <algorithm>
 
@@ -513,5 +515,40 @@ TEST_F(SerializedFileTest, ALargeObjectTableReadsBackWhereverItLiesInItsContaine
             EXPECT_EQ(object.classID, uint16_t(entry->classID)) << object.pathID;
         }
         FilePathEntry("mem:/file").Delete(false);
+    }
+}
+
+// Ids are listed in table order, appended to what the list holds, without the objects whose
+// class cannot be made here, wherever such runs start and end.
+TEST_F(SerializedFileTest, FileIDsSkipRunsOfClassesWithoutAFactory)
+{
+    const int go = kClassID_GameObject, tf = kClassID_Transform, tex = kClassID_Texture2D;
+    ASSERT_EQ(nullptr, FindClassRegistration(tex) ? FindClassRegistration(tex)->factory : nullptr)
+        << "the case needs a class without a factory";
+    struct Case
+    {
+        const char* name;
+        std::vector<int> classes; // of path ids 1, 2, ...
+        std::vector<int64_t> listed;
+    };
+    const Case cases[] = {
+        {"runs of each kind", {go, go, tex, tex, tf, go, tex, go}, {1, 2, 5, 6, 8}},
+        {"starts and ends without a factory", {tex, go, tf, tf, tex, tex}, {2, 3, 4}},
+        {"nothing to make", {tex, tex}, {}},
+        {"empty table", {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SerializedFileLayout layout = RichLayout(15, false);
+        layout.objects.clear();
+        for (size_t i = 0; i < c.classes.size(); ++i)
+            layout.objects.push_back(MakeObject(int64_t(i) + 1, static_cast<uint16_t>(c.classes[i]), {}));
+        ASSERT_EQ(0, Open(WriteSerializedFile(layout)));
+        std::vector<int64_t> ids = {-7};
+        file->GetAllFileIDs(ids);
+        std::vector<int64_t> expected = {-7};
+        expected.insert(expected.end(), c.listed.begin(), c.listed.end());
+        EXPECT_EQ(expected, ids);
     }
 }

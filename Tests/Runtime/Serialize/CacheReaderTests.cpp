@@ -163,6 +163,80 @@ TEST(CacheBlockReader, HeldBlockKeepsTheRangeChecks)
     EXPECT_EQ(source.locked, 0);
 }
 
+// A cursor kept from one range to the next keeps its block locked in between: a block is locked
+// once for the ranges that start in it, a range starting elsewhere releases it first, and a short
+// block (the file's end here, a failed read elsewhere) is not kept. Each range starts clear: one
+// read past its end fails and logs alone, and a selected image does not carry over.
+TEST(CacheBlockReader, KeptCursorLocksABlockOnceForTheRangesStartingInIt)
+{
+    const dynamic_array<uint8_t> file = Pattern(3 * 64 + 8);
+    RecordingSource source(file, 64);
+    ResourceImage image("image", true);
+    struct Case { size_t start; size_t size; size_t read; std::vector<int> locksAfter; int lockedAfter; };
+    const Case cases[] = {
+        {0, 20, 20, {0}, 1},
+        {20, 20, 24, {0}, 1},      // reads 4 bytes past its range: fails
+        {40, 10, 10, {0}, 1},
+        {60, 10, 10, {0, 1}, 1},   // crosses into block 1, which it ends in
+        {70, 20, 20, {0, 1}, 1},
+        {64, 4, 4, {0, 1}, 1},     // back to the start of the block held
+        {150, 20, 20, {0, 1, 2}, 1},
+        {192, 8, 8, {0, 1, 2, 3}, 0}, // the short last block is released at the end
+        {194, 4, 4, {0, 1, 2, 3, 3}, 0},
+        {10, 4, 4, {0, 1, 2, 3, 3, 0}, 1},
+    };
+    CacheBlockReader reader;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.start);
+        const bool fails = c.read > c.size;
+        LogCapture capture;
+        reader.SetActiveResourceImage(&image);
+        reader.Rebind(&source, c.start, c.size);
+        EXPECT_EQ(reader.GetActiveResourceImage(), nullptr);
+        EXPECT_EQ(reader.GetPosition(), c.start);
+        std::vector<uint8_t> out(c.read, 0xAB);
+        reader.Read(out.data(), out.size());
+        EXPECT_EQ(reader.HasFailed(), fails);
+        EXPECT_EQ(capture.Lines().size(), fails ? 1u : 0u);
+        EXPECT_EQ(reader.EndKeepingOwnBlock(), fails ? c.start : c.start + c.size);
+        if (fails)
+            EXPECT_EQ(out, std::vector<uint8_t>(c.read, 0));
+        else
+            EXPECT_EQ(0, std::memcmp(out.data(), file.data() + c.start, c.size));
+        EXPECT_EQ(source.locks, c.locksAfter);
+        EXPECT_EQ(source.locked, c.lockedAfter);
+    }
+    reader.ReleaseOwnBlock();
+    EXPECT_EQ(source.locked, 0);
+    EXPECT_EQ(source.maxLocked, 1);
+}
+
+// A kept cursor that ends outside its range reports it, as End does, and still keeps its block.
+TEST(CacheBlockReader, KeptCursorChecksTheEndOfEachRange)
+{
+    const dynamic_array<uint8_t> file = Pattern(256);
+    RecordingSource source(file, 64);
+    CacheBlockReader reader;
+    reader.Rebind(&source, 8, 5);
+    uint8_t bytes[5];
+    reader.Read(bytes, sizeof(bytes));
+    reader.Align4(); // 13 -> 16, past the range end
+    LogCapture capture;
+    EXPECT_EQ(reader.EndKeepingOwnBlock(), 16u);
+    EXPECT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(source.locked, 1);
+    reader.Rebind(&source, 16, 4);
+    uint32_t value = 0;
+    reader.ReadValue(value);
+    EXPECT_EQ(0, std::memcmp(&value, file.data() + 16, 4));
+    EXPECT_EQ(reader.EndKeepingOwnBlock(), 20u);
+    EXPECT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(source.locks, (std::vector<int>{0}));
+    reader.ReleaseOwnBlock();
+    EXPECT_EQ(source.locked, 0);
+}
+
 TEST(CacheBlockReader, ValueAcrossABlockEdgeJoinsBothBlocks)
 {
     const dynamic_array<uint8_t> file = Pattern(1024);
