@@ -476,6 +476,9 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
             OLVEX_ERROR("Failed to load '%s' because the file does not exist.", path.c_str());
         return true;
     }
+    // The objects are read in table order, which is the file's: its reader reads on in long runs
+    // while the ids are worked out below.
+    file->ExpectReadingInOrder();
     // Ids listed here from the file's own table never pass its highest.
     const bool listedFromFile = count == -1;
     if (count == -1)

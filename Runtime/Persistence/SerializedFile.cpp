@@ -788,6 +788,11 @@ void SerializedAssetFile::ReadObject(const SerializedObjectEntry& stored, int mo
         object.ApplyHideFlags(0x3F);
 }
 
+void SerializedAssetFile::ExpectReadingInOrder()
+{
+    m_Reader->ReadOnInOrder();
+}
+
 size_t SerializedAssetFile::ReadObjectWithHeldBlock(SerializedTypeEntry& type, size_t start, size_t size,
                                                     uint32_t flags, Object& object, bool& converting)
 {

@@ -119,6 +119,9 @@ public:
     // Path ids of the objects whose class this build can produce, in table order.
     void GetAllFileIDs(std::vector<int64_t>& out) const;
     int64_t GetHighestID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
+    // Says that every object of the file is about to be read in table order: the file's reader
+    // reads ahead in long runs from now on.
+    void ExpectReadingInOrder();
     bool GetProduceData(int64_t pathID, int* outClassID, ScriptTypeReference* outScriptType, int* outMemoryLabel) const;
     // Inline: a load asks it once per object it makes.
     void GetProduceData(const SerializedObjectEntry& entry, int* outClassID, ScriptTypeReference* outScriptType,

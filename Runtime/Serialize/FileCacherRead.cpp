@@ -131,6 +131,22 @@ void FileCacherRead::ReadAheadAfter(size_t position)
         }
 }
 
+void FileCacherRead::ReadOnInOrder()
+{
+    m_RunBlocks = kMaxRunBlocks;
+    Slot& first = m_Slots[0];
+    Slot& second = m_Slots[1];
+    Slot& last = first.block >= second.block ? first : second;
+    Slot& other = &last == &first ? second : first;
+    if (last.block < 0 || InProgress(other) || other.locked)
+        return;
+    const int next = last.block + last.count;
+    if (static_cast<size_t>(next) * m_BlockSize >= m_FileSize)
+        return;
+    Queue(other, next, m_RunBlocks);
+    other.readAhead = true;
+}
+
 void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
 {
     size_t readable = size;

@@ -30,6 +30,10 @@ public:
 
     void DirectRead(void* destination, size_t position, size_t size) override;
     void LockCacheBlock(int block, uint8_t** begin, uint8_t** end) override;
+    // For a reader about to go through the rest of the file in order (a whole-file load): runs
+    // are read at their longest from now on, and the run after the last block held or being
+    // read starts at once, instead of growing from one block while the reader waits on each.
+    void ReadOnInOrder();
     void UnlockCacheBlock(int block) override;
     size_t GetCacheSize() const override { return m_BlockSize; }
     const char* GetPathName() const override { return m_Path.c_str(); }

@@ -134,6 +134,40 @@ TEST_F(FileCacherReadTest, DirectReadReadsAheadTheBlockWhereItEnds)
     EXPECT_EQ(fresh.HeldBlock(1), -1);
 }
 
+// A whole-file load says it reads on in order once the table is read: the run after the block
+// it will start from is read at once at the longest length, and reading on gives the file's bytes.
+TEST_F(FileCacherReadTest, ReadingOnInOrderStartsTheLongestRunAtOnce)
+{
+    constexpr size_t kBlock = 64;
+    FileTestFolder folder;
+    const std::string contents = Pattern(100 * kBlock + 9);
+    const std::string path = folder.Write("scene", contents);
+    FileCacherRead source(path.c_str(), kBlock);
+
+    std::string table(3 * kBlock, 'x');
+    source.DirectRead(table.data(), 20, table.size());
+    source.ReadOnInOrder();
+    const int first = 20 / kBlock + 3;
+    const int slot = source.HeldBlock(0) == first + 1 ? 0 : 1;
+    EXPECT_EQ(source.HeldBlock(slot), first + 1);
+    EXPECT_EQ(source.HeldBlockCount(slot), FileCacherRead::kMaxRunBlocks);
+
+    const size_t from = 20 + table.size();
+    CacheBlockReader reader;
+    reader.Init(&source, from, contents.size() - from);
+    std::string out(contents.size() - from, '\0');
+    reader.Read(out.data(), out.size());
+    EXPECT_FALSE(reader.HasFailed());
+    reader.End();
+    EXPECT_EQ(out, contents.substr(from));
+
+    // Nothing is held yet, or the file is read to its end: there is nothing to start.
+    FileCacherRead fresh(path.c_str(), kBlock);
+    fresh.ReadOnInOrder();
+    EXPECT_EQ(fresh.HeldBlock(0), -1);
+    EXPECT_EQ(fresh.HeldBlock(1), -1);
+}
+
 // The file shrinks after the source measured it: the read thread delivers fewer bytes than asked.
 TEST_F(FileCacherReadTest, FailedDirectReadZeroFillsAndReports)
 {
