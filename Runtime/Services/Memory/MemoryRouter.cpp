@@ -3,6 +3,7 @@
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/Allocators.h"
 #include "Runtime/Services/Memory/BlockTable.h"
+#include "Runtime/Services/Memory/DefaultAllocator_local.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,25 @@ const MemoryRouterMode kProcessRouterMode = MemoryRouterMode::Allocators;
 int NormalizeAlignment(int align)
 {
     return ((align - 1) | 15) + 1;
+}
+
+typedef OlvexDefaultAllocator<LowLevelAllocator> DefaultHeap;
+// Beside the label flags of the router: a label that goes straight to its allocator, that
+// allocator a default heap, whose home pop and push the entry points take inline.
+const uint32_t kDefaultHeapLabelFlag = 16;
+
+// The inline pop of a built-in label its default heap serves, for sizes 1 to the largest
+// listed and alignments 1 to 16 (raised to 16); null when it does not serve the request. The
+// label table's entry type is deduced: it is the router's own.
+template <class LabelEntries>
+inline __attribute__((always_inline)) void* PopForLabel(const LabelEntries& labels, MemoryLabel label, size_t size,
+                                                        int align)
+{
+    if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) &&
+        (labels[label].flags & kDefaultHeapLabelFlag) && size - 1 < DefaultHeap::kLargestCachedBlock &&
+        static_cast<unsigned>(align - 1) < 16u) [[likely]]
+        return static_cast<DefaultHeap*>(labels[label].allocator)->AllocateFromHomeList(size);
+    return nullptr;
 }
 
 int AccountingSlot(MemoryLabel label)
@@ -62,6 +82,12 @@ namespace
 {
 MemoryRouter* g_Router;  // published once built
 
+// The router once built, else null.
+MemoryRouter* BuiltRouter()
+{
+    return __atomic_load_n(&g_Router, __ATOMIC_ACQUIRE);
+}
+
 __attribute__((noinline, cold)) MemoryRouter* BuildMemoryRouter()
 {
     // Built on first use, in static storage, and never destroyed: static destructors may
@@ -75,7 +101,7 @@ __attribute__((noinline, cold)) MemoryRouter* BuildMemoryRouter()
 // Every labelled allocation asks for the router: after the first, one load.
 MemoryRouter* GetMemoryRouter()
 {
-    if (MemoryRouter* router = __atomic_load_n(&g_Router, __ATOMIC_ACQUIRE)) [[likely]]
+    if (MemoryRouter* router = BuiltRouter()) [[likely]]
         return router;
     return BuildMemoryRouter();
 }
@@ -198,26 +224,33 @@ void MemoryRouter::CreateStandardAllocators()
     for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_Labels[label].allocator = profiler;
 
+    const BaseAllocator* const heaps[] = {defaultAllocator, gameObject, gfx, profiler};
     for (LabelEntry& entry : m_Labels)
-        entry.flags |= (entry.flags & kTemporaryLabelFlag) ? kAllocatesDirectlyFlag
-                                                           : kAllocatesDirectlyFlag | kFreesDirectlyFlag;
+    {
+        if (entry.flags & kTemporaryLabelFlag)
+        {
+            entry.flags |= kAllocatesDirectlyFlag;
+            continue;
+        }
+        entry.flags |= kAllocatesDirectlyFlag | kFreesDirectlyFlag;
+        for (const BaseAllocator* heap : heaps)
+        {
+            if (entry.allocator == heap)
+                entry.flags |= kDefaultHeapLabelFlag;
+        }
+    }
 }
 
 // A built-in label in allocator mode, once the standard allocators are made, goes straight to
 // its allocator (the thread's stack for TempAlloc): the checks of the full path would all pass.
-// The flag is set and cleared with the allocators, at start-up and shutdown.
+// When that allocator is a default heap, a request its home lists serve is their pop, inline,
+// and anything else is one call away, so the pop saves no registers. The flags are set and
+// cleared with the allocators, at start-up and shutdown.
 inline __attribute__((always_inline)) void* MemoryRouter::AllocateLabelled(size_t size, int align, MemoryLabel label,
                                                                           int options, const char* file, int line)
 {
-    if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) &&
-        (m_Labels[label].flags & kAllocatesDirectlyFlag)) [[likely]]
-    {
-        size = size ? size : 1;
-        align = NormalizeAlignment(align);
-        if (void* block = m_Labels[label].allocator->Allocate(size, align)) [[likely]]
-            return block;
-        return Unserved(size, align, label, options, file, line);
-    }
+    if (void* block = PopForLabel(m_Labels, label, size, align)) [[likely]]
+        return block;
     return AllocateUnrouted(size, align, label, options, file, line);
 }
 
@@ -242,12 +275,20 @@ void* MemoryRouter::Allocate(size_t size, int align, MemoryLabel label, int opti
     return AllocateLabelled(size, align, label, options, file, line);
 }
 
+// Every request the inline pop does not serve.
 __attribute__((noinline)) void* MemoryRouter::AllocateUnrouted(size_t size, int align, MemoryLabel label, int options,
                                                                const char* file, int line)
 {
     if (size == 0)
         size = 1;
     align = NormalizeAlignment(align);
+    if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) &&
+        (m_Labels[label].flags & kAllocatesDirectlyFlag)) [[likely]]
+    {
+        if (void* block = m_Labels[label].allocator->Allocate(size, align)) [[likely]]
+            return block;
+        return Unserved(size, align, label, options, file, line);
+    }
     if (m_Mode == MemoryRouterMode::Direct)
         return AllocateDirect(size, align, label, options, file, line);
     if (!m_Initialized)
@@ -268,7 +309,10 @@ void MemoryRouter::Deallocate(void* ptr, MemoryLabel label)
     if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) &&
         (m_Labels[label].flags & kFreesDirectlyFlag)) [[likely]]
     {
-        if (!m_Labels[label].allocator->DeallocateIfOwned(ptr))
+        BaseAllocator* allocator = m_Labels[label].allocator;
+        if ((m_Labels[label].flags & kDefaultHeapLabelFlag) && static_cast<DefaultHeap*>(allocator)->FreeToHomeList(ptr))
+            return;
+        if (!allocator->DeallocateIfOwned(ptr))
             FreeUnowned(ptr);
         return;
     }
@@ -501,7 +545,7 @@ void MemoryRouter::ReleaseThreadAllocators()
     for (int i = 0; i < kMemLabelCount; ++i)
     {
         m_Labels[i].allocator = m_Fallback;
-        m_Labels[i].flags &= ~(kAllocatesDirectlyFlag | kFreesDirectlyFlag);
+        m_Labels[i].flags &= ~(kAllocatesDirectlyFlag | kFreesDirectlyFlag | kDefaultHeapLabelFlag);
     }
     m_RegionUsed = m_RegionMark;
 }
@@ -582,14 +626,22 @@ void ReleaseCurrentThreadAllocators()
     GetMemoryRouter()->ReleaseThreadAllocators();
 }
 
-void* LabelAlloc(size_t size, MemoryLabel label, int, int align, const char* file, int line)
-{
-    return GetMemoryRouter()->AllocateLabelled(size, align, label, 0, file, line);
-}
-
-void* LabelAllocEx(size_t size, int align, MemoryLabel label, int options, const char* file, int line)
+__attribute__((noinline)) void* LabelAllocEx(size_t size, int align, MemoryLabel label, int options, const char* file,
+                                             int line)
 {
     return GetMemoryRouter()->AllocateLabelled(size, align, label, options, file, line);
+}
+
+// The object shells' entry point: its pop saves no registers and needs no frame, as everything
+// else (the router's first use too) is one jump away, the caller's arguments still in registers.
+void* LabelAlloc(size_t size, MemoryLabel label, int, int align, const char* file, int line)
+{
+    if (MemoryRouter* router = BuiltRouter()) [[likely]]
+    {
+        if (void* block = PopForLabel(router->m_Labels, label, size, align)) [[likely]]
+            return block;
+    }
+    return LabelAllocEx(size, align, label, 0, file, line);
 }
 
 void* LabelRealloc(void* ptr, size_t size, int align, MemoryLabel label, int options, const char* file, int line)
