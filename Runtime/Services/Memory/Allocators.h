@@ -152,6 +152,9 @@ public:
     // false when that is not the case. Allocate and DeallocateIfOwned serve what these leave.
     inline void* AllocateFromHomeList(size_t size);
     inline bool FreeToHomeList(void* ptr);
+    // Every request the home thread's lists do not serve: Allocate after a pop that failed (the
+    // router calls it after its own).
+    void* AllocateUnlisted(size_t size, int align);
     // Blocks kept for any thread (within the keep budget), and their bytes by class.
     int KeptBlockCount() const;
     size_t KeptBytes() const;
@@ -186,8 +189,6 @@ private:
     inline void CountIn(size_t size, bool home);
     inline void CountOut(size_t size, bool home);
     inline void* AllocateListed(size_t size, size_t sizeClass);
-    // Every request the home thread's lists do not serve.
-    void* AllocateUnlisted(size_t size, int align);
     inline bool ListFreed(void* ptr, size_t size);
     // A freed block marked listed and linked at the head of a class list (the home list or the
     // kept one); a listed block made live again for a request of `size`.

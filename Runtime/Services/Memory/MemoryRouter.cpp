@@ -39,17 +39,34 @@ typedef OlvexDefaultAllocator<LowLevelAllocator> DefaultHeap;
 // allocator a default heap, whose home pop and push the entry points take inline.
 const uint32_t kDefaultHeapLabelFlag = 16;
 
-// The inline pop of a built-in label its default heap serves, for sizes 1 to the largest
-// listed and alignments 1 to 16 (raised to 16); null when it does not serve the request. The
+// The default heap whose home lists may serve a request of a built-in label inline: the label's
+// heap for sizes 1 to the largest listed and alignments 1 to 16 (raised to 16), else null. The
 // label table's entry type is deduced: it is the router's own.
 template <class LabelEntries>
-inline __attribute__((always_inline)) void* PopForLabel(const LabelEntries& labels, MemoryLabel label, size_t size,
-                                                        int align)
+inline __attribute__((always_inline)) DefaultHeap* HeapForPop(const LabelEntries& labels, MemoryLabel label,
+                                                              size_t size, int align)
 {
     if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) &&
         (labels[label].flags & kDefaultHeapLabelFlag) && size - 1 < DefaultHeap::kLargestCachedBlock &&
         static_cast<unsigned>(align - 1) < 16u) [[likely]]
-        return static_cast<DefaultHeap*>(labels[label].allocator)->AllocateFromHomeList(size);
+    {
+        BaseAllocator* heap = labels[label].allocator;
+        if (!heap)
+            __builtin_unreachable();  // a flagged label always has its heap
+        return static_cast<DefaultHeap*>(heap);
+    }
+    return nullptr;
+}
+
+// LabelAlloc's request when that heap's home list is empty or does not serve this thread: what
+// the heap's Allocate does after its pop, and, as for any refused request of a label that is not
+// temporary, the report.
+__attribute__((noinline)) void* AllocateInLabelHeap(MemoryRouter* router, DefaultHeap* heap, size_t size,
+                                                    MemoryLabel label, const char* file, int line)
+{
+    if (void* block = heap->AllocateUnlisted(size, 16))
+        return block;
+    router->ReportOutOfMemory(size, 16, label, line, file);
     return nullptr;
 }
 
@@ -249,8 +266,11 @@ void MemoryRouter::CreateStandardAllocators()
 inline __attribute__((always_inline)) void* MemoryRouter::AllocateLabelled(size_t size, int align, MemoryLabel label,
                                                                           int options, const char* file, int line)
 {
-    if (void* block = PopForLabel(m_Labels, label, size, align)) [[likely]]
-        return block;
+    if (DefaultHeap* heap = HeapForPop(m_Labels, label, size, align)) [[likely]]
+    {
+        if (void* block = heap->AllocateFromHomeList(size)) [[likely]]
+            return block;
+    }
     return AllocateUnrouted(size, align, label, options, file, line);
 }
 
@@ -626,10 +646,12 @@ void ReleaseCurrentThreadAllocators()
     GetMemoryRouter()->ReleaseThreadAllocators();
 }
 
+// The full path, with no inline pop (a heap-served label pops in its heap's Allocate); also where
+// LabelAlloc sends every request that is not one for a heap's pop.
 __attribute__((noinline)) void* LabelAllocEx(size_t size, int align, MemoryLabel label, int options, const char* file,
                                              int line)
 {
-    return GetMemoryRouter()->AllocateLabelled(size, align, label, options, file, line);
+    return GetMemoryRouter()->AllocateUnrouted(size, align, label, options, file, line);
 }
 
 // The object shells' entry point: its pop saves no registers and needs no frame, as everything
@@ -638,8 +660,12 @@ void* LabelAlloc(size_t size, MemoryLabel label, int, int align, const char* fil
 {
     if (MemoryRouter* router = BuiltRouter()) [[likely]]
     {
-        if (void* block = PopForLabel(router->m_Labels, label, size, align)) [[likely]]
-            return block;
+        if (DefaultHeap* heap = HeapForPop(router->m_Labels, label, size, align)) [[likely]]
+        {
+            if (void* block = heap->AllocateFromHomeList(size)) [[likely]]
+                return block;
+            return AllocateInLabelHeap(router, heap, size, label, file, line);
+        }
     }
     return LabelAllocEx(size, align, label, 0, file, line);
 }
