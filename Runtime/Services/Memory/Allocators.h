@@ -145,15 +145,11 @@ public:
     // Blocks on the home thread's free lists.
     int CachedBlockCount() const;
 
-    // The two steps the router takes inline for a label this heap serves (defined, as the
-    // other inline members, in the private DefaultAllocator_local.h): the home thread's pop for
-    // a request of 1 to kLargestCachedBlock bytes at 16-byte alignment, null when the lists
-    // cannot serve it; and the home thread's free of an owned block onto a list with room,
-    // false when that is not the case. Allocate and DeallocateIfOwned serve what these leave.
+    // The home thread's pop for a request of 1 to kLargestCachedBlock bytes at 16-byte
+    // alignment, null when its lists cannot serve it; the router takes it inline for a label
+    // this heap serves (it is defined, as the other inline members, in the private
+    // DefaultAllocator_local.h). AllocateUnlisted is what Allocate does when its pop fails.
     inline void* AllocateFromHomeList(size_t size);
-    inline bool FreeToHomeList(void* ptr);
-    // Every request the home thread's lists do not serve: Allocate after a pop that failed (the
-    // router calls it after its own).
     void* AllocateUnlisted(size_t size, int align);
     // Blocks kept for any thread (within the keep budget), and their bytes by class.
     int KeptBlockCount() const;

@@ -582,9 +582,19 @@ template <class LLAlloc>
 bool OlvexDefaultAllocator<LLAlloc>::DeallocateIfOwned(void* ptr)
 {
     // The home thread's free of a block whose leaf it remembers, onto a list with room, saves
-    // no registers: every other case is a call away.
-    if (FreeToHomeList(ptr))
-        return true;
+    // no registers: every other case is a call away. Ownership is settled before the header is
+    // read: a foreign pointer may have none. A listed block is a free one, owned by nobody.
+    if (ptr && HomeListsServe())
+    {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
+        if (HasBit(RememberedLeaf(a), a))
+        {
+            const uint64_t header = LoadHeader(ptr);
+            const size_t size = static_cast<size_t>(header >> 1);
+            if (!(header & kListedMark) && size <= kLargestCachedBlock && ListFreed(ptr, size))
+                return true;
+        }
+    }
     return DeallocateIfOwnedUnlisted(ptr);
 }
 

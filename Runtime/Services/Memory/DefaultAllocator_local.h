@@ -233,19 +233,3 @@ OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::ListFreed(void* ptr, size_t 
     OLVEX_POISON_LISTED(ptr, classBytes);
     return true;
 }
-
-// Ownership is settled before the header is read: a foreign pointer may have none. A listed
-// block is a free one, owned by nobody.
-template <class LLAlloc>
-OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::FreeToHomeList(void* ptr)
-{
-    using namespace DefaultHeapBlocks;
-    if (!ptr || !HomeListsServe())
-        return false;
-    const uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
-    if (!HasBit(RememberedLeaf(a), a))
-        return false;
-    const uint64_t header = LoadHeader(ptr);
-    const size_t size = static_cast<size_t>(header >> 1);
-    return !(header & kListedMark) && size <= kLargestCachedBlock && ListFreed(ptr, size);
-}

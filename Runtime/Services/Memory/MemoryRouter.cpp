@@ -36,7 +36,7 @@ int NormalizeAlignment(int align)
 
 typedef OlvexDefaultAllocator<LowLevelAllocator> DefaultHeap;
 // Beside the label flags of the router: a label that goes straight to its allocator, that
-// allocator a default heap, whose home pop and push the entry points take inline.
+// allocator a default heap, whose home pop LabelAlloc takes inline.
 const uint32_t kDefaultHeapLabelFlag = 16;
 
 // The default heap whose home lists may serve a request of a built-in label inline: the label's
@@ -260,16 +260,18 @@ void MemoryRouter::CreateStandardAllocators()
 
 // A built-in label in allocator mode, once the standard allocators are made, goes straight to
 // its allocator (the thread's stack for TempAlloc): the checks of the full path would all pass.
-// When that allocator is a default heap, a request its home lists serve is their pop, inline,
-// and anything else is one call away, so the pop saves no registers. The flags are set and
-// cleared with the allocators, at start-up and shutdown.
+// The flag is set and cleared with the allocators, at start-up and shutdown.
 inline __attribute__((always_inline)) void* MemoryRouter::AllocateLabelled(size_t size, int align, MemoryLabel label,
                                                                           int options, const char* file, int line)
 {
-    if (DefaultHeap* heap = HeapForPop(m_Labels, label, size, align)) [[likely]]
+    if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) &&
+        (m_Labels[label].flags & kAllocatesDirectlyFlag)) [[likely]]
     {
-        if (void* block = heap->AllocateFromHomeList(size)) [[likely]]
+        size = size ? size : 1;
+        align = NormalizeAlignment(align);
+        if (void* block = m_Labels[label].allocator->Allocate(size, align)) [[likely]]
             return block;
+        return Unserved(size, align, label, options, file, line);
     }
     return AllocateUnrouted(size, align, label, options, file, line);
 }
@@ -295,20 +297,12 @@ void* MemoryRouter::Allocate(size_t size, int align, MemoryLabel label, int opti
     return AllocateLabelled(size, align, label, options, file, line);
 }
 
-// Every request the inline pop does not serve.
 __attribute__((noinline)) void* MemoryRouter::AllocateUnrouted(size_t size, int align, MemoryLabel label, int options,
                                                                const char* file, int line)
 {
     if (size == 0)
         size = 1;
     align = NormalizeAlignment(align);
-    if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) &&
-        (m_Labels[label].flags & kAllocatesDirectlyFlag)) [[likely]]
-    {
-        if (void* block = m_Labels[label].allocator->Allocate(size, align)) [[likely]]
-            return block;
-        return Unserved(size, align, label, options, file, line);
-    }
     if (m_Mode == MemoryRouterMode::Direct)
         return AllocateDirect(size, align, label, options, file, line);
     if (!m_Initialized)
@@ -329,10 +323,7 @@ void MemoryRouter::Deallocate(void* ptr, MemoryLabel label)
     if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) &&
         (m_Labels[label].flags & kFreesDirectlyFlag)) [[likely]]
     {
-        BaseAllocator* allocator = m_Labels[label].allocator;
-        if ((m_Labels[label].flags & kDefaultHeapLabelFlag) && static_cast<DefaultHeap*>(allocator)->FreeToHomeList(ptr))
-            return;
-        if (!allocator->DeallocateIfOwned(ptr))
+        if (!m_Labels[label].allocator->DeallocateIfOwned(ptr))
             FreeUnowned(ptr);
         return;
     }
@@ -646,16 +637,16 @@ void ReleaseCurrentThreadAllocators()
     GetMemoryRouter()->ReleaseThreadAllocators();
 }
 
-// The full path, with no inline pop (a heap-served label pops in its heap's Allocate); also where
-// LabelAlloc sends every request that is not one for a heap's pop.
+// Also where LabelAlloc sends every request that is not one for a heap's pop.
 __attribute__((noinline)) void* LabelAllocEx(size_t size, int align, MemoryLabel label, int options, const char* file,
                                              int line)
 {
-    return GetMemoryRouter()->AllocateUnrouted(size, align, label, options, file, line);
+    return GetMemoryRouter()->AllocateLabelled(size, align, label, options, file, line);
 }
 
-// The object shells' entry point: its pop saves no registers and needs no frame, as everything
-// else (the router's first use too) is one jump away, the caller's arguments still in registers.
+// The object shells' entry point. A request a label's default heap can take from its home list
+// is that pop, inline, saving no registers and needing no frame: everything else (the router's
+// first use too) is one jump away, the caller's arguments still in registers.
 void* LabelAlloc(size_t size, MemoryLabel label, int, int align, const char* file, int line)
 {
     if (MemoryRouter* router = BuiltRouter()) [[likely]]
