@@ -144,6 +144,13 @@ public:
     static const size_t kCacheClassBytes = 8192;
     // Blocks on the home thread's free lists.
     int CachedBlockCount() const;
+
+    // The home thread's pop for a request of 1 to kLargestCachedBlock bytes at 16-byte
+    // alignment, null when its lists cannot serve it; the router takes it inline for a label
+    // this heap serves (it is defined, as the other inline members, in the private
+    // DefaultAllocator_local.h). AllocateUnlisted is what Allocate does when its pop fails.
+    inline void* AllocateFromHomeList(size_t size);
+    void* AllocateUnlisted(size_t size, int align);
     // Blocks kept for any thread (within the keep budget), and their bytes by class.
     int KeptBlockCount() const;
     size_t KeptBytes() const;
@@ -171,19 +178,18 @@ private:
     bool IsRegistered(const void* ptr, bool home);
     Leaf* LeafFor(uintptr_t address);
     // The leaf the home thread remembers for the address; null when it remembers none.
-    Leaf* RememberedLeaf(uintptr_t address);
-    static bool HasBit(const Leaf* leaf, uintptr_t address);
-    bool IsHome() const;
-    void CountIn(size_t size, bool home);
-    void CountOut(size_t size, bool home);
-    void* AllocateListed(size_t size);
-    // Every request the home thread's lists do not serve.
-    void* AllocateUnlisted(size_t size, int align);
-    bool ListFreed(void* ptr, size_t size);
+    inline Leaf* RememberedLeaf(uintptr_t address);
+    static inline bool HasBit(const Leaf* leaf, uintptr_t address);
+    inline bool IsHome() const;
+    inline bool HomeListsServe() const;
+    inline void CountIn(size_t size, bool home);
+    inline void CountOut(size_t size, bool home);
+    inline void* AllocateListed(size_t size, size_t sizeClass);
+    inline bool ListFreed(void* ptr, size_t size);
     // A freed block marked listed and linked at the head of a class list (the home list or the
     // kept one); a listed block made live again for a request of `size`.
-    void LinkFreed(void* ptr, size_t size, bool home, void*& head, uint32_t& count);
-    void* Revive(void* user, size_t size, bool home);
+    inline void LinkFreed(void* ptr, size_t size, bool home, void*& head, uint32_t& count);
+    inline void* Revive(void* user, size_t size, bool home);
     bool CanKeep(size_t size, int align) const;
     void* TakeKept(size_t size, bool home);
     // A kept batch: the block a home refill serves and what it moves to the home list, half of

@@ -1,4 +1,4 @@
-#include "Runtime/Services/Memory/Allocators.h"
+#include "Runtime/Services/Memory/DefaultAllocator_local.h"
 
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/BlockTable.h"
@@ -9,27 +9,12 @@
 #include <new>
 #include <type_traits>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-// A free-listed block is poisoned, so a use after free is still caught.
-#define OLVEX_POISON_LISTED(ptr, size) ASAN_POISON_MEMORY_REGION(ptr, size)
-#define OLVEX_UNPOISON_LISTED(ptr, size) ASAN_UNPOISON_MEMORY_REGION(ptr, size)
-#else
-#define OLVEX_POISON_LISTED(ptr, size) ((void)(ptr), (void)(size))
-#define OLVEX_UNPOISON_LISTED(ptr, size) ((void)(ptr), (void)(size))
-#endif
+using namespace DefaultHeapBlocks;
 
-// Header word: (requested size * 2) | 1 when a gap precedes it; a non-empty gap is filled
-// with 0xAA and ends with its 32-bit length.
 namespace
 {
-const size_t kHeaderSize = 8;
 const size_t kCountedOverhead = 23;
 
-uint64_t& HeaderOf(const void* ptr)
-{
-    return *reinterpret_cast<uint64_t*>(const_cast<char*>(static_cast<const char*>(ptr)) - kHeaderSize);
-}
 size_t GapOf(const void* ptr)
 {
     if ((HeaderOf(ptr) & 1) == 0)
@@ -76,11 +61,6 @@ void* HeaderedBlockRaw(const void* ptr)
 // entries and words are accessed atomically, and a table, once made, stays until the
 // allocator goes (an emptied leaf is all zero, as a new one).
 template <class LLAlloc>
-struct OlvexDefaultAllocator<LLAlloc>::Leaf
-{
-    uint32_t words[16];
-};
-template <class LLAlloc>
 struct OlvexDefaultAllocator<LLAlloc>::Level3
 {
     Leaf* entries[32];
@@ -96,67 +76,8 @@ struct OlvexDefaultAllocator<LLAlloc>::Level1
     Level2* entries[128];
 };
 
-// The home thread's free lists: class c holds blocks with room for (c + 1) * 16 bytes, linked
-// through their first word. Only the home thread changes them; the counts are read by others.
-template <class LLAlloc>
-struct OlvexDefaultAllocator<LLAlloc>::FreeLists
-{
-    void* heads[kCacheClasses];
-    uint32_t counts[kCacheClasses];
-    // Leaves the home thread found lately, by address >> 13: a leaf never moves or goes while
-    // the allocator lives, so a remembered one stays right.
-    static const int kLeafSlots = 32;
-    uintptr_t leafKeys[kLeafSlots];
-    Leaf* leaves[kLeafSlots];
-    // Blocks kept for any thread, changed under the table lock only (the counts and bytes are
-    // read by others). They are gathered into batches of a home refill and the block that asked
-    // for it, so a refill takes a whole chain without walking it: the open batch is linked the
-    // same way as a home list; a full one is null-terminated, and its first block's second word
-    // links it to the next full batch.
-    void* keptHeads[kCacheClasses];
-    uint32_t keptOpen[kCacheClasses];
-    void* keptBatches[kCacheClasses];
-    uint32_t keptCounts[kCacheClasses];  // open and full batches together
-    size_t keptBytes;
-};
-
-// The few steps of the listed path are inlined into the entry points.
-#define OLVEX_HOT_PATH inline __attribute__((always_inline))
-
 namespace
 {
-// Set in the header of a free-listed block (no request comes near 2^62 bytes).
-const uint64_t kListedMark = uint64_t(1) << 63;
-
-// Every block has room for its size rounded up to its 16-byte class, so a freed block can
-// serve any later request of that class.
-size_t ClassOf(size_t size)
-{
-    return size ? (size - 1) >> 4 : 0;
-}
-size_t ClassBytes(size_t size)
-{
-    return (ClassOf(size) + 1) * 16;
-}
-uint64_t LoadHeader(const void* ptr)
-{
-    return __atomic_load_n(&HeaderOf(ptr), __ATOMIC_RELAXED);
-}
-void StoreHeader(const void* ptr, uint64_t value)
-{
-    __atomic_store_n(&HeaderOf(ptr), value, __ATOMIC_RELAXED);
-}
-template <class T>
-T Load(const T& value)
-{
-    return __atomic_load_n(&value, __ATOMIC_RELAXED);
-}
-template <class T>
-void Store(T& target, T value)
-{
-    __atomic_store_n(&target, value, __ATOMIC_RELAXED);
-}
-
 // A link word of a listed block that is leaving its list (0: the next block of its chain, 1: the
 // next full kept batch); the sanitizer build opens only that word of the poisoned block.
 void* LinkOf(void* block, int word)
@@ -166,17 +87,6 @@ void* LinkOf(void* block, int word)
     void* link;
     memcpy(&link, at, sizeof(link));
     return link;
-}
-
-// The next pop reads the block's link and writes its header: start fetching both now, as a
-// load makes one object per block and the chain is rarely in cache.
-void FetchListed(void* block)
-{
-    if (block)
-    {
-        __builtin_prefetch(static_cast<char*>(block) - kHeaderSize, 1);
-        __builtin_prefetch(block, 1);
-    }
 }
 }
 
@@ -349,18 +259,7 @@ OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr
     return IsRegistered(ptr, IsHome());
 }
 
-template <class LLAlloc>
-OLVEX_HOT_PATH typename OlvexDefaultAllocator<LLAlloc>::Leaf* OlvexDefaultAllocator<LLAlloc>::RememberedLeaf(uintptr_t a)
-{
-    int slot = static_cast<int>((a >> 13) & (FreeLists::kLeafSlots - 1));
-    return m_Lists->leafKeys[slot] == (a >> 13) ? m_Lists->leaves[slot] : nullptr;
-}
 
-template <class LLAlloc>
-OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::HasBit(const Leaf* leaf, uintptr_t a)
-{
-    return leaf && (Load(leaf->words[(a >> 9) & 15]) & (1u << ((a >> 4) & 31)));
-}
 
 template <class LLAlloc>
 OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr, bool home)
@@ -383,55 +282,8 @@ OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsRegistered(const void* ptr
     return Load(m_OutsideCount) > 0 && m_Outside->Find(ptr, nullptr);
 }
 
-template <class LLAlloc>
-OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::IsHome() const
-{
-    return m_HomeThread == CurrentThreadMarker();
-}
 
-// The home thread counts with plain loads and stores, other threads under the table lock they
-// hold anyway; the peak is checked against the sum. A sum read while another thread is
-// between its two changes can be off for a moment (never taken as a peak when it wrapped
-// below zero).
-template <class LLAlloc>
-OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::CountIn(size_t size, bool home)
-{
-    size_t used;
-    if (home)
-    {
-        size_t homeUsed = Load(m_HomeUsed) + size;
-        Store(m_HomeUsed, homeUsed);
-        Store(m_HomeCount, Load(m_HomeCount) + 1);
-        used = homeUsed + Load(m_SharedUsed);
-    }
-    else
-    {
-        size_t sharedUsed = Load(m_SharedUsed) + size;
-        Store(m_SharedUsed, sharedUsed);
-        Store(m_SharedCount, Load(m_SharedCount) + 1);
-        used = sharedUsed + Load(m_HomeUsed);
-    }
-    size_t peak = Load(m_Peak);
-    while (used > peak && used <= SIZE_MAX / 2 &&
-           !__atomic_compare_exchange_n(&m_Peak, &peak, used, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
-    {
-    }
-}
 
-template <class LLAlloc>
-OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::CountOut(size_t size, bool home)
-{
-    if (home)
-    {
-        Store(m_HomeUsed, Load(m_HomeUsed) - size);
-        Store(m_HomeCount, Load(m_HomeCount) - 1);
-    }
-    else
-    {
-        Store(m_SharedUsed, Load(m_SharedUsed) - size);
-        Store(m_SharedCount, Load(m_SharedCount) - 1);
-    }
-}
 
 template <class LLAlloc>
 size_t OlvexDefaultAllocator<LLAlloc>::UsedBytes() const
@@ -496,54 +348,9 @@ int OlvexDefaultAllocator<LLAlloc>::CachedBlockCount() const
     return m_Lists ? SumOfCounts(m_Lists->counts) : 0;
 }
 
-// Home thread, C library, a 16-byte aligned request of a listed class.
-template <class LLAlloc>
-OLVEX_HOT_PATH void* OlvexDefaultAllocator<LLAlloc>::AllocateListed(size_t size)
-{
-    size_t c = ClassOf(size);
-    void* user = m_Lists->heads[c];
-    if (!user)
-        return nullptr;
-    OLVEX_UNPOISON_LISTED(user, (c + 1) * 16);
-    void* next;
-    memcpy(&next, user, sizeof(next));
-    m_Lists->heads[c] = next;
-    FetchListed(next);
-    Store(m_Lists->counts[c], m_Lists->counts[c] - 1);
-    return Revive(user, size, true);
-}
 
-template <class LLAlloc>
-OLVEX_HOT_PATH void* OlvexDefaultAllocator<LLAlloc>::Revive(void* user, size_t size, bool home)
-{
-    StoreHeader(user, (static_cast<uint64_t>(size) << 1) | (LoadHeader(user) & 1));
-    CountIn(size, home);
-    return user;
-}
 
-template <class LLAlloc>
-OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::LinkFreed(void* ptr, size_t size, bool home, void*& head,
-                                                              uint32_t& count)
-{
-    CountOut(size, home);
-    StoreHeader(ptr, LoadHeader(ptr) | kListedMark);
-    memcpy(ptr, &head, sizeof(void*));
-    head = ptr;
-    Store(count, count + 1);
-}
 
-// Home thread, C library, a block of a listed class; false when its class is full.
-template <class LLAlloc>
-OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::ListFreed(void* ptr, size_t size)
-{
-    size_t c = ClassOf(size);
-    size_t classBytes = (c + 1) * 16;
-    if (m_Lists->counts[c] * classBytes >= kCacheClassBytes)
-        return false;
-    LinkFreed(ptr, size, true, m_Lists->heads[c], m_Lists->counts[c]);
-    OLVEX_POISON_LISTED(ptr, classBytes);
-    return true;
-}
 
 // Gives every listed block back to the C heap; `unregister` is false only while the tables
 // are about to go with the allocator.
@@ -709,9 +516,9 @@ template <class LLAlloc>
 void* OlvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
 {
     // The home thread's pop saves no registers: every other path is a call away.
-    if (align == 16 && size <= kLargestCachedBlock && IsHome() && m_Lists && LLAlloc::IsCLibrary())
+    if (align == 16 && size <= kLargestCachedBlock && HomeListsServe())
     {
-        if (void* user = AllocateListed(size))
+        if (void* user = AllocateListed(size, ClassOf(size)))
             return user;
     }
     return AllocateUnlisted(size, align);
@@ -777,7 +584,7 @@ bool OlvexDefaultAllocator<LLAlloc>::DeallocateIfOwned(void* ptr)
     // The home thread's free of a block whose leaf it remembers, onto a list with room, saves
     // no registers: every other case is a call away. Ownership is settled before the header is
     // read: a foreign pointer may have none. A listed block is a free one, owned by nobody.
-    if (ptr && IsHome() && m_Lists && LLAlloc::IsCLibrary())
+    if (ptr && HomeListsServe())
     {
         const uintptr_t a = reinterpret_cast<uintptr_t>(ptr);
         if (HasBit(RememberedLeaf(a), a))

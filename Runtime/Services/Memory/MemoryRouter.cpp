@@ -3,6 +3,7 @@
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/Allocators.h"
 #include "Runtime/Services/Memory/BlockTable.h"
+#include "Runtime/Services/Memory/DefaultAllocator_local.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,42 @@ const MemoryRouterMode kProcessRouterMode = MemoryRouterMode::Allocators;
 int NormalizeAlignment(int align)
 {
     return ((align - 1) | 15) + 1;
+}
+
+typedef OlvexDefaultAllocator<LowLevelAllocator> DefaultHeap;
+// Beside the label flags of the router: a label that goes straight to its allocator, that
+// allocator a default heap, whose home pop LabelAlloc takes inline.
+const uint32_t kDefaultHeapLabelFlag = 16;
+
+// The default heap whose home lists may serve a request of a built-in label inline: the label's
+// heap for sizes 1 to the largest listed and alignments 1 to 16 (raised to 16), else null. The
+// label table's entry type is deduced: it is the router's own.
+template <class LabelEntries>
+inline __attribute__((always_inline)) DefaultHeap* HeapForPop(const LabelEntries& labels, MemoryLabel label,
+                                                              size_t size, int align)
+{
+    if (static_cast<unsigned>(label) < static_cast<unsigned>(kMemLabelCount) &&
+        (labels[label].flags & kDefaultHeapLabelFlag) && size - 1 < DefaultHeap::kLargestCachedBlock &&
+        static_cast<unsigned>(align - 1) < 16u) [[likely]]
+    {
+        BaseAllocator* heap = labels[label].allocator;
+        if (!heap)
+            __builtin_unreachable();  // a flagged label always has its heap
+        return static_cast<DefaultHeap*>(heap);
+    }
+    return nullptr;
+}
+
+// LabelAlloc's request when that heap's home list is empty or does not serve this thread: what
+// the heap's Allocate does after its pop, and, as for any refused request of a label that is not
+// temporary, the report.
+__attribute__((noinline)) void* AllocateInLabelHeap(MemoryRouter* router, DefaultHeap* heap, size_t size,
+                                                    MemoryLabel label, const char* file, int line)
+{
+    if (void* block = heap->AllocateUnlisted(size, 16))
+        return block;
+    router->ReportOutOfMemory(size, 16, label, line, file);
+    return nullptr;
 }
 
 int AccountingSlot(MemoryLabel label)
@@ -62,6 +99,12 @@ namespace
 {
 MemoryRouter* g_Router;  // published once built
 
+// The router once built, else null.
+MemoryRouter* BuiltRouter()
+{
+    return __atomic_load_n(&g_Router, __ATOMIC_ACQUIRE);
+}
+
 __attribute__((noinline, cold)) MemoryRouter* BuildMemoryRouter()
 {
     // Built on first use, in static storage, and never destroyed: static destructors may
@@ -75,7 +118,7 @@ __attribute__((noinline, cold)) MemoryRouter* BuildMemoryRouter()
 // Every labelled allocation asks for the router: after the first, one load.
 MemoryRouter* GetMemoryRouter()
 {
-    if (MemoryRouter* router = __atomic_load_n(&g_Router, __ATOMIC_ACQUIRE)) [[likely]]
+    if (MemoryRouter* router = BuiltRouter()) [[likely]]
         return router;
     return BuildMemoryRouter();
 }
@@ -198,9 +241,21 @@ void MemoryRouter::CreateStandardAllocators()
     for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_Labels[label].allocator = profiler;
 
+    const BaseAllocator* const heaps[] = {defaultAllocator, gameObject, gfx, profiler};
     for (LabelEntry& entry : m_Labels)
-        entry.flags |= (entry.flags & kTemporaryLabelFlag) ? kAllocatesDirectlyFlag
-                                                           : kAllocatesDirectlyFlag | kFreesDirectlyFlag;
+    {
+        if (entry.flags & kTemporaryLabelFlag)
+        {
+            entry.flags |= kAllocatesDirectlyFlag;
+            continue;
+        }
+        entry.flags |= kAllocatesDirectlyFlag | kFreesDirectlyFlag;
+        for (const BaseAllocator* heap : heaps)
+        {
+            if (entry.allocator == heap)
+                entry.flags |= kDefaultHeapLabelFlag;
+        }
+    }
 }
 
 // A built-in label in allocator mode, once the standard allocators are made, goes straight to
@@ -501,7 +556,7 @@ void MemoryRouter::ReleaseThreadAllocators()
     for (int i = 0; i < kMemLabelCount; ++i)
     {
         m_Labels[i].allocator = m_Fallback;
-        m_Labels[i].flags &= ~(kAllocatesDirectlyFlag | kFreesDirectlyFlag);
+        m_Labels[i].flags &= ~(kAllocatesDirectlyFlag | kFreesDirectlyFlag | kDefaultHeapLabelFlag);
     }
     m_RegionUsed = m_RegionMark;
 }
@@ -582,14 +637,28 @@ void ReleaseCurrentThreadAllocators()
     GetMemoryRouter()->ReleaseThreadAllocators();
 }
 
-void* LabelAlloc(size_t size, MemoryLabel label, int, int align, const char* file, int line)
-{
-    return GetMemoryRouter()->AllocateLabelled(size, align, label, 0, file, line);
-}
-
-void* LabelAllocEx(size_t size, int align, MemoryLabel label, int options, const char* file, int line)
+// Also where LabelAlloc sends every request that is not one for a heap's pop.
+__attribute__((noinline)) void* LabelAllocEx(size_t size, int align, MemoryLabel label, int options, const char* file,
+                                             int line)
 {
     return GetMemoryRouter()->AllocateLabelled(size, align, label, options, file, line);
+}
+
+// The object shells' entry point. A request a label's default heap can take from its home list
+// is that pop, inline, saving no registers and needing no frame: everything else (the router's
+// first use too) is one jump away, the caller's arguments still in registers.
+void* LabelAlloc(size_t size, MemoryLabel label, int, int align, const char* file, int line)
+{
+    if (MemoryRouter* router = BuiltRouter()) [[likely]]
+    {
+        if (DefaultHeap* heap = HeapForPop(router->m_Labels, label, size, align)) [[likely]]
+        {
+            if (void* block = heap->AllocateFromHomeList(size)) [[likely]]
+                return block;
+            return AllocateInLabelHeap(router, heap, size, label, file, line);
+        }
+    }
+    return LabelAllocEx(size, align, label, 0, file, line);
 }
 
 void* LabelRealloc(void* ptr, size_t size, int align, MemoryLabel label, int options, const char* file, int line)

@@ -187,6 +187,90 @@ TEST(MemoryRouterTest, BlockFromBeforeStartUpIsFreedUnderItsLabelAfterwards)
     EXPECT_EQ(router.AllocatorForLabel(kMemBaseObject)->AllocationCount(), 0);
 }
 
+// A block freed through a heap-served label on the main thread waits on that heap's home list;
+// the next request through any such label is served from there only on the main thread, with
+// the C library serving, for the block's own 16-byte class at an alignment of at most 16. Any
+// other request leaves it listed, and its own block is listed when freed only under the same
+// rules (and only up to the largest listed class).
+TEST(MemoryRouterTest, HomeListsServeLabelledRequestsOnlyOnTheirThreadAndClass)
+{
+    enum class Where { Main, OtherThread, TestHooks };
+    struct Case
+    {
+        const char* name;
+        MemoryLabel label;
+        size_t listed;
+        size_t request;
+        int align;
+        Where where;
+        bool served;
+        int listedAfterFree;
+    };
+    const Case cases[] = {
+        {"the same size", kMemBaseObject, 48, 48, 16, Where::Main, true, 1},
+        {"the smallest size of the class", kMemBaseObject, 48, 33, 16, Where::Main, true, 1},
+        {"the class below", kMemBaseObject, 48, 32, 16, Where::Main, false, 2},
+        {"zero bytes as one", kMemDefault, 16, 0, 16, Where::Main, true, 1},
+        {"alignment 1 raised to 16", kMemTexture, 48, 48, 1, Where::Main, true, 1},
+        {"alignment 32", kMemBaseObject, 48, 48, 32, Where::Main, false, 2},
+        {"the largest listed class", kMemProfiler, 1040, 1030, 16, Where::Main, true, 1},
+        {"above the largest listed class", kMemDefault, 1040, 1041, 16, Where::Main, false, 1},
+        {"another thread", kMemBaseObject, 48, 48, 16, Where::OtherThread, false, 1},
+        {"another thread, Default", kMemDefault, 48, 48, 16, Where::OtherThread, false, 1},
+        {"test hooks serving", kMemBaseObject, 48, 48, 16, Where::TestHooks, false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        auto router = StartedRouter();
+        auto* heap = static_cast<OlvexDefaultAllocator<LowLevelAllocator>*>(router->AllocatorForLabel(c.label));
+        void* listed = router->Allocate(c.listed, 16, c.label, 0, "", 0);
+        ASSERT_NE(listed, nullptr) << c.name;
+        router->Deallocate(listed, c.label);
+        ASSERT_EQ(heap->CachedBlockCount(), 1) << c.name;
+        const int liveBefore = heap->AllocationCount();
+        const size_t usedBefore = heap->UsedBytes();
+
+        void* block = nullptr;
+        int liveDuring = -1;
+        size_t usedDuring = 0;
+        int cachedDuring = -1;
+        auto allocateAndFree = [&] {
+            block = router->Allocate(c.request, c.align, c.label, 0, "", 0);
+            if (!block)
+                return;
+            memset(block, 'x', c.request);
+            liveDuring = heap->AllocationCount();
+            usedDuring = heap->UsedBytes();
+            cachedDuring = heap->CachedBlockCount();
+            EXPECT_EQ(router->FindOwningAllocator(block), heap) << c.name;
+            router->Deallocate(block, c.label);
+        };
+        if (c.where == Where::OtherThread)
+        {
+            std::thread(allocateAndFree).join();
+        }
+        else if (c.where == Where::TestHooks)
+        {
+            FailLargeRequests hooks(size_t(1) << 30);
+            allocateAndFree();
+        }
+        else
+        {
+            allocateAndFree();
+        }
+        ASSERT_NE(block, nullptr) << c.name;
+        const size_t size = c.request ? c.request : 1;
+        EXPECT_EQ(block == listed, c.served) << c.name;
+        EXPECT_EQ(cachedDuring, c.served ? 0 : 1) << c.name;
+        EXPECT_TRUE(IsAligned(block, c.align > 16 ? c.align : 16)) << c.name;
+        EXPECT_EQ(liveDuring, liveBefore + 1) << c.name;
+        EXPECT_EQ(usedDuring, usedBefore + size) << c.name;
+        EXPECT_EQ(heap->CachedBlockCount(), c.listedAfterFree) << c.name;
+        EXPECT_EQ(heap->AllocationCount(), liveBefore) << c.name;
+        EXPECT_EQ(heap->UsedBytes(), usedBefore) << c.name;
+    }
+}
+
 TEST(MemoryRouterTest, TempAllocOnAThreadWithoutStackUsesDefault)
 {
     auto router = StartedRouter();
