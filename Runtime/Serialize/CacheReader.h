@@ -140,8 +140,8 @@ public:
     {
         const size_t blockStart = static_cast<size_t>(m_Block) * m_BlockSize;
         const size_t position = static_cast<size_t>(m_Current - m_Begin) + blockStart;
-        if (m_Block < 0 || held.source != nullptr || position < m_RangeStart || position > m_RangeEnd ||
-            position > m_FileLength || static_cast<size_t>(m_BlockEnd - m_Begin) != m_BlockSize) [[unlikely]]
+        if (!HoldsWholeBlock() || held.source != nullptr || position < m_RangeStart || position > m_RangeEnd ||
+            position > m_FileLength) [[unlikely]]
             return EndKeepingBlock(held);
         KeepBlock(held);
         return position;
@@ -157,8 +157,7 @@ public:
     void Rebind(CacheReaderBase* source, size_t start, size_t size)
     {
         const size_t blockStart = static_cast<size_t>(m_Block) * m_BlockSize;
-        if (m_Source != source || m_Block < 0 || start - blockStart >= m_BlockSize ||
-            static_cast<size_t>(m_BlockEnd - m_Begin) != m_BlockSize) [[unlikely]]
+        if (m_Source != source || !HoldsWholeBlock() || start - blockStart >= m_BlockSize) [[unlikely]]
         {
             RebindElsewhere(source, start, size);
             return;
@@ -177,8 +176,7 @@ public:
     size_t EndKeepingOwnBlock()
     {
         const size_t position = GetPosition();
-        if (m_Block < 0 || position < m_RangeStart || position > m_RangeEnd || position > m_FileLength ||
-            static_cast<size_t>(m_BlockEnd - m_Begin) != m_BlockSize) [[unlikely]]
+        if (position < m_RangeStart || position > m_RangeEnd || position > m_FileLength || !HoldsWholeBlock()) [[unlikely]]
             return EndKeepingOwnBlockChecked();
         return position;
     }

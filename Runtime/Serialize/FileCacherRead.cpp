@@ -90,8 +90,7 @@ void FileCacherRead::LockCacheBlock(int block, uint8_t** begin, uint8_t** end)
     const size_t nextOffset = static_cast<size_t>(next) * m_BlockSize;
     if (!InProgress(other) && !other.locked && !Holds(other, next) && nextOffset < m_FileSize)
     {
-        Queue(other, next, m_RunBlocks);
-        other.readAhead = true;
+        QueueAhead(other, next, m_RunBlocks);
     }
 
     if (InProgress(*chosen))
@@ -125,8 +124,7 @@ void FileCacherRead::ReadAheadAfter(size_t position)
     for (Slot& slot : m_Slots)
         if (!InProgress(slot) && !slot.locked)
         {
-            Queue(slot, block, 1);
-            slot.readAhead = true;
+            QueueAhead(slot, block, 1);
             return;
         }
 }
@@ -143,8 +141,7 @@ void FileCacherRead::ReadOnInOrder()
     const int next = last.block + last.count;
     if (static_cast<size_t>(next) * m_BlockSize >= m_FileSize)
         return;
-    Queue(other, next, m_RunBlocks);
-    other.readAhead = true;
+    QueueAhead(other, next, m_RunBlocks);
 }
 
 void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)

@@ -63,6 +63,12 @@ private:
     }
     // Starts reading count blocks from block into the slot (not in progress, not locked).
     void Queue(Slot& slot, int block, int count);
+    // The same for a run the reader has not asked for yet: entering it counts as reading on.
+    void QueueAhead(Slot& slot, int block, int count)
+    {
+        Queue(slot, block, count);
+        slot.readAhead = true;
+    }
     // Readers go on where a direct read ends: the block there is read behind it into a free
     // slot, so the reader's next lock finds it instead of waiting for a round trip of its own.
     void ReadAheadAfter(size_t position);

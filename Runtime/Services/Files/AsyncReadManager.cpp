@@ -24,6 +24,18 @@ inline void CpuPause()
     __builtin_ia32_pause();
 #endif
 }
+
+// Spins until `done` answers true or `limit` has passed, reading the clock only now and then.
+template <class Done>
+void WatchUntil(Done done, std::chrono::steady_clock::time_point limit)
+{
+    for (int spin = 1; !done(); ++spin)
+    {
+        CpuPause();
+        if (spin % kPausesPerClockRead == 0 && std::chrono::steady_clock::now() >= limit)
+            return;
+    }
+}
 } // namespace
 
 AsyncReadManager::AsyncReadManager()
@@ -68,13 +80,8 @@ void AsyncReadManager::WaitForCompletion(AsyncReadRequest* request)
     // Most waits find the read done already (requesters read ahead): no lock then.
     if (request->status.load(std::memory_order_acquire) != kAsyncReadQueued)
         return;
-    const auto until = std::chrono::steady_clock::now() + kWaitWatch;
-    for (int spin = 1; request->status.load(std::memory_order_acquire) == kAsyncReadQueued; ++spin)
-    {
-        CpuPause();
-        if (spin % kPausesPerClockRead == 0 && std::chrono::steady_clock::now() >= until)
-            break;
-    }
+    WatchUntil([request] { return request->status.load(std::memory_order_acquire) != kAsyncReadQueued; },
+               std::chrono::steady_clock::now() + kWaitWatch);
     if (request->status.load(std::memory_order_acquire) != kAsyncReadQueued)
         return;
     {
@@ -123,13 +130,9 @@ bool AsyncReadManager::WaitForWork()
             return true;
     }
     const auto start = std::chrono::steady_clock::now();
-    const auto until = start + (m_WatchBeforeSleep ? kIdleWatch : std::chrono::microseconds(0));
-    for (int spin = 1; m_Queued.load(std::memory_order_acquire) == seen && !m_Thread.IsQuitRequested(); ++spin)
-    {
-        CpuPause();
-        if (spin % kPausesPerClockRead == 0 && std::chrono::steady_clock::now() >= until)
-            break;
-    }
+    WatchUntil([this, seen]
+               { return m_Queued.load(std::memory_order_acquire) != seen || m_Thread.IsQuitRequested(); },
+               start + (m_WatchBeforeSleep ? kIdleWatch : std::chrono::microseconds(0)));
     for (;;)
     {
         {
