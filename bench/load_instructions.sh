@@ -10,8 +10,7 @@ command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 2
 tmp=$(mktemp -d)
 for reps in 1 3; do
   valgrind --tool=callgrind --callgrind-out-file=$tmp/cg$reps.out \
-    --toggle-collect='PersistentManager::LoadFileCompletelyThreaded*' \
-    --toggle-collect='PersistentManager::IntegrateAllThreadedObjects*' \
+    --toggle-collect='*LoadAndIntegrate*' \
     $bin --benchmark_filter=LoadSceneFile --benchmark_repetitions=$reps >/dev/null 2>&1
   callgrind_annotate --threshold=100 $tmp/cg$reps.out 2>/dev/null | sed -n '/file:function/,$p' > $tmp/cg$reps.txt
 done

@@ -131,6 +131,14 @@ void ReadFileBytes(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fixture.bytes));
 }
 
+// The timed part, out of line so that an instruction count can single it out in any build.
+[[gnu::noinline]] void LoadAndIntegrate(PersistentManager& pm, const std::string& path, std::vector<int64_t>& locals,
+                                        std::vector<InstanceID>& ids)
+{
+    pm.LoadFileCompletelyThreaded(path, locals, ids, -1, 1, nullptr);
+    pm.IntegrateAllThreadedObjects();
+}
+
 void LoadSceneFile(benchmark::State& state)
 {
     const Fixture& fixture = Prepare();
@@ -144,8 +152,7 @@ void LoadSceneFile(benchmark::State& state)
         std::vector<InstanceID> ids;
         state.ResumeTiming();
 
-        pm.LoadFileCompletelyThreaded(fixture.path, locals, ids, -1, 1, nullptr);
-        pm.IntegrateAllThreadedObjects();
+        LoadAndIntegrate(pm, fixture.path, locals, ids);
 
         state.PauseTiming();
         if (ids.size() != static_cast<size_t>(kObjects) || FindLoadedObject(ids.back()) == nullptr)
