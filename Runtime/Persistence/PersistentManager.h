@@ -181,10 +181,12 @@ private:
                                            InstanceID id, bool requested,
                                            const SerializedObjectEntry* stored = nullptr);
     // Inline (defined beside the loading code): a whole-file load makes one entry per object.
+    // `slot`: the id's never-used slot of the dense range when the caller found it (null: looked up).
     [[gnu::always_inline]] inline Object* CreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex,
                                                                    int64_t localIdentifier, InstanceID id,
                                                                    bool requested,
-                                                                   const SerializedObjectEntry* stored = nullptr);
+                                                                   const SerializedObjectEntry* stored = nullptr,
+                                                                   LoadingObjectTable::value_type* slot = nullptr);
     inline Object* ProduceObjectShell(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier, InstanceID id,
                                       const SerializedObjectEntry* stored);
     // The same with a script binder installed: a shell that names a script is bound to it.

@@ -114,14 +114,18 @@ Object* PersistentManager::FindOrCreateLoadingEntryLocked(SerializedAssetFile& f
 }
 
 Object* PersistentManager::CreateLoadingEntryLocked(SerializedAssetFile& file, int fileIndex, int64_t localIdentifier,
-                                                    InstanceID id, bool requested, const SerializedObjectEntry* stored)
+                                                    InstanceID id, bool requested, const SerializedObjectEntry* stored,
+                                                    LoadingObjectTable::value_type* slot)
 {
     Object* shell = ProduceObjectShell(file, fileIndex, localIdentifier, id, stored);
     if (shell == nullptr)
         return nullptr;
     // Asked while the shell is still in the cache: integration then queues and maps the object
-    // without reading it.
-    m_Loading.InsertShell(id, shell, requested, shell->ClassIDOfInstance());
+    // without reading it. Making a shell makes no entry, so a slot found before is still free.
+    if (slot != nullptr)
+        m_Loading.InsertShellInSlot(slot, id, shell, requested, shell->ClassIDOfInstance());
+    else
+        m_Loading.InsertShell(id, shell, requested, shell->ClassIDOfInstance());
     return shell;
 }
 
@@ -551,8 +555,9 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
             hold.Take();
             // A slot of the new block that never had an entry (no reference made its shell
             // first) has nothing to find.
-            Object* object = m_Loading.DenseSlotNeverUsed(id)
-                                 ? CreateLoadingEntryLocked(*file, fileIndex, local, id, true, stored)
+            LoadingObjectTable::value_type* unused = m_Loading.NeverUsedDenseSlot(id);
+            Object* object = unused != nullptr
+                                 ? CreateLoadingEntryLocked(*file, fileIndex, local, id, true, stored, unused)
                                  : FindOrCreateLoadingEntryLocked(*file, fileIndex, local, id, true, stored);
             // The next object was often made earlier as the shell of a reference and has gone
             // cold since: its first line is fetched while this one is read.

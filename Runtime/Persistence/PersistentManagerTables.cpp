@@ -299,8 +299,16 @@ size_t LoadingObjectTable::erase(InstanceID id)
 void LoadingObjectTable::clear()
 {
     // The range and its memory stay for the next load; only used slots need emptying, and a
-    // full table is emptied in one sweep.
-    if (m_DenseUsed != 0)
+    // full table is emptied in one sweep. A range a load nearly filled (a whole-file load leaves
+    // only ids its file skips unused) is swept without tests; its few never-used slots then count
+    // as used, whose ids only take the longer way through the map and the object map.
+    if (m_DenseUsed != 0 && m_DenseUsed >= m_DenseCount - m_DenseCount / 8)
+        for (size_t i = 0; i < m_DenseCount; ++i)
+        {
+            m_Dense[i].first = kEmptyKey;
+            m_DenseObjects[i] = Gone();
+        }
+    else if (m_DenseUsed != 0)
         for (size_t i = 0; i < m_DenseCount; ++i)
             if (m_Dense[i].first != kEmptyKey)
             {

@@ -267,10 +267,19 @@ public:
         return object != Gone() ? object : nullptr;
     }
     // True for an id of the range whose slot has had no entry since the range was opened.
-    bool DenseSlotNeverUsed(InstanceID id) const
+    bool DenseSlotNeverUsed(InstanceID id) const { return NeverUsedDenseSlot(id) != nullptr; }
+    // That slot itself, or null: a whole-file load finds it once and makes the shell's entry in it.
+    value_type* NeverUsedDenseSlot(InstanceID id) const
     {
         const uint64_t offset = DenseOffset(id);
-        return (offset & 1) == 0 && (offset >> 1) < m_DenseCount && m_DenseObjects[offset >> 1] == nullptr;
+        if ((offset & 1) != 0 || (offset >> 1) >= m_DenseCount || m_DenseObjects[offset >> 1] != nullptr)
+            return nullptr;
+        return m_Dense + (offset >> 1);
+    }
+    // InsertShell into a slot from NeverUsedDenseSlot, found while no entry was made since.
+    void InsertShellInSlot(value_type* slot, InstanceID id, Object* shell, bool requested, int32_t reportedClassID)
+    {
+        StoreInSlot(slot, id, shell, nullptr, 0, 0, requested ? 1 : 0, reportedClassID);
     }
     // Takes the object out of an entry, which stays (with no object) until erased.
     void ClearObject(iterator it);

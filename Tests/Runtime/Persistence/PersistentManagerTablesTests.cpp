@@ -335,6 +335,48 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
     EXPECT_TRUE(table.DenseSlotNeverUsed(22));
 }
 
+// Clearing empties the range whether a load filled all of it, nearly all or a part: nothing is
+// found afterwards, and every id of the range can be entered again and is found as entered.
+TEST(LoadingObjectTable, AClearedRangeIsEmptyAndServesAgainHoweverFullItWas)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<InstanceID> filled;
+    };
+    const Case cases[] = {
+        {"full", {100, 102, 104, 106, 108, 110, 112, 114, 116}},
+        {"all but one", {100, 102, 104, 106, 110, 112, 114, 116}},
+        {"half", {100, 104, 108, 112}},
+    };
+    for (const Case& c : cases)
+    {
+        LoadingObjectTable table;
+        ASSERT_TRUE(table.OpenDenseRange(100, 9)); // 100 .. 116
+        for (InstanceID id : c.filled)
+            ASSERT_TRUE(table.insert(id, EntryOf(static_cast<uintptr_t>(id) * 16)).second) << c.name << " " << id;
+        table.insert(7, EntryOf(7 * 16)); // and one in the map
+        table.clear();
+        EXPECT_TRUE(table.empty()) << c.name;
+        EXPECT_EQ(table.begin(), table.end()) << c.name;
+        for (InstanceID id = 98; id <= 118; ++id)
+        {
+            EXPECT_EQ(table.Find(id), table.end()) << c.name << " " << id;
+            EXPECT_EQ(table.DenseObject(id), nullptr) << c.name << " " << id;
+        }
+        for (InstanceID id = 100; id <= 116; id += 2)
+            ASSERT_TRUE(table.insert(id, EntryOf(static_cast<uintptr_t>(id) * 32)).second) << c.name << " " << id;
+        std::vector<InstanceID> keys = KeysInOrder(table);
+        EXPECT_EQ(keys, (std::vector<InstanceID>{100, 102, 104, 106, 108, 110, 112, 114, 116})) << c.name;
+        for (InstanceID id = 100; id <= 116; id += 2)
+        {
+            Object* expected = reinterpret_cast<Object*>(static_cast<uintptr_t>(id) * 32);
+            EXPECT_EQ(table.DenseObject(id), expected) << c.name << " " << id;
+            EXPECT_EQ(table.FindEntry(id)->object, expected) << c.name << " " << id;
+        }
+    }
+}
+
 // The walk without an iterator visits the entries the iterator visits, the same entry objects in
 // the same order: the range's used slots by id, then the map, with taken and erased entries.
 TEST(LoadingObjectTable, AWalkVisitsWhatTheIteratorVisitsInItsOrder)
@@ -383,8 +425,9 @@ TEST(LoadingObjectTable, AShellInsertedByItsFieldsEqualsAWholeEntry)
     const Case cases[] = {{10, false}, {12, true}, {21, false}, {40, true}};
     LoadingObjectTable byFields;
     LoadingObjectTable asShell;
+    LoadingObjectTable inSlot; // through the never-used slot where the id has one
     LoadingObjectTable whole;
-    for (LoadingObjectTable* table : {&byFields, &asShell, &whole})
+    for (LoadingObjectTable* table : {&byFields, &asShell, &inSlot, &whole})
         ASSERT_TRUE(table->OpenDenseRange(10, 4)); // 10 .. 16
     for (const Case& c : cases)
     {
@@ -393,11 +436,19 @@ TEST(LoadingObjectTable, AShellInsertedByItsFieldsEqualsAWholeEntry)
         entry.requested = c.requested ? 1 : 0;
         EXPECT_TRUE(byFields.insert(c.id, shell, c.requested).second) << c.id;
         EXPECT_TRUE(asShell.InsertShell(c.id, shell, c.requested)) << c.id;
+        const bool inRange = c.id >= 10 && c.id <= 16 && c.id % 2 == 0;
+        LoadingObjectTable::value_type* slot = inSlot.NeverUsedDenseSlot(c.id);
+        EXPECT_EQ(slot != nullptr, inRange) << c.id;
+        if (slot != nullptr)
+            inSlot.InsertShellInSlot(slot, c.id, shell, c.requested, -1);
+        else
+            inSlot.InsertShell(c.id, shell, c.requested);
+        EXPECT_EQ(inSlot.NeverUsedDenseSlot(c.id), nullptr) << c.id;
         whole.insert(c.id, entry);
         EXPECT_FALSE(byFields.insert(c.id, nullptr, !c.requested).second) << c.id;
         EXPECT_FALSE(asShell.InsertShell(c.id, nullptr, !c.requested)) << c.id;
         const LoadingObjectEntry& expected = whole.Find(c.id)->second;
-        for (LoadingObjectTable* table : {&byFields, &asShell})
+        for (LoadingObjectTable* table : {&byFields, &asShell, &inSlot})
         {
             const auto found = table->Find(c.id);
             ASSERT_TRUE(found != table->end()) << c.id;
@@ -409,7 +460,7 @@ TEST(LoadingObjectTable, AShellInsertedByItsFieldsEqualsAWholeEntry)
             EXPECT_EQ(table->DenseObject(c.id), whole.DenseObject(c.id)) << c.id;
         }
     }
-    for (LoadingObjectTable* table : {&byFields, &asShell})
+    for (LoadingObjectTable* table : {&byFields, &asShell, &inSlot})
     {
         EXPECT_EQ(table->size(), whole.size());
         EXPECT_EQ(table->UnrequestedCount(), whole.UnrequestedCount());
