@@ -33,9 +33,10 @@ FileCacherRead::~FileCacherRead()
 
 void FileCacherRead::Queue(Slot& slot, int block, int count)
 {
-    if (count > slot.capacity)
+    if (count > slot.capacity || (slot.capacity > kMaxRunBlocks && count <= kMaxRunBlocks))
     {
         // Grown only for a reader moving front to back; a reader that jumps keeps one block.
+        // The long runs of reading in order are not kept past it.
         OLVEX_FREE(kMemFile, slot.buffer);
         slot.buffer = static_cast<uint8_t*>(OLVEX_MALLOC_ALIGNED(kMemFile, static_cast<size_t>(count) * m_BlockSize, 16));
         slot.capacity = count;
@@ -61,11 +62,12 @@ void FileCacherRead::LockCacheBlock(int block, uint8_t** begin, uint8_t** end)
     {
         // The reader moved on into the run read ahead for it: read the next run longer.
         chosen->readAhead = false;
-        m_RunBlocks = std::min(2 * m_RunBlocks, kMaxRunBlocks);
+        m_RunBlocks = std::min(2 * m_RunBlocks, m_InOrder ? kInOrderRunBlocks : kMaxRunBlocks);
     }
     if (chosen == nullptr)
     {
         m_RunBlocks = 1;
+        m_InOrder = false;
         for (Slot& slot : m_Slots)
             if (!InProgress(slot) && !slot.locked)
                 chosen = &slot;
@@ -132,6 +134,7 @@ void FileCacherRead::ReadAheadAfter(size_t position)
 void FileCacherRead::ReadOnInOrder()
 {
     m_RunBlocks = kMaxRunBlocks;
+    m_InOrder = true;
     Slot& first = m_Slots[0];
     Slot& second = m_Slots[1];
     Slot& last = first.block >= second.block ? first : second;

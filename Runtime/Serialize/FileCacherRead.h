@@ -23,6 +23,10 @@ class FileCacherRead : public CacheReaderBase
 public:
     static constexpr size_t kSerializedFileBlockSize = 7168;
     static constexpr int kMaxRunBlocks = 32;
+    // Runs go on doubling up to this while a reader reads on in order (ReadOnInOrder): a
+    // whole-file load then wakes the read thread a few times per file instead of once per 32
+    // blocks. A slot grown past kMaxRunBlocks gives the memory back on its next shorter run.
+    static constexpr int kInOrderRunBlocks = 128;
 
     FileCacherRead(const char* path, size_t blockSize);
     // Waits for both slots, frees them, then closes the file on the read thread.
@@ -31,8 +35,9 @@ public:
     void DirectRead(void* destination, size_t position, size_t size) override;
     void LockCacheBlock(int block, uint8_t** begin, uint8_t** end) override;
     // For a reader about to go through the rest of the file in order (a whole-file load): runs
-    // are read at their longest from now on, and the run after the last block held or being
-    // read starts at once, instead of growing from one block while the reader waits on each.
+    // are read at their longest from now on (and grow on to kInOrderRunBlocks until the reader
+    // jumps), and the run after the last block held or being read starts at once, instead of
+    // growing from one block while the reader waits on each.
     void ReadOnInOrder();
     void UnlockCacheBlock(int block) override;
     size_t GetCacheSize() const override { return m_BlockSize; }
@@ -78,5 +83,6 @@ private:
     std::string m_Path;
     Slot m_Slots[2];
     int m_RunBlocks = 1; // length of the next run
+    bool m_InOrder = false; // reading on in order, until the reader jumps
     AsyncReadRequest m_Direct;
 };

@@ -23,6 +23,33 @@ public:
             bytes[i] = static_cast<char>(i * 13 + i / 509);
         return bytes;
     }
+
+    // Reads a range through a block reader of its own, as one object is read.
+    static std::string ReadRange(FileCacherRead& source, size_t start, size_t size)
+    {
+        CacheBlockReader reader;
+        reader.Init(&source, start, size);
+        std::string out(size, '\0');
+        reader.Read(out.data(), size);
+        EXPECT_FALSE(reader.HasFailed()) << start;
+        reader.End();
+        return out;
+    }
+
+    // Reads objects of `object` bytes one after another from `from` to the end of the file,
+    // each checked against the file; the longest run a slot held meanwhile.
+    static int ReadObjectsToTheEnd(FileCacherRead& source, const std::string& contents, size_t from, size_t object)
+    {
+        int longestRun = 0;
+        for (size_t start = from; start < contents.size(); start += object)
+        {
+            const size_t size = std::min(object, contents.size() - start);
+            EXPECT_EQ(ReadRange(source, start, size), contents.substr(start, size)) << start;
+            for (int slot = 0; slot < 2; ++slot)
+                longestRun = std::max(longestRun, source.HeldBlockCount(slot));
+        }
+        return longestRun;
+    }
 };
 
 TEST_F(FileCacherReadTest, BlocksReadAheadAndLargeReadsMatchTheFile)
@@ -62,28 +89,10 @@ TEST_F(FileCacherReadTest, FrontToBackReadsGrowTheRunsAndAJumpStartsOver)
     const std::string path = folder.Write("objects", contents);
     FileCacherRead source(path.c_str(), kBlock);
 
-    auto readRange = [&](size_t start, size_t size)
-    {
-        CacheBlockReader reader;
-        reader.Init(&source, start, size);
-        std::string out(size, '\0');
-        reader.Read(out.data(), size);
-        EXPECT_FALSE(reader.HasFailed()) << start;
-        reader.End();
-        return out;
-    };
-    int longestRun = 0;
-    for (size_t start = 0; start < contents.size(); start += kObject)
-    {
-        const size_t size = std::min(kObject, contents.size() - start);
-        ASSERT_EQ(readRange(start, size), contents.substr(start, size)) << start;
-        for (int slot = 0; slot < 2; ++slot)
-            longestRun = std::max(longestRun, source.HeldBlockCount(slot));
-    }
-    EXPECT_EQ(longestRun, FileCacherRead::kMaxRunBlocks);
+    EXPECT_EQ(ReadObjectsToTheEnd(source, contents, 0, kObject), FileCacherRead::kMaxRunBlocks);
 
     // Back to the start: the block is read alone again, and the bytes are still right.
-    EXPECT_EQ(readRange(2 * kBlock + 5, 30), contents.substr(2 * kBlock + 5, 30));
+    EXPECT_EQ(ReadRange(source, 2 * kBlock + 5, 30), contents.substr(2 * kBlock + 5, 30));
     const int slot = source.HeldBlock(0) == 2 ? 0 : 1;
     EXPECT_EQ(source.HeldBlock(slot), 2);
     EXPECT_EQ(source.HeldBlockCount(slot), 1);
@@ -166,6 +175,30 @@ TEST_F(FileCacherReadTest, ReadingOnInOrderStartsTheLongestRunAtOnce)
     fresh.ReadOnInOrder();
     EXPECT_EQ(fresh.HeldBlock(0), -1);
     EXPECT_EQ(fresh.HeldBlock(1), -1);
+}
+
+// Reading on in order, the runs grow past the usual longest to the in-order longest; a jump ends
+// that, and the bytes read either way are the file's.
+TEST_F(FileCacherReadTest, ReadingOnInOrderGrowsTheRunsFurtherUntilAJump)
+{
+    constexpr size_t kBlock = 64;
+    constexpr size_t kObject = 40;
+    FileTestFolder folder;
+    const std::string contents = Pattern(400 * kBlock + 33);
+    const std::string path = folder.Write("scene", contents);
+    FileCacherRead source(path.c_str(), kBlock);
+
+    std::string table(2 * kBlock, 'x');
+    source.DirectRead(table.data(), 0, table.size());
+    source.ReadOnInOrder();
+    EXPECT_EQ(ReadObjectsToTheEnd(source, contents, table.size(), kObject), FileCacherRead::kInOrderRunBlocks);
+
+    EXPECT_EQ(ReadRange(source, 7 * kBlock + 3, 30), contents.substr(7 * kBlock + 3, 30));
+    const int slot = source.HeldBlock(0) == 7 ? 0 : 1;
+    EXPECT_EQ(source.HeldBlock(slot), 7);
+    EXPECT_EQ(source.HeldBlockCount(slot), 1);
+    // Moving on from there grows runs only to the usual longest again.
+    EXPECT_EQ(ReadObjectsToTheEnd(source, contents, 7 * kBlock + 33, kObject), FileCacherRead::kMaxRunBlocks);
 }
 
 // The file shrinks after the source measured it: the read thread delivers fewer bytes than asked.
