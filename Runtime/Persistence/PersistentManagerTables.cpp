@@ -58,9 +58,11 @@ void InstanceIDRemapper::IdentifiersToInstanceIDs(int32_t fileIndex, const int64
     {
         // A whole-file load lists ids of its own block, one after another: each is worked out
         // in place until one falls outside.
+        // Kept in locals: a store through out could otherwise change them, for all the compiler knows.
         const uint64_t highest = static_cast<uint64_t>(m_BlockHighestLocal);
+        const int64_t base = m_BlockBase;
         for (; i < count && static_cast<uint64_t>(localIdentifiers[i]) <= highest; ++i)
-            out[i] = static_cast<InstanceID>(m_BlockBase + 2 * localIdentifiers[i]);
+            out[i] = static_cast<InstanceID>(base + 2 * localIdentifiers[i]);
     }
     for (; i < count; ++i)
         out[i] = IdentifierToInstanceID(SerializedObjectIdentifier{fileIndex, localIdentifiers[i]});
