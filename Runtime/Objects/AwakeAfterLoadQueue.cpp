@@ -121,9 +121,13 @@ namespace
 // is now known to be an object's, else left as it is.
 [[gnu::noinline]] Object* ResolveForAwake(InstanceID id, uint64_t slot, uint32_t& classOfObject)
 {
-    if (slot != 0 && IsDerivedFromClassID(static_cast<int>(InstanceIDTable::ClassOfSlot(slot)), Object::kClassID))
+    const uint32_t classID = InstanceIDTable::ClassOfSlot(slot);
+    if (slot != 0 && IsDerivedFromClassID(static_cast<int>(classID), Object::kClassID))
     {
-        classOfObject = InstanceIDTable::ClassOfSlot(slot);
+        // An empty slot reads as class 0: that class is never remembered, so the pass need not
+        // test for an empty slot before it compares.
+        if (classID != 0)
+            classOfObject = classID;
         return InstanceIDTable::ObjectOfSlot(slot);
     }
     return PPtr<Object>(id);
@@ -140,7 +144,7 @@ void AwakeAfterLoadQueue::AwakeBucket(const dynamic_array<Entry>& bucket, int aw
     auto awake = [&](InstanceID id) __attribute__((always_inline))
     {
         const uint64_t slot = InstanceIDTable::FindSlot(id);
-        if (slot != 0 && InstanceIDTable::ClassOfSlot(slot) == classOfObject) [[likely]]
+        if (InstanceIDTable::ClassOfSlot(slot) == classOfObject) [[likely]]
             InstanceIDTable::ObjectOfSlot(slot)->AwakeAfterLoad(awakeMode);
         else if (Object* object = ResolveForAwake(id, slot, classOfObject))
             object->AwakeAfterLoad(awakeMode);

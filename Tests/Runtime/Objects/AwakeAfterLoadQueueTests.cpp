@@ -338,7 +338,7 @@ TEST_F(AwakeQueueTest, AwakeAllSortedByIDWakesEachBucketByAscendingIdWhateverThe
 // The pass wakes exactly what PPtr<Object> resolves when each entry's turn comes: the class an
 // object entered the map with decides, a refusal is asked of the object again, ids the hash map
 // answers are found there, and an object an earlier awake destroyed is skipped, also within a
-// run of one class.
+// run of one class and right after an object of the base class.
 TEST_F(AwakeQueueTest, TheAwakePassWakesWhatTypedReferencesResolve)
 {
     auto make = [&](int classID, const char* tag) {
@@ -353,6 +353,7 @@ TEST_F(AwakeQueueTest, TheAwakePassWakesWhatTypedReferencesResolve)
     Turncoat* joined = Own(make(kClassOutsideTable, "joined")); // reports a class of the table later
     Turncoat* left = Own(make(kClassID_Texture2D, "left"));     // reports one outside it later
     Turncoat* destroyer = Own(make(kClassID_Texture2D, "destroyer"));
+    Turncoat* base = Own(make(kClassID_Object, "base")); // the class an empty slot reads as
     Turncoat* doomed = make(kClassID_Texture2D, "doomed");
     Turncoat* odd = new (LabelAlloc(sizeof(Turncoat), kMemBaseObject, 0, 16, __FILE__, __LINE__))
         Turncoat(kClassID_Texture2D, "odd");
@@ -364,10 +365,10 @@ TEST_F(AwakeQueueTest, TheAwakePassWakesWhatTypedReferencesResolve)
     destroyer->victim = doomed;
 
     AwakeAfterLoadQueue queue(kMemTempAlloc);
-    for (Object* object : std::initializer_list<Object*>{plain, outside, after, joined, left, odd, destroyer, doomed})
+    for (Object* object : std::initializer_list<Object*>{plain, outside, after, joined, left, odd, destroyer, base, doomed})
         queue.Add(object, object->GetInstanceID(), kClassID_Texture2D); // one run
     queue.AwakeAll(kAwakeCloned);
-    const std::vector<std::string> expected = {"plain:awake4", "after:awake4", "joined:awake4",
-                                               "left:awake4",  "odd:awake4",   "destroyer:awake4"};
+    const std::vector<std::string> expected = {"plain:awake4", "after:awake4",     "joined:awake4", "left:awake4",
+                                               "odd:awake4",   "destroyer:awake4", "base:awake4"};
     EXPECT_EQ(Journal(), expected);
 }
