@@ -61,39 +61,39 @@ void AwakeAfterLoadQueue::Reserve(size_t count)
     m_Buckets[kSceneObjectBucket].reserve(count);
 }
 
-namespace
-{
-// Everything of an add but the next object of a run into a bucket with room: a new run's bucket,
-// or a bucket that grows. Out of line, so the common case saves no registers.
-[[gnu::noinline]] void AddOutOfRun(dynamic_array<AwakeAfterLoadQueue::Entry>& bucket, Object* object, InstanceID id,
-                                   int classID)
-{
-    bucket.push_back(AwakeAfterLoadQueue::Entry{object, id, classID});
-}
-} // namespace
-
 void AwakeAfterLoadQueue::Add(Object* object) { Add(object, object->GetInstanceID(), object->GetClassID()); }
 
 void AwakeAfterLoadQueue::Add(Object* object, InstanceID id, int classID)
 {
     // Objects come in runs of one class, and only a transform's bucket depends on the object
-    // (on its parent): every other class's bucket is worked out once per run.
-    if (classID != m_LastClassID) [[unlikely]]
+    // (on its parent): every other class's bucket is worked out once per run. The next object
+    // of a run, into a bucket with room and not below its last id, is an append and no more.
+    if (classID == m_LastClassID) [[likely]]
     {
-        const int bucket = BucketOf(object);
-        const bool ofTheClass = !IsDerivedFromClassID(classID, kClassID_Transform);
-        m_LastClassID = ofTheClass ? classID : kNoClass;
-        m_LastBucket = bucket;
-        AddOutOfRun(m_Buckets[bucket], object, id, classID);
-        return;
+        dynamic_array<Entry>& bucket = *m_Run;
+        const size_t size = bucket.size();
+        // The same room test as the append's own, so the append below never grows.
+        if (size != 0 && size + 1 <= bucket.capacity() && bucket[size - 1].instanceID <= id) [[likely]]
+        {
+            bucket.push_back(Entry{object, id, classID});
+            return;
+        }
     }
-    dynamic_array<Entry>& bucket = m_Buckets[m_LastBucket];
-    // The same test as the append's own, so the append below never grows.
-    if (bucket.size() + 1 > bucket.capacity()) [[unlikely]]
+    AddOutOfRun(object, id, classID);
+}
+
+// Everything of an add but the next object of a run: a new run's bucket, a bucket that is empty
+// or grows, an id below the bucket's last. Out of line, so the common case saves no registers.
+[[gnu::noinline]] void AwakeAfterLoadQueue::AddOutOfRun(Object* object, InstanceID id, int classID)
+{
+    if (classID != m_LastClassID)
     {
-        AddOutOfRun(bucket, object, id, classID);
-        return;
+        m_Run = &m_Buckets[BucketOf(object)];
+        m_LastClassID = IsDerivedFromClassID(classID, kClassID_Transform) ? kNoClass : classID;
     }
+    dynamic_array<Entry>& bucket = *m_Run;
+    if (!bucket.empty() && id < bucket.back().instanceID)
+        m_MaybeUnsorted |= 1u << (m_Run - m_Buckets);
     bucket.push_back(Entry{object, id, classID});
 }
 
@@ -114,31 +114,68 @@ void AwakeAfterLoadQueue::RegisterAllInObjectMap()
     UnlockInstanceIDToObjectMap();
 }
 
+namespace
+{
+// An entry's object when the index cannot vouch for it alone: the typed reference's whole answer
+// (the hash map, a load, the instance's own class). classOfObject: a class the index holds that
+// is now known to be an object's, else left as it is.
+[[gnu::noinline]] Object* ResolveForAwake(InstanceID id, uint64_t slot, uint32_t& classOfObject)
+{
+    const uint32_t classID = InstanceIDTable::ClassOfSlot(slot);
+    if (slot != 0 && IsDerivedFromClassID(static_cast<int>(classID), Object::kClassID))
+    {
+        // An empty slot reads as class 0: that class is never remembered, so the pass need not
+        // test for an empty slot before it compares.
+        if (classID != 0)
+            classOfObject = classID;
+        return InstanceIDTable::ObjectOfSlot(slot);
+    }
+    return PPtr<Object>(id);
+}
+} // namespace
+
 void AwakeAfterLoadQueue::AwakeBucket(const dynamic_array<Entry>& bucket, int awakeMode)
 {
+    // What is awakened is looked up by id when its turn comes, as PPtr<Object> does: a live
+    // object's slot in the index gives it with the class it entered with, and a run of one class
+    // asks the class table once.
+    constexpr uint32_t kNoClassAsked = ~0u;
+    uint32_t classOfObject = kNoClassAsked;
+    auto awake = [&](InstanceID id) __attribute__((always_inline))
+    {
+        const uint64_t slot = InstanceIDTable::FindSlot(id);
+        if (InstanceIDTable::ClassOfSlot(slot) == classOfObject) [[likely]]
+            InstanceIDTable::ObjectOfSlot(slot)->AwakeAfterLoad(awakeMode);
+        else if (Object* object = ResolveForAwake(id, slot, classOfObject))
+            object->AwakeAfterLoad(awakeMode);
+    };
     // The objects of a load lie scattered, and each call first waits on the object's line: the
     // line of one a few entries on is fetched meanwhile. The pointer is only a hint (the object
-    // may be gone by then); what is awakened is still looked up by id.
+    // may be gone by then). The entries are read afresh each time: an awake may add to a queue.
     constexpr size_t kAhead = 8;
     const size_t count = bucket.size();
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    for (; i + kAhead < count; ++i)
     {
-        if (i + kAhead < count)
-            __builtin_prefetch(bucket[i + kAhead].object);
-        if (Object* object = PPtr<Object>(bucket[i].instanceID))
-            object->AwakeAfterLoad(awakeMode);
+        const Entry* entry = bucket.begin() + i;
+        __builtin_prefetch(entry[kAhead].object);
+        awake(entry->instanceID);
     }
+    for (; i < count; ++i)
+        awake(bucket.begin()[i].instanceID);
 }
 
 void AwakeAfterLoadQueue::AwakeAllSortedByID()
 {
     ScopedLoadedTransformChecks checks;
     auto byID = [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; };
-    for (dynamic_array<Entry>& bucket : m_Buckets)
+    for (int index = 0; index < kBucketCount; ++index)
     {
-        // A scene's objects usually arrive in file order, which is id order: one pass says so.
-        if (!std::is_sorted(bucket.begin(), bucket.end(), byID))
+        dynamic_array<Entry>& bucket = m_Buckets[index];
+        // A scene's objects usually arrive in file order, which is id order: the adds say so.
+        if ((m_MaybeUnsorted >> index & 1u) != 0 && !std::is_sorted(bucket.begin(), bucket.end(), byID))
             std::sort(bucket.begin(), bucket.end(), byID);
+        m_MaybeUnsorted &= ~(1u << index);
         AwakeBucket(bucket, kAwakeLoadedFromFile);
     }
 }
@@ -164,6 +201,7 @@ void AwakeAfterLoadQueue::AwakeAll(int awakeMode)
                       });
             for (size_t i = 0; i < keyed.size(); ++i)
                 bucket[i] = keyed[i].second;
+            m_MaybeUnsorted |= 1u << index;
         }
         AwakeBucket(bucket, awakeMode);
     }
@@ -172,6 +210,7 @@ void AwakeAfterLoadQueue::AwakeAll(int awakeMode)
 void AwakeAfterLoadQueue::ClearBucket(int index)
 {
     m_Buckets[index] = dynamic_array<Entry>(m_Label);
+    m_MaybeUnsorted &= ~(1u << index);
 }
 
 void AwakeAfterLoadQueue::Clear()

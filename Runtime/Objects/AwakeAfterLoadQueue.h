@@ -75,6 +75,7 @@ public:
     void Clear();
 
 private:
+    void AddOutOfRun(Object* object, InstanceID id, int classID);
     void AwakeBucket(const dynamic_array<Entry>& bucket, int awakeMode);
 
     static constexpr int kNoClass = -1;
@@ -84,5 +85,8 @@ private:
     // The class of the last object added whose bucket follows from its class alone, and that
     // bucket.
     int m_LastClassID = kNoClass;
-    int m_LastBucket = kAssetBucket;
+    dynamic_array<Entry>* m_Run = &m_Buckets[kAssetBucket];
+    // Bit i: bucket i may not be in ascending id order (an add went below its last id, or it was
+    // reordered), so the awake pass by id must check it.
+    uint32_t m_MaybeUnsorted = 0;
 };

@@ -68,76 +68,6 @@ int32_t IDOf(uint32_t entry, uint32_t slot)
     return static_cast<int32_t>(((entry << kPageShift) | (slot << 1)) - kBias);
 }
 
-Object* ObjectOf(uint64_t slot)
-{
-    return reinterpret_cast<Object*>(static_cast<uintptr_t>(slot & kAddressMask));
-}
-
-// Everything of an insert into the index but its common case (InstanceIDToObjectMap::InsertIndexed);
-// kept out of line so that case stays small.
-[[gnu::noinline]] bool InsertIndexedSlow(InstanceIDToObjectMap::OtherIDs& others, size_t& indexed, int32_t id,
-                                         Object* object, int classID)
-{
-    const uint32_t biased = static_cast<uint32_t>(id) + kBias;
-    if ((biased & kOutsideMask) != 0)
-        return others.insert(id, object).second;
-    const uint32_t entry = biased >> kPageShift;
-    const uint64_t address = reinterpret_cast<uintptr_t>(object);
-    Page* page = __atomic_load_n(&g_Directory[entry], __ATOMIC_RELAXED);
-    if ((address & ~kAddressMask) != 0 && page != &g_Spilled)
-    {
-        // The address leaves no room for the class: the hash map answers for the whole range
-        // from now on, so the range's objects move there before the page goes.
-        if (page != nullptr)
-        {
-            others.ReserveFor(s_Counts[entry], 0);
-            for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot)
-                if (const uint64_t value = page->slots[slot]; value != 0)
-                {
-                    others.insert(IDOf(entry, slot), ObjectOf(value));
-                    --indexed;
-                }
-            // The hash map answers before the slots clear, so a reader never finds the range empty.
-            __atomic_store_n(&g_Directory[entry], &g_Spilled, __ATOMIC_RELEASE);
-            for (uint64_t& slot : page->slots)
-                __atomic_store_n(&slot, uint64_t(0), __ATOMIC_RELEASE);
-            RetirePage(entry, page, &g_Spilled);
-        }
-        else
-            __atomic_store_n(&g_Directory[entry], &g_Spilled, __ATOMIC_RELEASE);
-        page = &g_Spilled;
-        ++s_Spilled;
-    }
-    if (page == nullptr)
-    {
-        page = TakePage(indexed + others.size() + 1);
-        if (page != nullptr)
-            PublishPage(entry, page);
-        else
-        {
-            page = &g_Spilled;
-            ++s_Spilled;
-            __atomic_store_n(&g_Directory[entry], page, __ATOMIC_RELEASE);
-        }
-    }
-    if (page == &g_Spilled)
-    {
-        if (!others.insert(id, object).second)
-            return false;
-        ++s_Counts[entry];
-        return true;
-    }
-    uint64_t& slot = page->slots[(biased >> 1) & (kSlotsPerPage - 1)];
-    if (slot != 0)
-        return false; // a present id keeps its first object
-    if (classID < 0)
-        classID = object->ClassIDOfInstance();
-    const uint64_t classBits = classID >= 0 && classID < static_cast<int>(kNoClass) ? classID : kNoClass;
-    __atomic_store_n(&slot, address | classBits << kClassShift, __ATOMIC_RELEASE);
-    ++s_Counts[entry];
-    ++indexed;
-    return true;
-}
 } // namespace
 
 void Reset()
@@ -181,10 +111,7 @@ bool InstanceIDToObjectMap::insert(int32_t id, Object* object)
     return insert(id, object, -1);
 }
 
-bool InstanceIDToObjectMap::insert(int32_t id, Object* object, int classID)
-{
-    return m_UsesIndex ? InsertIndexed(id, object, classID) : m_Others.insert(id, object).second;
-}
+bool InstanceIDToObjectMap::InsertOther(int32_t id, Object* object) { return m_Others.insert(id, object).second; }
 
 size_t InstanceIDToObjectMap::erase(int32_t id)
 {
@@ -193,30 +120,100 @@ size_t InstanceIDToObjectMap::erase(int32_t id)
 
 bool InstanceIDToObjectMap::InsertIndexed(int32_t id, Object* object, int classID)
 {
-    // The common case, an id of a range whose page is in place and an address with room for the
-    // class, is a slot store and two counts; the rest is out of line, so this path saves no
-    // registers (a load enters one object after another).
+    // The common case, an id of a range whose page is in place, an address with room for the
+    // class and a class asked already that fits its bits, is a slot store and two counts; the
+    // rest is out of line, so this path saves no registers (a load enters one object after
+    // another). Each test is a branch of its own: a load's objects pass them all.
     const uint32_t biased = static_cast<uint32_t>(id) + kBias;
     const uintptr_t address = reinterpret_cast<uintptr_t>(object);
-    if ((biased & kOutsideMask) == 0 && (address & ~kAddressMask) == 0) [[likely]]
+    if (((biased & kOutsideMask) | (address >> kClassShift)) != 0 || static_cast<uint32_t>(classID) >= kNoClass)
+        [[unlikely]]
+        goto slow;
     {
         const uint32_t entry = biased >> kPageShift;
         Page* page = __atomic_load_n(&g_Directory[entry], __ATOMIC_RELAXED);
-        if (page != nullptr && page != &g_Spilled && classID >= 0) [[likely]]
-        {
-            uint64_t& slot = page->slots[(biased >> 1) & (kSlotsPerPage - 1)];
-            if (slot != 0)
-                return false; // a present id keeps its first object
-            const uint64_t classBits = classID < static_cast<int>(kNoClass) ? classID : kNoClass;
-            __atomic_store_n(&slot, address | classBits << kClassShift, __ATOMIC_RELEASE);
-            ++s_Counts[entry];
-            ++m_Indexed;
-            return true;
-        }
+        if (page == nullptr) [[unlikely]]
+            goto slow;
+        uint64_t& slot = page->slots[(biased >> 1) & (kSlotsPerPage - 1)];
+        if (slot != 0)
+            return false; // a present id keeps its first object
+        // A spilled range's slots stay 0, so it is told apart only here.
+        if (page == &g_Spilled) [[unlikely]]
+            goto slow;
+        __atomic_store_n(&slot, address | uint64_t(classID) << kClassShift, __ATOMIC_RELEASE);
+        ++s_Counts[entry];
+        ++m_Indexed;
+        return true;
     }
-    return InsertIndexedSlow(m_Others, m_Indexed, id, object, classID);
+slow:
+    return InsertIndexedSlow(id, object, classID);
 }
 
+// Everything of an insert into the index but its common case (InstanceIDToObjectMap::InsertIndexed);
+// kept out of line so that case stays small.
+// Its arguments are the common case's own, so that case reaches it by a jump alone.
+[[gnu::noinline]] bool InstanceIDToObjectMap::InsertIndexedSlow(int32_t id, Object* object, int classID)
+{
+    const uint32_t biased = static_cast<uint32_t>(id) + kBias;
+    if ((biased & kOutsideMask) != 0)
+        return m_Others.insert(id, object).second;
+    const uint32_t entry = biased >> kPageShift;
+    const uint64_t address = reinterpret_cast<uintptr_t>(object);
+    Page* page = __atomic_load_n(&g_Directory[entry], __ATOMIC_RELAXED);
+    if ((address & ~kAddressMask) != 0 && page != &g_Spilled)
+    {
+        // The address leaves no room for the class: the hash map answers for the whole range
+        // from now on, so the range's objects move there before the page goes.
+        if (page != nullptr)
+        {
+            m_Others.ReserveFor(s_Counts[entry], 0);
+            for (uint32_t slot = 0; slot < kSlotsPerPage; ++slot)
+                if (const uint64_t value = page->slots[slot]; value != 0)
+                {
+                    m_Others.insert(IDOf(entry, slot), ObjectOfSlot(value));
+                    --m_Indexed;
+                }
+            // The hash map answers before the slots clear, so a reader never finds the range empty.
+            __atomic_store_n(&g_Directory[entry], &g_Spilled, __ATOMIC_RELEASE);
+            for (uint64_t& slot : page->slots)
+                __atomic_store_n(&slot, uint64_t(0), __ATOMIC_RELEASE);
+            RetirePage(entry, page, &g_Spilled);
+        }
+        else
+            __atomic_store_n(&g_Directory[entry], &g_Spilled, __ATOMIC_RELEASE);
+        page = &g_Spilled;
+        ++s_Spilled;
+    }
+    if (page == nullptr)
+    {
+        page = TakePage(m_Indexed + m_Others.size() + 1);
+        if (page != nullptr)
+            PublishPage(entry, page);
+        else
+        {
+            page = &g_Spilled;
+            ++s_Spilled;
+            __atomic_store_n(&g_Directory[entry], page, __ATOMIC_RELEASE);
+        }
+    }
+    if (page == &g_Spilled)
+    {
+        if (!m_Others.insert(id, object).second)
+            return false;
+        ++s_Counts[entry];
+        return true;
+    }
+    uint64_t& slot = page->slots[(biased >> 1) & (kSlotsPerPage - 1)];
+    if (slot != 0)
+        return false; // a present id keeps its first object
+    if (classID < 0)
+        classID = object->ClassIDOfInstance();
+    const uint64_t classBits = classID >= 0 && classID < static_cast<int>(kNoClass) ? classID : kNoClass;
+    __atomic_store_n(&slot, address | classBits << kClassShift, __ATOMIC_RELEASE);
+    ++s_Counts[entry];
+    ++m_Indexed;
+    return true;
+}
 bool InstanceIDToObjectMap::EraseIndexed(int32_t id)
 {
     const uint32_t biased = static_cast<uint32_t>(id) + kBias;
@@ -311,7 +308,7 @@ void InstanceIDToObjectMap::iterator::SettleInIndex()
         for (; m_Slot < kSlotsPerPage; ++m_Slot)
             if (const uint64_t value = __atomic_load_n(&page->slots[m_Slot], __ATOMIC_ACQUIRE); value != 0)
             {
-                m_Value = value_type{IDOf(entry, m_Slot), ObjectOf(value)};
+                m_Value = value_type{IDOf(entry, m_Slot), ObjectOfSlot(value)};
                 return;
             }
     }

@@ -72,17 +72,37 @@ struct Lookup
     bool known;
 };
 
-inline Lookup Find(int32_t id)
+inline Object* ObjectOfSlot(uint64_t slot) { return reinterpret_cast<Object*>(static_cast<uintptr_t>(slot & kAddressMask)); }
+inline uint32_t ClassOfSlot(uint64_t slot) { return static_cast<uint32_t>(slot >> kClassShift); }
+
+// The id's slot (ObjectOfSlot, ClassOfSlot), or 0 when the index holds no object for it: absent,
+// or answered by the hash map. Callers whose common case is a live object test only this.
+inline uint64_t FindSlot(int32_t id)
 {
     const uint32_t biased = static_cast<uint32_t>(id) + kBias;
     if ((biased & kOutsideMask) != 0)
-        return {nullptr, kNoClass, false};
+        return 0;
     const Page* page = __atomic_load_n(&g_Directory[biased >> kPageShift], __ATOMIC_ACQUIRE);
     if (page == nullptr)
-        return {nullptr, kNoClass, true};
-    const uint64_t slot = __atomic_load_n(&page->slots[(biased >> 1) & (kSlotsPerPage - 1)], __ATOMIC_ACQUIRE);
-    return {reinterpret_cast<Object*>(static_cast<uintptr_t>(slot & kAddressMask)),
-            static_cast<uint32_t>(slot >> kClassShift), slot != 0 || page != &g_Spilled};
+        return 0;
+    return __atomic_load_n(&page->slots[(biased >> 1) & (kSlotsPerPage - 1)], __ATOMIC_ACQUIRE);
+}
+
+// For an id whose slot is 0: whether it is certainly absent (its range is the index's), rather
+// than the hash map's to answer.
+inline bool AbsentIfNoSlot(int32_t id)
+{
+    const uint32_t biased = static_cast<uint32_t>(id) + kBias;
+    return (biased & kOutsideMask) == 0 &&
+           __atomic_load_n(&g_Directory[biased >> kPageShift], __ATOMIC_ACQUIRE) != &g_Spilled;
+}
+
+inline Lookup Find(int32_t id)
+{
+    const uint64_t slot = FindSlot(id);
+    if (slot != 0) [[likely]]
+        return {ObjectOfSlot(slot), ClassOfSlot(slot), true};
+    return {nullptr, kNoClass, AbsentIfNoSlot(id)};
 }
 
 // Frees every page and empties the directory (the map is being destroyed).
@@ -156,11 +176,16 @@ public:
     // is present already; the index records the class the object reports now. erase: 0 when absent.
     bool insert(int32_t id, Object* object);
     // The same, with the class the object reports already asked (classID < 0: not asked yet).
-    bool insert(int32_t id, Object* object, int classID);
+    bool insert(int32_t id, Object* object, int classID)
+    {
+        return m_UsesIndex ? InsertIndexed(id, object, classID) : InsertOther(id, object);
+    }
     size_t erase(int32_t id);
 
 private:
     bool InsertIndexed(int32_t id, Object* object, int classID);
+    bool InsertIndexedSlow(int32_t id, Object* object, int classID);
+    bool InsertOther(int32_t id, Object* object);
     bool EraseIndexed(int32_t id);
 
     OtherIDs m_Others;

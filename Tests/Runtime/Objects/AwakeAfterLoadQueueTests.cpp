@@ -251,3 +251,124 @@ TEST_F(AwakeQueueTest, ClearEmptiesEveryBucket)
     queue.AwakeAll(kAwakeActivated);
     EXPECT_TRUE(Journal().empty());
 }
+
+namespace
+{
+// An asset whose reported class can change after it entered the map, and whose awake may
+// destroy another object.
+class Turncoat : public Object
+{
+public:
+    Turncoat(int reportedClassID, const char* name) : Object(kMemBaseObject), classID(reportedClassID), tag(name) {}
+    int ClassIDOfInstance() const override { return classID; }
+    void AwakeAfterLoad(int mode) override
+    {
+        Journal().push_back(tag + ":awake" + std::to_string(mode));
+        if (victim != nullptr)
+            DestroyObjectNow(victim);
+    }
+
+    int classID;
+    std::string tag;
+    Object* victim = nullptr;
+};
+
+// Outside the class table: no typed reference resolves to an object that reports it.
+constexpr int kClassOutsideTable = 1000;
+} // namespace
+
+// Whatever order a bucket's objects are added in (within one run of a class, across runs of two
+// classes sharing the bucket, right where the bucket grows), the pass by id wakes them by
+// ascending id; so it does after the same queue was awakened in script execution order.
+TEST_F(AwakeQueueTest, AwakeAllSortedByIDWakesEachBucketByAscendingIdWhateverTheAddOrder)
+{
+    // Runtime ids count down: a is made first and has the largest id.
+    std::map<char, Object*> made;
+    for (char name : std::string("abcdef"))
+        made[name] = Own(MakeAsset(name % 2 == 0 ? kClassID_Texture2D : kClassID_Material, std::string(1, name).c_str()));
+    ASSERT_GT(made['a']->GetInstanceID(), made['b']->GetInstanceID());
+    ASSERT_GT(made['e']->GetInstanceID(), made['f']->GetInstanceID());
+
+    const struct
+    {
+        const char* what;
+        const char* added;
+        bool oneClass;
+    } cases[] = {
+        {"one run, ascending", "fedcba", true},
+        {"one run, descending", "abcdef", true},
+        {"one run, the last below the others", "edcbaf", true},
+        {"one run, below the last where the bucket grows", "fedbca", true},
+        {"two classes alternating, each run ascending", "fedcba", false},
+        {"two classes alternating, a run's first below the other's last", "fdebca", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Journal().clear();
+        AwakeAfterLoadQueue queue(kMemTempAlloc);
+        for (const char* name = c.added; *name != '\0'; ++name)
+        {
+            Object* object = made[*name];
+            queue.Add(object, object->GetInstanceID(), c.oneClass ? kClassID_Texture2D : object->GetClassID());
+        }
+        ASSERT_EQ(queue.GetBucket(AwakeAfterLoadQueue::kAssetBucket).size(), 6u);
+        queue.AwakeAllSortedByID();
+        const std::vector<std::string> ascending = {"f:awake3", "e:awake3", "d:awake3",
+                                                    "c:awake3", "b:awake3", "a:awake3"};
+        EXPECT_EQ(Journal(), ascending);
+    }
+
+    Object* first = Component(kClassID_ScriptBehaviour, "first");
+    Object* second = Component(kClassID_ScriptBehaviour, "second");
+    ExecutionOrders()[first->GetInstanceID()] = -10; // the larger id wakes first by execution order
+    AwakeAfterLoadQueue queue(kMemTempAlloc);
+    queue.Add(second);
+    queue.Add(first);
+    Journal().clear();
+    queue.AwakeAll(kAwakeActivated);
+    const std::vector<std::string> byOrder = {"first:awake8", "second:awake8"};
+    ASSERT_EQ(Journal(), byOrder);
+    Journal().clear();
+    queue.AwakeAllSortedByID();
+    const std::vector<std::string> byID = {"second:awake3", "first:awake3"};
+    EXPECT_EQ(Journal(), byID);
+}
+
+// The pass wakes exactly what PPtr<Object> resolves when each entry's turn comes: the class an
+// object entered the map with decides, a refusal is asked of the object again, ids the hash map
+// answers are found there, and an object an earlier awake destroyed is skipped, also within a
+// run of one class and right after an object of the base class.
+TEST_F(AwakeQueueTest, TheAwakePassWakesWhatTypedReferencesResolve)
+{
+    auto make = [&](int classID, const char* tag) {
+        Turncoat* object = new (LabelAlloc(sizeof(Turncoat), kMemBaseObject, 0, 16, __FILE__, __LINE__))
+            Turncoat(classID, tag);
+        Object::AssignNewInstanceID(object);
+        return object;
+    };
+    Turncoat* plain = Own(make(kClassID_Texture2D, "plain"));
+    Turncoat* outside = Own(make(kClassOutsideTable, "outside"));
+    Turncoat* after = Own(make(kClassID_Texture2D, "after"));
+    Turncoat* joined = Own(make(kClassOutsideTable, "joined")); // reports a class of the table later
+    Turncoat* left = Own(make(kClassID_Texture2D, "left"));     // reports one outside it later
+    Turncoat* destroyer = Own(make(kClassID_Texture2D, "destroyer"));
+    Turncoat* base = Own(make(kClassID_Object, "base")); // the class an empty slot reads as
+    Turncoat* doomed = make(kClassID_Texture2D, "doomed");
+    Turncoat* odd = new (LabelAlloc(sizeof(Turncoat), kMemBaseObject, 0, 16, __FILE__, __LINE__))
+        Turncoat(kClassID_Texture2D, "odd");
+    odd->SetInstanceID(987653);
+    AddToInstanceIDMapLocked(odd);
+    Own(odd);
+    joined->classID = kClassID_Texture2D;
+    left->classID = kClassOutsideTable;
+    destroyer->victim = doomed;
+
+    AwakeAfterLoadQueue queue(kMemTempAlloc);
+    for (Object* object : std::initializer_list<Object*>{plain, outside, after, joined, left, odd, destroyer, base, doomed})
+        queue.Add(object, object->GetInstanceID(), kClassID_Texture2D); // one run
+    queue.AwakeAll(kAwakeCloned);
+    const std::vector<std::string> expected = {"plain:awake4", "after:awake4",     "joined:awake4", "left:awake4",
+                                               "odd:awake4",   "destroyer:awake4", "base:awake4"};
+    EXPECT_EQ(Journal(), expected);
+}

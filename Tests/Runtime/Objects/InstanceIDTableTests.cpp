@@ -314,3 +314,57 @@ TEST(InstanceIDTable, AnAddressTooWideMovesItsRangeToTheHashMap)
     EXPECT_EQ(InstanceIDTable::Find(kBase).object, again); // answered by a page again
     DestroyObjectNow(again);
 }
+
+// The loading path enters objects with the class it asked already: a class that fits below the
+// marker is kept as given, anything else is the marker, and an unasked class is asked of the
+// object; an insert into a range the hash map answers for leaves the index untouched.
+TEST(InstanceIDTable, AnInsertWithItsClassGivenKeepsWhatFitsAndSpilledRangesInTheHashMap)
+{
+    constexpr InstanceID kBase = 17 << 20;
+    Object* object = MakeWithID(kBase, kClassID_GameObject);
+    const struct
+    {
+        int given;
+        uint32_t kept;
+    } cases[] = {
+        {kClassID_Transform, kClassID_Transform},
+        {0xFFFE, 0xFFFE},
+        {0xFFFF, InstanceIDTable::kNoClass},
+        {0x12345, InstanceIDTable::kNoClass},
+        {-1, kClassID_GameObject},
+    };
+    InstanceIDToObjectMap& map = *GetInstanceIDToObjectMap();
+    InstanceID id = kBase;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.given);
+        id += 2;
+        LockInstanceIDToObjectMap();
+        EXPECT_TRUE(map.insert(id, object, c.given));
+        EXPECT_FALSE(map.insert(id, object, kClassID_Component)); // present: the first stays
+        UnlockInstanceIDToObjectMap();
+        const InstanceIDTable::Lookup lookup = InstanceIDTable::Find(id);
+        EXPECT_EQ(lookup.object, object);
+        EXPECT_EQ(lookup.classID, c.kept);
+    }
+
+    // The range spills (an address too wide for its class); a later insert with a class goes to
+    // the hash map, and the spilled marker's slots stay empty for every other spilled range.
+    Object* wide = reinterpret_cast<Object*>(uintptr_t(1) << 56 | 0x1000);
+    constexpr InstanceID kSpilled = 19 << 20;
+    LockInstanceIDToObjectMap();
+    EXPECT_TRUE(map.insert(kSpilled, wide));
+    EXPECT_TRUE(map.insert(kSpilled + 2, object, kClassID_GameObject));
+    UnlockInstanceIDToObjectMap();
+    EXPECT_FALSE(InstanceIDTable::Find(kSpilled + 2).known);
+    EXPECT_EQ(FindLoadedObject(kSpilled + 2), object);
+    EXPECT_EQ(FindLoadedObject(kSpilled + 4), nullptr);
+
+    LockInstanceIDToObjectMap();
+    for (InstanceID entered = kBase + 2; entered <= id; entered += 2)
+        EXPECT_EQ(map.erase(entered), 1u);
+    EXPECT_EQ(map.erase(kSpilled), 1u);
+    EXPECT_EQ(map.erase(kSpilled + 2), 1u);
+    UnlockInstanceIDToObjectMap();
+    DestroyObjectNow(object);
+}
