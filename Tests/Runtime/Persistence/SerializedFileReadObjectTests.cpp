@@ -254,6 +254,54 @@ TEST_F(ReadObjectTest, UnknownPathReadsNothingAndBuiltinFilesHideTheirObjects)
     ExpectSourceFields();
     EXPECT_EQ(target->GetHideFlags(), 0x3F);
 }
+// Objects of one type read one after another, in a file with and without the built-in option:
+// each read sets its own object's persistence flag, outputs and hiding, and reports its own
+// stored size alone, whichever read came before it.
+TEST_F(ReadObjectTest, ObjectsOfOneTypeInARowEachGetTheirOwnFlagsAndChecks)
+{
+    TypeTree current;
+    GenerateTypeTree(*source, current, 0);
+    const int objects = 6;
+    const int longAt = 3; // stored 4 bytes longer than its read
+    SerializedFileLayout layout = SampleLayout(*source, &current, {});
+    layout.objects.clear();
+    for (int i = 0; i < objects; ++i)
+    {
+        source->count = i;
+        source->text = ManyText(i);
+        std::vector<uint8_t> data = SampleBytes(*source);
+        if (i == longAt)
+            data.resize(data.size() + 4);
+        layout.objects.push_back(MakeObject(i + 1, static_cast<uint16_t>(source->classID), std::move(data)));
+    }
+    for (uint32_t options : {0u, static_cast<uint32_t>(kSerializedBuiltinResourceFile)})
+    {
+        SCOPED_TRACE(options);
+        ASSERT_EQ(0, Open(WriteSerializedFile(layout), options));
+        for (int i = 0; i < objects; ++i)
+        {
+            SCOPED_TRACE(i);
+            SampleHandle object = MakeSample();
+            const bool persistent = i % 2 == 0;
+            object->SetIsPersistent(!persistent);
+            const TypeTree* outTree = nullptr;
+            bool outConverted = true;
+            LogCapture log;
+            file->ReadObject(i + 1, 1, persistent, &outTree, &outConverted, *object);
+            EXPECT_EQ(object->count, i);
+            EXPECT_EQ(object->text, ManyText(i));
+            EXPECT_EQ(object->IsPersistent(), persistent);
+            EXPECT_EQ(outTree, file->FindTypeTreeOfObject(i + 1));
+            EXPECT_NE(outTree, nullptr);
+            EXPECT_FALSE(outConverted);
+            EXPECT_EQ(object->GetHideFlags(), options != 0 ? 0x3F : 0);
+            EXPECT_EQ(log.All().find("Mismatched serialization in the builtin class 'TextAsset'") != std::string::npos,
+                      i == longAt)
+                << log.All();
+        }
+    }
+}
+
 // Objects read in file order, backwards and by jumps: each read starts at its own object's bytes,
 // whatever the read before it left, and the object stored short fails alone.
 TEST_F(ReadObjectTest, ObjectsReadInAnyOrderEachReadTheirOwnBytes)
