@@ -33,13 +33,14 @@ SerializedFileLayout SampleLayout(SampleObject& sample, const TypeTree* tree, st
 }
 
 // Many samples in one file, over several blocks: sample i counts i and holds a text of its own
-// length; the one at `shortAt` is stored 4 bytes short, so its read runs past its bytes.
+// length; the one at `shortAt` is stored 4 bytes short, so its read runs past its bytes (or
+// `extraBytes` longer, when given).
 const int kManySamples = 120;
 std::string ManyText(int i)
 {
     return std::string(static_cast<size_t>(i * 37 % 300), static_cast<char>('a' + i % 26));
 }
-SerializedFileLayout ManySamplesLayout(SampleObject& sample, int shortAt)
+SerializedFileLayout ManySamplesLayout(SampleObject& sample, int shortAt, int extraBytes = -4)
 {
     SerializedFileLayout layout = SampleLayout(sample, nullptr, {});
     layout.objects.clear();
@@ -50,7 +51,7 @@ SerializedFileLayout ManySamplesLayout(SampleObject& sample, int shortAt)
         sample.values = {i, -i};
         std::vector<uint8_t> data = SampleBytes(sample);
         if (i == shortAt)
-            data.resize(data.size() - 4);
+            data.resize(data.size() + extraBytes);
         layout.objects.push_back(MakeObject(i + 1, static_cast<uint16_t>(sample.classID), std::move(data)));
     }
     return layout;
@@ -254,35 +255,27 @@ TEST_F(ReadObjectTest, UnknownPathReadsNothingAndBuiltinFilesHideTheirObjects)
     ExpectSourceFields();
     EXPECT_EQ(target->GetHideFlags(), 0x3F);
 }
-// Objects of one type read one after another, in a file with and without the built-in option:
-// each read sets its own object's persistence flag, outputs and hiding, and reports its own
-// stored size alone, whichever read came before it.
+// Objects of one type read one after another, over several blocks, in a file with and without
+// the built-in option: each read sets its own object's persistence flag, outputs and hiding, and
+// reports its own stored size alone, whichever read came before it.
 TEST_F(ReadObjectTest, ObjectsOfOneTypeInARowEachGetTheirOwnFlagsAndChecks)
 {
     TypeTree current;
     GenerateTypeTree(*source, current, 0);
-    const int objects = 6;
     const int longAt = 3; // stored 4 bytes longer than its read
-    SerializedFileLayout layout = SampleLayout(*source, &current, {});
-    layout.objects.clear();
-    for (int i = 0; i < objects; ++i)
-    {
-        source->count = i;
-        source->text = ManyText(i);
-        std::vector<uint8_t> data = SampleBytes(*source);
-        if (i == longAt)
-            data.resize(data.size() + 4);
-        layout.objects.push_back(MakeObject(i + 1, static_cast<uint16_t>(source->classID), std::move(data)));
-    }
+    SerializedFileLayout layout = ManySamplesLayout(*source, longAt, 4);
+    layout.types[0].tree = &current;
+    layout.typeTrees = true;
     for (uint32_t options : {0u, static_cast<uint32_t>(kSerializedBuiltinResourceFile)})
     {
         SCOPED_TRACE(options);
         ASSERT_EQ(0, Open(WriteSerializedFile(layout), options));
-        for (int i = 0; i < objects; ++i)
+        ASSERT_GT(file->Objects().back().byteStart, 3u * 7168) << "the samples should span several blocks";
+        for (int i = 0; i < kManySamples; ++i)
         {
             SCOPED_TRACE(i);
             SampleHandle object = MakeSample();
-            const bool persistent = i % 2 == 0;
+            const bool persistent = i % 3 != 1;
             object->SetIsPersistent(!persistent);
             const TypeTree* outTree = nullptr;
             bool outConverted = true;
