@@ -728,8 +728,8 @@ void SerializedAssetFile::ReadObject(const SerializedObjectEntry& entry, int mod
     // Most objects are read directly, of the type of the one read before, from the block that one
     // ended in, to their stored end. That read keeps only the file, the entry and the object
     // across the object's own read; everything else is out of line.
-    if (static_cast<int64_t>(entry.typeID) != m_DirectTypeID || m_DirectReaderBusy || m_HeldBlock.source != nullptr)
-        [[unlikely]]
+    if (static_cast<int64_t>(entry.typeID) != m_DirectTypeID || mode != 1 || m_DirectReaderBusy ||
+        m_HeldBlock.source != nullptr) [[unlikely]]
     {
         ReadObjectInFull(entry, mode, isPersistent, outTypeTree, outConverted, object);
         return;
@@ -737,8 +737,8 @@ void SerializedAssetFile::ReadObject(const SerializedObjectEntry& entry, int mod
     *outConverted = false;
     *outTypeTree = m_DirectType->typeTree.get();
     object.SetIsPersistent(isPersistent);
+    // The kept serializer already holds mode 1's flags: the full read that named the type set them.
     m_DirectReaderBusy = true;
-    m_DirectReader.SetFlags(mode == 1 ? m_ReadFlags | kSerializedPersistentRead : m_ReadFlags);
     CacheBlockReader& cursor = m_DirectReader.GetCachedReader();
     cursor.Rebind(m_Reader.get(), static_cast<size_t>(m_OffsetInStream + entry.byteStart), entry.byteSize);
     object.SerializeDirectRead(m_DirectReader);
@@ -828,9 +828,12 @@ void SerializedAssetFile::ReadObjectInFull(const SerializedObjectEntry& stored, 
         object.ApplyHideFlags(0x3F);
     // The next object of this type takes the short way when this one could have: its type is
     // compared (or the file stores no trees) and read directly. A nested read may have read
-    // another type meanwhile, so the type is named here again.
-    const bool direct = m_ByteOrder != 1 && !(m_HasTypeTrees && type.comparison == -1) &&
-                        !(type.typeTree && type.comparison != 0);
+    // another type meanwhile, so the type is named here again. The kept serializer takes the
+    // short way's flags here, unless a read it is busy with goes on after this one.
+    const bool direct = !m_DirectReaderBusy && m_ByteOrder != 1 &&
+                        !(m_HasTypeTrees && type.comparison == -1) && !(type.typeTree && type.comparison != 0);
+    if (direct)
+        m_DirectReader.SetFlags(m_ReadFlags | kSerializedPersistentRead);
     m_DirectTypeID = direct ? static_cast<int64_t>(entry->typeID) : kNoDirectType;
     m_DirectType = &type;
 }

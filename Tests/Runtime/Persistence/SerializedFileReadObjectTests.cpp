@@ -295,6 +295,37 @@ TEST_F(ReadObjectTest, ObjectsOfOneTypeInARowEachGetTheirOwnFlagsAndChecks)
     }
 }
 
+// A sample that notes the flags each read hands its transfer.
+class FlagNotingSample : public SampleObject
+{
+public:
+    using SampleObject::SampleObject;
+    void SerializeDirectRead(DirectReadSerializer& transfer) override
+    {
+        flags.push_back(transfer.GetFlags());
+        SampleObject::SerializeDirectRead(transfer);
+    }
+    std::vector<uint32_t> flags;
+};
+
+// Reads of one type in a row in either mode: each hands its transfer the persistent-read flag
+// exactly when it reads in mode 1, whatever mode the read before it had.
+TEST_F(ReadObjectTest, EachReadHandsItsTransferItsOwnModesFlags)
+{
+    ASSERT_EQ(0, Open(WriteSerializedFile(ManySamplesLayout(*source, -1))));
+    FlagNotingSample object(kMemBaseObject, kCreateObjectDefault);
+    object.classID = source->classID;
+    const int modes[] = {1, 1, 0, 1, 1, 0, 0, 1, 1, 1};
+    for (size_t i = 0; i < std::size(modes); ++i)
+    {
+        SCOPED_TRACE(i);
+        file->ReadObject(static_cast<int64_t>(i) + 1, modes[i], true, &tree, &converted, object);
+        ASSERT_EQ(object.flags.size(), i + 1);
+        EXPECT_EQ((object.flags.back() & kSerializedPersistentRead) != 0, modes[i] == 1);
+        EXPECT_EQ(object.count, static_cast<int>(i));
+    }
+}
+
 // Objects read in file order, backwards and by jumps: each read starts at its own object's bytes,
 // whatever the read before it left, and the object stored short fails alone.
 TEST_F(ReadObjectTest, ObjectsReadInAnyOrderEachReadTheirOwnBytes)
