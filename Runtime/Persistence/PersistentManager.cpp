@@ -400,8 +400,9 @@ InstanceID PersistentManager::LocalIdentifierToInstanceID(const LocalSerializedO
     // Most references read during a whole-file load name an object of the file being read, in
     // its open block, on the thread that holds the table lock around the read: that answer needs
     // neither the lock nor a call, and the rest is out of line, so this path saves no registers.
+    // (A block holds no negative local id, so one test of the sign spares the block's own.)
     InstanceID id;
-    if (local.m_FileID == 0 && local.m_PathID != 0 && HoldsTableLock() &&
+    if (local.m_FileID == 0 && local.m_PathID > 0 && HoldsTableLock() &&
         m_Remapper.BlockInstanceID(m_ActiveReadFile, local.m_PathID, id)) [[likely]]
         return id;
     return LocalIdentifierToInstanceIDOutsideBlock(local);

@@ -722,8 +722,48 @@ void SerializedAssetFile::ReadObject(int64_t pathID, int mode, bool isPersistent
         ReadObject(*entry, mode, isPersistent, outTypeTree, outConverted, object);
 }
 
-void SerializedAssetFile::ReadObject(const SerializedObjectEntry& stored, int mode, bool isPersistent,
+void SerializedAssetFile::ReadObject(const SerializedObjectEntry& entry, int mode, bool isPersistent,
                                      const TypeTree** outTypeTree, bool* outConverted, Object& object)
+{
+    // Most objects are read directly, of the type of the one read before, from the block that one
+    // ended in, to their stored end. That read keeps only the file, the entry and the object
+    // across the object's own read; everything else is out of line.
+    if (static_cast<int64_t>(entry.typeID) != m_DirectTypeID || mode != 1 || m_DirectReaderBusy ||
+        m_HeldBlock.source != nullptr) [[unlikely]]
+    {
+        ReadObjectInFull(entry, mode, isPersistent, outTypeTree, outConverted, object);
+        return;
+    }
+    *outConverted = false;
+    *outTypeTree = m_DirectType->typeTree.get();
+    object.SetIsPersistent(isPersistent);
+    // The kept serializer already holds mode 1's flags: the full read that named the type set them.
+    m_DirectReaderBusy = true;
+    CacheBlockReader& cursor = m_DirectReader.GetCachedReader();
+    cursor.Rebind(m_Reader.get(), static_cast<size_t>(m_OffsetInStream + entry.byteStart), entry.byteSize);
+    object.SerializeDirectRead(m_DirectReader);
+    m_DirectReaderBusy = false;
+    if (!cursor.AtRangeEndInBlock() || m_HeldBlock.source != nullptr || (m_Options & kSerializedBuiltinResourceFile))
+        [[unlikely]]
+        FinishDirectRead(entry, object);
+}
+
+void SerializedAssetFile::FinishDirectRead(const SerializedObjectEntry& entry, Object& object)
+{
+    const size_t start = static_cast<size_t>(m_OffsetInStream + entry.byteStart);
+    const size_t end = m_DirectReader.GetCachedReader().EndKeepingOwnBlock();
+    // A read nested in this one may have kept a block: one stays locked at most.
+    if (m_HeldBlock.source != nullptr)
+        m_HeldBlock.Release();
+    if (end - start != entry.byteSize)
+        ReportSerializationSizeMismatch(entry.classID, static_cast<int>(entry.byteSize), static_cast<int>(end - start),
+                                        object);
+    if (m_Options & kSerializedBuiltinResourceFile)
+        object.ApplyHideFlags(0x3F);
+}
+
+void SerializedAssetFile::ReadObjectInFull(const SerializedObjectEntry& stored, int mode, bool isPersistent,
+                                           const TypeTree** outTypeTree, bool* outConverted, Object& object)
 {
     *outConverted = false;
     const SerializedObjectEntry* entry = &stored;
@@ -786,6 +826,16 @@ void SerializedAssetFile::ReadObject(const SerializedObjectEntry& stored, int mo
     *outTypeTree = type.typeTree.get();
     if (m_Options & kSerializedBuiltinResourceFile)
         object.ApplyHideFlags(0x3F);
+    // The next object of this type takes the short way when this one could have: its type is
+    // compared (or the file stores no trees) and read directly. A nested read may have read
+    // another type meanwhile, so the type is named here again. The kept serializer takes the
+    // short way's flags here, unless a read it is busy with goes on after this one.
+    const bool direct = !m_DirectReaderBusy && m_ByteOrder != 1 &&
+                        !(m_HasTypeTrees && type.comparison == -1) && !(type.typeTree && type.comparison != 0);
+    if (direct)
+        m_DirectReader.SetFlags(m_ReadFlags | kSerializedPersistentRead);
+    m_DirectTypeID = direct ? static_cast<int64_t>(entry->typeID) : kNoDirectType;
+    m_DirectType = &type;
 }
 
 void SerializedAssetFile::ExpectReadingInOrder()

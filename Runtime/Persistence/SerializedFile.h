@@ -167,6 +167,13 @@ private:
     bool ExtractScriptTypes();
     bool FindScriptFieldOffset(int32_t typeID, uint32_t* outOffset) const;
     bool PatchClassIDs();
+    // Every read the short path of ReadObject does not take (another type than the last direct
+    // one, a type not yet compared, a swapped or converting read, a nested read).
+    [[gnu::noinline]] void ReadObjectInFull(const SerializedObjectEntry& entry, int mode, bool isPersistent,
+                                            const TypeTree** outTypeTree, bool* outConverted, Object& object);
+    // The end of a short-path read that did not stop exactly at its stored end in its block, that
+    // left a block held, or of a built-in resource file.
+    [[gnu::noinline]] void FinishDirectRead(const SerializedObjectEntry& entry, Object& object);
     // The swapped, converting and nested direct reads, through a serializer of their own that
     // takes over and leaves the held block; the end position is returned.
     size_t ReadObjectWithHeldBlock(SerializedTypeEntry& type, size_t start, size_t size, uint32_t flags, Object& object,
@@ -194,6 +201,11 @@ private:
     // The record of the type read last (map nodes never move).
     SerializedTypeEntry* m_LastType = nullptr;
     int32_t m_LastTypeID = 0;
+    // The type whose objects ReadObject reads on its short path, and its record; no type id
+    // equals kNoDirectType.
+    static constexpr int64_t kNoDirectType = INT64_MIN;
+    int64_t m_DirectTypeID = kNoDirectType;
+    SerializedTypeEntry* m_DirectType = nullptr;
     std::vector<SerializedObjectEntry> m_Objects;
     // False when the table parse saw no entry PatchClassIDs would check or change.
     bool m_ObjectsNeedPatch = true;

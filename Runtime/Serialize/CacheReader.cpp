@@ -84,6 +84,8 @@ void CacheBlockReader::ReleaseBlock()
     if (m_Block >= 0)
         m_Source->UnlockCacheBlock(m_Block);
     m_Block = -1;
+    m_RangeEndInBlock = NoRangeEnd();
+    m_WholeBlockStart = kNoWholeBlock;
 }
 
 bool CacheBlockReader::CheckBounds(size_t position, size_t length)

@@ -156,8 +156,8 @@ public:
     // range starts in is locked.
     void Rebind(CacheReaderBase* source, size_t start, size_t size)
     {
-        const size_t blockStart = static_cast<size_t>(m_Block) * m_BlockSize;
-        if (m_Source != source || !HoldsWholeBlock() || start - blockStart >= m_BlockSize) [[unlikely]]
+        const size_t offset = start - m_WholeBlockStart;
+        if (m_Source != source || offset >= m_BlockSize) [[unlikely]]
         {
             RebindElsewhere(source, start, size);
             return;
@@ -167,14 +167,22 @@ public:
         m_Failed = false;
         m_ActiveImage = nullptr;
         // The readable part stops at the range end, as when the block is locked for the range.
-        const size_t endInBlock = m_RangeEnd - blockStart;
-        m_End = m_Begin + (endInBlock < m_BlockSize ? endInBlock : m_BlockSize);
-        m_Current = m_Begin + (start - blockStart);
+        const size_t endInBlock = offset + size;
+        const bool endsInBlock = endInBlock < m_BlockSize;
+        m_End = m_Begin + (endsInBlock ? endInBlock : m_BlockSize);
+        m_RangeEndInBlock = endsInBlock ? m_End : NoRangeEnd();
+        m_Current = m_Begin + offset;
     }
+    // True when the cursor stands at its range end inside a whole block of the file: then
+    // EndKeepingOwnBlock keeps the block, reports nothing and answers the range end. False
+    // there too when the range ends on the block's last byte or after it.
+    bool AtRangeEndInBlock() const { return m_Current == m_RangeEndInBlock; }
     // Checks the bounds of the final position as End does, keeping a whole block locked for the
     // next Rebind (any other is released); the position is returned.
     size_t EndKeepingOwnBlock()
     {
+        if (AtRangeEndInBlock())
+            return m_RangeEnd;
         const size_t position = GetPosition();
         if (position < m_RangeStart || position > m_RangeEnd || position > m_FileLength || !HoldsWholeBlock()) [[unlikely]]
             return EndKeepingOwnBlockChecked();
@@ -196,6 +204,25 @@ public:
         }
         else
             ReadSlow(&destination, sizeof(T));
+    }
+    // Two values one after the other, with one bounds check when both are in the block; the
+    // same as two ReadValue calls otherwise.
+    template <class A, class B>
+    void ReadValues(A& first, B& second)
+    {
+        if (m_Current + (sizeof(A) + sizeof(B)) <= m_End)
+        {
+            A a;
+            B b;
+            std::memcpy(&a, m_Current, sizeof(A));
+            std::memcpy(&b, m_Current + sizeof(A), sizeof(B));
+            first = a;
+            second = b;
+            m_Current += sizeof(A) + sizeof(B);
+            return;
+        }
+        ReadValue(first);
+        ReadValue(second);
     }
     template <class T>
     void ReadValueAt(T& destination, size_t position)
@@ -245,6 +272,8 @@ private:
         held.begin = m_Begin;
         held.end = m_BlockEnd;
         m_Block = -1;
+        m_WholeBlockStart = kNoWholeBlock;
+        m_RangeEndInBlock = NoRangeEnd();
     }
     // Inline: the held-block Init above takes both once per object.
     void Bind(CacheReaderBase* source, size_t start, size_t size, size_t blockSize, size_t fileLength)
@@ -257,6 +286,8 @@ private:
         m_Failed = false;
         m_Block = -1;
         m_Current = m_Begin = m_End = m_BlockEnd = nullptr;
+        m_RangeEndInBlock = NoRangeEnd();
+        m_WholeBlockStart = kNoWholeBlock;
     }
     void LockBlock(int block);
     void UseBlock(int block, uint8_t* begin, uint8_t* end)
@@ -271,6 +302,10 @@ private:
             readable = m_RangeEnd > blockStart ? m_RangeEnd - blockStart : 0;
         m_End = begin + readable;
         m_Current = begin;
+        const bool whole = static_cast<size_t>(end - begin) == m_BlockSize && blockStart + m_BlockSize <= m_FileLength;
+        m_WholeBlockStart = whole ? blockStart : kNoWholeBlock;
+        const size_t endInBlock = m_RangeEnd - blockStart;
+        m_RangeEndInBlock = whole && m_RangeEnd >= blockStart && endInBlock < m_BlockSize ? begin + endInBlock : NoRangeEnd();
     }
     void ReleaseBlock();
 
@@ -278,6 +313,17 @@ private:
     uint8_t* m_Begin = nullptr;
     uint8_t* m_End = nullptr;
     uint8_t* m_BlockEnd = nullptr; // what the source handed out, before the range cut it
+    // The range end in the locked block, when the block is whole, inside the file, and the range
+    // ends before the block does; else NoRangeEnd(), an address no cursor reaches (the last byte
+    // of the address space). Set with every block and range, so the cursor is there exactly when
+    // its position is the range end.
+    static uint8_t* NoRangeEnd() { return reinterpret_cast<uint8_t*>(~uintptr_t(0)); }
+    uint8_t* m_RangeEndInBlock = NoRangeEnd();
+    // The first byte of the locked block when it is whole and inside the file, where the inline
+    // Rebind may start a range; else kNoWholeBlock, from which every start lies at least half the
+    // address space away.
+    static constexpr size_t kNoWholeBlock = size_t(1) << (sizeof(size_t) * 8 - 1);
+    size_t m_WholeBlockStart = kNoWholeBlock;
     CacheReaderBase* m_Source = nullptr;
     int32_t m_Block = -1;
     size_t m_BlockSize = 0;

@@ -231,8 +231,12 @@ public:
         else if constexpr (kIsPPtr<T>)
         {
             LocalSerializedObjectIdentifier local{0, 0};
-            ReadPrimitive(local.m_FileID);
-            ReadPrimitive(local.m_PathID);
+            m_Reader.ReadValues(local.m_FileID, local.m_PathID);
+            if constexpr (kSwap)
+            {
+                ByteSwapValue(local.m_FileID);
+                ByteSwapValue(local.m_PathID);
+            }
             if (m_Options & kFileReferences)
             {
                 InstanceID id = 0;

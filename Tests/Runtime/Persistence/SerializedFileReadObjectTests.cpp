@@ -33,13 +33,14 @@ SerializedFileLayout SampleLayout(SampleObject& sample, const TypeTree* tree, st
 }
 
 // Many samples in one file, over several blocks: sample i counts i and holds a text of its own
-// length; the one at `shortAt` is stored 4 bytes short, so its read runs past its bytes.
+// length; the one at `shortAt` is stored 4 bytes short, so its read runs past its bytes (or
+// `extraBytes` longer, when given).
 const int kManySamples = 120;
 std::string ManyText(int i)
 {
     return std::string(static_cast<size_t>(i * 37 % 300), static_cast<char>('a' + i % 26));
 }
-SerializedFileLayout ManySamplesLayout(SampleObject& sample, int shortAt)
+SerializedFileLayout ManySamplesLayout(SampleObject& sample, int shortAt, int extraBytes = -4)
 {
     SerializedFileLayout layout = SampleLayout(sample, nullptr, {});
     layout.objects.clear();
@@ -50,7 +51,7 @@ SerializedFileLayout ManySamplesLayout(SampleObject& sample, int shortAt)
         sample.values = {i, -i};
         std::vector<uint8_t> data = SampleBytes(sample);
         if (i == shortAt)
-            data.resize(data.size() - 4);
+            data.resize(data.size() + extraBytes);
         layout.objects.push_back(MakeObject(i + 1, static_cast<uint16_t>(sample.classID), std::move(data)));
     }
     return layout;
@@ -254,6 +255,77 @@ TEST_F(ReadObjectTest, UnknownPathReadsNothingAndBuiltinFilesHideTheirObjects)
     ExpectSourceFields();
     EXPECT_EQ(target->GetHideFlags(), 0x3F);
 }
+// Objects of one type read one after another, over several blocks, in a file with and without
+// the built-in option: each read sets its own object's persistence flag, outputs and hiding, and
+// reports its own stored size alone, whichever read came before it.
+TEST_F(ReadObjectTest, ObjectsOfOneTypeInARowEachGetTheirOwnFlagsAndChecks)
+{
+    TypeTree current;
+    GenerateTypeTree(*source, current, 0);
+    const int longAt = 3; // stored 4 bytes longer than its read
+    SerializedFileLayout layout = ManySamplesLayout(*source, longAt, 4);
+    layout.types[0].tree = &current;
+    layout.typeTrees = true;
+    for (uint32_t options : {0u, static_cast<uint32_t>(kSerializedBuiltinResourceFile)})
+    {
+        SCOPED_TRACE(options);
+        ASSERT_EQ(0, Open(WriteSerializedFile(layout), options));
+        ASSERT_GT(file->Objects().back().byteStart, 3u * 7168) << "the samples should span several blocks";
+        for (int i = 0; i < kManySamples; ++i)
+        {
+            SCOPED_TRACE(i);
+            SampleHandle object = MakeSample();
+            const bool persistent = i % 3 != 1;
+            object->SetIsPersistent(!persistent);
+            const TypeTree* outTree = nullptr;
+            bool outConverted = true;
+            LogCapture log;
+            file->ReadObject(i + 1, 1, persistent, &outTree, &outConverted, *object);
+            EXPECT_EQ(object->count, i);
+            EXPECT_EQ(object->text, ManyText(i));
+            EXPECT_EQ(object->IsPersistent(), persistent);
+            EXPECT_EQ(outTree, file->FindTypeTreeOfObject(i + 1));
+            EXPECT_NE(outTree, nullptr);
+            EXPECT_FALSE(outConverted);
+            EXPECT_EQ(object->GetHideFlags(), options != 0 ? 0x3F : 0);
+            EXPECT_EQ(log.All().find("Mismatched serialization in the builtin class 'TextAsset'") != std::string::npos,
+                      i == longAt)
+                << log.All();
+        }
+    }
+}
+
+// A sample that notes the flags each read hands its transfer.
+class FlagNotingSample : public SampleObject
+{
+public:
+    using SampleObject::SampleObject;
+    void SerializeDirectRead(DirectReadSerializer& transfer) override
+    {
+        flags.push_back(transfer.GetFlags());
+        SampleObject::SerializeDirectRead(transfer);
+    }
+    std::vector<uint32_t> flags;
+};
+
+// Reads of one type in a row in either mode: each hands its transfer the persistent-read flag
+// exactly when it reads in mode 1, whatever mode the read before it had.
+TEST_F(ReadObjectTest, EachReadHandsItsTransferItsOwnModesFlags)
+{
+    ASSERT_EQ(0, Open(WriteSerializedFile(ManySamplesLayout(*source, -1))));
+    FlagNotingSample object(kMemBaseObject, kCreateObjectDefault);
+    object.classID = source->classID;
+    const int modes[] = {1, 1, 0, 1, 1, 0, 0, 1, 1, 1};
+    for (size_t i = 0; i < std::size(modes); ++i)
+    {
+        SCOPED_TRACE(i);
+        file->ReadObject(static_cast<int64_t>(i) + 1, modes[i], true, &tree, &converted, object);
+        ASSERT_EQ(object.flags.size(), i + 1);
+        EXPECT_EQ((object.flags.back() & kSerializedPersistentRead) != 0, modes[i] == 1);
+        EXPECT_EQ(object.count, static_cast<int>(i));
+    }
+}
+
 // Objects read in file order, backwards and by jumps: each read starts at its own object's bytes,
 // whatever the read before it left, and the object stored short fails alone.
 TEST_F(ReadObjectTest, ObjectsReadInAnyOrderEachReadTheirOwnBytes)

@@ -237,6 +237,81 @@ TEST(CacheBlockReader, KeptCursorChecksTheEndOfEachRange)
     EXPECT_EQ(source.locked, 0);
 }
 
+// A source that copies every block it locks into one buffer, as a cache slot is reused: the
+// same address stands for a different position in each block.
+class OneSlotSource : public CacheReaderBase
+{
+public:
+    OneSlotSource(const dynamic_array<uint8_t>& bytes, size_t blockSize) : m_Bytes(bytes), m_Slot(blockSize) {}
+    void DirectRead(void* destination, size_t position, size_t size) override
+    {
+        std::memcpy(destination, m_Bytes.data() + position, size);
+    }
+    void LockCacheBlock(int block, uint8_t** begin, uint8_t** end) override
+    {
+        const size_t start = std::min(size_t(block) * m_Slot.size(), m_Bytes.size());
+        const size_t size = std::min(m_Slot.size(), m_Bytes.size() - start);
+        std::memcpy(m_Slot.data(), m_Bytes.data() + start, size);
+        *begin = m_Slot.data();
+        *end = m_Slot.data() + size;
+    }
+    void UnlockCacheBlock(int) override {}
+    size_t GetCacheSize() const override { return m_Slot.size(); }
+    const char* GetPathName() const override { return "slot"; }
+    size_t GetFileLength() const override { return m_Bytes.size(); }
+
+private:
+    const dynamic_array<uint8_t>& m_Bytes;
+    std::vector<uint8_t> m_Slot;
+};
+
+// The kept cursor tells that it stands at its range end only when its position is the range end,
+// whichever block the address it stands at belongs to, and EndKeepingOwnBlock then answers the
+// same as its full check would.
+TEST(CacheBlockReader, KeptCursorAtItsRangeEndIsToldByPosition)
+{
+    const dynamic_array<uint8_t> file = Pattern(3 * 64 + 8);
+    OneSlotSource source(file, 64);
+    // Each case reads `read` bytes from its start, then seeks to `seekTo` unless that is 0;
+    // `atRangeEnd` says whether it ends at its range end, `told` whether the cursor says so.
+    struct Case { size_t start; size_t size; size_t read; size_t seekTo; bool atRangeEnd; bool told; };
+    const Case cases[] = {
+        {0, 20, 20, 0, true, true},
+        {20, 20, 16, 0, false, false},    // stops short
+        {40, 24, 24, 0, true, false},     // ends on the block's last byte
+        {60, 30, 30, 0, true, true},      // ends in the next block, which it locked on the way
+        {100, 20, 4, 120, true, true},
+        {80, 70, 70, 86, false, false},   // back in block 1, at the address the range ended at in block 2
+        {140, 10, 10, 0, true, true},
+        {130, 60, 8, 74, false, false},   // a seek before the range fails: the cursor stays
+        {160, 4, 8, 0, false, false},     // reads past the range: fails where it stood
+        {190, 4, 4, 0, true, false},      // ends in the short last block
+        {196, 2, 2, 0, true, false},
+        {8, 4, 4, 0, true, true},
+    };
+    CacheBlockReader reader;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.start);
+        LogCapture capture;
+        reader.Rebind(&source, c.start, c.size);
+        std::vector<uint8_t> out(c.read);
+        reader.Read(out.data(), out.size());
+        if (c.seekTo != 0)
+            reader.Seek(c.seekTo);
+        const size_t position = reader.GetPosition();
+        EXPECT_EQ(position == c.start + c.size, c.atRangeEnd);
+        EXPECT_EQ(reader.AtRangeEndInBlock(), c.told);
+        const size_t logged = capture.Lines().size();
+        EXPECT_EQ(reader.EndKeepingOwnBlock(), position);
+        // A cursor at its range end has nothing more to report.
+        if (c.atRangeEnd)
+            EXPECT_EQ(capture.Lines().size(), logged);
+    }
+    reader.ReleaseOwnBlock();
+    EXPECT_FALSE(reader.AtRangeEndInBlock());
+}
+
 TEST(CacheBlockReader, ValueAcrossABlockEdgeJoinsBothBlocks)
 {
     const dynamic_array<uint8_t> file = Pattern(1024);
