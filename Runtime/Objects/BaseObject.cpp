@@ -62,14 +62,6 @@ void DestroyObjectModelTables()
 
 // --- Object record ---------------------------------------------------------------------------
 
-Object::Object(int memoryLabel)
-    : m_InstanceID(0), m_Bits(static_cast<uint32_t>(memoryLabel) & kLabelMask), m_Listeners(nullptr),
-      m_ScriptHandle(0), m_ManagedWrapper(nullptr)
-{
-    // The class id bits are written once the object gets its id (CreateObjectOfClass,
-    // AssignNewInstanceID); a constructor never reads them.
-}
-
 Object::~Object() = default;
 
 void Object::ApplyHideFlags(int flags)
@@ -174,6 +166,16 @@ Object* CreateObjectOfClass(int classID, InstanceID id, int memoryLabel, ObjectC
         return nullptr;
     if (id != 0)
     {
+        // A file's load makes each of its objects here: a shell for the loading thread, which
+        // the loader enters into the map later, only takes its id and class. ProduceObject has
+        // written what the object answers; another factory may have left 0.
+        if (mode == kCreateObjectFromLoadingThread) [[likely]]
+        {
+            object->SetInstanceID(id);
+            if (object->GetClassID() == 0)
+                object->SetClassIDBits(object->ClassIDOfInstance());
+            return object;
+        }
         object->SetInstanceID(id);
         object->SetClassIDBits(object->ClassIDOfInstance());
         if (mode == kCreateObjectDefault)

@@ -75,7 +75,13 @@ public:
     static constexpr uint32_t kPersistentBit = 1u << 20;
     static constexpr int kClassIDShift = 21;
 
-    explicit Object(int memoryLabel);
+    // Inline: every made object runs it. The class id bits are written by ProduceObject or once the object gets its id
+    // (CreateObjectOfClass, AssignNewInstanceID); a constructor never reads them.
+    explicit Object(int memoryLabel)
+        : m_InstanceID(0), m_Bits(static_cast<uint32_t>(memoryLabel) & kLabelMask), m_Listeners(nullptr),
+          m_ScriptHandle(0), m_ManagedWrapper(nullptr)
+    {
+    }
     virtual ~Object();
 
     // Virtual operations, in slot order.
@@ -183,14 +189,18 @@ public:
     }
 
 // The factory every constructible class registers: T is built in a block of its own size
-// under the label, 16-byte aligned.
+// under the label, 16-byte aligned, and its class id bits hold what T answers, asked without
+// a virtual call (T is the object's own class). A factory that wraps this one and then changes
+// what its object answers must write the bits again (SetClassIDBits).
 template <class T>
 Object* ProduceObject(int memoryLabel, ObjectCreationMode mode)
 {
-    void* memory = LabelAlloc(sizeof(T), memoryLabel, 0, 16, __FILE__, __LINE__);
+    void* memory = LabelAlloc16(sizeof(T), memoryLabel, __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
-    return new (memory) T(memoryLabel, mode);
+    T* object = new (memory) T(memoryLabel, mode);
+    object->SetClassIDBits(object->T::ClassIDOfInstance());
+    return object;
 }
 
 // Object map.

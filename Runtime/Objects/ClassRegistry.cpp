@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <type_traits>
 
@@ -25,10 +26,7 @@ typedef std::map<const char*, int, NameLess, LabelledAllocator<std::pair<const c
 
 struct ClassRegistryTables
 {
-    ClassByID byID;
-    // The same records for the ids of the class table, found without a tree walk: every object
-    // made from a file looks its class up.
-    ClassRegistration* byTableID[kClassIDCount] = {};
+    ClassByID byID; // the ids of the class table are also in g_TableClassRegistrations
     ClassByName byName;
     DynamicBitset derivation{kMemBaseObject};
     DynamicBitset registered{kMemBaseObject};
@@ -94,6 +92,7 @@ void RunCallbacks(ClassCallback ClassCallbackSet::*which)
 } // namespace
 
 const uint32_t* g_ClassDerivationWords = nullptr;
+const ClassRegistration* g_TableClassRegistrations[kClassIDCount] = {};
 
 void CreateClassRegistryTables()
 {
@@ -106,6 +105,7 @@ void DestroyClassRegistryTables()
     if (s_Tables == nullptr)
         return;
     __atomic_store_n(&g_ClassDerivationWords, static_cast<const uint32_t*>(nullptr), __ATOMIC_RELEASE);
+    std::fill(std::begin(g_TableClassRegistrations), std::end(g_TableClassRegistrations), nullptr);
     for (auto& [id, record] : s_Tables->byID)
         OLVEX_DELETE(record, kMemPermanent);
     OLVEX_DELETE(s_Tables, kMemBaseObject);
@@ -127,7 +127,7 @@ void RegisterObjectClass(int classID, int baseClassID, const char* name, int ins
     s_Tables->byID.emplace(classID, record);
     s_Tables->byName.emplace(name, classID);
     if (static_cast<unsigned>(classID) < static_cast<unsigned>(kClassIDCount))
-        s_Tables->byTableID[classID] = record;
+        g_TableClassRegistrations[classID] = record;
 }
 
 void RegisterClassCallbacks(int classID, ClassCallback registerClass, ClassCallback initialize,
@@ -229,12 +229,10 @@ void RegisterEngineClassCallbacks()
 #undef OLVEX_CLASS_CALLBACKS_
 }
 
-const ClassRegistration* FindClassRegistration(int classID)
+const ClassRegistration* FindClassRegistrationOutsideTable(int classID)
 {
     if (s_Tables == nullptr)
         return nullptr;
-    if (static_cast<unsigned>(classID) < static_cast<unsigned>(kClassIDCount))
-        return s_Tables->byTableID[classID];
     auto found = s_Tables->byID.find(classID);
     return found == s_Tables->byID.end() ? nullptr : found->second;
 }

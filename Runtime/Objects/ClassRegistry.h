@@ -61,7 +61,16 @@ void RegisterClassFromTable(int classID);
 void RegisterEngineClassCallbacks();
 
 // Queries.
-const ClassRegistration* FindClassRegistration(int classID);
+// The records of the class table's ids, by id, null where none is registered (and while the
+// tables do not exist): every object made from a file looks its class up, without a call.
+extern const ClassRegistration* g_TableClassRegistrations[kClassIDCount];
+const ClassRegistration* FindClassRegistrationOutsideTable(int classID);
+inline const ClassRegistration* FindClassRegistration(int classID)
+{
+    if (static_cast<unsigned>(classID) < static_cast<unsigned>(kClassIDCount)) [[likely]]
+        return g_TableClassRegistrations[classID];
+    return FindClassRegistrationOutsideTable(classID);
+}
 const char* GetClassNameOfID(int classID);
 int GetClassIDOfName(const char* name);
 int GetBaseClassID(int classID);

@@ -184,6 +184,7 @@ private:
     inline bool HomeListsServe() const;
     inline void CountIn(size_t size, bool home);
     inline void CountOut(size_t size, bool home);
+    inline void RaisePeak(size_t used);
     inline void* AllocateListed(size_t size, size_t sizeClass);
     inline bool ListFreed(void* ptr, size_t size);
     // A freed block marked listed and linked at the head of a class list (the home list or the

@@ -306,7 +306,10 @@ size_t OlvexDefaultAllocator<LLAlloc>::TotalBytes() const
 template <class LLAlloc>
 size_t OlvexDefaultAllocator<LLAlloc>::PeakBytes() const
 {
-    return Load(m_Peak);
+    // The sum now may be above every sum a free has seen.
+    const size_t peak = Load(m_Peak);
+    const size_t used = UsedBytes();
+    return used > peak && used <= SIZE_MAX / 2 ? used : peak;
 }
 
 template <class LLAlloc>

@@ -132,29 +132,30 @@ OLVEX_HOT_PATH bool OlvexDefaultAllocator<LLAlloc>::HasBit(const Leaf* leaf, uin
 }
 
 // The home thread counts with plain loads and stores, other threads under the table lock they
-// hold anyway; the peak is checked against the sum. A sum read while another thread is
-// between its two changes can be off for a moment (never taken as a peak when it wrapped
-// below zero).
+// hold anyway. The peak is the highest sum so far: a sum only falls in a free, so each free
+// raises the peak to the sum it is about to lower, and PeakBytes takes the higher of the peak
+// and the sum now; an allocation does not touch it. A sum read while another thread is between
+// its two changes can be off for a moment (never taken as a peak when it wrapped below zero).
 template <class LLAlloc>
 OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::CountIn(size_t size, bool home)
 {
     using namespace DefaultHeapBlocks;
-    size_t used;
     if (home)
     {
-        size_t homeUsed = Load(m_HomeUsed) + size;
-        Store(m_HomeUsed, homeUsed);
+        Store(m_HomeUsed, Load(m_HomeUsed) + size);
         Store(m_HomeCount, Load(m_HomeCount) + 1);
-        used = homeUsed + Load(m_SharedUsed);
     }
     else
     {
-        size_t sharedUsed = Load(m_SharedUsed) + size;
-        Store(m_SharedUsed, sharedUsed);
+        Store(m_SharedUsed, Load(m_SharedUsed) + size);
         Store(m_SharedCount, Load(m_SharedCount) + 1);
-        used = sharedUsed + Load(m_HomeUsed);
     }
-    size_t peak = Load(m_Peak);
+}
+
+template <class LLAlloc>
+OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::RaisePeak(size_t used)
+{
+    size_t peak = DefaultHeapBlocks::Load(m_Peak);
     while (used > peak && used <= SIZE_MAX / 2 &&
            !__atomic_compare_exchange_n(&m_Peak, &peak, used, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED))
     {
@@ -165,14 +166,17 @@ template <class LLAlloc>
 OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::CountOut(size_t size, bool home)
 {
     using namespace DefaultHeapBlocks;
+    const size_t homeUsed = Load(m_HomeUsed);
+    const size_t sharedUsed = Load(m_SharedUsed);
+    RaisePeak(homeUsed + sharedUsed);
     if (home)
     {
-        Store(m_HomeUsed, Load(m_HomeUsed) - size);
+        Store(m_HomeUsed, homeUsed - size);
         Store(m_HomeCount, Load(m_HomeCount) - 1);
     }
     else
     {
-        Store(m_SharedUsed, Load(m_SharedUsed) - size);
+        Store(m_SharedUsed, sharedUsed - size);
         Store(m_SharedCount, Load(m_SharedCount) - 1);
     }
 }

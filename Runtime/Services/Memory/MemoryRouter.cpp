@@ -644,21 +644,53 @@ __attribute__((noinline)) void* LabelAllocEx(size_t size, int align, MemoryLabel
     return GetMemoryRouter()->AllocateLabelled(size, align, label, options, file, line);
 }
 
-// The object shells' entry point. A request a label's default heap can take from its home list
+// The router's storage is zero until the router is built in it: a label's flags read from it
+// are clear until then, so the labelled entry points need not load and test the router pointer.
+MemoryRouter* RouterInStorage()
+{
+    return std::launder(reinterpret_cast<MemoryRouter*>(g_RouterStorage));
+}
+
+// The object shells' entry points. A request a label's default heap can take from its home list
 // is that pop, inline, saving no registers and needing no frame: everything else (the router's
-// first use too) is one jump away, the caller's arguments still in registers.
+// first use too) is one jump away, the caller's arguments still in their registers.
+template <class Miss>
+inline __attribute__((always_inline)) void* MemoryRouter::LabelAllocPoppingFirst(size_t size, MemoryLabel label,
+                                                                                 int align, Miss miss)
+{
+    if (DefaultHeap* heap = HeapForPop(RouterInStorage()->m_Labels, label, size, align)) [[likely]]
+    {
+        if (void* block = heap->AllocateFromHomeList(size)) [[likely]]
+            return block;
+    }
+    return miss();
+}
+
+__attribute__((noinline)) void* MemoryRouter::LabelAllocMissed(size_t size, MemoryLabel label, int align,
+                                                               const char* file, int line)
+{
+    MemoryRouter* router = RouterInStorage();
+    if (DefaultHeap* heap = HeapForPop(router->m_Labels, label, size, align))
+        return AllocateInLabelHeap(router, heap, size, label, file, line);
+    return LabelAllocEx(size, align, label, 0, file, line);
+}
+
+__attribute__((noinline)) void* MemoryRouter::LabelAlloc16Missed(size_t size, MemoryLabel label, const char* file,
+                                                                 int line)
+{
+    return LabelAllocMissed(size, label, 16, file, line);
+}
+
 void* LabelAlloc(size_t size, MemoryLabel label, int, int align, const char* file, int line)
 {
-    if (MemoryRouter* router = BuiltRouter()) [[likely]]
-    {
-        if (DefaultHeap* heap = HeapForPop(router->m_Labels, label, size, align)) [[likely]]
-        {
-            if (void* block = heap->AllocateFromHomeList(size)) [[likely]]
-                return block;
-            return AllocateInLabelHeap(router, heap, size, label, file, line);
-        }
-    }
-    return LabelAllocEx(size, align, label, 0, file, line);
+    return MemoryRouter::LabelAllocPoppingFirst(
+        size, label, align, [&] { return MemoryRouter::LabelAllocMissed(size, label, align, file, line); });
+}
+
+void* LabelAlloc16(size_t size, MemoryLabel label, const char* file, int line)
+{
+    return MemoryRouter::LabelAllocPoppingFirst(size, label, 16,
+                                                [&] { return MemoryRouter::LabelAlloc16Missed(size, label, file, line); });
 }
 
 void* LabelRealloc(void* ptr, size_t size, int align, MemoryLabel label, int options, const char* file, int line)

@@ -129,6 +129,46 @@ TEST(ObjectCreation, ModeDecidesWhenTheObjectEntersTheMap)
     }
 }
 
+namespace
+{
+// A class whose instances answer another class id than its own constant.
+class AnsweringAsCamera : public EditorExtension
+{
+public:
+    AnsweringAsCamera(int label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+    int ClassIDOfInstance() const override { return kClassID_Camera; }
+};
+} // namespace
+
+// A made object carries the class its instance answers from its factory on, beside its label:
+// ProduceObject writes it before any id, and a shell made for the loading thread, which enters
+// no map, has it whether its factory wrote it or left it to be asked (the recording stand-ins).
+TEST(ObjectCreation, MadeObjectsCarryTheClassTheyAnswer)
+{
+    const int customLabel = kMemLabelCount + 9;
+    Object* made = ProduceObject<AnsweringAsCamera>(customLabel, kCreateObjectDefault);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetClassID(), kClassID_Camera);
+    EXPECT_EQ(made->MemoryLabelOf(), customLabel);
+    EXPECT_EQ(made->GetInstanceID(), 0);
+    DeleteObjectMemory(made);
+
+    InstanceID id = 8002;
+    for (int classID : {kClassID_GameObject, kClassID_Component, kClassID_MeshRenderer, kClassID_Camera})
+    {
+        SCOPED_TRACE(classID);
+        Object* shell = CreateObjectOfClass(classID, id, customLabel, kCreateObjectFromLoadingThread);
+        ASSERT_NE(shell, nullptr);
+        EXPECT_EQ(shell->GetInstanceID(), id);
+        EXPECT_EQ(shell->GetClassID(), classID);
+        EXPECT_EQ(shell->MemoryLabelOf(), customLabel);
+        EXPECT_EQ(FindLoadedObject(id), nullptr);
+        AddToInstanceIDMapLocked(shell);
+        DestroyObjectNow(shell);
+        id += 2;
+    }
+}
+
 TEST(ObjectCreation, ClassesThatCannotBeMadeGiveNull)
 {
     // 7 is no class, Behaviour is abstract, Material's body is not linked into this program.

@@ -75,6 +75,70 @@ TEST(DefaultAllocatorTest, CountersFollowEachBlock)
     EXPECT_EQ(allocator.AllocationCount(), 0);
 }
 
+// The peak is the highest sum of live bytes so far, whether a free has followed that sum yet
+// or not: blocks of the home thread and of others, reallocations counted as the old size
+// leaving and the new one arriving.
+TEST(DefaultAllocatorTest, PeakIsTheHighestLiveSumSoFar)
+{
+    DefaultAllocator allocator("peak");
+    enum Op { Alloc, Free, Realloc, AllocElsewhere, FreeElsewhere };
+    struct Step
+    {
+        Op op;
+        int slot;
+        size_t size;
+        size_t used;
+        size_t peak;
+    };
+    const Step steps[] = {
+        {Alloc, 0, 100, 100, 100}, // nothing freed yet
+        {Alloc, 1, 300, 400, 400},
+        {Free, 0, 0, 300, 400},
+        {Alloc, 2, 50, 350, 400},
+        {Realloc, 1, 500, 550, 550},
+        {AllocElsewhere, 3, 1000, 1550, 1550},
+        {Realloc, 1, 20, 1070, 1550},
+        {FreeElsewhere, 3, 0, 70, 1550},
+        {AllocElsewhere, 0, 1400, 1470, 1550},
+        {Alloc, 3, 90, 1560, 1560}, // above the peak by a home block, another thread's still live
+        {Free, 0, 0, 160, 1560},
+        {Free, 1, 0, 140, 1560},
+        {Alloc, 0, 4000, 4140, 4140},
+        {Free, 0, 0, 140, 4140},
+        {Free, 2, 0, 90, 4140},
+        {Free, 3, 0, 0, 4140},
+    };
+    void* blocks[4] = {};
+    for (const Step& s : steps)
+    {
+        SCOPED_TRACE(&s - steps);
+        void*& block = blocks[s.slot];
+        switch (s.op)
+        {
+        case Alloc:
+            block = allocator.Allocate(s.size, 16);
+            break;
+        case Free:
+            allocator.Deallocate(block);
+            break;
+        case Realloc:
+            block = allocator.Reallocate(block, s.size, 16);
+            break;
+        case AllocElsewhere:
+            std::thread([&] { block = allocator.Allocate(s.size, 16); }).join();
+            break;
+        case FreeElsewhere:
+            std::thread([&] { allocator.Deallocate(block); }).join();
+            break;
+        }
+        if (s.op != Free && s.op != FreeElsewhere)
+            ASSERT_NE(block, nullptr);
+        EXPECT_EQ(allocator.UsedBytes(), s.used);
+        EXPECT_EQ(allocator.PeakBytes(), s.peak);
+    }
+    EXPECT_EQ(allocator.AllocationCount(), 0);
+}
+
 TEST(DefaultAllocatorTest, OwnershipComesFromTheBitmapGranule)
 {
     DefaultAllocator allocator("a");

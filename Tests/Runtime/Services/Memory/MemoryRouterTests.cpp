@@ -169,6 +169,54 @@ TEST(MemoryRouterTest, OutOfMemoryIsReportedWithOverviewUnlessAskedForNull)
     EXPECT_EQ(g_ReportKinds[0], LogKind::Error);
 }
 
+// The object factories' form of LabelAlloc: a 16-byte aligned block under the label, however
+// the process router serves it, and a refusal reported with the caller's file and line.
+TEST(MemoryRouterTest, SixteenByteLabelAllocServesLikeLabelAlloc)
+{
+    MemoryRouter* router = GetMemoryRouter();
+    const bool direct = router->Mode() == MemoryRouterMode::Direct;
+    const struct
+    {
+        size_t size;
+        MemoryLabel label;
+    } cases[] = {{0, kMemBaseObject}, {1, kMemBaseObject},  {48, kMemBaseObject},   {1040, kMemDefault},
+                 {1041, kMemBaseObject}, {5000, kMemTexture}, {64, kMemLabelCount + 7}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        const size_t before = direct ? router->LabelUsedBytes(c.label) : 0;
+        void* block = LabelAlloc16(c.size, c.label, "factory.cpp", 1);
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(IsAligned(block, 16));
+        memset(block, 0xCD, c.size);
+        if (direct)
+        {
+            EXPECT_EQ(router->LabelUsedBytes(c.label), before + (c.size ? c.size : 1));
+        }
+        else
+        {
+            void* routed = router->Allocate(c.size, 16, c.label, 0, "", 0);
+            EXPECT_EQ(router->FindOwningAllocator(block), router->FindOwningAllocator(routed));
+            router->Deallocate(routed, c.label);
+        }
+        LabelFree(block, c.label);
+        if (direct)
+        {
+            EXPECT_EQ(router->LabelUsedBytes(c.label), before);
+        }
+    }
+    // (A router not yet started reports from its fallback heap, under that heap's lock.)
+    if (!direct)
+        return;
+    LogCapture capture;
+    FailLargeRequests fail(size_t(1) << 30);
+    EXPECT_EQ(LabelAlloc16(size_t(1) << 31, kMemBaseObject, "factory.cpp", 321), nullptr);
+    EXPECT_NE(capture.All().find("Trying to allocate: 2147483648B with 16 alignment. MemoryLabel: BaseObject\n"
+                                 "Allocation happend at: Line:321 in factory.cpp\n"),
+              std::string::npos)
+        << capture.All();
+}
+
 TEST(MemoryRouterTest, BlockFromBeforeStartUpIsFreedUnderItsLabelAfterwards)
 {
     SetMainThreadId();
