@@ -315,15 +315,22 @@ void InstanceIDToLocalIdentifier(InstanceID id, LocalSerializedObjectIdentifier&
         out = s_Persistent->InstanceIDToLocalIdentifier(id);
 }
 
+// The reference hook: the bridge's answer handed straight back, so every reference read from a
+// file goes to the bridge in one jump.
+static InstanceID TranslateLocalIdentifier(const LocalSerializedObjectIdentifier& local)
+{
+    return s_Persistent != nullptr ? s_Persistent->LocalIdentifierToInstanceID(local) : 0;
+}
+
 void LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local, InstanceID& out)
 {
-    out = s_Persistent != nullptr ? s_Persistent->LocalIdentifierToInstanceID(local) : 0;
+    out = TranslateLocalIdentifier(local);
 }
 
 // The transfer code builds below the object model and reaches class names and the identifier
 // bridges through this table, filled as soon as the object model is linked in.
 static const bool s_ObjectReferenceHooksSet = [] {
-    SetObjectReferenceHooks({&GetClassNameOfID, &InstanceIDToLocalIdentifier, &LocalIdentifierToInstanceID});
+    SetObjectReferenceHooks({&GetClassNameOfID, &InstanceIDToLocalIdentifier, &TranslateLocalIdentifier});
     return true;
 }();
 

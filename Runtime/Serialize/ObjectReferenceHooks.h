@@ -26,12 +26,21 @@ struct ObjectReferenceHooks
 {
     const char* (*classNameOfID)(int classID);
     void (*instanceIDToLocalIdentifier)(InstanceID id, LocalSerializedObjectIdentifier& out);
-    void (*localIdentifierToInstanceID)(const LocalSerializedObjectIdentifier& local, InstanceID& out);
+    InstanceID (*localIdentifierToInstanceID)(const LocalSerializedObjectIdentifier& local);
 };
 
 void SetObjectReferenceHooks(const ObjectReferenceHooks& hooks);
 
+// The table as set (only SetObjectReferenceHooks writes it).
+extern ObjectReferenceHooks g_ObjectReferenceHooks;
+
 // The calls the transfer code makes; each answers as described above while no table is set.
 const char* TransferClassNameOfID(int classID);
 void TransferInstanceIDToLocalIdentifier(InstanceID id, LocalSerializedObjectIdentifier& out);
-void TransferLocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local, InstanceID& out);
+// Inline: every reference read from a file passes here.
+inline void TransferLocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local, InstanceID& out)
+{
+    out = g_ObjectReferenceHooks.localIdentifierToInstanceID != nullptr
+              ? g_ObjectReferenceHooks.localIdentifierToInstanceID(local)
+              : 0;
+}
