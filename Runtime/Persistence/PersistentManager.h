@@ -197,7 +197,9 @@ private:
                        Object& object, bool markPersistent);
     void FinishRead(InstanceID id, const TypeTree* storedType, bool converted);
     // Inline as the above: a whole-file load finishes one read per object.
-    [[gnu::always_inline]] inline void FinishReadLocked(InstanceID id, const TypeTree* storedType, bool converted);
+    // `slot`: the dense slot the id's shell was made in, when the caller made it there.
+    [[gnu::always_inline]] inline void FinishReadLocked(InstanceID id, const TypeTree* storedType, bool converted,
+                                                        LoadingObjectTable::value_type* slot = nullptr);
     // LocalIdentifierToInstanceID for everything but an id of the open block read on the thread
     // that holds the table lock.
     [[gnu::noinline]] InstanceID LocalIdentifierToInstanceIDOutsideBlock(const LocalSerializedObjectIdentifier& local);

@@ -135,9 +135,12 @@ void PersistentManager::FinishRead(InstanceID id, const TypeTree* storedType, bo
     FinishReadLocked(id, storedType, converted);
 }
 
-void PersistentManager::FinishReadLocked(InstanceID id, const TypeTree* storedType, bool converted)
+void PersistentManager::FinishReadLocked(InstanceID id, const TypeTree* storedType, bool converted,
+                                         LoadingObjectTable::value_type* slot)
 {
-    LoadingObjectEntry* found = m_Loading.FindEntry(id);
+    // The range's slots stay where they are until the next whole-file load opens its own, and an
+    // id has only its own slot: one that still holds the id is its entry, without a find.
+    LoadingObjectEntry* found = slot != nullptr && slot->first == id ? &slot->second : m_Loading.FindEntry(id);
     if (found == nullptr)
         return;
     found->object->PrepareOnLoadingThread();
@@ -574,7 +577,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
             file->ReadObject(*stored, kLoadModeFromFile, mode == 0, &storedType, &converted, *object);
             m_ActiveReadFile = -1;
             hold.Take();
-            FinishReadLocked(id, storedType, converted);
+            FinishReadLocked(id, storedType, converted, unused);
             CallLoadedCallbacks(progress, object);
         }
     }
