@@ -166,18 +166,12 @@ Object* CreateObjectOfClass(int classID, InstanceID id, int memoryLabel, ObjectC
         return nullptr;
     if (id != 0)
     {
-        // A file's load makes each of its objects here: a shell for the loading thread, which
-        // the loader enters into the map later, only takes its id and class. ProduceObject has
-        // written what the object answers; another factory may have left 0.
-        if (mode == kCreateObjectFromLoadingThread) [[likely]]
-        {
-            object->SetInstanceID(id);
-            if (object->GetClassID() == 0)
-                object->SetClassIDBits(object->ClassIDOfInstance());
-            return object;
-        }
+        // ProduceObject has written what the object answers; another factory may have left 0.
+        // A shell for the loading thread (a file's load makes each of its objects here) is
+        // entered into the map by the loader later.
         object->SetInstanceID(id);
-        object->SetClassIDBits(object->ClassIDOfInstance());
+        if (object->GetClassID() == 0)
+            object->SetClassIDBits(object->ClassIDOfInstance());
         if (mode == kCreateObjectDefault)
             AddToInstanceIDMapLocked(object);
         else if (mode == kCreateObjectMapLocked)

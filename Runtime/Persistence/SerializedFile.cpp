@@ -748,13 +748,18 @@ void SerializedAssetFile::ReadObject(const SerializedObjectEntry& entry, int mod
         FinishDirectRead(entry, object);
 }
 
+size_t SerializedAssetFile::EndDirectRead()
+{
+    const size_t end = m_DirectReader.GetCachedReader().EndKeepingOwnBlock();
+    if (m_HeldBlock.source != nullptr) [[unlikely]]
+        m_HeldBlock.Release();
+    return end;
+}
+
 void SerializedAssetFile::FinishDirectRead(const SerializedObjectEntry& entry, Object& object)
 {
     const size_t start = static_cast<size_t>(m_OffsetInStream + entry.byteStart);
-    const size_t end = m_DirectReader.GetCachedReader().EndKeepingOwnBlock();
-    // A read nested in this one may have kept a block: one stays locked at most.
-    if (m_HeldBlock.source != nullptr)
-        m_HeldBlock.Release();
+    const size_t end = EndDirectRead();
     if (end - start != entry.byteSize)
         ReportSerializationSizeMismatch(entry.classID, static_cast<int>(entry.byteSize), static_cast<int>(end - start),
                                         object);
@@ -791,7 +796,7 @@ void SerializedAssetFile::ReadObjectInFull(const SerializedObjectEntry& stored, 
     const size_t size = entry->byteSize;
     size_t end = start;
     bool converting = false;
-    if (m_ByteOrder != 1 && !(type.typeTree && type.comparison != 0) && !m_DirectReaderBusy) [[likely]]
+    if (ReadsDirectly(type) && !m_DirectReaderBusy) [[likely]]
     {
         m_DirectReaderBusy = true;
         // At most one block stays locked between reads: the one a swapped or converting read kept
@@ -802,9 +807,7 @@ void SerializedAssetFile::ReadObjectInFull(const SerializedObjectEntry& stored, 
         m_DirectReader.SetFlags(flags);
         cursor.Rebind(m_Reader.get(), start, size);
         object.SerializeDirectRead(m_DirectReader);
-        end = cursor.EndKeepingOwnBlock();
-        if (m_HeldBlock.source != nullptr) [[unlikely]]
-            m_HeldBlock.Release();
+        end = EndDirectRead();
         m_DirectReaderBusy = false;
     }
     else
@@ -830,8 +833,7 @@ void SerializedAssetFile::ReadObjectInFull(const SerializedObjectEntry& stored, 
     // compared (or the file stores no trees) and read directly. A nested read may have read
     // another type meanwhile, so the type is named here again. The kept serializer takes the
     // short way's flags here, unless a read it is busy with goes on after this one.
-    const bool direct = !m_DirectReaderBusy && m_ByteOrder != 1 &&
-                        !(m_HasTypeTrees && type.comparison == -1) && !(type.typeTree && type.comparison != 0);
+    const bool direct = !m_DirectReaderBusy && ReadsDirectly(type) && !(m_HasTypeTrees && type.comparison == -1);
     if (direct)
         m_DirectReader.SetFlags(m_ReadFlags | kSerializedPersistentRead);
     m_DirectTypeID = direct ? static_cast<int64_t>(entry->typeID) : kNoDirectType;

@@ -174,6 +174,15 @@ private:
     // The end of a short-path read that did not stop exactly at its stored end in its block, that
     // left a block held, or of a built-in resource file.
     [[gnu::noinline]] void FinishDirectRead(const SerializedObjectEntry& entry, Object& object);
+    // Whether objects of the type are read through the kept direct serializer: not swapped, and
+    // stored in the layout this build produces (or without a tree to tell).
+    bool ReadsDirectly(const SerializedTypeEntry& type) const
+    {
+        return m_ByteOrder != 1 && !(type.typeTree && type.comparison != 0);
+    }
+    // Ends a read of the kept direct serializer: its block stays for the next, any block a read
+    // nested in it kept goes (one stays locked at most). The end position is returned.
+    size_t EndDirectRead();
     // The swapped, converting and nested direct reads, through a serializer of their own that
     // takes over and leaves the held block; the end position is returned.
     size_t ReadObjectWithHeldBlock(SerializedTypeEntry& type, size_t start, size_t size, uint32_t flags, Object& object,

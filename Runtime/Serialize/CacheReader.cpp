@@ -84,8 +84,7 @@ void CacheBlockReader::ReleaseBlock()
     if (m_Block >= 0)
         m_Source->UnlockCacheBlock(m_Block);
     m_Block = -1;
-    m_RangeEndInBlock = NoRangeEnd();
-    m_WholeBlockStart = kNoWholeBlock;
+    ForgetBlockShortcuts();
 }
 
 bool CacheBlockReader::CheckBounds(size_t position, size_t length)

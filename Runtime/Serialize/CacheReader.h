@@ -272,8 +272,7 @@ private:
         held.begin = m_Begin;
         held.end = m_BlockEnd;
         m_Block = -1;
-        m_WholeBlockStart = kNoWholeBlock;
-        m_RangeEndInBlock = NoRangeEnd();
+        ForgetBlockShortcuts();
     }
     // Inline: the held-block Init above takes both once per object.
     void Bind(CacheReaderBase* source, size_t start, size_t size, size_t blockSize, size_t fileLength)
@@ -286,6 +285,11 @@ private:
         m_Failed = false;
         m_Block = -1;
         m_Current = m_Begin = m_End = m_BlockEnd = nullptr;
+        ForgetBlockShortcuts();
+    }
+    // No block is locked any more: neither the inline Rebind nor the range-end test may use one.
+    void ForgetBlockShortcuts()
+    {
         m_RangeEndInBlock = NoRangeEnd();
         m_WholeBlockStart = kNoWholeBlock;
     }
