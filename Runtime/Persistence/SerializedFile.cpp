@@ -21,6 +21,9 @@ const char* const kEngineVersionString = "1.0.0f1";
 namespace
 {
 const int kScriptBehaviourClassID = 114;
+// Metadata this large (the object table of a file of some ten thousand objects) is parsed as
+// its pieces arrive; a smaller one costs less read in one request.
+constexpr uint64_t kPiecedMetadataBytes = 256 * 1024;
 
 // The class an object stored under a class id loads as: a few classes were renumbered.
 int16_t LoadedClassID(int16_t storedClassID)
@@ -37,11 +40,16 @@ int16_t LoadedClassID(int16_t storedClassID)
 
 // A bounds-checked cursor over the metadata block. Every value is read in the file's
 // byte order; alignment counts from the start of the block. An overrun sets the failed
-// flag and yields zeros from then on.
+// flag and yields zeros from then on. A large block may still be arriving from its file in
+// pieces, front to back: the cursor waits for the bytes it is about to read.
 class MetadataCursor
 {
 public:
-    MetadataCursor(const uint8_t* data, size_t size, bool bigEndian) : m_Data(data), m_Size(size), m_Swap(bigEndian) {}
+    MetadataCursor(const uint8_t* data, size_t size, bool bigEndian, FileCacherRead* arriving = nullptr)
+        : m_Data(data), m_Size(size), m_Ready(arriving != nullptr ? arriving->ReachPieces(0) : size),
+          m_Arriving(arriving), m_Swap(bigEndian)
+    {
+    }
 
     template <class T>
     T Read()
@@ -49,6 +57,7 @@ public:
         T value{};
         if (!Take(sizeof(T)))
             return value;
+        Reach(m_Position);
         uint8_t bytes[sizeof(T)];
         memcpy(bytes, m_Data + m_Position - sizeof(T), sizeof(T));
         if (m_Swap)
@@ -72,11 +81,16 @@ public:
             m_Failed = true;
             return std::string();
         }
-        const void* end = memchr(m_Data + m_Position, 0, m_Size - m_Position);
-        if (end == nullptr)
+        const void* end = nullptr;
+        for (size_t from = m_Position; end == nullptr; from = m_Ready)
         {
-            m_Failed = true;
-            return std::string();
+            Reach(from + 1);
+            end = memchr(m_Data + from, 0, m_Ready - from);
+            if (end == nullptr && m_Ready == m_Size)
+            {
+                m_Failed = true;
+                return std::string();
+            }
         }
         const size_t length = static_cast<const uint8_t*>(end) - (m_Data + m_Position);
         std::string text(reinterpret_cast<const char*>(m_Data + m_Position), length);
@@ -119,12 +133,14 @@ public:
         const size_t start = (m_Position + 3) & ~size_t(3);
         if (m_Failed || start > m_Size || m_Size - start < kObjectEntryBytes)
             return false;
+        Reach(start + kObjectEntryBytes);
         DecodeObjectEntry(m_Data + start, entry);
         m_Position = start + kObjectEntryBytes;
         return true;
     }
     // The first of `count` such entries when all of them are there, which are then taken with
-    // one bounds check; null, with nothing taken, otherwise.
+    // one bounds check; null, with nothing taken, otherwise. Their bytes may still be arriving:
+    // see ReadyEntries.
     const uint8_t* TakeObjectEntries(size_t count)
     {
         const size_t start = (m_Position + 3) & ~size_t(3);
@@ -150,13 +166,31 @@ public:
         entry.byteStart = byteStart;
         entry.classID = static_cast<int16_t>(classID);
     }
-    // Hands the unread rest to a reader of raw bytes, then takes back where it stopped.
-    const uint8_t* Here() const { return m_Data + m_Position; }
+    // How many of `count` entries taken from `first` are there to read, waiting for one at least.
+    size_t ReadyEntries(const uint8_t* first, size_t count)
+    {
+        const size_t start = static_cast<size_t>(first - m_Data);
+        Reach(start + kObjectEntryBytes);
+        return std::min(count, (m_Ready - start - kObjectEntryBytes) / kObjectEntryStride + 1);
+    }
+    // Hands the unread rest to a reader of raw bytes (all of it there), then takes back where it
+    // stopped.
+    const uint8_t* Here()
+    {
+        Reach(m_Size);
+        return m_Data + m_Position;
+    }
     const uint8_t* End() const { return m_Data + m_Size; }
     void MoveTo(const uint8_t* position) { m_Position = static_cast<size_t>(position - m_Data); }
     bool Failed() const { return m_Failed; }
 
 private:
+    // The bytes before `end` (inside the block) are there to read.
+    void Reach(size_t end)
+    {
+        if (end > m_Ready) [[unlikely]]
+            m_Ready = m_Arriving->ReachPieces(end);
+    }
     bool Take(size_t bytes)
     {
         if (m_Failed || bytes > m_Size - m_Position)
@@ -169,6 +203,8 @@ private:
     }
     const uint8_t* m_Data;
     size_t m_Size;
+    size_t m_Ready; // bytes from the start that have arrived
+    FileCacherRead* m_Arriving;
     size_t m_Position = 0;
     bool m_Swap;
     bool m_Failed = false;
@@ -230,7 +266,7 @@ struct TableNotes
         }
         table.push_back(entry);
     }
-    local.plain = scripts == 0 && !renamed;
+    local.plain = local.plain && scripts == 0 && !renamed;
     notes = local;
     return placed;
 }
@@ -273,13 +309,21 @@ void SerializedAssetFile::Release()
         delete this;
 }
 
-bool SerializedAssetFile::ReadFile(uint64_t offset, void* buffer, uint64_t length)
+bool SerializedAssetFile::ClaimRange(uint64_t offset, uint64_t length, size_t* start)
 {
     if (offset > m_FileSize || length > m_FileSize - offset)
         return false;
-    const size_t start = static_cast<size_t>(m_OffsetInStream + offset);
+    *start = static_cast<size_t>(m_OffsetInStream + offset);
     m_DirectReader.GetCachedReader().ReleaseOwnBlock();
     m_HeldBlock.Release();
+    return true;
+}
+
+bool SerializedAssetFile::ReadFile(uint64_t offset, void* buffer, uint64_t length)
+{
+    size_t start = 0;
+    if (!ClaimRange(offset, length, &start))
+        return false;
     if (length < 2 * static_cast<uint64_t>(m_Reader->GetCacheSize()))
     {
         ReadFileCache(*m_Reader, buffer, start, static_cast<size_t>(length));
@@ -370,9 +414,24 @@ int SerializedAssetFile::ReadHeader(uint64_t streamSize)
 
     // Every byte is overwritten by the read (zeros past the source's end): no fill first.
     std::unique_ptr<uint8_t[]> metadata(new uint8_t[metadataLength != 0 ? metadataLength : 1]);
-    if (metadataLength != 0 && !ReadFile(metadataStart, metadata.get(), metadataLength))
+    // A large table is parsed while the rest of it is still being read.
+    FileCacherRead* arriving = nullptr;
+    size_t start = 0;
+    if (metadataLength >= kPiecedMetadataBytes)
+    {
+        if (!ClaimRange(metadataStart, metadataLength, &start))
+            return -1;
+        arriving = m_Reader.get();
+        arriving->BeginPieces(metadata.get(), start, static_cast<size_t>(metadataLength));
+    }
+    else if (metadataLength != 0 && !ReadFile(metadataStart, metadata.get(), metadataLength))
         return -1;
-    if (!ParseMetadata(metadata.get(), static_cast<size_t>(metadataLength), dataOffset, static_cast<uint32_t>(std::min<uint64_t>(objectLimit, 0xFFFFFFFFu))))
+    const bool parsed = ParseMetadata(metadata.get(), static_cast<size_t>(metadataLength), dataOffset,
+                                      static_cast<uint32_t>(std::min<uint64_t>(objectLimit, 0xFFFFFFFFu)), arriving);
+    // A parse that stopped early leaves pieces on their way into the buffer.
+    if (arriving != nullptr)
+        arriving->EndPieces();
+    if (!parsed)
         return -1;
     if (version <= 10 && !ExtractScriptTypes())
         return -1;
@@ -381,9 +440,10 @@ int SerializedAssetFile::ReadHeader(uint64_t streamSize)
     return 0;
 }
 
-bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t objectLimit)
+bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t objectLimit,
+                                        FileCacherRead* arriving)
 {
-    MetadataCursor cursor(data, size, m_ByteOrder == 1);
+    MetadataCursor cursor(data, size, m_ByteOrder == 1, arriving);
     const uint32_t v = m_Version;
     if (v >= 7)
         m_StoredEngineVersion = cursor.ReadString();
@@ -461,9 +521,16 @@ bool SerializedAssetFile::ParseMetadata(const uint8_t* data, size_t size, uint32
     bool plain = false;
     if (const uint8_t* at = takeWhole ? cursor.TakeObjectEntries(static_cast<size_t>(objectCount)) : nullptr)
     {
-        // The entries read so far stay in the table, as on every other refusal.
-        if (!DecodeObjectTable(at, static_cast<size_t>(objectCount), dataOffset, objectLimit, m_Objects, notes))
-            return false;
+        // Decoded as they arrive; the entries read so far stay in the table, as on every other
+        // refusal.
+        for (size_t decoded = 0; decoded < static_cast<size_t>(objectCount);)
+        {
+            const uint8_t* first = at + decoded * MetadataCursor::kObjectEntryStride;
+            const size_t ready = cursor.ReadyEntries(first, static_cast<size_t>(objectCount) - decoded);
+            if (!DecodeObjectTable(first, ready, dataOffset, objectLimit, m_Objects, notes))
+                return false;
+            decoded += ready;
+        }
         filled = objectCount;
         plain = notes.plain;
     }

@@ -163,7 +163,9 @@ private:
     ~SerializedAssetFile();
     const SerializedObjectEntry* FindBySearch(int64_t pathID) const;
     int ReadHeader(uint64_t streamSize);
-    bool ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t objectLimit);
+    // `arriving`: the reader still filling `data` in pieces, or null when it is all there.
+    bool ParseMetadata(const uint8_t* data, size_t size, uint32_t dataOffset, uint32_t objectLimit,
+                       FileCacherRead* arriving);
     bool ExtractScriptTypes();
     bool FindScriptFieldOffset(int32_t typeID, uint32_t* outOffset) const;
     bool PatchClassIDs();
@@ -189,6 +191,9 @@ private:
                                    bool& converting);
     // Bytes of the file (offsets from its start); false when they are not all inside it.
     bool ReadFile(uint64_t offset, void* buffer, uint64_t length);
+    // Checks that a range lies in the file, answers where it starts in the source, and lets go
+    // of the blocks the readers keep, as every read of the source past them does.
+    bool ClaimRange(uint64_t offset, uint64_t length, size_t* start);
 
     std::string m_Path;
     std::unique_ptr<FileCacherRead> m_Reader;

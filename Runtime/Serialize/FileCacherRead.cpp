@@ -19,6 +19,7 @@ FileCacherRead::FileCacherRead(const char* path, size_t blockSize)
 
 FileCacherRead::~FileCacherRead()
 {
+    EndPieces();
     for (Slot& slot : m_Slots)
     {
         if (InProgress(slot))
@@ -147,15 +148,28 @@ void FileCacherRead::ReadOnInOrder()
     QueueAhead(other, next, m_RunBlocks);
 }
 
+size_t FileCacherRead::ReadableBytes(void* destination, size_t position, size_t size)
+{
+    if (position <= m_FileSize && m_FileSize - position >= size)
+        return size;
+    ReportLogEntry("m_FileSize - position < size", 0, __FILE__, __LINE__, kLogModeOutOfMemory, 0, 0);
+    const size_t readable = position < m_FileSize ? m_FileSize - position : 0;
+    std::memset(static_cast<uint8_t*>(destination) + readable, 0, size - readable);
+    return readable;
+}
+
+void FileCacherRead::ZeroFailedRead(const AsyncReadRequest& request)
+{
+    if (request.size == 0 || request.status == kAsyncReadDone)
+        return;
+    std::memset(request.destination, 0, static_cast<size_t>(request.size));
+    OLVEX_ERROR("Reading %zu bytes at %zu from '%s' failed.", static_cast<size_t>(request.size),
+                static_cast<size_t>(request.offset), m_Path.c_str());
+}
+
 void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
 {
-    size_t readable = size;
-    if (position > m_FileSize || m_FileSize - position < size)
-    {
-        ReportLogEntry("m_FileSize - position < size", 0, __FILE__, __LINE__, kLogModeOutOfMemory, 0, 0);
-        readable = position < m_FileSize ? m_FileSize - position : 0;
-        std::memset(static_cast<uint8_t*>(destination) + readable, 0, size - readable);
-    }
+    const size_t readable = ReadableBytes(destination, position, size);
     m_Direct.path = m_Path;
     m_Direct.kind = kAsyncReadBytes;
     m_Direct.offset = position;
@@ -164,10 +178,59 @@ void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
     QueueAsyncRead(&m_Direct);
     ReadAheadAfter(position + readable);
     WaitForAsyncRead(&m_Direct);
-    if (readable > 0 && m_Direct.status != kAsyncReadDone)
+    ZeroFailedRead(m_Direct);
+}
+
+void FileCacherRead::BeginPieces(void* destination, size_t position, size_t size)
+{
+    EndPieces();
+    const size_t readable = ReadableBytes(destination, position, size);
+    Pieces& pieces = m_Pieces;
+    pieces.size = size;
+    pieces.pieceBytes = std::max(kMinPieceBytes, (readable + kMaxPieces - 1) / kMaxPieces);
+    pieces.count = (readable + pieces.pieceBytes - 1) / pieces.pieceBytes;
+    pieces.done = 0;
+    pieces.ready = 0;
+    if (pieces.count == 0)
     {
-        // As for a failed block: the caller gets zeros, never what the destination held before.
-        std::memset(destination, 0, readable);
-        OLVEX_ERROR("Reading %zu bytes at %zu from '%s' failed.", readable, position, m_Path.c_str());
+        pieces.ready = size;
+        return;
     }
+    pieces.requests = std::make_unique<AsyncReadRequest[]>(pieces.count);
+    for (size_t i = 0; i < pieces.count; ++i)
+    {
+        AsyncReadRequest& request = pieces.requests[i];
+        const size_t offset = i * pieces.pieceBytes;
+        request.path = m_Path;
+        request.kind = kAsyncReadBytes;
+        request.offset = position + offset;
+        request.size = std::min(pieces.pieceBytes, readable - offset);
+        request.destination = static_cast<uint8_t*>(destination) + offset;
+        QueueAsyncRead(&request);
+    }
+    ReadAheadAfter(position + readable);
+}
+
+size_t FileCacherRead::ReachPieces(size_t end)
+{
+    Pieces& pieces = m_Pieces;
+    while (pieces.ready < end && pieces.done < pieces.count)
+    {
+        AsyncReadRequest& request = pieces.requests[pieces.done];
+        WaitForAsyncRead(&request);
+        ZeroFailedRead(request);
+        // The last piece brings the zeroed tail past the file's end with it.
+        ++pieces.done;
+        pieces.ready = pieces.done == pieces.count ? pieces.size : pieces.done * pieces.pieceBytes;
+    }
+    return pieces.ready;
+}
+
+void FileCacherRead::EndPieces()
+{
+    if (m_Pieces.requests == nullptr)
+        return;
+    ReachPieces(m_Pieces.size);
+    m_Pieces.requests.reset();
+    m_Pieces.count = 0;
 }

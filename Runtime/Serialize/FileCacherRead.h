@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/CacheReader.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 
+#include <memory>
 #include <string>
 
 class FileCacherRead : public CacheReaderBase
@@ -39,6 +40,14 @@ public:
     // jumps), and the run after the last block held or being read starts at once, instead of
     // growing from one block while the reader waits on each.
     void ReadOnInOrder();
+    // A large read whose front is used while the rest arrives (a big file's object table): the
+    // range is queued in pieces the read thread fills front to back. ReachPieces(end) waits until
+    // the first `end` bytes of the range are there and answers how many are (the whole range at
+    // most). EndPieces waits for every piece; it comes before the destination is freed and before
+    // any other use of this source. Failures are DirectRead's: zeros and a message.
+    void BeginPieces(void* destination, size_t position, size_t size);
+    size_t ReachPieces(size_t end);
+    void EndPieces();
     void UnlockCacheBlock(int block) override;
     size_t GetCacheSize() const override { return m_BlockSize; }
     const char* GetPathName() const override { return m_Path.c_str(); }
@@ -74,6 +83,11 @@ private:
         Queue(slot, block, count);
         slot.readAhead = true;
     }
+    // Of `size` bytes at `position`, those inside the file; the rest of the destination is zeroed
+    // and the shortfall logged.
+    size_t ReadableBytes(void* destination, size_t position, size_t size);
+    // The caller gets zeros for a failed read, never what the destination held before.
+    void ZeroFailedRead(const AsyncReadRequest& request);
     // Readers go on where a direct read ends: the block there is read behind it into a free
     // slot, so the reader's next lock finds it instead of waiting for a round trip of its own.
     void ReadAheadAfter(size_t position);
@@ -85,4 +99,18 @@ private:
     int m_RunBlocks = 1; // length of the next run
     bool m_InOrder = false; // reading on in order, until the reader jumps
     AsyncReadRequest m_Direct;
+
+    // Enough pieces for the first to arrive soon and the parse to follow closely behind the read,
+    // few enough that the read thread's cost per request stays small beside the copy.
+    static constexpr size_t kMaxPieces = 16;
+    static constexpr size_t kMinPieceBytes = 128 * 1024;
+    struct Pieces
+    {
+        std::unique_ptr<AsyncReadRequest[]> requests;
+        size_t count = 0;   // pieces queued
+        size_t done = 0;    // pieces waited for, front to back
+        size_t size = 0;    // bytes of the whole range, the zeroed tail past the file included
+        size_t pieceBytes = 0;
+        size_t ready = 0;   // bytes of the range there to read
+    } m_Pieces;
 };

@@ -133,6 +133,7 @@ bool AsyncReadManager::WaitForWork()
     WatchUntil([this, seen]
                { return m_Queued.load(std::memory_order_acquire) != seen || m_Thread.IsQuitRequested(); },
                start + (m_WatchBeforeSleep ? kIdleWatch : std::chrono::microseconds(0)));
+    bool slept = false;
     for (;;)
     {
         {
@@ -147,10 +148,13 @@ bool AsyncReadManager::WaitForWork()
             m_Sleeping = true;
         }
         m_WakeUp.WaitForSignal();
+        slept = true;
     }
     // Watch next time only if watching would have caught this request: requests that come
-    // further apart (a load busy elsewhere, an idle game) get no spinning thread.
-    m_WatchBeforeSleep = std::chrono::steady_clock::now() - start < kIdleWatch;
+    // further apart (a load busy elsewhere, an idle game) get no spinning thread. A request that
+    // woke the thread is watched after once: the first read of a file (its header) is followed
+    // at once by the next (its table).
+    m_WatchBeforeSleep = slept || std::chrono::steady_clock::now() - start < kIdleWatch;
     return true;
 }
 

@@ -7,9 +7,9 @@
 // is touched by the manager's thread only. Failures: a request completes with status 2; an
 // unopenable file is also reported as an error. Every queued request completes.
 // Wake-ups: after its queue runs dry the thread watches it for a short while before it
-// sleeps (while requests keep coming that close together), and a request signals the thread
-// only when it sleeps, so a requester that reads block after block does not pay a system call
-// and a thread switch per block.
+// sleeps (while requests keep coming that close together, and once after a request that woke
+// it), and a request signals the thread only when it sleeps, so a requester that reads block
+// after block does not pay a system call and a thread switch per block.
 
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Threads/Threads.h"

@@ -364,7 +364,8 @@ bool IsDirectoryAtPath(const std::string& path)
 bool PathIsExistingFile(const std::string& path)
 {
     FilePathEntry entry(ResolveVirtualPath(path));
-    return !entry.IsDirectory() && entry.Exists();
+    // Asked first, since most paths asked about (a file's resource images) do not exist.
+    return entry.Exists() && !entry.IsDirectory();
 }
 
 bool IsAbsolutePathName(const std::string& path)

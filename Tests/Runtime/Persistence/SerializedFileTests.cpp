@@ -470,23 +470,28 @@ TEST(SerializedFileWriter, RefusesWhatTheVersionCannotExpress)
 
 TEST_F(SerializedFileTest, ALargeObjectTableReadsBackWhereverItLiesInItsContainer)
 {
-    // Metadata of many blocks, read with whole blocks fetched directly: the table must come back
-    // whole whether the file starts on a block boundary or not, with either metadata placement.
+    // Metadata of many blocks, read with whole blocks fetched directly, or (the larger tables)
+    // parsed while its pieces arrive: the table must come back whole whether the file starts on a
+    // block boundary or not, with either metadata placement; a broken entry in the last piece is
+    // refused as one in the first.
     struct Case
     {
         uint32_t version;
         size_t prefix;    // bytes of the container before the file
         uint32_t blockSize;
+        int objects;
     };
-    const Case cases[] = {{15, 0, 7168}, {15, 1000, 7168}, {8, 7168 * 2 + 3, 7168}, {15, 5, 64}, {10, 0, 64}};
+    const Case cases[] = {{15, 0, 7168, 3000},  {15, 1000, 7168, 3000}, {8, 7168 * 2 + 3, 7168, 3000},
+                          {15, 5, 64, 3000},    {10, 0, 64, 3000},      {15, 0, 7168, 12000},
+                          {15, 1001, 7168, 12000}, {8, 3, 7168, 12000}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "version " << c.version << ", prefix " << c.prefix << ", block "
-                                        << c.blockSize);
+                                        << c.blockSize << ", objects " << c.objects);
         SerializedFileLayout layout;
         layout.version = c.version;
         layout.engineVersion = kEngineVersionString;
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < c.objects; ++i)
             layout.objects.push_back(MakeObject(3 * i + 1, static_cast<uint16_t>(1 + i % 7),
                                                 std::vector<uint8_t>(static_cast<size_t>(i % 5), uint8_t(i))));
         std::string error;
@@ -513,6 +518,19 @@ TEST_F(SerializedFileTest, ALargeObjectTableReadsBackWhereverItLiesInItsContaine
             EXPECT_EQ(placement.objectStarts[i], entry->byteStart) << object.pathID;
             EXPECT_EQ(object.data.size(), entry->byteSize) << object.pathID;
             EXPECT_EQ(object.classID, uint16_t(entry->classID)) << object.pathID;
+        }
+        if (c.version == 15)
+        {
+            // The last entry's size (aligned path id 8, start 4, then size) runs past the file.
+            const size_t first = ((placement.objectTableStart + 4 - 20 + 3) & ~size_t(3)) + 20;
+            const size_t last = first + (layout.objects.size() - 1) * 28;
+            for (int i = 0; i < 4; ++i)
+                container[c.prefix + last + 12 + i] = uint8_t(0x10000000u >> (8 * i));
+            file->Release();
+            Publish(container);
+            file = new SerializedAssetFile();
+            EXPECT_EQ(-1, file->Init("mem:/file", c.blockSize, kSerializedBuiltinResourceFile, c.prefix,
+                                     static_cast<int64_t>(written.size())));
         }
         FilePathEntry("mem:/file").Delete(false);
     }

@@ -230,6 +230,76 @@ TEST_F(FileCacherReadTest, FailedDirectReadZeroFillsAndReports)
     }
 }
 
+// A large read used from its front while the rest arrives: whatever a wait answers is there and
+// is the file's; past the file's end, or where the file shrank, the bytes are zeros and the
+// shortfall is reported, as for one direct read.
+TEST_F(FileCacherReadTest, PiecesArriveFrontToBackAsTheFileOrZeros)
+{
+    constexpr size_t kBlock = 7168;
+    const std::string contents = Pattern(700 * 1024 + 123);
+    struct Case
+    {
+        const char* name;
+        size_t position;
+        size_t size;
+        size_t shrinkTo; // 0: the file stays whole
+        const char* message;
+    };
+    const Case cases[] = {
+        {"whole", 50, contents.size() - 50, 0, nullptr},
+        {"past the end", 300 * 1024, 500 * 1024, 0, "m_FileSize - position < size"},
+        {"shrunk", 10, 600 * 1024, 100, "failed"},
+    };
+    for (const Case& c : cases)
+    {
+        FileTestFolder folder;
+        const std::string path = folder.Write("table", contents);
+        FileCacherRead source(path.c_str(), kBlock);
+        if (c.shrinkTo != 0)
+            folder.Write("table", contents.substr(0, c.shrinkTo));
+        LogCapture capture;
+        std::string out(c.size, 'x');
+        source.BeginPieces(out.data(), c.position, c.size);
+        size_t reached = 0;
+        for (size_t want = 1; want <= c.size; want = reached + 100 * 1024)
+        {
+            const size_t ready = source.ReachPieces(want);
+            EXPECT_GE(ready, std::min(want, c.size)) << c.name;
+            EXPECT_LE(ready, c.size) << c.name;
+            EXPECT_GT(ready, reached) << c.name;
+            reached = ready;
+        }
+        EXPECT_EQ(source.ReachPieces(c.size), c.size) << c.name;
+        source.EndPieces();
+        const size_t inFile = c.shrinkTo != 0 ? 0 : std::min(c.size, contents.size() - c.position);
+        EXPECT_EQ(out.substr(0, inFile), contents.substr(c.position, inFile)) << c.name;
+        EXPECT_EQ(out.substr(inFile), std::string(c.size - inFile, '\0')) << c.name;
+        if (c.message != nullptr)
+            EXPECT_NE(capture.All().find(c.message), std::string::npos) << c.name << capture.All();
+        else
+            EXPECT_EQ(capture.All(), "") << c.name;
+    }
+
+    // A reader goes on after the pieces; a source let go of with pieces still on their way
+    // waits for them first.
+    FileTestFolder folder;
+    const std::string path = folder.Write("table", contents);
+    {
+        FileCacherRead source(path.c_str(), kBlock);
+        std::string table(400 * 1024, 'x');
+        source.BeginPieces(table.data(), 0, table.size());
+        source.EndPieces();
+        EXPECT_EQ(ReadRange(source, table.size(), 5000), contents.substr(table.size(), 5000));
+        EXPECT_EQ(table, contents.substr(0, table.size()));
+    }
+    std::string table(contents.size(), 'x');
+    {
+        FileCacherRead source(path.c_str(), kBlock);
+        source.BeginPieces(table.data(), 0, table.size());
+    }
+    EXPECT_EQ(table, contents);
+}
+
 TEST_F(FileCacherReadTest, MissingFileReadsAsCorruptAndZeros)
 {
     FileTestFolder folder;
