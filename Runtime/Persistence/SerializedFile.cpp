@@ -10,6 +10,7 @@
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -210,14 +211,23 @@ private:
     bool m_Failed = false;
 };
 
-// Makes an entry's start absolute; false when the object would lie outside the file. The limit
-// is below 2^32, so one comparison of the end also keeps the start and end in 32 bits.
-bool PlaceObjectEntry(SerializedObjectEntry& entry, uint32_t start, uint32_t dataOffset, uint32_t objectLimit)
+// An object's absolute start from its stored one; false when the object would lie outside the
+// file. The limit is below 2^32, so one comparison of the end also keeps the start and end in
+// 32 bits.
+inline bool AbsoluteStart(uint32_t start, uint32_t size, uint32_t dataOffset, uint32_t objectLimit, uint32_t* absolute)
 {
     const uint64_t absoluteStart = uint64_t(start) + dataOffset;
-    if (absoluteStart + entry.byteSize > objectLimit)
+    *absolute = static_cast<uint32_t>(absoluteStart);
+    return absoluteStart + size <= objectLimit;
+}
+
+// Makes an entry's start absolute; false when the object would lie outside the file.
+bool PlaceObjectEntry(SerializedObjectEntry& entry, uint32_t start, uint32_t dataOffset, uint32_t objectLimit)
+{
+    uint32_t absolute = 0;
+    if (!AbsoluteStart(start, entry.byteSize, dataOffset, objectLimit, &absolute))
         return false;
-    entry.byteStart = static_cast<uint32_t>(absoluteStart);
+    entry.byteStart = absolute;
     return true;
 }
 
@@ -248,22 +258,43 @@ struct TableNotes
     int16_t checkedClassID = 0;
     TableNotes local = notes;
     bool placed = true;
+    // The type id, class id and script index lie in the file as in the entry, side by side:
+    // they move as one word, and the fields are worked on from registers.
+    static_assert(offsetof(SerializedObjectEntry, classID) == offsetof(SerializedObjectEntry, typeID) + 4 &&
+                  offsetof(SerializedObjectEntry, scriptTypeIndex) == offsetof(SerializedObjectEntry, typeID) + 6);
     for (; at != end; at += MetadataCursor::kObjectEntryStride)
     {
-        SerializedObjectEntry entry;
-        MetadataCursor::DecodeObjectEntry(at, entry);
-        if (!PlaceObjectEntry(entry, entry.byteStart, dataOffset, objectLimit)) [[unlikely]]
+        int64_t pathID = 0;
+        uint32_t start = 0;
+        uint32_t size = 0;
+        uint64_t typeWord = 0;
+        int16_t classID = 0;
+        int16_t scriptIndex = 0;
+        memcpy(&pathID, at, 8);
+        memcpy(&start, at + 8, 4);
+        memcpy(&size, at + 12, 4);
+        memcpy(&typeWord, at + 16, 8);
+        memcpy(&classID, at + 20, 2);
+        memcpy(&scriptIndex, at + 22, 2);
+        uint32_t absolute = 0;
+        if (!AbsoluteStart(start, size, dataOffset, objectLimit, &absolute)) [[unlikely]]
         {
             placed = false;
             break;
         }
-        local.Next(entry.pathID);
-        scripts |= static_cast<uint16_t>(entry.scriptTypeIndex + 1);
-        if (entry.classID != checkedClassID) [[unlikely]]
+        local.Next(pathID);
+        scripts |= static_cast<uint16_t>(scriptIndex + 1);
+        if (classID != checkedClassID) [[unlikely]]
         {
-            checkedClassID = entry.classID;
-            renamed |= LoadedClassID(entry.classID) != entry.classID;
+            checkedClassID = classID;
+            renamed |= LoadedClassID(classID) != classID;
         }
+        SerializedObjectEntry entry;
+        entry.pathID = pathID;
+        entry.byteStart = absolute;
+        entry.byteSize = size;
+        memcpy(&entry.typeID, &typeWord, 8);
+        entry.extraByte = at[24];
         table.push_back(entry);
     }
     local.plain = local.plain && scripts == 0 && !renamed;
