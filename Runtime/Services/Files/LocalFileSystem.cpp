@@ -102,7 +102,38 @@ bool LocalFileSystemPosix::ReadAt(FilePathEntry& entry, uint64_t offset, uint64_
                                   uint64_t* bytesRead)
 {
     *bytesRead = 0;
-    return SeekStreamTo(entry, offset) && ReadHere(entry, length, buffer, bytesRead);
+    FILE* stream = StreamOf(entry);
+    if (stream == nullptr)
+        return false;
+    // One positioned read of the descriptor instead of a seek and a read through the stream's
+    // buffer, which takes a system call more and reads twice around the buffer. What the stream
+    // holds to write goes out first, and the stream is left where the read ended, as a seek and
+    // a read leave it.
+    if (fflush(stream) != 0)
+    {
+        entry.SetLastError(FileErrorFromErrno(errno));
+        return false;
+    }
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    while (*bytesRead < length)
+    {
+        const ssize_t got = pread(fileno(stream), out + *bytesRead, static_cast<size_t>(length - *bytesRead),
+                                  static_cast<off_t>(offset + *bytesRead));
+        if (got == 0)
+            break; // the end of the file: no error
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            entry.SetLastError(FileErrorFromErrno(errno));
+            return false;
+        }
+        *bytesRead += static_cast<uint64_t>(got);
+    }
+    if (!SeekStreamTo(entry, offset + *bytesRead))
+        return false;
+    entry.SetLastError(kFileErrorNone);
+    return true;
 }
 
 bool LocalFileSystemPosix::Read(FilePathEntry& entry, uint64_t length, void* buffer, uint64_t* bytesRead)

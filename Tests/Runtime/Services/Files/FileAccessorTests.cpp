@@ -268,8 +268,15 @@ TEST_F(FileAccessorTest, DiskFileOpensTracksPositionAndRetries)
     EXPECT_EQ(0u, file.GetPosition());
     EXPECT_TRUE(file.WriteAt(8, "AB", 2));
     EXPECT_EQ(10u, file.GetPosition());
+    // A read at an offset sees what was just written, and writing goes on where that read ended.
+    EXPECT_EQ(4u, file.ReadAt(6, buffer, 4));
+    EXPECT_EQ("67AB", std::string(buffer, 4));
+    EXPECT_EQ(10u, file.GetPosition());
+    EXPECT_EQ(0u, file.ReadAt(20, buffer, 4));
+    EXPECT_EQ(2u, file.ReadAt(1, buffer, 2));
+    EXPECT_TRUE(file.Write("C", 1));
     EXPECT_TRUE(file.Close());
-    EXPECT_EQ("01234567AB", FileTestFolder::Contents(path));
+    EXPECT_EQ("012C4567AB", FileTestFolder::Contents(path));
 }
 
 TEST_F(FileAccessorTest, FailedCloseIsReportedAndTheFileLetGo)
