@@ -211,9 +211,14 @@ public:
     void ForEach(Visit&& visit) const
     {
         if (m_DenseUsed != 0)
-            for (size_t i = 0; i < m_DenseCount; ++i)
-                if (HoldsEntry(m_DenseObjects[i]))
-                    visit(m_Dense[i].first, m_Dense[i].second);
+        {
+            // In locals: the visit could change the members, for all the compiler knows.
+            value_type* slot = m_Dense;
+            Object* const* object = m_DenseObjects;
+            for (Object* const* const end = object + m_DenseCount; object != end; ++object, ++slot)
+                if (HoldsEntry(*object))
+                    visit(slot->first, slot->second);
+        }
         if (!m_Hash.empty())
             for (auto it = m_Hash.begin(); it != m_Hash.end(); ++it)
                 visit(it->first, it->second);
