@@ -186,7 +186,7 @@ void LoadingObjectTable::FreeDense()
 void LoadingObjectTable::iterator::SkipUnusedDense()
 {
     value_type* const end = m_Table->m_Dense + m_Table->m_DenseCount;
-    while (m_Dense != end && m_Dense->first == kEmptyKey)
+    while (m_Dense != end && !HoldsEntry(m_Table->m_DenseObjects[m_Dense - m_Table->m_Dense]))
         ++m_Dense;
     if (m_Dense == end)
     {
@@ -225,7 +225,7 @@ LoadingObjectEntry* LoadingObjectTable::FindEntryInMap(InstanceID id) const
 LoadingObjectTable::iterator LoadingObjectTable::Find(InstanceID id) const
 {
     if (value_type* slot = DenseSlot(id))
-        return slot->first == id ? iterator(this, slot, m_Hash.end()) : end();
+        return HoldsEntry(m_DenseObjects[slot - m_Dense]) ? iterator(this, slot, m_Hash.end()) : end();
     return iterator(this, nullptr, m_Hash.Find(id));
 }
 
@@ -286,7 +286,7 @@ void LoadingObjectTable::ClearObject(iterator it)
 {
     it->second.object = nullptr;
     if (it.m_Dense != nullptr)
-        m_DenseObjects[it.m_Dense - m_Dense] = Gone();
+        m_DenseObjects[it.m_Dense - m_Dense] = Taken();
 }
 
 size_t LoadingObjectTable::erase(InstanceID id)
@@ -312,7 +312,7 @@ void LoadingObjectTable::clear()
         }
     else if (m_DenseUsed != 0)
         for (size_t i = 0; i < m_DenseCount; ++i)
-            if (m_Dense[i].first != kEmptyKey)
+            if (HoldsEntry(m_DenseObjects[i]))
             {
                 m_Dense[i].first = kEmptyKey;
                 m_DenseObjects[i] = Gone();
@@ -360,7 +360,7 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
         return false;
     }
     for (size_t i = 0; i < m_DenseCount && m_DenseUsed != 0; ++i)
-        if (m_Dense[i].first != kEmptyKey)
+        if (HoldsEntry(m_DenseObjects[i]))
         {
             m_Hash.FindOrInsertPosition(m_Dense[i]);
             --m_DenseUsed;
@@ -374,10 +374,8 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
     }
     m_DenseBase = base;
     m_DenseCount = count;
-    // An empty slot's entry is never read (every reader checks the key first, and an insert
-    // writes every field): only the keys are reset.
-    for (size_t i = 0; i < count; ++i)
-        m_Dense[i].first = kEmptyKey;
+    // A never-used slot is never read (every reader asks the object array first, and an insert
+    // writes every field): only the object array is cleared.
     if (count != 0)
         std::memset(m_DenseObjects, 0, count * sizeof(Object*));
     // Ids of the new range already waiting in the map move into their slots.
@@ -386,7 +384,7 @@ bool LoadingObjectTable::OpenDenseRange(InstanceID base, size_t count)
             if (value_type* slot = DenseSlot(it->first))
             {
                 *slot = *it;
-                m_DenseObjects[slot - m_Dense] = it->second.object != nullptr ? it->second.object : Gone();
+                m_DenseObjects[slot - m_Dense] = it->second.object != nullptr ? it->second.object : Taken();
                 ++m_DenseUsed;
                 m_Hash.erase(it);
             }

@@ -211,9 +211,14 @@ public:
     void ForEach(Visit&& visit) const
     {
         if (m_DenseUsed != 0)
-            for (value_type* slot = m_Dense, *end = m_Dense + m_DenseCount; slot != end; ++slot)
-                if (slot->first != kEmptyKey)
+        {
+            // In locals: the visit could change the members, for all the compiler knows.
+            value_type* slot = m_Dense;
+            Object* const* object = m_DenseObjects;
+            for (Object* const* const end = object + m_DenseCount; object != end; ++object, ++slot)
+                if (HoldsEntry(*object))
                     visit(slot->first, slot->second);
+        }
         if (!m_Hash.empty())
             for (auto it = m_Hash.begin(); it != m_Hash.end(); ++it)
                 visit(it->first, it->second);
@@ -223,7 +228,7 @@ public:
     LoadingObjectEntry* FindEntry(InstanceID id) const
     {
         if (value_type* slot = DenseSlot(id))
-            return slot->first == id ? &slot->second : nullptr;
+            return HoldsEntry(m_DenseObjects[slot - m_Dense]) ? &slot->second : nullptr;
         return FindEntryInMap(id);
     }
     std::pair<iterator, bool> insert(InstanceID id, const LoadingObjectEntry& entry);
@@ -264,7 +269,7 @@ public:
         if ((offset & 1) != 0 || (offset >> 1) >= m_DenseCount)
             return nullptr;
         Object* object = m_DenseObjects[offset >> 1];
-        return object != Gone() ? object : nullptr;
+        return reinterpret_cast<uintptr_t>(object) > reinterpret_cast<uintptr_t>(Taken()) ? object : nullptr;
     }
     // True for an id of the range whose slot has had no entry since the range was opened.
     bool DenseSlotNeverUsed(InstanceID id) const { return NeverUsedDenseSlot(id) != nullptr; }
@@ -301,7 +306,8 @@ private:
     bool StoreInSlot(value_type* slot, InstanceID id, Object* object, const TypeTree* storedType, uint8_t converted,
                      uint8_t readComplete, uint8_t requested, int32_t reportedClassID)
     {
-        if (slot->first == id)
+        Object*& slotObject = m_DenseObjects[slot - m_Dense];
+        if (HoldsEntry(slotObject))
             return false;
         slot->first = id;
         slot->second.object = object;
@@ -310,7 +316,7 @@ private:
         slot->second.readComplete = readComplete;
         slot->second.requested = requested;
         slot->second.reportedClassID = reportedClassID;
-        m_DenseObjects[slot - m_Dense] = object != nullptr ? object : Gone();
+        slotObject = object != nullptr ? object : Taken();
         ++m_DenseUsed;
         m_Unrequested += requested ? 0 : 1;
         return true;
@@ -323,8 +329,16 @@ private:
             return nullptr;
         return m_Dense + (offset >> 1);
     }
-    // Marks the object of a slot that has had an entry, now gone or without object.
+    // The object array says what each slot holds: null, no entry since the range was opened (the
+    // slot's key is then whatever the memory held: it is never read); Gone(), no entry now but
+    // one before (the key is empty); Taken(), an entry without object; else the entry's object.
+    // Opening a range then only clears the object array, not the four times larger slots.
     static Object* Gone() { return reinterpret_cast<Object*>(uintptr_t(1)); }
+    static Object* Taken() { return reinterpret_cast<Object*>(uintptr_t(2)); }
+    static bool HoldsEntry(const Object* object)
+    {
+        return reinterpret_cast<uintptr_t>(object) >= reinterpret_cast<uintptr_t>(Taken());
+    }
     uint64_t DenseOffset(InstanceID id) const
     {
         return static_cast<uint64_t>(static_cast<int64_t>(id) - m_DenseBase);
@@ -336,7 +350,7 @@ private:
 
     HashMap m_Hash;
     value_type* m_Dense = nullptr;
-    Object** m_DenseObjects = nullptr; // each dense slot's object; null: never used, Gone(): none now
+    Object** m_DenseObjects = nullptr; // each dense slot's object or what the slot holds (see Gone())
     size_t m_DenseCount = 0;
     size_t m_DenseCapacity = 0;
     size_t m_DenseUsed = 0;

@@ -781,6 +781,10 @@ void SerializedAssetFile::GetAllFileIDs(std::vector<int64_t>& out) const
     {
         const int16_t classID = run->classID;
         const SerializedObjectEntry* runEnd = run + 1;
+        // The run's end is looked for four entries at a time: one branch for four instead of one each.
+        while (end - runEnd >= 4 && ((runEnd[0].classID ^ classID) | (runEnd[1].classID ^ classID) |
+                                     (runEnd[2].classID ^ classID) | (runEnd[3].classID ^ classID)) == 0)
+            runEnd += 4;
         while (runEnd != end && runEnd->classID == classID)
             ++runEnd;
         const ClassRegistration* registration = FindClassRegistration(classID);

@@ -335,6 +335,45 @@ TEST(LoadingObjectTable, TheRangesObjectsAnswerLikeAFindAfterEveryChange)
     EXPECT_TRUE(table.DenseSlotNeverUsed(22));
 }
 
+// A new range's memory may still hold the slots of an earlier table, keys of the very same ids
+// among them: a slot that had no entry since the range opened is no entry, whatever it holds.
+TEST(LoadingObjectTable, ASlotNeverUsedIsNoEntryWhateverItsMemoryHolds)
+{
+    LoadingObjectTable table;
+    ASSERT_TRUE(table.OpenDenseRange(10, 4)); // 10 .. 16
+    for (InstanceID id : {12, 16})
+    {
+        LoadingObjectTable::value_type* slot = table.NeverUsedDenseSlot(id);
+        ASSERT_NE(slot, nullptr) << id;
+        slot->first = id;
+        slot->second = EntryOf(static_cast<uintptr_t>(id) * 16);
+    }
+    table.insert(14, EntryOf(14 * 16));
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_EQ(KeysInOrder(table), (std::vector<InstanceID>{14}));
+    std::vector<InstanceID> walked;
+    table.ForEach([&walked](InstanceID id, const LoadingObjectEntry&) { walked.push_back(id); });
+    EXPECT_EQ(walked, (std::vector<InstanceID>{14}));
+    for (InstanceID id : {12, 16})
+    {
+        EXPECT_EQ(table.Find(id), table.end()) << id;
+        EXPECT_EQ(table.FindEntry(id), nullptr) << id;
+        EXPECT_EQ(table.DenseObject(id), nullptr) << id;
+        EXPECT_TRUE(table.DenseSlotNeverUsed(id)) << id;
+    }
+    EXPECT_TRUE(table.InsertShell(12, reinterpret_cast<Object*>(12 * 32), true)) << "its id is free to insert";
+    EXPECT_EQ(table.DenseObject(12), reinterpret_cast<Object*>(12 * 32));
+    table.clear();
+    EXPECT_TRUE(table.empty());
+    EXPECT_TRUE(table.DenseSlotNeverUsed(16)) << "a part-filled range's clear leaves unused slots alone";
+    // Opened again over the same memory, the range takes back the entry it held and nothing else.
+    table.insert(16, EntryOf(16 * 48));
+    ASSERT_TRUE(table.OpenDenseRange(10, 4));
+    EXPECT_EQ(KeysInOrder(table), (std::vector<InstanceID>{16}));
+    EXPECT_EQ(table.Find(12), table.end());
+    EXPECT_EQ(table.DenseObject(16), reinterpret_cast<Object*>(16 * 48));
+}
+
 // Clearing empties the range whether a load filled all of it, nearly all or a part: nothing is
 // found afterwards, and every id of the range can be entered again and is found as entered.
 TEST(LoadingObjectTable, AClearedRangeIsEmptyAndServesAgainHoweverFullItWas)

@@ -545,16 +545,30 @@ TEST_F(SerializedFileTest, FileIDsSkipRunsOfClassesWithoutAFactory)
         << "the case needs a class without a factory";
     struct Case
     {
-        const char* name;
+        std::string name;
         std::vector<int> classes; // of path ids 1, 2, ...
         std::vector<int64_t> listed;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"runs of each kind", {go, go, tex, tex, tf, go, tex, go}, {1, 2, 5, 6, 8}},
         {"starts and ends without a factory", {tex, go, tf, tf, tex, tex}, {2, 3, 4}},
         {"nothing to make", {tex, tex}, {}},
         {"empty table", {}, {}},
     };
+    // A run's end is looked for several entries at a time: it must be found at every place.
+    for (int run = 1; run <= 9; ++run)
+    {
+        Case made{"made, then one without after " + std::to_string(run), std::vector<int>(run, go), {}};
+        made.classes.insert(made.classes.end(), {tex, go, go, go});
+        Case skipped{"without, then made after " + std::to_string(run), std::vector<int>(run, tex), {}};
+        skipped.classes.insert(skipped.classes.end(), {go, go});
+        for (int64_t id = 1; id <= run; ++id)
+            made.listed.push_back(id);
+        made.listed.insert(made.listed.end(), {run + 2, run + 3, run + 4});
+        skipped.listed = {run + 1, run + 2};
+        cases.push_back(made);
+        cases.push_back(skipped);
+    }
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
