@@ -156,7 +156,25 @@ bool IsObjectAvailable(InstanceID id)
 
 // --- Creation ----------------------------------------------------------------------------------
 
-Object* CreateObjectOfClass(int classID, InstanceID id, int memoryLabel, ObjectCreationMode mode)
+namespace
+{
+// ProduceObject has written what the object answers; another factory may have left 0.
+__attribute__((noinline)) Object* AskClassOfMadeObject(Object* object)
+{
+    object->SetClassIDBits(object->ClassIDOfInstance());
+    return object;
+}
+
+inline Object* SetIDAndClassOfMadeObject(Object* object, InstanceID id)
+{
+    object->SetInstanceID(id);
+    if (object->GetClassID() == 0) [[unlikely]]
+        return AskClassOfMadeObject(object);
+    return object;
+}
+
+__attribute__((noinline)) Object* CreateAnyObjectOfClass(int classID, InstanceID id, int memoryLabel,
+                                                         ObjectCreationMode mode)
 {
     const ClassRegistration* record = FindClassRegistration(classID);
     if (record == nullptr || record->factory == nullptr)
@@ -166,12 +184,8 @@ Object* CreateObjectOfClass(int classID, InstanceID id, int memoryLabel, ObjectC
         return nullptr;
     if (id != 0)
     {
-        // ProduceObject has written what the object answers; another factory may have left 0.
-        // A shell for the loading thread (a file's load makes each of its objects here) is
-        // entered into the map by the loader later.
-        object->SetInstanceID(id);
-        if (object->GetClassID() == 0)
-            object->SetClassIDBits(object->ClassIDOfInstance());
+        // A shell for the loading thread is entered into the map by the loader later.
+        SetIDAndClassOfMadeObject(object, id);
         if (mode == kCreateObjectDefault)
             AddToInstanceIDMapLocked(object);
         else if (mode == kCreateObjectMapLocked)
@@ -186,6 +200,24 @@ Object* CreateObjectOfClass(int classID, InstanceID id, int memoryLabel, ObjectC
         return object;
     }
     return Object::AssignNewInstanceID(object);
+}
+} // namespace
+
+// A file's load makes each of its objects here as a loading-thread shell of a table class: that
+// case keeps only the id across the factory's call and needs no frame; every other case is one
+// jump away.
+Object* CreateObjectOfClass(int classID, InstanceID id, int memoryLabel, ObjectCreationMode mode)
+{
+    if (mode != kCreateObjectFromLoadingThread || id == 0 ||
+        static_cast<unsigned>(classID) >= static_cast<unsigned>(kClassIDCount)) [[unlikely]]
+        return CreateAnyObjectOfClass(classID, id, memoryLabel, mode);
+    const ClassRegistration* record = g_TableClassRegistrations[classID];
+    if (record == nullptr || record->factory == nullptr)
+        return nullptr;
+    Object* object = record->factory(memoryLabel, kCreateObjectFromLoadingThread);
+    if (object == nullptr)
+        return nullptr;
+    return SetIDAndClassOfMadeObject(object, id);
 }
 
 // --- Deletion ----------------------------------------------------------------------------------

@@ -195,7 +195,8 @@ public:
 template <class T>
 Object* ProduceObject(int memoryLabel, ObjectCreationMode mode)
 {
-    void* memory = LabelAlloc16(sizeof(T), memoryLabel, __FILE__, __LINE__);
+    static constexpr AllocationSite kSite = {__FILE__, __LINE__};
+    void* memory = LabelAlloc16(sizeof(T), memoryLabel, &kSite);
     if (memory == nullptr)
         return nullptr;
     T* object = new (memory) T(memoryLabel, mode);

@@ -33,14 +33,14 @@ const LowLevelAllocatorHooks& CLibraryAllocatorHooks();
 // The hooks in force, and the C library's own; read through LowLevelAllocator.
 extern const LowLevelAllocatorHooks* g_LowLevelAllocatorHooks;
 extern const LowLevelAllocatorHooks g_CLibraryAllocatorHooks;
+// Whether the hooks in force are the C library's, kept beside them so the heaps' inline paths
+// test it with one compare: set only while they are.
+extern bool g_LowLevelHooksAreCLibrary;
 
 struct LowLevelAllocator
 {
     // True while the C library itself serves requests (no test hooks in place).
-    static bool IsCLibrary()
-    {
-        return __atomic_load_n(&g_LowLevelAllocatorHooks, __ATOMIC_ACQUIRE) == &g_CLibraryAllocatorHooks;
-    }
+    static bool IsCLibrary() { return __atomic_load_n(&g_LowLevelHooksAreCLibrary, __ATOMIC_ACQUIRE); }
     static void* Malloc(size_t size);
     static void* Realloc(void* ptr, size_t size);
     static void Free(void* ptr);  // ignores null
@@ -145,11 +145,14 @@ public:
     // Blocks on the home thread's free lists.
     int CachedBlockCount() const;
 
-    // The home thread's pop for a request of 1 to kLargestCachedBlock bytes at 16-byte
-    // alignment, null when its lists cannot serve it; the router takes it inline for a label
-    // this heap serves (it is defined, as the other inline members, in the private
-    // DefaultAllocator_local.h). AllocateUnlisted is what Allocate does when its pop fails.
-    inline void* AllocateFromHomeList(size_t size);
+    // Whether the home lists could be made; the router flags only such heaps for its inline pop.
+    bool HasHomeLists() const { return m_Lists != nullptr; }
+    // The home thread's pop, in a heap that has its lists, for a request of 1 to
+    // kLargestCachedBlock bytes at 16-byte alignment, null when its lists cannot serve it; the
+    // router takes it inline for a label this heap serves (it is defined, as the other inline
+    // members, in the private DefaultAllocator_local.h). AllocateUnlisted is what Allocate does
+    // when its pop fails.
+    inline void* AllocateFromExistingHomeList(size_t size);
     void* AllocateUnlisted(size_t size, int align);
     // Blocks kept for any thread (within the keep budget), and their bytes by class.
     int KeptBlockCount() const;

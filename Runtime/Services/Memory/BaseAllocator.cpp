@@ -1,4 +1,5 @@
 #include "Runtime/Services/Memory/Allocators.h"
+#include "Runtime/Services/Memory/TableLock.h"
 
 #include <cstdlib>
 
@@ -22,10 +23,22 @@ uint32_t g_NextAllocatorIdentifier = 1;
 
 extern const LowLevelAllocatorHooks g_CLibraryAllocatorHooks = {&malloc, &realloc, &free, &calloc, &CAlignedMalloc};
 const LowLevelAllocatorHooks* g_LowLevelAllocatorHooks = &g_CLibraryAllocatorHooks;
+bool g_LowLevelHooksAreCLibrary = true;
 
+// The flag is cleared before other hooks serve and set only after the library's serve again, so
+// whoever reads it set finds the library's hooks; the lock keeps two setters from crossing.
 const LowLevelAllocatorHooks* SetLowLevelAllocatorHooks(const LowLevelAllocatorHooks* hooks)
 {
-    return __atomic_exchange_n(&g_LowLevelAllocatorHooks, hooks ? hooks : &g_CLibraryAllocatorHooks, __ATOMIC_ACQ_REL);
+    static TableLock setting;
+    ScopedTableLock lock(setting);
+    const LowLevelAllocatorHooks* next = hooks ? hooks : &g_CLibraryAllocatorHooks;
+    const bool library = next == &g_CLibraryAllocatorHooks;
+    if (!library)
+        __atomic_store_n(&g_LowLevelHooksAreCLibrary, false, __ATOMIC_RELEASE);
+    const LowLevelAllocatorHooks* previous = __atomic_exchange_n(&g_LowLevelAllocatorHooks, next, __ATOMIC_ACQ_REL);
+    if (library)
+        __atomic_store_n(&g_LowLevelHooksAreCLibrary, true, __ATOMIC_RELEASE);
+    return previous;
 }
 
 const LowLevelAllocatorHooks& CLibraryAllocatorHooks()

@@ -63,6 +63,26 @@ inline void Store(T& target, T value)
     __atomic_store_n(&target, value, __ATOMIC_RELAXED);
 }
 
+// A count that only the home thread changes and any thread may read. The compiler keeps an
+// atomic load and store apart (three instructions); on x86-64 one add to memory is the same
+// change, and a reader sees it whole. The thread checker is shown the atomic steps.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+inline void AddOwned(uint64_t& target, uint64_t delta)
+{
+    asm volatile("addq %1, %0" : "+m"(target) : "er"(delta));
+}
+inline void AddOwned(uint32_t& target, uint32_t delta)
+{
+    asm volatile("addl %1, %0" : "+m"(target) : "ir"(delta));
+}
+#else
+template <class T>
+inline void AddOwned(T& target, T delta)
+{
+    Store(target, Load(target) + delta);
+}
+#endif
+
 // The next pop reads the block's link and writes its header: start fetching both now, as a
 // load makes one object per block and the chain is rarely in cache. A fetch never faults, so
 // the end of a list (null) needs no test.
@@ -142,8 +162,8 @@ OLVEX_HOT_PATH void OlvexDefaultAllocator<LLAlloc>::CountIn(size_t size, bool ho
     using namespace DefaultHeapBlocks;
     if (home)
     {
-        Store(m_HomeUsed, Load(m_HomeUsed) + size);
-        Store(m_HomeCount, Load(m_HomeCount) + 1);
+        AddOwned(m_HomeUsed, size);
+        AddOwned(m_HomeCount, size_t(1));
     }
     else
     {
@@ -203,14 +223,14 @@ OLVEX_HOT_PATH void* OlvexDefaultAllocator<LLAlloc>::AllocateListed(size_t size,
     memcpy(&next, user, sizeof(next));
     m_Lists->heads[c] = next;
     FetchListed(next);
-    Store(m_Lists->counts[c], m_Lists->counts[c] - 1);
+    AddOwned(m_Lists->counts[c], uint32_t(-1));
     return Revive(user, size, true);
 }
 
 template <class LLAlloc>
-OLVEX_HOT_PATH void* OlvexDefaultAllocator<LLAlloc>::AllocateFromHomeList(size_t size)
+OLVEX_HOT_PATH void* OlvexDefaultAllocator<LLAlloc>::AllocateFromExistingHomeList(size_t size)
 {
-    return HomeListsServe() ? AllocateListed(size, (size - 1) >> 4) : nullptr;
+    return IsHome() && LLAlloc::IsCLibrary() ? AllocateListed(size, (size - 1) >> 4) : nullptr;
 }
 
 template <class LLAlloc>

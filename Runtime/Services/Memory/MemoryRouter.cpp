@@ -36,7 +36,7 @@ int NormalizeAlignment(int align)
 
 typedef OlvexDefaultAllocator<LowLevelAllocator> DefaultHeap;
 // Beside the label flags of the router: a label that goes straight to its allocator, that
-// allocator a default heap, whose home pop LabelAlloc takes inline.
+// allocator a default heap with home lists, whose home pop LabelAlloc takes inline.
 const uint32_t kDefaultHeapLabelFlag = 16;
 
 // The default heap whose home lists may serve a request of a built-in label inline: the label's
@@ -209,7 +209,7 @@ void MemoryRouter::CreateStandardAllocators()
     if (m_Mode == MemoryRouterMode::Direct)
         return;
 
-    BaseAllocator* defaultAllocator = CreateInRegion<OlvexDefaultAllocator<LowLevelAllocator>>("ALLOC_DEFAULT");
+    DefaultHeap* defaultAllocator = CreateInRegion<DefaultHeap>("ALLOC_DEFAULT");
     m_Allocators[m_AllocatorCount++] = defaultAllocator;
     for (int i = 0; i < kMemLabelCount; ++i)
         m_Labels[i].allocator = defaultAllocator;
@@ -225,23 +225,23 @@ void MemoryRouter::CreateStandardAllocators()
     m_Allocators[m_AllocatorCount++] = newDelete;
     m_Labels[kMemNewDelete].allocator = newDelete;
 
-    BaseAllocator* gameObject =
-        CreateInRegion<OlvexDefaultAllocator<LowLevelAllocator>>("ALLOC_GAMEOBJECT", kObjectHeapKeepBytes);
+    DefaultHeap* gameObject = CreateInRegion<DefaultHeap>("ALLOC_GAMEOBJECT", kObjectHeapKeepBytes);
     m_Allocators[m_AllocatorCount++] = gameObject;
     m_Labels[kMemBaseObject].allocator = gameObject;
 
-    BaseAllocator* gfx = CreateInRegion<OlvexDefaultAllocator<LowLevelAllocator>>("ALLOC_GFX");
+    DefaultHeap* gfx = CreateInRegion<DefaultHeap>("ALLOC_GFX");
     m_Allocators[m_AllocatorCount++] = gfx;
     for (MemoryLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
                               kMemBatchedGeometry, kMemTexture})
         m_Labels[label].allocator = gfx;
 
-    BaseAllocator* profiler = CreateInRegion<OlvexDefaultAllocator<LowLevelAllocator>>("ALLOC_PROFILER");
+    DefaultHeap* profiler = CreateInRegion<DefaultHeap>("ALLOC_PROFILER");
     m_Allocators[m_AllocatorCount++] = profiler;
     for (MemoryLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
         m_Labels[label].allocator = profiler;
 
-    const BaseAllocator* const heaps[] = {defaultAllocator, gameObject, gfx, profiler};
+    // Only a heap whose home lists could be made is flagged: the inline pop does not test for them.
+    const DefaultHeap* const heaps[] = {defaultAllocator, gameObject, gfx, profiler};
     for (LabelEntry& entry : m_Labels)
     {
         if (entry.flags & kTemporaryLabelFlag)
@@ -250,9 +250,9 @@ void MemoryRouter::CreateStandardAllocators()
             continue;
         }
         entry.flags |= kAllocatesDirectlyFlag | kFreesDirectlyFlag;
-        for (const BaseAllocator* heap : heaps)
+        for (const DefaultHeap* heap : heaps)
         {
-            if (entry.allocator == heap)
+            if (entry.allocator == heap && heap->HasHomeLists())
                 entry.flags |= kDefaultHeapLabelFlag;
         }
     }
@@ -660,7 +660,7 @@ inline __attribute__((always_inline)) void* MemoryRouter::LabelAllocPoppingFirst
 {
     if (DefaultHeap* heap = HeapForPop(RouterInStorage()->m_Labels, label, size, align)) [[likely]]
     {
-        if (void* block = heap->AllocateFromHomeList(size)) [[likely]]
+        if (void* block = heap->AllocateFromExistingHomeList(size)) [[likely]]
             return block;
     }
     return miss();
@@ -675,10 +675,10 @@ __attribute__((noinline)) void* MemoryRouter::LabelAllocMissed(size_t size, Memo
     return LabelAllocEx(size, align, label, 0, file, line);
 }
 
-__attribute__((noinline)) void* MemoryRouter::LabelAlloc16Missed(size_t size, MemoryLabel label, const char* file,
-                                                                 int line)
+__attribute__((noinline)) void* MemoryRouter::LabelAlloc16Missed(size_t size, MemoryLabel label,
+                                                                 const AllocationSite* site)
 {
-    return LabelAllocMissed(size, label, 16, file, line);
+    return LabelAllocMissed(size, label, 16, site->file, site->line);
 }
 
 void* LabelAlloc(size_t size, MemoryLabel label, int, int align, const char* file, int line)
@@ -687,10 +687,10 @@ void* LabelAlloc(size_t size, MemoryLabel label, int, int align, const char* fil
         size, label, align, [&] { return MemoryRouter::LabelAllocMissed(size, label, align, file, line); });
 }
 
-void* LabelAlloc16(size_t size, MemoryLabel label, const char* file, int line)
+void* LabelAlloc16(size_t size, MemoryLabel label, const AllocationSite* site)
 {
     return MemoryRouter::LabelAllocPoppingFirst(size, label, 16,
-                                                [&] { return MemoryRouter::LabelAlloc16Missed(size, label, file, line); });
+                                                [&] { return MemoryRouter::LabelAlloc16Missed(size, label, site); });
 }
 
 void* LabelRealloc(void* ptr, size_t size, int align, MemoryLabel label, int options, const char* file, int line)

@@ -64,8 +64,19 @@ enum AllocOptions : int
 const char* MemoryLabelName(MemoryLabel label);
 
 void* LabelAlloc(size_t size, MemoryLabel label, int reserved, int align, const char* file, int line);
+// Where a request was made, as a refusal's report names it: one argument to pass.
+struct AllocationSite
+{
+    const char* file;
+    int line;
+};
 // LabelAlloc of a 16-byte aligned block: the form every object's factory asks with.
-void* LabelAlloc16(size_t size, MemoryLabel label, const char* file, int line);
+void* LabelAlloc16(size_t size, MemoryLabel label, const AllocationSite* site);
+inline void* LabelAlloc16(size_t size, MemoryLabel label, const char* file, int line)
+{
+    const AllocationSite site = {file, line};
+    return LabelAlloc16(size, label, &site);
+}
 void* LabelAllocEx(size_t size, int align, MemoryLabel label, int options, const char* file, int line);
 void* LabelRealloc(void* ptr, size_t size, int align, MemoryLabel label, int options, const char* file, int line);
 void LabelFree(void* ptr, MemoryLabel label);
@@ -165,13 +176,13 @@ private:
     static const uint32_t kFreesDirectlyFlag = 8;
 
     friend void* LabelAlloc(size_t, MemoryLabel, int, int, const char*, int);
-    friend void* LabelAlloc16(size_t, MemoryLabel, const char*, int);
+    friend void* LabelAlloc16(size_t, MemoryLabel, const AllocationSite*);
     // The body of both LabelAlloc forms: the pop, and `miss` for every other request.
     template <class Miss>
     static void* LabelAllocPoppingFirst(size_t size, MemoryLabel label, int align, Miss miss);
     static void* LabelAllocMissed(size_t size, MemoryLabel label, int align, const char* file, int line);
     // LabelAlloc16's, taking its arguments where LabelAlloc16 has them.
-    static void* LabelAlloc16Missed(size_t size, MemoryLabel label, const char* file, int line);
+    static void* LabelAlloc16Missed(size_t size, MemoryLabel label, const AllocationSite* site);
     friend void* LabelAllocEx(size_t, int, MemoryLabel, int, const char*, int);
     void* AllocateLabelled(size_t size, int align, MemoryLabel label, int options, const char* file, int line);
     void* AllocateUnrouted(size_t size, int align, MemoryLabel label, int options, const char* file, int line);

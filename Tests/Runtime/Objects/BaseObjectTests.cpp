@@ -179,6 +179,20 @@ TEST(ObjectCreation, ClassesThatCannotBeMadeGiveNull)
     }
 }
 
+// A loading-thread shell with an id takes its own way to the factory: a class it cannot make
+// still gives null there, and leaves nothing under the id.
+TEST(ObjectCreation, ClassesThatCannotBeMadeGiveNoShell)
+{
+    InstanceID id = 8102;
+    for (int classID : std::initializer_list<int>{7, kClassID_Behaviour, kClassID_Object, kClassID_Material, 5000, -1})
+    {
+        SCOPED_TRACE(classID);
+        EXPECT_EQ(CreateObjectOfClass(classID, id, kMemBaseObject, kCreateObjectFromLoadingThread), nullptr);
+        EXPECT_EQ(FindLoadedObject(id), nullptr);
+        id += 2;
+    }
+}
+
 TEST(ObjectMap, ASecondObjectUnderOneIdLeavesTheFirst)
 {
     Object* first = CreateObjectOfClass(kClassID_Component, 6002, kMemBaseObject, kCreateObjectDefault);

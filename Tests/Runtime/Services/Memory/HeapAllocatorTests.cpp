@@ -413,6 +413,57 @@ TEST(DefaultAllocatorTest, FreeListsAreBoundedAndEmptiedByTheFinalFrame)
     }
 }
 
+// The heaps ask whether the C library serves them through a flag kept beside the hooks: it
+// follows every change of the hooks, whichever way they are named.
+TEST(LowLevelHooksTest, TheLibraryFlagFollowsTheHooksInForce)
+{
+    const LowLevelAllocatorHooks* first = SetLowLevelAllocatorHooks(nullptr);
+    ASSERT_TRUE(LowLevelAllocator::IsCLibrary());
+    struct Case
+    {
+        const LowLevelAllocatorHooks* set;
+        bool library;
+    } cases[] = {{&kFailingHooks, false}, {&kFailingHooks, false},          {nullptr, true},
+                 {&kFailingHooks, false}, {&CLibraryAllocatorHooks(), true}, {&CLibraryAllocatorHooks(), true}};
+    for (const Case& c : cases)
+    {
+        SetLowLevelAllocatorHooks(c.set);
+        EXPECT_EQ(LowLevelAllocator::IsCLibrary(), c.library) << (c.set == &kFailingHooks);
+        EXPECT_EQ(&CLibraryAllocatorHooks() == SetLowLevelAllocatorHooks(c.set), c.library);
+    }
+    SetLowLevelAllocatorHooks(first);
+    EXPECT_TRUE(LowLevelAllocator::IsCLibrary());
+}
+
+// A heap whose home lists could not be made says so (the router then never pops from it
+// inline) and still serves and counts every block, keeping none.
+TEST(DefaultAllocatorTest, AHeapWithoutHomeListsServesWithoutThem)
+{
+    static const LowLevelAllocatorHooks kNoCalloc = {&malloc, &realloc, &free,
+                                                     [](size_t, size_t) -> void* { return nullptr; },
+                                                     CLibraryAllocatorHooks().alignedMalloc};
+    const LowLevelAllocatorHooks* previous = SetLowLevelAllocatorHooks(&kNoCalloc);
+    DefaultAllocator bare("bare");
+    SetLowLevelAllocatorHooks(previous);
+    DefaultAllocator listed("listed");
+    EXPECT_FALSE(bare.HasHomeLists());
+    EXPECT_TRUE(listed.HasHomeLists());
+
+    std::vector<void*> blocks;
+    for (size_t size : {1, 48, 1040})
+        blocks.push_back(bare.Allocate(size, 16));
+    for (void* block : blocks)
+        ASSERT_NE(block, nullptr);
+    EXPECT_EQ(bare.AllocationCount(), 3);
+    EXPECT_EQ(bare.UsedBytes(), 1 + 48 + 1040u);
+    for (void* block : blocks)
+        bare.Deallocate(block);
+    EXPECT_EQ(bare.CachedBlockCount(), 0);
+    EXPECT_EQ(bare.AllocationCount(), 0);
+    EXPECT_EQ(bare.UsedBytes(), 0u);
+    EXPECT_EQ(bare.PeakBytes(), 1 + 48 + 1040u);
+}
+
 // Blocks made on the home thread and freed on another, and the reverse: the counters and the
 // peak follow every block, only the home thread keeps freed blocks, and it reuses those that
 // another thread made.
