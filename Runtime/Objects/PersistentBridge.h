@@ -31,6 +31,10 @@ public:
     virtual Object* ObjectBeingLoaded(InstanceID id) = 0;
     virtual LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID id) = 0;
     virtual InstanceID LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local) = 0;
+    // The window in which LocalIdentifierToInstanceID answers by arithmetic for the reads the
+    // calling thread makes next, as long as it stays in the state it is in now; false when there
+    // is none, as for a bridge that does not say.
+    virtual bool LocalIdentifierWindowOfReads(LocalIdentifierWindow& out) { return false; }
     // Once the global managers are loaded: ids of files continue from at least 10002 and
     // runtime ids from at most -10002.
     virtual void ReserveLowInstanceIDs() { ReserveRuntimeInstanceIDs(); }

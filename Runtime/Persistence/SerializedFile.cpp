@@ -829,24 +829,26 @@ void SerializedAssetFile::ReadObject(const SerializedObjectEntry& entry, int mod
 {
     // Most objects are read directly, of the type of the one read before, from the block that one
     // ended in, to their stored end. That read keeps only the file, the entry and the object
-    // across the object's own read; everything else is out of line.
-    if (static_cast<int64_t>(entry.typeID) != m_DirectTypeID || mode != 1 || m_DirectReaderBusy ||
-        m_HeldBlock.source != nullptr) [[unlikely]]
+    // across the object's own read; everything else is out of line. No block is held while a
+    // type is named for it, and no read nested in it leaves one.
+    if (static_cast<int64_t>(entry.typeID) != m_DirectTypeID || mode != 1 || m_DirectReaderBusy) [[unlikely]]
     {
         ReadObjectInFull(entry, mode, isPersistent, outTypeTree, outConverted, object);
         return;
     }
     *outConverted = false;
     *outTypeTree = m_DirectType->typeTree.get();
-    object.SetIsPersistent(isPersistent);
+    // Objects are made without the flag and a scene's are read without it: no store then.
+    if (object.IsPersistent() != isPersistent) [[unlikely]]
+        object.SetIsPersistent(isPersistent);
     // The kept serializer already holds mode 1's flags: the full read that named the type set them.
     m_DirectReaderBusy = true;
     CacheBlockReader& cursor = m_DirectReader.GetCachedReader();
-    cursor.Rebind(m_Reader.get(), static_cast<size_t>(m_OffsetInStream + entry.byteStart), entry.byteSize);
+    // The kept cursor reads only this file's reader.
+    cursor.RebindInOwnSource(m_Reader.get(), static_cast<size_t>(m_OffsetInStream + entry.byteStart), entry.byteSize);
     object.SerializeDirectRead(m_DirectReader);
     m_DirectReaderBusy = false;
-    if (!cursor.AtRangeEndInBlock() || m_HeldBlock.source != nullptr || (m_Options & kSerializedBuiltinResourceFile))
-        [[unlikely]]
+    if (!cursor.AtRangeEndInBlock()) [[unlikely]]
         FinishDirectRead(entry, object);
 }
 
@@ -865,8 +867,6 @@ void SerializedAssetFile::FinishDirectRead(const SerializedObjectEntry& entry, O
     if (end - start != entry.byteSize)
         ReportSerializationSizeMismatch(entry.classID, static_cast<int>(entry.byteSize), static_cast<int>(end - start),
                                         object);
-    if (m_Options & kSerializedBuiltinResourceFile)
-        object.ApplyHideFlags(0x3F);
 }
 
 void SerializedAssetFile::ReadObjectInFull(const SerializedObjectEntry& stored, int mode, bool isPersistent,
@@ -907,7 +907,7 @@ void SerializedAssetFile::ReadObjectInFull(const SerializedObjectEntry& stored, 
             m_HeldBlock.Release();
         CacheBlockReader& cursor = m_DirectReader.GetCachedReader();
         m_DirectReader.SetFlags(flags);
-        cursor.Rebind(m_Reader.get(), start, size);
+        cursor.RebindInOwnSource(m_Reader.get(), start, size);
         object.SerializeDirectRead(m_DirectReader);
         end = EndDirectRead();
         m_DirectReaderBusy = false;
@@ -921,6 +921,8 @@ void SerializedAssetFile::ReadObjectInFull(const SerializedObjectEntry& stored, 
         end = ReadObjectWithHeldBlock(type, start, size, flags, object, converting);
         if (!m_DirectReaderBusy)
             m_DirectReader.GetCachedReader().ReleaseOwnBlock();
+        else
+            m_HeldBlock.Release(); // the read around this one ends on its short way, which holds none
         *outConverted = converting;
     }
     // The converting read positions field by field and may stop short of the stored size.
@@ -932,10 +934,12 @@ void SerializedAssetFile::ReadObjectInFull(const SerializedObjectEntry& stored, 
     if (m_Options & kSerializedBuiltinResourceFile)
         object.ApplyHideFlags(0x3F);
     // The next object of this type takes the short way when this one could have: its type is
-    // compared (or the file stores no trees) and read directly. A nested read may have read
-    // another type meanwhile, so the type is named here again. The kept serializer takes the
-    // short way's flags here, unless a read it is busy with goes on after this one.
-    const bool direct = !m_DirectReaderBusy && ReadsDirectly(type) && !(m_HasTypeTrees && type.comparison == -1);
+    // compared (or the file stores no trees) and read directly, in a file whose objects are not
+    // hidden. A nested read may have read another type meanwhile, so the type is named here
+    // again. The kept serializer takes the short way's flags here, unless a read it is busy with
+    // goes on after this one.
+    const bool direct = !m_DirectReaderBusy && ReadsDirectly(type) && !(m_HasTypeTrees && type.comparison == -1) &&
+                        !(m_Options & kSerializedBuiltinResourceFile);
     if (direct)
         m_DirectReader.SetFlags(m_ReadFlags | kSerializedPersistentRead);
     m_DirectTypeID = direct ? static_cast<int64_t>(entry->typeID) : kNoDirectType;

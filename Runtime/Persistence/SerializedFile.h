@@ -110,6 +110,11 @@ public:
     // The same for an entry of this file's table (from Find).
     void ReadObject(const SerializedObjectEntry& entry, int mode, bool isPersistent, const TypeTree** outTypeTree,
                     bool* outConverted, Object& object);
+    // Until set again to none ({}), the objects this file's reads reach through its kept reader
+    // translate their references to the file's own objects inside the window without the hooks.
+    // Set it only while the hooks answer the same (TransferLocalIdentifierWindow) for every such
+    // read; reads nested in another, swapped and converting reads always ask the hooks.
+    void SetReferenceWindow(const LocalIdentifierWindow& window) { m_DirectReader.SetReferenceWindow(window); }
     const TypeTree* FindTypeTreeOfObject(int64_t pathID) const;
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
@@ -173,8 +178,7 @@ private:
     // one, a type not yet compared, a swapped or converting read, a nested read).
     [[gnu::noinline]] void ReadObjectInFull(const SerializedObjectEntry& entry, int mode, bool isPersistent,
                                             const TypeTree** outTypeTree, bool* outConverted, Object& object);
-    // The end of a short-path read that did not stop exactly at its stored end in its block, that
-    // left a block held, or of a built-in resource file.
+    // The end of a short-path read that did not stop exactly at its stored end in its block.
     [[gnu::noinline]] void FinishDirectRead(const SerializedObjectEntry& entry, Object& object);
     // Whether objects of the type are read through the kept direct serializer: not swapped, and
     // stored in the layout this build produces (or without a tree to tell).
@@ -182,11 +186,12 @@ private:
     {
         return m_ByteOrder != 1 && !(type.typeTree && type.comparison != 0);
     }
-    // Ends a read of the kept direct serializer: its block stays for the next, any block a read
-    // nested in it kept goes (one stays locked at most). The end position is returned.
+    // Ends a read of the kept direct serializer: its block stays for the next, a block still held
+    // goes (one stays locked at most). The end position is returned.
     size_t EndDirectRead();
     // The swapped, converting and nested direct reads, through a serializer of their own that
-    // takes over and leaves the held block; the end position is returned.
+    // takes over and leaves the held block (a nested read's caller lets it go); the end position
+    // is returned.
     size_t ReadObjectWithHeldBlock(SerializedTypeEntry& type, size_t start, size_t size, uint32_t flags, Object& object,
                                    bool& converting);
     // Bytes of the file (offsets from its start); false when they are not all inside it.
@@ -216,7 +221,9 @@ private:
     SerializedTypeEntry* m_LastType = nullptr;
     int32_t m_LastTypeID = 0;
     // The type whose objects ReadObject reads on its short path, and its record; no type id
-    // equals kNoDirectType.
+    // equals kNoDirectType, which it is while a swapped or converting read's block is held (only
+    // such a read leaves one), and always in a built-in resource file (whose objects are hidden
+    // after their read).
     static constexpr int64_t kNoDirectType = INT64_MIN;
     int64_t m_DirectTypeID = kNoDirectType;
     SerializedTypeEntry* m_DirectType = nullptr;

@@ -156,8 +156,19 @@ public:
     // range starts in is locked.
     void Rebind(CacheReaderBase* source, size_t start, size_t size)
     {
+        if (m_Source != source) [[unlikely]]
+        {
+            RebindElsewhere(source, start, size);
+            return;
+        }
+        RebindInOwnSource(source, start, size);
+    }
+    // The same for a cursor that never reads any other source than `source`: the source is not
+    // compared (a cursor bound to none yet holds no block, so it binds elsewhere).
+    void RebindInOwnSource(CacheReaderBase* source, size_t start, size_t size)
+    {
         const size_t offset = start - m_WholeBlockStart;
-        if (m_Source != source || offset >= m_BlockSize) [[unlikely]]
+        if (offset >= m_BlockSize) [[unlikely]]
         {
             RebindElsewhere(source, start, size);
             return;
@@ -205,24 +216,17 @@ public:
         else
             ReadSlow(&destination, sizeof(T));
     }
-    // Two values one after the other, with one bounds check when both are in the block; the
-    // same as two ReadValue calls otherwise.
+    // Two values one after the other, with one bounds check, when both are in the block; false,
+    // reading nothing, otherwise. Neither value's address escapes, so both may stay in registers.
     template <class A, class B>
-    void ReadValues(A& first, B& second)
+    bool ReadValuesInBlock(A& first, B& second)
     {
-        if (m_Current + (sizeof(A) + sizeof(B)) <= m_End)
-        {
-            A a;
-            B b;
-            std::memcpy(&a, m_Current, sizeof(A));
-            std::memcpy(&b, m_Current + sizeof(A), sizeof(B));
-            first = a;
-            second = b;
-            m_Current += sizeof(A) + sizeof(B);
-            return;
-        }
-        ReadValue(first);
-        ReadValue(second);
+        if (m_Current + (sizeof(A) + sizeof(B)) > m_End)
+            return false;
+        std::memcpy(&first, m_Current, sizeof(A));
+        std::memcpy(&second, m_Current + sizeof(A), sizeof(B));
+        m_Current += sizeof(A) + sizeof(B);
+        return true;
     }
     template <class T>
     void ReadValueAt(T& destination, size_t position)

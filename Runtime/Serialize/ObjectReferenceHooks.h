@@ -22,11 +22,24 @@ struct LocalSerializedObjectIdentifier
 template <class T>
 class PPtr;
 
+// The references of a file to its own objects with local identifiers 1 to count, whose instance
+// ids are base + 2 x the local identifier. A reader given one works those out itself instead of
+// asking the hooks for each; a count of 0 names none.
+struct LocalIdentifierWindow
+{
+    uint64_t count = 0;
+    InstanceID base = 0;
+};
+
 struct ObjectReferenceHooks
 {
     const char* (*classNameOfID)(int classID);
     void (*instanceIDToLocalIdentifier)(InstanceID id, LocalSerializedObjectIdentifier& out);
     InstanceID (*localIdentifierToInstanceID)(const LocalSerializedObjectIdentifier& local);
+    // The window in which localIdentifierToInstanceID answers by arithmetic, for the reads the
+    // calling thread makes next in the state it is in now; false when there is none. A table set
+    // without it has none, so no reader bypasses hooks that do not offer one.
+    bool (*localIdentifierWindow)(LocalIdentifierWindow& out) = nullptr;
 };
 
 void SetObjectReferenceHooks(const ObjectReferenceHooks& hooks);
@@ -38,9 +51,21 @@ extern ObjectReferenceHooks g_ObjectReferenceHooks;
 const char* TransferClassNameOfID(int classID);
 void TransferInstanceIDToLocalIdentifier(InstanceID id, LocalSerializedObjectIdentifier& out);
 // Inline: every reference read from a file passes here.
+inline InstanceID TransferLocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local)
+{
+    return g_ObjectReferenceHooks.localIdentifierToInstanceID != nullptr
+               ? g_ObjectReferenceHooks.localIdentifierToInstanceID(local)
+               : 0;
+}
 inline void TransferLocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local, InstanceID& out)
 {
-    out = g_ObjectReferenceHooks.localIdentifierToInstanceID != nullptr
-              ? g_ObjectReferenceHooks.localIdentifierToInstanceID(local)
-              : 0;
+    out = TransferLocalIdentifierToInstanceID(local);
+}
+// The hooks' window for the reads this thread makes next; none (count 0) when they offer none.
+inline LocalIdentifierWindow TransferLocalIdentifierWindow()
+{
+    LocalIdentifierWindow window;
+    if (g_ObjectReferenceHooks.localIdentifierWindow == nullptr || !g_ObjectReferenceHooks.localIdentifierWindow(window))
+        return LocalIdentifierWindow{};
+    return window;
 }

@@ -230,27 +230,47 @@ public:
             TransferArray(value);
         else if constexpr (kIsPPtr<T>)
         {
-            LocalSerializedObjectIdentifier local{0, 0};
-            m_Reader.ReadValues(local.m_FileID, local.m_PathID);
+            // Answered by value: the identifier goes to memory only when the hooks are asked.
+            LocalSerializedObjectIdentifier local;
+            if (!m_Reader.ReadValuesInBlock(local.m_FileID, local.m_PathID)) [[unlikely]]
+                local = ReadReferenceAcrossBlocks();
             if constexpr (kSwap)
             {
                 ByteSwapValue(local.m_FileID);
                 ByteSwapValue(local.m_PathID);
             }
-            if (m_Options & kFileReferences)
-            {
-                InstanceID id = 0;
-                TransferLocalIdentifierToInstanceID(local, id);
-                value.SetInstanceID(id);
-            }
-            else
-                value.SetInstanceID(local.m_FileID);
+            value.SetInstanceID((m_Options & kFileReferences) ? TranslateReference(local) : local.m_FileID);
         }
         else
             value.Transfer(*this);
     }
 
+    // References of the file to its own objects inside the window are worked out here, without
+    // the hooks; the caller sets it only while the hooks would answer the same (see
+    // LocalIdentifierWindow). A window of count 0, the default, sends every reference to them.
+    void SetReferenceWindow(const LocalIdentifierWindow& window) { m_Window = window; }
+    const LocalIdentifierWindow& GetReferenceWindow() const { return m_Window; }
+
 private:
+    InstanceID TranslateReference(LocalSerializedObjectIdentifier local) const
+    {
+        // Local identifier 0 (no object) wraps round to the top and falls outside every window.
+        if (local.m_FileID == 0 && static_cast<uint64_t>(local.m_PathID) - 1 < m_Window.count) [[likely]]
+            return static_cast<InstanceID>(m_Window.base + 2 * local.m_PathID);
+        // The hooks take the identifier's address: a copy of its own keeps the one above in registers.
+        const LocalSerializedObjectIdentifier asked = local;
+        return TransferLocalIdentifierToInstanceID(asked);
+    }
+    // A reference whose two fields are not both in the block (or in the range): read field by
+    // field, each zero when it cannot be read.
+    [[gnu::noinline]] LocalSerializedObjectIdentifier ReadReferenceAcrossBlocks()
+    {
+        LocalSerializedObjectIdentifier local{0, 0};
+        m_Reader.ReadValue(local.m_FileID);
+        m_Reader.ReadValue(local.m_PathID);
+        return local;
+    }
+
     // A string or non-numeric array read while an image is selected consumes its {count, offset}
     // pair and stays as it was.
     bool ConsumeResourceImageSlot()
@@ -314,6 +334,7 @@ private:
     uint32_t m_Options;
     MemoryLabel m_Label;
     CacheBlockReader m_Reader;
+    LocalIdentifierWindow m_Window;
 };
 
 using DirectReadSerializer = StreamedReadSerializer<false>;

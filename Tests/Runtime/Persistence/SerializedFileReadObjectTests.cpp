@@ -11,10 +11,10 @@ namespace
 {
 const int64_t kSamplePath = 7;
 
-std::vector<uint8_t> SampleBytes(SampleObject& sample)
+std::vector<uint8_t> SampleBytes(SampleObject& sample, uint32_t options = 0)
 {
     dynamic_array<uint8_t> bytes(kMemSerialization);
-    WriteObjectToVector(sample, bytes, 0);
+    WriteObjectToVector(sample, bytes, options);
     return ToVector(bytes);
 }
 
@@ -385,6 +385,99 @@ TEST_F(ReadObjectTest, AReadNestedInAnotherLeavesBothWhole)
             EXPECT_EQ(target->count, path - 1);
             EXPECT_EQ(target->text, ManyText(static_cast<int>(path) - 1));
         }
+    }
+    EXPECT_EQ(log.All(), "");
+}
+
+// Reference hooks for the window test below: instance id n is stored as the file's own object n,
+// -n as object n of its first external file; a stored reference reads back as a hook answer
+// unlike any window's, and is noted.
+std::vector<LocalSerializedObjectIdentifier> s_AskedHooks;
+void StoreAsLocal(InstanceID id, LocalSerializedObjectIdentifier& out)
+{
+    out = LocalSerializedObjectIdentifier{id < 0 ? 1 : 0, id < 0 ? -int64_t(id) : int64_t(id)};
+}
+InstanceID HookAnswer(const LocalSerializedObjectIdentifier& local)
+{
+    return static_cast<InstanceID>(-1000 * (local.m_FileID + 1) - local.m_PathID);
+}
+InstanceID AnswerAndNote(const LocalSerializedObjectIdentifier& local)
+{
+    s_AskedHooks.push_back(local);
+    return HookAnswer(local);
+}
+
+// A window given to the file serves its kept reader's reads, in any order and over several
+// blocks, for the file's own objects inside it; the rest, a read nested in another and every read
+// after the window is taken away ask the hooks.
+TEST_F(ReadObjectTest, AReferenceWindowServesOnlyTheKeptReadersOwnObjectsInsideIt)
+{
+    struct Hooks
+    {
+        const ObjectReferenceHooks previous = g_ObjectReferenceHooks;
+        Hooks() { SetObjectReferenceHooks({previous.classNameOfID, &StoreAsLocal, &AnswerAndNote}); }
+        ~Hooks() { SetObjectReferenceHooks(previous); }
+    } hooks;
+    SampleHandle writer = MakeSample();
+    // Sample i links the file's object i + 1 and, loosely, the external file's object i + 1.
+    SerializedFileLayout layout = ManySamplesLayout(*writer, -1);
+    for (size_t i = 0; i < layout.objects.size(); ++i)
+    {
+        writer->count = static_cast<int>(i);
+        writer->text = ManyText(static_cast<int>(i));
+        writer->values = {static_cast<int>(i), -static_cast<int>(i)};
+        writer->linked.SetInstanceID(static_cast<InstanceID>(i) + 1);
+        writer->loose.SetInstanceID(-static_cast<InstanceID>(i) - 1);
+        layout.objects[i].data = SampleBytes(*writer, kFileReferences);
+    }
+    ASSERT_EQ(0, Open(WriteSerializedFile(layout)));
+    const LocalIdentifierWindow window{60, 5000};
+    file->SetReferenceWindow(window);
+
+    NestingSample outer(kMemBaseObject, kCreateObjectDefault);
+    outer.classID = source->classID;
+    outer.file = file;
+    outer.innerPath = 10;
+    outer.inner = target.get();
+    struct Step
+    {
+        int64_t path;
+        bool nests;
+        bool windowSet;
+    };
+    const Step steps[] = {{1, false, true},  {2, false, true},   {60, false, true}, {61, false, true},
+                          {120, false, true}, {30, false, true}, {4, true, true},   {5, false, true},
+                          {6, false, false},  {7, false, false}};
+    LogCapture log;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.path);
+        if (!step.windowSet)
+            file->SetReferenceWindow(LocalIdentifierWindow{});
+        s_AskedHooks.clear();
+        SampleObject& object = step.nests ? outer : *target;
+        const TypeTree* outTree = nullptr;
+        bool outConverted = true;
+        file->ReadObject(step.path, 1, true, &outTree, &outConverted, object);
+        EXPECT_EQ(object.count, step.path - 1);
+        const bool windowed = step.windowSet && static_cast<uint64_t>(step.path) <= window.count;
+        EXPECT_EQ(object.linked.GetInstanceID(),
+                  windowed ? static_cast<InstanceID>(window.base + 2 * step.path) : HookAnswer({0, step.path}));
+        EXPECT_EQ(object.loose.GetInstanceID(), HookAnswer({1, step.path}));
+        // The nested read asks for both of the inner object's references, then the outer its loose one.
+        std::vector<int64_t> asked;
+        for (const LocalSerializedObjectIdentifier& local : s_AskedHooks)
+            asked.push_back(local.m_FileID * 1000 + local.m_PathID);
+        std::vector<int64_t> expected;
+        if (step.nests)
+        {
+            EXPECT_EQ(target->linked.GetInstanceID(), HookAnswer({0, outer.innerPath}));
+            expected = {outer.innerPath, 1000 + outer.innerPath};
+        }
+        if (!windowed)
+            expected.push_back(step.path);
+        expected.push_back(1000 + step.path);
+        EXPECT_EQ(asked, expected);
     }
     EXPECT_EQ(log.All(), "");
 }
