@@ -353,10 +353,17 @@ void LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local, I
     out = TranslateLocalIdentifier(local);
 }
 
+// The window the bridge answers by arithmetic in; none without a bridge.
+static bool LocalIdentifierWindowOfBridge(LocalIdentifierWindow& out)
+{
+    return s_Persistent != nullptr && s_Persistent->LocalIdentifierWindowOfReads(out);
+}
+
 // The transfer code builds below the object model and reaches class names and the identifier
 // bridges through this table, filled as soon as the object model is linked in.
 static const bool s_ObjectReferenceHooksSet = [] {
-    SetObjectReferenceHooks({&GetClassNameOfID, &InstanceIDToLocalIdentifier, &TranslateLocalIdentifier});
+    SetObjectReferenceHooks({&GetClassNameOfID, &InstanceIDToLocalIdentifier, &TranslateLocalIdentifier,
+                             &LocalIdentifierWindowOfBridge});
     return true;
 }();
 

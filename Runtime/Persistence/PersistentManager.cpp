@@ -408,6 +408,13 @@ InstanceID PersistentManager::LocalIdentifierToInstanceID(const LocalSerializedO
     return LocalIdentifierToInstanceIDOutsideBlock(local);
 }
 
+bool PersistentManager::LocalIdentifierWindowOfReads(LocalIdentifierWindow& out)
+{
+    // The ids LocalIdentifierToInstanceID answers inline from the block: the active read file's
+    // own, from 1 to the block's highest, while this thread holds the table lock.
+    return HoldsTableLock() && m_ActiveReadFile != -1 && m_Remapper.BlockWindow(m_ActiveReadFile, out);
+}
+
 InstanceID PersistentManager::LocalIdentifierToInstanceIDOutsideBlock(const LocalSerializedObjectIdentifier& local)
 {
     if (local.m_PathID == 0)

@@ -82,6 +82,7 @@ public:
     bool InstanceIDToSerializedObjectIdentifier(InstanceID id, SerializedObjectIdentifier& out);
     // Reading: {file id, path id} of the file being read -> id; 0 when there is nothing to map.
     InstanceID LocalIdentifierToInstanceID(const LocalSerializedObjectIdentifier& local) override;
+    bool LocalIdentifierWindowOfReads(LocalIdentifierWindow& out) override;
     // Writing: id -> {file id, path id} in the active write file, adding an external reference
     // to that file when the target's file is new to it.
     LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(InstanceID id) override;

@@ -542,6 +542,14 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
         // the references they resolve take it again without a round trip; once one has, the
         // lock is let go for every read, where the main thread gets its turn to integrate.
         m_LoadingRefused.store(false, std::memory_order_relaxed);
+        // The references a read finds to the file's own objects are worked out by the file's
+        // reader when the hooks say they answer them from the block.
+        if (mode == 1)
+        {
+            m_ActiveReadFile = fileIndex;
+            file->SetReferenceWindow(TransferLocalIdentifierWindow());
+            m_ActiveReadFile = -1;
+        }
         LoadingHold hold(*this);
         for (int i = 0; i < count; ++i)
         {
@@ -580,6 +588,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std:
             FinishReadLocked(id, storedType, converted, unused);
             CallLoadedCallbacks(progress, object);
         }
+        file->SetReferenceWindow(LocalIdentifierWindow{});
     }
     LoadPendingObjects();
     if (mode == 1)

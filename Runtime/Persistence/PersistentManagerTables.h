@@ -66,6 +66,15 @@ public:
         out = static_cast<InstanceID>(m_BlockBase + 2 * localIdentifier);
         return true;
     }
+    // The block's ids of fileIndex from local id 1 up, as a window; false when its block is not open.
+    bool BlockWindow(int32_t fileIndex, LocalIdentifierWindow& out) const
+    {
+        if (m_BlockFileIndex == -1 || fileIndex != m_BlockFileIndex || m_BlockHighestLocal < 1)
+            return false;
+        out.count = static_cast<uint64_t>(m_BlockHighestLocal);
+        out.base = m_BlockBase;
+        return true;
+    }
     // IdentifierToInstanceID of each local id of one file, into out[0..count).
     void IdentifiersToInstanceIDs(int32_t fileIndex, const int64_t* localIdentifiers, size_t count, InstanceID* out);
     // The id a pair already has, 0 when none (nothing is created).
