@@ -27,6 +27,8 @@ TEST(AwakeAfterLoadQueueRuns, AddsAfterABucketWasReorderedOrClearedStillWakeByAs
     const std::vector<RecordingComponent*> renderers = makeSix(kClassID_MeshRenderer);
     const std::vector<RecordingComponent*> scripts = makeSix(kClassID_ScriptBehaviour);
 
+    constexpr int kScene = AwakeAfterLoadQueue::kSceneObjectBucket;
+    constexpr int kScripts = AwakeAfterLoadQueue::kScriptBehaviourBucket;
     // A digit adds that object, '|' runs the pass by id (and checks it), '!' the pass in
     // execution order, '-' clears the bucket.
     const struct
@@ -35,18 +37,18 @@ TEST(AwakeAfterLoadQueueRuns, AddsAfterABucketWasReorderedOrClearedStillWakeByAs
         const char* steps;
         int bucket;
     } cases[] = {
-        {"a pass sorted the run, then an add with room below its last id", "412|3|", AwakeAfterLoadQueue::kSceneObjectBucket},
-        {"a pass found the run in order, then an add below its last", "13|2|", AwakeAfterLoadQueue::kSceneObjectBucket},
-        {"sorted twice while growing", "4231|56|1|", AwakeAfterLoadQueue::kSceneObjectBucket},
-        {"cleared, then adds below what was there", "56-12|", AwakeAfterLoadQueue::kSceneObjectBucket},
-        {"woken in add order, then an add between", "31!2|", AwakeAfterLoadQueue::kSceneObjectBucket},
-        {"script behaviours woken in execution order, then adds", "135!246|", AwakeAfterLoadQueue::kScriptBehaviourBucket},
+        {"a pass sorted the run, then an add with room below its last id", "412|3|", kScene},
+        {"a pass found the run in order, then an add below its last", "13|2|", kScene},
+        {"sorted twice while growing", "4231|56|1|", kScene},
+        {"cleared, then adds below what was there", "56-12|", kScene},
+        {"woken in add order, then an add between", "31!2|", kScene},
+        {"script behaviours woken in execution order, then adds", "135!246|", kScripts},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         const std::vector<RecordingComponent*>& made =
-            c.bucket == AwakeAfterLoadQueue::kScriptBehaviourBucket ? scripts : renderers;
+            c.bucket == kScripts ? scripts : renderers;
         AwakeAfterLoadQueue queue(kMemTempAlloc);
         std::string queued;
         for (const char* step = c.steps; *step != '\0'; ++step)
