@@ -63,27 +63,9 @@ void AwakeAfterLoadQueue::Reserve(size_t count)
 
 void AwakeAfterLoadQueue::Add(Object* object) { Add(object, object->GetInstanceID(), object->GetClassID()); }
 
-void AwakeAfterLoadQueue::Add(Object* object, InstanceID id, int classID)
-{
-    // Objects come in runs of one class, and only a transform's bucket depends on the object
-    // (on its parent): every other class's bucket is worked out once per run. The next object
-    // of a run, into a bucket with room and not below its last id, is an append and no more.
-    if (classID == m_LastClassID) [[likely]]
-    {
-        dynamic_array<Entry>& bucket = *m_Run;
-        const size_t size = bucket.size();
-        // The same room test as the append's own, so the append below never grows.
-        if (size != 0 && size + 1 <= bucket.capacity() && bucket[size - 1].instanceID <= id) [[likely]]
-        {
-            bucket.push_back(Entry{object, id, classID});
-            return;
-        }
-    }
-    AddOutOfRun(object, id, classID);
-}
-
-// Everything of an add but the next object of a run: a new run's bucket, a bucket that is empty
-// or grows, an id below the bucket's last. Out of line, so the common case saves no registers.
+// Everything of an add but the next object of a run: a new run's bucket (also after a bucket was
+// reordered or emptied), a transform, an id below the run's last. Out of line, so the common case
+// stays small where it is inlined.
 [[gnu::noinline]] void AwakeAfterLoadQueue::AddOutOfRun(Object* object, InstanceID id, int classID)
 {
     if (classID != m_LastClassID)
@@ -95,6 +77,7 @@ void AwakeAfterLoadQueue::Add(Object* object, InstanceID id, int classID)
     if (!bucket.empty() && id < bucket.back().instanceID)
         m_MaybeUnsorted |= 1u << (m_Run - m_Buckets);
     bucket.push_back(Entry{object, id, classID});
+    m_RunLastID = id;
 }
 
 size_t AwakeAfterLoadQueue::size() const
@@ -174,7 +157,10 @@ void AwakeAfterLoadQueue::AwakeAllSortedByID()
         dynamic_array<Entry>& bucket = m_Buckets[index];
         // A scene's objects usually arrive in file order, which is id order: the adds say so.
         if ((m_MaybeUnsorted >> index & 1u) != 0 && !std::is_sorted(bucket.begin(), bucket.end(), byID))
+        {
             std::sort(bucket.begin(), bucket.end(), byID);
+            m_LastClassID = kNoClass;
+        }
         m_MaybeUnsorted &= ~(1u << index);
         AwakeBucket(bucket, kAwakeLoadedFromFile);
     }
@@ -202,6 +188,7 @@ void AwakeAfterLoadQueue::AwakeAll(int awakeMode)
             for (size_t i = 0; i < keyed.size(); ++i)
                 bucket[i] = keyed[i].second;
             m_MaybeUnsorted |= 1u << index;
+            m_LastClassID = kNoClass;
         }
         AwakeBucket(bucket, awakeMode);
     }
@@ -211,6 +198,7 @@ void AwakeAfterLoadQueue::ClearBucket(int index)
 {
     m_Buckets[index] = dynamic_array<Entry>(m_Label);
     m_MaybeUnsorted &= ~(1u << index);
+    m_LastClassID = kNoClass;
 }
 
 void AwakeAfterLoadQueue::Clear()

@@ -60,7 +60,24 @@ public:
     void Add(Object* object);
     // The same for an object whose id and class id (as its class bits hold it) the caller knows:
     // the objects of a run are queued without being read.
-    void Add(Object* object, InstanceID id, int classID);
+    [[gnu::always_inline]] inline void Add(Object* object, InstanceID id, int classID)
+    {
+        // Objects come in runs of one class, and only a transform's bucket depends on the object
+        // (on its parent): every other class's bucket is worked out once per run. The next object
+        // of a run, not below its bucket's last id, into a bucket with room, is an append and no
+        // more (the room test is the append's own, so its growth is never inlined here).
+        if (classID == m_LastClassID && m_RunLastID <= id) [[likely]]
+        {
+            dynamic_array<Entry>& bucket = *m_Run;
+            if (bucket.size() + 1 <= bucket.capacity()) [[likely]]
+            {
+                m_RunLastID = id;
+                bucket.push_back(Entry{object, id, classID});
+                return;
+            }
+        }
+        AddOutOfRun(object, id, classID);
+    }
     size_t size() const;
     const dynamic_array<Entry>& GetBucket(int index) const { return m_Buckets[index]; }
 
@@ -82,9 +99,11 @@ private:
 
     MemoryLabel m_Label;
     dynamic_array<Entry> m_Buckets[kBucketCount];
-    // The class of the last object added whose bucket follows from its class alone, and that
-    // bucket.
+    // The class of the last object added whose bucket follows from its class alone, that bucket
+    // and the id last added to it (the bucket's last entry's, kept while the class is). Anything
+    // that reorders or empties a bucket forgets the class.
     int m_LastClassID = kNoClass;
+    InstanceID m_RunLastID = 0;
     dynamic_array<Entry>* m_Run = &m_Buckets[kAssetBucket];
     // Bit i: bucket i may not be in ascending id order (an add went below its last id, or it was
     // reordered), so the awake pass by id must check it.

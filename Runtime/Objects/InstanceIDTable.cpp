@@ -89,6 +89,7 @@ void Reset()
 }
 
 size_t PagesHeld() { return s_PagesHeld; }
+size_t PagesInUse() { return s_UsedCount; }
 size_t SpilledRanges() { return s_Spilled; }
 } // namespace InstanceIDTable
 
@@ -214,6 +215,38 @@ slow:
     ++m_Indexed;
     return true;
 }
+void InstanceIDToObjectMap::RunInserter::Flush()
+{
+    if (m_Added != 0)
+    {
+        s_Counts[m_Base >> kPageShift] += static_cast<uint16_t>(m_Added);
+        m_Map.m_Indexed += m_Added;
+        m_Added = 0;
+    }
+    m_Page = nullptr;
+    m_Base = 1;
+}
+
+// Everything of the inserter's insert but an id of the page it holds: the map's own insert, after
+// which the inserter holds the id's page, if the index gave it one, for the ids that follow.
+[[gnu::noinline]] bool InstanceIDToObjectMap::RunInserter::InsertElsewhere(int32_t id, Object* object, int classID)
+{
+    Flush();
+    const bool inserted = m_Map.insert(id, object, classID);
+    const uint32_t biased = static_cast<uint32_t>(id) + kBias;
+    if (m_Map.m_UsesIndex && (biased & kOutsideMask) == 0)
+    {
+        const uint32_t entry = biased >> kPageShift;
+        Page* page = __atomic_load_n(&g_Directory[entry], __ATOMIC_RELAXED);
+        if (page != nullptr && page != &g_Spilled)
+        {
+            m_Page = page;
+            m_Base = entry << kPageShift;
+        }
+    }
+    return inserted;
+}
+
 bool InstanceIDToObjectMap::EraseIndexed(int32_t id)
 {
     const uint32_t biased = static_cast<uint32_t>(id) + kBias;

@@ -107,8 +107,9 @@ inline Lookup Find(int32_t id)
 
 // Frees every page and empties the directory (the map is being destroyed).
 void Reset();
-// Pages allocated (in use and on the free list), and ranges answered by the hash map.
+// Pages allocated (in use and on the free list), pages in use, and ranges answered by the hash map.
 size_t PagesHeld();
+size_t PagesInUse();
 size_t SpilledRanges();
 } // namespace InstanceIDTable
 
@@ -181,6 +182,49 @@ public:
         return m_UsesIndex ? InsertIndexed(id, object, classID) : InsertOther(id, object);
     }
     size_t erase(int32_t id);
+
+    // Enters many objects in a row under the object-map lock, as a load does (in id order, so
+    // one page takes hundreds of them in turn): the page in use is found once, and its count is
+    // added when the inserter moves to another page, is flushed or ends. While one holds a page,
+    // the map is written only through it and its size is not read: Flush first.
+    class RunInserter
+    {
+    public:
+        explicit RunInserter(InstanceIDToObjectMap& map) : m_Map(map) {}
+        ~RunInserter() { Flush(); }
+        RunInserter(const RunInserter&) = delete;
+        RunInserter& operator=(const RunInserter&) = delete;
+
+        // The map's insert(id, object, classID), with the same answer and the same result.
+        bool insert(int32_t id, Object* object, int classID)
+        {
+            // One test for an id of another page, an odd id or one outside the range (its biased
+            // form differs from the page's base outside the slot bits; the base is odd while no
+            // page is held), an address with no room for the class, and a class that does not fit.
+            const uint32_t biased = static_cast<uint32_t>(id) + InstanceIDTable::kBias;
+            const uintptr_t address = reinterpret_cast<uintptr_t>(object);
+            if ((((biased ^ m_Base) & kOtherPageBits) | (address >> InstanceIDTable::kClassShift)) != 0 ||
+                static_cast<uint32_t>(classID) >= InstanceIDTable::kNoClass) [[unlikely]]
+                return InsertElsewhere(id, object, classID);
+            uint64_t& slot = m_Page->slots[(biased >> 1) & (InstanceIDTable::kSlotsPerPage - 1)];
+            if (slot != 0)
+                return false; // a present id keeps its first object
+            __atomic_store_n(&slot, address | uint64_t(classID) << InstanceIDTable::kClassShift, __ATOMIC_RELEASE);
+            ++m_Added;
+            return true;
+        }
+        // Adds what this inserter entered to the map's counts and lets go of its page.
+        void Flush();
+
+    private:
+        static constexpr uint32_t kOtherPageBits = ~(((1u << InstanceIDTable::kPageShift) - 1u) & ~1u);
+        bool InsertElsewhere(int32_t id, Object* object, int classID);
+
+        InstanceIDToObjectMap& m_Map;
+        InstanceIDTable::Page* m_Page = nullptr;
+        uint32_t m_Base = 1; // the biased id of m_Page's first slot; 1 (odd) while none is held
+        uint32_t m_Added = 0; // entered into m_Page and not counted yet
+    };
 
 private:
     bool InsertIndexed(int32_t id, Object* object, int classID);
