@@ -328,30 +328,35 @@ void PersistentManager::IntegrateAllThreadedObjects()
         // again. The map's lock is held until the entries have left the table, so no thread
         // finds an object in both.
         LockInstanceIDToObjectMap();
-        InstanceIDToObjectMap& objects = *GetInstanceIDToObjectMap();
-        m_Loading.ForEach(
-            [&](InstanceID id, const LoadingObjectEntry& entry)
-            {
-                // An entry still being read on the loading thread waits for the next integration.
-                if (!entry.readComplete)
+        {
+            // The dense range's ids come in order and fill the index's pages in turn: the
+            // inserter finds each page once and counts its objects when it moves on.
+            InstanceIDToObjectMap::RunInserter objects(*GetInstanceIDToObjectMap());
+            m_Loading.ForEach(
+                [&](InstanceID id, const LoadingObjectEntry& entry) __attribute__((always_inline))
                 {
-                    ++waiting;
-                    return;
-                }
-                if (entry.reportedClassID < 0) [[unlikely]]
-                {
-                    queue.Add(entry.object);
-                    SetClassIDAndAddToInstanceIDMap(entry.object);
-                    return;
-                }
-                // The shell's class bits were set from the same answer when it was made, and
-                // keep only what fits above their shift.
-                const int classBits = static_cast<int>(static_cast<uint32_t>(entry.reportedClassID)
-                                                           << Object::kClassIDShift >>
-                                                       Object::kClassIDShift);
-                queue.Add(entry.object, id, classBits);
-                objects.insert(id, entry.object, entry.reportedClassID);
-            });
+                    // An entry still being read on the loading thread waits for the next integration.
+                    if (!entry.readComplete)
+                    {
+                        ++waiting;
+                        return;
+                    }
+                    if (entry.reportedClassID < 0) [[unlikely]]
+                    {
+                        queue.Add(entry.object);
+                        objects.Flush(); // the map is written another way: the inserter lets go first
+                        SetClassIDAndAddToInstanceIDMap(entry.object);
+                        return;
+                    }
+                    // The shell's class bits were set from the same answer when it was made, and
+                    // keep only what fits above their shift.
+                    const int classBits = static_cast<int>(static_cast<uint32_t>(entry.reportedClassID)
+                                                               << Object::kClassIDShift >>
+                                                           Object::kClassIDShift);
+                    queue.Add(entry.object, id, classBits);
+                    objects.insert(id, entry.object, entry.reportedClassID);
+                });
+        }
         if (waiting == 0)
             m_Loading.clear();
         else
