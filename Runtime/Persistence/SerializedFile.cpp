@@ -151,21 +151,18 @@ public:
         m_Position = start + (count - 1) * kObjectEntryStride + kObjectEntryBytes;
         return m_Data + start;
     }
-    // Field by field: a copy of the whole entry in overlapping pieces, read back by field, waits
-    // on every load it does not forward.
+    // The entry's start as stored (relative). The type id, class id and script index lie in the
+    // file as in the entry, side by side: they move as one word. (A copy of the whole entry in
+    // overlapping pieces, read back by field, would wait on every load it does not forward.)
     static void DecodeObjectEntry(const uint8_t* at, SerializedObjectEntry& entry)
     {
-        uint32_t byteStart = 0;
-        uint16_t classID = 0;
+        static_assert(offsetof(SerializedObjectEntry, classID) == offsetof(SerializedObjectEntry, typeID) + 4 &&
+                      offsetof(SerializedObjectEntry, scriptTypeIndex) == offsetof(SerializedObjectEntry, typeID) + 6);
         memcpy(&entry.pathID, at, 8);
-        memcpy(&byteStart, at + 8, 4);
+        memcpy(&entry.byteStart, at + 8, 4);
         memcpy(&entry.byteSize, at + 12, 4);
-        memcpy(&entry.typeID, at + 16, 4);
-        memcpy(&classID, at + 20, 2);
-        memcpy(&entry.scriptTypeIndex, at + 22, 2);
+        memcpy(&entry.typeID, at + 16, 8);
         entry.extraByte = at[24];
-        entry.byteStart = byteStart;
-        entry.classID = static_cast<int16_t>(classID);
     }
     // How many of `count` entries taken from `first` are there to read, waiting for one at least.
     size_t ReadyEntries(const uint8_t* first, size_t count)
@@ -211,23 +208,14 @@ private:
     bool m_Failed = false;
 };
 
-// An object's absolute start from its stored one; false when the object would lie outside the
-// file. The limit is below 2^32, so one comparison of the end also keeps the start and end in
-// 32 bits.
-inline bool AbsoluteStart(uint32_t start, uint32_t size, uint32_t dataOffset, uint32_t objectLimit, uint32_t* absolute)
-{
-    const uint64_t absoluteStart = uint64_t(start) + dataOffset;
-    *absolute = static_cast<uint32_t>(absoluteStart);
-    return absoluteStart + size <= objectLimit;
-}
-
-// Makes an entry's start absolute; false when the object would lie outside the file.
+// Makes an entry's start absolute; false when the object would lie outside the file. The limit
+// is below 2^32, so one comparison of the end also keeps the start and end in 32 bits.
 bool PlaceObjectEntry(SerializedObjectEntry& entry, uint32_t start, uint32_t dataOffset, uint32_t objectLimit)
 {
-    uint32_t absolute = 0;
-    if (!AbsoluteStart(start, entry.byteSize, dataOffset, objectLimit, &absolute))
+    const uint64_t absoluteStart = uint64_t(start) + dataOffset;
+    if (absoluteStart + entry.byteSize > objectLimit)
         return false;
-    entry.byteStart = absolute;
+    entry.byteStart = static_cast<uint32_t>(absoluteStart);
     return true;
 }
 
@@ -258,43 +246,28 @@ struct TableNotes
     int16_t checkedClassID = 0;
     TableNotes local = notes;
     bool placed = true;
-    // The type id, class id and script index lie in the file as in the entry, side by side:
-    // they move as one word, and the fields are worked on from registers.
-    static_assert(offsetof(SerializedObjectEntry, classID) == offsetof(SerializedObjectEntry, typeID) + 4 &&
-                  offsetof(SerializedObjectEntry, scriptTypeIndex) == offsetof(SerializedObjectEntry, typeID) + 6);
     for (; at != end; at += MetadataCursor::kObjectEntryStride)
     {
-        int64_t pathID = 0;
-        uint32_t start = 0;
-        uint32_t size = 0;
-        uint64_t typeWord = 0;
-        int16_t classID = 0;
-        int16_t scriptIndex = 0;
-        memcpy(&pathID, at, 8);
-        memcpy(&start, at + 8, 4);
-        memcpy(&size, at + 12, 4);
-        memcpy(&typeWord, at + 16, 8);
-        memcpy(&classID, at + 20, 2);
-        memcpy(&scriptIndex, at + 22, 2);
-        uint32_t absolute = 0;
-        if (!AbsoluteStart(start, size, dataOffset, objectLimit, &absolute)) [[unlikely]]
+        SerializedObjectEntry entry;
+        MetadataCursor::DecodeObjectEntry(at, entry);
+        if (!PlaceObjectEntry(entry, entry.byteStart, dataOffset, objectLimit)) [[unlikely]]
         {
             placed = false;
             break;
         }
-        local.Next(pathID);
+        // The class fields are read from the file's bytes: read back from the word the entry took
+        // them in, each would wait on that store.
+        int16_t classID = 0;
+        int16_t scriptIndex = 0;
+        memcpy(&classID, at + 20, 2);
+        memcpy(&scriptIndex, at + 22, 2);
+        local.Next(entry.pathID);
         scripts |= static_cast<uint16_t>(scriptIndex + 1);
         if (classID != checkedClassID) [[unlikely]]
         {
             checkedClassID = classID;
             renamed |= LoadedClassID(classID) != classID;
         }
-        SerializedObjectEntry entry;
-        entry.pathID = pathID;
-        entry.byteStart = absolute;
-        entry.byteSize = size;
-        memcpy(&entry.typeID, &typeWord, 8);
-        entry.extraByte = at[24];
         table.push_back(entry);
     }
     local.plain = local.plain && scripts == 0 && !renamed;

@@ -249,7 +249,6 @@ public:
     // the hooks; the caller sets it only while the hooks would answer the same (see
     // LocalIdentifierWindow). A window of count 0, the default, sends every reference to them.
     void SetReferenceWindow(const LocalIdentifierWindow& window) { m_Window = window; }
-    const LocalIdentifierWindow& GetReferenceWindow() const { return m_Window; }
 
 private:
     InstanceID TranslateReference(LocalSerializedObjectIdentifier local) const
