@@ -72,11 +72,6 @@ struct AllocationSite
 };
 // LabelAlloc of a 16-byte aligned block: the form every object's factory asks with.
 void* LabelAlloc16(size_t size, MemoryLabel label, const AllocationSite* site);
-inline void* LabelAlloc16(size_t size, MemoryLabel label, const char* file, int line)
-{
-    const AllocationSite site = {file, line};
-    return LabelAlloc16(size, label, &site);
-}
 void* LabelAllocEx(size_t size, int align, MemoryLabel label, int options, const char* file, int line);
 void* LabelRealloc(void* ptr, size_t size, int align, MemoryLabel label, int options, const char* file, int line);
 void LabelFree(void* ptr, MemoryLabel label);

@@ -185,7 +185,8 @@ TEST(MemoryRouterTest, SixteenByteLabelAllocServesLikeLabelAlloc)
     {
         SCOPED_TRACE(c.size);
         const size_t before = direct ? router->LabelUsedBytes(c.label) : 0;
-        void* block = LabelAlloc16(c.size, c.label, "factory.cpp", 1);
+        static constexpr AllocationSite kSite = {"factory.cpp", 1};
+        void* block = LabelAlloc16(c.size, c.label, &kSite);
         ASSERT_NE(block, nullptr);
         EXPECT_TRUE(IsAligned(block, 16));
         memset(block, 0xCD, c.size);
@@ -210,7 +211,8 @@ TEST(MemoryRouterTest, SixteenByteLabelAllocServesLikeLabelAlloc)
         return;
     LogCapture capture;
     FailLargeRequests fail(size_t(1) << 30);
-    EXPECT_EQ(LabelAlloc16(size_t(1) << 31, kMemBaseObject, "factory.cpp", 321), nullptr);
+    static constexpr AllocationSite kFailingSite = {"factory.cpp", 321};
+    EXPECT_EQ(LabelAlloc16(size_t(1) << 31, kMemBaseObject, &kFailingSite), nullptr);
     EXPECT_NE(capture.All().find("Trying to allocate: 2147483648B with 16 alignment. MemoryLabel: BaseObject\n"
                                  "Allocation happend at: Line:321 in factory.cpp\n"),
               std::string::npos)
