@@ -2,9 +2,9 @@
 // render textures, the chain a run hands from filter to filter (with every temporary back in the
 // pool); and the blit's pass selection with its error for a pass the material lacks.
 
-#include "Runtime/Rendering/ImageFilters.h"
-#include "Runtime/Rendering/RenderTexture.h"
-#include "Runtime/Rendering/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Cameras/ImageFilters.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
@@ -71,6 +71,7 @@ TEST_F(ImageFiltersTest, FiltersRunInComponentOrderAndEqualPositionsInAddingOrde
 
 TEST_F(ImageFiltersTest, WithoutRenderTexturesTheMessageComesOncePerProcess)
 {
+    ResetGraphicsCaps(); // whatever an earlier test of the program left: no render textures
     ASSERT_FALSE(RenderTexture::CanCreate()) << "no device in this fixture";
     ImageFilters empty;
     ImageFilters withFilter;

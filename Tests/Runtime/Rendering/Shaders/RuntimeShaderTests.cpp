@@ -1,11 +1,11 @@
-#include "Runtime/Rendering/RuntimeShader.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
 
-#include "Runtime/Rendering/ShaderConversion.h"
+#include "Runtime/Rendering/Shaders/ShaderConversion.h"
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -365,6 +365,7 @@ TEST_F(RuntimeShaderTest, GrabPassesNeedRenderTexturesOfAnySize)
     GetGraphicsCaps().gles.renderTextureNpotSupport = 1;
     EXPECT_TRUE(grab->IsSupported());
     grab->Release();
+    ResetGraphicsCaps();
 }
 
 TEST_F(RuntimeShaderTest, StateValuesAreClampedForTheDevice)
