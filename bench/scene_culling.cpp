@@ -1,8 +1,8 @@
 // Scene culling: 10,000 and 100,000 renderers culled by the range jobs on four job workers,
 // against the same tests (layer and LOD, packed-plane frustum, layer distance) in one plain loop
 // on the calling thread. Seeded scenes; the ratio (jobs / plain loop) is printed at the end.
-#include "Runtime/Rendering/CullingJobs.h"
-#include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Cameras/CullingJobs.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "bench/Ratios.h"
 

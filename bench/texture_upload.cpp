@@ -5,7 +5,7 @@
 #include "Platform/GLES/GlesPlatform.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "bench/Ratios.h"
 
 #include <GLES3/gl32.h>

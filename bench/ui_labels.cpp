@@ -11,7 +11,7 @@
 #include "bench/Ratios.h"
 #include "bench/UiWorld.h"
 
-#include "Game/UIToolkit/UILabel.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
 
 #include <random>
 

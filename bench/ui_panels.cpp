@@ -14,14 +14,14 @@
 #include "bench/Ratios.h"
 #include "bench/UiWorld.h"
 
-#include "Game/UIToolkit/UITextureWidget.h"
+#include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/BuiltinTextures.h"
-#include "Runtime/Rendering/Texture2D.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GLES/GlesBlitProgram.h"
 #include "Runtime/Device/GLES/GlesFramebuffer.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Startup/RenderingApiSelection.h"
 #include "Runtime/Startup/Screenshot.h"
 

@@ -8,7 +8,7 @@
 #include "Classes/Screen/ScreenManager.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Image/ImageCodecs.h"
-#include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/PlayerSettings.h"
 

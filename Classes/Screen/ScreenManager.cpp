@@ -2,7 +2,7 @@
 
 #include "Classes/Olvex/SystemInfo.h"
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/PlayerSettings.h"
 

@@ -8,7 +8,7 @@
 // Threads: main thread only.
 // Failures: none; mode changes are accepted and reported as done without changing anything.
 
-#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 
 // Reads its answers from, and writes requests to, the process-wide screen state.
 class ScreenManagerIPhone : public ScreenManager
@@ -29,7 +29,7 @@ public:
 
 // The start-up hook: makes this platform's manager, takes the allowed orientations from the
 // player settings and publishes it in the engine's slot; creating twice keeps the first.
-// DestroyScreenManager (Runtime/Rendering/ScreenManager.h) is the shutdown hook.
+// DestroyScreenManager (Runtime/Rendering/Cameras/ScreenManager.h) is the shutdown hook.
 void CreateScreenManager();
 
 // The shell's entry points over the screen state.

@@ -74,7 +74,7 @@ class PropertySheet;
 // stands in when none is assigned, and the scale and offset of the property's "_ST" vector
 // (scale * uvScale, offset). A record inside a sheet writes that sheet's "_ST" vector.
 // Layout pinned (56 bytes): the device keeps an array of them for its built-in textures. The
-// operations are the rendering area's (Runtime/Rendering/TextureEnv.cpp); the device itself
+// operations are the rendering area's (Runtime/Rendering/Textures/TextureEnv.cpp); the device itself
 // only resets records and reads their fields. Threads: main thread.
 struct TextureEnv
 {

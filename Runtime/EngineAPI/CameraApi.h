@@ -3,7 +3,7 @@
 // settings, viewport, conversions between world, viewport and screen space, the camera list, the
 // per-camera render callbacks the engine fires by name, and the ray tries of the mouse-event
 // dispatch) and OlvexEngine.QualitySettings (the colour space). Members are extern wrappers of
-// the internal calls; the natives live with the cameras (Runtime/Rendering/CameraInternalCalls.h).
+// the internal calls; the natives live with the cameras (Runtime/Rendering/Cameras/CameraInternalCalls.h).
 //
 // Threads: the main thread. Failures: a destroyed receiver raises NullReferenceException from the
 // native; a camera list too small for the cameras raises ArgumentException.

@@ -1,6 +1,6 @@
 #pragma once
 // OlvexEngine.CullingGroup: a script's set of bounding spheres whose visibility and distance
-// band the engine follows per camera (Runtime/Rendering/CullingGroup.h), and the events it sends
+// band the engine follows per camera (Runtime/Rendering/Cameras/CullingGroup.h), and the events it sends
 // when they change. The engine fills nativePtr; Dispose releases the engine's group; a finalizer
 // that still finds it set calls FinalizerFailure, which reports the missing Dispose.
 // Threads: main thread (Dispose must not run while a camera culls).

@@ -6,7 +6,7 @@
 // (m_Scripts), the assemblies it opens (m_AssemblyNames, with one image per name), the built-in
 // managed classes and methods, and the table from native class id to managed class. It is made
 // ready by AwakeAfterLoad after "mainData" was read.
-// ScriptMapper (class 94) belongs to the shader subsystem (Runtime/Rendering/ScriptMapper.h).
+// ScriptMapper (class 94) belongs to the shader subsystem (Runtime/Rendering/Shaders/ScriptMapper.h).
 //
 // Threads: loading, waking, rebuilding and shutdown run on the main thread; after start-up the
 // tables are read from any thread without locks. The script-cache registry takes its own lock.

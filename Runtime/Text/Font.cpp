@@ -5,8 +5,8 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Persistence/BuiltinResources.h"
-#include "Runtime/Rendering/Shader.h"
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/TimeManager.h"
 #include "Runtime/Text/FontEngine.h"

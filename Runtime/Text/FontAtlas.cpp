@@ -5,7 +5,7 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Persistence/BuiltinResources.h"
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Text/FontAtlas.h"
 #include "Runtime/Text/FontEngine.h"

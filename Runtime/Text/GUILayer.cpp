@@ -3,9 +3,9 @@
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraRender.h"
-#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Cameras/CameraRender.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // Threads: main thread only. Failures: no default font, or no material for it, is logged; the
 // element then draws nothing and covers an empty rectangle.
 
-#include "Runtime/Rendering/Material.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GUILayer.h"
 

@@ -6,11 +6,11 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Persistence/BuiltinResources.h"
-#include "Runtime/Rendering/CameraUtils.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/Material.h"
-#include "Runtime/Rendering/RuntimeShader.h"
-#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/Cameras/CameraUtils.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <array>

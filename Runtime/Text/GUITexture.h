@@ -12,7 +12,7 @@
 // draws nothing; DrawGUITexture with a null texture logs "DrawGUITexture: texture is null".
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Texture.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Services/Math/Color.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GUILayer.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/BuiltinResources.h"
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 

@@ -1,7 +1,7 @@
 #include "Tools/DataWriter/FontAssets.h"
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Text/Font.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 

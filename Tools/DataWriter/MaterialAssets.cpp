@@ -1,7 +1,7 @@
 #include "Tools/DataWriter/MaterialAssets.h"
 
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Rendering/Material.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "Tools/DataWriter/MeshAssets.h"
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 
 #include <algorithm>
 

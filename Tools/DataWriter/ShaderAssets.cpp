@@ -2,9 +2,9 @@
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Persistence/BuiltinResources.h"
-#include "Runtime/Rendering/ScriptMapper.h"
-#include "Runtime/Rendering/Shader.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Tools/DataWriter/MaterialAssets.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 

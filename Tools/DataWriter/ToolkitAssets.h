@@ -1,6 +1,6 @@
 #pragma once
 // The game's toolkit assets for the data writer (library `DataWriterToolkit`): the card, action
-// and common sprites named in Game/UIToolkit/UIAssetNames.h, drawn here as simple shapes, packed
+// and common sprites named in Game/UIToolkit/Widgets/UIAssetNames.h, drawn here as simple shapes, packed
 // into atlas textures and stored as toolkit atlases (script objects with their sprite records and
 // a material on the toolkit's default shader), and toolkit fonts over dynamic engine fonts.
 // Atlases and fonts are script objects outside any game object, found by their object names.

@@ -1,8 +1,8 @@
 // The kit's callback hooks: resolution by name, running, comparison and the list operations.
-#include "Game/UIToolkit/EventDelegate.h"
+#include "Game/UIToolkit/Core/EventDelegate.h"
 
-#include "Game/UIToolkit/ToolkitReflection.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/ToolkitReflection.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"

@@ -10,7 +10,7 @@
 // and goes on. A handler may change the list `RunAll` walks (remove itself, clear, add).
 // Threads: main thread only.
 
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/EngineObjects.h"

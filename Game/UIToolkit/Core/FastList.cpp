@@ -1,5 +1,5 @@
 // The toolkit list's place in stored script fields.
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 
 #include "Runtime/Scripting/ManagedFieldSerialization.h"
 

@@ -12,7 +12,7 @@
 // any argument (`RemoveAt` outside 0..count-1 does nothing, `Insert` there appends).
 // Threads: main thread only, like every script of the kit.
 
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Collector.h"
 #include "Platform/Ravlet/Delegate.h"

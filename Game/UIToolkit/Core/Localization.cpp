@@ -1,9 +1,9 @@
 // The toolkit's text table: loading, merging, language selection and lookup.
-#include "Game/UIToolkit/Localization.h"
+#include "Game/UIToolkit/Core/Localization.h"
 
-#include "Game/UIToolkit/FastList.h"
-#include "Game/UIToolkit/TextAssetReader.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/FastList.h"
+#include "Game/UIToolkit/Core/TextAssetReader.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"

@@ -1,8 +1,8 @@
 // Lines, key/value pairs and comma-separated rows of a text resource.
-#include "Game/UIToolkit/TextAssetReader.h"
+#include "Game/UIToolkit/Core/TextAssetReader.h"
 
-#include "Game/UIToolkit/UIToolkitTexts.h"
-#include "Game/UIToolkit/ToolkitFiles.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/ToolkitFiles.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/WebRequests.h"

@@ -7,7 +7,7 @@
 // next row is read by any reader, so callers copy what they keep. A buffer that ends inside a
 // quoted cell gives no row. Threads: main thread only (the shared row).
 
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Corlib/System/Dictionary.h"
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/String.h"

@@ -1,5 +1,5 @@
 // Whole-file helpers over the C library.
-#include "Game/UIToolkit/ToolkitFiles.h"
+#include "Game/UIToolkit/Core/ToolkitFiles.h"
 
 #include "Platform/Corlib/System/Exceptions.h"
 

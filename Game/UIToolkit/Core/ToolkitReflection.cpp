@@ -1,5 +1,5 @@
 // Member lookup and access by name over the runtime's class records.
-#include "Game/UIToolkit/ToolkitReflection.h"
+#include "Game/UIToolkit/Core/ToolkitReflection.h"
 
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Box.h"

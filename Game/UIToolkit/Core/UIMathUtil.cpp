@@ -1,8 +1,8 @@
 // The toolkit's numeric helpers.
-#include "Game/UIToolkit/UIMathUtil.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
 
-#include "Game/UIToolkit/FastList.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/FastList.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/Screen.h"

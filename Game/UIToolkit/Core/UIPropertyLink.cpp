@@ -1,10 +1,10 @@
 // Property paths and the links that copy between them.
-#include "Game/UIToolkit/UIPropertyLink.h"
+#include "Game/UIToolkit/Core/UIPropertyLink.h"
 
-#include "Game/UIToolkit/FastList.h"
-#include "Game/UIToolkit/ToolkitReflection.h"
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/FastList.h"
+#include "Game/UIToolkit/Core/ToolkitReflection.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Corlib/System/Format.h"
 #include "Platform/Ravlet/Box.h"
 #include "Platform/Ravlet/Register.h"

@@ -4,10 +4,10 @@
 // Sections: [Glyphs] settings, baseline and glyph records; [Measure] widths, tail fitting and line
 // breaking; [Align] line alignment; [Mesh] glyph quads with markup; [Positions] character anchors,
 // boxes and lookups; [Caret] caret and selection quads.
-#include "Game/UIToolkit/UITextLayout.h"
-#include "Game/UIToolkit/UIFont.h"
-#include "Game/UIToolkit/UILabelInternal.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/UITextLayout.h"
+#include "Game/UIToolkit/Widgets/UIFont.h"
+#include "Game/UIToolkit/Widgets/UILabelInternal.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"

@@ -23,7 +23,7 @@
 // Symbols (character sequences drawn as atlas sprites) are active with a bitmap font that has
 // them, markup on and a symbol mode other than 0; a symbol takes the room of its sprite.
 
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/MathTypes.h"

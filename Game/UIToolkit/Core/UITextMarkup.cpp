@@ -1,7 +1,7 @@
 // Inline markup of label texts and the colour codes of its tags.
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UITextLayout.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Core/UITextLayout.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Register.h"
 
 #include <iterator>

@@ -17,8 +17,8 @@
 //
 // Not here yet: the clipboard (it waits for the engine's text-editing object).
 
-#include "Game/UIToolkit/FastList.h"
-#include "Game/UIToolkit/ToolkitReflection.h"
+#include "Game/UIToolkit/Core/FastList.h"
+#include "Game/UIToolkit/Core/ToolkitReflection.h"
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Invoke.h"
 #include "Platform/Ravlet/String.h"

@@ -1,10 +1,10 @@
 // The utilities that act on cameras and UI roots: which camera draws a layer, finding or building
 // a UI root with its panel and UI camera, and points of a camera's view.
-#include "Game/UIToolkit/UICamera.h"
-#include "Game/UIToolkit/UIEngineObjects.h"
-#include "Game/UIToolkit/UIPanel.h"
-#include "Game/UIToolkit/UIRootScaler.h"
-#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Runtime/EngineAPI/DeviceClasses.h"
 #include "Runtime/EngineAPI/Mathf.h"
 

@@ -1,11 +1,11 @@
 // The utilities that act on widgets and panels: panel lookup after activation, pixel snapping,
 // parent-change notices, the set-up runner, methods run by name, and the depth operations.
-#include "Game/UIToolkit/UIEngineObjects.h"
-#include "Game/UIToolkit/UIPanel.h"
-#include "Game/UIToolkit/UITools.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
-#include "Game/UIToolkit/UIWidgetBase.h"
-#include "Game/UIToolkit/UIWidgetMath.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
+#include "Game/UIToolkit/Widgets/UIWidgetMath.h"
 
 #include <climits>
 

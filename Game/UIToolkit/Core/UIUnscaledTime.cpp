@@ -1,6 +1,6 @@
-#include "Game/UIToolkit/UIUnscaledTime.h"
+#include "Game/UIToolkit/Core/UIUnscaledTime.h"
 
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 

@@ -17,7 +17,7 @@
 // Sections: settings and shared state; pointer records; queries; selection; raycasting; pointer
 // processing; keys and axes.
 
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"

@@ -1,6 +1,6 @@
-#include "Game/UIToolkit/UIInputHook.h"
+#include "Game/UIToolkit/Input/UIInputHook.h"
 
-#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
 

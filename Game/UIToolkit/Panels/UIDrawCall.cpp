@@ -1,20 +1,20 @@
 // Sections: [Pool] creation, return and release; [Access] queue, sorting order and batch keys;
 // [Geometry] the lists into the mesh and the shared index arrays; [Material] shader variant choice
 // and the made material; [Render] clip parameters before each render; [Life] engine messages.
-#include "Game/UIToolkit/UIDrawCall.h"
+#include "Game/UIToolkit/Panels/UIDrawCall.h"
 
-#include "Game/UIToolkit/UIEngineObjects.h"
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UIPanel.h"
-#include "Game/UIToolkit/UITools.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/MeshRendererApi.h"
-#include "Runtime/Rendering/Mesh.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 
 #include <algorithm>
 #include <cmath>

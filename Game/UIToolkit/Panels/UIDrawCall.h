@@ -15,7 +15,7 @@
 // finally to the default shader.
 // Threads: main thread only; the pool lists and the index cache are unsynchronised statics.
 
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/MaterialApi.h"

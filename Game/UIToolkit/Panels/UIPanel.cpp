@@ -3,17 +3,17 @@
 // [Alpha] the panel's alpha; [Rect] the panel as a rectangle (corners, sides, anchors, placement);
 // [Clip] clip mode, region and scroll offset; [Visibility] transform cache and culling tests;
 // [Constrain] keeping content inside the region; [Batch] filling and placing draw calls.
-#include "Game/UIToolkit/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
 
-#include "Game/UIToolkit/UIEngineObjects.h"
-#include "Game/UIToolkit/UICamera.h"
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UIPanelNative.h"
-#include "Game/UIToolkit/UIRootScaler.h"
-#include "Game/UIToolkit/UITools.h"
-#include "Game/UIToolkit/UIUnscaledTime.h"
-#include "Game/UIToolkit/UIWidgetBase.h"
-#include "Game/UIToolkit/UIWidgetMath.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Panels/UIPanelNative.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Core/UIUnscaledTime.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
+#include "Game/UIToolkit/Widgets/UIWidgetMath.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/CameraApi.h"

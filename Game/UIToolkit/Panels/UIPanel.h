@@ -27,9 +27,9 @@
 // Not here yet: the steps into scroll areas and position springs (bar refreshes, spring-constrained
 // content) come with those classes; until then they answer as if the class were absent.
 
-#include "Game/UIToolkit/FastList.h"
-#include "Game/UIToolkit/UIAnchoredRect.h"
-#include "Game/UIToolkit/UIDrawCall.h"
+#include "Game/UIToolkit/Core/FastList.h"
+#include "Game/UIToolkit/Widgets/UIAnchoredRect.h"
+#include "Game/UIToolkit/Panels/UIDrawCall.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"

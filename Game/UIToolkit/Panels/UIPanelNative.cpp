@@ -1,4 +1,4 @@
-#include "Game/UIToolkit/UIPanelNative.h"
+#include "Game/UIToolkit/Panels/UIPanelNative.h"
 
 #include <cstring>
 

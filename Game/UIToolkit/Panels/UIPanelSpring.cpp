@@ -1,8 +1,8 @@
-#include "Game/UIToolkit/UIPanelSpring.h"
+#include "Game/UIToolkit/Panels/UIPanelSpring.h"
 
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UITools.h"
-#include "Game/UIToolkit/UIUnscaledTime.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Core/UIUnscaledTime.h"
 #include "Platform/Ravlet/Register.h"
 
 OLX_REGISTER(UIPanelSpring, "", kToolkitImage)

@@ -10,7 +10,7 @@
 //
 // Not here yet: refreshing the bars of a scroll area on the same object comes with the scroll area.
 
-#include "Game/UIToolkit/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 

@@ -1,9 +1,9 @@
-#include "Game/UIToolkit/UIRootScaler.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
 
-#include "Game/UIToolkit/Localization.h"
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
-#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/Core/Localization.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 

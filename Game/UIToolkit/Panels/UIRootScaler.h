@@ -8,7 +8,7 @@
 // logged and nothing is sent.
 // Threads: main thread only.
 
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
 #include <cstdint>

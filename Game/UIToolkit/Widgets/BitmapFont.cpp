@@ -1,8 +1,8 @@
 // Bitmap font records.
-#include "Game/UIToolkit/BitmapFont.h"
+#include "Game/UIToolkit/Widgets/BitmapFont.h"
 
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UISpriteAtlas.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/TextureApi.h"

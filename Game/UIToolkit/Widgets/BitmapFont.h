@@ -5,7 +5,7 @@
 // creation is asked for. Threads: main thread only.
 //
 
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Corlib/System/Dictionary.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/Geometry.h"

@@ -1,8 +1,8 @@
 // Anchor sides, the rect's parent tree and the once-per-frame anchor pass in dependency order.
-#include "Game/UIToolkit/UIAnchoredRect.h"
+#include "Game/UIToolkit/Widgets/UIAnchoredRect.h"
 
-#include "Game/UIToolkit/UIEngineObjects.h"
-#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/CameraApi.h"

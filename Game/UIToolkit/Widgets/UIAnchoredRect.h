@@ -19,7 +19,7 @@
 //
 // Not here yet: the root scaler above a tree comes with the root scaler's own lookup.
 
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 

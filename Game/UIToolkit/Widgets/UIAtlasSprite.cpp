@@ -1,10 +1,10 @@
 // Sections: [Setup]; [Record] name, atlas and the cached record; [Shape] minimum size, drawing
 // rectangle and pixel snapping; [Geometry] the fill.
-#include "Game/UIToolkit/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 
-#include "Game/UIToolkit/UIEngineObjects.h"
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Mathf.h"

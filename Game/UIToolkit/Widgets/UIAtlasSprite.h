@@ -7,8 +7,8 @@
 // The main texture is the widget's default: the atlas material's.
 // Threads: main thread only.
 
-#include "Game/UIToolkit/UISpriteAtlas.h"
-#include "Game/UIToolkit/UISpriteBase.h"
+#include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
+#include "Game/UIToolkit/Widgets/UISpriteBase.h"
 
 class UIAtlasSprite : public UISpriteBase
 {

@@ -1,13 +1,13 @@
 // The kit's font asset: guarded replacement chains, forwarded properties, shader tests, symbols
 // and the rebuild of the labels that print with a font.
-#include "Game/UIToolkit/UIFont.h"
+#include "Game/UIToolkit/Widgets/UIFont.h"
 
-#include "Game/UIToolkit/UILabel.h"
-#include "Game/UIToolkit/UILabelInternal.h"
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UITools.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UILabelInternal.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/SerializationTypes.h"

@@ -13,9 +13,9 @@
 // the sprite's padding. Symbols are drawn from the font's atlas and only match when their sprite
 // is there.
 
-#include "Game/UIToolkit/BitmapFont.h"
-#include "Game/UIToolkit/FastList.h"
-#include "Game/UIToolkit/UISpriteAtlas.h"
+#include "Game/UIToolkit/Widgets/BitmapFont.h"
+#include "Game/UIToolkit/Core/FastList.h"
+#include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MaterialApi.h"

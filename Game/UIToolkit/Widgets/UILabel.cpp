@@ -4,10 +4,10 @@
 // Sections: [Setup] defaults, statics and life cycle; [Properties] setters; [Layout] printer
 // settings and the layout; [Fonts] active font and texture rebuilds. Geometry and text queries
 // live in UILabelGeometry.cpp.
-#include "Game/UIToolkit/UILabel.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
 
-#include "Game/UIToolkit/UILabelInternal.h"
-#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/Widgets/UILabelInternal.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 

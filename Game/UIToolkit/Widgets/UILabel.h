@@ -17,10 +17,10 @@
 // Not here yet: root scalers (a crisp label's pixel density stays as it is), box colliders, and
 // the event targets that read a slider or a popup list.
 
-#include "Game/UIToolkit/UIFont.h"
-#include "Game/UIToolkit/UIMeshBuffer.h"
-#include "Game/UIToolkit/UITextLayout.h"
-#include "Game/UIToolkit/UIWidgetBase.h"
+#include "Game/UIToolkit/Widgets/UIFont.h"
+#include "Game/UIToolkit/Widgets/UIMeshBuffer.h"
+#include "Game/UIToolkit/Core/UITextLayout.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 
 class UILabel : public UIWidgetBase
 {

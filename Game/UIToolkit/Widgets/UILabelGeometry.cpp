@@ -1,12 +1,12 @@
 // The label's geometry and text queries: glyph quads placed at the pivot with shadow and outline
 // copies, caret and selection quads, the character, word and link at a point or index, caret
 // movement between lines, and sizing the label to its text.
-#include "Game/UIToolkit/UILabel.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
 
-#include "Game/UIToolkit/UILabelInternal.h"
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UIPanelNative.h"
-#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/Widgets/UILabelInternal.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Panels/UIPanelNative.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Small helpers shared by the font asset, the label's two source files and the text printer.
-#include "Game/UIToolkit/UIEngineObjects.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/MathTypes.h"

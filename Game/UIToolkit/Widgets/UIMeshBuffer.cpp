@@ -1,4 +1,4 @@
-#include "Game/UIToolkit/UIMeshBuffer.h"
+#include "Game/UIToolkit/Widgets/UIMeshBuffer.h"
 
 #include "Platform/Ravlet/Register.h"
 

@@ -9,7 +9,7 @@
 // `WriteToBuffers` with a normal list but no tangent list is a caller error (null reference).
 // Threads: main thread only.
 
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 

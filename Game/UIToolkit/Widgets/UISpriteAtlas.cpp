@@ -1,16 +1,16 @@
 // Sections: [Records] sprite records; [Chain] replacement walks; [Lookup] names and the index;
 // [Changes] material, pixel size, replacement and refreshing users; [Legacy] the record upgrade.
-#include "Game/UIToolkit/UISpriteAtlas.h"
+#include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 
-#include "Game/UIToolkit/UIEngineObjects.h"
-#include "Game/UIToolkit/UIAtlasSprite.h"
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/Application.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 // first time the list is needed. Lookups of a null, empty or unknown name answer null.
 // Threads: main thread only.
 
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 #include "Platform/Corlib/System/Dictionary.h"
 #include "Platform/Corlib/System/List.h"
 #include "Platform/Ravlet/Delegate.h"

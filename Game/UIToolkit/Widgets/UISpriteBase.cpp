@@ -1,11 +1,11 @@
 // Sections: [Setup] defaults; [Properties] setters and minimum sizes; [Drawing] texture coordinates
 // and colour; [Fills] simple, sliced and tiled; [Partial] linear and radial fills with the radial
 // cut; [Advanced] nine sections stretched, tiled or hidden.
-#include "Game/UIToolkit/UISpriteBase.h"
+#include "Game/UIToolkit/Widgets/UISpriteBase.h"
 
-#include "Game/UIToolkit/UIEngineObjects.h"
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/Mathf.h"

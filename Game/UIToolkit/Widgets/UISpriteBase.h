@@ -10,7 +10,7 @@
 // arrays are two class-wide scratch arrays, so fills are not reentrant.
 // Threads: main thread only.
 
-#include "Game/UIToolkit/UIWidgetBase.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Runtime/EngineAPI/Geometry.h"
 
 class UISpriteBase : public UIWidgetBase

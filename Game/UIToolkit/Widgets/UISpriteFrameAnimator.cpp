@@ -1,6 +1,6 @@
-#include "Game/UIToolkit/UISpriteFrameAnimator.h"
+#include "Game/UIToolkit/Widgets/UISpriteFrameAnimator.h"
 
-#include "Game/UIToolkit/UIEngineObjects.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"

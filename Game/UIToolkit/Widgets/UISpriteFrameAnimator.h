@@ -6,7 +6,7 @@
 // again when the prefix changes. Without a sprite or an atlas there are no frames and nothing moves.
 // Threads: main thread only.
 
-#include "Game/UIToolkit/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Platform/Corlib/System/List.h"
 
 class UISpriteFrameAnimator : public OlvexEngine::ScriptBehaviour

@@ -1,12 +1,12 @@
 // Sections: [Properties] texture, material, shader, border, rectangle and aspect; [Shape] drawing
 // rectangle, aspect and pixel snapping; [Geometry] the fill.
-#include "Game/UIToolkit/UITextureWidget.h"
+#include "Game/UIToolkit/Widgets/UITextureWidget.h"
 
-#include "Game/UIToolkit/UIEngineObjects.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Mathf.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 // fill (a new colour or alpha) finds its positions and texture coordinates still in the lists and
 // rewrites only the colours.
 
-#include "Game/UIToolkit/UISpriteBase.h"
+#include "Game/UIToolkit/Widgets/UISpriteBase.h"
 
 class UITextureWidget : public UISpriteBase
 {

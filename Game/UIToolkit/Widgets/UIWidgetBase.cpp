@@ -1,13 +1,13 @@
 // Sections: [Setup] defaults and life cycle; [Look] colour, alpha and visibility; [Shape] corners,
 // sides and drawing dimensions; [Size] size, pivot, placement and anchors; [Geometry] rebuilds.
-#include "Game/UIToolkit/UIWidgetBase.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 
-#include "Game/UIToolkit/UIEngineObjects.h"
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UIPanelNative.h"
-#include "Game/UIToolkit/UITools.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
-#include "Game/UIToolkit/UIWidgetMath.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Panels/UIPanelNative.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
+#include "Game/UIToolkit/Widgets/UIWidgetMath.h"
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"

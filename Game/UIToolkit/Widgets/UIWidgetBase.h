@@ -16,9 +16,9 @@
 //
 // Not here yet: box colliders (fitting a collider to the rect) come with the UI input work.
 
-#include "Game/UIToolkit/UIAnchoredRect.h"
-#include "Game/UIToolkit/UIMeshBuffer.h"
-#include "Game/UIToolkit/UIPanel.h"
+#include "Game/UIToolkit/Widgets/UIAnchoredRect.h"
+#include "Game/UIToolkit/Widgets/UIMeshBuffer.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/TextureApi.h"

@@ -1,10 +1,10 @@
 // Edge growing, pivot resizing, nudging and widget bounds.
-#include "Game/UIToolkit/UIWidgetMath.h"
+#include "Game/UIToolkit/Widgets/UIWidgetMath.h"
 
-#include "Game/UIToolkit/UIEngineObjects.h"
-#include "Game/UIToolkit/UIPanel.h"
-#include "Game/UIToolkit/UITools.h"
-#include "Game/UIToolkit/UIWidgetBase.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Mathf.h"
 

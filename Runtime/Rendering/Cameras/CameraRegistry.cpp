@@ -1,9 +1,9 @@
-#include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/HaloManager.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Environment/HaloManager.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>

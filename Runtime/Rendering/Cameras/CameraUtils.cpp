@@ -1,8 +1,8 @@
-#include "Runtime/Rendering/CameraUtils.h"
+#include "Runtime/Rendering/Cameras/CameraUtils.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 
 
 namespace

@@ -1,8 +1,8 @@
-#include "Runtime/Rendering/CullingJobs.h"
+#include "Runtime/Rendering/Cameras/CullingJobs.h"
 
 #include "Runtime/Objects/GlobalCallbacks.h"
-#include "Runtime/Rendering/IntersectionSimd.h"
-#include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Cameras/IntersectionSimd.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <cmath>

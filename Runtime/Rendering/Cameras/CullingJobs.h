@@ -10,7 +10,7 @@
 // cull input, the LOD data and the registry's arrays, which the main thread leaves alone until it
 // has waited. The filters allocate nothing.
 
-#include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 
 #include <cstdint>

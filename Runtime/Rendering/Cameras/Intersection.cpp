@@ -1,5 +1,5 @@
-#include "Runtime/Rendering/Intersection.h"
-#include "Runtime/Rendering/IntersectionSimd.h"
+#include "Runtime/Rendering/Cameras/Intersection.h"
+#include "Runtime/Rendering/Cameras/IntersectionSimd.h"
 
 #include "Runtime/Device/GfxDevice.h"
 

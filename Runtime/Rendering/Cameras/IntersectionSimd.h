@@ -5,7 +5,7 @@
 // of AABBOutsidePlanes, so every answer equals AABBOutsidePackedPlanes'.
 // Only culling's inner loops include this header; everything else calls Intersection.h.
 
-#include "Runtime/Rendering/Intersection.h"
+#include "Runtime/Rendering/Cameras/Intersection.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,11 +1,11 @@
-#include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
 
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Rendering/CullingGroup.h"
-#include "Runtime/Rendering/CullingJobs.h"
-#include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Rendering/ShadowCulling.h"
+#include "Runtime/Rendering/Cameras/CullingGroup.h"
+#include "Runtime/Rendering/Cameras/CullingJobs.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
+#include "Runtime/Rendering/Cameras/ShadowCulling.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 

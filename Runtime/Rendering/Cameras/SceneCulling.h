@@ -10,10 +10,10 @@
 // Failures: a camera culled again from inside its own culling logs "Recursive culling with the
 // same camera is not possible." and leaves the output as it was.
 
-#include "Runtime/Rendering/BaseRenderer.h"
-#include "Runtime/Rendering/Intersection.h"
-#include "Runtime/Rendering/LightManager.h"
-#include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/Meshes/BaseRenderer.h"
+#include "Runtime/Rendering/Cameras/Intersection.h"
+#include "Runtime/Rendering/Environment/LightManager.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Scripting/LODGroupManager.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Threads/JobScheduler.h"

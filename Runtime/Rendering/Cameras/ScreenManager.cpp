@@ -1,8 +1,8 @@
-#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 
 #include "Runtime/Startup/PlayerSettings.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/LowerResBlitTexture.h"
+#include "Runtime/Rendering/Textures/LowerResBlitTexture.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "Runtime/Rendering/ShadowCulling.h"
+#include "Runtime/Rendering/Cameras/ShadowCulling.h"
 
-#include "Runtime/Rendering/CullingJobs.h"
+#include "Runtime/Rendering/Cameras/CullingJobs.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <algorithm>

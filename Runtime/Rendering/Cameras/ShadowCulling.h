@@ -8,7 +8,7 @@
 // set (WaitForShadowCasterSet, or CullOutput::WaitForJobs) before reading its lists.
 // Failures: none are reported; degenerate geometry gives fewer planes, never more than ten.
 
-#include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
 
 #include "Runtime/Tintlore/ShaderKeywords.h"
 

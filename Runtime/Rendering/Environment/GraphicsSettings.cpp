@@ -1,7 +1,7 @@
-#include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/Environment/GraphicsSettings.h"
 
-#include "Runtime/Rendering/CameraRegistry.h"
-#include "Runtime/Rendering/RuntimeShader.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
 

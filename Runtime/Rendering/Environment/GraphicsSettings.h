@@ -8,8 +8,8 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Shader.h"
-#include "Runtime/Rendering/ShaderVariantWarmUp.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderVariantWarmUp.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/HaloManager.h"
+#include "Runtime/Rendering/Environment/HaloManager.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 // entry; the lighting code that brings lights also brings the halo drawing (with the built-in
 // "Hidden/Internal-Halo" shader) and replaces the drawing pass below, which draws nothing.
 
-#include "Runtime/Rendering/CameraRegistry.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Math/Color.h"
 #include "Runtime/Services/Math/Vector.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/LightFalloff.h"
+#include "Runtime/Rendering/Environment/LightFalloff.h"
 
 float LightRangeAttenuation(float range) { return 25.0f / (range * range); }
 

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/LightManager.h"
+#include "Runtime/Rendering/Environment/LightManager.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "Runtime/Rendering/QualitySettings.h"
+#include "Runtime/Rendering/Environment/QualitySettings.h"
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/SceneActivation.h"
-#include "Runtime/Rendering/Texture.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Scripting/LODGroupManager.h"
 
 namespace

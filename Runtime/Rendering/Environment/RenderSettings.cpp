@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/RenderSettings.h"
+#include "Runtime/Rendering/Environment/RenderSettings.h"
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/GfxDevice.h"

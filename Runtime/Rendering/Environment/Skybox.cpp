@@ -1,15 +1,15 @@
-#include "Runtime/Rendering/Skybox.h"
+#include "Runtime/Rendering/Environment/Skybox.h"
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/DrawCallBatcher.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/Material.h"
-#include "Runtime/Rendering/Mesh.h"
-#include "Runtime/Rendering/RuntimeShader.h"
-#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Loops/DrawCallBatcher.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 
 #include <algorithm>
 #include <cmath>

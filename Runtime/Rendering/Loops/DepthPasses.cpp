@@ -1,17 +1,17 @@
-#include "Runtime/Rendering/DepthPasses.h"
+#include "Runtime/Rendering/Loops/DepthPasses.h"
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/BaseRenderer.h"
-#include "Runtime/Rendering/DrawCallBatcher.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/Material.h"
-#include "Runtime/Rendering/RuntimeShader.h"
-#include "Runtime/Rendering/SceneCulling.h"
-#include "Runtime/Rendering/Shader.h"
-#include "Runtime/Rendering/ShaderPropertyBlock.h"
-#include "Runtime/Rendering/ShadowCulling.h"
+#include "Runtime/Rendering/Meshes/BaseRenderer.h"
+#include "Runtime/Rendering/Loops/DrawCallBatcher.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
+#include "Runtime/Rendering/Cameras/ShadowCulling.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 // Threads: main thread. Failures: an object without a usable subshader or shadow-caster pass is
 // left out without a message.
 
-#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/Loops/RenderLoop.h"
 #include "Runtime/Services/Math/Matrix.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 

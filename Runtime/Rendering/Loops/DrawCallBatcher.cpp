@@ -1,9 +1,9 @@
-#include "Runtime/Rendering/DrawCallBatcher.h"
+#include "Runtime/Rendering/Loops/DrawCallBatcher.h"
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Rendering/BaseRenderer.h"
-#include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Meshes/BaseRenderer.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 

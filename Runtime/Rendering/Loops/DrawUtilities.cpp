@@ -1,10 +1,10 @@
-#include "Runtime/Rendering/DrawUtilities.h"
+#include "Runtime/Rendering/Loops/DrawUtilities.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraRegistry.h"
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 void DrawMeshWithMatrix(const ChannelBindingMask& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMeshIndex,

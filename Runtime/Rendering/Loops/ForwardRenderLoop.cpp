@@ -8,22 +8,22 @@
 // settings' ambient probe, no main light, no pixel or vertex lights), so additive passes are never
 // drawn and no shadow maps are made; the light block and shadow bookkeeping are kept to that case.
 
-#include "Runtime/Rendering/ForwardRenderLoop.h"
+#include "Runtime/Rendering/Loops/ForwardRenderLoop.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/BaseRenderer.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraRegistry.h"
-#include "Runtime/Rendering/DrawCallBatcher.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/Material.h"
-#include "Runtime/Rendering/QualitySettings.h"
-#include "Runtime/Rendering/RenderSettings.h"
-#include "Runtime/Rendering/RuntimeShader.h"
-#include "Runtime/Rendering/SceneCulling.h"
-#include "Runtime/Rendering/Shader.h"
-#include "Runtime/Rendering/ShaderPropertyBlock.h"
+#include "Runtime/Rendering/Meshes/BaseRenderer.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
+#include "Runtime/Rendering/Loops/DrawCallBatcher.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Environment/QualitySettings.h"
+#include "Runtime/Rendering/Environment/RenderSettings.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 
 #include <algorithm>

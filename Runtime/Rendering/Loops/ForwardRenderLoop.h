@@ -7,8 +7,8 @@
 // worker jobs, which only read the entry array; callers wait on the returned handle before
 // reading the sorted passes.
 
-#include "Runtime/Rendering/DrawCallBatcher.h"
-#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/Loops/DrawCallBatcher.h"
+#include "Runtime/Rendering/Loops/RenderLoop.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "Runtime/Rendering/MeshBatching.h"
+#include "Runtime/Rendering/Loops/MeshBatching.h"
 
 #include "Runtime/Device/BatchVertexTransform.h"
 #include "Runtime/Device/GeometryBatch.h"
 #include "Runtime/Device/GfxDevice.h"
-#include "Runtime/Rendering/BaseRenderer.h"
-#include "Runtime/Rendering/DrawCallBatcher.h"
-#include "Runtime/Rendering/Mesh.h"
-#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/Meshes/BaseRenderer.h"
+#include "Runtime/Rendering/Loops/DrawCallBatcher.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Services/Memory/MemoryRouter.h"
 
 #include <bit>

@@ -1,19 +1,19 @@
-#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/Loops/RenderLoop.h"
 
-#include "Runtime/Rendering/DepthPasses.h"
+#include "Runtime/Rendering/Loops/DepthPasses.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/BaseRenderer.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/DepthPasses.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/Material.h"
-#include "Runtime/Rendering/RenderTexture.h"
-#include "Runtime/Rendering/SceneCulling.h"
-#include "Runtime/Rendering/Shader.h"
-#include "Runtime/Rendering/TempRenderTexturePool.h"
-#include "Runtime/Rendering/VertexLitLoop.h"
+#include "Runtime/Rendering/Meshes/BaseRenderer.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Loops/DepthPasses.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Loops/VertexLitLoop.h"
 
 // From the start-up module; its header clashes with the maths types the camera uses.
 int CurrentColorSpace();

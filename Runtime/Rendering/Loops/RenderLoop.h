@@ -12,7 +12,7 @@
 // Failures: nothing is reported; an entry whose shader has nothing to draw is left out.
 
 #include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Rendering/ImageFilters.h"
+#include "Runtime/Rendering/Cameras/ImageFilters.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Math/Matrix.h"
 #include "Runtime/Services/Math/Vector.h"

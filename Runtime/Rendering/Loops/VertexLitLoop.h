@@ -13,7 +13,7 @@
 // Failures: an entry whose shader has no vertex-lit subshader is not drawn; a pass that cannot be
 // set up skips the draws of its state; nothing is reported.
 
-#include "Runtime/Rendering/ForwardRenderLoop.h"
+#include "Runtime/Rendering/Loops/ForwardRenderLoop.h"
 
 #include <cstdint>
 

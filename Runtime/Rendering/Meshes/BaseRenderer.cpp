@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Meshes/BaseRenderer.h"
 
 uint32_t MakeSortingKey(int16_t sortingLayerValue, int16_t sortingOrder)
 {

@@ -7,7 +7,7 @@
 //   [device]        upload, draw description, colour order, DrawMeshSubset
 //   [skin]          skin forms
 //   [stored form]   the six serializer bodies and the check after a read
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 
 #include "Runtime/Device/BatchVertexTransform.h"
 #include "Runtime/Device/GfxDevice.h"
@@ -15,7 +15,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/ObjectCopies.h"
-#include "Runtime/Rendering/MeshCompression.h"
+#include "Runtime/Rendering/Meshes/MeshCompression.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Containers/HandleAllocator.h"
 #include "Runtime/Services/Logging/Logging.h"

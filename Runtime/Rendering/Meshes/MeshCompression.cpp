@@ -1,6 +1,6 @@
-#include "Runtime/Rendering/MeshCompression.h"
+#include "Runtime/Rendering/Meshes/MeshCompression.h"
 
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "Runtime/Rendering/MeshFilter.h"
+#include "Runtime/Rendering/Meshes/MeshFilter.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
-#include "Runtime/Rendering/Mesh.h"
-#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshRenderer.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
 OLVEX_IMPLEMENT_SERIALIZE(MeshFilter)

@@ -1,13 +1,13 @@
-#include "Runtime/Rendering/MeshInternalCalls.h"
+#include "Runtime/Rendering/Meshes/MeshInternalCalls.h"
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/MeshApi.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Material.h"
-#include "Runtime/Rendering/Mesh.h"
-#include "Runtime/Rendering/MeshFilter.h"
-#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshFilter.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Services/Logging/Logging.h"
 

@@ -1,12 +1,12 @@
-#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/Meshes/MeshRenderer.h"
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Material.h"
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
 #include <algorithm>

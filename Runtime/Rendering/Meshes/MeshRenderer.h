@@ -18,7 +18,7 @@
 // Failures: none are reported; a missing mesh draws nothing and gives a zero box at the origin.
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
 
 class Mesh;
 struct ChannelBindingMask;

@@ -1,15 +1,15 @@
-#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
 
-#include "Runtime/Rendering/ShaderPropertyBlock.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Intersection.h"
-#include "Runtime/Rendering/Material.h"
-#include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/Cameras/Intersection.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Meshes/BaseRenderer.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Containers/IntrusiveList.h"
 

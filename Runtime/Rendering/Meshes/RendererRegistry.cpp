@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
 
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Services/Logging/Logging.h"

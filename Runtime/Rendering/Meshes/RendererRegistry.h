@@ -9,7 +9,7 @@
 // Failures: an out-of-range handle logs "Invalid SceneHandle" and changes nothing; adding while
 // locked answers -1.
 
-#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Meshes/BaseRenderer.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 
-#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 
 namespace

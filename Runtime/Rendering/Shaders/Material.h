@@ -21,9 +21,9 @@
 
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/PropertySheet.h"
-#include "Runtime/Rendering/Shader.h"
-#include "Runtime/Rendering/Texture.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Serialize/StoredMap.h"
 #include "Runtime/Services/Math/Color.h"
 #include "Runtime/Services/Math/Vector.h"

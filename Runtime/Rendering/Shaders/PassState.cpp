@@ -1,10 +1,10 @@
-#include "Runtime/Rendering/PassState.h"
+#include "Runtime/Rendering/Shaders/PassState.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/PropertySheet.h"
-#include "Runtime/Rendering/RuntimeShader.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
 
 #include <algorithm>
 #include <cstdint>

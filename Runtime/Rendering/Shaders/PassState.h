@@ -10,7 +10,7 @@
 // a fix-up (see SetShaderFixupHooks).
 
 #include "Runtime/Device/RenderStates.h"
-#include "Runtime/Rendering/ShaderProgram.h"
+#include "Runtime/Rendering/Shaders/ShaderProgram.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Tintlore/ParseTree.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"

@@ -1,11 +1,11 @@
-#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Image/TextureSizes.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Math/Vector.h"

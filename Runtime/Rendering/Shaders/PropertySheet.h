@@ -9,7 +9,7 @@
 // Threads: written on the main thread; read on the render thread while referenced.
 
 #include "Runtime/Device/BuiltinParams.h"
-#include "Runtime/Rendering/TextureEnv.h"
+#include "Runtime/Rendering/Textures/TextureEnv.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Services/Containers/ThreadSharedObject.h"
 

@@ -1,10 +1,10 @@
-#include "Runtime/Rendering/RuntimeShader.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/PropertySheet.h"
-#include "Runtime/Rendering/ShaderGrabPass.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/ShaderGrabPass.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Utility/Hashes.h"
 

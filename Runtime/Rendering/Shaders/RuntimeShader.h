@@ -9,8 +9,8 @@
 // Failures: unknown queue names and light modes are reported and fall back to their defaults;
 // unsupported passes are reported on the console and removed.
 
-#include "Runtime/Rendering/PassState.h"
-#include "Runtime/Rendering/ShaderProgram.h"
+#include "Runtime/Rendering/Shaders/PassState.h"
+#include "Runtime/Rendering/Shaders/ShaderProgram.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 #include "Runtime/Tintlore/ShaderKeywords.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 
 #include "Runtime/Serialize/ConvertingRead.h"
 

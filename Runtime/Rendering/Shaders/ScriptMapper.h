@@ -12,7 +12,7 @@
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 #include <map>

@@ -14,7 +14,7 @@
 // "m_ShaderIsBaked" (bool, aligned); the writer always stores m_ShaderIsBaked as true.
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/RuntimeShader.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Scripting/TextAsset.h"
 
 #include <string>

@@ -1,10 +1,10 @@
-#include "Runtime/Rendering/ShaderConversion.h"
+#include "Runtime/Rendering/Shaders/ShaderConversion.h"
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Tintlore/ShaderParser.h"
 #include "Runtime/Tintlore/ShaderScanner.h"
 

@@ -9,7 +9,7 @@
 // Failures: messages go to the error set (and the console, for removed passes); null when the
 // text does not parse, errors were reported or no subshader is left.
 
-#include "Runtime/Rendering/RuntimeShader.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Runtime/Tintlore/ParseTree.h"
 #include "Runtime/Tintlore/ShaderErrorSet.h"
 

@@ -1,12 +1,12 @@
-#include "Runtime/Rendering/ShaderGrabPass.h"
+#include "Runtime/Rendering/Shaders/ShaderGrabPass.h"
 
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraRegistry.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/PropertySheet.h"
-#include "Runtime/Rendering/RenderTexture.h"
-#include "Runtime/Rendering/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
 
 namespace

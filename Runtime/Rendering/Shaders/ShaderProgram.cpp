@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/ShaderProgram.h"
+#include "Runtime/Rendering/Shaders/ShaderProgram.h"
 
 #include "Runtime/Device/GfxDevice.h"
 

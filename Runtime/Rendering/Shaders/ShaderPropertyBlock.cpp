@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/ShaderPropertyBlock.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 
 #include "Runtime/Image/TextureSizes.h"
 #include "Runtime/Services/Logging/Logging.h"

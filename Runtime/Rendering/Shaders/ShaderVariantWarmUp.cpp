@@ -1,6 +1,6 @@
-#include "Runtime/Rendering/ShaderVariantWarmUp.h"
+#include "Runtime/Rendering/Shaders/ShaderVariantWarmUp.h"
 
-#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
 #include <cstring>

@@ -4,10 +4,10 @@
 // own and need no mapping back to the parsed text. A pass applies with the shader's default
 // values, as a material that changed nothing would.
 #include "Runtime/Device/MeshVertexFormat.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/RuntimeShader.h"
-#include "Runtime/Rendering/Shader.h"
-#include "Runtime/Rendering/ShaderVariantWarmUp.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderVariantWarmUp.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
-#include "Runtime/Rendering/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Cubemap.h"
-#include "Runtime/Rendering/LightFalloff.h"
-#include "Runtime/Rendering/Texture3D.h"
-#include "Runtime/Rendering/TextureEnv.h"
+#include "Runtime/Rendering/Textures/Cubemap.h"
+#include "Runtime/Rendering/Environment/LightFalloff.h"
+#include "Runtime/Rendering/Textures/Texture3D.h"
+#include "Runtime/Rendering/Textures/TextureEnv.h"
 
 #include <cmath>
 #include <cstring>

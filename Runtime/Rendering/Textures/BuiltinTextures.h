@@ -9,7 +9,7 @@
 // without them) answers null from its accessor and id 0 from the default table.
 
 #include "Runtime/Image/TextureFormat.h"
-#include "Runtime/Rendering/Texture.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 class Texture2D;
 class Cubemap;

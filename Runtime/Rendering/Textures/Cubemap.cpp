@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Cubemap.h"
+#include "Runtime/Rendering/Textures/Cubemap.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Services/Logging/Logging.h"

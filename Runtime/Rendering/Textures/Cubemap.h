@@ -5,7 +5,7 @@
 // Threads: main thread. Failures: logged with the instance id (except the face-count check).
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/LowerResBlitTexture.h"
+#include "Runtime/Rendering/Textures/LowerResBlitTexture.h"
 
 #include "Runtime/Device/GfxDevice.h"
 

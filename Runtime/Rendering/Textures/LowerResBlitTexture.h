@@ -8,7 +8,7 @@
 // without dropping the GPU texture, then returns its id as every texture does.
 // Threads: main thread. Failures: none.
 
-#include "Runtime/Rendering/Texture.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 class LowerResBlitTexture : public Texture
 {

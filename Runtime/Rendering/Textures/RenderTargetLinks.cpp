@@ -1,12 +1,12 @@
-#include "Runtime/Rendering/RenderTargetLinks.h"
+#include "Runtime/Rendering/Textures/RenderTargetLinks.h"
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraRegistry.h"
-#include "Runtime/Rendering/GraphicsSettings.h"
-#include "Runtime/Rendering/Material.h"
-#include "Runtime/Rendering/RenderTexture.h"
-#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
+#include "Runtime/Rendering/Environment/GraphicsSettings.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 
 namespace
 {

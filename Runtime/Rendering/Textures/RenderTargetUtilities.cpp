@@ -1,11 +1,11 @@
-#include "Runtime/Rendering/RenderTargetUtilities.h"
+#include "Runtime/Rendering/Textures/RenderTargetUtilities.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/BuiltinResources.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/RuntimeShader.h"
-#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
-#include "Runtime/Rendering/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Image/TextureSizes.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/ModuleInterfaces.h"

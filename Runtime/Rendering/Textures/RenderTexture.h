@@ -9,7 +9,7 @@
 // Failures: refused setters and failed creations are logged with the instance id and keep the
 // old state; a texture without surfaces binds as the back buffer.
 
-#include "Runtime/Rendering/Texture.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 struct RenderSurfaceBase;
 struct GfxRect;

@@ -1,8 +1,8 @@
-#include "Runtime/Rendering/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Persistence/SceneActivation.h"
-#include "Runtime/Rendering/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/ModuleInterfaces.h"

@@ -1,7 +1,7 @@
 // Texture2D: creation and sizes, the stored form, the upload with its non-power-of-two copies,
 // the loading thread's hand-over, device unload and reload.
 
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"

@@ -14,7 +14,7 @@
 // read with no pixels and an error.
 
 #include "Runtime/Image/TextureSizes.h"
-#include "Runtime/Rendering/Texture.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Math/Color.h"
 

@@ -1,12 +1,12 @@
 // Texture2D pixel access: single pixels and rectangles as float or packed colours, reading the
 // current render target, PNG/JPEG encoding and loading.
 
-#include "Runtime/Rendering/Texture2DPixels.h"
+#include "Runtime/Rendering/Textures/Texture2DPixels.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Image/ImageCodecs.h"
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/Texture3D.h"
+#include "Runtime/Rendering/Textures/Texture3D.h"
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"

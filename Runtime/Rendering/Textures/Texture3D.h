@@ -6,7 +6,7 @@
 // stored volume whose format, sizes or byte count disagree is read with no pixels and an error.
 
 #include "Runtime/Image/TextureSizes.h"
-#include "Runtime/Rendering/Texture.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 // Bytes of a volume mip chain (64-bit; every side halves down to 1).
 int64_t Texture3DDataSize(int width, int height, int depth, TextureFormat format, int mipCount);

@@ -1,10 +1,10 @@
-#include "Runtime/Rendering/TextureEnv.h"
+#include "Runtime/Rendering/Textures/TextureEnv.h"
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Image/TextureSizes.h"
-#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Services/Logging/Logging.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 // Threads: main thread.
 
 #include "Runtime/Device/BuiltinParams.h"
-#include "Runtime/Rendering/Texture.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 
 namespace Tintlore
 {

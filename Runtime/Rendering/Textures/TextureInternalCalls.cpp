@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/TextureInternalCalls.h"
+#include "Runtime/Rendering/Textures/TextureInternalCalls.h"
 
 #include "Platform/Ravlet/Array.h"
 #include "Runtime/Device/GraphicsCaps.h"
@@ -7,8 +7,8 @@
 #include "Runtime/EngineAPI/MathTypes.h"
 #include "Runtime/EngineAPI/WebRequestNatives.h"
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
-#include "Runtime/Rendering/RenderTexture.h"
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Services/Logging/Logging.h"

@@ -1,13 +1,13 @@
 // A finger on the headless client's window reaching a button of the toolkit: the shell's touch
 // list feeds the scripted Input, and the real player loop runs the UI camera that ray-casts the
 // button's fitted collider and calls the game's click handler through the event listener.
-#include "Game/UIToolkit/UIAtlasSprite.h"
-#include "Game/UIToolkit/UICamera.h"
-#include "Game/UIToolkit/UIInputHook.h"
-#include "Game/UIToolkit/UILabel.h"
-#include "Game/UIToolkit/UIPanel.h"
-#include "Game/UIToolkit/UITools.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Input/UIInputHook.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Tests/Classes/ClientInput/ClientInputSupport.h"
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"
 

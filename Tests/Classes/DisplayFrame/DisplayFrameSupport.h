@@ -3,7 +3,7 @@
 // render steps installed, and one frame run as the controller runs it.
 
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Rendering/CameraRender.h"
+#include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Classes/DisplayTestSupport.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"

@@ -2,8 +2,8 @@
 // Labels on engine game objects with fonts that really print: the sprite world (test clock,
 // preferences, textures, materials, atlases, colour space) plus the engine's text classes; the printer's settings start clean in every test.
 // Static fonts log that sizes are ignored; the fixture keeps those lines from the output.
-#include "Game/UIToolkit/UIFont.h"
-#include "Game/UIToolkit/UILabel.h"
+#include "Game/UIToolkit/Widgets/UIFont.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"
 #include "Tests/Game/UIToolkit/SpriteTestSupport.h"
 

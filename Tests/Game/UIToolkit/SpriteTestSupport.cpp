@@ -2,8 +2,8 @@
 
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
-#include "Runtime/Rendering/MaterialInternalCalls.h"
-#include "Runtime/Rendering/TextureInternalCalls.h"
+#include "Runtime/Rendering/Shaders/MaterialInternalCalls.h"
+#include "Runtime/Rendering/Textures/TextureInternalCalls.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 

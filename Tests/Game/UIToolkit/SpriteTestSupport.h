@@ -2,7 +2,7 @@
 // Sprite tests: the toolkit world plus what pictures need: script-made textures of a given size,
 // materials on parsed shaders (any shader name, so the premultiplied marker can be tested),
 // atlases of records, and the engine's colour space in the test's hands.
-#include "Game/UIToolkit/UISpriteAtlas.h"
+#include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 

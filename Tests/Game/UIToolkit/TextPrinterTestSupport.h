@@ -7,7 +7,7 @@
 // - installed fonts (DejaVu Sans, WenQuanYi Micro Hei) rasterised by the engine.
 // Static fonts log that sizes are ignored; the fixture keeps those lines from the output.
 
-#include "Game/UIToolkit/UITextLayout.h"
+#include "Game/UIToolkit/Core/UITextLayout.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Rendering/CameraInternalCalls.h"
+#include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
 #include "Runtime/Services/Files/FileSystem.h"
 
 namespace toolkit_test

@@ -5,10 +5,10 @@
 
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraRegistry.h"
-#include "Runtime/Rendering/CameraRender.h"
-#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
+#include "Runtime/Rendering/Cameras/CameraRender.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 

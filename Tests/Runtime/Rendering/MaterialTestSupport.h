@@ -4,7 +4,7 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/Material.h"
+#include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Services/LogCapture.h"

@@ -4,8 +4,8 @@
 
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Mesh.h"
-#include "Runtime/Rendering/Renderer.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 
 #include <cstdint>

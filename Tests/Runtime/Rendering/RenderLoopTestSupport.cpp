@@ -1,6 +1,6 @@
 #include "Tests/Runtime/Rendering/RenderLoopTestSupport.h"
 
-#include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
 
 CullOutput* NewTestCullOutput() { return new CullOutput(); }
 void DeleteTestCullOutput(CullOutput* output) { delete output; }

@@ -2,7 +2,7 @@
 // A recording device that makes render surfaces, keeps the targets it is given and answers the
 // active targets from them, with render-texture capabilities chosen by the test.
 
-#include "Runtime/Rendering/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 
 #include <memory>

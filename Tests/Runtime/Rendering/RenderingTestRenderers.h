@@ -2,7 +2,7 @@
 // A bare drawable for registry and culling tests: fixed bounds and layer, and a log of the
 // notices and handle moves the registry sends it.
 
-#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Meshes/BaseRenderer.h"
 
 #include <string>
 #include <vector>

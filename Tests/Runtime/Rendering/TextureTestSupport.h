@@ -4,7 +4,7 @@
 // upload and sampler call.
 
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 
 #include <string>

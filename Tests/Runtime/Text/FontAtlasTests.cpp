@@ -2,7 +2,7 @@
 // and UV rectangles, block sizes, resets that keep this frame's glyphs, growth past 80 % use, the
 // device's size limit, the rebuilt event of the outermost request, missing glyphs kept once.
 
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Text/FontAtlas.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"

@@ -1,7 +1,7 @@
 // Font assets the data writer makes: a dynamic font over an installed file comes back from its
 // stored form and rasterises from its own bytes; the built-in font takes its fixed local ids.
 
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Text/TextTestSupport.h"
 #include "Tools/DataWriter/FontAssets.h"

@@ -4,8 +4,8 @@
 
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextMeshCache.h"
 #include "Runtime/Serialize/TypeTree.h"

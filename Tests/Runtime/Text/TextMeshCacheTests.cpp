@@ -5,7 +5,7 @@
 #include "Runtime/Device/GfxDeviceCallbacks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Runtime/Text/TextMeshCache.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/RenderingClasses.h"
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Text/FontEngine.h"
 

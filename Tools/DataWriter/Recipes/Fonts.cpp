@@ -4,11 +4,11 @@
 // font made at run time does: the engine's font shader (in the default resource file) over the
 // font's atlas, so text drawn with a stored font is not empty.
 #include "Runtime/Persistence/BuiltinResources.h"
-#include "Runtime/Rendering/Material.h"
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Text/Font.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
-#include "Game/UIToolkit/UIAssetNames.h"
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Tools/DataWriter/FontAssets.h"
 #include "Tools/DataWriter/MaterialAssets.h"
 #include "Tools/DataWriter/ToolkitAssets.h"

@@ -5,11 +5,11 @@
 // the toolkit's atlases (drawn on the toolkit's default shader).
 #include "Classes/Olvex/EngineAreaClasses.h"
 #include "Runtime/Persistence/ResourceManager.h"
-#include "Runtime/Rendering/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Startup/BuildSettings.h"
 #include "Runtime/Startup/SettingsClasses.h"
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/StartScene.h"
 #include "Tools/DataWriter/ShaderAssets.h"

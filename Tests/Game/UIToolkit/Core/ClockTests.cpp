@@ -1,5 +1,5 @@
 // The toolkit's clock keeps running while the game's time scale stops or slows the game.
-#include "Game/UIToolkit/UIUnscaledTime.h"
+#include "Game/UIToolkit/Core/UIUnscaledTime.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 

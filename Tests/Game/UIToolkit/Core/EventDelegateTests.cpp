@@ -1,7 +1,7 @@
 // Callback hooks: resolution by name, arguments, running whole lists while handlers change them,
 // and the list operations.
-#include "Game/UIToolkit/EventDelegate.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/EventDelegate.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Box.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 

@@ -1,6 +1,6 @@
 // The kit's growable list: growth steps, removal that shifts and clears, reads checked against the
 // buffer rather than the count, the shared buffer of ToArray, the stable sort and the enumerator.
-#include "Game/UIToolkit/FastList.h"
+#include "Game/UIToolkit/Core/FastList.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <vector>

@@ -1,10 +1,10 @@
 // The text table: loading, fallbacks, language switches, merging and the change hook.
-#include "Game/UIToolkit/Localization.h"
-#include "Game/UIToolkit/TextAssetReader.h"
+#include "Game/UIToolkit/Core/Localization.h"
+#include "Game/UIToolkit/Core/TextAssetReader.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Box.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 

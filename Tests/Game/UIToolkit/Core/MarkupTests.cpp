@@ -1,5 +1,5 @@
 // Inline markup of label texts: which tags are recognised, what they change, and the colour codes.
-#include "Game/UIToolkit/UITextLayout.h"
+#include "Game/UIToolkit/Core/UITextLayout.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 namespace toolkit_test

@@ -1,5 +1,5 @@
 // The toolkit's numeric helpers, as tables of cases.
-#include "Game/UIToolkit/UIMathUtil.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // Values named by member: reading, converting writes, and links that copy them frame by frame.
-#include "Game/UIToolkit/UIPropertyLink.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/UIPropertyLink.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Box.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 

@@ -1,6 +1,6 @@
 // Text resources read as lines, key/value pairs and comma-separated rows; bitmap font records.
-#include "Game/UIToolkit/BitmapFont.h"
-#include "Game/UIToolkit/TextAssetReader.h"
+#include "Game/UIToolkit/Widgets/BitmapFont.h"
+#include "Game/UIToolkit/Core/TextAssetReader.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "Tests/Game/UIToolkit/TextPrinterTestSupport.h"
 
-#include "Game/UIToolkit/UILabelInternal.h"
+#include "Game/UIToolkit/Widgets/UILabelInternal.h"
 #include "Platform/Corlib/System/Strings.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The toolkit's utilities on engine game objects: creation under parents, activation of trees,
 // safe destruction, hierarchy queries, interface sounds, random draws and data-folder files.
-#include "Game/UIToolkit/UITools.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Scripting/ScriptWrappers.h"

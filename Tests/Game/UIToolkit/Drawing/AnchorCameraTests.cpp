@@ -1,11 +1,11 @@
 // Anchored rects seen through real cameras: a target seen by one camera placed at the same viewport
 // position in the rect's own camera, the depth of a rect along its camera's view, and side points
 // taken from a camera's view.
-#include "Game/UIToolkit/UICamera.h"
-#include "Game/UIToolkit/UIPanel.h"
-#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 
 #include <cmath>

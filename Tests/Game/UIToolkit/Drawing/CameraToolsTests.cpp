@@ -1,9 +1,9 @@
 // The toolkit's camera utilities on real engine cameras: which camera draws a layer, UI roots found
 // or built with their panel and camera, and the points of a camera's view.
-#include "Game/UIToolkit/UICamera.h"
-#include "Game/UIToolkit/UIPanel.h"
-#include "Game/UIToolkit/UIRootScaler.h"
-#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"

@@ -1,12 +1,12 @@
 // Draw calls over real meshes and materials: shared quad index arrays, the vertex limit, invalid
 // lists, trimming, the clip shader variant and the clip parameters handed to the material.
-#include "Game/UIToolkit/UIDrawCall.h"
-#include "Game/UIToolkit/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIDrawCall.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/Rendering/Mesh.h"
-#include "Runtime/Rendering/ScriptMapper.h"
-#include "Runtime/Rendering/Shader.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 

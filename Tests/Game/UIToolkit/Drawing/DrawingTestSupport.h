@@ -5,12 +5,12 @@
 // mapper, as mainData's mapper holds them. `QuadWidget` is a widget whose geometry is one
 // coloured quad over its drawing rectangle, with a material and texture the test chooses.
 // `PixelWorld` adds a camera over a small screen and reads back what it drew.
-#include "Game/UIToolkit/UIWidgetBase.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/TextureApi.h"
-#include "Runtime/Rendering/RendererRegistry.h"
-#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 

@@ -1,8 +1,8 @@
 // A panel seen through a UI camera: the kinematic body a top panel gets when the camera hits in 3D,
 // and the window size and half-pixel offset of its draw calls under a root scaler.
-#include "Game/UIToolkit/UICamera.h"
-#include "Game/UIToolkit/UIPanel.h"
-#include "Game/UIToolkit/UIRootScaler.h"
+#include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"

@@ -1,11 +1,11 @@
 // Panels that draw: widgets batched into draw calls by depth and material, where a new widget
 // lands, refills that drop hidden widgets, and the whole road on Mesa: a panel's draw calls
 // rendered through a camera, the pixels where the widgets are, and soft clipping fading them out.
-#include "Game/UIToolkit/UIDrawCall.h"
-#include "Game/UIToolkit/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIDrawCall.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
-#include "Runtime/Rendering/Mesh.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
 

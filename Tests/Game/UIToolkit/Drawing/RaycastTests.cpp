@@ -1,13 +1,13 @@
 // The event system's raycasts through a real orthographic camera against widgets' fitted trigger
 // boxes in the physics scene: which widget is on top, what panels clip away, the viewport's edges,
 // and a tap that reaches the game's click handler through the event listener.
-#include "Game/UIToolkit/UICamera.h"
-#include "Game/UIToolkit/UIInputHook.h"
-#include "Game/UIToolkit/UIPanel.h"
-#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Input/UIInputHook.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Runtime/EngineAPI/CameraApi.h"
-#include "Runtime/Rendering/ScreenManager.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 
 namespace toolkit_test

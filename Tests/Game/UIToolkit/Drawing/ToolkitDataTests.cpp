@@ -1,12 +1,12 @@
 // The game's atlases and toolkit fonts as the data writer program writes them, read back from
 // the data folder through the persistent manager, as the client reads them, and drawn: a label
 // in the digit font, and a sliced sprite with a Chinese label rendered on Mesa.
-#include "Game/UIToolkit/UIAssetNames.h"
-#include "Game/UIToolkit/UIAtlasSprite.h"
-#include "Game/UIToolkit/UIFont.h"
-#include "Game/UIToolkit/UILabel.h"
-#include "Game/UIToolkit/UIPanel.h"
-#include "Game/UIToolkit/UISpriteAtlas.h"
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UIFont.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
@@ -16,7 +16,7 @@
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextInternalCalls.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Tools/DataWriter/ToolkitAssets.h"
 
 #include <unistd.h>

@@ -2,10 +2,10 @@
 // holds) by mouse and touch, nested sends, keys and axes on the selection, selection changes,
 // screen-size changes, pointer records and the event listener that hands messages to handlers.
 // Nothing here has an engine camera, so every pointer lands on the fallback target.
-#include "Game/UIToolkit/UICamera.h"
-#include "Game/UIToolkit/UIInputHook.h"
-#include "Game/UIToolkit/UIRootScaler.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Input/UIInputHook.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Box.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 

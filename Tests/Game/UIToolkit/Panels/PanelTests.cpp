@@ -2,12 +2,12 @@
 // once-per-frame pass, alpha, placement of the clip region, the clip region's visible area and
 // culling tests, the pool of draw-call objects, the panel spring and the widget's panel side
 // (joining, raycast depth, anchored width changes).
-#include "Game/UIToolkit/UIDrawCall.h"
-#include "Game/UIToolkit/UIPanel.h"
-#include "Game/UIToolkit/UIPanelSpring.h"
-#include "Game/UIToolkit/UIRootScaler.h"
-#include "Game/UIToolkit/UITools.h"
-#include "Game/UIToolkit/UIWidgetBase.h"
+#include "Game/UIToolkit/Panels/UIDrawCall.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIPanelSpring.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <cmath>

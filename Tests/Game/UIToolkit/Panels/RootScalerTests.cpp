@@ -1,9 +1,9 @@
 // UI roots: the active height under each scale mode and fit rule, the pixel-size adjustment, the
 // scale applied every frame and the re-anchoring it triggers, and broadcasts to every root.
-#include "Game/UIToolkit/Localization.h"
-#include "Game/UIToolkit/UIMathUtil.h"
-#include "Game/UIToolkit/UIRootScaler.h"
-#include "Game/UIToolkit/UIToolkitTexts.h"
+#include "Game/UIToolkit/Core/Localization.h"
+#include "Game/UIToolkit/Core/UIMathUtil.h"
+#include "Game/UIToolkit/Panels/UIRootScaler.h"
+#include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Box.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"

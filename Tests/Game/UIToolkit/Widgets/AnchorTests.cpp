@@ -1,6 +1,6 @@
 // Anchored rectangles: anchor passes once per frame in dependency order, the side helpers, the
 // update modes and the parent tree.
-#include "Game/UIToolkit/UIAnchoredRect.h"
+#include "Game/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <string>

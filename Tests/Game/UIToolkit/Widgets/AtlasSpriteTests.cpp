@@ -1,7 +1,7 @@
 // Atlas sprites: names and records, paddings in the drawn rectangle, minimum sizes, sizing to the
 // sprite, the older centre flag and texture coordinates taken from the record.
-#include "Game/UIToolkit/UIAtlasSprite.h"
-#include "Game/UIToolkit/UITools.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Tests/Game/UIToolkit/SpriteTestSupport.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 // Atlases: lookups through the name index, replacement chains (cycles included), pixel size,
 // premultiplied alpha, name filters, sorting, and the upgrade of older records.
-#include "Game/UIToolkit/UIAtlasSprite.h"
-#include "Game/UIToolkit/UISpriteAtlas.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 #include "Tests/Game/UIToolkit/SpriteTestSupport.h"
 
 #include <set>

@@ -1,5 +1,5 @@
 // The frame animator: frames in string order, one frame per update at most, looping and stopping.
-#include "Game/UIToolkit/UISpriteFrameAnimator.h"
+#include "Game/UIToolkit/Widgets/UISpriteFrameAnimator.h"
 #include "Tests/Game/UIToolkit/SpriteTestSupport.h"
 
 #include <string>

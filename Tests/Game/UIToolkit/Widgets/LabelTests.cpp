@@ -3,7 +3,7 @@
 // engine font's texture is rebuilt, and how a new text reaches the label's draw call.
 #include "Tests/Game/UIToolkit/LabelTestSupport.h"
 
-#include "Game/UIToolkit/UIPanel.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // A widget's geometry: local quads mapped into panel space with their normal and tangent, and the
 // panel-space geometry appended to a draw call's lists.
-#include "Game/UIToolkit/UIMeshBuffer.h"
+#include "Game/UIToolkit/Widgets/UIMeshBuffer.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // Texture widgets: the part of the texture drawn, the aspect kept by the draw region, odd-sized
 // textures trimmed to whole texels, sizing to the texture, the premultiplied test and refills that
 // keep the quad and write only new colours.
-#include "Game/UIToolkit/UIDrawCall.h"
-#include "Game/UIToolkit/UITextureWidget.h"
+#include "Game/UIToolkit/Panels/UIDrawCall.h"
+#include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Tests/Game/UIToolkit/SpriteTestSupport.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 // Widgets: defaults and corners, the legacy scale upgrade, alpha-driven visibility and geometry
 // rebuilds, size rules, pivot changes that keep the widget in place, placement and anchoring.
-#include "Game/UIToolkit/UITools.h"
-#include "Game/UIToolkit/UIWidgetBase.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 namespace toolkit_test

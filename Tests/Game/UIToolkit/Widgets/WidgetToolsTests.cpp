@@ -1,10 +1,10 @@
 // The utilities over widgets and panels: depth compaction, shifting, raising and lowering; methods
 // run by name over a tree; pixel snapping; edge growing and pivot resizing; widget bounds.
-#include "Game/UIToolkit/UIDrawCall.h"
-#include "Game/UIToolkit/UIPanel.h"
-#include "Game/UIToolkit/UITools.h"
-#include "Game/UIToolkit/UIWidgetBase.h"
-#include "Game/UIToolkit/UIWidgetMath.h"
+#include "Game/UIToolkit/Panels/UIDrawCall.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
+#include "Game/UIToolkit/Widgets/UIWidgetMath.h"
 #include "Tests/Game/UIToolkit/ToolkitTestSupport.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // while they walk, the current camera, render textures released under a camera, screen size
 // changes, the renderables and the "OnRenderObject" calls.
 
-#include "Runtime/Rendering/HaloManager.h"
+#include "Runtime/Rendering/Environment/HaloManager.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 

@@ -3,7 +3,7 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Rendering/CameraUtils.h"
+#include "Runtime/Rendering/Cameras/CameraUtils.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>

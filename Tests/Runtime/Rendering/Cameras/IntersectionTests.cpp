@@ -1,5 +1,5 @@
-#include "Runtime/Rendering/Intersection.h"
-#include "Runtime/Rendering/LightFalloff.h"
+#include "Runtime/Rendering/Cameras/Intersection.h"
+#include "Runtime/Rendering/Environment/LightFalloff.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/GlobalCallbacks.h"
-#include "Runtime/Rendering/CullingJobs.h"
-#include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Cameras/CullingJobs.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 #include "Tests/Runtime/Services/LogCapture.h"

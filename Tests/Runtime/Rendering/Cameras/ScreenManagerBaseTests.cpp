@@ -2,7 +2,7 @@
 // values taken from the screen, orientation requests from the player setting, focus and the
 // cursor, and the process-wide slot.
 
-#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 
 #include <gtest/gtest.h>
 

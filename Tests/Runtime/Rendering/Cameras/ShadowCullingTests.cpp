@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/ShadowCulling.h"
+#include "Runtime/Rendering/Cameras/ShadowCulling.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 

@@ -4,8 +4,8 @@
 
 #include "Runtime/Persistence/ObjectCopies.h"
 #include "Runtime/Persistence/SceneActivation.h"
-#include "Runtime/Rendering/QualitySettings.h"
-#include "Runtime/Rendering/Texture.h"
+#include "Runtime/Rendering/Environment/QualitySettings.h"
+#include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Scripting/LODGroupManager.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"

@@ -1,7 +1,7 @@
 // The sky's geometry and projection: the sphere closes without holes or overlaps and is finer at
 // the horizon, each cube face lies on its plane, and any distance lands just before the far plane.
 
-#include "Runtime/Rendering/Skybox.h"
+#include "Runtime/Rendering/Environment/Skybox.h"
 
 #include <gtest/gtest.h>
 

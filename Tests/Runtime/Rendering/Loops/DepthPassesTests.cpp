@@ -1,8 +1,8 @@
 // The depth pass's choice of objects and its sort key, and the subshader choice of replacement
 // renders.
 
-#include "Runtime/Rendering/DepthPasses.h"
-#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/Loops/DepthPasses.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 
 #include <cstring>

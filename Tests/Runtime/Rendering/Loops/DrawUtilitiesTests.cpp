@@ -2,8 +2,8 @@
 // and procedural draws with their instancing check and statistics.
 
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/DrawUtilities.h"
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Loops/DrawUtilities.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Device/MeshVertexFormat.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/MeshRecordingDevice.h"

@@ -1,7 +1,7 @@
-#include "Runtime/Rendering/MeshBatching.h"
+#include "Runtime/Rendering/Loops/MeshBatching.h"
 
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"

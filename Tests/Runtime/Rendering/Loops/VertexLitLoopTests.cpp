@@ -1,7 +1,7 @@
 // The vertex-lit path's pass filter and its two draw orders: each key decides in its turn, static
 // batch keys ascend (5 before 9), only the static lightmap index counts.
 
-#include "Runtime/Rendering/VertexLitLoop.h"
+#include "Runtime/Rendering/Loops/VertexLitLoop.h"
 
 #include <gtest/gtest.h>
 

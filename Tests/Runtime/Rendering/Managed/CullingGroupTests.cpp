@@ -4,9 +4,9 @@
 // finalizer's report, and the update inside a camera's culling.
 
 #include "Runtime/EngineAPI/CullingGroupApi.h"
-#include "Runtime/Rendering/CullingGroup.h"
+#include "Runtime/Rendering/Cameras/CullingGroup.h"
 #include "Runtime/Rendering/RenderingClasses.h"
-#include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/Cameras/SceneCulling.h"
 #include "Runtime/Services/Threads/Threads.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"

@@ -3,7 +3,7 @@
 
 #include "Runtime/EngineAPI/MeshApi.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Rendering/MeshManaged/MeshManagedTestSupport.h"
 

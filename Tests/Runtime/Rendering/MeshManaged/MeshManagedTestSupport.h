@@ -3,8 +3,8 @@
 // classes, and the natives of meshes, filters, renderers and materials as the client registers
 // them.
 
-#include "Runtime/Rendering/MaterialInternalCalls.h"
-#include "Runtime/Rendering/MeshInternalCalls.h"
+#include "Runtime/Rendering/Shaders/MaterialInternalCalls.h"
+#include "Runtime/Rendering/Meshes/MeshInternalCalls.h"
 #include "Runtime/Rendering/RenderingClasses.h"
 #include "Tests/Runtime/Scripting/ManagedEngineTestSupport.h"
 

@@ -3,7 +3,7 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/SerializedFile.h"
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Services/Files/AsyncReadManager.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 
 #include <gtest/gtest.h>

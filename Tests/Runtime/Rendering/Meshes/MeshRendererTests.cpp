@@ -2,15 +2,15 @@
 // the renderer follows the mesh's life (users list, deletion), reports its bounds and keys, and
 // draws one sub-mesh per call through a recording device.
 
-#include "Runtime/Rendering/MeshFilter.h"
-#include "Runtime/Rendering/MeshRenderer.h"
+#include "Runtime/Rendering/Meshes/MeshFilter.h"
+#include "Runtime/Rendering/Meshes/MeshRenderer.h"
 
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Mesh.h"
-#include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Tests/Runtime/Rendering/MeshRecordingDevice.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"

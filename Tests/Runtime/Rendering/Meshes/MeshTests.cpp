@@ -1,9 +1,9 @@
-#include "Runtime/Rendering/Mesh.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/ObjectCopies.h"
-#include "Runtime/Rendering/MeshCompression.h"
+#include "Runtime/Rendering/Meshes/MeshCompression.h"
 #include "Tests/Runtime/Rendering/MeshRecordingDevice.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Objects/GlobalCallbacks.h"
-#include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Tests/Runtime/Rendering/RenderingTestRenderers.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 

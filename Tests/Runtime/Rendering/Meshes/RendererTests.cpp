@@ -1,8 +1,8 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Renderer.h"
-#include "Runtime/Rendering/RendererRegistry.h"
+#include "Runtime/Rendering/Meshes/Renderer.h"
+#include "Runtime/Rendering/Meshes/RendererRegistry.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 
 #include <gtest/gtest.h>

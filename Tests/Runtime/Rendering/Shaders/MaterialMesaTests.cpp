@@ -7,9 +7,9 @@
 
 #include "Runtime/Device/DynamicVBO.h"
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/Material.h"
-#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Materials: which writes reach the drawing sheet and which the saved maps, the colour curve of
 // declared colours, queues, keywords, private copies, property copies and pass set-up.
 
-#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GpuProgram.h"
 #include "Runtime/Image/TextureSizes.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 

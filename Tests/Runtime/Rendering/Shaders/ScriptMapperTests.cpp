@@ -1,7 +1,7 @@
 // Finding shaders by name: the stored map, legacy aliases, hidden duplicates, and the
 // stored form with and without preloaded shaders.
 
-#include "Runtime/Rendering/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"

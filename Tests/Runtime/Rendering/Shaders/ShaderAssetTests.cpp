@@ -1,10 +1,10 @@
 // The shader asset: parsing with the error shader as fallback, the stored form, references by
 // name among baked dependencies, and the deferred fix-ups.
 
-#include "Runtime/Rendering/Shader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 #include "Tests/Runtime/Rendering/MaterialTestSupport.h"

@@ -4,12 +4,12 @@
 // back to the pool.
 
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/PropertySheet.h"
-#include "Runtime/Rendering/RenderTargetLinks.h"
-#include "Runtime/Rendering/RuntimeShader.h"
-#include "Runtime/Rendering/ShaderGrabPass.h"
-#include "Runtime/Rendering/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
+#include "Runtime/Rendering/Textures/RenderTargetLinks.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
+#include "Runtime/Rendering/Shaders/ShaderGrabPass.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 

@@ -1,7 +1,7 @@
 // Property blocks: setters against the shape of existing entries, borrowed arrays, colour
 // conversion in linear space, and the content hash.
 
-#include "Runtime/Rendering/ShaderPropertyBlock.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyBlock.h"
 
 #include "Runtime/Services/Utility/Hashes.h"
 #include "Runtime/Startup/ModuleInterfaces.h"

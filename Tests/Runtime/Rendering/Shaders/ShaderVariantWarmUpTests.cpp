@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/ShaderVariantWarmUp.h"
+#include "Runtime/Rendering/Shaders/ShaderVariantWarmUp.h"
 
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 

@@ -6,10 +6,10 @@
 
 #include "Runtime/Device/BuiltinParams.h"
 #include "Runtime/Device/FastPropertyName.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/PropertySheet.h"
-#include "Runtime/Rendering/ShaderConversion.h"
-#include "Runtime/Rendering/UIShaderNames.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/ShaderConversion.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Tests/Runtime/Rendering/PixelReference.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 

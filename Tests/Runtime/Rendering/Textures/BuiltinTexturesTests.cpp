@@ -2,13 +2,13 @@
 // spaces; the formulas of the dither layers, random rotation, halo and falloffs; the 16-bit and
 // 8-bit forms; the device records and default ids; volume textures only where supported.
 
-#include "Runtime/Rendering/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
 
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Cubemap.h"
+#include "Runtime/Rendering/Textures/Cubemap.h"
 #include "Runtime/Rendering/RenderingClasses.h"
-#include "Runtime/Rendering/Texture3D.h"
+#include "Runtime/Rendering/Textures/Texture3D.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 

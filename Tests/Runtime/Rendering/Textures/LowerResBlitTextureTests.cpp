@@ -4,8 +4,8 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/LowerResBlitTexture.h"
-#include "Runtime/Rendering/ScreenManager.h"
+#include "Runtime/Rendering/Textures/LowerResBlitTexture.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 
 #include <gtest/gtest.h>

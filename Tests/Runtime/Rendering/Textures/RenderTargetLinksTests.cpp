@@ -2,8 +2,8 @@
 // pool sizes relative requests from the current camera, and releasing the texture reaches the
 // camera registry.
 
-#include "Runtime/Rendering/RenderTargetLinks.h"
-#include "Runtime/Rendering/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Textures/RenderTargetLinks.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Tests/Runtime/Rendering/CameraTestSupport.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"

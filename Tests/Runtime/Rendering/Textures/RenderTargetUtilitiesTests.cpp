@@ -2,12 +2,12 @@
 // pass chosen by the flags), the textured quad's coordinates, and surfaces bound with their pending
 // actions moved into the setup.
 
-#include "Runtime/Rendering/RenderTargetUtilities.h"
+#include "Runtime/Rendering/Textures/RenderTargetUtilities.h"
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/Shader.h"
-#include "Runtime/Rendering/RuntimeShader.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/RuntimeShader.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 

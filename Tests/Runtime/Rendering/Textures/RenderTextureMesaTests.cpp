@@ -2,8 +2,8 @@
 // texture when it stops being the target, a grab copies the cut rectangle, and the 16-bit
 // falloff textures follow the driver's extensions.
 
-#include "Runtime/Rendering/BuiltinTextures.h"
-#include "Runtime/Rendering/RenderTexture.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/RenderTexture.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Tests/Runtime/Device/GLES/GlesTestSupport.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"

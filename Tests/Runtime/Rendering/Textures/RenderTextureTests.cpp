@@ -4,8 +4,8 @@
 
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GraphicsCaps.h"
-#include "Runtime/Rendering/GlobalShaderState.h"
-#include "Runtime/Rendering/PropertySheet.h"
+#include "Runtime/Rendering/Shaders/GlobalShaderState.h"
+#include "Runtime/Rendering/Shaders/PropertySheet.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"

@@ -3,7 +3,7 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Persistence/SceneActivation.h"
-#include "Runtime/Rendering/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Textures/TempRenderTexturePool.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/PlayerLoop.h"
 #include "Tests/Runtime/Rendering/RenderTargetTestSupport.h"

@@ -2,8 +2,8 @@
 // flag, and damaged data refused through the read path; cube maps and volumes.
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Cubemap.h"
-#include "Runtime/Rendering/Texture3D.h"
+#include "Runtime/Rendering/Textures/Cubemap.h"
+#include "Runtime/Rendering/Textures/Texture3D.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"

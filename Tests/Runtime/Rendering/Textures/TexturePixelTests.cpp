@@ -2,7 +2,7 @@
 
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Texture2DPixels.h"
+#include "Runtime/Rendering/Textures/Texture2DPixels.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 

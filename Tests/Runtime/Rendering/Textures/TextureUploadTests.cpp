@@ -3,7 +3,7 @@
 
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/Texture2D.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/Runtime/Rendering/TextureTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
