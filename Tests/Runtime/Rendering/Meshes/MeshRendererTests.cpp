@@ -252,7 +252,9 @@ TEST_F(MeshRendererTest, ARendererOutlivingItsMeshWithoutMessagesLetsGoSafely)
             DestroyObjectNow(mesh);
             const bool forgotten = renderer.GetResolvedMesh() == nullptr;
             DestroyObjectImmediateChecked(m_Go, 0);
-            std::exit(forgotten ? 0 : 3);
+            // No exit handlers: a graphics driver an earlier test loaded would join threads that
+            // the forked child does not have.
+            std::_Exit(forgotten ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
 }
