@@ -1,6 +1,8 @@
 // The receive buffer cut apart from the socket: reads of any size in, whole frames out in order.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Game/Net/NetBuffers.h"
 #include "Platform/Ravlet/Collector.h"
 #include "Tests/Game/Net/NetTestSupport.h"
@@ -47,26 +49,30 @@ TEST_F(ReceiveBuffer, ReadsOfAnySizeGiveTheSameFramesInOrder)
         stream.insert(stream.end(), f.begin(), f.end());
 
     // Read sizes as a socket may deliver them: single bytes, splits inside a head, whole frames
-    // and several frames at once.
+    // and several frames at once. Like the socket, every read lands in one reused read buffer of
+    // the largest size, with the count of bytes read (a fresh array per byte would only measure
+    // the collector).
+    const rt::Ref<sys::ByteArray> readBuffer = rt::NewArray<uint8_t>(int32_t(stream.size()));
     for (size_t readSize : {size_t(1), size_t(3), size_t(7), size_t(2048), size_t(65536), stream.size()})
     {
         SCOPED_TRACE(readSize);
         std::vector<Bytes> taken;
         size_t fed = 0;
+        size_t inFrames = 0;
         while (fed < stream.size())
         {
             const size_t n = std::min(readSize, stream.size() - fed);
-            NetReceiveBuffer::Append(ToArray(Bytes(stream.begin() + long(fed), stream.begin() + long(fed + n))),
-                                     int32_t(n));
+            std::memcpy(readBuffer->Items(), stream.data() + fed, n);
+            NetReceiveBuffer::Append(readBuffer, int32_t(n));
             fed += n;
-            size_t inFrames = 0;
-            for (const Bytes& f : taken)
-                inFrames += f.size();
             ASSERT_EQ(NetReceiveBuffer::PendingCount(), int32_t(fed - inFrames));
             // Take only some frames per read, so bytes stay buffered across reads.
             for (int i = 0; i < 2; ++i)
                 if (rt::Ref<sys::ByteArray> frame = NetReceiveBuffer::TakeFrame())
+                {
                     taken.push_back(ToBytes(frame));
+                    inFrames += taken.back().size();
+                }
         }
         while (rt::Ref<sys::ByteArray> frame = NetReceiveBuffer::TakeFrame())
             taken.push_back(ToBytes(frame));
