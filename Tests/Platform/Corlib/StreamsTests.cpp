@@ -11,7 +11,7 @@ using rt::Ref;
 
 namespace {
 
-std::vector<uint8_t> Vec(Ref<sys::ByteArray> a) { return {a->begin(), a->end()}; }
+std::vector<uint8_t> StreamBytes(Ref<sys::ByteArray> a) { return {a->begin(), a->end()}; }
 
 TEST(Streams, BinaryWriterAndReaderRoundTrip) {
   Ref<sys::MemoryStream> ms = rt::New<sys::MemoryStream>();
@@ -24,7 +24,7 @@ TEST(Streams, BinaryWriterAndReaderRoundTrip) {
   w->Write(int64_t(0x0102030405060708));
   w->Write(S("h\xC3\xA9"));  // 3 UTF-8 bytes after a one-byte length
   w->Write7BitEncodedInt(300);
-  const std::vector<uint8_t> bytes = Vec(ms->ToArray());
+  const std::vector<uint8_t> bytes = StreamBytes(ms->ToArray());
   // Little-endian layout of the first fields, then the string's length prefix.
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 7),
             (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 0xEF, 0xBE, 0x01}));
@@ -72,7 +72,7 @@ TEST(Streams, MemoryStreamPositionsGrowthAndLimits) {
   EXPECT_EQ(ms->get_Length(), 3);
   ms->Seek(2, sys::SeekOrigin::Current);  // past the end: the gap reads as zeros once written
   ms->WriteByte(9);
-  EXPECT_EQ(Vec(ms->ToArray()), (std::vector<uint8_t>{2, 3, 4, 0, 0, 9}));
+  EXPECT_EQ(StreamBytes(ms->ToArray()), (std::vector<uint8_t>{2, 3, 4, 0, 0, 9}));
   EXPECT_EQ(ms->Seek(-2, sys::SeekOrigin::End), 4);
   EXPECT_EQ(ms->ReadByte(), 0);
   EXPECT_EQ(ms->ReadByte(), 9);
@@ -87,7 +87,7 @@ TEST(Streams, MemoryStreamPositionsGrowthAndLimits) {
   Ref<sys::MemoryStream> window = rt::New<sys::MemoryStream>(fixed, 1, 2, true);
   window->WriteByte(7);
   window->WriteByte(8);
-  EXPECT_EQ(Vec(fixed), (std::vector<uint8_t>{0, 7, 8, 0}));
+  EXPECT_EQ(StreamBytes(fixed), (std::vector<uint8_t>{0, 7, 8, 0}));
   EXPECT_EQ(RaisedBy([&] { window->WriteByte(1); }), "System.NotSupportedException");
   Ref<sys::MemoryStream> readOnly = rt::New<sys::MemoryStream>(fixed, false);
   EXPECT_EQ(RaisedBy([&] { readOnly->WriteByte(1); }), "System.NotSupportedException");

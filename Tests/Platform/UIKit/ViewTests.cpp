@@ -13,7 +13,7 @@
 namespace
 {
 // Records the touches a view receives as "phase x,y all=n" with locations in its own frame.
-class RecordingView : public View
+class FrameRecordingView : public View
 {
 public:
     using View::View;
@@ -77,15 +77,15 @@ TEST(Screen, ConfiguresTheVirtualScreenAndRefusesNonsense)
 TEST(View, HitTestingFindsTheFrontmostVisibleInteractingView)
 {
     Window window(Rect{Point{}, Size{320, 480}});
-    RecordingView root(Rect{});
+    FrameRecordingView root(Rect{});
     ViewController controller;
     controller.SetView(&root);
     window.SetRootViewController(&controller);
     EXPECT_EQ(root.Frame().size, (Size{320, 480})); // the root view fills the window
 
-    RecordingView back(Rect{Point{10, 10}, Size{100, 100}});
-    RecordingView front(Rect{Point{50, 50}, Size{100, 100}});
-    RecordingView inner(Rect{Point{5, 5}, Size{10, 10}});
+    FrameRecordingView back(Rect{Point{10, 10}, Size{100, 100}});
+    FrameRecordingView front(Rect{Point{50, 50}, Size{100, 100}});
+    FrameRecordingView inner(Rect{Point{5, 5}, Size{10, 10}});
     root.AddSubview(&back);
     root.AddSubview(&front);
     back.AddSubview(&inner);
@@ -152,8 +152,8 @@ TEST(Window, KeyWindowIsTheLastMadeKeyAndForgottenWhenDestroyed)
 TEST(TouchInjector, DeliversEveryPhaseToTheViewTheTouchBeganIn)
 {
     Window window(Rect{Point{}, Size{320, 480}});
-    RecordingView left(Rect{Point{0, 0}, Size{160, 480}});
-    RecordingView right(Rect{Point{160, 0}, Size{160, 480}});
+    FrameRecordingView left(Rect{Point{0, 0}, Size{160, 480}});
+    FrameRecordingView right(Rect{Point{160, 0}, Size{160, 480}});
     window.AddSubview(&left);
     window.AddSubview(&right);
     TouchInjector touches(window);

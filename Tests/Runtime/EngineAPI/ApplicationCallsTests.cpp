@@ -25,6 +25,7 @@
 namespace
 {
 using namespace OlvexEngine;
+using OlvexEngine::AsyncOperation; // not the engine's own, which a test program may also see
 
 rt::Ref<rt::String> Str(const char* text)
 {

@@ -17,6 +17,7 @@
 namespace
 {
 using namespace OlvexEngine;
+using OlvexEngine::Ray; // not the engine's own ray, which a test program may also see
 
 class Geometry : public ::testing::Test
 {

@@ -18,6 +18,7 @@
 namespace
 {
 using namespace OlvexEngine;
+using OlvexEngine::Ray; // not the engine's own ray, which a test program may also see
 
 template <class Sig>
 Sig* Native(const char* name)

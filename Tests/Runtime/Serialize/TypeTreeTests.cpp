@@ -122,10 +122,10 @@ TEST(TypeTreeSerializer, UnindexedFlaggedFieldsGiveUpTheirIndex)
     }
 }
 
-struct Holder
+struct TreeHolder
 {
     PPtr<Object> target;
-    static const char* GetTypeString() { return "Holder"; }
+    static const char* GetTypeString() { return "TreeHolder"; }
     template <class T>
     void Transfer(T& transfer)
     {
@@ -137,9 +137,9 @@ struct Holder
 
 TEST(TypeTreeSerializer, TypelessDataAndReferenceShapes)
 {
-    Holder holder;
+    TreeHolder holder;
     TypeTree tree;
-    GenerateTypeTreeOf(holder, "Holder", tree, 0);
+    GenerateTypeTreeOf(holder, "TreeHolder", tree, 0);
     const TypeTreeIterator target = Find(tree, "m_Target");
     EXPECT_STREQ(target.GetTypeName(), "PPtr<Object>");
     EXPECT_EQ(target.GetNode().m_ByteSize, 12);

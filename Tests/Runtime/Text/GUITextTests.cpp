@@ -17,13 +17,6 @@
 
 namespace
 {
-class Screen1024x768 : public ScreenManager
-{
-public:
-    int Width() const override { return 1024; }
-    int Height() const override { return 768; }
-};
-
 // Keeps every camera matrix the device is given: a GUI text loads its own, then the saved one
 // back, so each draw leaves two.
 class CameraMatrixDevice : public RegionRecordingDevice

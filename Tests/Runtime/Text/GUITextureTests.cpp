@@ -20,13 +20,6 @@
 
 namespace
 {
-class Screen1024x768 : public ScreenManager
-{
-public:
-    int Width() const override { return 1024; }
-    int Height() const override { return 768; }
-};
-
 class GUITextureTest : public ::testing::Test
 {
 protected:

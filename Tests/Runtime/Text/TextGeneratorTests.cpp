@@ -12,13 +12,13 @@
 
 namespace
 {
-std::vector<uint16_t> Units(const std::u16string& text) { return std::vector<uint16_t>(text.begin(), text.end()); }
+std::vector<uint16_t> TextUnits(const std::u16string& text) { return std::vector<uint16_t>(text.begin(), text.end()); }
 
 // A layout of text with the given settings, kept with its vertex list.
 struct Layout
 {
     Layout(Font& font, const std::u16string& text, TextMeshSettings settings)
-        : units(Units(text)), vertices(4 * units.size() + 4),
+        : units(TextUnits(text)), vertices(4 * units.size() + 4),
           generator(units.data(), static_cast<int>(units.size()), font, settings, vertices)
     {
         fits = generator.Setup();
@@ -66,15 +66,15 @@ TEST(TextMarkup, BadlyNestedOrUnknownTagsSwitchAllMarkupOff)
     };
     for (const Case& c : cases)
     {
-        const std::vector<uint16_t> units = Units(c.text);
+        const std::vector<uint16_t> units = TextUnits(c.text);
         EXPECT_EQ(ParseMarkupChanges(units.data(), static_cast<int>(units.size())).size(), c.changes)
             << std::string(c.text.begin(), c.text.end());
     }
-    const std::vector<uint16_t> color = Units(u"<color=#FF000080>a</color>");
+    const std::vector<uint16_t> color = TextUnits(u"<color=#FF000080>a</color>");
     const MarkupChange change = ParseMarkupChanges(color.data(), static_cast<int>(color.size()))[0];
     EXPECT_EQ(change.color.GetWord(), PackedColor32(255, 0, 0, 0x80).GetWord());
     EXPECT_EQ(change.length, 17);
-    const std::vector<uint16_t> quad = Units(u"<quad material=1 size=20 x=0.5 y=0 width=0.5 height=0.25>");
+    const std::vector<uint16_t> quad = TextUnits(u"<quad material=1 size=20 x=0.5 y=0 width=0.5 height=0.25>");
     const MarkupChange image = ParseMarkupChanges(quad.data(), static_cast<int>(quad.size()))[0];
     EXPECT_EQ(image.flags, MarkupChange::kQuad | MarkupChange::kSize | MarkupChange::kMaterial);
     EXPECT_EQ(image.material, 1);

@@ -4,6 +4,7 @@
 // upload, a frame clock the test sets, and fonts destroyed when the test ends.
 
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Rendering/Cameras/ScreenManager.h"
 #include "Runtime/Text/Font.h"
 #include "Tests/Runtime/Device/RecordingGfxDevice.h"
 
@@ -11,6 +12,14 @@
 #include <vector>
 
 void EnsureTextWorld();
+
+// The screen the GUI element tests lay out on.
+class Screen1024x768 : public ScreenManager
+{
+public:
+    int Width() const override { return 1024; }
+    int Height() const override { return 768; }
+};
 
 struct RecordedRegion
 {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "RawClient.h"
+#include "Tests/Tools/GameServer/RawClient.h"
 #include "Tools/GameServer/GameScript.h"
 
 namespace olvex::gameserver {
@@ -14,7 +14,7 @@ using test::RawClient;
 using test::RawFrame;
 using namespace std::chrono_literals;
 
-const char* kDigest = "5f4dcc3b5aa765d61d8327deb882cf99";
+const char* kUserDigest = "5f4dcc3b5aa765d61d8327deb882cf99";
 const char* kOtherDigest = "00000000000000000000000000000000";
 
 void PutText(Raw& b, size_t at, const char* text) { std::memcpy(b.data() + at, text, std::strlen(text)); }
@@ -95,7 +95,7 @@ class ScriptedServer : public ::testing::Test {
   }
 
   // Logs in on a fresh plaza connection and returns the answer frames.
-  std::vector<RawFrame> Login(RawClient& c, size_t expected, const char* digest = kDigest) {
+  std::vector<RawFrame> Login(RawClient& c, size_t expected, const char* digest = kUserDigest) {
     EXPECT_TRUE(c.Connect(server_->PlazaPort()));
     EXPECT_TRUE(c.Write(Frame(101, 101, AccountLogon("player", digest))));
     return ReadFrames(c, expected);
@@ -163,7 +163,7 @@ TEST_F(ScriptedServer, StaticListsGoOutOncePerClientProcess) {
 }
 
 TEST_F(ScriptedServer, WrongDigestGetsTheLogonFailure) {
-  config_.users.front().digest = kDigest;
+  config_.users.front().digest = kUserDigest;
   server_->Stop();
   Init();
   RawClient c;
@@ -206,7 +206,7 @@ TEST_F(ScriptedServer, AccountServicesOnAFreshConnectionNeedTheIssuedAccessText)
 }
 
 TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
-  config_.users[0].digest = kDigest;
+  config_.users[0].digest = kUserDigest;
   Init();
   RawClient login;
   Login(login, 9);
@@ -249,7 +249,7 @@ TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
   ASSERT_TRUE(c.Write(Frame(101, 126, signIn)));
   Raw personal(205);
   PutU32(personal, 0, 1000);
-  PutText(personal, 4, kDigest);
+  PutText(personal, 4, kUserDigest);
   ASSERT_TRUE(c.Write(Frame(104, 145, personal)));
   Raw password(154);
   PutU32(password, 0, 0x0006000B);
@@ -322,7 +322,7 @@ TEST_F(ScriptedServer, ChatIsEchoedWithTheSendersIdAfterTheRoomLogonOnly) {
   ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 20s));
   ASSERT_EQ(server_->Violations().size(), 1u);
 
-  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(config_.rooms[0].kindId), 1000, kDigest))));
+  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(config_.rooms[0].kindId), 1000, kUserDigest))));
   ReadFrames(c, 4);
   ASSERT_TRUE(c.Write(Frame(202, 120, chat)));
   auto echo = c.ReadFrame();
@@ -363,7 +363,7 @@ TEST_P(TableScenario, RoomEntrySeatingAndOneGame) {
   Login(plaza, 9);
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->RoomPort(room)));
-  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(k.kind), 1000, kDigest))));
+  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(k.kind), 1000, kUserDigest))));
   using P = std::pair<uint16_t, uint16_t>;
   const std::vector<RawFrame> logon = ReadFrames(c, 4);
   ASSERT_EQ(Commands(logon), (std::vector<P>{{201, 110}, {202, 110}, {202, 110}, {201, 112}}));
@@ -384,7 +384,7 @@ TEST_P(TableScenario, RoomEntrySeatingAndOneGame) {
   EXPECT_EQ(seat[0].payload[8], 2);
   EXPECT_EQ(U32(seat[1].payload, 0), 2000u + k.kind);
 
-  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kDigest))));
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
   const std::vector<RawFrame> table = ReadFrames(c, 3);
   ASSERT_EQ(Commands(table), (std::vector<P>{{401, 100}, {401, 101}, {400, 99}}));
   EXPECT_EQ(table[0].payload, (Raw{0, 0, 0, 0, 0}));
@@ -425,7 +425,7 @@ TEST_F(ScriptedServer, GameFramesWaitForTheSeatAndTheFrameInfoRequest) {
   Login(plaza, 9);
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
-  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kDigest))));
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
   ASSERT_TRUE(c.Write(Frame(400, 1, {1})));
   EXPECT_EQ(c.ReadSome(200), Raw{}) << "nothing answers a table that has no seat";
   const std::vector<std::string> v = server_->Violations();
@@ -437,7 +437,7 @@ TEST_F(ScriptedServer, GameFramesWaitForTheSeatAndTheFrameInfoRequest) {
 TEST_F(ScriptedServer, RoomLogonWithAnotherKindsVersionIsAViolation) {
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->RoomPort(RoomIndex(301))));
-  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(10), 1000, kDigest))));
+  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(10), 1000, kUserDigest))));
   EXPECT_EQ(c.ReadSome(200), Raw{});
   // The server records the violation on its own thread.
   ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 20s));
@@ -448,7 +448,7 @@ TEST_F(ScriptedServer, RoomLogonWithAnotherKindsVersionIsAViolation) {
 TEST_F(ScriptedServer, UnknownUserAtTheRoomGetsTheLogonError) {
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
-  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(config_.rooms[0].kindId), 4321, kDigest))));
+  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(config_.rooms[0].kindId), 4321, kUserDigest))));
   auto f = c.ReadFrame();
   ASSERT_TRUE(f);
   EXPECT_EQ(f->main, 201);
@@ -487,7 +487,7 @@ TEST_F(ScriptedServer, DigestsMustAgreeAndNoPasswordTravelsInTheClear) {
   EXPECT_NE(problems[0].find("differs from the account logon"), std::string::npos);
 
   EXPECT_TRUE(script_->PasswordLeaks("hunter2").empty());
-  Raw leaky = AccountLogon("player", kDigest);
+  Raw leaky = AccountLogon("player", kUserDigest);
   PutText(leaky, 125, "hunter2");
   RawClient again;
   ASSERT_TRUE(again.Connect(server_->PlazaPort()));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "RawClient.h"
+#include "Tests/Tools/GameServer/RawClient.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
 namespace olvex::gameserver {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "RawClient.h"
+#include "Tests/Tools/GameServer/RawClient.h"
 
 namespace olvex::gameserver {
 namespace {

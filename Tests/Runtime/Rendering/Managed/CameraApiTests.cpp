@@ -64,14 +64,14 @@ public:
     int sleepTimeout = 15;
 };
 
-struct Raised
+struct RaisedText
 {
     std::string klass;
     std::string message;
 };
 
 template <class F>
-Raised RaisedBy(F f)
+RaisedText RaisedTextBy(F f)
 {
     try
     {
@@ -79,9 +79,9 @@ Raised RaisedBy(F f)
     }
     catch (const rt::ManagedThrow& thrown)
     {
-        return Raised{thrown.get()->klass_->name, rt::StringToUtf8(thrown.get()->get_Message().get())};
+        return RaisedText{thrown.get()->klass_->name, rt::StringToUtf8(thrown.get()->get_Message().get())};
     }
-    return Raised{};
+    return RaisedText{};
 }
 
 class ManagedCamera : public ::testing::Test
@@ -204,14 +204,14 @@ TEST_F(ManagedCamera, TheCameraListFillsAnArrayLongEnoughAndRefusesAShortOne)
     EXPECT_EQ((*exact)[2].get(), nullptr) << "elements past the count are left alone";
 
     auto* shorter = rt::NewArray<rt::Ref<OlvexEngine::Camera>>(1);
-    const Raised raised = RaisedBy([&] {
+    const RaisedText raised = RaisedTextBy([&] {
         OlvexEngine::Camera::GetAllCameras(rt::Ref<rt::Array<rt::Ref<OlvexEngine::Camera>>>(shorter));
     });
     EXPECT_EQ(raised.klass, "ArgumentException");
     EXPECT_EQ(raised.message, "Passed in array to fill with cameras is to small to hold the number of cameras. "
                               "Use Camera.allCamerasCount to get the needed size.");
     EXPECT_EQ((*shorter)[0].get(), nullptr) << "nothing is filled";
-    EXPECT_EQ(RaisedBy([] { OlvexEngine::Camera::GetAllCameras(nullptr); }).klass, "NullReferenceException");
+    EXPECT_EQ(RaisedTextBy([] { OlvexEngine::Camera::GetAllCameras(nullptr); }).klass, "NullReferenceException");
 }
 
 TEST_F(ManagedCamera, TheMainCameraIsTheFirstEnabledOneTaggedMainCamera)

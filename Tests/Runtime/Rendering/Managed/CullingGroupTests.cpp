@@ -18,7 +18,7 @@
 
 namespace
 {
-void PublishRenderingWithCalls()
+void PublishRenderingWithGroupCalls()
 {
     PublishRenderingClasses();
     AddInternalCallRegistration(&RegisterCullingGroupInternalCalls);
@@ -30,7 +30,7 @@ void EnsureCullingGroupEngine()
     if (s_Ready)
         return;
     s_Ready = true;
-    StartManagedEngineForTests(&PublishRenderingWithCalls, nullptr);
+    StartManagedEngineForTests(&PublishRenderingWithGroupCalls, nullptr);
 }
 
 constexpr InstanceID kCamera = 42;

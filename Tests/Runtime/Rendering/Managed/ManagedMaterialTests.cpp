@@ -17,7 +17,7 @@
 namespace
 {
 // The client registers the material natives on its family list; these tests do it themselves.
-void PublishRenderingWithCalls()
+void PublishRenderingWithMaterialCalls()
 {
     PublishRenderingClasses();
     AddInternalCallRegistration(&RegisterMaterialInternalCalls);
@@ -30,7 +30,7 @@ void EnsureEngine()
     if (s_Ready)
         return;
     s_Ready = true;
-    StartManagedEngineForTests(&PublishRenderingWithCalls, [] {
+    StartManagedEngineForTests(&PublishRenderingWithMaterialCalls, [] {
         Object* mapper = CreateObjectOfClass(kClassID_ScriptMapper, 0, kMemBaseObject, kCreateObjectDefault);
         SetGameManagerAt(4, mapper);
     });

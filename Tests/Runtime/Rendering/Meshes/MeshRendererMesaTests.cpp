@@ -35,11 +35,11 @@ namespace
 constexpr int kSize = 64;
 // The quad covers the texture pixel for pixel, so every pixel centre samples one texel centre and
 // filtering does not enter the reference. Its corner is the game object's position.
-constexpr int kQuadX = 12, kQuadY = 20, kTexWidth = 32, kTexHeight = 16;
-const uint8_t kBackground[4] = {51, 102, 153, 255};
-const uint8_t kTint[4] = {200, 150, 255, 180};
+constexpr int kMeshQuadX = 12, kMeshQuadY = 20, kMeshTexWidth = 32, kMeshTexHeight = 16;
+const uint8_t kMeshBackground[4] = {51, 102, 153, 255};
+const uint8_t kMeshTint[4] = {200, 150, 255, 180};
 
-uint8_t TexelByte(int x, int y, int channel)
+uint8_t MeshTexelByte(int x, int y, int channel)
 {
     switch (channel)
     {
@@ -53,7 +53,7 @@ uint8_t TexelByte(int x, int y, int channel)
 void FillTexel(Texture2D*, uint8_t* pixel, int x, int y, int, int)
 {
     for (int c = 0; c < 4; ++c)
-        pixel[c] = TexelByte(x, y, c);
+        pixel[c] = MeshTexelByte(x, y, c);
 }
 
 const ShippedShader* FindShipped(const std::vector<ShippedShader>& list, const char* name)
@@ -103,7 +103,7 @@ TEST(MeshRendererOnMesa, TheToolkitsMeshDrawsThroughItsRendererAndMaterial)
         ASSERT_NE(material, nullptr);
         ASSERT_EQ(material->ResolvedShader(), colored);
         Texture2D* atlas =
-            CreateGeneratedTexture2D("Atlas", kTexWidth, kTexHeight, kTexFormatRGBA32, &FillTexel, 0, false);
+            CreateGeneratedTexture2D("Atlas", kMeshTexWidth, kMeshTexHeight, kTexFormatRGBA32, &FillTexel, 0, false);
         ASSERT_NE(atlas, nullptr);
         material->SetTexture(FastPropertyName::IndexOf("_MainTex"), atlas);
         material->SetCustomRenderQueue(3000);
@@ -111,9 +111,9 @@ TEST(MeshRendererOnMesa, TheToolkitsMeshDrawsThroughItsRendererAndMaterial)
 
         // ... then the mesh in the draw call's own space, ...
         Mesh* mesh = NewEngineObject<Mesh>(4, kMemBaseObject);
-        const float w = kTexWidth, h = kTexHeight;
+        const float w = kMeshTexWidth, h = kMeshTexHeight;
         const Vector3f positions[4] = {{0, 0, 0}, {0, h, 0}, {w, h, 0}, {w, 0, 0}}; // clockwise: the front face
-        const PackedColor32 tint = {kTint[0], kTint[1], kTint[2], kTint[3]};
+        const PackedColor32 tint = {kMeshTint[0], kMeshTint[1], kMeshTint[2], kMeshTint[3]};
         const PackedColor32 colours[4] = {tint, tint, tint, tint};
         const float uv[8] = {0, 0, 0, 1, 1, 1, 1, 0};
         const int32_t triangles[6] = {0, 1, 2, 2, 3, 0};
@@ -126,7 +126,7 @@ TEST(MeshRendererOnMesa, TheToolkitsMeshDrawsThroughItsRendererAndMaterial)
 
         // ... shown by a filter and a renderer on a game object placed at the quad's corner.
         GameObject& go = CreateGameObjectWithComponents("UIDrawCall", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-        static_cast<Transform*>(go.FindTransform())->SetLocalPosition(Vector3f(kQuadX, kQuadY, 0));
+        static_cast<Transform*>(go.FindTransform())->SetLocalPosition(Vector3f(kMeshQuadX, kMeshQuadY, 0));
         auto* filter = static_cast<MeshFilter*>(go.FindComponentExact(kClassID_MeshFilter));
         auto* renderer = static_cast<MeshRenderer*>(go.FindComponentExact(kClassID_MeshRenderer));
         filter->SetMesh(mesh);
@@ -136,7 +136,7 @@ TEST(MeshRendererOnMesa, TheToolkitsMeshDrawsThroughItsRendererAndMaterial)
         GlobalShaderState state;
         device.BeginFrame();
         device.ApplyViewportRect(GfxRect{0, 0, kSize, kSize});
-        const float clear[4] = {kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1.0f};
+        const float clear[4] = {kMeshBackground[0] / 255.0f, kMeshBackground[1] / 255.0f, kMeshBackground[2] / 255.0f, 1.0f};
         device.ClearTarget(7, clear, 1.0f, 0);
         const ChannelBindingMask* channels = material->SetPassByIndex(0, &state, 0);
         ASSERT_NE(channels, nullptr);
@@ -150,12 +150,12 @@ TEST(MeshRendererOnMesa, TheToolkitsMeshDrawsThroughItsRendererAndMaterial)
         device.EndFrame();
 
         // Texel times vertex colour, alpha blended over the background.
-        EXPECT_EQ(CountBlendMismatches(pixels, kSize, kSize, kBackground, [](int x, int y, Rgba& out) {
-                      const int tx = x - kQuadX, ty = y - kQuadY;
-                      if (tx < 0 || tx >= kTexWidth || ty < 0 || ty >= kTexHeight)
+        EXPECT_EQ(CountBlendMismatches(pixels, kSize, kSize, kMeshBackground, [](int x, int y, Rgba& out) {
+                      const int tx = x - kMeshQuadX, ty = y - kMeshQuadY;
+                      if (tx < 0 || tx >= kMeshTexWidth || ty < 0 || ty >= kMeshTexHeight)
                           return false;
-                      out = {TexelByte(tx, ty, 0) / 255.0 * kTint[0] / 255.0, TexelByte(tx, ty, 1) / 255.0 * kTint[1] / 255.0,
-                             TexelByte(tx, ty, 2) / 255.0 * kTint[2] / 255.0, TexelByte(tx, ty, 3) / 255.0 * kTint[3] / 255.0};
+                      out = {MeshTexelByte(tx, ty, 0) / 255.0 * kMeshTint[0] / 255.0, MeshTexelByte(tx, ty, 1) / 255.0 * kMeshTint[1] / 255.0,
+                             MeshTexelByte(tx, ty, 2) / 255.0 * kMeshTint[2] / 255.0, MeshTexelByte(tx, ty, 3) / 255.0 * kMeshTint[3] / 255.0};
                       return true;
                   }),
                   0);

@@ -594,7 +594,7 @@ TEST_F(ScriptFieldTest, SwappedReadOfBigEndianBytesEqualsDirectReadOfLittleEndia
 
 namespace
 {
-struct RecordingFunctor : GenerateIDFunctor
+struct AnsweringFunctor : GenerateIDFunctor
 {
     std::vector<std::pair<InstanceID, uint32_t>> seen;
     std::function<InstanceID(InstanceID)> answer = [](InstanceID id) { return id; };
@@ -605,7 +605,7 @@ struct RecordingFunctor : GenerateIDFunctor
     }
 };
 
-void Remap(rt::Object* object, RecordingFunctor& functor, bool writeBack)
+void Remap(rt::Object* object, AnsweringFunctor& functor, bool writeBack)
 {
     ReferenceRemapSerializer remap(0, writeBack);
     remap.SetGenerateIDFunctor(&functor);
@@ -627,7 +627,7 @@ TEST_F(ScriptFieldTest, RemapVisitsEveryReferenceWithTheFieldFlagsAndWritesBackW
     s->list->Add(nullptr);
     s->list->Add(rt::CastObject<OlvexEngine::Object>(a->Instance()));
 
-    RecordingFunctor collect;
+    AnsweringFunctor collect;
     Remap(object, collect, false);
     using Seen = std::vector<std::pair<InstanceID, uint32_t>>;
     EXPECT_EQ(collect.seen, (Seen{{a->GetInstanceID(), 0x800}, {b->GetInstanceID(), 0x800}, {0, 0x800},
@@ -635,7 +635,7 @@ TEST_F(ScriptFieldTest, RemapVisitsEveryReferenceWithTheFieldFlagsAndWritesBackW
     EXPECT_FALSE(s->array); // no write-back: the null array stays null
     EXPECT_EQ(s->list->get_Count(), 2);
 
-    RecordingFunctor swap;
+    AnsweringFunctor swap;
     const InstanceID idA = a->GetInstanceID();
     const InstanceID idB = b->GetInstanceID();
     swap.answer = [idA, idB](InstanceID id) { return id == idA ? idB : id; };

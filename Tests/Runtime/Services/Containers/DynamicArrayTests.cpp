@@ -10,7 +10,7 @@
 namespace
 {
 // A label nothing else in the test program uses, so its counts are ours alone.
-const MemoryLabel kTestLabel = kMemWebCam;
+const MemoryLabel kArrayLabel = kMemWebCam;
 
 struct Vec3
 {
@@ -20,7 +20,7 @@ struct Vec3
 
 TEST(DynamicArray, PushBackDoublesFromOne)
 {
-    dynamic_array<int> array(kTestLabel);
+    dynamic_array<int> array(kArrayLabel);
     std::vector<size_t> capacities;
     for (int i = 0; i < 9; ++i)
     {
@@ -36,9 +36,9 @@ TEST(DynamicArray, ExternalMemoryIsCopiedOnFirstGrowthAndNeverFreed)
 {
     REQUIRE_LABEL_ACCOUNTING();
     int external[3] = {10, 20, 30};
-    LabelCounter counter(kTestLabel);
+    LabelCounter counter(kArrayLabel);
     {
-        dynamic_array<int> array(kTestLabel);
+        dynamic_array<int> array(kArrayLabel);
         array.assign_external(external, external + 3);
         EXPECT_FALSE(array.owns_data());
         EXPECT_EQ(array.capacity(), 3u);
@@ -64,7 +64,7 @@ TEST(DynamicArray, DestroyingAWrapperLeavesTheMemoryAlone)
     // Freeing the stack buffer here would be caught by the sanitizer build.
     Vec3 points[2] = {{1, 2, 3}, {4, 5, 6}};
     {
-        dynamic_array<Vec3> array(kTestLabel);
+        dynamic_array<Vec3> array(kArrayLabel);
         array.assign_external(points, points + 2);
         EXPECT_EQ(array.size(), 2u);
         EXPECT_FLOAT_EQ(array[1].z, 6);
@@ -75,8 +75,8 @@ TEST(DynamicArray, DestroyingAWrapperLeavesTheMemoryAlone)
 TEST(DynamicArray, AssignExternalReleasesOwnedMemory)
 {
     REQUIRE_LABEL_ACCOUNTING();
-    LabelCounter counter(kTestLabel);
-    dynamic_array<uint16_t> array(kTestLabel);
+    LabelCounter counter(kArrayLabel);
+    dynamic_array<uint16_t> array(kArrayLabel);
     array.resize_initialized(10, 7);
     EXPECT_EQ(counter.NewBlocks(), 1);
     uint16_t external[4] = {1, 2, 3, 4};
@@ -102,7 +102,7 @@ TEST(DynamicArray, ResizeInitialized)
     };
     for (const Case& c : cases)
     {
-        dynamic_array<uint8_t> array(kTestLabel);
+        dynamic_array<uint8_t> array(kArrayLabel);
         array.reserve(c.startCapacity);
         array.resize_initialized(2, 0xAA);
         array.resize_initialized(c.newSize, 0x55, c.doubleOnGrow);
@@ -116,7 +116,7 @@ TEST(DynamicArray, ResizeInitialized)
 TEST(DynamicArray, AssignCopyAndMove)
 {
     const Vec3 source[3] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
-    dynamic_array<Vec3> a(kTestLabel);
+    dynamic_array<Vec3> a(kArrayLabel);
     a.assign(source, source + 3);
     EXPECT_EQ(a.size(), 3u);
     EXPECT_FLOAT_EQ(a[2].x, 3);
@@ -124,7 +124,7 @@ TEST(DynamicArray, AssignCopyAndMove)
     dynamic_array<Vec3> copy(a);
     copy[0].x = 9;
     EXPECT_FLOAT_EQ(a[0].x, 1);
-    EXPECT_EQ(copy.label(), kTestLabel);
+    EXPECT_EQ(copy.label(), kArrayLabel);
 
     dynamic_array<Vec3> moved(std::move(copy));
     EXPECT_EQ(copy.size(), 0u);
@@ -138,7 +138,7 @@ TEST(DynamicArray, AssignCopyAndMove)
 
 TEST(DynamicArray, PushBackOfOwnElementSurvivesGrowth)
 {
-    dynamic_array<int> array(kTestLabel);
+    dynamic_array<int> array(kArrayLabel);
     array.push_back(42);
     for (int i = 0; i < 5; ++i)
         array.push_back(array[0]);
@@ -147,7 +147,7 @@ TEST(DynamicArray, PushBackOfOwnElementSurvivesGrowth)
 
 TEST(DynamicArray, EraseClosesTheGap)
 {
-    dynamic_array<int> array(kTestLabel);
+    dynamic_array<int> array(kArrayLabel);
     for (int i = 0; i < 6; ++i)
         array.push_back(i);
     array.erase(array.begin() + 1, array.begin() + 3);

@@ -56,7 +56,7 @@ void ReferenceInverse(const Matrix4x4f& src, Double4x4 out)
             out[r][c] = (((r + c) % 2) ? -1.0 : 1.0) * Minor3(m, c, r) / det;
 }
 
-Matrix4x4f RandomMatrix(std::mt19937& rng)
+Matrix4x4f RandomMatrixOf4(std::mt19937& rng)
 {
     std::uniform_real_distribution<float> dist(-4.0f, 4.0f);
     Matrix4x4f m;
@@ -66,9 +66,9 @@ Matrix4x4f RandomMatrix(std::mt19937& rng)
 }
 
 // A random matrix together with its double-precision copy.
-Matrix4x4f RandomMatrix(std::mt19937& rng, Double4x4 asDouble)
+Matrix4x4f RandomMatrixOf4(std::mt19937& rng, Double4x4 asDouble)
 {
-    const Matrix4x4f m = RandomMatrix(rng);
+    const Matrix4x4f m = RandomMatrixOf4(rng);
     ToDouble(m, asDouble);
     return m;
 }
@@ -189,7 +189,7 @@ TEST(MatrixInverse, GeneralAgreesWithAdjugateOnRandomInput)
     for (int n = 0; n < 200; ++n)
     {
         Double4x4 md;
-        const Matrix4x4f m = RandomMatrix(rng, md);
+        const Matrix4x4f m = RandomMatrixOf4(rng, md);
         if (std::fabs(ReferenceDeterminant(md)) < 1.0)
             continue;  // keep the comparison well conditioned
         ++compared;
@@ -208,7 +208,7 @@ TEST(MatrixInverse, GeneralAgreesWithAdjugateOnRandomInput)
 TEST(MatrixInverse, GeneralInPlaceMatchesSeparateOutput)
 {
     std::mt19937 rng(99);
-    const Matrix4x4f m = RandomMatrix(rng);
+    const Matrix4x4f m = RandomMatrixOf4(rng);
     Matrix4x4f separate;
     Matrix4x4f inPlace = m;
     ASSERT_TRUE(InvertMatrix4x4General(&m, &separate));
@@ -244,7 +244,7 @@ TEST(MatrixInverse, GeneralFailsOnExactlyZeroPivot)
     std::mt19937 rng(7);
     for (const Case& c : cases)
     {
-        Matrix4x4f m = RandomMatrix(rng);
+        Matrix4x4f m = RandomMatrixOf4(rng);
         for (int k = 0; k < 4; ++k)
         {
             if (c.zeroRow >= 0)
@@ -330,7 +330,7 @@ TEST(MatrixInverse, Matrix3x3InvertAndInvertTranspose)
 TEST(MatrixOps, TranslateScaleAndComposition)
 {
     std::mt19937 rng(5);
-    const Matrix4x4f base = RandomMatrix(rng);
+    const Matrix4x4f base = RandomMatrixOf4(rng);
     const Vector3f t(1.5f, -2.25f, 3.0f);
 
     // this · T(t) computed by the general product gives the same bits as Translate.
@@ -413,7 +413,7 @@ TEST(MatrixOps, DeterminantMatchesReference)
     for (int n = 0; n < 20; ++n)
     {
         Double4x4 md;
-        const Matrix4x4f m = RandomMatrix(rng, md);
+        const Matrix4x4f m = RandomMatrixOf4(rng, md);
         EXPECT_NEAR(m.GetDeterminant(), ReferenceDeterminant(md), 1e-9 * (1.0 + std::fabs(ReferenceDeterminant(md))));
     }
     Matrix4x4f s;

@@ -10,13 +10,13 @@
 
 namespace
 {
-const size_t KiB = 1024;
-const size_t MiB = 1024 * 1024;
+const size_t kKiB = 1024;
+const size_t kMiB = 1024 * 1024;
 
 TEST(StackAllocatorTest, BlocksAreReleasedInStackOrder)
 {
     auto router = StartedRouter();
-    StackAllocator stack(64 * KiB, "stack", router.get());
+    StackAllocator stack(64 * kKiB, "stack", router.get());
     void* a = stack.Allocate(100, 16);
     void* b = stack.Allocate(100, 16);
     void* c = stack.Allocate(100, 16);
@@ -43,7 +43,7 @@ TEST(StackAllocatorTest, BlocksAreReleasedInStackOrder)
 TEST(StackAllocatorTest, HeaderSpaceFollowsTheAlignment)
 {
     auto router = StartedRouter();
-    StackAllocator stack(64 * KiB, "stack", router.get());
+    StackAllocator stack(64 * kKiB, "stack", router.get());
     char* a = static_cast<char*>(stack.Allocate(10, 16));
     char* b = static_cast<char*>(stack.Allocate(10, 64));
     EXPECT_TRUE(IsAligned(a, 16));
@@ -57,39 +57,39 @@ TEST(StackAllocatorTest, OverflowGoesToTheJobAllocatorAndRegrowsAtEndOfFrame)
 {
     auto router = StartedRouter();
     BaseAllocator* job = router->AllocatorForLabel(kMemTempJobAlloc);
-    StackAllocator stack(64 * KiB, "stack", router.get());
-    void* inside = stack.Allocate(60 * KiB, 16);
-    void* overflow = stack.Allocate(100 * KiB, 16);
+    StackAllocator stack(64 * kKiB, "stack", router.get());
+    void* inside = stack.Allocate(60 * kKiB, 16);
+    void* overflow = stack.Allocate(100 * kKiB, 16);
     ASSERT_NE(overflow, nullptr);
     EXPECT_NE(stack.Top(), overflow);
     EXPECT_TRUE(job->Owns(overflow));
-    EXPECT_EQ(stack.OverflowBytes(), 100 * KiB);
+    EXPECT_EQ(stack.OverflowBytes(), 100 * kKiB);
 
     stack.EndOfFrame(false);
-    EXPECT_EQ(stack.StackSize(), 64 * KiB) << "nothing changes while blocks live";
+    EXPECT_EQ(stack.StackSize(), 64 * kKiB) << "nothing changes while blocks live";
     stack.Deallocate(overflow);
     EXPECT_EQ(stack.OverflowBytes(), 0u);
-    EXPECT_EQ(stack.PeakOverflowBytes(), 100 * KiB);
+    EXPECT_EQ(stack.PeakOverflowBytes(), 100 * kKiB);
     stack.EndOfFrame(false);
-    EXPECT_EQ(stack.StackSize(), 64 * KiB) << "the stack still holds a block";
+    EXPECT_EQ(stack.StackSize(), 64 * kKiB) << "the stack still holds a block";
     stack.Deallocate(inside);
     stack.EndOfFrame(false);
-    EXPECT_EQ(stack.StackSize(), 256 * KiB);
-    EXPECT_EQ(stack.TotalBytes(), 256 * KiB);
+    EXPECT_EQ(stack.StackSize(), 256 * kKiB);
+    EXPECT_EQ(stack.TotalBytes(), 256 * kKiB);
     EXPECT_EQ(stack.PeakOverflowBytes(), 0u);
-    void* fits = stack.Allocate(160 * KiB, 16);
+    void* fits = stack.Allocate(160 * kKiB, 16);
     EXPECT_EQ(stack.Top(), fits) << "what overflowed now fits";
     stack.Deallocate(fits);
     stack.EndOfFrame(false);
-    EXPECT_EQ(stack.StackSize(), 256 * KiB);
+    EXPECT_EQ(stack.StackSize(), 256 * kKiB);
 }
 
 TEST(StackAllocatorTest, RegrowSizesDoubleToOneMegabyteThenStepByOne)
 {
     struct Case { size_t needed; size_t size; };
     const Case cases[] = {
-        {1, 1}, {3, 4}, {64 * KiB + 100 * KiB, 256 * KiB}, {MiB, MiB}, {MiB + 1, 2 * MiB},
-        {2 * MiB + 1, 3 * MiB}, {5 * MiB, 5 * MiB}, {5 * MiB + 7, 6 * MiB},
+        {1, 1}, {3, 4}, {64 * kKiB + 100 * kKiB, 256 * kKiB}, {kMiB, kMiB}, {kMiB + 1, 2 * kMiB},
+        {2 * kMiB + 1, 3 * kMiB}, {5 * kMiB, 5 * kMiB}, {5 * kMiB + 7, 6 * kMiB},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StackAllocator::RegrowSize(c.needed), c.size) << c.needed;
@@ -98,7 +98,7 @@ TEST(StackAllocatorTest, RegrowSizesDoubleToOneMegabyteThenStepByOne)
 TEST(StackAllocatorTest, ReallocGrowsTheTopInPlaceAndMovesLowerBlocks)
 {
     auto router = StartedRouter();
-    StackAllocator stack(64 * KiB, "stack", router.get());
+    StackAllocator stack(64 * kKiB, "stack", router.get());
     char* low = static_cast<char*>(stack.Allocate(64, 16));
     memset(low, 'l', 64);
     char* top = static_cast<char*>(stack.Allocate(64, 16));
@@ -113,10 +113,10 @@ TEST(StackAllocatorTest, ReallocGrowsTheTopInPlaceAndMovesLowerBlocks)
     EXPECT_EQ(std::string(moved, 32), std::string(32, 'l'));
     EXPECT_EQ(std::string(top, 64), std::string(64, 't'));
     // A top block that cannot grow inside the stack moves to the overflow allocator.
-    char* big = static_cast<char*>(stack.Reallocate(moved, 80 * KiB, 16));
+    char* big = static_cast<char*>(stack.Reallocate(moved, 80 * kKiB, 16));
     EXPECT_TRUE(router->AllocatorForLabel(kMemTempJobAlloc)->Owns(big));
     EXPECT_EQ(std::string(big, 32), std::string(32, 'l'));
-    EXPECT_EQ(stack.OverflowBytes(), 80 * KiB);
+    EXPECT_EQ(stack.OverflowBytes(), 80 * kKiB);
     stack.Deallocate(big);
     stack.Deallocate(top);
     EXPECT_EQ(stack.Top(), nullptr);
@@ -125,14 +125,14 @@ TEST(StackAllocatorTest, ReallocGrowsTheTopInPlaceAndMovesLowerBlocks)
 TEST(StackAllocatorTest, ResizeOnlyWhileEmpty)
 {
     auto router = StartedRouter();
-    StackAllocator stack(64 * KiB, "stack", router.get());
+    StackAllocator stack(64 * kKiB, "stack", router.get());
     void* block = stack.Allocate(16, 16);
-    stack.Resize(128 * KiB);
-    EXPECT_EQ(stack.StackSize(), 64 * KiB);
+    stack.Resize(128 * kKiB);
+    EXPECT_EQ(stack.StackSize(), 64 * kKiB);
     stack.Deallocate(block);
-    stack.Resize(128 * KiB);
-    EXPECT_EQ(stack.StackSize(), 128 * KiB);
-    EXPECT_EQ(stack.TotalBytes(), 128 * KiB);
+    stack.Resize(128 * kKiB);
+    EXPECT_EQ(stack.StackSize(), 128 * kKiB);
+    EXPECT_EQ(stack.TotalBytes(), 128 * kKiB);
 }
 
 TEST(StackAllocatorTest, RouterResizesTheCallingThreadsStack)
@@ -141,14 +141,14 @@ TEST(StackAllocatorTest, RouterResizesTheCallingThreadsStack)
     size_t resized = 0;
     std::thread loader([&] {
         router->InitThreadTempAllocator(0);
-        router->ResizeThreadTempAllocator(256 * KiB);
+        router->ResizeThreadTempAllocator(256 * kKiB);
         resized = router->CurrentThreadStack()->StackSize();
         router->ThreadTempEndOfFrame();
         router->ReleaseThreadAllocators();
     });
     loader.join();
-    EXPECT_EQ(resized, 256 * KiB);
-    EXPECT_EQ(router->CurrentThreadStack()->StackSize(), MiB);
+    EXPECT_EQ(resized, 256 * kKiB);
+    EXPECT_EQ(router->CurrentThreadStack()->StackSize(), kMiB);
 }
 
 TEST(TlsAllocatorTest, SecondInstanceIsReportedAndStillBuilt)
@@ -182,7 +182,7 @@ TEST(TlsAllocatorTest, ServesOnlyThreadsWithAStack)
     EXPECT_EQ(served, nullptr);
     void* block = tls->Allocate(100, 16);
     EXPECT_EQ(tls->UsedBytes(), 100u);
-    EXPECT_EQ(tls->TotalBytes(), MiB);
+    EXPECT_EQ(tls->TotalBytes(), kMiB);
     EXPECT_EQ(tls->OverheadBytes(), 16u);
     tls->Deallocate(block);
     EXPECT_EQ(tls->UsedBytes(), 0u);
