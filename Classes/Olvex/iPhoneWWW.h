@@ -19,7 +19,8 @@ void InstallWebRequests();
 // empty restores the system's.
 void SetWebRequestTrustedCertificates(const std::string& pem);
 
-// Limits every request runs under; a request takes the values in force when it starts.
+// Limits every request runs under; a request takes the values in force when it starts. A time
+// of 0 leaves that limit to libcurl (no low-speed limit; 300 s to connect).
 struct WebRequestLimits
 {
     int connectTimeoutSeconds = 30;  // name lookup, TCP and TLS handshake together
