@@ -16,6 +16,7 @@ namespace
 {
 Mutex gSettingsMutex;
 std::string gTrustedPem;
+WebRequestLimits gLimits;
 
 std::string TrustedPem()
 {
@@ -28,6 +29,18 @@ double EstimateDownloadTime(uint64_t received, uint64_t expected, double start)
     const double remaining = expected > received ? static_cast<double>(expected - received) : 0.0;
     const double rate = static_cast<double>(received) / std::max(PlatformSecondsSinceStartup() - start, 0.1);
     return rate > 0 ? remaining / rate : 0.0;
+}
+
+// Room for the response. A declared length is only a hint: it places the room at most a few MiB
+// ahead of the bytes that came, and an honest one is met exactly; otherwise the room grows with
+// the data.
+constexpr uint64_t kReserveAhead = 4u << 20;
+size_t ResponseRoom(size_t needed, size_t capacity, uint64_t declared)
+{
+    uint64_t target = std::max<uint64_t>(needed, 2 * static_cast<uint64_t>(capacity));
+    if (declared >= needed)
+        target = std::min(std::max(target, std::min<uint64_t>(declared, needed + kReserveAhead)), declared);
+    return static_cast<size_t>(target);
 }
 
 // The standard reason texts, for a status line that carries none.
@@ -111,6 +124,7 @@ private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnData(char* data, size_t size, size_t count, void* self);
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploadNow);
+    static int OnConnected(void* self, char*, char*, int, int);
     void Run();
     void EndOfHeaders();
     void SetErrorText(const std::string& text)
@@ -142,6 +156,9 @@ private:
     std::string m_Reason;
     std::string m_HeaderText;
     uint64_t m_ContentLength = 0;
+    bool m_HasLocation = false;
+    // The connection of the current hop is up (TLS included): a timeout now is the low-speed one.
+    bool m_HopConnected = false;
     bool m_HasCredentials = false;
     int m_RetryCount = 0;
     std::thread m_Thread;
@@ -164,6 +181,7 @@ size_t iPhoneWWW::OnHeader(char* data, size_t size, size_t count, void* userData
             self->m_Reason = StatusText(self->m_Status);
         self->m_HeaderText = FormatToString("Status: HTTP/1.1 %d %s\n", self->m_Status, self->m_Reason.c_str());
         self->m_ContentLength = 0;
+        self->m_HasLocation = false;
     }
     else if (line.empty())
         self->EndOfHeaders();
@@ -178,6 +196,8 @@ size_t iPhoneWWW::OnHeader(char* data, size_t size, size_t count, void* userData
             self->m_HeaderText += name + ": " + value + "\n";
             if (strcasecmp(name.c_str(), "Content-Length") == 0)
                 self->m_ContentLength = std::strtoull(value.c_str(), nullptr, 10);
+            else if (strcasecmp(name.c_str(), "Location") == 0)
+                self->m_HasLocation = value.find_first_not_of(" \t") != std::string::npos;
         }
     }
     return size * count;
@@ -187,9 +207,19 @@ void iPhoneWWW::EndOfHeaders()
 {
     if (m_Status >= 100 && m_Status < 200)
         return;
+    // A redirect is a hop, not the answer: libcurl follows it (up to the hop limit) and the
+    // answer it leads to is the one reported.
+    if (m_Status >= 300 && m_Status < 400 && m_HasLocation)
+    {
+        m_HopConnected = false;
+        return;
+    }
     // The first challenge is answered with the URL's credentials; a second one ends the request.
     if (m_Status == 401 && m_HasCredentials && m_RetryCount++ == 0)
+    {
+        m_HopConnected = false;
         return;
+    }
     if (m_Status < 200 || m_Status > 299)
     {
         SetErrorText(FormatToString("%d: %s", m_Status, m_Reason.c_str()));
@@ -211,8 +241,9 @@ size_t iPhoneWWW::OnData(char* data, size_t size, size_t count, void* userData)
     const size_t n = size * count;
     {
         ScopedMutexLock lock(self->m_DataMutex);
-        if (self->m_Data.empty())
-            self->m_Data.reserve(self->m_Expected.load() != 0 ? self->m_Expected.load() : 1024);
+        const size_t needed = self->m_Data.size() + n;
+        if (needed > self->m_Data.capacity())
+            self->m_Data.reserve(ResponseRoom(needed, self->m_Data.capacity(), self->m_Expected.load()));
         self->m_Data.insert(self->m_Data.end(), data, data + n);
         self->m_Received = self->m_Data.size();
     }
@@ -227,6 +258,12 @@ int iPhoneWWW::OnProgress(void* userData, curl_off_t, curl_off_t, curl_off_t upl
     if (uploadTotal > 0)
         self->m_Upload = static_cast<double>(static_cast<int32_t>(uploadNow)) / static_cast<int32_t>(uploadTotal);
     return self->m_ShouldAbort.load() ? 1 : 0;
+}
+
+int iPhoneWWW::OnConnected(void* userData, char*, char*, int, int)
+{
+    static_cast<iPhoneWWW*>(userData)->m_HopConnected = true;
+    return CURL_PREREQFUNC_OK;
 }
 
 void iPhoneWWW::Run()
@@ -277,12 +314,19 @@ void iPhoneWWW::Run()
     for (const std::string& header : m_RequestHeaders)
         headers = curl_slist_append(headers, header.c_str());
     const std::string pem = TrustedPem();
+    const WebRequestLimits limits = GetWebRequestLimits();
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(std::max(limits.maxRedirects, 0)));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &OnConnected);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!pem.empty())
@@ -312,10 +356,22 @@ void iPhoneWWW::Run()
     const CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK && !m_ShouldAbort.load())
     {
+        std::string text;
+        if (result == CURLE_OPERATION_TIMEDOUT && !m_HopConnected)
+            text = FormatToString("Timed out: no connection within %d s (connect limit, libcurl error %d)",
+                                  limits.connectTimeoutSeconds, static_cast<int>(result));
+        else if (result == CURLE_OPERATION_TIMEDOUT)
+            text = FormatToString("Timed out: below %d byte/s for %d s (low-speed limit, libcurl error %d)",
+                                  limits.lowSpeedBytesPerSecond, limits.lowSpeedSeconds, static_cast<int>(result));
+        else if (result == CURLE_TOO_MANY_REDIRECTS)
+            text = FormatToString("Too many redirects: more than %d hops (redirect limit, libcurl error %d)",
+                                  limits.maxRedirects, static_cast<int>(result));
+        else
+            text = FormatToString("%s (libcurl error %d)", errorText[0] != 0 ? errorText : curl_easy_strerror(result),
+                                  static_cast<int>(result));
         ScopedMutexLock lock(m_StateMutex);
         if (m_Error.empty())
-            m_Error = FormatToString("%s (libcurl error %d)", errorText[0] != 0 ? errorText : curl_easy_strerror(result),
-                                     static_cast<int>(result));
+            m_Error = text;
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
@@ -343,4 +399,16 @@ void SetWebRequestTrustedCertificates(const std::string& pem)
 {
     ScopedMutexLock lock(gSettingsMutex);
     gTrustedPem = pem;
+}
+
+void SetWebRequestLimits(const WebRequestLimits& limits)
+{
+    ScopedMutexLock lock(gSettingsMutex);
+    gLimits = limits;
+}
+
+WebRequestLimits GetWebRequestLimits()
+{
+    ScopedMutexLock lock(gSettingsMutex);
+    return gLimits;
 }

@@ -7,7 +7,8 @@
 // response under the partial-data lock and feeds a web stream. Destroying a running request
 // cancels its transfer and waits for the thread.
 // Failures: an HTTP status outside 200..299 gives "<status>: <status text>" (the request is
-// done, the body may still arrive); a failed transfer gives libcurl's text with its error number.
+// done, the body may still arrive); a failed transfer gives libcurl's text with its error number;
+// a limit that was hit (connect time, low speed, redirect hops) is named in the text.
 
 #include "Runtime/Persistence/WebStreams/WWW.h"
 
@@ -17,3 +18,15 @@ void InstallWebRequests();
 // PEM certificates the requests trust instead of the system's (tests: their own authority);
 // empty restores the system's.
 void SetWebRequestTrustedCertificates(const std::string& pem);
+
+// Limits every request runs under; a request takes the values in force when it starts. A time
+// of 0 leaves that limit to libcurl (no low-speed limit; 300 s to connect).
+struct WebRequestLimits
+{
+    int connectTimeoutSeconds = 30;  // name lookup, TCP and TLS handshake together
+    int lowSpeedBytesPerSecond = 1;  // slower than this for lowSpeedSeconds ends the request
+    int lowSpeedSeconds = 60;
+    int maxRedirects = 10;           // hops followed before a redirect chain fails
+};
+void SetWebRequestLimits(const WebRequestLimits& limits);
+WebRequestLimits GetWebRequestLimits();

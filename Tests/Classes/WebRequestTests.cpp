@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// From the sanitizer runtime (its header ships with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace
 {
@@ -26,6 +32,7 @@ protected:
         for (WWW* request : m_Requests)
             request->Release();
         SetWebRequestTrustedCertificates(std::string());
+        SetWebRequestLimits(WebRequestLimits());
     }
 
     WWW* Get(const std::string& url, const char* body = nullptr, int32_t length = -1)
@@ -59,6 +66,17 @@ protected:
     WebFixture m_Server;
     std::vector<WWW*> m_Requests;
 };
+
+// Heap bytes in use by the whole process (the sanitizers' allocator, or glibc's).
+size_t HeapBytesInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 WebFixtureResponse Text(int status, const std::string& reason, std::vector<std::string> pieces, bool sendLength = true,
                         int delay = 0)
@@ -207,5 +225,164 @@ TEST_F(WebRequestTest, AWebStreamResponseIsDoneOnceItsLevelsAreReady)
     request->WaitForWebStream();
     EXPECT_EQ(request->GetError(), nullptr);
     EXPECT_EQ(GetFileLength("mem:/CAB-77/tail"), 1000u);
+}
+
+// A declared length is a hint: a server that claims far more than it sends gets its bytes
+// delivered and costs no more than a few MiB of room ahead of them.
+TEST_F(WebRequestTest, ADeclaredLengthFarBeyondTheBytesReservesOnlyAFewMiB)
+{
+    const struct
+    {
+        const char* name;
+        const char* contentLength;
+    } cases[] = {
+        {"a hundred terabytes", "100000000000000"},
+        {"one gibibyte", "1073741824"},
+        {"past 64 bits", "18446744073709551616"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Server.SetHandler([&c](const WebFixtureRequest&) {
+            WebFixtureResponse response = Text(200, "OK", {"0123456789"}, false);
+            response.headers.push_back({"Content-Length", c.contentLength});
+            return response;
+        });
+        const size_t before = HeapBytesInUse();
+        WWW* request = Get(m_Server.Url("/huge"));
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+        EXPECT_EQ(Data(request), "0123456789");
+        // The request is still alive, so whatever it reserved is still held.
+        const size_t after = HeapBytesInUse();
+        EXPECT_LT(after > before ? after - before : 0, size_t(16) << 20);
+    }
+}
+
+TEST_F(WebRequestTest, RedirectsAreFollowedToTheAnswerTheyLeadTo)
+{
+    for (int status : {301, 302, 303, 307, 308})
+    {
+        SCOPED_TRACE(status);
+        const size_t before = m_Server.Requests().size();
+        m_Server.SetHandler([status](const WebFixtureRequest& request) {
+            if (request.target == "/start")
+            {
+                WebFixtureResponse moved = Text(status, "Moved", {"moved body"});
+                moved.headers.push_back({"Location", "/middle"});
+                return moved;
+            }
+            if (request.target == "/middle")
+            {
+                WebFixtureResponse moved = Text(302, "Found", {"second hop"});
+                moved.headers.push_back({"Location", "/final?x=1"});
+                return moved;
+            }
+            WebFixtureResponse answer = Text(200, "OK", {"the ", "answer"});
+            answer.headers.push_back({"X-Hop", "final"});
+            return answer;
+        });
+        WWW* request = Get(m_Server.Url("/start"));
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+        EXPECT_EQ(request->GetError(), nullptr) << request->GetError();
+        EXPECT_EQ(Data(request), "the answer");
+        const std::string headers = request->GetResponseHeaders();
+        EXPECT_EQ(headers.rfind("Status: HTTP/1.1 200 OK\n", 0), 0u) << headers;
+        EXPECT_NE(headers.find("X-Hop: final\n"), std::string::npos) << headers;
+        EXPECT_EQ(headers.find("Location"), std::string::npos) << headers;
+        EXPECT_EQ(m_Server.Requests().size() - before, 3u);
+    }
+}
+
+TEST_F(WebRequestTest, ARedirectLoopEndsWithAnErrorAfterTheSetNumberOfHops)
+{
+    m_Server.SetHandler([](const WebFixtureRequest& request) {
+        WebFixtureResponse moved = Text(302, "Found", {});
+        moved.headers.push_back({"Location", request.target == "/a" ? "/b" : "/a"});
+        return moved;
+    });
+    const struct
+    {
+        const char* name;
+        int maxRedirects; // -1: the default
+        size_t requests;
+    } cases[] = {
+        {"three hops", 3, 4},
+        {"no redirect allowed", 0, 1},
+        {"the default", -1, size_t(WebRequestLimits().maxRedirects) + 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WebRequestLimits limits;
+        if (c.maxRedirects >= 0)
+            limits.maxRedirects = c.maxRedirects;
+        SetWebRequestLimits(limits);
+        const size_t before = m_Server.Requests().size();
+        WWW* request = Get(m_Server.Url("/a"));
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone() && request->IsDataComplete(); }));
+        ASSERT_NE(request->GetError(), nullptr);
+        EXPECT_NE(std::string(request->GetError()).find("redirect"), std::string::npos) << request->GetError();
+        EXPECT_EQ(m_Server.Requests().size() - before, c.requests);
+    }
+}
+
+// Each hostile server ends the request with the limit it ran into; tests use short limits.
+TEST_F(WebRequestTest, AServerThatStallsEndsTheRequestWithTheLimitItHit)
+{
+    WebRequestLimits limits;
+    limits.connectTimeoutSeconds = 1;
+    limits.lowSpeedBytesPerSecond = 1;
+    limits.lowSpeedSeconds = 2;
+    SetWebRequestLimits(limits);
+    const struct
+    {
+        const char* name;
+        bool silent;      // takes the connection and never completes the handshake
+        int headDelayMs;  // answers nothing after the handshake
+        int byteDelayMs;  // trickles the body a byte at a time
+        const char* limit;
+    } cases[] = {
+        {"accepts and never answers", true, 0, 0, "no connection within 1 s (connect limit"},
+        {"never sends a status line", false, 60000, 0, "below 1 byte/s for 2 s (low-speed limit"},
+        {"a byte every 2 s", false, 0, 2000, "below 1 byte/s for 2 s (low-speed limit"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Server.SetSilent(c.silent);
+        m_Server.SetHandler([&c](const WebFixtureRequest&) {
+            WebFixtureResponse response = Text(200, "OK", {"a", "b", "c", "d", "e", "f", "g", "h"}, true, c.byteDelayMs);
+            response.headDelayMs = c.headDelayMs;
+            return response;
+        });
+        WWW* request = Get(m_Server.Url("/stall"));
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+        ASSERT_NE(request->GetError(), nullptr);
+        const std::string error = request->GetError();
+        EXPECT_NE(error.find("Timed out"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.limit), std::string::npos) << error;
+        EXPECT_LT(Data(request).size(), 8u);
+    }
+}
+
+TEST_F(WebRequestTest, CancelEndsAStalledRequestAtOnceWithoutWaitingForItsLimit)
+{
+    for (bool silent : {true, false})
+    {
+        SCOPED_TRACE(silent ? "no handshake" : "no status line");
+        m_Server.SetSilent(silent);
+        m_Server.SetHandler([](const WebFixtureRequest&) {
+            WebFixtureResponse response = Text(200, "OK", {"late"});
+            response.headDelayMs = 60000;
+            return response;
+        });
+        WWW* request = Get(m_Server.Url("/stall"));
+        usleep(200000);
+        EXPECT_FALSE(request->IsDone());
+        request->Cancel();
+        // Far shorter than the default limits (30 s to connect, 60 s below 1 byte/s).
+        ASSERT_TRUE(WaitUntil([&] { return request->IsDone(); }));
+        EXPECT_EQ(Data(request), "");
+    }
 }
 } // namespace

@@ -78,7 +78,11 @@ std::vector<uint8_t> CompressWebStreamPayload(const std::vector<uint8_t>& payloa
 
 std::vector<uint8_t> WriteWebStream(const std::vector<WebStreamFile>& files, const WebStreamOptions& options)
 {
-    const std::vector<uint8_t> payload = BuildWebStreamPayload(files);
+    return WriteWebStreamPayload(BuildWebStreamPayload(files), options);
+}
+
+std::vector<uint8_t> WriteWebStreamPayload(const std::vector<uint8_t>& payload, const WebStreamOptions& options)
+{
     const std::vector<uint8_t> body = options.compressed ? CompressWebStreamPayload(payload) : payload;
     if (body.empty())
         return {};

@@ -29,3 +29,5 @@ std::vector<uint8_t> BuildWebStreamPayload(const std::vector<WebStreamFile>& fil
 // The payload in the LZMA SDK's framing (5 property bytes, 8-byte little-endian size, data).
 std::vector<uint8_t> CompressWebStreamPayload(const std::vector<uint8_t>& payload);
 std::vector<uint8_t> WriteWebStream(const std::vector<WebStreamFile>& files, const WebStreamOptions& options);
+// Packs an unpacked payload as it is given (test fixtures build damaged directories this way).
+std::vector<uint8_t> WriteWebStreamPayload(const std::vector<uint8_t>& payload, const WebStreamOptions& options);

@@ -172,12 +172,43 @@ void WebFixture::Stop()
     m_Thread.join();
     close(m_Listen);
     m_Listen = -1;
+    for (int socket : m_SilentSockets)
+        close(socket);
+    m_SilentSockets.clear();
 }
 
 void WebFixture::SetHandler(Handler handler)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Handler = std::move(handler);
+}
+
+void WebFixture::SetSilent(bool silent)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Silent = silent;
+}
+
+bool WebFixture::Pause(int socket, int milliseconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Running)
+                return false;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return true;
+        // A client that gave up frees the serving thread for the next one.
+        pollfd poller{socket, POLLRDHUP, 0};
+        if (poll(&poller, 1, static_cast<int>(std::min<long long>(left, 50))) > 0 &&
+            (poller.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+            return false;
+    }
 }
 
 std::string WebFixture::Url(const std::string& path) const
@@ -206,6 +237,16 @@ void WebFixture::Serve()
         const int connection = accept(m_Listen, nullptr, nullptr);
         if (connection < 0)
             continue;
+        bool silent;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            silent = m_Silent;
+        }
+        if (silent)
+        {
+            m_SilentSockets.push_back(connection);
+            continue;
+        }
         HandleConnection(connection);
         close(connection);
     }
@@ -276,7 +317,7 @@ void WebFixture::HandleConnection(int socket)
             m_Requests.push_back(request);
             handler = m_Handler;
         }
-        WebFixtureResponse response = handler ? handler(request) : WebFixtureResponse{404, "Not Found", {}, {}, true, 0};
+        WebFixtureResponse response = handler ? handler(request) : WebFixtureResponse{404, "Not Found", {}, {}, true, 0, 0};
         size_t total = 0;
         for (const std::string& piece : response.pieces)
             total += piece.size();
@@ -288,14 +329,15 @@ void WebFixture::HandleConnection(int socket)
             text += "Content-Length: " + std::to_string(total) + "\r\n";
         text += "Connection: close\r\n";
         text += "\r\n";
-        bool ok = WriteAll(ssl, text);
+        bool ok = response.headDelayMs <= 0 || Pause(socket, response.headDelayMs);
+        ok = ok && WriteAll(ssl, text);
         for (const std::string& piece : response.pieces)
         {
             if (!ok)
                 break;
             if (response.pieceDelayMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(response.pieceDelayMs));
-            ok = WriteAll(ssl, piece);
+                ok = Pause(socket, response.pieceDelayMs);
+            ok = ok && WriteAll(ssl, piece);
         }
         break;
     }

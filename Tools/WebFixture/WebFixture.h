@@ -2,8 +2,9 @@
 // An HTTPS server on 127.0.0.1 (free port) for tests of web requests. Each fixture makes its own
 // certificate authority and a server certificate for 127.0.0.1 signed by it.
 //
-// Threads: the server runs on its own thread; SetHandler before requests arrive; Requests()
-// from any thread. Failures: Start answers false (no port, no certificate).
+// Threads: the server runs on its own thread, one connection at a time; SetHandler and
+// SetSilent before requests arrive; Requests() from any thread. Delays end early on Stop or
+// when the client hangs up. Failures: Start answers false (no port, no certificate).
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,8 @@ struct WebFixtureResponse
     std::vector<std::string> pieces;
     bool sendLength = true;
     int pieceDelayMs = 0;
+    // A pause before the status line (a server that accepted and is slow to answer).
+    int headDelayMs = 0;
 };
 
 class WebFixture
@@ -45,6 +48,8 @@ public:
     bool Start();
     void Stop();
     void SetHandler(Handler handler);
+    // A silent server takes connections and never answers them, not even the TLS handshake.
+    void SetSilent(bool silent);
     int Port() const { return m_Port; }
     std::string Url(const std::string& path) const;
     const std::string& CertificateAuthorityPem() const { return m_CaPem; }
@@ -56,6 +61,8 @@ public:
 private:
     void Serve();
     void HandleConnection(int socket);
+    // Sleeps; false early when the fixture stops or the client hangs up.
+    bool Pause(int socket, int milliseconds);
 
     struct Tls;
     Tls* m_Tls = nullptr;
@@ -63,6 +70,8 @@ private:
     int m_Listen = -1;
     int m_Port = 0;
     bool m_Running = false;
+    bool m_Silent = false;
+    std::vector<int> m_SilentSockets;
     std::thread m_Thread;
     std::mutex m_Mutex;
     Handler m_Handler;

@@ -153,40 +153,92 @@ void FileStream::AddEntry(const std::string& name, uint64_t start, uint64_t end)
 
 bool FileStream::ReadDirectory(const uint8_t* data, size_t length)
 {
-    ScopedMutexLock lock(m_EntriesMutex);
-    m_Entries.clear();
-    ByteReader reader{data, data + length};
-    uint32_t count = 0;
-    if (!reader.U32(&count))
     {
-        SetError("Invalid Olvex Web File (Can't read Directory).");
-        return false;
+        ScopedMutexLock lock(m_EntriesMutex);
+        m_Entries.clear();
     }
-    uint64_t previousEnd = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    m_DirectoryCountRead = false;
+    m_DirectoryConsumed = 0;
+    m_DirectoryPreviousEnd = 0;
+    size_t used = 0;
+    const DirectoryResult result = ContinueDirectory(data, length, &used);
+    if (result == kDirectoryIncomplete)
+        SetError("Invalid Olvex Web File (Can't read Directory).");
+    return result == kDirectoryComplete;
+}
+
+FileStream::DirectoryResult FileStream::ContinueDirectory(const uint8_t* data, size_t length, size_t* used)
+{
+    m_DirectoryBytesRead += length;
+    ScopedMutexLock lock(m_EntriesMutex);
+    ByteReader reader{data, data + length};
+    *used = 0;
+    if (!m_DirectoryCountRead)
+    {
+        if (!reader.U32(&m_DirectoryCount))
+            return kDirectoryIncomplete;
+        m_DirectoryCountRead = true;
+        *used = 4;
+    }
+    auto bad = [this](const std::string& text) {
+        SetError("Invalid Olvex Web File (" + text + ").");
+        return kDirectoryBad;
+    };
+    // The count is only what the directory claims: entries are taken as their bytes arrive.
+    while (m_Entries.size() < m_DirectoryCount)
     {
         std::string name;
         uint32_t offset = 0;
         uint32_t size = 0;
         if (!reader.Text(&name) || !reader.U32(&offset) || !reader.U32(&size))
         {
-            SetError("Invalid Olvex Web File (Can't read Directory).");
-            return false;
+            m_DirectoryConsumed += *used;
+            return kDirectoryIncomplete;
         }
+        *used = static_cast<size_t>(reader.at - data);
         const std::string normalized = NormalizePath(name, false);
         // The files must stay inside the stream's folder: no absolute names, no climbing out.
         const bool escapes = normalized.empty() || normalized.front() == '/' || normalized == ".." ||
                              normalized.compare(0, 3, "../") == 0;
         // Entries must lie back to back in increasing order so that no byte range is written twice.
         const uint64_t end = static_cast<uint64_t>(offset) + size;
-        if (escapes || end > UINT32_MAX || offset < previousEnd)
+        if (escapes || end > UINT32_MAX || offset < m_DirectoryPreviousEnd)
+            return bad("Bad directory entry '" + name + "'");
+        m_DirectoryPreviousEnd = end;
+        AddEntry(normalized, offset, end);
+    }
+    m_DirectoryConsumed += *used;
+    // Entries are written from the bytes that follow the directory, so none may lie over it.
+    if (!m_Entries.empty() && m_Entries.front().start < m_DirectoryConsumed)
+        return bad("Bad directory entry '" + m_Entries.front().name + "'");
+    // Two entries of one name would write one file twice.
+    std::vector<uint32_t> byName(m_Entries.size());
+    for (uint32_t i = 0; i < byName.size(); ++i)
+        byName[i] = i;
+    std::sort(byName.begin(), byName.end(),
+              [this](uint32_t a, uint32_t b) { return m_Entries[a].name < m_Entries[b].name; });
+    for (size_t i = 1; i < byName.size(); ++i)
+    {
+        if (m_Entries[byName[i]].name == m_Entries[byName[i - 1]].name)
+            return bad("Two directory entries named '" + m_Entries[byName[i]].name + "'");
+    }
+    return kDirectoryComplete;
+}
+
+bool FileStream::CheckEntriesComplete()
+{
+    if (!m_DirectoryParsed)
+    {
+        SetError("Invalid Olvex Web File (Can't read Directory).");
+        return false;
+    }
+    for (size_t i = m_NextEntry; i < m_Entries.size(); ++i)
+    {
+        if (m_Entries[i].path.empty())
         {
-            m_DirectoryFatal = true;
-            SetError("Invalid Olvex Web File (Bad directory entry '" + name + "').");
+            SetError("Invalid Olvex Web File (Entry '" + m_Entries[i].name + "' is incomplete).");
             return false;
         }
-        previousEnd = end;
-        AddEntry(normalized, offset, end);
     }
     return true;
 }
@@ -221,15 +273,15 @@ bool FileStream::WriteEntryBytes(const uint8_t* data, size_t n, uint64_t d)
 {
     if (!m_DirectoryParsed)
     {
+        // Only the bytes after the last complete entry are kept: each piece resumes there.
         m_Accumulated.insert(m_Accumulated.end(), data, data + n);
-        const bool hadError = HasError();
-        if (!ReadDirectory(m_Accumulated.data(), m_Accumulated.size()))
-        {
-            // An incomplete directory only waits for more bytes; a bad entry ends the stream.
-            if (!hadError && !m_DirectoryFatal)
-                ClearError();
-            return !m_DirectoryFatal;
-        }
+        size_t used = 0;
+        const DirectoryResult result = ContinueDirectory(m_Accumulated.data(), m_Accumulated.size(), &used);
+        if (result == kDirectoryBad)
+            return false;
+        m_Accumulated.erase(m_Accumulated.begin(), m_Accumulated.begin() + static_cast<std::ptrdiff_t>(used));
+        if (result == kDirectoryIncomplete)
+            return true;
         m_DirectoryParsed = true;
         std::vector<uint8_t>().swap(m_Accumulated);
         if (!PrepareCacheDirectory())
@@ -240,55 +292,52 @@ bool FileStream::WriteEntryBytes(const uint8_t* data, size_t n, uint64_t d)
             m_RunningCRC = Crc32Begin();
     }
 
-    std::vector<FileStreamEntry> entries = GetEntries();
-    bool again = true;
-    while (again)
+    // Entries lie after the directory, in order and apart (ReadDirectory), and the bytes come in
+    // order: a piece reaches from the first unfinished entry on, one file open at a time. Only
+    // this thread changes the list; paths are published under its mutex for other readers.
+    for (size_t i = m_NextEntry; i < m_Entries.size(); ++i)
     {
-        again = false;
-        for (size_t i = 0; i < entries.size(); ++i)
+        FileStreamEntry& entry = m_Entries[i];
+        if (d + n < entry.start)
+            break;
+        if (d >= entry.end)
+            continue;
+        const std::string path = JoinPath(m_Directory, entry.name);
+        if (i != m_OpenEntry)
         {
-            FileStreamEntry& entry = entries[i];
-            if (d + n < entry.start || d >= entry.end)
+            if (m_OpenEntry != kNoEntry)
+                break;
+            if (!CreateDirectoryRecursive(DeleteLastPathComponent(path)) || !CreateEntryFile(path, entry.end - entry.start))
+            {
+                SetError("Couldn't create cache file in memory!");
                 continue;
-            const std::string path = JoinPath(m_Directory, entry.name);
-            if (entry.name != m_OpenEntryName)
-            {
-                if (!m_OpenEntryName.empty())
-                {
-                    again = true;
-                    continue;
-                }
-                if (!CreateDirectoryRecursive(DeleteLastPathComponent(path)) || !CreateEntryFile(path, entry.end - entry.start))
-                {
-                    SetError("Couldn't create cache file in memory!");
-                    continue;
-                }
-                if (!m_EntryFile.Open(path.c_str(), kFileWrite, 0))
-                {
-                    SetError("Couldn't open the cache file!");
-                    continue;
-                }
-                m_OpenEntryName = entry.name;
             }
-            const uint64_t size = entry.end - entry.start;
-            const uint64_t fileOffset = d > entry.start ? d - entry.start : 0;
-            const uint64_t bufferOffset = entry.start > d ? entry.start - d : 0;
-            const uint64_t count = std::min(size - fileOffset, static_cast<uint64_t>(n) - bufferOffset);
-            if (count > 0 && !m_EntryFile.WriteAt(fileOffset, data + bufferOffset, count))
-                SetError("Couldn't write to the cache file!");
-            m_BytesWritten += static_cast<int64_t>(count);
-            if (m_ExpectedCRC != 0)
-                m_RunningCRC = Crc32Update(m_RunningCRC, data + bufferOffset, count);
-            if (fileOffset + count >= size)
+            if (!m_EntryFile.Open(path.c_str(), kFileWrite, 0))
             {
-                m_EntryFile.Close();
-                m_OpenEntryName.clear();
-                entry.path = path;
-                ScopedMutexLock lock(m_EntriesMutex);
-                m_Entries[i].path = path;
+                SetError("Couldn't open the cache file!");
+                continue;
             }
+            m_OpenEntry = i;
+        }
+        const uint64_t size = entry.end - entry.start;
+        const uint64_t fileOffset = d > entry.start ? d - entry.start : 0;
+        const uint64_t bufferOffset = entry.start > d ? entry.start - d : 0;
+        const uint64_t count = std::min(size - fileOffset, static_cast<uint64_t>(n) - bufferOffset);
+        if (count > 0 && !m_EntryFile.WriteAt(fileOffset, data + bufferOffset, count))
+            SetError("Couldn't write to the cache file!");
+        m_BytesWritten += static_cast<int64_t>(count);
+        if (m_ExpectedCRC != 0)
+            m_RunningCRC = Crc32Update(m_RunningCRC, data + bufferOffset, count);
+        if (fileOffset + count >= size)
+        {
+            m_EntryFile.Close();
+            m_OpenEntry = kNoEntry;
+            ScopedMutexLock lock(m_EntriesMutex);
+            entry.path = path;
         }
     }
+    while (m_NextEntry < m_Entries.size() && !m_Entries[m_NextEntry].path.empty())
+        ++m_NextEntry;
     return true;
 }
 
@@ -296,7 +345,7 @@ void FileStream::CloseFiles()
 {
     if (m_EntryFile.IsOpen())
         m_EntryFile.Close();
-    m_OpenEntryName.clear();
+    m_OpenEntry = kNoEntry;
     if (m_LockFile.IsOpen())
         m_LockFile.Close();
 }
@@ -373,7 +422,8 @@ bool FileStream::PrepareDiskCacheDirectory(const std::string&, const Hash128&)
         return false;
     }
     const int64_t needed = static_cast<int64_t>(GetTotalSize());
-    if (!cache->FreeSpace(needed))
+    // A total the whole cache cannot hold is refused before anything is evicted to make room for it.
+    if (needed > cache->GetMaximumBytes() || !cache->FreeSpace(needed))
     {
         SetError("Not enough space in cache to write file.");
         return false;
@@ -482,6 +532,21 @@ void LzmaFree(void*, void* address)
 ISzAlloc gLzmaAllocator = {LzmaAlloc, LzmaFree};
 } // namespace
 
+namespace
+{
+std::atomic<uint32_t> gDictionaryLimit{64u << 20};
+}
+
+void SetWebStreamDictionaryLimit(uint32_t bytes)
+{
+    gDictionaryLimit = bytes;
+}
+
+uint32_t GetWebStreamDictionaryLimit()
+{
+    return gDictionaryLimit.load();
+}
+
 void FreeWebStreamDictionaryBuffer()
 {
     DictionaryCache& cache = Dictionary();
@@ -538,7 +603,13 @@ void CompressedFileStream::Process(const uint8_t* data, size_t length)
         }
         m_Decoder = OLVEX_NEW(Decoder, kMemFile)();
         LzmaDec_Construct(&m_Decoder->state);
-        const SRes result = LzmaDec_Allocate(&m_Decoder->state, data, LZMA_PROPS_SIZE, &gLzmaAllocator);
+        // The stream declares its dictionary size: it is allocated only up to the limit.
+        CLzmaProps props;
+        SRes result = LzmaProps_Decode(&props, data, LZMA_PROPS_SIZE);
+        if (result == SZ_OK && props.dicSize > GetWebStreamDictionaryLimit())
+            result = SZ_ERROR_UNSUPPORTED;
+        if (result == SZ_OK)
+            result = LzmaDec_Allocate(&m_Decoder->state, data, LZMA_PROPS_SIZE, &gLzmaAllocator);
         if (result != SZ_OK)
         {
             SetError(FormatToString(
@@ -585,7 +656,7 @@ void CompressedFileStream::Process(const uint8_t* data, size_t length)
 
 bool CompressedFileStream::Finish()
 {
-    bool ok = !m_Aborted && !HasError() && CheckCRC();
+    bool ok = !m_Aborted && !HasError() && CheckEntriesComplete() && CheckCRC();
     ok = ok && FinalizeCache();
     if (ok)
         ReleaseDecoder();
@@ -634,7 +705,7 @@ void UncompressedFileStream::Process(const uint8_t* data, size_t length)
 
 bool UncompressedFileStream::Finish()
 {
-    const bool ok = !m_Aborted && !HasError() && CheckCRC() && FinalizeCache();
+    const bool ok = !m_Aborted && !HasError() && CheckEntriesComplete() && CheckCRC() && FinalizeCache();
     CloseFiles();
     return ok;
 }

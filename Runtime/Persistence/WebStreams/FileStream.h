@@ -87,13 +87,16 @@ public:
     virtual void AddEntry(const std::string& name, uint64_t start, uint64_t end);
 
     // Rebuilds the entry list from a whole directory. Entry names that leave the stream's
-    // folder, and entries that overlap or run backwards, fail the stream for good.
+    // folder, two entries of one name, and entries that overlap the directory or each other or
+    // run backwards fail the stream for good.
     bool ReadDirectory(const uint8_t* data, size_t length);
 
     void SetExpectedCRC(uint32_t crc) { m_ExpectedCRC = crc; }
     std::string GetError() const;
     bool HasError() const { return m_HasError.load(); }
     std::vector<FileStreamEntry> GetEntries();
+    // Bytes the directory reader has been given to look at, over all its passes.
+    uint64_t GetDirectoryBytesRead() const { return m_DirectoryBytesRead.load(); }
     // The folder the files are written into (a "mem:/" folder or a temporary cache folder).
     std::string GetDirectory() const;
 
@@ -108,6 +111,8 @@ protected:
     void SetError(const std::string& text);
     void ClearError();
     bool CheckCRC();
+    // At the finish: the directory was read whole and every entry's file is complete.
+    bool CheckEntriesComplete();
     // Writes bytes at decompressed position d into every entry they overlap (collecting
     // and reading the directory first). False once the stream failed.
     bool WriteEntryBytes(const uint8_t* data, size_t n, uint64_t d);
@@ -129,14 +134,27 @@ protected:
     bool m_DirectoryParsed = false;
 
 private:
+    enum DirectoryResult { kDirectoryIncomplete, kDirectoryComplete, kDirectoryBad };
+    // Reads on from the last complete entry; *used = the bytes of data that are now read.
+    DirectoryResult ContinueDirectory(const uint8_t* data, size_t length, size_t* used);
+
     mutable Mutex m_ErrorMutex;
     std::string m_Error;
     std::atomic<bool> m_HasError{false};
-    bool m_DirectoryFatal = false;
+    std::atomic<uint64_t> m_DirectoryBytesRead{0};
+    // Directory reading state: the declared count, how far the directory has been read, and
+    // the bytes after the last complete entry.
+    uint32_t m_DirectoryCount = 0;
+    bool m_DirectoryCountRead = false;
+    uint64_t m_DirectoryConsumed = 0;
+    uint64_t m_DirectoryPreviousEnd = 0;
     std::vector<uint8_t> m_Accumulated;
     DiskFile m_LockFile;
     DiskFile m_EntryFile;
-    std::string m_OpenEntryName;
+    static constexpr size_t kNoEntry = ~size_t(0);
+    size_t m_OpenEntry = kNoEntry;
+    // Entries before this one are complete.
+    size_t m_NextEntry = 0;
     bool m_AcquiredMemoryFileSystem = false;
 };
 
@@ -231,3 +249,7 @@ private:
 
 // Process-wide cached 8 MiB dictionary of the LZMA decoder (shutdown and tests).
 void FreeWebStreamDictionaryBuffer();
+// The largest LZMA dictionary a stream may declare (default 64 MiB; the data writer uses 8 MiB);
+// a larger one is refused with the LZMA header error.
+void SetWebStreamDictionaryLimit(uint32_t bytes);
+uint32_t GetWebStreamDictionaryLimit();

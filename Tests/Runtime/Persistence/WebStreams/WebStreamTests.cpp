@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <lzma/LzmaDec.h>
+}
+
 #include <random>
 
 namespace
@@ -51,6 +55,86 @@ uint32_t PayloadCRC(const std::vector<WebStreamFile>& files)
     for (const WebStreamFile& file : files)
         crc = Crc32Update(crc, file.bytes.data(), file.bytes.size());
     return Crc32End(crc);
+}
+
+// A directory entry as it is written, offsets and all (fixtures for damaged directories).
+struct RawEntry
+{
+    std::string name;
+    uint32_t offset;
+    uint32_t size;
+};
+
+void PutU32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// Entries of the given names and sizes, back to back after their directory.
+std::vector<RawEntry> Packed(const std::vector<std::pair<std::string, uint32_t>>& files)
+{
+    uint32_t offset = 4;
+    for (const auto& file : files)
+        offset += static_cast<uint32_t>(file.first.size()) + 1 + 8;
+    std::vector<RawEntry> entries;
+    for (const auto& file : files)
+    {
+        entries.push_back({file.first, offset, file.second});
+        offset += file.second;
+    }
+    return entries;
+}
+
+// The directory says `count` entries and lists `entries`; dataBytes bytes follow it.
+std::vector<uint8_t> RawPayload(const std::vector<RawEntry>& entries, uint32_t count, size_t dataBytes)
+{
+    std::vector<uint8_t> out;
+    PutU32(out, count);
+    for (const RawEntry& entry : entries)
+    {
+        out.insert(out.end(), entry.name.begin(), entry.name.end());
+        out.push_back(0);
+        PutU32(out, entry.offset);
+        PutU32(out, entry.size);
+    }
+    const std::vector<uint8_t> data = Bytes(dataBytes, 12);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+std::vector<uint8_t> PackPayload(const std::vector<uint8_t>& payload, bool compressed)
+{
+    WebStreamOptions options;
+    options.compressed = compressed;
+    return WriteWebStreamPayload(payload, options);
+}
+
+// Where the 5 LZMA property bytes of a compressed stream start.
+size_t LzmaPropsAt(const std::vector<uint8_t>& stream)
+{
+    WebStreamHeader header;
+    EXPECT_EQ(WebStreamHeader::Parse(header, stream.data(), stream.data() + stream.size()), 0);
+    return header.headerSize;
+}
+
+void PutU32LE(std::vector<uint8_t>& out, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+std::vector<uint8_t> WithDictionary(std::vector<uint8_t> stream, uint32_t dictionary)
+{
+    PutU32LE(stream, LzmaPropsAt(stream) + 1, dictionary);
+    return stream;
+}
+
+std::string LzmaHeaderError(const std::vector<uint8_t>& stream)
+{
+    const uint8_t* props = stream.data() + LzmaPropsAt(stream);
+    return FormatToString("Invalid Olvex Web File (Couldn't Decode LZMA Header, Error %d, props: %02x%02x%02x%02x%02x)",
+                          SZ_ERROR_UNSUPPORTED, props[0], props[1], props[2], props[3], props[4]);
 }
 
 // Feeds a stream in random piece sizes, as a download would arrive, then waits for its thread.
@@ -254,6 +338,134 @@ TEST_F(WebStreamTest, EntryNamesThatLeaveTheFolderFailTheStream)
     }
 }
 
+// Directories that cannot be written as they say: each ends in its own clear error, whether the
+// payload is stored or compressed, and a failed stream counts as ready (its request is done).
+TEST_F(WebStreamTest, DamagedDirectoriesFailTheStreamWithTheirMessage)
+{
+    std::vector<RawEntry> emptyPastTheData = Packed({{"a", 10}, {"b", 0}});
+    emptyPastTheData[1].offset += 1000;
+    std::vector<RawEntry> overDirectory = Packed({{"a", 10}});
+    overDirectory[0].offset = 0;
+    const std::vector<RawEntry> ab = Packed({{"a", 10}, {"b", 20}});
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> payload;
+        const char* error;
+    } cases[] = {
+        {"well formed", RawPayload(ab, 2, 30), ""},
+        {"an entry ends past the data", RawPayload(Packed({{"a", 10}, {"b", 100}}), 2, 60),
+         "Invalid Olvex Web File (Entry 'b' is incomplete)."},
+        {"an empty entry lies past the data", RawPayload(emptyPastTheData, 2, 10),
+         "Invalid Olvex Web File (Entry 'b' is incomplete)."},
+        // Without bytes after the listed entries: any would be read as more entries.
+        {"the directory never completes", RawPayload(Packed({{"a", 0}, {"b", 0}}), 3, 0),
+         "Invalid Olvex Web File (Can't read Directory)."},
+        {"0x7FFFFFFF entries declared", RawPayload(Packed({{"a", 0}, {"b", 0}}), 0x7FFFFFFF, 0),
+         "Invalid Olvex Web File (Can't read Directory)."},
+        {"the same name twice", RawPayload(Packed({{"a", 10}, {"a", 20}}), 2, 30),
+         "Invalid Olvex Web File (Two directory entries named 'a')."},
+        {"a name and its dotted twin", RawPayload(Packed({{"a", 10}, {"./a", 20}}), 2, 30),
+         "Invalid Olvex Web File (Two directory entries named 'a')."},
+        {"a doubled separator", RawPayload(Packed({{"s/a", 10}, {"s//a", 20}}), 2, 30),
+         "Invalid Olvex Web File (Two directory entries named 's/a')."},
+        {"an entry over the directory", RawPayload(overDirectory, 1, 10),
+         "Invalid Olvex Web File (Bad directory entry 'a')."},
+    };
+    for (const auto& c : cases)
+    {
+        for (bool compressed : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.name) + (compressed ? " (OlvexWeb)" : " (OlvexRaw)"));
+            WebStream* stream = NewStream();
+            FeedInPieces(*stream, PackPayload(c.payload, compressed), 21);
+            EXPECT_EQ(stream->GetError(), c.error);
+            EXPECT_EQ(stream->HasError(), c.error[0] != 0);
+            EXPECT_TRUE(stream->IsReady());
+            if (c.error[0] == 0)
+            {
+                // The fixture itself is sound: the same helper writes a readable stream.
+                EXPECT_EQ(ReadAll(JoinPath(stream->GetDirectory(), "b")),
+                          std::vector<uint8_t>(c.payload.end() - 20, c.payload.end()));
+            }
+            stream->Release();
+        }
+    }
+}
+
+TEST_F(WebStreamTest, AnLzmaDictionaryOverTheLimitIsRefusedWithTheHeaderError)
+{
+    WebStreamOptions options;
+    options.compressed = true;
+    const std::vector<WebStreamFile> files = {{"CAB-9", Bytes(3000, 4)}};
+    const std::vector<uint8_t> written = WriteWebStream(files, options);
+    const struct
+    {
+        const char* name;
+        uint32_t limit; // 0: the default
+        uint32_t dictionary;
+        bool refused;
+    } cases[] = {
+        {"the writer's 8 MiB", 0, 8u << 20, false},
+        {"64 MiB", 0, 64u << 20, false},
+        {"one byte over 64 MiB", 0, (64u << 20) + 1, true},
+        {"4 GiB", 0, 0xFFFFFFFFu, true},
+        {"8 MiB under a limit of 8 MiB", 8u << 20, 8u << 20, false},
+        {"16 MiB under a limit of 8 MiB", 8u << 20, 16u << 20, true},
+    };
+    const uint32_t defaultLimit = GetWebStreamDictionaryLimit();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetWebStreamDictionaryLimit(c.limit != 0 ? c.limit : defaultLimit);
+        const std::vector<uint8_t> data = WithDictionary(written, c.dictionary);
+        WebStream* stream = NewStream();
+        FeedInPieces(*stream, data, 2);
+        EXPECT_EQ(stream->GetError(), c.refused ? LzmaHeaderError(data) : std::string());
+        if (!c.refused)
+        {
+            EXPECT_EQ(ReadAll(JoinPath(stream->GetDirectory(), "CAB-9")), files[0].bytes);
+        }
+        stream->Release();
+    }
+    SetWebStreamDictionaryLimit(defaultLimit);
+}
+
+// A directory that declares far more entries than ever come is read once, each pass resuming
+// after the last complete entry, however many pieces it arrives in.
+TEST_F(WebStreamTest, AHugeDeclaredDirectoryIsReadOnce)
+{
+    std::vector<std::pair<std::string, uint32_t>> names;
+    for (int i = 0; i < 100000; ++i)
+        names.push_back({FormatToString("e%06d", i), 0});
+    const std::vector<uint8_t> payload = RawPayload(Packed(names), 0x7FFFFFFF, 0);
+    for (bool compressed : {true, false})
+    {
+        SCOPED_TRACE(compressed ? "OlvexWeb" : "OlvexRaw");
+        std::unique_ptr<FileStream> stream;
+        std::vector<uint8_t> body = payload;
+        if (compressed)
+        {
+            body = CompressWebStreamPayload(payload);
+            stream.reset(new CompressedFileStreamMemory());
+        }
+        else
+        {
+            UncompressedFileStream* raw = new UncompressedFileStream();
+            raw->SetExpectedSize(payload.size());
+            stream.reset(raw);
+        }
+        for (size_t at = 0; at < body.size(); at += 65536)
+            stream->Process(body.data() + at, std::min<size_t>(65536, body.size() - at));
+        EXPECT_EQ(stream->GetProcessedSize(), payload.size());
+        EXPECT_FALSE(stream->Finish());
+        EXPECT_EQ(stream->GetError(), "Invalid Olvex Web File (Can't read Directory).");
+        EXPECT_EQ(stream->GetEntries().size(), names.size());
+        // Every byte once, and at most one partial entry again per piece.
+        EXPECT_LE(stream->GetDirectoryBytesRead(), payload.size() + payload.size() / 8);
+    }
+}
+
 TEST_F(WebStreamTest, WaitingOnAStreamWhoseDownloadStoppedDoesNotHang)
 {
     const std::vector<uint8_t> data = WriteWebStream(SampleFiles(), WebStreamOptions());
@@ -345,6 +557,74 @@ TEST_F(WebStreamCacheTest, ACacheWithoutRoomFallsBackToMemory)
         stream->Release();
     }
     EXPECT_FALSE(IsDirectoryAtPath(ItemFolder("https://127.0.0.1/big", Hash128())));
+}
+
+// Bad input stays bad input: whatever a damaged re-download holds, it fails, and the good copy
+// of the same URL stays in the cache as it was, registered, with no temporary folder left.
+TEST_F(WebStreamCacheTest, ADamagedReDownloadNeverReplacesTheGoodCopy)
+{
+    Cache& cache = *GetCachingManager()->GetCurrentCache();
+    cache.SetMaximumBytes(64 << 20);
+    const std::string url = "https://127.0.0.1/bundles/table.olvex";
+    Hash128 hash;
+    hash.bytes[3] = 7;
+    const std::string target = ItemFolder(url, hash);
+    const std::vector<WebStreamFile> good = SampleFiles();
+    WebStreamOptions options;
+    {
+        WebStream* stream = NewStream(url.c_str(), 0, hash);
+        FeedInPieces(*stream, WriteWebStream(good, options), 1);
+        ASSERT_FALSE(stream->HasError()) << stream->GetError();
+        stream->Release();
+    }
+    std::string info;
+    ASSERT_TRUE(ReadStringFromFile(&info, JoinPath(target, "__info")));
+
+    const std::vector<RawEntry> twice = Packed({{"CAB-1234", 10}, {"./CAB-1234", 20}});
+    std::vector<uint8_t> hugeRaw = PackPayload(RawPayload(Packed({{"CAB-1234", 10}}), 1, 10), false);
+    {
+        // completeFileSize sits 8 bytes before the payload (version 3 keeps 4 reserved bytes after it).
+        const size_t at = LzmaPropsAt(hugeRaw) - 8;
+        for (int i = 0; i < 4; ++i)
+            hugeRaw[at + i] = 0xFF;
+    }
+    const std::vector<uint8_t> whole = WriteWebStream(good, options);
+    std::vector<uint8_t> hugeCompressed = whole;
+    PutU32LE(hugeCompressed, LzmaPropsAt(hugeCompressed) + 5, 0xFFFFFFF0u);
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> stream;
+    } cases[] = {
+        {"an entry ends past the data", PackPayload(RawPayload(Packed({{"CAB-1234", 100}}), 1, 60), true)},
+        {"the directory never completes", PackPayload(RawPayload(Packed({{"CAB-1234", 0}}), 2, 0), false)},
+        {"the same name twice", PackPayload(RawPayload(twice, 2, 30), true)},
+        {"a dictionary of 4 GiB", WithDictionary(whole, 0xFFFFFFFFu)},
+        {"cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 900)},
+        {"a stored total past the whole cache", hugeRaw},
+        {"a compressed total past the whole cache", hugeCompressed},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WebStream* stream = NewStream(url.c_str(), 0, hash);
+        FeedInPieces(*stream, c.stream, 9);
+        EXPECT_TRUE(stream->HasError());
+        EXPECT_TRUE(stream->IsReady());
+        stream->Release();
+        for (const WebStreamFile& file : good)
+            EXPECT_EQ(ReadAll(JoinPath(target, file.name)), file.bytes) << file.name;
+        std::string infoAfter;
+        EXPECT_TRUE(ReadStringFromFile(&infoAfter, JoinPath(target, "__info")));
+        EXPECT_EQ(infoAfter, info);
+        bool registered = false;
+        for (const CacheItem& item : cache.GetItems())
+            registered = registered || item.path == target;
+        EXPECT_TRUE(registered);
+        std::set<std::string> temp;
+        GetFolderContentsAtPath(GetCachingPath("Temp", false), &temp);
+        EXPECT_TRUE(temp.empty());
+    }
 }
 } // namespace
 
