@@ -1,9 +1,10 @@
 #!/bin/sh
 # The labels scene side by side with Godot 3 headless: 1,000 labels of 6 to 8 characters, half
 # Latin in DejaVu Sans and half Chinese in WenQuanYi Micro Hei at 24 px, each given a new text from
-# the same fixed lists every frame. Prints the peer's CPU milliseconds per frame (median and 99th
-# percentile over the measured frames) and, when our release ui_labels benchmark is built, ours
-# for 1,000 labels and the ratio project/peer (target 0.25 or less).
+# the same fixed lists every frame. Prints the peer's milliseconds per frame (median and 99th
+# percentile of the wall time from one idle call to the next over the measured frames) and, when
+# our release ui_labels benchmark is built, ours (its median_ms: wall time per frame) for 1,000
+# labels and the ratio project/peer (target 0.25 or less).
 #
 # Usage: bench/peers/ui_labels_godot.sh [build folder, default build/release]
 # A tool for measuring, not a test: without Debian's godot3-server it says so and exits 0.
@@ -29,6 +30,9 @@ for font in "$latin" "$chinese"; do
     fi
 done
 
+# A headless peer has nothing to draw, so by default it sleeps about 6.9 ms at the end of every
+# frame, even an empty one: the frame time would be that sleep. The project turns the sleep off so
+# a frame is only its work.
 project=$(mktemp -d)
 trap 'rm -rf "$project"' EXIT INT TERM
 cat >"$project/project.godot" <<'GODOT'
@@ -36,6 +40,7 @@ config_version=4
 
 [application]
 config/name="ui_labels peer"
+run/low_processor_mode_sleep_usec=0
 
 [debug]
 settings/fps/force_fps=0
@@ -140,4 +145,4 @@ if [ -z "$ours" ]; then
     exit 1
 fi
 echo "ours, 1,000 labels: median $ours ms per frame"
-awk -v a="$ours" -v b="$peer" 'BEGIN { printf "project/peer CPU per frame: %.3f (target <= 0.25)\n", a / b }'
+awk -v a="$ours" -v b="$peer" 'BEGIN { printf "project/peer wall time per frame: %.3f (target <= 0.25)\n", a / b }'
