@@ -1,6 +1,6 @@
 #pragma once
 // The natives behind the engine objects of the managed API (EngineObjects.h): Object (10 calls),
-// Component (4), GameObject (16), Behaviour (2), ScriptBehaviour (8) and Transform (27), each
+// Component (4), GameObject (16), Behaviour (2), ScriptBehaviour (8) and Transform (28), each
 // registered under its bare name ("OlvexEngine.Transform::GetChild") from one table per family.
 //
 // Conventions every native here follows, and natives of other engine classes should too:

@@ -117,6 +117,8 @@ InternalCallSlot s_GetChild("OlvexEngine.Transform::GetChild(System.Int32)");
 InternalCallSlot s_FindChild("OlvexEngine.Transform::Find(System.String)");
 InternalCallSlot s_GetHasChanged("OlvexEngine.Transform::get_hasChanged()");
 InternalCallSlot s_SetHasChanged("OlvexEngine.Transform::set_hasChanged(System.Boolean)");
+InternalCallSlot s_TakeHasChanged(
+    "OlvexEngine.Transform::INTERNAL_CALL_TakeHasChanged(OlvexEngine.Transform,OlvexEngine.Matrix4x4&)");
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
@@ -679,6 +681,11 @@ bool Transform::get_hasChanged()
 void Transform::set_hasChanged(bool value)
 {
     s_SetHasChanged.Get<void(Transform*, int32_t)>()(this, BoolArg(value));
+}
+
+bool Transform::TakeHasChanged(Matrix4x4& localToWorldMatrix)
+{
+    return s_TakeHasChanged.Get<bool(Transform*, Matrix4x4*)>()(this, &localToWorldMatrix);
 }
 
 rt::Ref<TransformEnumerator> Transform::GetEnumerator()

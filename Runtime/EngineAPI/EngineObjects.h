@@ -254,6 +254,9 @@ public:
     rt::Ref<Transform> FindChild(rt::Ref<rt::String> name);
     bool get_hasChanged();
     void set_hasChanged(bool value);
+    // hasChanged and localToWorldMatrix in one call, for passes that follow many transforms: false
+    // when hasChanged is clear; otherwise clears it, writes localToWorldMatrix and answers true.
+    bool TakeHasChanged(Matrix4x4& localToWorldMatrix);
     rt::Ref<TransformEnumerator> GetEnumerator();
 };
 

@@ -16,7 +16,12 @@ InternalCallSlot s_SetUv("OlvexEngine.Mesh::set_uv(OlvexEngine.Vector2[])");
 InternalCallSlot s_SetColors32("OlvexEngine.Mesh::set_colors32(OlvexEngine.Color32[])");
 InternalCallSlot s_SetTriangles("OlvexEngine.Mesh::set_triangles(System.Int32[])");
 InternalCallSlot s_RecalculateBounds("OlvexEngine.Mesh::RecalculateBounds()");
+InternalCallSlot s_RecalculateQuadBounds("OlvexEngine.Mesh::RecalculateQuadBounds(System.Int32)");
+InternalCallSlot s_TrySetQuads("OlvexEngine.Mesh::TrySetQuads(OlvexEngine.Vector3[],OlvexEngine.Vector2[],"
+                               "OlvexEngine.Color32[],OlvexEngine.Vector3[],OlvexEngine.Vector4[],System.Int32,"
+                               "System.Int32,System.Boolean,System.Boolean)");
 InternalCallSlot s_GetVertexCount("OlvexEngine.Mesh::get_vertexCount()");
+InternalCallSlot s_WriteQuadTriangles("OlvexEngine.Mesh::WriteQuadTriangles(System.Int32[],System.Int32)");
 InternalCallSlot s_MarkDynamic("OlvexEngine.Mesh::MarkDynamic()");
 InternalCallSlot s_FilterGetMesh("OlvexEngine.MeshFilter::get_mesh()");
 InternalCallSlot s_FilterSetMesh("OlvexEngine.MeshFilter::set_mesh(OlvexEngine.Mesh)");
@@ -54,8 +59,26 @@ void Mesh::set_triangles(rt::Ref<rt::Array<int32_t>> value)
     s_SetTriangles.Get<void(Mesh*, rt::Array<int32_t>*)>()(this, value.get());
 }
 void Mesh::RecalculateBounds() { s_RecalculateBounds.Get<void(Mesh*)>()(this); }
+void Mesh::RecalculateQuadBounds(int32_t vertexCount)
+{
+    s_RecalculateQuadBounds.Get<void(Mesh*, int32_t)>()(this, vertexCount);
+}
+bool Mesh::TrySetQuads(rt::Ref<rt::Array<Vector3>> vertices, rt::Ref<rt::Array<Vector2>> uv,
+                       rt::Ref<rt::Array<Color32>> colors32, rt::Ref<rt::Array<Vector3>> normals,
+                       rt::Ref<rt::Array<Vector4>> tangents, int32_t vertexCount, int32_t quadVertexCount,
+                       bool setTriangles, bool recalculateBounds)
+{
+    using Native = bool(Mesh*, rt::Array<Vector3>*, rt::Array<Vector2>*, rt::Array<Color32>*, rt::Array<Vector3>*,
+                        rt::Array<Vector4>*, int32_t, int32_t, int32_t, int32_t);
+    return s_TrySetQuads.Get<Native>()(this, vertices.get(), uv.get(), colors32.get(), normals.get(), tangents.get(),
+                                       vertexCount, quadVertexCount, setTriangles ? 1 : 0, recalculateBounds ? 1 : 0);
+}
 int32_t Mesh::get_vertexCount() { return s_GetVertexCount.Get<int32_t(Mesh*)>()(this); }
 void Mesh::MarkDynamic() { s_MarkDynamic.Get<void(Mesh*)>()(this); }
+void Mesh::WriteQuadTriangles(rt::Ref<rt::Array<int32_t>> triangles, int32_t quadCount)
+{
+    s_WriteQuadTriangles.Get<void(rt::Array<int32_t>*, int32_t)>()(triangles.get(), quadCount);
+}
 
 rt::Ref<Mesh> MeshFilter::get_mesh()
 {

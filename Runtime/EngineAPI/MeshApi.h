@@ -32,8 +32,32 @@ public:
     void set_colors32(rt::Ref<rt::Array<Color32>> value);
     void set_triangles(rt::Ref<rt::Array<int32_t>> value);
     void RecalculateBounds();
+    // RecalculateBounds for a mesh whose one triangle sub-mesh is the quads over its first
+    // `vertexCount` vertices (four a quad, six indices each, as TrySetQuads leaves it): the same
+    // bounds, with the sub-mesh's read as one run over those vertices instead of through its
+    // indices. Any other mesh takes RecalculateBounds, its checks and messages.
+    void RecalculateQuadBounds(int32_t vertexCount);
+    // The quad lists of a UI mesh in one call: leaves the mesh as Clear (when the vertex count
+    // changes), set_vertices, set_uv, set_colors32, set_normals and set_tangents with the arrays'
+    // first `vertexCount` items (a null array removes its channel), set_triangles of the quads over
+    // the first `quadVertexCount` vertices (with setTriangles; otherwise the caller vouches that the
+    // triangles are those quads already) and RecalculateBounds (with recalculateBounds) would, but
+    // reads every array in place, writes each vertex once and tells the mesh's users once.
+    // Answers false and changes nothing where those calls would do more or other than that: an
+    // array shorter than `vertexCount`, a quad count that is not a multiple of four or exceeds the
+    // vertices, a mesh that is not readable or holds more than those channels, blend shapes, a skin
+    // or other sub-meshes, or a new vertex count without setTriangles. The caller then makes the
+    // calls themselves.
+    bool TrySetQuads(rt::Ref<rt::Array<Vector3>> vertices, rt::Ref<rt::Array<Vector2>> uv,
+                     rt::Ref<rt::Array<Color32>> colors32, rt::Ref<rt::Array<Vector3>> normals,
+                     rt::Ref<rt::Array<Vector4>> tangents, int32_t vertexCount, int32_t quadVertexCount,
+                     bool setTriangles, bool recalculateBounds);
     int32_t get_vertexCount();
     void MarkDynamic();
+    // Writes the triangles of quads 0..quadCount-1 (0-1-2, 2-3-0 over each quad's four vertices)
+    // from the array's first item, for arrays that set_triangles then takes; at most as many quads
+    // as the array holds six items for. Nothing for a null array or a count of 0 or less.
+    static void WriteQuadTriangles(rt::Ref<rt::Array<int32_t>> triangles, int32_t quadCount);
 };
 
 class MeshFilter : public Component

@@ -1,5 +1,7 @@
 #include "Runtime/EngineAPI/SerializationTypes.h"
 
+#include "Runtime/Scripting/ManagedFieldSerialization.h"
+
 namespace OlvexEngine
 {
 OLX_REGISTER_NAMED(SerializeField, "SerializeField", "OlvexEngine", rt::kEngineImageName) {}
@@ -22,4 +24,10 @@ OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(Gradient)
 OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(RectOffset)
 OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(GUIStyle)
 #undef OLVEX_REGISTER_NATIVE_VALUE_WRAPPER
+
+void RegisterSerializedList(const char* genericName, const char* imageName, int32_t itemsField, int32_t countField,
+                            int32_t versionField)
+{
+    RegisterListLayout(genericName, imageName, ScriptListLayout{itemsField, countField, versionField});
+}
 } // namespace OlvexEngine

@@ -59,4 +59,13 @@ OLVEX_NATIVE_VALUE_WRAPPER(Gradient, ::Gradient)
 OLVEX_NATIVE_VALUE_WRAPPER(RectOffset, ::RectOffset)
 OLVEX_NATIVE_VALUE_WRAPPER(GUIStyle, ::GUIStyle)
 #undef OLVEX_NATIVE_VALUE_WRAPPER
+
+// Makes stored script fields keep a script assembly's own generic list class of one argument as
+// they keep List<T>: the first `count` items of its items array. The class is named by its generic
+// name ("Name`1") and image; the three fields by their index among the class's own fields in
+// declaration order (-1: the list keeps no change counter). Called from the list class's
+// registration, which runs before any field of that class is planned; a second call for the same
+// class replaces the first. Threads: any.
+void RegisterSerializedList(const char* genericName, const char* imageName, int32_t itemsField, int32_t countField,
+                            int32_t versionField);
 } // namespace OlvexEngine

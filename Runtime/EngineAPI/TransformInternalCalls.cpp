@@ -132,6 +132,18 @@ void SetHasChanged(rt::Object* self, int32_t value)
     Self(self).SetHasChanged(value != 0);
 }
 
+bool TakeHasChanged(rt::Object* self, OlvexEngine::Matrix4x4* localToWorld)
+{
+    Transform& transform = Self(self);
+    if (!transform.GetHasChanged())
+        return false;
+    transform.SetHasChanged(false);
+    Matrix4x4f matrix;
+    transform.GetLocalToWorldMatrixCached(matrix);
+    CopyMatrix(matrix, localToWorld);
+    return true;
+}
+
 rt::Object* GetChild(rt::Object* self, int32_t index)
 {
     Transform& transform = Self(self);
@@ -167,9 +179,10 @@ const InternalCallEntry kTransformCalls[] = {
     {"OlvexEngine.Transform::INTERNAL_get_lossyScale", NativeAddress(&GetLossyScale)},
     {"OlvexEngine.Transform::get_hasChanged", NativeAddress(&GetHasChanged)},
     {"OlvexEngine.Transform::set_hasChanged", NativeAddress(&SetHasChanged)},
+    {"OlvexEngine.Transform::INTERNAL_CALL_TakeHasChanged", NativeAddress(&TakeHasChanged)},
     {"OlvexEngine.Transform::GetChild", NativeAddress(&GetChild)},
 };
-static_assert(std::size(kTransformCalls) == 27);
+static_assert(std::size(kTransformCalls) == 28);
 } // namespace
 
 void RegisterTransformInternalCalls()

@@ -1,10 +1,10 @@
 // The toolkit list's place in stored script fields.
 #include "Game/UIToolkit/Core/FastList.h"
 
-#include "Runtime/Scripting/ManagedFieldSerialization.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 
 void RegisterFastListStorage()
 {
     // The list's own fields: the buffer first, the count second; it keeps no change counter.
-    RegisterListLayout("FastList`1", kToolkitImage, {0, 1, -1});
+    OlvexEngine::RegisterSerializedList("FastList`1", kToolkitImage, 0, 1, -1);
 }

@@ -10,10 +10,8 @@
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
-#include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/MeshRendererApi.h"
-#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
 
 #include <algorithm>
@@ -31,64 +29,33 @@ namespace T = UIToolkitTexts;
 constexpr auto kMadeMaterialFlags = OlvexEngine::HideFlags(60);
 constexpr auto kMadeMeshFlags = OlvexEngine::HideFlags(52);
 
-// The mesh's bounds after a fill of `vertexCount` vertices. The quad indices reference every vertex
-// below that count, so the mesh reads its sub-mesh's bounds as one run; a mesh whose indices are
-// not that (or that refuses script access) takes the general call with its checks and messages.
-void RecalculateQuadBounds(OlvexEngine::Mesh* mesh, int32_t vertexCount)
+// Hands `vertices` of each list's buffer to the mesh in one call, the quads covering the first
+// `quadVertices`; normals and tangents go along when their lists have buffers (`whole`) or as many
+// items as the quads (otherwise). False, with the mesh unchanged, when the lists would make the
+// channel setters refuse or log, or the mesh cannot be filled that way.
+bool FillQuadMesh(OlvexEngine::Mesh* mesh, UIDrawCall& dc, int32_t vertices, int32_t quadVertices, bool whole,
+                  bool setIndices, bool bounds)
 {
-    ::Mesh* native = NativeObjectOrNull<::Mesh>(mesh);
-    if (native != nullptr && native->GetIsReadable() && native->GetSubMeshCount() == 1)
-    {
-        const SubMesh& s = native->GetSubMesh(0);
-        if (s.topology == kPrimitiveTriangles && s.firstVertex == 0 && s.vertexCount == uint32_t(vertexCount) &&
-            s.indexCount == uint32_t(vertexCount / 4 * 6))
-        {
-            native->RecalculateRangeBoundsAndNotify();
-            return;
-        }
-    }
-    mesh->RecalculateBounds();
-}
-
-// Hands `vertices` of each list's buffer to the mesh in one engine call, the quads covering the
-// first `quadVertices`; normals and tangents go along when their lists have buffers (`whole`) or
-// as many items as the quads (otherwise). False, with the mesh unchanged, when the engine mesh
-// cannot be filled that way or the lists would make the channel setters refuse or log.
-bool FillQuadMesh(::Mesh* native, UIDrawCall& dc, int32_t vertices, int32_t quadVertices, bool whole, bool setIndices,
-                  bool bounds)
-{
-    if (native == nullptr)
-        return false;
-    auto extra = [&](auto* list, auto*& out) {
+    auto extra = [&](auto* list, auto& out) {
         out = nullptr;
         if (whole)
         {
-            if (list->buffer)
-                out = list->buffer->Items();
+            out = list->buffer;
             return true;
         }
         if (list->count == 0)
             return true;
         if (list->count != quadVertices)
             return false;
-        out = list->buffer->Items();
+        out = list->buffer;
         return true;
     };
-    const Vector3* normals = nullptr;
-    const Vector4* tangents = nullptr;
+    rt::Ref<rt::Array<Vector3>> normals;
+    rt::Ref<rt::Array<Vector4>> tangents;
     if (!extra(dc.normals.get(), normals) || !extra(dc.tangents.get(), tangents))
         return false;
-    QuadMeshFill fill;
-    fill.positions = reinterpret_cast<const Vector3f*>(dc.positions->buffer->Items());
-    fill.uvs = reinterpret_cast<const float*>(dc.texCoords->buffer->Items());
-    fill.colors = reinterpret_cast<const PackedColor32*>(dc.colors->buffer->Items());
-    fill.normals = reinterpret_cast<const Vector3f*>(normals);
-    fill.tangents = reinterpret_cast<const Vector4f*>(tangents);
-    fill.vertexCount = uint32_t(vertices);
-    fill.quadVertices = uint32_t(quadVertices);
-    fill.setIndices = setIndices;
-    fill.recalculateBounds = bounds;
-    return native->FillQuads(fill);
+    return mesh->TrySetQuads(dc.positions->buffer, dc.texCoords->buffer, dc.colors->buffer, normals, tangents,
+                             vertices, quadVertices, setIndices, bounds);
 }
 
 std::string NameOf(OlvexEngine::Object* obj)
@@ -437,7 +404,7 @@ void UIDrawCall::UpdateGeometry(int32_t widgetCount)
                     tangents->TrimExcess();
             }
             const bool bounds = trim || !keepOnScreen;
-            if (FillQuadMesh(NativeObjectOrNull<::Mesh>(mesh.get()), *this, handed, n, whole, setIndices, bounds))
+            if (FillQuadMesh(mesh.get(), *this, handed, n, whole, setIndices, bounds))
             {
                 if (setIndices)
                     indexArray.Cover(n);
@@ -468,7 +435,7 @@ void UIDrawCall::UpdateGeometry(int32_t widgetCount)
                     mesh->set_triangles(rt::Ref<IndexArray>(indexArray.get()));
                 }
                 if (bounds)
-                    RecalculateQuadBounds(mesh.get(), n);
+                    mesh->RecalculateQuadBounds(n);
             }
             meshFilter->set_mesh(mesh);
         }
@@ -512,7 +479,7 @@ rt::Ref<UIDrawCall::IndexArray> UIDrawCall::QuadIndices(int32_t vertexCount, int
     // One quad per four vertices begun, as many as whole six-index groups fit; the rest stays 0.
     const int64_t quads = std::min<int64_t>((int64_t(vertexCount) + 3) / 4, indexCount / 6);
     if (quads > 0)
-        WriteQuadIndices(indices->Items(), 0, uint32_t(quads));
+        OlvexEngine::Mesh::WriteQuadTriangles(indices, int32_t(quads));
     if (cache->count > kIndexCacheLimit)
         cache->RemoveAt(0);
     cache->Add(indices);

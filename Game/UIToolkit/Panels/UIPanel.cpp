@@ -8,7 +8,6 @@
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Core/UIMathUtil.h"
-#include "Game/UIToolkit/Panels/UIPanelNative.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Core/UIUnscaledTime.h"
@@ -18,6 +17,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/DeviceClasses.h"
+#include "Runtime/EngineAPI/EngineObjectReads.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 
@@ -70,7 +70,8 @@ void SortPanels()
 // Only managed objects (kept alive by the list) are read to find the next address; an engine
 // object is read only through its wrapper's cached pointer, as the pass itself does (destroying
 // the engine object clears it), and otherwise only prefetched.
-using UIPanelNative::PrefetchBytes;
+namespace ObjectReads = OlvexEngine::EngineObjectReads;
+using ObjectReads::PrefetchBytes;
 
 // Distances ahead: the widget; the objects it points to; the engine objects behind those; the
 // geometry lists of a widget about to be read; and those lists' first items.
@@ -98,7 +99,7 @@ enum ListReads : unsigned
 // or a patch will read them.
 bool WillTouchGeometry(UIWidgetBase* w)
 {
-    return w->changed || w->moved || UIPanelNative::PeekChange(w->cachedTransform.get());
+    return w->changed || w->moved || ObjectReads::PeekHasChanged(w->cachedTransform.get());
 }
 
 bool WillReadFill(UIWidgetBase* w)
@@ -182,8 +183,8 @@ void PrefetchAhead(UIPanel::WidgetList* list, int32_t i, const Reads& reads)
         }
     if (i + kAheadNatives < n)
         if (UIWidgetBase* w = items[i + kAheadNatives].get(); w != nullptr && reads.Objects(w))
-            UIPanelNative::Prefetch(w, w->cachedGameObject.get(),
-                                    Reads::kTransform ? w->cachedTransform.get() : nullptr);
+            ObjectReads::PrefetchEngineObjects(w, w->cachedGameObject.get(),
+                                                Reads::kTransform ? w->cachedTransform.get() : nullptr);
     if (i + kAheadLists < n)
         if (UIWidgetBase* w = items[i + kAheadLists].get())
             if (UIMeshBuffer* g = w->geometry.get(); g != nullptr)
@@ -1063,11 +1064,11 @@ void UIPanel::UpdateWidgetStates(int32_t frame)
         if (fetchAhead)
             PrefetchAhead(widgetList.get(), i, StatePassReads{});
         UIWidgetBase* w = (*widgetList->buffer)[i].get();
-        if (!Alive(w) || w->panel.get() != this || !UIPanelNative::IsEnabled(w))
+        if (!Alive(w) || w->panel.get() != this || !ObjectReads::GetEnabled(w))
             continue;
         // UpdateTransformState's answer for a widget that has not moved and whose transform has not
         // changed, without the call: most widgets of a large panel, every frame.
-        const bool stands = !w->moved && !staticWidgets && !UIPanelNative::PeekChange(w->cachedTransform.get());
+        const bool stands = !w->moved && !staticWidgets && !ObjectReads::PeekHasChanged(w->cachedTransform.get());
         if ((stands ? w->changed : w->UpdateTransformState(frame)) || layoutChanged)
         {
             bool byAlpha = true, byPanel = true;

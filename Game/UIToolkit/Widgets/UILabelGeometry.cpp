@@ -5,10 +5,10 @@
 
 #include "Game/UIToolkit/Widgets/UILabelInternal.h"
 #include "Game/UIToolkit/Core/UIMathUtil.h"
-#include "Game/UIToolkit/Panels/UIPanelNative.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Runtime/EngineAPI/CameraApi.h"
+#include "Runtime/EngineAPI/EngineObjectReads.h"
 
 using namespace UILabelInternal;
 
@@ -54,7 +54,7 @@ void FetchListAhead(FastList<T>* list)
 {
     constexpr size_t kSlots = 32;
     if (list != nullptr && list->buffer)
-        UIPanelNative::PrefetchBytes(list->buffer->Items() + list->count, kSlots * sizeof(T));
+        OlvexEngine::EngineObjectReads::PrefetchBytes(list->buffer->Items() + list->count, kSlots * sizeof(T));
 }
 
 bool IsWordEnd(char16_t ch)

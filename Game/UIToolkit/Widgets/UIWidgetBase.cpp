@@ -4,13 +4,13 @@
 
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Core/UIMathUtil.h"
-#include "Game/UIToolkit/Panels/UIPanelNative.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Game/UIToolkit/Widgets/UIWidgetMath.h"
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/EngineObjectReads.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
 #include <cstring>
@@ -210,9 +210,9 @@ bool UIWidgetBase::IsVisible()
         return false;
     // UITools::GetActive with the game object the rect already holds: the panel asks this of every
     // widget it writes, and the engine's answer for the object costs a call and a wrapper lookup.
-    if (!Alive(this) || !UIPanelNative::IsEnabled(this))
+    if (!Alive(this) || !OlvexEngine::EngineObjectReads::GetEnabled(this))
         return false;
-    return UIPanelNative::IsActiveInHierarchy(GetCachedGameObject().get());
+    return OlvexEngine::EngineObjectReads::GetActiveInHierarchy(GetCachedGameObject().get());
 }
 
 // ---- [Shape] ----
@@ -542,7 +542,7 @@ void UIWidgetBase::RefreshMatrix(int32_t frame)
     if (matrixFrame == frame)
         return;
     matrixFrame = frame;
-    const Matrix4x4 localToWorld = UIPanelNative::LocalToWorld(GetCachedTransform().get());
+    const Matrix4x4 localToWorld = GetCachedTransform()->get_localToWorldMatrix();
     if (!Alive(panel.get()))
     {
         localToPanel = localToWorld;
@@ -669,7 +669,7 @@ bool UIWidgetBase::UpdateTransformState(int32_t frame)
     {
         // One matrix fetch serves both the panel-space matrix and the corner test.
         Matrix4x4 localToWorld;
-        if (UIPanelNative::TakeChange(GetCachedTransform().get(), &localToWorld))
+        if (OlvexEngine::EngineObjectReads::TakeHasChanged(GetCachedTransform().get(), localToWorld))
         {
             const Matrix4x4& worldToPanel = panel->worldToPanel;
             SetPanelMatrix(localToWorld);

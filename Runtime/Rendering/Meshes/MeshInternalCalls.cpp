@@ -11,6 +11,8 @@
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Services/Logging/Logging.h"
 
+#include <algorithm>
+
 namespace
 {
 using namespace OlvexEngine;
@@ -103,6 +105,48 @@ void MeshRecalculateBounds(OlvexEngine::Mesh* self)
         mesh.RecalculateBoundsAndNotify();
 }
 
+void MeshRecalculateQuadBounds(OlvexEngine::Mesh* self, int32_t vertexCount)
+{
+    ::Mesh& mesh = NativeObjectOrThrow<::Mesh>(self);
+    if (mesh.GetIsReadable() && mesh.GetSubMeshCount() == 1)
+    {
+        const SubMesh& s = mesh.GetSubMesh(0);
+        if (s.topology == kPrimitiveTriangles && s.firstVertex == 0 && s.vertexCount == uint32_t(vertexCount) &&
+            s.indexCount == uint32_t(vertexCount / 4 * 6))
+        {
+            mesh.RecalculateRangeBoundsAndNotify();
+            return;
+        }
+    }
+    MeshRecalculateBounds(self);
+}
+
+// The arrays are read in place by the mesh: each one handed must hold the vertices.
+bool MeshTrySetQuads(OlvexEngine::Mesh* self, rt::Array<Vector3>* vertices, rt::Array<Vector2>* uv,
+                     rt::Array<Color32>* colors32, rt::Array<Vector3>* normals, rt::Array<Vector4>* tangents,
+                     int32_t vertexCount, int32_t quadVertexCount, int32_t setTriangles, int32_t recalculateBounds)
+{
+    ::Mesh& mesh = NativeObjectOrThrow<::Mesh>(self);
+    if (vertexCount <= 0 || quadVertexCount < 0)
+        return false;
+    const uint32_t count = uint32_t(vertexCount);
+    auto holds = [count](auto* array) { return array == nullptr || CountOf(array) >= count; };
+    if (vertices == nullptr || !holds(vertices) || !holds(uv) || !holds(colors32) || !holds(normals) ||
+        !holds(tangents))
+        return false;
+    QuadMeshFill fill;
+    fill.positions = reinterpret_cast<const Vector3f*>(Items(vertices));
+    fill.uvs = reinterpret_cast<const float*>(Items(uv));
+    fill.colors = reinterpret_cast<const PackedColor32*>(Items(colors32));
+    fill.normals = reinterpret_cast<const Vector3f*>(Items(normals));
+    fill.tangents = reinterpret_cast<const Vector4f*>(Items(tangents));
+    fill.vertexCount = count;
+    fill.quadVertices = uint32_t(quadVertexCount);
+    fill.setIndices = setTriangles != 0;
+    fill.recalculateBounds = recalculateBounds != 0;
+    return mesh.FillQuads(fill);
+}
+
 int32_t MeshGetVertexCount(OlvexEngine::Mesh* self)
 {
     return static_cast<int32_t>(NativeObjectOrThrow<::Mesh>(self).GetVertexCount());
@@ -113,6 +157,14 @@ void MeshMarkDynamic(OlvexEngine::Mesh* self)
     ::Mesh& mesh = NativeObjectOrThrow<::Mesh>(self);
     if (mesh.GetIsReadable())
         mesh.MarkDynamic();
+}
+
+void MeshWriteQuadTriangles(rt::Array<int32_t>* triangles, int32_t quadCount)
+{
+    if (triangles == nullptr || quadCount <= 0)
+        return;
+    const uint32_t quads = std::min(uint32_t(quadCount), CountOf(triangles) / 6);
+    WriteQuadIndices(triangles->Items(), 0, quads);
 }
 
 rt::Object* FilterGetMesh(OlvexEngine::MeshFilter* self)
@@ -189,8 +241,11 @@ void RegisterMeshInternalCalls()
     RegisterNative("OlvexEngine.Mesh::set_colors32", &MeshSetColors32);
     RegisterNative("OlvexEngine.Mesh::set_triangles", &MeshSetTriangles);
     RegisterNative("OlvexEngine.Mesh::RecalculateBounds", &MeshRecalculateBounds);
+    RegisterNative("OlvexEngine.Mesh::RecalculateQuadBounds", &MeshRecalculateQuadBounds);
+    RegisterNative("OlvexEngine.Mesh::TrySetQuads", &MeshTrySetQuads);
     RegisterNative("OlvexEngine.Mesh::get_vertexCount", &MeshGetVertexCount);
     RegisterNative("OlvexEngine.Mesh::MarkDynamic", &MeshMarkDynamic);
+    RegisterNative("OlvexEngine.Mesh::WriteQuadTriangles", &MeshWriteQuadTriangles);
     RegisterNative("OlvexEngine.MeshFilter::get_mesh", &FilterGetMesh);
     RegisterNative("OlvexEngine.MeshFilter::set_mesh", &FilterSetMesh);
     RegisterNative("OlvexEngine.Renderer::get_material", &RendererGetMaterial);

@@ -3,6 +3,7 @@
 // coroutines, finding and cloning.
 
 #include "Platform/Ravlet/InternalCalls.h"
+#include "Runtime/EngineAPI/EngineObjectReads.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -46,6 +47,7 @@ TEST_F(EngineObjectTest, DestroyedReceiversRaiseAnEmptyNullReferenceLikeNullOnes
         const char* what;
         std::function<void()> call;
     };
+    OlvexEngine::Matrix4x4 matrix{};
     const Case cases[] = {
         {"Object.get_name", [&] { go->get_name(); }},
         {"GameObject.get_transform", [&] { go->get_transform(); }},
@@ -56,9 +58,22 @@ TEST_F(EngineObjectTest, DestroyedReceiversRaiseAnEmptyNullReferenceLikeNullOnes
         {"Behaviour.get_enabled", [&] { probe->get_enabled(); }},
         {"ScriptBehaviour.IsInvoking", [&] { probe->IsInvoking(Text("Ping")); }},
         {"Object.Internal_CloneSingle", [&] { Object::Internal_CloneSingle(go); }},
+        {"Transform.TakeHasChanged", [&] { transform->TakeHasChanged(matrix); }},
+        // The inline reads take the member's call where the engine object is gone.
+        {"EngineObjectReads::GetEnabled", [&] { OlvexEngine::EngineObjectReads::GetEnabled(probe.get()); }},
+        {"EngineObjectReads::GetActiveInHierarchy",
+         [&] { OlvexEngine::EngineObjectReads::GetActiveInHierarchy(go.get()); }},
+        {"EngineObjectReads::TakeHasChanged",
+         [&] { OlvexEngine::EngineObjectReads::TakeHasChanged(transform.get(), matrix); }},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RaisedBy(c.call), kEmptyNullReference) << c.what;
+    // The peek leaves the raise to the take that follows it; a prefetch reads nothing.
+    EXPECT_TRUE(OlvexEngine::EngineObjectReads::PeekHasChanged(transform.get()));
+    EXPECT_EQ(RaisedBy([&] {
+                  OlvexEngine::EngineObjectReads::PrefetchEngineObjects(probe.get(), go.get(), transform.get());
+              }),
+              kNothing);
 
     // The fast lookup clears the caller's cell before it raises.
     struct

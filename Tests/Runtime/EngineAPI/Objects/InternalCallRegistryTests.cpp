@@ -43,7 +43,7 @@ TEST(InternalCallRegistry, FamiliesRegisterEachNameOnceWithTheClassCounts)
     std::map<std::string, int> counts = CountsByClass();
     const std::pair<const char*, int> expected[] = {
         {"OlvexEngine.Object", 10},  {"OlvexEngine.Component", 4},        {"OlvexEngine.GameObject", 16},
-        {"OlvexEngine.Behaviour", 2}, {"OlvexEngine.ScriptBehaviour", 8}, {"OlvexEngine.Transform", 27},
+        {"OlvexEngine.Behaviour", 2}, {"OlvexEngine.ScriptBehaviour", 8}, {"OlvexEngine.Transform", 28},
     };
     for (const auto& [klass, count] : expected)
         EXPECT_EQ(counts[klass], count) << klass;
