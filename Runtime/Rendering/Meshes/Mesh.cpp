@@ -1724,8 +1724,14 @@ void ReuploadMeshesAfterContextLoss()
         static_cast<Mesh*>(mesh)->ReuploadAfterContextLoss();
 }
 
-void InitializeMeshClass() { GfxDeviceCallbacks::Instance().afterObjectsLost.Register(&ReuploadMeshesAfterContextLoss); }
-void CleanupMeshClass() { GfxDeviceCallbacks::Instance().afterObjectsLost.Unregister(&ReuploadMeshesAfterContextLoss); }
+void InitializeMeshClass()
+{
+    GfxDeviceCallbacks::Instance().afterObjectsLost.Register(&ReuploadMeshesAfterContextLoss);
+}
+void CleanupMeshClass()
+{
+    GfxDeviceCallbacks::Instance().afterObjectsLost.Unregister(&ReuploadMeshesAfterContextLoss);
+}
 } // namespace
 
 void PublishMeshClass()

@@ -403,7 +403,8 @@ void Shader::UnloadAllRuntimeShaders(dynamic_array<Object*>& shaders)
     shaders.clear();
     FindObjectsOfClass(kClassID_Shader, shaders, false);
     Tintlore::RuntimeShader* shared = DefaultRuntimeShader();
-    const bool errorShaderOwnsShared = shared != nullptr && g_ErrorShader != nullptr && g_ErrorShader->m_RuntimeShader == shared;
+    const bool errorShaderOwnsShared =
+        shared != nullptr && g_ErrorShader != nullptr && g_ErrorShader->m_RuntimeShader == shared;
     for (Object* object : shaders)
     {
         Shader* shader = static_cast<Shader*>(object);
