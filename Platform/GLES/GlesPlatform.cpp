@@ -119,7 +119,7 @@ bool GlesPlatformInit(int esApi)
     return GlesPlatformMakeCurrent();
 }
 
-bool GlesPlatformIsReady() { return true; }
+bool GlesPlatformIsReady() { return !g_ContextLost; }
 bool GlesPlatformTryRecover() { return true; }
 
 bool GlesPlatformMakeCurrent()
@@ -183,6 +183,28 @@ bool PlatformCheckContextLost(bool* lost)
 
 void SetPlatformContextLost(bool lost) { g_ContextLost = lost; }
 bool PlatformDeviceReady() { return true; }
+
+bool GlesPlatformLoseContext()
+{
+    if (g_Context == EGL_NO_CONTEXT)
+        return false;
+    eglMakeCurrent(g_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    // A share group lives while any of its contexts does: all of them go, or nothing is lost.
+    for (const std::pair<void* const, int>& shared : g_SharedApis)
+        eglDestroyContext(g_Display, static_cast<EGLContext>(shared.first));
+    g_SharedApis.clear();
+    g_DeviceContext = nullptr;
+    eglDestroyContext(g_Display, g_Context);
+    g_ContextLost = true;
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, g_MasterApi, EGL_NONE};
+    g_Context = eglCreateContext(g_Display, g_Config, EGL_NO_CONTEXT, attributes);
+    if (g_Context == EGL_NO_CONTEXT)
+    {
+        std::fprintf(stderr, "EGL: no new context after the loss (error 0x%x)\n", eglGetError());
+        return false;
+    }
+    return GlesPlatformMakeCurrent();
+}
 
 int PhysicalMemoryMB()
 {

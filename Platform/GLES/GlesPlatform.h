@@ -31,6 +31,7 @@ void SetGlesPlatformShellHooks(const GlesPlatformShellHooks& hooks);
 // Creates the master context once, then starts the main display through the shell's hooks and
 // makes the display's context current; true when a master context exists. esApi is 2 or 3.
 bool GlesPlatformInit(int esApi);
+// False while a lost context waits for the device's recovery.
 bool GlesPlatformIsReady();
 // One recovery attempt; true when the context is usable again.
 bool GlesPlatformTryRecover();
@@ -60,6 +61,13 @@ void SetPlatformGlesContextValue(int value);
 bool PlatformCheckContextLost(bool* lost);
 void SetPlatformContextLost(bool lost);
 bool PlatformDeviceReady();
+
+// Loses the context for real, as a device whose context was taken away finds it: every context
+// made here (the shared ones too, whose handles are then dead) is destroyed with all of its
+// objects, and a new master context of the same ES value is made current in its place. Until the
+// device recovers (it clears the lost mark) the context reads as lost and the device as not
+// ready. False when there was no context or no new one could be made.
+bool GlesPlatformLoseContext();
 
 // Physical memory in MiB, computed once.
 int PhysicalMemoryMB();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,15 @@ std::vector<PendingRequest>& PendingRequests()
 {
     static std::vector<PendingRequest> pending;
     return pending;
+}
+
+// The ordinary names of the tables already shut down, by index: what indices
+// kept across a restart (statics filled once) still mean. Process lifetime, so
+// outside the engine's labelled memory.
+std::vector<std::string>& EarlierNames()
+{
+    static std::vector<std::string> names;
+    return names;
 }
 
 
@@ -116,6 +126,9 @@ void FastPropertyName::StaticInitialize()
         g_NameMap = OLVEX_NEW(PropertyNameMap, kMemShader)();
         g_InternedNames = OLVEX_NEW(dynamic_array<const char*>, kMemShader)(kMemShader);
     }
+    // Interned first into the empty table, the earlier names take their old indices back.
+    for (const std::string& name : EarlierNames())
+        Intern(name.c_str());
     std::vector<PendingRequest> pending;
     pending.swap(PendingRequests());
     for (const PendingRequest& request : pending)
@@ -127,6 +140,9 @@ void FastPropertyName::StaticCleanup()
     std::lock_guard<std::mutex> lock(g_NameLock);
     if (g_NameMap != nullptr)
     {
+        std::vector<std::string>& earlier = EarlierNames();
+        for (size_t index = earlier.size(); index < g_InternedNames->size(); ++index)
+            earlier.emplace_back((*g_InternedNames)[index]);
         for (const std::pair<const char* const, int32_t>& entry : *g_NameMap)
             LabelFree(const_cast<char*>(entry.first), kMemShader);
         OLVEX_DELETE(g_NameMap, kMemShader);

@@ -7,6 +7,10 @@
 // The name table exists between the start-up and the shutdown hooks; a name
 // asked for before (during static initialisation) is queued and interned, in
 // request order, when the table is created.
+// An ordinary name keeps its index for the life of the process: a table made
+// again after a shutdown (an engine restarted in the same process) holds the
+// earlier tables' names under their old indices before anything else, so an
+// index kept from an earlier run names the same text, and new names number on.
 // Threads: any; one lock guards the table, since the device's program
 // reflection may intern on the render thread while the main thread does.
 

@@ -204,6 +204,14 @@ void GfxDevice::ReleaseBaseResources()
     ReleaseDynamicVBO();
 }
 
+void GfxDevice::RefillBaseBuffersAfterLoss()
+{
+    for (DefaultChannelBuffer& entry : m_DefaultChannelBuffers)
+        entry.vertexCapacity = 0;
+    if (m_ImmediateBatcher != nullptr)
+        m_ImmediateBatcher->DropQuadIndices();
+}
+
 // ---- base slot bodies ----
 
 void GfxDevice::ForgetCachedState()

@@ -117,6 +117,9 @@ public:
     // Drops both default channel buffers and the immediate-mode batcher's buffers; each backend
     // calls it from its destructor.
     void ReleaseBaseResources();
+    // After a lost context: the buffers filled once (both default channel buffers, the immediate
+    // batcher's quad indices) lost their contents with it; they are filled again at next use.
+    void RefillBaseBuffersAfterLoss();
 
     // The conservative-rasterisation option other areas set; GLES keeps the value only.
     void SetConservativeOption(bool on) { m_ConservativeOption = on; }

@@ -52,9 +52,14 @@ void ImmediateBatcher::Release()
     m_Write = nullptr;
     if (m_VertexBuffer != nullptr)
         m_Device.DropVertexBuffer(m_VertexBuffer);
+    m_VertexBuffer = nullptr;
+    DropQuadIndices();
+}
+
+void ImmediateBatcher::DropQuadIndices()
+{
     if (m_QuadIndices != nullptr)
         m_Device.DropIndexBuffer(m_QuadIndices);
-    m_VertexBuffer = nullptr;
     m_QuadIndices = nullptr;
 }
 

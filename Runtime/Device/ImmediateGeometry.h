@@ -42,6 +42,8 @@ public:
     explicit ImmediateBatcher(GfxDevice& device);
     // Frees the buffers it made through the device.
     void Release();
+    // Frees the quad index buffer, which is filled once: the next quads fill a new one.
+    void DropQuadIndices();
 
     void Start(int topology, const ChannelBindingMask* channels);
     void PushVertex(float x, float y, float z);

@@ -751,12 +751,19 @@ void GfxDeviceGLES::CopySurfaceHolder(RenderSurfaceBase* destination, const Rend
 void GfxDeviceGLES::FreeSurfaceHolder(RenderSurfaceBase* holder) { delete static_cast<RenderSurfaceGLES*>(holder); }
 void GfxDeviceGLES::MarkSurface(RenderSurfaceBase*, int, int) {}
 
+GlesTextureRecord* GfxDeviceGLES::RecordForUpload(TextureID id, int dimension)
+{
+    GlesTextureRecord* record = TextureRecord(id, dimension, true);
+    // Writing over what the GPU wrote waits for those writes to land.
+    if (record->randomWriteSerial > m_State.lastBarrierSerial[7])
+        m_State.pendingBarriers |= GlesTranslationTables::BarrierBits(7);
+    return record;
+}
+
 void GfxDeviceGLES::UploadTexture2DLevels(TextureID id, int dimension, const uint8_t* data, size_t size, int width,
                                           int height, int format, int mipCount, uint32_t, int, int colorSpace)
 {
-    GlesTextureRecord* record = TextureRecord(id, dimension, true);
-    if (record->randomWriteSerial > m_State.lastBarrierSerial[7])
-        m_State.pendingBarriers |= GlesTranslationTables::BarrierBits(7);
+    RecordForUpload(id, dimension);
     if (data != nullptr)
         UploadTextureLevelsGLES(*this, id, dimension, format, data, size, size, width, height, 1, mipCount, colorSpace);
 }
@@ -770,7 +777,7 @@ void GfxDeviceGLES::UploadTexture2DRegion(TextureID id, const uint8_t* data, siz
 void GfxDeviceGLES::UploadCubemapFaces(TextureID id, const uint8_t* data, size_t size, size_t faceBytes, int edge,
                                        int format, int mipCount, uint32_t, int colorSpace)
 {
-    TextureRecord(id, 4, true);
+    RecordForUpload(id, 4);
     if (data != nullptr)
         UploadTextureLevelsGLES(*this, id, 4, format, data, size, faceBytes, edge, edge, 1, mipCount, colorSpace);
 }
@@ -778,7 +785,7 @@ void GfxDeviceGLES::UploadCubemapFaces(TextureID id, const uint8_t* data, size_t
 void GfxDeviceGLES::UploadTexture3DLevels(TextureID id, const uint8_t* data, size_t size, int width, int height,
                                           int depth, int format, int mipCount, uint32_t)
 {
-    TextureRecord(id, 3, true);
+    RecordForUpload(id, 3);
     if (data != nullptr)
         UploadTextureLevelsGLES(*this, id, 3, format, data, size, size, width, height, depth, mipCount, 0);
 }

@@ -258,6 +258,9 @@ public:
 
     // The texture record of an id, made (with its GL name) on first use.
     GlesTextureRecord* TextureRecord(TextureID id, int dimension, bool create);
+    // The record an upload of every dimension writes, with the texture-update barrier the upload
+    // owes when the GPU wrote the texture since the last one.
+    GlesTextureRecord* RecordForUpload(TextureID id, int dimension);
 
     // Points the program inputs of `channels` at the streams (attribute pointers offset by
     // firstVertex strides); a stream index equal to streamCount takes the default channel buffer

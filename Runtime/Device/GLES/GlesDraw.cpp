@@ -195,6 +195,14 @@ GfxDrawStats GfxDeviceGLES::IssueBufferDraw(IndexBuffer* indices, const VertexSt
     int boundBase = -1;
     bool constantsSet = false;
     IndexBufferGLES* indexBuffer = indices != nullptr ? AsGles(indices) : nullptr;
+    // A buffer whose storage died with a lost context and was not filled again would have GL
+    // read client memory at the buffer offsets: nothing is drawn from it.
+    if (indexBuffer != nullptr && indexBuffer->Data() != nullptr && indexBuffer->Data()->Name() == 0)
+        return totals;
+    for (int s = 0; s < streamCount; ++s)
+        if (streams[s].buffer != nullptr && AsGles(streams[s].buffer)->Data() != nullptr &&
+            AsGles(streams[s].buffer)->Data()->Name() == 0)
+            return totals;
     m_Framebuffers->ApplyPendingTargets();
     for (int i = 0; i < rangeCount; ++i)
     {

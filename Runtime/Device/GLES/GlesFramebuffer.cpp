@@ -478,7 +478,12 @@ void FramebufferGLES::ForgetOutsideSurface(const RenderSurfaceBase* surface)
 
 void FramebufferGLES::ForgetAll()
 {
+    // Forgetting name 0 would make the next frame build an object for the display's records.
+    const auto found = m_Cache.find(m_Default);
+    const bool defaultOnDrawable = found != m_Cache.end() && found->second == 0;
     m_Cache.clear();
+    if (defaultOnDrawable)
+        m_Cache[m_Default] = 0;
     // Its names died with the context; the next copy builds the program again.
     m_CopyBlit = GlesBlitProgram();
 }

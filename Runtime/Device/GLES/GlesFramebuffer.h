@@ -69,7 +69,8 @@ public:
     void RestoreBinding();
     // The next use rebinds and reapplies viewport and scissor.
     void ForgetAppliedState();
-    // Context loss: forgets every FBO and the copy program without GL calls.
+    // Context loss: forgets every FBO and the copy program without GL calls. A default target on
+    // the context's own drawable (name 0) stays: the new context draws there too.
     void ForgetAll();
     void DeleteAll();
     // This context's program for copies drawn between textures (not built here).

@@ -83,6 +83,11 @@ void GfxDeviceGLES::DropPendingObjects()
         m_Skinning->DestroySkinningPrograms(true);
     ReleaseDynamicVBO();
     AcquireDynamicVBO();
+    RefillBaseBuffersAfterLoss();
+    // Texture names died too, and the new context hands the same numbers out again: a reload
+    // deleting a texture by its old name would delete one uploaded just before it.
+    for (std::pair<const TextureID, GlesTextureRecord*>& entry : m_TextureRecords)
+        entry.second->name = 0;
     // The caches describe the lost context: the reloads below must bind for real.
     m_Api.InvalidateCache();
     RecreateGpuResources(kGpuResourceRenderTextures | kGpuResourceShaders | kGpuResourceTextures);

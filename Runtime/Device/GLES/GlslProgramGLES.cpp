@@ -3,6 +3,7 @@
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GLES/GfxDeviceGLES.h"
 #include "Runtime/Device/GLES/GlesApi.h"
+#include "Runtime/Device/GLES/GlesBuffers.h"
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -426,6 +427,7 @@ void ReflectGlslUniforms(GlesApi& api, uint32_t program, GpuProgramParameters& p
 // ---- the program ----
 
 GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& text, GpuProgramCreationRecord& record)
+    : m_ContextGeneration(BufferManagerGLES::Get().ContextGeneration())
 {
     m_ProgramKind = 6;
     if (text.empty())
@@ -463,8 +465,11 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
     if (g_CurrentProgram == this)
         g_CurrentProgram = nullptr;
     GlesApi* api = CurrentGlesApi();
-    if (api == nullptr)
+    if (api == nullptr || m_ContextGeneration != BufferManagerGLES::Get().ContextGeneration())
+    {
+        m_Cache.Free();
         return;
+    }
     for (uint32_t& shader : m_Shaders)
         api->DeleteShader(&shader);
     if (m_Program != 0 && m_Program != static_cast<uint32_t>(-1) && api->CurrentProgram() == m_Program)

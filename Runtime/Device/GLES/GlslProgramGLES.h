@@ -61,6 +61,9 @@ private:
     uint32_t m_Program = 0;
     int32_t m_GeometryInputTopology = 0;
     int32_t m_PatchVertices = 0;
+    // The context generation the names were made in (BufferManagerGLES counts the losses): the
+    // names of a lost context are not deleted, a new context may have handed them out again.
+    uint32_t m_ContextGeneration = 0;
 };
 
 // The level-1 fragment fit: inserts a default float precision after the leading directive

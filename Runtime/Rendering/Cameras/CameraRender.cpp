@@ -204,6 +204,40 @@ void ExplicitCull(Camera& camera, void* cullOutput, Shader* replacement, const s
     CullStep(camera, cullOutput, CullFlags(camera, kCullEvenWhenDisabled), replacement, tag);
 }
 
+RenderPathQuery CameraPathQuery(Camera& camera)
+{
+    RenderPathQuery query;
+    query.cameraSetting = camera.GetRenderingPathSetting();
+    if (PlayerSettings* settings = PlayerSettingsInstancePtr())
+        query.playerSetting = settings->m_RenderingPath;
+    // This device has neither deferred path (no deferred loops are built), so both fall back.
+    query.deviceHasLegacyDeferred = false;
+    query.deviceHasDeferredShading = false;
+    query.orthographic = camera.GetOrthographic();
+    query.canCreateRenderTextures = RenderTexture::CanCreate();
+    query.obliqueProjection = IsOblique(camera);
+    return query;
+}
+
+// Set once the forward fallback of a deferred camera was logged; the install of the steps (the
+// engine's start) clears it.
+bool s_DeferredFallbackLogged = false;
+
+// A camera whose deferred path would be kept if the loops existed is drawn forward: said once.
+void NoteDeferredDrawnForward(Camera& camera, const RenderPathQuery& query, int path)
+{
+    if (s_DeferredFallbackLogged || path != 1)
+        return;
+    RenderPathQuery withLoops = query;
+    withLoops.deviceHasLegacyDeferred = withLoops.deviceHasDeferredShading = true;
+    if (ResolveRenderingPath(withLoops) == 1)
+        return;
+    s_DeferredFallbackLogged = true;
+    OLVEX_WARNING("Camera '%s' asks for a deferred rendering path; this player has none and draws it, and every "
+                  "camera asking for one, with the forward path",
+                  camera.GetObjectName());
+}
+
 void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
 {
     CullOutput* output = static_cast<CullOutput*>(cullOutput);
@@ -222,7 +256,10 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
     }
     UpdateCameraDepthTextures(camera, *output);
     SetupCameraRender(camera, renderFlags | kRenderPrepareFilters);
-    s_RenderLoop(camera, *output, CameraRenderingPath(camera));
+    const RenderPathQuery pathQuery = CameraPathQuery(camera);
+    const int path = ResolveRenderingPath(pathQuery);
+    NoteDeferredDrawnForward(camera, pathQuery, path);
+    s_RenderLoop(camera, *output, path);
     if (notify)
     {
         SendCameraMessage(camera, kOnPostRender);
@@ -341,20 +378,7 @@ int ResolveRenderingPath(const RenderPathQuery& query)
     return 1;
 }
 
-int CameraRenderingPath(Camera& camera)
-{
-    RenderPathQuery query;
-    query.cameraSetting = camera.GetRenderingPathSetting();
-    if (PlayerSettings* settings = PlayerSettingsInstancePtr())
-        query.playerSetting = settings->m_RenderingPath;
-    // This device has neither deferred path (no deferred loops are built), so both fall back.
-    query.deviceHasLegacyDeferred = false;
-    query.deviceHasDeferredShading = false;
-    query.orthographic = camera.GetOrthographic();
-    query.canCreateRenderTextures = RenderTexture::CanCreate();
-    query.obliqueProjection = IsOblique(camera);
-    return ResolveRenderingPath(query);
-}
+int CameraRenderingPath(Camera& camera) { return ResolveRenderingPath(CameraPathQuery(camera)); }
 
 bool CameraUsesHdr(const HdrQuery& query)
 {
@@ -848,6 +872,7 @@ bool RenderCameraToCubemap(Camera& camera, int cubemapInstanceID, int faceMask)
 
 void InstallCameraRenderSteps()
 {
+    s_DeferredFallbackLogged = false;
     GetCameraHooks() = CameraHooks{&FrameCull, &FrameRender, &ExplicitCull};
     RenderLoopCameraSteps& steps = GetRenderLoopCameraSteps();
     steps.clear = &ClearStep;

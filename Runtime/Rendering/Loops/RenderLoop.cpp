@@ -144,6 +144,18 @@ void BuildRenderObjectLists(RenderLoop& loop, CullOutput& cullOutput)
 
 // ---- lightmap keywords ----
 
+namespace
+{
+StaticLightmapQuery g_StaticLightmapQuery = nullptr;
+}
+
+void SetStaticLightmapQuery(StaticLightmapQuery query) { g_StaticLightmapQuery = query; }
+
+bool LightmapSettingsHoldLightmap(uint16_t staticIndex)
+{
+    return g_StaticLightmapQuery != nullptr && g_StaticLightmapQuery(staticIndex);
+}
+
 void SetupLightmaps(uint16_t staticIndex, uint16_t dynamicIndex)
 {
     static const ShaderKeyword dirOff = ShaderKeywordMap::Create("DIRLIGHTMAP_OFF");

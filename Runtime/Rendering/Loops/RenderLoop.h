@@ -130,3 +130,11 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
 // Lightmap keywords and textures of one object (static index s, dynamic index d; 0xFFFE and
 // 0xFFFF both mean none).
 void SetupLightmaps(uint16_t staticIndex, uint16_t dynamicIndex);
+
+// Whether the lightmap settings hold a lightmap for a static lightmap index (the record at the
+// index, or their default record past their list, is in use); the vertex-lit loop draws an object
+// lightmapped only then. The lightmap settings install the query; without them (this player has
+// none) no index holds a lightmap. Null removes it.
+typedef bool (*StaticLightmapQuery)(uint16_t staticIndex);
+void SetStaticLightmapQuery(StaticLightmapQuery query);
+bool LightmapSettingsHoldLightmap(uint16_t staticIndex);

@@ -134,7 +134,8 @@ void RunVertexLitLoop(RenderLoop& context, RenderObjectList& entries, bool opaqu
     for (int i = 0; i < entryCount; ++i)
     {
         RenderObjectEntry& entry = entries[i];
-        const bool lightmapped = (entry.lightmapIndices & 0xFFFFu) < 0xFFFEu;
+        // Not the index alone, as in the forward loop: a lightmap must be there to draw with.
+        const bool lightmapped = LightmapSettingsHoldLightmap(static_cast<uint16_t>(entry.lightmapIndices & 0xFFFFu));
         const Tintlore::RuntimeShader* runtime = entry.shader != nullptr ? entry.shader->GetRuntimeShader() : nullptr;
         if (runtime == nullptr)
             continue;

@@ -11,6 +11,7 @@
 
 #include "Runtime/Device/BatchVertexTransform.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GfxDeviceCallbacks.h"
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/PPtr.h"
@@ -1242,6 +1243,15 @@ void Mesh::UnloadVertexAndIndexBuffers()
     }
 }
 
+void Mesh::ReuploadAfterContextLoss()
+{
+    UnloadSkinBuffers();
+    const VertexData& data = m_SharedData->m_VertexData;
+    const bool keepsVertices = data.GetDataPtr() != nullptr || data.GetVertexCount() == 0;
+    if (keepsVertices && (!m_SharedData->m_IndexBuffer.empty() || m_SharedData->m_SubMeshes.empty()))
+        m_MeshFlags |= kVerticesDirty | kIndicesDirty;
+}
+
 void Mesh::CreateMesh()
 {
     GfxDevice& device = CurrentGfxDevice();
@@ -1704,7 +1714,28 @@ void Mesh::Transfer(TransferFunction& transfer)
 
 OLVEX_IMPLEMENT_SERIALIZE(Mesh)
 
+namespace
+{
+void ReuploadMeshesAfterContextLoss()
+{
+    dynamic_array<Object*> meshes(kMemTempAlloc);
+    FindObjectsOfClass(kClassID_Mesh, meshes, false);
+    for (Object* mesh : meshes)
+        static_cast<Mesh*>(mesh)->ReuploadAfterContextLoss();
+}
+
+void InitializeMeshClass()
+{
+    GfxDeviceCallbacks::Instance().afterObjectsLost.Register(&ReuploadMeshesAfterContextLoss);
+}
+void CleanupMeshClass()
+{
+    GfxDeviceCallbacks::Instance().afterObjectsLost.Unregister(&ReuploadMeshesAfterContextLoss);
+}
+} // namespace
+
 void PublishMeshClass()
 {
-    PublishClassCallbacks(kClassID_Mesh, &ProduceObject<Mesh>, sizeof(Mesh), nullptr, nullptr, nullptr);
+    PublishClassCallbacks(kClassID_Mesh, &ProduceObject<Mesh>, sizeof(Mesh), &InitializeMeshClass, nullptr,
+                          &CleanupMeshClass);
 }

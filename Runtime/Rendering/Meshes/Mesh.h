@@ -341,6 +341,9 @@ public:
     void SwizzleColorsIfNeeded(bool convert);
     void UnswizzleColors(bool convert);
     void UnloadVertexAndIndexBuffers();
+    // After a lost context the device copies are gone: a mesh that keeps its vertices and indices
+    // uploads them again at its next use; one that dropped them has nothing to draw from.
+    void ReuploadAfterContextLoss();
     MeshVertexFormat* GetVertexFormat() const { return m_VertexFormat; }
     IndexBuffer* GetIndexBuffer() const { return m_GPUIndexBuffer; }
     VertexBuffer* GetStreamBuffer(int stream) const { return m_GPUVertexStreams[stream].buffer; }

@@ -2,6 +2,7 @@
 #include "Runtime/Rendering/Shaders/ShaderVariantWarmUp.h"
 
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Device/GpuResources.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/PropertySheet.h"
@@ -395,6 +396,59 @@ void Shader::ReleaseDefaultRuntimeShader()
     Tintlore::SetShaderFixupHooks({});
 }
 
+// ---- rebuilding every shader ----
+
+void Shader::UnloadAllRuntimeShaders(dynamic_array<Object*>& shaders)
+{
+    shaders.clear();
+    FindObjectsOfClass(kClassID_Shader, shaders, false);
+    Tintlore::RuntimeShader* shared = DefaultRuntimeShader();
+    const bool errorShaderOwnsShared =
+        shared != nullptr && g_ErrorShader != nullptr && g_ErrorShader->m_RuntimeShader == shared;
+    for (Object* object : shaders)
+    {
+        Shader* shader = static_cast<Shader*>(object);
+        if (shader->m_RuntimeShader != shared)
+            delete shader->m_RuntimeShader;
+        shader->m_RuntimeShader = nullptr;
+        shader->m_RuntimeStamp = NextRuntimeStamp();
+        shader->ClearShadowCaster();
+        shader->m_NeedsParsing = true;
+    }
+    // The shared model goes once no shader points at it: its programs belong to the old context too.
+    if (errorShaderOwnsShared)
+    {
+        Tintlore::SetDefaultRuntimeShader(nullptr);
+        delete shared;
+    }
+    Material::ResetAllLinkedPassCaches();
+}
+
+void Shader::ReparseShaders(const dynamic_array<Object*>& shaders)
+{
+    // The error shader first: the shaders that fall back take its model.
+    Shader* error = g_ErrorShader;
+    if (error != nullptr && error->m_NeedsParsing)
+    {
+        error->EnsureParsed();
+        SetDefault(error);
+    }
+    for (Object* object : shaders)
+    {
+        Shader* shader = static_cast<Shader*>(object);
+        if (shader != error)
+            shader->EnsureParsed(); // a fallback or dependency of an earlier one is parsed already
+    }
+    Material::ResetAllLinkedPassCaches();
+}
+
+void Shader::ReloadAllShaders()
+{
+    dynamic_array<Object*> shaders(kMemTempAlloc);
+    UnloadAllRuntimeShaders(shaders);
+    ReparseShaders(shaders);
+}
+
 // ---- deferred fix-ups ----
 
 void Shader::QueueSetToDefault(const Shader* shader)
@@ -489,6 +543,7 @@ Shader* FindThroughScriptMapper(const std::string& name)
 void InitializeShaderClass()
 {
     GetPlayerLoopServices().releasePendingShaders = &Shader::ApplyQueuedFixups;
+    SetGpuResourceReload(kGpuResourceShaders, &Shader::ReloadAllShaders);
     SetShaderNameLookup(&FindThroughScriptMapper);
     InstallShaderWarmUpServices();
 }
@@ -497,6 +552,7 @@ void CleanupShaderClass()
     if (GetPlayerLoopServices().releasePendingShaders == &Shader::ApplyQueuedFixups)
         GetPlayerLoopServices().releasePendingShaders = nullptr;
     Shader::ClearQueuedFixups();
+    SetGpuResourceReload(kGpuResourceShaders, nullptr);
     SetShaderNameLookup(nullptr);
     UninstallShaderWarmUpServices();
 }

@@ -71,6 +71,15 @@ public:
     static void SetDefault(Shader* shader);
     static void ReleaseDefaultRuntimeShader();
 
+    // Rebuilding every shader (after the graphics context was lost: the device programs of the
+    // old models name objects of the dead context). Unloading leaves every loaded shader without
+    // a model, waiting to be parsed, the error shader's shared model included; reparsing parses
+    // the error shader first and makes it the default again, then the others. ReloadAllShaders is
+    // both over one list; the device runs it through its shader reload.
+    static void UnloadAllRuntimeShaders(dynamic_array<Object*>& shaders);
+    static void ReparseShaders(const dynamic_array<Object*>& shaders);
+    static void ReloadAllShaders();
+
     static void QueueSetToDefault(const Shader* shader);
     static void QueueRecheckSubShaders(const Shader* shader);
     static void ApplyQueuedFixups();

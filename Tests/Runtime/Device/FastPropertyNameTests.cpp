@@ -192,3 +192,26 @@ TEST(FastPropertyNameQueue, RequestsWaitWhileTheTableIsDown)
     EXPECT_NE(property.index, -1);
     FastPropertyName::StaticCleanup();
 }
+
+// An engine started again in the same process: an index kept from the first run (a static
+// filled then) still names its text and is what that text interns to, and the first name new to
+// the second run takes a fresh index rather than one the first run handed out.
+TEST(FastPropertyNameRestart, AnIndexKeptFromTheFirstRunNamesTheSameTextInTheSecond)
+{
+    static FastPropertyName s_Kept;
+    FastPropertyName::StaticInitialize();
+    s_Kept.Init("_KeptAcrossRestart");
+    const int32_t kept = s_Kept.index;
+    const int32_t firstRunOnly = FastPropertyName::IndexOf("_FirstRunOnly");
+    FastPropertyName::StaticCleanup();
+
+    FastPropertyName::StaticInitialize();
+    const int32_t newcomer = FastPropertyName::IndexOf("_SecondRunNewcomer");
+    EXPECT_STREQ(s_Kept.GetName(), "_KeptAcrossRestart");
+    EXPECT_EQ(FastPropertyName::IndexOf("_KeptAcrossRestart"), kept);
+    EXPECT_STREQ(FastPropertyName{firstRunOnly}.GetName(), "_FirstRunOnly");
+    EXPECT_NE(newcomer, kept);
+    EXPECT_GT(newcomer, firstRunOnly) << "numbering goes on after the first run's names";
+    EXPECT_STREQ(FastPropertyName{newcomer}.GetName(), "_SecondRunNewcomer");
+    FastPropertyName::StaticCleanup();
+}

@@ -316,9 +316,12 @@ TEST_F(TextMeshCache, ADeviceResetFlushesTheCacheAndEmptiesDynamicAtlases)
 
     GfxDeviceCallbacks::Instance().afterObjectsLost.Invoke();
     GfxDeviceCallbacks::Instance().afterDeviceReset.Invoke();
-    EXPECT_EQ(TextMeshCacheSize(), 1) << "without the module the device's lists are empty";
+    EXPECT_EQ(TextMeshCacheSize(), 1) << "without the module nothing in the device's lists is the text's";
     EXPECT_TRUE(font->TouchCharacter('a', 0, 0));
 
+    // Other areas (meshes) listen too: the module takes out exactly what it put in.
+    const uint32_t lostListeners = GfxDeviceCallbacks::Instance().afterObjectsLost.Count();
+    const uint32_t resetListeners = GfxDeviceCallbacks::Instance().afterDeviceReset.Count();
     CreateTextRenderingModule();
     GfxDeviceCallbacks::Instance().afterObjectsLost.Invoke();
     EXPECT_EQ(TextMeshCacheSize(), 0);
@@ -328,6 +331,6 @@ TEST_F(TextMeshCache, ADeviceResetFlushesTheCacheAndEmptiesDynamicAtlases)
     EXPECT_EQ(TextMeshCacheSize(), 0);
     EXPECT_FALSE(font->TouchCharacter('a', 0, 0)) << "the reset atlas holds no glyph";
     DestroyTextRenderingModule();
-    EXPECT_EQ(GfxDeviceCallbacks::Instance().afterObjectsLost.Count(), 0u);
-    EXPECT_EQ(GfxDeviceCallbacks::Instance().afterDeviceReset.Count(), 0u);
+    EXPECT_EQ(GfxDeviceCallbacks::Instance().afterObjectsLost.Count(), lostListeners);
+    EXPECT_EQ(GfxDeviceCallbacks::Instance().afterDeviceReset.Count(), resetListeners);
 }

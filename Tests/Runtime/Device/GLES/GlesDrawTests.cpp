@@ -702,3 +702,47 @@ TEST_F(GlesDraw, AContextLossDropsPooledBuffersWithoutDeletingTheirNames)
     EXPECT_EQ(GL_CALL(api, glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
     held->Release();
 }
+
+// After a real loss a buffer's contents are gone until its owner fills it again (a mesh that kept
+// no copy cannot): a draw from it must draw nothing rather than have GL read client memory at the
+// buffer offsets, and draws again once the buffers are filled.
+TEST_F(GlesDraw, BuffersWhoseContentsDiedWithTheContextDrawNothingUntilFilledAgain)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    const float positions[] = {-1, -1, 0, -1, 1, 0, 1, -1, 0};
+    const uint16_t indices[] = {0, 1, 2};
+    IndexedMesh mesh(device, positions, indices);
+    ASSERT_TRUE(GlesPlatformLoseContext());
+    ASSERT_TRUE(device.TryRecoverDevice());
+    ProgramScope program(kTriangleProgram);
+    ASSERT_TRUE(program.program->IsSupported());
+    const float red[4] = {1, 0, 0, 1};
+    program.program->ApplyGpuProgram(*program.record.parameters, reinterpret_cast<const uint8_t*>(red));
+    const DrawRange range = {kTopologyTriangles, 0, 3, 0, 0, 3, 1};
+    struct Case
+    {
+        const char* name;
+        bool refill, drawn;
+    };
+    for (const Case& c : {Case{"as the loss left them", false, false}, Case{"filled again", true, true}})
+    {
+        SCOPED_TRACE(c.name);
+        if (c.refill)
+        {
+            device.UpdateVertexBufferData(mesh.vertices, 0, 0, sizeof(positions), positions, 0);
+            device.UpdateIndexBufferData(mesh.index, 0, 0, sizeof(indices), indices, 0);
+        }
+        device.BeginFrame();
+        device.ApplyViewportRect(GfxRect{0, 0, 640, 480});
+        const float blue[4] = {0, 0, 1, 1};
+        device.ClearTarget(7, blue, 1.0f, 0);
+        const int calls = device.GetFrameStats().drawCalls;
+        device.IssueBufferDraw(mesh.index, &mesh.stream, 1, &range, 1, mesh.declaration, *program.record.channels);
+        EXPECT_EQ(device.GetFrameStats().drawCalls - calls, c.drawn ? 1 : 0);
+        EXPECT_EQ(PixelAt(device, 10, 10), c.drawn ? 0xFF0000FFu : 0xFFFF0000u);
+        EXPECT_EQ(GL_CALL(scope.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR));
+        device.EndFrame();
+    }
+}

@@ -19,11 +19,26 @@ namespace
 const std::vector<uint8_t> kPixels = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160};
 GfxDeviceGLES* s_Device = nullptr;
 int s_Reloads = 0;
+// A 2x2 RGBA texture of the given bytes.
+void Upload2x2(GfxDeviceGLES& device, TextureID id, const std::vector<uint8_t>& pixels)
+{
+    device.UploadTexture2DLevels(id, 2, pixels.data(), pixels.size(), 2, 2, kTexFormatRGBA32, 1, 3, 0, 0);
+}
 void ReuploadTexture60()
 {
     ++s_Reloads;
     s_Device->DropTexture(60);
-    s_Device->UploadTexture2DLevels(60, 2, kPixels.data(), kPixels.size(), 2, 2, kTexFormatRGBA32, 1, 3, 0, 0);
+    Upload2x2(*s_Device, 60, kPixels);
+}
+// A texture reload as the engine runs it, texture by texture in id order: drop, upload again.
+const std::vector<uint8_t> kOtherPixels = {200, 190, 180, 170, 160, 150, 140, 130, 120, 110, 100, 90, 80, 70, 60, 50};
+void ReuploadTextures60And61()
+{
+    for (TextureID id : {60, 61})
+    {
+        s_Device->DropTexture(id);
+        Upload2x2(*s_Device, id, id == 60 ? kPixels : kOtherPixels);
+    }
 }
 // What the device's event lists heard, in order: 'L' objects lost (with the reloads done so far),
 // 'R' reset.
@@ -92,7 +107,7 @@ TEST(GlesTextureRecords, LostContextRecreatesTextures)
     s_Device = &device;
     s_Reloads = 0;
     SetGpuResourceReload(kGpuResourceTextures, &ReuploadTexture60);
-    device.UploadTexture2DLevels(60, 2, kPixels.data(), kPixels.size(), 2, 2, kTexFormatRGBA32, 1, 3, 0, 0);
+    Upload2x2(device, 60, kPixels);
 
     s_Heard.clear();
     GfxDeviceCallbacks::Instance().afterObjectsLost.Register(&HeardObjectsLost);
@@ -114,4 +129,80 @@ TEST(GlesTextureRecords, LostContextRecreatesTextures)
     SetGpuResourceReload(kGpuResourceTextures, nullptr);
     device.DropTexture(60);
     s_Device = nullptr;
+}
+
+// After a real loss the new context hands the old numbers out again. Texture 61 took the lower
+// name before the loss; the reload gives 60 the first new name, which is 61's old one, so 61's
+// drop must not delete by its old name.
+TEST(GlesTextureRecords, AReloadAfterARealLossKeepsEveryTextureItUploaded)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    s_Device = &device;
+    // A fresh context numbers its textures from the start again.
+    ASSERT_TRUE(GlesPlatformLoseContext());
+    ASSERT_TRUE(device.TryRecoverDevice());
+    Upload2x2(device, 61, kOtherPixels);
+    Upload2x2(device, 60, kPixels);
+    ASSERT_LT(device.TextureRecord(61, 2, false)->name, device.TextureRecord(60, 2, false)->name);
+
+    SetGpuResourceReload(kGpuResourceTextures, &ReuploadTextures60And61);
+    ASSERT_TRUE(GlesPlatformLoseContext());
+    ASSERT_TRUE(device.TryRecoverDevice());
+    SetGpuResourceReload(kGpuResourceTextures, nullptr);
+    EXPECT_EQ(ReadTexture(device, 60, 2, 2), kPixels);
+    EXPECT_EQ(ReadTexture(device, 61, 2, 2), kOtherPixels);
+    EXPECT_NE(device.TextureRecord(60, 2, false)->name, device.TextureRecord(61, 2, false)->name);
+    device.DropTexture(60);
+    device.DropTexture(61);
+    s_Device = nullptr;
+}
+
+// An upload over a texture the GPU wrote (as a random-write target) owes the texture-update
+// barrier, whatever the texture's dimension; one the GPU never wrote owes none.
+TEST(GlesTextureRecords, UploadsOverGpuWrittenTexturesOweTheTextureUpdateBarrier)
+{
+    DeviceScope scope(3);
+    ASSERT_TRUE(scope.created);
+    GfxDeviceGLES& device = scope.Device();
+    const std::vector<uint8_t> bytes(4 * 4 * 4 * 6, 0x40);
+    struct Case
+    {
+        const char* kind;
+        TextureID id;
+        int dimension;
+        void (*upload)(GfxDeviceGLES&, TextureID, const std::vector<uint8_t>&);
+    };
+    const Case cases[] = {
+        {"2D", 80, 2,
+         [](GfxDeviceGLES& d, TextureID id, const std::vector<uint8_t>& b) {
+             d.UploadTexture2DLevels(id, 2, b.data(), 64, 4, 4, kTexFormatRGBA32, 1, 0, 0, 0);
+         }},
+        {"cube", 81, 4,
+         [](GfxDeviceGLES& d, TextureID id, const std::vector<uint8_t>& b) {
+             d.UploadCubemapFaces(id, b.data(), b.size(), 64, 4, kTexFormatRGBA32, 1, 0, 0);
+         }},
+        {"3D", 82, 3,
+         [](GfxDeviceGLES& d, TextureID id, const std::vector<uint8_t>& b) {
+             d.UploadTexture3DLevels(id, b.data(), 4 * 4 * 4 * 4, 4, 4, 4, kTexFormatRGBA32, 1, 0);
+         }},
+    };
+    const uint32_t barrier = GlesTranslationTables::BarrierBits(7);
+    ASSERT_NE(barrier, 0u);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        for (bool written : {false, true})
+        {
+            device.State().pendingBarriers = 0;
+            GlesTextureRecord* record = device.TextureRecord(c.id, c.dimension, true);
+            // What a random write leaves on the texture: a serial newer than the last barrier.
+            record->randomWriteSerial = written ? device.State().barrierSerial + 1 : 0;
+            c.upload(device, c.id, bytes);
+            EXPECT_EQ(device.State().pendingBarriers & barrier, written ? barrier : 0u) << "written " << written;
+        }
+        device.DropTexture(c.id);
+    }
+    device.State().pendingBarriers = 0;
 }

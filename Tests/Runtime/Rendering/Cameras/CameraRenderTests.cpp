@@ -148,6 +148,24 @@ TEST(CameraRenderDecisions, CubeFacesAreRotations)
     EXPECT_EQ(kCubeFaceRotations[0][2][0], -1.0f);
 }
 
+// What the player loop's camera pass needs for a frame: the build settings in their slot, the
+// property names, a device on Mesa and the loop's face of it.
+struct CameraFrameScope
+{
+    struct Settings
+    {
+        Settings()
+        {
+            SetGameManagerAt(10, &manager);
+            FastPropertyName::StaticInitialize();
+        }
+        ~Settings() { SetGameManagerAt(10, nullptr); }
+        GlobalGameManager manager{0, kCreateObjectDefault};
+    } settings;
+    GlesTest::DeviceScope scope{3};
+    GfxPlayerLoopDevice device{nullptr};
+};
+
 class CameraRenderTest : public CameraRenderWorldTest
 {
 protected:
@@ -292,12 +310,9 @@ TEST_F(CameraRenderTest, TheFrameRendersCamerasAndAPausedFrameOnlyDropsIntermedi
         s_Rendered.push_back(camera.GetInstanceID());
     });
     GetCameraRegistryHooks().clearIntermediateRenderers = [](Camera&) { ++s_Cleared; };
-    GlobalGameManager buildSettings(0, kCreateObjectDefault);
-    SetGameManagerAt(10, &buildSettings);
-    FastPropertyName::StaticInitialize();
-    GlesTest::DeviceScope scope(3);
-    ASSERT_TRUE(scope.created);
-    GfxPlayerLoopDevice device(nullptr);
+    CameraFrameScope frame;
+    ASSERT_TRUE(frame.scope.created);
+    GfxPlayerLoopDevice& device = frame.device;
     struct Case
     {
         int pause;
@@ -321,8 +336,53 @@ TEST_F(CameraRenderTest, TheFrameRendersCamerasAndAPausedFrameOnlyDropsIntermedi
         EXPECT_EQ(s_Cleared, c.cleared) << c.pause;
     }
     SetPlayerPause(kPlayerRunning);
-    SetGameManagerAt(10, nullptr);
     GetCameraRegistryHooks().clearIntermediateRenderers = nullptr;
+}
+
+// Cameras asking for a deferred path are drawn forward here; the first frame that does so says
+// it once, for every camera and frame after it. A camera that falls back for a reason of its own
+// (orthographic) or asks for forward says nothing.
+TEST_F(CameraRenderTest, ADeferredCameraDrawnForwardIsReportedOnce)
+{
+    Camera* first = AddCamera();
+    Camera* second = AddCamera(1.0f);
+    static std::vector<int> s_Paths;
+    SetCameraRenderLoopEntry([](Camera&, CullOutput&, int path) { s_Paths.push_back(path); });
+    CameraFrameScope frame;
+    ASSERT_TRUE(frame.scope.created);
+    GfxPlayerLoopDevice& device = frame.device;
+    struct Case
+    {
+        const char* name;
+        int path;
+        bool orthographic;
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"deferred shading", 3, false, 1},
+        {"legacy deferred", 2, false, 1},
+        {"deferred shading, orthographic", 3, true, 0},
+        {"forward", 1, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        InstallCameraRenderSteps(); // a new engine run says it again
+        for (Camera* camera : {first, second})
+        {
+            camera->SetRenderingPathSetting(c.path);
+            camera->SetOrthographic(c.orthographic);
+        }
+        s_Paths.clear();
+        LogCapture capture;
+        device.RenderCameras();
+        device.RenderCameras();
+        EXPECT_EQ(s_Paths, (std::vector<int>{1, 1, 1, 1}));
+        size_t warnings = 0;
+        for (const CapturedLine& line : capture.Lines())
+            warnings += line.text.find("asks for a deferred rendering path") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(warnings, c.warnings) << capture.All();
+    }
 }
 
 // The camera world on Mesa's device with a 64 x 64 screen.

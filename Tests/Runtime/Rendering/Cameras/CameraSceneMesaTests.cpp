@@ -34,6 +34,7 @@
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 
+#include <GLES3/gl3.h>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -134,13 +135,14 @@ protected:
     }
 
     // A quad of one colour from (x0, y0) to (x1, y1) at depth z, drawn with the toolkit shader
-    // in the given queue.
-    void AddQuad(const char* name, float x0, float y0, float x1, float y1, float z, Rgba8 colour, int queue)
+    // in the given queue over the texture (white when none is given).
+    void AddQuad(const char* name, float x0, float y0, float x1, float y1, float z, Rgba8 colour, int queue,
+                 Texture* texture = nullptr)
     {
         Material* material = Material::CreateWithShader(uiShader, 0);
         ASSERT_NE(material, nullptr);
         made.push_back(material);
-        material->SetTexture(FastPropertyName::IndexOf("_MainTex"), white);
+        material->SetTexture(FastPropertyName::IndexOf("_MainTex"), texture != nullptr ? texture : white);
         material->SetCustomRenderQueue(queue);
         Mesh* mesh = NewEngineObject<Mesh>(4, kMemBaseObject);
         made.push_back(mesh);
@@ -738,3 +740,93 @@ TEST_F(CameraSceneMesaTest, RenderingIntoACubeRenderTextureFillsEachFace)
     GetBuiltinMaterialHooks() = materialHooks;
 }
 } // namespace
+
+// The frame of the lost-context test: the image copied into the render texture, then every camera.
+std::vector<uint8_t> DrawAndReadScreen(GfxDevice& device, Texture* image, RenderTexture* copy)
+{
+    device.BeginFrame();
+    BlitCopy(image, copy);
+    RenderTexture::MakeCurrentTarget(nullptr, 0, -1, 0);
+    CameraRegistry::Instance()->RenderCameras();
+    std::vector<uint8_t> pixels(kSize * kSize * 4, 0);
+    EXPECT_TRUE(device.ReadPixelsToImage(0, 0, kSize, kSize, pixels.data()));
+    device.EndFrame();
+    return pixels;
+}
+
+// After the context is really lost (destroyed and made anew on Mesa) and the device recovers,
+// the same scene draws the same pixels: textures are uploaded again, render textures made again
+// and filled, and every shader, the error shader that draws unsupported ones included, builds its
+// programs in the new context.
+TEST_F(CameraSceneMesaTest, AfterALostContextTheSceneDrawsTheSamePixels)
+{
+    Texture2D* image = CreateGeneratedTexture2D("Halves", 8, 4, kTexFormatRGBA32, &FillHalves, 0, false);
+    ASSERT_NE(image, nullptr);
+    made.push_back(image);
+    RenderTexture* copy = NewRenderTexture(8, 4, kTexDim2D, 0, 0);
+    made.push_back(copy);
+    const Rgba8 white{255, 255, 255, 255};
+    AddQuad("image", 4, 4, 28, 28, 0.0f, white, 2000, image);
+    AddQuad("render texture", 36, 4, 60, 28, 0.0f, white, 2000, copy);
+    AddQuad("coloured", 4, 36, 28, 60, 0.0f, white, 2000);
+    Material* coloured = TestMaterial(TestShader(
+        "Shader \"Test/Coloured\" {\n  Properties { _Color (\"Colour\", Color) = (1, 1, 1, 1) }\n  SubShader {\n" +
+        OneColourPass("", "_Color", "uniform lowp vec4 _Color;\n") + "  }\n}\n"));
+    ASSERT_NE(coloured, nullptr);
+    coloured->SetColor(FastPropertyName::IndexOf("_Color"), ColorRGBA{0.0f, 1.0f, 0.0f, 1.0f});
+    SetLastQuadMaterial(coloured);
+    // Programs for another device only: the shader draws with the error shader's.
+    Shader* unsupported = NewEngineObject<Shader>(4, kMemBaseObject);
+    made.push_back(unsupported);
+    EXPECT_FALSE(unsupported->SetSourceAndParse(
+        "Shader \"Test/ElsewhereOnly\" {\n  SubShader {\n    Pass {\n"
+        "      Program \"vp\" { SubProgram \"metal \" { \"metal_vs\" } }\n"
+        "      Program \"fp\" { SubProgram \"metal \" { \"metal_fs\" } }\n    }\n  }\n}\n"));
+    AddQuad("unsupported", 36, 36, 60, 60, 0.0f, white, 2000);
+    SetLastQuadMaterial(TestMaterial(unsupported));
+    const Rgba8 background{51, 102, 153, 255};
+    AddSceneCamera(0.0f, background);
+    GfxDeviceGLES& device = scope->Device();
+
+    LogCapture log;
+    const std::vector<uint8_t> before = DrawAndReadScreen(device, image, copy);
+    auto at = [](const std::vector<uint8_t>& pixels, int x, int y) {
+        const uint8_t* p = &pixels[static_cast<size_t>((y * kSize + x) * 4)];
+        return Rgba8{p[0], p[1], p[2], p[3]};
+    };
+    // The scene is what it should be before anything is lost.
+    ExpectNear(at(before, 8, 20), Rgba8{255, 0, 0, 255}, "image, left half");
+    ExpectNear(at(before, 24, 20), Rgba8{0, 0, 255, 255}, "image, right half");
+    ExpectNear(at(before, 40, 20), Rgba8{255, 0, 0, 255}, "render texture, left half");
+    ExpectNear(at(before, 56, 20), Rgba8{0, 0, 255, 255}, "render texture, right half");
+    ExpectNear(at(before, 16, 48), Rgba8{0, 255, 0, 255}, "coloured shader");
+    ExpectNear(at(before, 2, 2), background, "background");
+    const Rgba8 errorColour = at(before, 48, 48);
+    EXPECT_FALSE(std::abs(errorColour.r - background.r) <= 1 && std::abs(errorColour.g - background.g) <= 1 &&
+                 std::abs(errorColour.b - background.b) <= 1)
+        << "the error shader draws the unsupported quad";
+
+    ASSERT_TRUE(GlesPlatformLoseContext());
+    EXPECT_FALSE(device.IsDeviceReady());
+    ASSERT_TRUE(device.TryRecoverDevice());
+    EXPECT_TRUE(device.IsDeviceReady());
+    EXPECT_EQ(GL_CALL(device.Api(), glGetError)(), static_cast<GLenum>(GL_NO_ERROR))
+        << "the recovery gave no name of the dead context to the new one";
+    const std::vector<uint8_t> after = DrawAndReadScreen(device, image, copy);
+
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+        {
+            const Rgba8 a = at(before, x, y), b = at(after, x, y);
+            if (a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a)
+                continue;
+            if (differing++ < 4)
+                first += " (" + std::to_string(x) + "," + std::to_string(y) + "): " + std::to_string(a.r) + "," +
+                         std::to_string(a.g) + "," + std::to_string(a.b) + " became " + std::to_string(b.r) + "," +
+                         std::to_string(b.g) + "," + std::to_string(b.b);
+        }
+    EXPECT_EQ(differing, 0) << "first differences:" << first;
+    EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}

@@ -115,6 +115,7 @@ protected:
         DestroyObjectImmediateChecked(cameraObject, 0);
         PublishScreenManager(nullptr);
         GetRenderLoopCameraSteps() = RenderLoopCameraSteps{};
+        SetStaticLightmapQuery(nullptr);
         MaterialTest::TearDown();
     }
 
@@ -420,7 +421,8 @@ TEST_F(RenderLoopTest, StaticBatchKeysAscendInTheVertexLitLoopAndDescendInTheFor
 
 TEST_F(RenderLoopTest, VertexLitPassesFollowLightmappingAndMultiPassObjectsDrawOnePassAtATime)
 {
-    // Plain objects draw the Vertex pass, lightmapped ones the VertexLM pass.
+    // Plain objects draw the Vertex pass, lightmapped ones (settings hold lightmap 0) the VertexLM pass.
+    SetStaticLightmapQuery([](uint16_t index) { return index == 0; });
     Material* vertex = MaterialWith("VertexPair", "Geometry", {"Vertex", "VertexLM"});
     // Always + Vertex: two passes each, never batched across objects.
     Material* twoPass = MaterialWith("TwoPass", "Geometry", {"Always", "Vertex"});
@@ -451,6 +453,36 @@ TEST_F(RenderLoopTest, VertexLitPassesFollowLightmappingAndMultiPassObjectsDrawO
     SetLightmapMatrix(mapped, m_Device, 3); // statically batched: placement is in the mesh
     EXPECT_EQ(matrix.Get(0, 0), 1.0f);
     EXPECT_EQ(matrix.Get(0, 3), 0.0f);
+}
+
+// Without lightmap settings no index holds a lightmap: the vertex-lit loop draws a renderer whose
+// stored lightmap index is 0 or 7 with the unlit vertex pass, as one without an index. The
+// forward loop counts the index alone (below 0xFFFE is lightmapped), so its vertex-lit fallback
+// finds no lightmapped pass for them.
+TEST_F(RenderLoopTest, WithoutLightmapSettingsTheVertexLitLoopDrawsStoredLightmapIndicesUnlit)
+{
+    Material* vertex = MaterialWith("VertexOnly", "Geometry", {"Vertex"});
+    AddVisible("none", {vertex->GetInstanceID()}, 2.0f);
+    AddVisible("index0", {vertex->GetInstanceID()}, 3.0f).m_LightmapIndex = 0;
+    AddVisible("index7", {vertex->GetInstanceID()}, 4.0f).m_LightmapIndex = 7;
+    struct Case
+    {
+        const char* loop;
+        int path;
+        std::vector<std::string> draws;
+    };
+    const Case cases[] = {
+        {"vertex-lit", 0, {"index0:0", "index7:0", "none:0"}},
+        {"forward", 1, {"none:0"}},
+    };
+    for (const Case& c : cases)
+    {
+        drawLog.clear();
+        DoRenderLoop(*loop, c.path, *cull, nullptr, false);
+        std::vector<std::string> sorted = drawLog;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, c.draws) << c.loop;
+    }
 }
 
 TEST_F(RenderLoopTest, VertexLitQueueCallbacksRunInTheirStageAndAnEmptyListStillRunsThem)

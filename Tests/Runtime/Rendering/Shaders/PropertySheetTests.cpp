@@ -165,13 +165,13 @@ TEST_F(PropertySheetTest, DevicePreparesValuesThroughTheSheets)
 {
     // The device's parameter preparation reads the sheets once the lookups are installed.
     InstallPropertySheetLookups();
-    sheet.SetFloat(Name("_Gloss"), 0.75f);
+    sheet.SetFloat(Name("_PreparedGloss"), 0.75f);
     const float tint[4] = {0.1f, 0.2f, 0.3f, 0.4f};
-    global.SetVector(Name("_Tint"), tint);
+    global.SetVector(Name("_PreparedTint"), tint);
     GpuProgramParameters parameters;
     GpuUsedNames used;
-    parameters.AddVectorParam("_Gloss", 0, 0, 1, -1, &used);
-    parameters.AddVectorParam("_Tint", 1, 0, 4, -1, &used);
+    parameters.AddVectorParam("_PreparedGloss", 0, 0, 1, -1, &used);
+    parameters.AddVectorParam("_PreparedTint", 1, 0, 4, -1, &used);
     parameters.AddTextureParam("_MainTex", 2, 5, 2, &used);
     StubTexture texture;
     texture.textureId = 31;
@@ -179,7 +179,8 @@ TEST_F(PropertySheetTest, DevicePreparesValuesThroughTheSheets)
     const PropertySheetSet sheets = {&sheet, &global};
     uint8_t buffer[256] = {};
     parameters.PrepareValues(&sheets, buffer, buffer, nullptr, nullptr);
-    // Values are ordered by name identifier: _Gloss was interned first.
+    // Values are ordered by name identifier: the gloss was interned first (names of this test
+    // alone, since indices live as long as the process).
     float values[8];
     std::memcpy(values, buffer, sizeof(values));
     EXPECT_EQ(values[0], 0.75f);
