@@ -7,11 +7,12 @@
 #include "Runtime/Scripting/ScriptingHarness.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Tools/FuzzReplay/SeedFile.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Fuzz
 {
@@ -107,12 +108,9 @@ bool WriteSeed(const std::string& path, uint8_t scramble, rt::Object* object)
         if (!writer.GetCachedWriter().CompleteWriting())
             return false;
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool ok = std::fputc(scramble, file) != EOF &&
-                    std::fwrite(written.data(), 1, written.size(), file) == written.size();
-    return std::fclose(file) == 0 && ok;
+    std::vector<uint8_t> seed(1, scramble);
+    seed.insert(seed.end(), written.begin(), written.end());
+    return WriteSeedFile(path, seed);
 }
 } // namespace Fuzz
 
@@ -146,10 +144,7 @@ extern "C" int OlvexFuzzWriteSeeds(const char* folder)
     };
     for (const auto& seed : seeds)
         if (!WriteSeed(std::string(folder) + "/" + seed.name, seed.scramble, seed.object))
-        {
-            std::fprintf(stderr, "cannot write seed %s into %s\n", seed.name, folder);
             return 1;
-        }
     return 0;
 }
 

@@ -10,8 +10,8 @@
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
+#include "Tools/FuzzReplay/SeedFile.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -111,13 +111,8 @@ extern "C" int OlvexFuzzWriteSeeds(const char* folder)
                     continue; // a layout this version cannot express
                 const std::string path = std::string(folder) + "/v" + std::to_string(version) +
                                          (bigEndian ? "-big" : "-little") + (trees ? "-trees" : "-plain");
-                FILE* file = std::fopen(path.c_str(), "wb");
-                const bool ok = file != nullptr && std::fwrite(image.data(), 1, image.size(), file) == image.size();
-                if (file == nullptr || std::fclose(file) != 0 || !ok)
-                {
-                    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                if (!WriteSeedFile(path, image))
                     return 1;
-                }
                 ++written;
             }
     DestroyObjectNow(&first);
