@@ -9,6 +9,7 @@
 #include "Classes/Olvex/Folders.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEngine.h"
+#include "Classes/ProcessEntry.h"
 #include "Classes/Screen/ViewHandling.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/Device.h"
@@ -169,11 +170,20 @@ void OlvexAppController::WillResignActive(Application&)
             m_Engine.NotePausing();
             Repaint();
             m_Engine.SetPaused(true);
-            m_SnapshotView = std::make_unique<View>(m_GameView->Bounds());
-            m_GameView->AddSubview(m_SnapshotView.get());
+            m_SnapshotView = CreateSnapshotView();
+            if (m_SnapshotView)
+                m_GameView->AddSubview(m_SnapshotView.get());
         }
     }
     m_WillResignActive = true;
+}
+
+std::unique_ptr<View> OlvexAppController::CreateSnapshotView() const
+{
+    // Views can be snapshotted from system version 8.0 on; before it the paused frame stays shown.
+    if (!OSVersionAtLeast8_0)
+        return nullptr;
+    return std::make_unique<View>(m_GameView->Bounds());
 }
 
 void OlvexAppController::WillEnterForeground(Application&)

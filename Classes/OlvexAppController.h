@@ -90,6 +90,8 @@ protected:
 private:
     void CreateUI();
     void ShowGameUI();
+    // The view shown over the game while the application is inactive; none below system 8.0.
+    std::unique_ptr<View> CreateSnapshotView() const;
 
     ShellEngine& m_Engine;
     OlvexAppController* m_Previous;

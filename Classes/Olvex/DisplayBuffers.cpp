@@ -49,6 +49,7 @@ void FillDescription(RenderSurfaceGLES& surface, bool color, const DisplayBuffer
     surface.volumeDepth = 1;
     surface.dimension = 2;
     surface.colorSurface = color ? 1 : 0;
+    surface.backBuffer = desc.backBuffer ? 1 : 0;
     surface.flags = 0;
 }
 
@@ -207,11 +208,15 @@ void AppShellBlitToSystemBuffer(RenderSurfaceBase* source, RenderSurfaceBase* de
     GfxDeviceGLES* device = GlesDevice();
     if (device == nullptr || source == nullptr || destinationColor == nullptr)
         return;
-    GlesBlitProgram& program = GlesBlitResources();
+    // A source without a texture (a bare renderbuffer) has nothing to draw from: binding GL name 0
+    // would draw black over the destination.
     const GlesTextureRecord* native = source->textureId != 0 ? device->TextureRecord(source->textureId, 2, false) : nullptr;
+    if (native == nullptr || native->name == 0)
+        return;
+    GlesBlitProgram& program = GlesBlitResources();
     if (s_BlitTexture.id == 0)
         s_BlitTexture.id = device->NextTextureId();
-    device->AdoptOutsideTexture(s_BlitTexture.id, reinterpret_cast<void*>(uintptr_t{native != nullptr ? native->name : 0u}), 2);
+    device->AdoptOutsideTexture(s_BlitTexture.id, reinterpret_cast<void*>(uintptr_t{native->name}), 2);
     s_BlitTexture.width = source->width;
     s_BlitTexture.height = source->height;
     s_BlitTexture.texelWidth = source->width > 0 ? 1.0f / static_cast<float>(source->width) : 0.0f;

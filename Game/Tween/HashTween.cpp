@@ -172,6 +172,8 @@ rt::Ref<Hashtable> HashTween::NormalizeArgs(rt::Ref<Hashtable> args)
     for (sys::Collections::DictionaryEntry entry : *copy)
     {
         rt::Object* value = entry.Value.get();
+        if (value == nullptr)
+            rt::ThrowNullReference(); // the type test needs the value
         if (IsExactly(value, rt::ClassOf<int32_t>()))
             args->set_Item(entry.Key, rt::BoxValue(float(*static_cast<int32_t*>(rt::UnboxAddress(value)))));
         else if (IsExactly(value, rt::ClassOf<double>()))

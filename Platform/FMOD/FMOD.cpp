@@ -315,7 +315,7 @@ FMOD_RESULT OpenSoundData(SoundImpl& sound, const char* rawName, const FileCallb
     if (type == FMOD_SOUND_TYPE_WAV)
         return DecodeWav(bytes.data(), bytes.size(), sound.audio);
     if (type == FMOD_SOUND_TYPE_OGGVORBIS)
-        return DecodeOggVorbis(bytes.data(), bytes.size(), sound.audio);
+        return DecodeOggVorbis(bytes.data(), bytes.size(), sound.decodeLimits, sound.audio);
     return FMOD_ERR_FORMAT;
 }
 
@@ -1006,6 +1006,7 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
             return system == nullptr ? FMOD_ERR_INVALID_HANDLE : FMOD_ERR_UNINITIALIZED;
         }
         impl->mode = mode;
+        impl->decodeLimits = system->decodeLimits;
         if (exinfo != nullptr)
         {
             std::memcpy(&impl->exinfo, exinfo, std::min<size_t>(sizeof(impl->exinfo), exinfo->cbsize > 0 ? (size_t)exinfo->cbsize : sizeof(impl->exinfo)));
@@ -1208,6 +1209,24 @@ FMOD_RESULT System::setOutputFile(const char* path)
     if (system->initialised)
         return FMOD_ERR_INITIALIZED;
     system->outputFile = path;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setDecodeLimits(const FMOD_DECODELIMITS* limits)
+{
+    OLVEX_FMOD_FIND(system, FindSystem);
+    if (limits == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    system->decodeLimits = *limits;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDecodeLimits(FMOD_DECODELIMITS* limits)
+{
+    OLVEX_FMOD_FIND(system, FindSystem);
+    if (limits == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *limits = system->decodeLimits;
     return FMOD_OK;
 }
 

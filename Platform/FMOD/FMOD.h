@@ -85,6 +85,16 @@ enum : FMOD_INITFLAGS
     FMOD_INIT_NORMAL = 0x0
 };
 typedef unsigned int FMOD_CAPS;
+
+// Ours: what a sound file may make the decoders hold. The defaults are far above any sound a real
+// file carries; a file past one is refused with FMOD_ERR_MEMORY, and the engine's log names the
+// limit. A file whose headers declare more than they hold is refused with FMOD_ERR_FORMAT.
+struct FMOD_DECODELIMITS
+{
+    unsigned int maxComments;           // Ogg Vorbis comments in the comment header (default 65536)
+    unsigned int maxCommentBytes;       // bytes of the vendor text or of one comment (default 16 MiB)
+    unsigned long long maxDecodedSamples; // decoded samples, all channels counted (default 1 << 28)
+};
 typedef unsigned int FMOD_MEMORY_TYPE;
 enum : FMOD_MEMORY_TYPE
 {
@@ -398,8 +408,11 @@ public:
     FMOD_RESULT playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel);
     FMOD_RESULT getChannelsPlaying(int* channels);
 
-    // Ours, not in the calls the engine makes: the WAV output's file, and the non-real-time mix.
+    // Ours, not in the calls the engine makes: the WAV output's file, the decoders' limits (for
+    // sounds created after the call), and the non-real-time mix.
     FMOD_RESULT setOutputFile(const char* path);
+    FMOD_RESULT setDecodeLimits(const FMOD_DECODELIMITS* limits);
+    FMOD_RESULT getDecodeLimits(FMOD_DECODELIMITS* limits);
     // Mixes whole blocks until at least `frames` more frames went to the output (NRT outputs).
     FMOD_RESULT mixNRT(unsigned int frames);
 };

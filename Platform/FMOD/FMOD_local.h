@@ -131,7 +131,11 @@ struct DecodedAudio
 // Bounds-checked decoders of whole files in memory. Answer FMOD_ERR_FORMAT for bytes they do not
 // recognise.
 FMOD_RESULT DecodeWav(const uint8_t* data, size_t size, DecodedAudio& out);
-FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, DecodedAudio& out);
+// Checks the comment header against its packet and the limits before the system decoder sees
+// it (that decoder trusts the declared lengths), and never sizes a buffer from the length the
+// last page declares. Logs why a file is refused.
+FMOD_RESULT DecodeOggVorbis(const uint8_t* data, size_t size, const FMOD_DECODELIMITS& limits, DecodedAudio& out);
+constexpr FMOD_DECODELIMITS kDefaultDecodeLimits = {65536u, 16u << 20, 1ull << 28};
 FMOD_RESULT DecodeRaw(const uint8_t* data, size_t size, FMOD_SOUND_FORMAT format, int channels, int rate,
                       DecodedAudio& out);
 FMOD_SOUND_TYPE SniffType(const uint8_t* data, size_t size);
@@ -156,6 +160,7 @@ struct SoundImpl
     FMOD_RESULT loadResult = FMOD_OK; // written by the loader thread, published by update
     std::atomic<bool> loadDone{false};
     bool user = false;
+    FMOD_DECODELIMITS decodeLimits = kDefaultDecodeLimits; // the system's, when the sound was created
     DecodedAudio audio;
     void* userData = nullptr;
     uint32_t loopStart = 0, loopEnd = 0; // frames, end inclusive; loopEnd 0 means the last frame
@@ -284,6 +289,7 @@ struct SystemImpl
     DSPImpl* soundCard = nullptr;
     std::vector<void*> pendingEnds; // channels whose END update delivers
     std::string outputFile;
+    FMOD_DECODELIMITS decodeLimits = kDefaultDecodeLimits;
     int outputChannels = 2;
     // Output back-ends.
     FILE* wav = nullptr;

@@ -103,6 +103,8 @@ struct RenderSurfaceBase
     uint32_t flags;
     uint8_t colorSurface;
     uint8_t pendingLoadAction, pendingStoreAction;
+    // 1 for the display's own surfaces (the shell's wrapped buffers and placeholders).
+    uint8_t backBuffer = 0;
 };
 
 // Surface flags shared with the render-texture code. A no-storage surface has no GL object of

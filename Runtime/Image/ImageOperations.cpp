@@ -216,7 +216,7 @@ uint16_t FloatToHalfRounded(float value)
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
     if ((bits & 0x7FFFFFFF) == 0)
-        return uint16_t(bits >> 16);  // zero keeps its sign
+        return 0;  // both zeros give 0: the sign of a zero is not kept
     const uint16_t entry = Halves().floatExponentToHalf[bits >> 23];
     if (entry != 0)
         return uint16_t(entry + (((bits & 0x7FFFFF) + 0x1000) >> 13));

@@ -14,8 +14,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <ranges>
-#include <span>
 
 const char* const kEngineVersionString = "1.0.0f1";
 
@@ -763,8 +761,8 @@ void SerializedAssetFile::GetAllFileIDs(std::vector<int64_t>& out) const
         const ClassRegistration* registration = FindClassRegistration(classID);
         if (registration != nullptr && registration->factory != nullptr)
         {
-            auto ids = std::span(run, runEnd) | std::views::transform(&SerializedObjectEntry::pathID);
-            out.insert(out.end(), ids.begin(), ids.end());
+            for (const SerializedObjectEntry* entry = run; entry != runEnd; ++entry)
+                out.push_back(entry->pathID);
         }
         run = runEnd;
     }

@@ -180,7 +180,7 @@ void CacheBlockReader::ReadBulk(void* destination, size_t length)
 
 void CacheBlockReader::Skip(size_t count)
 {
-    if (m_Current + count <= m_End)
+    if (count <= Readable())
         m_Current += count;
     else
         Seek(GetPosition() + count);

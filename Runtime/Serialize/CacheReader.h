@@ -119,9 +119,10 @@ public:
 
     void Read(void* destination, size_t length)
     {
-        if (m_Current + length <= m_End)
+        if (length <= Readable())
         {
-            std::memcpy(destination, m_Current, length);
+            if (length != 0) // an empty source's cursor, or an empty vector's data, is null
+                std::memcpy(destination, m_Current, length);
             m_Current += length;
         }
         else
@@ -205,7 +206,7 @@ public:
     template <class T>
     void ReadValue(T& destination)
     {
-        if (m_Current + sizeof(T) <= m_End)
+        if (sizeof(T) <= Readable())
         {
             // Stored as a T, not as bytes, so the compiler knows the cursor itself is not written.
             T value;
@@ -221,7 +222,7 @@ public:
     template <class A, class B>
     bool ReadValuesInBlock(A& first, B& second)
     {
-        if (m_Current + (sizeof(A) + sizeof(B)) > m_End)
+        if (sizeof(A) + sizeof(B) > Readable())
             return false;
         std::memcpy(&first, m_Current, sizeof(A));
         std::memcpy(&second, m_Current + sizeof(A), sizeof(B));
@@ -232,7 +233,7 @@ public:
     void ReadValueAt(T& destination, size_t position)
     {
         const ptrdiff_t offset = static_cast<ptrdiff_t>(position) - static_cast<ptrdiff_t>(m_Block) * static_cast<ptrdiff_t>(m_BlockSize);
-        if (m_Block >= 0 && offset >= 0 && m_Begin + offset + sizeof(T) <= m_End)
+        if (m_Block >= 0 && offset >= 0 && static_cast<size_t>(offset) + sizeof(T) <= static_cast<size_t>(m_End - m_Begin))
         {
             std::memcpy(&destination, m_Begin + offset, sizeof(T));
             m_Current = m_Begin + offset + sizeof(T);
@@ -257,6 +258,10 @@ public:
     uint8_t* GetResourceImageData(size_t offset, size_t size);
 
 private:
+    // Bytes left in the readable part: none with no block (an empty source hands out null), and
+    // none once the cursor stands past the end (after a failed check). Reads compare lengths:
+    // a pointer moved past its block, or off null, is undefined even when only compared.
+    size_t Readable() const { return m_Current < m_End ? static_cast<size_t>(m_End - m_Current) : 0; }
     void ReadBulk(void* destination, size_t length);
     void InitReleasingHeld(CacheReaderBase* source, size_t start, size_t size, HeldCacheBlock& held);
     size_t EndKeepingBlock(HeldCacheBlock& held);
@@ -352,7 +357,7 @@ public:
     {
         if (length == 0)
             return;  // an empty std::vector hands over a null data pointer
-        if (m_Current + length < m_End)
+        if (m_Current < m_End && length < static_cast<size_t>(m_End - m_Current))
         {
             std::memcpy(m_Current, source, length);
             m_Current += length;

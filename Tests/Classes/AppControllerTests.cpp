@@ -1,6 +1,7 @@
 #include "Classes/Notifications/RemoteNotifications.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/OlvexAppController.h"
+#include "Classes/ProcessEntry.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Classes/Screen/ViewHandling.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -16,8 +17,19 @@ namespace
 class AppControllerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ClearScriptJournal(); }
-    void TearDown() override { ClearScriptJournal(); }
+    // A system of version 8.0 or later unless a test says otherwise.
+    void SetUp() override
+    {
+        ClearScriptJournal();
+        m_AtLeast8_0 = OSVersionAtLeast8_0;
+        OSVersionAtLeast8_0 = true;
+    }
+    void TearDown() override
+    {
+        OSVersionAtLeast8_0 = m_AtLeast8_0;
+        ClearScriptJournal();
+    }
+    bool m_AtLeast8_0 = false;
 
     // Launch, activate, and run the turn that starts the engine.
     void LaunchAndStart()
@@ -149,6 +161,20 @@ TEST_F(AppControllerTest, ResignWithBackgroundBehaviourZeroRendersOneMoreFrameTh
     // The extra frame carried the pause; the first frame after re-activation the resume.
     EXPECT_EQ("frame 3: OlvexIOSBridge.OnApplicationPause(true) | frame 4: OlvexIOSBridge.OnApplicationPause(false)",
               ScriptJournalByFrame());
+}
+
+TEST_F(AppControllerTest, ResignBelowSystemVersion8PausesWithoutASnapshot)
+{
+    OSVersionAtLeast8_0 = false;
+    LaunchAndStart();
+    engine.calls.clear();
+    const std::vector<View*> before = controller.GameView()->Subviews();
+    ASSERT_TRUE(driver.ResignActive());
+    EXPECT_EQ((std::vector<std::string>{"Focus(false)", "Frame", "Paused(true)"}), engine.calls);
+    EXPECT_EQ(nullptr, controller.SnapshotView());
+    EXPECT_EQ(before, controller.GameView()->Subviews());
+    ASSERT_TRUE(driver.Activate());
+    EXPECT_EQ(nullptr, controller.SnapshotView());
 }
 
 TEST_F(AppControllerTest, ResignWithOtherBackgroundBehavioursOnlyRemovesFocus)

@@ -183,6 +183,71 @@ TEST(DisplayBuffers, PlaceholderFromAWrappedTextureDropsItFromTheDevice)
     glDeleteTextures(1, &texture);
 }
 
+TEST(DisplayBuffers, WrapsAndPlaceholdersKeepTheDescriptionsBackBufferFlag)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    scope.Main().RecreateSurface(kPlain);
+    // The display's own surfaces are described as back buffers.
+    EXPECT_EQ(int(scope.Surface().engineColorBuffer->backBuffer), 1);
+    EXPECT_EQ(int(scope.Surface().engineDepthBuffer->backBuffer), 1);
+
+    GLuint renderbuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    for (bool backBuffer : {true, false})
+    {
+        SCOPED_TRACE(backBuffer);
+        const DisplayBufferDesc desc = {4, 4, 1, 1, backBuffer};
+        const DisplayBufferDesc flipped = {4, 4, 1, 1, !backBuffer};
+        RenderSurfaceBase* wrapped = AppShellWrapGLESBuffer(nullptr, true, 0, renderbuffer, GL_RGBA8, desc);
+        ASSERT_NE(wrapped, nullptr);
+        EXPECT_EQ(int(wrapped->backBuffer), int(backBuffer));
+        // A surface wrapped again takes the new description's flag.
+        EXPECT_EQ(AppShellWrapGLESBuffer(wrapped, true, 0, renderbuffer, GL_RGBA8, flipped), wrapped);
+        EXPECT_EQ(int(wrapped->backBuffer), int(!backBuffer));
+        EXPECT_EQ(AppShellMakePlaceholderBuffer(wrapped, true, desc), wrapped);
+        EXPECT_EQ(int(wrapped->backBuffer), int(backBuffer));
+        RenderSurfaceBase* placeholder = AppShellMakePlaceholderBuffer(nullptr, false, desc);
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(int(placeholder->backBuffer), int(backBuffer));
+        AppShellDestroyBuffer(wrapped);
+        AppShellDestroyBuffer(placeholder);
+    }
+    glDeleteRenderbuffers(1, &renderbuffer);
+}
+
+TEST(DisplayBuffers, ABlitFromASurfaceWithoutATextureLeavesTheDestinationAlone)
+{
+    DisplayScope scope(kRenderingApiOpenGLES3);
+    ASSERT_TRUE(scope.created);
+    scope.Main().RecreateSurface(RenderingSurfaceParams{0, 16, 12, 0, 0, 0});
+    OlvexDisplaySurfaceGLES& surface = scope.Surface();
+    ASSERT_NE(surface.systemColorBuffer, nullptr);
+    scope.RenderFrame(kGreen);
+    scope.Main().Present();
+    ASSERT_EQ(scope.SystemPixel(5, 5), kGreenPixel);
+
+    // A source that is a bare renderbuffer has no texture to draw from.
+    GLuint renderbuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 12);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    RenderSurfaceBase* source = AppShellWrapGLESBuffer(nullptr, true, 0, renderbuffer, GL_RGBA8, {16, 12, 1, 1, false});
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->textureId, 0u);
+    const DisplayBlitTexture before = AppShellBlitTexture();
+    AppShellBlitToSystemBuffer(source, surface.systemColorBuffer, surface.systemDepthBuffer);
+    EXPECT_EQ(scope.SystemPixel(5, 5), kGreenPixel) << "neither cleared nor drawn over";
+    EXPECT_EQ(AppShellBlitTexture().width, before.width);
+    EXPECT_EQ(AppShellBlitTexture().height, before.height);
+    AppShellDestroyBuffer(source);
+    glDeleteRenderbuffers(1, &renderbuffer);
+}
+
 TEST(GlesContextHelpers, ScopesRestoreWhatWasCurrent)
 {
     DisplayScope scope(kRenderingApiOpenGLES3);

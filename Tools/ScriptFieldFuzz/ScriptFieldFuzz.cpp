@@ -7,9 +7,12 @@
 #include "Runtime/Scripting/ScriptingHarness.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Tools/FuzzReplay/SeedFile.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace Fuzz
 {
@@ -92,7 +95,58 @@ void Read(const dynamic_array<uint8_t>& bytes, rt::Object* object, S& reader)
     SerializeManagedFields(reader, object, Target::StaticClass(), nullptr);
     reader.GetCachedReader().End();
 }
+
+// A seed: the scramble byte, then what the direct writer gives for the object.
+bool WriteSeed(const std::string& path, uint8_t scramble, rt::Object* object)
+{
+    dynamic_array<uint8_t> written(kMemSerialization);
+    {
+        MemoryCacheWriter sink(written);
+        DirectWriteSerializer writer(0);
+        writer.GetCachedWriter().InitWrite(sink);
+        SerializeManagedFields(writer, object, Target::StaticClass(), nullptr);
+        if (!writer.GetCachedWriter().CompleteWriting())
+            return false;
+    }
+    std::vector<uint8_t> seed(1, scramble);
+    seed.insert(seed.end(), written.begin(), written.end());
+    return WriteSeedFile(path, seed);
+}
 } // namespace Fuzz
+
+// The seed corpus: a default object and one with every kind of field filled, each read directly
+// and under two scrambles of its type tree.
+extern "C" int OlvexFuzzWriteSeeds(const char* folder)
+{
+    using namespace Fuzz;
+    Start();
+    Target* filled = rt::CastObject<Target>(NewTarget());
+    filled->flag = true;
+    filled->letter = u'\u4E2D';
+    filled->big = -0x123456789LL;
+    filled->text = rt::NewStringUtf8("seed text");
+    filled->position = Vector3(1.0f, -2.0f, 0.5f);
+    filled->packed = Color32(1, 2, 3, 4);
+    filled->bytes = rt::NewArray<uint8_t>(3);
+    filled->texts = rt::NewArray<Ref<rt::String>>(2);
+    (*filled->texts)[0] = rt::NewStringUtf8("one");
+    (*filled->texts)[1] = rt::NewStringUtf8("");
+    Part* part = rt::CastObject<Part>(ScriptApi::NewObject(Part::StaticClass()));
+    part->small = -7;
+    part->label = rt::NewStringUtf8("part");
+    filled->part = part;
+    filled->parts = rt::NewArray<Ref<Part>>(1);
+    (*filled->parts)[0] = part;
+    const struct { const char* name; uint8_t scramble; rt::Object* object; } seeds[] = {
+        {"default-direct", 0x00, NewTarget()}, {"default-scrambled", 0x5A, NewTarget()},
+        {"filled-direct", 0x00, filled},       {"filled-scrambled-1", 0x21, filled},
+        {"filled-scrambled-2", 0xC4, filled},
+    };
+    for (const auto& seed : seeds)
+        if (!WriteSeed(std::string(folder) + "/" + seed.name, seed.scramble, seed.object))
+            return 1;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

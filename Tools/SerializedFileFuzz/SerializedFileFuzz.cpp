@@ -9,6 +9,8 @@
 #include "Runtime/Services/Files/MemoryFileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
+#include "Tools/DataWriter/ObjectFileBuilder.h"
+#include "Tools/FuzzReplay/SeedFile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,7 @@ class FuzzObject : public EditorExtension
 {
 public:
     FuzzObject() : EditorExtension(kMemBaseObject, kCreateObjectDefault) {}
+    FuzzObject(int label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
     int ClassIDOfInstance() const override { return classID; }
     OLVEX_DECLARE_SERIALIZE
 
@@ -54,7 +57,9 @@ public:
 
 OLVEX_IMPLEMENT_SERIALIZE(FuzzObject)
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace
+{
+MemoryFileSystem* Start()
 {
     static MemoryFileSystem* memory = [] {
         SetConsolePrintHook(&Silent);
@@ -66,6 +71,58 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CreateFileSystemRegistry();
         return FileSystemRegistryInstance().AcquireMemoryFileSystem();
     }();
+    return memory;
+}
+} // namespace
+
+// The seed corpus: two objects of the target's own layout, one referring to the other, written
+// by the data writer in every format version and byte order it supports, with and without trees.
+extern "C" int OlvexFuzzWriteSeeds(const char* folder)
+{
+    Start();
+    const auto make = [] {
+        FuzzObject* object = static_cast<FuzzObject*>(ProduceObject<FuzzObject>(kMemBaseObject, kCreateObjectDefault));
+        object->classID = kClassID_TextAsset;
+        Object::AssignNewInstanceID(object);
+        return object;
+    };
+    FuzzObject& first = *make();
+    FuzzObject& second = *make();
+    first.count = -40000;
+    first.scale = 0.125f;
+    first.flag = true;
+    first.name = "first";
+    first.values = {1, -2, 0x7FFFFFFF};
+    first.names = {"a", ""};
+    first.reference.SetInstanceID(second.GetInstanceID());
+    first.wide = 1.5;
+    second.name = "second";
+    int written = 0;
+    for (uint32_t version : {5u, 8u, 10u, 11u, 14u, 15u})
+        for (bool bigEndian : {false, true})
+            for (bool trees : {false, true})
+            {
+                ObjectFileBuilder builder(version, bigEndian, trees);
+                builder.AddObject(first, 1);
+                builder.AddObject(second, 2);
+                std::string error;
+                const std::vector<uint8_t> image = builder.Build(&error);
+                if (image.empty())
+                    continue; // a layout this version cannot express
+                const std::string path = std::string(folder) + "/v" + std::to_string(version) +
+                                         (bigEndian ? "-big" : "-little") + (trees ? "-trees" : "-plain");
+                if (!WriteSeedFile(path, image))
+                    return 1;
+                ++written;
+            }
+    DestroyObjectNow(&first);
+    DestroyObjectNow(&second);
+    return written > 0 ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    MemoryFileSystem* memory = Start();
     void* copy = malloc(size == 0 ? 1 : size);
     if (size != 0)
         memcpy(copy, data, size);

@@ -95,6 +95,18 @@ TEST_F(TweenTables, CleaningLowerCasesKeysAndTurnsInt32AndDoubleIntoSingle)
     EXPECT_NE(clean.get(), caller.get());
 }
 
+TEST_F(TweenTables, CleaningATableWithANullValueIsANullReference)
+{
+    // The type test needs the value, whichever key holds it and whatever follows it.
+    for (rt::Ref<ObjectArray> pairs : {Pairs({S("duration"), rt::Ref<rt::Object>()}),
+                                       Pairs({S("Duration"), B(int32_t(2)), S("name"), rt::Ref<rt::Object>()})})
+    {
+        rt::Ref<Hashtable> args = HashTween::BuildArgs(pairs);
+        ASSERT_FALSE(args.is_null_ref());
+        EXPECT_EQ(RaisedBy([&] { HashTween::NormalizeArgs(args); }).type, "System.NullReferenceException");
+    }
+}
+
 TEST_F(TweenTables, NewIdentitiesAreLowerCaseGuids)
 {
     const std::regex guid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");

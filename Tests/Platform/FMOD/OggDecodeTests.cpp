@@ -1,0 +1,333 @@
+// Damaged and oversized Ogg Vorbis files: each is refused (or decoded to what it really holds)
+// with a log line that says why, and the sound system keeps running. The damaged files are made
+// here from a small valid file that oggenc writes, by rewriting one packet or one page field.
+#include "Platform/FMOD/FMOD.h"
+#include "Tests/Platform/FMOD/AudioTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace audiotest;
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+// --- Ogg pages --------------------------------------------------------------------------------
+// A page: "OggS" (0-3), version (4), header type (5), granule position (6-13), serial (14-17),
+// sequence number (18-21), CRC (22-25), segment count (26), segment table, then the body.
+constexpr size_t kPageGranule = 6;
+constexpr size_t kPageCrc = 22;
+constexpr size_t kPageSegments = 26;
+constexpr size_t kPageHeader = 27;
+
+uint32_t OggCrc(const Bytes& page)
+{
+    uint32_t crc = 0;
+    for (uint8_t byte : page)
+    {
+        crc ^= uint32_t(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+void SealPage(Bytes& page)
+{
+    std::fill(page.begin() + kPageCrc, page.begin() + kPageCrc + 4, 0);
+    const uint32_t crc = OggCrc(page);
+    for (int i = 0; i < 4; ++i)
+        page[kPageCrc + i] = uint8_t(crc >> (8 * i));
+}
+
+std::vector<Bytes> SplitPages(const Bytes& file)
+{
+    std::vector<Bytes> pages;
+    size_t at = 0;
+    while (at + kPageHeader <= file.size())
+    {
+        const size_t segments = file[at + kPageSegments];
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += file[at + kPageHeader + i];
+        const size_t length = kPageHeader + segments + body;
+        pages.emplace_back(file.begin() + at, file.begin() + at + length);
+        at += length;
+    }
+    EXPECT_EQ(at, file.size()) << "oggenc's file splits into whole pages";
+    return pages;
+}
+
+// The packets that start and end in one page (the header pages of oggenc's files).
+std::vector<Bytes> PagePackets(const Bytes& page)
+{
+    std::vector<Bytes> packets(1);
+    size_t at = kPageHeader + page[kPageSegments];
+    for (size_t i = 0; i < page[kPageSegments]; ++i)
+    {
+        const uint8_t lace = page[kPageHeader + i];
+        packets.back().insert(packets.back().end(), page.begin() + at, page.begin() + at + lace);
+        at += lace;
+        if (lace < 255)
+            packets.emplace_back();
+    }
+    packets.pop_back();
+    return packets;
+}
+
+// `page` with its packets replaced by `packets` (each ends on the page), sealed.
+Bytes RebuildPage(const Bytes& page, const std::vector<Bytes>& packets)
+{
+    Bytes out(page.begin(), page.begin() + kPageHeader);
+    Bytes table, body;
+    for (const Bytes& packet : packets)
+    {
+        size_t left = packet.size();
+        do
+        {
+            const uint8_t lace = uint8_t(std::min<size_t>(left, 255));
+            table.push_back(lace);
+            left -= lace;
+            if (lace < 255)
+                break;
+        } while (true);
+        body.insert(body.end(), packet.begin(), packet.end());
+    }
+    EXPECT_LE(table.size(), 255u);
+    out[kPageSegments] = uint8_t(table.size());
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), body.begin(), body.end());
+    SealPage(out);
+    return out;
+}
+
+Bytes Join(const std::vector<Bytes>& pages)
+{
+    Bytes out;
+    for (const Bytes& page : pages)
+        out.insert(out.end(), page.begin(), page.end());
+    return out;
+}
+
+void PutLE32(Bytes& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// A comment header: type 3, "vorbis", vendor length and text, the comment count, then each
+// comment as a declared length and the bytes actually present.
+struct Comment
+{
+    uint32_t declared;
+    std::string text;
+};
+Bytes CommentPacket(uint32_t vendorLength, const std::string& vendor, uint32_t count, const std::vector<Comment>& comments)
+{
+    Bytes packet = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+    PutLE32(packet, vendorLength);
+    packet.insert(packet.end(), vendor.begin(), vendor.end());
+    PutLE32(packet, count);
+    for (const Comment& comment : comments)
+    {
+        PutLE32(packet, comment.declared);
+        packet.insert(packet.end(), comment.text.begin(), comment.text.end());
+    }
+    packet.push_back(1); // the framing bit
+    return packet;
+}
+
+Bytes ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A quarter second of 8 kHz mono tone, encoded by oggenc once per process (about 3 KB).
+const Bytes& SmallOgg()
+{
+    static const Bytes ogg = [] {
+        const std::string wav = WriteTemp("ogg_source.wav", MakeWav(8000, 1, 16, Sine(8000, 440.0, 0.25, 0.5f)));
+        const std::string out = TempPath("ogg_small.ogg");
+        const std::string command = "oggenc --quiet -o '" + out + "' '" + wav + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << "vorbis-tools is installed by scripts/setup";
+        Bytes bytes = ReadFileBytes(out);
+        std::remove(wav.c_str());
+        std::remove(out.c_str());
+        return bytes;
+    }();
+    return ogg;
+}
+
+// The small file with its comment header (the first packet of its second page) replaced.
+Bytes WithCommentPacket(const Bytes& comment)
+{
+    std::vector<Bytes> pages = SplitPages(SmallOgg());
+    std::vector<Bytes> packets = PagePackets(pages.at(1));
+    EXPECT_EQ(packets.size(), 2u) << "oggenc puts the comment and setup headers on the second page";
+    packets.at(0) = comment;
+    pages[1] = RebuildPage(pages[1], packets);
+    return Join(pages);
+}
+
+struct Opened
+{
+    FMOD_RESULT result;
+    unsigned int frames;
+    std::string log;
+};
+
+Opened Open(const Bytes& bytes, const FMOD_DECODELIMITS* limits = nullptr)
+{
+    LogCapture capture;
+    NrtSystem nrt("ogg_damaged");
+    if (limits != nullptr)
+        EXPECT_EQ(nrt.system->setDecodeLimits(limits), FMOD_OK);
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = (unsigned int)bytes.size();
+    FMOD::Sound* sound = nullptr;
+    Opened opened{};
+    opened.result = nrt.system->createSound(reinterpret_cast<const char*>(bytes.data()),
+                                            FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &exinfo, &sound);
+    if (sound != nullptr)
+    {
+        sound->getLength(&opened.frames, FMOD_TIMEUNIT_PCM);
+        sound->release();
+    }
+    // The system still works after a refusal: a plain sound opens and plays.
+    FMOD::Sound* tone = nrt.Load(MakeWav(8000, 1, 16, Sine(8000, 440.0, 0.1, 0.5f)), "after_ogg.wav");
+    EXPECT_NE(tone, nullptr);
+    opened.log = capture.All();
+    return opened;
+}
+
+TEST(OggDecoding, TheSmallFileAndItsRebuiltFormDecodeWhole)
+{
+    const Opened original = Open(SmallOgg());
+    ASSERT_EQ(original.result, FMOD_OK) << original.log;
+    EXPECT_NEAR(original.frames, 2000u, 64u);
+    // Rebuilding the comment header with the test's own packet keeps the file valid.
+    const Opened rebuilt = Open(WithCommentPacket(CommentPacket(5, "olvex", 1, {{8, "TITLE=ab"}})));
+    ASSERT_EQ(rebuilt.result, FMOD_OK) << rebuilt.log;
+    EXPECT_EQ(rebuilt.frames, original.frames);
+    EXPECT_EQ(rebuilt.log, "");
+}
+
+TEST(OggDecoding, ACommentHeaderThatDeclaresMoreThanItHoldsIsRefusedBeforeDecoding)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes comment;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"vendor length past the packet", CommentPacket(0xFFFFFFFFu, "olvex", 0, {}), "vendor"},
+        {"comment count past the packet", CommentPacket(5, "olvex", 0x40000000u, {}), "comment count"},
+        // The decoder's clean-up freed the two entries it never set after the first one failed.
+        {"negative comment length", CommentPacket(5, "olvex", 3, {{0xFFFFFFFEu, ""}, {3, "A=b"}, {3, "B=c"}}), "comment 1"},
+        {"comment of 0x7FFFFF00 bytes", CommentPacket(5, "olvex", 1, {{0x7FFFFF00u, "TITLE=x"}}), "comment 1"},
+        {"second comment runs past the packet", CommentPacket(5, "olvex", 2, {{3, "A=b"}, {100, "B=c"}}), "comment 2"},
+        {"packet ends inside a length", Bytes{3, 'v', 'o', 'r', 'b', 'i', 's', 5, 0}, "vendor"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Opened opened = Open(WithCommentPacket(c.comment));
+        EXPECT_EQ(opened.result, FMOD_ERR_FORMAT);
+        EXPECT_NE(opened.log.find("comment header"), std::string::npos) << opened.log;
+        EXPECT_NE(opened.log.find(c.says), std::string::npos) << opened.log;
+    }
+}
+
+TEST(OggDecoding, AFileEndingBeforeItsCommentHeaderIsRefused)
+{
+    const std::vector<Bytes> pages = SplitPages(SmallOgg());
+    const Opened opened = Open(pages.at(0));
+    EXPECT_EQ(opened.result, FMOD_ERR_FORMAT);
+    EXPECT_NE(opened.log.find("comment header"), std::string::npos) << opened.log;
+}
+
+TEST(OggDecoding, CommentLimitsRefuseAtTheLimitPlusOneAndNamesTheLimit)
+{
+    const Bytes file = WithCommentPacket(CommentPacket(5, "olvex", 3, {{8, "TITLE=ab"}, {3, "A=b"}, {3, "B=c"}}));
+    struct Case
+    {
+        const char* name;
+        FMOD_DECODELIMITS limits;
+        FMOD_RESULT result;
+        const char* says;
+    };
+    FMOD_DECODELIMITS defaults{};
+    {
+        NrtSystem nrt("ogg_limits");
+        ASSERT_EQ(nrt.system->getDecodeLimits(&defaults), FMOD_OK);
+    }
+    EXPECT_GE(defaults.maxComments, 1024u);
+    EXPECT_GE(defaults.maxCommentBytes, 1u << 20);
+    const Opened whole = Open(file);
+    ASSERT_EQ(whole.result, FMOD_OK) << whole.log;
+    const unsigned int comments = defaults.maxComments, bytes = defaults.maxCommentBytes;
+    const unsigned long long samples = defaults.maxDecodedSamples, held = whole.frames; // mono: a sample a frame
+    const Case cases[] = {
+        {"comments at the limit", {3, bytes, samples}, FMOD_OK, ""},
+        {"one comment too many", {2, bytes, samples}, FMOD_ERR_MEMORY, "maxComments"},
+        {"longest comment at the limit", {comments, 8, samples}, FMOD_OK, ""},
+        {"a comment one byte too long", {comments, 7, samples}, FMOD_ERR_MEMORY, "maxCommentBytes"},
+        {"samples at the limit", {comments, bytes, held}, FMOD_OK, ""},
+        {"samples past the limit", {comments, bytes, held - 1}, FMOD_ERR_MEMORY, "maxDecodedSamples"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Opened opened = Open(file, &c.limits);
+        EXPECT_EQ(opened.result, c.result) << opened.log;
+        if (c.result == FMOD_OK)
+            EXPECT_EQ(opened.log, "");
+        else
+            EXPECT_NE(opened.log.find(c.says), std::string::npos) << opened.log;
+    }
+}
+
+// Records the largest block asked of the sound system's allocator; refuses any above 64 MiB.
+size_t s_LargestBlock = 0;
+void* CountingAlloc(unsigned int size, FMOD_MEMORY_TYPE, const char*)
+{
+    s_LargestBlock = std::max<size_t>(s_LargestBlock, size);
+    return size > (64u << 20) ? nullptr : std::aligned_alloc(16, (size + 15) & ~15u);
+}
+void* CountingRealloc(void*, unsigned int, FMOD_MEMORY_TYPE, const char*) { return nullptr; }
+void CountingFree(void* block, FMOD_MEMORY_TYPE, const char*) { std::free(block); }
+
+TEST(OggDecoding, ALastPageThatClaimsHalfAGigaSampleDecodesWhatTheFileHolds)
+{
+    std::vector<Bytes> pages = SplitPages(SmallOgg());
+    const unsigned int realFrames = Open(SmallOgg()).frames;
+    // The last page's granule position (bytes 6-13) is the stream's length in samples: 512 M.
+    Bytes& last = pages.back();
+    const uint64_t claimed = uint64_t(512) << 20;
+    for (int i = 0; i < 8; ++i)
+        last[kPageGranule + i] = uint8_t(claimed >> (8 * i));
+    SealPage(last);
+
+    s_LargestBlock = 0;
+    ASSERT_EQ(FMOD::Memory_Initialize(nullptr, 0, &CountingAlloc, &CountingRealloc, &CountingFree, FMOD_MEMORY_ALL), FMOD_OK);
+    const Opened opened = Open(Join(pages));
+    ASSERT_EQ(FMOD::Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL), FMOD_OK);
+    ASSERT_EQ(opened.result, FMOD_OK) << opened.log;
+    // The last frame is no longer trimmed to the (wrong) length: at most one block more.
+    EXPECT_GE(opened.frames, realFrames);
+    EXPECT_LE(opened.frames, realFrames + 2048);
+    EXPECT_LT(s_LargestBlock, size_t(1) << 20) << "no buffer is sized from the declared length";
+}
+} // namespace
