@@ -228,7 +228,10 @@ void UITweenBase::Update()
         }
     }
 
-    if (playStyle == Once && (duration == 0.0f || factorValue > 1.0f || factorValue < 0.0f))
+    // A run that lands exactly on its end finishes too, or it would stop without its callbacks.
+    const bool pastEnd = factorValue > 1.0f || factorValue < 0.0f || (factorValue == 1.0f && stepPerSecond > 0.0f) ||
+                         (factorValue == 0.0f && stepPerSecond < 0.0f);
+    if (playStyle == Once && (duration == 0.0f || pastEnd))
         Finish();
     else
         Sample(factorValue, false);

@@ -7,6 +7,8 @@
 // then disables the tween. `Loop` and `PingPong` run until stopped.
 // A `Loop` tween played backward wraps below 0 as well (factor − floor(factor)), as it wraps above
 // 1 forward, instead of freezing at its start value enabled for ever.
+// A `Once` run whose factor lands exactly on its end (1 forward, 0 backward) finishes with its
+// callbacks like one that passes it, instead of stopping silently.
 // Handlers may restart the tween that finished (the state is read again after they ran).
 // `BeginTween` logs and answers null when the tween cannot be added.
 // Threads: main thread only.
