@@ -11,6 +11,7 @@
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 
 #include <cstdint>
@@ -45,9 +46,9 @@ struct Scene
             OlvexEngine::Material::New(OlvexEngine::Shader::Find(rt::NewStringUtf8(kUIDefaultShaderName)));
         rt::Ref<OlvexEngine::Texture> white(
             rt::CastObject<OlvexEngine::Texture>(ManagedWrapperOf(BuiltinTexture::White())));
-        tweens = rt::NewArray<rt::Ref<UITweenBase>>(kTweens).get();
-        transforms = rt::NewArray<rt::Ref<OlvexEngine::Transform>>(kTweens).get();
-        widgets = rt::NewArray<rt::Ref<UITextureWidget>>(kTweens).get();
+        tweens = rt::NewArray<rt::Ref<UITweenBase>>(kTweens);
+        transforms = rt::NewArray<rt::Ref<OlvexEngine::Transform>>(kTweens);
+        widgets = rt::NewArray<rt::Ref<UITextureWidget>>(kTweens);
         for (int32_t i = 0; i < kTweens; ++i)
         {
             rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::New(rt::NewStringUtf8("tweened"));
