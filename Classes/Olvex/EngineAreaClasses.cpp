@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/EngineAPI/EngineApiClasses.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/RenderingClasses.h"
@@ -16,5 +17,6 @@ void PublishEngineAreaClasses()
     PublishTextClasses();
     PublishAudioClasses();
     PublishPhysicsClasses();
+    PublishLightingClasses();
     PublishPeerNetworkingClasses();
 }

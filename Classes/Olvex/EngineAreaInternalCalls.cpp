@@ -10,6 +10,7 @@
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
 #include "Runtime/Rendering/Cameras/CullingGroup.h"
@@ -42,7 +43,8 @@
     X(RegisterCullingGroupInternalCalls) /* Runtime/Rendering: culling groups */                        \
     X(RegisterTextureInternalCalls)   /* Runtime/Rendering: textures, render textures */                \
     X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */ \
-    X(RegisterTextInternalCalls)      /* Runtime/Text: fonts */
+    X(RegisterTextInternalCalls)      /* Runtime/Text: fonts */                                        \
+    X(RegisterLightInternalCalls)     /* Runtime/Lighting: lights */
 
 void AddEngineAreaInternalCalls()
 {

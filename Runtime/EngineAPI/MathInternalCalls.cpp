@@ -6,6 +6,7 @@
 
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Services/Math/MatrixKernels.h"
@@ -227,6 +228,46 @@ int32_t NameToLayer(rt::String* name)
 void GizmosDrawLine(Vector3*, Vector3*) {}
 void GizmosSetColor(Color*) {}
 
+// --- AnimationCurve ---------------------------------------------------------------------------------
+
+::AnimationCurve& CurveOf(rt::Object* self)
+{
+    if (self == nullptr)
+        rt::ThrowNullReference();
+    ::AnimationCurve* curve = static_cast<OlvexEngine::AnimationCurve*>(self)->Native();
+    if (curve == nullptr)
+        rt::ThrowNullReference();
+    return *curve;
+}
+
+void CurveInit(rt::Object* self, rt::Array<OlvexEngine::Keyframe>* keys)
+{
+    ::AnimationCurve& curve = CurveOf(self);
+    curve.m_Curve.clear();
+    if (keys != nullptr)
+    {
+        for (int32_t i = 0; i < keys->Length(); ++i)
+        {
+            const OlvexEngine::Keyframe& k = keys->Items()[i];
+            ::Keyframe key(k.m_Time, k.m_Value);
+            key.inSlope = k.m_InTangent;
+            key.outSlope = k.m_OutTangent;
+            curve.AddKey(key);
+        }
+    }
+    ::AnimationCurve::Cache::Reset(curve);
+}
+
+float CurveEvaluate(rt::Object* self, float time)
+{
+    return CurveOf(self).SampleAt(time);
+}
+
+int32_t CurveLength(rt::Object* self)
+{
+    return CurveOf(self).GetKeyCount();
+}
+
 void AdsRegisterNative() {}
 void AdsInit(rt::String*, ScriptBool, ScriptBool, rt::String*) {}
 ScriptBool AdsShow(rt::String*, rt::String*, rt::String*) { return 0; }
@@ -238,6 +279,9 @@ void AdsSetCampaignDataURL(rt::String*) {}
 void RegisterMathInternalCalls()
 {
     RegisterNative("OlvexEngine.Vector3::INTERNAL_CALL_Slerp", &Vector3Slerp);
+    RegisterNative("OlvexEngine.AnimationCurve::Init", &CurveInit);
+    RegisterNative("OlvexEngine.AnimationCurve::Evaluate", &CurveEvaluate);
+    RegisterNative("OlvexEngine.AnimationCurve::get_length", &CurveLength);
     RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Slerp", &QuaternionSlerp);
     RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Inverse", &QuaternionInverse);
     RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", &QuaternionToEulerRad);

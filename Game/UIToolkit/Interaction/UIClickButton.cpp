@@ -1,0 +1,258 @@
+#include "Game/UIToolkit/Interaction/UIClickButton.h"
+
+#include "Game/UIToolkit/Input/UICamera.h"
+#include "Platform/Corlib/System/Strings.h"
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/PhysicsApi.h"
+
+namespace
+{
+bool Alive(const OlvexEngine::Object* object)
+{
+    return OlvexEngine::Object::op_Implicit(object);
+}
+} // namespace
+
+// ---- [Click button] ----
+
+OLX_REGISTER(UIClickButton, "", kToolkitImage)
+{
+    c.field("dragHighlight", &UIClickButton::dragHighlight, rt::Public);
+    c.field("hoverSprite", &UIClickButton::hoverSprite, rt::Public);
+    c.field("pressedSprite", &UIClickButton::pressedSprite, rt::Public);
+    c.field("disabledSprite", &UIClickButton::disabledSprite, rt::Public);
+    c.field("snapAfterSwap", &UIClickButton::snapAfterSwap, rt::Public);
+    c.field("onClick", &UIClickButton::onClick, rt::Public);
+    c.ctor(&UIClickButton::ctor);
+    c.method("OnClick", &UIClickButton::OnClick);
+    c.property("normalSprite", &UIClickButton::get_normalSprite, &UIClickButton::set_normalSprite);
+}
+
+void UIClickButton::ctor()
+{
+    UIButtonTint::ctor();
+    onClick = rt::New<EventDelegate::List>();
+}
+
+bool UIClickButton::get_isEnabled()
+{
+    if (!get_enabled())
+        return false;
+    rt::Ref<OlvexEngine::Collider> collider = get_gameObject()->GetComponent<OlvexEngine::Collider>();
+    return Alive(collider.get()) && collider->get_enabled();
+}
+
+void UIClickButton::set_isEnabled(bool value)
+{
+    if (value == get_isEnabled())
+        return;
+    rt::Ref<OlvexEngine::Collider> collider = get_gameObject()->GetComponent<OlvexEngine::Collider>();
+    if (!Alive(collider.get()))
+    {
+        set_enabled(value);
+        return;
+    }
+    collider->set_enabled(value);
+    rt::Ref<rt::Array<rt::Ref<UIClickButton>>> buttons = get_gameObject()->GetComponents<UIClickButton>();
+    for (int32_t i = 0; buttons && i < buttons->Length(); ++i)
+        if (Alive(buttons->Items()[i].get()))
+            buttons->Items()[i]->SetState(value ? Normal : Disabled, false);
+}
+
+void UIClickButton::Initialize()
+{
+    UIButtonTint::Initialize();
+    atlasSprite = rt::Ref<UIAtlasSprite>(rt::As<UIAtlasSprite>(targetWidget.get()));
+    if (Alive(atlasSprite.get()))
+        normalSprite = atlasSprite->GetSpriteName();
+}
+
+rt::Ref<rt::String> UIClickButton::get_normalSprite()
+{
+    EnsureInitialized();
+    return normalSprite;
+}
+
+void UIClickButton::set_normalSprite(rt::Ref<rt::String> value)
+{
+    EnsureInitialized();
+    const bool normalShowing = Alive(atlasSprite.get()) && !sys::Str::IsNullOrEmpty(normalSprite) &&
+                               sys::Str::Equals(normalSprite, atlasSprite->GetSpriteName());
+    normalSprite = value;
+    if (normalShowing || state == Normal)
+        ShowSprite(value);
+}
+
+void UIClickButton::ShowSprite(rt::Ref<rt::String> name)
+{
+    if (!Alive(atlasSprite.get()) || sys::Str::IsNullOrEmpty(name) ||
+        sys::Str::Equals(name, atlasSprite->GetSpriteName()))
+        return;
+    atlasSprite->SetSpriteName(name);
+    if (snapAfterSwap)
+        atlasSprite->SnapToPixels();
+}
+
+void UIClickButton::SetState(int32_t newState, bool instant)
+{
+    UIButtonTint::SetState(newState, instant);
+    if (!Alive(atlasSprite.get()))
+        return;
+    switch (newState)
+    {
+    case Normal:
+        ShowSprite(normalSprite);
+        break;
+    case Hover:
+        ShowSprite(sys::Str::IsNullOrEmpty(hoverSprite) ? normalSprite : hoverSprite);
+        break;
+    case Pressed:
+        ShowSprite(pressedSprite);
+        break;
+    case Disabled:
+        ShowSprite(disabledSprite);
+        break;
+    default:
+        break;
+    }
+}
+
+void UIClickButton::OnEnable()
+{
+    if (!get_isEnabled())
+    {
+        SetState(Disabled, true);
+        return;
+    }
+    if (!initialized)
+        return;
+    if (UICamera::inputScheme == UICamera::Controller)
+        OnHover(IsOwnObject(UICamera::GetSelection()));
+    else if (UICamera::inputScheme == UICamera::Mouse)
+        OnHover(IsOwnObject(UICamera::rayHitObject));
+    else
+        SetState(Normal, false);
+}
+
+bool UIClickButton::PressedByPointerOrHighlights()
+{
+    if (dragHighlight)
+        return true;
+    rt::Ref<UICamera::PointerState> pointer = UICamera::activePointer;
+    return pointer && IsOwnObject(pointer->pressedObject);
+}
+
+void UIClickButton::OnDragOver()
+{
+    if (get_isEnabled() && PressedByPointerOrHighlights())
+        UIButtonTint::OnDragOver();
+}
+
+void UIClickButton::OnDragOut()
+{
+    if (get_isEnabled() && PressedByPointerOrHighlights())
+        UIButtonTint::OnDragOut();
+}
+
+void UIClickButton::OnClick()
+{
+    if (Alive(current.get()) || !get_isEnabled())
+        return;
+    current = rt::Ref<UIClickButton>(this);
+    try
+    {
+        EventDelegate::RunAll(onClick.get());
+    }
+    catch (...)
+    {
+        current = nullptr;
+        throw;
+    }
+    current = nullptr;
+}
+
+// ---- [Sprite state button] ----
+
+OLX_REGISTER(UISpriteStateButton, "", kToolkitImage)
+{
+    c.field("target", &UISpriteStateButton::target, rt::Public);
+    c.field("normalSprite", &UISpriteStateButton::normalSprite, rt::Public);
+    c.field("hoverSprite", &UISpriteStateButton::hoverSprite, rt::Public);
+    c.field("pressedSprite", &UISpriteStateButton::pressedSprite, rt::Public);
+    c.field("disabledSprite", &UISpriteStateButton::disabledSprite, rt::Public);
+    c.field("snapAfterSwap", &UISpriteStateButton::snapAfterSwap, rt::Public);
+    c.ctor(&UISpriteStateButton::ctor);
+    c.method("OnEnable", &UISpriteStateButton::OnEnable);
+    c.method("OnValidate", &UISpriteStateButton::OnValidate);
+    c.method("OnHover", &UISpriteStateButton::OnHover);
+    c.method("OnPress", &UISpriteStateButton::OnPress);
+    c.property("isEnabled", &UISpriteStateButton::get_isEnabled, &UISpriteStateButton::set_isEnabled);
+}
+
+bool UISpriteStateButton::get_isEnabled()
+{
+    rt::Ref<OlvexEngine::Collider> collider = get_gameObject()->GetComponent<OlvexEngine::Collider>();
+    return Alive(collider.get()) && collider->get_enabled();
+}
+
+void UISpriteStateButton::set_isEnabled(bool value)
+{
+    rt::Ref<OlvexEngine::Collider> collider = get_gameObject()->GetComponent<OlvexEngine::Collider>();
+    if (!Alive(collider.get()) || collider->get_enabled() == value)
+        return;
+    collider->set_enabled(value);
+    RefreshSprite();
+}
+
+void UISpriteStateButton::OnEnable()
+{
+    if (!Alive(target.get()))
+        target = get_gameObject()->GetComponentInChildren<UIAtlasSprite>();
+    RefreshSprite();
+}
+
+void UISpriteStateButton::OnValidate()
+{
+    if (!Alive(target.get()))
+        return;
+    rt::Ref<rt::String> shown = target->GetSpriteName();
+    for (rt::Ref<rt::String>* name : {&normalSprite, &hoverSprite, &pressedSprite, &disabledSprite})
+        if (sys::Str::IsNullOrEmpty(*name))
+            *name = shown;
+}
+
+void UISpriteStateButton::RefreshSprite()
+{
+    if (!Alive(target.get()))
+        return;
+    if (get_isEnabled())
+        ShowSprite(UICamera::IsHighlightTarget(get_gameObject()) ? hoverSprite : normalSprite);
+    else
+        ShowSprite(disabledSprite);
+}
+
+void UISpriteStateButton::OnHover(bool isOver)
+{
+    if (get_isEnabled() && Alive(target.get()))
+        ShowSprite(isOver ? hoverSprite : normalSprite);
+}
+
+void UISpriteStateButton::OnPress(bool pressed)
+{
+    if (pressed)
+        ShowSprite(pressedSprite);
+    else
+        RefreshSprite();
+}
+
+void UISpriteStateButton::ShowSprite(rt::Ref<rt::String> name)
+{
+    if (!Alive(target.get()))
+        return;
+    rt::Ref<UISpriteAtlas> atlas = target->GetAtlas();
+    if (!Alive(atlas.get()) || !atlas->GetSprite(name))
+        return;
+    target->SetSpriteName(name);
+    if (snapAfterSwap)
+        target->SnapToPixels();
+}

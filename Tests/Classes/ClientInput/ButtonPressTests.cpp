@@ -1,0 +1,153 @@
+// A finger held on a toolkit button through the headless client's touch road: the button's colour
+// tweens to its pressed colour on the unscaled clock, the rendered frame shows it (compared with a
+// reference image of the project), and on release the click list runs once and the colour tweens
+// back.
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Interaction/UIClickButton.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
+#include "Runtime/Rendering/Cameras/CameraRender.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
+#include "Tests/Classes/ClientInput/ClientInputSupport.h"
+
+#include <png.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace toolkit_test
+{
+namespace
+{
+using OlvexEngine::Color;
+using OlvexEngine::Vector3;
+
+int s_PressClicks = 0;
+constexpr int kShot = 64; // the client world's square screen
+
+class ButtonPress : public ClientInputWorld
+{
+protected:
+    void SetUp() override
+    {
+        ClientInputWorld::SetUp();
+        m_OwnScheduler = !HasJobScheduler();
+        if (m_OwnScheduler)
+            CreateJobSchedulerWithWorkers(2);
+        InstallCameraRenderSteps();
+        UICamera::ResetState();
+        UIClickButton::current = nullptr;
+        rt::Ref<OlvexEngine::Camera> eye = MakeScreenCamera("eye");
+        eye->set_backgroundColor(Color(0, 0, 0, 1));
+        AddScript<UICamera>(eye->get_gameObject());
+        GO root = MakeObject("root");
+        AddScript<UIPanel>(root);
+
+        // A white 24 x 24 button centred at (4, 4): window point (36, 28).
+        rt::Ref<UISpriteAtlas> atlas = AddScript<UISpriteAtlas>(MakeObject("atlas"));
+        rt::Ref<UISpriteInfo> face = UISpriteInfo::Make(S("face"));
+        face->SetRect(0, 0, 2, 2);
+        atlas->spriteList->Add(face);
+        rt::Ref<OlvexEngine::Material> material = MaterialFor(kUIDefaultShaderName);
+        material->set_mainTexture(WhiteTexture());
+        atlas->SetSpriteMaterial(material);
+        m_Sprite = AddScript<UIAtlasSprite>(MakeChild("button", root));
+        m_Sprite->SetAtlas(atlas);
+        m_Sprite->SetSpriteName(S("face"));
+        m_Sprite->SetSize(24, 24);
+        m_Sprite->get_transform()->set_localPosition(Vector3(4, 4, 0));
+        GO button = m_Sprite->get_gameObject();
+        UITools::EnsureWidgetCollider(button);
+        m_Button = AddScript<UIClickButton>(button);
+        EventDelegate::Add(m_Button->onClick.get(), rt::MakeDelegate<void()>([] { ++s_PressClicks; }));
+        s_PressClicks = 0;
+        Loop(2);
+    }
+    void TearDown() override
+    {
+        UICamera::ResetState();
+        RemoveCameraRenderSteps();
+        ClientInputWorld::TearDown();
+        if (m_OwnScheduler)
+            DestroyJobScheduler();
+    }
+    // The cameras drawn on the device and the whole screen read back, rows from the bottom.
+    std::vector<uint8_t> Capture()
+    {
+        GfxDeviceGLES& device = m_Device->Device();
+        device.BeginFrame();
+        CameraRegistry::Instance()->RenderCameras();
+        device.EndFrame();
+        std::vector<uint8_t> rgba(kScreen * kScreen * 4);
+        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, kScreen, kScreen, rgba.data()));
+        return rgba;
+    }
+
+    bool m_OwnScheduler = false;
+    rt::Ref<UIAtlasSprite> m_Sprite;
+    rt::Ref<UIClickButton> m_Button;
+};
+
+// The reference image, stored top row first as PNG files are.
+bool ReadReference(const char* path, std::vector<uint8_t>& rgba)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path) == 0)
+        return false;
+    png.format = PNG_FORMAT_RGBA;
+    if (png.width != kShot || png.height != kShot)
+        return false;
+    rgba.resize(PNG_IMAGE_SIZE(png));
+    return png_image_finish_read(&png, nullptr, rgba.data(), -int(png.width * 4), nullptr) != 0;
+}
+
+void WriteImage(const char* path, const std::vector<uint8_t>& rgba)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png.height = kShot;
+    png.format = PNG_FORMAT_RGBA;
+    png_image_write_to_file(&png, path, 0, rgba.data(), -int(png.width * 4), nullptr);
+}
+
+TEST_F(ButtonPress, AHeldFingerBringsThePressedColourAndTheReleaseClicksOnce)
+{
+    const Color normal = m_Sprite->GetColor();
+    const int finger = m_Fingers.Begin(Point{36, 28}, s_Now);
+    // 0.2 s of unscaled frames of 1/32 s, and one more for the press itself.
+    Loop(8);
+    EXPECT_EQ(m_Button->get_state(), UIButtonTint::Pressed);
+    EXPECT_EQ(m_Sprite->GetColor(), m_Button->pressedColor);
+    EXPECT_EQ(s_PressClicks, 0) << "no click while held";
+
+    const std::vector<uint8_t> frame = Capture();
+    if (const char* out = std::getenv("OLVEX_WRITE_BUTTON_CAPTURE"))
+        WriteImage(out, frame);
+    std::vector<uint8_t> reference;
+    ASSERT_TRUE(ReadReference(OLVEX_TEST_FIXTURES "/UIToolkit/pressed_button.png", reference));
+    int worst = 0;
+    for (size_t i = 0; i < frame.size(); ++i)
+        if (i % 4 != 3)
+            worst = std::max(worst, std::abs(int(frame[i]) - int(reference[i])));
+    EXPECT_LE(worst, 2) << "the frame differs from the reference image";
+    // The button's middle is the pressed colour (on a white picture), the corner the black clear.
+    const uint8_t* middle = &frame[(28 * kScreen + 36) * 4];
+    EXPECT_NEAR(middle[0], int(m_Button->pressedColor.r * 255.0f), 2);
+    EXPECT_NEAR(middle[2], int(m_Button->pressedColor.b * 255.0f), 2);
+    EXPECT_EQ(frame[0], 0);
+
+    m_Fingers.End(finger, s_Now);
+    Loop(2);
+    EXPECT_EQ(s_PressClicks, 1);
+    EXPECT_NE(m_Sprite->GetColor(), normal) << "still on its way back";
+    Loop(8);
+    EXPECT_EQ(m_Sprite->GetColor(), normal);
+    EXPECT_EQ(s_PressClicks, 1);
+    EXPECT_EQ(UIClickButton::current.get(), nullptr);
+}
+} // namespace
+} // namespace toolkit_test
