@@ -4,6 +4,7 @@ namespace OlvexEngine
 {
 OLX_REGISTER_NAMED(SerializeField, "SerializeField", "OlvexEngine", rt::kEngineImageName) {}
 OLX_REGISTER_NAMED(SerializePrivateVariables, "SerializePrivateVariables", "OlvexEngine", rt::kEngineImageName) {}
+OLX_REGISTER_NAMED(AssemblyIsEditorAssembly, "AssemblyIsEditorAssembly", "OlvexEngine", rt::kEngineImageName) {}
 OLX_REGISTER_NAMED(ISerializationCallbackReceiver, "ISerializationCallbackReceiver", "OlvexEngine",
                    rt::kEngineImageName)
 {
@@ -17,8 +18,6 @@ OLX_REGISTER_NAMED(ISerializationCallbackReceiver, "ISerializationCallbackReceiv
         c.field("m_Ptr", &Name::m_Ptr, rt::Internal);                                                                \
         c.ctor(&Name::ctor);                                                                                         \
     }
-OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(AnimationCurve)
-OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(Gradient)
 OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(RectOffset)
 OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(GUIStyle)
 #undef OLVEX_REGISTER_NATIVE_VALUE_WRAPPER

@@ -1,18 +1,19 @@
 #pragma once
 // The managed types that steer how a script's fields are serialized: the SerializeField and
 // SerializePrivateVariables attributes, the ISerializationCallbackReceiver interface (LayerMask is
-// DeviceClasses.h's); and the wrappers whose value lives in a native object behind their first
-// field (AnimationCurve, Gradient, RectOffset, GUIStyle): made by the parameterless constructor,
-// freed by the finalizer. Their members come with the classes' own families. The field serializer
-// (Runtime/Scripting/ManagedFieldSerialization.h) compares field classes with these by identity,
-// through the scripting manager's built-in table.
+// DeviceClasses.h's); the wrappers whose value lives in a native object behind their first field:
+// AnimationCurve and Gradient (CurveTypes.h, with their own internal calls), RectOffset and
+// GUIStyle (made by the parameterless constructor, freed by the finalizer; their members come with
+// the immediate-mode GUI). The field serializer (Runtime/Scripting/ManagedFieldSerialization.h)
+// compares field classes with these by identity, through the scripting manager's built-in table.
+// Also here: AssemblyIsEditorAssembly, the marker of an assembly of editing tools, which the player
+// never loads.
 // Threads: the main thread (game code); the records are read from any thread.
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/CurveTypes.h"
 #include "Runtime/EngineAPI/DeviceClasses.h"
 #include "Runtime/Scripting/SerializedGUIStyle.h"
-#include "Runtime/Services/Math/AnimationCurve.h"
-#include "Runtime/Services/Math/Gradient.h"
 
 #include <cstdint>
 
@@ -28,6 +29,12 @@ class SerializeField : public sys::Attribute
 class SerializePrivateVariables : public sys::Attribute
 {
     OLX_CLASS(SerializePrivateVariables, sys::Attribute)
+};
+
+// An assembly of editing tools carries it.
+class AssemblyIsEditorAssembly : public sys::Attribute
+{
+    OLX_CLASS(AssemblyIsEditorAssembly, sys::Attribute)
 };
 
 // Called around serialization: OnBeforeSerialize before the fields are written,
@@ -54,8 +61,6 @@ class ISerializationCallbackReceiver
             m_Ptr = nullptr;                                                                                         \
         }                                                                                                            \
     };
-OLVEX_NATIVE_VALUE_WRAPPER(AnimationCurve, ::AnimationCurve)
-OLVEX_NATIVE_VALUE_WRAPPER(Gradient, ::Gradient)
 OLVEX_NATIVE_VALUE_WRAPPER(RectOffset, ::RectOffset)
 OLVEX_NATIVE_VALUE_WRAPPER(GUIStyle, ::GUIStyle)
 #undef OLVEX_NATIVE_VALUE_WRAPPER
