@@ -39,9 +39,15 @@ float AnimationCurve::Evaluate(float time)
     return s_CurveEvaluate.Get<float(AnimationCurve*, float)>()(this, time);
 }
 
+// A curve whose Init never ran (its native missing or raising) holds nothing to free.
 void AnimationCurve::Finalize()
 {
-    FinalizeReleasing([this] { Cleanup(); }, [this] { rt::Object::Finalize(); });
+    FinalizeReleasing(
+        [this] {
+            if (nativePtr != nullptr)
+                Cleanup();
+        },
+        [this] { rt::Object::Finalize(); });
 }
 
 void Gradient::Init()
@@ -56,7 +62,12 @@ void Gradient::Cleanup()
 
 void Gradient::Finalize()
 {
-    FinalizeReleasing([this] { Cleanup(); }, [this] { rt::Object::Finalize(); });
+    FinalizeReleasing(
+        [this] {
+            if (nativePtr != nullptr)
+                Cleanup();
+        },
+        [this] { rt::Object::Finalize(); });
 }
 
 OLX_REGISTER_NAMED(Keyframe, "Keyframe", "OlvexEngine", rt::kEngineImageName)
