@@ -435,7 +435,10 @@ void RunForwardLoop(RenderLoop& context, RenderObjectList& entries, bool opaque,
     for (int i = 0; i < entryCount; ++i)
     {
         RenderObjectEntry& entry = entries[i];
-        const bool lightmapped = (entry.lightmapIndices & 0xFFFFu) < 0xFFFEu;
+        // An index counts only where the lightmap settings hold a lightmap for it: a stored index
+        // without one is drawn unlit rather than left out for want of a lightmapped pass.
+        const uint16_t staticIndex = static_cast<uint16_t>(entry.lightmapIndices & 0xFFFFu);
+        const bool lightmapped = staticIndex < 0xFFFEu && LightmapSettingsHoldLightmap(staticIndex);
         ForwardLightBlock& block = blocks[i];
         std::memset(&block, 0, sizeof(block));
         block.lastPixelLightFade = block.lastVertexLightFade = 1.0f;

@@ -455,11 +455,10 @@ TEST_F(RenderLoopTest, VertexLitPassesFollowLightmappingAndMultiPassObjectsDrawO
     EXPECT_EQ(matrix.Get(0, 3), 0.0f);
 }
 
-// Without lightmap settings no index holds a lightmap: the vertex-lit loop draws a renderer whose
-// stored lightmap index is 0 or 7 with the unlit vertex pass, as one without an index. The
-// forward loop counts the index alone (below 0xFFFE is lightmapped), so its vertex-lit fallback
-// finds no lightmapped pass for them.
-TEST_F(RenderLoopTest, WithoutLightmapSettingsTheVertexLitLoopDrawsStoredLightmapIndicesUnlit)
+// Without lightmap settings no index holds a lightmap: both loops draw a renderer whose stored
+// lightmap index is 0 or 7 with the unlit vertex pass, as one without an index, rather than
+// leaving it out for want of a lightmapped pass.
+TEST_F(RenderLoopTest, WithoutLightmapSettingsBothLoopsDrawStoredLightmapIndicesUnlit)
 {
     Material* vertex = MaterialWith("VertexOnly", "Geometry", {"Vertex"});
     AddVisible("none", {vertex->GetInstanceID()}, 2.0f);
@@ -473,7 +472,7 @@ TEST_F(RenderLoopTest, WithoutLightmapSettingsTheVertexLitLoopDrawsStoredLightma
     };
     const Case cases[] = {
         {"vertex-lit", 0, {"index0:0", "index7:0", "none:0"}},
-        {"forward", 1, {"none:0"}},
+        {"forward", 1, {"index0:0", "index7:0", "none:0"}},
     };
     for (const Case& c : cases)
     {
