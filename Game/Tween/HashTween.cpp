@@ -1,6 +1,7 @@
 // The tween component's registration, its argument tables and launch.
 #include "Game/Tween/HashTween.h"
 
+#include "Game/Tween/TweenColor.h"
 #include "Game/Tween/TweenKeys.h"
 #include "Game/Tween/TweenTable.h"
 #include "Platform/Corlib/System/EnumText.h"
@@ -97,6 +98,11 @@ int32_t ReadEnum(Hashtable* table, const char* key, int32_t fallback, const char
     }
 }
 } // namespace
+
+const char* TweenColor::PropertyName(int32_t code)
+{
+    return code >= 0 && code < int32_t(std::size(kColorPropertyNames)) ? kColorPropertyNames[code] : kColorPropertyNames[0];
+}
 
 rt::Ref<rt::Object> TweenTable::Key(const char* text)
 {

@@ -14,7 +14,9 @@
 #include "Platform/Corlib/System/ObjectCollections.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Platform/Ravlet/Enumerator.h"
+#include "Runtime/EngineAPI/AudioApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 
 #include <cstdint>
@@ -76,6 +78,20 @@ public:
     using StepApplier = rt::Delegate<void()>;
     using TweenList = sys::List<rt::Ref<Hashtable>>;
 
+    // The smooth curve a route tween follows: a uniform Catmull-Rom spline through control points
+    // 1 .. count - 2 (points 0 and count - 1 only shape the ends). Needs at least four points.
+    class RouteSpline : public rt::Object
+    {
+        OLX_CLASS(RouteSpline, rt::Object)
+    public:
+        // A copy of the points: the caller's array is not kept.
+        static rt::Ref<RouteSpline> New(rt::Ref<rt::Array<OlvexEngine::Vector3>> points);
+        // t in [0, 1] over the whole curve: 0 gives point 1, 1 gives point count - 2.
+        OlvexEngine::Vector3 PointAt(float t);
+
+        rt::Ref<rt::Array<OlvexEngine::Vector3>> controlPoints;
+    };
+
     rt::Ref<rt::String> tweenId;
     rt::Ref<rt::String> kind;
     rt::Ref<rt::String> mode;
@@ -100,12 +116,21 @@ public:
     rt::Ref<StepApplier> apply;
     // Target storage of the kinds: [0] start, [1] end, [2] current, then per kind.
     rt::Ref<rt::Array<OlvexEngine::Vector3>> vectorTargets;
+    rt::Ref<rt::Array<OlvexEngine::Vector2>> planarTargets;
+    // Rows of three (start, end, current): one row, or one per material of a renderer.
+    rt::Ref<rt::Array<OlvexEngine::Color>> colorTargets;
+    rt::Ref<rt::Array<float>> scalarTargets;
+    rt::Ref<rt::Array<OlvexEngine::Rect>> rectTargets;
+    rt::Ref<OlvexEngine::AudioSource> boundSource;
+    rt::Ref<RouteSpline> routeSpline;
     OlvexEngine::Vector3 beforeStep;
     OlvexEngine::Vector3 afterStep;
     int32_t colorProperty;
     float lastRealTime;
     bool realClock;
     rt::Ref<OlvexEngine::Transform> cachedTransform;
+    // Set by Retire: a tween that retires while it prepares never starts running.
+    bool isRetired;
 
     // Newest launch first; one record per tween until it is disposed or stopped.
     static inline rt::Ref<TweenList> registry;
@@ -142,7 +167,24 @@ public:
 
     // ---- Kinds ----
     void PrepareTargets();
-    void PrepareUnavailable();
+    void PrepareNumericFloat();
+    void ApplyNumericFloat();
+    void PrepareNumericVector2();
+    void ApplyNumericVector2();
+    void PrepareNumericVector3();
+    void ApplyNumericVector3();
+    void PrepareNumericColor();
+    void ApplyNumericColor();
+    void PrepareNumericRect();
+    void ApplyNumericRect();
+    void PrepareRecolor();
+    void ApplyRecolor();
+    void PrepareSound();
+    void ApplySound();
+    void PreparePlayOnce();
+    void ApplyPlayOnce();
+    void PrepareTravelRoute();
+    void ApplyTravelRoute();
     void PrepareTravelTo();
     void ApplyTravelTo();
     void PrepareTravelBy();
@@ -249,6 +291,21 @@ public:
     static void TweenOpacityFrom(GameObjectRef target, rt::Ref<Hashtable> args);
     static void TweenOpacityFrom(GameObjectRef target, float opacity, float seconds);
 
+    // Sound: volume under `loudness`, pitch under `playbackRate` (of `soundSource` or the target's
+    // own source), eased linearly unless told otherwise. The "from" form needs a source: without
+    // one an error is logged and nothing launched.
+    static void TweenAudioTo(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void TweenAudioTo(GameObjectRef target, float volume, float pitch, float seconds);
+    static void TweenAudioFrom(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void TweenAudioFrom(GameObjectRef target, float volume, float pitch, float seconds);
+    // Plays `soundClip` once after `startDelay`; the tween lasts the clip's length at its pitch.
+    static void PlayClip(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void PlayClip(GameObjectRef target, rt::Ref<OlvexEngine::AudioClip> clip, float delay);
+    // A plain value (float, Vector2, Vector3, Color or Rect, by the type of `startValue`) eased to
+    // `endValue` and handed to the `onStep` message every frame; linear unless told otherwise.
+    // Missing keys or another type: an error is logged and nothing launched.
+    static void TweenValue(GameObjectRef target, rt::Ref<Hashtable> args);
+
     // ---- The screen-fade overlay: at most one full-screen GUI texture, transparent at first ----
     // The overlay object; destroyed objects count as none.
     static inline rt::Ref<OlvexEngine::GameObject> screenFade;
@@ -281,6 +338,16 @@ public:
     // ---- Per-call steps: one critically damped step toward a goal per call, no state kept ----
     // The caller's own table is read (after cleaning converts its numbers in place), by the keys
     // as written: the game's callers write them in the library's canonical case.
+    // Colour of the first colour source (GUI texture, GUI text material, renderer material,
+    // light); every descendant first unless `recurse` is false.
+    static void StepColor(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void StepColor(GameObjectRef target, OlvexEngine::Color tint, float duration);
+    // `fade` as the alpha, through StepColor (it is copied into the caller's `opacity`).
+    static void StepOpacity(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void StepOpacity(GameObjectRef target, float fade, float duration);
+    // Volume and pitch of `soundSource` or the object's source; without one an error is logged.
+    static void StepAudio(GameObjectRef target, rt::Ref<Hashtable> args);
+    static void StepAudio(GameObjectRef target, float loudness, float playbackRate, float duration);
     static void StepRotation(GameObjectRef target, rt::Ref<Hashtable> args);
     static void StepRotation(GameObjectRef target, Vector3 goalRotation, float duration);
     static void StepScale(GameObjectRef target, rt::Ref<Hashtable> args);
@@ -292,6 +359,24 @@ public:
     // The smoothing times of the steps and of the look.
     static float StepSmoothing(Hashtable* args);
     static float LookSmoothing(Hashtable* args);
+
+    // ---- Paths: a smooth curve through two or more points (transforms by their world positions) ----
+    // t = 0 is the first point and 1 the last, spread evenly over the sections; t above 1 runs on
+    // along the last section. Fewer than two points raise IndexOutOfRangeException.
+    static float MeasurePath(rt::Ref<rt::Array<Vector3>> points);
+    static float MeasurePath(rt::Ref<rt::Array<rt::Ref<OlvexEngine::Transform>>> nodes);
+    static void PlaceOnPath(GameObjectRef target, rt::Ref<rt::Array<Vector3>> points, float t);
+    static void PlaceOnPath(rt::Ref<OlvexEngine::Transform> target, rt::Ref<rt::Array<Vector3>> points, float t);
+    static void PlaceOnPath(GameObjectRef target, rt::Ref<rt::Array<rt::Ref<OlvexEngine::Transform>>> nodes, float t);
+    static void PlaceOnPath(rt::Ref<OlvexEngine::Transform> target, rt::Ref<rt::Array<rt::Ref<OlvexEngine::Transform>>> nodes,
+                            float t);
+    static Vector3 PathPoint(rt::Ref<rt::Array<Vector3>> points, float t);
+    static Vector3 PathPoint(rt::Ref<rt::Array<rt::Ref<OlvexEngine::Transform>>> nodes, float t);
+    // The points with one added at each end: mirrored through the end point, or, for a closed
+    // path (first and last points equal), the neighbours across the seam.
+    static rt::Ref<rt::Array<Vector3>> ExtendPathEnds(rt::Ref<rt::Array<Vector3>> points);
+    // The curve through an extended list at t.
+    static Vector3 SamplePath(rt::Ref<rt::Array<Vector3>> extended, float t);
 
     // ---- Control (by object, by kind filter, by name, or every registered tween) ----
     // A kind filter selects by the start of kind + mode, in any letter case.

@@ -2,6 +2,7 @@
 // scripts fade in and out through the colour families.
 #include "Game/Tween/HashTween.h"
 
+#include "Game/Tween/TweenColor.h"
 #include "Game/Tween/TweenKeys.h"
 #include "Game/Tween/TweenTable.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -30,60 +31,6 @@ rt::Ref<Hashtable> CopyTable(Hashtable* table)
     for (const auto entry : *table)
         copy->set_Item(entry.Key, entry.Value);
     return copy;
-}
-
-// The colour source of an object, in the order the colour families look for one.
-enum class ColorSource
-{
-    None,
-    GUITexture,
-    GUIText,
-    Renderer,
-};
-
-ColorSource SourceOf(GameObject* go)
-{
-    if (IsAlive(go->GetComponent<GUITexture>().get()))
-        return ColorSource::GUITexture;
-    if (IsAlive(go->GetComponent<GUIText>().get()))
-        return ColorSource::GUIText;
-    if (IsAlive(go->GetComponent<Renderer>().get()))
-        return ColorSource::Renderer;
-    return ColorSource::None;
-}
-
-Color ReadColor(GameObject* go, ColorSource source)
-{
-    switch (source)
-    {
-    case ColorSource::GUITexture:
-        return go->GetComponent<GUITexture>()->get_color();
-    case ColorSource::GUIText:
-        return go->GetComponent<GUIText>()->get_material()->get_color();
-    case ColorSource::Renderer:
-        return go->GetComponent<Renderer>()->get_material()->get_color();
-    case ColorSource::None:
-        break;
-    }
-    return Color{0.0f, 0.0f, 0.0f, 0.0f};
-}
-
-void WriteColor(GameObject* go, ColorSource source, Color color)
-{
-    switch (source)
-    {
-    case ColorSource::GUITexture:
-        go->GetComponent<GUITexture>()->set_color(color);
-        break;
-    case ColorSource::GUIText:
-        go->GetComponent<GUIText>()->get_material()->set_color(color);
-        break;
-    case ColorSource::Renderer:
-        go->GetComponent<Renderer>()->get_material()->set_color(color);
-        break;
-    case ColorSource::None:
-        break;
-    }
 }
 
 using TableForm = void (*)(HashTween::GameObjectRef, rt::Ref<Hashtable>);
@@ -131,18 +78,9 @@ void ColorFrom(const HashTween::GameObjectRef& target, const rt::Ref<Hashtable>&
 {
     rt::Ref<Hashtable> clean = CleanForColor(target, args, family);
     Hashtable* table = clean.get();
-    const ColorSource source = SourceOf(target.get());
-    const Color prior = ReadColor(target.get(), source);
-    Color from = prior;
-    if (Has(table, TweenKeys::kTint))
-        from = Exact<Color>(Get(table, TweenKeys::kTint));
-    else
-    {
-        from.r = Read<float>(table, TweenKeys::kRed, from.r);
-        from.g = Read<float>(table, TweenKeys::kGreen, from.g);
-        from.b = Read<float>(table, TweenKeys::kBlue, from.b);
-        from.a = Read<float>(table, TweenKeys::kOpacity, from.a);
-    }
+    const TweenColor::Source source = TweenColor::SourceOf(target.get());
+    const Color prior = TweenColor::Read(target.get(), source);
+    Color from = TweenColor::Target(table, prior);
     if (Has(table, TweenKeys::kAmount))
     {
         from.a = Exact<float>(Get(table, TweenKeys::kAmount));
@@ -153,19 +91,9 @@ void ColorFrom(const HashTween::GameObjectRef& target, const rt::Ref<Hashtable>&
         from.a = Exact<float>(Get(table, TweenKeys::kFade));
         table->Remove(Key(TweenKeys::kFade));
     }
-    WriteColor(target.get(), source, from);
+    TweenColor::Write(target.get(), source, from);
     table->set_Item(Key(TweenKeys::kTint), rt::Ref<rt::Object>(rt::BoxValue(prior)));
     LaunchRecolor(target, table);
-}
-
-rt::Ref<Hashtable> KeyAndDuration(const char* key, rt::Ref<rt::Object> value, float seconds)
-{
-    rt::Ref<rt::Array<rt::Ref<rt::Object>>> pairs(rt::NewArray<rt::Ref<rt::Object>>(4));
-    (*pairs)[0] = Key(key);
-    (*pairs)[1] = value;
-    (*pairs)[2] = Key(TweenKeys::kDuration);
-    (*pairs)[3] = rt::Ref<rt::Object>(rt::BoxValue(seconds));
-    return HashTween::BuildArgs(pairs);
 }
 
 bool ScreenFadeAlive()
@@ -185,7 +113,7 @@ bool ScreenFadeAlive()
     }                                                                                                                  \
     void HashTween::Name(GameObjectRef target, ValueType value, float seconds)                                         \
     {                                                                                                                  \
-        Name(target, KeyAndDuration(key, rt::Ref<rt::Object>(rt::BoxValue(value)), seconds));                         \
+        Name(target, ValueAndDuration(key, value, seconds));                                                           \
     }
 OLX_COLOR_FAMILY(TweenColorTo, ColorTo, Color, TweenKeys::kTint)
 OLX_COLOR_FAMILY(TweenColorFrom, ColorFrom, Color, TweenKeys::kTint)
@@ -260,7 +188,7 @@ void HashTween::ScreenFadeTo(rt::Ref<Hashtable> args)
 void HashTween::ScreenFadeTo(float opacity, float seconds)
 {
     if (ScreenFadeAlive())
-        ScreenFadeTo(KeyAndDuration(TweenKeys::kAmount, rt::Ref<rt::Object>(rt::BoxValue(opacity)), seconds));
+        ScreenFadeTo(ValueAndDuration(TweenKeys::kAmount, opacity, seconds));
 }
 void HashTween::ScreenFadeFrom(rt::Ref<Hashtable> args)
 {
@@ -270,5 +198,5 @@ void HashTween::ScreenFadeFrom(rt::Ref<Hashtable> args)
 void HashTween::ScreenFadeFrom(float opacity, float seconds)
 {
     if (ScreenFadeAlive())
-        ScreenFadeFrom(KeyAndDuration(TweenKeys::kAmount, rt::Ref<rt::Object>(rt::BoxValue(opacity)), seconds));
+        ScreenFadeFrom(ValueAndDuration(TweenKeys::kAmount, opacity, seconds));
 }

@@ -1,9 +1,10 @@
 // The tween kinds: the dispatcher from kind and method texts to a preparer and an applier, and the
-// transform kinds (travel, resize, turn) and the jolt. Preparers capture start values from the
+// transform kinds (travel, resize, turn, face), the jitter and the jolt. Preparers capture start values from the
 // object and derive ends from the table; appliers ease between them every frame.
 #include "Game/Tween/HashTween.h"
 
 #include "Game/Tween/TweenKeys.h"
+#include "Game/Tween/TweenKinds.h"
 #include "Game/Tween/TweenTable.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
@@ -12,6 +13,7 @@
 
 using namespace OlvexEngine;
 using namespace TweenTable;
+using namespace TweenKinds;
 
 namespace
 {
@@ -22,14 +24,20 @@ struct KindRow
     const char* mode; // null: any method
     Method prepare;
     Method apply;
+    const char* withKey = nullptr; // the row serves only tables holding this key (whatever its value)
 };
-// One table of kinds and methods. The value, colour and sound kinds and route travel are not
-// built yet: their rows prepare nothing and say so.
+// One table of kinds and methods, searched in order.
 const KindRow kKinds[] = {
-    {TweenKeys::kKindNumeric, nullptr, &HashTween::PrepareUnavailable, nullptr},
-    {TweenKeys::kKindRecolor, nullptr, &HashTween::PrepareUnavailable, nullptr},
-    {TweenKeys::kKindSound, nullptr, &HashTween::PrepareUnavailable, nullptr},
-    {TweenKeys::kKindPlayOnce, nullptr, &HashTween::PrepareUnavailable, nullptr},
+    {TweenKeys::kKindNumeric, TweenKeys::kModeAsFloat, &HashTween::PrepareNumericFloat, &HashTween::ApplyNumericFloat},
+    {TweenKeys::kKindNumeric, TweenKeys::kModeAsVector2, &HashTween::PrepareNumericVector2, &HashTween::ApplyNumericVector2},
+    {TweenKeys::kKindNumeric, TweenKeys::kModeAsVector3, &HashTween::PrepareNumericVector3, &HashTween::ApplyNumericVector3},
+    {TweenKeys::kKindNumeric, TweenKeys::kModeAsColor, &HashTween::PrepareNumericColor, &HashTween::ApplyNumericColor},
+    {TweenKeys::kKindNumeric, TweenKeys::kModeAsRect, &HashTween::PrepareNumericRect, &HashTween::ApplyNumericRect},
+    {TweenKeys::kKindRecolor, TweenKeys::kModeToTarget, &HashTween::PrepareRecolor, &HashTween::ApplyRecolor},
+    {TweenKeys::kKindSound, TweenKeys::kModeToTarget, &HashTween::PrepareSound, &HashTween::ApplySound},
+    {TweenKeys::kKindPlayOnce, nullptr, &HashTween::PreparePlayOnce, &HashTween::ApplyPlayOnce},
+    {TweenKeys::kKindTravel, TweenKeys::kModeToTarget, &HashTween::PrepareTravelRoute, &HashTween::ApplyTravelRoute,
+     TweenKeys::kRoute},
     {TweenKeys::kKindTravel, TweenKeys::kModeToTarget, &HashTween::PrepareTravelTo, &HashTween::ApplyTravelTo},
     {TweenKeys::kKindTravel, TweenKeys::kModeByAmount, &HashTween::PrepareTravelBy, &HashTween::ApplyTravelBy},
     {TweenKeys::kKindTravel, TweenKeys::kModeAddAmount, &HashTween::PrepareTravelBy, &HashTween::ApplyTravelBy},
@@ -88,34 +96,23 @@ void HashTween::PrepareTargets()
             continue;
         if (row.mode != nullptr && (!mode || m != row.mode))
             continue;
-        // Route travel is chosen by the presence of the key, whatever it holds.
-        if (row.prepare == &HashTween::PrepareTravelTo && Has(arguments.get(), TweenKeys::kRoute))
-        {
-            PrepareUnavailable();
-            return;
-        }
+        if (row.withKey != nullptr && !Has(arguments.get(), row.withKey))
+            continue;
         (this->*row.prepare)();
-        if (row.apply != nullptr)
-        {
-            const Method applier = row.apply;
-            apply = rt::Bind(this, applier);
-        }
+        const Method applier = row.apply;
+        apply = rt::Bind(this, applier);
         return;
     }
 }
 
-void HashTween::PrepareUnavailable()
+void TweenKinds::LogError(const char* text)
 {
-    Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(
-        ("Tween kind \"" + rt::StringToUtf8(kind.get()) + "\" is not available; the tween stops.").c_str())));
-    Retire();
+    Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(text)));
 }
 
-namespace
-{
 // Duration from a speed: a zero or negative pace would make a tween that never ends (or runs
 // backwards), so it is refused and the given duration kept.
-void ApplyPace(HashTween* tween, float distance)
+void TweenKinds::ApplyPace(HashTween* tween, float distance)
 {
     Hashtable* table = tween->arguments.get();
     if (!Has(table, TweenKeys::kPace))
@@ -129,23 +126,22 @@ void ApplyPace(HashTween* tween, float distance)
     tween->duration = distance / pace;
 }
 
-rt::Ref<rt::Array<Vector3>> NewTargets(int32_t length)
-{
-    return rt::Ref<rt::Array<Vector3>>(rt::NewArray<Vector3>(length));
-}
-
-Vector3 Eased(HashTween* tween, Vector3 a, Vector3 b)
+float TweenKinds::Eased(HashTween* tween, float a, float b)
 {
     HashTween::EasingFunction* ease = tween->ease.get();
     if (ease == nullptr)
         rt::ThrowNullReference();
-    return {ease->Invoke(a.x, b.x, tween->progress), ease->Invoke(a.y, b.y, tween->progress),
-            ease->Invoke(a.z, b.z, tween->progress)};
+    return ease->Invoke(a, b, tween->progress);
+}
+
+Vector3 TweenKinds::Eased(HashTween* tween, Vector3 a, Vector3 b)
+{
+    return {Eased(tween, a.x, b.x), Eased(tween, a.y, b.y), Eased(tween, a.z, b.z)};
 }
 
 // With physics the body, not the transform, is moved: the transform goes back to where the step
 // found it and the body is asked to go where the step put it.
-void HandOffPosition(HashTween* tween)
+void TweenKinds::HandOffPosition(HashTween* tween)
 {
     Transform* t = tween->cachedTransform.get();
     tween->afterStep = t->get_position();
@@ -154,6 +150,14 @@ void HandOffPosition(HashTween* tween)
     t->set_position(tween->beforeStep);
     tween->GetComponent<Rigidbody>()->MovePosition(tween->afterStep);
 }
+
+namespace
+{
+rt::Ref<rt::Array<Vector3>> NewTargets(int32_t length)
+{
+    return TweenKinds::NewTargets<Vector3>(length);
+}
+
 void HandOffRotation(HashTween* tween)
 {
     Transform* t = tween->cachedTransform.get();

@@ -4,8 +4,11 @@
 #include "Game/Tween/HashTween.h"
 
 #include "Game/Tween/TweenKeys.h"
+#include "Game/Tween/TweenKinds.h"
 #include "Game/Tween/TweenTable.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/AudioApi.h"
+#include "Runtime/EngineAPI/Geometry.h"
 
 using namespace OlvexEngine;
 using namespace TweenTable;
@@ -260,6 +263,100 @@ void HashTween::JoltScale(GameObjectRef target, rt::Ref<Hashtable> args)
 }
 OLX_TWEEN_CONVENIENCE(JoltScale, TweenKeys::kAmount)
 #undef OLX_TWEEN_CONVENIENCE
+
+// ---- sound, clips and plain values ----
+
+namespace
+{
+void DefaultLinear(Hashtable* table)
+{
+    if (!Has(table, TweenKeys::kEasing))
+        table->set_Item(Key(TweenKeys::kEasing), Boxed(EaseCurve::Linear));
+}
+void LogError(const char* text)
+{
+    Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(text)));
+}
+} // namespace
+
+void HashTween::TweenAudioTo(GameObjectRef target, rt::Ref<Hashtable> args)
+{
+    rt::Ref<Hashtable> clean = Clean(args);
+    DefaultLinear(clean.get());
+    Launch(target, clean.get(), TweenKeys::kKindSound, TweenKeys::kModeToTarget);
+}
+void HashTween::TweenAudioTo(GameObjectRef target, float volume, float pitch, float seconds)
+{
+    TweenAudioTo(target, SoundArgs(volume, pitch, seconds));
+}
+
+// The source takes the given volume and pitch now and the tween carries them back.
+void HashTween::TweenAudioFrom(GameObjectRef target, rt::Ref<Hashtable> args)
+{
+    rt::Ref<Hashtable> clean = Clean(args);
+    Hashtable* table = clean.get();
+    rt::Ref<AudioSource> source = TweenKinds::SoundSourceFor(target.get(), table);
+    if (!source)
+    {
+        LogError("Tween audio from needs an audio source; nothing is launched.");
+        return;
+    }
+    const float volume = source->get_volume(), pitch = source->get_pitch();
+    if (Has(table, TweenKeys::kLoudness))
+        source->set_volume(Exact<float>(Get(table, TweenKeys::kLoudness)));
+    if (Has(table, TweenKeys::kPlaybackRate))
+        source->set_pitch(Exact<float>(Get(table, TweenKeys::kPlaybackRate)));
+    table->set_Item(Key(TweenKeys::kLoudness), Boxed(volume));
+    table->set_Item(Key(TweenKeys::kPlaybackRate), Boxed(pitch));
+    DefaultLinear(table);
+    Launch(target, table, TweenKeys::kKindSound, TweenKeys::kModeToTarget);
+}
+void HashTween::TweenAudioFrom(GameObjectRef target, float volume, float pitch, float seconds)
+{
+    TweenAudioFrom(target, SoundArgs(volume, pitch, seconds));
+}
+
+// A clip plays with no method: the kind alone says what to do.
+void HashTween::PlayClip(GameObjectRef target, rt::Ref<Hashtable> args)
+{
+    rt::Ref<Hashtable> clean = Clean(args);
+    clean->set_Item(Key(TweenKeys::kKind), Key(TweenKeys::kKindPlayOnce));
+    AttachTween(target, clean);
+}
+void HashTween::PlayClip(GameObjectRef target, rt::Ref<AudioClip> clip, float delay)
+{
+    PlayClip(target, Pairs({{TweenKeys::kSoundClip, rt::Ref<rt::Object>(clip.get())}, {TweenKeys::kStartDelay, Boxed(delay)}}));
+}
+
+void HashTween::TweenValue(GameObjectRef target, rt::Ref<Hashtable> args)
+{
+    rt::Ref<Hashtable> clean = Clean(args);
+    Hashtable* table = clean.get();
+    if (!Has(table, TweenKeys::kOnStep) || !Has(table, TweenKeys::kStartValue) || !Has(table, TweenKeys::kEndValue))
+    {
+        LogError("Tween value needs onStep, startValue and endValue; nothing is launched.");
+        return;
+    }
+    struct Method
+    {
+        const rt::ClassRecord* type;
+        const char* mode;
+    };
+    const Method methods[] = {
+        {rt::ClassOf<Vector2>(), TweenKeys::kModeAsVector2}, {rt::ClassOf<Vector3>(), TweenKeys::kModeAsVector3},
+        {rt::ClassOf<Rect>(), TweenKeys::kModeAsRect},       {rt::ClassOf<float>(), TweenKeys::kModeAsFloat},
+        {rt::ClassOf<Color>(), TweenKeys::kModeAsColor},
+    };
+    rt::Object* start = Get(table, TweenKeys::kStartValue);
+    for (const Method& method : methods)
+        if (IsExactly(start, method.type))
+        {
+            DefaultLinear(table);
+            Launch(target, table, TweenKeys::kKindNumeric, method.mode);
+            return;
+        }
+    LogError("Tween value takes a float, Vector2, Vector3, Color or Rect startValue; nothing is launched.");
+}
 
 void HashTween::WarmUp(GameObjectRef target)
 {

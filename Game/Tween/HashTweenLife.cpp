@@ -88,6 +88,11 @@ void HashTween::BeginRun()
         ResolveConflicts();
         PrepareTargets();
     }
+    // Stepped aside or refused by its preparer: it goes at the end of the frame without a step.
+    if (isRetired)
+        return;
+    if (IsText(TweenKeys::kKindPlayOnce, kind))
+        boundSource->PlayOneShot(boundSource->get_clip(), 1.0f);
     isRunning = true;
 }
 
@@ -223,6 +228,7 @@ void HashTween::ResolveConflicts()
 
 void HashTween::Retire()
 {
+    isRetired = true;
     TweenList* list = Registry();
     for (int32_t i = 0; i < list->get_Count(); ++i)
     {

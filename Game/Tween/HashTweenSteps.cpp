@@ -1,11 +1,14 @@
-// One-call damped steps of rotation, scale, position and facing. Every call starts from rest (zero
-// velocity) and forgets the velocity it computes, so the step is a fixed fraction of the remaining
-// distance for a given frame time.
+// One-call damped steps of colour, opacity, sound, rotation, scale, position and facing. Every call
+// starts from rest (zero velocity) and forgets the velocity it computes, so the step is a fixed
+// fraction of the remaining distance for a given frame time.
 #include "Game/Tween/HashTween.h"
 
+#include "Game/Tween/TweenColor.h"
 #include "Game/Tween/TweenKeys.h"
+#include "Game/Tween/TweenKinds.h"
 #include "Game/Tween/TweenTable.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/AudioApi.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 
@@ -80,6 +83,65 @@ float HashTween::LookSmoothing(Hashtable* args)
     if (Has(args, TweenKeys::kDuration))
         return Exact<float>(Get(args, TweenKeys::kDuration)) * 0.15f * HashTweenDefaults::stepTimeScale;
     return HashTweenDefaults::stepTime;
+}
+
+// Every child's subtree is stepped before the object itself.
+void HashTween::StepColor(GameObjectRef target, rt::Ref<Hashtable> caller)
+{
+    Hashtable* args = Cleaned(target, caller);
+    if (Read<bool>(args, TweenKeys::kRecurse, true))
+    {
+        rt::Ref<Transform> t = target->get_transform();
+        for (int32_t i = 0; i < t->get_childCount(); ++i)
+            StepColor(t->GetChild(i)->get_gameObject(), caller);
+    }
+    const float smoothing = StepSmoothing(args);
+    const TweenColor::Source source = TweenColor::SourceOf(target.get());
+    const Color start = TweenColor::Read(target.get(), source);
+    const Color goal = TweenColor::Target(args, start);
+    float vr = 0.0f, vg = 0.0f, vb = 0.0f, va = 0.0f;
+    const Color result{Plain(start.r, goal.r, vr, smoothing), Plain(start.g, goal.g, vg, smoothing),
+                       Plain(start.b, goal.b, vb, smoothing), Plain(start.a, goal.a, va, smoothing)};
+    TweenColor::Write(target.get(), source, result);
+}
+void HashTween::StepColor(GameObjectRef target, Color tint, float duration)
+{
+    StepColor(target, ValueAndDuration(TweenKeys::kTint, tint, duration));
+}
+
+void HashTween::StepOpacity(GameObjectRef target, rt::Ref<Hashtable> caller)
+{
+    if (!caller)
+        rt::ThrowNullReference();
+    caller->set_Item(Key(TweenKeys::kOpacity), caller->get_Item(Key(TweenKeys::kFade)));
+    StepColor(target, caller);
+}
+void HashTween::StepOpacity(GameObjectRef target, float fade, float duration)
+{
+    StepOpacity(target, ValueAndDuration(TweenKeys::kFade, fade, duration));
+}
+
+// Volume and pitch are damped as angles, as the game's sound steps always were.
+void HashTween::StepAudio(GameObjectRef target, rt::Ref<Hashtable> caller)
+{
+    Hashtable* args = Cleaned(target, caller);
+    const float smoothing = StepSmoothing(args);
+    rt::Ref<AudioSource> source = TweenKinds::SoundSourceFor(target.get(), args);
+    if (!source)
+    {
+        Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8("Tween audio step needs an audio source.")));
+        return;
+    }
+    const float volume = source->get_volume(), pitch = source->get_pitch();
+    float vv = 0.0f, vp = 0.0f;
+    const float newVolume = Angle(volume, Read<float>(args, TweenKeys::kLoudness, volume), vv, smoothing);
+    const float newPitch = Angle(pitch, Read<float>(args, TweenKeys::kPlaybackRate, pitch), vp, smoothing);
+    source->set_volume(newVolume);
+    source->set_pitch(newPitch);
+}
+void HashTween::StepAudio(GameObjectRef target, float loudness, float playbackRate, float duration)
+{
+    StepAudio(target, SoundArgs(loudness, playbackRate, duration));
 }
 
 void HashTween::StepRotation(GameObjectRef target, rt::Ref<Hashtable> caller)

@@ -6,7 +6,9 @@
 #include "Game/Tween/TweenKeys.h"
 #include "Platform/Ravlet/Box.h"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace TweenTable
 {
@@ -35,6 +37,16 @@ V Exact(rt::Object* value)
     V v;
     std::memcpy(&v, rt::UnboxAddress(value), sizeof v);
     return v;
+}
+// An engine object whose run-time class is exactly T (a subclass does not do).
+template <class T>
+T* ExactObject(rt::Object* value)
+{
+    if (value == nullptr)
+        rt::ThrowNullReference();
+    if (value->klass_ != rt::ClassOf<T>())
+        rt::ThrowInvalidCast(value->klass_, rt::ClassOf<T>());
+    return static_cast<T*>(value);
 }
 template <class V>
 V Read(Hashtable* table, const char* key, V fallback)
@@ -72,14 +84,34 @@ inline void KeepFaceAxis(const std::string& axis, OlvexEngine::Vector3& turned, 
         turned.x = start.x, turned.y = start.y;
 }
 
-// The convenience forms' table: {key: value, duration: seconds}.
-inline rt::Ref<Hashtable> ValueAndDuration(const char* key, OlvexEngine::Vector3 value, float seconds)
+// The convenience forms' table: key, value, key, value ... in the order given.
+inline rt::Ref<Hashtable> Pairs(std::initializer_list<std::pair<const char*, rt::Ref<rt::Object>>> entries)
 {
-    rt::Ref<rt::Array<rt::Ref<rt::Object>>> pairs(rt::NewArray<rt::Ref<rt::Object>>(4));
-    (*pairs)[0] = Key(key);
-    (*pairs)[1] = rt::Ref<rt::Object>(rt::BoxValue(value));
-    (*pairs)[2] = Key(TweenKeys::kDuration);
-    (*pairs)[3] = rt::Ref<rt::Object>(rt::BoxValue(seconds));
+    rt::Ref<rt::Array<rt::Ref<rt::Object>>> pairs(rt::NewArray<rt::Ref<rt::Object>>(int32_t(2 * entries.size())));
+    int32_t i = 0;
+    for (const auto& [key, value] : entries)
+    {
+        (*pairs)[i++] = Key(key);
+        (*pairs)[i++] = value;
+    }
     return HashTween::BuildArgs(pairs);
+}
+template <class V>
+rt::Ref<rt::Object> Boxed(V value)
+{
+    return rt::Ref<rt::Object>(rt::BoxValue(value));
+}
+// {key: value, duration: seconds}.
+template <class V>
+rt::Ref<Hashtable> ValueAndDuration(const char* key, V value, float seconds)
+{
+    return Pairs({{key, Boxed(value)}, {TweenKeys::kDuration, Boxed(seconds)}});
+}
+// {loudness, playbackRate, duration}, the sound forms' table.
+inline rt::Ref<Hashtable> SoundArgs(float loudness, float playbackRate, float seconds)
+{
+    return Pairs({{TweenKeys::kLoudness, Boxed(loudness)},
+                  {TweenKeys::kPlaybackRate, Boxed(playbackRate)},
+                  {TweenKeys::kDuration, Boxed(seconds)}});
 }
 } // namespace TweenTable

@@ -156,17 +156,5 @@ TEST_F(LifeCycle, ConflictingMovesLeaveOneTween)
     EXPECT_EQ(left->vectorTargets->Items()[1].x, -5.0f);
     EXPECT_EQ(HashTween::Registry()->get_Count(), 1);
 }
-
-TEST_F(LifeCycle, UnavailableKindsSayExactlyThatAndStop)
-{
-    GO card = MakeObject("card");
-    EntryLog log;
-    Launch(card, Args({S("startValue"), B(0.0f), S("endValue"), B(1.0f)}), TweenKeys::kKindNumeric,
-           TweenKeys::kModeAsFloat);
-    Frames(2);
-    EXPECT_EQ(log.Count("not available"), 1);
-    EXPECT_EQ(Count(card), 0);
-    EXPECT_EQ(HashTween::Registry()->get_Count(), 0);
-}
 } // namespace
 } // namespace tween_test
