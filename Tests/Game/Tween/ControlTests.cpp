@@ -88,6 +88,20 @@ TEST_F(Control, PausingInTheStartDelayWaitsOnlyWhatWasLeft)
     EXPECT_TRUE(tween->isRunning) << "1.5 s after the resume";
 }
 
+TEST_F(Control, PausingAllVisitsAnObjectOncePerRecordAndSubtractsTheWaitEachTime)
+{
+    GO card = MakeObject("card");
+    rt::Ref<HashTween> move = Move(card, {S("startDelay"), B(2)});
+    rt::Ref<HashTween> grow =
+        Launch(card, Args({S("amount"), B(Vector3(1, 1, 1)), S("startDelay"), B(2)}), TweenKeys::kKindResize,
+               TweenKeys::kModeAddAmount);
+    Frames(17); // 0.5 s into both delays
+    HashTween::PauseAllTweens();
+    // Two records of the one object: each of its tweens is paused twice, as the game's timings expect.
+    EXPECT_FLOAT_EQ(move->startDelay, 1.0f);
+    EXPECT_FLOAT_EQ(grow->startDelay, 1.0f);
+}
+
 TEST_F(Control, PausingARunningTweenHoldsItWhereItIs)
 {
     GO card = MakeObject("card");
