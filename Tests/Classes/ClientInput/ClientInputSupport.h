@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Physics/PhysicsManagers.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/GUIEventManager.h"
@@ -24,11 +25,48 @@
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
+#include <png.h>
+
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace toolkit_test
 {
+// A reference image of the fixtures, stored top row first as PNG files are, read with rows from the
+// bottom as captures are; false unless it is a size x size picture.
+inline bool ReadReferenceImage(const char* path, int size, std::vector<uint8_t>& rgba)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path) == 0)
+        return false;
+    png.format = PNG_FORMAT_RGBA;
+    if (int(png.width) != size || int(png.height) != size)
+        return false;
+    rgba.resize(PNG_IMAGE_SIZE(png));
+    return png_image_finish_read(&png, nullptr, rgba.data(), -int(png.width * 4), nullptr) != 0;
+}
+// A capture written as a PNG (to make a reference image from).
+inline void WriteCaptureImage(const char* path, int size, const std::vector<uint8_t>& rgba)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png.height = png_uint_32(size);
+    png.format = PNG_FORMAT_RGBA;
+    png_image_write_to_file(&png, path, 0, rgba.data(), -int(png.width * 4), nullptr);
+}
+// The largest difference of a colour channel between two captures of one size.
+inline int MostColourDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int worst = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (i % 4 != 3)
+            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return a.size() == b.size() ? worst : 255;
+}
+
 // The physics classes join the engine this program starts, so before it starts.
 inline const bool s_ClientPhysicsPublished = (PublishPhysicsClasses(), true);
 
@@ -97,6 +135,17 @@ protected:
             AppShellBeginFrame();
             PlayerLoop();
         }
+    }
+    // The cameras drawn on the device and the whole screen read back, rows from the bottom.
+    std::vector<uint8_t> Capture()
+    {
+        GfxDeviceGLES& device = m_Device->Device();
+        device.BeginFrame();
+        CameraRegistry::Instance()->RenderCameras();
+        device.EndFrame();
+        std::vector<uint8_t> rgba(kScreen * kScreen * 4);
+        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, kScreen, kScreen, rgba.data()));
+        return rgba;
     }
     // A finger down and up again at a window point (y grows downwards), a frame apart.
     void Tap(float x, float y)
