@@ -9,15 +9,19 @@
 // A volume tween on an object without an AudioSource logs one error and disables itself.
 // Threads: main thread only.
 //
+// With `refreshTable`, the size and scale tweens ask the table layout above them to lay out again
+// after each write; a tween that finds no table clears `refreshTable` after its first write.
+//
 // Not here yet: sprite-renderer targets of the alpha and colour tweens (the engine's sprite
-// renderer), and the table refresh of the size and scale tweens (the table layout): a tween asked
-// to refresh a table finds none and clears `refreshTable` after its first write.
+// renderer).
 
 #include "Game/UIToolkit/Interaction/UITweenBase.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Runtime/EngineAPI/AudioApi.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/LightApi.h"
+
+class UITableLayout;
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/MeshApi.h"
 
@@ -154,6 +158,7 @@ public:
     int32_t endValue;
     bool refreshTable;
     rt::Ref<UIWidgetBase> resolvedWidget;
+    rt::Ref<UITableLayout> resolvedTable;
 
     void ctor();
     rt::Ref<UIWidgetBase> GetWidget();
@@ -180,6 +185,7 @@ public:
     int32_t endValue;
     bool refreshTable;
     rt::Ref<UIWidgetBase> resolvedWidget;
+    rt::Ref<UITableLayout> resolvedTable;
 
     void ctor();
     rt::Ref<UIWidgetBase> GetWidget();
@@ -262,6 +268,7 @@ public:
     Vector3 endValue;
     bool refreshTable;
     rt::Ref<OlvexEngine::Transform> resolvedTransform;
+    rt::Ref<UITableLayout> resolvedTable;
 
     void ctor();
     rt::Ref<OlvexEngine::Transform> GetTransform();
