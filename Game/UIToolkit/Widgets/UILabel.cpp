@@ -17,6 +17,8 @@ using namespace UILabelInternal;
 
 OLX_REGISTER(UILabel, "", kToolkitImage)
 {
+    // The header groups the members a new text touches; this is the stored order.
+    c.members_ordered_by_use();
     c.field("crispWhenShrunk", &UILabel::crispWhenShrunk, rt::Public);
     c.field("engineFontValue", &UILabel::engineFontValue, rt::Private);
     c.field("bitmapFontValue", &UILabel::bitmapFontValue, rt::Private);
