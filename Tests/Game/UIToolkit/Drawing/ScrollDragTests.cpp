@@ -32,13 +32,7 @@ protected:
         Screen().width = Screen().height = SquareScreen::kSize;
         PublishScreenManager(&m_Screen);
         UICamera::ResetState();
-        GO eye = MakeObject("eye");
-        eye->get_transform()->set_position(Vector3(0, 0, -10));
-        m_Camera = eye->AddComponent<OlvexEngine::Camera>();
-        m_Camera->set_orthographic(true);
-        m_Camera->set_orthographicSize(SquareScreen::kSize / 2);
-        m_Camera->set_nearClipPlane(0.3f);
-        m_Camera->set_farClipPlane(100.0f);
+        m_Camera = MakeSquareScreenCamera("eye");
         UICamera::inputScheme = UICamera::Touch;
         UICamera::eventCamera = m_Camera;
         m_Pointer = rt::New<UICamera::PointerState>();
@@ -142,41 +136,64 @@ TEST_F(ScrollDrag, EachAxisSettingKeepsItsShareOfThePointerTravel)
 
 TEST_F(ScrollDrag, PastTheEdgeTheDragIsHalvedAndTheReleaseSpringsBackToWholeUnits)
 {
-    // 401 wide: the content's edges lie on half units, so the way back needs rounding.
-    rt::Ref<UIScrollArea> area = View(UIScrollArea::Horizontal, 401, 200);
-    Press(area, Vector2(32, 32));
-    int fullSteps = 0;
-    while (Outside(area).Length() <= 1.0f && fullSteps < 30)
+    struct Case
     {
-        const float before = At(area).x;
-        DragBy(area, Vector2(10, 0));
-        ASSERT_NEAR(At(area).x - before, 10.0f, 1e-4f) << "inside the edge the content follows the finger";
-        ++fullSteps;
-    }
-    ASSERT_LT(fullSteps, 30);
-    const Vector3 momentum = area->GetMomentum();
-    const float before = At(area).x;
-    DragBy(area, Vector2(10, 0));
-    EXPECT_NEAR(At(area).x - before, 5.0f, 1e-4f) << "once the content is more than 1 outside, half";
-    const Vector3 expectedMomentum = Vector3::Lerp(momentum, momentum + Vector3(10, 0, 0) * 0.35f, 0.67f) * 0.5f;
-    EXPECT_NEAR(area->GetMomentum().x, expectedMomentum.x, 1e-3f);
+        const char* what;
+        int32_t axes;
+        Vector2 step; // pointer travel per drag
+    };
+    const Case cases[] = {
+        {"horizontal", UIScrollArea::Horizontal, {10, 0}},
+        {"both axes: y is rounded too", UIScrollArea::Both, {10, 10}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s_DragRests = 0;
+        // 401 units: the content's edges lie on half units, so the way back needs rounding.
+        rt::Ref<UIScrollArea> area = View(c.axes, 401, c.axes == UIScrollArea::Both ? 401 : 200);
+        Press(area, Vector2(32, 32));
+        int fullSteps = 0;
+        while (Outside(area).Length() <= 1.0f && fullSteps < 30)
+        {
+            const Vector3 before = At(area);
+            DragBy(area, c.step);
+            ASSERT_NEAR(At(area).x - before.x, c.step.x, 1e-4f) << "inside the edge the content follows the finger";
+            ASSERT_NEAR(At(area).y - before.y, c.step.y, 1e-4f);
+            ++fullSteps;
+        }
+        ASSERT_LT(fullSteps, 30);
+        const Vector3 momentum = area->GetMomentum();
+        const Vector3 before = At(area);
+        DragBy(area, c.step);
+        EXPECT_NEAR(At(area).x - before.x, c.step.x * 0.5f, 1e-4f) << "once the content is more than 1 outside, half";
+        EXPECT_NEAR(At(area).y - before.y, c.step.y * 0.5f, 1e-4f);
+        const Vector3 travel(c.step.x, c.step.y, 0);
+        const Vector3 expectedMomentum = Vector3::Lerp(momentum, momentum + travel * 0.35f, 0.67f) * 0.5f;
+        EXPECT_NEAR(area->GetMomentum().x, expectedMomentum.x, 1e-3f);
+        EXPECT_NEAR(area->GetMomentum().y, expectedMomentum.y, 1e-3f);
 
-    const Vector3 back = Outside(area);
-    const float target = float(UIMathUtil::RoundEven(At(area).x + back.x));
-    EXPECT_NE(At(area).x + back.x, target) << "the fixture needs a rounding";
-    area->ApplyPress(false);
-    rt::Ref<UIPanelSpring> spring = area->get_gameObject()->GetComponent<UIPanelSpring>();
-    ASSERT_TRUE(OlvexEngine::Object::op_Implicit(spring.get()));
-    EXPECT_TRUE(spring->get_enabled());
-    EXPECT_EQ(spring->springStrength, 8.0f);
-    EXPECT_EQ(spring->targetPosition.x, target);
-    EXPECT_EQ(spring->targetPosition.y, 0.0f);
-    Frames(120);
-    EXPECT_FALSE(spring->get_enabled());
-    // The last of the momentum may still nudge it after the spring arrived.
-    EXPECT_NEAR(At(area).x, target, 0.05f);
-    EXPECT_LE(Outside(area).Length(), 0.6f) << "back inside the view";
-    EXPECT_EQ(s_DragRests, 1);
+        const Vector3 back = Outside(area);
+        const Vector3 end(At(area).x + back.x, At(area).y + (area->AllowsVertical() ? back.y : 0.0f), 0);
+        const Vector2 target(float(UIMathUtil::RoundEven(end.x)), float(UIMathUtil::RoundEven(end.y)));
+        EXPECT_NE(end.x, target.x) << "the fixture needs a rounding";
+        if (area->AllowsVertical())
+            EXPECT_NE(end.y, target.y) << "the fixture needs a rounding";
+        area->ApplyPress(false);
+        rt::Ref<UIPanelSpring> spring = area->get_gameObject()->GetComponent<UIPanelSpring>();
+        ASSERT_TRUE(OlvexEngine::Object::op_Implicit(spring.get()));
+        EXPECT_TRUE(spring->get_enabled());
+        EXPECT_EQ(spring->springStrength, 8.0f);
+        EXPECT_EQ(spring->targetPosition.x, target.x);
+        EXPECT_EQ(spring->targetPosition.y, target.y);
+        Frames(120);
+        EXPECT_FALSE(spring->get_enabled());
+        // The last of the momentum may still nudge it after the spring arrived.
+        EXPECT_NEAR(At(area).x, target.x, 0.05f);
+        EXPECT_NEAR(At(area).y, target.y, 0.05f);
+        EXPECT_LE(Outside(area).Length(), 0.6f) << "back inside the view";
+        EXPECT_EQ(s_DragRests, 1);
+    }
 }
 
 TEST_F(ScrollDrag, MomentumCoastsUntilItIsNoLongerThanATenThousandthThenRestsOnce)

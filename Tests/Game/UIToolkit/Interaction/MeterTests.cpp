@@ -167,6 +167,7 @@ TEST_F(Meters, ArrowKeysStepAlongTheFillDirectionAndClamp)
         {UIProgressMeter::Leftward, 0, left, 0.5f, 0.625f},
         {UIProgressMeter::Upward, 0, up, 0.5f, 0.625f},
         {UIProgressMeter::Downward, 0, up, 0.5f, 0.375f},
+        {UIProgressMeter::Downward, 0, down, 0.5f, 0.625f},
         {UIProgressMeter::Rightward, 0, up, 0.5f, 0.5f},
         {UIProgressMeter::Rightward, 0, right, 0.95f, 1.0f},
     };

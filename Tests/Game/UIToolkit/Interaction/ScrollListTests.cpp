@@ -108,6 +108,25 @@ TEST_F(ScrollLists, AnItemPastHalfTheLineMovesToTheOtherEndUnlessTheRangeForbids
     }
 }
 
+TEST_F(ScrollLists, AListWithNoPanelAboveLogsOneErrorAndLeavesItsItems)
+{
+    GO loose = MakeObject("loose");
+    for (int i = 0; i < 3; ++i)
+        MakeChild(("n" + std::to_string(i)).c_str(), loose)->get_transform()->set_localPosition(Vector3(7.0f * i, 3, 0));
+    rt::Ref<UIRecyclingList> list = AddScript<UIRecyclingList>(loose);
+    Record(list.get());
+    Frames(3);
+    list->SortByScrollAxis();
+    list->SortByName();
+    list->Recycle();
+    EXPECT_EQ(Logged(UIInteractionTexts::kRecyclingListWithoutPanel), 1);
+    EXPECT_EQ(list->items->count, 0);
+    EXPECT_TRUE(s_ItemCalls.empty());
+    EXPECT_FALSE(list->firstPass) << "Start still ends its first pass";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(loose->get_transform()->GetChild(i)->get_localPosition(), Vector3(7.0f * i, 3, 0));
+}
+
 TEST_F(ScrollLists, ListsLayOutAlongTheirAreasAxis)
 {
     struct Case
