@@ -132,6 +132,10 @@ void UIRecyclingList::Recycle()
     const float low = (horizontal ? c0.x : c0.y) - spacing;
     const float high = (horizontal ? c2.x : c2.y) + spacing;
     const bool unlimited = minRealIndex == maxRealIndex;
+    // Culling measures from the panel's scroll offset less the list's own place, fixed for the pass.
+    const OlvexEngine::Vector2 offset = panel->GetScrollOffset();
+    const Vector3 own = self->get_localPosition();
+    const float cullShift = horizontal ? offset.x - own.x : offset.y - own.y;
     bool allInRange = true;
     for (int32_t i = 0; i < n; ++i)
     {
@@ -164,9 +168,7 @@ void UIRecyclingList::Recycle()
             rt::Ref<OlvexEngine::GameObject> go = t->get_gameObject();
             if (UICamera::IsHeldDown(go))
                 continue;
-            const OlvexEngine::Vector2 offset = panel->GetScrollOffset();
-            const Vector3 own = self->get_localPosition();
-            d += horizontal ? offset.x - own.x : offset.y - own.y;
+            d += cullShift;
             const bool show = low < d && d < high;
             // Only a change of state costs anything: a shown item stays as it is.
             if (go->get_activeSelf() != show)

@@ -20,10 +20,10 @@
 #include "Runtime/EngineAPI/AudioApi.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/LightApi.h"
-
-class UITableLayout;
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/MeshApi.h"
+
+class UITableLayout;
 
 // Starts T on the object from its present value to `to` (the common form of every `TweenTo`).
 template <class T, class V>
