@@ -8,15 +8,7 @@
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
-#include "Runtime/Rendering/Cameras/CameraRegistry.h"
-#include "Runtime/Rendering/Cameras/CameraRender.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Classes/ClientInput/ClientInputSupport.h"
-
-#include <png.h>
-
-#include <cstdlib>
-#include <vector>
 
 namespace toolkit_test
 {
@@ -26,18 +18,13 @@ using OlvexEngine::Color;
 using OlvexEngine::Vector3;
 
 int s_PressClicks = 0;
-constexpr int kShot = 64; // the client world's square screen
 
-class ButtonPress : public ClientInputWorld
+class ButtonPress : public RenderedClientWorld
 {
 protected:
     void SetUp() override
     {
-        ClientInputWorld::SetUp();
-        m_OwnScheduler = !HasJobScheduler();
-        if (m_OwnScheduler)
-            CreateJobSchedulerWithWorkers(2);
-        InstallCameraRenderSteps();
+        RenderedClientWorld::SetUp();
         UICamera::ResetState();
         UIClickButton::current = nullptr;
         rt::Ref<OlvexEngine::Camera> eye = MakeScreenCamera("eye");
@@ -69,50 +56,12 @@ protected:
     void TearDown() override
     {
         UICamera::ResetState();
-        RemoveCameraRenderSteps();
-        ClientInputWorld::TearDown();
-        if (m_OwnScheduler)
-            DestroyJobScheduler();
-    }
-    // The cameras drawn on the device and the whole screen read back, rows from the bottom.
-    std::vector<uint8_t> Capture()
-    {
-        GfxDeviceGLES& device = m_Device->Device();
-        device.BeginFrame();
-        CameraRegistry::Instance()->RenderCameras();
-        device.EndFrame();
-        std::vector<uint8_t> rgba(kScreen * kScreen * 4);
-        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, kScreen, kScreen, rgba.data()));
-        return rgba;
+        RenderedClientWorld::TearDown();
     }
 
-    bool m_OwnScheduler = false;
     rt::Ref<UIAtlasSprite> m_Sprite;
     rt::Ref<UIClickButton> m_Button;
 };
-
-// The reference image, stored top row first as PNG files are.
-bool ReadReference(const char* path, std::vector<uint8_t>& rgba)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path) == 0)
-        return false;
-    png.format = PNG_FORMAT_RGBA;
-    if (png.width != kShot || png.height != kShot)
-        return false;
-    rgba.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, rgba.data(), -int(png.width * 4), nullptr) != 0;
-}
-
-void WriteImage(const char* path, const std::vector<uint8_t>& rgba)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png.height = kShot;
-    png.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&png, path, 0, rgba.data(), -int(png.width * 4), nullptr);
-}
 
 TEST_F(ButtonPress, AHeldFingerBringsThePressedColourAndTheReleaseClicksOnce)
 {
@@ -125,15 +74,8 @@ TEST_F(ButtonPress, AHeldFingerBringsThePressedColourAndTheReleaseClicksOnce)
     EXPECT_EQ(s_PressClicks, 0) << "no click while held";
 
     const std::vector<uint8_t> frame = Capture();
-    if (const char* out = std::getenv("OLVEX_WRITE_BUTTON_CAPTURE"))
-        WriteImage(out, frame);
-    std::vector<uint8_t> reference;
-    ASSERT_TRUE(ReadReference(OLVEX_TEST_FIXTURES "/UIToolkit/pressed_button.png", reference));
-    int worst = 0;
-    for (size_t i = 0; i < frame.size(); ++i)
-        if (i % 4 != 3)
-            worst = std::max(worst, std::abs(int(frame[i]) - int(reference[i])));
-    EXPECT_LE(worst, 2) << "the frame differs from the reference image";
+    EXPECT_LE(DifferenceFromReference(frame, "OLVEX_WRITE_BUTTON_CAPTURE", OLVEX_TEST_FIXTURES "/UIToolkit/pressed_button.png"), 2)
+        << "the frame differs from the reference image";
     // The button's middle is the pressed colour (on a white picture), the corner the black clear.
     const uint8_t* middle = &frame[(28 * kScreen + 36) * 4];
     EXPECT_NEAR(middle[0], int(m_Button->pressedColor.r * 255.0f), 2);

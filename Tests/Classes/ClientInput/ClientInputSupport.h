@@ -15,6 +15,9 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Physics/PhysicsManagers.h"
+#include "Runtime/Rendering/Cameras/CameraRegistry.h"
+#include "Runtime/Rendering/Cameras/CameraRender.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/GUIEventManager.h"
@@ -24,8 +27,13 @@
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace toolkit_test
 {
@@ -114,5 +122,80 @@ protected:
     ViewController m_Controller;
     EngineTouchView m_EngineView{Rect{Point{}, Size{float(kScreen), float(kScreen)}}};
     TouchInjector m_Fingers{m_Window};
+};
+
+// The client world whose cameras render on the device: frames can be captured and compared with
+// the reference images of the fixtures (PNG, top row first).
+class RenderedClientWorld : public ClientInputWorld
+{
+protected:
+    void SetUp() override
+    {
+        ClientInputWorld::SetUp();
+        m_OwnScheduler = !HasJobScheduler();
+        if (m_OwnScheduler)
+            CreateJobSchedulerWithWorkers(2);
+        InstallCameraRenderSteps();
+    }
+    void TearDown() override
+    {
+        RemoveCameraRenderSteps();
+        ClientInputWorld::TearDown();
+        if (m_OwnScheduler)
+            DestroyJobScheduler();
+    }
+    // The cameras drawn on the device and the whole screen read back, rows from the bottom.
+    std::vector<uint8_t> Capture()
+    {
+        GfxDeviceGLES& device = m_Device->Device();
+        device.BeginFrame();
+        CameraRegistry::Instance()->RenderCameras();
+        device.EndFrame();
+        std::vector<uint8_t> rgba(kScreen * kScreen * 4);
+        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, kScreen, kScreen, rgba.data()));
+        return rgba;
+    }
+    // R G B A of the captured pixel at (x, y), counted from the bottom left.
+    static const uint8_t* PixelOf(const std::vector<uint8_t>& rgba, int x, int y) { return &rgba[(y * kScreen + x) * 4]; }
+    static bool ReadReference(const char* path, std::vector<uint8_t>& rgba)
+    {
+        png_image png{};
+        png.version = PNG_IMAGE_VERSION;
+        if (png_image_begin_read_from_file(&png, path) == 0)
+            return false;
+        png.format = PNG_FORMAT_RGBA;
+        if (png.width != kScreen || png.height != kScreen)
+            return false;
+        rgba.resize(PNG_IMAGE_SIZE(png));
+        return png_image_finish_read(&png, nullptr, rgba.data(), -int(png.width * 4), nullptr) != 0;
+    }
+    static void WriteImage(const char* path, const std::vector<uint8_t>& rgba)
+    {
+        png_image png{};
+        png.version = PNG_IMAGE_VERSION;
+        png.width = png.height = kScreen;
+        png.format = PNG_FORMAT_RGBA;
+        png_image_write_to_file(&png, path, 0, rgba.data(), -int(png.width * 4), nullptr);
+    }
+    // The largest difference of a colour channel between two captures (alpha left out).
+    static int WorstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        int worst = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            if (i % 4 != 3)
+                worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+        return worst;
+    }
+    // The capture written to the path in the variable when it is set, then compared with the reference.
+    static int DifferenceFromReference(const std::vector<uint8_t>& frame, const char* variable, const char* reference)
+    {
+        if (const char* out = std::getenv(variable))
+            WriteImage(out, frame);
+        std::vector<uint8_t> expected;
+        EXPECT_TRUE(ReadReference(reference, expected)) << reference;
+        return expected.empty() ? 255 : WorstDifference(frame, expected);
+    }
+
+    bool m_OwnScheduler = false;
 };
 } // namespace toolkit_test
