@@ -13,3 +13,17 @@ inline constexpr const char* kVolumeTweenWithoutSource = "A volume tween needs a
 // defines it (the marker only matters to authoring tools).
 inline constexpr const char* kSnapshotMarkerTag = "EditorOnly";
 } // namespace UIInteractionTexts
+
+namespace UIInteractionTexts
+{
+// The method an older-format receiver gets when a toggle changes or a popup list selects, unless a
+// scene names another.
+inline constexpr const char* kToggleLegacyMethod = "OnActivate";
+inline constexpr const char* kPopupLegacyMethod = "OnSelectionChange";
+// The child object an open popup list builds, and the coroutines it starts and stops by name.
+inline constexpr const char* kPopupDropDownName = "Drop-down List";
+inline constexpr const char* kPopupCloseCoroutine = "CloseWhenDeselected";
+inline constexpr const char* kPopupHighlightCoroutine = "UpdateHighlightTween";
+// The prefix of a saved setting's key when the scene gives none (the object's name follows).
+inline constexpr const char* kSavedSettingPrefix = "UISetting:";
+} // namespace UIInteractionTexts
