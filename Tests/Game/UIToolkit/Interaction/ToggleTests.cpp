@@ -18,6 +18,7 @@ protected:
         UIToggleSwitch::current = nullptr;
         UIToggleSwitch::liveToggles = nullptr;
         s_Journal.clear();
+        s_Other = nullptr;
     }
     void TearDown() override
     {
@@ -35,11 +36,14 @@ protected:
         toggle->activeSprite = Widget("mark", go);
         EventDelegate::Add(toggle->onChange.get(), rt::MakeDelegate<void()>([] {
             UIToggleSwitch* t = UIToggleSwitch::current.get();
-            s_Journal += rt::StringToUtf8(t->get_gameObject()->get_name()) + (t->get_value() ? ":on " : ":off ");
+            s_Journal += rt::StringToUtf8(t->get_gameObject()->get_name().get()) + (t->get_value() ? ":on " : ":off ");
+            if (s_Other != nullptr && s_Other != t)
+                s_Other->set_value(true);
         }));
         return toggle;
     }
     static inline std::string s_Journal;
+    static inline UIToggleSwitch* s_Other = nullptr;
 };
 
 TEST_F(Toggles, ARadioGroupSwitchesTheOldOneOffFirst)
@@ -89,15 +93,13 @@ TEST_F(Toggles, ToggleSwitchedInsideAnotherOnChangeRunsNoneOfItsCallbacks)
     b->instantTween = true;
     Frame();
     s_Journal.clear();
-    static UIToggleSwitch* s_B = nullptr;
-    s_B = b.get();
-    EventDelegate::Add(a->onChange.get(), rt::MakeDelegate<void()>([] { s_B->set_value(true); }));
+    s_Other = b.get(); // A's journal entry switches B on
     a->set_value(true);
     EXPECT_EQ(s_Journal, "A:on ");
     EXPECT_TRUE(b->get_value()) << "B's state changes";
     EXPECT_EQ(b->activeSprite->GetAlpha(), 1.0f) << "and its sprite";
     EXPECT_EQ(UIToggleSwitch::current.get(), nullptr);
-    s_B = nullptr;
+    s_Other = nullptr;
 }
 
 TEST_F(Toggles, AValueSetBeforeStartOnlyChangesTheStartState)
