@@ -402,12 +402,19 @@ std::vector<std::string> CheckClassRecord(const ClassRecord* klass)
     std::vector<std::string> problems;
     if (klass->typeCode == kTypeSzArray || klass->isInterface || klass->isEnum)
         return problems;
+    // The instance fields in the order their storage is meant to follow: the registration's, or
+    // the layout's own for members grouped by use.
+    std::vector<const FieldRecord*> laidOut;
+    for (const FieldRecord* f : klass->fields)
+        if (!f->IsStatic())
+            laidOut.push_back(f);
+    if (klass->membersOrderedByUse)
+        std::stable_sort(laidOut.begin(), laidOut.end(),
+                         [](const FieldRecord* a, const FieldRecord* b) { return a->offset < b->offset; });
     const FieldRecord* previous = nullptr;
     int32_t previousEnd = static_cast<int32_t>(kObjectHeaderSize);
-    for (const FieldRecord* f : klass->fields)
+    for (const FieldRecord* f : laidOut)
     {
-        if (f->IsStatic())
-            continue;
         const ClassRecord* type = f->TypeClass();
         int32_t size = type->isValueType ? type->valueSize : static_cast<int32_t>(sizeof(void*));
         std::string where = klass->FullName() + "." + f->name;

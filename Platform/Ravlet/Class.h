@@ -167,6 +167,7 @@ struct ClassRecord
     bool isInterface = false;
     bool pointerFree = false;     // instances hold no managed reference: atomic allocation
     bool hasFinalizer = false;    // instances get a collector finalizer (inherited)
+    bool membersOrderedByUse = false; // C++ members grouped for the cache, not in the managed order
     const ClassRecord* element = nullptr; // arrays: element class; enums: underlying class
     int32_t rank = 0;
 

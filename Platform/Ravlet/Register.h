@@ -440,6 +440,14 @@ public:
         r_->typeCode = code;
         return *this;
     }
+    // The C++ members are grouped by use (for the cache) rather than declared in the managed
+    // order the registration gives: the start-up check then asks only that each field lies inside
+    // the instance and clear of the others.
+    ClassBuilder& members_ordered_by_use()
+    {
+        r_->membersOrderedByUse = true;
+        return *this;
+    }
     // Instances hold no managed reference (allocated pointer-free).
     ClassBuilder& pointer_free()
     {

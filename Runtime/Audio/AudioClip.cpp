@@ -208,7 +208,8 @@ void AudioClip::LoadFromResource()
     if (m_IsTrackerFormat)
     {
         mode |= FMOD_ACCURATETIME;
-        flags = m_LoadType == kCompressedInMemory ? kSoundInstancePerChannel : 0;
+        if (m_LoadType == kCompressedInMemory)
+            flags = kSoundInstancePerChannel;
         if (m_LoadInBackground)
             OLVEX_ERROR_OBJECT(GetInstanceID(), "At present background loading of tracked music files is not supported and "
                                                 "will therefore block the system. Consider changing the load type of the "

@@ -3,9 +3,12 @@
 #include "Platform/Ravlet/Class.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/CameraApi.h"
+#include "Runtime/EngineAPI/CullingGroupApi.h"
+#include "Runtime/EngineAPI/CurveTypes.h"
 #include "Runtime/EngineAPI/DeviceClasses.h"
 #include "Runtime/EngineAPI/EngineHelpers.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/EngineRecords.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/MathTypes.h"
@@ -14,10 +17,13 @@
 #include "Runtime/EngineAPI/OlvexException.h"
 #include "Runtime/EngineAPI/Screen.h"
 #include "Runtime/EngineAPI/SendMouseEvents.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
+#include "Runtime/EngineAPI/SphericalHarmonicsApi.h"
 #include "Runtime/EngineAPI/StackTraceUtility.h"
 #include "Runtime/EngineAPI/StringFormatter.h"
 #include "Runtime/EngineAPI/TextApi.h"
 #include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/EngineAPI/WebRequests.h"
 #include "Runtime/EngineAPI/YieldInstructions.h"
 
 void PublishEngineApiClasses()
@@ -86,4 +92,25 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::GUIText>();
     rt::ClassOf<OlvexEngine::GUITexture>();
     rt::ClassOf<OlvexEngine::TextGenerator>();
+    // What the scripting manager resolves by name when it wakes: the serialization attributes and
+    // engine-backed field types, the value records and the classes it calls back.
+    rt::ClassOf<OlvexEngine::SerializeField>();
+    rt::ClassOf<OlvexEngine::SerializePrivateVariables>();
+    rt::ClassOf<OlvexEngine::AssemblyIsEditorAssembly>();
+    rt::ClassOf<OlvexEngine::ISerializationCallbackReceiver>();
+    rt::ClassOf<OlvexEngine::Keyframe>();
+    rt::ClassOf<OlvexEngine::AnimationCurve>();
+    rt::ClassOf<OlvexEngine::GradientColorKey>();
+    rt::ClassOf<OlvexEngine::GradientAlphaKey>();
+    rt::ClassOf<OlvexEngine::Gradient>();
+    rt::ClassOf<OlvexEngine::RectOffset>();
+    rt::ClassOf<OlvexEngine::GUIStyle>();
+    rt::ClassOf<OlvexEngine::Resolution>();
+    rt::ClassOf<OlvexEngine::WebCamDevice>();
+    rt::ClassOf<OlvexEngine::Particle>();
+    rt::ClassOf<OlvexEngine::BoneWeight>();
+    rt::ClassOf<OlvexEngine::Rendering::SphericalHarmonicsL2>();
+    rt::ClassOf<OlvexEngine::CullingGroup>();
+    rt::ClassOf<OlvexEngine::ResourceRequest>();
+    rt::ClassOf<OlvexEngine::WWW>();
 }

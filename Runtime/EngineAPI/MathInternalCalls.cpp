@@ -1,16 +1,20 @@
-// Natives of the value types' maths (Vector3, Quaternion, Matrix4x4, Bounds, Mathf), the layer
+// Natives of the value types' maths (Vector3, Quaternion, Matrix4x4, Bounds, Mathf, the
+// spherical-harmonics probe), the engine values behind AnimationCurve and Gradient, the layer
 // names of LayerMask, the debug-drawing stubs of Gizmos and the ads bridge, which has no service
 // behind it on this platform. Structures cross by pointer in the managed layouts; results by value.
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 
+#include "Runtime/EngineAPI/CurveTypes.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
+#include "Runtime/EngineAPI/SphericalHarmonicsApi.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Services/Math/MatrixKernels.h"
 #include "Runtime/Services/Math/Rotation.h"
+#include "Runtime/Services/Math/SphericalHarmonics.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,6 +206,107 @@ ScriptBool BoundsIntersectRay(Ray* ray, Bounds* box, float* distance)
     return 1;
 }
 
+// --- Spherical harmonics ----------------------------------------------------------------------------
+
+using ManagedProbe = OlvexEngine::Rendering::SphericalHarmonicsL2;
+// The managed probe is the engine's 27 floats in the same order.
+static_assert(sizeof(ManagedProbe) == sizeof(::SphericalHarmonicsL2));
+
+::SphericalHarmonicsL2 ToNative(const ManagedProbe& probe)
+{
+    ::SphericalHarmonicsL2 native;
+    std::memcpy(native.sh, &probe, sizeof native.sh);
+    return native;
+}
+
+void StoreNative(const ::SphericalHarmonicsL2& native, ManagedProbe* probe)
+{
+    std::memcpy(static_cast<void*>(probe), native.sh, sizeof native.sh);
+}
+
+void ProbeClear(ManagedProbe* probe)
+{
+    std::memset(static_cast<void*>(probe), 0, sizeof(ManagedProbe));
+}
+
+void ProbeAddAmbient(Color* color, ManagedProbe* probe)
+{
+    ::SphericalHarmonicsL2 native = ToNative(*probe);
+    native.AddAmbient(Vector3f(color->r, color->g, color->b));
+    StoreNative(native, probe);
+}
+
+void ProbeAddDirectional(Vector3* direction, Color* color, ManagedProbe* probe)
+{
+    ::SphericalHarmonicsL2 native = ToNative(*probe);
+    native.AddDirectionalLight(ToNative(*direction), Vector3f(color->r, color->g, color->b));
+    StoreNative(native, probe);
+}
+
+// --- Curves and gradients --------------------------------------------------------------------------
+
+// The engine key has the managed key's four floats in the same order.
+static_assert(sizeof(OlvexEngine::Keyframe) == sizeof(::Keyframe));
+
+void CurveInit(OlvexEngine::AnimationCurve* self, rt::Array<OlvexEngine::Keyframe>* keys)
+{
+    if (self == nullptr)
+        RaiseNullReferenceException("GetRef");
+    auto* curve = new ::AnimationCurve();
+    self->nativePtr = curve;
+    if (keys == nullptr)
+        return;
+    const int32_t count = keys->Length();
+    curve->m_Curve.resize_uninitialized(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const OlvexEngine::Keyframe& key = keys->Items()[i];
+        ::Keyframe& native = curve->m_Curve[static_cast<size_t>(i)];
+        native.time = key.m_Time;
+        native.value = key.m_Value;
+        native.inSlope = key.m_InTangent;
+        native.outSlope = key.m_OutTangent;
+    }
+    ::AnimationCurve::Cache::Reset(*curve);
+    std::sort(curve->m_Curve.begin(), curve->m_Curve.end(),
+              [](const ::Keyframe& a, const ::Keyframe& b) { return a.time < b.time; });
+    ::AnimationCurve::Cache::Reset(*curve);
+}
+
+// The field keeps its value: only finalization calls it, and nothing reads the curve after.
+void CurveCleanup(OlvexEngine::AnimationCurve* self)
+{
+    if (self != nullptr)
+        delete self->Native();
+}
+
+float CurveEvaluate(OlvexEngine::AnimationCurve* self, float time)
+{
+    if (self == nullptr || self->Native() == nullptr)
+        RaiseNullReferenceException("GetRef");
+    return self->Native()->SampleAt(time);
+}
+
+int32_t CurveLength(OlvexEngine::AnimationCurve* self)
+{
+    if (self == nullptr || self->Native() == nullptr)
+        RaiseNullReferenceException("GetRef");
+    return self->Native()->GetKeyCount();
+}
+
+void GradientInit(OlvexEngine::Gradient* self)
+{
+    if (self == nullptr)
+        RaiseNullReferenceException("GetRef");
+    self->nativePtr = new ::Gradient();
+}
+
+void GradientCleanup(OlvexEngine::Gradient* self)
+{
+    if (self != nullptr)
+        delete self->Native();
+}
+
 // --- Mathf, layers, gizmos, ads --------------------------------------------------------------------
 
 float GammaToLinearSpace(float value)
@@ -228,46 +333,6 @@ int32_t NameToLayer(rt::String* name)
 void GizmosDrawLine(Vector3*, Vector3*) {}
 void GizmosSetColor(Color*) {}
 
-// --- AnimationCurve ---------------------------------------------------------------------------------
-
-::AnimationCurve& CurveOf(rt::Object* self)
-{
-    if (self == nullptr)
-        rt::ThrowNullReference();
-    ::AnimationCurve* curve = static_cast<OlvexEngine::AnimationCurve*>(self)->Native();
-    if (curve == nullptr)
-        rt::ThrowNullReference();
-    return *curve;
-}
-
-void CurveInit(rt::Object* self, rt::Array<OlvexEngine::Keyframe>* keys)
-{
-    ::AnimationCurve& curve = CurveOf(self);
-    curve.m_Curve.clear();
-    if (keys != nullptr)
-    {
-        for (int32_t i = 0; i < keys->Length(); ++i)
-        {
-            const OlvexEngine::Keyframe& k = keys->Items()[i];
-            ::Keyframe key(k.m_Time, k.m_Value);
-            key.inSlope = k.m_InTangent;
-            key.outSlope = k.m_OutTangent;
-            curve.AddKey(key);
-        }
-    }
-    ::AnimationCurve::Cache::Reset(curve);
-}
-
-float CurveEvaluate(rt::Object* self, float time)
-{
-    return CurveOf(self).SampleAt(time);
-}
-
-int32_t CurveLength(rt::Object* self)
-{
-    return CurveOf(self).GetKeyCount();
-}
-
 void AdsRegisterNative() {}
 void AdsInit(rt::String*, ScriptBool, ScriptBool, rt::String*) {}
 ScriptBool AdsShow(rt::String*, rt::String*, rt::String*) { return 0; }
@@ -279,9 +344,6 @@ void AdsSetCampaignDataURL(rt::String*) {}
 void RegisterMathInternalCalls()
 {
     RegisterNative("OlvexEngine.Vector3::INTERNAL_CALL_Slerp", &Vector3Slerp);
-    RegisterNative("OlvexEngine.AnimationCurve::Init", &CurveInit);
-    RegisterNative("OlvexEngine.AnimationCurve::Evaluate", &CurveEvaluate);
-    RegisterNative("OlvexEngine.AnimationCurve::get_length", &CurveLength);
     RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Slerp", &QuaternionSlerp);
     RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Inverse", &QuaternionInverse);
     RegisterNative("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", &QuaternionToEulerRad);
@@ -298,6 +360,18 @@ void RegisterMathInternalCalls()
     RegisterNative("OlvexEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay", &BoundsIntersectRay);
     RegisterNative("OlvexEngine.Bounds::INTERNAL_CALL_Internal_GetClosestPoint", &BoundsClosestPoint);
     RegisterNative("OlvexEngine.Mathf::GammaToLinearSpace", &GammaToLinearSpace);
+
+    RegisterNative("OlvexEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_ClearInternal", &ProbeClear);
+    RegisterNative("OlvexEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddAmbientLightInternal",
+                   &ProbeAddAmbient);
+    RegisterNative("OlvexEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddDirectionalLightInternal",
+                   &ProbeAddDirectional);
+    RegisterNative("OlvexEngine.AnimationCurve::Init", &CurveInit);
+    RegisterNative("OlvexEngine.AnimationCurve::Cleanup", &CurveCleanup);
+    RegisterNative("OlvexEngine.AnimationCurve::Evaluate", &CurveEvaluate);
+    RegisterNative("OlvexEngine.AnimationCurve::get_length", &CurveLength);
+    RegisterNative("OlvexEngine.Gradient::Init", &GradientInit);
+    RegisterNative("OlvexEngine.Gradient::Cleanup", &GradientCleanup);
 
     RegisterNative("OlvexEngine.LayerMask::LayerToName", &LayerToName);
     RegisterNative("OlvexEngine.LayerMask::NameToLayer", &NameToLayer);

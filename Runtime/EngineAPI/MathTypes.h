@@ -45,6 +45,12 @@ inline int32_t CombineHashes(int32_t h0, int32_t h1, int32_t h2 = 0, int32_t h3 
     return h0 ^ (h1 << 2) ^ (h2 >> 2) ^ (h3 >> 1);
 }
 
+// A field's get_<name> and set_<name> accessors, for the value records whose properties are plain
+// field access.
+#define OLVEX_FIELD_ACCESSORS(name, member)                                                                          \
+    decltype(member) get_##name() const { return member; }                                                          \
+    void set_##name(decltype(member) value) { member = value; }
+
 // Equals(Object) accepts only a box of exactly the value type V; null otherwise.
 template <class V>
 const V* UnboxedExactly(rt::Object* other)

@@ -3,6 +3,8 @@
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 
+#include <tuple>
+
 namespace OlvexEngine
 {
 namespace
@@ -104,9 +106,54 @@ void Renderer::set_sharedMaterials(rt::Ref<MaterialArray> value)
 }
 int32_t Renderer::get_sortingOrder() { return s_GetSortingOrder.Get<int32_t(Renderer*)>()(this); }
 void Renderer::set_sortingOrder(int32_t value) { s_SetSortingOrder.Get<void(Renderer*, int32_t)>()(this, value); }
+int32_t BoneWeight::GetHashCode() const
+{
+    return m_BoneIndex0 ^ (m_BoneIndex1 << 2) ^ (m_BoneIndex2 >> 2) ^ (m_BoneIndex3 >> 1) ^ (FloatHash(m_Weight0) << 5) ^
+           (FloatHash(m_Weight1) << 4) ^ (FloatHash(m_Weight2) >> 4) ^ (FloatHash(m_Weight3) >> 3);
+}
+
+bool BoneWeight::Equals(rt::Object* other) const
+{
+    const BoneWeight* b = UnboxedExactly<BoneWeight>(other);
+    if (b == nullptr || m_BoneIndex0 != b->m_BoneIndex0 || m_BoneIndex1 != b->m_BoneIndex1 ||
+        m_BoneIndex2 != b->m_BoneIndex2 || m_BoneIndex3 != b->m_BoneIndex3)
+        return false;
+    // Vector4's exact Equals, component by component.
+    return FloatEquals(m_Weight0, b->m_Weight0) && FloatEquals(m_Weight1, b->m_Weight1) &&
+           FloatEquals(m_Weight2, b->m_Weight2) && FloatEquals(m_Weight3, b->m_Weight3);
+}
+
+bool BoneWeight::op_Equality(BoneWeight a, BoneWeight b)
+{
+    return a.m_BoneIndex0 == b.m_BoneIndex0 && a.m_BoneIndex1 == b.m_BoneIndex1 && a.m_BoneIndex2 == b.m_BoneIndex2 &&
+           a.m_BoneIndex3 == b.m_BoneIndex3 && Vector4::op_Equality(a.Weights(), b.Weights());
+}
 } // namespace OlvexEngine
 
 using namespace OlvexEngine;
+
+OLX_REGISTER_NAMED(BoneWeight, "BoneWeight", "OlvexEngine", rt::kEngineImageName)
+{
+    c.serializable();
+    c.field("m_Weight0", &BoneWeight::m_Weight0, rt::Private).field("m_Weight1", &BoneWeight::m_Weight1, rt::Private);
+    c.field("m_Weight2", &BoneWeight::m_Weight2, rt::Private).field("m_Weight3", &BoneWeight::m_Weight3, rt::Private);
+    c.field("m_BoneIndex0", &BoneWeight::m_BoneIndex0, rt::Private);
+    c.field("m_BoneIndex1", &BoneWeight::m_BoneIndex1, rt::Private);
+    c.field("m_BoneIndex2", &BoneWeight::m_BoneIndex2, rt::Private);
+    c.field("m_BoneIndex3", &BoneWeight::m_BoneIndex3, rt::Private);
+    for (auto [name, getter, setter] : {std::tuple{"w0", &BoneWeight::get_w0, &BoneWeight::set_w0},
+                                        std::tuple{"w1", &BoneWeight::get_w1, &BoneWeight::set_w1},
+                                        std::tuple{"w2", &BoneWeight::get_w2, &BoneWeight::set_w2},
+                                        std::tuple{"w3", &BoneWeight::get_w3, &BoneWeight::set_w3}})
+        c.property(name, getter, setter);
+    for (auto [name, getter, setter] : {std::tuple{"bone0", &BoneWeight::get_bone0, &BoneWeight::set_bone0},
+                                        std::tuple{"bone1", &BoneWeight::get_bone1, &BoneWeight::set_bone1},
+                                        std::tuple{"bone2", &BoneWeight::get_bone2, &BoneWeight::set_bone2},
+                                        std::tuple{"bone3", &BoneWeight::get_bone3, &BoneWeight::set_bone3}})
+        c.property(name, getter, setter);
+    c.method("op_Equality", &BoneWeight::op_Equality);
+    c.method("op_Inequality", &BoneWeight::op_Inequality);
+}
 
 OLX_REGISTER_NAMED(Mesh, "Mesh", "OlvexEngine", rt::kEngineImageName)
 {

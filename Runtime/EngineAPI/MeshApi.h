@@ -1,6 +1,7 @@
 #pragma once
 // The managed Mesh, MeshFilter and Renderer: a mesh built from script and shown through a filter
-// and a renderer (the UI toolkit fills its draw-call meshes through them). Every member is an
+// and a renderer (the UI toolkit fills its draw-call meshes through them); and BoneWeight, the
+// skinning record of one vertex (four weights, then four bone indices). Every member is an
 // extern wrapper of its internal call (natives in Runtime/Rendering, MeshInternalCalls.cpp) or
 // an overload with fixed values; the mesh's constructor creates the engine mesh bound to the new
 // object.
@@ -59,6 +60,33 @@ public:
     // as the array holds six items for. Nothing for a null array or a count of 0 or less.
     static void WriteQuadTriangles(rt::Ref<rt::Array<int32_t>> triangles, int32_t quadCount);
 };
+
+struct BoneWeight
+{
+    OLX_VALUE_TYPE(BoneWeight)
+    float m_Weight0, m_Weight1, m_Weight2, m_Weight3;
+    int32_t m_BoneIndex0, m_BoneIndex1, m_BoneIndex2, m_BoneIndex3;
+
+    OLVEX_FIELD_ACCESSORS(w0, m_Weight0)
+    OLVEX_FIELD_ACCESSORS(w1, m_Weight1)
+    OLVEX_FIELD_ACCESSORS(w2, m_Weight2)
+    OLVEX_FIELD_ACCESSORS(w3, m_Weight3)
+    OLVEX_FIELD_ACCESSORS(bone0, m_BoneIndex0)
+    OLVEX_FIELD_ACCESSORS(bone1, m_BoneIndex1)
+    OLVEX_FIELD_ACCESSORS(bone2, m_BoneIndex2)
+    OLVEX_FIELD_ACCESSORS(bone3, m_BoneIndex3)
+
+    // h(bone0) ^ (h(bone1) << 2) ^ (h(bone2) >> 2) ^ (h(bone3) >> 1) ^ (h(w0) << 5) ^ (h(w1) << 4)
+    // ^ (h(w2) >> 4) ^ (h(w3) >> 3): an int hashes to itself, a float to its bit pattern.
+    int32_t GetHashCode() const;
+    // A box of a BoneWeight with equal indices and exactly equal weights.
+    bool Equals(rt::Object* other) const;
+    // Equal indices and weights equal as a Vector4 within its tolerance.
+    static bool op_Equality(BoneWeight a, BoneWeight b);
+    static bool op_Inequality(BoneWeight a, BoneWeight b) { return !op_Equality(a, b); }
+    Vector4 Weights() const { return {m_Weight0, m_Weight1, m_Weight2, m_Weight3}; }
+};
+static_assert(sizeof(BoneWeight) == 32);
 
 class MeshFilter : public Component
 {

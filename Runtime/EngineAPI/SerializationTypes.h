@@ -1,19 +1,19 @@
 #pragma once
 // The managed types that steer how a script's fields are serialized: the SerializeField and
 // SerializePrivateVariables attributes, the ISerializationCallbackReceiver interface (LayerMask is
-// DeviceClasses.h's); and the wrappers whose value lives in a native object behind their first
-// field (AnimationCurve, Gradient, RectOffset, GUIStyle): made by the parameterless constructor,
-// freed by the finalizer. AnimationCurve also takes keys (`Keyframe`) and evaluates; the other
-// classes' members come with their own families. The field serializer
-// (Runtime/Scripting/ManagedFieldSerialization.h) compares field classes with these by identity,
-// through the scripting manager's built-in table.
+// DeviceClasses.h's); the wrappers whose value lives in a native object behind their first field:
+// AnimationCurve and Gradient (CurveTypes.h, with their own internal calls), RectOffset and
+// GUIStyle (made by the parameterless constructor, freed by the finalizer; their members come with
+// the immediate-mode GUI). The field serializer (Runtime/Scripting/ManagedFieldSerialization.h)
+// compares field classes with these by identity, through the scripting manager's built-in table.
+// Also here: AssemblyIsEditorAssembly, the marker of an assembly of editing tools, which the player
+// never loads.
 // Threads: the main thread (game code); the records are read from any thread.
 
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/CurveTypes.h"
 #include "Runtime/EngineAPI/DeviceClasses.h"
 #include "Runtime/Scripting/SerializedGUIStyle.h"
-#include "Runtime/Services/Math/AnimationCurve.h"
-#include "Runtime/Services/Math/Gradient.h"
 
 #include <cstdint>
 
@@ -29,6 +29,12 @@ class SerializeField : public sys::Attribute
 class SerializePrivateVariables : public sys::Attribute
 {
     OLX_CLASS(SerializePrivateVariables, sys::Attribute)
+};
+
+// An assembly of editing tools carries it.
+class AssemblyIsEditorAssembly : public sys::Attribute
+{
+    OLX_CLASS(AssemblyIsEditorAssembly, sys::Attribute)
 };
 
 // Called around serialization: OnBeforeSerialize before the fields are written,
@@ -55,52 +61,10 @@ class ISerializationCallbackReceiver
             m_Ptr = nullptr;                                                                                         \
         }                                                                                                            \
     };
-OLVEX_NATIVE_VALUE_WRAPPER(Gradient, ::Gradient)
 OLVEX_NATIVE_VALUE_WRAPPER(RectOffset, ::RectOffset)
 OLVEX_NATIVE_VALUE_WRAPPER(GUIStyle, ::GUIStyle)
 #undef OLVEX_NATIVE_VALUE_WRAPPER
 
-// One key of a curve: time, value and the slopes on either side (the native key's layout).
-struct Keyframe
-{
-    OLX_VALUE_TYPE(Keyframe)
-    float m_Time;
-    float m_Value;
-    float m_InTangent;
-    float m_OutTangent;
-
-    Keyframe() = default;
-    Keyframe(float time, float value, float inTangent, float outTangent)
-        : m_Time(time), m_Value(value), m_InTangent(inTangent), m_OutTangent(outTangent)
-    {
-    }
-};
-static_assert(sizeof(Keyframe) == sizeof(::Keyframe), "keys cross to the native curve as they are");
-
-// A float curve: made empty or from keys (in any order; a second key of one time is dropped), and
-// evaluated with the native curve's cached Hermite segments and wrap modes (clamped by default).
-class AnimationCurve : public rt::Object
-{
-    OLX_CLASS(AnimationCurve, rt::Object)
-public:
-    void* m_Ptr;
-    ::AnimationCurve* Native() const { return static_cast<::AnimationCurve*>(m_Ptr); }
-    void ctor() { m_Ptr = new ::AnimationCurve(); }
-    void ctor(rt::Ref<rt::Array<Keyframe>> keys)
-    {
-        ctor();
-        Init(keys);
-    }
-    void Finalize() override
-    {
-        delete Native();
-        m_Ptr = nullptr;
-    }
-    // Replaces the keys (null leaves none).
-    void Init(rt::Ref<rt::Array<Keyframe>> keys);
-    float Evaluate(float time);
-    int32_t get_length();
-};
 // Makes stored script fields keep a script assembly's own generic list class of one argument as
 // they keep List<T>: the first `count` items of its items array. The class is named by its generic
 // name ("Name`1") and image; the three fields by their index among the class's own fields in

@@ -178,15 +178,20 @@ void ScriptBehaviour::CreateInstance(ScriptClass klass, rt::Object* existing, Sc
 
 void ScriptBehaviour::RebuildInstance(ScriptClass klass, rt::Object* existing)
 {
+    RebuildInstance(klass, existing, Script());
+}
+
+void ScriptBehaviour::RebuildInstance(ScriptClass klass, rt::Object* existing, ScriptAsset* script)
+{
     const bool registered = IsAddedToManager();
     if (registered)
         RemoveFromManager();
-    CreateInstance(klass, existing, Script());
+    CreateInstance(klass, existing, script);
     if (registered)
         AddToManager();
 }
 
-void ScriptBehaviour::SetScript(InstanceID scriptID, rt::Object* existing)
+void ScriptBehaviour::SetScript(InstanceID scriptID, rt::Object* existing, ScriptAsset* held)
 {
     if (m_Script == scriptID)
     {
@@ -195,8 +200,8 @@ void ScriptBehaviour::SetScript(InstanceID scriptID, rt::Object* existing)
         return;
     }
     m_Script = scriptID;
-    ScriptAsset* script = Script();
-    RebuildInstance(script != nullptr ? script->ScriptClass() : nullptr, existing);
+    ScriptAsset* script = held != nullptr ? held : Script();
+    RebuildInstance(script != nullptr ? script->ScriptClass() : nullptr, existing, script);
 }
 
 void ScriptBehaviour::SetClass(ScriptClass klass, rt::Object* existing)

@@ -62,8 +62,11 @@ public:
 
     // --- Script and instance -------------------------------------------------------------------
     void CreateInstance(ScriptClass klass, rt::Object* existing, ScriptAsset* script);
-    void SetScript(InstanceID scriptID, rt::Object* existing);
+    // `held` is the script asset of that id when the caller has it already: the objects of a load
+    // sit in the loading table, where Script() does not look, until they are integrated.
+    void SetScript(InstanceID scriptID, rt::Object* existing, ScriptAsset* held = nullptr);
     void RebuildInstance(ScriptClass klass, rt::Object* existing);
+    void RebuildInstance(ScriptClass klass, rt::Object* existing, ScriptAsset* script);
     void SetClass(ScriptClass klass, rt::Object* existing);
     void CopyScriptFrom(ScriptBehaviour& source);
     // Object::ResetToDefaults, ResetWithScriptCallback, then AwakeAfterLoad with mode 4.

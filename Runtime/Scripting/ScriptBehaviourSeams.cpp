@@ -181,10 +181,17 @@ OlvexEngine::Object* WrapperOfObject(Object* object)
     return static_cast<OlvexEngine::Object*>(ManagedWrapperOf(object));
 }
 
-void BindShell(Object* behaviour, InstanceID scriptID, Object*)
+// The script object comes from the loading table when the script is read in the same load, where
+// the behaviour's own lookup by id would not find it yet.
+void BindShell(Object* behaviour, InstanceID scriptID, Object* script)
 {
-    if (ScriptBehaviour* target = AsBehaviour(behaviour))
-        target->SetScript(scriptID, nullptr);
+    ScriptBehaviour* target = AsBehaviour(behaviour);
+    if (target == nullptr)
+        return;
+    ScriptAsset* held = script != nullptr && script->GetClassID() == kClassID_ScriptAsset
+                            ? static_cast<ScriptAsset*>(script)
+                            : nullptr;
+    target->SetScript(scriptID, nullptr, held);
 }
 
 std::string ClassNameOfBehaviour(Object& behaviour)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 // --- The script set -------------------------------------------------------------------------------
 
@@ -233,21 +234,68 @@ ScriptMethod BuiltinManagedTypes::RequireMethod(const char* assembly, const char
     return method;
 }
 
+namespace
+{
+constexpr const char* kManagedApiAreaNames[] = {
+#define OLVEX_MANAGED_API_AREA_NAME(area, text) text,
+    OLVEX_MANAGED_API_AREAS(OLVEX_MANAGED_API_AREA_NAME)
+#undef OLVEX_MANAGED_API_AREA_NAME
+};
+static_assert(std::size(kManagedApiAreaNames) == static_cast<size_t>(ManagedApiArea::Count));
+static_assert(static_cast<int>(ManagedApiArea::Core) == 0, "the always-present area comes first");
+
+// Set on the main thread before the scripting manager wakes; read there too.
+bool s_ManagedApiAreaPresent[static_cast<size_t>(ManagedApiArea::Count)] = {true};
+} // namespace
+
+bool ManagedApiAreaPresent(ManagedApiArea area)
+{
+    const auto index = static_cast<size_t>(area);
+    return area == ManagedApiArea::Core || (index < std::size(s_ManagedApiAreaPresent) && s_ManagedApiAreaPresent[index]);
+}
+
+void SetManagedApiAreaPresent(ManagedApiArea area, bool present)
+{
+    const auto index = static_cast<size_t>(area);
+    if (area != ManagedApiArea::Core && index < std::size(s_ManagedApiAreaPresent))
+        s_ManagedApiAreaPresent[index] = present;
+}
+
+std::string AbsentManagedApiAreas()
+{
+    std::string names;
+    for (size_t i = 0; i < std::size(kManagedApiAreaNames); ++i)
+    {
+        if (ManagedApiAreaPresent(static_cast<ManagedApiArea>(i)))
+            continue;
+        if (!names.empty())
+            names += ", ";
+        names += kManagedApiAreaNames[i];
+    }
+    return names;
+}
+
 void BuiltinManagedTypes::Resolve()
 {
-#define OLVEX_RESOLVE_CLASS(member, assembly, ns, name, required)                                          \
-    member = (required) ? RequireClass(assembly, ns, name) : ScriptApi::ClassByAssemblyName(assembly, ns, name);
+    // An absent area's members are not looked up: they stay null and nothing is reported.
+#define OLVEX_RESOLVE_CLASS(member, area, assembly, ns, name, required)                                    \
+    if (ManagedApiAreaPresent(ManagedApiArea::area))                                                      \
+        member = (required) ? RequireClass(assembly, ns, name) : ScriptApi::ClassByAssemblyName(assembly, ns, name);
     OLVEX_BUILTIN_CLASSES(OLVEX_RESOLVE_CLASS)
 #undef OLVEX_RESOLVE_CLASS
     serializePrivateVariables = ScriptApi::EngineClassByName("SerializePrivateVariables", false);
     formerlySerializedAsAttribute = ScriptApi::EngineClassByName("FormerlySerializedAsAttribute", true);
     engineImage = engineObject != nullptr ? engineObject->image : nullptr;
     floatSingleArray = systemSingle != nullptr ? ScriptApi::ArrayClassOf(systemSingle, 1) : nullptr;
-#define OLVEX_RESOLVE_METHOD(member, assembly, ns, klass, name, required)                                   \
-    member = (required) ? RequireMethod(assembly, ns, klass, name)                                        \
-                        : ScriptApi::FindMethodInNamedClass(assembly, ns, klass, name);
+#define OLVEX_RESOLVE_METHOD(member, area, assembly, ns, klass, name, required)                             \
+    if (ManagedApiAreaPresent(ManagedApiArea::area))                                                      \
+        member = (required) ? RequireMethod(assembly, ns, klass, name)                                    \
+                            : ScriptApi::FindMethodInNamedClass(assembly, ns, klass, name);
     OLVEX_BUILTIN_METHODS(OLVEX_RESOLVE_METHOD)
 #undef OLVEX_RESOLVE_METHOD
+    const std::string absent = AbsentManagedApiAreas();
+    if (!absent.empty())
+        ConsolePrintf("Managed API areas not in this build (not looked up): %s\n", absent.c_str());
 }
 
 const BuiltinManagedTypes* BuiltinTypesOrNull()

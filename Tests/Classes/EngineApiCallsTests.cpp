@@ -3,6 +3,7 @@
 // (preferences, device facts) reach the real store and the shell's answers.
 
 #include "Classes/Input/InputInternalCalls.h"
+#include "Classes/Olvex/EngineAreaClasses.h"
 #include "Classes/Olvex/EngineAreaInternalCalls.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/SystemInfo.h"
@@ -45,7 +46,9 @@ TEST(EngineApiCalls, EveryCallOfTheseClassesHasANativeInTheClient)
         "OlvexEngine.Debug::", "OlvexEngine.PlayerPrefs::", "OlvexEngine.SystemInfo::", "OlvexEngine.LayerMask::",
         "OlvexEngine.Coroutine::", "OlvexEngine.AsyncOperation::", "OlvexEngine.ScriptableObject::",
         "OlvexEngine.UnhandledExceptionHandler::", "OlvexEngine.Quaternion::", "OlvexEngine.Vector3::",
-        "OlvexEngine.Matrix4x4::", "OlvexEngine.Bounds::", "OlvexEngine.Mathf::",
+        "OlvexEngine.Matrix4x4::", "OlvexEngine.Bounds::", "OlvexEngine.Mathf::", "OlvexEngine.AnimationCurve::",
+        "OlvexEngine.Gradient::", "OlvexEngine.Rendering.SphericalHarmonicsL2::", "OlvexEngine.CullingGroup::",
+        "OlvexEngine.WWW::", "OlvexEngine.Resources::", "OlvexEngine.ResourceRequest::",
     };
     int bound = 0;
     for (const InternalCallSlot* slot : InternalCallSlots())
@@ -55,6 +58,59 @@ TEST(EngineApiCalls, EveryCallOfTheseClassesHasANativeInTheClient)
     for (const std::string& missing : CheckInternalCallBindings())
         for (const char* prefix : classes)
             EXPECT_NE(missing.rfind(prefix, 0), 0u) << missing;
+}
+
+// What the scripting manager looks up when it wakes, with the classes the client publishes: every
+// built-in member of the areas in this build is found, nothing is reported missing, and the
+// members of the absent areas stay unresolved.
+TEST(EngineApiCalls, StartUpFindsEveryBuiltInTypeOfTheAreasInThisBuild)
+{
+    EnsureScriptingEngine();
+    PublishEngineAreaClasses();
+    EntryLog log;
+    ScopedScriptingManager manager({"OlvexEngine.dll", "Assembly - Game.dll"});
+    for (const LoggedEntry& entry : log.entries)
+        ADD_FAILURE() << "start-up reported: " << entry.message;
+    const BuiltinManagedTypes& b = manager->Builtins();
+    const std::pair<const char*, ScriptClass> found[] = {
+        {"Resolution", b.resolution},
+        {"Particle", b.particle},
+        {"SerializeField", b.serializeField},
+        {"ISerializationCallbackReceiver", b.iSerializationCallbackReceiver},
+        {"AnimationCurve", b.animationCurve},
+        {"Keyframe", b.keyframe},
+        {"BoneWeight", b.boneWeight},
+        {"ResourceRequest", b.resourceRequest},
+        {"AssemblyIsEditorAssembly", b.assemblyIsEditorAssembly},
+        {"Gradient", b.gradient},
+        {"GradientColorKey", b.gradientColorKey},
+        {"GradientAlphaKey", b.gradientAlphaKey},
+        {"SphericalHarmonicsL2", b.sphericalHarmonicsL2},
+        {"SerializePrivateVariables", b.serializePrivateVariables},
+        {"IList", b.iList},
+        {"IDictionary", b.iDictionary},
+        {"RectOffset", b.rectOffset},
+        {"GUIStyle", b.guiStyle},
+        {"WWW", b.www},
+    };
+    for (const auto& [name, klass] : found)
+    {
+        ASSERT_NE(klass, nullptr) << name;
+        EXPECT_STREQ(klass->name, name);
+    }
+    const std::pair<const char*, ScriptMethod> methods[] = {
+        {"OnBeforeSerialize", b.onBeforeSerialize},
+        {"OnAfterDeserialize", b.onAfterDeserialize},
+        {"Dispose", b.dispose},
+        {"SendEvents", b.cullingGroupSendEvents},
+    };
+    for (const auto& [name, method] : methods)
+        EXPECT_FALSE(method.IsNull()) << name;
+    // Areas not in this build: not looked up, whatever the program links.
+    EXPECT_EQ(b.stateMachineBehaviour, nullptr);
+    EXPECT_EQ(b.gameCenterPlatform, nullptr);
+    EXPECT_EQ(b.assetBundleRequest, nullptr);
+    EXPECT_TRUE(b.beginGUI.IsNull());
 }
 
 TEST(EngineApiCalls, PreferencesFromScriptShareKeysAcrossAtSignsAndKeepTheirKinds)

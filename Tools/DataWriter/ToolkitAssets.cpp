@@ -230,8 +230,8 @@ bool EnsureScripting(std::string* error)
 {
     if (ScriptAssemblyManagerInstancePtr() == nullptr)
     {
-        // The writer's engine image lacks built-in types the client's scripts would use; the
-        // manager reports each, and none matters to writing the toolkit's objects.
+        // Waking the manager prints start-up information (and would report any built-in type
+        // this program lacks); the writer's output lists only the files it writes.
         SetConsolePrintHook(&Silent);
         InstallScriptingManager({"OlvexEngine.dll", kToolkitImage});
         SetConsolePrintHook(nullptr);

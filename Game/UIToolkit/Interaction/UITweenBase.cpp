@@ -51,8 +51,8 @@ rt::Ref<OlvexEngine::AnimationCurve> UITweenBase::DefaultCurve()
 {
     using OlvexEngine::Keyframe;
     rt::Ref<rt::Array<Keyframe>> keys = rt::NewArray<Keyframe>(2);
-    keys->Items()[0] = Keyframe(0.0f, 0.0f, 0.0f, 1.0f);
-    keys->Items()[1] = Keyframe(1.0f, 1.0f, 1.0f, 0.0f);
+    keys->Items()[0].ctor(0.0f, 0.0f, 0.0f, 1.0f);
+    keys->Items()[1].ctor(1.0f, 1.0f, 1.0f, 0.0f);
     rt::Ref<OlvexEngine::AnimationCurve> made = rt::New<OlvexEngine::AnimationCurve>();
     made->ctor(keys);
     return made;

@@ -19,6 +19,8 @@ using namespace UILabelInternal;
 
 OLX_REGISTER(UILabel, "", kToolkitImage)
 {
+    // The header groups the members a new text touches; this is the stored order.
+    c.members_ordered_by_use();
     c.method("ShowPopupSelection", &UILabel::ShowPopupSelection);
     c.field("crispWhenShrunk", &UILabel::crispWhenShrunk, rt::Public);
     c.field("engineFontValue", &UILabel::engineFontValue, rt::Private);

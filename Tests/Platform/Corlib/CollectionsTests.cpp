@@ -6,6 +6,7 @@
 
 #include "Platform/Corlib/System/ObjectCollections.h"
 #include "Platform/Ravlet/Box.h"
+#include "Platform/Ravlet/Invoke.h"
 #include "Tests/Platform/Corlib/ManagedTestUtil.h"
 
 using namespace corlib_test;
@@ -196,6 +197,73 @@ TEST(Hashtable, InsertionOrderAndValueKeys) {
   h->Remove(rt::BoxValue(int32_t(7)));
   h->Remove(rt::BoxValue(int32_t(8)));  // missing: no error
   EXPECT_EQ(h->get_Count(), 4);
+}
+
+// The engine knows the collections by their interfaces: it finds IList, IDictionary and
+// IDisposable by name and calls an interface's method on whatever object implements it.
+TEST(CollectionInterfaces, TheObjectCollectionsAnswerThroughTheirInterfacesByName) {
+  const rt::ClassRecord* list = rt::ClassByName(rt::CoreImage(), "System.Collections", "IList");
+  const rt::ClassRecord* dictionary = rt::ClassByName(rt::CoreImage(), "System.Collections", "IDictionary");
+  const rt::ClassRecord* disposable = rt::ClassByName(rt::CoreImage(), "System", "IDisposable");
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(dictionary, nullptr);
+  ASSERT_NE(disposable, nullptr);
+  EXPECT_NE(disposable->FindMethod("Dispose", 0), nullptr);
+  EXPECT_TRUE(sys::Collections::ArrayList::StaticClass()->IsSubclassOf(list));
+  EXPECT_TRUE(sys::Collections::Hashtable::StaticClass()->IsSubclassOf(dictionary));
+  EXPECT_FALSE(sys::Collections::Hashtable::StaticClass()->IsSubclassOf(list));
+
+  // One call by name per interface member: (interface, method, arguments, target, expected result).
+  Ref<sys::Collections::ArrayList> items = rt::New<sys::Collections::ArrayList>();
+  items->Add(S("a"));
+  items->Add(S("b"));
+  Ref<sys::Collections::Hashtable> table = rt::New<sys::Collections::Hashtable>();
+  table->Add(S("k"), S("v"));
+  rt::Object* key = S("k").get();
+  rt::Object* absent = S("absent").get();
+  rt::Object* second = S("b").get();
+  int32_t one = 1;
+  struct Case {
+    const rt::ClassRecord* klass;
+    const char* method;
+    rt::Object* target;
+    void* argument;  // one argument or none
+    std::string expected;
+  };
+  const Case cases[] = {
+      {list, "get_Count", items.get(), nullptr, "2"},
+      {list, "IndexOf", items.get(), second, "1"},
+      {list, "get_Item", items.get(), &one, "b"},
+      {list, "Contains", items.get(), absent, "False"},
+      {dictionary, "get_Count", table.get(), nullptr, "1"},
+      {dictionary, "Contains", table.get(), key, "True"},
+      {dictionary, "get_Item", table.get(), key, "v"},
+      {dictionary, "get_Item", table.get(), absent, "<null>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.klass->name) + "." + c.method);
+    const rt::MethodRecord* method = c.klass->FindMethod(c.method, c.argument != nullptr ? 1 : 0);
+    ASSERT_NE(method, nullptr);
+    void* args[] = {c.argument};
+    sys::Exception* raised = nullptr;
+    rt::Object* result = rt::InvokeMethod(method, c.target, args, &raised);
+    ASSERT_EQ(raised, nullptr);
+    std::string text = "<null>";
+    if (result != nullptr && result->klass_ == rt::String::StaticClass())
+      text = U8(static_cast<rt::String*>(result));
+    else if (result != nullptr && result->klass_ == rt::ClassOf<int32_t>())
+      text = std::to_string(*static_cast<int32_t*>(rt::UnboxAddress(result)));
+    else if (result != nullptr && result->klass_ == rt::ClassOf<bool>())
+      text = *static_cast<bool*>(rt::UnboxAddress(result)) ? "True" : "False";
+    EXPECT_EQ(text, c.expected);
+  }
+  // Clear through the interfaces empties both.
+  sys::Exception* raised = nullptr;
+  rt::InvokeMethod(list->FindMethod("Clear", 0), items.get(), nullptr, &raised);
+  rt::InvokeMethod(dictionary->FindMethod("Clear", 0), table.get(), nullptr, &raised);
+  EXPECT_EQ(raised, nullptr);
+  EXPECT_EQ(items->get_Count(), 0);
+  EXPECT_EQ(table->get_Count(), 0);
 }
 
 TEST(StackQueue, OrderAndEmptyErrors) {

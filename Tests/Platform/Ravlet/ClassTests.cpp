@@ -202,6 +202,44 @@ const rt::ClassRecord* Misregistered::StaticClass()
     return record;
 }
 
+// Members grouped by use: registered (the managed order) in another order than laid out. Also
+// registered by hand: one sound, one with the same storage twice.
+class GroupedByUse : public rt::Object
+{
+    OLX_CLASS(GroupedByUse, rt::Object)
+    Ref<rt::String> hot;
+    int32_t warm;
+    int64_t cold;
+};
+const rt::ClassRecord* GroupedByUse::StaticClass()
+{
+    static const rt::ClassRecord* record = rt::BuildClass<GroupedByUse>(
+        "GroupedByUse", "Tests", "Late.dll", [](rt::ClassBuilder<GroupedByUse>& c) {
+            c.members_ordered_by_use();
+            c.field("cold", &GroupedByUse::cold);
+            c.field("hot", &GroupedByUse::hot);
+            c.field("warm", &GroupedByUse::warm);
+        });
+    return record;
+}
+class GroupedTwice : public rt::Object
+{
+    OLX_CLASS(GroupedTwice, rt::Object)
+    int32_t first;
+    int64_t second;
+};
+const rt::ClassRecord* GroupedTwice::StaticClass()
+{
+    static const rt::ClassRecord* record = rt::BuildClass<GroupedTwice>(
+        "GroupedTwice", "Tests", "Late.dll", [](rt::ClassBuilder<GroupedTwice>& c) {
+            c.members_ordered_by_use();
+            c.field("second", &GroupedTwice::second);
+            c.field("first", &GroupedTwice::first);
+            c.field("again", &GroupedTwice::first); // the same storage twice
+        });
+    return record;
+}
+
 // A generic class the way the class library registers one record per instantiation.
 template <class E>
 class Bag : public rt::Object
@@ -548,6 +586,12 @@ TEST_F(ClassRecords, StartupCheckFindsRegistrationMistakes)
     for (const rt::ClassRecord* sound : {Probe::StaticClass(), Shape::StaticClass(), Square::StaticClass(), Point::StaticClass(),
                                          rt::ClassOf<sys::Exception>(), OlvexEngine::Object::StaticClass()})
         EXPECT_TRUE(rt::CheckClassRecord(sound).empty()) << sound->FullName();
+
+    // Members grouped by use may be registered in any order; overlaps are still found.
+    EXPECT_EQ(rt::CheckClassRecord(GroupedByUse::StaticClass()), std::vector<std::string>{});
+    EXPECT_EQ(GroupedByUse::StaticClass()->fields[0]->name, std::string("cold")) << "the managed order stays";
+    EXPECT_EQ(rt::CheckClassRecord(GroupedTwice::StaticClass()),
+              (std::vector<std::string>{"Tests.GroupedTwice.again: overlaps the field before it"}));
 }
 
 TEST_F(ClassRecords, GenericInstancesGetARecordEach)

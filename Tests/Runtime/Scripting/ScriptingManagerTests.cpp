@@ -6,6 +6,7 @@
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Scripting/ScriptingTestSupport.h"
+#include "Tests/Runtime/Services/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,8 @@ TEST(ScriptingManager, MissingBuiltinsAreReportedAndStartUpGoesOn)
     const BuiltinManagedTypes& builtins = manager->Builtins();
     EXPECT_EQ(reports.Count("Unable to find type [OlvexEngine.dll]OlvexEngine.Camera"), 1);
     EXPECT_EQ(reports.Count("Unable to find type [OlvexEngine.dll]OlvexEngine.SocialPlatforms.GameCenter.GcScoreData"),
-              1);
+              0)
+        << "the social platform is not in this build: its classes are not looked up";
     EXPECT_EQ(reports.Count("Unable to find method DoSendMouseEvents in [OlvexEngine.dll]OlvexEngine.SendMouseEvents"),
               1)
         << "the method name comes first";
@@ -46,6 +48,96 @@ TEST(ScriptingManager, MissingBuiltinsAreReportedAndStartUpGoesOn)
     EXPECT_EQ(builtins.floatSingleArray, rt::ArrayClassOf(rt::ClassOf<float>()));
     // Everything after the resolution still ran.
     EXPECT_GT(manager->ClassIDTableSize(), kClassID_ScriptAssemblyManager);
+}
+
+// Declares areas present for a scope and restores what was declared before.
+class ScopedAreas
+{
+public:
+    explicit ScopedAreas(const std::vector<ManagedApiArea>& areas)
+    {
+        for (int i = 0; i < static_cast<int>(ManagedApiArea::Count); ++i)
+            m_Before[i] = ManagedApiAreaPresent(static_cast<ManagedApiArea>(i));
+        for (ManagedApiArea area : areas)
+            SetManagedApiAreaPresent(area, true);
+    }
+    ~ScopedAreas()
+    {
+        for (int i = 0; i < static_cast<int>(ManagedApiArea::Count); ++i)
+            SetManagedApiAreaPresent(static_cast<ManagedApiArea>(i), m_Before[i]);
+    }
+
+private:
+    bool m_Before[static_cast<int>(ManagedApiArea::Count)] = {};
+};
+
+TEST(ScriptingManager, AnAbsentAreasMembersAreNotLookedUpAndOneLineNamesTheAbsentAreas)
+{
+    const std::string gcScoreMissing =
+        "Unable to find type [OlvexEngine.dll]OlvexEngine.SocialPlatforms.GameCenter.GcScoreData";
+    const std::string everyArea = "animation, lighting, immediate-mode GUI, peer networking, social platform, "
+                                  "asset bundles, asset cache, terrain, procedural materials, navigation";
+    struct Case
+    {
+        const char* what;
+        std::vector<ManagedApiArea> present;
+        int gcScoreReports;          // a required class of the social platform, linked in no program
+        bool stateMachineFound;      // the test's StateMachineBehaviour stand-in, an animation class
+        const char* line;            // the start-up line, or null for none
+    };
+    const std::string withoutSocial = "animation, lighting, immediate-mode GUI, peer networking, asset bundles, "
+                                      "asset cache, terrain, procedural materials, navigation";
+    const std::string onlyCache = "asset cache";
+    const Case cases[] = {
+        {"no area declared", {}, 0, false, everyArea.c_str()},
+        {"the social platform declared", {ManagedApiArea::SocialPlatform}, 1, false, withoutSocial.c_str()},
+        {"every area but the asset cache",
+         {ManagedApiArea::Animation, ManagedApiArea::Lighting, ManagedApiArea::ImmediateGUI,
+          ManagedApiArea::PeerNetworking, ManagedApiArea::SocialPlatform, ManagedApiArea::AssetBundles,
+          ManagedApiArea::Terrain, ManagedApiArea::Procedural, ManagedApiArea::Navigation},
+         1, true, onlyCache.c_str()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScopedAreas areas(c.present);
+        EntryLog setUp;
+        ScopedScriptingManager manager;
+        // One waking of the manager, observed alone.
+        EntryLog reports;
+        LogCapture console;
+        manager->AwakeAfterLoad(0);
+        const BuiltinManagedTypes& builtins = manager->Builtins();
+        EXPECT_EQ(reports.Count(gcScoreMissing), c.gcScoreReports);
+        EXPECT_EQ(builtins.gcScoreData, nullptr);
+        EXPECT_EQ(builtins.stateMachineBehaviour != nullptr, c.stateMachineFound);
+        EXPECT_EQ(reports.Count("Unable to find type [OlvexEngine.dll]OlvexEngine.Rendering.ReflectionProbeBlendInfo"),
+                  ManagedApiAreaPresent(ManagedApiArea::Lighting) ? 1 : 0);
+        // The line is information on the console, never a report.
+        EXPECT_EQ(reports.Count("not in this build"), 0);
+        std::vector<std::string> lines;
+        for (const CapturedLine& line : console.Lines())
+            if (line.text.find("not in this build") != std::string::npos)
+                lines.push_back(line.text);
+        if (c.line == nullptr)
+            EXPECT_TRUE(lines.empty());
+        else
+            EXPECT_EQ(lines, (std::vector<std::string>{std::string("Managed API areas not in this build (not looked up): ") +
+                                                       c.line + "\n"}));
+    }
+    {
+        ScopedAreas all({ManagedApiArea::Animation, ManagedApiArea::Lighting, ManagedApiArea::ImmediateGUI,
+                         ManagedApiArea::PeerNetworking, ManagedApiArea::SocialPlatform, ManagedApiArea::AssetBundles,
+                         ManagedApiArea::AssetCache, ManagedApiArea::Terrain, ManagedApiArea::Procedural,
+                         ManagedApiArea::Navigation});
+        EXPECT_EQ(AbsentManagedApiAreas(), "") << "every area present: no line";
+        EntryLog reports;
+        LogCapture console;
+        ScopedScriptingManager manager;
+        EXPECT_EQ(console.All().find("not in this build"), std::string::npos);
+    }
+    SetManagedApiAreaPresent(ManagedApiArea::Core, false);
+    EXPECT_TRUE(ManagedApiAreaPresent(ManagedApiArea::Core)) << "the built areas cannot be declared absent";
 }
 
 TEST(ScriptingManager, ClassIDsMapToTheNearestManagedBase)

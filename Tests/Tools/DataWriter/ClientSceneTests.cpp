@@ -1,6 +1,7 @@
 // The client run headless over the data the writer makes: scene 0's camera renders every frame,
 // so the last presented frame (written with OLVEX_CAPTURE) is the camera's clear colour with the
-// start quad in the middle of the screen.
+// start quad in the middle of the screen; and the log the client writes holds no report: start-up
+// finds every managed class it looks up and every behaviour of the scene has its script.
 
 #include "Tools/DataWriter/Recipes/StartScene.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -87,32 +89,152 @@ int Distance(const uint8_t* pixel, const uint8_t* colour)
     return most;
 }
 
-TEST(ClientScene, TheHeadlessClientPresentsItsCamerasScene)
+// The reports of a console log. The engine writes every error, assertion, warning, exception and
+// script log line with its source trailer, "(Filename: <file> Line: <n>)" (with "Error: <n> " in
+// front when the report carries an error number), either after the message on its line or on the
+// line after it; start-up's information lines are plain console lines without one. Each report is
+// answered by the text it closes: its message (and any trace), with whatever plain lines came
+// right before it since the last blank line.
+std::vector<std::string> ReportsIn(const std::string& log)
 {
-    char folderTemplate[] = "/tmp/olvex-client-scene-XXXXXX";
-    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const fs::path root = folderTemplate;
-    const fs::path data = root / "bundle" / "Data";
-    fs::create_directories(data);
-    const std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0";
-    ASSERT_EQ(RunProgram(OLVEX_DATAWRITER_PROGRAM, {data.string()}, {sanitizer}, (root / "writer.log").string()), 0)
-        << ReadText((root / "writer.log").string());
+    static const std::regex trailer(R"(^(.*?) ?\((Error: -?\d+ )?Filename: .* Line: -?\d+\)$)");
+    std::vector<std::string> reports;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log.size())
+    {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        lines.push_back(log.substr(start, end - start));
+        start = end + 1;
+    }
+    size_t entryStart = 0; // first line after the previous report or blank line
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        std::smatch match;
+        if (lines[i].find_first_not_of(' ') == std::string::npos)
+        {
+            // A blank line ends an entry, but the multi-line form puts one between message and trailer.
+            if (i + 1 < lines.size() && std::regex_match(lines[i + 1], trailer))
+                continue;
+            entryStart = i + 1;
+            continue;
+        }
+        if (!std::regex_match(lines[i], match, trailer))
+            continue;
+        std::string text;
+        for (size_t k = entryStart; k < i; ++k)
+            if (lines[k].find_first_not_of(' ') != std::string::npos)
+                text += lines[k] + "\n";
+        text += match[1].str();
+        reports.push_back(text.empty() ? lines[i] : text);
+        entryStart = i + 1;
+    }
+    return reports;
+}
 
-    const fs::path frame = root / "frame.png";
-    const std::vector<std::string> env = {
-        sanitizer,
-        "OLVEX_BUNDLE_PATH=" + (root / "bundle").string(),
-        "OLVEX_RUN_SECONDS=1",
-        "OLVEX_SCREEN=160x240@2",
-        "OLVEX_CAPTURE=" + frame.string(),
-        "XDG_CONFIG_HOME=" + (root / "home" / "config").string(),
-        "XDG_DATA_HOME=" + (root / "home" / "data").string(),
-        "XDG_CACHE_HOME=" + (root / "home" / "cache").string(),
+TEST(ClientLog, ReportsAreFoundInEitherFormAndInformationLinesAreNot)
+{
+    struct Case
+    {
+        const char* what;
+        const char* log;
+        std::vector<std::string> reports;
     };
-    const std::string log = (root / "client.log").string();
-    ASSERT_EQ(RunProgram(OLVEX_CLIENT_PROGRAM, {}, env, log), 0) << ReadText(log);
+    const Case cases[] = {
+        {"plain console lines", "Initialize engine version: 1.0.0f1 (olvex)\nGL_EXT_robustness GL_KHR_no_error\n"
+                                "Managed API areas not in this build (not looked up): animation\n", {}},
+        {"an error with the empty trace: message, a line with one space, the trailer, a blank line",
+         "Requesting Native Resolution\nUnable to find type [OlvexEngine.dll]OlvexEngine.Resolution\n \n"
+         "(Filename: ../../Runtime/Scripting/ScriptingManagers.cpp Line: 223)\n\n-> applicationDidBecomeActive()\n",
+         {"Unable to find type [OlvexEngine.dll]OlvexEngine.Resolution"}},
+        {"a warning without a file", "The referenced script on this Behaviour is missing!\n \n(Filename:  Line: 0)\n\n",
+         {"The referenced script on this Behaviour is missing!"}},
+        {"the one-line form", "Shader compile failed (Filename: Shader.cpp Line: 12)\nnext\n",
+         {"Shader compile failed"}},
+        {"an error number", "Could not open file (Error: 2 Filename: Files.cpp Line: 40)\n",
+         {"Could not open file"}},
+        {"a trace between message and trailer",
+         "NullReferenceException: GetRef\nOlvexEngine.AnimationCurve:Evaluate(Single)\n \n"
+         "(Filename: Curve.cpp Line: 3)\n\nTwo\n \n(Filename:  Line: 0)\n\n",
+         {"NullReferenceException: GetRef", "Two"}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<std::string> reports = ReportsIn(c.log);
+        ASSERT_EQ(reports.size(), c.reports.size()) << c.what;
+        for (size_t i = 0; i < reports.size(); ++i)
+            EXPECT_NE(reports[i].find(c.reports[i]), std::string::npos) << c.what << ": " << reports[i];
+    }
+}
+
+// The writer's data and one headless run of the client over it, shared by the tests of the run.
+class ClientScene : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        char folderTemplate[] = "/tmp/olvex-client-scene-XXXXXX";
+        ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+        s_Root = folderTemplate;
+        const fs::path data = s_Root / "bundle" / "Data";
+        fs::create_directories(data);
+        const std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0";
+        const std::string writerLog = (s_Root / "writer.log").string();
+        s_WriterStatus = RunProgram(OLVEX_DATAWRITER_PROGRAM, {data.string()}, {sanitizer}, writerLog);
+        s_WriterLog = ReadText(writerLog);
+        if (s_WriterStatus != 0)
+            return;
+        const std::vector<std::string> env = {
+            sanitizer,
+            "OLVEX_BUNDLE_PATH=" + (s_Root / "bundle").string(),
+            "OLVEX_RUN_SECONDS=1",
+            "OLVEX_SCREEN=160x240@2",
+            "OLVEX_CAPTURE=" + Frame().string(),
+            "XDG_CONFIG_HOME=" + (s_Root / "home" / "config").string(),
+            "XDG_DATA_HOME=" + (s_Root / "home" / "data").string(),
+            "XDG_CACHE_HOME=" + (s_Root / "home" / "cache").string(),
+        };
+        const std::string clientLog = (s_Root / "client.log").string();
+        s_ClientStatus = RunProgram(OLVEX_CLIENT_PROGRAM, {}, env, clientLog);
+        s_ClientLog = ReadText(clientLog);
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        fs::remove_all(s_Root, ignored);
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(s_WriterStatus, 0) << s_WriterLog;
+        ASSERT_EQ(s_ClientStatus, 0) << s_ClientLog;
+    }
+    static fs::path Frame() { return s_Root / "frame.png"; }
+
+    static inline fs::path s_Root;
+    static inline int s_WriterStatus = -1;
+    static inline int s_ClientStatus = -1;
+    static inline std::string s_WriterLog;
+    static inline std::string s_ClientLog;
+};
+
+TEST_F(ClientScene, TheClientsLogHoldsNoReport)
+{
+    // The file is the client's own console: its start-up lines are there.
+    ASSERT_NE(s_ClientLog.find("Initialize engine version: "), std::string::npos) << s_ClientLog;
+    EXPECT_NE(s_ClientLog.find("-> applicationWillTerminate()"), std::string::npos) << s_ClientLog;
+    EXPECT_NE(s_ClientLog.find("Managed API areas not in this build (not looked up): "), std::string::npos)
+        << "the absent areas are named once, as information";
+    for (const std::string& report : ReportsIn(s_ClientLog))
+        ADD_FAILURE() << "the client reported: " << report;
+}
+
+TEST_F(ClientScene, TheHeadlessClientPresentsItsCamerasScene)
+{
+    const std::string& log = s_ClientLog;
     Image image;
-    ASSERT_TRUE(ReadPng(frame.string(), image)) << ReadText(log);
+    ASSERT_TRUE(ReadPng(Frame().string(), image)) << log;
     ASSERT_EQ(image.width, 320);
     ASSERT_EQ(image.height, 480);
 
@@ -144,7 +266,5 @@ TEST(ClientScene, TheHeadlessClientPresentsItsCamerasScene)
         EXPECT_LE(Distance(pixel, expected), 1)
             << p.where << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
     }
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
 }
 } // namespace

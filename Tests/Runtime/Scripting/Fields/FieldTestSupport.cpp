@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Scripting/Fields/FieldTestSupport.h"
 
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
 #include <sstream>
@@ -87,4 +88,6 @@ ScriptFieldTest::ScriptFieldTest()
     // Persistent manager start-up registers the converters; these tests run without one.
     if (PrimitiveConverterCount() == 0)
         RegisterPrimitiveConverters();
+    // The engine values behind curves and gradients come from their natives, as in the client.
+    RegisterMathInternalCalls();
 }

@@ -2,6 +2,7 @@
 // byte orders, with and without type trees, and under an older layout of the script class.
 
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Persistence/PersistentManager.h"
 #include "Tests/Runtime/Persistence/LocalIdentifierBridge.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
@@ -72,6 +73,7 @@ protected:
         using SerializedFileTest::SetUp;
         using SerializedFileTest::TearDown;
         using SerializedFileTest::Open;
+        using SerializedFileTest::Publish;
         using SerializedFileTest::file;
     } m_Files;
     std::vector<Object*> m_Objects;
@@ -185,4 +187,35 @@ TEST_F(ScriptDataFileTest, AnOlderLayoutOfTheScriptLoadsThroughTheConvertingRead
         ASSERT_TRUE(n->asFloats);
         EXPECT_EQ((*n->asFloats)[1], 2.0f);
     }
+}
+
+// A scene file that holds a script asset and a behaviour of its class, loaded whole on the
+// loading thread's path: the behaviour's shell is made while the script asset is still in the
+// loading table (not yet among the loaded objects), and must take its class from it.
+TEST_F(ScriptDataFileTest, ABehaviourLoadedWithItsScriptFromOneFileRunsThatScript)
+{
+    ScriptAsset* script = ScriptFor(AllKinds::StaticClass());
+    ScriptBehaviour* source = Keep(NewBehaviour(AllKinds::StaticClass()));
+    FillAllKinds(source->Instance());
+    const Bytes expected = WriteManagedFields(source->Instance());
+    m_Files.Publish(Build(*script, *source, 15, false, true));
+
+    CreatePersistentManager();
+    std::vector<int64_t> locals;
+    std::vector<InstanceID> ids;
+    EntryLog log;
+    ASSERT_FALSE(GetPersistentManager().LoadFileCompletelyThreaded("mem:/file", locals, ids, -1, 1, nullptr));
+    ASSERT_EQ(locals, (std::vector<int64_t>{1, 2}));
+    GetPersistentManager().IntegrateAllThreadedObjects();
+    auto* read = dynamic_cast<ScriptBehaviour*>(FindLoadedObject(ids[1]));
+    ASSERT_NE(read, nullptr);
+    Keep(FindLoadedObject(ids[0]));
+    Keep(read);
+    for (const LoggedEntry& entry : log.entries)
+        ADD_FAILURE() << "reported: " << entry.message;
+    EXPECT_EQ(read->ScriptID(), ids[0]);
+    EXPECT_EQ(read->GetScriptClass(), AllKinds::StaticClass());
+    ASSERT_TRUE(read->HasInstance());
+    EXPECT_EQ(WriteManagedFields(read->Instance()), expected);
+    DestroyPersistentManager();
 }

@@ -229,10 +229,12 @@ TEST(StartupProcess, CompleteDataStartsRunsFramesAndStopsCleanly)
     // The shared assets' card back texture was read whole and handed to the device.
     EXPECT_EQ(run.output.find("damaged image data"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("No texture data available to upload"), std::string::npos) << run.output;
-    // "mainData" names the engine's image first: the scripting manager opened it and found the
-    // engine's Object there, and resolution went on past a type this player never defines.
+    // "mainData" names the engine's image first: the scripting manager opened it and found every
+    // built-in type of this build there (the engine's Object among them), and resolution went on
+    // to its end, where it names the areas this build does not have instead of looking them up.
     EXPECT_EQ(run.output.find("Unable to find type [OlvexEngine.dll]OlvexEngine.Object\n"), std::string::npos)
         << run.output;
-    EXPECT_NE(run.output.find("Unable to find type [OlvexEngine.dll]OlvexEngine.CacheIndex\n"), std::string::npos)
+    EXPECT_EQ(run.output.find("Unable to find"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Managed API areas not in this build (not looked up): animation, "), std::string::npos)
         << run.output;
 }
