@@ -24,11 +24,7 @@
 #include "Platform/Ravlet/Delegate.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/TextEditing.h"
-
-namespace OlvexEngine
-{
-class TouchScreenKeyboard;
-}
+#include "Classes/Keyboard/TouchScreenKeyboard.h"
 
 class UIInput : public OlvexEngine::ScriptBehaviour
 {

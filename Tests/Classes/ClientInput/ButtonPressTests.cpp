@@ -8,14 +8,10 @@
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
-#include "Runtime/Rendering/Cameras/CameraRegistry.h"
 #include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Classes/ClientInput/ClientInputSupport.h"
 
-#include <png.h>
-
-#include <cstdlib>
 #include <vector>
 
 namespace toolkit_test
@@ -26,7 +22,6 @@ using OlvexEngine::Color;
 using OlvexEngine::Vector3;
 
 int s_PressClicks = 0;
-constexpr int kShot = 64; // the client world's square screen
 
 class ButtonPress : public ClientInputWorld
 {
@@ -74,45 +69,10 @@ protected:
         if (m_OwnScheduler)
             DestroyJobScheduler();
     }
-    // The cameras drawn on the device and the whole screen read back, rows from the bottom.
-    std::vector<uint8_t> Capture()
-    {
-        GfxDeviceGLES& device = m_Device->Device();
-        device.BeginFrame();
-        CameraRegistry::Instance()->RenderCameras();
-        device.EndFrame();
-        std::vector<uint8_t> rgba(kScreen * kScreen * 4);
-        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, kScreen, kScreen, rgba.data()));
-        return rgba;
-    }
-
     bool m_OwnScheduler = false;
     rt::Ref<UIAtlasSprite> m_Sprite;
     rt::Ref<UIClickButton> m_Button;
 };
-
-// The reference image, stored top row first as PNG files are.
-bool ReadReference(const char* path, std::vector<uint8_t>& rgba)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path) == 0)
-        return false;
-    png.format = PNG_FORMAT_RGBA;
-    if (png.width != kShot || png.height != kShot)
-        return false;
-    rgba.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, rgba.data(), -int(png.width * 4), nullptr) != 0;
-}
-
-void WriteImage(const char* path, const std::vector<uint8_t>& rgba)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png.height = kShot;
-    png.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&png, path, 0, rgba.data(), -int(png.width * 4), nullptr);
-}
 
 TEST_F(ButtonPress, AHeldFingerBringsThePressedColourAndTheReleaseClicksOnce)
 {
@@ -124,15 +84,10 @@ TEST_F(ButtonPress, AHeldFingerBringsThePressedColourAndTheReleaseClicksOnce)
     EXPECT_EQ(m_Sprite->GetColor(), m_Button->pressedColor);
     EXPECT_EQ(s_PressClicks, 0) << "no click while held";
 
-    const std::vector<uint8_t> frame = Capture();
-    if (const char* out = std::getenv("OLVEX_WRITE_BUTTON_CAPTURE"))
-        WriteImage(out, frame);
-    std::vector<uint8_t> reference;
-    ASSERT_TRUE(ReadReference(OLVEX_TEST_FIXTURES "/UIToolkit/pressed_button.png", reference));
-    int worst = 0;
-    for (size_t i = 0; i < frame.size(); ++i)
-        if (i % 4 != 3)
-            worst = std::max(worst, std::abs(int(frame[i]) - int(reference[i])));
+    const std::vector<uint8_t> frame = CaptureScreen();
+    const int worst =
+        DifferenceFromReference(frame, OLVEX_TEST_FIXTURES "/UIToolkit/pressed_button.png", "OLVEX_WRITE_BUTTON_CAPTURE");
+    ASSERT_GE(worst, 0) << "the reference image is missing";
     EXPECT_LE(worst, 2) << "the frame differs from the reference image";
     // The button's middle is the pressed colour (on a white picture), the corner the black clear.
     const uint8_t* middle = &frame[(28 * kScreen + 36) * 4];
