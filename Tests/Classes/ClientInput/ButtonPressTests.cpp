@@ -73,9 +73,11 @@ TEST_F(ButtonPress, AHeldFingerBringsThePressedColourAndTheReleaseClicksOnce)
     EXPECT_EQ(m_Sprite->GetColor(), m_Button->pressedColor);
     EXPECT_EQ(s_PressClicks, 0) << "no click while held";
 
-    const std::vector<uint8_t> frame = Capture();
-    EXPECT_LE(DifferenceFromReference(frame, "OLVEX_WRITE_BUTTON_CAPTURE", OLVEX_TEST_FIXTURES "/UIToolkit/pressed_button.png"), 2)
-        << "the frame differs from the reference image";
+    const std::vector<uint8_t> frame = CaptureScreen();
+    const int worst =
+        DifferenceFromReference(frame, OLVEX_TEST_FIXTURES "/UIToolkit/pressed_button.png", "OLVEX_WRITE_BUTTON_CAPTURE");
+    ASSERT_GE(worst, 0) << "the reference image is missing";
+    EXPECT_LE(worst, 2) << "the frame differs from the reference image";
     // The button's middle is the pressed colour (on a white picture), the corner the black clear.
     const uint8_t* middle = &frame[(28 * kScreen + 36) * 4];
     EXPECT_NEAR(middle[0], int(m_Button->pressedColor.r * 255.0f), 2);

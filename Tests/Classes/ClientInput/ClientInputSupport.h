@@ -3,8 +3,9 @@
 // touches to the shell, the shell's touch list and mouse emulation behind the scripted Input,
 // physics for ray casts, and frames run as the client runs them (the shell's frame start, then
 // the real player loop) on the test's clock. Scenes are built with the toolkit's drawing world
-// (engine cameras, a device, the UI shaders). Log output is captured; a managed exception in it
-// fails the test.
+// (engine cameras, a device, the UI shaders) and the frame can be read back and compared with a
+// reference image of the fixtures. Log output is captured; a managed exception in it fails the
+// test.
 #include "Classes/Input/InputInternalCalls.h"
 #include "Classes/Input/MouseEmulation.h"
 #include "Classes/Input/TouchInput.h"
@@ -30,6 +31,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -40,10 +42,63 @@ namespace toolkit_test
 // The physics classes join the engine this program starts, so before it starts.
 inline const bool s_ClientPhysicsPublished = (PublishPhysicsClasses(), true);
 
+// The client world's square screen, in pixels.
+inline constexpr int kClientScreen = 64;
+
+// Reference images are PNG files of the whole screen, top row first; captures run from the bottom
+// row, so reading and writing flip the rows. False when the file is missing or of another size.
+inline bool ReadScreenImage(const char* path, std::vector<uint8_t>& rgba)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path) == 0)
+        return false;
+    png.format = PNG_FORMAT_RGBA;
+    if (png.width != kClientScreen || png.height != kClientScreen)
+    {
+        png_image_free(&png);
+        return false;
+    }
+    rgba.resize(PNG_IMAGE_SIZE(png));
+    return png_image_finish_read(&png, nullptr, rgba.data(), -int(png.width * 4), nullptr) != 0;
+}
+
+inline void WriteScreenImage(const char* path, const std::vector<uint8_t>& rgba)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = png.height = kClientScreen;
+    png.format = PNG_FORMAT_RGBA;
+    png_image_write_to_file(&png, path, 0, rgba.data(), -int(png.width * 4), nullptr);
+}
+
+// The largest difference of one colour channel (alpha aside) between two captures.
+inline int WorstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int worst = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (i % 4 != 3)
+            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+// The largest difference of one colour channel (alpha aside) between a capture and the reference
+// image at `path`; -1 when the reference cannot be read. When the environment names a file under
+// `writeVariable`, the capture is written there first: that is how a reference is made.
+inline int DifferenceFromReference(const std::vector<uint8_t>& frame, const char* path, const char* writeVariable)
+{
+    if (const char* out = std::getenv(writeVariable))
+        WriteScreenImage(out, frame);
+    std::vector<uint8_t> reference;
+    if (!ReadScreenImage(path, reference) || reference.size() != frame.size())
+        return -1;
+    return WorstDifference(frame, reference);
+}
+
 class ClientInputWorld : public DrawingWorld
 {
 protected:
-    static constexpr int kScreen = 64;
+    static constexpr int kScreen = kClientScreen;
 
     void SetUp() override
     {
@@ -106,6 +161,17 @@ protected:
             PlayerLoop();
         }
     }
+    // The cameras drawn on the device and the whole screen read back, rows from the bottom.
+    std::vector<uint8_t> CaptureScreen()
+    {
+        GfxDeviceGLES& device = m_Device->Device();
+        device.BeginFrame();
+        CameraRegistry::Instance()->RenderCameras();
+        device.EndFrame();
+        std::vector<uint8_t> rgba(kScreen * kScreen * 4);
+        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, kScreen, kScreen, rgba.data()));
+        return rgba;
+    }
     // A finger down and up again at a window point (y grows downwards), a frame apart.
     void Tap(float x, float y)
     {
@@ -144,57 +210,8 @@ protected:
         if (m_OwnScheduler)
             DestroyJobScheduler();
     }
-    // The cameras drawn on the device and the whole screen read back, rows from the bottom.
-    std::vector<uint8_t> Capture()
-    {
-        GfxDeviceGLES& device = m_Device->Device();
-        device.BeginFrame();
-        CameraRegistry::Instance()->RenderCameras();
-        device.EndFrame();
-        std::vector<uint8_t> rgba(kScreen * kScreen * 4);
-        EXPECT_TRUE(device.ReadPixelsToImage(0, 0, kScreen, kScreen, rgba.data()));
-        return rgba;
-    }
     // R G B A of the captured pixel at (x, y), counted from the bottom left.
     static const uint8_t* PixelOf(const std::vector<uint8_t>& rgba, int x, int y) { return &rgba[(y * kScreen + x) * 4]; }
-    static bool ReadReference(const char* path, std::vector<uint8_t>& rgba)
-    {
-        png_image png{};
-        png.version = PNG_IMAGE_VERSION;
-        if (png_image_begin_read_from_file(&png, path) == 0)
-            return false;
-        png.format = PNG_FORMAT_RGBA;
-        if (png.width != kScreen || png.height != kScreen)
-            return false;
-        rgba.resize(PNG_IMAGE_SIZE(png));
-        return png_image_finish_read(&png, nullptr, rgba.data(), -int(png.width * 4), nullptr) != 0;
-    }
-    static void WriteImage(const char* path, const std::vector<uint8_t>& rgba)
-    {
-        png_image png{};
-        png.version = PNG_IMAGE_VERSION;
-        png.width = png.height = kScreen;
-        png.format = PNG_FORMAT_RGBA;
-        png_image_write_to_file(&png, path, 0, rgba.data(), -int(png.width * 4), nullptr);
-    }
-    // The largest difference of a colour channel between two captures (alpha left out).
-    static int WorstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-    {
-        int worst = 0;
-        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-            if (i % 4 != 3)
-                worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-        return worst;
-    }
-    // The capture written to the path in the variable when it is set, then compared with the reference.
-    static int DifferenceFromReference(const std::vector<uint8_t>& frame, const char* variable, const char* reference)
-    {
-        if (const char* out = std::getenv(variable))
-            WriteImage(out, frame);
-        std::vector<uint8_t> expected;
-        EXPECT_TRUE(ReadReference(reference, expected)) << reference;
-        return expected.empty() ? 255 : WorstDifference(frame, expected);
-    }
 
     bool m_OwnScheduler = false;
 };

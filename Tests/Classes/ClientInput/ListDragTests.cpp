@@ -94,7 +94,7 @@ protected:
 
 TEST_F(ListDrag, ADragOf300PixelsScrollsTheListWhichComesToRestInsideItsBounds)
 {
-    const std::vector<uint8_t> before = Capture();
+    const std::vector<uint8_t> before = CaptureScreen();
     const uint8_t* first = PixelOf(before, 32, 32);
     EXPECT_EQ(RowAtMiddle(ContentY()), 1);
     EXPECT_EQ(first[0], RowColour(1).r);
@@ -126,14 +126,17 @@ TEST_F(ListDrag, ADragOf300PixelsScrollsTheListWhichComesToRestInsideItsBounds)
     const Vector4 window = m_Panel->finalClipRegion();
     EXPECT_GE(window.y - window.w * 0.5f, b.get_min().y - 1.0f);
 
-    const std::vector<uint8_t> after = Capture();
+    const std::vector<uint8_t> after = CaptureScreen();
     const int row = RowAtMiddle(ContentY());
     ASSERT_GT(row, 1);
     const uint8_t* now = PixelOf(after, 32, 32);
     EXPECT_EQ(now[0], RowColour(row).r) << "row " << row;
     EXPECT_EQ(now[1], RowColour(row).g) << "row " << row;
     EXPECT_GT(WorstDifference(before, after), 100) << "other rows are shown";
-    EXPECT_LE(DifferenceFromReference(after, "OLVEX_WRITE_LIST_CAPTURE", OLVEX_TEST_FIXTURES "/UIToolkit/dragged_list.png"), 2)
+    const int worst =
+        DifferenceFromReference(after, OLVEX_TEST_FIXTURES "/UIToolkit/dragged_list.png", "OLVEX_WRITE_LIST_CAPTURE");
+    ASSERT_GE(worst, 0) << "the reference image is missing";
+    EXPECT_LE(worst, 2)
         << "the frame differs from the reference image";
 }
 } // namespace
