@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioInternalCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/TextEditing.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
@@ -44,7 +45,8 @@
     X(RegisterTextureInternalCalls)   /* Runtime/Rendering: textures, render textures */                \
     X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */ \
     X(RegisterTextInternalCalls)      /* Runtime/Text: fonts */                                        \
-    X(RegisterLightInternalCalls)     /* Runtime/Lighting: lights */
+    X(RegisterLightInternalCalls)     /* Runtime/Lighting: lights */                                   \
+    X(RegisterTextEditingInternalCalls) /* Runtime/EngineAPI: the copy buffer */
 
 void AddEngineAreaInternalCalls()
 {

@@ -1,5 +1,6 @@
 #include "Platform/UIKit/SdlWindow.h"
 
+#include "Platform/UIKit/Pasteboard.h"
 #include "Platform/UIKit/SdlTouchSource.h"
 
 #include <SDL.h>
@@ -8,6 +9,8 @@
 
 SdlWindow::~SdlWindow()
 {
+    if (m_Native != 0)
+        PasteboardDetachDesktop();
     if (m_Window != nullptr)
         SDL_DestroyWindow(m_Window);
     if (m_VideoStarted)
@@ -35,6 +38,7 @@ bool SdlWindow::Open(const char* title, uint32_t width, uint32_t height)
         std::fprintf(stderr, "No window: not an X11 window\n");
         return false;
     }
+    PasteboardAttachDesktop();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/SystemFolders.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/UIKit/Pasteboard.h"
 #include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Utility/PathUtility.h"
 
@@ -10,12 +11,6 @@ namespace
 UserDefaults* s_Store = nullptr;
 
 UserDefaults& Store() { return s_Store != nullptr ? *s_Store : UserDefaults::Standard(); }
-
-std::string& CopyBuffer()
-{
-    static std::string buffer;
-    return buffer;
-}
 } // namespace
 
 std::string ApplicationContentsPath()
@@ -71,6 +66,6 @@ void SetPreferenceBool(const char* key, bool value)
     SetPreferenceString(key, value ? "yes" : "no");
 }
 
-std::string GetSystemCopyBuffer() { return CopyBuffer(); }
+std::string GetSystemCopyBuffer() { return PasteboardGetString(); }
 
-void SetSystemCopyBuffer(const std::string& text) { CopyBuffer() = text; }
+void SetSystemCopyBuffer(const std::string& text) { PasteboardSetString(text); }

@@ -338,12 +338,20 @@ bool EventDelegate::Equals(rt::Object* other)
             (cachedHandler->method_ != nullptr ? cachedHandler->method_ == handler->method_
                                                  : cachedHandler->Equals(handler)))
             return true;
+        // A raw handler is only ever itself (above); the name test is for entries kept by name,
+        // or every handler without a target would match every other.
+        if (rawHandler)
+            return false;
         return OlvexEngine::Object::op_Equality(BehaviourTarget(handler), target.get()) &&
                SameName(NameOf(handler->method_).get(), methodName.get());
     }
     if (auto* entry = rt::As<EventDelegate>(other))
+    {
+        if (rawHandler || entry->rawHandler)
+            return rawHandler && entry->rawHandler && cachedHandler && cachedHandler->Equals(entry->cachedHandler.get());
         return OlvexEngine::Object::op_Equality(entry->target.get(), target.get()) &&
                SameName(entry->methodName.get(), methodName.get());
+    }
     return false;
 }
 

@@ -393,7 +393,7 @@ void UICamera::SetSelectedObject(rt::Ref<GameObject> target)
                 eventCamera = cam->GetCamera();
             }
         }
-        // The input field that sets this comes with the text-entry widget.
+        // A text field (UIInput) sets it again when it takes the selection below.
         textInputFocused = false;
         if (onSelect)
             onSelect->Invoke(selection, true);

@@ -261,11 +261,14 @@ public:
     static int32_t KeyDirection(int32_t up, int32_t upAlt, int32_t down, int32_t downAlt);
     static int32_t AxisDirection(rt::Ref<rt::String> axis);
 
-private:
-    static bool CandidatePasses(rt::Ref<GameObject> go, Vector3 point);
+    // Keys through the replaceable queries (the engine's input without them); text fields read
+    // their editing keys here too.
     static bool KeyDown(int32_t key);
     static bool KeyUp(int32_t key);
     static bool KeyHeld(int32_t key);
+
+private:
+    static bool CandidatePasses(rt::Ref<GameObject> go, Vector3 point);
     static float Axis(rt::Ref<rt::String> axis);
     static bool MouseButton(int32_t button, int32_t state);
     static Vector2 MousePosition();

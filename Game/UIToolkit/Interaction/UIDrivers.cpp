@@ -2,6 +2,7 @@
 
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Interaction/UIScrollArea.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -118,6 +119,8 @@ rt::Ref<UIPositionSpring> UIPositionSpring::SpringTo(rt::Ref<OlvexEngine::GameOb
 void UIPositionSpring::Start()
 {
     springTransform = get_transform();
+    if (refreshScrollArea)
+        scrollArea = UITools::FindComponentUpward<UIScrollArea>(get_gameObject().get());
 }
 
 void UIPositionSpring::Update()
@@ -141,6 +144,8 @@ void UIPositionSpring::Update()
         NotifyArrived();
         set_enabled(false);
     }
+    if (Alive(scrollArea.get()))
+        scrollArea->RefreshBars(true);
 }
 
 void UIPositionSpring::NotifyArrived()

@@ -5,15 +5,16 @@
 // sizes apply and an unchanged value costs nothing. `UIPositionSpring` springs its object to a
 // target position (the kit's one-millisecond spring steps), snaps there once within a threshold
 // that scales with the whole move, raises `onArrived` and the finish message once, and disables
-// itself; `SpringTo` on a running spring keeps the first move's threshold.
+// itself; `SpringTo` on a running spring keeps the first move's threshold. With
+// `refreshScrollArea` it refreshes the bars of the scroll area above it after every step.
 // Threads: main thread only.
-//
-// Not here yet: the scroll-bar refresh after each spring step (the scroll area).
 
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+
+class UIScrollArea;
 
 class UIAlphaDriver : public OlvexEngine::ScriptBehaviour
 {
@@ -74,6 +75,7 @@ public:
     rt::Ref<rt::String> finishMessage;
     rt::Ref<OlvexEngine::Transform> springTransform;
     float arrivalThreshold;
+    rt::Ref<UIScrollArea> scrollArea;
 
     static inline rt::Ref<UIPositionSpring> activeSpring;
 

@@ -2,6 +2,7 @@
 
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
+#include "Game/UIToolkit/Interaction/UILayouts.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UIWidgetMath.h"
 #include "Platform/Ravlet/Register.h"
@@ -24,10 +25,17 @@ Vector3 Unclamped(Vector3 from, Vector3 to, float f)
     return Vector3(Unclamped(from.x, to.x, f), Unclamped(from.y, to.y, f), Unclamped(from.z, to.z, f));
 }
 
-// No table layout exists in the kit yet: a refresh request finds none and is dropped.
-void RefreshTable(bool& refreshTable)
+// The table above the tween lays out again; without one the request is dropped for good.
+void RefreshTable(OlvexEngine::Component* self, rt::Ref<UITableLayout>& table, bool& refreshTable)
 {
-    refreshTable = false;
+    if (!OlvexEngine::Object::op_Implicit(table.get()))
+        table = UITools::FindComponentUpward<UITableLayout>(self->get_gameObject().get());
+    if (!OlvexEngine::Object::op_Implicit(table.get()))
+    {
+        refreshTable = false;
+        return;
+    }
+    table->RequestReposition(true);
 }
 } // namespace
 
@@ -286,7 +294,7 @@ void UIHeightTween::ApplyFactor(float factor, bool)
 {
     SetValue(UIMathUtil::RoundEven(Unclamped(float(startValue), float(endValue), factor)));
     if (refreshTable)
-        RefreshTable(refreshTable);
+        RefreshTable(this, resolvedTable, refreshTable);
 }
 
 OLX_REGISTER(UIWidthTween, "", kToolkitImage)
@@ -328,7 +336,7 @@ void UIWidthTween::ApplyFactor(float factor, bool)
 {
     SetValue(UIMathUtil::RoundEven(Unclamped(float(startValue), float(endValue), factor)));
     if (refreshTable)
-        RefreshTable(refreshTable);
+        RefreshTable(this, resolvedTable, refreshTable);
 }
 
 // ---- [Position] ----
@@ -499,7 +507,7 @@ void UIScaleTween::ApplyFactor(float factor, bool)
 {
     SetValue(Unclamped(startValue, endValue, factor));
     if (refreshTable)
-        RefreshTable(refreshTable);
+        RefreshTable(this, resolvedTable, refreshTable);
 }
 
 // ---- [Transform] ----

@@ -9,9 +9,11 @@
 // A volume tween on an object without an AudioSource logs one error and disables itself.
 // Threads: main thread only.
 //
+// With `refreshTable`, the size and scale tweens ask the table layout above them to lay out again
+// after each write; a tween that finds no table clears `refreshTable` after its first write.
+//
 // Not here yet: sprite-renderer targets of the alpha and colour tweens (the engine's sprite
-// renderer), and the table refresh of the size and scale tweens (the table layout): a tween asked
-// to refresh a table finds none and clears `refreshTable` after its first write.
+// renderer).
 
 #include "Game/UIToolkit/Interaction/UITweenBase.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
@@ -20,6 +22,8 @@
 #include "Runtime/EngineAPI/LightApi.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/MeshApi.h"
+
+class UITableLayout;
 
 // Starts T on the object from its present value to `to` (the common form of every `TweenTo`).
 template <class T, class V>
@@ -154,6 +158,7 @@ public:
     int32_t endValue;
     bool refreshTable;
     rt::Ref<UIWidgetBase> resolvedWidget;
+    rt::Ref<UITableLayout> resolvedTable;
 
     void ctor();
     rt::Ref<UIWidgetBase> GetWidget();
@@ -180,6 +185,7 @@ public:
     int32_t endValue;
     bool refreshTable;
     rt::Ref<UIWidgetBase> resolvedWidget;
+    rt::Ref<UITableLayout> resolvedTable;
 
     void ctor();
     rt::Ref<UIWidgetBase> GetWidget();
@@ -262,6 +268,7 @@ public:
     Vector3 endValue;
     bool refreshTable;
     rt::Ref<OlvexEngine::Transform> resolvedTransform;
+    rt::Ref<UITableLayout> resolvedTable;
 
     void ctor();
     rt::Ref<OlvexEngine::Transform> GetTransform();

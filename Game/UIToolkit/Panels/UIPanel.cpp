@@ -11,6 +11,8 @@
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Core/UIUnscaledTime.h"
+#include "Game/UIToolkit/Interaction/UIDrivers.h"
+#include "Game/UIToolkit/Interaction/UIScrollArea.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Game/UIToolkit/Widgets/UIWidgetMath.h"
 #include "Platform/Ravlet/Register.h"
@@ -588,8 +590,12 @@ void UIPanel::UpdatePanel()
             RebuildDrawCalls();
         }
     }
-    // Asking the scroll area on this object to refresh its bars comes with the scroll area.
-    scrollRefreshPending = false;
+    if (scrollRefreshPending)
+    {
+        scrollRefreshPending = false;
+        if (rt::Ref<UIScrollArea> area = GetCachedGameObject()->GetComponent<UIScrollArea>(); Alive(area.get()))
+            area->RefreshBars(true);
+    }
 }
 
 void UIPanel::SyncLayer()
@@ -867,7 +873,8 @@ void UIPanel::set_baseClipRegion(Vector4 v)
     StartCullWindow();
     clipRegion = v;
     matrixFrame = -1;
-    // Re-positioning a scroll area's content from its bars comes with the scroll area.
+    if (rt::Ref<UIScrollArea> area = GetCachedGameObject()->GetComponent<UIScrollArea>(); Alive(area.get()))
+        area->SyncFromBars();
     if (onClipShifted)
         onClipShifted->Invoke(rt::Ref<UIPanel>(this));
 }
@@ -1030,12 +1037,20 @@ bool UIPanel::ConstrainToBounds(Transform* target, Bounds& bounds, bool immediat
         return false;
     if (target == nullptr)
         rt::ThrowNullReference();
-    // Gliding there with a position spring comes with the spring; until then both forms move at once.
-    (void)immediate;
     const Vector3 p = target->get_localPosition();
+    if (!immediate)
+    {
+        rt::Ref<UIPositionSpring> spring =
+            UIPositionSpring::SpringTo(target->get_gameObject(), Vector3(p.x + offset.x, p.y + offset.y, p.z + offset.z), 13.0f);
+        spring->useWorldSpace = false;
+        spring->useUnscaledTime = true;
+        return true;
+    }
     target->set_localPosition(Vector3(p.x + offset.x, p.y + offset.y, p.z + offset.z));
     const Vector3 c = bounds.get_center();
     bounds.set_center(Vector3(c.x + offset.x, c.y + offset.y, c.z + offset.z));
+    if (rt::Ref<UIPositionSpring> spring = target->get_gameObject()->GetComponent<UIPositionSpring>(); Alive(spring.get()))
+        spring->set_enabled(false);
     return true;
 }
 

@@ -24,8 +24,9 @@
 // gravity when it initialises. The window size, the half-pixel offset and constraining of an
 // unclipped panel follow the pixel-size adjustment of the nearest root scaler above the panel.
 //
-// Not here yet: the steps into scroll areas and position springs (bar refreshes, spring-constrained
-// content) come with those classes; until then they answer as if the class were absent.
+// A scroll area on the panel's object refreshes its bars after a pass that took new widgets and
+// re-positions its content from its bars when the clip region changes; `ConstrainToBounds` that is
+// not immediate glides the target there with a position spring (strength 13, unscaled time).
 
 #include "Game/UIToolkit/Core/FastList.h"
 #include "Game/UIToolkit/Widgets/UIAnchoredRect.h"

@@ -3,6 +3,7 @@
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Core/UIUnscaledTime.h"
+#include "Game/UIToolkit/Interaction/UIScrollArea.h"
 #include "Platform/Ravlet/Register.h"
 
 OLX_REGISTER(UIPanelSpring, "", kToolkitImage)
@@ -33,6 +34,7 @@ rt::Ref<UIPanelSpring> UIPanelSpring::SpringTo(rt::Ref<OlvexEngine::GameObject> 
 void UIPanelSpring::Start()
 {
     springPanel = get_gameObject()->GetComponent<UIPanel>();
+    scrollArea = get_gameObject()->GetComponent<UIScrollArea>();
     springTransform = get_transform();
 }
 
@@ -57,6 +59,8 @@ void UIPanelSpring::StepTowardsTarget()
         rt::ThrowNullReference();
     const OlvexEngine::Vector2 offset = springPanel->GetScrollOffset();
     springPanel->SetScrollOffset(OlvexEngine::Vector2(offset.x - (after.x - before.x), offset.y - (after.y - before.y)));
+    if (OlvexEngine::Object::op_Implicit(scrollArea.get()))
+        scrollArea->RefreshBars(false);
     if (arrived && onArrived)
     {
         activeSpring = rt::Ref<UIPanelSpring>(this);

@@ -6,13 +6,14 @@
 // `activeSpring` set to itself while that runs.
 // A spring on an object without a panel fails at its first step (null reference); `SpringTo` on a
 // null object is a caller error (null reference).
+// A scroll area on the same object refreshes its bars (without re-measuring) after every step.
 // Threads: main thread only.
-//
-// Not here yet: refreshing the bars of a scroll area on the same object comes with the scroll area.
 
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+
+class UIScrollArea;
 
 class UIPanelSpring : public OlvexEngine::ScriptBehaviour
 {
@@ -25,6 +26,7 @@ public:
     rt::Ref<ArrivedCallback> onArrived;
     rt::Ref<UIPanel> springPanel;
     rt::Ref<OlvexEngine::Transform> springTransform;
+    rt::Ref<UIScrollArea> scrollArea;
 
     static inline rt::Ref<UIPanelSpring> activeSpring;
 

@@ -7,7 +7,9 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 
 #include "Game/UIToolkit/Widgets/UILabelInternal.h"
+#include "Game/UIToolkit/Core/Localization.h"
 #include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Interaction/UIPopupList.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 
@@ -19,6 +21,7 @@ OLX_REGISTER(UILabel, "", kToolkitImage)
 {
     // The header groups the members a new text touches; this is the stored order.
     c.members_ordered_by_use();
+    c.method("ShowPopupSelection", &UILabel::ShowPopupSelection);
     c.field("crispWhenShrunk", &UILabel::crispWhenShrunk, rt::Public);
     c.field("engineFontValue", &UILabel::engineFontValue, rt::Private);
     c.field("bitmapFontValue", &UILabel::bitmapFontValue, rt::Private);
@@ -815,4 +818,12 @@ void UILabel::OnFontTextureRebuilt(rt::Ref<Font> font)
             label->EnsurePanel();
         }
     }
+}
+
+void UILabel::ShowPopupSelection()
+{
+    UIPopupList* list = UIPopupList::current.get();
+    if (!OlvexEngine::Object::op_Implicit(list))
+        return;
+    SetText(list->isLocalized ? Localization::Get(list->get_value()) : list->get_value());
 }

@@ -15,7 +15,7 @@
 // Threads: main thread only; the statics are shared and unprotected.
 //
 // Not here yet: root scalers (a crisp label's pixel density stays as it is), box colliders, and
-// the event targets that read a slider or a popup list.
+// the event targets that read a slider.
 
 #include "Game/UIToolkit/Widgets/UIFont.h"
 #include "Game/UIToolkit/Widgets/UIMeshBuffer.h"
@@ -199,6 +199,11 @@ public:
     bool WrapForLabel(rt::String* text, rt::Ref<rt::String>& wrapped) { return WrapForLabel(text, wrapped, kUnbounded); }
     bool WrapForLabel(rt::String* text, rt::Ref<rt::String>& wrapped, int32_t height);
     void FitSizeToText();
+
+    // ---- Event targets ----
+    // The value of the popup list whose callbacks are running (localized when it localizes its
+    // items); nothing outside a list's callbacks.
+    void ShowPopupSelection();
 
     // ---- Overrides ----
     bool IsHorizontallyAnchored() const override;

@@ -8,13 +8,7 @@
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
-#include "Runtime/Rendering/Cameras/CameraRegistry.h"
-#include "Runtime/Rendering/Cameras/CameraRender.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Tests/Classes/ClientInput/ClientInputSupport.h"
-
-#include <cstdlib>
-#include <vector>
 
 namespace toolkit_test
 {
@@ -25,16 +19,12 @@ using OlvexEngine::Vector3;
 
 int s_PressClicks = 0;
 
-class ButtonPress : public ClientInputWorld
+class ButtonPress : public RenderedClientWorld
 {
 protected:
     void SetUp() override
     {
-        ClientInputWorld::SetUp();
-        m_OwnScheduler = !HasJobScheduler();
-        if (m_OwnScheduler)
-            CreateJobSchedulerWithWorkers(2);
-        InstallCameraRenderSteps();
+        RenderedClientWorld::SetUp();
         UICamera::ResetState();
         UIClickButton::current = nullptr;
         rt::Ref<OlvexEngine::Camera> eye = MakeScreenCamera("eye");
@@ -66,12 +56,9 @@ protected:
     void TearDown() override
     {
         UICamera::ResetState();
-        RemoveCameraRenderSteps();
-        ClientInputWorld::TearDown();
-        if (m_OwnScheduler)
-            DestroyJobScheduler();
+        RenderedClientWorld::TearDown();
     }
-    bool m_OwnScheduler = false;
+
     rt::Ref<UIAtlasSprite> m_Sprite;
     rt::Ref<UIClickButton> m_Button;
 };
@@ -86,12 +73,11 @@ TEST_F(ButtonPress, AHeldFingerBringsThePressedColourAndTheReleaseClicksOnce)
     EXPECT_EQ(m_Sprite->GetColor(), m_Button->pressedColor);
     EXPECT_EQ(s_PressClicks, 0) << "no click while held";
 
-    const std::vector<uint8_t> frame = Capture();
-    if (const char* out = std::getenv("OLVEX_WRITE_BUTTON_CAPTURE"))
-        WriteCaptureImage(out, kScreen, frame);
-    std::vector<uint8_t> reference;
-    ASSERT_TRUE(ReadReferenceImage(OLVEX_TEST_FIXTURES "/UIToolkit/pressed_button.png", kScreen, reference));
-    EXPECT_LE(MostColourDifference(frame, reference), 2) << "the frame differs from the reference image";
+    const std::vector<uint8_t> frame = CaptureScreen();
+    const int worst =
+        DifferenceFromReference(frame, OLVEX_TEST_FIXTURES "/UIToolkit/pressed_button.png", "OLVEX_WRITE_BUTTON_CAPTURE");
+    ASSERT_GE(worst, 0) << "the reference image is missing";
+    EXPECT_LE(worst, 2) << "the frame differs from the reference image";
     // The button's middle is the pressed colour (on a white picture), the corner the black clear.
     const uint8_t* middle = &frame[(28 * kScreen + 36) * 4];
     EXPECT_NEAR(middle[0], int(m_Button->pressedColor.r * 255.0f), 2);

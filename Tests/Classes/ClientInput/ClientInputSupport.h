@@ -3,8 +3,9 @@
 // touches to the shell, the shell's touch list and mouse emulation behind the scripted Input,
 // physics for ray casts, and frames run as the client runs them (the shell's frame start, then
 // the real player loop) on the test's clock. Scenes are built with the toolkit's drawing world
-// (engine cameras, a device, the UI shaders). Log output is captured; a managed exception in it
-// fails the test.
+// (engine cameras, a device, the UI shaders) and the frame can be read back and compared with a
+// reference image of the fixtures. Log output is captured; a managed exception in it fails the
+// test.
 #include "Classes/Input/InputInternalCalls.h"
 #include "Classes/Input/MouseEmulation.h"
 #include "Classes/Input/TouchInput.h"
@@ -16,6 +17,8 @@
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Rendering/Cameras/CameraRegistry.h"
+#include "Runtime/Rendering/Cameras/CameraRender.h"
+#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Runtime/Services/Utility/StartupShutdown.h"
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/GUIEventManager.h"
@@ -27,6 +30,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -34,46 +39,66 @@
 
 namespace toolkit_test
 {
-// A reference image of the fixtures, stored top row first as PNG files are, read with rows from the
-// bottom as captures are; false unless it is a size x size picture.
-inline bool ReadReferenceImage(const char* path, int size, std::vector<uint8_t>& rgba)
+// The physics classes join the engine this program starts, so before it starts.
+inline const bool s_ClientPhysicsPublished = (PublishPhysicsClasses(), true);
+
+// The client world's square screen, in pixels.
+inline constexpr int kClientScreen = 64;
+
+// Reference images are PNG files of the whole screen, top row first; captures run from the bottom
+// row, so reading and writing flip the rows. False when the file is missing or of another size.
+inline bool ReadScreenImage(const char* path, std::vector<uint8_t>& rgba)
 {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_file(&png, path) == 0)
         return false;
     png.format = PNG_FORMAT_RGBA;
-    if (int(png.width) != size || int(png.height) != size)
+    if (png.width != kClientScreen || png.height != kClientScreen)
+    {
+        png_image_free(&png);
         return false;
+    }
     rgba.resize(PNG_IMAGE_SIZE(png));
     return png_image_finish_read(&png, nullptr, rgba.data(), -int(png.width * 4), nullptr) != 0;
 }
-// A capture written as a PNG (to make a reference image from).
-inline void WriteCaptureImage(const char* path, int size, const std::vector<uint8_t>& rgba)
+
+inline void WriteScreenImage(const char* path, const std::vector<uint8_t>& rgba)
 {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    png.width = png.height = png_uint_32(size);
+    png.width = png.height = kClientScreen;
     png.format = PNG_FORMAT_RGBA;
     png_image_write_to_file(&png, path, 0, rgba.data(), -int(png.width * 4), nullptr);
 }
-// The largest difference of a colour channel between two captures of one size.
-inline int MostColourDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+
+// The largest difference of one colour channel (alpha aside) between two captures.
+inline int WorstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
     int worst = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         if (i % 4 != 3)
             worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-    return a.size() == b.size() ? worst : 255;
+    return worst;
 }
 
-// The physics classes join the engine this program starts, so before it starts.
-inline const bool s_ClientPhysicsPublished = (PublishPhysicsClasses(), true);
+// The largest difference of one colour channel (alpha aside) between a capture and the reference
+// image at `path`; -1 when the reference cannot be read. When the environment names a file under
+// `writeVariable`, the capture is written there first: that is how a reference is made.
+inline int DifferenceFromReference(const std::vector<uint8_t>& frame, const char* path, const char* writeVariable)
+{
+    if (const char* out = std::getenv(writeVariable))
+        WriteScreenImage(out, frame);
+    std::vector<uint8_t> reference;
+    if (!ReadScreenImage(path, reference) || reference.size() != frame.size())
+        return -1;
+    return WorstDifference(frame, reference);
+}
 
 class ClientInputWorld : public DrawingWorld
 {
 protected:
-    static constexpr int kScreen = 64;
+    static constexpr int kScreen = kClientScreen;
 
     void SetUp() override
     {
@@ -137,7 +162,7 @@ protected:
         }
     }
     // The cameras drawn on the device and the whole screen read back, rows from the bottom.
-    std::vector<uint8_t> Capture()
+    std::vector<uint8_t> CaptureScreen()
     {
         GfxDeviceGLES& device = m_Device->Device();
         device.BeginFrame();
@@ -163,5 +188,31 @@ protected:
     ViewController m_Controller;
     EngineTouchView m_EngineView{Rect{Point{}, Size{float(kScreen), float(kScreen)}}};
     TouchInjector m_Fingers{m_Window};
+};
+
+// The client world whose cameras render on the device: frames can be captured and compared with
+// the reference images of the fixtures (PNG, top row first).
+class RenderedClientWorld : public ClientInputWorld
+{
+protected:
+    void SetUp() override
+    {
+        ClientInputWorld::SetUp();
+        m_OwnScheduler = !HasJobScheduler();
+        if (m_OwnScheduler)
+            CreateJobSchedulerWithWorkers(2);
+        InstallCameraRenderSteps();
+    }
+    void TearDown() override
+    {
+        RemoveCameraRenderSteps();
+        ClientInputWorld::TearDown();
+        if (m_OwnScheduler)
+            DestroyJobScheduler();
+    }
+    // R G B A of the captured pixel at (x, y), counted from the bottom left.
+    static const uint8_t* PixelOf(const std::vector<uint8_t>& rgba, int x, int y) { return &rgba[(y * kScreen + x) * 4]; }
+
+    bool m_OwnScheduler = false;
 };
 } // namespace toolkit_test

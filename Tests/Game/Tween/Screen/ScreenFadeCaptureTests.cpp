@@ -4,13 +4,11 @@
 // one compared with a reference image of the project).
 #include "Game/Tween/HashTween.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
-#include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Runtime/EngineAPI/TextApi.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Persistence/PersistentManager.h"
-#include "Runtime/Rendering/Cameras/CameraRender.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Services/Threads/JobScheduler.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextInternalCalls.h"
 #include "Tests/Classes/ClientInput/ClientInputSupport.h"
@@ -31,18 +29,14 @@ const bool s_FadeTextPublished = (PublishTextClasses(), true);
 
 constexpr char kGUITextureShaderFile[] = "Internal-GUITexture.shader";
 
-class FadeCapture : public ClientInputWorld
+class FadeCapture : public RenderedClientWorld
 {
 protected:
     void SetUp() override
     {
         (void)s_FadeTextPublished;
-        ClientInputWorld::SetUp();
+        RenderedClientWorld::SetUp();
         RegisterTextInternalCalls();
-        m_OwnScheduler = !HasJobScheduler();
-        if (m_OwnScheduler)
-            CreateJobSchedulerWithWorkers(2);
-        InstallCameraRenderSteps();
         ProvideGUITextureShader();
         HashTween::Registry()->Clear();
         HashTween::screenFade = nullptr;
@@ -63,15 +57,12 @@ protected:
         if (HashTween::screenFade)
             OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(HashTween::screenFade.get()), false);
         HashTween::screenFade = nullptr;
-        RemoveCameraRenderSteps();
-        ClientInputWorld::TearDown();
+        RenderedClientWorld::TearDown();
         if (m_OwnManager)
         {
             CleanupBuiltinResources();
             DestroyPersistentManager();
         }
-        if (m_OwnScheduler)
-            DestroyJobScheduler();
     }
     // GUI textures draw with the engine's built-in GUI texture shader, which the client reads from
     // its default resource file: here the shipped text is parsed into the object of that file's
@@ -101,10 +92,10 @@ protected:
         }
         ASSERT_NE(GetBuiltinResources()->GetResource(kClassID_Shader, kGUITextureShaderFile), nullptr);
     }
-    // The largest difference of a colour channel of the window point (y grows upwards) from rgb.
+    // The largest difference of a colour channel of the pixel (from the bottom left) from rgb.
     static int Off(const std::vector<uint8_t>& frame, int x, int y, int r, int g, int b)
     {
-        const uint8_t* p = &frame[(size_t(y) * kScreen + x) * 4];
+        const uint8_t* p = PixelOf(frame, x, y);
         return std::max({std::abs(p[0] - r), std::abs(p[1] - g), std::abs(p[2] - b)});
     }
     // The corner (the clear) and the middle (the square), each against its expected colour.
@@ -114,32 +105,30 @@ protected:
         EXPECT_LE(Off(frame, 32, 32, red, 0, 0), 2) << when << ": the square";
     }
 
-    bool m_OwnScheduler = false;
     bool m_OwnManager = false;
 };
 
 TEST_F(FadeCapture, TheScreenFadeGoesFromBlackToClearInHalfASecond)
 {
-    ExpectShown(Capture(), 255, 255, "before any fade");
+    ExpectShown(CaptureScreen(), 255, 255, "before any fade");
     ASSERT_TRUE(HashTween::AddScreenFade());
-    ExpectShown(Capture(), 255, 255, "a new overlay is invisible");
+    ExpectShown(CaptureScreen(), 255, 255, "a new overlay is invisible");
 
     // The overlay's grey 0.5 and alpha 0.5 draw its texture as it is: 0.5 is fully black.
     HashTween::ScreenFadeFrom(0.5f, 0.5f);
     Loop(); // the fade's first frame shows its start
-    ExpectShown(Capture(), 0, 0, "0 s: all black");
+    ExpectShown(CaptureScreen(), 0, 0, "0 s: all black");
 
     Loop(8);
-    const std::vector<uint8_t> half = Capture();
-    if (const char* out = std::getenv("OLVEX_WRITE_FADE_CAPTURE"))
-        WriteCaptureImage(out, kScreen, half);
+    const std::vector<uint8_t> half = CaptureScreen();
     ExpectShown(half, 128, 128, "0.25 s: half black");
-    std::vector<uint8_t> reference;
-    ASSERT_TRUE(ReadReferenceImage(OLVEX_TEST_FIXTURES "/Tween/screen_fade_half.png", kScreen, reference));
-    EXPECT_LE(MostColourDifference(half, reference), 2) << "the frame differs from the reference image";
+    const int difference =
+        DifferenceFromReference(half, OLVEX_TEST_FIXTURES "/Tween/screen_fade_half.png", "OLVEX_WRITE_FADE_CAPTURE");
+    EXPECT_GE(difference, 0) << "the reference image is missing";
+    EXPECT_LE(difference, 2) << "the frame differs from the reference image";
 
     Loop(8);
-    ExpectShown(Capture(), 255, 255, "0.5 s: no black left");
+    ExpectShown(CaptureScreen(), 255, 255, "0.5 s: no black left");
     EXPECT_EQ(HashTween::CountTweens(), 0) << "the fade has ended";
 }
 } // namespace

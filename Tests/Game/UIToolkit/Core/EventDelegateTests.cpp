@@ -179,6 +179,26 @@ TEST_F(Hooks, OneHandlerMakesOneEntry)
     EXPECT_FALSE(EventDelegate::Detach(list.get(), rt::Bind(a.get(), &Clicker::Click)));
 }
 
+// Handlers without a target (static functions, lambdas) are told apart by what they call: two
+// different ones make two entries, and taking one away leaves the other.
+void HeardStaticA() { Clicker::Heard().push_back("static a"); }
+void HeardStaticB() { Clicker::Heard().push_back("static b"); }
+
+TEST_F(Hooks, DifferentHandlersWithoutTargetsMakeTheirOwnEntries)
+{
+    EventDelegate::Add(list.get(), rt::MakeDelegate<void()>(&HeardStaticA));
+    EventDelegate::Add(list.get(), rt::MakeDelegate<void()>(&HeardStaticB));
+    EventDelegate::Add(list.get(), rt::MakeDelegate<void()>(&HeardStaticA));
+    EXPECT_EQ(list->Count(), 2);
+    EventDelegate::RunAll(list.get());
+    EXPECT_EQ(Clicker::Heard(), (Heard{"static a", "static b"}));
+    EXPECT_TRUE(EventDelegate::Detach(list.get(), rt::MakeDelegate<void()>(&HeardStaticB)));
+    ASSERT_EQ(list->Count(), 1);
+    Clicker::Heard().clear();
+    EventDelegate::RunAll(list.get());
+    EXPECT_EQ(Clicker::Heard(), (Heard{"static a"}));
+}
+
 TEST_F(Hooks, ADestroyedTargetCannotRunAndSaysNothing)
 {
     rt::Ref<Clicker> a = Make("a");

@@ -163,6 +163,18 @@ rt::Ref<QuadWidget> DrawingWorld::Quad(const GO& parent, int32_t depth, const rt
     return w;
 }
 
+rt::Ref<OlvexEngine::Camera> DrawingWorld::MakeSquareScreenCamera(const char* name)
+{
+    GO go = MakeObject(name);
+    go->get_transform()->set_position(OlvexEngine::Vector3(0, 0, -10));
+    rt::Ref<OlvexEngine::Camera> camera = go->AddComponent<OlvexEngine::Camera>();
+    camera->set_orthographic(true);
+    camera->set_orthographicSize(SquareScreen::kSize / 2);
+    camera->set_nearClipPlane(0.3f);
+    camera->set_farClipPlane(100.0f);
+    return camera;
+}
+
 void PixelWorld::SetUp()
 {
     DrawingWorld::SetUp();
@@ -172,13 +184,7 @@ void PixelWorld::SetUp()
     if (m_OwnScheduler)
         CreateJobSchedulerWithWorkers(2);
     InstallCameraRenderSteps();
-    GO cameraGo = MakeObject("camera");
-    cameraGo->get_transform()->set_position(OlvexEngine::Vector3(0, 0, -10));
-    m_Camera = cameraGo->AddComponent<OlvexEngine::Camera>();
-    m_Camera->set_orthographic(true);
-    m_Camera->set_orthographicSize(SquareScreen::kSize / 2);
-    m_Camera->set_nearClipPlane(0.3f);
-    m_Camera->set_farClipPlane(100.0f);
+    m_Camera = MakeSquareScreenCamera("camera");
     m_Camera->set_clearFlags(OlvexEngine::CameraClearFlags(2));
     m_Camera->set_backgroundColor(
         OlvexEngine::Color(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1));

@@ -52,6 +52,9 @@ protected:
     static void ResetPanels();
     // The physics scene of the engine's physics manager, for tests that ray-cast or add bodies.
     static void StartPhysics();
+    // An orthographic camera on a new object at z -10 over the 64 x 64 square screen: one unit per
+    // pixel, the world origin at the screen's middle.
+    rt::Ref<OlvexEngine::Camera> MakeSquareScreenCamera(const char* name);
 
     GlesTest::DeviceScope* m_Device = nullptr; // shared by every test of the programme
     ScriptMapper* m_Mapper = nullptr;

@@ -38,15 +38,7 @@ protected:
         Screen().width = Screen().height = SquareScreen::kSize;
         PublishScreenManager(&m_Screen);
         UICamera::ResetState();
-        // One unit per pixel, the world origin at the middle of the screen.
-        GO eye = MakeObject("eye");
-        eye->get_transform()->set_position(Vector3(0, 0, -10));
-        rt::Ref<OlvexEngine::Camera> camera = eye->AddComponent<OlvexEngine::Camera>();
-        camera->set_orthographic(true);
-        camera->set_orthographicSize(SquareScreen::kSize / 2);
-        camera->set_nearClipPlane(0.3f);
-        camera->set_farClipPlane(100.0f);
-        m_UICamera = AddScript<UICamera>(eye);
+        m_UICamera = AddScript<UICamera>(MakeSquareScreenCamera("eye")->get_gameObject());
         m_Root = MakeObject("root");
         m_Panel = AddScript<UIPanel>(m_Root);
     }
