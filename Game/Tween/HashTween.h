@@ -378,6 +378,44 @@ public:
     // The curve through an extended list at t.
     static Vector3 SamplePath(rt::Ref<rt::Array<Vector3>> extended, float t);
 
+    // ---- Path drawing: gizmo lines between the points or along the curve (20 segments a point) ----
+    // The forms without a colour draw in the defaults' `drawColor`. The player has no editor handles: the handle
+    // forms log an error per segment instead of drawing. A polyline of fewer than two points draws
+    // nothing; a smooth path needs two, like the other path operations.
+    enum class PathDrawing
+    {
+        GizmoLines,
+        EditorHandles,
+    };
+    using PathPoints = rt::Ref<rt::Array<Vector3>>;
+    using PathNodes = rt::Ref<rt::Array<rt::Ref<OlvexEngine::Transform>>>;
+    static void DrawPolyline(PathPoints points) { DrawPolyline(points, HashTweenDefaults::drawColor); }
+    static void DrawPolyline(PathPoints points, OlvexEngine::Color color);
+    static void DrawPolyline(PathNodes nodes) { DrawPolyline(nodes, HashTweenDefaults::drawColor); }
+    static void DrawPolyline(PathNodes nodes, OlvexEngine::Color color);
+    static void DrawPolylineGizmo(PathPoints points) { DrawPolyline(points); }
+    static void DrawPolylineGizmo(PathPoints points, OlvexEngine::Color color) { DrawPolyline(points, color); }
+    static void DrawPolylineGizmo(PathNodes nodes) { DrawPolyline(nodes); }
+    static void DrawPolylineGizmo(PathNodes nodes, OlvexEngine::Color color) { DrawPolyline(nodes, color); }
+    static void DrawPolylineHandles(PathPoints points) { DrawPolylineHandles(points, HashTweenDefaults::drawColor); }
+    static void DrawPolylineHandles(PathPoints points, OlvexEngine::Color color);
+    static void DrawPolylineHandles(PathNodes nodes) { DrawPolylineHandles(nodes, HashTweenDefaults::drawColor); }
+    static void DrawPolylineHandles(PathNodes nodes, OlvexEngine::Color color);
+    static void DrawSmoothPath(PathPoints points) { DrawSmoothPath(points, HashTweenDefaults::drawColor); }
+    static void DrawSmoothPath(PathPoints points, OlvexEngine::Color color);
+    static void DrawSmoothPath(PathNodes nodes) { DrawSmoothPath(nodes, HashTweenDefaults::drawColor); }
+    static void DrawSmoothPath(PathNodes nodes, OlvexEngine::Color color);
+    static void DrawSmoothPathGizmo(PathPoints points) { DrawSmoothPath(points); }
+    static void DrawSmoothPathGizmo(PathPoints points, OlvexEngine::Color color) { DrawSmoothPath(points, color); }
+    static void DrawSmoothPathGizmo(PathNodes nodes) { DrawSmoothPath(nodes); }
+    static void DrawSmoothPathGizmo(PathNodes nodes, OlvexEngine::Color color) { DrawSmoothPath(nodes, color); }
+    static void DrawSmoothPathHandles(PathPoints points) { DrawSmoothPathHandles(points, HashTweenDefaults::drawColor); }
+    static void DrawSmoothPathHandles(PathPoints points, OlvexEngine::Color color);
+    static void DrawSmoothPathHandles(PathNodes nodes) { DrawSmoothPathHandles(nodes, HashTweenDefaults::drawColor); }
+    static void DrawSmoothPathHandles(PathNodes nodes, OlvexEngine::Color color);
+    static void DrawPolylineWith(PathPoints points, OlvexEngine::Color color, PathDrawing method);
+    static void DrawSmoothPathWith(PathPoints points, OlvexEngine::Color color, PathDrawing method);
+
     // ---- Control (by object, by kind filter, by name, or every registered tween) ----
     // A kind filter selects by the start of kind + mode, in any letter case.
     static bool MatchesKind(rt::Ref<rt::String> kind, rt::Ref<rt::String> mode, rt::Ref<rt::String> kindFilter);

@@ -1,5 +1,5 @@
-// Smooth paths: the uniform Catmull-Rom curve through a list of points (measure, place, sample),
-// and route travel, which follows such a curve from the object's position.
+// Smooth paths: the uniform Catmull-Rom curve through a list of points (measure, place, sample,
+// draw as gizmo lines), and route travel, which follows such a curve from the object's position.
 #include "Game/Tween/HashTween.h"
 
 #include "Game/Tween/TweenKeys.h"
@@ -7,6 +7,7 @@
 #include "Game/Tween/TweenTable.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/GizmosApi.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
 using namespace OlvexEngine;
@@ -117,6 +118,83 @@ void HashTween::PlaceOnPath(GameObjectRef target, rt::Ref<rt::Array<rt::Ref<Tran
 void HashTween::PlaceOnPath(rt::Ref<Transform> target, rt::Ref<rt::Array<rt::Ref<Transform>>> nodes, float t)
 {
     PlaceOnPath(target, PositionsOf(nodes), t);
+}
+
+// ---- drawing ----
+
+namespace
+{
+// The player has no editor handles to draw with.
+void LogNoHandles()
+{
+    Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8("Path handles are drawn only in the editor.")));
+}
+
+void DrawSegment(Vector3 from, Vector3 to, HashTween::PathDrawing method)
+{
+    if (method == HashTween::PathDrawing::GizmoLines)
+        Gizmos::DrawLine(from, to);
+    else
+        LogNoHandles();
+}
+} // namespace
+
+void HashTween::DrawPolylineWith(rt::Ref<rt::Array<Vector3>> points, Color color, PathDrawing method)
+{
+    Gizmos::set_color(color);
+    for (int32_t i = 0; i + 1 < points->Length(); ++i)
+        DrawSegment((*points)[i], (*points)[i + 1], method);
+}
+
+void HashTween::DrawSmoothPathWith(rt::Ref<rt::Array<Vector3>> points, Color color, PathDrawing method)
+{
+    const Points e = ExtendPathEnds(points);
+    const int32_t samples = points->Length() * kSamplesPerPoint;
+    Vector3 previous = SamplePath(e, 0.0f);
+    Gizmos::set_color(color);
+    for (int32_t k = 1; k <= samples; ++k)
+    {
+        const Vector3 current = SamplePath(e, float(k) / float(samples));
+        DrawSegment(current, previous, method);
+        previous = current;
+    }
+}
+
+void HashTween::DrawPolyline(rt::Ref<rt::Array<Vector3>> points, Color color)
+{
+    if (points->Length() > 0)
+        DrawPolylineWith(points, color, PathDrawing::GizmoLines);
+}
+void HashTween::DrawPolyline(rt::Ref<rt::Array<rt::Ref<Transform>>> nodes, Color color)
+{
+    if (nodes->Length() > 0)
+        DrawPolylineWith(PositionsOf(nodes), color, PathDrawing::GizmoLines);
+}
+void HashTween::DrawPolylineHandles(rt::Ref<rt::Array<Vector3>> points, Color color)
+{
+    if (points->Length() > 0)
+        DrawPolylineWith(points, color, PathDrawing::EditorHandles);
+}
+void HashTween::DrawPolylineHandles(rt::Ref<rt::Array<rt::Ref<Transform>>> nodes, Color color)
+{
+    if (nodes->Length() > 0)
+        DrawPolylineWith(PositionsOf(nodes), color, PathDrawing::EditorHandles);
+}
+void HashTween::DrawSmoothPath(rt::Ref<rt::Array<Vector3>> points, Color color)
+{
+    DrawSmoothPathWith(points, color, PathDrawing::GizmoLines);
+}
+void HashTween::DrawSmoothPath(rt::Ref<rt::Array<rt::Ref<Transform>>> nodes, Color color)
+{
+    DrawSmoothPathWith(PositionsOf(nodes), color, PathDrawing::GizmoLines);
+}
+void HashTween::DrawSmoothPathHandles(rt::Ref<rt::Array<Vector3>> points, Color color)
+{
+    DrawSmoothPathWith(points, color, PathDrawing::EditorHandles);
+}
+void HashTween::DrawSmoothPathHandles(rt::Ref<rt::Array<rt::Ref<Transform>>> nodes, Color color)
+{
+    DrawSmoothPathWith(PositionsOf(nodes), color, PathDrawing::EditorHandles);
 }
 
 // ---- the route a travel tween follows ----

@@ -1,12 +1,13 @@
 // Natives of the value types' maths (Vector3, Quaternion, Matrix4x4, Bounds, Mathf, the
 // spherical-harmonics probe), the engine values behind AnimationCurve and Gradient, the layer
-// names of LayerMask, the debug-drawing stubs of Gizmos and the ads bridge, which has no service
+// names of LayerMask, the gizmo lines (kept only by an open recording) and the ads bridge, which has no service
 // behind it on this platform. Structures cross by pointer in the managed layouts; results by value.
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 
 #include "Runtime/EngineAPI/CurveTypes.h"
 #include "Runtime/EngineAPI/Geometry.h"
+#include "Runtime/EngineAPI/GizmosApi.h"
 #include "Runtime/EngineAPI/MathTypes.h"
 #include "Runtime/EngineAPI/SphericalHarmonicsApi.h"
 #include "Runtime/Objects/TagManager.h"
@@ -330,8 +331,15 @@ int32_t NameToLayer(rt::String* name)
     return tags != nullptr ? tags->NameToLayer(rt::StringToUtf8(name)) : -1;
 }
 
-void GizmosDrawLine(Vector3*, Vector3*) {}
-void GizmosSetColor(Color*) {}
+// The player has no gizmo pass: lines reach only an open recording.
+void GizmosDrawLine(Vector3* from, Vector3* to)
+{
+    GizmoRecording::AddLine(*from, *to);
+}
+void GizmosSetColor(Color* value)
+{
+    GizmoRecording::SetColor(*value);
+}
 
 void AdsRegisterNative() {}
 void AdsInit(rt::String*, ScriptBool, ScriptBool, rt::String*) {}

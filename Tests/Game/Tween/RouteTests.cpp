@@ -1,8 +1,10 @@
-// Paths through points (measure, place, sample, their closed form) and route travel along them:
-// the control points a route gets, joining the object to it, and a route too short to follow.
+// Paths through points (measure, place, sample, their closed form, drawing as gizmo lines) and
+// route travel along them: the control points a route gets, joining the object to it, and a route
+// too short to follow.
 #include "Tests/Game/Tween/TweenTestSupport.h"
 
 #include "Platform/Ravlet/Exception.h"
+#include "Runtime/EngineAPI/GizmosApi.h"
 
 #include <initializer_list>
 #include <string>
@@ -176,6 +178,65 @@ TEST_F(Routes, ARouteOfOnePointSaysSoAndRetires)
     EXPECT_EQ(Count(card), 0);
     ExpectPoint(card->get_transform()->get_position(), Vector3(1, 2, 3), "it never moved");
     EXPECT_EQ(log.entries.size(), 1u);
+}
+TEST_F(Routes, APolylineDrawsOneGizmoLinePerPairInItsColour)
+{
+    const OlvexEngine::Color red{1, 0, 0, 1};
+    const Points corner = Path({Vector3(0, 0, 0), Vector3(10, 0, 0), Vector3(10, 10, 0)});
+    OlvexEngine::GizmoRecording drawn;
+    HashTween::DrawPolyline(corner, red);
+    ASSERT_EQ(drawn.Lines().size(), 2u);
+    ExpectPoint(drawn.Lines()[0].from, Vector3(0, 0, 0), "first line from");
+    ExpectPoint(drawn.Lines()[0].to, Vector3(10, 0, 0), "first line to");
+    ExpectPoint(drawn.Lines()[1].from, Vector3(10, 0, 0), "second line from");
+    ExpectPoint(drawn.Lines()[1].to, Vector3(10, 10, 0), "second line to");
+    EXPECT_EQ(drawn.Lines()[1].color.g, 0.0f) << "the colour given";
+    EXPECT_EQ(drawn.Lines()[1].color.r, 1.0f);
+
+    HashTween::DrawPolylineGizmo(Path({Vector3(1, 1, 1)}));
+    HashTween::DrawPolyline(Path({}));
+    EXPECT_EQ(drawn.Lines().size(), 2u) << "one point or none draws nothing";
+    HashTween::DrawPolylineGizmo(corner);
+    ASSERT_EQ(drawn.Lines().size(), 4u);
+    EXPECT_EQ(drawn.Lines()[3].color.g, HashTweenDefaults::drawColor.g) << "without a colour: the default colour";
+}
+
+TEST_F(Routes, ASmoothPathIsDrawnInTwentySegmentsAPointFromItsEndBack)
+{
+    const Points line = Path({Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(2, 0, 0)});
+    OlvexEngine::GizmoRecording drawn;
+    HashTween::DrawSmoothPath(line);
+    ASSERT_EQ(drawn.Lines().size(), 60u);
+    // Each line runs from the newer sample back to the previous one.
+    ExpectPoint(drawn.Lines()[0].to, Vector3(0, 0, 0), "the first line ends at the start");
+    ExpectPoint(drawn.Lines()[59].from, Vector3(2, 0, 0), "the last line starts at the end");
+    float length = 0.0f;
+    for (const OlvexEngine::RecordedGizmoLine& l : drawn.Lines())
+        length += Vector3::Distance(l.from, l.to);
+    EXPECT_NEAR(length, HashTween::MeasurePath(line), 1e-4f) << "the lines are the measured samples";
+
+    std::string raised;
+    try
+    {
+        HashTween::DrawSmoothPathGizmo(Path({Vector3(1, 1, 1)}));
+    }
+    catch (rt::ManagedThrow& thrown)
+    {
+        raised = thrown.get()->klass_->FullName();
+    }
+    EXPECT_EQ(raised, "System.IndexOutOfRangeException") << "a smooth path needs two points";
+}
+
+TEST_F(Routes, HandleFormsLogAnErrorPerSegmentAndDrawNothing)
+{
+    const Points corner = Path({Vector3(0, 0, 0), Vector3(10, 0, 0), Vector3(10, 10, 0)});
+    OlvexEngine::GizmoRecording drawn;
+    EntryLog log;
+    HashTween::DrawPolylineHandles(corner);
+    EXPECT_EQ(log.Count("only in the editor"), 2);
+    HashTween::DrawSmoothPathHandles(corner);
+    EXPECT_EQ(log.Count("only in the editor"), 2 + 60);
+    EXPECT_TRUE(drawn.Lines().empty());
 }
 } // namespace
 } // namespace tween_test

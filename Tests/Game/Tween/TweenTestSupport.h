@@ -50,6 +50,7 @@ protected:
         // helpers (a test program otherwise links only the classes its code reaches).
         PublishEngineApiClasses();
         RegisterApplicationInternalCalls();
+        RegisterMathInternalCalls();
         EngineObjectTest::SetUp();
         StartFrameClock();
         HashTween::Registry()->Clear();
