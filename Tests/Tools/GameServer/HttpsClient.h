@@ -21,7 +21,9 @@ inline size_t Append(char* data, size_t size, size_t count, void* out) {
 }
 
 // One GET with certificate verification on, trusting only `authority`.
-inline Reply Get(const std::string& host, uint16_t port, const std::string& target, const std::string& authority) {
+// `header`, when not empty, is sent as one more request header line, as given.
+inline Reply Get(const std::string& host, uint16_t port, const std::string& target, const std::string& authority,
+                 const std::string& header = std::string()) {
   Reply reply;
   CURL* curl = curl_easy_init();
   const std::string url = "https://" + host + ":" + std::to_string(port) + target;
@@ -34,7 +36,10 @@ inline Reply Get(const std::string& host, uint16_t port, const std::string& targ
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Append);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  curl_slist* headers = header.empty() ? nullptr : curl_slist_append(nullptr, header.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   reply.result = curl_easy_perform(curl);
+  curl_slist_free_all(headers);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
   char* type = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) reply.contentType = type;

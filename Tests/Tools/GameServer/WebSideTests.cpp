@@ -66,6 +66,30 @@ TEST(WebSide, OnlyItsOwnAuthorityIsTrustedAndItListensOnTheLoopbackAddressAlone)
   side.Stop();
 }
 
+TEST(WebSide, ARequestWithABadLengthOrAnEndlessHeadIsDroppedAndTheServerGoesOn) {
+  LoopbackWebSide side;
+  ASSERT_TRUE(side.Start(0, nullptr));
+  struct Case {
+    const char* what;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"a length that is no number", "Content-Length: x12"},
+      {"a length beyond any number", "Content-Length: 99999999999999999999999"},
+      {"a head beyond 64 KiB", "X-Filler: " + std::string(70 * 1024, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::Reply dropped = test::Get("127.0.0.1", side.Port(), web::kAddressQueryPath, side.AuthorityPem(), c.header);
+    EXPECT_NE(dropped.result, CURLE_OK);
+    EXPECT_EQ(dropped.body, "");
+    const test::Reply next = test::Get("127.0.0.1", side.Port(), web::kAddressQueryPath, side.AuthorityPem());
+    EXPECT_EQ(next.result, CURLE_OK) << "the server still answers";
+    EXPECT_EQ(next.status, 200);
+  }
+  side.Stop();
+}
+
 TEST(WebSide, AskedForAPortTakenByAnotherItSaysSo) {
   LoopbackWebSide first;
   ASSERT_TRUE(first.Start(0, nullptr));
