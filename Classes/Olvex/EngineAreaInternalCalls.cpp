@@ -3,6 +3,7 @@
 #include "Classes/Input/InputInternalCalls.h"
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Notifications/RemoteNotifications.h"
+#include "Classes/Olvex/ClientStores.h"
 #include "Classes/Olvex/DisplayInternalCalls.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/SystemInfoInternalCalls.h"
@@ -28,6 +29,7 @@
     X(RegisterObjectInternalCalls)    /* Runtime/EngineAPI: Object, Component, GameObject, behaviours */ \
     X(RegisterTransformInternalCalls) /* Runtime/EngineAPI: Transform */                               \
     X(RegisterPlayerPrefsInternalCalls) /* Classes/Olvex: preferences */                               \
+    X(RegisterClientStoreInternalCalls) /* Classes/Olvex: saved passwords, settings */                  \
     X(RegisterTouchInternalCalls)     /* Classes/Input: touches, reachability */                       \
     X(RegisterApplicationInternalCalls) /* Runtime/EngineAPI: application, time, input, debug, random */ \
     X(RegisterMathInternalCalls)      /* Runtime/EngineAPI: value-type maths, layers, gizmos, ads */     \

@@ -9,6 +9,7 @@
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEvents.h"
+#include "Classes/Olvex/iPhoneWWW.h"
 #include "Classes/Screen/ScreenManager.h"
 #include "Runtime/Rendering/Environment/QualitySettings.h"
 #include "Runtime/Device/GfxDevice.h"
@@ -96,6 +97,8 @@ void AppShellInitNoGraphics(const char* bundlePath)
     engine.releaseShellInput = &ShutdownTouchInput;
     engine.initShaderTime = &InitShaderTime;
     InstallPropertySheetLookups();
+    InstallWebRequests();
+    TrustWebAuthorityFromSettings();
     PlayerLoopServices& frame = GetPlayerLoopServices();
     frame.deliverShellEvents = &DeliverDeferredShellEvents;
     frame.deliverScriptMessages = &AppShellDeliverScriptMessages;

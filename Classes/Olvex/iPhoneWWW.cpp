@@ -1,5 +1,7 @@
 #include "Classes/Olvex/iPhoneWWW.h"
 
+#include "Platform/Foundation/Settings.h"
+#include "Runtime/Services/Files/FileSystem.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Platform/Platform.h"
 #include "Runtime/Services/Threads/Threads.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -399,6 +402,22 @@ void SetWebRequestTrustedCertificates(const std::string& pem)
 {
     ScopedMutexLock lock(gSettingsMutex);
     gTrustedPem = pem;
+}
+
+void TrustWebAuthorityFromSettings()
+{
+    const std::optional<std::string> path = LookupSetting(kWebAuthoritySetting);
+    if (!path)
+        return;
+    std::string pem;
+    const bool read = FileSystemRegistryExists() && ReadStringFromFile(&pem, *path);
+    if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+    {
+        OLVEX_ERROR("The web authority %s named by the setting %s %s; the system's authorities stay trusted",
+                    path->c_str(), kWebAuthoritySetting, read ? "holds no certificate" : "cannot be read");
+        return;
+    }
+    SetWebRequestTrustedCertificates(pem);
 }
 
 void SetWebRequestLimits(const WebRequestLimits& limits)

@@ -18,6 +18,12 @@ void InstallWebRequests();
 // PEM certificates the requests trust instead of the system's (tests: their own authority);
 // empty restores the system's.
 void SetWebRequestTrustedCertificates(const std::string& pem);
+// The setting (Platform/Foundation/Settings.h) naming a PEM file whose authorities the requests
+// trust instead of the system's: the loopback web service's own authority in runs and tests.
+inline constexpr const char* kWebAuthoritySetting = "web_authority";
+// Applies that setting (shell start-up): when set, the file's certificates become the trusted
+// ones. A file that cannot be read or holds no certificate is reported and changes nothing.
+void TrustWebAuthorityFromSettings();
 
 // Limits every request runs under; a request takes the values in force when it starts. A time
 // of 0 leaves that limit to libcurl (no low-speed limit; 300 s to connect).

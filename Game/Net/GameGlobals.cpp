@@ -1,5 +1,9 @@
 #include "Game/Net/GameGlobals.h"
 
+#include "Game/Net/HostBridges.h"
+#include "Platform/Corlib/Format/NumberFormat.h"
+#include "Runtime/EngineAPI/ClientStores.h"
+
 void GameGlobals::ToggleOption(int32_t group, char16_t key)
 {
     struct Toggle
@@ -28,9 +32,40 @@ void GameGlobals::NoteServerMinimumScore(int64_t minimumScore)
         ReliefThreshold = minimumScore;
 }
 
+namespace
+{
+rt::Ref<rt::String> Setting(const char* name, const char* fallback)
+{
+    return OlvexEngine::ClientSettings::GetString(rt::NewStringUtf8(name), rt::NewStringUtf8(fallback));
+}
+} // namespace
+
 rt::Ref<rt::String> ServerConfig::get_GameHost()
 {
     if (!GameHost)
-        GameHost = rt::NewStringUtf8("127.0.0.1");
+        GameHost = Setting(kGameHostSetting, kDefaultGameHost);
     return GameHost;
+}
+
+int32_t ServerConfig::get_GamePort()
+{
+    if (GamePort != 0)
+        return GamePort;
+    rt::Ref<rt::String> text = OlvexEngine::ClientSettings::GetString(rt::NewStringUtf8(kGamePortSetting), nullptr);
+    int64_t port = kDefaultGamePort;
+    if (text && corlib::ParseInteger(text->View(), 1, 65535, &port) != corlib::ParseStatus::Ok)
+    {
+        Engine().LogWarning("The game port setting is not a port from 1 to 65535, so the default is used: " +
+                            rt::StringToUtf8(text.get()));
+        port = kDefaultGamePort;
+    }
+    GamePort = static_cast<int32_t>(port);
+    return GamePort;
+}
+
+rt::Ref<rt::String> ServerConfig::get_WebBase()
+{
+    if (!WebBase)
+        WebBase = Setting(kWebBaseSetting, kDefaultWebBase);
+    return WebBase;
 }

@@ -42,14 +42,29 @@ struct GameGlobals
     static void NoteServerMinimumScore(int64_t minimumScore);
 };
 
+// Where the game connects: the game server's host and port and the web service's base address
+// (every web request is that base followed by a fixed path). Each comes from the run's settings
+// (OlvexEngine.ClientSettings: environment over the settings file), else the loopback default; the
+// first read keeps the answer for the process. A field set by code wins (tests), and null or 0
+// reads the settings again. A port setting that is not a number from 1 to 65535 is logged and the
+// default port is used.
 struct ServerConfig
 {
     static inline bool Enabled = true;
-    static inline rt::Ref<rt::String> GameHost;  // null: the default host
-    static inline int32_t GamePort = 32200;
-    static inline rt::Ref<rt::String> WebBase;
+    static inline rt::Ref<rt::String> GameHost;  // null: not read yet
+    static inline int32_t GamePort = 0;          // 0: not read yet
+    static inline rt::Ref<rt::String> WebBase;   // null: not read yet
+
+    static constexpr const char* kGameHostSetting = "game_host";
+    static constexpr const char* kGamePortSetting = "game_port";
+    static constexpr const char* kWebBaseSetting = "web_base";
+    static constexpr const char* kDefaultGameHost = "127.0.0.1";
+    static constexpr int32_t kDefaultGamePort = 32200;
+    static constexpr const char* kDefaultWebBase = "https://127.0.0.1:32280";
 
     static rt::Ref<rt::String> get_GameHost();
+    static int32_t get_GamePort();
+    static rt::Ref<rt::String> get_WebBase();
 };
 
 struct ClientKindCodes

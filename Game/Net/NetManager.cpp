@@ -61,7 +61,7 @@ void NetManager::Connect(rt::Ref<rt::String> host, int32_t port)
 
 void NetManager::ConnectDefault()
 {
-    Connect(ServerConfig::get_GameHost(), ServerConfig::GamePort);
+    Connect(ServerConfig::get_GameHost(), ServerConfig::get_GamePort());
 }
 
 void NetManager::ReconnectSaved()

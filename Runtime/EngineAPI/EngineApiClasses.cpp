@@ -3,6 +3,7 @@
 #include "Platform/Ravlet/Class.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/CameraApi.h"
+#include "Runtime/EngineAPI/ClientStores.h"
 #include "Runtime/EngineAPI/CullingGroupApi.h"
 #include "Runtime/EngineAPI/CurveTypes.h"
 #include "Runtime/EngineAPI/DeviceClasses.h"
@@ -68,6 +69,8 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::Debug>();
     rt::ClassOf<OlvexEngine::PlayerPrefs>();
     rt::ClassOf<OlvexEngine::PlayerPrefsException>();
+    rt::ClassOf<OlvexEngine::PasswordStore>();
+    rt::ClassOf<OlvexEngine::ClientSettings>();
     rt::ClassOf<OlvexEngine::YieldInstruction>();
     rt::ClassOf<OlvexEngine::WaitForSeconds>();
     rt::ClassOf<OlvexEngine::WaitForFixedUpdate>();

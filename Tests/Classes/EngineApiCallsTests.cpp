@@ -49,6 +49,7 @@ TEST(EngineApiCalls, EveryCallOfTheseClassesHasANativeInTheClient)
         "OlvexEngine.Matrix4x4::", "OlvexEngine.Bounds::", "OlvexEngine.Mathf::", "OlvexEngine.AnimationCurve::",
         "OlvexEngine.Gradient::", "OlvexEngine.Rendering.SphericalHarmonicsL2::", "OlvexEngine.CullingGroup::",
         "OlvexEngine.WWW::", "OlvexEngine.Resources::", "OlvexEngine.ResourceRequest::",
+        "OlvexEngine.PasswordStore::", "OlvexEngine.ClientSettings::",
     };
     int bound = 0;
     for (const InternalCallSlot* slot : InternalCallSlots())

@@ -16,6 +16,7 @@ TEST(EngineAreaInternalCalls, EveryFamilyRegistersThroughTheOneList)
         "OlvexEngine.Object::get_name()",
         "OlvexEngine.Transform::GetChild(System.Int32)",
         "OlvexEngine.PlayerPrefs::GetInt(System.String,System.Int32)",
+        "OlvexEngine.PasswordStore::GetPassword(System.String)",
         "OlvexEngine.Input::get_touchCount()",
     };
     EntryLog log;

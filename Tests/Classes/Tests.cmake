@@ -1,8 +1,9 @@
 # The shell's tests build scenes with the scripting test support (the engine started once per
 # process, game objects with real script behaviours reached through the bridge's message core).
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp")
-# Web requests are tested against the HTTPS fixture, with web streams packed by the data writer.
-target_link_libraries(${AREA_TEST_TARGET} PRIVATE WebFixture DataWriter)
+# Web requests are tested against the HTTPS fixture, with web streams packed by the data writer, and
+# against the loopback server's web side.
+target_link_libraries(${AREA_TEST_TARGET} PRIVATE WebFixture DataWriter LoopbackGameServer)
 # The shell's frame with real cameras starts the rendering classes in a program of its own.
 olvex_split_tests(ShellDisplayFrameTests DisplayFrame EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp")
 # The desktop-window frame test draws into a window of a private X server, in a program of its own.

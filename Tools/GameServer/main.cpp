@@ -2,10 +2,17 @@
 // client by hand. Listens on 127.0.0.1 only and prints its ports.
 //
 //   olvex_gameserver [--port N] [--probe-ms N] [--digest HEX]
+//                    [--web-port N [--web-authority FILE]]
 //
-// --port      plaza port (default 0: any free port)
-// --probe-ms  keep-alive probe period in milliseconds (default 20000, 0 = never)
-// --digest    the only digest the user "player" may log in with (default: any)
+// --port           plaza port (default 0: any free port)
+// --probe-ms       keep-alive probe period in milliseconds (default 20000, 0 = never)
+// --digest         the only digest the user "player" may log in with (default: any)
+// --web-port       turns the web side on (HTTPS) at that port (0: any free port)
+// --web-authority  writes the web side's certificate authority (PEM) to FILE,
+//                  for the client's trusted-authority setting
+//
+// Output, one line each: "plaza 127.0.0.1 <port>", "room <kind> 127.0.0.1 <port>"
+// per room, then with the web side "web 127.0.0.1 <port>".
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,7 +21,11 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Tools/GameServer/GameScript.h"
+#include "Tools/GameServer/WebSide.h"
 
 namespace {
 
@@ -32,8 +43,22 @@ bool ParseNumber(const char* text, long min, long max, long& out) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: olvex_gameserver [--port N] [--probe-ms N] [--digest HEX]\n");
+  std::fprintf(stderr,
+               "usage: olvex_gameserver [--port N] [--probe-ms N] [--digest HEX] [--web-port N [--web-authority FILE]]\n");
   return 2;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return close(fd) == 0 && done == text.size();
 }
 
 }  // namespace
@@ -43,6 +68,8 @@ int main(int argc, char** argv) {
   ScriptConfig config = DefaultScriptConfig();
   long port = 0;
   long probe = 20000;
+  long webPort = -1;  // -1: no web side
+  std::string authorityFile;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -51,6 +78,11 @@ int main(int argc, char** argv) {
       if (!ParseNumber(value, 0, 65535, port)) return Usage();
     } else if (arg == "--probe-ms") {
       if (!ParseNumber(value, 0, 86400000, probe)) return Usage();
+    } else if (arg == "--web-port") {
+      if (!ParseNumber(value, 0, 65535, webPort)) return Usage();
+    } else if (arg == "--web-authority") {
+      if (*value == '\0') return Usage();
+      authorityFile = value;
     } else if (arg == "--digest") {
       Bytes field(value, value + std::strlen(value));
       field.push_back(0);
@@ -60,6 +92,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
+  if (!authorityFile.empty() && webPort < 0) return Usage();
   ServerOptions options = OptionsFor(config);
   options.plazaPort = static_cast<uint16_t>(port);
   options.probePeriodMs = probe;
@@ -73,10 +106,26 @@ int main(int argc, char** argv) {
   }
   GameScript script(server, config);
   script.Install();
+  LoopbackWebSide web;
+  if (webPort >= 0) {
+    if (!web.Start(static_cast<uint16_t>(webPort), &error)) {
+      std::fprintf(stderr, "olvex_gameserver: %s\n", error.c_str());
+      server.Stop();
+      return 1;
+    }
+    if (!authorityFile.empty() && !WriteFile(authorityFile, web.AuthorityPem())) {
+      std::fprintf(stderr, "olvex_gameserver: could not write the web authority to %s: %s\n", authorityFile.c_str(),
+                   std::strerror(errno));
+      web.Stop();
+      server.Stop();
+      return 1;
+    }
+  }
   std::printf("plaza 127.0.0.1 %u\n", server.PlazaPort());
   for (size_t i = 0; i < server.RoomCount(); ++i) {
     std::printf("room %u 127.0.0.1 %u\n", config.rooms[i].kindId, server.RoomPort(i));
   }
+  if (webPort >= 0) std::printf("web 127.0.0.1 %u\n", web.Port());
   std::fflush(stdout);
   size_t reported = 0;
   while (!g_stop) {
@@ -84,6 +133,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> violations = server.Violations();
     for (; reported < violations.size(); ++reported) std::fprintf(stderr, "violation: %s\n", violations[reported].c_str());
   }
+  web.Stop();
   server.Stop();
   return 0;
 }

@@ -82,6 +82,23 @@ std::string Lower(std::string text)
     return text;
 }
 
+constexpr size_t kMaxHeadBytes = 64 * 1024;
+
+// Decimal digits only, at most 1 GiB.
+bool ParseLength(const std::string& text, size_t& length)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    length = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        length = length * 10 + static_cast<size_t>(c - '0');
+    }
+    return length <= (size_t{1} << 30);
+}
+
 bool WriteAll(SSL* ssl, const std::string& data)
 {
     size_t at = 0;
@@ -123,7 +140,7 @@ std::string WebFixture::MakeUntrustedCertificateAuthorityPem()
     return pem;
 }
 
-bool WebFixture::Start()
+bool WebFixture::Start(int port)
 {
     EVP_PKEY* caKey = NewKey();
     EVP_PKEY* serverKey = NewKey();
@@ -146,10 +163,13 @@ bool WebFixture::Start()
     // A client that hangs up early must not end the test process.
     signal(SIGPIPE, SIG_IGN);
     m_Listen = socket(AF_INET, SOCK_STREAM, 0);
+    const int reuse = 1;
+    if (m_Listen >= 0)
+        setsockopt(m_Listen, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t length = sizeof(address);
     if (m_Listen < 0 || bind(m_Listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
         listen(m_Listen, 16) != 0 || getsockname(m_Listen, reinterpret_cast<sockaddr*>(&address), &length) != 0)
@@ -267,6 +287,12 @@ void WebFixture::HandleConnection(int socket)
         size_t headerEnd;
         while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos)
         {
+            // A head that never ends is not read into memory without bound.
+            if (buffer.size() > kMaxHeadBytes)
+            {
+                SSL_free(ssl);
+                return;
+            }
             char chunk[4096];
             const int n = SSL_read(ssl, chunk, sizeof(chunk));
             if (n <= 0)
@@ -298,8 +324,10 @@ void WebFixture::HandleConnection(int socket)
             lineEnd = next;
         }
         buffer.erase(0, headerEnd + 4);
-        const size_t bodyLength =
-            request.headers.count("content-length") ? std::stoul(request.headers["content-length"]) : 0;
+        // A length that is no number ends the connection rather than the server.
+        size_t bodyLength = 0;
+        if (request.headers.count("content-length") && !ParseLength(request.headers["content-length"], bodyLength))
+            break;
         while (buffer.size() < bodyLength)
         {
             char chunk[4096];

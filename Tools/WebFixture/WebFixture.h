@@ -45,7 +45,8 @@ public:
     WebFixture(const WebFixture&) = delete;
     WebFixture& operator=(const WebFixture&) = delete;
 
-    bool Start();
+    // Listens on 127.0.0.1 at that port (0: any free one; Port() tells which).
+    bool Start(int port = 0);
     void Stop();
     void SetHandler(Handler handler);
     // A silent server takes connections and never answers them, not even the TLS handshake.

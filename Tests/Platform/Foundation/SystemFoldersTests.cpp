@@ -1,46 +1,13 @@
 #include "Platform/Foundation/SystemFolders.h"
 #include "Platform/Foundation/URL.h"
 
+#include "Tests/Platform/Foundation/ScopedEnvironment.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
-
-namespace
-{
-// Sets variables for one scope and puts the old values back afterwards.
-class ScopedEnvironment
-{
-public:
-    void Set(const char* name, const char* value)
-    {
-        if (m_Saved.find(name) == m_Saved.end())
-        {
-            const char* old = getenv(name);
-            m_Saved[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        for (const auto& [name, value] : m_Saved)
-        {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> m_Saved;
-};
-} // namespace
 
 TEST(SystemFolders, FollowTheXdgVariablesOrFallBackToHome)
 {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "Tests/Tools/GameServer/HttpsClient.h"
 #include "Tests/Tools/GameServer/RawClient.h"
 
 namespace olvex::gameserver {
@@ -86,6 +87,17 @@ class Program {
   std::string buffer_;
 };
 
+// The port of an output line "<word> 127.0.0.1 <port>"; 0 for any other line.
+unsigned PortOf(const std::string& line, const char* word) {
+  std::istringstream in(line);
+  std::string first, host;
+  unsigned port = 0;
+  in >> first >> host >> port;
+  EXPECT_EQ(first, word) << line;
+  EXPECT_EQ(host, "127.0.0.1") << line;
+  return first == word && host == "127.0.0.1" ? port : 0;
+}
+
 class BadArguments : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(BadArguments, AreRefusedWithTheUsageStatus) {
@@ -100,17 +112,15 @@ INSTANTIATE_TEST_SUITE_P(Program, BadArguments,
                                            std::vector<std::string>{"--port"},
                                            std::vector<std::string>{"--digest", "5F4DCC3B5AA765D61D8327DEB882CF99"},
                                            std::vector<std::string>{"--probe-ms", "-1"},
-                                           std::vector<std::string>{"--verbose", "1"}));
+                                           std::vector<std::string>{"--verbose", "1"},
+                                           std::vector<std::string>{"--web-port", "65536"},
+                                           std::vector<std::string>{"--web-port", "-1"},
+                                           std::vector<std::string>{"--web-authority", "/tmp/x.pem"}));
 
 TEST(Program, PrintsItsPortsServesALoginAndStopsOnTerm) {
   Program p({"--port", "0", "--probe-ms", "0", "--digest", "5f4dcc3b5aa765d61d8327deb882cf99"});
   ASSERT_TRUE(p.Started());
-  std::istringstream plaza(p.ReadLine());
-  std::string word, host;
-  unsigned port = 0;
-  plaza >> word >> host >> port;
-  ASSERT_EQ(word, "plaza");
-  EXPECT_EQ(host, "127.0.0.1");
+  const unsigned port = PortOf(p.ReadLine(), "plaza");
   ASSERT_NE(port, 0u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(p.ReadLine().rfind("room ", 0), 0u);
 
@@ -132,6 +142,37 @@ TEST(Program, PrintsItsPortsServesALoginAndStopsOnTerm) {
   p.Signal(SIGTERM);
   EXPECT_EQ(p.Wait(), 0);
   EXPECT_TRUE(c.ClosedWithin(2000));
+}
+
+TEST(Program, WithItsWebSideWritesTheAuthorityAndPrintsTheWebPortLast) {
+  char folder[] = "/tmp/olvex-web-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string authority = std::string(folder) + "/authority.pem";
+  Program p({"--port", "0", "--probe-ms", "0", "--web-port", "0", "--web-authority", authority});
+  ASSERT_TRUE(p.Started());
+  std::string line;
+  for (int i = 0; i < 5; ++i) line = p.ReadLine();  // plaza and the four rooms
+  ASSERT_EQ(line.rfind("room ", 0), 0u) << line;
+  const unsigned port = PortOf(p.ReadLine(), "web");
+  ASSERT_NE(port, 0u);
+
+  std::string pem;
+  if (FILE* file = std::fopen(authority.c_str(), "rb")) {
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) pem.append(chunk, n);
+    std::fclose(file);
+  }
+  ASSERT_NE(pem.find("-----BEGIN CERTIFICATE-----"), std::string::npos);
+  // A client trusting that authority alone reaches the web side and gets its canned reply.
+  const test::Reply reply = test::Get("127.0.0.1", static_cast<uint16_t>(port), "/api/address", pem);
+  EXPECT_EQ(reply.result, CURLE_OK);
+  EXPECT_EQ(reply.body, R"({"status":0,"message":"ok","data":[{"address":"127.0.0.1"}]})");
+
+  p.Signal(SIGTERM);
+  EXPECT_EQ(p.Wait(), 0);
+  std::remove(authority.c_str());
+  rmdir(folder);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// The loopback server's web side: the known paths answer their canned JSON over HTTPS that a client
+// verifying against the side's own authority accepts, any other path gets status 1, and nothing
+// listens beyond 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "Tests/Tools/GameServer/HttpsClient.h"
+#include "Tools/GameServer/WebSide.h"
+
+namespace olvex::gameserver {
+namespace {
+
+TEST(WebSide, KnownPathsAnswerTheirCannedJsonAndOthersStatusOne) {
+  LoopbackWebSide side;
+  std::string error;
+  ASSERT_TRUE(side.Start(0, &error)) << error;
+  ASSERT_NE(side.Port(), 0);
+  struct Case {
+    std::string target;
+    long status;
+    const char* body;
+  };
+  const Case cases[] = {
+      {std::string(web::kVersionCheckPath) + "?ver=1&vertext=1", 200,
+       R"({"status":0,"message":"ok","data":[{"review":"9","version":"1","prompt":"0","download":"https://127.0.0.1/olvex/download"}]})"},
+      {web::kAddressQueryPath, 200, R"({"status":0,"message":"ok","data":[{"address":"127.0.0.1"}]})"},
+      {std::string(web::kQuickStartPath) + "?ip=127.0.0.1&platform=ios&device=abc", 200,
+       R"({"status":0,"message":"ok","data":[{"account":"player","password":"loopback"}]})"},
+      {"/api/unknown", 404, R"({"status":1,"message":"The web service has no such path"})"},
+      {std::string(web::kVersionCheckPath) + "/more", 404, R"({"status":1,"message":"The web service has no such path"})"},
+      {"/", 404, R"({"status":1,"message":"The web service has no such path"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const test::Reply reply = test::Get("127.0.0.1", side.Port(), c.target, side.AuthorityPem());
+    ASSERT_EQ(reply.result, CURLE_OK) << curl_easy_strerror(reply.result);
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, c.body);
+    EXPECT_EQ(reply.contentType, "application/json; charset=utf-8");
+  }
+  side.Stop();
+}
+
+TEST(WebSide, OnlyItsOwnAuthorityIsTrustedAndItListensOnTheLoopbackAddressAlone) {
+  LoopbackWebSide side;
+  ASSERT_TRUE(side.Start(0, nullptr));
+  const test::Reply untrusted =
+      test::Get("127.0.0.1", side.Port(), web::kVersionCheckPath, WebFixture::MakeUntrustedCertificateAuthorityPem());
+  EXPECT_EQ(untrusted.result, CURLE_PEER_FAILED_VERIFICATION);
+
+  // 127.0.0.2 reaches this machine too: a server bound to any address would answer there.
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(probe, 0);
+  sockaddr_in other{};
+  other.sin_family = AF_INET;
+  other.sin_port = htons(side.Port());
+  inet_pton(AF_INET, "127.0.0.2", &other.sin_addr);
+  EXPECT_NE(connect(probe, reinterpret_cast<sockaddr*>(&other), sizeof(other)), 0);
+  close(probe);
+  side.Stop();
+}
+
+TEST(WebSide, ARequestWithABadLengthOrAnEndlessHeadIsDroppedAndTheServerGoesOn) {
+  LoopbackWebSide side;
+  ASSERT_TRUE(side.Start(0, nullptr));
+  struct Case {
+    const char* what;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"a length that is no number", "Content-Length: x12"},
+      {"a length beyond any number", "Content-Length: 99999999999999999999999"},
+      {"a head beyond 64 KiB", "X-Filler: " + std::string(70 * 1024, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::Reply dropped = test::Get("127.0.0.1", side.Port(), web::kAddressQueryPath, side.AuthorityPem(), c.header);
+    EXPECT_NE(dropped.result, CURLE_OK);
+    EXPECT_EQ(dropped.body, "");
+    const test::Reply next = test::Get("127.0.0.1", side.Port(), web::kAddressQueryPath, side.AuthorityPem());
+    EXPECT_EQ(next.result, CURLE_OK) << "the server still answers";
+    EXPECT_EQ(next.status, 200);
+  }
+  side.Stop();
+}
+
+TEST(WebSide, AskedForAPortTakenByAnotherItSaysSo) {
+  LoopbackWebSide first;
+  ASSERT_TRUE(first.Start(0, nullptr));
+  LoopbackWebSide second;
+  std::string error;
+  EXPECT_FALSE(second.Start(first.Port(), &error));
+  EXPECT_NE(error.find(std::to_string(first.Port())), std::string::npos) << error;
+  first.Stop();
+}
+
+}  // namespace
+}  // namespace olvex::gameserver
