@@ -4,6 +4,7 @@
 #include "Game/UIToolkit/Core/UIUnscaledTime.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
+#include "Game/UIToolkit/Interaction/UIDragDrop.h"
 #include "Game/UIToolkit/Interaction/UIDragMovers.h"
 #include "Game/UIToolkit/Panels/UIDrawCall.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
@@ -43,4 +44,7 @@ void PublishToolkitClasses()
     rt::ClassOf<UIResizeHandle>();
     rt::ClassOf<UIPannableCamera>();
     rt::ClassOf<UICameraDragRelay>();
+    rt::ClassOf<UIDraggableItem>();
+    rt::ClassOf<UIDropTarget>();
+    rt::ClassOf<UIDropSurface>();
 }
