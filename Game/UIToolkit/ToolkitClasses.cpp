@@ -6,6 +6,10 @@
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Interaction/UIDragDrop.h"
 #include "Game/UIToolkit/Interaction/UIDragMovers.h"
+#include "Game/UIToolkit/Interaction/UIEventRelays.h"
+#include "Game/UIToolkit/Interaction/UIKeys.h"
+#include "Game/UIToolkit/Interaction/UIPlayTriggers.h"
+#include "Game/UIToolkit/Interaction/UITypewriterReveal.h"
 #include "Game/UIToolkit/Panels/UIDrawCall.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Panels/UIPanelSpring.h"
@@ -47,4 +51,13 @@ void PublishToolkitClasses()
     rt::ClassOf<UIDraggableItem>();
     rt::ClassOf<UIDropTarget>();
     rt::ClassOf<UIDropSurface>();
+    rt::ClassOf<UIKeyFocusNav>();
+    rt::ClassOf<UILegacyKeyButton>();
+    rt::ClassOf<UIKeyShortcut>();
+    rt::ClassOf<UIEventDelegateTrigger>();
+    rt::ClassOf<UILegacyEventForwarder>();
+    rt::ClassOf<UILegacyMessageButton>();
+    rt::ClassOf<UISoundTrigger>();
+    rt::ClassOf<UITweenTrigger>();
+    rt::ClassOf<UITypewriterReveal>();
 }
