@@ -4,6 +4,7 @@
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Interaction/UIDragMovers.h"
 #include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Panels/UIScreenFit.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
@@ -278,6 +279,85 @@ TEST_F(DragCamera, APannableCameraWithoutBoundsLogsAndDisablesItself)
         << m_Log->All();
     pan->Press(true);
     EXPECT_FALSE(pan->isPressed);
+}
+} // namespace
+} // namespace toolkit_test
+
+namespace toolkit_test
+{
+namespace
+{
+class BoundedDrag : public DragCamera
+{
+protected:
+    // Content 20 wide centred in a 40-wide clipping window, moved by a mover kept inside it.
+    rt::Ref<UIDragMover> Bounded(int32_t effect)
+    {
+        GO window = MakeObject("window");
+        rt::Ref<UIPanel> panel = AddScript<UIPanel>(window);
+        panel->SetClippingMode(UIPanel::ConstrainOnly);
+        panel->set_baseClipRegion(OlvexEngine::Vector4(0, 0, 40, 40));
+        m_Content = Quad(window, 0, MaterialFor(kUIDefaultShaderName));
+        m_Content->SetSize(20, 20);
+        rt::Ref<UIDragMover> m = Mover(m_Content->get_gameObject());
+        m->keepInsidePanel = true;
+        m->releaseEffect = effect;
+        Frames(2);
+        return m;
+    }
+    void DragRight(const rt::Ref<UIDragMover>& m, int steps)
+    {
+        PointAt(0, 0);
+        m->OnPress(true);
+        m->OnDrag(Vector2(0, 0));
+        for (int i = 1; i <= steps; ++i)
+        {
+            PointAt(float(5 * i), 0);
+            m->OnDrag(Vector2(5, 0));
+        }
+    }
+    float X() const { return m_Content->get_transform()->get_localPosition().x; }
+
+    rt::Ref<QuadWidget> m_Content;
+};
+
+TEST_F(BoundedDrag, MomentumStopsAtTheEdgeWhileTheSpringLetsItPassAndBringsItBack)
+{
+    rt::Ref<UIDragMover> hard = Bounded(UIDragMover::Momentum);
+    DragRight(hard, 6); // 30 to the right: the content's edge would be 20 past the window's
+    EXPECT_EQ(X(), 10.0f) << "stopped at the edge while dragging";
+    hard->OnPress(false);
+
+    rt::Ref<UIDragMover> soft = Bounded(UIDragMover::MomentumWithSpring);
+    DragRight(soft, 6);
+    EXPECT_EQ(X(), 30.0f) << "past the edge while held";
+    soft->OnPress(false);
+    Frames(60);
+    EXPECT_NEAR(X(), 10.0f, 0.5f) << "sprung back after the release";
+}
+
+TEST_F(DragCamera, APannedCameraWithHardBoundsStopsWhereTheContentEnds)
+{
+    GO map = MakeObject("map");
+    rt::Ref<QuadWidget> content = Quad(map, 0, MaterialFor(kUIDefaultShaderName));
+    content->SetSize(100, 64); // 18 units either side beyond the 64-unit view
+    rt::Ref<UIPannableCamera> pan = AddScript<UIPannableCamera>(m_Camera->get_gameObject());
+    pan->boundsRoot = map->get_transform();
+    pan->releaseEffect = UIDragMover::Momentum;
+    pan->smoothDragStart = false;
+    Frame();
+    pan->Press(true);
+    pan->Drag(Vector2(-10, 0));
+    EXPECT_NEAR(m_Camera->get_transform()->get_position().x, 10.0f, 1e-3f);
+    pan->Drag(Vector2(-30, 0));
+    EXPECT_NEAR(m_Camera->get_transform()->get_position().x, 18.0f, 1e-3f) << "held at the content's edge";
+    EXPECT_EQ(pan->GetVelocity().Length(), 0.0f);
+
+    // Wheel steps the other way drop what was pending first.
+    pan->scrollFactor = 1.0f;
+    pan->Scroll(2.0f);
+    pan->Scroll(-0.5f);
+    EXPECT_EQ(pan->scrollAmount, -0.5f);
 }
 } // namespace
 } // namespace toolkit_test

@@ -4,6 +4,7 @@
 #include "Game/UIToolkit/Interaction/UIClickButton.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Interaction/UIKeys.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
 #include "Tests/Game/UIToolkit/Interaction/TriggerTestSupport.h"
 
@@ -203,6 +204,33 @@ TEST_F(Shortcuts, TheKeyThatSubmitsAnInputDoesNotAlsoSelectItOnRelease)
 
     Stroke(kReturn);
     EXPECT_EQ(Selected(), "field") << "a press without a submit selects it";
+}
+} // namespace
+} // namespace toolkit_test
+
+namespace toolkit_test
+{
+namespace
+{
+TEST_F(KeyNavigation, OlderLinksMoveIntoEmptyTargetsAndSelectOnEnableTakesAnEmptySelection)
+{
+    GO host = MakeObject("host");
+    host->SetActive(false);
+    rt::Ref<UILegacyKeyButton> legacy = AddScript<UILegacyKeyButton>(host);
+    rt::Ref<UIKeyFocusNav> up = Nav("up", 0, 10);
+    rt::Ref<UIKeyFocusNav> kept = Nav("kept", 10, 0);
+    legacy->legacyUp = up;
+    legacy->legacyRight = Nav("older right", 20, 0);
+    legacy->rightTarget = kept->get_gameObject();
+    legacy->selectOnEnable = true;
+    UICamera::SetSelectedObject(GO());
+    host->SetActive(true);
+    EXPECT_EQ(legacy->upTarget.get(), up->get_gameObject().get());
+    EXPECT_FALSE(Alive(legacy->legacyUp.get()));
+    EXPECT_EQ(legacy->rightTarget.get(), kept->get_gameObject().get()) << "a newer link is kept";
+    EXPECT_TRUE(Alive(legacy->legacyRight.get()));
+    EXPECT_EQ(Selected(), "host");
+    EXPECT_EQ(UICamera::inputScheme, UICamera::Controller);
 }
 } // namespace
 } // namespace toolkit_test

@@ -297,3 +297,48 @@ TEST_F(TweenTriggers, AnInactiveTargetIsSkippedOrEnabledByTheRule)
 }
 } // namespace
 } // namespace toolkit_test
+
+namespace toolkit_test
+{
+namespace
+{
+TEST_F(TweenTriggers, AHoverTriggerPlaysForwardInBackwardOutAndBackOnDragOut)
+{
+    GO go = MakeObject("hovered");
+    rt::Ref<UIScaleTween> tween = Tween(go, 0.25f);
+    rt::Ref<UITweenTrigger> trigger = Trigger(go);
+    trigger->trigger = PlayTrigger::Hover;
+    Frame();
+    trigger->OnHover(true);
+    EXPECT_TRUE(trigger->activated);
+    EXPECT_EQ(tween->GetDirection(), 1.0f);
+    trigger->OnHover(false);
+    EXPECT_EQ(tween->GetDirection(), -1.0f);
+    trigger->OnDragOver(); // a drag over the object counts as a hover
+    EXPECT_EQ(tween->GetDirection(), 1.0f);
+    trigger->OnDragOut();
+    EXPECT_FALSE(trigger->activated);
+    EXPECT_EQ(tween->GetDirection(), -1.0f);
+    trigger->OnDragOut(); // no longer activated: nothing plays
+    EXPECT_EQ(tween->GetDirection(), -1.0f);
+}
+
+TEST_F(TweenTriggers, ResetIfDisabledRestartsOnlyAFinishedTween)
+{
+    GO go = MakeObject("restarted");
+    rt::Ref<UIScaleTween> tween = Tween(go, 0.5f);
+    rt::Ref<UITweenTrigger> trigger = Trigger(go);
+    trigger->resetIfDisabled = true;
+    Frame();
+    trigger->OnClick();
+    Frames(24);
+    ASSERT_FALSE(tween->get_enabled());
+    trigger->OnClick();
+    EXPECT_LT(tween->GetFactor(), 0.1f) << "a finished tween starts from its beginning";
+    Frames(4);
+    const float running = tween->GetFactor();
+    trigger->OnClick();
+    EXPECT_GE(tween->GetFactor(), running) << "a running one carries on";
+}
+} // namespace
+} // namespace toolkit_test

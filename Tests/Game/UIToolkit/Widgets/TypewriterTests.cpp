@@ -148,3 +148,18 @@ TEST_F(Typewriter, PiecesFadeInOverTheFadeTime)
 }
 } // namespace
 } // namespace toolkit_test
+
+namespace toolkit_test
+{
+namespace
+{
+TEST_F(Typewriter, LineBreaksAndAFinalExclamationWaitLonger)
+{
+    rt::Ref<UITypewriterReveal> r = Reveal(u"a\nb!", 1.0f);
+    r->lineBreakDelay = 0.5f;
+    const std::vector<Step> steps = Run(r);
+    EXPECT_NEAR(Gap(steps, "a\n"), 0.55f, 1e-4f);
+    EXPECT_NEAR(Gap(steps, "a\nb!"), 1.05f, 1e-4f) << "the last character ends a sentence";
+}
+} // namespace
+} // namespace toolkit_test
