@@ -104,6 +104,31 @@ TEST_F(CameraFit, TheOrthographicFitterMatchesTheViewportHeightUnlessARootOverru
     EXPECT_NE(m_Log->All().find(UIToolkitTexts::kRootDisablesOrthoFit), std::string::npos);
 }
 
+TEST_F(CameraFit, AViewportFitterFramesTheMarkersAnotherCameraSees)
+{
+    rt::Ref<OlvexEngine::Camera> world = PixelCamera();
+    GO upperLeft = MakeObject("upper left");
+    upperLeft->get_transform()->set_position(Vector3(-412, 334, 0)); // screen (100, 718)
+    GO lowerRight = MakeObject("lower right");
+    lowerRight->get_transform()->set_position(Vector3(-212, 134, 0)); // screen (300, 518)
+    GO inset = MakeObject("inset");
+    rt::Ref<OlvexEngine::Camera> own = inset->AddComponent<OlvexEngine::Camera>();
+    rt::Ref<UIViewportFit> fit = AddScript<UIViewportFit>(inset);
+    fit->worldCamera = world;
+    fit->sizeFactor = 2.0f;
+    Frame();
+    EXPECT_EQ(own->get_rect(), OlvexEngine::Rect(0, 0, 1, 1)) << "nothing without both markers";
+    fit->upperLeftMarker = upperLeft->get_transform();
+    fit->lowerRightMarker = lowerRight->get_transform();
+    Frame();
+    const OlvexEngine::Rect r = own->get_rect();
+    EXPECT_NEAR(r.x, 100.0f / 1024.0f, 1e-5f);
+    EXPECT_NEAR(r.y, 518.0f / 768.0f, 1e-5f);
+    EXPECT_NEAR(r.width, 200.0f / 1024.0f, 1e-5f);
+    EXPECT_NEAR(r.height, 200.0f / 768.0f, 1e-5f);
+    EXPECT_NEAR(own->get_orthographicSize(), 2.0f * 200.0f / 768.0f, 1e-5f);
+}
+
 class DragCamera : public PointerWorld
 {
 protected:
