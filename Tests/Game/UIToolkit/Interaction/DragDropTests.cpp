@@ -4,6 +4,7 @@
 #include "Game/UIToolkit/Interaction/UIDragDrop.h"
 #include "Game/UIToolkit/Interaction/UILayouts.h"
 #include "Game/UIToolkit/Interaction/UIScrollRelays.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Box.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Tests/Game/UIToolkit/Interaction/InteractionTestSupport.h"
@@ -263,7 +264,7 @@ TEST_F(DragDrop, NothingHappensToAnItemThatIsNotInteractableOrToASecondSurface)
     EXPECT_EQ(ParentName(a), "home");
 
     GO spare = MakeObject("spare");
-    rt::Ref<UIDropSurface> second = AddScript<UIDropSurface>(spare);
+    AddScript<UIDropSurface>(spare);
     EXPECT_EQ(UIDropSurface::activeSurface.get(), spare->get_transform().get());
     spare->SetActive(false);
     EXPECT_EQ(UIDropSurface::activeSurface.get(), nullptr);
