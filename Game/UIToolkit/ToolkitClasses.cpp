@@ -4,10 +4,17 @@
 #include "Game/UIToolkit/Core/UIUnscaledTime.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
+#include "Game/UIToolkit/Interaction/UIDragDrop.h"
+#include "Game/UIToolkit/Interaction/UIDragMovers.h"
+#include "Game/UIToolkit/Interaction/UIEventRelays.h"
+#include "Game/UIToolkit/Interaction/UIKeys.h"
+#include "Game/UIToolkit/Interaction/UIPlayTriggers.h"
+#include "Game/UIToolkit/Interaction/UITypewriterReveal.h"
 #include "Game/UIToolkit/Panels/UIDrawCall.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Panels/UIPanelSpring.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
+#include "Game/UIToolkit/Panels/UIScreenFit.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UIFont.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -33,4 +40,24 @@ void PublishToolkitClasses()
     rt::ClassOf<UISpriteAtlas>();
     rt::ClassOf<UISpriteFrameAnimator>();
     rt::ClassOf<UITextureWidget>();
+    rt::ClassOf<UIScreenAnchor>();
+    rt::ClassOf<UIStretchFit>();
+    rt::ClassOf<UIOrthoCameraFit>();
+    rt::ClassOf<UIViewportFit>();
+    rt::ClassOf<UIDragMover>();
+    rt::ClassOf<UIResizeHandle>();
+    rt::ClassOf<UIPannableCamera>();
+    rt::ClassOf<UICameraDragRelay>();
+    rt::ClassOf<UIDraggableItem>();
+    rt::ClassOf<UIDropTarget>();
+    rt::ClassOf<UIDropSurface>();
+    rt::ClassOf<UIKeyFocusNav>();
+    rt::ClassOf<UILegacyKeyButton>();
+    rt::ClassOf<UIKeyShortcut>();
+    rt::ClassOf<UIEventDelegateTrigger>();
+    rt::ClassOf<UILegacyEventForwarder>();
+    rt::ClassOf<UILegacyMessageButton>();
+    rt::ClassOf<UISoundTrigger>();
+    rt::ClassOf<UITweenTrigger>();
+    rt::ClassOf<UITypewriterReveal>();
 }

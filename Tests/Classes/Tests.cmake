@@ -8,10 +8,11 @@ target_link_libraries(${AREA_TEST_TARGET} PRIVATE WebFixture DataWriter Loopback
 olvex_split_tests(ShellDisplayFrameTests DisplayFrame EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp")
 # The desktop-window frame test draws into a window of a private X server, in a program of its own.
 olvex_split_tests(ShellWindowTests Window EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Rendering/TextureTestSupport.cpp")
-# The button-press, list-drag and focused-field captures are compared with reference images of the
+# The button-press, list-drag, focused-field and card-drag captures are compared with reference images of the
 # fixtures; only those files carry the checkout path.
 set_source_files_properties("${_test_dir}/ClientInput/ButtonPressTests.cpp"
-  "${_test_dir}/ClientInput/ListDragTests.cpp" "${_test_dir}/ClientInput/InputFocusTests.cpp" PROPERTIES
+  "${_test_dir}/ClientInput/ListDragTests.cpp" "${_test_dir}/ClientInput/InputFocusTests.cpp"
+  "${_test_dir}/ClientInput/CardDragTests.cpp" PROPERTIES
   COMPILE_DEFINITIONS "OLVEX_TEST_FIXTURES=\"${CMAKE_SOURCE_DIR}/Tests/Fixtures\"")
 # Fingers through the shell's touches and the player loop onto scene objects and toolkit buttons: the toolkit's
 # drawing world (engine camera, device, UI shaders) in a program of its own.

@@ -131,6 +131,9 @@ inline constexpr const char* kSliderPercentSuffix = "%";
 // ---- UI roots and the event system ----
 inline constexpr const char* kRefreshAnchorsMessage = "RefreshAnchors";
 inline constexpr const char* kNullBroadcastParameter = "Broadcast to the UI roots with a null parameter: nothing sent";
+// Logged by a UI root that finds an orthographic-camera fitter on or under it (which it disables).
+inline constexpr const char* kRootDisablesOrthoFit =
+    "A UI root sizes its own camera: the orthographic-camera fitter under it is disabled";
 inline constexpr const char* kScrollAxis = "Mouse ScrollWheel";
 inline constexpr const char* kVerticalAxis = "Vertical";
 inline constexpr const char* kHorizontalAxis = "Horizontal";

@@ -59,3 +59,16 @@ inline constexpr const char16_t* kInputEscapedLineBreak = u"\\n";
 inline constexpr const char* kInputHighlightName = "Input Highlight";
 inline constexpr const char* kInputCaretName = "Input Caret";
 } // namespace UIInteractionTexts
+
+namespace UIInteractionTexts
+{
+// Appended to the object's hierarchy path when a pannable camera has no bounds root (it disables itself).
+inline constexpr const char* kPannableCameraWithoutBounds = " needs a bounds root: the camera panning is disabled";
+} // namespace UIInteractionTexts
+
+namespace UIInteractionTexts
+{
+// Placed by the typewriter between the revealed text and the rest it keeps for the label's size: the
+// alpha tag of alpha 0, so the label lays the rest out but draws it fully transparent.
+inline constexpr const char* kTypewriterHiddenRest = "[00]";
+} // namespace UIInteractionTexts

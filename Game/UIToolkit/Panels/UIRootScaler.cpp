@@ -4,6 +4,8 @@
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Panels/UIScreenFit.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 
@@ -174,7 +176,17 @@ void UIRootScaler::OnDisable()
 
 void UIRootScaler::Start()
 {
-    // The orthographic-camera fitter that takes over from a root comes with the screen-fitting
-    // components; until then every root scales itself.
+    // A root and an orthographic-camera fitter would both size the same view: the root wins.
+    rt::Ref<UIOrthoCameraFit> fitter = get_gameObject()->GetComponentInChildren<UIOrthoCameraFit>();
+    if (Alive(fitter.get()))
+    {
+        Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(UIToolkitTexts::kRootDisablesOrthoFit)),
+                                       rt::Ref<OlvexEngine::Object>(fitter.get()));
+        fitter->set_enabled(false);
+        rt::Ref<OlvexEngine::Camera> camera = fitter->get_gameObject()->GetComponent<OlvexEngine::Camera>();
+        if (Alive(camera.get()))
+            camera->set_orthographicSize(1.0f);
+        return;
+    }
     ApplyScale(false);
 }

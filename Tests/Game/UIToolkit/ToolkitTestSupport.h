@@ -6,6 +6,7 @@
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/AudioApi.h"
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Tests/Runtime/EngineAPI/Objects/FrameClockTestSupport.h"
@@ -14,6 +15,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace toolkit_test
 {
@@ -45,6 +47,34 @@ struct TestScreen
     int32_t height = 768;
 };
 TestScreen& Screen();
+
+// What the sound natives were asked, in order ("priority 50", "pitch 1.500000", "play 0.500000"),
+// once `RecordSounds` put its recorders in their place. The natives resolve once per program, so
+// every test that plays sounds registers these same functions.
+inline std::vector<std::string>& SoundCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+inline void RecordSoundPriority(OlvexEngine::AudioSource*, int32_t priority)
+{
+    SoundCalls().push_back("priority " + std::to_string(priority));
+}
+inline void RecordSoundPitch(OlvexEngine::AudioSource*, float pitch)
+{
+    SoundCalls().push_back("pitch " + std::to_string(pitch));
+}
+inline void RecordOneShot(OlvexEngine::AudioSource*, OlvexEngine::AudioClip*, float volume)
+{
+    SoundCalls().push_back("play " + std::to_string(volume));
+}
+inline void RecordSounds()
+{
+    RegisterNative("OlvexEngine.AudioSource::set_priority", &RecordSoundPriority);
+    RegisterNative("OlvexEngine.AudioSource::set_pitch", &RecordSoundPitch);
+    RegisterNative("OlvexEngine.AudioSource::PlayOneShot", &RecordOneShot);
+    SoundCalls().clear();
+}
 
 class ToolkitWorld : public FrameClockTest
 {

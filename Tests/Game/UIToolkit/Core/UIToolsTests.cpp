@@ -24,25 +24,6 @@ using OlvexEngine::Color;
 using OlvexEngine::Transform;
 using OlvexEngine::Vector3;
 
-// What the sound natives were asked, in order.
-std::vector<std::string>& SoundCalls()
-{
-    static std::vector<std::string> calls;
-    return calls;
-}
-void RecordPriority(AudioSource*, int32_t priority)
-{
-    SoundCalls().push_back("priority " + std::to_string(priority));
-}
-void RecordPitch(AudioSource*, float pitch)
-{
-    SoundCalls().push_back("pitch " + std::to_string(pitch));
-}
-void RecordOneShot(AudioSource*, AudioClip*, float volume)
-{
-    SoundCalls().push_back("play " + std::to_string(volume));
-}
-
 class Tools : public ToolkitWorld
 {
 protected:
@@ -51,11 +32,8 @@ protected:
         // The data folder of these tests: a temporary one, never the user's.
         static const std::filesystem::path data = std::filesystem::temp_directory_path() / "toolkit_tools_data";
         setenv("XDG_DATA_HOME", data.c_str(), 1);
-        RegisterNative("OlvexEngine.AudioSource::set_priority", &RecordPriority);
-        RegisterNative("OlvexEngine.AudioSource::set_pitch", &RecordPitch);
-        RegisterNative("OlvexEngine.AudioSource::PlayOneShot", &RecordOneShot);
+        RecordSounds();
         ToolkitWorld::SetUp();
-        SoundCalls().clear();
         UITools::soundListener = nullptr;
         UITools::lastClip = nullptr;
         UITools::lastPlayTime = 0.0f;

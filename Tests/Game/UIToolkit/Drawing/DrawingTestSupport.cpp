@@ -175,6 +175,27 @@ rt::Ref<OlvexEngine::Camera> DrawingWorld::MakeSquareScreenCamera(const char* na
     return camera;
 }
 
+void PointerWorld::SetUp()
+{
+    DrawingWorld::SetUp();
+    Screen().width = Screen().height = SquareScreen::kSize;
+    PublishScreenManager(&m_Screen);
+    UICamera::ResetState();
+    m_Camera = MakeSquareScreenCamera("eye");
+    UICamera::inputScheme = UICamera::Touch;
+    UICamera::eventCamera = m_Camera;
+    m_Pointer = rt::New<UICamera::PointerState>();
+    m_Pointer->ctor();
+    UICamera::activePointer = m_Pointer;
+}
+
+void PointerWorld::TearDown()
+{
+    UICamera::ResetState();
+    DrawingWorld::TearDown();
+    PublishScreenManager(nullptr);
+}
+
 void PixelWorld::SetUp()
 {
     DrawingWorld::SetUp();

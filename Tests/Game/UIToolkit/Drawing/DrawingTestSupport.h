@@ -5,6 +5,7 @@
 // mapper, as mainData's mapper holds them. `QuadWidget` is a widget whose geometry is one
 // coloured quad over its drawing rectangle, with a material and texture the test chooses.
 // `PixelWorld` adds a camera over a small screen and reads back what it drew.
+#include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
@@ -69,6 +70,19 @@ public:
     int Width() const override { return kSize; }
     int Height() const override { return kSize; }
     static constexpr int kSize = 64;
+};
+
+// A drawing world whose event system looks through the square screen's camera ("eye", one unit per
+// pixel) at one touch pointer that the test moves by hand.
+class PointerWorld : public DrawingWorld
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    SquareScreen m_Screen;
+    rt::Ref<OlvexEngine::Camera> m_Camera;
+    rt::Ref<UICamera::PointerState> m_Pointer;
 };
 
 // A drawing world with an orthographic camera of one unit per pixel, the world origin at the

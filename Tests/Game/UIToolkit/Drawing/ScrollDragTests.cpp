@@ -23,29 +23,14 @@ using OlvexEngine::Vector4;
 int s_DragRests = 0;
 int s_DragMomentumSteps = 0;
 
-class ScrollDrag : public DrawingWorld
+class ScrollDrag : public PointerWorld
 {
 protected:
     void SetUp() override
     {
-        DrawingWorld::SetUp();
-        Screen().width = Screen().height = SquareScreen::kSize;
-        PublishScreenManager(&m_Screen);
-        UICamera::ResetState();
-        m_Camera = MakeSquareScreenCamera("eye");
-        UICamera::inputScheme = UICamera::Touch;
-        UICamera::eventCamera = m_Camera;
-        m_Pointer = rt::New<UICamera::PointerState>();
-        m_Pointer->ctor();
-        UICamera::activePointer = m_Pointer;
+        PointerWorld::SetUp();
         s_DragRests = 0;
         s_DragMomentumSteps = 0;
-    }
-    void TearDown() override
-    {
-        UICamera::ResetState();
-        DrawingWorld::TearDown();
-        PublishScreenManager(nullptr);
     }
     // A 200 x 200 view clipping content of the size given, centred on the view, at rest.
     rt::Ref<UIScrollArea> View(int32_t axes, int32_t contentWidth, int32_t contentHeight)
@@ -93,9 +78,6 @@ protected:
         return Vector2(p.x + o.x, p.y + o.y);
     }
 
-    SquareScreen m_Screen;
-    rt::Ref<OlvexEngine::Camera> m_Camera;
-    rt::Ref<UICamera::PointerState> m_Pointer;
     rt::Ref<UIPanel> m_Panel;
 };
 
