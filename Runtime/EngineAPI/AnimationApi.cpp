@@ -44,7 +44,7 @@ bool TrackedNativeReference::op_Equality(rt::Ref<TrackedNativeReference> a, rt::
 
 bool TrackedNativeReference::Equals(rt::Object* other)
 {
-    return op_Equality(this, rt::Ref<TrackedNativeReference>(rt::CastObject<TrackedNativeReference>(other)));
+    return op_Equality(this, rt::Ref<TrackedNativeReference>(rt::As<TrackedNativeReference>(other)));
 }
 
 float AnimationState::get_time()

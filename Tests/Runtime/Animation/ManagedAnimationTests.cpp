@@ -97,6 +97,9 @@ TEST_F(ManagedAnimationApi, EachStateHasOneWrapperAndWrappersCompareByTheirNativ
     EXPECT_TRUE(OlvexEngine::TrackedNativeReference::op_Equality(nullptr, empty));
     EXPECT_FALSE(OlvexEngine::TrackedNativeReference::op_Equality(first, nullptr));
     EXPECT_FALSE(first->Equals(nullptr));
+    // Anything that is not a tracked reference counts as null.
+    EXPECT_FALSE(first->Equals(Text("walk").get()));
+    EXPECT_TRUE(empty->Equals(Text("walk").get()));
 
     // Enumeration walks the states by index.
     rt::Ref<OlvexEngine::AnimationEnumerator> states = animation->GetEnumerator();
