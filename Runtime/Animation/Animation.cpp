@@ -559,7 +559,9 @@ bool Animation::CollectBlendList()
         if (count == kMaxBlendStates && i + 1 < m_States.size())
             return false;
     }
-    const bool same = count == m_BlendCount && std::equal(list, list + count, m_BlendList);
+    bool same = count == m_BlendCount;
+    for (int k = 0; same && k < count; ++k)
+        same = list[k] == m_BlendList[k];
     if (same)
         return true;
     std::copy(list, list + count, m_BlendList);
@@ -584,6 +586,12 @@ namespace
 // is at most the threshold.
 void NormalizeWeights(float* weights, int count)
 {
+    // One contributor (above the threshold by being one) gets x / x, exactly 1.
+    if (count == 1)
+    {
+        weights[0] = 1.0f;
+        return;
+    }
     float sum = 0.0f;
     for (int i = 0; i < count; ++i)
         sum += weights[i];

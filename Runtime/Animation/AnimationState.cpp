@@ -230,8 +230,8 @@ float AnimationState::WrapAndFire(Animation& owner, float step, double newTime, 
     const float length = e - s;
     const float w = m_SampleTime + step;
     const bool forward = m_EffectiveSpeed >= 0.0f;
+    // The clip itself is read only when it has events to fire.
     const bool fire = HasFlag(kStateClipHasEvents) && m_Clip != nullptr && !m_Clip->Events().empty();
-    const int eventCount = m_Clip != nullptr ? static_cast<int>(m_Clip->Events().size()) : 0;
     switch (m_WrapMode)
     {
     case kWrapDefault:
@@ -271,7 +271,7 @@ float AnimationState::WrapAndFire(Animation& owner, float step, double newTime, 
                     const double base = newTime + (e - newWrapped);
                     if (DeliverEventsUpTo(forward, owner, false, s, s, base))
                     {
-                        m_NextEvent = eventCount - 1;
+                        m_NextEvent = static_cast<int>(m_Clip->Events().size()) - 1;
                         m_Flags &= ~kCursorBits;
                         DeliverEventsUpTo(forward, owner, false, newWrapped, s, base - length);
                     }
@@ -312,6 +312,7 @@ float AnimationState::WrapAndFire(Animation& owner, float step, double newTime, 
             const double base = forward ? newTime - (e - newWrapped) : newTime + (e - newWrapped);
             if (DeliverEventsUpTo(true, owner, !forward, e, e, base))
             {
+                const int eventCount = static_cast<int>(m_Clip->Events().size());
                 m_NextEvent = m_Clip->Events().back().time == e ? eventCount - 2 : eventCount - 1;
                 m_Flags &= ~kCursorBits;
                 DeliverEventsUpTo(false, owner, forward, newWrapped, s, base);
