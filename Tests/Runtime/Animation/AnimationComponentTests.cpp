@@ -7,6 +7,7 @@
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <cstring>
 
@@ -253,6 +254,64 @@ TEST_F(AnimationComponent, TheStoredFormRoundTripsAndOldCullingTypesBecomeOne)
         EXPECT_EQ(copy->GetClip().GetInstanceID(), clip->GetInstanceID());
         ASSERT_EQ(copy->GetClips().size(), 1u);
         DestroyObjectNow(copy);
+    }
+}
+
+// The second stored form: a visibility flag where the culling type now is, and the fixed-rate flag
+// under its old name; `visibleName` is the flag's name (its older one is renamed too).
+struct AnimationVersion2
+{
+    static const char* GetTypeString() { return "Animation"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_GameObject, "m_GameObject");
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_Animation, "m_Animation");
+        transfer.Transfer(m_WrapMode, "m_WrapMode");
+        transfer.Transfer(visible, visibleName);
+        transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically");
+        transfer.Transfer(m_PlayFixedFrameRate, "m_PlayFixedFrameRate");
+        transfer.Align();
+    }
+    PPtr<Object> m_GameObject;
+    uint8_t m_Enabled = 1;
+    PPtr<Object> m_Animation;
+    int32_t m_WrapMode = kWrapLoop;
+    bool visible = true;
+    bool m_PlayAutomatically = false;
+    bool m_PlayFixedFrameRate = true;
+    const char* visibleName = "m_AnimateOnlyIfVisible";
+};
+
+TEST_F(AnimationComponent, VersionTwoDataTurnsItsVisibilityFlagIntoTheCullingType)
+{
+    struct Case
+    {
+        const char* name;
+        bool visible;
+        int culling;
+    };
+    const Case cases[] = {
+        {"m_AnimateOnlyIfVisible", true, 1},
+        {"m_AnimateOnlyIfVisible", false, 0},
+        {"m_AnimateIfVisible", true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + (c.visible ? " true" : " false"));
+        AnimationVersion2 old;
+        old.visibleName = c.name;
+        old.visible = c.visible;
+        Animation current(kMemBaseObject, kCreateObjectDefault);
+        current.SetCullingType(5);
+        Convert(old, current);
+        EXPECT_EQ(current.GetCullingType(), c.culling);
+        EXPECT_EQ(current.GetWrapMode(), kWrapLoop);
+        EXPECT_FALSE(current.GetPlayAutomatically());
+        EXPECT_TRUE(current.GetAnimatePhysics()) << "the fixed-rate flag under its new name";
     }
 }
 } // namespace
