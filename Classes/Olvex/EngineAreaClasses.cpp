@@ -1,5 +1,6 @@
 #include "Classes/Olvex/EngineAreaClasses.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 #include "Runtime/Lighting/Light.h"
@@ -16,6 +17,7 @@ void PublishEngineAreaClasses()
     PublishRenderingClasses();
     PublishTextClasses();
     PublishAudioClasses();
+    PublishAnimationClasses();
     PublishPhysicsClasses();
     PublishLightingClasses();
     PublishPeerNetworkingClasses();

@@ -7,6 +7,7 @@
 #include "Classes/Olvex/DisplayInternalCalls.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/SystemInfoInternalCalls.h"
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Audio/AudioInternalCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
@@ -39,6 +40,7 @@
     X(RegisterNotificationInternalCalls) /* Classes/Notifications: remote and local notifications */    \
     X(RegisterPhysicsInternalCalls)   /* Runtime/Physics: Physics, colliders, rigid bodies */           \
     X(RegisterAudioInternalCalls)     /* Runtime/Audio: clips, sources, listener */                    \
+    X(RegisterAnimationInternalCalls) /* Runtime/Animation: legacy animations and their states */      \
     X(RegisterMaterialInternalCalls)  /* Runtime/Rendering: shaders by name, materials */               \
     X(RegisterMeshInternalCalls)      /* Runtime/Rendering: meshes, filters, renderers */               \
     X(RegisterDisplayInternalCalls)   /* Classes/Olvex: displays */                                    \

@@ -1,6 +1,7 @@
 #include "Runtime/EngineAPI/EngineApiClasses.h"
 
 #include "Platform/Ravlet/Class.h"
+#include "Runtime/EngineAPI/AnimationApi.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/ClientStores.h"
@@ -103,6 +104,12 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::ISerializationCallbackReceiver>();
     rt::ClassOf<OlvexEngine::Keyframe>();
     rt::ClassOf<OlvexEngine::AnimationCurve>();
+    rt::ClassOf<OlvexEngine::Animation>();
+    rt::ClassOf<OlvexEngine::AnimationEnumerator>();
+    rt::ClassOf<OlvexEngine::AnimationState>();
+    rt::ClassOf<OlvexEngine::AnimationEvent>();
+    rt::ClassOf<OlvexEngine::AnimatorStateInfo>();
+    rt::ClassOf<OlvexEngine::AnimatorClipInfo>();
     rt::ClassOf<OlvexEngine::GradientColorKey>();
     rt::ClassOf<OlvexEngine::GradientAlphaKey>();
     rt::ClassOf<OlvexEngine::Gradient>();

@@ -37,6 +37,7 @@
     X(56, Collider, 2, true)                              \
     X(61, BoxCollider2D, 53, false)                       \
     X(65, BoxCollider, 56, false)                         \
+    X(74, AnimationClip, 130, false)                      \
     X(78, TagManager, 6, false)                           \
     X(81, AudioListener, 180, false)                      \
     X(82, AudioSource, 180, false)                        \
@@ -86,7 +87,7 @@ enum ClassID : int
 #define OLVEX_CLASS_COUNT_(id, name, base, abstract) +1
 inline constexpr int kRegisteredClassTableSize = 0 OLVEX_CLASS_TABLE(OLVEX_CLASS_COUNT_);
 #undef OLVEX_CLASS_COUNT_
-static_assert(kRegisteredClassTableSize == 70, "the engine registers 70 classes");
+static_assert(kRegisteredClassTableSize == 71, "the engine registers 71 classes");
 
 // Class ids run from 0 to 320; the bit sets of the registry are sized by this count.
 inline constexpr int kClassIDCount = 321;

@@ -96,6 +96,11 @@ public:
     void SetHasChanged(bool changed) { m_HasChanged = changed; }
     bool IsCacheValid() const { return m_CachedMatrixValid; }
     bool SendsTransformChangedMessage() const { return m_SendTransformChangedMessage; }
+    // The pose fields for animation, which writes blended values in place and then announces the
+    // change once per topmost animated transform (SendTransformChanged).
+    Vector3f* AnimatedLocalPosition() { return &m_LocalPosition; }
+    Quaternionf* AnimatedLocalRotation() { return &m_LocalRotation; }
+    Vector3f* AnimatedLocalScale() { return &m_LocalScale; }
 
     // World state and conversions.
     Vector3f GetWorldPosition() const;

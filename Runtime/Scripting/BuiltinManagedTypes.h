@@ -19,6 +19,7 @@
 #define OLVEX_MANAGED_API_AREAS(X)                                                                     \
     X(Core, "core")                                                                                     \
     X(Animation, "animation")                                                                           \
+    X(Animator, "animator and director")                                                                \
     X(Lighting, "lighting")                                                                             \
     X(ImmediateGUI, "immediate-mode GUI")                                                               \
     X(PeerNetworking, "peer networking")                                                                \
@@ -80,8 +81,8 @@ std::string AbsentManagedApiAreas();
     X(gradient, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "Gradient", true)                           \
     X(gradientColorKey, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "GradientColorKey", true)           \
     X(gradientAlphaKey, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "GradientAlphaKey", true)           \
-    X(sharedBetweenAnimatorsAttribute, Animation, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "SharedBetweenAnimatorsAttribute", true) \
-    X(stateMachineBehaviour, Animation, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "StateMachineBehaviour", true) \
+    X(sharedBetweenAnimatorsAttribute, Animator, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "SharedBetweenAnimatorsAttribute", true) \
+    X(stateMachineBehaviour, Animator, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "StateMachineBehaviour", true) \
     X(display, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "Display", true)                             \
     X(sphericalHarmonicsL2, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine.Rendering", "SphericalHarmonicsL2", true) \
     X(reflectionProbeBlendInfo, Lighting, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine.Rendering", "ReflectionProbeBlendInfo", true) \
@@ -127,12 +128,12 @@ std::string AbsentManagedApiAreas();
     X(imageEffectOpaque, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "ImageEffectOpaque", false)        \
     X(imageEffectTransformsToLDR, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "ImageEffectTransformsToLDR", false) \
     X(proceduralPropertyDescription, Procedural, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "ProceduralPropertyDescription", false) \
-    X(animator, Animation, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "Animator", false)                     \
+    X(animator, Animator, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "Animator", false)                     \
     X(animatorStateInfo, Animation, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "AnimatorStateInfo", false)   \
-    X(animatorTransitionInfo, Animation, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "AnimatorTransitionInfo", false) \
+    X(animatorTransitionInfo, Animator, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "AnimatorTransitionInfo", false) \
     X(animatorClipInfo, Animation, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "AnimatorClipInfo", false)     \
-    X(skeletonBone, Animation, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "SkeletonBone", false)             \
-    X(humanBone, Animation, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "HumanBone", false)                   \
+    X(skeletonBone, Animator, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "SkeletonBone", false)             \
+    X(humanBone, Animator, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "HumanBone", false)                   \
     X(uiVertex, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "UIVertex", false)                          \
     X(uiCharInfo, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "UICharInfo", false)                      \
     X(uiLineInfo, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "UILineInfo", false)                      \
@@ -145,9 +146,9 @@ std::string AbsentManagedApiAreas();
     X(localNotification, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine.iOS", "LocalNotification", false)    \
     X(remoteNotification, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine.iOS", "RemoteNotification", false)  \
     X(onDemandResourcesRequest, Core, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine.iOS", "OnDemandResourcesRequest", false) \
-    X(playable, Animation, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine.Experimental.Director", "Playable", false) \
-    X(animatorControllerPlayable, Animation, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine.Experimental.Director", "AnimatorControllerPlayable", false) \
-    X(frameData, Animation, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine.Experimental.Director", "FrameData", false) \
+    X(playable, Animator, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine.Experimental.Director", "Playable", false) \
+    X(animatorControllerPlayable, Animator, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine.Experimental.Director", "AnimatorControllerPlayable", false) \
+    X(frameData, Animator, OLVEX_ENGINE_ASSEMBLY, "OlvexEngine.Experimental.Director", "FrameData", false) \
     X(systemObject, Core, OLVEX_CORE_ASSEMBLY, "System", "Object", true)                                \
     X(systemString, Core, OLVEX_CORE_ASSEMBLY, "System", "String", true)                                \
     X(systemInt32, Core, OLVEX_CORE_ASSEMBLY, "System", "Int32", true)                                  \

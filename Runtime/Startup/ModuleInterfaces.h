@@ -55,6 +55,11 @@ class IAnimation
 {
 public:
     virtual ~IAnimation() = default;
+    // The legacy animation pass: the player loop calls it inside every fixed step (components that
+    // animate physics) and once per frame after the scripts' Update (the others).
+    virtual void UpdateLegacyAnimations() {}
+    // Runs before the module object is freed.
+    virtual void Cleanup() {}
 };
 
 class IEnlighten
@@ -115,10 +120,17 @@ public:
     virtual GameObject* GetHitGameObject(const RaycastHit& hit) = 0;
 };
 
+class Object;
+
+// How the peer networking reads and writes the states of an Animation component: 12-byte records
+// {enabled byte, 3 padding bytes, weight float, time float}.
 class IAnimationStateNetworkProvider
 {
 public:
     virtual ~IAnimationStateNetworkProvider() = default;
+    virtual int GetStateCount(Object& animation) = 0;
+    virtual void ReadStates(Object& animation, void* records, int count) = 0;
+    virtual void WriteStates(Object& animation, const void* records, int count) = 0;
 };
 
 struct TextMeshCacheEntry;

@@ -220,6 +220,8 @@ void PlayerLoop()
         {
             TimedScope timed(s_Stats.animationTime);
             CallHook(10);
+            if (IAnimation* animation = AnimationInterface())
+                animation->UpdateLegacyAnimations();
         }
         {
             TimedScope timed(s_Stats.physicsTime);
@@ -258,6 +260,8 @@ void PlayerLoop()
         TimedScope timed(s_Stats.animationTime);
         CallHook(26);
         CallHook(10);
+        if (IAnimation* animation = AnimationInterface())
+            animation->UpdateLegacyAnimations();
         CallHook(27);
     }
     NetworkManagersUpdate();

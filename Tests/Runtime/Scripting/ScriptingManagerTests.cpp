@@ -75,24 +75,24 @@ TEST(ScriptingManager, AnAbsentAreasMembersAreNotLookedUpAndOneLineNamesTheAbsen
 {
     const std::string gcScoreMissing =
         "Unable to find type [OlvexEngine.dll]OlvexEngine.SocialPlatforms.GameCenter.GcScoreData";
-    const std::string everyArea = "animation, lighting, immediate-mode GUI, peer networking, social platform, "
+    const std::string everyArea = "animation, animator and director, lighting, immediate-mode GUI, peer networking, social platform, "
                                   "asset bundles, asset cache, terrain, procedural materials, navigation";
     struct Case
     {
         const char* what;
         std::vector<ManagedApiArea> present;
         int gcScoreReports;          // a required class of the social platform, linked in no program
-        bool stateMachineFound;      // the test's StateMachineBehaviour stand-in, an animation class
+        bool stateMachineFound;      // the test's StateMachineBehaviour stand-in, an animator class
         const char* line;            // the start-up line, or null for none
     };
-    const std::string withoutSocial = "animation, lighting, immediate-mode GUI, peer networking, asset bundles, "
+    const std::string withoutSocial = "animation, animator and director, lighting, immediate-mode GUI, peer networking, asset bundles, "
                                       "asset cache, terrain, procedural materials, navigation";
     const std::string onlyCache = "asset cache";
     const Case cases[] = {
         {"no area declared", {}, 0, false, everyArea.c_str()},
         {"the social platform declared", {ManagedApiArea::SocialPlatform}, 1, false, withoutSocial.c_str()},
         {"every area but the asset cache",
-         {ManagedApiArea::Animation, ManagedApiArea::Lighting, ManagedApiArea::ImmediateGUI,
+         {ManagedApiArea::Animation, ManagedApiArea::Animator, ManagedApiArea::Lighting, ManagedApiArea::ImmediateGUI,
           ManagedApiArea::PeerNetworking, ManagedApiArea::SocialPlatform, ManagedApiArea::AssetBundles,
           ManagedApiArea::Terrain, ManagedApiArea::Procedural, ManagedApiArea::Navigation},
          1, true, onlyCache.c_str()},
@@ -126,7 +126,7 @@ TEST(ScriptingManager, AnAbsentAreasMembersAreNotLookedUpAndOneLineNamesTheAbsen
                                                        c.line + "\n"}));
     }
     {
-        ScopedAreas all({ManagedApiArea::Animation, ManagedApiArea::Lighting, ManagedApiArea::ImmediateGUI,
+        ScopedAreas all({ManagedApiArea::Animation, ManagedApiArea::Animator, ManagedApiArea::Lighting, ManagedApiArea::ImmediateGUI,
                          ManagedApiArea::PeerNetworking, ManagedApiArea::SocialPlatform, ManagedApiArea::AssetBundles,
                          ManagedApiArea::AssetCache, ManagedApiArea::Terrain, ManagedApiArea::Procedural,
                          ManagedApiArea::Navigation});

@@ -199,6 +199,15 @@ protected:
         const std::string clientLog = (s_Root / "client.log").string();
         s_ClientStatus = RunProgram(OLVEX_CLIENT_PROGRAM, {}, env, clientLog);
         s_ClientLog = ReadText(clientLog);
+        // A longer run: the slider has passed its slide by its end. Game time never runs ahead of
+        // the wall clock, and falls behind it only while frames take longer than the largest
+        // time step: the margin past the slide's end covers a slow start-up and slow frames.
+        std::vector<std::string> later = env;
+        later[2] = "OLVEX_RUN_SECONDS=" + std::to_string(kLateRunSeconds);
+        later[4] = "OLVEX_CAPTURE=" + LateFrame().string();
+        const std::string lateLog = (s_Root / "client-late.log").string();
+        s_LateStatus = RunProgram(OLVEX_CLIENT_PROGRAM, {}, later, lateLog);
+        s_LateLog = ReadText(lateLog);
     }
     static void TearDownTestSuite()
     {
@@ -211,12 +220,16 @@ protected:
         ASSERT_EQ(s_ClientStatus, 0) << s_ClientLog;
     }
     static fs::path Frame() { return s_Root / "frame.png"; }
+    static fs::path LateFrame() { return s_Root / "frame-late.png"; }
+    static constexpr int kLateRunSeconds = 10;
 
     static inline fs::path s_Root;
     static inline int s_WriterStatus = -1;
     static inline int s_ClientStatus = -1;
     static inline std::string s_WriterLog;
     static inline std::string s_ClientLog;
+    static inline int s_LateStatus = -1;
+    static inline std::string s_LateLog;
 };
 
 TEST_F(ClientScene, TheClientsLogHoldsNoReport)
@@ -266,5 +279,46 @@ TEST_F(ClientScene, TheHeadlessClientPresentsItsCamerasScene)
         EXPECT_LE(Distance(pixel, expected), 1)
             << p.where << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
     }
+}
+
+// The centre of the pixels of one colour, or (-1, -1) when there is none.
+std::pair<double, double> CentreOf(const Image& image, const uint8_t* colour, int* count)
+{
+    double sx = 0.0, sy = 0.0;
+    *count = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (Distance(image.At(x, y), colour) <= 1)
+            {
+                sx += x;
+                sy += y;
+                ++*count;
+            }
+    return *count == 0 ? std::pair{-1.0, -1.0} : std::pair{sx / *count, sy / *count};
+}
+
+TEST_F(ClientScene, TheStartSceneClipMovesTheSliderBetweenTwoCaptures)
+{
+    ASSERT_EQ(s_LateStatus, 0) << s_LateLog;
+    for (const std::string& report : ReportsIn(s_LateLog))
+        ADD_FAILURE() << "the longer run reported: " << report;
+    Image early, late;
+    ASSERT_TRUE(ReadPng(Frame().string(), early));
+    ASSERT_TRUE(ReadPng(LateFrame().string(), late));
+    const float pixelsPerUnit = early.height / (2.0f * kStartSceneOrthographicSize);
+    const int side = static_cast<int>(2.0f * kStartSceneSliderHalfSize * pixelsPerUnit);
+    int earlyCount = 0, lateCount = 0;
+    const auto [earlyX, earlyY] = CentreOf(early, kStartSceneSliderColor, &earlyCount);
+    const auto [lateX, lateY] = CentreOf(late, kStartSceneSliderColor, &lateCount);
+    // The whole square is on screen in both frames.
+    EXPECT_NEAR(earlyCount, side * side, 2 * side);
+    EXPECT_NEAR(lateCount, side * side, 2 * side);
+    // A one-second run ends before the slide starts (game time is behind the wall clock); the
+    // longer one after it ended.
+    const double cx = early.width / 2.0;
+    EXPECT_NEAR(earlyX, cx + kStartSceneSliderFrom * pixelsPerUnit, 1.5);
+    EXPECT_NEAR(lateX, cx + kStartSceneSliderTo * pixelsPerUnit, 1.5);
+    EXPECT_NEAR(earlyY, lateY, 0.5) << "the slide is horizontal";
+    EXPECT_NEAR(std::abs(earlyY - early.height / 2.0), kStartSceneSliderY * pixelsPerUnit, 1.5);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "Tools/DataWriter/Recipes/StartScene.h"
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -60,6 +61,42 @@ bool Attach(GameObject& go, Component* component, std::vector<Object*>& out)
     out.push_back(component);
     return true;
 }
+
+// A square of the given half size and colour in the z = 0 plane.
+MeshAssetDescription Square(float s, const uint8_t rgba[4])
+{
+    const PackedColor32 colour = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    MeshAssetDescription quad;
+    quad.positions = {{-s, -s, 0}, {-s, s, 0}, {s, s, 0}, {s, -s, 0}};
+    quad.colors = {colour, colour, colour, colour};
+    quad.uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    quad.subMeshTriangles = {{0, 1, 2, 2, 3, 0}};
+    return quad;
+}
+
+// The slider's clip: its own position, resting, sliding straight, resting (clamped forever).
+AnimationClip* MakeSlideClip()
+{
+    auto* clip = static_cast<AnimationClip*>(
+        CreateObjectOfClass(kClassID_AnimationClip, 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+        return nullptr;
+    clip->SetObjectName("StartSlide");
+    clip->SetWrapMode(kWrapClampForever);
+    const Vector3f from(kStartSceneSliderFrom, kStartSceneSliderY, 0.0f);
+    const Vector3f to(kStartSceneSliderTo, kStartSceneSliderY, 0.0f);
+    const Vector3f slope = (to - from) * (1.0f / (kStartSceneSlideEnd - kStartSceneSlideStart));
+    Vector3Curve curve;
+    curve.AddKey(Vector3Curve::Keyframe(0.0f, from));
+    Vector3Curve::Keyframe start(kStartSceneSlideStart, from);
+    start.outSlope = slope;
+    curve.AddKey(start);
+    Vector3Curve::Keyframe end(kStartSceneSlideEnd, to);
+    end.inSlope = slope;
+    curve.AddKey(end);
+    clip->AddPositionCurve("", curve);
+    return clip;
+}
 } // namespace
 
 bool AddStartScene(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error)
@@ -78,21 +115,24 @@ bool AddStartScene(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string
         return false;
     assets.push_back(white);
 
-    const float s = kStartSceneQuadHalfSize;
-    const PackedColor32 colour = {kStartSceneQuadColor[0], kStartSceneQuadColor[1], kStartSceneQuadColor[2],
-                                  kStartSceneQuadColor[3]};
-    MeshAssetDescription quad;
-    quad.positions = {{-s, -s, 0}, {-s, s, 0}, {s, s, 0}, {s, -s, 0}};
-    quad.colors = {colour, colour, colour, colour};
-    quad.uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    quad.subMeshTriangles = {{0, 1, 2, 2, 3, 0}};
-    Mesh* mesh = MakeMeshAsset("StartQuad", quad, false, error);
-    if (mesh == nullptr)
+    Mesh* mesh = MakeMeshAsset("StartQuad", Square(kStartSceneQuadHalfSize, kStartSceneQuadColor), false, error);
+    Mesh* sliderMesh = mesh != nullptr ? MakeMeshAsset("StartSlider", Square(kStartSceneSliderHalfSize,
+                                                                              kStartSceneSliderColor), false, error)
+                                       : nullptr;
+    AnimationClip* slide = sliderMesh != nullptr ? MakeSlideClip() : nullptr;
+    if (slide == nullptr)
     {
+        for (Object* made : {static_cast<Object*>(sliderMesh), static_cast<Object*>(mesh)})
+            if (made != nullptr)
+                DestroyObjectNow(made);
         DestroyObjectNow(white);
+        if (error->empty())
+            *error = "the start scene's slide clip was not made";
         return false;
     }
     assets.push_back(mesh);
+    assets.push_back(sliderMesh);
+    assets.push_back(slide);
 
     OlvexPropertySheet saved;
     OlvexTexEnv texture;
@@ -135,6 +175,25 @@ bool AddStartScene(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string
             filter->SetMesh(mesh);
             renderer->SetMaterialCount(1);
             renderer->SetMaterial(material->GetInstanceID(), 0);
+        }
+    }
+    else
+        made = false;
+    const Vector3f sliderStart(kStartSceneSliderFrom, kStartSceneSliderY, 0.0f);
+    if (GameObject* go = NewSceneObject("StartSlider", sliderStart, objects))
+    {
+        MeshFilter* filter = NewComponent<MeshFilter>(kClassID_MeshFilter);
+        MeshRenderer* renderer = NewComponent<MeshRenderer>(kClassID_MeshRenderer);
+        Animation* animation = NewComponent<Animation>(kClassID_Animation);
+        made &= Attach(*go, filter, objects) && Attach(*go, renderer, objects) && Attach(*go, animation, objects);
+        if (filter != nullptr && renderer != nullptr && animation != nullptr)
+        {
+            filter->SetMesh(sliderMesh);
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(material->GetInstanceID(), 0);
+            animation->SetClip(PPtr<AnimationClip>(slide));
+            animation->AddClip(slide);
+            animation->SetPlayAutomatically(true);
         }
     }
     else

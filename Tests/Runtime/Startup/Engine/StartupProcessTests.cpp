@@ -235,6 +235,7 @@ TEST(StartupProcess, CompleteDataStartsRunsFramesAndStopsCleanly)
     EXPECT_EQ(run.output.find("Unable to find type [OlvexEngine.dll]OlvexEngine.Object\n"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Unable to find"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("Managed API areas not in this build (not looked up): animation, "), std::string::npos)
+    EXPECT_NE(run.output.find("Managed API areas not in this build (not looked up): animator and director, "),
+              std::string::npos)
         << run.output;
 }

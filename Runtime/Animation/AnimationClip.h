@@ -1,0 +1,192 @@
+#pragma once
+// AnimationClip (class 74): a keyframed clip for the legacy Animation component. It holds its
+// curves by target (rotation, position and scale curves by transform path; float curves by path,
+// attribute, class id and optional script), its events in time order, its wrap mode, sample rate
+// and the legacy flag, and caches its time range.
+//
+// Stored form (version 1), after the NamedObject fields: m_Legacy (bool, aligned), m_WrapMode,
+// m_SampleRate, m_RotationCurves, m_PositionCurves, m_ScaleCurves, m_FloatCurves, m_Events. The
+// data writer writes exactly this through the engine's write serializer.
+// Failures: a read clip whose curve keys or events are out of time order or not finite is damaged:
+// it reports one error with its name and keeps no curves and no events, so nothing in it animates;
+// the other objects of its file load as usual.
+// Threads: main thread only (curve evaluation writes the curves' caches).
+
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Scripting/ScriptAsset.h"
+#include "Runtime/Services/Math/AnimationCurve.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+class AnimationState;
+
+// Wrap-mode codes of clips and states.
+enum AnimationWrapMode : int32_t
+{
+    kWrapDefault = 0,
+    kWrapOnce = 1,
+    kWrapLoop = 2,
+    kWrapPingPong = 4,
+    kWrapClampForever = 8,
+};
+
+// A rotation (quaternion) or position or scale (vector) curve of the transform at a path.
+template <class Curve>
+struct TransformCurveRecord
+{
+    TransformCurveRecord() {}
+    TransformCurveRecord(const Curve& curve_, const std::string& path_) : curve(curve_), path(path_) {}
+    Curve curve;
+    std::string path;
+    int32_t hash = 0; // binding key hash, computed on first use
+
+    static const char* GetTypeString()
+    {
+        return std::is_same_v<Curve, QuaternionCurve> ? "QuaternionCurve" : "Vector3Curve";
+    }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
+};
+using QuaternionCurveRecord = TransformCurveRecord<QuaternionCurve>;
+using Vector3CurveRecord = TransformCurveRecord<Vector3Curve>;
+
+struct FloatCurveRecord
+{
+    FloatCurveRecord() {}
+    FloatCurveRecord(const AnimationCurve& curve_, const std::string& attribute_, const std::string& path_, int32_t classID_,
+                     PPtr<ScriptAsset> script_)
+        : curve(curve_), attribute(attribute_), path(path_), classID(classID_), script(script_)
+    {
+    }
+    AnimationCurve curve;
+    std::string attribute;
+    std::string path;
+    int32_t classID = 0;
+    PPtr<ScriptAsset> script;
+    int32_t hash = 0;
+
+    static const char* GetTypeString() { return "FloatCurve"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(path, "path");
+        transfer.Transfer(classID, "classID");
+        transfer.Transfer(script, "script");
+    }
+};
+
+// One clip event. The last three members are set only while the event is being delivered.
+struct AnimationEvent
+{
+    float time = 0.0f;
+    std::string functionName;
+    std::string data; // the string parameter
+    PPtr<Object> objectReferenceParameter;
+    float floatParameter = 0.0f;
+    int32_t intParameter = 0;
+    int32_t messageOptions = 0;
+    AnimationState* stateSender = nullptr;
+    const void* animatorStateInfo = nullptr; // 36-byte record of the Animator
+    const void* animatorClipInfo = nullptr;  // two 32-bit values of the Animator
+
+    static const char* GetTypeString() { return "AnimationEvent"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(functionName, "functionName");
+        transfer.Transfer(data, "data");
+        transfer.Transfer(objectReferenceParameter, "objectReferenceParameter");
+        transfer.Transfer(floatParameter, "floatParameter");
+        transfer.Transfer(intParameter, "intParameter");
+        transfer.Transfer(messageOptions, "messageOptions");
+    }
+};
+
+class AnimationClip : public NamedObject
+{
+public:
+    static constexpr int kClassID = kClassID_AnimationClip;
+
+    AnimationClip(int memoryLabel, ObjectCreationMode mode) : NamedObject(memoryLabel, mode) {}
+    int ClassIDOfInstance() const override { return kClassID; }
+    static const char* GetTypeString() { return "AnimationClip"; }
+
+    OLVEX_DECLARE_SERIALIZE
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        NamedObject::Transfer(transfer);
+        transfer.Transfer(m_Legacy, "m_Legacy");
+        transfer.Align();
+        transfer.Transfer(m_WrapMode, "m_WrapMode");
+        transfer.Transfer(m_SampleRate, "m_SampleRate");
+        transfer.Transfer(m_RotationCurves, "m_RotationCurves");
+        transfer.Transfer(m_PositionCurves, "m_PositionCurves");
+        transfer.Transfer(m_ScaleCurves, "m_ScaleCurves");
+        transfer.Transfer(m_FloatCurves, "m_FloatCurves");
+        transfer.Transfer(m_Events, "m_Events");
+        if (transfer.IsReading())
+            RefuseIfDamaged();
+    }
+
+    bool IsLegacy() const { return m_Legacy; }
+    void SetLegacy(bool legacy) { m_Legacy = legacy; }
+    int32_t GetWrapMode() const { return m_WrapMode; }
+    void SetWrapMode(int32_t mode) { m_WrapMode = mode; }
+    float GetSampleRate() const { return m_SampleRate; }
+    void SetSampleRate(float rate);
+
+    std::vector<QuaternionCurveRecord>& RotationCurves() { return m_RotationCurves; }
+    std::vector<Vector3CurveRecord>& PositionCurves() { return m_PositionCurves; }
+    std::vector<Vector3CurveRecord>& ScaleCurves() { return m_ScaleCurves; }
+    std::vector<FloatCurveRecord>& FloatCurves() { return m_FloatCurves; }
+    std::vector<AnimationEvent>& Events() { return m_Events; }
+    bool HasEvents() const { return !m_Events.empty(); }
+
+    // Builders (tests and the data writer); each clears the cached range.
+    void AddRotationCurve(const std::string& path, const QuaternionCurve& curve);
+    void AddPositionCurve(const std::string& path, const Vector3Curve& curve);
+    void AddScaleCurve(const std::string& path, const Vector3Curve& curve);
+    void AddFloatCurve(const std::string& path, const std::string& attribute, int classID, const AnimationCurve& curve,
+                       PPtr<ScriptAsset> script = PPtr<ScriptAsset>());
+    // Kept in time order (an equal time goes after those already there).
+    void AddEvent(const AnimationEvent& event);
+    void InvalidateRange();
+
+    // (start, end) of the curves' keys and the events; (0, 1) when nothing contributes. Cached.
+    std::pair<float, float> ComputeTimeRange();
+    float GetLength() { const auto range = ComputeTimeRange(); return range.second - range.first; }
+
+    // The text of the first fault of a damaged clip; empty for a sound one.
+    std::string FindDamage() const;
+
+private:
+    void RefuseIfDamaged();
+
+    bool m_Legacy = true;
+    int32_t m_WrapMode = kWrapDefault;
+    float m_SampleRate = 60.0f;
+    std::vector<QuaternionCurveRecord> m_RotationCurves;
+    std::vector<Vector3CurveRecord> m_PositionCurves;
+    std::vector<Vector3CurveRecord> m_ScaleCurves;
+    std::vector<FloatCurveRecord> m_FloatCurves;
+    std::vector<AnimationEvent> m_Events;
+    float m_CachedStart = std::numeric_limits<float>::infinity();
+    float m_CachedEnd = -std::numeric_limits<float>::infinity();
+};
+
+// Adds the clip class to the registry (before the engine starts).
+void PublishAnimationClipClass();

@@ -1,0 +1,197 @@
+// The animation module: the update lists, the module object the player loop calls, the state
+// provider of the peer networking, and the class and module registration.
+
+#include "Runtime/Animation/Animation.h"
+
+#include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Scripting/BuiltinManagedTypes.h"
+#include "Runtime/Serialize/FieldRenames.h"
+#include "Runtime/Services/Memory/MemoryRouter.h"
+#include "Runtime/Startup/EngineStartup.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
+#include "Runtime/Startup/TimeManager.h"
+
+#include <cstring>
+
+namespace
+{
+AnimationUpdateLists* s_UpdateLists = nullptr;
+
+void MakeEmpty(AnimationListNode& head)
+{
+    head.previous = head.next = &head;
+}
+
+class AnimationStateNetworkProvider : public IAnimationStateNetworkProvider
+{
+public:
+    int GetStateCount(Object& animation) override { return static_cast<Animation&>(animation).GetStateCount(); }
+
+    void ReadStates(Object& object, void* records, int count) override
+    {
+        auto& animation = static_cast<Animation&>(object);
+        animation.BuildStates();
+        auto* bytes = static_cast<uint8_t*>(records);
+        for (int i = 0; i < count && i < static_cast<int>(animation.States().size()); ++i, bytes += 12)
+        {
+            const AnimationState& state = *animation.States()[static_cast<size_t>(i)];
+            const float weight = state.GetWeight();
+            const float time = static_cast<float>(state.GetTime());
+            std::memset(bytes, 0, 4);
+            bytes[0] = state.IsEnabled() ? 1 : 0;
+            std::memcpy(bytes + 4, &weight, 4);
+            std::memcpy(bytes + 8, &time, 4);
+        }
+    }
+
+    void WriteStates(Object& object, const void* records, int count) override
+    {
+        auto& animation = static_cast<Animation&>(object);
+        animation.BuildStates();
+        const auto* bytes = static_cast<const uint8_t*>(records);
+        for (int i = 0; i < count && i < static_cast<int>(animation.States().size()); ++i, bytes += 12)
+        {
+            AnimationState& state = *animation.States()[static_cast<size_t>(i)];
+            float weight = 0.0f;
+            float time = 0.0f;
+            std::memcpy(&weight, bytes + 4, 4);
+            std::memcpy(&time, bytes + 8, 4);
+            state.SetEnabled(bytes[0] != 0);
+            state.SetWeight(weight, false);
+            state.SetTime(time);
+        }
+    }
+};
+
+AnimationStateNetworkProvider* s_NetworkProvider = nullptr;
+
+// The module object: the player loop reaches the legacy animation pass through it.
+class MovantoAnimation : public IAnimation
+{
+public:
+    void UpdateLegacyAnimations() override
+    {
+        if (s_UpdateLists != nullptr)
+            s_UpdateLists->Update();
+    }
+    void Cleanup() override {}
+};
+
+void CreateAnimationModule()
+{
+    SetAnimationInterface(OLVEX_NEW(MovantoAnimation, kMemAnimation)());
+}
+
+void DestroyAnimationModule()
+{
+    IAnimation* module = AnimationInterface();
+    if (module == nullptr)
+        return;
+    module->Cleanup();
+    SetAnimationInterface(nullptr);
+    OLVEX_DELETE(module, kMemAnimation);
+}
+
+void InitializeAnimationClass()
+{
+    if (s_UpdateLists == nullptr)
+        s_UpdateLists = OLVEX_NEW(AnimationUpdateLists, kMemAnimation)();
+    if (s_NetworkProvider == nullptr)
+    {
+        s_NetworkProvider = OLVEX_NEW(AnimationStateNetworkProvider, kMemAnimation)();
+        SetAnimationStateNetworkInterface(s_NetworkProvider);
+    }
+    RegisterFieldRename("Animation", "m_PlayFixedFrameRate", "m_AnimatePhysics");
+    RegisterFieldRename("Animation", "m_AnimateIfVisible", "m_AnimateOnlyIfVisible");
+}
+
+void CleanupAnimationClass()
+{
+    if (s_UpdateLists != nullptr)
+    {
+        // Components still listed lose their links with the lists.
+        for (bool physics : {false, true})
+        {
+            AnimationListNode& head = s_UpdateLists->List(physics);
+            while (head.next != &head)
+            {
+                AnimationListNode* node = head.next;
+                head.next = node->next;
+                node->previous = node->next = nullptr;
+            }
+        }
+        OLVEX_DELETE(s_UpdateLists, kMemAnimation);
+        s_UpdateLists = nullptr;
+    }
+    if (s_NetworkProvider != nullptr)
+    {
+        SetAnimationStateNetworkInterface(nullptr);
+        OLVEX_DELETE(s_NetworkProvider, kMemAnimation);
+        s_NetworkProvider = nullptr;
+    }
+    ClearGeneratedTypeTreeCache();
+}
+} // namespace
+
+AnimationUpdateLists::AnimationUpdateLists()
+{
+    MakeEmpty(m_Normal);
+    MakeEmpty(m_Physics);
+}
+
+AnimationUpdateLists* GetAnimationUpdateLists()
+{
+    return s_UpdateLists;
+}
+
+int AnimationUpdateLists::Count(bool physics) const
+{
+    const AnimationListNode& head = physics ? m_Physics : m_Normal;
+    int count = 0;
+    for (const AnimationListNode* node = head.next; node != &head; node = node->next)
+        ++count;
+    return count;
+}
+
+void AnimationUpdateLists::Update()
+{
+    const TimeManager* time = TimeManagerInstance();
+    const bool physics = time != nullptr && time->IsInsideFixedStep();
+    UpdateList(physics, time != nullptr ? time->GetTime() : 0.0);
+}
+
+void AnimationUpdateLists::UpdateList(bool physics, double time)
+{
+    AnimationListNode& list = List(physics);
+    if (list.next == &list)
+        return;
+    // The whole list moves onto a local head; each component goes back before its update, so
+    // those that join during the pass wait for the next one.
+    AnimationListNode local;
+    local.next = list.next;
+    local.previous = list.previous;
+    local.next->previous = &local;
+    local.previous->next = &local;
+    MakeEmpty(list);
+    while (local.next != &local)
+    {
+        AnimationListNode* node = local.next;
+        local.next = node->next;
+        node->next->previous = &local;
+        node->previous = list.previous;
+        node->next = &list;
+        list.previous->next = node;
+        list.previous = node;
+        node->owner->AdvanceAndSample(time);
+    }
+}
+
+void PublishAnimationClasses()
+{
+    PublishAnimationClipClass();
+    PublishClassCallbacks(kClassID_Animation, &ProduceObject<Animation>, sizeof(Animation), &InitializeAnimationClass,
+                          nullptr, &CleanupAnimationClass);
+    SetEngineModuleHooks(kModuleAnimation, EngineModuleHooks{&CreateAnimationModule, &DestroyAnimationModule});
+    SetManagedApiAreaPresent(ManagedApiArea::Animation, true);
+}

@@ -1,0 +1,284 @@
+#include "Runtime/EngineAPI/AnimationApi.h"
+
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/InternalCallBinding.h"
+
+#include <cstring>
+
+namespace OlvexEngine
+{
+namespace
+{
+InternalCallSlot s_Sample("OlvexEngine.Animation::INTERNAL_CALL_Sample(OlvexEngine.Animation)");
+InternalCallSlot s_IsPlayingAny("OlvexEngine.Animation::get_isPlaying()");
+InternalCallSlot s_IsPlaying("OlvexEngine.Animation::IsPlaying(System.String)");
+InternalCallSlot s_PlayDefault("OlvexEngine.Animation::PlayDefaultAnimation(OlvexEngine.PlayMode)");
+InternalCallSlot s_Play("OlvexEngine.Animation::Play(System.String,OlvexEngine.PlayMode)");
+InternalCallSlot s_GetStateAtIndex("OlvexEngine.Animation::GetStateAtIndex(System.Int32)");
+InternalCallSlot s_GetStateCount("OlvexEngine.Animation::GetStateCount()");
+InternalCallSlot s_GetTime("OlvexEngine.AnimationState::get_time()");
+InternalCallSlot s_SetTime("OlvexEngine.AnimationState::set_time(System.Single)");
+InternalCallSlot s_GetSpeed("OlvexEngine.AnimationState::get_speed()");
+InternalCallSlot s_SetSpeed("OlvexEngine.AnimationState::set_speed(System.Single)");
+InternalCallSlot s_GetLength("OlvexEngine.AnimationState::get_length()");
+InternalCallSlot s_GetName("OlvexEngine.AnimationState::get_name()");
+
+bool PointerOf(TrackedNativeReference* reference, void*& pointer)
+{
+    pointer = reference != nullptr ? reference->nativePtr : nullptr;
+    return reference != nullptr;
+}
+} // namespace
+
+bool TrackedNativeReference::op_Equality(rt::Ref<TrackedNativeReference> a, rt::Ref<TrackedNativeReference> b)
+{
+    void* left = nullptr;
+    void* right = nullptr;
+    const bool hasLeft = PointerOf(a.get(), left);
+    const bool hasRight = PointerOf(b.get(), right);
+    if (!hasLeft && !hasRight)
+        return true;
+    return left == right;
+}
+
+bool TrackedNativeReference::Equals(rt::Object* other)
+{
+    return op_Equality(this, rt::Ref<TrackedNativeReference>(rt::As<TrackedNativeReference>(other)));
+}
+
+float AnimationState::get_time()
+{
+    return s_GetTime.Get<float(AnimationState*)>()(this);
+}
+
+void AnimationState::set_time(float value)
+{
+    s_SetTime.Get<void(AnimationState*, float)>()(this, value);
+}
+
+float AnimationState::get_speed()
+{
+    return s_GetSpeed.Get<float(AnimationState*)>()(this);
+}
+
+void AnimationState::set_speed(float value)
+{
+    s_SetSpeed.Get<void(AnimationState*, float)>()(this, value);
+}
+
+float AnimationState::get_length()
+{
+    return s_GetLength.Get<float(AnimationState*)>()(this);
+}
+
+rt::Ref<rt::String> AnimationState::get_name()
+{
+    return rt::Ref<rt::String>(s_GetName.Get<rt::String*(AnimationState*)>()(this));
+}
+
+bool Animation::Play(rt::Ref<rt::String> animation, PlayMode mode)
+{
+    rt::String* name = animation.get();
+    return s_Play.Get<int32_t(Animation*, rt::String**, int32_t)>()(this, &name, static_cast<int32_t>(mode)) != 0;
+}
+
+bool Animation::PlayDefaultAnimation(PlayMode mode)
+{
+    return s_PlayDefault.Get<int32_t(Animation*, int32_t)>()(this, static_cast<int32_t>(mode)) != 0;
+}
+
+bool Animation::IsPlaying(rt::Ref<rt::String> name)
+{
+    rt::String* text = name.get();
+    return s_IsPlaying.Get<int32_t(Animation*, rt::String**)>()(this, &text) != 0;
+}
+
+bool Animation::get_isPlaying()
+{
+    return s_IsPlayingAny.Get<int32_t(Animation*)>()(this) != 0;
+}
+
+void Animation::INTERNAL_CALL_Sample(rt::Ref<Animation> self)
+{
+    s_Sample.Get<void(Animation*)>()(self.get());
+}
+
+rt::Ref<AnimationState> Animation::GetStateAtIndex(int32_t index)
+{
+    return rt::Ref<AnimationState>(
+        rt::CastObject<AnimationState>(s_GetStateAtIndex.Get<rt::Object*(Animation*, int32_t)>()(this, index)));
+}
+
+int32_t Animation::GetStateCount()
+{
+    return s_GetStateCount.Get<int32_t(Animation*)>()(this);
+}
+
+rt::Ref<AnimationState> Animation::get_Item(rt::Ref<rt::String> name)
+{
+    const int32_t count = GetStateCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        rt::Ref<AnimationState> state = GetStateAtIndex(i);
+        if (rt::StringEquals(state->get_name().get(), name.get()))
+            return state;
+    }
+    return nullptr;
+}
+
+rt::Ref<AnimationEnumerator> Animation::GetEnumerator()
+{
+    rt::Ref<AnimationEnumerator> enumerator = rt::New<AnimationEnumerator>();
+    enumerator->outer = this;
+    enumerator->currentIndex = -1;
+    return enumerator;
+}
+
+bool AnimationEnumerator::MoveNext()
+{
+    const int32_t count = outer->GetStateCount();
+    return ++currentIndex < count;
+}
+
+rt::Ref<rt::Object> AnimationEnumerator::get_Current()
+{
+    return outer->GetStateAtIndex(currentIndex);
+}
+
+void AnimationEvent::ctor()
+{
+    m_FunctionName = rt::NewStringUtf8("");
+    m_StringParameter = rt::NewStringUtf8("");
+}
+
+rt::Ref<AnimationState> AnimationEvent::get_animationState()
+{
+    if (m_Source != 1)
+        Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8("AnimationEvent was not fired by a legacy Animation: it has no animation state.")));
+    return m_StateSender;
+}
+
+AnimatorStateInfo AnimationEvent::get_animatorStateInfo()
+{
+    if (m_Source != 2)
+        Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8("AnimationEvent was not fired by an Animator: its state info is empty.")));
+    return m_AnimatorStateInfo;
+}
+
+AnimatorClipInfo AnimationEvent::get_animatorClipInfo()
+{
+    if (m_Source != 2)
+        Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8("AnimationEvent was not fired by an Animator: its clip info is empty.")));
+    return m_AnimatorClipInfo;
+}
+
+int32_t AnimationEvent::GetHashCode()
+{
+    if (m_FunctionName.get() == nullptr)
+        rt::ThrowNullReference();
+    // The float's hash is its bit pattern, with both zeros alike.
+    int32_t timeBits = 0;
+    if (m_Time != 0.0f)
+        std::memcpy(&timeBits, &m_Time, sizeof(timeBits));
+    return m_FunctionName->GetHashCode() * 33 + timeBits;
+}
+
+OLX_REGISTER_ENUM(PlayMode, "PlayMode", "OlvexEngine", rt::kEngineImageName);
+} // namespace OlvexEngine
+
+using namespace OlvexEngine;
+
+OLX_REGISTER_NAMED(TrackedNativeReference, "TrackedNativeReference", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("m_Ptr", &TrackedNativeReference::nativePtr, rt::Internal);
+    c.method("op_Equality", &TrackedNativeReference::op_Equality);
+    c.method("op_Inequality", &TrackedNativeReference::op_Inequality);
+}
+
+OLX_REGISTER_NAMED(AnimationState, "AnimationState", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.property("time", &AnimationState::get_time, &AnimationState::set_time);
+    c.property("speed", &AnimationState::get_speed, &AnimationState::set_speed);
+    c.property("length", &AnimationState::get_length);
+    c.property("name", &AnimationState::get_name);
+}
+
+OLX_REGISTER_NAMED(Animation, "Animation", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.method("Play", rt::overload<bool()>(&Animation::Play));
+    c.method("Play", rt::overload<bool(rt::Ref<rt::String>)>(&Animation::Play));
+    c.method("Play", rt::overload<bool(rt::Ref<rt::String>, PlayMode)>(&Animation::Play));
+    c.method("PlayDefaultAnimation", &Animation::PlayDefaultAnimation);
+    c.method("IsPlaying", &Animation::IsPlaying);
+    c.property("isPlaying", &Animation::get_isPlaying);
+    c.method("Sample", &Animation::Sample);
+    c.method("INTERNAL_CALL_Sample", &Animation::INTERNAL_CALL_Sample);
+    c.method("GetStateAtIndex", &Animation::GetStateAtIndex);
+    c.method("GetStateCount", &Animation::GetStateCount);
+    c.property("Item", &Animation::get_Item);
+    c.method("GetEnumerator", &Animation::GetEnumerator);
+}
+
+OLX_REGISTER_NAMED(AnimationEnumerator, "Enumerator", "OlvexEngine", rt::kEngineImageName)
+{
+    c.nested_in<Animation>();
+    c.implements<rt::IEnumerator>();
+    c.field("outer", &AnimationEnumerator::outer, rt::Private);
+    c.field("currentIndex", &AnimationEnumerator::currentIndex, rt::Private);
+    c.method("MoveNext", &AnimationEnumerator::MoveNext);
+    c.property("Current", &AnimationEnumerator::get_Current);
+    c.method("Reset", &AnimationEnumerator::Reset);
+}
+
+OLX_REGISTER_NAMED(AnimatorStateInfo, "AnimatorStateInfo", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("m_Name", &AnimatorStateInfo::m_Name, rt::Private);
+    c.field("m_Path", &AnimatorStateInfo::m_Path, rt::Private);
+    c.field("m_FullPath", &AnimatorStateInfo::m_FullPath, rt::Private);
+    c.field("m_NormalizedTime", &AnimatorStateInfo::m_NormalizedTime, rt::Private);
+    c.field("m_Length", &AnimatorStateInfo::m_Length, rt::Private);
+    c.field("m_Speed", &AnimatorStateInfo::m_Speed, rt::Private);
+    c.field("m_SpeedMultiplier", &AnimatorStateInfo::m_SpeedMultiplier, rt::Private);
+    c.field("m_Tag", &AnimatorStateInfo::m_Tag, rt::Private);
+    c.field("m_Loop", &AnimatorStateInfo::m_Loop, rt::Private);
+}
+
+OLX_REGISTER_NAMED(AnimatorClipInfo, "AnimatorClipInfo", "OlvexEngine", rt::kEngineImageName)
+{
+    c.field("m_ClipInstanceID", &AnimatorClipInfo::m_ClipInstanceID, rt::Private);
+    c.field("m_Weight", &AnimatorClipInfo::m_Weight, rt::Private);
+}
+
+OLX_REGISTER_NAMED(AnimationEvent, "AnimationEvent", "OlvexEngine", rt::kEngineImageName)
+{
+    c.sealed();
+    c.field("m_Time", &AnimationEvent::m_Time, rt::Internal);
+    c.field("m_FunctionName", &AnimationEvent::m_FunctionName, rt::Internal);
+    c.field("m_StringParameter", &AnimationEvent::m_StringParameter, rt::Internal);
+    c.field("m_ObjectReferenceParameter", &AnimationEvent::m_ObjectReferenceParameter, rt::Internal);
+    c.field("m_FloatParameter", &AnimationEvent::m_FloatParameter, rt::Internal);
+    c.field("m_IntParameter", &AnimationEvent::m_IntParameter, rt::Internal);
+    c.field("m_MessageOptions", &AnimationEvent::m_MessageOptions, rt::Internal);
+    c.field("m_Source", &AnimationEvent::m_Source, rt::Internal);
+    c.field("m_StateSender", &AnimationEvent::m_StateSender, rt::Internal);
+    c.field("m_AnimatorStateInfo", &AnimationEvent::m_AnimatorStateInfo, rt::Internal);
+    c.field("m_AnimatorClipInfo", &AnimationEvent::m_AnimatorClipInfo, rt::Internal);
+    c.ctor(&AnimationEvent::ctor);
+    c.property("time", &AnimationEvent::get_time, &AnimationEvent::set_time);
+    c.property("functionName", &AnimationEvent::get_functionName, &AnimationEvent::set_functionName);
+    c.property("stringParameter", &AnimationEvent::get_stringParameter, &AnimationEvent::set_stringParameter);
+    c.property("data", &AnimationEvent::get_stringParameter, &AnimationEvent::set_stringParameter);
+    c.property("objectReferenceParameter", &AnimationEvent::get_objectReferenceParameter,
+               &AnimationEvent::set_objectReferenceParameter);
+    c.property("floatParameter", &AnimationEvent::get_floatParameter, &AnimationEvent::set_floatParameter);
+    c.property("intParameter", &AnimationEvent::get_intParameter, &AnimationEvent::set_intParameter);
+    c.property("messageOptions", &AnimationEvent::get_messageOptions, &AnimationEvent::set_messageOptions);
+    c.property("isFiredByLegacy", &AnimationEvent::get_isFiredByLegacy);
+    c.property("isFiredByAnimator", &AnimationEvent::get_isFiredByAnimator);
+    c.property("animationState", &AnimationEvent::get_animationState);
+    c.property("animatorStateInfo", &AnimationEvent::get_animatorStateInfo);
+    c.property("animatorClipInfo", &AnimationEvent::get_animatorClipInfo);
+}

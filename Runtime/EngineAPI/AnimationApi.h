@@ -1,0 +1,157 @@
+#pragma once
+// The managed legacy animation API: the Animation component (play, queue, sample, playing tests,
+// its states by index, by name and by enumeration), AnimationState over its base
+// TrackedNativeReference, the PlayMode enumeration, and the AnimationEvent record the engine fills
+// when a clip event reaches a script (with the Animator's two records it carries). Members are
+// extern wrappers of the internal calls (the natives live in Runtime/Animation) or overloads with
+// fixed values; AnimationCurve and Keyframe are in CurveTypes.h.
+//
+// Threads: the main thread. Failures: a destroyed Animation raises NullReferenceException from the
+// native; a state whose native state is gone raises NullReferenceException "GetRef"; an index out
+// of range raises OlvexException "Animation State out of bounds!".
+
+#include "Runtime/EngineAPI/EngineObjects.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace OlvexEngine
+{
+enum class PlayMode : int32_t
+{
+    StopSameLayer = 0,
+    QueueAfterOthers = 1,
+    StopAll = 4,
+};
+OLX_DECLARE_ENUM(PlayMode);
+
+// A managed handle on an engine record that is not an engine Object.
+class TrackedNativeReference : public rt::Object
+{
+    OLX_CLASS(TrackedNativeReference, rt::Object)
+public:
+    void* nativePtr;
+
+    // Null equals a reference whose pointer is zero; two references are equal by pointer.
+    static bool op_Equality(rt::Ref<TrackedNativeReference> a, rt::Ref<TrackedNativeReference> b);
+    static bool op_Inequality(rt::Ref<TrackedNativeReference> a, rt::Ref<TrackedNativeReference> b)
+    {
+        return !op_Equality(a, b);
+    }
+    bool Equals(rt::Object* other) override;
+    int32_t GetHashCode() override { return static_cast<int32_t>(reinterpret_cast<intptr_t>(nativePtr)); }
+};
+
+class AnimationState : public TrackedNativeReference
+{
+    OLX_CLASS(AnimationState, TrackedNativeReference)
+public:
+    float get_time();
+    void set_time(float value);
+    float get_speed();
+    void set_speed(float value);
+    float get_length();
+    rt::Ref<rt::String> get_name();
+};
+
+class AnimationEnumerator;
+
+class Animation : public Behaviour
+{
+    OLX_CLASS(Animation, Behaviour)
+public:
+    bool Play(rt::Ref<rt::String> animation, PlayMode mode);
+    bool Play(rt::Ref<rt::String> animation) { return Play(animation, PlayMode::StopSameLayer); }
+    bool PlayDefaultAnimation(PlayMode mode);
+    bool Play() { return PlayDefaultAnimation(PlayMode::StopSameLayer); }
+    bool IsPlaying(rt::Ref<rt::String> name);
+    bool get_isPlaying();
+    void Sample() { INTERNAL_CALL_Sample(this); }
+    static void INTERNAL_CALL_Sample(rt::Ref<Animation> self);
+    rt::Ref<AnimationState> GetStateAtIndex(int32_t index);
+    int32_t GetStateCount();
+    // The first state of that name, or null.
+    rt::Ref<AnimationState> get_Item(rt::Ref<rt::String> name);
+    rt::Ref<AnimationEnumerator> GetEnumerator();
+};
+
+// Animation.Enumerator: the states by index, the count read anew on every MoveNext.
+class AnimationEnumerator : public rt::Object, public rt::IEnumerator
+{
+    OLX_CLASS(AnimationEnumerator, rt::Object)
+public:
+    rt::Ref<Animation> outer;
+    int32_t currentIndex;
+
+    bool MoveNext() override;
+    rt::Ref<rt::Object> get_Current() override;
+    void Reset() override { currentIndex = -1; }
+};
+
+// The Animator's state record, as a clip event carries it (nine 32-bit fields).
+struct AnimatorStateInfo
+{
+    OLX_VALUE_TYPE(AnimatorStateInfo)
+    int32_t m_Name;
+    int32_t m_Path;
+    int32_t m_FullPath;
+    float m_NormalizedTime;
+    float m_Length;
+    float m_Speed;
+    float m_SpeedMultiplier;
+    int32_t m_Tag;
+    int32_t m_Loop;
+};
+static_assert(sizeof(AnimatorStateInfo) == 36);
+
+// The Animator's clip record of an event: a clip instance id and a weight.
+struct AnimatorClipInfo
+{
+    OLX_VALUE_TYPE(AnimatorClipInfo)
+    int32_t m_ClipInstanceID;
+    float m_Weight;
+};
+static_assert(sizeof(AnimatorClipInfo) == 8);
+
+// The record of one delivered clip event; source 0 none, 1 legacy Animation, 2 Animator.
+class AnimationEvent : public rt::Object
+{
+    OLX_CLASS(AnimationEvent, rt::Object)
+public:
+    float m_Time;
+    rt::Ref<rt::String> m_FunctionName;
+    rt::Ref<rt::String> m_StringParameter;
+    rt::Ref<Object> m_ObjectReferenceParameter;
+    float m_FloatParameter;
+    int32_t m_IntParameter;
+    int32_t m_MessageOptions;
+    int32_t m_Source;
+    rt::Ref<AnimationState> m_StateSender;
+    AnimatorStateInfo m_AnimatorStateInfo;
+    AnimatorClipInfo m_AnimatorClipInfo;
+
+    void ctor();
+    float get_time() { return m_Time; }
+    void set_time(float value) { m_Time = value; }
+    rt::Ref<rt::String> get_functionName() { return m_FunctionName; }
+    void set_functionName(rt::Ref<rt::String> value) { m_FunctionName = value; }
+    rt::Ref<rt::String> get_stringParameter() { return m_StringParameter; }
+    void set_stringParameter(rt::Ref<rt::String> value) { m_StringParameter = value; }
+    rt::Ref<Object> get_objectReferenceParameter() { return m_ObjectReferenceParameter; }
+    void set_objectReferenceParameter(rt::Ref<Object> value) { m_ObjectReferenceParameter = value; }
+    float get_floatParameter() { return m_FloatParameter; }
+    void set_floatParameter(float value) { m_FloatParameter = value; }
+    int32_t get_intParameter() { return m_IntParameter; }
+    void set_intParameter(int32_t value) { m_IntParameter = value; }
+    int32_t get_messageOptions() { return m_MessageOptions; }
+    void set_messageOptions(int32_t value) { m_MessageOptions = value; }
+    bool get_isFiredByLegacy() { return m_Source == 1; }
+    bool get_isFiredByAnimator() { return m_Source == 2; }
+    // Each logs an error when the event came from elsewhere, then answers its record anyway.
+    rt::Ref<AnimationState> get_animationState();
+    AnimatorStateInfo get_animatorStateInfo();
+    AnimatorClipInfo get_animatorClipInfo();
+    // The hash of the function name times 33 plus the hash of the time.
+    int32_t GetHashCode() override;
+};
+} // namespace OlvexEngine

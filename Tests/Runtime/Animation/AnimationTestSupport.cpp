@@ -1,0 +1,27 @@
+#include "Tests/Runtime/Animation/AnimationTestSupport.h"
+
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingHarness.h"
+
+namespace
+{
+const bool s_Published = (PublishRenderingClasses(), PublishAnimationClasses(), true);
+} // namespace
+
+void EnsureAnimationEngine()
+{
+    static bool s_Ready = false;
+    if (s_Ready)
+        return;
+    s_Ready = true;
+    (void)s_Published;
+    EnsureScriptingEngine();
+    AddInternalCallRegistration(&RegisterAnimationInternalCalls);
+    AddInternalCallRegistration(&RegisterMathInternalCalls); // the curve natives
+    RegisterAllInternalCalls();
+    InitializeGameManagerClassIDs();
+    EntryLog quiet; // the engine image has only the classes this program links
+    InstallScriptingManager({"OlvexEngine.dll", "Assembly - Game.dll"});
+}
