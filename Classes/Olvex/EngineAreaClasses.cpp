@@ -2,6 +2,7 @@
 
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/EngineAPI/EngineApiClasses.h"
+#include "Runtime/ImmediateGUI/IMGUIModule.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Physics/PhysicsManagers.h"
@@ -15,6 +16,7 @@ void PublishEngineAreaClasses()
     PublishEngineApiClasses();
     PublishRenderingClasses();
     PublishTextClasses();
+    PublishImmediateGUIClasses();
     PublishAudioClasses();
     PublishPhysicsClasses();
     PublishLightingClasses();
