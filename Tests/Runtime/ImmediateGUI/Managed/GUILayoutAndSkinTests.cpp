@@ -130,6 +130,46 @@ TEST_F(GUILayoutTest, GetNextPastTheEndAndAUsedEventsRequest)
     EXPECT_EQ(r.height, 1.0f);
 }
 
+TEST_F(GUILayoutTest, TheTopGroupFitsTheScreenInPoints)
+{
+    struct Case
+    {
+        float entryMax;
+        float expectedWidth;
+    } cases[] = {{1000.0f, 320.0f}, {100.0f, 100.0f}};
+    GUIState& state = GetGUIState();
+    for (const Case& c : cases)
+    {
+        ObjectGUIState object;
+        state.Event().type = kEventLayout;
+        state.BeginOnGUI(object);
+        Event::set_current(rt::New<Event>(static_cast<void*>(state.currentEvent)));
+        GUILayoutUtility::StartLayout(4242);
+        rt::Ref<LayoutEntry> entry = rt::New<LayoutEntry>(10.0f, c.entryMax, 10.0f, 10.0f, OlvexEngine::GUIStyle::get_emptyStyle());
+        GUILayoutUtility::current->activeGroup->AddEntry(entry);
+        state.pixelsPerPoint = 2.0f; // the 640-pixel screen is 320 points wide
+        GUILayoutUtility::FinishLayout();
+        state.pixelsPerPoint = 1.0f;
+        EXPECT_FLOAT_EQ(GUILayoutUtility::current->activeGroup->rect.width, c.expectedWidth) << c.entryMax;
+        state.EndOnGUI();
+        Event::set_current(nullptr);
+    }
+}
+
+TEST_F(GUIBehaviourTest, ALockedCursorPutsTheMouseFarOutside)
+{
+    AddProbe();
+    Vector2 seen(0, 0);
+    GUITest::OnGUIBody() = [&] { seen = Event::get_current()->get_mousePosition(); };
+    EnsureGUIEngine().screen->locked = true;
+    Dispatch(kEventRepaint, 30.0f, 40.0f);
+    EnsureGUIEngine().screen->locked = false;
+    EXPECT_FLOAT_EQ(seen.x, -10000.0f);
+    EXPECT_FLOAT_EQ(seen.y, -10000.0f);
+    Dispatch(kEventRepaint, 30.0f, 40.0f);
+    EXPECT_FLOAT_EQ(seen.x, 30.0f);
+}
+
 TEST_F(GUILayoutTest, TheSkinFindsItsTwentyStylesByNameIgnoringCase)
 {
     rt::Ref<GUISkin> skin = NewSkin();

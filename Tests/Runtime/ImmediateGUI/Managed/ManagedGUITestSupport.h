@@ -43,12 +43,15 @@ class Screen640x480 : public ScreenManager
 public:
     int Width() const override { return 640; }
     int Height() const override { return 480; }
+    bool CursorLocked() const override { return locked; }
+    bool locked = false;
 };
 
 struct GUITestEngine
 {
     rt::Handle<OlvexEngine::GUISkin> skin;
     rt::Handle<OlvexEngine::Font> font;
+    Screen640x480* screen = nullptr;
 };
 
 inline GUITestEngine& EnsureGUIEngine()
@@ -74,7 +77,8 @@ inline GUITestEngine& EnsureGUIEngine()
         },
         nullptr);
     GetGraphicsCaps().maxTextureSize = 4096;
-    PublishScreenManager(new Screen640x480());
+    s_Engine.screen = new Screen640x480();
+    PublishScreenManager(s_Engine.screen);
     CreateIMGUIModule();
     rt::Ref<OlvexEngine::GUISkin> skin = NewSkin();
     s_Engine.skin = rt::Handle<OlvexEngine::GUISkin>(skin);
