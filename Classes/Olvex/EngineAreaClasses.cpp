@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/EngineAPI/EngineApiClasses.h"
+#include "Runtime/ImmediateGUI/IMGUIModule.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/PeerNetworking/NetworkManagers.h"
 #include "Runtime/Physics/PhysicsManagers.h"
@@ -16,6 +17,7 @@ void PublishEngineAreaClasses()
     PublishEngineApiClasses();
     PublishRenderingClasses();
     PublishTextClasses();
+    PublishImmediateGUIClasses();
     PublishAudioClasses();
     PublishAnimationClasses();
     PublishPhysicsClasses();

@@ -11,8 +11,10 @@
 #include "Runtime/Audio/AudioInternalCalls.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 #include "Runtime/EngineAPI/EngineObjectCalls.h"
+#include "Runtime/EngineAPI/GUIApi.h"
 #include "Runtime/EngineAPI/TextEditing.h"
 #include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/ImmediateGUI/IMGUIInternalCalls.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Physics/PhysicsInternalCalls.h"
 #include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
@@ -50,7 +52,9 @@
     X(RegisterWebRequestInternalCalls) /* Runtime/EngineAPI: WWW, forms, resources, text assets */ \
     X(RegisterTextInternalCalls)      /* Runtime/Text: fonts */                                        \
     X(RegisterLightInternalCalls)     /* Runtime/Lighting: lights */                                   \
-    X(RegisterTextEditingInternalCalls) /* Runtime/EngineAPI: the copy buffer */
+    X(RegisterTextEditingInternalCalls) /* Runtime/EngineAPI: the copy buffer */                      \
+    X(RegisterGUIStyleRecordInternalCalls) /* Runtime/EngineAPI: style, style-state and offset records */ \
+    X(RegisterIMGUIInternalCalls)     /* Runtime/ImmediateGUI: events, measuring, drawing, GUI controls */
 
 void AddEngineAreaInternalCalls()
 {

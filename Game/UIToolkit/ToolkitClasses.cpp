@@ -1,6 +1,7 @@
 #include "Game/UIToolkit/ToolkitClasses.h"
 
 #include "Game/UIToolkit/Core/UIPropertyLink.h"
+#include "Game/UIToolkit/Core/UIDebugOverlay.h"
 #include "Game/UIToolkit/Core/UIUnscaledTime.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
@@ -28,6 +29,7 @@ void PublishToolkitClasses()
 {
     rt::ClassOf<UIPropertyLink>();
     rt::ClassOf<UIUnscaledTime>();
+    rt::ClassOf<UIDebugOverlay>();
     rt::ClassOf<UICamera>();
     rt::ClassOf<UIInputHook>();
     rt::ClassOf<UIDrawCall>();

@@ -50,6 +50,7 @@ protected:
     ArrayBase() = default;
     friend struct Access;
     friend ArrayBase* NewArray(const ClassRecord*, int32_t);
+    friend ArrayBase* NewArrayConstructed(const ClassRecord*, int32_t, Object* (*)(void*));
 
     void* bounds_;
     uintptr_t length_;
@@ -91,11 +92,16 @@ ArrayBase* NewArray(const ClassRecord* elementClass, int32_t length);
 template <class T>
 struct ClassOfT<Array<T>>;
 
+// The same, constructed as the given C++ view: one array class has several views (Array<Foo*> and
+// Array<Ref<Foo>>), and an array must carry the dynamic type of the view that made it.
+ArrayBase* NewArrayConstructed(const ClassRecord* elementClass, int32_t length, Object* (*construct)(void*));
+
 template <class T>
 Array<T>* NewArray(int32_t length)
 {
-    ClassOfT<Array<T>>::Get(); // makes sure the array class constructs Array<T>
-    return static_cast<Array<T>*>(NewArray(ClassOf<T>(), length));
+    ClassOfT<Array<T>>::Get(); // arrays made by class construct the first view registered
+    return static_cast<Array<T>*>(NewArrayConstructed(
+        ClassOf<T>(), length, [](void* memory) -> Object* { return Access::Construct<Array<T>>(memory); }));
 }
 
 // Registers how to construct Array<T> for its array class, so arrays made by class (the engine's

@@ -428,10 +428,12 @@ void* AllocPointerFree(size_t bytes)
 }
 
 // Used by strings and arrays, whose size depends on their length.
-Object* AllocSized(const ClassRecord* klass, size_t bytes)
+Object* AllocSized(const ClassRecord* klass, size_t bytes) { return AllocSizedConstructed(klass, bytes, klass->construct); }
+
+Object* AllocSizedConstructed(const ClassRecord* klass, size_t bytes, Object* (*construct)(void*))
 {
     void* memory = AllocZeroed(bytes, klass->pointerFree);
-    return ConstructAt(klass, memory, klass->construct);
+    return ConstructAt(klass, memory, construct);
 }
 
 void RunDefaultConstructor(Object* object)

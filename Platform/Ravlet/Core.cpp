@@ -207,11 +207,17 @@ ArrayBase* NewArray(const ClassRecord* elementClass, int32_t length)
     static_assert(offsetof(ArrayBase, length_) == 24, "array length word at byte 24");
     static_assert(sizeof(ArrayBase) == ArrayBase::kDataOffset, "array elements at byte 32");
 #pragma GCC diagnostic pop
+    return NewArrayConstructed(elementClass, length, nullptr);
+}
+
+ArrayBase* NewArrayConstructed(const ClassRecord* elementClass, int32_t length, Object* (*construct)(void*))
+{
     if (length < 0)
         ThrowNew<sys::OverflowException>("Arithmetic operation resulted in an overflow.");
     const ClassRecord* arrayClass = ArrayClassOf(elementClass);
     size_t bytes = ArrayBase::kDataOffset + static_cast<size_t>(length) * static_cast<size_t>(arrayClass->elementSize);
-    auto* array = static_cast<ArrayBase*>(AllocSized(arrayClass, bytes));
+    auto* array = static_cast<ArrayBase*>(
+        AllocSizedConstructed(arrayClass, bytes, construct != nullptr ? construct : arrayClass->construct));
     array->length_ = static_cast<uintptr_t>(length);
     return array;
 }

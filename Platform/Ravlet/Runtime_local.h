@@ -31,5 +31,7 @@ void EnsureCollectorInitialised();
 const ClassRecord* ClassByCppName(std::string_view cppName);
 std::vector<const void*> KnownClassRecords();
 Object* AllocSized(const ClassRecord* klass, size_t bytes);
+// The same with a constructor other than the class's own (a typed view of the class).
+Object* AllocSizedConstructed(const ClassRecord* klass, size_t bytes, Object* (*construct)(void*));
 
 }  // namespace rt

@@ -11,6 +11,7 @@
 #include "Runtime/EngineAPI/EngineHelpers.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/EngineRecords.h"
+#include "Runtime/EngineAPI/GUILayoutApi.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/MaterialApi.h"
 #include "Runtime/EngineAPI/MathTypes.h"
@@ -115,6 +116,23 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::Gradient>();
     rt::ClassOf<OlvexEngine::RectOffset>();
     rt::ClassOf<OlvexEngine::GUIStyle>();
+    rt::ClassOf<OlvexEngine::GUIStyleState>();
+    rt::ClassOf<OlvexEngine::RectOffset>();
+    rt::ClassOf<OlvexEngine::GUIContent>();
+    rt::ClassOf<OlvexEngine::Event>();
+    rt::ClassOf<OlvexEngine::GUISkin>();
+    rt::ClassOf<OlvexEngine::GUISkinSettings>();
+    rt::ClassOf<OlvexEngine::ExitGUIException>();
+    rt::ClassOf<OlvexEngine::GUIUtility>();
+    rt::ClassOf<OlvexEngine::GUI>();
+    rt::ClassOf<OlvexEngine::GUILayout>();
+    rt::ClassOf<OlvexEngine::GUILayoutUtility>();
+    rt::ClassOf<OlvexEngine::LayoutOption>();
+    rt::ClassOf<OlvexEngine::LayoutEntry>();
+    rt::ClassOf<OlvexEngine::LayoutGroup>();
+    rt::ClassOf<OlvexEngine::WrappedContentEntry>();
+    rt::ClassOf<OlvexEngine::ScrollLayoutGroup>();
+    rt::ClassOf<OlvexEngine::OwnerLayout>();
     rt::ClassOf<OlvexEngine::Resolution>();
     rt::ClassOf<OlvexEngine::WebCamDevice>();
     rt::ClassOf<OlvexEngine::Particle>();

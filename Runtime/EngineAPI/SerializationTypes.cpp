@@ -15,15 +15,6 @@ OLX_REGISTER_NAMED(ISerializationCallbackReceiver, "ISerializationCallbackReceiv
     c.method("OnAfterDeserialize", &ISerializationCallbackReceiver::OnAfterDeserialize);
 }
 
-#define OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(Name)                                                                    \
-    OLX_REGISTER_NAMED(Name, #Name, "OlvexEngine", rt::kEngineImageName)                                             \
-    {                                                                                                                \
-        c.field("m_Ptr", &Name::m_Ptr, rt::Internal);                                                                \
-        c.ctor(&Name::ctor);                                                                                         \
-    }
-OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(RectOffset)
-OLVEX_REGISTER_NATIVE_VALUE_WRAPPER(GUIStyle)
-#undef OLVEX_REGISTER_NATIVE_VALUE_WRAPPER
 
 void RegisterSerializedList(const char* genericName, const char* imageName, int32_t itemsField, int32_t countField,
                             int32_t versionField)

@@ -3,8 +3,8 @@
 // SerializePrivateVariables attributes, the ISerializationCallbackReceiver interface (LayerMask is
 // DeviceClasses.h's); the wrappers whose value lives in a native object behind their first field:
 // AnimationCurve and Gradient (CurveTypes.h, with their own internal calls), RectOffset and
-// GUIStyle (made by the parameterless constructor, freed by the finalizer; their members come with
-// the immediate-mode GUI). The field serializer (Runtime/Scripting/ManagedFieldSerialization.h)
+// GUIStyle (GUIApi.h: the native record behind their first field, made by the parameterless
+// constructor, freed by the finalizer). The field serializer (Runtime/Scripting/ManagedFieldSerialization.h)
 // compares field classes with these by identity, through the scripting manager's built-in table.
 // Also here: AssemblyIsEditorAssembly, the marker of an assembly of editing tools, which the player
 // never loads.
@@ -13,7 +13,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/CurveTypes.h"
 #include "Runtime/EngineAPI/DeviceClasses.h"
-#include "Runtime/Scripting/SerializedGUIStyle.h"
+#include "Runtime/EngineAPI/GUIApi.h"
 
 #include <cstdint>
 
@@ -46,24 +46,6 @@ class ISerializationCallbackReceiver
     virtual void OnAfterDeserialize() = 0;
 };
 
-// A managed object that owns one native value of type N behind its first field.
-#define OLVEX_NATIVE_VALUE_WRAPPER(Name, N)                                                                          \
-    class Name : public rt::Object                                                                                   \
-    {                                                                                                                \
-        OLX_CLASS(Name, rt::Object)                                                                                  \
-    public:                                                                                                          \
-        void* m_Ptr;                                                                                                 \
-        N* Native() const { return static_cast<N*>(m_Ptr); }                                                         \
-        void ctor() { m_Ptr = new N(); }                                                                             \
-        void Finalize() override                                                                                     \
-        {                                                                                                            \
-            delete Native();                                                                                         \
-            m_Ptr = nullptr;                                                                                         \
-        }                                                                                                            \
-    };
-OLVEX_NATIVE_VALUE_WRAPPER(RectOffset, ::RectOffset)
-OLVEX_NATIVE_VALUE_WRAPPER(GUIStyle, ::GUIStyle)
-#undef OLVEX_NATIVE_VALUE_WRAPPER
 
 // Makes stored script fields keep a script assembly's own generic list class of one argument as
 // they keep List<T>: the first `count` items of its items array. The class is named by its generic

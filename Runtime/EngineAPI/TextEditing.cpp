@@ -11,8 +11,6 @@ namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_GetCopyBuffer("OlvexEngine.GUIUtility::get_systemCopyBuffer()");
-InternalCallSlot s_SetCopyBuffer("OlvexEngine.GUIUtility::set_systemCopyBuffer(System.String)");
 
 rt::Ref<rt::String> Empty() { return rt::NewString(u""); }
 
@@ -25,43 +23,19 @@ int32_t TextLength(TextEditingState* state)
 }
 } // namespace
 
-// ---- [GUIContent] ----
-
-void GUIContent::ctor() { textValue = Empty(); }
-
-void GUIContent::ctor(rt::Ref<rt::String> text) { set_text(text); }
-
-void GUIContent::set_text(rt::Ref<rt::String> value) { textValue = value ? value : Empty(); }
-
-// ---- [GUIUtility] ----
-
-rt::Ref<rt::String> GUIUtility::get_systemCopyBuffer() { return s_GetCopyBuffer.Get<rt::String*()>()(); }
-
-void GUIUtility::set_systemCopyBuffer(rt::Ref<rt::String> value)
-{
-    s_SetCopyBuffer.Get<void(rt::String*)>()(value.get());
-}
-
-rt::Ref<GUIStyle> GUIUtility::get_noneStyle()
-{
-    if (!s_NoneStyle)
-        s_NoneStyle = rt::New<GUIStyle>();
-    return s_NoneStyle;
-}
-
 // ---- [TextEditingState] ----
 
 void TextEditingState::ctor()
 {
     content = rt::New<GUIContent>();
-    style = GUIUtility::get_noneStyle();
+    style = GUIStyle::get_none();
     scroll = Vector2(0, 0);
     altCursorIndex = -1;
 }
 
 void TextEditingState::set_text(rt::Ref<rt::String> value)
 {
-    content->set_text(value);
+    content->set_text(value ? value : Empty());
     ClearCursorPos();
 }
 
@@ -194,21 +168,7 @@ void RegisterTextEditingInternalCalls()
     RegisterNative("OlvexEngine.GUIUtility::set_systemCopyBuffer", &NativeSetCopyBuffer);
 }
 
-using OlvexEngine::GUIContent;
-using OlvexEngine::GUIUtility;
 using OlvexEngine::TextEditingState;
-
-OLX_REGISTER_NAMED(GUIContent, "GUIContent", "OlvexEngine", rt::kEngineImageName)
-{
-    c.field("textValue", &GUIContent::textValue, rt::Private);
-    c.ctor(static_cast<void (GUIContent::*)()>(&GUIContent::ctor));
-    c.property("text", &GUIContent::get_text, &GUIContent::set_text);
-}
-
-OLX_REGISTER_NAMED(GUIUtility, "GUIUtility", "OlvexEngine", rt::kEngineImageName)
-{
-    c.property("systemCopyBuffer", &GUIUtility::get_systemCopyBuffer, &GUIUtility::set_systemCopyBuffer);
-}
 
 OLX_REGISTER_NAMED(TextEditingState, "TextEditingState", "OlvexEngine", rt::kEngineImageName)
 {

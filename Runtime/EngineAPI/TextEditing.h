@@ -1,8 +1,8 @@
 #pragma once
-// Text editing in the managed API: `GUIContent` (the edited text), `GUIUtility.systemCopyBuffer`
-// (the engine's copy buffer: the desktop clipboard while a desktop window is open, else a
-// process-local text) and `TextEditingState`, the selection, cursor, copy and paste of one edited
-// text, which the UI toolkit's input field copies and pastes through.
+// Text editing in the managed API: `TextEditingState`, the selection, cursor, copy and paste of one
+// edited text (a `GUIContent` whose text it keeps non-null), which the UI toolkit's input field
+// copies and pastes through `GUIUtility.systemCopyBuffer` (GUIApi.h), the engine's copy buffer: the
+// desktop clipboard while a desktop window is open, else a process-local text.
 //
 // Indices count UTF-16 units. The selection is the text between `cursorIndex` and `selectIndex`
 // (either may be the larger). Setting either index clamps it to [0, text length].
@@ -12,37 +12,12 @@
 #include "Platform/Ravlet/Register.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/EngineAPI/MathTypes.h"
-#include "Runtime/EngineAPI/SerializationTypes.h"
+#include "Runtime/EngineAPI/GUIApi.h"
 
 #include <cstdint>
 
 namespace OlvexEngine
 {
-class GUIContent : public rt::Object
-{
-    OLX_CLASS(GUIContent, rt::Object)
-public:
-    rt::Ref<rt::String> textValue;
-
-    void ctor();
-    void ctor(rt::Ref<rt::String> text);
-    // Never null: an empty content reads as "".
-    rt::Ref<rt::String> get_text() { return textValue; }
-    void set_text(rt::Ref<rt::String> value);
-};
-
-class GUIUtility : public rt::Object
-{
-    OLX_CLASS(GUIUtility, rt::Object)
-public:
-    static rt::Ref<rt::String> get_systemCopyBuffer();
-    static void set_systemCopyBuffer(rt::Ref<rt::String> value);
-    // The immediate-mode GUI's shared empty style, made on first use.
-    static rt::Ref<GUIStyle> get_noneStyle();
-
-    static inline rt::Ref<GUIStyle> s_NoneStyle;
-};
-
 class TextEditingState : public rt::Object
 {
     OLX_CLASS(TextEditingState, rt::Object)
@@ -61,7 +36,7 @@ public:
 
     void ctor();
 
-    rt::Ref<rt::String> get_text() { return content->get_text(); }
+    rt::Ref<rt::String> get_text() { return content->get_text() ? content->get_text() : rt::NewString(u""); }
     void set_text(rt::Ref<rt::String> value);
     int32_t get_cursorIndex() const { return cursorIndexValue; }
     void set_cursorIndex(int32_t value);

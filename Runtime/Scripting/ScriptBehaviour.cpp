@@ -5,6 +5,7 @@
 //   [class]      registration and the hooks the lower areas call
 
 #include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
 
 #include "Runtime/Objects/AwakeAfterLoadQueue.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -27,6 +28,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -82,6 +84,9 @@ ScriptBehaviour::~ScriptBehaviour()
 {
     ReleaseAudioFilter(*this);
     UnlinkLists();
+    if (m_GUIState != nullptr)
+        if (IIMGUI* gui = IMGUIInterface())
+            gui->DeleteObjectGUIState(std::exchange(m_GUIState, nullptr));
     DetachCoroutineList(*this);
 }
 
@@ -393,6 +398,24 @@ void ScriptBehaviour::CallRenderImage(Object* source, Object* destination)
     invocation.Invoke();
 }
 
+ObjectGUIState* ScriptBehaviour::GetObjectGUIState()
+{
+    if (m_GUIState == nullptr)
+        if (IIMGUI* gui = IMGUIInterface())
+            m_GUIState = gui->NewObjectGUIState();
+    return m_GUIState;
+}
+
+bool ScriptBehaviour::RunOnGUI(int layoutType, int skinMode)
+{
+    IIMGUI* gui = IMGUIInterface();
+    const ScriptMethod method = HasInstance() && !IsInert() ? Slot(kSlotOnGUI) : ScriptMethod();
+    ObjectGUIState* state = gui != nullptr && !method.IsNull() ? GetObjectGUIState() : nullptr;
+    if (state == nullptr)
+        return false;
+    return gui->DoGUI(*state, layoutType, skinMode, method, 0, GetInstanceID());
+}
+
 void ScriptBehaviour::UnlinkLists()
 {
     for (BehaviourListNode* node : {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode, &m_GUINode, &m_RenderObjectNode})
@@ -416,7 +439,9 @@ void ScriptBehaviour::AddToManager()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (!Slot(kSlotLateUpdate).IsNull())
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
-    // The render-object and GUI lists belong to the camera and GUI modules, which are not here yet.
+    if (!Slot(kSlotOnGUI).IsNull())
+        if (IIMGUI* gui = IMGUIInterface())
+            gui->AddGUIObject(m_GUINode);
 
     if (!m_AwakeCalled)
     {
@@ -526,6 +551,9 @@ void ScriptBehaviour::ReleaseOnMainThread()
 {
     ReleaseAudioFilter(*this);
     UnlinkLists();
+    if (m_GUIState != nullptr)
+        if (IIMGUI* gui = IMGUIInterface())
+            gui->DeleteObjectGUIState(std::exchange(m_GUIState, nullptr));
     ReleaseCache();
 }
 

@@ -26,6 +26,7 @@
 
 class ScriptAsset;
 class ScriptClassCache;
+struct ObjectGUIState;
 class Coroutine;
 struct MessageData;
 
@@ -113,6 +114,15 @@ public:
     // For unused-asset collection: true when nothing is left to run.
     bool DisableBeforeUnload();
 
+    // --- Immediate-mode GUI ----------------------------------------------------------------------
+    // One OnGUI call through the GUI module; true when the event came back used. False without the
+    // module, an instance or an OnGUI method.
+    bool RunOnGUI(int layoutType, int skinMode);
+    // The control-id state of the behaviour's GUI, made on first use; null without the module.
+    ObjectGUIState* GetObjectGUIState();
+    bool UsesGUILayout() const { return m_UseGUILayout != 0; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
+
     // --- Coroutines ----------------------------------------------------------------------------
     rt::Object* StartCoroutineWithEnumerator(rt::Object* enumerator);
     rt::Object* StartCoroutineByName(const char* name, rt::Object* argument);
@@ -150,6 +160,7 @@ private:
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
+    ObjectGUIState* m_GUIState = nullptr;
 };
 
 template <class TransferFunction>

@@ -57,6 +57,7 @@ struct GUIStyle
     int32_t m_TextClipping = 0;
     int32_t m_ImagePosition = 0;
     Vector2f m_ContentOffset;
+    Vector2f clipOffset; // not serialized: where clipped content is cut, moved with the content
     float m_FixedWidth = 0.0f;
     float m_FixedHeight = 0.0f;
     bool m_StretchWidth = true;

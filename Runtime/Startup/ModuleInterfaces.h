@@ -68,10 +68,24 @@ public:
     virtual ~IEnlighten() = default;
 };
 
+struct ObjectGUIState;
+struct BehaviourListNode;
+struct ScriptMethod;
+
+// The immediate-mode GUI as the scripting bridge reaches it.
 class IIMGUI
 {
 public:
     virtual ~IIMGUI() = default;
+    // Runs one behaviour's OnGUI with the given layout type (0 none, 1 layout, 2 full screen) and
+    // skin mode; true when the event came back used.
+    virtual bool DoGUI(ObjectGUIState& state, int layoutType, int skinMode, const ScriptMethod& onGUIMethod,
+                       int methodFlag, int instanceID) = 0;
+    // Links a behaviour's list node at the end of the registered list (unlinking it first).
+    virtual void AddGUIObject(BehaviourListNode& node) = 0;
+    // A behaviour's control-id state, made on its first OnGUI call and freed with the behaviour.
+    virtual ObjectGUIState* NewObjectGUIState() = 0;
+    virtual void DeleteObjectGUIState(ObjectGUIState* state) = 0;
 };
 
 class Collider;

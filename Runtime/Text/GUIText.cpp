@@ -146,25 +146,7 @@ void GUIText::RenderGUIElement(const Rectf& cameraPixelRect)
     }
     device.LoadCameraMatrix(matrix);
 
-    Mesh& mesh = *entry->mesh;
-    const int passes = material->PassCount();
-    const Shader* shader = material->ShaderOrDefault();
-    const int subShader = passes > 0 ? shader->GetRuntimeShader()->activeSubShader : 0;
-    for (int pass = 0; pass < passes; ++pass)
-    {
-        const ChannelBindingMask* channels = material->SetPassByIndex(pass, GetGlobalShaderState(), subShader);
-        if (channels == nullptr)
-            continue;
-        MeshBuffers buffers;
-        if (!mesh.GetMeshBuffers(buffers, kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord0, nullptr, 0))
-            continue;
-        for (uint32_t subMesh = 0; subMesh < mesh.GetSubMeshCount(); ++subMesh)
-        {
-            const DrawRange range = mesh.GetSubMeshForDraw(subMesh, false);
-            device.IssueBufferDraw(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
-                                   buffers.declaration, *channels);
-        }
-    }
+    DrawTextMeshWithMaterial(*entry->mesh, *material);
 }
 
 Rectf GUIText::GetScreenRect(const Rectf&)
@@ -196,6 +178,29 @@ Rectf GUIText::GetScreenRect(const Rectf&)
     return rect;
 }
 } // namespace TextRenderingPrivate
+
+void DrawTextMeshWithMaterial(Mesh& mesh, Material& material)
+{
+    GfxDevice& device = CurrentGfxDevice();
+    const int passes = material.PassCount();
+    const Shader* shader = material.ShaderOrDefault();
+    const int subShader = passes > 0 ? shader->GetRuntimeShader()->activeSubShader : 0;
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        const ChannelBindingMask* channels = material.SetPassByIndex(pass, GetGlobalShaderState(), subShader);
+        if (channels == nullptr)
+            continue;
+        MeshBuffers buffers;
+        if (!mesh.GetMeshBuffers(buffers, kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord0, nullptr, 0))
+            continue;
+        for (uint32_t subMesh = 0; subMesh < mesh.GetSubMeshCount(); ++subMesh)
+        {
+            const DrawRange range = mesh.GetSubMeshForDraw(subMesh, false);
+            device.IssueBufferDraw(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
+                                   buffers.declaration, *channels);
+        }
+    }
+}
 
 void PublishGUITextClass()
 {

@@ -66,6 +66,11 @@ using TextRenderingPrivate::GUIText;
 
 void PublishGUITextClass();
 
+class Mesh;
+// Draws a text mesh (positions, colours, first UVs) with every pass of the material, under the
+// device's current matrices. GUI text and the immediate-mode GUI share it.
+void DrawTextMeshWithMaterial(Mesh& mesh, Material& material);
+
 template <class TransferFunction>
 void TextRenderingPrivate::GUIText::Transfer(TransferFunction& transfer)
 {

@@ -111,7 +111,8 @@ TEST(EngineApiCalls, StartUpFindsEveryBuiltInTypeOfTheAreasInThisBuild)
     EXPECT_EQ(b.stateMachineBehaviour, nullptr);
     EXPECT_EQ(b.gameCenterPlatform, nullptr);
     EXPECT_EQ(b.assetBundleRequest, nullptr);
-    EXPECT_TRUE(b.beginGUI.IsNull());
+    // The immediate-mode GUI's classes are in this build: its entry points are found.
+    EXPECT_FALSE(b.beginGUI.IsNull());
 }
 
 TEST(EngineApiCalls, PreferencesFromScriptShareKeysAcrossAtSignsAndKeepTheirKinds)

@@ -1,4 +1,5 @@
 #include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Core/UIDebugOverlay.h"
 
 #include "Game/UIToolkit/Widgets/UIAnchoredRect.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
@@ -667,7 +668,7 @@ void UICamera::Start()
         if (Alive(engineCamera))
             engineCamera->set_eventMask(0);
     }
-    // The raycast-debug hand-over joins the debug overlay.
+    UIDebugOverlay::SetRaycastDebug(showRaycastDebug);
 }
 
 void UICamera::Update()

@@ -219,6 +219,20 @@ TEST_F(Values, ArraysCheckIndexesAndElementClasses)
     EXPECT_EQ(rt::NewArray<int32_t>(0)->Length(), 0);
 }
 
+TEST_F(Values, EachViewOfAnArrayClassMakesArraysOfItsOwnType)
+{
+    // Both views name the array class of Animal; the first one made registers its constructor.
+    rt::Array<Ref<Animal>>* refs = rt::NewArray<Ref<Animal>>(1);
+    rt::Array<Animal*>* pointers = rt::NewArray<Animal*>(1);
+    EXPECT_EQ(refs->klass_, pointers->klass_);
+    rt::Object* asObject = pointers;
+    EXPECT_NE(dynamic_cast<rt::Array<Animal*>*>(asObject), nullptr) << "made as the pointer view";
+    EXPECT_EQ(dynamic_cast<rt::Array<Ref<Animal>>*>(asObject), nullptr);
+    rt::ArrayBase* byClass = rt::NewArray(Animal::StaticClass(), 1);
+    EXPECT_NE(dynamic_cast<rt::Array<Ref<Animal>>*>(static_cast<rt::Object*>(byClass)), nullptr)
+        << "made by class: the first view registered";
+}
+
 TEST_F(Values, BoxesHoldTheValueRightAfterTheHeader)
 {
     double d = 2.5;

@@ -31,6 +31,7 @@ protected:
     {
         EnsureScriptingEngine();
         RegisterTextEditingInternalCalls();
+        RegisterGUIStyleRecordInternalCalls();
         SetSystemCopyBuffer("before");
     }
     void TearDown() override { SetSystemCopyBuffer(""); }

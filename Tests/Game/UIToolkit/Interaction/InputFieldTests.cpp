@@ -74,6 +74,7 @@ protected:
         RegisterNative("OlvexEngine.TouchScreenKeyboard::get_done", &KeyboardDone);
         RegisterNative("OlvexEngine.TouchScreenKeyboard::get_wasCanceled", &KeyboardCanceled);
         RegisterTextEditingInternalCalls();
+        RegisterGUIStyleRecordInternalCalls();
         s_Keyboard = FakeKeyboard();
         s_KeysDown.clear();
         s_KeysHeld.clear();

@@ -1,6 +1,7 @@
 #include "Tests/Runtime/Scripting/Fields/FieldTestSupport.h"
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/EngineAPI/GUIApi.h"
 #include "Runtime/Serialize/ConvertingRead.h"
 
 #include <sstream>
@@ -90,4 +91,6 @@ ScriptFieldTest::ScriptFieldTest()
         RegisterPrimitiveConverters();
     // The engine values behind curves and gradients come from their natives, as in the client.
     RegisterMathInternalCalls();
+    // Styles and offsets keep their values in records their natives make.
+    RegisterGUIStyleRecordInternalCalls();
 }
