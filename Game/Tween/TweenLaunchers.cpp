@@ -4,6 +4,8 @@
 #include "Game/Tween/TweenKeys.h"
 #include "Platform/Ravlet/Box.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/GUIApi.h"
 
 namespace
 {
@@ -54,4 +56,22 @@ void AxisNudgeLauncher::OnMouseDown()
 void AxisTurnLauncher::OnMouseDown()
 {
     HashTween::TweenRotationBy(get_gameObject(), Settings(0.25, kTurnEasing, 0.4));
+}
+
+OLX_REGISTER(UrlButtonPanel, "", kImage)
+{
+    c.method("OnGUI", &UrlButtonPanel::OnGUI);
+}
+
+// Laid out anew on every GUI event; the click reaches the system's URL opener, which reports nothing.
+void UrlButtonPanel::OnGUI()
+{
+    using OlvexEngine::GUILayout;
+    const GUILayout::Options none;
+    GUILayout::Label(rt::NewStringUtf8(kTitle), none);
+    GUILayout::BeginHorizontal(none);
+    GUILayout::Label(rt::NewStringUtf8(kPrompt), none);
+    if (GUILayout::Button(rt::NewStringUtf8(kAddress), none))
+        OlvexEngine::Application::OpenURL(rt::NewStringUtf8(kAddress));
+    GUILayout::EndHorizontal();
 }

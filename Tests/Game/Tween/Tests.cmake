@@ -19,3 +19,7 @@ olvex_split_tests(TweenScreenTests Screen EXTRA
 if(TARGET TweenScreenTests)
   target_link_libraries(TweenScreenTests PRIVATE OlvexUIToolkit DataWriterShaders)
 endif()
+
+# The link panel answers through the immediate-mode GUI, whose managed engine starts once in a
+# program of its own.
+olvex_split_tests(TweenGUITests GUI)
