@@ -5,6 +5,7 @@
 #include "Game/UIToolkit/Core/UIUnscaledTime.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
+#include "Game/UIToolkit/Interaction/UIAnimationRunner.h"
 #include "Game/UIToolkit/Interaction/UIDragDrop.h"
 #include "Game/UIToolkit/Interaction/UIDragMovers.h"
 #include "Game/UIToolkit/Interaction/UIEventRelays.h"
@@ -59,6 +60,8 @@ void PublishToolkitClasses()
     rt::ClassOf<UIEventDelegateTrigger>();
     rt::ClassOf<UILegacyEventForwarder>();
     rt::ClassOf<UILegacyMessageButton>();
+    rt::ClassOf<UIAnimationRunner>();
+    rt::ClassOf<UIAnimationTrigger>();
     rt::ClassOf<UISoundTrigger>();
     rt::ClassOf<UITweenTrigger>();
     rt::ClassOf<UITypewriterReveal>();

@@ -367,7 +367,11 @@ void Animation::AdvanceAndSample(double time)
         AnimationState* state = m_States[i];
         if (state->IsEnabled())
         {
-            if (state->StepTime(*this, time) && !state->HasFlag(kStatePendingDestruction))
+            const StepOutcome outcome = state->StepTime(*this, time);
+            // An event method destroyed this component: the step ends without touching it.
+            if (outcome == StepOutcome::kOwnerGone)
+                return;
+            if (outcome == StepOutcome::kStopped && !state->HasFlag(kStatePendingDestruction))
                 stoppedNow.push_back(state);
         }
         // A callback may have changed the list: the state is looked up again.

@@ -107,7 +107,10 @@ bool DispatchAnimationEvent(AnimationEvent& event, Animation& owner, AnimationSt
     event.stateSender = state;
     event.animatorStateInfo = stateInfo;
     event.animatorClipInfo = clipInfo;
-    // A callback may add or remove components: the count is read again after each delivery.
+    // A callback may add or remove components, or destroy the component, the behaviour or the game
+    // object: after each call they are found again by id, and the count is read again.
+    const InstanceID ownerID = owner.GetInstanceID();
+    const InstanceID goID = go->GetInstanceID();
     for (int i = 0; i < go->GetComponentCount(); ++i)
     {
         if (go->GetComponentClassIDAtIndex(i) != kClassID_ScriptBehaviour)
@@ -127,8 +130,11 @@ bool DispatchAnimationEvent(AnimationEvent& event, Animation& owner, AnimationSt
             ReportBadSignature(*behaviour, method);
             continue;
         }
+        const InstanceID behaviourID = behaviour->GetInstanceID();
         rt::Object* result = call.Invoke();
-        if (result != nullptr)
+        if (FindLoadedObject(ownerID) == nullptr || FindLoadedObject(goID) != go)
+            break;
+        if (result != nullptr && FindLoadedObject(behaviourID) == behaviour)
             behaviour->StartCoroutineIfEnumerator(method, result);
         if (i >= go->GetComponentCount())
             break;

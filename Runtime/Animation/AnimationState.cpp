@@ -32,6 +32,13 @@ bool IsOdd(double cycle)
 {
     return std::fmod(std::fabs(cycle), 2.0) == 1.0;
 }
+// True when the firing reached its target; notes an owner destroyed by a callback.
+bool Fired(EventFiring firing, bool& ownerGone)
+{
+    if (firing == EventFiring::kOwnerGone)
+        ownerGone = true;
+    return firing == EventFiring::kReached;
+}
 } // namespace
 
 float WrapClipTime(float start, float end, int wrapMode, float t)
@@ -191,7 +198,7 @@ void AnimationState::Stop()
     m_Flags = (m_Flags & ~kCursorBits) | kCursorSearch;
 }
 
-bool AnimationState::StepTime(Animation& owner, double globalTime)
+StepOutcome AnimationState::StepTime(Animation& owner, double globalTime)
 {
     const float delta = static_cast<float>(globalTime - m_PrevGlobalTime);
     m_PrevGlobalTime = globalTime;
@@ -201,7 +208,10 @@ bool AnimationState::StepTime(Animation& owner, double globalTime)
         const double oldTime = m_Time;
         m_Time += step;
         const float sampleBefore = m_SampleTime;
-        const float wrapped = WrapAndFire(owner, step, m_Time, oldTime);
+        bool ownerGone = false;
+        const float wrapped = WrapAndFire(owner, step, m_Time, oldTime, ownerGone);
+        if (ownerGone)
+            return StepOutcome::kOwnerGone;
         if (m_SampleTime == sampleBefore)
             m_SampleTime = wrapped;
     }
@@ -217,13 +227,13 @@ bool AnimationState::StepTime(Animation& owner, double globalTime)
             m_Flags &= ~(kStateFading | kStateAutoFadeBegun);
             m_SavedTime = m_SampleTime;
             Stop();
-            return true;
+            return StepOutcome::kStopped;
         }
     }
-    return false;
+    return StepOutcome::kGoesOn;
 }
 
-float AnimationState::WrapAndFire(Animation& owner, float step, double newTime, double oldTime)
+float AnimationState::WrapAndFire(Animation& owner, float step, double newTime, double oldTime, bool& ownerGone)
 {
     const float s = m_ClipStart;
     const float e = m_ClipEnd;
@@ -236,14 +246,14 @@ float AnimationState::WrapAndFire(Animation& owner, float step, double newTime, 
     {
     case kWrapDefault:
         if (fire)
-            DeliverEventsUpTo(forward, owner, false, w, s, s);
+            Fired(DeliverEventsUpTo(forward, owner, false, w, s, s), ownerGone);
         return w;
     case kWrapOnce:
     case kWrapClampForever:
     {
         const float wrapped = static_cast<float>(std::clamp(newTime, static_cast<double>(s), static_cast<double>(e)));
         if (fire)
-            DeliverEventsUpTo(forward, owner, false, static_cast<float>(newTime), s, s);
+            Fired(DeliverEventsUpTo(forward, owner, false, static_cast<float>(newTime), s, s), ownerGone);
         return wrapped;
     }
     case kWrapLoop:
@@ -259,28 +269,28 @@ float AnimationState::WrapAndFire(Animation& owner, float step, double newTime, 
                 if (w >= e)
                 {
                     const double base = newTime - (newWrapped - s) - length;
-                    if (DeliverEventsUpTo(forward, owner, false, e, s, base))
+                    if (Fired(DeliverEventsUpTo(forward, owner, false, e, s, base), ownerGone))
                     {
                         m_NextEvent = 0;
                         m_Flags &= ~kCursorBits;
-                        DeliverEventsUpTo(forward, owner, false, newWrapped, s, base + length);
+                        Fired(DeliverEventsUpTo(forward, owner, false, newWrapped, s, base + length), ownerGone);
                     }
                 }
                 else
                 {
                     const double base = newTime + (e - newWrapped);
-                    if (DeliverEventsUpTo(forward, owner, false, s, s, base))
+                    if (Fired(DeliverEventsUpTo(forward, owner, false, s, s, base), ownerGone))
                     {
                         m_NextEvent = static_cast<int>(m_Clip->Events().size()) - 1;
                         m_Flags &= ~kCursorBits;
-                        DeliverEventsUpTo(forward, owner, false, newWrapped, s, base - length);
+                        Fired(DeliverEventsUpTo(forward, owner, false, newWrapped, s, base - length), ownerGone);
                     }
                 }
             }
             return newWrapped;
         }
         if (fire)
-            DeliverEventsUpTo(forward, owner, false, w, s, newTime - (w - s));
+            Fired(DeliverEventsUpTo(forward, owner, false, w, s, newTime - (w - s)), ownerGone);
         return w;
     }
     case kWrapPingPong:
@@ -293,29 +303,29 @@ float AnimationState::WrapAndFire(Animation& owner, float step, double newTime, 
         const bool direction = forward != IsOdd(cycle);
         if (previousCycle == cycle)
         {
-            DeliverEventsUpTo(direction, owner, false, newWrapped, s, newTime - (newWrapped - s));
+            Fired(DeliverEventsUpTo(direction, owner, false, newWrapped, s, newTime - (newWrapped - s)), ownerGone);
         }
         else if (direction)
         {
             // Turned at the start.
             const double base = forward ? newTime - (newWrapped - s) : newTime + (newWrapped - s);
-            if (DeliverEventsUpTo(false, owner, forward, s, s, base))
+            if (Fired(DeliverEventsUpTo(false, owner, forward, s, s, base), ownerGone))
             {
                 m_NextEvent = m_Clip->Events().front().time == s ? 1 : 0;
                 m_Flags &= ~kCursorBits;
-                DeliverEventsUpTo(true, owner, !forward, newWrapped, e, base);
+                Fired(DeliverEventsUpTo(true, owner, !forward, newWrapped, e, base), ownerGone);
             }
         }
         else
         {
             // Turned at the end.
             const double base = forward ? newTime - (e - newWrapped) : newTime + (e - newWrapped);
-            if (DeliverEventsUpTo(true, owner, !forward, e, e, base))
+            if (Fired(DeliverEventsUpTo(true, owner, !forward, e, e, base), ownerGone))
             {
                 const int eventCount = static_cast<int>(m_Clip->Events().size());
                 m_NextEvent = m_Clip->Events().back().time == e ? eventCount - 2 : eventCount - 1;
                 m_Flags &= ~kCursorBits;
-                DeliverEventsUpTo(false, owner, forward, newWrapped, s, base);
+                Fired(DeliverEventsUpTo(false, owner, forward, newWrapped, s, base), ownerGone);
             }
         }
         return newWrapped;
@@ -326,8 +336,8 @@ float AnimationState::WrapAndFire(Animation& owner, float step, double newTime, 
     }
 }
 
-bool AnimationState::DeliverEventsUpTo(bool forward, Animation& owner, bool negate, float target, float cycleBase,
-                                       double timeBase)
+EventFiring AnimationState::DeliverEventsUpTo(bool forward, Animation& owner, bool negate, float target,
+                                              float cycleBase, double timeBase)
 {
     std::vector<AnimationEvent>& events = m_Clip->Events();
     const int count = static_cast<int>(events.size());
@@ -353,19 +363,23 @@ bool AnimationState::DeliverEventsUpTo(bool forward, Animation& owner, bool nega
             m_Flags |= kCursorNoneAhead;
     }
     if (m_NextEvent < 0)
-        return true;
+        return EventFiring::kReached;
     while (m_NextEvent < static_cast<int>(m_Clip->Events().size()))
     {
         const float t = m_Clip->Events()[m_NextEvent].time;
         if ((forward && t > target) || (!forward && t < target))
-            return true;
+            return EventFiring::kReached;
         const int signBefore = SignOf(m_EffectiveSpeed);
         const float sampleBefore = m_SampleTime;
+        // The method may destroy the component and this state with it: only the id is trusted after.
+        const InstanceID ownerID = owner.GetInstanceID();
         DispatchAnimationEvent(m_Clip->Events()[m_NextEvent], owner, this, nullptr, nullptr);
+        if (FindLoadedObject(ownerID) == nullptr)
+            return EventFiring::kOwnerGone;
         if (CursorState() == kCursorSearch)
         {
             if (SignOf(m_EffectiveSpeed) == signBefore || m_SampleTime != sampleBefore)
-                return false;
+                return EventFiring::kInterrupted;
             // The callback reversed or stopped the direction without moving the time.
             m_Time = (negate ? -(t - cycleBase) : (t - cycleBase)) + timeBase;
             m_SampleTime = t;
@@ -376,13 +390,13 @@ bool AnimationState::DeliverEventsUpTo(bool forward, Animation& owner, bool nega
                 m_NextEvent += forward ? -1 : 1;
                 m_Flags &= ~kCursorBits;
             }
-            return false;
+            return EventFiring::kInterrupted;
         }
         m_NextEvent += forward ? 1 : -1;
         if (m_NextEvent < 0)
-            return true;
+            return EventFiring::kReached;
     }
-    return true;
+    return EventFiring::kReached;
 }
 
 void AnimationState::BeginFinalSample()

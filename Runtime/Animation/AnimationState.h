@@ -32,6 +32,20 @@ enum AnimationStateFlags : uint16_t
     kCursorBits = 0x600,
 };
 
+enum class StepOutcome
+{
+    kGoesOn,
+    kStopped,
+    kOwnerGone,
+};
+
+enum class EventFiring
+{
+    kReached,
+    kInterrupted,
+    kOwnerGone,
+};
+
 // The wrapped time of t over [start, end) by a wrap mode.
 float WrapClipTime(float start, float end, int wrapMode, float t);
 
@@ -50,14 +64,16 @@ public:
     void SetEnabled(bool enabled);
     void SetWeight(float weight, bool stopWhenFaded = false);
     void Stop();
-    // The time step; true when the state stopped by itself in it.
-    bool StepTime(Animation& owner, double globalTime);
+    // The time step: whether the state stopped by itself in it, or whether an event method
+    // destroyed the owner (and with it this state), after which nothing of either may be touched.
+    StepOutcome StepTime(Animation& owner, double globalTime);
     void BeginFinalSample();
     void EndFinalSample();
 
-    // Fires events toward target; false when a callback changed the time or the direction.
-    bool DeliverEventsUpTo(bool forward, Animation& owner, bool negate, float target, float cycleBase,
-                           double timeBase);
+    // Fires events toward target: reached, or cut short when a callback changed the time or the
+    // direction, or when it destroyed the owner (this state is then freed).
+    EventFiring DeliverEventsUpTo(bool forward, Animation& owner, bool negate, float target, float cycleBase,
+                                  double timeBase);
 
     bool IsEnabled() const { return (m_Flags & kStateEnabled) != 0; }
     bool HasFlag(uint16_t flag) const { return (m_Flags & flag) != 0; }
@@ -101,7 +117,8 @@ private:
     void RecomputeEndTime();
     float Wrap(float t) const { return WrapClipTime(m_ClipStart, m_ClipEnd, m_WrapMode, t); }
     // The new wrapped time of a step, firing the events on the way.
-    float WrapAndFire(Animation& owner, float step, double newTime, double oldTime);
+    // ownerGone is set when a callback destroyed the owner; the value returned is then only a local.
+    float WrapAndFire(Animation& owner, float step, double newTime, double oldTime, bool& ownerGone);
 
     ScriptObjectHandle m_ScriptHandle = 0;
     const void** m_CurveTable = nullptr;

@@ -1,18 +1,272 @@
 #include "Game/UIToolkit/Interaction/UIPlayTriggers.h"
 
-// [Sound] the sound trigger; [Tween] the tween trigger: events, plays and the finish count.
+// [Animation] the animation trigger; [Sound] the sound trigger; [Tween] the tween trigger: events,
+// plays and the finish count.
 
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Interaction/UIAnimationRunner.h"
 #include "Game/UIToolkit/Interaction/UIClickButton.h"
+#include "Game/UIToolkit/Interaction/UIInteractionTexts.h"
 #include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
 #include "Game/UIToolkit/Interaction/UITweenBase.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
 
 using OlvexEngine::GameObject;
 using OlvexEngine::SendMessageOptions;
+
+// ---- [Shared] the event selection and the finish hooks of the animation and tween triggers ----
+
+namespace
+{
+// A two-way trigger plays on both states; its On and Off forms on one each.
+bool Selects(int32_t trigger, int32_t both, int32_t on, int32_t off, bool state)
+{
+    return trigger == both || (trigger == on && state) || (trigger == off && !state);
+}
+
+// Whether a trigger's last two-way play was forward, read again from the active pointer on enable.
+void ActivatedFromPointer(int32_t trigger, GameObject* self, bool& activated)
+{
+    rt::Ref<UICamera::PointerState> pointer = UICamera::activePointer;
+    if (!pointer)
+        return;
+    if (trigger == PlayTrigger::Press || trigger == PlayTrigger::PressOn)
+        activated = pointer->pressedObject.get() == self;
+    if (trigger == PlayTrigger::Hover || trigger == PlayTrigger::HoverOn)
+        activated = pointer->currentObject.get() == self;
+}
+
+// The toggle on the object, when there is one, calls the handler on every change while subscribed.
+void FollowToggle(GameObject* self, rt::Ref<EventDelegate::VoidHandler> handler, bool follow)
+{
+    rt::Ref<UIToggleSwitch> toggle = self->GetComponent<UIToggleSwitch>();
+    if (!Alive(toggle.get()))
+        return;
+    if (follow)
+        EventDelegate::Add(toggle->onChange.get(), handler);
+    else
+        EventDelegate::Detach(toggle->onChange.get(), handler);
+}
+
+// The newer callbacks win over the older receiver.
+void DropReplacedReceiver(rt::Ref<GameObject>& receiver, rt::Ref<rt::String>& message, EventDelegate::List* callbacks)
+{
+    if (Alive(receiver.get()) && EventDelegate::AnyRunnable(callbacks))
+    {
+        receiver = nullptr;
+        message = nullptr;
+    }
+}
+
+// Runs the finished callbacks and the older receiver's message, then forgets the receiver.
+void ReportFinished(EventDelegate::List* callbacks, rt::Ref<GameObject>& receiver, const rt::Ref<rt::String>& message)
+{
+    EventDelegate::RunAll(callbacks);
+    if (Alive(receiver.get()) && !sys::Str::IsNullOrEmpty(message))
+        receiver->SendMessage(message, SendMessageOptions::DontRequireReceiver);
+    receiver = nullptr;
+}
+} // namespace
+
+// ---- [Animation] ----
+
+OLX_REGISTER(UIAnimationTrigger, "", kToolkitImage)
+{
+    c.field("animationTarget", &UIAnimationTrigger::animationTarget, rt::Public);
+    c.field("animatorTarget", &UIAnimationTrigger::animatorTarget, rt::Public);
+    c.field("clipName", &UIAnimationTrigger::clipName, rt::Public);
+    c.field("trigger", &UIAnimationTrigger::trigger, rt::Public);
+    c.field("playDirection", &UIAnimationTrigger::playDirection, rt::Public);
+    c.field("resetOnPlay", &UIAnimationTrigger::resetOnPlay, rt::Public);
+    c.field("clearSelection", &UIAnimationTrigger::clearSelection, rt::Public);
+    c.field("inactiveRule", &UIAnimationTrigger::inactiveRule, rt::Public);
+    c.field("finishedRule", &UIAnimationTrigger::finishedRule, rt::Public);
+    c.field("onFinished", &UIAnimationTrigger::onFinished, rt::Public);
+    c.field("legacyReceiver", &UIAnimationTrigger::legacyReceiver, rt::Public);
+    c.field("legacyFinishedMessage", &UIAnimationTrigger::legacyFinishedMessage, rt::Public);
+    c.ctor(&UIAnimationTrigger::ctor);
+    c.method("Awake", &UIAnimationTrigger::Awake);
+    c.method("Start", &UIAnimationTrigger::Start);
+    c.method("OnEnable", &UIAnimationTrigger::OnEnable);
+    c.method("OnDisable", &UIAnimationTrigger::OnDisable);
+    c.method("OnHover", &UIAnimationTrigger::OnHover);
+    c.method("OnPress", &UIAnimationTrigger::OnPress);
+    c.method("OnClick", &UIAnimationTrigger::OnClick);
+    c.method("OnDoubleClick", &UIAnimationTrigger::OnDoubleClick);
+    c.method("OnSelect", &UIAnimationTrigger::OnSelect);
+    c.method("HandleToggleChange", &UIAnimationTrigger::HandleToggleChange);
+    c.method("OnDragOver", &UIAnimationTrigger::OnDragOver);
+    c.method("OnDragOut", &UIAnimationTrigger::OnDragOut);
+    c.method("OnDrop", &UIAnimationTrigger::OnDrop);
+    c.method("PlayForward", &UIAnimationTrigger::PlayForward);
+    c.method("PlayReverse", &UIAnimationTrigger::PlayReverse);
+    c.method("HandleFinished", &UIAnimationTrigger::HandleFinished);
+}
+
+void UIAnimationTrigger::ctor()
+{
+    trigger = PlayTrigger::Click;
+    playDirection = PlayDirection::Forward;
+    onFinished = rt::New<EventDelegate::List>();
+}
+
+bool UIAnimationTrigger::IgnoredButton()
+{
+    return UICamera::pointerId < -1 && UICamera::inputScheme != UICamera::Controller;
+}
+
+void UIAnimationTrigger::Awake()
+{
+    rt::Ref<UIClickButton> button = get_gameObject()->GetComponent<UIClickButton>();
+    if (Alive(button.get()))
+        dragHighlight = button->dragHighlight;
+    DropReplacedReceiver(legacyReceiver, legacyFinishedMessage, onFinished.get());
+}
+
+void UIAnimationTrigger::Start()
+{
+    started = true;
+    // The engine has no Animator to look for: an empty pair falls through to the Animation search.
+    if (Alive(animatorTarget.get()) && !Alive(animationTarget.get()))
+        return;
+    if (!Alive(animationTarget.get()))
+        animationTarget = get_gameObject()->GetComponentInChildren<OlvexEngine::Animation>();
+    if (Alive(animationTarget.get()) && animationTarget->get_enabled())
+        animationTarget->set_enabled(false);
+}
+
+void UIAnimationTrigger::OnEnable()
+{
+    if (started)
+        OnHover(UICamera::IsHighlightTarget(get_gameObject()));
+    ActivatedFromPointer(trigger, get_gameObject().get(), activated);
+    FollowToggle(get_gameObject().get(),
+                 rt::Ref<EventDelegate::VoidHandler>(rt::Bind(this, &UIAnimationTrigger::HandleToggleChange)), true);
+}
+
+void UIAnimationTrigger::OnDisable()
+{
+    FollowToggle(get_gameObject().get(),
+                 rt::Ref<EventDelegate::VoidHandler>(rt::Bind(this, &UIAnimationTrigger::HandleToggleChange)), false);
+}
+
+void UIAnimationTrigger::OnHover(bool isOver)
+{
+    if (!get_enabled())
+        return;
+    if (Selects(trigger, PlayTrigger::Hover, PlayTrigger::HoverOn, PlayTrigger::HoverOff, isOver))
+        Play(isOver, isTwoWay());
+}
+
+void UIAnimationTrigger::OnPress(bool isPressed)
+{
+    if (!get_enabled() || IgnoredButton())
+        return;
+    if (Selects(trigger, PlayTrigger::Press, PlayTrigger::PressOn, PlayTrigger::PressOff, isPressed))
+        Play(isPressed, isTwoWay());
+}
+
+void UIAnimationTrigger::OnClick()
+{
+    if (get_enabled() && !IgnoredButton() && trigger == PlayTrigger::Click)
+        Play(true, false);
+}
+
+void UIAnimationTrigger::OnDoubleClick()
+{
+    if (get_enabled() && !IgnoredButton() && trigger == PlayTrigger::DoubleClick)
+        Play(true, false);
+}
+
+void UIAnimationTrigger::OnSelect(bool isSelected)
+{
+    if (!get_enabled())
+        return;
+    if (Selects(trigger, PlayTrigger::Select, PlayTrigger::SelectOn, PlayTrigger::SelectOff, isSelected))
+        Play(isSelected, isTwoWay());
+}
+
+void UIAnimationTrigger::HandleToggleChange()
+{
+    rt::Ref<UIToggleSwitch> toggle = UIToggleSwitch::current;
+    if (!get_enabled() || !Alive(toggle.get()))
+        return;
+    const bool value = toggle->get_value();
+    if (Selects(trigger, PlayTrigger::ToggleChange, PlayTrigger::ToggleOn, PlayTrigger::ToggleOff, value))
+        Play(value, isTwoWay());
+}
+
+void UIAnimationTrigger::OnDragOver()
+{
+    if (!get_enabled() || !isTwoWay())
+        return;
+    rt::Ref<UICamera::PointerState> pointer = UICamera::activePointer;
+    const bool draggingSelf = pointer && pointer->draggedObject.get() == get_gameObject().get();
+    if (draggingSelf || (dragHighlight && trigger == PlayTrigger::Press))
+        Play(true, true);
+}
+
+void UIAnimationTrigger::OnDragOut()
+{
+    if (get_enabled() && isTwoWay() && UICamera::rayHitObject.get() != get_gameObject().get())
+        Play(false, true);
+}
+
+void UIAnimationTrigger::OnDrop(rt::Ref<GameObject>)
+{
+    if (!get_enabled() || trigger != PlayTrigger::Press)
+        return;
+    rt::Ref<UICamera::PointerState> pointer = UICamera::activePointer;
+    if (!pointer || pointer->draggedObject.get() != get_gameObject().get())
+        Play(false, true);
+}
+
+void UIAnimationTrigger::Play(bool forward, bool onlyIfDifferent)
+{
+    if (!Alive(animationTarget.get()) && !Alive(animatorTarget.get()))
+        return;
+    if (onlyIfDifferent)
+    {
+        if (activated == forward)
+            return;
+        activated = forward;
+    }
+    if (clearSelection && UICamera::selection.get() == get_gameObject().get())
+        UICamera::SetSelectedObject(nullptr);
+    const int32_t direction = forward ? playDirection : -playDirection;
+    if (!Alive(animationTarget.get()))
+    {
+        if (!animatorWarned)
+        {
+            animatorWarned = true;
+            OlvexEngine::Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(UIInteractionTexts::kAnimatorNotPlayed)),
+                                           rt::Ref<OlvexEngine::Object>(this));
+        }
+        return;
+    }
+    rt::Ref<UIAnimationRunner> runner =
+        UIAnimationRunner::Launch(animationTarget, clipName, direction, inactiveRule, finishedRule);
+    if (!Alive(runner.get()))
+        return;
+    if (resetOnPlay)
+        runner->Rewind();
+    for (int32_t i = 0; i < onFinished->count; ++i)
+        EventDelegate::Add(runner->onFinished.get(),
+                           rt::Ref<EventDelegate::VoidHandler>(rt::Bind(this, &UIAnimationTrigger::HandleFinished)), true);
+}
+
+void UIAnimationTrigger::HandleFinished()
+{
+    if (Alive(current.get()))
+        return;
+    current = rt::Ref<UIAnimationTrigger>(this);
+    ReportFinished(onFinished.get(), legacyReceiver, legacyFinishedMessage);
+    current = nullptr;
+}
 
 // ---- [Sound] ----
 
@@ -142,12 +396,7 @@ void UITweenTrigger::ctor()
 
 void UITweenTrigger::Awake()
 {
-    // Newer callbacks win over the older receiver.
-    if (Alive(legacyReceiver.get()) && EventDelegate::AnyRunnable(onFinished.get()))
-    {
-        legacyReceiver = nullptr;
-        legacyFinishedMessage = nullptr;
-    }
+    DropReplacedReceiver(legacyReceiver, legacyFinishedMessage, onFinished.get());
 }
 
 void UITweenTrigger::Start()
@@ -161,24 +410,15 @@ void UITweenTrigger::OnEnable()
 {
     if (started)
         OnHover(UICamera::IsHighlightTarget(get_gameObject()));
-    if (rt::Ref<UICamera::PointerState> pointer = UICamera::activePointer)
-    {
-        rt::Ref<GameObject> self = get_gameObject();
-        if (trigger == PlayTrigger::Press || trigger == PlayTrigger::PressOn)
-            activated = pointer->pressedObject.get() == self.get();
-        if (trigger == PlayTrigger::Hover || trigger == PlayTrigger::HoverOn)
-            activated = pointer->currentObject.get() == self.get();
-    }
-    rt::Ref<UIToggleSwitch> toggle = get_gameObject()->GetComponent<UIToggleSwitch>();
-    if (Alive(toggle.get()))
-        EventDelegate::Add(toggle->onChange.get(), rt::Ref<EventDelegate::VoidHandler>(rt::Bind(this, &UITweenTrigger::HandleToggleChange)));
+    ActivatedFromPointer(trigger, get_gameObject().get(), activated);
+    FollowToggle(get_gameObject().get(),
+                 rt::Ref<EventDelegate::VoidHandler>(rt::Bind(this, &UITweenTrigger::HandleToggleChange)), true);
 }
 
 void UITweenTrigger::OnDisable()
 {
-    rt::Ref<UIToggleSwitch> toggle = get_gameObject()->GetComponent<UIToggleSwitch>();
-    if (Alive(toggle.get()))
-        EventDelegate::Detach(toggle->onChange.get(), rt::Ref<EventDelegate::VoidHandler>(rt::Bind(this, &UITweenTrigger::HandleToggleChange)));
+    FollowToggle(get_gameObject().get(),
+                 rt::Ref<EventDelegate::VoidHandler>(rt::Bind(this, &UITweenTrigger::HandleToggleChange)), false);
 }
 
 void UITweenTrigger::OnDragOver()
@@ -191,8 +431,7 @@ void UITweenTrigger::OnHover(bool isOver)
 {
     if (!get_enabled())
         return;
-    if (trigger == PlayTrigger::Hover || (trigger == PlayTrigger::HoverOn && isOver) ||
-        (trigger == PlayTrigger::HoverOff && !isOver))
+    if (Selects(trigger, PlayTrigger::Hover, PlayTrigger::HoverOn, PlayTrigger::HoverOff, isOver))
     {
         activated = isOver && trigger == PlayTrigger::Hover;
         Play(isOver);
@@ -212,8 +451,7 @@ void UITweenTrigger::OnPress(bool pressed)
 {
     if (!get_enabled())
         return;
-    if (trigger == PlayTrigger::Press || (trigger == PlayTrigger::PressOn && pressed) ||
-        (trigger == PlayTrigger::PressOff && !pressed))
+    if (Selects(trigger, PlayTrigger::Press, PlayTrigger::PressOn, PlayTrigger::PressOff, pressed))
     {
         activated = pressed && trigger == PlayTrigger::Press;
         Play(pressed);
@@ -236,8 +474,7 @@ void UITweenTrigger::OnSelect(bool selected)
 {
     if (!get_enabled())
         return;
-    if (trigger == PlayTrigger::Select || (trigger == PlayTrigger::SelectOn && selected) ||
-        (trigger == PlayTrigger::SelectOff && !selected))
+    if (Selects(trigger, PlayTrigger::Select, PlayTrigger::SelectOn, PlayTrigger::SelectOff, selected))
     {
         activated = selected && trigger == PlayTrigger::Select;
         Play(selected);
@@ -250,8 +487,7 @@ void UITweenTrigger::HandleToggleChange()
     if (!get_enabled() || !Alive(toggle.get()))
         return;
     const bool value = toggle->get_value();
-    if (trigger == PlayTrigger::ToggleChange || (trigger == PlayTrigger::ToggleOn && value) ||
-        (trigger == PlayTrigger::ToggleOff && !value))
+    if (Selects(trigger, PlayTrigger::ToggleChange, PlayTrigger::ToggleOn, PlayTrigger::ToggleOff, value))
         Play(value);
 }
 
@@ -326,9 +562,6 @@ void UITweenTrigger::HandleFinished()
     if (--activeCount != 0 || Alive(current.get()))
         return;
     current = rt::Ref<UITweenTrigger>(this);
-    EventDelegate::RunAll(onFinished.get());
-    if (Alive(legacyReceiver.get()) && !sys::Str::IsNullOrEmpty(legacyFinishedMessage))
-        legacyReceiver->SendMessage(legacyFinishedMessage, SendMessageOptions::DontRequireReceiver);
-    legacyReceiver = nullptr;
+    ReportFinished(onFinished.get(), legacyReceiver, legacyFinishedMessage);
     current = nullptr;
 }

@@ -5,12 +5,17 @@
 // `UITweenTrigger` plays every toolkit tween of one group on a target when a chosen event reaches
 // its object, counts them down as they finish, then runs `onFinished` once (with `current` set) and
 // may deactivate the target once every tween of the group has stopped in the chosen direction.
+// `UIAnimationTrigger` plays a clip of a legacy `Animation` through `UIAnimationRunner` when a
+// chosen event reaches its object (a two-way `Hover` or `Press` only when the direction changes;
+// right and middle mouse buttons ignored) and runs `onFinished` once when the clip ends. An
+// Animator target (the engine has none yet) logs one warning and plays nothing.
 // The event selection (`PlayTrigger`), play direction and the rules for inactive targets and for
-// finishing are shared with the animation trigger.
+// finishing are shared by the animation and tween triggers.
 // Threads: main thread only.
 
 #include "Game/UIToolkit/Core/EventDelegate.h"
 #include "Platform/Ravlet/String.h"
+#include "Runtime/EngineAPI/AnimationApi.h"
 #include "Runtime/EngineAPI/AudioApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
@@ -65,6 +70,58 @@ enum Value : int32_t
     DisableAfterForward = 1,
 };
 }
+
+class UIAnimationTrigger : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(UIAnimationTrigger, OlvexEngine::ScriptBehaviour)
+public:
+    using GameObject = OlvexEngine::GameObject;
+
+    rt::Ref<OlvexEngine::Animation> animationTarget;
+    // An Animator, once the engine has one; any behaviour set here is reported and not played.
+    rt::Ref<OlvexEngine::Behaviour> animatorTarget;
+    rt::Ref<rt::String> clipName;
+    int32_t trigger;
+    int32_t playDirection;
+    bool resetOnPlay;
+    bool clearSelection;
+    int32_t inactiveRule;
+    int32_t finishedRule;
+    rt::Ref<EventDelegate::List> onFinished;
+    rt::Ref<GameObject> legacyReceiver;
+    rt::Ref<rt::String> legacyFinishedMessage;
+    bool started;
+    bool activated;
+    bool dragHighlight;
+    bool animatorWarned;
+
+    static inline rt::Ref<UIAnimationTrigger> current;
+
+    void ctor();
+    bool isTwoWay() const { return trigger == PlayTrigger::Hover || trigger == PlayTrigger::Press; }
+    void Awake();
+    void Start();
+    void OnEnable();
+    void OnDisable();
+    void OnHover(bool isOver);
+    void OnPress(bool isPressed);
+    void OnClick();
+    void OnDoubleClick();
+    void OnSelect(bool isSelected);
+    void HandleToggleChange();
+    void OnDragOver();
+    void OnDragOut();
+    void OnDrop(rt::Ref<GameObject> go);
+    void Play(bool forward) { Play(forward, true); }
+    void Play(bool forward, bool onlyIfDifferent);
+    void PlayForward() { Play(true, true); }
+    void PlayReverse() { Play(false, true); }
+    void HandleFinished();
+
+private:
+    // True for a right or middle mouse button outside the controller scheme.
+    static bool IgnoredButton();
+};
 
 class UISoundTrigger : public OlvexEngine::ScriptBehaviour
 {

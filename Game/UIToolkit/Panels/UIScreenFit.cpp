@@ -128,6 +128,7 @@ void UIScreenAnchor::ctor()
 void UIScreenAnchor::Awake()
 {
     cachedTransform = get_transform();
+    animationComponent = get_gameObject()->GetComponent<OlvexEngine::Animation>();
     Subscribe(rt::Bind(this, &UIScreenAnchor::OnScreenSizeChanged));
 }
 
@@ -158,6 +159,8 @@ void UIScreenAnchor::Start()
 
 void UIScreenAnchor::Apply()
 {
+    if (Alive(animationComponent.get()) && animationComponent->get_enabled() && animationComponent->get_isPlaying())
+        return;
     if (!Alive(cachedTransform.get()))
         cachedTransform = get_transform();
     rt::Ref<Transform> refParent = Alive(referenceObject.get()) ? referenceObject->get_transform()->get_parent() : nullptr;
@@ -253,6 +256,7 @@ void UIStretchFit::Awake()
     widget = get_gameObject()->GetComponent<UIWidgetBase>();
     sprite = get_gameObject()->GetComponent<UIAtlasSprite>();
     panel = get_gameObject()->GetComponent<UIPanel>();
+    animationComponent = get_gameObject()->GetComponent<OlvexEngine::Animation>();
     referenceRect = Rect(0, 0, 0, 0);
     Subscribe(rt::Bind(this, &UIStretchFit::OnScreenSizeChanged));
 }
@@ -301,6 +305,9 @@ Vector2 UIStretchFit::FittedSize(float w, float h, Vector3 s) const
 
 void UIStretchFit::Apply()
 {
+    // A playing animation suspends the fit even while the runner keeps its component disabled.
+    if (Alive(animationComponent.get()) && animationComponent->get_isPlaying())
+        return;
     if (mode == Off)
         return;
     if (!Alive(cachedTransform.get()))

@@ -8,10 +8,11 @@
 // orthographic camera at one world unit per viewport pixel; `UIViewportFit` sets a camera's
 // viewport from two markers seen by another camera.
 // With no reference at all nothing happens and the component stays enabled, trying every frame.
-// Not here yet: the pause while a legacy animation plays on the object (the engine has no
-// animation component yet).
+// While a legacy animation plays on the object, neither applies: the animation owns the object's
+// placement then (the anchor only while that Animation is enabled, the stretch fit either way).
 // Threads: main thread only.
 
+#include "Runtime/EngineAPI/AnimationApi.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Runtime/EngineAPI/Geometry.h"
@@ -59,6 +60,7 @@ public:
     Vector2 offsetPixels;
     rt::Ref<UIWidgetBase> widgetReference;
     rt::Ref<OlvexEngine::Transform> cachedTransform;
+    rt::Ref<OlvexEngine::Animation> animationComponent;
     OlvexEngine::Rect referenceRect;
     rt::Ref<UIRootScaler> rootScaler;
     bool started;
@@ -103,6 +105,7 @@ public:
     rt::Ref<UIAtlasSprite> sprite;
     rt::Ref<UIPanel> panel;
     rt::Ref<UIRootScaler> rootScaler;
+    rt::Ref<OlvexEngine::Animation> animationComponent;
     OlvexEngine::Rect referenceRect;
     bool started;
 

@@ -2,6 +2,7 @@
 // re-time or stop their state, the parameters a method may take, and invalid wrap modes.
 
 #include "Runtime/EngineAPI/AnimationApi.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 
 #include <string>
@@ -45,6 +46,29 @@ public:
     }
     static inline ::AnimationState* s_State = nullptr;
 };
+
+// Event methods that destroy objects while the step that fired them runs; the victim is set per
+// test, and each call is recorded before it acts.
+class EventDestroyer : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(EventDestroyer, OlvexEngine::ScriptBehaviour)
+public:
+    void DestroyNow()
+    {
+        EventRecorder::Calls().push_back("DestroyNow");
+        OlvexEngine::Object::DestroyImmediate(Victim());
+    }
+    void DestroyLater()
+    {
+        EventRecorder::Calls().push_back("DestroyLater");
+        OlvexEngine::Object::Destroy(Victim());
+    }
+    static rt::Ref<OlvexEngine::Object> Victim()
+    {
+        return rt::Ref<OlvexEngine::Object>(rt::CastObject<OlvexEngine::Object>(ManagedWrapperOfInstanceID(s_Victim)));
+    }
+    static inline InstanceID s_Victim = 0;
+};
 } // namespace EventFixtures
 
 using namespace EventFixtures;
@@ -58,6 +82,11 @@ OLX_REGISTER(EventRecorder, "", "Assembly - Game.dll")
     c.method("TakeTwo", &EventRecorder::TakeTwo);
     c.method("TakeText", &EventRecorder::TakeText);
     c.method("TakeEvent", &EventRecorder::TakeEvent);
+}
+OLX_REGISTER(EventDestroyer, "", "Assembly - Game.dll")
+{
+    c.method("DestroyNow", &EventDestroyer::DestroyNow);
+    c.method("DestroyLater", &EventDestroyer::DestroyLater);
 }
 
 namespace
@@ -225,5 +254,105 @@ TEST_F(AnimationEvents, AnInvalidWrapModeReportsAtEveryStepAndFiresNothing)
     EXPECT_EQ(log.Count("Unknown wrapMode"), 2);
     EXPECT_TRUE(Calls().empty());
     EXPECT_NEAR(state->GetSampleTime(), 0.75f, 1e-6f) << "the time runs freely";
+}
+
+// An event method that destroys its own component or game object ends the step there: the later
+// events of the clip, the other states and the sampling are skipped, and the update pass goes on
+// with the other components. Run under the address sanitizer, a use of the freed state fails.
+class DestroyingEvents : public AnimationEvents
+{
+protected:
+    void SetUp() override
+    {
+        AnimationEvents::SetUp();
+        EventDestroyer::s_Victim = 0;
+    }
+    // An object with two looping clips playing together: "first" fires `method` at 0.2 and a
+    // mark at 0.4; "second" marks 0.3.
+    Animation* Destroying(const char* name, const char* method)
+    {
+        GameObject& go = Make(name);
+        AddScript(go, EventDestroyer::StaticClass());
+        AddScript(go, EventRecorder::StaticClass());
+        AnimationClip* first = NewClip("first", kWrapLoop);
+        first->AddFloatCurve("", "m_Nothing", kClassID_Transform, Line(0.0f, 0.0f, 1.0f, 1.0f));
+        first->AddEvent(EventAt(0.2f, method));
+        first->AddEvent(EventAt(0.4f, "Mark", 0.4f));
+        AnimationClip* second = NewClip("second", kWrapLoop);
+        second->AddFloatCurve("", "m_Nothing", kClassID_Transform, Line(0.0f, 0.0f, 1.0f, 1.0f));
+        second->AddEvent(EventAt(0.3f, "Mark", 0.3f));
+        Animation* made = AddAnimation(go, {first, second});
+        made->Play("first", kStopAll);
+        made->GetState("second")->SetEnabled(true);
+        made->GetState("second")->SetWeight(1.0f);
+        return made;
+    }
+    // A plain looping clip on another object that marks 0.5.
+    Animation* Bystander()
+    {
+        GameObject& go = Make("bystander");
+        AddScript(go, EventRecorder::StaticClass());
+        AnimationClip* clip = NewClip("clip", kWrapLoop);
+        clip->AddFloatCurve("", "m_Nothing", kClassID_Transform, Line(0.0f, 0.0f, 1.0f, 1.0f));
+        clip->AddEvent(EventAt(0.5f, "Mark", 0.5f));
+        Animation* made = AddAnimation(go, {clip});
+        made->Play("clip", kStopAll);
+        return made;
+    }
+};
+
+TEST_F(DestroyingEvents, DestroyingItsOwnComponentOrObjectNowEndsTheStepAndThePassGoesOn)
+{
+    struct Case
+    {
+        const char* victim;
+        bool objectGone;
+    };
+    for (const Case& c : {Case{"component", false}, Case{"game object", true}})
+    {
+        SCOPED_TRACE(c.victim);
+        EventRecorder::Calls().clear();
+        Animation* doomed = Destroying("doomed", "DestroyNow");
+        Animation* other = Bystander();
+        const InstanceID doomedID = doomed->GetInstanceID();
+        const InstanceID goID = doomed->GetGameObjectPtr()->GetInstanceID();
+        EventDestroyer::s_Victim = c.objectGone ? goID : doomedID;
+        ASSERT_EQ(GetAnimationUpdateLists()->Count(false), 2);
+
+        GetAnimationUpdateLists()->UpdateList(false, 0.6);
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"DestroyNow", "Mark 0.500000"}))
+            << "the doomed object's later events and its other state fire nothing; the bystander still runs";
+        EXPECT_EQ(FindLoadedObject(doomedID), nullptr);
+        EXPECT_EQ(FindLoadedObject(goID) == nullptr, c.objectGone);
+        EXPECT_EQ(GetAnimationUpdateLists()->Count(false), 1);
+        EXPECT_TRUE(other->IsInUpdateList());
+        if (!c.objectGone)
+            DestroyObjectImmediateChecked(FindLoadedObject(goID), 0);
+        DestroyObjectImmediateChecked(other->GetGameObjectPtr(), 0);
+    }
+}
+
+TEST_F(DestroyingEvents, DestroyingAnotherListedObjectNowTakesItOutOfThePass)
+{
+    Animation* killer = Destroying("killer", "DestroyNow");
+    Animation* victim = Bystander();
+    const InstanceID victimID = victim->GetGameObjectPtr()->GetInstanceID();
+    EventDestroyer::s_Victim = victimID;
+
+    GetAnimationUpdateLists()->UpdateList(false, 0.6);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"DestroyNow", "Mark 0.400000", "Mark 0.300000"}))
+        << "the killer's step runs whole; the destroyed bystander is not advanced";
+    EXPECT_EQ(FindLoadedObject(victimID), nullptr);
+    EXPECT_EQ(GetAnimationUpdateLists()->Count(false), 1);
+    EXPECT_TRUE(killer->IsInUpdateList());
+}
+
+TEST_F(DestroyingEvents, ADeferredDestroyLetsTheStepFinish)
+{
+    Animation* doomed = Destroying("doomed", "DestroyLater");
+    EventDestroyer::s_Victim = doomed->GetGameObjectPtr()->GetInstanceID();
+    doomed->AdvanceAndSample(0.6);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"DestroyLater", "Mark 0.400000", "Mark 0.300000"}));
+    EXPECT_NE(FindLoadedObject(EventDestroyer::s_Victim), nullptr) << "destroyed at the end of the frame";
 }
 } // namespace

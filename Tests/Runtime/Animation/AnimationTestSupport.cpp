@@ -1,6 +1,7 @@
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingHarness.h"
@@ -20,6 +21,7 @@ void EnsureAnimationEngine()
     EnsureScriptingEngine();
     AddInternalCallRegistration(&RegisterAnimationInternalCalls);
     AddInternalCallRegistration(&RegisterMathInternalCalls); // the curve natives
+    AddInternalCallRegistration(&RegisterObjectInternalCalls); // event methods destroy objects
     RegisterAllInternalCalls();
     InitializeGameManagerClassIDs();
     EntryLog quiet; // the engine image has only the classes this program links
