@@ -6,3 +6,5 @@ olvex_split_tests(ImmediateGUIManagedTests Managed)
 olvex_split_tests(ImmediateGUIMesaTests Mesa EXTRA "${CMAKE_SOURCE_DIR}/Tests/Runtime/Device/GLES/GlesTestSupport.cpp"
                   "${CMAKE_SOURCE_DIR}/Tests/Runtime/Text/TextTestSupport.cpp")
 target_link_libraries(ImmediateGUIMesaTests PRIVATE DataWriterShaders)
+# The built-in skin's test writes it with the data writer's skin asset.
+target_link_libraries(ImmediateGUIManagedTests PRIVATE DataWriterScripts)
