@@ -3,6 +3,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/GUILayoutApi.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/TextApi.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 
@@ -1018,28 +1019,42 @@ OLX_REGISTER_NAMED(OlvexEngine::GUISkinSettings, "GUISkinSettings", "OlvexEngine
 OLX_REGISTER_NAMED(OlvexEngine::GUISkin, "GUISkin", "OlvexEngine", rt::kEngineImageName)
 {
     c.sealed();
-    c.field("m_Font", &OlvexEngine::GUISkin::font, rt::Private);
-    c.field("m_box", &OlvexEngine::GUISkin::m_box, rt::Private);
-    c.field("m_button", &OlvexEngine::GUISkin::m_button, rt::Private);
-    c.field("m_toggle", &OlvexEngine::GUISkin::m_toggle, rt::Private);
-    c.field("m_label", &OlvexEngine::GUISkin::m_label, rt::Private);
-    c.field("m_textField", &OlvexEngine::GUISkin::m_textField, rt::Private);
-    c.field("m_textArea", &OlvexEngine::GUISkin::m_textArea, rt::Private);
-    c.field("m_window", &OlvexEngine::GUISkin::m_window, rt::Private);
-    c.field("m_horizontalSlider", &OlvexEngine::GUISkin::m_horizontalSlider, rt::Private);
-    c.field("m_horizontalSliderThumb", &OlvexEngine::GUISkin::m_horizontalSliderThumb, rt::Private);
-    c.field("m_verticalSlider", &OlvexEngine::GUISkin::m_verticalSlider, rt::Private);
-    c.field("m_verticalSliderThumb", &OlvexEngine::GUISkin::m_verticalSliderThumb, rt::Private);
-    c.field("m_horizontalScrollbar", &OlvexEngine::GUISkin::m_horizontalScrollbar, rt::Private);
-    c.field("m_horizontalScrollbarThumb", &OlvexEngine::GUISkin::m_horizontalScrollbarThumb, rt::Private);
-    c.field("m_horizontalScrollbarLeftButton", &OlvexEngine::GUISkin::m_horizontalScrollbarLeftButton, rt::Private);
-    c.field("m_horizontalScrollbarRightButton", &OlvexEngine::GUISkin::m_horizontalScrollbarRightButton, rt::Private);
-    c.field("m_verticalScrollbar", &OlvexEngine::GUISkin::m_verticalScrollbar, rt::Private);
-    c.field("m_verticalScrollbarThumb", &OlvexEngine::GUISkin::m_verticalScrollbarThumb, rt::Private);
-    c.field("m_verticalScrollbarUpButton", &OlvexEngine::GUISkin::m_verticalScrollbarUpButton, rt::Private);
-    c.field("m_verticalScrollbarDownButton", &OlvexEngine::GUISkin::m_verticalScrollbarDownButton, rt::Private);
-    c.field("m_ScrollView", &OlvexEngine::GUISkin::m_ScrollView, rt::Private);
-    c.field("m_CustomStyles", &OlvexEngine::GUISkin::m_CustomStyles, rt::Private);
+    // The font, the built-in slots and the custom styles are what a stored skin keeps.
+    c.field("m_Font", &OlvexEngine::GUISkin::font, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("m_box", &OlvexEngine::GUISkin::m_box, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("m_button", &OlvexEngine::GUISkin::m_button, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("m_toggle", &OlvexEngine::GUISkin::m_toggle, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("m_label", &OlvexEngine::GUISkin::m_label, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("m_textField", &OlvexEngine::GUISkin::m_textField, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("m_textArea", &OlvexEngine::GUISkin::m_textArea, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("m_window", &OlvexEngine::GUISkin::m_window, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("m_horizontalSlider", &OlvexEngine::GUISkin::m_horizontalSlider, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
+    c.field("m_horizontalSliderThumb", &OlvexEngine::GUISkin::m_horizontalSliderThumb, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
+    c.field("m_verticalSlider", &OlvexEngine::GUISkin::m_verticalSlider, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
+    c.field("m_verticalSliderThumb", &OlvexEngine::GUISkin::m_verticalSliderThumb, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
+    c.field("m_horizontalScrollbar", &OlvexEngine::GUISkin::m_horizontalScrollbar, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
+    c.field("m_horizontalScrollbarThumb", &OlvexEngine::GUISkin::m_horizontalScrollbarThumb, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
+    c.field("m_horizontalScrollbarLeftButton", &OlvexEngine::GUISkin::m_horizontalScrollbarLeftButton, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
+    c.field("m_horizontalScrollbarRightButton", &OlvexEngine::GUISkin::m_horizontalScrollbarRightButton, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
+    c.field("m_verticalScrollbar", &OlvexEngine::GUISkin::m_verticalScrollbar, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
+    c.field("m_verticalScrollbarThumb", &OlvexEngine::GUISkin::m_verticalScrollbarThumb, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
+    c.field("m_verticalScrollbarUpButton", &OlvexEngine::GUISkin::m_verticalScrollbarUpButton, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
+    c.field("m_verticalScrollbarDownButton", &OlvexEngine::GUISkin::m_verticalScrollbarDownButton, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
+    c.field("m_ScrollView", &OlvexEngine::GUISkin::m_ScrollView, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("m_CustomStyles", &OlvexEngine::GUISkin::m_CustomStyles, rt::Private)
+        .field_attr<OlvexEngine::SerializeField>();
     c.field("m_Settings", &OlvexEngine::GUISkin::settings, rt::Private);
     c.field("m_Styles", &OlvexEngine::GUISkin::styleTable, rt::Private);
     c.ctor(&OlvexEngine::GUISkin::ctor);

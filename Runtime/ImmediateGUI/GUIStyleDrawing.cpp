@@ -1,10 +1,14 @@
 #include "Runtime/ImmediateGUI/GUIStyleDrawing.h"
 
+#include "Runtime/Device/FastPropertyName.h"
 #include "Runtime/Device/GfxDevice.h"
+#include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Shaders/GlobalShaderState.h"
 #include "Runtime/Rendering/Shaders/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GUIText.h"
@@ -18,6 +22,49 @@ namespace
 {
 InstanceID s_DefaultFont = 0;
 GUIStyleDrawRecord s_LastDraw;
+constexpr int kHideAndDontSave = 61;
+constexpr int kClipTextureSize = 16;
+
+// Made on first use and made again once destroyed (tests and unloads may take them away).
+InstanceID s_ClipTexture = 0;
+InstanceID s_ClipMaterial = 0;
+InstanceID s_ClipTextMaterial = 0;
+
+void ClipTexel(Texture2D*, uint8_t* pixel, int x, int y, int width, int height)
+{
+    *pixel = x == 0 || y == 0 || x == width - 1 || y == height - 1 ? 0 : 255;
+}
+
+// A built-in resource, or the shader under its declared name where no built-in resources ship.
+Shader* ClipShader(const char* resource, const char* declared)
+{
+    BuiltinResources* resources = GetBuiltinResources();
+    if (resources != nullptr && AreBuiltinResourcesInitialized())
+        if (Shader* shader = DynamicObjectCast<Shader>(resources->GetResource(kClassID_Shader, resource)))
+            return shader;
+    return FindShaderByName(declared);
+}
+
+Material* ClipMaterial(InstanceID& id, const char* resource, const char* declared)
+{
+    if (Material* material = DynamicObjectCast<Material>(FindLoadedObject(id)))
+        return material;
+    Material* material = Material::CreateWithShader(ClipShader(resource, declared), kHideAndDontSave);
+    id = material->GetInstanceID();
+    return material;
+}
+
+Material* ImageClipMaterial()
+{
+    return ClipMaterial(s_ClipMaterial, "Internal-GUITextureClip.shader", "Hidden/Internal-GUITextureClip");
+}
+
+// Every GUI draw samples the clip texture through the global sheet.
+void BindClipTexture()
+{
+    static const int32_t name = FastPropertyName::IndexOf("_GUIClipTexture");
+    SetGlobalShaderTexture(GUIClipTexture(), name);
+}
 
 enum StateIndex
 {
@@ -156,9 +203,16 @@ void DrawTextMesh(TextMeshCacheEntry& entry, const Rectf& rect)
     if (!HasGfxDevice() || entry.mesh == nullptr || entry.mesh->GetVertexCount() == 0)
         return;
     Font* font = PPtr<Font>(entry.font);
-    Material* material = font != nullptr ? static_cast<Material*>(font->m_DefaultMaterial) : nullptr;
-    if (material == nullptr)
+    Texture* atlas = font != nullptr ? static_cast<Texture*>(font->m_Texture) : nullptr;
+    if (atlas == nullptr)
         return;
+    static const int32_t mainTex = FastPropertyName::IndexOf("_MainTex");
+    Material* material = ClipMaterial(s_ClipTextMaterial, "Internal-GUITextureClipText.shader",
+                                      "Hidden/Internal-GUITextureClipText");
+    material->SetTexture(mainTex, atlas);
+    material->SetTextureScale(mainTex, Vector2f{1.0f, 1.0f});
+    material->SetTextureOffset(mainTex, Vector2f{0.0f, 0.0f});
+    BindClipTexture();
     GfxDevice& device = CurrentGfxDevice();
     const Matrix4x4f savedCamera = device.FetchCameraMatrix();
     const Vector2f offset = TextMeshCacheEntry::GetOffset(entry, TextRect{rect.x, rect.y, rect.width, rect.height});
@@ -174,6 +228,21 @@ bool RectInside(const Rectf& r, float x, float y) { return x >= r.x && y >= r.y 
 } // namespace
 
 const GUIStyleDrawRecord& LastStyleDraw() { return s_LastDraw; }
+
+Texture2D* GUIClipTexture()
+{
+    if (Texture2D* texture = DynamicObjectCast<Texture2D>(FindLoadedObject(s_ClipTexture)))
+        return texture;
+    Texture2D* texture = CreateGeneratedTexture2D("OlvexGUIClip", kClipTextureSize, kClipTextureSize,
+                                                  kTexFormatAlpha8, &ClipTexel, 0, false);
+    // Point-sampled and clamped: the border stays a hard edge and never wraps into the inside.
+    GLTextureSettings& settings = texture->GetSettingsForWriting();
+    settings.m_FilterMode = 0;
+    settings.m_WrapMode = 1;
+    texture->ApplySettings();
+    s_ClipTexture = texture->GetInstanceID();
+    return texture;
+}
 
 void SetDefaultGUIFont(InstanceID font) { s_DefaultFont = font; }
 InstanceID DefaultGUIFont() { return s_DefaultFont; }
@@ -256,8 +325,9 @@ void DrawStyle(const GUIStyle& style, GUIState& state, const Rectf& rect, const 
     {
         const RectOffset& o = style.m_Overflow;
         const Rectf grown{r.x - o.m_Left, r.y - o.m_Top, r.width + o.m_Left + o.m_Right, r.height + o.m_Top + o.m_Bottom};
+        BindClipTexture();
         DrawGUITexture(grown, background, style.m_Border.m_Left, style.m_Border.m_Right, style.m_Border.m_Top,
-                       style.m_Border.m_Bottom, Pack(tint), nullptr);
+                       style.m_Border.m_Bottom, Pack(tint), ImageClipMaterial());
     }
 
     const Rectf padded = Inset(r, style.m_Padding);
@@ -296,7 +366,10 @@ void DrawStyle(const GUIStyle& style, GUIState& state, const Rectf& rect, const 
     }
     if (placed.image.width != 0.0f && HasGfxDevice())
         if (Texture* picture = ResolveTexture(content.image))
-            DrawGUITexture(placed.image, picture, 0, 0, 0, 0, Pack(imageTint), nullptr);
+        {
+            BindClipTexture();
+            DrawGUITexture(placed.image, picture, 0, 0, 0, 0, Pack(imageTint), ImageClipMaterial());
+        }
     state.clip.SetClipTextureMatrix(visible);
 }
 

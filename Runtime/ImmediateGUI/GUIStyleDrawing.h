@@ -13,6 +13,7 @@
 
 #include <string>
 
+class Texture2D;
 namespace TextRenderingPrivate
 {
 class Font;
@@ -37,6 +38,10 @@ struct GUIStyleDrawRecord
     bool drewText = false;
 };
 const GUIStyleDrawRecord& LastStyleDraw();
+
+// The 16 x 16 alpha texture "OlvexGUIClip" every GUI draw is cut with: 0 on its one-texel border,
+// 255 inside; the clip-texture matrix maps the clip rectangle onto its inside. Made on first use.
+Texture2D* GUIClipTexture();
 
 TextRenderingPrivate::Font* StyleFont(const GUIStyle& style);
 float StyleLineHeight(const GUIStyle& style);

@@ -8,6 +8,7 @@
 #include "Tools/DataWriter/MaterialAssets.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -245,6 +246,19 @@ Shader* MakeShaderAsset(const ShippedShader& shipped)
     shader->SetScriptText(shipped.text, 0);
     shader->SetObjectName(shipped.declaredName.c_str());
     shader->SetPathName(shipped.fileName);
+    return shader;
+}
+
+Shader* MakeParsedShippedShader(const std::vector<ShippedShader>& list, const char* declaredName)
+{
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const ShippedShader& s) { return s.declaredName == declaredName; });
+    Shader* shader = it != list.end() ? MakeShaderAsset(*it) : nullptr;
+    if (shader != nullptr && !shader->SetSourceAndParse(it->text))
+    {
+        DestroyObjectNow(shader);
+        return nullptr;
+    }
     return shader;
 }
 

@@ -41,6 +41,11 @@ const std::vector<ShippedShader>& UIShaders();
 // with its source path; the caller owns it. Null when the shader class is not registered.
 Shader* MakeShaderAsset(const ShippedShader& shipped);
 
+// The shader of the list declared under `declaredName`, made as above and parsed for the current
+// device (tests that draw with the shipped shaders); the caller owns it. Null when the list has no
+// such shader or its text does not parse.
+Shader* MakeParsedShippedShader(const std::vector<ShippedShader>& list, const char* declaredName);
+
 class ObjectFileBuilder;
 class ScriptMapper;
 

@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Text/Font.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
+#include "Tools/DataWriter/ScriptObjectAssets.h"
 #include "Tools/DataWriter/TextureAssets.h"
 
 #include <algorithm>
@@ -226,7 +227,9 @@ int Silent(int, const char*, va_list)
     return 0;
 }
 
-bool EnsureScripting(std::string* error)
+} // namespace
+
+bool EnsureToolkitScripting(std::string* error)
 {
     if (ScriptAssemblyManagerInstancePtr() == nullptr)
     {
@@ -244,37 +247,8 @@ bool EnsureScripting(std::string* error)
     return true;
 }
 
-// A script behaviour of the class outside any game object, named, owned by the builder under
-// the class's script asset (added once per class).
-ScriptBehaviour* AddScriptObject(ObjectFileBuilder& builder, ScriptClass klass, const char* name, int16_t* scriptType,
-                                 std::string* error)
+namespace
 {
-    if (*scriptType < 0)
-    {
-        const int64_t scriptPath = builder.AddOwnedObject(ScriptAsset::CreateForClass(klass));
-        if (scriptPath == 0)
-        {
-            *error = std::string("no script asset for ") + name;
-            return nullptr;
-        }
-        *scriptType = builder.AddScriptType(0, scriptPath);
-    }
-    auto* behaviour = static_cast<ScriptBehaviour*>(
-        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
-    if (behaviour == nullptr)
-    {
-        *error = "no script behaviour class";
-        return nullptr;
-    }
-    behaviour->SetClass(klass, nullptr);
-    behaviour->SetObjectName(name);
-    if (builder.AddOwnedObject(behaviour, 0, *scriptType) == 0 || behaviour->Instance() == nullptr)
-    {
-        *error = std::string("the script object ") + name + " was not added";
-        return nullptr;
-    }
-    return behaviour;
-}
 
 template <class T>
 rt::Ref<T> WrapperOf(Object* object)
@@ -430,7 +404,7 @@ bool PackToolkitSprites(const std::vector<ToolkitSpriteDrawing>& sprites, int32_
 
 bool AddToolkitAtlases(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error)
 {
-    if (!EnsureScripting(error))
+    if (!EnsureToolkitScripting(error))
         return false;
     Shader* shader = mapper.FindShader(kUIDefaultShaderName);
     if (shader == nullptr)
@@ -448,7 +422,7 @@ bool AddToolkitAtlases(ObjectFileBuilder& builder, ScriptMapper& mapper, std::st
 
 bool AddToolkitFonts(ObjectFileBuilder& builder, const std::vector<ToolkitFontSource>& fonts, std::string* error)
 {
-    if (!EnsureScripting(error))
+    if (!EnsureToolkitScripting(error))
         return false;
     int16_t scriptType = -1;
     for (const ToolkitFontSource& source : fonts)

@@ -51,6 +51,10 @@ inline constexpr int32_t kDigitGlyphAdvance = kDigitGlyphWidth + 2;
 // Pairs of "1" are set closer by this many pixels.
 inline constexpr int32_t kDigitOneOneKerning = -3;
 
+// Installs the scripting manager over the engine's and the toolkit's script images when none is
+// installed (every recipe with script objects calls it first, so they share one manager).
+bool EnsureToolkitScripting(std::string* error);
+
 // The three atlases, each with its texture and material, and the digit font living in the common
 // atlas, added to a file whose script mapper already names the toolkit's default shader (mainData).
 bool AddToolkitAtlases(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error);

@@ -36,19 +36,6 @@ public:
     int Height() const override { return kHeight; }
 };
 
-Shader* ParsedShader(const std::vector<ShippedShader>& list, const char* name)
-{
-    auto it = std::find_if(list.begin(), list.end(), [&](const ShippedShader& s) { return s.declaredName == name; });
-    if (it == list.end())
-        return nullptr;
-    Shader* shader = MakeShaderAsset(*it);
-    if (shader != nullptr)
-    {
-        EXPECT_TRUE(shader->SetSourceAndParse(it->text)) << name;
-    }
-    return shader;
-}
-
 struct PixelBox
 {
     int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
@@ -76,10 +63,10 @@ TEST(GUITextOnMesa, ACameraDrawsTheTextsGlyphsInsideItsScreenRectangle)
         GetGraphicsCaps().maxTextureSize = 4096;
         LogCapture log;
 
-        Shader* error = ParsedShader(BuiltinShaders(), "Hidden/InternalErrorShader");
+        Shader* error = MakeParsedShippedShader(BuiltinShaders(), "Hidden/InternalErrorShader");
         ASSERT_NE(error, nullptr);
         Shader::SetDefault(error);
-        Shader* fontShader = ParsedShader(BuiltinShaders(), kUIFontShaderName);
+        Shader* fontShader = MakeParsedShippedShader(BuiltinShaders(), kUIFontShaderName);
         ASSERT_NE(fontShader, nullptr);
 
         Font* font = CreateDynamicFont({"DejaVu Sans"}, 32);

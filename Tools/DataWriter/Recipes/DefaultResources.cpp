@@ -1,17 +1,21 @@
 // "olvex default resources": the engine's built-in assets the graphics start-up looks up by name
 // (Runtime/Persistence/BuiltinResources.cpp): its shaders, the materials that draw with them and
-// the built-in font.
+// the built-in font and the built-in GUI skin (a script object, so the recipe needs the scripting
+// manager the toolkit's recipes share).
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/FontAssets.h"
+#include "Tools/DataWriter/GUISkinAsset.h"
 #include "Tools/DataWriter/MaterialAssets.h"
 #include "Tools/DataWriter/ShaderAssets.h"
+#include "Tools/DataWriter/ToolkitAssets.h"
 
 namespace
 {
 bool AddDefaultResources(ObjectFileBuilder& builder, std::string* error)
 {
     return AddBuiltinShaders(builder, error) && AddBuiltinMaterials(builder, error) &&
-           AddBuiltinFontResources(builder, error);
+           AddBuiltinFontResources(builder, error) && EnsureToolkitScripting(error) &&
+           AddBuiltinGUISkin(builder, error);
 }
 
 const DataFileRecipeRegistration s_DefaultResources({"olvex default resources", 15, false, true, &AddDefaultResources});

@@ -155,6 +155,33 @@ TEST_F(ManagedGUI, EmptyContentMeasuresTheLineHeightPlusPadding)
               style->CalcSize(GUIContent::ScratchText(Str("w"))).x);
 }
 
+TEST_F(ManagedGUI, AStyleWhoseFontWasDestroyedFallsBackToTheDefaultFont)
+{
+    ::Font* fallback = PPtr<::Font>(DefaultGUIFont());
+    ASSERT_NE(fallback, nullptr);
+    ::GUIStyle style;
+    GUIContentData content;
+    content.text = u"Measured text";
+    const Vector2f withDefault = CalcStyleSize(style, content);
+    ::Font* own = CreateDynamicFont({"DejaVu Sans"}, 40);
+    ASSERT_NE(own, nullptr);
+    style.m_Font = own->GetInstanceID();
+    EXPECT_EQ(StyleFont(style), own);
+    EXPECT_GT(CalcStyleSize(style, content).y, withDefault.y) << "the larger own font measures taller";
+    ::Texture* atlas = own->m_Texture;
+    ::Material* material = own->m_DefaultMaterial;
+    DestroyObjectNow(own);
+    DestroyObjectNow(material);
+    DestroyObjectNow(atlas);
+    LogCapture log;
+    EXPECT_EQ(StyleFont(style), fallback);
+    EXPECT_FLOAT_EQ(StyleLineHeight(style), fallback->m_LineSpacing);
+    const Vector2f after = CalcStyleSize(style, content);
+    EXPECT_FLOAT_EQ(after.x, withDefault.x);
+    EXPECT_FLOAT_EQ(after.y, withDefault.y);
+    EXPECT_EQ(log.All(), "");
+}
+
 TEST_F(ManagedGUI, ADisabledGUIDrawsTheNormalStateAtHalfAlpha)
 {
     ::Object* texture = CreateObjectOfClass(kClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault);

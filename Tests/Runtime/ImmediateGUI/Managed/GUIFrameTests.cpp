@@ -59,6 +59,34 @@ TEST_F(GUIBehaviourTest, AButtonAnswersTrueOnceOnAReleaseInside)
     EXPECT_EQ(GetGUIState().hot->hotControl, 0);
 }
 
+TEST_F(GUIBehaviourTest, SpaceActivatesTheButtonWithTheKeyboardFocusOnly)
+{
+    AddProbe();
+    std::vector<bool> answers;
+    GUITest::OnGUIBody() = [&] { answers.push_back(GUI::Button(Rect(10, 10, 50, 20), Str("ok"))); };
+    // A press inside makes the button hot, which names its id; a release outside lets it go unclicked.
+    Dispatch(kEventMouseDown, 20.0f, 15.0f);
+    const int32_t button = GetGUIState().hot->hotControl;
+    ASSERT_NE(button, 0);
+    Dispatch(kEventMouseUp, 200.0f, 150.0f);
+    int32_t& focus = GUIManagerIfExists()->screenKeyboardState.keyboardControl;
+    struct Case
+    {
+        int32_t focus;
+        int32_t character;
+        bool clicked;
+    } cases[] = {{button, ' ', true}, {button, 'a', false}, {button + 1, ' ', false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "focus " << c.focus << " character " << c.character);
+        answers.clear();
+        focus = c.focus;
+        const int64_t after = Dispatch(kEventKeyDown, 0.0f, 0.0f, c.character);
+        EXPECT_EQ(std::count(answers.begin(), answers.end(), true), c.clicked ? 1 : 0);
+        EXPECT_EQ(after == kEventUsed, c.clicked);
+    }
+}
+
 TEST_F(GUIBehaviourTest, TabMovesTheFocusAcrossBehavioursAndWraps)
 {
     AddProbe("first");

@@ -61,17 +61,6 @@ void FillHalves(Texture2D*, uint8_t* pixel, int x, int y, int width, int)
     pixel[3] = 255;
 }
 
-Shader* ParsedShipped(const std::vector<ShippedShader>& list, const char* name)
-{
-    auto it = std::find_if(list.begin(), list.end(), [&](const ShippedShader& s) { return s.declaredName == name; });
-    if (it == list.end())
-        return nullptr;
-    Shader* shader = MakeShaderAsset(*it);
-    if (shader != nullptr)
-        EXPECT_TRUE(shader->SetSourceAndParse(it->text)) << name;
-    return shader;
-}
-
 RenderTexture* GlobalRenderTexture(const char* property);
 
 class CameraSceneMesaTest : public CameraRenderWorldTest
@@ -89,11 +78,11 @@ protected:
         screen.width = kSize;
         screen.height = kSize;
 
-        errorShader = ParsedShipped(BuiltinShaders(), "Hidden/InternalErrorShader");
+        errorShader = MakeParsedShippedShader(BuiltinShaders(), "Hidden/InternalErrorShader");
         ASSERT_NE(errorShader, nullptr);
         Shader::SetDefault(errorShader);
-        uiShader = ParsedShipped(UIShaders(), kUIDefaultShaderName);
-        blitShader = ParsedShipped(BuiltinShaders(), "Hidden/BlitCopy");
+        uiShader = MakeParsedShippedShader(UIShaders(), kUIDefaultShaderName);
+        blitShader = MakeParsedShippedShader(BuiltinShaders(), "Hidden/BlitCopy");
         ASSERT_NE(uiShader, nullptr);
         ASSERT_NE(blitShader, nullptr);
         mapper = static_cast<ScriptMapper*>(
@@ -210,7 +199,7 @@ protected:
     // The shipped depth-normals shader, parsed and named in the script mapper.
     bool MapDepthNormalsShader()
     {
-        Shader* shader = ParsedShipped(BuiltinShaders(), kDepthNormalsShaderName);
+        Shader* shader = MakeParsedShippedShader(BuiltinShaders(), kDepthNormalsShaderName);
         if (shader == nullptr)
             return false;
         made.push_back(shader);
