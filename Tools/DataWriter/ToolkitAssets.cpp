@@ -20,6 +20,7 @@
 #include "Runtime/Text/Font.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 #include "Tools/DataWriter/TextureAssets.h"
+#include "Tools/DataWriter/WriterKit.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -226,39 +227,11 @@ int Silent(int, const char*, va_list)
     return 0;
 }
 
-bool EnsureScripting(std::string* error)
-{
-    if (ScriptAssemblyManagerInstancePtr() == nullptr)
-    {
-        // Waking the manager prints start-up information (and would report any built-in type
-        // this program lacks); the writer's output lists only the files it writes.
-        SetConsolePrintHook(&Silent);
-        InstallScriptingManager({"OlvexEngine.dll", kToolkitImage});
-        SetConsolePrintHook(nullptr);
-    }
-    if (ScriptAssemblyManagerInstancePtr() == nullptr)
-    {
-        *error = "the toolkit's scripts need the managed runtime";
-        return false;
-    }
-    return true;
-}
-
-// A script behaviour of the class outside any game object, named, owned by the builder under
-// the class's script asset (added once per class).
-ScriptBehaviour* AddScriptObject(ObjectFileBuilder& builder, ScriptClass klass, const char* name, int16_t* scriptType,
+// A script behaviour of the class outside any game object, named, owned by the builder under the
+// data script of its class.
+ScriptBehaviour* AddScriptObject(ObjectFileBuilder& builder, ScriptClass klass, const char* name, int16_t*,
                                  std::string* error)
 {
-    if (*scriptType < 0)
-    {
-        const int64_t scriptPath = builder.AddOwnedObject(ScriptAsset::CreateForClass(klass));
-        if (scriptPath == 0)
-        {
-            *error = std::string("no script asset for ") + name;
-            return nullptr;
-        }
-        *scriptType = builder.AddScriptType(0, scriptPath);
-    }
     auto* behaviour = static_cast<ScriptBehaviour*>(
         CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
     if (behaviour == nullptr)
@@ -268,9 +241,10 @@ ScriptBehaviour* AddScriptObject(ObjectFileBuilder& builder, ScriptClass klass, 
     }
     behaviour->SetClass(klass, nullptr);
     behaviour->SetObjectName(name);
-    if (builder.AddOwnedObject(behaviour, 0, *scriptType) == 0 || behaviour->Instance() == nullptr)
+    if (!AddDataScriptObject(builder, behaviour, error) || behaviour->Instance() == nullptr)
     {
-        *error = std::string("the script object ") + name + " was not added";
+        if (error->empty())
+            *error = std::string("the script object ") + name + " was not added";
         return nullptr;
     }
     return behaviour;
@@ -385,6 +359,24 @@ std::vector<ToolkitSpriteDrawing> ToolkitAtlasSprites(const std::string& atlasNa
     return {};
 }
 
+bool EnsureToolkitScripting(std::string* error)
+{
+    if (ScriptAssemblyManagerInstancePtr() == nullptr)
+    {
+        // Waking the manager prints start-up information (and would report any built-in type
+        // this program lacks); the writer's output lists only the files it writes.
+        SetConsolePrintHook(&Silent);
+        InstallScriptingManager({"OlvexEngine.dll", kToolkitImage});
+        SetConsolePrintHook(nullptr);
+    }
+    if (ScriptAssemblyManagerInstancePtr() == nullptr)
+    {
+        *error = "the toolkit's scripts need the managed runtime";
+        return false;
+    }
+    return true;
+}
+
 // ---- [Packing] ----
 
 bool PackToolkitSprites(const std::vector<ToolkitSpriteDrawing>& sprites, int32_t gap, std::vector<PackedSprite>* places,
@@ -430,7 +422,7 @@ bool PackToolkitSprites(const std::vector<ToolkitSpriteDrawing>& sprites, int32_
 
 bool AddToolkitAtlases(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error)
 {
-    if (!EnsureScripting(error))
+    if (!EnsureToolkitScripting(error))
         return false;
     Shader* shader = mapper.FindShader(kUIDefaultShaderName);
     if (shader == nullptr)
@@ -448,7 +440,7 @@ bool AddToolkitAtlases(ObjectFileBuilder& builder, ScriptMapper& mapper, std::st
 
 bool AddToolkitFonts(ObjectFileBuilder& builder, const std::vector<ToolkitFontSource>& fonts, std::string* error)
 {
-    if (!EnsureScripting(error))
+    if (!EnsureToolkitScripting(error))
         return false;
     int16_t scriptType = -1;
     for (const ToolkitFontSource& source : fonts)

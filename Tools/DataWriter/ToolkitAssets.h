@@ -19,6 +19,11 @@ namespace TextRenderingPrivate
 class Font;
 }
 
+// Starts the scripting manager over the engine's and the game's script images when none runs
+// (quietly: the writer's output lists only the files it writes). False with `error` set when the
+// managed runtime is not there.
+bool EnsureToolkitScripting(std::string* error);
+
 // One sprite before packing: its size and the sliced borders of its record.
 struct ToolkitSpriteDrawing
 {

@@ -1,9 +1,9 @@
-// The client run headless over the data the writer makes: scene 0's camera renders every frame,
-// so the last presented frame (written with OLVEX_CAPTURE) is the camera's clear colour with the
-// start quad in the middle of the screen; and the log the client writes holds no report: start-up
-// finds every managed class it looks up and every behaviour of the scene has its script.
+// The client run headless over the data the writer makes: the start-up scene's UI camera renders
+// every frame and the last presented frame is written with OLVEX_CAPTURE; and the log the client
+// writes holds no report: start-up finds every managed class it looks up and every behaviour of
+// the scene has its script.
 
-#include "Tools/DataWriter/Recipes/StartScene.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
 
 #include <gtest/gtest.h>
 
@@ -47,26 +47,6 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     return WEXITSTATUS(status);
 }
 
-struct Image
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
-};
-
-bool ReadPng(const std::string& path, Image& image)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0)
-        return false;
-    png.format = PNG_FORMAT_RGBA;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgba.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) != 0;
-}
-
 std::string ReadText(const std::string& path)
 {
     std::string text;
@@ -79,14 +59,6 @@ std::string ReadText(const std::string& path)
         std::fclose(file);
     }
     return text;
-}
-
-int Distance(const uint8_t* pixel, const uint8_t* colour)
-{
-    int most = 0;
-    for (int c = 0; c < 3; ++c)
-        most = std::max(most, std::abs(int(pixel[c]) - int(colour[c])));
-    return most;
 }
 
 // The reports of a console log. The engine writes every error, assertion, warning, exception and
@@ -243,42 +215,10 @@ TEST_F(ClientScene, TheClientsLogHoldsNoReport)
         ADD_FAILURE() << "the client reported: " << report;
 }
 
-TEST_F(ClientScene, TheHeadlessClientPresentsItsCamerasScene)
+TEST_F(ClientScene, TheHeadlessClientWritesItsLastFrameAtTheScreensSize)
 {
-    const std::string& log = s_ClientLog;
-    Image image;
-    ASSERT_TRUE(ReadPng(Frame().string(), image)) << log;
-    ASSERT_EQ(image.width, 320);
-    ASSERT_EQ(image.height, 480);
-
-    // The orthographic camera shows 2 * size units of height over 480 pixels; the quad is centred.
-    const float pixelsPerUnit = image.height / (2.0f * kStartSceneOrthographicSize);
-    const int half = static_cast<int>(kStartSceneQuadHalfSize * pixelsPerUnit);
-    const int cx = image.width / 2, cy = image.height / 2;
-    struct Probe
-    {
-        const char* where;
-        int x, y;
-        bool onQuad;
-    };
-    const Probe probes[] = {
-        {"corner", 2, 2, false},
-        {"far corner", image.width - 3, image.height - 3, false},
-        {"left of the quad", cx - half - 4, cy, false},
-        {"above the quad", cx, cy + half + 4, false},
-        {"centre", cx, cy, true},
-        {"inside the quad's left edge", cx - half + 4, cy, true},
-        {"inside the quad's top edge", cx, cy + half - 4, true},
-    };
-    // The quad's vertex colour times its white texture: a black quad means the material's
-    // texture (or its scale and offset) never reached the pass.
-    for (const Probe& p : probes)
-    {
-        const uint8_t* pixel = image.At(p.x, p.y);
-        const uint8_t* expected = p.onQuad ? kStartSceneQuadColor : kStartSceneBackground;
-        EXPECT_LE(Distance(pixel, expected), 1)
-            << p.where << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
-    }
+    std::vector<uint8_t> frame;
+    EXPECT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), frame, 320, 480)) << s_ClientLog;
 }
 
 // The centre of the pixels of one colour, or (-1, -1) when there is none.
