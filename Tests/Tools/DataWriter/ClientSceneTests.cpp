@@ -4,6 +4,7 @@
 // the scene has its script.
 
 #include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Tools/DataWriter/Recipes/StartSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -221,19 +222,27 @@ TEST_F(ClientScene, TheHeadlessClientWritesItsLastFrameAtTheScreensSize)
     EXPECT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), frame, 320, 480)) << s_ClientLog;
 }
 
-// The centre of the pixels of one colour, or (-1, -1) when there is none.
-std::pair<double, double> CentreOf(const Image& image, const uint8_t* colour, int* count)
+// The centre of the pixels of one colour (within 1 per channel) of a frame read bottom row first,
+// or (-1, -1) when there is none.
+std::pair<double, double> CentreOf(const std::vector<uint8_t>& frame, int width, int height, const uint8_t* colour,
+                                   int* count)
 {
     double sx = 0.0, sy = 0.0;
     *count = 0;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (Distance(image.At(x, y), colour) <= 1)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t* pixel = &frame[(static_cast<size_t>(y) * width + x) * 4];
+            int most = 0;
+            for (int c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(int(pixel[c]) - int(colour[c])));
+            if (most <= 1)
             {
                 sx += x;
                 sy += y;
                 ++*count;
             }
+        }
     return *count == 0 ? std::pair{-1.0, -1.0} : std::pair{sx / *count, sy / *count};
 }
 
@@ -242,23 +251,26 @@ TEST_F(ClientScene, TheStartSceneClipMovesTheSliderBetweenTwoCaptures)
     ASSERT_EQ(s_LateStatus, 0) << s_LateLog;
     for (const std::string& report : ReportsIn(s_LateLog))
         ADD_FAILURE() << "the longer run reported: " << report;
-    Image early, late;
-    ASSERT_TRUE(ReadPng(Frame().string(), early));
-    ASSERT_TRUE(ReadPng(LateFrame().string(), late));
-    const float pixelsPerUnit = early.height / (2.0f * kStartSceneOrthographicSize);
+    constexpr int width = 320, height = 480;
+    std::vector<uint8_t> early, late;
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), early, width, height));
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(LateFrame().c_str(), late, width, height));
+    // The slider's camera shows 2 * size units of height over the screen's height, centred.
+    const float pixelsPerUnit = height / (2.0f * kStartSceneOrthographicSize);
     const int side = static_cast<int>(2.0f * kStartSceneSliderHalfSize * pixelsPerUnit);
     int earlyCount = 0, lateCount = 0;
-    const auto [earlyX, earlyY] = CentreOf(early, kStartSceneSliderColor, &earlyCount);
-    const auto [lateX, lateY] = CentreOf(late, kStartSceneSliderColor, &lateCount);
-    // The whole square is on screen in both frames.
+    const auto [earlyX, earlyY] = CentreOf(early, width, height, kStartSceneSliderColor, &earlyCount);
+    const auto [lateX, lateY] = CentreOf(late, width, height, kStartSceneSliderColor, &lateCount);
+    // The whole square is on screen, over the UI, in both frames.
     EXPECT_NEAR(earlyCount, side * side, 2 * side);
     EXPECT_NEAR(lateCount, side * side, 2 * side);
     // A one-second run ends before the slide starts (game time is behind the wall clock); the
     // longer one after it ended.
-    const double cx = early.width / 2.0;
+    const double cx = width / 2.0;
     EXPECT_NEAR(earlyX, cx + kStartSceneSliderFrom * pixelsPerUnit, 1.5);
     EXPECT_NEAR(lateX, cx + kStartSceneSliderTo * pixelsPerUnit, 1.5);
     EXPECT_NEAR(earlyY, lateY, 0.5) << "the slide is horizontal";
-    EXPECT_NEAR(std::abs(earlyY - early.height / 2.0), kStartSceneSliderY * pixelsPerUnit, 1.5);
+    // Rows run from the bottom: the slider is above the middle.
+    EXPECT_NEAR(earlyY - height / 2.0, kStartSceneSliderY * pixelsPerUnit, 1.5);
 }
 } // namespace

@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/Scenes.h"
+#include "Tools/DataWriter/Recipes/StartSlider.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 #include "Tools/DataWriter/TextureAssets.h"
 #include "Tools/DataWriter/ToolkitAssets.h"
@@ -86,7 +87,8 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
         return false;
     }
     return AddDataScripts(error) && AddShippedShadersToMainData(builder, *mapper, error) &&
-           AddToolkitAtlases(builder, *mapper, error) && AddGameScene(builder, ContentNames::kStartScene, error);
+           AddToolkitAtlases(builder, *mapper, error) && AddGameScene(builder, ContentNames::kStartScene, error) &&
+           AddStartSlider(builder, *mapper, error);
 }
 
 bool FillSceneAssets(ObjectFileBuilder& builder, std::string* error)

@@ -1,4 +1,5 @@
 #include "Tools/DataWriter/Recipes/Scenes.h"
+#include "Tools/DataWriter/Recipes/StartSlider.h"
 
 #include "Game/App/ServicesHolder.h"
 #include "Game/Content/ContentNames.h"
@@ -47,6 +48,8 @@ GameObject* AddSceneUI(WriterKit& kit, std::string* error)
     camera->SetBackgroundColor(ColorRGBA{kSceneClearColour[0] / 255.0f, kSceneClearColour[1] / 255.0f,
                                          kSceneClearColour[2] / 255.0f, kSceneClearColour[3] / 255.0f});
     camera->SetOrthographic(true);
+    // The start slider has a camera of its own.
+    camera->SetCullingMask(~(1 << kStartSliderLayer));
     // The camera sees in its own space, which is the root's scaled one: half the design height.
     camera->SetOrthographicSize(kSceneDesignHeight / 2.0f);
     camera->SetNear(-10.0f);
