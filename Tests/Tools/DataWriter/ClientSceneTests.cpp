@@ -222,6 +222,25 @@ TEST_F(ClientScene, TheHeadlessClientWritesItsLastFrameAtTheScreensSize)
     EXPECT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), frame, 320, 480)) << s_ClientLog;
 }
 
+// The start-up scene's first screen: the background, both frames, the progress bar, the input
+// boxes and the button in their sprites, the texts in their fonts, and the slider at rest. Sprites
+// drawn black or glyphs drawn as solid boxes (a texture that never reaches the draw) differ from
+// the reference by far more than the device's rounding.
+TEST_F(ClientScene, TheStartupScreenMatchesItsReferenceCapture)
+{
+    constexpr int width = 320, height = 480;
+    std::vector<uint8_t> frame;
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), frame, width, height)) << s_ClientLog;
+    // Between the two frames only the background shows: its sprite, tinted, never black.
+    const uint8_t* between = &frame[(static_cast<size_t>(140) * width + 160) * 4];
+    EXPECT_GT(int(between[0]) + int(between[1]) + int(between[2]), 60)
+        << int(between[0]) << "," << int(between[1]) << "," << int(between[2]);
+    const int difference = toolkit_test::DifferenceFromReference(
+        frame, OLVEX_TEST_FIXTURES "/DataWriter/startup_screen.png", "OLVEX_WRITE_STARTUP_CAPTURE", width, height);
+    ASSERT_GE(difference, 0) << "no reference image";
+    EXPECT_LE(difference, 8);
+}
+
 // The centre of the pixels of one colour (within 1 per channel) of a frame read bottom row first,
 // or (-1, -1) when there is none.
 std::pair<double, double> CentreOf(const std::vector<uint8_t>& frame, int width, int height, const uint8_t* colour,
