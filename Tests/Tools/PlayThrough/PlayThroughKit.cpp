@@ -6,6 +6,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
+#include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/GLES/GlesPlatform.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -238,6 +239,9 @@ std::string LabelText(const std::string& objectName)
     if (!go)
         return std::string();
     rt::Ref<UILabel> label = go->GetComponent<UILabel>();
+    if (!label)
+        if (rt::Ref<UIInput> field = go->GetComponent<UIInput>())
+            label = field->label;
     if (!label)
         return std::string();
     rt::Ref<rt::String> text = label->GetText();

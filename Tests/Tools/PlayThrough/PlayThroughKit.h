@@ -85,6 +85,7 @@ private:
     int m_Finger = -1;
 };
 
-// The label text of the UILabel on the named active object; empty when there is none.
+// The label text of the UILabel on the named active object (or of its text field's label); empty
+// when there is none.
 std::string LabelText(const std::string& objectName);
 } // namespace playthrough

@@ -15,6 +15,7 @@
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/DataWriter/Recipes/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ struct Observed
     std::vector<std::pair<std::string, SceneVisit>> visits;
     int frameWidth = 0, frameHeight = 0;
     std::vector<uint8_t> frame;
+    std::string accountBeforeTap = "(not read)", accountAfterTap = "(not read)";
 };
 Observed s_Seen;
 
@@ -160,6 +162,17 @@ protected:
             s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
             return !s_Seen.frame.empty();
         });
+        // A finger on the account box selects it: its handler clears the placeholder for typing.
+        run.Then("the account box before the tap", [](ClientRun&) {
+            s_Seen.accountBeforeTap = LabelText(C::kAccountInput);
+            return true;
+        });
+        run.ThenTap(C::kAccountInput);
+        run.ThenWaitForLabel(C::kAccountInput, "", 3.0);
+        run.Then("the account box after the tap", [](ClientRun&) {
+            s_Seen.accountAfterTap = LabelText(C::kAccountInput);
+            return true;
+        });
         run.Then("load every resource path", [](ClientRun&) {
             CheckResources();
             return true;
@@ -207,6 +220,12 @@ TEST_F(PlayThrough, TheLastPresentedFrameReadsBackAtTheScreensSize)
     ASSERT_FALSE(s_Seen.frame.empty());
     EXPECT_EQ(s_Seen.frameWidth, 320);
     EXPECT_EQ(s_Seen.frameHeight, 480);
+}
+
+TEST_F(PlayThrough, ATapOnTheAccountBoxReachesItAndItsLabelClearsForTyping)
+{
+    EXPECT_EQ(s_Seen.accountBeforeTap, kAccountPlaceholderText);
+    EXPECT_EQ(s_Seen.accountAfterTap, "");
 }
 
 TEST_F(PlayThrough, EveryResourcePathLoadsItsKindAndAnAbsentPathGivesNull)
