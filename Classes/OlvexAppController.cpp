@@ -10,6 +10,7 @@
 #include "Classes/Olvex/ScriptMessageQueue.h"
 #include "Classes/Olvex/ShellEngine.h"
 #include "Classes/ProcessEntry.h"
+#include "Classes/Screen/EngineView.h"
 #include "Classes/Screen/ViewHandling.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/Device.h"
@@ -78,7 +79,7 @@ bool OlvexAppController::DidFinishLaunching(Application&, const LaunchOptions& o
     m_Engine.InitNoGraphics(ShellBundlePath() != nullptr ? ShellBundlePath() : "");
 
     m_Window = std::make_unique<Window>(Screen::Main().Bounds());
-    m_GameView = std::make_unique<View>(Screen::Main().Bounds());
+    m_GameView = std::make_unique<EngineView>(Screen::Main().Bounds());
     m_GameView->SetContentScaleFactor(Screen::Main().Scale());
     CreateUI();
     // The keyboard's views exist before a script first asks for one (a later launch in the same

@@ -148,10 +148,21 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
         });
         pump->AddToRunLoop(loop);
     }
-    ShellKeepPresentedFrames(!options.capturePath.empty());
+    std::unique_ptr<DisplayLink> hook;
+    if (options.frameHook)
+    {
+        hook = std::make_unique<DisplayLink>([&](DisplayLink&) {
+            if (controller.GetWindow() != nullptr && !options.frameHook(*controller.GetWindow()))
+                application.RequestTermination();
+        });
+        hook->AddToRunLoop(loop);
+    }
+    ShellKeepPresentedFrames(!options.capturePath.empty() || options.frameHook);
     int code = driver.RunHeadless(loop, options.seconds);
     if (pump)
         pump->Invalidate();
+    if (hook)
+        hook->Invalidate();
     ConsolePrintf("-> %d frames rendered\n", controller.RenderedFrames());
     if (!options.capturePath.empty())
     {

@@ -6,10 +6,12 @@
 //
 // Main thread only.
 
+#include <functional>
 #include <string>
 
 class ShellEngine;
 class FrameClock;
+class Window;
 
 // Set at entry from the system version: each is set unless the version compares lower than
 // the named one, numbers compared part by part ("8.0.2" is at least "8.0", below "8.1").
@@ -35,6 +37,10 @@ struct ShellRunOptions
     std::string capturePath;
     // Run in a desktop window (SDL2 on the X display) instead of headless.
     bool window = false;
+    // Called on the main thread once per display refresh, between frames, with the controller's
+    // window once the launch made one; answering false ends the run as a termination request
+    // does. Drivers of a run (a test's taps and checks) go here.
+    std::function<bool(Window&)> frameHook;
 };
 
 // The headless run as the environment asks for it: OLVEX_RUN_SECONDS (the run's length) and

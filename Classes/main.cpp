@@ -2,12 +2,14 @@
 // headless, for as long as OLVEX_RUN_SECONDS says (until the game quits when unset).
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/ProcessEntry.h"
+#include "Game/App/AppClasses.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
 
 int main(int argc, char** argv)
 {
-    // The data stores the toolkit's atlases and fonts (and later its widgets) under their scripts.
+    // The data stores the toolkit's atlases, fonts and widgets and the game's components under their scripts.
     PublishToolkitClasses();
+    PublishAppClasses();
     ShellRunOptions options;
     if (!ShellRunOptionsFromEnvironment(&options))
         return 1;

@@ -10,6 +10,7 @@
 // Failures: an unknown user or a kind absent from the lists ends a handler without a message;
 // other errors pass to the network manager's update.
 // Threads: main thread; QueueLock guards PendingStatuses.
+#include "Game/Content/ContentNames.h"
 #include <mutex>
 
 #include "Game/App/GameData.h"
@@ -67,12 +68,12 @@ public:
     static void LoadLobbyScene(rt::Ref<rt::Object> clicked);
 
     // Configuration texts.
-    static inline const char* kLobbyScene = "Lobby";
-    static inline const char* kLoadingScene = "Loading";
-    static inline const char* kTableScene10 = "TableB";
-    static inline const char* kTableScene301 = "TableC";
-    static inline const char* kTableScene333 = "TableD";
-    static inline const char* kMatchTableScene = "TableA";
+    static inline const char* kLobbyScene = ContentNames::kLobbyScene;
+    static inline const char* kLoadingScene = ContentNames::kLoadingScene;
+    static inline const char* kTableScene10 = ContentNames::kTableSceneB;
+    static inline const char* kTableScene301 = ContentNames::kTableSceneC;
+    static inline const char* kTableScene333 = ContentNames::kTableSceneD;
+    static inline const char* kMatchTableScene = ContentNames::kTableSceneA;
     static inline const char* kOverlayPanel = "Panels/KindPanel";
     static inline const char* kConfiguredPanel = "Panels/ShopPanel";
     static inline const char* kRoomListObject = "RoomList";

@@ -8,6 +8,7 @@
 // past its payload, a listener's exception) leaves Dispatch: the network manager's update stops
 // there and the frames behind it are dispatched by the next update.
 // Threads: main thread, inside NetManager::Update.
+#include "Game/Content/ContentNames.h"
 #include "Game/Net/NetFrame.h"
 
 struct NetMessageRouter
@@ -41,8 +42,8 @@ struct NetMessageRouter
     static void ThrowCutShort();
 
     // Configuration texts.
-    static inline const char* kLobbyScene = "Lobby";
-    static inline const char* kLoadingScene = "Loading";
+    static inline const char* kLobbyScene = ContentNames::kLobbyScene;
+    static inline const char* kLoadingScene = ContentNames::kLoadingScene;
     static inline const char* kBoxCaption = "OK";
     // A table system message of type 17 with this text is not kept as the last system message.
     static inline const char* kIgnoredSystemText = "";

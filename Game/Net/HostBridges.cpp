@@ -8,19 +8,29 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
 namespace {
 
-// No log, scene or quit until the managed API has them; delayed calls are the component's own.
-class NullEngine final : public EngineBridge
+// The engine as the managed API offers it: the log is Debug's, a scene load is the application's
+// (it completes in the next frame), quitting asks the application to end; delayed calls are the
+// component's own.
+class ManagedEngine final : public EngineBridge
 {
 public:
-    void Log(const std::string&) override {}
-    void LogWarning(const std::string&) override {}
-    void LoadLevel(const std::string&) override {}
-    void Quit() override {}
-    std::string LoadedLevelName() override { return {}; }
+    void Log(const std::string& text) override { OlvexEngine::Debug::Log(rt::Ref<rt::Object>(rt::NewStringUtf8(text))); }
+    void LogWarning(const std::string& text) override
+    {
+        OlvexEngine::Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(text)));
+    }
+    void LoadLevel(const std::string& scene) override { OlvexEngine::Application::LoadLevel(rt::NewStringUtf8(scene)); }
+    void Quit() override { OlvexEngine::Application::Quit(); }
+    std::string LoadedLevelName() override
+    {
+        rt::Ref<rt::String> name = OlvexEngine::Application::get_loadedLevelName();
+        return name ? rt::StringToUtf8(name.get()) : std::string();
+    }
     void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay, float repeatRate) override
     {
         if (repeatRate > 0.0f)
@@ -53,16 +63,16 @@ public:
     void RefreshScoreScreens() override {}
 };
 
-NullEngine gNullEngine;
+ManagedEngine gManagedEngine;
 NullScreens gNullScreens;
-std::atomic<EngineBridge*> gEngine{&gNullEngine};
+std::atomic<EngineBridge*> gEngine{&gManagedEngine};
 std::atomic<ScreenBridge*> gScreens{&gNullScreens};
 
 }  // namespace
 
 void InstallBridges(EngineBridge* engine, ScreenBridge* screens)
 {
-    gEngine = engine ? engine : &gNullEngine;
+    gEngine = engine ? engine : &gManagedEngine;
     gScreens = screens ? screens : &gNullScreens;
 }
 

@@ -2,8 +2,9 @@
 // What the game's script code asks of its neighbours - the engine (log, scene loading, quitting,
 // calls by method name later or repeatedly) and the screens and tables (dialogs, notices, the
 // waiting indicator, which scene controllers exist) - behind two small interfaces. Their owners
-// install the real implementations; until then the null ones answer "nothing known": no device
-// id, no controller, no scene. The shell's entry points (host lookup, URL opening;
+// install their own implementations. The engine's default is the managed API (Debug's log, the
+// application's scene loads and quit); the screens' default answers "nothing known" (no device id,
+// no controller) until the panel manager installs its own. The shell's entry points (host lookup, URL opening;
 // Classes/Bridges/ProjectBridges.h) are called directly, as the scripts call them. Reachability is
 // the shell's own device query.
 // Threads: Log may be called from socket worker threads; everything else on the main thread.
@@ -82,7 +83,7 @@ public:
     virtual void RefreshScoreScreens() = 0;
 };
 
-// Null arguments restore the null implementations.
+// Null arguments restore the defaults.
 void InstallBridges(EngineBridge* engine, ScreenBridge* screens);
 EngineBridge& Engine();
 ScreenBridge& Screens();

@@ -182,7 +182,8 @@ void NetManager::Update()
 void NetManager::CheckHeartbeat()
 {
     const std::string scene = Engine().LoadedLevelName();
-    for (const char* lobbyLike : kLobbyLikeScenes)
+    // Scenes where the heartbeat runs only while the lobby or the second screen exists.
+    for (const char* lobbyLike : ContentNames::kLobbyLikeScenes)
         if (scene == lobbyLike && !Screens().ControllerExists(SceneController::Lobby) &&
             !Screens().ControllerExists(SceneController::SecondScreen))
             return;

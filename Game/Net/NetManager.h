@@ -15,6 +15,7 @@
 // came for 60001 ms it sends 201/200 and shows the network-lost box unless the reply comes
 // within 5 s.
 // Threads: main thread, except SetPendingState (worker threads too, under StateLock).
+#include "Game/Content/ContentNames.h"
 #include <mutex>
 
 #include "Game/Net/NetBuffers.h"
@@ -61,15 +62,13 @@ public:
     static void OnClientMessage(rt::Ref<rt::String> text);
 
     // Configuration texts.
-    static inline const char* kLobbyScene = "Lobby";
+    static inline const char* kLobbyScene = ContentNames::kLobbyScene;
     static inline const char* kNoInternetText = "The network is not available.";
     static inline const char* kDisconnectedText = "The connection to the server was lost.";
     static inline const char* kButtonCaption = "OK";
     static inline const char* kNetworkLostText = "The network connection was lost.";
     static inline const char* kReloadCaption = "Reload";
-    static inline const char* kLoadingScene = "Loading";
-    // Scenes where the heartbeat runs only while the lobby or the second screen exists.
-    static inline const char* kLobbyLikeScenes[4] = {"Lobby", "Loading", "Login", "Start"};
+    static inline const char* kLoadingScene = ContentNames::kLoadingScene;
 
     static constexpr float kHeartbeatPeriod = 30.0f;
     static constexpr int64_t kSilenceMillis = 60001;

@@ -93,16 +93,19 @@ void DeleteObjectsWhere(Select select)
 }
 
 // Destroys, with the engine's rules and messages, every object for which select answers true. A
-// game object takes its components and children with it, so every id is looked up again.
+// game object takes its components and children with it, so every id is looked up again. Game
+// objects go first: a component of a game object made at run time may have the lower id, and a
+// transform destroyed on its own is refused.
 template <class Select>
 void DestroyObjectsWhere(Select select)
 {
     dynamic_array<InstanceID> ids(kMemBaseObject);
     FindObjectIDsOfClass(kClassID_Object, ids, true);
-    for (InstanceID id : ids)
-        if (Object* object = FindLoadedObject(id))
-            if (select(object))
-                DestroyObjectImmediateChecked(object, 0);
+    for (const bool gameObjects : {true, false})
+        for (InstanceID id : ids)
+            if (Object* object = FindLoadedObject(id))
+                if ((object->GetClassID() == kClassID_GameObject) == gameObjects && select(object))
+                    DestroyObjectImmediateChecked(object, 0);
 }
 
 bool HasHideFlag4(const Object* object) { return (object->GetHideFlags() & 4) != 0; }

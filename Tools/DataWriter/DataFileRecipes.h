@@ -4,6 +4,11 @@
 // builder. Recipes live in Tools/DataWriter/Recipes/*.cpp, which are compiled into the program
 // itself, and register with a static DataFileRecipeRegistration.
 //
+// Every recipe is filled before any file is written, and what they made lives until the program
+// ends, so one file's objects may refer to another's (FilledDataFile, ReferToFile). A plain file
+// (no serialized objects, e.g. a text under the streaming-assets folder) is a recipe with `bytes`
+// instead of `fill`.
+//
 // Threads: main thread. Failures: a recipe answers false with `error` set; the program then
 // writes no file for it and exits with 1.
 
@@ -19,6 +24,8 @@ struct DataFileRecipe
     bool bigEndian = false;
     bool typeTrees = false;
     bool (*fill)(ObjectFileBuilder& builder, std::string* error) = nullptr;
+    // A plain file's contents; its folders are made as needed.
+    bool (*bytes)(std::vector<uint8_t>* out, std::string* error) = nullptr;
 };
 
 class DataFileRecipeRegistration
@@ -29,6 +36,11 @@ public:
 
 // In registration order; a second recipe of one file name replaces the first.
 const std::vector<DataFileRecipe>& DataFileRecipes();
+
+// The builder of a recipe's file, filled on the first call (its own fill may ask for others, and
+// a file asked for while it fills answers its builder as far as it is made); null with `error`
+// set when the recipe is unknown or failed. The builders live until the program's writing ends.
+ObjectFileBuilder* FilledDataFile(const char* fileName, std::string* error);
 
 // The file system the recipes write through; the program starts the engine's classes and the
 // managed runtime before it (the toolkit's assets are script objects).

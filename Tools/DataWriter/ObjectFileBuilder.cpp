@@ -72,8 +72,14 @@ private:
         int32_t fileID = 0;
         int64_t pathID = 0;
         if (id != 0 && !m_Translate(m_Context, id, &fileID, &pathID))
+        {
+            const Object* target = FindLoadedObject(id);
             return Fail(m_Error, "a reference to instance id " + std::to_string(id) +
+                                     (target != nullptr ? std::string(" (") + Object::GetClassName(target) + " '" +
+                                                              target->GetObjectName() + "')"
+                                                        : std::string()) +
                                      ", which is neither in the file nor mapped to an external file");
+        }
         memcpy(&m_Bytes[at], &fileID, 4);
         memcpy(&m_Bytes[at + 4], &pathID, 8);
         Swap(at, 4);
@@ -209,6 +215,41 @@ void ObjectFileBuilder::MapExternalObject(InstanceID id, int32_t fileIndex, int6
     m_ExternalObjects[id] = {fileIndex, pathID};
 }
 
+int32_t ObjectFileBuilder::ReferToFile(const std::string& path, const ObjectFileBuilder& other)
+{
+    int32_t fileIndex = 0;
+    for (size_t i = 0; i < m_Layout.externals.size() && fileIndex == 0; ++i)
+        if (m_Layout.externals[i].path == path)
+            fileIndex = static_cast<int32_t>(i + 1);
+    if (fileIndex == 0)
+        fileIndex = AddExternalFile(path);
+    for (const auto& [id, pathID] : other.m_PathOfObject)
+        MapExternalObject(id, fileIndex, pathID);
+    return fileIndex;
+}
+
+Object* ObjectFileBuilder::FindObjectNamed(const std::string& name, int classID) const
+{
+    for (const Added& added : m_Objects)
+        if (added.object->GetClassID() == classID && name == added.object->GetObjectName())
+            return added.object;
+    return nullptr;
+}
+
+Object* ObjectFileBuilder::FindObjectOfClass(int classID) const
+{
+    for (const Added& added : m_Objects)
+        if (added.object->GetClassID() == classID)
+            return added.object;
+    return nullptr;
+}
+
+int64_t ObjectFileBuilder::PathIDOf(InstanceID id) const
+{
+    auto found = m_PathOfObject.find(id);
+    return found != m_PathOfObject.end() ? found->second : 0;
+}
+
 int64_t ObjectFileBuilder::AddScriptObject(Object& object, InstanceID script, int64_t pathID)
 {
     int32_t fileIndex = 0;
@@ -222,6 +263,14 @@ int64_t ObjectFileBuilder::AddScriptObject(Object& object, InstanceID script, in
     if (index == -1)
         index = AddScriptType(fileIndex, scriptPath);
     return AddObject(object, pathID, index);
+}
+
+int64_t ObjectFileBuilder::AddOwnedScriptObject(Object* object, InstanceID script, int64_t pathID)
+{
+    if (object == nullptr)
+        return 0;
+    m_Owned.push_back(object);
+    return AddScriptObject(*object, script, pathID);
 }
 
 int16_t ObjectFileBuilder::AddScriptType(int32_t localFileIndex, int64_t pathID)

@@ -39,6 +39,23 @@ public:
     int32_t AddExternalFile(const std::string& path, const EngineGUID& guid = EngineGUID(), int32_t type = 0);
     // References to `id` are stored as {fileIndex, pathID}.
     void MapExternalObject(InstanceID id, int32_t fileIndex, int64_t pathID);
+    // Names `path` as an external file (once: a second call answers the first index) and stores
+    // references to every object `other` holds as references into it, so objects of this file may
+    // point at the other file's objects while both builders live.
+    int32_t ReferToFile(const std::string& path, const ObjectFileBuilder& other);
+    // The first object added here with that name and exactly that class; null when none.
+    Object* FindObjectNamed(const std::string& name, int classID) const;
+    // The first object added here of exactly that class; null when none.
+    Object* FindObjectOfClass(int classID) const;
+    // Calls `visit` with every object added here, in the order added.
+    template <class F>
+    void ForEachObject(F&& visit) const
+    {
+        for (const Added& added : m_Objects)
+            visit(*added.object);
+    }
+    // The path id of an object added here, 0 for one that is not.
+    int64_t PathIDOf(InstanceID id) const;
     // Answers the index objects give to name this script type.
     int16_t AddScriptType(int32_t localFileIndex, int64_t pathID);
     // Adds a script behaviour (or scriptable object) with its managed fields, naming the script
@@ -46,6 +63,8 @@ public:
     // external file. Objects of one script share a type (and its tree) apart from other scripts'.
     // Answers the path id, or 0 when the object cannot be added or the script is unknown.
     int64_t AddScriptObject(Object& object, InstanceID script, int64_t pathID = 0);
+    // As AddScriptObject; the builder destroys the object, whether or not it was added.
+    int64_t AddOwnedScriptObject(Object* object, InstanceID script, int64_t pathID = 0);
 
     // Header fields the builder fills (engine version, target platform, trailing text) may be
     // changed here before Build; objects, types, script types and externals are the builder's.

@@ -19,8 +19,8 @@
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Text/Font.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
-#include "Tools/DataWriter/ScriptObjectAssets.h"
 #include "Tools/DataWriter/TextureAssets.h"
+#include "Tools/DataWriter/WriterKit.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -227,28 +227,28 @@ int Silent(int, const char*, va_list)
     return 0;
 }
 
-} // namespace
-
-bool EnsureToolkitScripting(std::string* error)
+// A script behaviour of the class outside any game object (stored with the data scripts), named, owned by the builder under the
+// data script of its class.
+ScriptBehaviour* AddDataScriptBehaviour(ObjectFileBuilder& builder, ScriptClass klass, const char* name, int16_t*,
+                                 std::string* error)
 {
-    if (ScriptAssemblyManagerInstancePtr() == nullptr)
+    auto* behaviour = static_cast<ScriptBehaviour*>(
+        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    if (behaviour == nullptr)
     {
-        // Waking the manager prints start-up information (and would report any built-in type
-        // this program lacks); the writer's output lists only the files it writes.
-        SetConsolePrintHook(&Silent);
-        InstallScriptingManager({"OlvexEngine.dll", kToolkitImage});
-        SetConsolePrintHook(nullptr);
+        *error = "no script behaviour class";
+        return nullptr;
     }
-    if (ScriptAssemblyManagerInstancePtr() == nullptr)
+    behaviour->SetClass(klass, nullptr);
+    behaviour->SetObjectName(name);
+    if (!AddDataScriptObject(builder, behaviour, error) || behaviour->Instance() == nullptr)
     {
-        *error = "the toolkit's scripts need the managed runtime";
-        return false;
+        if (error->empty())
+            *error = std::string("the script object ") + name + " was not added";
+        return nullptr;
     }
-    return true;
+    return behaviour;
 }
-
-namespace
-{
 
 template <class T>
 rt::Ref<T> WrapperOf(Object* object)
@@ -305,7 +305,7 @@ UISpriteAtlas* AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* 
         return nullptr;
     }
 
-    ScriptBehaviour* behaviour = AddScriptObject(builder, UISpriteAtlas::StaticClass(), atlasName, scriptType, error);
+    ScriptBehaviour* behaviour = AddDataScriptBehaviour(builder, UISpriteAtlas::StaticClass(), atlasName, scriptType, error);
     if (behaviour == nullptr)
         return nullptr;
     auto* atlas = rt::CastObject<UISpriteAtlas>(behaviour->Instance());
@@ -325,7 +325,7 @@ UISpriteAtlas* AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* 
 bool AddDigitFont(ObjectFileBuilder& builder, UISpriteAtlas* atlas, std::string* error)
 {
     int16_t scriptType = -1;
-    ScriptBehaviour* behaviour = AddScriptObject(builder, UIFont::StaticClass(), N::kDigitFont, &scriptType, error);
+    ScriptBehaviour* behaviour = AddDataScriptBehaviour(builder, UIFont::StaticClass(), N::kDigitFont, &scriptType, error);
     if (behaviour == nullptr)
         return false;
     auto* font = rt::CastObject<UIFont>(behaviour->Instance());
@@ -357,6 +357,24 @@ std::vector<ToolkitSpriteDrawing> ToolkitAtlasSprites(const std::string& atlasNa
     if (atlasName == N::kCommonAtlas)
         return CommonSprites();
     return {};
+}
+
+bool EnsureToolkitScripting(std::string* error)
+{
+    if (ScriptAssemblyManagerInstancePtr() == nullptr)
+    {
+        // Waking the manager prints start-up information (and would report any built-in type
+        // this program lacks); the writer's output lists only the files it writes.
+        SetConsolePrintHook(&Silent);
+        InstallScriptingManager({"OlvexEngine.dll", kToolkitImage});
+        SetConsolePrintHook(nullptr);
+    }
+    if (ScriptAssemblyManagerInstancePtr() == nullptr)
+    {
+        *error = "the toolkit's scripts need the managed runtime";
+        return false;
+    }
+    return true;
 }
 
 // ---- [Packing] ----
@@ -427,7 +445,7 @@ bool AddToolkitFonts(ObjectFileBuilder& builder, const std::vector<ToolkitFontSo
     int16_t scriptType = -1;
     for (const ToolkitFontSource& source : fonts)
     {
-        ScriptBehaviour* behaviour = AddScriptObject(builder, UIFont::StaticClass(), source.name, &scriptType, error);
+        ScriptBehaviour* behaviour = AddDataScriptBehaviour(builder, UIFont::StaticClass(), source.name, &scriptType, error);
         if (behaviour == nullptr)
             return false;
         auto* font = rt::CastObject<UIFont>(behaviour->Instance());

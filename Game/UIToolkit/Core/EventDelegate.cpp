@@ -5,6 +5,7 @@
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/Application.h"
 
 #include <cstdio>
@@ -17,9 +18,11 @@ namespace R = ToolkitReflection;
 
 OLX_REGISTER(EventDelegate, "", kToolkitImage)
 {
-    c.field("target", &EventDelegate::target, rt::Private);
-    c.field("methodName", &EventDelegate::methodName, rt::Private);
-    c.field("arguments", &EventDelegate::arguments, rt::Private);
+    // Stored in the click, submit and change lists of the kit's components.
+    c.serializable();
+    c.field("target", &EventDelegate::target, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("methodName", &EventDelegate::methodName, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("arguments", &EventDelegate::arguments, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("oneShot", &EventDelegate::oneShot, rt::Public);
     c.method("Run", &EventDelegate::Run);
 }
@@ -27,6 +30,7 @@ OLX_REGISTER(EventDelegate, "", kToolkitImage)
 OLX_REGISTER_NAMED(EventDelegate::Argument, "Argument", "", kToolkitImage)
 {
     c.nested_in<EventDelegate>();
+    c.serializable();
     c.field("source", &EventDelegate::Argument::source, rt::Public);
     c.field("memberName", &EventDelegate::Argument::memberName, rt::Public);
 }

@@ -8,6 +8,7 @@
 #include "Platform/Corlib/System/Format.h"
 #include "Platform/Ravlet/Box.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/Application.h"
 
 #include <cstdio>
@@ -20,8 +21,8 @@ namespace R = ToolkitReflection;
 OLX_REGISTER(UIPropertyPath, "", kToolkitImage)
 {
     c.serializable();
-    c.field("target", &UIPropertyPath::target, rt::Private);
-    c.field("name", &UIPropertyPath::name, rt::Private);
+    c.field("target", &UIPropertyPath::target, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("name", &UIPropertyPath::name, rt::Private).field_attr<OlvexEngine::SerializeField>();
 }
 
 OLX_REGISTER(UIPropertyLink, "", kToolkitImage)

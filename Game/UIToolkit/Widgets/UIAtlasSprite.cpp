@@ -7,6 +7,7 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
 namespace
@@ -22,9 +23,9 @@ bool HasText(const rt::Ref<rt::String>& s)
 
 OLX_REGISTER(UIAtlasSprite, "", kToolkitImage)
 {
-    c.field("atlas", &UIAtlasSprite::atlas, rt::Private);
-    c.field("spriteName", &UIAtlasSprite::spriteName, rt::Private);
-    c.field("legacyFillCenter", &UIAtlasSprite::legacyFillCenter, rt::Private);
+    c.field("atlas", &UIAtlasSprite::atlas, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("spriteName", &UIAtlasSprite::spriteName, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("legacyFillCenter", &UIAtlasSprite::legacyFillCenter, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.ctor(&UIAtlasSprite::ctor);
 }
 

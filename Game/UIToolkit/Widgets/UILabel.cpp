@@ -12,6 +12,7 @@
 #include "Game/UIToolkit/Interaction/UIPopupList.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 
 #include <cstring>
 
@@ -23,33 +24,33 @@ OLX_REGISTER(UILabel, "", kToolkitImage)
     c.members_ordered_by_use();
     c.method("ShowPopupSelection", &UILabel::ShowPopupSelection);
     c.field("crispWhenShrunk", &UILabel::crispWhenShrunk, rt::Public);
-    c.field("engineFontValue", &UILabel::engineFontValue, rt::Private);
-    c.field("bitmapFontValue", &UILabel::bitmapFontValue, rt::Private);
-    c.field("textValue", &UILabel::textValue, rt::Private);
-    c.field("fontSize", &UILabel::fontSize, rt::Private);
-    c.field("fontStyle", &UILabel::fontStyle, rt::Private);
-    c.field("alignment", &UILabel::alignment, rt::Private);
-    c.field("markupEnabled", &UILabel::markupEnabled, rt::Private);
-    c.field("maxLines", &UILabel::maxLines, rt::Private);
-    c.field("effect", &UILabel::effect, rt::Private);
-    c.field("effectColor", &UILabel::effectColor, rt::Private);
-    c.field("symbolMode", &UILabel::symbolMode, rt::Private);
-    c.field("effectDistance", &UILabel::effectDistance, rt::Private);
-    c.field("overflowMethod", &UILabel::overflowMethod, rt::Private);
-    c.field("materialOverride", &UILabel::materialOverride, rt::Private);
-    c.field("useGradient", &UILabel::useGradient, rt::Private);
-    c.field("gradientTop", &UILabel::gradientTop, rt::Private);
-    c.field("gradientBottom", &UILabel::gradientBottom, rt::Private);
-    c.field("spacingX", &UILabel::spacingX, rt::Private);
-    c.field("spacingY", &UILabel::spacingY, rt::Private);
-    c.field("useFloatSpacing", &UILabel::useFloatSpacing, rt::Private);
-    c.field("floatSpacingX", &UILabel::floatSpacingX, rt::Private);
-    c.field("floatSpacingY", &UILabel::floatSpacingY, rt::Private);
-    c.field("legacyShrinkToFit", &UILabel::legacyShrinkToFit, rt::Private);
-    c.field("legacyMaxLineWidth", &UILabel::legacyMaxLineWidth, rt::Private);
-    c.field("legacyMaxLineHeight", &UILabel::legacyMaxLineHeight, rt::Private);
-    c.field("legacyLineWidth", &UILabel::legacyLineWidth, rt::Private);
-    c.field("legacyMultiline", &UILabel::legacyMultiline, rt::Private);
+    c.field("engineFontValue", &UILabel::engineFontValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("bitmapFontValue", &UILabel::bitmapFontValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("textValue", &UILabel::textValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("fontSize", &UILabel::fontSize, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("fontStyle", &UILabel::fontStyle, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("alignment", &UILabel::alignment, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("markupEnabled", &UILabel::markupEnabled, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("maxLines", &UILabel::maxLines, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("effect", &UILabel::effect, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("effectColor", &UILabel::effectColor, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("symbolMode", &UILabel::symbolMode, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("effectDistance", &UILabel::effectDistance, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("overflowMethod", &UILabel::overflowMethod, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("materialOverride", &UILabel::materialOverride, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("useGradient", &UILabel::useGradient, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("gradientTop", &UILabel::gradientTop, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("gradientBottom", &UILabel::gradientBottom, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("spacingX", &UILabel::spacingX, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("spacingY", &UILabel::spacingY, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("useFloatSpacing", &UILabel::useFloatSpacing, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("floatSpacingX", &UILabel::floatSpacingX, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("floatSpacingY", &UILabel::floatSpacingY, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("legacyShrinkToFit", &UILabel::legacyShrinkToFit, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("legacyMaxLineWidth", &UILabel::legacyMaxLineWidth, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("legacyMaxLineHeight", &UILabel::legacyMaxLineHeight, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("legacyLineWidth", &UILabel::legacyLineWidth, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("legacyMultiline", &UILabel::legacyMultiline, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.ctor(&UILabel::ctor);
 }
 

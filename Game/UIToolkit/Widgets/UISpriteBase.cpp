@@ -7,6 +7,7 @@
 #include "Game/UIToolkit/Core/UIMathUtil.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/Mathf.h"
 
@@ -67,11 +68,11 @@ void TileEnd(float at, float end, float step, float t0, float t1, bool tiled, fl
 OLX_REGISTER(UISpriteBase, "", kToolkitImage)
 {
     c.abstract_();
-    c.field("spriteType", &UISpriteBase::spriteType, rt::Private);
-    c.field("fillDirection", &UISpriteBase::fillDirection, rt::Private);
-    c.field("fillAmount", &UISpriteBase::fillAmount, rt::Private);
-    c.field("invertFill", &UISpriteBase::invertFill, rt::Private);
-    c.field("flipMode", &UISpriteBase::flipMode, rt::Private);
+    c.field("spriteType", &UISpriteBase::spriteType, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("fillDirection", &UISpriteBase::fillDirection, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("fillAmount", &UISpriteBase::fillAmount, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("invertFill", &UISpriteBase::invertFill, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("flipMode", &UISpriteBase::flipMode, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("centerType", &UISpriteBase::centerType, rt::Public);
     c.field("leftEdgeType", &UISpriteBase::leftEdgeType, rt::Public);
     c.field("rightEdgeType", &UISpriteBase::rightEdgeType, rt::Public);

@@ -3,14 +3,15 @@
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/Application.h"
 
 OLX_REGISTER(UISpriteFrameAnimator, "", kToolkitImage)
 {
-    c.field("framesPerSecond", &UISpriteFrameAnimator::framesPerSecond, rt::Private);
-    c.field("namePrefix", &UISpriteFrameAnimator::namePrefix, rt::Private);
-    c.field("loop", &UISpriteFrameAnimator::loop, rt::Private);
-    c.field("snapEachFrame", &UISpriteFrameAnimator::snapEachFrame, rt::Private);
+    c.field("framesPerSecond", &UISpriteFrameAnimator::framesPerSecond, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("namePrefix", &UISpriteFrameAnimator::namePrefix, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("loop", &UISpriteFrameAnimator::loop, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("snapEachFrame", &UISpriteFrameAnimator::snapEachFrame, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.ctor(&UISpriteFrameAnimator::ctor);
     c.method("Start", &UISpriteFrameAnimator::Start);
     c.method("Update", &UISpriteFrameAnimator::Update);

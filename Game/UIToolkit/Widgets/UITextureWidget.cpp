@@ -5,6 +5,7 @@
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
 
@@ -19,12 +20,12 @@ using OlvexEngine::Vector4;
 
 OLX_REGISTER(UITextureWidget, "", kToolkitImage)
 {
-    c.field("uvRect", &UITextureWidget::uvRect, rt::Private);
-    c.field("texture", &UITextureWidget::texture, rt::Private);
-    c.field("material", &UITextureWidget::material, rt::Private);
-    c.field("shader", &UITextureWidget::shader, rt::Private);
-    c.field("borderValue", &UITextureWidget::borderValue, rt::Private);
-    c.field("fixedAspect", &UITextureWidget::fixedAspect, rt::Private);
+    c.field("uvRect", &UITextureWidget::uvRect, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("texture", &UITextureWidget::texture, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("material", &UITextureWidget::material, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("shader", &UITextureWidget::shader, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("borderValue", &UITextureWidget::borderValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
+    c.field("fixedAspect", &UITextureWidget::fixedAspect, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.ctor(&UITextureWidget::ctor);
 }
 

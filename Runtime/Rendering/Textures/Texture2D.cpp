@@ -390,6 +390,7 @@ void Texture2D::UploadTexture(bool forceFull)
         m_GpuHeight = main->GetHeight();
         SetTexelSize(1.0f / m_GpuWidth, 1.0f / m_GpuHeight);
     }
+    const bool created = !m_MainCreated || forceFull;
     UploadStore(main, m_TextureId, m_MainCreated && !forceFull, true);
     m_MainCreated = true;
     const bool ownAtGpuSize = m_PixelStore->GetWidth() == m_GpuWidth && m_PixelStore->GetHeight() == m_GpuHeight;
@@ -402,6 +403,10 @@ void Texture2D::UploadTexture(bool forceFull)
     }
     if (HasGfxDevice())
         CurrentGfxDevice().LabelTexture(m_TextureId, GetObjectName());
+    // A new device texture starts with the device's own sampling (a mipmapped filter), which
+    // samples a texture without mipmaps as opaque black: it takes the texture's settings at once.
+    if (created)
+        ApplySettings();
     if (!m_IsReadable)
         ReleaseStore();
 }

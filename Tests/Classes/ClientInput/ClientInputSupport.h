@@ -24,11 +24,10 @@
 #include "Runtime/Startup/GUIEventManager.h"
 #include "Runtime/Startup/InputManager.h"
 #include "Runtime/Startup/PlayerLoop.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Classes/EngineTouchView.h"
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -45,54 +44,15 @@ inline const bool s_ClientPhysicsPublished = (PublishPhysicsClasses(), true);
 // The client world's square screen, in pixels.
 inline constexpr int kClientScreen = 64;
 
-// Reference images are PNG files of the whole screen, top row first; captures run from the bottom
-// row, so reading and writing flip the rows. False when the file is missing or of another size.
+// The client world's screen images: the shared helpers at its size.
 inline bool ReadScreenImage(const char* path, std::vector<uint8_t>& rgba)
 {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path) == 0)
-        return false;
-    png.format = PNG_FORMAT_RGBA;
-    if (png.width != kClientScreen || png.height != kClientScreen)
-    {
-        png_image_free(&png);
-        return false;
-    }
-    rgba.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, rgba.data(), -int(png.width * 4), nullptr) != 0;
+    return ReadScreenImage(path, rgba, kClientScreen, kClientScreen);
 }
 
-inline void WriteScreenImage(const char* path, const std::vector<uint8_t>& rgba)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = png.height = kClientScreen;
-    png.format = PNG_FORMAT_RGBA;
-    png_image_write_to_file(&png, path, 0, rgba.data(), -int(png.width * 4), nullptr);
-}
-
-// The largest difference of one colour channel (alpha aside) between two captures.
-inline int WorstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    int worst = 0;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (i % 4 != 3)
-            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-    return worst;
-}
-
-// The largest difference of one colour channel (alpha aside) between a capture and the reference
-// image at `path`; -1 when the reference cannot be read. When the environment names a file under
-// `writeVariable`, the capture is written there first: that is how a reference is made.
 inline int DifferenceFromReference(const std::vector<uint8_t>& frame, const char* path, const char* writeVariable)
 {
-    if (const char* out = std::getenv(writeVariable))
-        WriteScreenImage(out, frame);
-    std::vector<uint8_t> reference;
-    if (!ReadScreenImage(path, reference) || reference.size() != frame.size())
-        return -1;
-    return WorstDifference(frame, reference);
+    return DifferenceFromReference(frame, path, writeVariable, kClientScreen, kClientScreen);
 }
 
 class ClientInputWorld : public DrawingWorld

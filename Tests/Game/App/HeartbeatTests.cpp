@@ -95,7 +95,7 @@ TEST_F(Heartbeat, UnansweredHeartbeatsAddTheirListenerAgain)
 TEST_F(Heartbeat, InLobbyScenesTheCheckWaitsForTheLobbyOrSecondScreen)
 {
     ConnectTo(server.PlazaPort());
-    bridges.engine.scene = NetManager::kLobbyLikeScenes[0];
+    bridges.engine.scene = ContentNames::kLobbyLikeScenes[0];
     At(150.0);
     EXPECT_TRUE(StaysUnsent(201, 200));
     bridges.screens.controllers[int(SceneController::SecondScreen)] = true;

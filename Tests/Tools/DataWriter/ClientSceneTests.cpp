@@ -1,9 +1,10 @@
-// The client run headless over the data the writer makes: scene 0's camera renders every frame,
-// so the last presented frame (written with OLVEX_CAPTURE) is the camera's clear colour with the
-// start quad in the middle of the screen; and the log the client writes holds no report: start-up
-// finds every managed class it looks up and every behaviour of the scene has its script.
+// The client run headless over the data the writer makes: the start-up scene's UI camera renders
+// every frame and the last presented frame is written with OLVEX_CAPTURE; and the log the client
+// writes holds no report: start-up finds every managed class it looks up and every behaviour of
+// the scene has its script.
 
-#include "Tools/DataWriter/Recipes/StartScene.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Tools/DataWriter/Recipes/StartSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -47,26 +48,6 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     return WEXITSTATUS(status);
 }
 
-struct Image
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    const uint8_t* At(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
-};
-
-bool ReadPng(const std::string& path, Image& image)
-{
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path.c_str()) == 0)
-        return false;
-    png.format = PNG_FORMAT_RGBA;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgba.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) != 0;
-}
-
 std::string ReadText(const std::string& path)
 {
     std::string text;
@@ -79,14 +60,6 @@ std::string ReadText(const std::string& path)
         std::fclose(file);
     }
     return text;
-}
-
-int Distance(const uint8_t* pixel, const uint8_t* colour)
-{
-    int most = 0;
-    for (int c = 0; c < 3; ++c)
-        most = std::max(most, std::abs(int(pixel[c]) - int(colour[c])));
-    return most;
 }
 
 // The reports of a console log. The engine writes every error, assertion, warning, exception and
@@ -243,57 +216,52 @@ TEST_F(ClientScene, TheClientsLogHoldsNoReport)
         ADD_FAILURE() << "the client reported: " << report;
 }
 
-TEST_F(ClientScene, TheHeadlessClientPresentsItsCamerasScene)
+TEST_F(ClientScene, TheHeadlessClientWritesItsLastFrameAtTheScreensSize)
 {
-    const std::string& log = s_ClientLog;
-    Image image;
-    ASSERT_TRUE(ReadPng(Frame().string(), image)) << log;
-    ASSERT_EQ(image.width, 320);
-    ASSERT_EQ(image.height, 480);
-
-    // The orthographic camera shows 2 * size units of height over 480 pixels; the quad is centred.
-    const float pixelsPerUnit = image.height / (2.0f * kStartSceneOrthographicSize);
-    const int half = static_cast<int>(kStartSceneQuadHalfSize * pixelsPerUnit);
-    const int cx = image.width / 2, cy = image.height / 2;
-    struct Probe
-    {
-        const char* where;
-        int x, y;
-        bool onQuad;
-    };
-    const Probe probes[] = {
-        {"corner", 2, 2, false},
-        {"far corner", image.width - 3, image.height - 3, false},
-        {"left of the quad", cx - half - 4, cy, false},
-        {"above the quad", cx, cy + half + 4, false},
-        {"centre", cx, cy, true},
-        {"inside the quad's left edge", cx - half + 4, cy, true},
-        {"inside the quad's top edge", cx, cy + half - 4, true},
-    };
-    // The quad's vertex colour times its white texture: a black quad means the material's
-    // texture (or its scale and offset) never reached the pass.
-    for (const Probe& p : probes)
-    {
-        const uint8_t* pixel = image.At(p.x, p.y);
-        const uint8_t* expected = p.onQuad ? kStartSceneQuadColor : kStartSceneBackground;
-        EXPECT_LE(Distance(pixel, expected), 1)
-            << p.where << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
-    }
+    std::vector<uint8_t> frame;
+    EXPECT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), frame, 320, 480)) << s_ClientLog;
 }
 
-// The centre of the pixels of one colour, or (-1, -1) when there is none.
-std::pair<double, double> CentreOf(const Image& image, const uint8_t* colour, int* count)
+// The start-up scene's first screen: the background, both frames, the progress bar, the input
+// boxes and the button in their sprites, the texts in their fonts, and the slider at rest. Sprites
+// drawn black or glyphs drawn as solid boxes (a texture that never reaches the draw) differ from
+// the reference by far more than the device's rounding.
+TEST_F(ClientScene, TheStartupScreenMatchesItsReferenceCapture)
+{
+    constexpr int width = 320, height = 480;
+    std::vector<uint8_t> frame;
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), frame, width, height)) << s_ClientLog;
+    // Between the two frames only the background shows: its sprite, tinted, never black.
+    const uint8_t* between = &frame[(static_cast<size_t>(140) * width + 160) * 4];
+    EXPECT_GT(int(between[0]) + int(between[1]) + int(between[2]), 60)
+        << int(between[0]) << "," << int(between[1]) << "," << int(between[2]);
+    const int difference = toolkit_test::DifferenceFromReference(
+        frame, OLVEX_TEST_FIXTURES "/DataWriter/startup_screen.png", "OLVEX_WRITE_STARTUP_CAPTURE", width, height);
+    ASSERT_GE(difference, 0) << "no reference image";
+    EXPECT_LE(difference, 8);
+}
+
+// The centre of the pixels of one colour (within 1 per channel) of a frame read bottom row first,
+// or (-1, -1) when there is none.
+std::pair<double, double> CentreOf(const std::vector<uint8_t>& frame, int width, int height, const uint8_t* colour,
+                                   int* count)
 {
     double sx = 0.0, sy = 0.0;
     *count = 0;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (Distance(image.At(x, y), colour) <= 1)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t* pixel = &frame[(static_cast<size_t>(y) * width + x) * 4];
+            int most = 0;
+            for (int c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(int(pixel[c]) - int(colour[c])));
+            if (most <= 1)
             {
                 sx += x;
                 sy += y;
                 ++*count;
             }
+        }
     return *count == 0 ? std::pair{-1.0, -1.0} : std::pair{sx / *count, sy / *count};
 }
 
@@ -302,23 +270,26 @@ TEST_F(ClientScene, TheStartSceneClipMovesTheSliderBetweenTwoCaptures)
     ASSERT_EQ(s_LateStatus, 0) << s_LateLog;
     for (const std::string& report : ReportsIn(s_LateLog))
         ADD_FAILURE() << "the longer run reported: " << report;
-    Image early, late;
-    ASSERT_TRUE(ReadPng(Frame().string(), early));
-    ASSERT_TRUE(ReadPng(LateFrame().string(), late));
-    const float pixelsPerUnit = early.height / (2.0f * kStartSceneOrthographicSize);
+    constexpr int width = 320, height = 480;
+    std::vector<uint8_t> early, late;
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), early, width, height));
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(LateFrame().c_str(), late, width, height));
+    // The slider's camera shows 2 * size units of height over the screen's height, centred.
+    const float pixelsPerUnit = height / (2.0f * kStartSceneOrthographicSize);
     const int side = static_cast<int>(2.0f * kStartSceneSliderHalfSize * pixelsPerUnit);
     int earlyCount = 0, lateCount = 0;
-    const auto [earlyX, earlyY] = CentreOf(early, kStartSceneSliderColor, &earlyCount);
-    const auto [lateX, lateY] = CentreOf(late, kStartSceneSliderColor, &lateCount);
-    // The whole square is on screen in both frames.
+    const auto [earlyX, earlyY] = CentreOf(early, width, height, kStartSceneSliderColor, &earlyCount);
+    const auto [lateX, lateY] = CentreOf(late, width, height, kStartSceneSliderColor, &lateCount);
+    // The whole square is on screen, over the UI, in both frames.
     EXPECT_NEAR(earlyCount, side * side, 2 * side);
     EXPECT_NEAR(lateCount, side * side, 2 * side);
     // A one-second run ends before the slide starts (game time is behind the wall clock); the
     // longer one after it ended.
-    const double cx = early.width / 2.0;
+    const double cx = width / 2.0;
     EXPECT_NEAR(earlyX, cx + kStartSceneSliderFrom * pixelsPerUnit, 1.5);
     EXPECT_NEAR(lateX, cx + kStartSceneSliderTo * pixelsPerUnit, 1.5);
     EXPECT_NEAR(earlyY, lateY, 0.5) << "the slide is horizontal";
-    EXPECT_NEAR(std::abs(earlyY - early.height / 2.0), kStartSceneSliderY * pixelsPerUnit, 1.5);
+    // Rows run from the bottom: the slider is above the middle.
+    EXPECT_NEAR(earlyY - height / 2.0, kStartSceneSliderY * pixelsPerUnit, 1.5);
 }
 } // namespace

@@ -1,9 +1,16 @@
 // "mainData": every global manager the player loads at start-up, each with its defaults, the
-// script images (the engine's, then the game's), and build settings listing the first scene (scene 0 is read from this file); "sharedassets0.assets":
-// the assets of scene 0, which loading the scene opens first: the card back texture. The UI
-// shaders live in mainData too, named in its script mapper, and so do scene 0's camera and quad and
-// the toolkit's atlases (drawn on the toolkit's default shader).
+// script images (the engine's, then the game's), the tags the game names and build settings
+// listing the game's scenes in ContentNames order (scene 0, the start-up scene, is read from this
+// file); "sharedassets0.assets": the assets of scene 0, which loading the scene opens first: the
+// card back texture, and the data's scripts with the preload list that names them. The UI shaders live in mainData too, named in its script mapper, and so do
+// the toolkit's atlases (drawn on the toolkit's default shader) and the start-up scene's objects.
+// The resources recipe fills the resource manager's path table.
 #include "Classes/Olvex/EngineAreaClasses.h"
+#include "Game/App/AppClasses.h"
+#include "Game/Content/ContentNames.h"
+#include "Game/UIToolkit/ToolkitClasses.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Persistence/LoadOperations.h"
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
@@ -11,10 +18,12 @@
 #include "Runtime/Startup/SettingsClasses.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
-#include "Tools/DataWriter/Recipes/StartScene.h"
+#include "Tools/DataWriter/Recipes/Scenes.h"
+#include "Tools/DataWriter/Recipes/StartSlider.h"
 #include "Tools/DataWriter/ShaderAssets.h"
 #include "Tools/DataWriter/TextureAssets.h"
 #include "Tools/DataWriter/ToolkitAssets.h"
+#include "Tools/DataWriter/WriterKit.h"
 
 extern const uint8_t kImage_card_back[];
 extern const size_t kImage_card_back_size;
@@ -27,6 +36,9 @@ const bool s_ClassesPublished = [] {
     PublishSettingsClasses();
     PublishResourceManagerClass();
     PublishEngineAreaClasses();
+    PublishLoadingClasses();
+    PublishToolkitClasses();
+    PublishAppClasses();
     return true;
 }();
 
@@ -51,7 +63,14 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
         }
         manager->ResetToDefaults();
         if (classID == kClassID_BuildSettings)
-            static_cast<BuildSettings*>(manager)->scenes = {"Assets/Scenes/Start.x"};
+        {
+            std::vector<std::string>& scenes = static_cast<BuildSettings*>(manager)->scenes;
+            scenes.clear();
+            for (const char* scene : ContentNames::kScenes)
+                scenes.push_back(ContentNames::SceneAssetPath(scene));
+        }
+        if (classID == kClassID_TagManager)
+            static_cast<TagManager*>(manager)->RegisterTag(TagManager::kFirstUserTag, ContentNames::kHandColumnTag);
         if (classID == kClassID_ScriptAssemblyManager)
             static_cast<ScriptAssemblyManager*>(manager)->m_AssemblyNames = {"OlvexEngine.dll", "Assembly - Game.dll"};
         if (classID == kClassID_ScriptMapper)
@@ -67,12 +86,16 @@ bool FillMainData(ObjectFileBuilder& builder, std::string* error)
         *error = "the script mapper is not the shader system's";
         return false;
     }
-    return AddShippedShadersToMainData(builder, *mapper, error) && AddStartScene(builder, *mapper, error) &&
-           AddToolkitAtlases(builder, *mapper, error);
+    return AddDataScripts(error) && AddShippedShadersToMainData(builder, *mapper, error) &&
+           AddToolkitAtlases(builder, *mapper, error) && AddGameScene(builder, ContentNames::kStartScene, error) &&
+           AddStartSlider(builder, *mapper, error);
 }
 
 bool FillSceneAssets(ObjectFileBuilder& builder, std::string* error)
 {
+    // The preload list first (path 1): the data's scripts join it as they are added here.
+    if (AddPreloadData(builder, error) == nullptr)
+        return false;
     Texture2D* cardBack = MakeTexture2DFromImage("CardBack", kImage_card_back, kImage_card_back_size,
                                                  TextureAssetOptions{}, error);
     if (cardBack == nullptr)

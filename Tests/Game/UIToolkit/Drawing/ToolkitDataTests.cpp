@@ -18,6 +18,7 @@
 #include "Tests/Game/UIToolkit/Drawing/DrawingTestSupport.h"
 #include "Runtime/EngineAPI/UIShaderNames.h"
 #include "Tools/DataWriter/ToolkitAssets.h"
+#include "Tests/Game/UIToolkit/Drawing/WrittenData.h"
 
 #include <unistd.h>
 
@@ -36,43 +37,6 @@ namespace fs = std::filesystem;
 
 // Font assets are read too: the text classes must be known before the programme's engine starts.
 const bool s_TextPublished = (PublishTextClasses(), true);
-
-fs::path DataFolderPath()
-{
-    return fs::temp_directory_path() / ("olvex-toolkit-data-" + std::to_string(getpid()));
-}
-
-// Removes the folder when the programme ends.
-struct DataFolderCleanup : ::testing::Environment
-{
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(DataFolderPath(), ignored);
-    }
-};
-::testing::Environment* const s_Cleanup = ::testing::AddGlobalTestEnvironment(new DataFolderCleanup);
-
-// Written once for the programme: the writer draws three atlas sheets and embeds two font files.
-const std::string& DataFolder()
-{
-    static const std::string folder = [] {
-        const fs::path dir = DataFolderPath();
-        fs::create_directories(dir);
-        const std::string log = (dir / "writer.log").string();
-        const std::string command = std::string("'") + OLVEX_DATAWRITER_PROGRAM + "' '" + dir.string() +
-                                    "' mainData fonts.assets >'" + log + "' 2>&1";
-        if (std::system(command.c_str()) != 0)
-        {
-            std::ifstream text(log);
-            std::stringstream out;
-            out << text.rdbuf();
-            ADD_FAILURE() << "the data writer failed:\n" << out.str();
-        }
-        return dir.string();
-    }();
-    return folder;
-}
 
 std::string NativeName(const OlvexEngine::Object* wrapper)
 {
@@ -99,22 +63,23 @@ protected:
         PixelWorld::TearDown();
     }
 
-    // The script objects of a data file by object name, loaded with everything they refer to.
+    // The script objects of a data file by object name, loaded with everything they refer to. A
+    // file's scene objects come after its assets (mainData ends with the start-up scene): the
+    // toolkit's assets are read alone, up to the first game object.
     std::map<std::string, ScriptBehaviour*> LoadScriptObjects(const std::string& fileName)
     {
-        const std::string path = DataFolder() + "/" + fileName;
+        LoadDataScripts(m_Loaded);
+        const std::string& path = fileName;
         std::vector<int64_t> ids;
         std::vector<int> classes;
         GetPersistentManager().GetAllFileIDsAndClassIDs(path, ids, classes);
         std::map<std::string, ScriptBehaviour*> found;
         for (size_t i = 0; i < ids.size(); ++i)
         {
+            if (classes[i] == kClassID_GameObject)
+                break;
             const InstanceID id = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, ids[i]);
             m_Loaded.push_back(id);
-            // Scripts come before their behaviours in the file and are read first, as a load of
-            // the whole file awakens them.
-            if (classes[i] == kClassID_ScriptAsset)
-                EXPECT_NE(static_cast<Object*>(PPtr<Object>(id)), nullptr) << ids[i];
             if (classes[i] != kClassID_ScriptBehaviour)
                 continue;
             auto* behaviour = static_cast<ScriptBehaviour*>(static_cast<Object*>(PPtr<Object>(id)));
@@ -134,6 +99,7 @@ protected:
     }
 
     std::vector<InstanceID> m_Loaded;
+    InDataFolder m_InData; // file names are read in the data folder
 };
 
 TEST(ToolkitSpritePacking, SpritesFitTheSmallestSheetOrAreRefused)

@@ -1,0 +1,137 @@
+#pragma once
+// The fixed names the game's data and its script code share: scenes in build order, the paths of
+// prefabs, textures and sounds under the resources table, preference keys, tags and the names of
+// the objects every scene carries. The data writer builds the data from these names and the
+// screens find what it built by them, so a name is changed here or nowhere. Atlases, sprites and
+// toolkit fonts are named beside it in Game/UIToolkit/Widgets/UIAssetNames.h.
+//
+// Paths under the resources table are lower case: the engine lowers the path a script asks for.
+
+#include <cstdint>
+#include <string>
+
+namespace ContentNames
+{
+// ---- Scenes, in build order: scene 0 (the start-up scene) is in mainData, scene n in the file
+// "level<n-1>" with its assets in "sharedassets<n>.assets".
+inline constexpr const char* kStartScene = "Start";     // start-up checks, the services object, login
+inline constexpr const char* kLoginScene = "Login";     // the login frame again after an account change
+inline constexpr const char* kLoadingScene = "Loading"; // loads the next scene, falls back on timeout
+inline constexpr const char* kLobbyScene = "Lobby";
+inline constexpr const char* kRoomScene = "Room";       // tables B, C and D return here
+inline constexpr const char* kMatchRoomScene = "MatchRoom"; // table A's own room
+inline constexpr const char* kTableSceneA = "TableA";   // kinds 333 and 3001 in match mode
+inline constexpr const char* kTableSceneB = "TableB";   // kind 10
+inline constexpr const char* kTableSceneC = "TableC";   // kind 301
+inline constexpr const char* kTableSceneD = "TableD";   // every other kind
+inline constexpr const char* kScenes[] = {kStartScene, kLoginScene,  kLoadingScene, kLobbyScene,  kRoomScene,
+                                          kMatchRoomScene, kTableSceneA, kTableSceneB, kTableSceneC, kTableSceneD};
+inline constexpr int32_t kSceneCount = static_cast<int32_t>(sizeof(kScenes) / sizeof(kScenes[0]));
+// Where the login sends the player on success and when the loading scene times out.
+inline constexpr const char* kNextSceneAfterLogin = kLobbyScene;
+inline constexpr const char* kFallbackScene = kLoginScene;
+// The scenes in which the heartbeat waits for the lobby or the second screen.
+inline constexpr const char* kLobbyLikeScenes[4] = {kLobbyScene, kLoadingScene, kLoginScene, kStartScene};
+
+// The scene path build settings store for a scene name; the engine matches scenes by the stem.
+inline std::string SceneAssetPath(const char* scene)
+{
+    return std::string("Assets/Scenes/") + scene + ".scene";
+}
+
+// ---- Objects every scene carries.
+inline constexpr const char* kUIRoot = "UI Root";
+inline constexpr const char* kUICamera = "UI Camera";
+inline constexpr const char* kPanelManagerObject = "PanelManager";
+inline constexpr const char* kNoticeStrip = "NoticeStrip";
+inline constexpr const char* kNoticeSprite = "Display";
+inline constexpr const char* kNoticeIcon = "Icon";
+inline constexpr const char* kNoticeLabel = "Text";
+// The start-up scene's object carrying the start-up services; kept across scene loads.
+inline constexpr const char* kServicesObject = "Services";
+
+// The start-up scene's screen: background, frame, progress bar with its status label, and the
+// login frame with the account and password boxes and the login button.
+inline constexpr const char* kBackground = "Background";
+inline constexpr const char* kStartupFrame = "StartupFrame";
+inline constexpr const char* kProgressBar = "ProgressBar";
+inline constexpr const char* kProgressFill = "Fill";
+inline constexpr const char* kStatusLabel = "Status";
+inline constexpr const char* kLoginFrame = "LoginFrame";
+inline constexpr const char* kAccountInput = "AccountInput";
+inline constexpr const char* kPasswordInput = "PasswordInput";
+inline constexpr const char* kLoginButton = "LoginButton";
+inline constexpr const char* kTitleLabel = "Title";
+
+// ---- Prefabs of the writer kit, under the resources table.
+inline constexpr const char* kPrefabFolder = "prefabs/";
+inline constexpr const char* kFramePrefab = "prefabs/kit/frame";
+inline constexpr const char* kButtonPrefab = "prefabs/kit/button";
+inline constexpr const char* kLabelPrefab = "prefabs/kit/label";
+inline constexpr const char* kInputBoxPrefab = "prefabs/kit/inputbox";
+inline constexpr const char* kGridRowPrefab = "prefabs/kit/gridrow";
+inline constexpr const char* kKitPrefabs[] = {kFramePrefab, kButtonPrefab, kLabelPrefab, kInputBoxPrefab,
+                                              kGridRowPrefab};
+// The child names the kit's prefabs share: a button's caption, an input box's text, a row's cells.
+inline constexpr const char* kCaptionChild = "Label";
+inline constexpr const char* kCellPrefix = "Cell";
+inline constexpr int32_t kGridRowCells = 3;
+
+// ---- Textures: built-in faces (face folder + set prefix + number) and the default avatar.
+inline constexpr const char* kFaceFolder = "textures/faces/";
+inline constexpr const char* kFaceSetPrefixes[2] = {"male_", "female_"}; // by gender 0 / 1
+inline constexpr int32_t kFaceCount = 7;                                 // faces 0..6 in each set
+inline constexpr const char* kDefaultAvatar = "textures/faces/default";
+inline std::string FacePath(int32_t set, int32_t face)
+{
+    return std::string(kFaceFolder) + kFaceSetPrefixes[set & 1] + std::to_string(face);
+}
+
+// ---- Sounds: every effect is the sound folder followed by its name.
+inline constexpr const char* kSoundFolder = "sounds/";
+inline constexpr const char* kCountdownWarning = "countdown_warn";
+// Card-name voices: prefix + value index 0..22, or prefix + one of the alternatives.
+inline constexpr const char* kCardVoicePrefixes[2] = {"card_m_", "card_f_"}; // gender not 1 / 1
+inline constexpr int32_t kCardVoiceValues = 23;
+inline constexpr const char* kCardAlternatives[5] = {"alt_a", "alt_b", "alt_c", "alt_d", "alt_e"};
+// Operation voices: prefix + the word of an action, of a result, or an alternative.
+inline constexpr const char* kOperationVoicePrefixes[2] = {"op_m_", "op_f_"};
+inline constexpr const char* kOperationWords[6] = {"chi", "peng", "kai", "zhao", "long", "long_up"}; // 0x01 0x02 0x04 0x10 0x20, upgraded 0x20
+inline constexpr const char* kResultWords[3] = {"hu", "zimo", "huangzhuang"};
+inline constexpr const char* kOperationAlternatives[3] = {"alt_f", "alt_g", "alt_h"};
+inline constexpr const char* kTableEffectPrefix = "effect_";
+inline constexpr const char* kDealEffect = "deal";
+// Quick-chat phrase voices: prefix + gender text + phrase index 0..5.
+inline constexpr const char* kPhraseVoicePrefix = "phrase_";
+inline constexpr const char* kPhraseGenderTexts[2] = {"m_", "f_"}; // sender gender nonzero / zero
+inline constexpr int32_t kPhraseVoiceCount = 6;
+// The shared state's numbered sounds (prefix + 0..count-1) and the click.
+inline constexpr const char* kNumberedSoundPrefix = "number_";
+inline constexpr int32_t kNumberedSoundCount = 6;
+inline constexpr const char* kClickSound = "click";
+// Music.
+inline constexpr const char* kLobbyMusic = "music_lobby";
+inline constexpr const char* kSceneMusic = "music_table";
+
+// ---- Data files of the streaming-assets folder.
+inline constexpr const char* kStreamingFolder = "Raw";
+inline constexpr const char* kGameListFile = "gamelist.txt";
+// The keys of one game-list entry (the file is one line: a JSON array of entries).
+inline constexpr const char* kGameListPicture = "picture";
+inline constexpr const char* kGameListSecondPicture = "picture2";
+inline constexpr const char* kGameListGameId = "gameId";
+inline constexpr const char* kGameListFeatured = "featured";
+inline constexpr const char* kGameListSecond = "second";
+
+// ---- Preference keys.
+inline constexpr const char* kPrefMusic = "olvex.music";
+inline constexpr const char* kPrefEffects = "olvex.effects";
+inline constexpr const char* kPrefCardStyle = "olvex.cardstyle";
+inline constexpr const char* kPrefAccount = "olvex.account";
+inline constexpr const char* kPrefPassword = "olvex.password"; // credential store key; legacy plain value read once
+inline constexpr const char* kPrefFaceVersion = "olvex.faceversion";
+inline constexpr const char* kPrefVoiceMute = "olvex.voicemute";
+
+// ---- Tags.
+inline constexpr const char* kHandColumnTag = "HandColumn";
+} // namespace ContentNames

@@ -1,0 +1,250 @@
+#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+
+#include "Classes/Olvex/EngineEntryShellEngine.h"
+#include "Classes/ProcessEntry.h"
+#include "Game/App/AppClasses.h"
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/HostBridges.h"
+#include "Game/UIToolkit/ToolkitClasses.h"
+#include "Game/UIToolkit/Interaction/UIInput.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Platform/GLES/GlesPlatform.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/Screen.h"
+#include "Platform/UIKit/Touch.h"
+#include "Platform/UIKit/View.h"
+#include "Runtime/EngineAPI/CameraApi.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Tools/GameServer/GameScript.h"
+#include "Tools/GameServer/LoopbackGameServer.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace playthrough
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+// The program's classes join the engine before it starts, as the client's main publishes them.
+const bool s_ClassesPublished = (PublishToolkitClasses(), PublishAppClasses(), true);
+
+TestFrameClock s_Clock;
+
+// Kept for the whole process (the clean-up at exit still reads it).
+const fs::path& RunRoot()
+{
+    static const fs::path* root = [] {
+        char folder[] = "/tmp/olvex-playthrough-XXXXXX";
+        return new fs::path(mkdtemp(folder) != nullptr ? folder : "");
+    }();
+    return *root;
+}
+
+// Removes the run's folder when the program ends.
+struct RootCleanup
+{
+    ~RootCleanup()
+    {
+        std::error_code ignored;
+        if (!RunRoot().empty())
+            fs::remove_all(RunRoot(), ignored);
+    }
+} s_Cleanup;
+
+bool WriteData(std::string* error)
+{
+    const fs::path data = RunRoot() / "bundle" / "Data";
+    fs::create_directories(data);
+    const std::string log = (RunRoot() / "writer.log").string();
+    const std::string command =
+        std::string("'") + OLVEX_DATAWRITER_PROGRAM + "' '" + data.string() + "' >'" + log + "' 2>&1";
+    if (std::system(command.c_str()) != 0)
+    {
+        *error = "the data writer failed; its output is in " + log;
+        return false;
+    }
+    return true;
+}
+
+rt::Ref<rt::String> S(const std::string& text)
+{
+    return rt::NewStringUtf8(text);
+}
+} // namespace
+
+std::string ClientRun::DataFolder()
+{
+    return (RunRoot() / "bundle" / "Data").string();
+}
+
+ClientRun::ClientRun() = default;
+ClientRun::~ClientRun() = default;
+
+void ClientRun::Then(const std::string& what, Step step, double seconds)
+{
+    m_Steps.push_back(Entry{what, std::move(step), seconds});
+}
+
+void ClientRun::ThenTap(const std::string& objectName)
+{
+    Then("finger down on " + objectName, [this, objectName](ClientRun& run) {
+        Point point;
+        if (!m_Fingers || !run.ProjectedPoint(objectName, &point))
+        {
+            run.note = "no projected point";
+            return false;
+        }
+        m_Finger = m_Fingers->Begin(point, run.Now());
+        run.note = "no view takes touches at " + std::to_string(point.x) + ", " + std::to_string(point.y);
+        return m_Finger >= 0;
+    });
+    Then("finger up on " + objectName, [this](ClientRun& run) { return m_Fingers->End(m_Finger, run.Now()); });
+}
+
+void ClientRun::ThenWaitForObject(const std::string& objectName, double seconds)
+{
+    Then("wait for " + objectName, [objectName](ClientRun&) {
+        return static_cast<bool>(OlvexEngine::GameObject::Find(S(objectName)));
+    }, seconds);
+}
+
+void ClientRun::ThenWaitForLabel(const std::string& objectName, const std::string& text, double seconds)
+{
+    Then("wait for " + objectName + " to read \"" + text + "\"",
+         [objectName, text](ClientRun&) { return LabelText(objectName) == text; }, seconds);
+}
+
+double ClientRun::Now() const
+{
+    return s_Clock.Now();
+}
+
+bool ClientRun::ProjectedPoint(const std::string& objectName, Point* out) const
+{
+    rt::Ref<OlvexEngine::GameObject> target = OlvexEngine::GameObject::Find(S(objectName));
+    rt::Ref<OlvexEngine::GameObject> eye = OlvexEngine::GameObject::Find(S(ContentNames::kUICamera));
+    if (!target || !eye)
+        return false;
+    rt::Ref<OlvexEngine::Camera> camera = eye->GetComponent<OlvexEngine::Camera>();
+    if (!camera)
+        return false;
+    const OlvexEngine::Vector3 pixel = camera->WorldToScreenPoint(target->get_transform()->get_position());
+    // Screen pixels count up from the bottom; window points count down from the top.
+    const Screen& screen = Screen::Main();
+    *out = Point{pixel.x / screen.Scale(), screen.Bounds().size.height - pixel.y / screen.Scale()};
+    return true;
+}
+
+std::vector<uint8_t> ClientRun::LastFrame(int* width, int* height) const
+{
+    uint32_t w = 0, h = 0;
+    const uint8_t* pixels = nullptr;
+    GlesPlatformLastFrame(&w, &h, &pixels);
+    *width = int(w);
+    *height = int(h);
+    if (pixels == nullptr)
+        return {};
+    return std::vector<uint8_t>(pixels, pixels + size_t(w) * h * 4);
+}
+
+bool ClientRun::OnFrame(Window& window)
+{
+    if (m_Window != &window)
+        m_Fingers = std::make_unique<TouchInjector>(window);
+    m_Window = &window;
+    // Done: the run ends as a termination request ends it (a quit would end the process).
+    if (m_Next >= m_Steps.size())
+        return false;
+    if (m_StepStart < 0.0)
+        m_StepStart = Now();
+    Entry& entry = m_Steps[m_Next];
+    bool done = false;
+    try
+    {
+        done = entry.step(*this);
+    }
+    catch (rt::ManagedThrow&)
+    {
+        failures.push_back(entry.what + ": a managed exception");
+        done = true;
+    }
+    if (!done && Now() - m_StepStart > entry.seconds)
+    {
+        failures.push_back(entry.what + ": timed out" + (note.empty() ? std::string() : " (" + note + ")"));
+        done = true;
+    }
+    if (done)
+    {
+        note.clear();
+        ++m_Next;
+        m_StepStart = -1.0;
+    }
+    return true;
+}
+
+int ClientRun::Start(double limitSeconds, std::string* error)
+{
+    if (RunRoot().empty())
+    {
+        *error = "no folder for the run";
+        return -1;
+    }
+    if (!WriteData(error))
+        return -1;
+    using namespace olvex::gameserver;
+    const ScriptConfig config = DefaultScriptConfig();
+    LoopbackGameServer server(OptionsFor(config));
+    if (!server.Start(error))
+        return -1;
+    GameScript script(server, config);
+    script.Install();
+    m_PlazaPort = server.PlazaPort();
+
+    const fs::path home = RunRoot() / "home";
+    setenv("OLVEX_BUNDLE_PATH", (RunRoot() / "bundle").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("OLVEX_GAME_HOST", "127.0.0.1", 1);
+    setenv("OLVEX_GAME_PORT", std::to_string(m_PlazaPort).c_str(), 1);
+    setenv("OLVEX_SCREEN", "160x240@2", 1);
+    setenv("OLVEX_AUDIO_OUTPUT", "nosound", 1);
+    ShellRunOptions options;
+    if (!ShellRunOptionsFromEnvironment(&options))
+    {
+        *error = "the run's environment does not parse";
+        return -1;
+    }
+    options.seconds = limitSeconds;
+    options.clock = &s_Clock;
+    options.frameHook = [this](Window& window) { return OnFrame(window); };
+    EngineEntryShellEngine engine;
+    char program[] = "olvex_client";
+    char* argv[] = {program, nullptr};
+    const int code = ShellProcessMain(1, argv, engine, options);
+    server.Stop();
+    return code;
+}
+
+std::string LabelText(const std::string& objectName)
+{
+    rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::Find(S(objectName));
+    if (!go)
+        return std::string();
+    rt::Ref<UILabel> label = go->GetComponent<UILabel>();
+    if (!label)
+        if (rt::Ref<UIInput> field = go->GetComponent<UIInput>())
+            label = field->label;
+    if (!label)
+        return std::string();
+    rt::Ref<rt::String> text = label->GetText();
+    return text ? rt::StringToUtf8(text.get()) : std::string();
+}
+} // namespace playthrough

@@ -1,0 +1,91 @@
+#pragma once
+// The play-through kit: the real client run headless in this process (the shell's process entry,
+// EGL surfaceless on Mesa, a display link on the test's clock) over a data folder the data writer
+// program writes, pointed at the loopback game server started here on a free port. A run is a
+// script of steps: each runs between frames, once per display refresh, until it answers done
+// (or its time, in the run's virtual seconds, is up: the run records the step as failed and
+// goes on). Steps find scene objects by name, tap them through the shell's touch injector at the
+// point their UI camera projects them to, wait for an object or a label's text, and read the last
+// presented frame back.
+//
+// The engine starts once per process, so a program makes one run (RunOnce) and its tests check
+// what the steps recorded.
+// Threads: main thread; steps run on it between frames.
+
+#include "Platform/Ravlet/String.h"
+#include "Platform/UIKit/Screen.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Window;
+class TouchInjector;
+
+namespace playthrough
+{
+class ClientRun;
+using Step = std::function<bool(ClientRun&)>;
+
+class ClientRun
+{
+public:
+    ClientRun();
+    ~ClientRun();
+
+    // Adds a step; `seconds` is the virtual time it may take before the run calls it failed.
+    void Then(const std::string& what, Step step, double seconds = 5.0);
+    // A finger down at the object's projected point, and up again a frame later.
+    void ThenTap(const std::string& objectName);
+    // Waits for an active object of that name.
+    void ThenWaitForObject(const std::string& objectName, double seconds = 5.0);
+    // Waits until the label on the named object shows the text.
+    void ThenWaitForLabel(const std::string& objectName, const std::string& text, double seconds = 5.0);
+
+    // Runs the client over the data until the steps are done (then the run ends as a termination
+    // request ends it: the engine's quit ends the whole process) or `limitSeconds` of virtual time
+    // pass. Answers the client's exit code; -1 when the data or the server could not be made
+    // (`error` says why).
+    int Start(double limitSeconds, std::string* error);
+
+    // ---- For steps ----
+    double Now() const;
+    Window* GetWindow() const { return m_Window; }
+    // The window point of the object's position as the UI camera projects it; false when the
+    // object or the camera is not there.
+    bool ProjectedPoint(const std::string& objectName, Point* out) const;
+    // The last presented frame, bottom row first (RGBA); empty before the first.
+    std::vector<uint8_t> LastFrame(int* width, int* height) const;
+    // The data folder the run reads.
+    static std::string DataFolder();
+    // The loopback server's plaza port.
+    uint16_t PlazaPort() const { return m_PlazaPort; }
+
+    // What went wrong: steps that timed out, in order, each with the note its step left last.
+    std::vector<std::string> failures;
+    std::string note;
+
+private:
+    struct Entry
+    {
+        std::string what;
+        Step step;
+        double seconds;
+    };
+    bool OnFrame(Window& window);
+
+    std::vector<Entry> m_Steps;
+    size_t m_Next = 0;
+    double m_StepStart = -1.0;
+    Window* m_Window = nullptr;
+    uint16_t m_PlazaPort = 0;
+    std::unique_ptr<TouchInjector> m_Fingers;
+    int m_Finger = -1;
+};
+
+// The label text of the UILabel on the named active object (or of its text field's label); empty
+// when there is none.
+std::string LabelText(const std::string& objectName);
+} // namespace playthrough

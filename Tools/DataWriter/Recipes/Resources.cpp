@@ -1,0 +1,153 @@
+// "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
+// built-in faces and the default avatar, and every sound as a clip whose samples live in
+// "resources.assets.resS". The paths are ContentNames'; they are entered into the path table of
+// mainData's resource manager, lower case as the engine looks them up. "Raw/gamelist.txt": the
+// game-list description of the streaming-assets folder.
+#include "Game/Content/ContentNames.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Persistence/ResourceManager.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Tools/DataWriter/ContentAssets.h"
+#include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/WriterKit.h"
+
+#include <cctype>
+#include <utility>
+
+namespace
+{
+namespace C = ContentNames;
+
+constexpr const char* kResourcesFile = "resources.assets";
+
+std::string Lowered(std::string path)
+{
+    for (char& c : path)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return path;
+}
+
+// The kit's pieces, each a root object of its own.
+bool AddKitPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths)
+{
+    const std::pair<const char*, GameObject*> prefabs[] = {
+        {C::kFramePrefab, kit.Frame(nullptr, "Frame", 0.0f, 0.0f, 200, 150, 0)},
+        {C::kButtonPrefab, kit.Button(nullptr, "Button", "OK", 0.0f, 0.0f, 120, 40, 1)},
+        {C::kLabelPrefab, kit.LabelObject(nullptr, "Label", std::string(), 0.0f, 0.0f, 20, 200, 1)},
+        {C::kInputBoxPrefab, kit.InputBox(nullptr, "InputBox", std::string(), 0.0f, 0.0f, 200, 34, 1)},
+        {C::kGridRowPrefab, kit.GridRow(nullptr, "GridRow", 0.0f, 0.0f, C::kGridRowCells, 90, 1)},
+    };
+    for (const auto& [path, root] : prefabs)
+    {
+        if (root == nullptr)
+            return false;
+        paths.emplace_back(path, root);
+    }
+    return true;
+}
+
+bool FillResources(ObjectFileBuilder& builder, std::string* error)
+{
+    ObjectFileBuilder* mainData = FilledDataFile("mainData", error);
+    if (mainData == nullptr)
+        return false;
+    auto* manager = static_cast<ResourceManager*>(mainData->FindObjectOfClass(kClassID_ResourceManager));
+    if (manager == nullptr)
+    {
+        *error = "mainData holds no resource manager";
+        return false;
+    }
+    WriterKitAssets assets;
+    if (!FindWriterKitAssets(builder, &assets, error))
+        return false;
+
+    std::vector<std::pair<std::string, Object*>> paths;
+    WriterKit kit(builder, assets);
+    if (!AddKitPrefabs(kit, paths))
+    {
+        *error = "a prefab of the writer kit was not made";
+        return false;
+    }
+    if (!kit.Finish(error))
+        return false;
+
+    std::vector<Object*> assetsMade;
+    for (int32_t set = 0; set < 2; ++set)
+        for (int32_t face = 0; face < C::kFaceCount; ++face)
+        {
+            const std::string path = C::FacePath(set, face);
+            Texture2D* texture = MakeFaceTexture(path.substr(path.rfind('/') + 1), set, face, error);
+            if (texture == nullptr)
+                return false;
+            paths.emplace_back(path, texture);
+            assetsMade.push_back(texture);
+        }
+    Texture2D* avatar = MakeFaceTexture("default", -1, 0, error);
+    if (avatar == nullptr)
+        return false;
+    paths.emplace_back(C::kDefaultAvatar, avatar);
+    assetsMade.push_back(avatar);
+
+    uint64_t offset = 0;
+    for (const GameSound& sound : GameSounds())
+    {
+        AudioClip* clip = MakeSoundClip(sound, offset, error);
+        if (clip == nullptr)
+            return false;
+        offset += sound.wav.size();
+        paths.emplace_back(C::kSoundFolder + sound.name, clip);
+        assetsMade.push_back(clip);
+    }
+    for (Object* asset : assetsMade)
+        if (builder.AddOwnedObject(asset) == 0)
+        {
+            *error = std::string("the asset ") + asset->GetObjectName() + " was not added";
+            return false;
+        }
+
+    for (const auto& [path, object] : paths)
+        manager->GetContainer().emplace(Lowered(path), PPtr<Object>(object));
+    mainData->ReferToFile(kResourcesFile, builder);
+    return true;
+}
+
+// The samples of every clip, one after the other in GameSounds order, as the clips' offsets say.
+bool SoundResourceBytes(std::vector<uint8_t>* out, std::string*)
+{
+    for (const GameSound& sound : GameSounds())
+        out->insert(out->end(), sound.wav.begin(), sound.wav.end());
+    return true;
+}
+
+bool GameListBytes(std::vector<uint8_t>* out, std::string*)
+{
+    struct Entry
+    {
+        int32_t gameId;
+        bool featured;
+        bool second;
+    };
+    // The four table kinds; the match game is featured and opens in the second mode.
+    const Entry entries[] = {{10, false, false}, {301, false, false}, {333, false, false}, {3001, true, true}};
+    std::string text = "[";
+    for (const Entry& entry : entries)
+    {
+        if (text.size() > 1)
+            text += ",";
+        const std::string id = std::to_string(entry.gameId);
+        text += std::string("{\"") + C::kGameListPicture + "\":\"game_" + id + "\",\"" + C::kGameListSecondPicture +
+                "\":\"game_" + id + "_b\",\"" + C::kGameListGameId + "\":" + id + ",\"" + C::kGameListFeatured +
+                "\":" + (entry.featured ? "true" : "false") + ",\"" + C::kGameListSecond +
+                "\":" + (entry.second ? "true" : "false") + "}";
+    }
+    text += "]\n";
+    out->assign(text.begin(), text.end());
+    return true;
+}
+
+const DataFileRecipeRegistration s_Resources({kResourcesFile, 15, false, true, &FillResources});
+const DataFileRecipeRegistration s_SoundResource({kSoundResourceFile, 15, false, false, nullptr, &SoundResourceBytes});
+const std::string s_GameListPath = std::string(C::kStreamingFolder) + "/" + C::kGameListFile;
+const DataFileRecipeRegistration s_GameList({s_GameListPath.c_str(), 15, false, false, nullptr, &GameListBytes});
+} // namespace

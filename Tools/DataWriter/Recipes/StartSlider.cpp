@@ -1,0 +1,175 @@
+#include "Tools/DataWriter/Recipes/StartSlider.h"
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Device/FastPropertyName.h"
+#include "Runtime/EngineAPI/UIShaderNames.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshFilter.h"
+#include "Runtime/Rendering/Meshes/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/Material.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Tools/DataWriter/MeshAssets.h"
+#include "Tools/DataWriter/ObjectFileBuilder.h"
+#include "Tools/DataWriter/TextureAssets.h"
+#include "Tools/DataWriter/WriterKit.h"
+
+#include <vector>
+
+namespace
+{
+// A 2 x 2 opaque white PNG: the square's colour comes from its vertices alone.
+constexpr uint8_t kWhitePng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00,
+    0x0e, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0x0f, 0x05, 0x0c, 0x30, 0x06, 0x00, 0x8f, 0x82, 0x0f,
+    0xf1, 0x21, 0xcd, 0x18, 0x27, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82,
+};
+
+// A square of the given half size and colour in the z = 0 plane.
+MeshAssetDescription Square(float s, const uint8_t rgba[4])
+{
+    const PackedColor32 colour = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    MeshAssetDescription quad;
+    quad.positions = {{-s, -s, 0}, {-s, s, 0}, {s, s, 0}, {s, -s, 0}};
+    quad.colors = {colour, colour, colour, colour};
+    quad.uv = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    quad.subMeshTriangles = {{0, 1, 2, 2, 3, 0}};
+    return quad;
+}
+
+// The slider's clip: its own position, resting, sliding straight, resting (clamped forever).
+AnimationClip* MakeSlideClip()
+{
+    auto* clip = static_cast<AnimationClip*>(
+        CreateObjectOfClass(kClassID_AnimationClip, 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+        return nullptr;
+    clip->SetObjectName("StartSlide");
+    clip->SetWrapMode(kWrapClampForever);
+    const Vector3f from(kStartSceneSliderFrom, kStartSceneSliderY, 0.0f);
+    const Vector3f to(kStartSceneSliderTo, kStartSceneSliderY, 0.0f);
+    const Vector3f slope = (to - from) * (1.0f / (kStartSceneSlideEnd - kStartSceneSlideStart));
+    Vector3Curve curve;
+    curve.AddKey(Vector3Curve::Keyframe(0.0f, from));
+    Vector3Curve::Keyframe start(kStartSceneSlideStart, from);
+    start.outSlope = slope;
+    curve.AddKey(start);
+    Vector3Curve::Keyframe end(kStartSceneSlideEnd, to);
+    end.inSlope = slope;
+    curve.AddKey(end);
+    clip->AddPositionCurve("", curve);
+    return clip;
+}
+
+void DestroyAll(std::vector<Object*>& made)
+{
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        DestroyObjectNow(*it);
+    made.clear();
+}
+
+// The camera and the slider, made with the writer kit; false when one cannot be made.
+bool AddSliderObjects(WriterKit& kit, Mesh* mesh, Material* material, AnimationClip* slide)
+{
+    GameObject* eye = kit.Object("Slider Camera", nullptr);
+    auto* camera = static_cast<Camera*>(kit.Native(eye, kClassID_Camera));
+    if (camera == nullptr)
+        return false;
+    static_cast<Transform*>(eye->FindTransform())->SetLocalPosition(Vector3f(0.0f, 0.0f, -10.0f));
+    // After the UI camera, over its picture: depth only, and nothing but the slider's layer.
+    camera->SetClearFlags(3);
+    camera->SetDepth(1.0f);
+    camera->SetCullingMask(1 << kStartSliderLayer);
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(kStartSceneOrthographicSize);
+
+    GameObject* slider = kit.Object("StartSlider", nullptr, kStartSceneSliderFrom, kStartSceneSliderY);
+    auto* filter = static_cast<MeshFilter*>(kit.Native(slider, kClassID_MeshFilter));
+    auto* renderer = static_cast<MeshRenderer*>(kit.Native(slider, kClassID_MeshRenderer));
+    auto* animation = static_cast<Animation*>(kit.Native(slider, kClassID_Animation));
+    if (filter == nullptr || renderer == nullptr || animation == nullptr)
+        return false;
+    slider->SetLayer(kStartSliderLayer);
+    filter->SetMesh(mesh);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material->GetInstanceID(), 0);
+    animation->SetClip(PPtr<AnimationClip>(slide));
+    animation->AddClip(slide);
+    animation->SetPlayAutomatically(true);
+    return true;
+}
+} // namespace
+
+bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error)
+{
+    Shader* shader = mapper.FindShader(kUIDefaultShaderName);
+    if (shader == nullptr)
+    {
+        *error = std::string("the start slider needs the shader ") + kUIDefaultShaderName;
+        return false;
+    }
+    std::vector<Object*> assets;
+    Texture2D* white = MakeTexture2DFromImage("White", kWhitePng, sizeof(kWhitePng), TextureAssetOptions{}, error);
+    if (white == nullptr)
+        return false;
+    assets.push_back(white);
+    Mesh* mesh = MakeMeshAsset("StartSlider", Square(kStartSceneSliderHalfSize, kStartSceneSliderColor), false, error);
+    if (mesh == nullptr)
+    {
+        DestroyAll(assets);
+        return false;
+    }
+    assets.push_back(mesh);
+    AnimationClip* slide = MakeSlideClip();
+    if (slide == nullptr)
+    {
+        DestroyAll(assets);
+        *error = "the start slider's clip was not made";
+        return false;
+    }
+    assets.push_back(slide);
+    OlvexPropertySheet saved;
+    OlvexTexEnv texture;
+    texture.m_Texture = PPtr<Texture>(white);
+    saved.m_TexEnvs.emplace(FastPropertyName::IndexOf("_MainTex"), texture);
+    Material* material = Material::CreateStored("StartSlider", PPtr<Shader>(shader), saved);
+    if (material == nullptr)
+    {
+        DestroyAll(assets);
+        *error = "the start slider's material was not made";
+        return false;
+    }
+    assets.push_back(material);
+
+    WriterKitAssets kitAssets;
+    if (!FindWriterKitAssets(builder, &kitAssets, error))
+    {
+        DestroyAll(assets);
+        return false;
+    }
+    // The scene objects go to the builder before the assets: it destroys in that order, and a
+    // renderer lets go of its mesh when it goes. A kit not finished destroys its own objects.
+    bool added = false;
+    {
+        WriterKit kit(builder, kitAssets);
+        if (!AddSliderObjects(kit, mesh, material, slide))
+        {
+            DestroyAll(assets);
+            *error = "a start slider object could not be made";
+            return false;
+        }
+        added = kit.Finish(error);
+    }
+    // The builder owns what was made, added or not.
+    for (Object* asset : assets)
+        if (builder.AddOwnedObject(asset) == 0 && added)
+        {
+            *error = std::string("the start slider's ") + asset->GetObjectName() + " was not added";
+            added = false;
+        }
+    return added;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The start-up scene's slider: a small square that plays the stored clip "StartSlide" on its own,
+// seen through its own camera over the UI, so a capture of the first seconds shows the clip at
+// work in the client.
+//
+// The slider lives on kStartSliderLayer, which only its camera draws (the scenes' UI cameras leave
+// it out). That camera is orthographic (size kStartSceneOrthographicSize, at the origin, 10 units
+// back, looking down +z), draws after the UI camera and clears depth only. The slider is a square
+// kStartSceneSliderHalfSize units each way in kStartSceneSliderColor (the toolkit's default shader
+// over a white texture, so its vertex colour shows) at height kStartSceneSliderY: it rests at
+// x = kStartSceneSliderFrom until kStartSceneSlideStart seconds, moves to kStartSceneSliderTo by
+// kStartSceneSlideEnd and rests there.
+//
+// Threads: main thread. Failures: false with `error` set when an object cannot be made or added.
+
+#include <cstdint>
+#include <string>
+
+class ObjectFileBuilder;
+class ScriptMapper;
+
+inline constexpr int kStartSliderLayer = 9;
+inline constexpr float kStartSceneOrthographicSize = 1.0f;
+inline constexpr uint8_t kStartSceneSliderColor[4] = {40, 200, 60, 255};
+inline constexpr float kStartSceneSliderHalfSize = 0.1f;
+inline constexpr float kStartSceneSliderY = 0.7f;
+inline constexpr float kStartSceneSliderFrom = -0.4f;
+inline constexpr float kStartSceneSliderTo = 0.4f;
+inline constexpr float kStartSceneSlideStart = 1.0f;
+inline constexpr float kStartSceneSlideEnd = 1.25f;
+
+// The toolkit's default shader must already be named in `mapper` (AddShippedShadersToMainData).
+bool AddStartSlider(ObjectFileBuilder& builder, ScriptMapper& mapper, std::string* error);
