@@ -3,6 +3,7 @@
 #include "Platform/Ravlet/Class.h"
 #include "Runtime/EngineAPI/AnimationApi.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/ApiAttributes.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/ClientStores.h"
 #include "Runtime/EngineAPI/CullingGroupApi.h"
@@ -20,6 +21,7 @@
 #include "Runtime/EngineAPI/OlvexException.h"
 #include "Runtime/EngineAPI/Screen.h"
 #include "Runtime/EngineAPI/SendMouseEvents.h"
+#include "Runtime/EngineAPI/SerializableEvents.h"
 #include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/SphericalHarmonicsApi.h"
 #include "Runtime/EngineAPI/StackTraceUtility.h"
@@ -141,4 +143,13 @@ void PublishEngineApiClasses()
     rt::ClassOf<OlvexEngine::CullingGroup>();
     rt::ClassOf<OlvexEngine::ResourceRequest>();
     rt::ClassOf<OlvexEngine::WWW>();
+    // Found by name: the former-name attribute by the scripting manager, the event classes by the
+    // script fields that store them.
+    rt::ClassOf<OlvexEngine::FormerlySerializedAsAttribute>();
+    rt::ClassOf<OlvexEngine::HideInInspector>();
+    rt::ClassOf<OlvexEngine::EventArgumentCache>();
+    rt::ClassOf<OlvexEngine::PersistentEventCall>();
+    rt::ClassOf<OlvexEngine::PersistentCallGroup>();
+    rt::ClassOf<OlvexEngine::EventCallList>();
+    rt::ClassOf<OlvexEngine::ParameterlessEvent>();
 }
