@@ -4,6 +4,21 @@
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 
+ScriptBehaviour* NewScriptBehaviour(ScriptClass klass, const char* name, std::string* error)
+{
+    auto* behaviour = static_cast<ScriptBehaviour*>(
+        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    if (behaviour == nullptr)
+    {
+        *error = "no script behaviour class";
+        return nullptr;
+    }
+    behaviour->SetClass(klass, nullptr);
+    if (name != nullptr)
+        behaviour->SetObjectName(name);
+    return behaviour;
+}
+
 ScriptBehaviour* AddScriptObject(ObjectFileBuilder& builder, ScriptClass klass, const char* name, int16_t* scriptType,
                                  std::string* error, int64_t pathID)
 {
@@ -17,15 +32,9 @@ ScriptBehaviour* AddScriptObject(ObjectFileBuilder& builder, ScriptClass klass, 
         }
         *scriptType = builder.AddScriptType(0, scriptPath);
     }
-    auto* behaviour = static_cast<ScriptBehaviour*>(
-        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    ScriptBehaviour* behaviour = NewScriptBehaviour(klass, name, error);
     if (behaviour == nullptr)
-    {
-        *error = "no script behaviour class";
         return nullptr;
-    }
-    behaviour->SetClass(klass, nullptr);
-    behaviour->SetObjectName(name);
     if (builder.AddOwnedObject(behaviour, pathID, *scriptType) == 0 || behaviour->Instance() == nullptr)
     {
         *error = std::string("the script object ") + name + " was not added";

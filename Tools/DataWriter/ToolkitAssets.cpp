@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Runtime/Text/Font.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
+#include "Tools/DataWriter/ScriptObjectAssets.h"
 #include "Tools/DataWriter/TextureAssets.h"
 #include "Tools/DataWriter/WriterKit.h"
 
@@ -227,20 +228,14 @@ int Silent(int, const char*, va_list)
     return 0;
 }
 
-// A script behaviour of the class outside any game object (stored with the data scripts), named, owned by the builder under the
+// A script behaviour of the class outside any game object, named, owned by the builder under the
 // data script of its class.
-ScriptBehaviour* AddDataScriptBehaviour(ObjectFileBuilder& builder, ScriptClass klass, const char* name, int16_t*,
-                                 std::string* error)
+ScriptBehaviour* AddDataScriptBehaviour(ObjectFileBuilder& builder, ScriptClass klass, const char* name,
+                                        std::string* error)
 {
-    auto* behaviour = static_cast<ScriptBehaviour*>(
-        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    ScriptBehaviour* behaviour = NewScriptBehaviour(klass, name, error);
     if (behaviour == nullptr)
-    {
-        *error = "no script behaviour class";
         return nullptr;
-    }
-    behaviour->SetClass(klass, nullptr);
-    behaviour->SetObjectName(name);
     if (!AddDataScriptObject(builder, behaviour, error) || behaviour->Instance() == nullptr)
     {
         if (error->empty())
@@ -257,7 +252,7 @@ rt::Ref<T> WrapperOf(Object* object)
 }
 
 UISpriteAtlas* AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* atlasName,
-                        const std::vector<ToolkitSpriteDrawing>& sprites, bool cardStyle1, int16_t* scriptType,
+                        const std::vector<ToolkitSpriteDrawing>& sprites, bool cardStyle1,
                         std::string* error)
 {
     constexpr int32_t kGap = 2;
@@ -305,7 +300,7 @@ UISpriteAtlas* AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* 
         return nullptr;
     }
 
-    ScriptBehaviour* behaviour = AddDataScriptBehaviour(builder, UISpriteAtlas::StaticClass(), atlasName, scriptType, error);
+    ScriptBehaviour* behaviour = AddDataScriptBehaviour(builder, UISpriteAtlas::StaticClass(), atlasName, error);
     if (behaviour == nullptr)
         return nullptr;
     auto* atlas = rt::CastObject<UISpriteAtlas>(behaviour->Instance());
@@ -324,8 +319,7 @@ UISpriteAtlas* AddAtlas(ObjectFileBuilder& builder, Shader& shader, const char* 
 // one kerning pair and one symbol so every stored list of a font is exercised by loading it.
 bool AddDigitFont(ObjectFileBuilder& builder, UISpriteAtlas* atlas, std::string* error)
 {
-    int16_t scriptType = -1;
-    ScriptBehaviour* behaviour = AddDataScriptBehaviour(builder, UIFont::StaticClass(), N::kDigitFont, &scriptType, error);
+    ScriptBehaviour* behaviour = AddDataScriptBehaviour(builder, UIFont::StaticClass(), N::kDigitFont, error);
     if (behaviour == nullptr)
         return false;
     auto* font = rt::CastObject<UIFont>(behaviour->Instance());
@@ -430,11 +424,10 @@ bool AddToolkitAtlases(ObjectFileBuilder& builder, ScriptMapper& mapper, std::st
         *error = std::string("the toolkit's atlases need the shader ") + kUIDefaultShaderName;
         return false;
     }
-    int16_t scriptType = -1;
-    if (AddAtlas(builder, *shader, N::kCardAtlasStyle0, CardSprites(), false, &scriptType, error) == nullptr ||
-        AddAtlas(builder, *shader, N::kCardAtlasStyle1, CardSprites(), true, &scriptType, error) == nullptr)
+    if (AddAtlas(builder, *shader, N::kCardAtlasStyle0, CardSprites(), false, error) == nullptr ||
+        AddAtlas(builder, *shader, N::kCardAtlasStyle1, CardSprites(), true, error) == nullptr)
         return false;
-    UISpriteAtlas* common = AddAtlas(builder, *shader, N::kCommonAtlas, CommonSprites(), false, &scriptType, error);
+    UISpriteAtlas* common = AddAtlas(builder, *shader, N::kCommonAtlas, CommonSprites(), false, error);
     return common != nullptr && AddDigitFont(builder, common, error);
 }
 
@@ -442,10 +435,9 @@ bool AddToolkitFonts(ObjectFileBuilder& builder, const std::vector<ToolkitFontSo
 {
     if (!EnsureToolkitScripting(error))
         return false;
-    int16_t scriptType = -1;
     for (const ToolkitFontSource& source : fonts)
     {
-        ScriptBehaviour* behaviour = AddDataScriptBehaviour(builder, UIFont::StaticClass(), source.name, &scriptType, error);
+        ScriptBehaviour* behaviour = AddDataScriptBehaviour(builder, UIFont::StaticClass(), source.name, error);
         if (behaviour == nullptr)
             return false;
         auto* font = rt::CastObject<UIFont>(behaviour->Instance());

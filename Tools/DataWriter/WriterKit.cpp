@@ -23,6 +23,7 @@
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
+#include "Tools/DataWriter/ScriptObjectAssets.h"
 #include "Tools/DataWriter/ToolkitAssets.h"
 
 namespace
@@ -221,11 +222,10 @@ rt::Object* WriterKit::Script(GameObject* go, ScriptClass klass)
 {
     if (go == nullptr)
         return nullptr;
-    auto* behaviour = static_cast<ScriptBehaviour*>(
-        CreateObjectOfClass(kClassID_ScriptBehaviour, 0, kMemBaseObject, kCreateObjectDefault));
+    std::string ignored;
+    ScriptBehaviour* behaviour = NewScriptBehaviour(klass, nullptr, &ignored);
     if (behaviour == nullptr)
         return nullptr;
-    behaviour->SetClass(klass, nullptr);
     go->AppendComponentNoNotify(behaviour);
     m_Made.push_back(behaviour);
     return behaviour->Instance();
