@@ -8,11 +8,6 @@
 
 #include <gtest/gtest.h>
 
-OLX_REGISTER(GUITest::Probe, "GUITest", "Assembly - Game.dll")
-{
-    c.method("OnGUI", &GUITest::Probe::OnGUI);
-}
-
 namespace
 {
 using namespace OlvexEngine;
