@@ -1,5 +1,7 @@
 // One play-through of the real client over the writer's data: the start-up scene comes up with its
-// login frame and the last frame reads back; every path of the resources table loads
+// login frame and the last frame reads back; a tap on the account box selects it, and one on the
+// login button runs its click handler, which changes the status line; every path of the resources
+// table loads
 // with its kind and an absent path gives null; every scene loads by name through the game's engine
 // bridge with exactly one UI root, UI camera and panel-manager object, and the services object of
 // the start-up scene is kept across loads and not duplicated when the start-up scene loads again;
@@ -54,6 +56,7 @@ struct Observed
     int frameWidth = 0, frameHeight = 0;
     std::vector<uint8_t> frame;
     std::string accountBeforeTap = "(not read)", accountAfterTap = "(not read)";
+    std::string statusBeforeTap = "(not read)", statusAfterTap = "(not read)";
 };
 Observed s_Seen;
 
@@ -173,6 +176,17 @@ protected:
             s_Seen.accountAfterTap = LabelText(C::kAccountInput);
             return true;
         });
+        // A finger on the login button runs its click handlers: the status line says a login was asked for.
+        run.Then("the status line before the tap", [](ClientRun&) {
+            s_Seen.statusBeforeTap = LabelText(C::kStatusLabel);
+            return true;
+        });
+        run.ThenTap(C::kLoginButton);
+        run.ThenWaitForLabel(C::kStatusLabel, kLoginRequestedText, 3.0);
+        run.Then("the status line after the tap", [](ClientRun&) {
+            s_Seen.statusAfterTap = LabelText(C::kStatusLabel);
+            return true;
+        });
         run.Then("load every resource path", [](ClientRun&) {
             CheckResources();
             return true;
@@ -226,6 +240,12 @@ TEST_F(PlayThrough, ATapOnTheAccountBoxReachesItAndItsLabelClearsForTyping)
 {
     EXPECT_EQ(s_Seen.accountBeforeTap, kAccountPlaceholderText);
     EXPECT_EQ(s_Seen.accountAfterTap, "");
+}
+
+TEST_F(PlayThrough, ATapOnTheLoginButtonRunsItsHandlerWhichChangesTheStatusLine)
+{
+    EXPECT_EQ(s_Seen.statusBeforeTap, kStartupStatusText);
+    EXPECT_EQ(s_Seen.statusAfterTap, kLoginRequestedText);
 }
 
 TEST_F(PlayThrough, EveryResourcePathLoadsItsKindAndAnAbsentPathGivesNull)
