@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ContentNames
 {
@@ -112,6 +113,39 @@ inline constexpr const char* kClickSound = "click";
 // Music.
 inline constexpr const char* kLobbyMusic = "music_lobby";
 inline constexpr const char* kSceneMusic = "music_table";
+inline constexpr const char* kMusicNames[2] = {kLobbyMusic, kSceneMusic};
+
+// Every effect the names above make, in a fixed order: the countdown warning, the card-name and
+// operation voices, the table effect, the phrase voices, the numbered sounds and the click.
+inline std::vector<std::string> EffectSoundNames()
+{
+    std::vector<std::string> effects;
+    effects.push_back(kCountdownWarning);
+    for (const char* prefix : kCardVoicePrefixes)
+    {
+        for (int32_t value = 0; value < kCardVoiceValues; ++value)
+            effects.push_back(prefix + std::to_string(value));
+        for (const char* alternative : kCardAlternatives)
+            effects.push_back(std::string(prefix) + alternative);
+    }
+    for (const char* prefix : kOperationVoicePrefixes)
+    {
+        for (const char* word : kOperationWords)
+            effects.push_back(std::string(prefix) + word);
+        for (const char* word : kResultWords)
+            effects.push_back(std::string(prefix) + word);
+        for (const char* alternative : kOperationAlternatives)
+            effects.push_back(std::string(prefix) + alternative);
+    }
+    effects.push_back(std::string(kTableEffectPrefix) + kDealEffect);
+    for (const char* gender : kPhraseGenderTexts)
+        for (int32_t i = 0; i < kPhraseVoiceCount; ++i)
+            effects.push_back(std::string(kPhraseVoicePrefix) + gender + std::to_string(i));
+    for (int32_t i = 0; i < kNumberedSoundCount; ++i)
+        effects.push_back(kNumberedSoundPrefix + std::to_string(i));
+    effects.push_back(kClickSound);
+    return effects;
+}
 
 // ---- Data files of the streaming-assets folder.
 inline constexpr const char* kStreamingFolder = "Raw";

@@ -216,7 +216,13 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     setenv("OLVEX_GAME_HOST", "127.0.0.1", 1);
     setenv("OLVEX_GAME_PORT", std::to_string(m_PlazaPort).c_str(), 1);
     setenv("OLVEX_SCREEN", "160x240@2", 1);
-    setenv("OLVEX_AUDIO_OUTPUT", "nosound", 1);
+    if (soundFile.empty())
+        setenv("OLVEX_AUDIO_OUTPUT", "nosound", 1);
+    else
+    {
+        setenv("OLVEX_AUDIO_OUTPUT", "wavnrt", 1);
+        setenv("OLVEX_AUDIO_FILE", soundFile.c_str(), 1);
+    }
     ShellRunOptions options;
     if (!ShellRunOptionsFromEnvironment(&options))
     {
