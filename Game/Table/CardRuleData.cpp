@@ -197,8 +197,13 @@ rt::Ref<CardRuleData> CardRuleData::Parse(rt::Ref<sys::ByteArray> bytes, std::st
 
 rt::Ref<CardRuleData> CardRuleData::Shared()
 {
-    if (shared_)
-        return shared_;
+    if (!shared_)
+        shared_ = Load();
+    return shared_;
+}
+
+rt::Ref<CardRuleData> CardRuleData::Load()
+{
     rt::Ref<sys::ByteArray> bytes;
     if (Loader)
         bytes = Loader->Invoke();
@@ -207,12 +212,9 @@ rt::Ref<CardRuleData> CardRuleData::Shared()
              asset != nullptr && OlvexEngine::Object::op_Implicit(asset))
         bytes = asset->get_bytes();
     std::string error;
-    shared_ = Parse(bytes, &error);
-    if (!shared_)
-    {
-        Engine().LogWarning(std::string("The card rules' tables (") + ContentNames::kCardRulesResource +
-                            ") were not loaded: " + error);
-        shared_ = Empty();
-    }
-    return shared_;
+    if (rt::Ref<CardRuleData> data = Parse(bytes, &error))
+        return data;
+    Engine().LogWarning(std::string("The card rules' tables (") + ContentNames::kCardRulesResource +
+                        ") were not loaded: " + error);
+    return Empty();
 }

@@ -51,8 +51,10 @@ public:
     // Tables that hold nothing: what the rule sets use when the resource is missing or damaged.
     static rt::Ref<CardRuleData> Empty();
 
-    // The process's tables, loaded on the first call: the bytes come from `Loader` when set (tests),
-    // else from the text resource.
+    // Reads the tables: the bytes come from `Loader` when set (tests), else from the text resource.
+    // A missing or damaged text is reported as a warning and gives Empty().
+    static rt::Ref<CardRuleData> Load();
+    // The process's tables, loaded on the first call.
     static rt::Ref<CardRuleData> Shared();
     using BytesLoader = rt::Delegate<rt::Ref<sys::ByteArray>()>;
     static inline rt::Ref<BytesLoader> Loader;

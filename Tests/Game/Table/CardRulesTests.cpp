@@ -250,3 +250,60 @@ TEST(CardRulesTests, ADamagedRowRefusesTheWholeText)
 }
 
 }  // namespace
+
+namespace {
+
+// Swaps in a loader and a recording engine bridge for one test.
+struct LoadWith
+{
+    rt::Ref<CardRuleData::BytesLoader> saved = CardRuleData::Loader;
+    net_test::FakeEngine engine;
+    explicit LoadWith(rt::Ref<CardRuleData::BytesLoader> loader)
+    {
+        CardRuleData::Loader = loader;
+        InstallBridges(&engine, nullptr);
+    }
+    ~LoadWith()
+    {
+        InstallBridges(nullptr, nullptr);
+        CardRuleData::Loader = saved;
+    }
+};
+
+TEST(CardRulesTests, AMissingOrDamagedResourceIsReportedAndLeavesEmptyTables)
+{
+    struct Case
+    {
+        const char* what;
+        rt::Ref<CardRuleData::BytesLoader> loader;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"no resource", rt::MakeDelegate<rt::Ref<sys::ByteArray>()>([]() -> rt::Ref<sys::ByteArray> { return nullptr; }),
+         "The card rules' tables (config/cardrules) were not loaded: no text"},
+        {"a damaged row", rt::MakeDelegate<rt::Ref<sys::ByteArray>()>([]() -> rt::Ref<sys::ByteArray> {
+             const std::string text = "names,a,b\n";
+             return net_test::ToArray(std::vector<uint8_t>(text.begin(), text.end()));
+         }),
+         "The card rules' tables (config/cardrules) were not loaded: row 1 (names): needs 23 texts"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LoadWith load(c.loader);
+        rt::Ref<CardRuleData> data = CardRuleData::Load();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(load.engine.warnings, std::vector<std::string>{c.warning});
+        EXPECT_EQ(data->CardNames->Length(), 0);
+        EXPECT_EQ(data->SpriteNames->Length(), 0);
+        for (int32_t slot = 0; slot < 4; ++slot)
+        {
+            EXPECT_EQ((*data->Decks)[slot]->Length(), 0);
+            EXPECT_EQ((*data->Seats)[slot]->Length(), 0);
+        }
+    }
+    // The process's tables stay the ones loaded first.
+    EXPECT_EQ(CardRuleData::Shared()->CardNames->Length(), 23);
+}
+
+}  // namespace
