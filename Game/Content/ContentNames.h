@@ -88,6 +88,10 @@ inline std::string FacePath(int32_t set, int32_t face)
     return std::string(kFaceFolder) + kFaceSetPrefixes[set & 1] + std::to_string(face);
 }
 
+// ---- Configured tables: the card rules' names, decks and seat tables (a text resource; its
+// format is CardRuleData's, Game/Table/CardRuleData.h).
+inline constexpr const char* kCardRulesResource = "config/cardrules";
+
 // ---- Sounds: every effect is the sound folder followed by its name.
 inline constexpr const char* kSoundFolder = "sounds/";
 inline constexpr const char* kCountdownWarning = "countdown_warn";

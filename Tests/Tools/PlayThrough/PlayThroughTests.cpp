@@ -6,9 +6,11 @@
 // with its kind and an absent path gives null; every scene loads by name through the game's engine
 // bridge with exactly one UI root, UI camera and panel-manager object, and the services object of
 // the start-up scene is kept across loads and not duplicated when the start-up scene loads again;
-// the bridge's log reaches the engine log.
+// the bridge's log reaches the engine log; the card rules read their tables from the data.
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
+#include "Game/Table/CardFace.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -76,6 +78,8 @@ struct Observed
     std::string statusBeforeTap = "(not read)", statusAfterTap = "(not read)";
     std::vector<SoundPlay> sounds;
     int outputRate = 0;
+    std::string flaggedSprite = "(not read)", wildName = "(not read)";
+    int32_t eightChairSeat = -1;
 };
 Observed s_Seen;
 
@@ -138,6 +142,7 @@ void CheckResources()
     for (int32_t value = 0; value < C::kCardVoiceValues; ++value)
         check(std::string(C::kSoundFolder) + C::kCardVoicePrefixes[1] + std::to_string(value),
               OlvexEngine::TypeOf<OlvexEngine::AudioClip>(), "audio clip");
+    check(C::kCardRulesResource, OlvexEngine::TypeOf<OlvexEngine::TextAsset>(), "text asset");
     s_Seen.absentIsNull =
         !OlvexEngine::Resources::Load(ManagedText("prefabs/not there"), OlvexEngine::TypeOf<OlvexEngine::Object>());
 }
@@ -216,6 +221,17 @@ void AddSoundPlays(ClientRun& run)
     });
 }
 
+// The rule sets load their tables from the resource on first use.
+void ReadCardRules()
+{
+    const int32_t kind = GameGlobals::GameKind;
+    GameGlobals::GameKind = 301;
+    s_Seen.flaggedSprite = rt::StringToUtf8(CardFace::SpriteName(0x15).get());
+    s_Seen.wildName = rt::StringToUtf8(CardFace::CardName(0x31).get());
+    s_Seen.eightChairSeat = CardRules10::get_Instance()->SeatPosition(7, 0);
+    GameGlobals::GameKind = kind;
+}
+
 void AddSceneLoad(ClientRun& run, const char* scene)
 {
     auto refreshes = std::make_shared<int>(0);
@@ -283,6 +299,7 @@ protected:
         });
         run.Then("load every resource path", [](ClientRun&) {
             CheckResources();
+            ReadCardRules();
             return true;
         });
         AddSoundPlays(run);
@@ -382,6 +399,14 @@ TEST_F(PlayThrough, EveryResourcePathLoadsItsKindAndAnAbsentPathGivesNull)
     for (const auto& [path, what] : s_Seen.wrongResources)
         ADD_FAILURE() << path << ": " << what;
     EXPECT_TRUE(s_Seen.absentIsNull);
+}
+
+TEST_F(PlayThrough, TheCardRulesReadTheirTablesFromTheData)
+{
+    EXPECT_EQ(s_Seen.flaggedSprite, "flag_card_4");
+    EXPECT_EQ(s_Seen.wildName, "\xE7\x8E\x8B");
+    EXPECT_EQ(s_Seen.eightChairSeat, 2);
+    EXPECT_EQ(s_Seen.log.find("card rules"), std::string::npos) << s_Seen.log;
 }
 
 TEST_F(PlayThrough, EverySceneLoadsByNameInTheNextFrameWithOneRootCameraAndPanelManager)
