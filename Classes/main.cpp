@@ -3,6 +3,7 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/ProcessEntry.h"
 #include "Game/App/AppClasses.h"
+#include "Game/Screens/ScreenClasses.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
 
 int main(int argc, char** argv)
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     // The data stores the toolkit's atlases, fonts and widgets and the game's components under their scripts.
     PublishToolkitClasses();
     PublishAppClasses();
+    PublishScreenClasses();
     ShellRunOptions options;
     if (!ShellRunOptionsFromEnvironment(&options))
         return 1;

@@ -3,6 +3,7 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/ProcessEntry.h"
 #include "Game/App/AppClasses.h"
+#include "Game/Screens/ScreenClasses.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
@@ -33,7 +34,7 @@ namespace
 namespace fs = std::filesystem;
 
 // The program's classes join the engine before it starts, as the client's main publishes them.
-const bool s_ClassesPublished = (PublishToolkitClasses(), PublishAppClasses(), true);
+const bool s_ClassesPublished = (PublishToolkitClasses(), PublishAppClasses(), PublishScreenClasses(), true);
 
 TestFrameClock s_Clock;
 

@@ -1,0 +1,19 @@
+#include "Game/Screens/ScreenClasses.h"
+
+#include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Screens/Core/GameSoundPlayer.h"
+#include "Game/Screens/Core/NoticeTicker.h"
+#include "Game/Screens/Core/PanelManager.h"
+
+void PublishScreenClasses()
+{
+    rt::ClassOf<PanelManager>();
+    rt::ClassOf<MessageBoxPanel>();
+    rt::ClassOf<ConfirmBoxPanel>();
+    rt::ClassOf<InfoBoxPanel>();
+    rt::ClassOf<PopupPanel>();
+    rt::ClassOf<NoticeTicker>();
+    rt::ClassOf<GameSoundPlayer>();
+    rt::ClassOf<OnOffSwitch>();
+    rt::ClassOf<ComponentInstaller>();
+}
