@@ -17,11 +17,6 @@ namespace
 {
 namespace C = ContentNames;
 
-bool Alive(const GO& go)
-{
-    return OlvexEngine::Object::op_Implicit(go.get());
-}
-
 std::string LabelOf(const GO& go)
 {
     return U(go->GetComponent<UILabel>()->GetText());

@@ -19,6 +19,11 @@ using toolkit_test::GO;
 using toolkit_test::S;
 using toolkit_test::U;
 
+inline bool Alive(const GO& go)
+{
+    return OlvexEngine::Object::op_Implicit(go.get());
+}
+
 inline constexpr const char* kTestPanelPrefab = "prefabs/test/panel";
 inline constexpr const char* kOtherPanelPrefab = "prefabs/test/other";
 inline constexpr const char* kTestPopupPrefab = "prefabs/test/popup";
