@@ -107,6 +107,8 @@ void CheckResources()
     };
     for (const char* path : C::kKitPrefabs)
         check(path, OlvexEngine::TypeOf<OlvexEngine::GameObject>(), "game object");
+    for (const char* path : C::kCorePrefabs)
+        check(path, OlvexEngine::TypeOf<OlvexEngine::GameObject>(), "game object");
     for (int32_t set = 0; set < 2; ++set)
         for (int32_t face = 0; face < C::kFaceCount; ++face)
             check(C::FacePath(set, face), OlvexEngine::TypeOf<OlvexEngine::Texture2D>(), "texture");
@@ -144,56 +146,52 @@ class PlayThrough : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static bool ran = false;
-        if (ran)
-            return;
-        ran = true;
-        LogCapture log;
-        log.result = 1; // the console still shows the run
-        ClientRun run;
-        run.ThenWaitForObject(C::kLoginButton, 10.0);
-        run.Then("the start-up scene", [](ClientRun&) {
-            s_Seen.startScene = Engine().LoadedLevelName();
-            s_FirstServices = ServicesHolder::Instance;
-            s_Seen.atStart = Visit();
-            return true;
-        });
-        run.Then("read the frame back", [](ClientRun& r) {
-            s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
-            return !s_Seen.frame.empty();
-        });
-        // A finger on the account box selects it: its handler clears the placeholder for typing.
-        run.Then("the account box before the tap", [](ClientRun&) {
-            s_Seen.accountBeforeTap = LabelText(C::kAccountInput);
-            return true;
-        });
-        run.ThenTap(C::kAccountInput);
-        run.ThenWaitForLabel(C::kAccountInput, "", 3.0);
-        run.Then("the account box after the tap", [](ClientRun&) {
-            s_Seen.accountAfterTap = LabelText(C::kAccountInput);
-            return true;
-        });
-        run.Then("load every resource path", [](ClientRun&) {
-            CheckResources();
-            return true;
-        });
-        run.Then("log through the bridge", [](ClientRun&) {
-            Engine().Log(kLogLine);
-            return true;
-        });
-        for (const char* scene : C::kScenes)
-            if (std::string(scene) != C::kStartScene)
-                AddSceneLoad(run, scene);
-        AddSceneLoad(run, C::kStartScene);
-        // Two refreshes more: a second services object would be gone by now.
-        run.Then("settle", [](ClientRun&) { return true; });
-        run.Then("settle again", [](ClientRun&) {
-            s_Seen.visits.emplace_back("start again, settled", Visit());
-            return true;
-        });
-        s_Seen.exitCode = run.Start(120.0, &s_Seen.error);
-        s_Seen.failures = run.failures;
-        s_Seen.log = log.All();
+        const RunResult& result = RunOnce([](ClientRun& run) {
+            run.ThenWaitForObject(C::kLoginButton, 10.0);
+            run.Then("the start-up scene", [](ClientRun&) {
+                s_Seen.startScene = Engine().LoadedLevelName();
+                s_FirstServices = ServicesHolder::Instance;
+                s_Seen.atStart = Visit();
+                return true;
+            });
+            run.Then("read the frame back", [](ClientRun& r) {
+                s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
+                return !s_Seen.frame.empty();
+            });
+            // A finger on the account box selects it: its handler clears the placeholder for typing.
+            run.Then("the account box before the tap", [](ClientRun&) {
+                s_Seen.accountBeforeTap = LabelText(C::kAccountInput);
+                return true;
+            });
+            run.ThenTap(C::kAccountInput);
+            run.ThenWaitForLabel(C::kAccountInput, "", 3.0);
+            run.Then("the account box after the tap", [](ClientRun&) {
+                s_Seen.accountAfterTap = LabelText(C::kAccountInput);
+                return true;
+            });
+            run.Then("load every resource path", [](ClientRun&) {
+                CheckResources();
+                return true;
+            });
+            run.Then("log through the bridge", [](ClientRun&) {
+                Engine().Log(kLogLine);
+                return true;
+            });
+            for (const char* scene : C::kScenes)
+                if (std::string(scene) != C::kStartScene)
+                    AddSceneLoad(run, scene);
+            AddSceneLoad(run, C::kStartScene);
+            // Two refreshes more: a second services object would be gone by now.
+            run.Then("settle", [](ClientRun&) { return true; });
+            run.Then("settle again", [](ClientRun&) {
+                s_Seen.visits.emplace_back("start again, settled", Visit());
+                return true;
+            });
+        }, 120.0);
+        s_Seen.exitCode = result.exitCode;
+        s_Seen.error = result.error;
+        s_Seen.failures = result.failures;
+        s_Seen.log = result.log;
         s_FirstServices = nullptr;
     }
     void SetUp() override { ASSERT_EQ(s_Seen.exitCode, 0) << s_Seen.error << "\n" << s_Seen.log; }

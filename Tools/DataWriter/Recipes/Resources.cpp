@@ -1,4 +1,5 @@
 // "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
+// panel manager's prefabs (CorePrefabs.h), the
 // built-in faces and the default avatar, and every sound as a clip whose samples live in
 // "resources.assets.resS". The paths are ContentNames'; they are entered into the path table of
 // mainData's resource manager, lower case as the engine looks them up. "Raw/gamelist.txt": the
@@ -10,6 +11,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cctype>
@@ -69,6 +71,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
         *error = "a prefab of the writer kit was not made";
         return false;
     }
+    if (!AddCorePrefabs(kit, paths, error))
+        return false;
     if (!kit.Finish(error))
         return false;
 
