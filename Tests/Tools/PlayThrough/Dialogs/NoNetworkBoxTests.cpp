@@ -2,8 +2,11 @@
 // network manager (added by the services object's installer) is asked to connect, as the start-up
 // checks do, and its no-internet report stands as a real message box under the UI root, drawn over
 // the start-up screen as the reference capture shows it; a finger on the box's button closes it.
+// Then the other pieces of the panel manager in the same scene: a notice, a confirm box cancelled
+// and an info box closed by finger, and the waiting indicator's timeout box.
 #include "Classes/Olvex/DeviceQueries.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/PanelManager.h"
@@ -44,6 +47,11 @@ struct Observed
     int frameWidth = 0, frameHeight = 0;
     std::vector<uint8_t> frame;
     bool goneAfterTap = false;
+    std::string notice = "(not read)";
+    bool confirmClosedByCancel = false;
+    std::vector<std::string> infoLines;
+    bool infoClosedByClose = false;
+    std::string timeoutText = "(not read)";
 };
 Observed s_Seen;
 
@@ -57,15 +65,33 @@ rt::Ref<OlvexEngine::GameObject> Box()
     return OlvexEngine::GameObject::Find(rt::NewStringUtf8(C::InstanceName(C::kMessageBoxName)));
 }
 
-// The text of the label at `path` under the box (other screens have children of the same names).
-std::string BoxLabel(const char* path)
+rt::Ref<OlvexEngine::GameObject> Named(const std::string& name)
 {
-    rt::Ref<OlvexEngine::Transform> child = Box()->get_transform()->Find(rt::NewStringUtf8(path));
+    return OlvexEngine::GameObject::Find(rt::NewStringUtf8(name));
+}
+
+// The text of the label at `path` under `root` (other screens have children of the same names).
+std::string LabelUnder(const rt::Ref<OlvexEngine::GameObject>& root, const std::string& path)
+{
+    if (!Exists(root))
+        return "(no object)";
+    rt::Ref<OlvexEngine::Transform> child = root->get_transform()->Find(rt::NewStringUtf8(path));
     if (!child)
         return "(none)";
     rt::Ref<UILabel> label = child->get_gameObject()->GetComponent<UILabel>();
     rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
     return text ? rt::StringToUtf8(text.get()) : "(none)";
+}
+
+std::string BoxLabel(const std::string& path)
+{
+    return LabelUnder(Box(), path);
+}
+
+// Waits until no object of that name is left.
+Step Gone(const std::string& name)
+{
+    return [name](ClientRun&) { return !Exists(Named(name)); };
 }
 
 class NoNetworkBox : public ::testing::Test
@@ -92,7 +118,7 @@ protected:
             run.Then("read the box and the frame", [](ClientRun& r) {
                 rt::Ref<OlvexEngine::GameObject> box = Box();
                 s_Seen.boxText = BoxLabel(C::kBoxText);
-                s_Seen.caption = BoxLabel((std::string(C::kBoxActionButton) + "/" + C::kCaptionChild).c_str());
+                s_Seen.caption = BoxLabel(std::string(C::kBoxActionButton) + "/" + C::kCaptionChild);
                 rt::Ref<OlvexEngine::Transform> parent = box->get_transform()->get_parent();
                 s_Seen.boxUnderRoot = parent && rt::StringToUtf8(parent->get_gameObject()->get_name().get()) == C::kUIRoot;
                 rt::Ref<rt::ArrayBase> all =
@@ -107,6 +133,53 @@ protected:
                 s_Seen.goneAfterTap = true;
                 return true;
             });
+            // The rest of the panel manager's pieces in the writer's scene: a notice on the strip, a
+            // confirm box that its cancel button closes, an info box that its close button closes,
+            // and the waiting indicator's timeout box.
+            run.Then("queue a notice", [](ClientRun&) {
+                Screens().QueueNotice("Welcome back");
+                return true;
+            });
+            const std::string noticeText = std::string(C::kNoticeSprite) + "/" + C::kNoticeLabel;
+            run.Then("the notice shows", [noticeText](ClientRun&) {
+                s_Seen.notice = LabelUnder(Named(C::kNoticeStrip), noticeText);
+                return s_Seen.notice == "Welcome back";
+            });
+            run.Then("ask a question", [](ClientRun&) {
+                Screens().ShowConfirmBox("", "Leave the table?", [] {}, {});
+                return true;
+            });
+            run.ThenWaitForObject(C::InstanceName(C::kConfirmBoxName), 3.0);
+            run.ThenTap(C::kBoxCancelButton);
+            run.Then("the confirm box closes", Gone(C::InstanceName(C::kConfirmBoxName)), 3.0);
+            run.Then("cancelled", [](ClientRun&) {
+                s_Seen.confirmClosedByCancel = true;
+                PanelManager::get_Instance()->ShowInfoBox(rt::NewStringUtf8("Room 3"), rt::NewStringUtf8("Table 12"),
+                                                          rt::NewStringUtf8("Seat 2"), rt::NewStringUtf8("Base 100"),
+                                                          nullptr);
+                return true;
+            });
+            run.ThenWaitForObject(C::InstanceName(C::kInfoBoxName), 3.0);
+            run.Then("read the info box", [](ClientRun&) {
+                rt::Ref<OlvexEngine::GameObject> box = Named(C::InstanceName(C::kInfoBoxName));
+                for (int line = 1; line <= 4; ++line)
+                    s_Seen.infoLines.push_back(LabelUnder(box, C::kInfoLinePrefix + std::to_string(line)));
+                return true;
+            });
+            run.ThenTap(C::kBoxCloseButton);
+            run.Then("the info box closes", Gone(C::InstanceName(C::kInfoBoxName)), 3.0);
+            run.Then("wait for an answer that never comes", [](ClientRun&) {
+                s_Seen.infoClosedByClose = true;
+                PanelManager::get_Instance()->ShowWaitingIndicator(1);
+                return true;
+            });
+            run.ThenWaitForObject(C::InstanceName(C::kWaitingIndicatorName), 1.0);
+            run.Then("the timeout box", [](ClientRun&) {
+                if (Exists(Named(C::InstanceName(C::kWaitingIndicatorName))) || !Exists(Box()))
+                    return false;
+                s_Seen.timeoutText = BoxLabel(C::kBoxText);
+                return true;
+            }, 3.0);
         }, 60.0);
         SetInterfaceListSource(nullptr, nullptr);
         s_Seen.exitCode = result.exitCode;
@@ -163,6 +236,15 @@ TEST_F(NoNetworkBox, TheBoxMatchesItsReferenceCapture)
 TEST_F(NoNetworkBox, AFingerOnTheButtonClosesTheBox)
 {
     EXPECT_TRUE(s_Seen.goneAfterTap);
+}
+
+TEST_F(NoNetworkBox, TheSceneShowsNoticesQuestionsInformationAndTheWaitingTimeout)
+{
+    EXPECT_EQ(s_Seen.notice, "Welcome back");
+    EXPECT_TRUE(s_Seen.confirmClosedByCancel);
+    EXPECT_EQ(s_Seen.infoLines, (std::vector<std::string>{"Room 3", "Table 12", "Seat 2", "Base 100"}));
+    EXPECT_TRUE(s_Seen.infoClosedByClose);
+    EXPECT_EQ(s_Seen.timeoutText, PanelManager::kTimeoutText);
 }
 } // namespace
 } // namespace playthrough
