@@ -1,8 +1,9 @@
 #pragma once
 // Shared helpers of the game code: address texts, time, code page 936 texts, money and number
-// texts (GameUtil), byte padding and a copy that never fails (ByteUtil), and the game's log entry
-// (GameLog). Bad input (too few address parts, a missing number word, a null array) raises a
-// managed exception to the caller; nothing here keeps state. Any attached thread.
+// texts, the logon digest and the delayed calls (GameUtil), byte padding and a copy that never fails
+// (ByteUtil), and the game's log entry (GameLog). Bad input (too few address parts, a missing number
+// word, a null array) raises a managed exception to the caller. The only state is the delayed
+// calls' cancel count (main thread); the rest serves any attached thread.
 #include <cstdint>
 
 #include "Platform/Corlib/System/Encoding.h"

@@ -31,7 +31,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 
 class UILabel;
 
