@@ -6,6 +6,7 @@
 // the bridge's log reaches the engine log.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
+#include "Game/Screens/Core/PanelManager.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -37,6 +38,7 @@ struct SceneVisit
     int refreshes = -1; // display refreshes from the request until the scene was loaded
     int roots = 0, cameras = 0, panelManagers = 0, services = 0;
     bool sameServices = false; // the services object is the one the start-up scene made first
+    bool ownManager = false;   // the panel manager singleton is this scene's, with the screens' bridge
 };
 
 struct Observed
@@ -93,6 +95,10 @@ SceneVisit Visit()
     visit.panelManagers = CountNamed(C::kPanelManagerObject);
     visit.services = CountNamed(C::kServicesObject);
     visit.sameServices = s_FirstServices && ServicesHolder::Instance.get() == s_FirstServices.get();
+    rt::Ref<PanelManager> manager = PanelManager::get_Instance();
+    visit.ownManager = manager && OlvexEngine::Object::op_Implicit(manager.get()) &&
+                       manager->get_gameObject()->get_activeInHierarchy() &&
+                       &Screens() == &PanelScreenBridge::Installed();
     return visit;
 }
 
@@ -249,6 +255,7 @@ TEST_F(PlayThrough, EverySceneLoadsByNameInTheNextFrameWithOneRootCameraAndPanel
         EXPECT_EQ(visit.roots, 1);
         EXPECT_EQ(visit.cameras, 1);
         EXPECT_EQ(visit.panelManagers, 1);
+        EXPECT_TRUE(visit.ownManager) << "each scene's own panel manager is the singleton";
     }
     for (const char* scene : C::kScenes)
         EXPECT_EQ(visited.count(scene), 1u) << scene;
