@@ -1,6 +1,7 @@
 // "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
-// built-in faces and the default avatar, every sound as a clip whose samples live in
-// "resources.assets.resS", and the card rules' tables as a text asset. The paths are ContentNames'; they are entered into the path table of
+// panel manager's prefabs (CorePrefabs.h), the built-in faces and the default avatar, every sound
+// as a clip whose samples live in "resources.assets.resS", and the card rules' tables as a text
+// asset. The paths are ContentNames'; they are entered into the path table of
 // mainData's resource manager, lower case as the engine looks them up. "Raw/gamelist.txt": the
 // game-list description of the streaming-assets folder.
 #include "Game/Content/ContentNames.h"
@@ -12,6 +13,7 @@
 #include "Tools/DataWriter/CardRuleText.h"
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cctype>
@@ -71,6 +73,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
         *error = "a prefab of the writer kit was not made";
         return false;
     }
+    if (!AddCorePrefabs(kit, paths, error))
+        return false;
     if (!kit.Finish(error))
         return false;
 
