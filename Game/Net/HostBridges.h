@@ -87,6 +87,8 @@ public:
 void InstallBridges(EngineBridge* engine, ScreenBridge* screens);
 EngineBridge& Engine();
 ScreenBridge& Screens();
+// A line of the game's log, through the engine bridge.
+inline void LogLine(const std::string& text) { Engine().Log(text); }
 
 // Host resolution as the network manager uses it, over the shell's IOSGetHostAddress.
 class HostAddressResolver : public rt::Object
