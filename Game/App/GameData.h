@@ -161,3 +161,16 @@ public:
     // The score listener: copies the plaza's score values into the own user.
     void OnUserScore(rt::Ref<CMD_GP_UserScore> record);
 };
+
+// The shared game state and its own user, as the message handlers read them.
+namespace GameState
+{
+inline rt::Ref<GameData> Data()
+{
+    return GameData::get_Instance().operator->();
+}
+inline rt::Ref<SelfUserInfo> Self()
+{
+    return Data()->get_SelfUser().operator->();
+}
+} // namespace GameState

@@ -18,13 +18,12 @@ OLX_REGISTER(GameFlowController, "", "Assembly - Game.dll")
     c.method("OnDestroy", &GameFlowController::OnDestroy);
 }
 
+using GameState::Data;
+
 namespace {
 
-rt::Ref<GameData> Data() { return GameData::get_Instance().operator->(); }
 rt::Ref<NetManager> Net() { return NetManager::get_Instance().operator->(); }
 std::string Utf8(rt::Ref<rt::String> text) { return rt::StringToUtf8(text.get()); }
-void Log(const std::string& text) { Engine().Log(text); }
-
 bool Exists(SceneController which) { return Screens().ControllerExists(which); }
 
 // A button action that calls back into the controller, held through a handle.
@@ -103,7 +102,7 @@ rt::Ref<ByteArray> GameFlowController::BuildRoomLogon(int32_t kindId)
     record->PasswordDigest = GameUtil::Md5Hex(self->Password);
     record->ClientKind = ClientKindCodes::kLogon;
     record->DeviceId = rt::NewStringUtf8(Screens().GetDeviceId());
-    Log("room logon for user " + std::to_string(self->UserId));
+    LogLine("room logon for user " + std::to_string(self->UserId));
     return record->Serialize();
 }
 
@@ -134,7 +133,7 @@ rt::Ref<GameFlowController::ServerList> GameFlowController::GetServerList(int32_
     }
     catch (rt::ManagedThrow& error)
     {
-        Log("server list: " + Utf8(error.get()->get_Message()));
+        LogLine("server list: " + Utf8(error.get()->get_Message()));
         return rt::New<ServerList>();
     }
     return out;
@@ -214,7 +213,7 @@ void GameFlowController::OnLogonError(rt::Ref<CMD_GR_LogonError> record)
         return;
     Net()->Disconnect();
     const std::string text = Utf8(GameUtil::BytesToText(record->Message));
-    Log("room logon error " + std::to_string(record->ErrorCode) + " " + text);
+    LogLine("room logon error " + std::to_string(record->ErrorCode) + " " + text);
     Screens().ShowMessageBox(kDialogTitle, text, true, "OK", {});
     Engine().LoadLevel(kLobbyScene);
 }
@@ -228,7 +227,7 @@ void GameFlowController::OnRoomUserInfo(rt::Ref<GamePlayer> player)
 
 void GameFlowController::OnRoomLogonSuccess(rt::Ref<GamePlayer> player)
 {
-    Log("room logon complete");
+    LogLine("room logon complete");
     if (EntryServerType == 4)
     {
         MatchWins = (*player->Counters)[0];
@@ -258,7 +257,7 @@ void GameFlowController::OnRoomLogonSuccess(rt::Ref<GamePlayer> player)
     users->Clear();
     if (GameGlobals::ServerType == 16 || GameGlobals::SubTypeOneRoom || GameGlobals::GameKind == 1000)
         return;
-    Log("seat request");
+    LogLine("seat request");
     NetProtocol::SendSeatRequest();
 }
 
@@ -318,7 +317,7 @@ void GameFlowController::GoToScene(const char* scene)
 
 void GameFlowController::OnUserStatus(rt::Ref<CMD_GR_UserStatus> status)
 {
-    Log("user status " + std::to_string(status->UserId) + " " + std::to_string(status->TableId) + " " +
+    LogLine("user status " + std::to_string(status->UserId) + " " + std::to_string(status->TableId) + " " +
         std::to_string(status->ChairId) + " " + std::to_string(status->Status));
     rt::Ref<PlayerDirectory> players = Data()->get_Players();
     rt::Ref<GamePlayer> player = players->Find(status->UserId);
@@ -353,7 +352,7 @@ void GameFlowController::OnUserStatus(rt::Ref<CMD_GR_UserStatus> status)
     }
     if (own && EntryServerType == 16 && (status->Status == 2 || status->Status == 3 || status->Status == 5))
     {
-        Log("seated in a type-16 server");
+        LogLine("seated in a type-16 server");
         takeSeat();
         EnterTable(true, false, false);
     }
@@ -361,7 +360,7 @@ void GameFlowController::OnUserStatus(rt::Ref<CMD_GR_UserStatus> status)
     {
         if (Exists(SceneController::TableA) && sameSeat)
             return;
-        Log("seated in a match server");
+        LogLine("seated in a match server");
         takeSeat();
         EnterTable(true, true, false);
     }
@@ -434,7 +433,7 @@ void GameFlowController::OnRoomMessage(rt::Ref<CMD_GR_Message> record)
         return;
     }
     const std::string text = Utf8(GameUtil::BytesToText(record->Text));
-    Log("room message " + text);
+    LogLine("room message " + text);
     Screens().ShowMessageBox(kDialogTitle, text, false, "", {});
     Screens().HideWaiting();
 }
@@ -479,6 +478,6 @@ void GameFlowController::LoadLobbyScene(rt::Ref<rt::Object>)
 
 bool GameFlowController::LogNotice(rt::Ref<rt::String> text)
 {
-    Log(kNoticePrefix + Utf8(text));
+    LogLine(kNoticePrefix + Utf8(text));
     return true;
 }

@@ -15,6 +15,8 @@
 #include "Game/Net/PropRecords.h"
 #include "Platform/Corlib/System/Exceptions.h"
 
+using GameState::Self;
+
 namespace {
 
 using Handler = void (*)(rt::Ref<NetFrameCommand>, rt::Ref<ByteArray>);
@@ -47,30 +49,15 @@ constexpr Route kRoutes[] = {
     {402, &NetMessageRouter::HandleGift},
 };
 
-template <class R>
-rt::Ref<R> Decode(rt::Ref<ByteArray> bytes)
-{
-    rt::Ref<R> record = rt::New<R>();
-    record->Deserialize(bytes);
-    return record;
-}
-
-rt::Ref<SelfUserInfo> Self()
-{
-    return GameData::get_Instance()->get_SelfUser().operator->();
-}
-
 uint8_t FirstByte(rt::Ref<ByteArray> payload)
 {
     return (*payload)[0];  // an empty payload raises IndexOutOfRangeException
 }
 
-void Log(const std::string& text) { Engine().Log(text); }
-
 void HandleChat(rt::Ref<ByteArray> payload)
 {
-    rt::Ref<CMD_GR_UserChat> chat = Decode<CMD_GR_UserChat>(payload);
-    Log("chat " + rt::StringToUtf8(GameUtil::BytesToText(chat->Text).get()));
+    rt::Ref<CMD_GR_UserChat> chat = DecodePacket<CMD_GR_UserChat>(payload);
+    LogLine("chat " + rt::StringToUtf8(GameUtil::BytesToText(chat->Text).get()));
     NetEvents::RaiseUserChat(chat);
 }
 
@@ -124,11 +111,11 @@ void NetMessageRouter::HandleProps(rt::Ref<NetFrameCommand> command, rt::Ref<Byt
 {
     switch (command->SubCommand)
     {
-    case 1: Self()->PropList = Decode<PropListRecord>(payload); break;
+    case 1: Self()->PropList = DecodePacket<PropListRecord>(payload); break;
     case 2: Self()->PropState = FirstByte(payload); break;
     case 3:
     {
-        rt::Ref<CMD_USER_PROP_BOX> box = Decode<CMD_USER_PROP_BOX>(payload);
+        rt::Ref<CMD_USER_PROP_BOX> box = DecodePacket<CMD_USER_PROP_BOX>(payload);
         Self()->PropBox = box;
         NetEvents::RaisePropBox(box);
         break;
@@ -142,11 +129,11 @@ void NetMessageRouter::HandleRoomLogon(rt::Ref<NetFrameCommand> command, rt::Ref
     switch (command->SubCommand)
     {
     case 110:
-        Decode<RoomLogonResult>(PadBytes(payload, RoomLogonResult::GetSize()));
+        DecodePacket<RoomLogonResult>(PadBytes(payload, RoomLogonResult::GetSize()));
         NetManager::get_Instance()->SendEmpty(0, 1, true);
         break;
     case 111:
-        NetEvents::RaiseLogonError(Decode<CMD_GR_LogonError>(PadBytes(payload, CMD_GR_LogonError::GetSize())));
+        NetEvents::RaiseLogonError(DecodePacket<CMD_GR_LogonError>(PadBytes(payload, CMD_GR_LogonError::GetSize())));
         break;
     case 112:
     {
@@ -156,7 +143,7 @@ void NetMessageRouter::HandleRoomLogon(rt::Ref<NetFrameCommand> command, rt::Ref
         break;
     }
     case 200:
-        Log("heartbeat answered");
+        LogLine("heartbeat answered");
         NetEvents::RaiseHeartbeatReply();
         break;
     default: break;
@@ -169,7 +156,7 @@ void NetMessageRouter::HandleRoomUser(rt::Ref<NetFrameCommand> command, rt::Ref<
     {
     case 110:
     {
-        rt::Ref<RoomUserInfoRecord> record = Decode<RoomUserInfoRecord>(payload);
+        rt::Ref<RoomUserInfoRecord> record = DecodePacket<RoomUserInfoRecord>(payload);
         rt::Ref<GamePlayer> player = rt::New<GamePlayer>(record);
         WalkExtensionBlocks(payload, RoomUserInfoRecord::GetSize(), [&](uint16_t kind, rt::Ref<ByteArray> data) {
             if (kind == 3)
@@ -178,7 +165,7 @@ void NetMessageRouter::HandleRoomUser(rt::Ref<NetFrameCommand> command, rt::Ref<
         NetEvents::RaiseSelfPlayer(player);
         break;
     }
-    case 111: NetEvents::RaiseUserStatus(Decode<CMD_GR_UserStatus>(payload)); break;
+    case 111: NetEvents::RaiseUserStatus(DecodePacket<CMD_GR_UserStatus>(payload)); break;
     case 112: NetEvents::RaiseUserInfoPayload(payload); break;
     case 113: NetEvents::RaiseLogonPayload(payload); break;
     case 120: HandleChat(payload); break;
@@ -193,17 +180,17 @@ void NetMessageRouter::HandleRoomConfig(rt::Ref<NetFrameCommand>, rt::Ref<ByteAr
 void NetMessageRouter::HandleRoomTables(rt::Ref<NetFrameCommand> command, rt::Ref<ByteArray> payload)
 {
     if (command->SubCommand == 140)
-        NetEvents::RaiseTableInfo(Decode<CMD_GR_TableInfo>(PadBytes(payload, CMD_GR_TableInfo::GetSize())));
+        NetEvents::RaiseTableInfo(DecodePacket<CMD_GR_TableInfo>(PadBytes(payload, CMD_GR_TableInfo::GetSize())));
     else if (command->SubCommand == 141)
-        NetEvents::RaiseTableStatus(Decode<CMD_GR_TableStatus>(payload));
+        NetEvents::RaiseTableStatus(DecodePacket<CMD_GR_TableStatus>(payload));
 }
 
 void NetMessageRouter::HandleRoomMessage(rt::Ref<NetFrameCommand> command, rt::Ref<ByteArray> payload)
 {
-    Log("room message");
+    LogLine("room message");
     if (command->SubCommand != 160)
         return;
-    rt::Ref<CMD_GR_Message> record = Decode<CMD_GR_Message>(PadBytes(payload, CMD_GR_Message::GetSize()));
+    rt::Ref<CMD_GR_Message> record = DecodePacket<CMD_GR_Message>(PadBytes(payload, CMD_GR_Message::GetSize()));
     const uint16_t flags = record->MessageType;
     rt::Ref<rt::String> text = GameUtil::BytesToText(record->Text);
     const std::string utf8 = rt::StringToUtf8(text.get());
@@ -217,7 +204,7 @@ void NetMessageRouter::HandleRoomMessage(rt::Ref<NetFrameCommand> command, rt::R
     if (flags & 0x0003)
     {
         GameGlobals::LastSystemMessage = text;
-        Log("room message type " + std::to_string(flags) + " text " + utf8);
+        LogLine("room message type " + std::to_string(flags) + " text " + utf8);
         NetEvents::RaiseRoomMessage(record);
         Screens().QueueNotice(utf8);
         rt::Ref<GameFlowController> flow = GameFlowController::get_Instance();
@@ -232,7 +219,7 @@ void NetMessageRouter::HandleMatchNotice(rt::Ref<NetFrameCommand> command, rt::R
 {
     const uint16_t sub = command->SubCommand;
     if (sub == 101 || sub == 102 || (sub >= 400 && sub <= 408))
-        Log("match notice " + std::to_string(sub));
+        LogLine("match notice " + std::to_string(sub));
     if (sub == 406)
         ToRoomFrame(command, payload);
 }
@@ -242,7 +229,7 @@ void NetMessageRouter::HandleMatch(rt::Ref<NetFrameCommand> command, rt::Ref<Byt
     const uint16_t sub = command->SubCommand;
     if (sub < 400 || sub > 408)
         return;
-    Log("match message " + std::to_string(sub));
+    LogLine("match message " + std::to_string(sub));
     ToRoomFrame(command, payload);
 }
 
@@ -255,21 +242,21 @@ void NetMessageRouter::HandleFrameOption(rt::Ref<NetFrameCommand> command, rt::R
 {
     switch (command->SubCommand)
     {
-    case 100: NetEvents::RaiseOption(Decode<CMD_GF_Option>(PadBytes(payload, CMD_GF_Option::GetSize()))); break;
+    case 100: NetEvents::RaiseOption(DecodePacket<CMD_GF_Option>(PadBytes(payload, CMD_GF_Option::GetSize()))); break;
     case 101: NetEvents::RaiseServiceRecord(payload); break;
     case 200: HandleChat(payload); break;
     case 300:
     {
-        Log("table system message");
+        LogLine("table system message");
         rt::Ref<GameSystemMessage> record =
-            Decode<GameSystemMessage>(PadBytes(payload, GameSystemMessage::GetSize()));
+            DecodePacket<GameSystemMessage>(PadBytes(payload, GameSystemMessage::GetSize()));
         rt::Ref<rt::String> text = GameUtil::BytesToText(record->Text);
         const std::string utf8 = rt::StringToUtf8(text.get());
         if (record->MessageType == 17 && utf8 != kIgnoredSystemText)
             GameGlobals::LastSystemMessage = text;
         if (record->MessageType != 1)
             Screens().QueueNotice(utf8);
-        Log("table system message type " + std::to_string(record->MessageType) + " text " + utf8);
+        LogLine("table system message type " + std::to_string(record->MessageType) + " text " + utf8);
         break;
     }
     case 400: ToRoomFrame(command, payload); break;
@@ -281,8 +268,8 @@ void NetMessageRouter::HandleGift(rt::Ref<NetFrameCommand> command, rt::Ref<Byte
 {
     switch (command->SubCommand)
     {
-    case 1: NetEvents::RaiseGiftNotify(Decode<CMD_GF_GiftNotify>(payload)); break;
-    case 2: NetEvents::RaiseBugleProperty(Decode<CMD_GF_BugleProperty>(payload)); break;
+    case 1: NetEvents::RaiseGiftNotify(DecodePacket<CMD_GF_GiftNotify>(payload)); break;
+    case 2: NetEvents::RaiseBugleProperty(DecodePacket<CMD_GF_BugleProperty>(payload)); break;
     case 4: Self()->PropState = FirstByte(payload); break;
     default: break;
     }

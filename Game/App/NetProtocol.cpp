@@ -10,12 +10,9 @@
 #include "Game/Net/NetManager.h"
 #include "Platform/Corlib/System/Exceptions.h"
 
-namespace {
+using GameState::Self;
 
-rt::Ref<SelfUserInfo> Self()
-{
-    return GameData::get_Instance()->get_SelfUser().operator->();
-}
+namespace {
 
 rt::Ref<ByteArray> Gbk33(rt::Ref<rt::String> text)
 {

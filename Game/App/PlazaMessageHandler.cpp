@@ -13,27 +13,10 @@
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Corlib/System/Strings.h"
 
+using GameState::Data;
+using GameState::Self;
+
 namespace {
-
-template <class R>
-rt::Ref<R> Decode(rt::Ref<ByteArray> bytes)
-{
-    rt::Ref<R> record = rt::New<R>();
-    record->Deserialize(bytes);
-    return record;
-}
-
-rt::Ref<GameData> Data()
-{
-    return GameData::get_Instance().operator->();
-}
-
-rt::Ref<SelfUserInfo> Self()
-{
-    return Data()->get_SelfUser().operator->();
-}
-
-void Log(const std::string& text) { Engine().Log(text); }
 
 // Little-endian number from the front of a block; a block too short for it is an error.
 int64_t BlockNumber(rt::Ref<ByteArray> data, int32_t width)
@@ -64,7 +47,7 @@ void ApplyLogonBlock(rt::Ref<SelfUserInfo> self, uint16_t kind, rt::Ref<ByteArra
     case 7: self->Kind7Flag = BlockNumber(data, 4) == 32; break;
     case 13:
     {
-        rt::Ref<LogonExtraWords> words = Decode<LogonExtraWords>(data);
+        rt::Ref<LogonExtraWords> words = DecodePacket<LogonExtraWords>(data);
         self->Kind13A = (*words->Words)[0];
         self->Kind13B = (*words->Words)[1];
         self->Kind13D = (*words->Words)[3];
@@ -78,7 +61,7 @@ void ApplyLogonBlock(rt::Ref<SelfUserInfo> self, uint16_t kind, rt::Ref<ByteArra
 void LogonSuccess(rt::Ref<ByteArray> payload)
 {
     rt::Ref<ByteArray> padded = NetMessageRouter::PadBytes(payload, PlazaLogonSuccess::GetSize());
-    rt::Ref<PlazaLogonSuccess> record = Decode<PlazaLogonSuccess>(padded);
+    rt::Ref<PlazaLogonSuccess> record = DecodePacket<PlazaLogonSuccess>(padded);
     rt::Ref<SelfUserInfo> self = Self();
     // One character per key byte, zeros included: the key is always 33 characters.
     std::u16string key;
@@ -97,10 +80,10 @@ void LogonSuccess(rt::Ref<ByteArray> payload)
     self->ValueA12Fourth = (*record->Values13)[3];
     self->Score = record->Value18;
     self->ValuesA18 = record->Values19;
-    Log("logon value " + std::to_string((*record->Values19)[4]));
-    Log("logon value " + std::to_string((*record->Values19)[4]));
+    LogLine("logon value " + std::to_string((*record->Values19)[4]));
+    LogLine("logon value " + std::to_string((*record->Values19)[4]));
     self->ValueA19 = record->Value20;
-    Log("logon value " + std::to_string(record->Value3));
+    LogLine("logon value " + std::to_string(record->Value3));
     NetMessageRouter::WalkExtensionBlocks(padded, PlazaLogonSuccess::GetSize(),
                                           [&](uint16_t kind, rt::Ref<ByteArray> data) { ApplyLogonBlock(self, kind, data); });
 }
@@ -108,7 +91,7 @@ void LogonSuccess(rt::Ref<ByteArray> payload)
 void MailList(rt::Ref<ByteArray> payload)
 {
     rt::Ref<PlazaListRecord> record =
-        Decode<PlazaListRecord>(NetMessageRouter::PadBytes(payload, PlazaListRecord::GetSize()));
+        DecodePacket<PlazaListRecord>(NetMessageRouter::PadBytes(payload, PlazaListRecord::GetSize()));
     if (record->Count < 1)
         return;
     rt::Ref<PlazaListHolder> list = Data()->PlazaList.operator->();
@@ -121,7 +104,7 @@ void MailList(rt::Ref<ByteArray> payload)
             NetMessageRouter::ThrowCutShort();
         rt::Ref<ByteArray> entryBytes = rt::NewArray<uint8_t>(size);
         std::memcpy(entryBytes->Items(), record->EntryBytes->Items() + i * size, size_t(size));
-        list->Add(Decode<PlazaListEntry>(entryBytes));
+        list->Add(DecodePacket<PlazaListEntry>(entryBytes));
     }
 }
 
@@ -136,7 +119,7 @@ void WalkEntries(rt::Ref<ByteArray> payload, F&& apply)
         const int32_t n = std::min(size, payload->Length() - at);
         rt::Ref<ByteArray> bytes = rt::NewArray<uint8_t>(n);
         std::memcpy(bytes->Items(), payload->Items() + at, size_t(n));
-        apply(Decode<Entry>(bytes));
+        apply(DecodePacket<Entry>(bytes));
         if (n < size)
             NetMessageRouter::ThrowCutShort();
     }
@@ -162,7 +145,7 @@ void PlazaMessageHandler::HandleLogon(rt::Ref<NetFrameCommand> command, rt::Ref<
         try
         {
             rt::Ref<PlazaLogonFailure> record =
-                Decode<PlazaLogonFailure>(NetMessageRouter::PadBytes(payload, PlazaLogonFailure::GetSize()));
+                DecodePacket<PlazaLogonFailure>(NetMessageRouter::PadBytes(payload, PlazaLogonFailure::GetSize()));
             NetEvents::RaiseServerNotice(int32_t(111), GameUtil::BytesToText(record->Message));
         }
         catch (rt::ManagedThrow& error)
@@ -171,25 +154,25 @@ void PlazaMessageHandler::HandleLogon(rt::Ref<NetFrameCommand> command, rt::Ref<
         }
         break;
     case 112: NetEvents::RaiseServerNotice(int32_t(110), rt::NewStringUtf8("")); break;
-    case 113: NetEvents::RaiseModifyPassword(Decode<CMD_GP_ModifyLogonPwdResult>(payload)); break;
+    case 113: NetEvents::RaiseModifyPassword(DecodePacket<CMD_GP_ModifyLogonPwdResult>(payload)); break;
     case 114: MailList(payload); break;
     case 115:
         NetEvents::RaiseMailOperate(
-            Decode<CMD_Mail_Operate_result>(NetMessageRouter::PadBytes(payload, CMD_Mail_Operate_result::GetSize())));
+            DecodePacket<CMD_Mail_Operate_result>(NetMessageRouter::PadBytes(payload, CMD_Mail_Operate_result::GetSize())));
         break;
     case 125:
         Self()->SignInState =
-            Decode<SignInStateRecord>(NetMessageRouter::PadBytes(payload, SignInStateRecord::GetSize()));
+            DecodePacket<SignInStateRecord>(NetMessageRouter::PadBytes(payload, SignInStateRecord::GetSize()));
         break;
     case 127:
         NetEvents::RaiseNewSignReturn(
-            Decode<CMD_GP_NewSignReturn>(NetMessageRouter::PadBytes(payload, CMD_GP_NewSignReturn::GetSize())));
+            DecodePacket<CMD_GP_NewSignReturn>(NetMessageRouter::PadBytes(payload, CMD_GP_NewSignReturn::GetSize())));
         break;
     case 132:
     {
-        rt::Ref<PlazaNoticeRecord> record = Decode<PlazaNoticeRecord>(payload);
+        rt::Ref<PlazaNoticeRecord> record = DecodePacket<PlazaNoticeRecord>(payload);
         GameGlobals::PlazaNoticeText = sys::Encoding::get_Default()->GetString(record->Text);
-        Log("plaza notice");
+        LogLine("plaza notice");
         break;
     }
     default: break;
@@ -223,7 +206,7 @@ void PlazaMessageHandler::HandleServerList(rt::Ref<NetFrameCommand> command, rt:
         });
         break;
     case 124: NetEvents::RaiseRoomNotify(); break;
-    case 125: Data()->SystemConfig = Decode<SystemConfigRecord>(payload); break;
+    case 125: Data()->SystemConfig = DecodePacket<SystemConfigRecord>(payload); break;
     default: break;
     }
 }
@@ -236,12 +219,12 @@ void PlazaMessageHandler::HandleUserService(rt::Ref<NetFrameCommand> command, rt
 {
     switch (command->SubCommand)
     {
-    case 141: NetEvents::RaiseDownloadFace(Decode<CMD_GP_DownloadFaceSuccess>(payload)); break;
-    case 142: NetEvents::RaiseUploadFace(Decode<CMD_GP_UploadFaceResult>(payload)); break;
+    case 141: NetEvents::RaiseDownloadFace(DecodePacket<CMD_GP_DownloadFaceSuccess>(payload)); break;
+    case 142: NetEvents::RaiseUploadFace(DecodePacket<CMD_GP_UploadFaceResult>(payload)); break;
     case 146:
         try
         {
-            NetEvents::RaiseModifyIndividual(Decode<CMD_GP_ModifyIndividualResult>(payload));
+            NetEvents::RaiseModifyIndividual(DecodePacket<CMD_GP_ModifyIndividualResult>(payload));
         }
         catch (rt::ManagedThrow&)
         {
@@ -256,13 +239,13 @@ void PlazaMessageHandler::HandleScoreService(rt::Ref<NetFrameCommand> command, r
 {
     if (command->SubCommand == 141)
     {
-        Log("user score");
-        NetEvents::RaiseUserScore(Decode<CMD_GP_UserScore>(payload));
+        LogLine("user score");
+        NetEvents::RaiseUserScore(DecodePacket<CMD_GP_UserScore>(payload));
     }
     else if (command->SubCommand == 460)
     {
-        Log("bank result");
-        NetEvents::RaiseBankResult(Decode<CMD_GP_BankOpreateResult>(payload));
+        LogLine("bank result");
+        NetEvents::RaiseBankResult(DecodePacket<CMD_GP_BankOpreateResult>(payload));
     }
 }
 
@@ -270,12 +253,12 @@ void PlazaMessageHandler::HandleLowPro(rt::Ref<NetFrameCommand> command, rt::Ref
 {
     if (command->SubCommand == 4)
     {
-        Log("relief information");
-        NetEvents::RaiseLowProInfo(Decode<CMD_GP_LowPro_Info>(payload));
+        LogLine("relief information");
+        NetEvents::RaiseLowProInfo(DecodePacket<CMD_GP_LowPro_Info>(payload));
     }
     else if (command->SubCommand == 2)
     {
-        Log("relief result");
-        NetEvents::RaiseLowProReturn(Decode<CMD_GP_LowPro_Return>(payload));
+        LogLine("relief result");
+        NetEvents::RaiseLowProReturn(DecodePacket<CMD_GP_LowPro_Return>(payload));
     }
 }

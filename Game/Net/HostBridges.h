@@ -110,6 +110,8 @@ EngineBridge& Engine();
 ScreenBridge& Screens();
 // The installed default of the screens.
 ScreenBridge& NullScreenBridge();
+// A line of the game's log, through the engine bridge.
+inline void LogLine(const std::string& text) { Engine().Log(text); }
 
 // Host resolution as the network manager uses it, over the shell's IOSGetHostAddress.
 class HostAddressResolver : public rt::Object

@@ -66,3 +66,13 @@ private:
     uint64_t ReadLittleEndian(int32_t width);
     void WriteLittleEndian(uint64_t value, int32_t width);
 };
+
+// A new record of type R read from a message's bytes.
+template <class R>
+rt::Ref<R> DecodePacket(rt::Ref<ByteArray> bytes)
+{
+    rt::Ref<R> record = rt::New<R>();
+    record->Deserialize(bytes);
+    return record;
+}
+

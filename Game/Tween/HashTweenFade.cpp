@@ -5,6 +5,7 @@
 #include "Game/Tween/TweenColor.h"
 #include "Game/Tween/TweenKeys.h"
 #include "Game/Tween/TweenTable.h"
+#include "Game/Tween/TweenKinds.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/MeshApi.h"
 #include "Runtime/EngineAPI/Screen.h"
@@ -21,8 +22,6 @@ constexpr char kNoScreenFade[] = "There is no screen fade: call HashTween.AddScr
 constexpr int32_t kSolidTextureFormat = 5;
 
 bool IsAlive(rt::Object* object) { return Object::op_Implicit(static_cast<Object*>(object)); }
-
-void LogError(const char* text) { Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(text))); }
 
 rt::Ref<Hashtable> CopyTable(Hashtable* table)
 {
@@ -100,7 +99,7 @@ bool ScreenFadeAlive()
 {
     if (IsAlive(HashTween::screenFade.get()))
         return true;
-    LogError(kNoScreenFade);
+    TweenKinds::LogError(kNoScreenFade);
     return false;
 }
 } // namespace

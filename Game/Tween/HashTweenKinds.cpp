@@ -153,7 +153,7 @@ void TweenKinds::HandOffPosition(HashTween* tween)
 
 namespace
 {
-rt::Ref<rt::Array<Vector3>> NewTargets(int32_t length)
+rt::Ref<rt::Array<Vector3>> NewVectorTargets(int32_t length)
 {
     return TweenKinds::NewTargets<Vector3>(length);
 }
@@ -193,7 +193,7 @@ void HashTween::PrepareTravelTo()
 {
     Hashtable* table = arguments.get();
     Transform* t = cachedTransform.get();
-    vectorTargets = NewTargets(3);
+    vectorTargets = NewVectorTargets(3);
     Vector3* v = vectorTargets->Items();
     v[0] = v[1] = localSpace ? t->get_localPosition() : t->get_position();
     if (Has(table, TweenKeys::kGoalPosition))
@@ -223,7 +223,7 @@ void HashTween::PrepareTravelBy()
 {
     Hashtable* table = arguments.get();
     Transform* t = cachedTransform.get();
-    vectorTargets = NewTargets(5);
+    vectorTargets = NewVectorTargets(5);
     Vector3* v = vectorTargets->Items();
     v[4] = t->get_eulerAngles();
     v[0] = v[1] = v[3] = t->get_position();
@@ -251,7 +251,7 @@ void HashTween::ApplyTravelBy()
 void HashTween::PrepareResizeTo()
 {
     Hashtable* table = arguments.get();
-    vectorTargets = NewTargets(3);
+    vectorTargets = NewVectorTargets(3);
     Vector3* v = vectorTargets->Items();
     v[0] = v[1] = cachedTransform->get_localScale();
     if (Has(table, TweenKeys::kGoalScale))
@@ -264,7 +264,7 @@ void HashTween::PrepareResizeTo()
 void HashTween::PrepareResizeBy()
 {
     Hashtable* table = arguments.get();
-    vectorTargets = NewTargets(3);
+    vectorTargets = NewVectorTargets(3);
     Vector3* v = vectorTargets->Items();
     v[0] = v[1] = cachedTransform->get_localScale();
     if (Has(table, TweenKeys::kAmount))
@@ -277,7 +277,7 @@ void HashTween::PrepareResizeBy()
 void HashTween::PrepareResizeAdd()
 {
     Hashtable* table = arguments.get();
-    vectorTargets = NewTargets(3);
+    vectorTargets = NewVectorTargets(3);
     Vector3* v = vectorTargets->Items();
     v[0] = v[1] = cachedTransform->get_localScale();
     if (Has(table, TweenKeys::kAmount))
@@ -300,7 +300,7 @@ void HashTween::PrepareTurnTo()
 {
     Hashtable* table = arguments.get();
     Transform* t = cachedTransform.get();
-    vectorTargets = NewTargets(3);
+    vectorTargets = NewVectorTargets(3);
     Vector3* v = vectorTargets->Items();
     v[0] = v[1] = localSpace ? t->get_localEulerAngles() : t->get_eulerAngles();
     if (Has(table, TweenKeys::kGoalRotation))
@@ -331,7 +331,7 @@ namespace
 void PrepareRelativeTurn(HashTween* tween, float perUnit)
 {
     Hashtable* table = tween->arguments.get();
-    tween->vectorTargets = NewTargets(4);
+    tween->vectorTargets = NewVectorTargets(4);
     Vector3* v = tween->vectorTargets->Items();
     v[0] = v[1] = v[3] = tween->cachedTransform->get_eulerAngles();
     if (Has(table, TweenKeys::kAmount))
@@ -371,7 +371,7 @@ void HashTween::PrepareFace()
 {
     Hashtable* table = arguments.get();
     Transform* t = cachedTransform.get();
-    vectorTargets = NewTargets(3);
+    vectorTargets = NewVectorTargets(3);
     Vector3* v = vectorTargets->Items();
     v[0] = t->get_eulerAngles();
     if (Has(table, TweenKeys::kFaceTarget))
@@ -485,7 +485,7 @@ namespace
 void PrepareAmplitude(HashTween* tween, int32_t length)
 {
     Hashtable* table = tween->arguments.get();
-    tween->vectorTargets = NewTargets(length);
+    tween->vectorTargets = NewVectorTargets(length);
     Vector3* v = tween->vectorTargets->Items();
     if (Has(table, TweenKeys::kAmount))
         v[1] = Exact<Vector3>(Get(table, TweenKeys::kAmount));

@@ -273,10 +273,6 @@ void DefaultLinear(Hashtable* table)
     if (!Has(table, TweenKeys::kEasing))
         table->set_Item(Key(TweenKeys::kEasing), Boxed(EaseCurve::Linear));
 }
-void LogError(const char* text)
-{
-    Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(text)));
-}
 } // namespace
 
 void HashTween::TweenAudioTo(GameObjectRef target, rt::Ref<Hashtable> args)
@@ -298,7 +294,7 @@ void HashTween::TweenAudioFrom(GameObjectRef target, rt::Ref<Hashtable> args)
     rt::Ref<AudioSource> source = TweenKinds::SoundSourceFor(target.get(), table);
     if (!source)
     {
-        LogError("Tween audio from needs an audio source; nothing is launched.");
+        TweenKinds::LogError("Tween audio from needs an audio source; nothing is launched.");
         return;
     }
     const float volume = source->get_volume(), pitch = source->get_pitch();
@@ -334,7 +330,7 @@ void HashTween::TweenValue(GameObjectRef target, rt::Ref<Hashtable> args)
     Hashtable* table = clean.get();
     if (!Has(table, TweenKeys::kOnStep) || !Has(table, TweenKeys::kStartValue) || !Has(table, TweenKeys::kEndValue))
     {
-        LogError("Tween value needs onStep, startValue and endValue; nothing is launched.");
+        TweenKinds::LogError("Tween value needs onStep, startValue and endValue; nothing is launched.");
         return;
     }
     struct Method
@@ -355,7 +351,7 @@ void HashTween::TweenValue(GameObjectRef target, rt::Ref<Hashtable> args)
             Launch(target, table, TweenKeys::kKindNumeric, method.mode);
             return;
         }
-    LogError("Tween value takes a float, Vector2, Vector3, Color or Rect startValue; nothing is launched.");
+    TweenKinds::LogError("Tween value takes a float, Vector2, Vector3, Color or Rect startValue; nothing is launched.");
 }
 
 void HashTween::WarmUp(GameObjectRef target)

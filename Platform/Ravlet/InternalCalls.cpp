@@ -11,15 +11,15 @@ namespace rt {
 
 namespace {
 
-struct Registry
+struct CallRegistry
 {
     Mutex mutex;
     std::map<std::string, void*, std::less<>> calls;
 };
 
-Registry& Calls()
+CallRegistry& Calls()
 {
-    static auto* registry = new Registry();
+    static auto* registry = new CallRegistry();
     return *registry;
 }
 
@@ -29,7 +29,7 @@ void RegisterInternalCall(const char* name, void* function)
 {
     if (name == nullptr)
         return;
-    Registry& r = Calls();
+    CallRegistry& r = Calls();
     ScopedMutexLock lock(r.mutex);
     r.calls[name] = function;
 }
@@ -38,7 +38,7 @@ void* ResolveInternalCall(const char* signature)
 {
     if (signature == nullptr)
         return nullptr;
-    Registry& r = Calls();
+    CallRegistry& r = Calls();
     ScopedMutexLock lock(r.mutex);
     std::string_view text(signature);
     if (auto it = r.calls.find(text); it != r.calls.end())
@@ -52,7 +52,7 @@ void* ResolveInternalCall(const char* signature)
 
 std::vector<std::string> InternalCallNames()
 {
-    Registry& r = Calls();
+    CallRegistry& r = Calls();
     ScopedMutexLock lock(r.mutex);
     std::vector<std::string> names;
     for (const auto& [name, fn] : r.calls)

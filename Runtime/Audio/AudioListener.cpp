@@ -19,7 +19,6 @@ Transform* TransformOf(const Component& component)
     return go != nullptr ? static_cast<Transform*>(go->FindComponentDerivedFrom(kClassID_Transform)) : nullptr;
 }
 
-FMOD_VECTOR ToFMOD(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
 
 // Below this length an axis has no direction; the sound system keeps its last basis then.
 Vector3f NormalizedOrZero(const Vector3f& v)
@@ -30,14 +29,14 @@ Vector3f NormalizedOrZero(const Vector3f& v)
 
 #define OLVEX_LISTENER_CHECK(call) CheckFMODCall((call), "Runtime/Audio/AudioListener", __LINE__, #call)
 
-void HandleDidAddComponent(Object* receiver, int32_t, MessageData&)
+void HandleListenerAdded(Object* receiver, int32_t, MessageData&)
 {
     static_cast<AudioListener*>(receiver)->AttachFilterDSPs();
 }
 
 void InitializeAudioListenerClass()
 {
-    RegisterMessageHandler(kClassID_AudioListener, kOnDidAddComponent, &HandleDidAddComponent, kClassID_Component);
+    RegisterMessageHandler(kClassID_AudioListener, kOnDidAddComponent, &HandleListenerAdded, kClassID_Component);
 }
 } // namespace
 

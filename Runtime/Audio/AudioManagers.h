@@ -21,10 +21,14 @@
 #include "Platform/FMOD/FMOD.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Services/Containers/DynamicArray.h"
+#include "Runtime/Services/Math/Vector.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// An engine vector as the sound system takes it.
+inline FMOD_VECTOR ToFMOD(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
 
 class AudioPluginHolder;
 class SoundManager;

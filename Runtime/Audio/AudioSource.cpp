@@ -49,18 +49,17 @@ AnimationCurve MakeCurve(float value)
     return curve;
 }
 
-FMOD_VECTOR ToFMOD(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
 
 #define OLVEX_SOURCE_CHECK(call) CheckFMODCall((call), "Runtime/Audio/AudioSource", __LINE__, #call)
 
-void HandleDidAddComponent(Object* receiver, int32_t, MessageData&)
+void HandleSourceAdded(Object* receiver, int32_t, MessageData&)
 {
     static_cast<AudioSource*>(receiver)->AttachFilterDSPs();
 }
 
 void InitializeAudioSourceClass()
 {
-    RegisterMessageHandler(kClassID_AudioSource, kOnDidAddComponent, &HandleDidAddComponent, kClassID_Component);
+    RegisterMessageHandler(kClassID_AudioSource, kOnDidAddComponent, &HandleSourceAdded, kClassID_Component);
 }
 } // namespace
 

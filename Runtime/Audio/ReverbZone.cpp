@@ -85,7 +85,6 @@ const std::array<FMOD_REVERB_PROPERTIES, ReverbZone::kPresetCount>& Rows()
     return rows;
 }
 
-FMOD_VECTOR ToFMOD(const Vector3f& v) { return FMOD_VECTOR{v.x, v.y, v.z}; }
 } // namespace
 
 ReverbZone::~ReverbZone()

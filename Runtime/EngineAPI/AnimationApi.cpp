@@ -12,9 +12,9 @@ namespace
 {
 InternalCallSlot s_Sample("OlvexEngine.Animation::INTERNAL_CALL_Sample(OlvexEngine.Animation)");
 InternalCallSlot s_IsPlayingAny("OlvexEngine.Animation::get_isPlaying()");
-InternalCallSlot s_IsPlaying("OlvexEngine.Animation::IsPlaying(System.String)");
+InternalCallSlot s_AnimationIsPlaying("OlvexEngine.Animation::IsPlaying(System.String)");
 InternalCallSlot s_PlayDefault("OlvexEngine.Animation::PlayDefaultAnimation(OlvexEngine.PlayMode)");
-InternalCallSlot s_Play("OlvexEngine.Animation::Play(System.String,OlvexEngine.PlayMode)");
+InternalCallSlot s_AnimationPlay("OlvexEngine.Animation::Play(System.String,OlvexEngine.PlayMode)");
 InternalCallSlot s_GetStateAtIndex("OlvexEngine.Animation::GetStateAtIndex(System.Int32)");
 InternalCallSlot s_GetStateCount("OlvexEngine.Animation::GetStateCount()");
 InternalCallSlot s_GetTime("OlvexEngine.AnimationState::get_time()");
@@ -22,7 +22,7 @@ InternalCallSlot s_SetTime("OlvexEngine.AnimationState::set_time(System.Single)"
 InternalCallSlot s_GetSpeed("OlvexEngine.AnimationState::get_speed()");
 InternalCallSlot s_SetSpeed("OlvexEngine.AnimationState::set_speed(System.Single)");
 InternalCallSlot s_GetLength("OlvexEngine.AnimationState::get_length()");
-InternalCallSlot s_GetName("OlvexEngine.AnimationState::get_name()");
+InternalCallSlot s_AnimationGetName("OlvexEngine.AnimationState::get_name()");
 
 bool PointerOf(TrackedNativeReference* reference, void*& pointer)
 {
@@ -74,13 +74,13 @@ float AnimationState::get_length()
 
 rt::Ref<rt::String> AnimationState::get_name()
 {
-    return rt::Ref<rt::String>(s_GetName.Get<rt::String*(AnimationState*)>()(this));
+    return rt::Ref<rt::String>(s_AnimationGetName.Get<rt::String*(AnimationState*)>()(this));
 }
 
 bool Animation::Play(rt::Ref<rt::String> animation, PlayMode mode)
 {
     rt::String* name = animation.get();
-    return s_Play.Get<int32_t(Animation*, rt::String**, int32_t)>()(this, &name, static_cast<int32_t>(mode)) != 0;
+    return s_AnimationPlay.Get<int32_t(Animation*, rt::String**, int32_t)>()(this, &name, static_cast<int32_t>(mode)) != 0;
 }
 
 bool Animation::PlayDefaultAnimation(PlayMode mode)
@@ -91,7 +91,7 @@ bool Animation::PlayDefaultAnimation(PlayMode mode)
 bool Animation::IsPlaying(rt::Ref<rt::String> name)
 {
     rt::String* text = name.get();
-    return s_IsPlaying.Get<int32_t(Animation*, rt::String**)>()(this, &text) != 0;
+    return s_AnimationIsPlaying.Get<int32_t(Animation*, rt::String**)>()(this, &text) != 0;
 }
 
 bool Animation::get_isPlaying()

@@ -16,7 +16,7 @@ InternalCallSlot s_Quit("OlvexEngine.Application::Quit()");
 InternalCallSlot s_LoadedLevelName("OlvexEngine.Application::get_loadedLevelName()");
 InternalCallSlot s_LoadLevelAsync(
     "OlvexEngine.Application::LoadLevelAsync(System.String,System.Int32,System.Boolean,System.Boolean)");
-InternalCallSlot s_IsPlaying("OlvexEngine.Application::get_isPlaying()");
+InternalCallSlot s_ApplicationIsPlaying("OlvexEngine.Application::get_isPlaying()");
 InternalCallSlot s_IsEditor("OlvexEngine.Application::get_isEditor()");
 InternalCallSlot s_Platform("OlvexEngine.Application::get_platform()");
 InternalCallSlot s_DataPath("OlvexEngine.Application::get_dataPath()");
@@ -54,7 +54,7 @@ InternalCallSlot s_RandomRangeInt("OlvexEngine.Random::RandomRangeInt(System.Int
 InternalCallSlot s_Value("OlvexEngine.Random::get_value()");
 
 InternalCallSlot s_InternalLog("OlvexEngine.Debug::Internal_Log(System.Int32,System.String,OlvexEngine.Object)");
-InternalCallSlot s_DrawLine(
+InternalCallSlot s_ApplicationDrawLine(
     "OlvexEngine.Debug::INTERNAL_CALL_DrawLine(OlvexEngine.Vector3&,OlvexEngine.Vector3&,OlvexEngine.Color&,"
     "System.Single,System.Boolean)");
 
@@ -179,7 +179,7 @@ rt::Ref<AsyncOperation> Application::LoadLevelAsync(rt::Ref<rt::String> name, in
 
 bool Application::get_isPlaying()
 {
-    return s_IsPlaying.Get<ScriptBool()>()() != 0;
+    return s_ApplicationIsPlaying.Get<ScriptBool()>()() != 0;
 }
 
 bool Application::get_isEditor()
@@ -335,7 +335,7 @@ void Debug::LogWarning(rt::Ref<rt::Object> message, rt::Ref<OlvexEngine::Object>
 
 void Debug::DrawLine(Vector3 start, Vector3 end, Color color)
 {
-    s_DrawLine.Get<void(Vector3*, Vector3*, Color*, float, ScriptBool)>()(&start, &end, &color, 0.0f, 1);
+    s_ApplicationDrawLine.Get<void(Vector3*, Vector3*, Color*, float, ScriptBool)>()(&start, &end, &color, 0.0f, 1);
 }
 
 // --- Display --------------------------------------------------------------------------------------

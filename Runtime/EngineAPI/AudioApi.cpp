@@ -14,7 +14,7 @@ InternalCallSlot s_GetPitch("OlvexEngine.AudioSource::get_pitch()");
 InternalCallSlot s_SetPitch("OlvexEngine.AudioSource::set_pitch(System.Single)");
 InternalCallSlot s_GetClip("OlvexEngine.AudioSource::get_clip()");
 InternalCallSlot s_SetClip("OlvexEngine.AudioSource::set_clip(OlvexEngine.AudioClip)");
-InternalCallSlot s_Play("OlvexEngine.AudioSource::Play(System.UInt64)");
+InternalCallSlot s_AudioPlay("OlvexEngine.AudioSource::Play(System.UInt64)");
 InternalCallSlot s_Stop("OlvexEngine.AudioSource::Stop()");
 InternalCallSlot s_PlayOneShot("OlvexEngine.AudioSource::PlayOneShot(OlvexEngine.AudioClip,System.Single)");
 InternalCallSlot s_SetPlayOnAwake("OlvexEngine.AudioSource::set_playOnAwake(System.Boolean)");
@@ -58,7 +58,7 @@ void AudioSource::set_clip(rt::Ref<AudioClip> value)
 
 void AudioSource::Play(uint64_t delay)
 {
-    s_Play.Get<void(AudioSource*, uint64_t)>()(this, delay);
+    s_AudioPlay.Get<void(AudioSource*, uint64_t)>()(this, delay);
 }
 
 void AudioSource::Stop()

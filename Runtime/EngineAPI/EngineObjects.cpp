@@ -39,7 +39,7 @@ InternalCallSlot s_CloneSingle("OlvexEngine.Object::Internal_CloneSingle(OlvexEn
 InternalCallSlot s_Destroy("OlvexEngine.Object::Destroy(OlvexEngine.Object,System.Single)");
 InternalCallSlot s_DestroyImmediate("OlvexEngine.Object::DestroyImmediate(OlvexEngine.Object,System.Boolean)");
 InternalCallSlot s_FindObjectsOfType("OlvexEngine.Object::FindObjectsOfType(System.Type)");
-InternalCallSlot s_GetName("OlvexEngine.Object::get_name()");
+InternalCallSlot s_EngineObjectsGetName("OlvexEngine.Object::get_name()");
 InternalCallSlot s_SetName("OlvexEngine.Object::set_name(System.String)");
 InternalCallSlot s_DontDestroyOnLoad("OlvexEngine.Object::DontDestroyOnLoad(OlvexEngine.Object)");
 InternalCallSlot s_GetHideFlags("OlvexEngine.Object::get_hideFlags()");
@@ -71,11 +71,11 @@ InternalCallSlot s_FindWithTag("OlvexEngine.GameObject::FindGameObjectsWithTag(S
 InternalCallSlot s_SendMessage(
     "OlvexEngine.GameObject::SendMessage(System.String,System.Object,OlvexEngine.SendMessageOptions)");
 InternalCallSlot s_AddComponent("OlvexEngine.GameObject::Internal_AddComponentWithType(System.Type)");
-InternalCallSlot s_Find("OlvexEngine.GameObject::Find(System.String)");
+InternalCallSlot s_EngineObjectsFind("OlvexEngine.GameObject::Find(System.String)");
 
 // --- Behaviour and ScriptBehaviour -------------------------------------------------------------
-InternalCallSlot s_GetEnabled("OlvexEngine.Behaviour::get_enabled()");
-InternalCallSlot s_SetEnabled("OlvexEngine.Behaviour::set_enabled(System.Boolean)");
+InternalCallSlot s_EngineObjectsGetEnabled("OlvexEngine.Behaviour::get_enabled()");
+InternalCallSlot s_EngineObjectsSetEnabled("OlvexEngine.Behaviour::set_enabled(System.Boolean)");
 InternalCallSlot s_CancelInvokeAll("OlvexEngine.ScriptBehaviour::Internal_CancelInvokeAll()");
 InternalCallSlot s_Invoke("OlvexEngine.ScriptBehaviour::Invoke(System.String,System.Single)");
 InternalCallSlot s_InvokeRepeating("OlvexEngine.ScriptBehaviour::InvokeRepeating(System.String,System.Single,System.Single)");
@@ -167,7 +167,7 @@ rt::Ref<Object> Object::FindFirstObjectOfType(rt::Ref<rt::Type> type)
 
 rt::Ref<rt::String> Object::get_name()
 {
-    return s_GetName.Get<rt::String*(Object*)>()(this);
+    return s_EngineObjectsGetName.Get<rt::String*(Object*)>()(this);
 }
 
 void Object::set_name(rt::Ref<rt::String> value)
@@ -253,12 +253,12 @@ void Component::BroadcastMessage(rt::Ref<rt::String> methodName, SendMessageOpti
 
 bool Behaviour::get_enabled()
 {
-    return s_GetEnabled.Get<bool(Behaviour*)>()(this);
+    return s_EngineObjectsGetEnabled.Get<bool(Behaviour*)>()(this);
 }
 
 void Behaviour::set_enabled(bool value)
 {
-    s_SetEnabled.Get<void(Behaviour*, int32_t)>()(this, BoolArg(value));
+    s_EngineObjectsSetEnabled.Get<void(Behaviour*, int32_t)>()(this, BoolArg(value));
 }
 
 void ScriptBehaviour::Internal_CancelInvokeAll()
@@ -492,7 +492,7 @@ rt::Ref<Component> GameObject::Internal_AddComponentWithType(rt::Ref<rt::Type> c
 
 rt::Ref<GameObject> GameObject::Find(rt::Ref<rt::String> name)
 {
-    return Result<GameObject>(s_Find.Get<rt::Object*(rt::String* const*)>()(StringArg(name)));
+    return Result<GameObject>(s_EngineObjectsFind.Get<rt::Object*(rt::String* const*)>()(StringArg(name)));
 }
 
 // --- Transform ---------------------------------------------------------------------------------

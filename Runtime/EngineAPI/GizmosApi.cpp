@@ -9,9 +9,9 @@ namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_DrawLine(
+InternalCallSlot s_GizmosDrawLine(
     "OlvexEngine.Gizmos::INTERNAL_CALL_DrawLine(OlvexEngine.Vector3&,OlvexEngine.Vector3&)");
-InternalCallSlot s_SetColor("OlvexEngine.Gizmos::INTERNAL_set_color(OlvexEngine.Color&)");
+InternalCallSlot s_GizmosSetColor("OlvexEngine.Gizmos::INTERNAL_set_color(OlvexEngine.Color&)");
 
 GizmoRecording* s_Recording = nullptr;
 // Gizmo lines start white, as a fresh gizmo pass does.
@@ -20,12 +20,12 @@ Color s_Color{1.0f, 1.0f, 1.0f, 1.0f};
 
 void Gizmos::DrawLine(Vector3 from, Vector3 to)
 {
-    s_DrawLine.Get<void(Vector3*, Vector3*)>()(&from, &to);
+    s_GizmosDrawLine.Get<void(Vector3*, Vector3*)>()(&from, &to);
 }
 
 void Gizmos::set_color(Color value)
 {
-    s_SetColor.Get<void(Color*)>()(&value);
+    s_GizmosSetColor.Get<void(Color*)>()(&value);
 }
 
 GizmoRecording::GizmoRecording()

@@ -7,20 +7,20 @@ namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_GetColor("OlvexEngine.Light::INTERNAL_get_color(OlvexEngine.Color&)");
-InternalCallSlot s_SetColor("OlvexEngine.Light::INTERNAL_set_color(OlvexEngine.Color&)");
+InternalCallSlot s_LightGetColor("OlvexEngine.Light::INTERNAL_get_color(OlvexEngine.Color&)");
+InternalCallSlot s_LightSetColor("OlvexEngine.Light::INTERNAL_set_color(OlvexEngine.Color&)");
 InternalCallSlot s_GetIntensity("OlvexEngine.Light::get_intensity()");
 InternalCallSlot s_SetIntensity("OlvexEngine.Light::set_intensity(System.Single)");
 } // namespace
 
 void Light::INTERNAL_get_color(Color* value)
 {
-    s_GetColor.Get<void(Light*, Color*)>()(this, value);
+    s_LightGetColor.Get<void(Light*, Color*)>()(this, value);
 }
 
 void Light::INTERNAL_set_color(Color* value)
 {
-    s_SetColor.Get<void(Light*, Color*)>()(this, value);
+    s_LightSetColor.Get<void(Light*, Color*)>()(this, value);
 }
 
 float Light::get_intensity()

@@ -8,7 +8,7 @@ namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_Find("OlvexEngine.Shader::Find(System.String)");
+InternalCallSlot s_MaterialFind("OlvexEngine.Shader::Find(System.String)");
 InternalCallSlot s_PropertyToID("OlvexEngine.Shader::PropertyToID(System.String)");
 InternalCallSlot s_CreateWithShader(
     "OlvexEngine.Material::Internal_CreateWithShader(OlvexEngine.Material,OlvexEngine.Shader)");
@@ -16,11 +16,11 @@ InternalCallSlot s_CreateWithMaterial(
     "OlvexEngine.Material::Internal_CreateWithMaterial(OlvexEngine.Material,OlvexEngine.Material)");
 InternalCallSlot s_GetShader("OlvexEngine.Material::get_shader()");
 InternalCallSlot s_SetShader("OlvexEngine.Material::set_shader(OlvexEngine.Shader)");
-InternalCallSlot s_SetColor(
+InternalCallSlot s_MaterialSetColor(
     "OlvexEngine.Material::INTERNAL_CALL_SetColor(OlvexEngine.Material,System.Int32,OlvexEngine.Color&)");
-InternalCallSlot s_GetColor("OlvexEngine.Material::GetColor(System.Int32)");
+InternalCallSlot s_MaterialGetColor("OlvexEngine.Material::GetColor(System.Int32)");
 InternalCallSlot s_SetTexture("OlvexEngine.Material::SetTexture(System.Int32,OlvexEngine.Texture)");
-InternalCallSlot s_GetTexture("OlvexEngine.Material::GetTexture(System.Int32)");
+InternalCallSlot s_MaterialGetTexture("OlvexEngine.Material::GetTexture(System.Int32)");
 InternalCallSlot s_SetTextureOffset(
     "OlvexEngine.Material::INTERNAL_CALL_SetTextureOffset(OlvexEngine.Material,System.String,OlvexEngine.Vector2&)");
 InternalCallSlot s_SetTextureScale(
@@ -45,7 +45,7 @@ rt::Ref<rt::String> Literal(const char* text)
 
 rt::Ref<Shader> Shader::Find(rt::Ref<rt::String> name)
 {
-    return rt::Ref<Shader>(rt::CastObject<Shader>(s_Find.Get<rt::Object*(rt::String* const*)>()(StringRef(name))));
+    return rt::Ref<Shader>(rt::CastObject<Shader>(s_MaterialFind.Get<rt::Object*(rt::String* const*)>()(StringRef(name))));
 }
 
 int32_t Shader::PropertyToID(rt::Ref<rt::String> name)
@@ -124,7 +124,7 @@ void Material::SetTexture(int32_t nameID, rt::Ref<Texture> value)
 
 rt::Ref<Texture> Material::GetTexture(int32_t nameID)
 {
-    return rt::Ref<Texture>(rt::CastObject<Texture>(s_GetTexture.Get<rt::Object*(Material*, int32_t)>()(this, nameID)));
+    return rt::Ref<Texture>(rt::CastObject<Texture>(s_MaterialGetTexture.Get<rt::Object*(Material*, int32_t)>()(this, nameID)));
 }
 
 void Material::set_mainTextureOffset(Vector2 value)
@@ -139,12 +139,12 @@ void Material::set_mainTextureScale(Vector2 value)
 
 void Material::SetColor(int32_t nameID, Color value)
 {
-    s_SetColor.Get<void(Material*, int32_t, Color*)>()(this, nameID, &value);
+    s_MaterialSetColor.Get<void(Material*, int32_t, Color*)>()(this, nameID, &value);
 }
 
 Color Material::GetColor(int32_t nameID)
 {
-    return s_GetColor.Get<Color(Material*, int32_t)>()(this, nameID);
+    return s_MaterialGetColor.Get<Color(Material*, int32_t)>()(this, nameID);
 }
 
 void Material::SetTextureOffset(rt::Ref<rt::String> name, Vector2 offset)

@@ -23,7 +23,7 @@ InternalCallSlot s_FromEulerRad("OlvexEngine.Quaternion::INTERNAL_CALL_Internal_
 constexpr float kRadToDeg = std::bit_cast<float>(0x42652EE1u); // 57.29578
 constexpr float kDegToRad = std::bit_cast<float>(0x3C8EFA35u); // 0.017453292
 
-rt::Ref<rt::String> Component(float value, const rt::Ref<rt::String>& format)
+rt::Ref<rt::String> FormatComponent(float value, const rt::Ref<rt::String>& format)
 {
     return sys::Single::ToString(value, format);
 }
@@ -111,7 +111,7 @@ rt::Ref<rt::String> Vector3::ToString() const
 
 rt::Ref<rt::String> Vector3::ToString(rt::Ref<rt::String> format) const
 {
-    return FormatComponents("({0}, {1}, {2})", Component(x, format), Component(y, format), Component(z, format));
+    return FormatComponents("({0}, {1}, {2})", FormatComponent(x, format), FormatComponent(y, format), FormatComponent(z, format));
 }
 
 float Vector3::Dot(Vector3 a, Vector3 b)

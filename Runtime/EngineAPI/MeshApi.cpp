@@ -9,8 +9,8 @@ namespace OlvexEngine
 {
 namespace
 {
-InternalCallSlot s_Create("OlvexEngine.Mesh::Internal_Create(OlvexEngine.Mesh)");
-InternalCallSlot s_Clear("OlvexEngine.Mesh::Clear(System.Boolean)");
+InternalCallSlot s_MeshCreate("OlvexEngine.Mesh::Internal_Create(OlvexEngine.Mesh)");
+InternalCallSlot s_MeshClear("OlvexEngine.Mesh::Clear(System.Boolean)");
 InternalCallSlot s_SetVertices("OlvexEngine.Mesh::set_vertices(OlvexEngine.Vector3[])");
 InternalCallSlot s_SetNormals("OlvexEngine.Mesh::set_normals(OlvexEngine.Vector3[])");
 InternalCallSlot s_SetTangents("OlvexEngine.Mesh::set_tangents(OlvexEngine.Vector4[])");
@@ -37,8 +37,8 @@ InternalCallSlot s_SetSortingOrder("OlvexEngine.Renderer::set_sortingOrder(Syste
 using MaterialArray = rt::Array<rt::Ref<Material>>;
 } // namespace
 
-void Mesh::Internal_Create(rt::Ref<Mesh> mesh) { s_Create.Get<void(Mesh*)>()(mesh.get()); }
-void Mesh::Clear(bool keepVertexLayout) { s_Clear.Get<void(Mesh*, int32_t)>()(this, keepVertexLayout ? 1 : 0); }
+void Mesh::Internal_Create(rt::Ref<Mesh> mesh) { s_MeshCreate.Get<void(Mesh*)>()(mesh.get()); }
+void Mesh::Clear(bool keepVertexLayout) { s_MeshClear.Get<void(Mesh*, int32_t)>()(this, keepVertexLayout ? 1 : 0); }
 void Mesh::set_vertices(rt::Ref<rt::Array<Vector3>> value)
 {
     s_SetVertices.Get<void(Mesh*, rt::Array<Vector3>*)>()(this, value.get());

@@ -16,8 +16,8 @@ InternalCallSlot s_SetIsKinematic("OlvexEngine.Rigidbody::set_isKinematic(System
 InternalCallSlot s_MovePosition("OlvexEngine.Rigidbody::INTERNAL_CALL_MovePosition(OlvexEngine.Rigidbody,OlvexEngine.Vector3&)");
 InternalCallSlot s_MoveRotation(
     "OlvexEngine.Rigidbody::INTERNAL_CALL_MoveRotation(OlvexEngine.Rigidbody,OlvexEngine.Quaternion&)");
-InternalCallSlot s_GetEnabled("OlvexEngine.Collider::get_enabled()");
-InternalCallSlot s_SetEnabled("OlvexEngine.Collider::set_enabled(System.Boolean)");
+InternalCallSlot s_PhysicsGetEnabled("OlvexEngine.Collider::get_enabled()");
+InternalCallSlot s_PhysicsSetEnabled("OlvexEngine.Collider::set_enabled(System.Boolean)");
 InternalCallSlot s_SetIsTrigger("OlvexEngine.Collider::set_isTrigger(System.Boolean)");
 InternalCallSlot s_GetCenter("OlvexEngine.BoxCollider::INTERNAL_get_center(OlvexEngine.Vector3&)");
 InternalCallSlot s_SetCenter("OlvexEngine.BoxCollider::INTERNAL_set_center(OlvexEngine.Vector3&)");
@@ -47,12 +47,12 @@ rt::Ref<rt::Array<RaycastHit>> Physics::RaycastAll(Vector3 origin, Vector3 direc
 
 bool Collider::get_enabled()
 {
-    return s_GetEnabled.Get<bool(Collider*)>()(this);
+    return s_PhysicsGetEnabled.Get<bool(Collider*)>()(this);
 }
 
 void Collider::set_enabled(bool value)
 {
-    s_SetEnabled.Get<void(Collider*, int32_t)>()(this, BoolArg(value));
+    s_PhysicsSetEnabled.Get<void(Collider*, int32_t)>()(this, BoolArg(value));
 }
 
 void Collider::set_isTrigger(bool value)

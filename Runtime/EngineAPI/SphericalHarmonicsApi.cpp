@@ -8,7 +8,7 @@ namespace OlvexEngine::Rendering
 {
 namespace
 {
-InternalCallSlot s_Clear(
+InternalCallSlot s_SphericalHarmonicsClear(
     "OlvexEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_ClearInternal(OlvexEngine.Rendering.SphericalHarmonicsL2&)");
 InternalCallSlot s_AddAmbient("OlvexEngine.Rendering.SphericalHarmonicsL2::INTERNAL_CALL_AddAmbientLightInternal("
                               "OlvexEngine.Color&,OlvexEngine.Rendering.SphericalHarmonicsL2&)");
@@ -28,7 +28,7 @@ int IndexOf(int32_t channel, int32_t coefficient)
 
 void SphericalHarmonicsL2::Clear()
 {
-    s_Clear.Get<void(SphericalHarmonicsL2*)>()(this);
+    s_SphericalHarmonicsClear.Get<void(SphericalHarmonicsL2*)>()(this);
 }
 
 void SphericalHarmonicsL2::AddAmbientLight(Color color)

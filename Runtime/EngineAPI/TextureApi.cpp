@@ -11,7 +11,7 @@ InternalCallSlot s_TextureWidth("OlvexEngine.Texture::Internal_GetWidth(OlvexEng
 InternalCallSlot s_TextureHeight("OlvexEngine.Texture::Internal_GetHeight(OlvexEngine.Texture)");
 InternalCallSlot s_RenderTextureWidth("OlvexEngine.RenderTexture::Internal_GetWidth(OlvexEngine.RenderTexture)");
 InternalCallSlot s_RenderTextureHeight("OlvexEngine.RenderTexture::Internal_GetHeight(OlvexEngine.RenderTexture)");
-InternalCallSlot s_Create("OlvexEngine.Texture2D::Internal_Create(OlvexEngine.Texture2D,System.Int32,System.Int32,"
+InternalCallSlot s_TextureCreate("OlvexEngine.Texture2D::Internal_Create(OlvexEngine.Texture2D,System.Int32,System.Int32,"
                           "OlvexEngine.TextureFormat,System.Boolean,System.Boolean,System.IntPtr)");
 InternalCallSlot s_SetPixel("OlvexEngine.Texture2D::INTERNAL_CALL_SetPixel(OlvexEngine.Texture2D,System.Int32,"
                             "System.Int32,OlvexEngine.Color&)");
@@ -56,7 +56,7 @@ void Texture2D::ctor(int32_t width, int32_t height, int32_t format, bool mipmap)
 void Texture2D::Internal_Create(rt::Ref<Texture2D> self, int32_t width, int32_t height, int32_t format, bool mipmap,
                                 bool linear, intptr_t nativeTexture)
 {
-    s_Create.Get<void(Texture2D*, int32_t, int32_t, int32_t, int32_t, int32_t, intptr_t)>()(
+    s_TextureCreate.Get<void(Texture2D*, int32_t, int32_t, int32_t, int32_t, int32_t, intptr_t)>()(
         self.get(), width, height, format, mipmap ? 1 : 0, linear ? 1 : 0, nativeTexture);
 }
 

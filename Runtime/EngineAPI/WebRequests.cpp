@@ -23,7 +23,7 @@ InternalCallSlot s_Progress("OlvexEngine.WWW::get_progress()");
 InternalCallSlot s_Error("OlvexEngine.WWW::get_error()");
 InternalCallSlot s_Bytes("OlvexEngine.WWW::get_bytes()");
 InternalCallSlot s_Headers("OlvexEngine.WWW::get_responseHeadersString()");
-InternalCallSlot s_GetTexture("OlvexEngine.WWW::GetTexture(System.Boolean)");
+InternalCallSlot s_WebRequestsGetTexture("OlvexEngine.WWW::GetTexture(System.Boolean)");
 InternalCallSlot s_Load("OlvexEngine.Resources::Load(System.String,System.Type)");
 InternalCallSlot s_FindAll("OlvexEngine.Resources::FindObjectsOfTypeAll(System.Type)");
 InternalCallSlot s_UnloadUnused("OlvexEngine.Resources::UnloadUnusedAssets()");
@@ -279,7 +279,7 @@ rt::Ref<ByteArray> WWW::get_bytes()
 rt::Ref<Texture2D> WWW::GetTexture(bool markNonReadable)
 {
     return rt::Ref<Texture2D>(
-        rt::CastObject<Texture2D>(s_GetTexture.Get<rt::Object*(WWW*, int32_t)>()(this, markNonReadable ? 1 : 0)));
+        rt::CastObject<Texture2D>(s_WebRequestsGetTexture.Get<rt::Object*(WWW*, int32_t)>()(this, markNonReadable ? 1 : 0)));
 }
 
 rt::Ref<rt::String> WWW::get_responseHeadersString()

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+// Whether a side is a power of two (zero and negatives are not).
+inline bool IsPow2(int value) { return value > 0 && (value & (value - 1)) == 0; }
+
 // 1 + floor(log2(max side)); 0 when no side is positive.
 int CalcMipCount(int width, int height, int depth);
 // Bytes of one level following the format's storage rule.

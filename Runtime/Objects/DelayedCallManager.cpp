@@ -9,7 +9,7 @@ namespace
 DelayedCallTimeSource* s_TimeSource = nullptr;
 
 // Published before main, so the registration list gives class 98 its factory.
-const bool s_Published = (PublishClassCallbacks(kClassID_DelayedCallManager, &ProduceObject<DelayedCallManager>,
+const bool s_DelayedCallPublished = (PublishClassCallbacks(kClassID_DelayedCallManager, &ProduceObject<DelayedCallManager>,
                                                 sizeof(DelayedCallManager), nullptr, nullptr, nullptr),
                           true);
 
@@ -30,7 +30,7 @@ DelayedCallManager* GetDelayedCallManager()
 DelayedCallManager::DelayedCallManager(int memoryLabel, ObjectCreationMode mode)
     : GlobalGameManager(memoryLabel, mode), m_PassCounter(0), m_Next(m_Queue.end())
 {
-    (void)s_Published;
+    (void)s_DelayedCallPublished;
 }
 
 DelayedCallManager::~DelayedCallManager() = default;

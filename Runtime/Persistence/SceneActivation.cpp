@@ -17,7 +17,7 @@
 
 namespace
 {
-SceneActivationHooks s_Hooks = {};
+SceneActivationHooks s_ActivationHooks = {};
 
 constexpr int kPhysicsManagerSlot = 9;
 constexpr int kHideFlagDontDestroy = 4;
@@ -51,7 +51,7 @@ bool HasHideFlag(const Object& object, int flag)
 
 SceneActivationHooks& GetSceneActivationHooks()
 {
-    return s_Hooks;
+    return s_ActivationHooks;
 }
 
 void CollectSceneGameObjectIDs(dynamic_array<InstanceID>& out)
@@ -100,14 +100,14 @@ void UnloadPreviousSceneObjects()
 void PostSceneLoadCleanup()
 {
     EngineEventHooks::Instance().afterSceneLoadCleanup.Invoke();
-    Run(s_Hooks.garbageCollectTemporaryTextures);
-    Run(s_Hooks.forgetGraphicsDeviceState);
+    Run(s_ActivationHooks.garbageCollectTemporaryTextures);
+    Run(s_ActivationHooks.forgetGraphicsDeviceState);
     ClearReportedOnceMessages();
-    Run(s_Hooks.collectScriptGarbage);
-    Run(s_Hooks.renderManagerPostLoadStep);
+    Run(s_ActivationHooks.collectScriptGarbage);
+    Run(s_ActivationHooks.renderManagerPostLoadStep);
     AwakePhysicsManager();
     RunDelayedCallsAfterLoad();
-    Run(s_Hooks.applyQualitySettings);
+    Run(s_ActivationHooks.applyQualitySettings);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -161,8 +161,8 @@ void LoadSceneOperation::ActivateFirstScene()
     AwakeSceneObjects();
     AwakePhysicsManager();
     RunDelayedCallsAfterLoad();
-    Run(s_Hooks.applyQualitySettings);
-    Run(s_Hooks.renderManagerPostLoadStep);
+    Run(s_ActivationHooks.applyQualitySettings);
+    Run(s_ActivationHooks.renderManagerPostLoadStep);
 }
 
 void LoadSceneOperation::InstallAndAwakeScene()
@@ -176,7 +176,7 @@ void LoadSceneOperation::InstallAndAwakeScene()
 void LoadSceneOperation::ActivateSingle()
 {
     SceneManager& scenes = GetSceneManager();
-    Run(s_Hooks.hideOnScreenKeyboard);
+    Run(s_ActivationHooks.hideOnScreenKeyboard);
 
     std::set<InstanceID> survivors;
     scenes.CollectKeepAlive(survivors);
@@ -190,7 +190,7 @@ void LoadSceneOperation::ActivateSingle()
         shielded.push_back(id);
         object->ApplyHideFlags(object->GetHideFlags() | kHideFlagDontDestroy);
     }
-    Run(s_Hooks.audioSceneChange);
+    Run(s_ActivationHooks.audioSceneChange);
     UnloadPreviousSceneObjects();
     for (InstanceID id : shielded)
         if (Object* object = FindLoadedObject(id))
@@ -214,5 +214,5 @@ void LoadSceneOperation::ActivateSingle()
     data.intValue = m_Record->buildIndex;
     BroadcastToActiveGameObjects(kOnLevelWasLoaded, data);
     EngineEventHooks::Instance().afterSingleSceneLoad.Invoke();
-    Run(s_Hooks.timeManagerDidLoadLevel);
+    Run(s_ActivationHooks.timeManagerDidLoadLevel);
 }

@@ -17,15 +17,15 @@ int CompareRows(const FieldRenameTable::Row& a, const char* type, const char* cu
     return c;
 }
 
-FieldRenameTable* s_Table = nullptr;
+FieldRenameTable* s_RenameTable = nullptr;
 
-void CreateTableHook(void*)
+void CreateRenameTableHook(void*)
 {
     CreateFieldRenameTable();
     RegisterEngineFieldRenames();
 }
-void DestroyTableHook(void*) { DestroyFieldRenameTable(); }
-StartupShutdownHook s_TableHook(&CreateTableHook, &DestroyTableHook, 0);
+void DestroyRenameTableHook(void*) { DestroyFieldRenameTable(); }
+StartupShutdownHook s_RenameTableHook(&CreateRenameTableHook, &DestroyRenameTableHook, 0);
 } // namespace
 
 bool FieldRenameTable::Set::Contains(const char* name) const
@@ -84,29 +84,29 @@ FieldRenameTable::Set FieldRenameTable::Find(const char* typeName, const char* c
 
 FieldRenameTable* GetFieldRenameTable()
 {
-    return s_Table;
+    return s_RenameTable;
 }
 
 void CreateFieldRenameTable()
 {
-    if (s_Table == nullptr)
-        s_Table = OLVEX_NEW(FieldRenameTable, kMemSerialization)(false, kMemSerialization);
+    if (s_RenameTable == nullptr)
+        s_RenameTable = OLVEX_NEW(FieldRenameTable, kMemSerialization)(false, kMemSerialization);
 }
 
 void DestroyFieldRenameTable()
 {
-    if (s_Table != nullptr)
+    if (s_RenameTable != nullptr)
     {
-        s_Table->~FieldRenameTable();
-        LabelFree(s_Table, kMemSerialization);
-        s_Table = nullptr;
+        s_RenameTable->~FieldRenameTable();
+        LabelFree(s_RenameTable, kMemSerialization);
+        s_RenameTable = nullptr;
     }
 }
 
 void RegisterFieldRename(const char* typeName, const char* oldName, const char* currentName)
 {
     CreateFieldRenameTable();
-    s_Table->Register(typeName, oldName, currentName);
+    s_RenameTable->Register(typeName, oldName, currentName);
 }
 
 FieldRenameTable::Set FindFieldRenames(const FieldRenameTable* table, const char* typeName, const char* currentName)

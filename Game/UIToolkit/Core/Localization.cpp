@@ -25,14 +25,10 @@ namespace
 using StringRef = Localization::StringRef;
 using Positions = sys::Dictionary<StringRef, int32_t>;
 
-StringRef Text(const char* utf8)
-{
-    return rt::NewStringUtf8(utf8);
-}
 
 StringRef PreferredLanguage()
 {
-    return PlayerPrefs::GetString(Text(T::kLanguagePreference), Text(T::kDefaultLanguage));
+    return PlayerPrefs::GetString(rt::NewStringUtf8(T::kLanguagePreference), rt::NewStringUtf8(T::kDefaultLanguage));
 }
 
 void Warn(const std::string& message)
@@ -83,7 +79,7 @@ void NotifyLanguageChange()
     if (rt::Ref<Localization::ChangeNotice> hook = Localization::changed)
         hook->Invoke();
     if (rt::Ref<Localization::RootBroadcast> broadcast = Localization::rootBroadcast)
-        broadcast->Invoke(Text(T::kLanguageMessage));
+        broadcast->Invoke(rt::NewStringUtf8(T::kLanguageMessage));
 }
 } // namespace
 
@@ -113,7 +109,7 @@ bool Localization::EnsureLoaded(StringRef name)
     rt::Ref<Bytes> bytes;
     if (!loaded)
     {
-        bytes = ResourceBytes(Text(T::kTableResource));
+        bytes = ResourceBytes(rt::NewStringUtf8(T::kTableResource));
         loaded = true;
     }
     if (LoadTable(bytes, false))
@@ -148,7 +144,7 @@ bool Localization::SwitchTo(StringRef name)
         return false;
     }
     if (sys::Str::IsNullOrEmpty(name))
-        PlayerPrefs::DeleteKey(Text(T::kLanguagePreference));
+        PlayerPrefs::DeleteKey(rt::NewStringUtf8(T::kLanguagePreference));
     return false;
 }
 
@@ -164,7 +160,7 @@ bool Localization::SelectColumn(StringRef name)
         Pairs()->Clear();
         columnIndex = i;
         currentLanguage = name;
-        PlayerPrefs::SetString(Text(T::kLanguagePreference), name);
+        PlayerPrefs::SetString(rt::NewStringUtf8(T::kLanguagePreference), name);
         NotifyLanguageChange();
         return true;
     }
@@ -184,7 +180,7 @@ bool Localization::KnowsLanguage(StringRef name)
 void Localization::InstallPairs(StringRef language, rt::Ref<PairsTable> table)
 {
     currentLanguage = language;
-    PlayerPrefs::SetString(Text(T::kLanguagePreference), language);
+    PlayerPrefs::SetString(rt::NewStringUtf8(T::kLanguagePreference), language);
     pairs = table ? table : rt::Ref<PairsTable>(rt::New<PairsTable>());
     loaded = true;
     columnIndex = -1;
@@ -261,7 +257,7 @@ bool Localization::LoadTable(rt::Ref<Bytes> bytes, bool merge)
         languageNames = rt::NewArray<StringRef>(fileNames->Length());
         if (!loaded)
         {
-            currentLanguage = PlayerPrefs::GetString(Text(T::kLanguagePreference), (*fileNames)[0]);
+            currentLanguage = PlayerPrefs::GetString(rt::NewStringUtf8(T::kLanguagePreference), (*fileNames)[0]);
             loaded = true;
         }
         for (int32_t i = 0; i < fileNames->Length(); ++i)
@@ -404,7 +400,7 @@ Localization::StringRef Localization::Get(StringRef key)
         EnsureLoaded(PreferredLanguage());
     if (!HasNames())
     {
-        Debug::LogError(rt::Ref<rt::Object>(Text(T::kNoLocalizationData).get()));
+        Debug::LogError(rt::Ref<rt::Object>(rt::NewStringUtf8(T::kNoLocalizationData)));
         return nullptr;
     }
     StringRef language = get_CurrentLanguage();
@@ -422,7 +418,7 @@ Localization::StringRef Localization::Get(StringRef key)
     }
     if (!key)
         rt::ThrowNullReference();
-    StringRef variant = sys::Str::Concat({key, Text(T::kVariantSuffix)});
+    StringRef variant = sys::Str::Concat({key, rt::NewStringUtf8(T::kVariantSuffix)});
     rt::Ref<Names> values;
     StringRef value;
     if (Rows()->TryGetValue(variant, values) && values && columnIndex < values->Length())
@@ -451,7 +447,7 @@ bool Localization::Contains(StringRef key)
         set_CurrentLanguage(PreferredLanguage());
     if (!key)
         rt::ThrowNullReference();
-    StringRef variant = sys::Str::Concat({key, Text(T::kVariantSuffix)});
+    StringRef variant = sys::Str::Concat({key, rt::NewStringUtf8(T::kVariantSuffix)});
     return Rows()->ContainsKey(variant) || Pairs()->ContainsKey(variant) || Rows()->ContainsKey(key) ||
            Pairs()->ContainsKey(key);
 }

@@ -17,19 +17,15 @@ namespace
 {
 using StringRef = rt::Ref<rt::String>;
 
-StringRef Text(const char* utf8)
-{
-    return rt::NewStringUtf8(utf8);
-}
 
 StringRef Unescape(const StringRef& line)
 {
-    return sys::Str::Replace(line, Text(UIToolkitTexts::kEscapedLineBreak), Text(UIToolkitTexts::kLineBreak));
+    return sys::Str::Replace(line, rt::NewStringUtf8(UIToolkitTexts::kEscapedLineBreak), rt::NewStringUtf8(UIToolkitTexts::kLineBreak));
 }
 
 StringRef Unquote(const StringRef& cell)
 {
-    return sys::Str::Replace(cell, Text(UIToolkitTexts::kDoubledQuote), Text(UIToolkitTexts::kSingleQuote));
+    return sys::Str::Replace(cell, rt::NewStringUtf8(UIToolkitTexts::kDoubledQuote), rt::NewStringUtf8(UIToolkitTexts::kSingleQuote));
 }
 } // namespace
 
@@ -87,7 +83,7 @@ rt::Ref<rt::String> TextAssetReader::NextLine(bool skip)
 rt::Ref<TextAssetReader::Pairs> TextAssetReader::ReadPairs()
 {
     rt::Ref<Pairs> pairs = rt::New<Pairs>();
-    const StringRef comment = Text(UIToolkitTexts::kCommentPrefix);
+    const StringRef comment = rt::NewStringUtf8(UIToolkitTexts::kCommentPrefix);
     rt::Ref<rt::Array<char16_t>> equals = rt::NewArray<char16_t>(1);
     (*equals)[0] = u'=';
     while (HasMore())
@@ -124,7 +120,7 @@ TextAssetReader::Row* TextAssetReader::ReadRow()
             StringRef next = NextLine(false);
             if (!next)
                 return nullptr;
-            line = sys::Str::Concat({line, Text(UIToolkitTexts::kLineBreak), Unescape(next)});
+            line = sys::Str::Concat({line, rt::NewStringUtf8(UIToolkitTexts::kLineBreak), Unescape(next)});
         }
         else
         {

@@ -23,11 +23,6 @@ OLX_DEFINE_CLASS(UITools, "", kToolkitImage);
 
 namespace
 {
-rt::Ref<rt::String> Text(const char* utf8)
-{
-    return rt::NewStringUtf8(utf8);
-}
-
 bool Exists(const OlvexEngine::Object* object)
 {
     return OlvexEngine::Object::op_Implicit(object);
@@ -218,7 +213,7 @@ bool UITools::IsDescendant(rt::Ref<Transform> parent, rt::Ref<Transform> child)
 rt::Ref<rt::String> UITools::HierarchyPath(rt::Ref<GameObject> go)
 {
     if (!Exists(go.get()))
-        return Text("");
+        return rt::NewStringUtf8("");
     std::vector<std::string> names;
     for (rt::Ref<Transform> t = go->get_transform(); Exists(t.get()); t = t->get_parent())
         names.push_back(rt::StringToUtf8(t->get_name().get()));
@@ -231,7 +226,7 @@ rt::Ref<rt::String> UITools::HierarchyPath(rt::Ref<GameObject> go)
 rt::Ref<rt::String> UITools::ShortTypeName(rt::Ref<OlvexEngine::Object> obj)
 {
     if (!obj)
-        return Text(T::kMissingObject);
+        return rt::NewStringUtf8(T::kMissingObject);
     return TypeLabel(obj->klass_);
 }
 
@@ -252,7 +247,7 @@ rt::Ref<rt::String> UITools::TypeLabel(const rt::ClassRecord* klass)
 rt::Ref<rt::String> UITools::DescribeMethod(rt::Ref<rt::Object> obj, rt::Ref<rt::String> method)
 {
     if (!obj)
-        return Text(T::kMissingMethodTarget);
+        return rt::NewStringUtf8(T::kMissingMethodTarget);
     std::string name = obj->klass_->Name();
     const size_t slash = name.rfind('/');
     if (slash != std::string::npos && slash > 0)
@@ -289,7 +284,7 @@ float UITools::GetSoundVolume()
     if (!volumeLoaded)
     {
         volumeLoaded = true;
-        effectsVolume = PlayerPrefs::GetFloat(Text(T::kSoundVolumePreference), 1.0f);
+        effectsVolume = PlayerPrefs::GetFloat(rt::NewStringUtf8(T::kSoundVolumePreference), 1.0f);
     }
     return effectsVolume;
 }
@@ -300,7 +295,7 @@ void UITools::SetSoundVolume(float volume)
         return;
     volumeLoaded = true;
     effectsVolume = volume;
-    PlayerPrefs::SetFloat(Text(T::kSoundVolumePreference), volume);
+    PlayerPrefs::SetFloat(rt::NewStringUtf8(T::kSoundVolumePreference), volume);
 }
 
 rt::Ref<AudioSource> UITools::PlayClip(rt::Ref<AudioClip> clip, float volume, float pitch)

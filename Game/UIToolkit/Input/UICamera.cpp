@@ -2,6 +2,7 @@
 #include "Game/UIToolkit/Core/UIDebugOverlay.h"
 
 #include "Game/UIToolkit/Widgets/UIAnchoredRect.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Core/UIToolkitTexts.h"
@@ -20,11 +21,6 @@ namespace T = UIToolkitTexts;
 
 namespace
 {
-template <class P>
-bool Alive(const P& object)
-{
-    return Object::op_Implicit(object.get());
-}
 bool Same(const rt::Ref<GameObject>& a, const rt::Ref<GameObject>& b)
 {
     // Engine equality: a destroyed object equals null.

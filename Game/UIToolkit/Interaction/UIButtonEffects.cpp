@@ -4,17 +4,13 @@
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Interaction/UITweens.h"
 #include "Platform/Ravlet/Register.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 using OlvexEngine::Quaternion;
 using OlvexEngine::Vector3;
 
 namespace
 {
-bool Alive(const OlvexEngine::Object* object)
-{
-    return OlvexEngine::Object::op_Implicit(object);
-}
-
 // The one flow of the three effects; each member's traits say what it reads, combines and tweens.
 struct NudgeTraits
 {

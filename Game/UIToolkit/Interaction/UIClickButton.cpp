@@ -4,14 +4,7 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
-
-namespace
-{
-bool Alive(const OlvexEngine::Object* object)
-{
-    return OlvexEngine::Object::op_Implicit(object);
-}
-} // namespace
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 // ---- [Click button] ----
 

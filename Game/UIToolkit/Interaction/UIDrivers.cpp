@@ -6,16 +6,9 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 using OlvexEngine::Vector3;
-
-namespace
-{
-bool Alive(const OlvexEngine::Object* object)
-{
-    return OlvexEngine::Object::op_Implicit(object);
-}
-} // namespace
 
 // ---- [Drivers] ----
 

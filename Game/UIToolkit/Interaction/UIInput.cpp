@@ -11,6 +11,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/Geometry.h"
 #include "Runtime/EngineAPI/Screen.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 #include <algorithm>
 #include <string>
@@ -20,13 +21,12 @@
 
 namespace
 {
-namespace T = UIInteractionTexts;
+namespace IT = UIInteractionTexts;
 using OlvexEngine::Application;
 using OlvexEngine::Input;
 using OlvexEngine::Vector2;
 using OlvexEngine::Vector3;
 
-bool Alive(const OlvexEngine::Object* object) { return OlvexEngine::Object::op_Implicit(object); }
 
 rt::Ref<rt::String> Str(std::u16string_view units) { return rt::NewString(units); }
 
@@ -82,12 +82,12 @@ char16_t UIInput::FilterCharacter(rt::Ref<rt::String> text, int32_t position, ch
     switch (characterFilter)
     {
     case Integer:
-        if (digit || (ch == u'-' && position == 0 && !Contains(s, T::kInputSignMarker)))
+        if (digit || (ch == u'-' && position == 0 && !Contains(s, IT::kInputSignMarker)))
             return ch;
         return 0;
     case Decimal:
-        if (digit || (ch == u'-' && position == 0 && !Contains(s, T::kInputSignMarker)) ||
-            (ch == u'.' && !Contains(s, T::kInputDecimalMarker)))
+        if (digit || (ch == u'-' && position == 0 && !Contains(s, IT::kInputSignMarker)) ||
+            (ch == u'.' && !Contains(s, IT::kInputDecimalMarker)))
             return ch;
         return 0;
     case Alphanumeric:
@@ -105,7 +105,7 @@ char16_t UIInput::FilterCharacter(rt::Ref<rt::String> text, int32_t position, ch
         if (upper)
             return prev != u' ' && prev != u'\'' ? char16_t(ch - u'A' + u'a') : ch;
         if (ch == u'\'')
-            return prev != u' ' && prev != u'\'' && next != u'\'' && !Contains(s, T::kInputApostropheMarker) ? ch : 0;
+            return prev != u' ' && prev != u'\'' && next != u'\'' && !Contains(s, IT::kInputApostropheMarker) ? ch : 0;
         if (ch == u' ')
             return prev != u' ' && prev != u'\'' && next != u' ' && next != u'\'' ? ch : 0;
         return 0;
@@ -493,7 +493,7 @@ void UIInput::Initialize()
     if (label->alignment == UILabel::Justified)
     {
         label->SetAlignment(UILabel::Left);
-        OlvexEngine::Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(T::kInputJustifiedLabel)),
+        OlvexEngine::Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(IT::kInputJustifiedLabel)),
                                        rt::Ref<OlvexEngine::Object>(this));
     }
     labelPivot = label->GetPivot();
@@ -557,13 +557,13 @@ void UIInput::RefreshLabel()
     {
         if (entryKind == Password)
         {
-            const char16_t* mask = T::kInputPasswordMask;
+            const char16_t* mask = IT::kInputPasswordMask;
             rt::Ref<UIFont> font = label->GetBitmapFont();
             if (Alive(font.get()) && !font->IsDynamic())
             {
                 BitmapFontData* glyphs = font->GetGlyphData();
                 if (glyphs != nullptr && glyphs->HasGlyphs() && glyphs->FindGlyph(42) == nullptr)
-                    mask = T::kInputPasswordMaskAlt;
+                    mask = IT::kInputPasswordMaskAlt;
             }
             for (int32_t i = 0; i < storedValue->Length(); ++i)
                 shown.append(mask);
@@ -626,8 +626,8 @@ void UIInput::RefreshLabel()
         blankTexture->Apply();
     }
     if (s != e)
-        highlightWidget = ReadyWidget(highlightWidget, T::kInputHighlightName);
-    caret = ReadyWidget(caret, T::kInputCaretName);
+        highlightWidget = ReadyWidget(highlightWidget, IT::kInputHighlightName);
+    caret = ReadyWidget(caret, IT::kInputCaretName);
     if (s != e)
     {
         label->FillCaretAndSelection(s, e, caret->geometry.get(), highlightWidget->geometry.get(), caretColor,
@@ -666,7 +666,7 @@ void UIInput::Start()
     if (loadSavedValue && !sys::Str::IsNullOrEmpty(savePrefKey))
         LoadValue();
     else
-        set_value(sys::Str::Replace(storedValue, Str(T::kInputEscapedLineBreak), Str(u"\n")));
+        set_value(sys::Str::Replace(storedValue, Str(IT::kInputEscapedLineBreak), Str(u"\n")));
 }
 
 void UIInput::OnDisable() { Cleanup(); }
@@ -711,7 +711,7 @@ void UIInput::BeginEditing()
         if (get_inputHidden())
         {
             OlvexEngine::TouchScreenKeyboard::set_hideInput(true);
-            text = Str(T::kInputKeyboardMarker);
+            text = Str(IT::kInputKeyboardMarker);
         }
         else
         {
@@ -749,7 +749,7 @@ void UIInput::ProcessKeyboard()
     rt::Ref<rt::String> typed = keyboard->get_text();
     if (get_inputHidden())
     {
-        rt::Ref<rt::String> marker = Str(T::kInputKeyboardMarker);
+        rt::Ref<rt::String> marker = Str(IT::kInputKeyboardMarker);
         if (!rt::StringEquals(typed.get(), marker.get()))
         {
             if (sys::Str::IsNullOrEmpty(typed))
@@ -942,7 +942,7 @@ bool UIInput::MayPersist()
     {
         passwordKeyWarned = true;
         OlvexEngine::Debug::LogWarning(
-            rt::Ref<rt::Object>(sys::Str::Concat({rt::NewStringUtf8(T::kInputPasswordNotSaved), UITools::HierarchyPath(get_gameObject())})),
+            rt::Ref<rt::Object>(sys::Str::Concat({rt::NewStringUtf8(IT::kInputPasswordNotSaved), UITools::HierarchyPath(get_gameObject())})),
             rt::Ref<OlvexEngine::Object>(this));
     }
     return false;
@@ -962,7 +962,7 @@ void UIInput::LoadValue()
 {
     if (!MayPersist())
         return;
-    rt::Ref<rt::String> fallback = sys::Str::Replace(storedValue, Str(T::kInputEscapedLineBreak), Str(u"\n"));
+    rt::Ref<rt::String> fallback = sys::Str::Replace(storedValue, Str(IT::kInputEscapedLineBreak), Str(u"\n"));
     storedValue = sys::Str::Empty();
     set_value(OlvexEngine::PlayerPrefs::HasKey(savePrefKey) ? OlvexEngine::PlayerPrefs::GetString(savePrefKey) : fallback);
 }

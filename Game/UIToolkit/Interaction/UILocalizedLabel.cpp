@@ -8,11 +8,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
-
-namespace
-{
-bool Alive(const OlvexEngine::Object* object) { return OlvexEngine::Object::op_Implicit(object); }
-} // namespace
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 void UILocalizedLabel::set_localizedValue(rt::Ref<rt::String> text)
 {

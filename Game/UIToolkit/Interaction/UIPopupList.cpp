@@ -13,6 +13,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,14 +24,12 @@
 
 namespace
 {
-namespace T = UIInteractionTexts;
+namespace IT = UIInteractionTexts;
 using OlvexEngine::Color;
 using OlvexEngine::Vector2;
 using OlvexEngine::Vector3;
 
-bool Alive(const OlvexEngine::Object* object) { return OlvexEngine::Object::op_Implicit(object); }
 
-rt::Ref<rt::String> Text(const char* text) { return rt::NewStringUtf8(text); }
 
 float Round(float v) { return float(UIMathUtil::RoundEven(v)); }
 
@@ -54,7 +53,7 @@ void UIPopupList::ctor()
     openOn = Click;
     onChange = rt::New<EventDelegate::List>();
     itemLabels = LabelList::Make();
-    legacyFunctionName = Text(T::kPopupLegacyMethod);
+    legacyFunctionName = rt::NewStringUtf8(IT::kPopupLegacyMethod);
 }
 
 rt::Ref<rt::Object> UIPopupList::get_anyFont()
@@ -186,12 +185,12 @@ void UIPopupList::Show()
     set_handlesOwnKeys(true);
 
     rt::Ref<OlvexEngine::Transform> parent = own->get_parent();
-    dropDown = rt::New<GameObject>(Text(T::kPopupDropDownName));
+    dropDown = rt::New<GameObject>(rt::NewStringUtf8(IT::kPopupDropDownName));
     dropDown->set_layer(get_gameObject()->get_layer());
     rt::Ref<OlvexEngine::Transform> t = dropDown->get_transform();
     t->set_parent(parent);
 
-    rt::Ref<rt::String> closer = Text(T::kPopupCloseCoroutine);
+    rt::Ref<rt::String> closer = rt::NewStringUtf8(IT::kPopupCloseCoroutine);
     StopCoroutine(closer);
     rt::Ref<GameObject> selected = UICamera::GetSelection();
     if (!Alive(selected.get()))
@@ -368,7 +367,7 @@ void UIPopupList::Highlight(rt::Ref<UILabel> label, bool instant)
     if (!highlightTweening)
     {
         highlightTweening = true;
-        StartCoroutine(Text(T::kPopupHighlightCoroutine));
+        StartCoroutine(rt::NewStringUtf8(IT::kPopupHighlightCoroutine));
     }
 }
 
@@ -437,7 +436,7 @@ void UIPopupList::Animate(rt::Ref<UIWidgetBase> widget, bool placeAbove, float b
 
 void UIPopupList::Close()
 {
-    StopCoroutine(Text(T::kPopupCloseCoroutine));
+    StopCoroutine(rt::NewStringUtf8(IT::kPopupCloseCoroutine));
     selectionObject = nullptr;
     if (!Alive(dropDown.get()))
         return;

@@ -5,12 +5,12 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 namespace
 {
 using OlvexEngine::PlayerPrefs;
 
-bool Alive(const OlvexEngine::Object* object) { return OlvexEngine::Object::op_Implicit(object); }
 
 template <class C>
 rt::Ref<EventDelegate::VoidHandler> Saver(C* self, void (C::*method)())

@@ -4,15 +4,11 @@
 #include "Game/UIToolkit/Core/UITextLayout.h"
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
-
-namespace
-{
-bool Alive(const OlvexEngine::Object* object) { return OlvexEngine::Object::op_Implicit(object); }
-} // namespace
 
 void UIScrollingTextList::ctor()
 {

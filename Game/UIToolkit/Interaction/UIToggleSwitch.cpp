@@ -6,12 +6,12 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 namespace
 {
-namespace T = UIInteractionTexts;
+namespace IT = UIInteractionTexts;
 
-bool Alive(const OlvexEngine::Object* object) { return OlvexEngine::Object::op_Implicit(object); }
 
 // Runs `body` with `slot` set to `self`, restoring what it held before even when `body` raises.
 template <class C, class F>
@@ -57,7 +57,7 @@ OLX_REGISTER(UIToggleSwitch, "", kToolkitImage)
 void UIToggleSwitch::ctor()
 {
     onChange = rt::New<EventDelegate::List>();
-    legacyFunctionName = rt::NewStringUtf8(T::kToggleLegacyMethod);
+    legacyFunctionName = rt::NewStringUtf8(IT::kToggleLegacyMethod);
     isActiveState = true;
 }
 

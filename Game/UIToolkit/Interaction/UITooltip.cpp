@@ -8,6 +8,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Mathf.h"
 #include "Runtime/EngineAPI/Screen.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@ namespace
 {
 using OlvexEngine::Vector3;
 
-bool Alive(const OlvexEngine::Object* object) { return OlvexEngine::Object::op_Implicit(object); }
 } // namespace
 
 void UITooltip::ctor()

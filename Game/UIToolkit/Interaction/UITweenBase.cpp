@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace T = UIInteractionTexts;
+namespace IT = UIInteractionTexts;
 using OlvexEngine::Mathf;
 
 OLX_REGISTER(UITweenBase, "", kToolkitImage)
@@ -308,8 +308,8 @@ void UITweenBase::ResetForRun(float newDuration)
 
 void UITweenBase::ReportNotAdded(rt::Ref<rt::String> typeName, rt::Ref<GameObject> go)
 {
-    rt::Ref<rt::String> message = sys::Str::Concat({rt::NewStringUtf8(T::kTweenNotAddedBefore), typeName,
-                                                    rt::NewStringUtf8(T::kTweenNotAddedAfter),
+    rt::Ref<rt::String> message = sys::Str::Concat({rt::NewStringUtf8(IT::kTweenNotAddedBefore), typeName,
+                                                    rt::NewStringUtf8(IT::kTweenNotAddedAfter),
                                                     UITools::HierarchyPath(go)});
     OlvexEngine::Debug::LogError(rt::Ref<rt::Object>(message.get()), rt::Ref<OlvexEngine::Object>(go.get()));
 }

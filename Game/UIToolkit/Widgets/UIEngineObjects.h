@@ -8,3 +8,9 @@ inline bool Alive(const OlvexEngine::Object* obj)
 {
     return OlvexEngine::Object::op_Implicit(obj);
 }
+
+template <class T>
+inline bool Alive(const rt::Ref<T>& ref)
+{
+    return Alive(ref.get());
+}

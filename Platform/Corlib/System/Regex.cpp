@@ -61,7 +61,7 @@ WRegex Compile(const rt::Ref<rt::String>& pattern) {
   }
 }
 
-const rt::String* Need(const rt::Ref<rt::String>& s, const char* name) {
+const rt::String* NeedText(const rt::Ref<rt::String>& s, const char* name) {
   if (!s) corlib::ThrowArgumentNull(name);
   return s.get();
 }
@@ -92,12 +92,12 @@ void Regex::ctor(rt::Ref<rt::String> pattern) {
 }
 
 bool Regex::IsMatch(rt::Ref<rt::String> input) {
-  const Wide w = Widen(Need(input, "input")->View());
+  const Wide w = Widen(NeedText(input, "input")->View());
   return std::regex_search(AsW(w.text), Compile(pattern_));
 }
 
 rt::Ref<RegexMatch> Regex::Match(rt::Ref<rt::String> input) {
-  const Wide w = Widen(Need(input, "input")->View());
+  const Wide w = Widen(NeedText(input, "input")->View());
   const std::wstring text = AsW(w.text);
   std::wsmatch m;
   rt::Ref<RegexMatch> result = rt::New<RegexMatch>();
@@ -114,9 +114,9 @@ rt::Ref<RegexMatch> Regex::Match(rt::Ref<rt::String> input) {
 }
 
 rt::Ref<rt::String> Regex::Replace(rt::Ref<rt::String> input, rt::Ref<rt::String> replacement) {
-  const Wide w = Widen(Need(input, "input")->View());
+  const Wide w = Widen(NeedText(input, "input")->View());
   const std::wstring out =
-      std::regex_replace(AsW(w.text), Compile(pattern_), Replacement(Need(replacement, "replacement")->View()));
+      std::regex_replace(AsW(w.text), Compile(pattern_), Replacement(NeedText(replacement, "replacement")->View()));
   return rt::NewString(Narrow(std::u32string(out.begin(), out.end())));
 }
 

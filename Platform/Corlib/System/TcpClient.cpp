@@ -42,7 +42,7 @@ void RaiseIfFailed(SocketError e, const TcpSocket* s) {
   corlib::ThrowSocket(int32_t(e), s ? s->LastNativeError() : 0);
 }
 
-void CheckBuffer(const rt::Ref<ByteArray>& buffer, int32_t offset, int32_t count) {
+void CheckSocketBuffer(const rt::Ref<ByteArray>& buffer, int32_t offset, int32_t count) {
   if (!buffer) corlib::ThrowArgumentNull("buffer");
   if (offset < 0 || offset > buffer->Length()) corlib::ThrowArgumentOutOfRange("offset");
   if (count < 0 || count > buffer->Length() - offset) corlib::ThrowArgumentOutOfRange("size");
@@ -101,7 +101,7 @@ rt::Ref<AsyncResult> NewResult(rt::Object* owner, rt::Ref<AsyncCallback> callbac
 rt::Ref<AsyncResult> BeginTransfer(NetworkStream* stream, bool send, rt::Ref<ByteArray> buffer, int32_t offset,
                                    int32_t count, rt::Ref<AsyncCallback> callback, rt::Ref<rt::Object> state) {
   if (stream->closed_) corlib::ThrowObjectDisposed("System.Net.Sockets.NetworkStream");
-  CheckBuffer(buffer, offset, count);
+  CheckSocketBuffer(buffer, offset, count);
   rt::Ref<AsyncResult> ar = NewResult(stream, callback, state);
   ar->buffer_ = buffer;
   ar->offset_ = offset;
@@ -270,7 +270,7 @@ bool NetworkStream::get_DataAvailable() { return client_->get_Available() > 0; }
 
 int32_t NetworkStream::Read(rt::Ref<ByteArray> buffer, int32_t offset, int32_t count) {
   if (closed_) corlib::ThrowObjectDisposed("System.Net.Sockets.NetworkStream");
-  CheckBuffer(buffer, offset, count);
+  CheckSocketBuffer(buffer, offset, count);
   Held s(client_->AcquireSocket());
   size_t n = 0;
   RaiseIfFailed(s->Receive(buffer->Items() + offset, size_t(count), &n), s.s);
@@ -279,7 +279,7 @@ int32_t NetworkStream::Read(rt::Ref<ByteArray> buffer, int32_t offset, int32_t c
 
 void NetworkStream::Write(rt::Ref<ByteArray> buffer, int32_t offset, int32_t count) {
   if (closed_) corlib::ThrowObjectDisposed("System.Net.Sockets.NetworkStream");
-  CheckBuffer(buffer, offset, count);
+  CheckSocketBuffer(buffer, offset, count);
   Held s(client_->AcquireSocket());
   RaiseIfFailed(s->Send(buffer->Items() + offset, size_t(count)), s.s);
 }

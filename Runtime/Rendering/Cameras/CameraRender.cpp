@@ -62,14 +62,6 @@ void SkyboxStep(Camera& camera)
         RenderSkybox(material, camera);
 }
 
-void ReleaseToPool(RenderTexture*& texture)
-{
-    TempRenderTexturePool* pool = GetTemporaryTexturePool();
-    if (texture != nullptr && pool != nullptr)
-        pool->Release(texture);
-    texture = nullptr;
-}
-
 void ReleaseDepthTextures(RenderLoop& loop)
 {
     ReleaseToPool(loop.depthTexture);

@@ -68,14 +68,6 @@ void RemoveFrom(dynamic_array<ImageFilter>& list, InstanceID receiver, ImageFilt
         if (list[i].receiver == receiver && list[i].callback == callback)
             list.erase(list.begin() + i);
 }
-
-void ReleaseToPool(RenderTexture*& texture)
-{
-    if (texture != nullptr)
-        if (TempRenderTexturePool* pool = GetTemporaryTexturePool())
-            pool->Release(texture);
-    texture = nullptr;
-}
 } // namespace
 
 int ImageFilterReceiverPosition(InstanceID receiver)

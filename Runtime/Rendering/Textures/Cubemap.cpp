@@ -2,11 +2,7 @@
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Services/Logging/Logging.h"
-
-namespace
-{
-bool IsPow2(int value) { return value > 0 && (value & (value - 1)) == 0; }
-} // namespace
+#include "Runtime/Image/TextureSizes.h"
 
 Cubemap::Cubemap(int memoryLabel, ObjectCreationMode mode) : Texture2D(memoryLabel, mode), m_SourceTextures(6)
 {

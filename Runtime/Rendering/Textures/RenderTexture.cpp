@@ -20,7 +20,6 @@ RenderTargetHooks s_Hooks = {};
 RenderTexture* s_ListHead = nullptr;
 size_t s_ListCount = 0;
 
-bool IsPow2(int value) { return value > 0 && (value & (value - 1)) == 0; }
 bool IsDepthOnlyFormat(int format) { return format == kRTFormatDepth || format == kRTFormatShadowMap; }
 
 // Bytes per pixel by render-texture format.

@@ -7,6 +7,7 @@
 #include "Runtime/Startup/EngineStartup.h"
 #include "Runtime/Startup/ModuleInterfaces.h"
 #include "Runtime/Startup/PlayerLoop.h"
+#include "Runtime/Image/TextureSizes.h"
 
 namespace
 {
@@ -17,7 +18,6 @@ constexpr int kTempBufferHideFlags = 61;
 // The player loop keeps a free texture for this many frames.
 constexpr int kFramesKeptFree = 15;
 
-bool IsPow2(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 void DestroyTexture(RenderTexture* texture)
 {
@@ -177,6 +177,13 @@ void DestroyTempRenderTexturePool()
 }
 
 TempRenderTexturePool* GetTemporaryTexturePool() { return gTempRenderTexturePool; }
+
+void ReleaseToPool(RenderTexture*& texture)
+{
+    if (texture != nullptr && gTempRenderTexturePool != nullptr)
+        gTempRenderTexturePool->Release(texture);
+    texture = nullptr;
+}
 
 void InstallTempRenderTexturePoolServices()
 {

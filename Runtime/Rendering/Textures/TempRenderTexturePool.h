@@ -75,6 +75,8 @@ private:
 void CreateTempRenderTexturePool();
 void DestroyTempRenderTexturePool();
 TempRenderTexturePool* GetTemporaryTexturePool();
+// Gives a borrowed texture back to the pool (when there is one) and clears the pointer.
+void ReleaseToPool(RenderTexture*& texture);
 
 // The engine's services fed by the pool: creation and shutdown, the per-frame ExpireUnused(15)
 // and the expiry of every free texture when scenes change or objects are unloaded.

@@ -9,6 +9,7 @@
 #include "Runtime/Persistence/PersistentManager.h"
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Threads/Threads.h"
+#include "Runtime/Image/TextureSizes.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,7 +18,6 @@
 
 namespace
 {
-bool IsPow2(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 int NextPowerOfTwo(int value)
 {

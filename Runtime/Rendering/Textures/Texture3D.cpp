@@ -4,13 +4,13 @@
 #include "Runtime/Device/GraphicsCaps.h"
 #include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/Image/TextureSizes.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace
 {
-bool IsPow2(int value) { return value > 0 && (value & (value - 1)) == 0; }
 constexpr int64_t kMaxVolumeBytes = int64_t(1) << 31;
 } // namespace
 

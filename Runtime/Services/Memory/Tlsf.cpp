@@ -99,7 +99,7 @@ void MarkAsUsed(Block* block)
     SetUsed(block);
 }
 
-size_t AlignUp(size_t x, size_t align) { return (x + (align - 1)) & ~(align - 1); }
+size_t RoundUp(size_t x, size_t align) { return (x + (align - 1)) & ~(align - 1); }
 size_t AlignDown(size_t x, size_t align) { return x - (x & (align - 1)); }
 char* AlignPtr(const void* ptr, size_t align)
 {
@@ -111,7 +111,7 @@ size_t AdjustRequestSize(size_t size, size_t align)
 {
     if (size == 0 || size >= kBlockSizeMax)
         return 0;
-    size_t aligned = AlignUp(size, align);
+    size_t aligned = RoundUp(size, align);
     return aligned < kBlockSizeMin ? kBlockSizeMin : aligned;
 }
 
