@@ -2,6 +2,7 @@
 
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetManager.h"
+#include "Game/Screens/ScreenSupport.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -13,8 +14,6 @@
 
 namespace
 {
-constexpr const char* kImage = "Assembly - Game.dll";
-
 std::string Utf8(const rt::Ref<rt::String>& text)
 {
     if (!text)
@@ -76,7 +75,7 @@ rt::Ref<rt::String> DeviceInfo::GetDataPath()
 
 // ---- [Files] ----
 
-OLX_REGISTER(LocalFileStore, "", kImage)
+OLX_REGISTER(LocalFileStore, "", kScreensImage)
 {
 }
 
@@ -151,7 +150,7 @@ rt::Ref<rt::String> LocalFileStore::ReadLine(rt::Ref<rt::String> name)
 
 // ---- [Installer] ----
 
-OLX_REGISTER(ComponentInstaller, "", kImage)
+OLX_REGISTER(ComponentInstaller, "", kScreensImage)
 {
     c.field("requestCode", &ComponentInstaller::requestCode, rt::Public);
     c.method("Start", &ComponentInstaller::Start);

@@ -2,10 +2,12 @@
 
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameUtil.h"
+#include "Game/Screens/ScreenSupport.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Interaction/UITweenBase.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/WebRequests.h"
@@ -14,27 +16,15 @@
 
 namespace
 {
-constexpr const char* kImage = "Assembly - Game.dll";
-
-bool Exists(const OlvexEngine::Object* object)
-{
-    return OlvexEngine::Object::op_Implicit(object);
-}
-
-rt::Ref<rt::String> Text(const std::string& text)
-{
-    return rt::NewStringUtf8(text);
-}
-
 void EngineLog(const std::string& line)
 {
-    OlvexEngine::Debug::Log(rt::Ref<rt::Object>(Text(line)));
+    OlvexEngine::Debug::Log(rt::Ref<rt::Object>(ScreenText(line)));
 }
 
 template <class T>
 rt::Ref<T> Required(rt::Ref<T> value)
 {
-    if (!Exists(value.get()))
+    if (!Alive(value.get()))
         rt::ThrowNullReference();
     return value;
 }
@@ -42,7 +32,7 @@ rt::Ref<T> Required(rt::Ref<T> value)
 
 // ---- [Player] ----
 
-OLX_REGISTER(GameSoundPlayer, "", kImage)
+OLX_REGISTER(GameSoundPlayer, "", kScreensImage)
 {
     c.ctor(&GameSoundPlayer::ctor);
     c.method("Awake", &GameSoundPlayer::Awake);
@@ -57,14 +47,14 @@ void GameSoundPlayer::ctor()
 
 rt::Ref<GameSoundPlayer> GameSoundPlayer::get_Instance()
 {
-    return Exists(Instance.get()) ? Instance : nullptr;
+    return Alive(Instance.get()) ? Instance : nullptr;
 }
 
 void GameSoundPlayer::RegisterInstance()
 {
-    if (!Exists(Instance.get()))
+    if (!Alive(Instance.get()))
         Instance = this;
-    if (!Exists(GetComponentInChildren<OlvexEngine::AudioSource>().get()))
+    if (!Alive(GetComponentInChildren<OlvexEngine::AudioSource>().get()))
         EngineLog(kMissingSourceLine);
 }
 
@@ -76,19 +66,19 @@ void GameSoundPlayer::OnDestroy()
 
 void GameSoundPlayer::RestoreSettings()
 {
-    GameLog::Log(Text(kStartLine));
-    const int32_t effects = OlvexEngine::PlayerPrefs::GetInt(Text(ContentNames::kPrefEffects), 0);
+    GameLog::Log(ScreenText(kStartLine));
+    const int32_t effects = OlvexEngine::PlayerPrefs::GetInt(ScreenText(ContentNames::kPrefEffects), 0);
     if (effects != 0)
         effectsState = effects;
     musicSource = Required(GetComponentInChildren<OlvexEngine::AudioSource>());
-    const bool musicOff = OlvexEngine::PlayerPrefs::GetInt(Text(ContentNames::kPrefMusic), 0) == kOff;
+    const bool musicOff = OlvexEngine::PlayerPrefs::GetInt(ScreenText(ContentNames::kPrefMusic), 0) == kOff;
     musicSource->set_volume(musicOff ? 0.0f : 1.0f);
     musicSource->Play();
 }
 
 bool GameSoundPlayer::HasSource()
 {
-    if (Exists(musicSource.get()))
+    if (Alive(musicSource.get()))
         return true;
     EngineLog(kMissingSourceLine);
     return false;
@@ -96,7 +86,7 @@ bool GameSoundPlayer::HasSource()
 
 void GameSoundPlayer::PlayMusic(rt::Ref<OlvexEngine::AudioClip> clip)
 {
-    if (!HasSource() || !Exists(clip.get()))
+    if (!HasSource() || !Alive(clip.get()))
         return;
     musicSource->Stop();
     musicSource->set_clip(clip);
@@ -105,7 +95,7 @@ void GameSoundPlayer::PlayMusic(rt::Ref<OlvexEngine::AudioClip> clip)
 
 void GameSoundPlayer::PlayClip(rt::Ref<OlvexEngine::AudioClip> clip)
 {
-    if (Exists(clip.get()))
+    if (Alive(clip.get()))
         UITools::PlayClip(clip, 1.0f, 1.0f);
 }
 
@@ -114,7 +104,7 @@ void GameSoundPlayer::PlayEffect(rt::Ref<rt::String> name)
     if (effectsState != kOn)
         return;
     rt::Ref<OlvexEngine::Object> loaded =
-        OlvexEngine::Resources::Load(Text(std::string(ContentNames::kSoundFolder) + rt::StringToUtf8(name.get())),
+        OlvexEngine::Resources::Load(ScreenText(std::string(ContentNames::kSoundFolder) + rt::StringToUtf8(name.get())),
                                      OlvexEngine::TypeOf<OlvexEngine::AudioClip>());
     PlayClip(rt::Ref<OlvexEngine::AudioClip>(rt::As<OlvexEngine::AudioClip>(loaded.get())));
 }
@@ -124,7 +114,7 @@ void GameSoundPlayer::EnableMusic()
     if (!HasSource())
         return;
     musicSource->set_volume(1.0f);
-    OlvexEngine::PlayerPrefs::SetInt(Text(ContentNames::kPrefMusic), kOn);
+    OlvexEngine::PlayerPrefs::SetInt(ScreenText(ContentNames::kPrefMusic), kOn);
 }
 
 void GameSoundPlayer::DisableMusic()
@@ -132,7 +122,7 @@ void GameSoundPlayer::DisableMusic()
     if (!HasSource())
         return;
     musicSource->set_volume(0.0f);
-    OlvexEngine::PlayerPrefs::SetInt(Text(ContentNames::kPrefMusic), kOff);
+    OlvexEngine::PlayerPrefs::SetInt(ScreenText(ContentNames::kPrefMusic), kOff);
 }
 
 void GameSoundPlayer::EnableEffects()
@@ -140,7 +130,7 @@ void GameSoundPlayer::EnableEffects()
     if (!HasSource())
         return;
     effectsState = kOn;
-    OlvexEngine::PlayerPrefs::SetInt(Text(ContentNames::kPrefEffects), kOn);
+    OlvexEngine::PlayerPrefs::SetInt(ScreenText(ContentNames::kPrefEffects), kOn);
 }
 
 void GameSoundPlayer::DisableEffects()
@@ -148,12 +138,12 @@ void GameSoundPlayer::DisableEffects()
     if (!HasSource())
         return;
     effectsState = kOff;
-    OlvexEngine::PlayerPrefs::SetInt(Text(ContentNames::kPrefEffects), kOff);
+    OlvexEngine::PlayerPrefs::SetInt(ScreenText(ContentNames::kPrefEffects), kOff);
 }
 
 // ---- [Switch] ----
 
-OLX_REGISTER(OnOffSwitch, "", kImage)
+OLX_REGISTER(OnOffSwitch, "", kScreensImage)
 {
     c.field("knob", &OnOffSwitch::knob, rt::Public);
     c.field("spriteObject", &OnOffSwitch::spriteObject, rt::Public);
@@ -187,7 +177,7 @@ void OnOffSwitch::Switch()
 void OnOffSwitch::Toggle()
 {
     Switch();
-    GameLog::Log(Text(kToggleLine));
+    GameLog::Log(ScreenText(kToggleLine));
     EventDelegate::RunAll(onChange.get());
 }
 
@@ -201,5 +191,5 @@ void OnOffSwitch::Flip()
 void OnOffSwitch::RefreshSprite()
 {
     rt::Ref<UIAtlasSprite> sprite = Required(Required(spriteObject)->GetComponent<UIAtlasSprite>());
-    sprite->SetSpriteName(Text(UIAssetNames::kSwitchPrefix + std::to_string(state != 0 ? 1 : 0)));
+    sprite->SetSpriteName(ScreenText(UIAssetNames::kSwitchPrefix + std::to_string(state != 0 ? 1 : 0)));
 }

@@ -2,6 +2,7 @@
 
 #include "Game/Net/GameUtil.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 
@@ -9,11 +10,6 @@
 
 namespace
 {
-bool Exists(const OlvexEngine::Object* object)
-{
-    return OlvexEngine::Object::op_Implicit(object);
-}
-
 rt::Ref<rt::String> Empty()
 {
     return rt::NewStringUtf8("");
@@ -48,12 +44,12 @@ void NoticeTicker::ctor()
 
 rt::Ref<NoticeTicker> NoticeTicker::get_Instance()
 {
-    return Exists(Instance.get()) ? Instance : nullptr;
+    return Alive(Instance.get()) ? Instance : nullptr;
 }
 
 void NoticeTicker::RegisterInstance()
 {
-    if (!Exists(Instance.get()))
+    if (!Alive(Instance.get()))
         Instance = this;
 }
 

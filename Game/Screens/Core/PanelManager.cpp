@@ -5,7 +5,9 @@
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/NoticeTicker.h"
+#include "Game/Screens/ScreenSupport.h"
 #include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
@@ -20,22 +22,10 @@ namespace C = ContentNames;
 using OlvexEngine::GameObject;
 using Handler = PanelManager::Handler;
 
-constexpr const char* kImage = "Assembly - Game.dll";
-
-bool Exists(const OlvexEngine::Object* object)
-{
-    return OlvexEngine::Object::op_Implicit(object);
-}
-
-rt::Ref<rt::String> Text(const std::string& text)
-{
-    return rt::NewStringUtf8(text);
-}
-
 // The prefab at a resources path, kept only when it is a game object.
 rt::Ref<GameObject> LoadPrefab(const std::string& path)
 {
-    rt::Ref<OlvexEngine::Object> loaded = OlvexEngine::Resources::Load(Text(path), OlvexEngine::TypeOf<GameObject>());
+    rt::Ref<OlvexEngine::Object> loaded = OlvexEngine::Resources::Load(ScreenText(path), OlvexEngine::TypeOf<GameObject>());
     return rt::Ref<GameObject>(rt::As<GameObject>(loaded.get()));
 }
 
@@ -52,7 +42,7 @@ void Unload()
 
 rt::Ref<GameObject> FindNamed(const std::string& name)
 {
-    return GameObject::Find(Text(name));
+    return GameObject::Find(ScreenText(name));
 }
 
 // Any of the four card-table controllers alive.
@@ -70,7 +60,7 @@ bool AtATable()
 void ShrinkDialog(OlvexEngine::Transform* transform, float markerFactor, bool markerShrinksDepth, float tableFactor)
 {
     OlvexEngine::Vector3 scale = transform->get_localScale();
-    if (Exists(FindNamed(C::kDialogShrinkMarker).get()))
+    if (Alive(FindNamed(C::kDialogShrinkMarker).get()))
     {
         scale.x *= markerFactor;
         scale.y *= markerFactor;
@@ -93,7 +83,7 @@ rt::Ref<UIInputHook> HookOf(rt::Ref<GameObject> button)
 
 // ---- [Manager] ----
 
-OLX_REGISTER(PanelManager, "", kImage)
+OLX_REGISTER(PanelManager, "", kScreensImage)
 {
     c.ctor(&PanelManager::ctor);
     c.method("Awake", &PanelManager::Awake);
@@ -114,19 +104,19 @@ void PanelManager::ctor()
 
 rt::Ref<PanelManager> PanelManager::get_Instance()
 {
-    return Exists(Instance.get()) ? Instance : nullptr;
+    return Alive(Instance.get()) ? Instance : nullptr;
 }
 
 rt::Ref<GameObject> PanelManager::FindUiRoot()
 {
-    if (!Exists(uiRoot.get()))
+    if (!Alive(uiRoot.get()))
         uiRoot = FindNamed(C::kUIRoot);
-    return Exists(uiRoot.get()) ? uiRoot : nullptr;
+    return Alive(uiRoot.get()) ? uiRoot : nullptr;
 }
 
 void PanelManager::RegisterInstance()
 {
-    if (!Exists(Instance.get()))
+    if (!Alive(Instance.get()))
         Instance = this;
 }
 
@@ -157,8 +147,8 @@ rt::Ref<GameObject> PanelManager::RootChild(const std::string& name)
     rt::Ref<GameObject> root = FindUiRoot();
     if (!root)
         return nullptr;
-    rt::Ref<OlvexEngine::Transform> child = root->get_transform()->Find(Text(name));
-    return Exists(child.get()) ? child->get_gameObject() : nullptr;
+    rt::Ref<OlvexEngine::Transform> child = root->get_transform()->Find(ScreenText(name));
+    return Alive(child.get()) ? child->get_gameObject() : nullptr;
 }
 
 void PanelManager::ClearLayer(int32_t index, bool unloadFirst)
@@ -210,7 +200,7 @@ rt::Ref<GameObject> PanelManager::ShowInfoBox(rt::Ref<rt::String> t1, rt::Ref<rt
 
 void PanelManager::CloseNamedOverlay()
 {
-    if (rt::Ref<GameObject> box = FindNamed(C::InstanceName(C::kInfoBoxName)); Exists(box.get()))
+    if (rt::Ref<GameObject> box = FindNamed(C::InstanceName(C::kInfoBoxName)); Alive(box.get()))
         UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(box.get()));
     Unload();
 }
@@ -231,7 +221,7 @@ rt::Ref<GameObject> PanelManager::ShowConfirmBox(rt::Ref<rt::String>, rt::Ref<rt
 
 void PanelManager::CloseOverlayB()
 {
-    if (rt::Ref<GameObject> box = FindNamed(C::InstanceName(C::kConfirmBoxName)); Exists(box.get()))
+    if (rt::Ref<GameObject> box = FindNamed(C::InstanceName(C::kConfirmBoxName)); Alive(box.get()))
         UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(box.get()));
     Unload();
 }
@@ -317,27 +307,27 @@ void PanelManager::ShowWaitingIndicator(int32_t seconds)
                                                         }),
                                                         static_cast<float>(seconds)));
     }
-    if (!Exists(waitingIndicator.get()))
+    if (!Alive(waitingIndicator.get()))
         waitingIndicator = UITools::InstantiateUnder(FindUiRoot(), LoadPrefab(C::kWaitingIndicatorPrefab));
 }
 
 void PanelManager::HideWaitingIndicator()
 {
     GameUtil::CancelDelayedCall();
-    if (Exists(waitingIndicator.get()))
+    if (Alive(waitingIndicator.get()))
         UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(waitingIndicator.get()));
     waitingIndicator = nullptr;
 }
 
 void PanelManager::OnWaitingTimeout()
 {
-    if (Exists(waitingIndicator.get()))
+    if (Alive(waitingIndicator.get()))
         UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(waitingIndicator.get()));
     waitingIndicator = nullptr;
-    if (!Exists(FindNamed(C::kBusyDialogMarker).get()) && !Exists(FindNamed(C::kDialogShrinkMarker).get()))
+    if (!Alive(FindNamed(C::kBusyDialogMarker).get()) && !Alive(FindNamed(C::kDialogShrinkMarker).get()))
     {
-        ShowMessageBox(Text(kTimeoutTitle), Text(kTimeoutText), true, Text(kTimeoutCaption), nullptr);
-        if (rt::Ref<NetManager> net = NetManager::get_Instance(); Exists(net.get()))
+        ShowMessageBox(ScreenText(kTimeoutTitle), ScreenText(kTimeoutText), true, ScreenText(kTimeoutCaption), nullptr);
+        if (rt::Ref<NetManager> net = NetManager::get_Instance(); Alive(net.get()))
             net->Disconnect();
     }
     GameUtil::CancelDelayedCall();
@@ -347,14 +337,14 @@ void PanelManager::OnWaitingTimeout()
 rt::Ref<GameObject> PanelManager::EnsurePanelContainer()
 {
     rt::Ref<GameObject> container = FindNamed(C::InstanceName(C::kPanelContainerName));
-    if (Exists(container.get()))
+    if (Alive(container.get()))
         return container;
     return UITools::InstantiateUnder(FindUiRoot(), LoadPrefab(C::kPanelContainerPrefab));
 }
 
 void PanelManager::DestroyPanelContainer()
 {
-    if (rt::Ref<GameObject> container = FindNamed(C::InstanceName(C::kPanelContainerName)); Exists(container.get()))
+    if (rt::Ref<GameObject> container = FindNamed(C::InstanceName(C::kPanelContainerName)); Alive(container.get()))
         UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(container.get()));
     Unload();
 }
@@ -374,7 +364,7 @@ rt::Ref<GameObject> PanelManager::InstantiateUnderRoot()
 
 // ---- [Message box] ----
 
-OLX_REGISTER(MessageBoxPanel, "", kImage)
+OLX_REGISTER(MessageBoxPanel, "", kScreensImage)
 {
     c.field("textLabel", &MessageBoxPanel::textLabel, rt::Public);
     c.field("actionButton", &MessageBoxPanel::actionButton, rt::Public);
@@ -399,8 +389,8 @@ void MessageBoxPanel::Setup(rt::Ref<rt::String>, rt::Ref<rt::String> text, bool 
         return;
     }
     actionButton->SetActive(true);
-    rt::Ref<OlvexEngine::Transform> captionChild = actionButton->get_transform()->Find(Text(C::kCaptionChild));
-    if (!Exists(captionChild.get()))
+    rt::Ref<OlvexEngine::Transform> captionChild = actionButton->get_transform()->Find(ScreenText(C::kCaptionChild));
+    if (!Alive(captionChild.get()))
         return;
     captionChild->get_gameObject()->GetComponent<UILabel>()->SetText(caption);
     rt::Ref<UIInputHook> hook = HookOf(actionButton);
@@ -410,7 +400,7 @@ void MessageBoxPanel::Setup(rt::Ref<rt::String>, rt::Ref<rt::String> text, bool 
 void MessageBoxPanel::Start()
 {
     // Added after Setup's handler: the caller's handler runs first, then the box closes.
-    if (Exists(actionButton.get()))
+    if (Alive(actionButton.get()))
     {
         rt::Ref<UIInputHook> hook = HookOf(actionButton);
         hook->clickHandler = rt::Combine(hook->clickHandler.get(), rt::Bind(this, &MessageBoxPanel::OnClose));
@@ -420,8 +410,8 @@ void MessageBoxPanel::Start()
 
 void MessageBoxPanel::OnDestroy()
 {
-    if (Exists(actionButton.get()))
-        if (rt::Ref<UIInputHook> hook = actionButton->GetComponent<UIInputHook>(); Exists(hook.get()))
+    if (Alive(actionButton.get()))
+        if (rt::Ref<UIInputHook> hook = actionButton->GetComponent<UIInputHook>(); Alive(hook.get()))
             hook->clickHandler = nullptr;
     BridgeActions::Release(heldAction);
     heldAction = -1;
@@ -434,7 +424,7 @@ void MessageBoxPanel::OnClose(rt::Ref<GameObject>)
 
 // ---- [Confirm box] ----
 
-OLX_REGISTER(ConfirmBoxPanel, "", kImage)
+OLX_REGISTER(ConfirmBoxPanel, "", kScreensImage)
 {
     c.field("okButton", &ConfirmBoxPanel::okButton, rt::Public);
     c.field("cancelButton", &ConfirmBoxPanel::cancelButton, rt::Public);
@@ -458,13 +448,13 @@ void ConfirmBoxPanel::SetText(rt::Ref<rt::String> text)
 
 void ConfirmBoxPanel::SetOkHandler(rt::Ref<Handler> handler)
 {
-    if (handler && Exists(okButton.get()))
+    if (handler && Alive(okButton.get()))
         HookOf(okButton)->clickHandler = handler;
 }
 
 void ConfirmBoxPanel::SetCancelHandler(rt::Ref<Handler> handler)
 {
-    if (!Exists(cancelButton.get()))
+    if (!Alive(cancelButton.get()))
         return;
     HookOf(cancelButton)->clickHandler = handler ? handler : rt::Bind(this, &ConfirmBoxPanel::OnDefaultCancel);
 }
@@ -490,7 +480,7 @@ void ConfirmBoxPanel::OnDestroy()
 
 // ---- [Info box] ----
 
-OLX_REGISTER(InfoBoxPanel, "", kImage)
+OLX_REGISTER(InfoBoxPanel, "", kScreensImage)
 {
     c.field("closeButton", &InfoBoxPanel::closeButton, rt::Public);
     c.field("actionButton", &InfoBoxPanel::actionButton, rt::Public);
@@ -509,7 +499,7 @@ void InfoBoxPanel::Setup(rt::Ref<rt::String> t1, rt::Ref<rt::String> t2, rt::Ref
     line2->SetText(t2);
     line3->SetText(t3);
     line4->SetText(t4);
-    if (Exists(actionButton.get()))
+    if (Alive(actionButton.get()))
         HookOf(actionButton)->clickHandler = onAction;
 }
 
@@ -528,7 +518,7 @@ void InfoBoxPanel::OnClose(rt::Ref<GameObject>)
 
 // ---- [Popup] ----
 
-OLX_REGISTER(PopupPanel, "", kImage)
+OLX_REGISTER(PopupPanel, "", kScreensImage)
 {
     c.field("closeButton", &PopupPanel::closeButton, rt::Public);
     c.method("Awake", &PopupPanel::Awake);
@@ -577,7 +567,7 @@ void Guarded(const char* what, F body)
     {
         rt::Ref<rt::String> message = thrown.get()->get_Message();
         OlvexEngine::Debug::LogError(rt::Ref<rt::Object>(
-            Text(std::string(what) + ": " + (message ? rt::StringToUtf8(message.get()) : std::string()))));
+            ScreenText(std::string(what) + ": " + (message ? rt::StringToUtf8(message.get()) : std::string()))));
     }
 }
 } // namespace
@@ -635,7 +625,7 @@ void PanelScreenBridge::ShowMessageBox(const std::string& title, const std::stri
         rt::Ref<GameObject> box;
         try
         {
-            box = manager->ShowMessageBox(Text(title), Text(message), showSecond, Text(caption),
+            box = manager->ShowMessageBox(ScreenText(title), ScreenText(message), showSecond, ScreenText(caption),
                                           BridgeActions::ClickHandler(held));
         }
         catch (...)
@@ -665,7 +655,7 @@ void PanelScreenBridge::ShowConfirmBox(const std::string& title, const std::stri
         rt::Ref<GameObject> box;
         try
         {
-            box = manager->ShowConfirmBox(Text(title), Text(message), BridgeActions::ClickHandler(ok),
+            box = manager->ShowConfirmBox(ScreenText(title), ScreenText(message), BridgeActions::ClickHandler(ok),
                                           BridgeActions::ClickHandler(cancel));
         }
         catch (...)
@@ -688,7 +678,7 @@ void PanelScreenBridge::ShowConfirmBox(const std::string& title, const std::stri
 
 void PanelScreenBridge::QueueNotice(const std::string& text)
 {
-    Guarded("notice", [&] { PanelManager::QueueNotice(Text(text)); });
+    Guarded("notice", [&] { PanelManager::QueueNotice(ScreenText(text)); });
 }
 
 void PanelScreenBridge::HideWaiting()
@@ -705,13 +695,13 @@ void PanelScreenBridge::ClosePopup()
 void PanelScreenBridge::OpenPanel(const std::string& path)
 {
     if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())
-        Guarded("open panel", [&] { manager->OpenPanel(Text(path)); });
+        Guarded("open panel", [&] { manager->OpenPanel(ScreenText(path)); });
 }
 
 void PanelScreenBridge::DestroyNamedObject(const std::string& name)
 {
     Guarded("destroy object", [&] {
-        if (rt::Ref<GameObject> found = FindNamed(name); Exists(found.get()))
+        if (rt::Ref<GameObject> found = FindNamed(name); Alive(found.get()))
             UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(found.get()));
     });
 }
