@@ -81,6 +81,19 @@ public:
     virtual void RoomFrameExitToLobby() = 0;
     // Asks the lobby and bank screens to show the own user's new score.
     virtual void RefreshScoreScreens() = 0;
+
+    // Entries the screens fill as they come; until then each answers "nothing there".
+    // The waiting indicator, ended by HideWaiting or after `timeoutSeconds`.
+    virtual void ShowWaiting(float timeoutSeconds) {}
+    // The device facts collected at start-up (model, identifier, name, system).
+    virtual void CollectDeviceInfo() {}
+    // The lobby home screen reloads its web data (it becomes the web-result listener itself).
+    virtual void RefreshLobbyFromWeb() {}
+    // The transfer progress bar: mode 0 runs (and shows) it, mode 1 runs it to its end and hides
+    // it. Nothing when no bar exists.
+    virtual void SetTransferBar(int32_t mode) {}
+    // Starts the resume of that table's controller; false when the controller does not exist.
+    virtual bool ResumeTable(SceneController which) { return false; }
 };
 
 // Null arguments restore the defaults.
