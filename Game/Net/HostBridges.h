@@ -17,7 +17,9 @@
 #include "Platform/Ravlet/String.h"
 
 namespace OlvexEngine {
+class GameObject;
 class ScriptBehaviour;
+class Texture2D;
 }
 
 class EngineBridge
@@ -94,6 +96,8 @@ public:
     virtual void SetTransferBar(int32_t mode) {}
     // Starts the resume of that table's controller; false when the controller does not exist.
     virtual bool ResumeTable(SceneController which) { return false; }
+    // Shows the texture on the target's texture widget (nothing when it has none).
+    virtual void SetWidgetTexture(OlvexEngine::GameObject* target, OlvexEngine::Texture2D* texture) {}
 };
 
 // Null arguments restore the defaults.
