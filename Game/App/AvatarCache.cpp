@@ -208,6 +208,6 @@ rt::Enumerator AvatarCache::LoadImageRoutine(rt::Ref<rt::String> path, rt::Ref<O
         rt::New<OlvexEngine::WWW>(rt::NewStringUtf8(std::string(kLocalFilePrefix) + rt::StringToUtf8(path.get())));
     co_yield request.get();
     rt::Ref<OlvexEngine::Texture2D> texture = request->get_texture();
-    Screens().SetWidgetTexture(target.get(), texture.get());
+    Widgets().SetWidgetTexture(target.get(), texture.get());
     request->Dispose();
 }

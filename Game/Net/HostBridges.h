@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Platform/Corlib/System/Encoding.h"
+#include "Platform/Ravlet/Delegate.h"
 #include "Platform/Ravlet/String.h"
 
 namespace OlvexEngine {
@@ -96,9 +97,30 @@ public:
     virtual void SetTransferBar(int32_t mode) {}
     // Starts the resume of that table's controller; false when the controller does not exist.
     virtual bool ResumeTable(SceneController which) { return false; }
-    // Shows the texture on the target's texture widget (nothing when it has none).
+};
+
+// What the game code asks of the UI toolkit's widgets on a scene object (the toolkit links after
+// the game's services and installs its own); the default answers "no widget there". A target
+// without the widget changes nothing and reads as the empty text.
+class WidgetBridge
+{
+public:
+    using ClickHandler = rt::Delegate<void(rt::Ref<OlvexEngine::GameObject>)>;
+    virtual ~WidgetBridge() = default;
+    // The target's click handler (its input hook, made when missing).
+    virtual void SetClickHandler(OlvexEngine::GameObject* target, ClickHandler* handler) {}
+    // The text of the label on the target or below it.
+    virtual void SetLabelText(OlvexEngine::GameObject* target, const std::string& text) {}
+    virtual std::string GetLabelText(OlvexEngine::GameObject* target) { return {}; }
+    // The sprite the target's atlas sprite shows.
+    virtual void SetSpriteName(OlvexEngine::GameObject* target, const std::string& name) {}
+    // The texture the target's texture widget shows.
     virtual void SetWidgetTexture(OlvexEngine::GameObject* target, OlvexEngine::Texture2D* texture) {}
 };
+
+// Null restores the default.
+void InstallWidgets(WidgetBridge* widgets);
+WidgetBridge& Widgets();
 
 // Null arguments restore the defaults.
 void InstallBridges(EngineBridge* engine, ScreenBridge* screens);

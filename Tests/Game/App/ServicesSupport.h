@@ -52,6 +52,29 @@ inline std::string TextAt(const gs::Bytes& payload, size_t at, size_t size)
     return text;
 }
 
+// The toolkit's widgets as the services see them: label texts, sprite names and click handlers
+// kept per scene object (the test's objects stay alive, so their addresses name them).
+struct FakeWidgets : WidgetBridge
+{
+    std::map<OlvexEngine::GameObject*, std::string> labels;
+    std::map<OlvexEngine::GameObject*, std::string> sprites;
+    std::map<OlvexEngine::GameObject*, rt::Handle<ClickHandler>> clicks;
+    void SetClickHandler(OlvexEngine::GameObject* target, ClickHandler* handler) override { clicks[target] = handler; }
+    void SetLabelText(OlvexEngine::GameObject* target, const std::string& text) override
+    {
+        if (target)
+            labels[target] = text;
+    }
+    std::string GetLabelText(OlvexEngine::GameObject* target) override { return labels[target]; }
+    void SetSpriteName(OlvexEngine::GameObject* target, const std::string& name) override { sprites[target] = name; }
+    // A tap on the object: its click handler, as the toolkit's input hook runs it.
+    void Tap(OlvexEngine::GameObject* target)
+    {
+        ASSERT_TRUE(clicks.count(target)) << "no click handler";
+        clicks[target].get()->Invoke(rt::Ref<OlvexEngine::GameObject>(target));
+    }
+};
+
 class Services : public Flow
 {
 protected:
@@ -59,6 +82,8 @@ protected:
 
     gs::GameScript world;
     gs::LoopbackWebSide web;
+    FakeWidgets widgets;
+    std::vector<rt::Handle<OlvexEngine::GameObject>> sceneObjects;
     // The services object's components (their handles keep them for the checks).
     std::vector<rt::Handle<rt::Object>> components;
 
@@ -69,6 +94,7 @@ protected:
         RegisterWebRequestInternalCalls();
         InstallWebRequests();
         world.Install();
+        InstallWidgets(&widgets);
         std::string error;
         ASSERT_TRUE(web.Start(0, &error)) << error;
         SetWebRequestTrustedCertificates(web.AuthorityPem());
@@ -77,6 +103,10 @@ protected:
     }
     void TearDown() override
     {
+        for (auto& go : sceneObjects)
+            if (go.get())
+                OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(go.get()));
+        InstallWidgets(nullptr);
         web.Stop();
         SetWebRequestTrustedCertificates(std::string());
         ServerConfig::WebBase = nullptr;
@@ -98,6 +128,24 @@ protected:
             if (T* found = rt::As<T>(c.get()))
                 return found;
         return nullptr;
+    }
+    // A plain scene object (destroyed after the test).
+    OlvexEngine::GameObject* SceneObject(const char* name)
+    {
+        rt::Ref<OlvexEngine::GameObject> go = rt::New<OlvexEngine::GameObject>(S(name));
+        sceneObjects.emplace_back(go);
+        return go.get();
+    }
+    // Logs "player" on at the plaza and waits for the server lists.
+    void LogOn()
+    {
+        static int notices;
+        notices = 0;
+        NetEvents::AddServerNotice(rt::MakeDelegate<void(int32_t, rt::Ref<rt::String>)>(
+            [](int32_t code, rt::Ref<rt::String>) { notices += code == 110; }));
+        ConnectTo(server.PlazaPort());
+        NetProtocol::SendAccountLogon(S("player"), GameUtil::Md5Hex(S("any")));
+        ASSERT_TRUE(Frames([&] { return notices == 1 && data->ServersByKind->get_Count() == 4; }));
     }
     // Frames (with a short real pause each) until `done` holds or about 10 s passed.
     template <class F>
