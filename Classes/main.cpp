@@ -4,12 +4,15 @@
 #include "Classes/ProcessEntry.h"
 #include "Game/App/AppClasses.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
+#include "Game/UIToolkit/ToolkitWidgets.h"
 
 int main(int argc, char** argv)
 {
     // The data stores the toolkit's atlases, fonts and widgets and the game's components under their scripts.
     PublishToolkitClasses();
     PublishAppClasses();
+    // The game's services reach the toolkit's labels, sprites and buttons through it.
+    InstallToolkitWidgets();
     ShellRunOptions options;
     if (!ShellRunOptionsFromEnvironment(&options))
         return 1;
