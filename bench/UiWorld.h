@@ -60,9 +60,11 @@ public:
 class UiWorld
 {
 public:
-    static UiWorld& Get()
+    // `publishMore` publishes further classes before the scripting manager wakes (the first call's
+    // counts: the world is made once).
+    static UiWorld& Get(void (*publishMore)() = nullptr)
     {
-        static UiWorld world;
+        static UiWorld world(publishMore);
         return world;
     }
 
@@ -87,11 +89,14 @@ public:
     }
 
 private:
-    UiWorld()
+    explicit UiWorld(void (*publishMore)())
     {
+        s_PublishMore = publishMore;
         StartScriptingWithoutPlayer([] {
             PublishRenderingClasses();
             PublishTextClasses();
+            if (s_PublishMore != nullptr)
+                s_PublishMore();
         });
         RegisterObjectInternalCalls();
         RegisterTransformInternalCalls();
@@ -143,6 +148,7 @@ private:
 
     static constexpr int kScriptMapperSlot = 4; // the script mapper's place among the game managers
     static inline double s_Now = 0.0;
+    static inline void (*s_PublishMore)() = nullptr;
     TimeManager* m_Time = nullptr;
 };
 

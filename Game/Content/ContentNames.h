@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ContentNames
 {
@@ -87,6 +88,10 @@ inline std::string FacePath(int32_t set, int32_t face)
     return std::string(kFaceFolder) + kFaceSetPrefixes[set & 1] + std::to_string(face);
 }
 
+// ---- Configured tables: the card rules' names, decks and seat tables (a text resource; its
+// format is CardRuleData's, Game/Table/CardRuleData.h).
+inline constexpr const char* kCardRulesResource = "config/cardrules";
+
 // ---- Sounds: every effect is the sound folder followed by its name.
 inline constexpr const char* kSoundFolder = "sounds/";
 inline constexpr const char* kCountdownWarning = "countdown_warn";
@@ -112,6 +117,39 @@ inline constexpr const char* kClickSound = "click";
 // Music.
 inline constexpr const char* kLobbyMusic = "music_lobby";
 inline constexpr const char* kSceneMusic = "music_table";
+inline constexpr const char* kMusicNames[2] = {kLobbyMusic, kSceneMusic};
+
+// Every effect the names above make, in a fixed order: the countdown warning, the card-name and
+// operation voices, the table effect, the phrase voices, the numbered sounds and the click.
+inline std::vector<std::string> EffectSoundNames()
+{
+    std::vector<std::string> effects;
+    effects.push_back(kCountdownWarning);
+    for (const char* prefix : kCardVoicePrefixes)
+    {
+        for (int32_t value = 0; value < kCardVoiceValues; ++value)
+            effects.push_back(prefix + std::to_string(value));
+        for (const char* alternative : kCardAlternatives)
+            effects.push_back(std::string(prefix) + alternative);
+    }
+    for (const char* prefix : kOperationVoicePrefixes)
+    {
+        for (const char* word : kOperationWords)
+            effects.push_back(std::string(prefix) + word);
+        for (const char* word : kResultWords)
+            effects.push_back(std::string(prefix) + word);
+        for (const char* alternative : kOperationAlternatives)
+            effects.push_back(std::string(prefix) + alternative);
+    }
+    effects.push_back(std::string(kTableEffectPrefix) + kDealEffect);
+    for (const char* gender : kPhraseGenderTexts)
+        for (int32_t i = 0; i < kPhraseVoiceCount; ++i)
+            effects.push_back(std::string(kPhraseVoicePrefix) + gender + std::to_string(i));
+    for (int32_t i = 0; i < kNumberedSoundCount; ++i)
+        effects.push_back(kNumberedSoundPrefix + std::to_string(i));
+    effects.push_back(kClickSound);
+    return effects;
+}
 
 // ---- Data files of the streaming-assets folder.
 inline constexpr const char* kStreamingFolder = "Raw";

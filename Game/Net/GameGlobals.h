@@ -33,6 +33,19 @@ struct GameGlobals
     static inline int32_t PropCounts[5] = {0, 0, 0, 0, 0};
     static inline int32_t LobbyPage = 0;
     static inline int32_t OptionBits = 0;
+    // The table's side: a room joined with a fixed table refuses table changes; room modes 4 and 16
+    // hide the second change-table button; a change is allowed while fewer than 5 were made since
+    // the last game's end. Gifts 1001..1004 are counted in PropCounts[0..3].
+    static inline bool FixedTable = false;
+    static inline int32_t RoomMode = 0;
+    static inline bool SwitchingServer = false;
+    static inline bool LeftTable = false;
+    static inline bool ChangingTable = false;
+    static inline int32_t TableChangeCount = 0;
+    static inline bool TableChangeReady = false;
+    static inline int64_t ScoreFloor = 0;
+    static inline int32_t PlayerInfoSlot = 0;
+    static inline int32_t BugleCount = 0;
 
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }

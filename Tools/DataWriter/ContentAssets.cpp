@@ -133,40 +133,14 @@ std::vector<int16_t> WavSamples(const std::vector<uint8_t>& wav)
 
 std::vector<GameSound> GameSounds()
 {
-    std::vector<std::string> effects;
-    effects.push_back(C::kCountdownWarning);
-    for (const char* prefix : C::kCardVoicePrefixes)
-    {
-        for (int32_t value = 0; value < C::kCardVoiceValues; ++value)
-            effects.push_back(prefix + std::to_string(value));
-        for (const char* alternative : C::kCardAlternatives)
-            effects.push_back(std::string(prefix) + alternative);
-    }
-    for (const char* prefix : C::kOperationVoicePrefixes)
-    {
-        for (const char* word : C::kOperationWords)
-            effects.push_back(std::string(prefix) + word);
-        for (const char* word : C::kResultWords)
-            effects.push_back(std::string(prefix) + word);
-        for (const char* alternative : C::kOperationAlternatives)
-            effects.push_back(std::string(prefix) + alternative);
-    }
-    effects.push_back(std::string(C::kTableEffectPrefix) + C::kDealEffect);
-    for (const char* gender : C::kPhraseGenderTexts)
-        for (int32_t i = 0; i < C::kPhraseVoiceCount; ++i)
-            effects.push_back(std::string(C::kPhraseVoicePrefix) + gender + std::to_string(i));
-    for (int32_t i = 0; i < C::kNumberedSoundCount; ++i)
-        effects.push_back(C::kNumberedSoundPrefix + std::to_string(i));
-    effects.push_back(C::kClickSound);
-
     std::vector<GameSound> sounds;
-    for (const std::string& name : effects)
+    for (const std::string& name : C::EffectSoundNames())
     {
         GameSound sound{name, {}, 0.0f};
         sound.wav = ToneWav(name, false, &sound.seconds);
         sounds.push_back(std::move(sound));
     }
-    for (const char* name : {C::kLobbyMusic, C::kSceneMusic})
+    for (const char* name : C::kMusicNames)
     {
         GameSound sound{name, {}, 0.0f};
         sound.wav = ToneWav(name, true, &sound.seconds);

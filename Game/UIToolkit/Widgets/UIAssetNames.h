@@ -5,6 +5,7 @@
 // The two card atlases hold the same names, so a table switches card style by switching atlas.
 
 #include <cstdint>
+#include <string_view>
 
 namespace UIAssetNames
 {
@@ -16,8 +17,13 @@ inline constexpr const char* kCommonAtlas = "CommonAtlas";
 // Cards: plain values 0..22, flagged entries 0..9. Card code 0 shows no sprite (the empty name).
 inline constexpr const char* kCardPrefix = "card_";
 inline constexpr int32_t kPlainCardCount = 23;
-inline constexpr const char* kFlaggedCardPrefix = "card_flag_";
+// A flagged card's sprite is the flagged prefix before its plain card's sprite ("flag_card_4").
+inline constexpr const char* kFlaggedSpritePrefix = "flag_";
+inline constexpr const char* kFlaggedCardPrefix = "flag_card_";
 inline constexpr int32_t kFlaggedCardCount = 10;
+static_assert(std::string_view(kFlaggedCardPrefix).starts_with(kFlaggedSpritePrefix) &&
+                  std::string_view(kFlaggedCardPrefix).substr(std::string_view(kFlaggedSpritePrefix).size()) == kCardPrefix,
+              "a flagged sprite is the flagged prefix before the card's sprite");
 
 // Action and announcement sprites, by action kind; the option labels of kinds 1, 2, 4 and 32
 // reuse the sprites of kinds 1, 2, 4 and 288.

@@ -4,6 +4,8 @@
 // and delayed calls in the test's hands (FakeEngine::RunUntil) and the screens recorded.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetMessageRouter.h"
@@ -57,8 +59,8 @@ inline void ResetGameState()
     ServerConfig::GameHost = nullptr;
 }
 
-// The three script components on one game object of a running engine: the engine wakes them
-// (Awake by name) and starts them in the first frame; the test then steps their updates itself.
+// The three script components (or others) on one game object of a running engine: the engine wakes
+// them (Awake by name) and starts them in the first frame; the test then steps their updates itself.
 class EngineComponents
 {
 public:
@@ -108,11 +110,15 @@ public:
     // A game object with the three components, woken and started; its instance id.
     InstanceID Create()
     {
+        return Create({NetManager::StaticClass(), GameData::StaticClass(), GameFlowController::StaticClass()});
+    }
+    // A game object with components of those classes, woken and started; its instance id.
+    InstanceID Create(std::initializer_list<ScriptClass> classes)
+    {
         ::GameObject& go = CreateGameObjectFromScript("Game");
         m_GameObjects.push_back(go.GetInstanceID());
-        AddScriptBehaviour(go, NetManager::StaticClass());
-        AddScriptBehaviour(go, GameData::StaticClass());
-        AddScriptBehaviour(go, GameFlowController::StaticClass());
+        for (ScriptClass klass : classes)
+            AddScriptBehaviour(go, klass);
         // One engine frame: the delayed start of every component.
         m_Calls->Update(kDelayedCallStartOfFrame);
         GetBehaviourManager().Update();

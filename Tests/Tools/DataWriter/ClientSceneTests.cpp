@@ -1,8 +1,10 @@
 // The client run headless over the data the writer makes: the start-up scene's UI camera renders
 // every frame and the last presented frame is written with OLVEX_CAPTURE; and the log the client
 // writes holds no report: start-up finds every managed class it looks up and every behaviour of
-// the scene has its script.
+// the scene has its script. And `scripts/run --play` over this build's programs ends, with the
+// client's status 0, when the game quits through its engine bridge.
 
+#include "Game/App/ServicesHolder.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 
@@ -291,5 +293,31 @@ TEST_F(ClientScene, TheStartSceneClipMovesTheSliderBetweenTwoCaptures)
     EXPECT_NEAR(earlyY, lateY, 0.5) << "the slide is horizontal";
     // Rows run from the bottom: the slider is above the middle.
     EXPECT_NEAR(earlyY - height / 2.0, kStartSceneSliderY * pixelsPerUnit, 1.5);
+}
+// The played run as a person starts it, on the programs of this build: the script starts the
+// loopback game server and the client against it, and with the quit_after setting the game's
+// services object quits through the engine bridge a second after it woke. The time limit given
+// only keeps a broken quit from hanging the test: a run it ends prints its frame count, which a
+// quit (the engine's exit after its clean-up) never reaches.
+TEST(PlayRun, TheGamesQuitEndsThePlayedRunWithTheClientsStatusZero)
+{
+    char folderTemplate[] = "/tmp/olvex-play-run-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const fs::path folder = folderTemplate;
+    const fs::path script = fs::path(OLVEX_TEST_FIXTURES).parent_path().parent_path() / "scripts" / "run";
+    const fs::path build = fs::path(OLVEX_CLIENT_PROGRAM).parent_path();
+    const std::string logPath = (folder / "run.log").string();
+    const int status = RunProgram("/bin/bash", {script.string(), "--play", "120"},
+                                  {"ASAN_OPTIONS=detect_leaks=0:detect_stack_use_after_return=0",
+                                   "OLVEX_RUN_BUILD=" + build.string(), "OLVEX_QUIT_AFTER=1"},
+                                  logPath);
+    const std::string log = ReadText(logPath);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("== olvex_gameserver on 127.0.0.1:"), std::string::npos) << log;
+    EXPECT_NE(log.find(ServicesHolder::kQuitLogText), std::string::npos) << log;
+    EXPECT_NE(log.find("== olvex_client exited with status 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("frames rendered"), std::string::npos) << "the time limit ended the run, not the quit:\n" << log;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "Game/App/AppClasses.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
+#include "Game/Screens/ScreenClasses.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -33,7 +34,7 @@ namespace
 namespace fs = std::filesystem;
 
 // The program's classes join the engine before it starts, as the client's main publishes them.
-const bool s_ClassesPublished = (PublishToolkitClasses(), PublishAppClasses(), true);
+const bool s_ClassesPublished = (PublishToolkitClasses(), PublishAppClasses(), PublishScreenClasses(), true);
 
 TestFrameClock s_Clock;
 
@@ -215,7 +216,13 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     setenv("OLVEX_GAME_HOST", "127.0.0.1", 1);
     setenv("OLVEX_GAME_PORT", std::to_string(m_PlazaPort).c_str(), 1);
     setenv("OLVEX_SCREEN", "160x240@2", 1);
-    setenv("OLVEX_AUDIO_OUTPUT", "nosound", 1);
+    if (soundFile.empty())
+        setenv("OLVEX_AUDIO_OUTPUT", "nosound", 1);
+    else
+    {
+        setenv("OLVEX_AUDIO_OUTPUT", "wavnrt", 1);
+        setenv("OLVEX_AUDIO_FILE", soundFile.c_str(), 1);
+    }
     ShellRunOptions options;
     if (!ShellRunOptionsFromEnvironment(&options))
     {

@@ -63,6 +63,10 @@ public:
     // The loopback server's plaza port.
     uint16_t PlazaPort() const { return m_PlazaPort; }
 
+    // Where the sound system writes what it mixes; it then mixes only when a step asks it to
+    // (System::mixNRT). Empty (the default): no sound output at all.
+    std::string soundFile;
+
     // What went wrong: steps that timed out, in order, each with the note its step left last.
     std::vector<std::string> failures;
     std::string note;

@@ -1,24 +1,35 @@
 // One play-through of the real client over the writer's data: the start-up scene comes up with its
-// login frame and the last frame reads back; every path of the resources table loads
+// login frame and the last frame reads back; a tap on the account box selects it, and one on the
+// login button runs its click handler, which changes the status line; every sound the content
+// names plays from the resources table through an audio source into the sound system's file
+// output for its whole length; every path of the resources table loads
 // with its kind and an absent path gives null; every scene loads by name through the game's engine
 // bridge with exactly one UI root, UI camera and panel-manager object, and the services object of
 // the start-up scene is kept across loads and not duplicated when the start-up scene loads again;
-// the bridge's log reaches the engine log.
+// the bridge's log reaches the engine log; the card rules read their tables from the data.
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
+#include "Game/Table/CardFace.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/App/ServicesHolder.h"
+#include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/AudioApi.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 #include "Runtime/EngineAPI/WebRequests.h"
+#include "Tests/Platform/FMOD/AudioTestSupport.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/DataWriter/Recipes/Scenes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -39,6 +50,16 @@ struct SceneVisit
     bool sameServices = false; // the services object is the one the start-up scene made first
 };
 
+// One sound played into the file output: where its mix starts and how long it is, in frames.
+struct SoundPlay
+{
+    std::string name;
+    bool loaded = false;
+    double seconds = 0.0; // the clip's length
+    int32_t frameAsked = 0; // the engine's frame count when it was asked to play
+    size_t start = 0, frames = 0;
+};
+
 struct Observed
 {
     int exitCode = -1;
@@ -54,6 +75,11 @@ struct Observed
     int frameWidth = 0, frameHeight = 0;
     std::vector<uint8_t> frame;
     std::string accountBeforeTap = "(not read)", accountAfterTap = "(not read)";
+    std::string statusBeforeTap = "(not read)", statusAfterTap = "(not read)";
+    std::vector<SoundPlay> sounds;
+    int outputRate = 0;
+    std::string flaggedSprite = "(not read)", wildName = "(not read)";
+    int32_t eightChairSeat = -1;
 };
 Observed s_Seen;
 
@@ -116,8 +142,94 @@ void CheckResources()
     for (int32_t value = 0; value < C::kCardVoiceValues; ++value)
         check(std::string(C::kSoundFolder) + C::kCardVoicePrefixes[1] + std::to_string(value),
               OlvexEngine::TypeOf<OlvexEngine::AudioClip>(), "audio clip");
+    check(C::kCardRulesResource, OlvexEngine::TypeOf<OlvexEngine::TextAsset>(), "text asset");
     s_Seen.absentIsNull =
         !OlvexEngine::Resources::Load(ManagedText("prefabs/not there"), OlvexEngine::TypeOf<OlvexEngine::Object>());
+}
+
+// The sound system's file output, written as the run mixes (the sound system mixes only when asked).
+std::string SoundFile()
+{
+    return ClientRun::DataFolder() + "/../sounds.wav";
+}
+
+rt::Ref<OlvexEngine::AudioSource> s_SoundSource;
+
+size_t MixedFrames(FMOD::System& system)
+{
+    unsigned int high = 0, low = 0;
+    system.getDSPClock(&high, &low);
+    return static_cast<size_t>((uint64_t(high) << 32) | low);
+}
+
+// Every sound the content names, loaded by its resources path as the game loads it and played on
+// one audio source: started in one step, mixed once the engine ran a frame (its audio update starts
+// what was asked to play; a display refresh need not run a frame) for its length and a tenth of a
+// second more, then stopped.
+void AddSoundPlays(ClientRun& run)
+{
+    std::vector<std::string> names = C::EffectSoundNames();
+    names.insert(names.end(), std::begin(C::kMusicNames), std::end(C::kMusicNames));
+    run.Then("a sound source", [](ClientRun&) {
+        int rate = 0;
+        FMOD::System* system = GetAudioManager().GetFMODSystem();
+        if (system == nullptr || system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr) != FMOD_OK)
+            return false;
+        s_Seen.outputRate = rate;
+        rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::New(ManagedText("SoundCheck"));
+        s_SoundSource = go->AddComponent<OlvexEngine::AudioSource>();
+        return static_cast<bool>(s_SoundSource);
+    });
+    for (const std::string& name : names)
+    {
+        run.Then("play " + name, [name](ClientRun&) {
+            SoundPlay play;
+            play.name = name;
+            rt::Ref<OlvexEngine::AudioClip> clip = rt::As<OlvexEngine::AudioClip>(OlvexEngine::Resources::Load(
+                ManagedText(C::kSoundFolder + name), OlvexEngine::TypeOf<OlvexEngine::AudioClip>()).get());
+            play.loaded = static_cast<bool>(clip);
+            if (clip)
+            {
+                play.seconds = clip->get_length();
+                play.frameAsked = OlvexEngine::Time::get_frameCount();
+                s_SoundSource->set_clip(clip);
+                s_SoundSource->Play();
+            }
+            s_Seen.sounds.push_back(play);
+            return true;
+        });
+        run.Then("mix " + name, [](ClientRun&) {
+            SoundPlay& play = s_Seen.sounds.back();
+            if (!play.loaded)
+                return true;
+            if (OlvexEngine::Time::get_frameCount() == play.frameAsked)
+                return false;
+            // The sound system mixes whole blocks: its clock (frames mixed, the file's frame index)
+            // says where this mix starts and ends.
+            FMOD::System* system = GetAudioManager().GetFMODSystem();
+            play.start = MixedFrames(*system);
+            system->mixNRT(static_cast<unsigned int>(std::ceil((play.seconds + 0.1) * s_Seen.outputRate)));
+            play.frames = MixedFrames(*system) - play.start;
+            s_SoundSource->Stop();
+            return true;
+        });
+    }
+    run.Then("drop the sound source", [](ClientRun&) {
+        OlvexEngine::Object::Destroy(rt::Ref<OlvexEngine::Object>(s_SoundSource->get_gameObject()));
+        s_SoundSource = nullptr;
+        return true;
+    });
+}
+
+// The rule sets load their tables from the resource on first use.
+void ReadCardRules()
+{
+    const int32_t kind = GameGlobals::GameKind;
+    GameGlobals::GameKind = 301;
+    s_Seen.flaggedSprite = rt::StringToUtf8(CardFace::SpriteName(0x15).get());
+    s_Seen.wildName = rt::StringToUtf8(CardFace::CardName(0x31).get());
+    s_Seen.eightChairSeat = CardRules10::get_Instance()->SeatPosition(7, 0);
+    GameGlobals::GameKind = kind;
 }
 
 void AddSceneLoad(ClientRun& run, const char* scene)
@@ -151,6 +263,7 @@ protected:
         LogCapture log;
         log.result = 1; // the console still shows the run
         ClientRun run;
+        run.soundFile = SoundFile();
         run.ThenWaitForObject(C::kLoginButton, 10.0);
         run.Then("the start-up scene", [](ClientRun&) {
             s_Seen.startScene = Engine().LoadedLevelName();
@@ -173,10 +286,23 @@ protected:
             s_Seen.accountAfterTap = LabelText(C::kAccountInput);
             return true;
         });
-        run.Then("load every resource path", [](ClientRun&) {
-            CheckResources();
+        // A finger on the login button runs its click handlers: the status line says a login was asked for.
+        run.Then("the status line before the tap", [](ClientRun&) {
+            s_Seen.statusBeforeTap = LabelText(C::kStatusLabel);
             return true;
         });
+        run.ThenTap(C::kLoginButton);
+        run.ThenWaitForLabel(C::kStatusLabel, kLoginRequestedText, 3.0);
+        run.Then("the status line after the tap", [](ClientRun&) {
+            s_Seen.statusAfterTap = LabelText(C::kStatusLabel);
+            return true;
+        });
+        run.Then("load every resource path", [](ClientRun&) {
+            CheckResources();
+            ReadCardRules();
+            return true;
+        });
+        AddSoundPlays(run);
         run.Then("log through the bridge", [](ClientRun&) {
             Engine().Log(kLogLine);
             return true;
@@ -228,12 +354,59 @@ TEST_F(PlayThrough, ATapOnTheAccountBoxReachesItAndItsLabelClearsForTyping)
     EXPECT_EQ(s_Seen.accountAfterTap, "");
 }
 
+TEST_F(PlayThrough, ATapOnTheLoginButtonRunsItsHandlerWhichChangesTheStatusLine)
+{
+    EXPECT_EQ(s_Seen.statusBeforeTap, kStartupStatusText);
+    EXPECT_EQ(s_Seen.statusAfterTap, kLoginRequestedText);
+}
+
+// A clip that plays whole sounds from its start to its end: the sounding frames of its stretch of
+// the file (above the output's rounding) span its length, and none sound after it.
+TEST_F(PlayThrough, EverySoundTheContentNamesPlaysThroughASourceIntoTheFileForItsLength)
+{
+    ASSERT_GT(s_Seen.outputRate, 0);
+    const size_t expected = C::EffectSoundNames().size() + std::size(C::kMusicNames);
+    ASSERT_EQ(s_Seen.sounds.size(), expected);
+    const audiotest::WavData mixed = audiotest::ReadOutputWav(SoundFile());
+    ASSERT_EQ(mixed.rate, s_Seen.outputRate);
+    const std::vector<float> left = audiotest::Channel(mixed, 0);
+    const double rate = s_Seen.outputRate;
+    for (const SoundPlay& play : s_Seen.sounds)
+    {
+        SCOPED_TRACE(play.name);
+        ASSERT_TRUE(play.loaded) << "no clip at " << C::kSoundFolder << play.name;
+        ASSERT_GT(play.seconds, 0.05);
+        ASSERT_LE(play.start + play.frames, left.size()) << "the file holds the whole mix";
+        size_t first = play.frames, last = 0, sounding = 0;
+        for (size_t i = 0; i < play.frames; ++i)
+            if (std::abs(left[play.start + i]) > 1e-3f)
+            {
+                first = std::min(first, i);
+                last = i;
+                ++sounding;
+            }
+        ASSERT_GT(sounding, 0u) << "silence";
+        EXPECT_LT(first / rate, 0.03) << "it starts with its mix";
+        const double span = (last + 1 - first) / rate;
+        EXPECT_GE(span, play.seconds - 0.005) << "it plays to its end";
+        EXPECT_LE(span, play.seconds + 0.005) << "it plays once";
+    }
+}
+
 TEST_F(PlayThrough, EveryResourcePathLoadsItsKindAndAnAbsentPathGivesNull)
 {
     EXPECT_GT(s_Seen.resourcesChecked, 40);
     for (const auto& [path, what] : s_Seen.wrongResources)
         ADD_FAILURE() << path << ": " << what;
     EXPECT_TRUE(s_Seen.absentIsNull);
+}
+
+TEST_F(PlayThrough, TheCardRulesReadTheirTablesFromTheData)
+{
+    EXPECT_EQ(s_Seen.flaggedSprite, "flag_card_4");
+    EXPECT_EQ(s_Seen.wildName, "\xE7\x8E\x8B");
+    EXPECT_EQ(s_Seen.eightChairSeat, 2);
+    EXPECT_EQ(s_Seen.log.find("card rules"), std::string::npos) << s_Seen.log;
 }
 
 TEST_F(PlayThrough, EverySceneLoadsByNameInTheNextFrameWithOneRootCameraAndPanelManager)

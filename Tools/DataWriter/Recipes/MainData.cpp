@@ -8,6 +8,7 @@
 #include "Classes/Olvex/EngineAreaClasses.h"
 #include "Game/App/AppClasses.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Screens/ScreenClasses.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Persistence/LoadOperations.h"
@@ -39,6 +40,7 @@ const bool s_ClassesPublished = [] {
     PublishLoadingClasses();
     PublishToolkitClasses();
     PublishAppClasses();
+    PublishScreenClasses();
     return true;
 }();
 

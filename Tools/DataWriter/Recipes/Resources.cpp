@@ -1,6 +1,6 @@
 // "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
-// built-in faces and the default avatar, and every sound as a clip whose samples live in
-// "resources.assets.resS". The paths are ContentNames'; they are entered into the path table of
+// built-in faces and the default avatar, every sound as a clip whose samples live in
+// "resources.assets.resS", and the card rules' tables as a text asset. The paths are ContentNames'; they are entered into the path table of
 // mainData's resource manager, lower case as the engine looks them up. "Raw/gamelist.txt": the
 // game-list description of the streaming-assets folder.
 #include "Game/Content/ContentNames.h"
@@ -8,6 +8,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Tools/DataWriter/CardRuleText.h"
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/WriterKit.h"
@@ -99,6 +101,17 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
         paths.emplace_back(C::kSoundFolder + sound.name, clip);
         assetsMade.push_back(clip);
     }
+    auto* rules = static_cast<TextAsset*>(CreateObjectOfClass(kClassID_TextAsset, 0, kMemBaseObject, kCreateObjectDefault));
+    if (rules == nullptr)
+    {
+        *error = "no text asset class";
+        return false;
+    }
+    rules->SetObjectName("cardrules");
+    rules->SetScriptText(CardRuleText(), 0);
+    paths.emplace_back(C::kCardRulesResource, rules);
+    assetsMade.push_back(rules);
+
     for (Object* asset : assetsMade)
         if (builder.AddOwnedObject(asset) == 0)
         {

@@ -3,6 +3,7 @@
 
 #include "Game/App/ServicesHolder.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Screens/Start/StartupStatus.h"
 #include "Game/UIToolkit/Core/EventDelegate.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Interaction/UIClickButton.h"
@@ -73,9 +74,19 @@ GameObject* AddSceneUI(WriterKit& kit, std::string* error)
     return root;
 }
 
+// A click handler of a button: the named method of the script component.
+void AddClickHandler(UIClickButton& click, OlvexEngine::ScriptBehaviour* target, const char* method)
+{
+    rt::Ref<EventDelegate> handler = rt::New<EventDelegate>();
+    handler->target = rt::Ref<OlvexEngine::ScriptBehaviour>(target);
+    handler->methodName = rt::NewStringUtf8(method);
+    click.onClick->Add(handler);
+}
+
 // The login frame: a title, the account and password boxes and the login button, which submits the
-// form through its last box (the login panel hooks the box's submit).
-bool AddLoginFrame(WriterKit& kit, GameObject* root, float y)
+// form through its last box (the login panel hooks the box's submit) and, in the start-up scene,
+// shows on the status line that a login was asked for.
+bool AddLoginFrame(WriterKit& kit, GameObject* root, float y, StartupStatus* status = nullptr)
 {
     GameObject* frame = kit.Frame(root, C::kLoginFrame, 0.0f, y, 280, 200, 10);
     if (frame == nullptr || !kit.LabelObject(frame, C::kTitleLabel, kLoginTitleText, 0.0f, 70.0f, 22, 240, 11, true) ||
@@ -87,15 +98,15 @@ bool AddLoginFrame(WriterKit& kit, GameObject* root, float y)
     auto* click = kit.ScriptOn<UIClickButton>(button);
     if (field == nullptr || click == nullptr)
         return false;
-    rt::Ref<EventDelegate> submit = rt::New<EventDelegate>();
-    submit->target = rt::Ref<OlvexEngine::ScriptBehaviour>(field);
-    submit->methodName = rt::NewStringUtf8(kLoginButtonMethod);
-    click->onClick->Add(submit);
+    AddClickHandler(*click, field, kLoginButtonMethod);
+    if (status != nullptr)
+        AddClickHandler(*click, status, kStatusLoginMethod);
     return true;
 }
 
-// The start-up frame: the progress bar (a fill over a track, at a quarter) and the status label.
-bool AddStartupFrame(WriterKit& kit, GameObject* root, float y)
+// The start-up frame: the progress bar (a fill over a track, at a quarter) and the status label
+// with its status line; answers the status line.
+StartupStatus* AddStartupFrame(WriterKit& kit, GameObject* root, float y)
 {
     GameObject* frame = kit.Frame(root, C::kStartupFrame, 0.0f, y, 280, 70, 10);
     GameObject* bar = kit.Object(C::kProgressBar, frame, 0.0f, -12.0f);
@@ -104,12 +115,18 @@ bool AddStartupFrame(WriterKit& kit, GameObject* root, float y)
     GameObject* fill = kit.Object(C::kProgressFill, bar, -120.0f, 0.0f);
     UIAtlasSprite* fillSprite = kit.Sprite(fill, N::kButton, 60, 12, 12);
     if (track == nullptr || meter == nullptr || fillSprite == nullptr)
-        return false;
+        return nullptr;
     fillSprite->pivotPoint = UIWidgetBase::MiddleLeft;
     meter->trackWidget = rt::Ref<UIWidgetBase>(track);
     meter->fillWidget = rt::Ref<UIWidgetBase>(fillSprite);
     meter->storedValue = 0.25f;
-    return kit.LabelObject(frame, C::kStatusLabel, kStartupStatusText, 0.0f, 14.0f, 16, 240, 11) != nullptr;
+    GameObject* line = kit.LabelObject(frame, C::kStatusLabel, kStartupStatusText, 0.0f, 14.0f, 16, 240, 11);
+    auto* status = line != nullptr ? kit.Script<StartupStatus>(line) : nullptr;
+    if (status == nullptr)
+        return nullptr;
+    status->statusLabel = rt::Ref<UILabel>(kit.ScriptOn<UILabel>(line));
+    status->loginRequestedText = rt::NewStringUtf8(kLoginRequestedText);
+    return status->statusLabel ? status : nullptr;
 }
 
 } // namespace
@@ -138,8 +155,9 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
     if (start)
     {
         GameObject* services = kit.Object(C::kServicesObject, nullptr);
-        made = kit.Script<ServicesHolder>(services) != nullptr && AddStartupFrame(kit, root, -170.0f) &&
-               AddLoginFrame(kit, root, 40.0f);
+        StartupStatus* status = AddStartupFrame(kit, root, -170.0f);
+        made = kit.Script<ServicesHolder>(services) != nullptr && status != nullptr &&
+               AddLoginFrame(kit, root, 40.0f, status);
     }
     else if (std::strcmp(scene, C::kLoginScene) == 0)
         made = AddLoginFrame(kit, root, 40.0f);

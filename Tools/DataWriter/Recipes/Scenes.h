@@ -7,9 +7,9 @@
 // orthographic camera and the toolkit's event camera, and the audio listener), the panel-manager
 // object, the notice strip (display sprite, icon and label; hidden until a notice comes) and a
 // background with the scene's title. The start-up scene adds the services object (kept across
-// scene loads), the start-up frame with its progress bar and status label, and the login frame
-// with the account and password boxes and the login button; the login scene shows the login
-// frame again.
+// scene loads), the start-up frame with its progress bar and status label (with the status line
+// that a click on the login button changes), and the login frame with the account and password
+// boxes and the login button; the login scene shows the login frame again.
 //
 // Threads: main thread. Failures: false with `error` set.
 
@@ -29,8 +29,12 @@ inline constexpr const char* kAccountPlaceholderText = "Account";
 inline constexpr const char* kPasswordPlaceholderText = "Password";
 inline constexpr const char* kLoginCaptionText = "Log in";
 inline constexpr const char* kStartupStatusText = "Starting...";
-// The login button's click calls this method of the password box's text field.
+// The start-up scene's status line after a click on the login button.
+inline constexpr const char* kLoginRequestedText = "Logging in...";
+// The login button's click calls this method of the password box's text field, then (in the
+// start-up scene) this one of the status line.
 inline constexpr const char* kLoginButtonMethod = "Submit";
+inline constexpr const char* kStatusLoginMethod = "ShowLoginRequested";
 
 // Adds the objects of the scene of that name (one of ContentNames::kScenes) to the builder.
 bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* error);

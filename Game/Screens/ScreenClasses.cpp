@@ -1,0 +1,8 @@
+#include "Game/Screens/ScreenClasses.h"
+
+#include "Game/Screens/Start/StartupStatus.h"
+
+void PublishScreenClasses()
+{
+    rt::ClassOf<StartupStatus>();
+}
