@@ -55,7 +55,6 @@ void AppBootstrap::ctor()
 
 void AppBootstrap::Awake()
 {
-    Engine().Log("start-up");
     AnalyticsKit::SessionStarted(Setting(kAnalyticsKeySetting, kAnalyticsKey),
                                  Setting(kAnalyticsChannelSetting, kAnalyticsChannel));
     FocusLostAtMillis = GameUtil::NowMillis();
@@ -72,7 +71,6 @@ void AppBootstrap::Start()
 
 void AppBootstrap::OnPauseChanged(bool paused)
 {
-    Engine().Log(paused ? "application paused" : "application resumed");
     Paused = paused;
     PausedAtMillis = GameUtil::NowMillis();
 }

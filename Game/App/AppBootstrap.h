@@ -1,5 +1,6 @@
 #pragma once
-// The first scene's start-up component: starts the analytics session, collects the device facts,
+// The first scene's start-up component (silent in the engine log: the start-up run logs nothing of
+// the scripts unless something is wrong): starts the analytics session, collects the device facts,
 // keeps the screen awake, runs at 30 frames a second, echoes every engine log entry, and watches
 // the application's focus and pause notifications.
 //

@@ -58,9 +58,15 @@ void ShowBox(const std::string& text)
 
 void BridgeReceiver::Awake()
 {
+    // One receiver for the whole run: one that wakes later (its scene loaded again) goes.
+    if (Instance && Instance.get() != this)
+    {
+        OlvexEngine::Object::Destroy(rt::Ref<OlvexEngine::Object>(get_gameObject()));
+        return;
+    }
+    Instance = this;
     get_gameObject()->set_name(rt::NewStringUtf8(kObjectName));
-    if (!Instance)
-        Instance = this;
+    OlvexEngine::Object::DontDestroyOnLoad(rt::Ref<OlvexEngine::Object>(get_gameObject()));
 }
 
 void BridgeReceiver::OnDestroy()

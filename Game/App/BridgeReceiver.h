@@ -12,6 +12,7 @@
 // account and a credential the service issued for it, which the account logon carries in its
 // digest field (the account name is never used as a password).
 //
+// The first receiver to wake keeps its object for the whole run; a later one destroys its own.
 // Failures: a malformed shell message is ignored (logged without its text); a failed web request,
 // an answer that is not JSON or lacks a member, or a credential that is not 32 lowercase hex
 // digits shows the error box and leaves the connection alone. No log line carries a password, a
@@ -46,7 +47,7 @@ public:
     static void LogOn(rt::Ref<rt::String> account, rt::Ref<rt::String> passwordDigest);
 
     // Configuration texts.
-    static inline const char* kObjectName = "OlvexIOSBridge";
+    static inline const char* kObjectName = ContentNames::kBridgeObject;
     static inline const char* kPlaceholder = "null";
     static inline const char* kQueryMarker = "exec=";
     static inline const char* kActionKey = "exec";

@@ -3,6 +3,7 @@
 #include "Tests/Game/App/ServicesSupport.h"
 
 #include "Game/App/BridgeReceiver.h"
+#include "Runtime/Persistence/SceneManager.h"
 
 using namespace services_test;
 
@@ -33,9 +34,18 @@ protected:
     bool Answered() { return Frames([&] { return !bridges.screens.boxes.empty() || !Logons().empty(); }); }
 };
 
-TEST_F(Receiver, NamesItsObjectForTheShell)
+TEST_F(Receiver, OneReceiverNamedForTheShellLivesForTheRun)
 {
     EXPECT_EQ(rt::StringToUtf8(receiver->get_gameObject()->get_name().get()), BridgeReceiver::kObjectName);
+    const auto& kept = GetSceneManager().GetKeepAliveList();
+    EXPECT_NE(std::find(kept.begin(), kept.end(), receiver->get_gameObject()->GetInstanceID()), kept.end());
+
+    // The start-up scene loaded again: its receiver goes, the first one stays.
+    std::vector<rt::Object*> again = engine.CreateWith("Again", {BridgeReceiver::StaticClass()});
+    EXPECT_EQ(BridgeReceiver::get_Instance().get(), receiver.get());
+    engine.Frame();  // destruction comes at the frame's end
+    EXPECT_FALSE(OlvexEngine::Object::op_Implicit(rt::Cast<BridgeReceiver>(again[0]))) << "destroyed with its object";
+    EXPECT_TRUE(OlvexEngine::Object::op_Implicit(receiver.get()));
 }
 
 TEST_F(Receiver, ALaunchLinkLogsOnOnlyAfterThePlayersOk)

@@ -6,7 +6,8 @@
 // with its kind and an absent path gives null; every scene loads by name through the game's engine
 // bridge with exactly one UI root, UI camera and panel-manager object, and the services object of
 // the start-up scene is kept across loads and not duplicated when the start-up scene loads again;
-// the bridge's log reaches the engine log; the card rules read their tables from the data.
+// the bridge's log reaches the engine log; the card rules read their tables from the data; the
+// services wake on the start-up scene's objects and the services' prefabs hold their components.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
@@ -14,7 +15,13 @@
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/App/AppBootstrap.h"
+#include "Game/App/AvatarCache.h"
+#include "Game/App/BridgeReceiver.h"
+#include "Game/App/ReliefPanel.h"
+#include "Game/App/RoomEntryButton.h"
 #include "Game/App/ServicesHolder.h"
+#include "Game/Net/WebRequestRunner.h"
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/AudioApi.h"
@@ -48,6 +55,8 @@ struct SceneVisit
     int refreshes = -1; // display refreshes from the request until the scene was loaded
     int roots = 0, cameras = 0, panelManagers = 0, services = 0;
     bool sameServices = false; // the services object is the one the start-up scene made first
+    // The services' components: start-up, web runner, avatar cache, the shell's receiver.
+    int bootstraps = 0, runners = 0, avatarCaches = 0, receivers = 0;
 };
 
 // One sound played into the file output: where its mix starts and how long it is, in frames.
@@ -119,6 +128,10 @@ SceneVisit Visit()
     visit.panelManagers = CountNamed(C::kPanelManagerObject);
     visit.services = CountNamed(C::kServicesObject);
     visit.sameServices = s_FirstServices && ServicesHolder::Instance.get() == s_FirstServices.get();
+    visit.bootstraps = CountOf<AppBootstrap>();
+    visit.runners = CountOf<WebRequestRunner>();
+    visit.avatarCaches = CountOf<AvatarCache>();
+    visit.receivers = CountNamed(C::kBridgeObject) == 1 ? CountOf<BridgeReceiver>() : 0;
     return visit;
 }
 
@@ -143,6 +156,20 @@ void CheckResources()
         check(std::string(C::kSoundFolder) + C::kCardVoicePrefixes[1] + std::to_string(value),
               OlvexEngine::TypeOf<OlvexEngine::AudioClip>(), "audio clip");
     check(C::kCardRulesResource, OlvexEngine::TypeOf<OlvexEngine::TextAsset>(), "text asset");
+    // The services' prefabs hold their component with the references the writer set.
+    auto prefab = [](const char* path) {
+        ++s_Seen.resourcesChecked;
+        return rt::Ref<OlvexEngine::GameObject>(rt::As<OlvexEngine::GameObject>(
+            OlvexEngine::Resources::Load(ManagedText(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>()).get()));
+    };
+    rt::Ref<OlvexEngine::GameObject> room = prefab(C::kRoomButtonPrefab);
+    rt::Ref<RoomEntryButton> entry = room ? room->GetComponent<RoomEntryButton>() : nullptr;
+    if (!entry || !entry->Room || entry->Room->KindId != 10 || !entry->IconSprite || entry->EntryMode != 2)
+        s_Seen.wrongResources[C::kRoomButtonPrefab] = "no room entry button with its room and icon";
+    rt::Ref<OlvexEngine::GameObject> relief = prefab(C::kReliefPanelPrefab);
+    rt::Ref<ReliefPanel> panel = relief ? relief->GetComponent<ReliefPanel>() : nullptr;
+    if (!panel || !panel->CountdownLabel || !panel->ClaimButton || !panel->ClaimOpenObject)
+        s_Seen.wrongResources[C::kReliefPanelPrefab] = "no relief panel with its labels and buttons";
     s_Seen.absentIsNull =
         !OlvexEngine::Resources::Load(ManagedText("prefabs/not there"), OlvexEngine::TypeOf<OlvexEngine::Object>());
 }
@@ -339,6 +366,9 @@ TEST_F(PlayThrough, TheStartupSceneComesFirstWithOneOfEachSceneObject)
     EXPECT_EQ(s_Seen.atStart.panelManagers, 1);
     EXPECT_EQ(s_Seen.atStart.services, 1);
     EXPECT_TRUE(s_Seen.atStart.sameServices);
+    EXPECT_EQ(s_Seen.atStart.bootstraps + s_Seen.atStart.runners + s_Seen.atStart.avatarCaches +
+                  s_Seen.atStart.receivers,
+              4) << "the services wake on the start-up scene";
 }
 
 TEST_F(PlayThrough, TheLastPresentedFrameReadsBackAtTheScreensSize)
@@ -439,6 +469,10 @@ TEST_F(PlayThrough, TheServicesObjectIsKeptAcrossLoadsAndNeverDuplicated)
             continue; // the frame the start-up scene loaded again: its own copy goes at the frame's end
         EXPECT_EQ(visit.services, 1);
         EXPECT_TRUE(visit.sameServices) << "the first services object lives on";
+        EXPECT_EQ(visit.bootstraps, 1);
+        EXPECT_EQ(visit.runners, 1);
+        EXPECT_EQ(visit.avatarCaches, 1);
+        EXPECT_EQ(visit.receivers, 1) << "one receiver, on the object the shell names";
     }
 }
 
