@@ -102,7 +102,7 @@ rt::Ref<ByteArray> GameFlowController::BuildRoomLogon(int32_t kindId)
     record->UserId = self->UserId;
     record->PasswordDigest = GameUtil::Md5Hex(self->Password);
     record->ClientKind = ClientKindCodes::kLogon;
-    record->DeviceId = DeviceInfo::GetDeviceId();
+    record->DeviceId = rt::NewStringUtf8(Screens().GetDeviceId());
     Log("room logon for user " + std::to_string(self->UserId));
     return record->Serialize();
 }

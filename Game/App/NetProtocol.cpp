@@ -110,7 +110,7 @@ void NetProtocol::SendAccountLogon(rt::Ref<rt::String> account, rt::Ref<rt::Stri
     record->PasswordDigest = passwordDigest;
     record->ClientTag = ClientTag();
     record->ClientKind = ClientKindCodes::kLogon;
-    record->DeviceId = DeviceInfo::GetDeviceId();
+    record->DeviceId = rt::NewStringUtf8(Screens().GetDeviceId());
     Queue(101, 101, record->Serialize());
 }
 

@@ -97,6 +97,47 @@ inline constexpr const char* kCaptionChild = "Label";
 inline constexpr const char* kCellPrefix = "Cell";
 inline constexpr int32_t kGridRowCells = 3;
 
+// ---- The panel manager's prefabs. The manager finds what it made by the names the engine gives
+// a prefab's instance: the prefab's own name followed by kCloneSuffix.
+inline constexpr const char* kCloneSuffix = "(Clone)";
+inline constexpr const char* kPanelContainerPrefab = "prefabs/core/panelcontainer";
+inline constexpr const char* kPanelContainerName = "PanelContainer";
+inline constexpr const char* kPopupContainerPrefab = "prefabs/core/popupcontainer";
+inline constexpr const char* kPopupContainerName = "PopupContainer";
+inline constexpr int32_t kMainViewCount = 5;
+inline constexpr const char* kMainViewPrefabs[kMainViewCount] = {"prefabs/core/mainview0", "prefabs/core/mainview1",
+                                                                 "prefabs/core/mainview2", "prefabs/core/mainview3",
+                                                                 "prefabs/core/mainview4"};
+inline constexpr const char* kMessageBoxPrefab = "prefabs/core/messagebox";
+inline constexpr const char* kMessageBoxName = "MessageBox";
+inline constexpr const char* kConfirmBoxPrefab = "prefabs/core/confirmbox";
+inline constexpr const char* kConfirmBoxName = "ConfirmBox";
+inline constexpr const char* kInfoBoxPrefab = "prefabs/core/infobox";
+inline constexpr const char* kInfoBoxName = "InfoBox";
+inline constexpr const char* kWaitingIndicatorPrefab = "prefabs/core/waiting";
+inline constexpr const char* kWaitingIndicatorName = "Waiting";
+inline constexpr const char* kCorePrefabs[] = {kPanelContainerPrefab, kPopupContainerPrefab, kMainViewPrefabs[0],
+                                               kMainViewPrefabs[1],   kMainViewPrefabs[2],   kMainViewPrefabs[3],
+                                               kMainViewPrefabs[4],   kMessageBoxPrefab,     kConfirmBoxPrefab,
+                                               kInfoBoxPrefab,        kWaitingIndicatorPrefab};
+// The children of the boxes: the text, the buttons (their captions are kCaptionChild) and the info
+// box's four lines (prefix + 1..4); a main view's title.
+inline constexpr const char* kBoxText = "Text";
+inline constexpr const char* kBoxActionButton = "ActionButton";
+inline constexpr const char* kBoxOkButton = "OkButton";
+inline constexpr const char* kBoxCancelButton = "CancelButton";
+inline constexpr const char* kBoxCloseButton = "CloseButton";
+inline constexpr const char* kInfoLinePrefix = "Line";
+// Markers whose presence changes what a dialog does: while the busy dialog is up, the waiting
+// timeout shows no box; the shrink marker (a table scene's) makes boxes smaller and also keeps the
+// timeout box away.
+inline constexpr const char* kBusyDialogMarker = "BusyDialog";
+inline constexpr const char* kDialogShrinkMarker = "DialogShrink";
+inline std::string InstanceName(const char* prefabName)
+{
+    return std::string(prefabName) + kCloneSuffix;
+}
+
 // ---- Textures: built-in faces (face folder + set prefix + number) and the default avatar.
 inline constexpr const char* kFaceFolder = "textures/faces/";
 inline constexpr const char* kFaceSetPrefixes[2] = {"male_", "female_"}; // by gender 0 / 1

@@ -32,6 +32,8 @@ struct GameGlobals
     static inline int32_t ReconnectPort = 0;
     static inline int32_t PropCounts[5] = {0, 0, 0, 0, 0};
     static inline int32_t LobbyPage = 0;
+    // The level of the main view the player went back to (0, 1 or 3).
+    static inline int32_t MainViewLevel = 0;
     static inline int32_t OptionBits = 0;
     // The table's side: a room joined with a fixed table refuses table changes; room modes 4 and 16
     // hide the second change-table button; a change is allowed while fewer than 5 were made since
@@ -49,6 +51,7 @@ struct GameGlobals
 
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }
+    static void SetMainViewLevel(int32_t level) { MainViewLevel = level; }
     // Flips the option bits of (group, key); unknown pairs change nothing.
     static void ToggleOption(int32_t group, char16_t key);
     // Keeps the smallest server minimum score above 1 as the relief threshold.

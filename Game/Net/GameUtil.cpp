@@ -14,6 +14,7 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/Exception.h"
+#include "Runtime/EngineAPI/YieldInstructions.h"
 
 namespace {
 
@@ -200,4 +201,24 @@ rt::Ref<rt::String> GameUtil::Md5Hex(rt::Ref<rt::String> text)
     rt::Ref<sys::ByteArray> bytes = sys::Encoding::get_ASCII()->GetBytes(sys::Str::Trim(text.operator->()));
     const corlib::Md5::Digest digest = corlib::Md5::Of({bytes->Items(), size_t(bytes->Length())});
     return rt::NewStringUtf8(corlib::Md5::Hex(digest));
+}
+
+rt::Enumerator GameUtil::DelayedCall(rt::Ref<GameCallback> callback, float seconds)
+{
+    co_yield rt::Ref<rt::Object>(rt::New<OlvexEngine::WaitForSeconds>(seconds));
+    if (callback)
+        callback->Invoke();
+}
+
+rt::Enumerator GameUtil::DelayedCancellableCall(rt::Ref<GameCallback> callback, float seconds)
+{
+    const int64_t generation = CancelGeneration;
+    co_yield rt::Ref<rt::Object>(rt::New<OlvexEngine::WaitForSeconds>(seconds));
+    if (callback && generation == CancelGeneration)
+        callback->Invoke();
+}
+
+void GameUtil::CancelDelayedCall()
+{
+    ++CancelGeneration;
 }

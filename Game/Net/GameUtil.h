@@ -1,13 +1,19 @@
 #pragma once
 // Shared helpers of the game code: address texts, time, code page 936 texts, money and number
-// texts (GameUtil), byte padding and a copy that never fails (ByteUtil), and the game's log entry
-// (GameLog). Bad input (too few address parts, a missing number word, a null array) raises a
-// managed exception to the caller; nothing here keeps state. Any attached thread.
+// texts, the logon digest and the delayed calls (GameUtil), byte padding and a copy that never fails
+// (ByteUtil), and the game's log entry (GameLog). Bad input (too few address parts, a missing number
+// word, a null array) raises a managed exception to the caller. The only state is the delayed
+// calls' cancel count (main thread); the rest serves any attached thread.
 #include <cstdint>
 
 #include "Platform/Corlib/System/Encoding.h"
 #include "Platform/Corlib/System/List.h"
+#include "Platform/Ravlet/Delegate.h"
+#include "Platform/Ravlet/Enumerator.h"
 #include "Platform/Ravlet/String.h"
+
+// The game's parameterless callback; a combined chain runs the earlier callbacks first.
+using GameCallback = rt::Delegate<void()>;
 
 struct GameUtil
 {
@@ -28,6 +34,17 @@ struct GameUtil
     // The logon digest: the text trimmed, as ASCII ('?' for anything else), MD5, 32 lowercase hex
     // digits. A null text raises NullReferenceException.
     static rt::Ref<rt::String> Md5Hex(rt::Ref<rt::String> text);
+
+    // ---- Delayed calls: coroutines that a behaviour starts with StartCoroutine (they end with it).
+    // DelayedCall runs `callback` (when set) `seconds` after it starts. DelayedCancellableCall does
+    // the same unless CancelDelayedCall ran meanwhile: each wait keeps its own callback, so one wait
+    // never runs another's, and CancelDelayedCall cancels every wait outstanding (main thread).
+    static rt::Enumerator DelayedCall(rt::Ref<GameCallback> callback, float seconds);
+    static rt::Enumerator DelayedCancellableCall(rt::Ref<GameCallback> callback, float seconds);
+    static void CancelDelayedCall();
+    // Bumped by every CancelDelayedCall; a wait runs its callback only when it still reads the
+    // number it began with.
+    static inline int64_t CancelGeneration = 0;
 
     // Configuration texts.
     static inline const char* kEscapePrefix = "%";

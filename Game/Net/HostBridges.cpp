@@ -44,25 +44,6 @@ public:
     }
 };
 
-class NullScreens final : public ScreenBridge
-{
-public:
-    void ShowMessageBox(const std::string&, const std::string&, bool, const std::string&, std::function<void()>) override {}
-    std::string GetDeviceId() override { return {}; }
-    void ShowConfirmBox(const std::string&, const std::string&, std::function<void()>, std::function<void()>) override {}
-    void QueueNotice(const std::string&) override {}
-    void HideWaiting() override {}
-    void ClosePopup() override {}
-    void OpenPanel(const std::string&) override {}
-    void ShowLobbyPage(int32_t) override {}
-    void DestroyNamedObject(const std::string&) override {}
-    bool ControllerExists(SceneController) override { return false; }
-    void SetLobbySeatedFlag(int32_t) override {}
-    void RoomFrameMessage(uint16_t, uint16_t, rt::Ref<sys::ByteArray>) override {}
-    void RoomFrameExitToLobby() override {}
-    void RefreshScoreScreens() override {}
-};
-
 ManagedEngine gManagedEngine;
 NullScreens gNullScreens;
 std::atomic<EngineBridge*> gEngine{&gManagedEngine};
@@ -78,6 +59,7 @@ void InstallBridges(EngineBridge* engine, ScreenBridge* screens)
 
 EngineBridge& Engine() { return *gEngine.load(); }
 ScreenBridge& Screens() { return *gScreens.load(); }
+ScreenBridge& NullScreenBridge() { return gNullScreens; }
 
 namespace {
 WidgetBridge gNoWidgets;
@@ -129,11 +111,6 @@ void HostAddressResolver::ResolveHost(rt::Ref<rt::String> host, rt::Ref<rt::Stri
         address = host;
         family = 2;
     }
-}
-
-rt::Ref<rt::String> DeviceInfo::GetDeviceId()
-{
-    return rt::NewStringUtf8(Screens().GetDeviceId());
 }
 
 OLX_DEFINE_CLASS(HostAddressResolver, "", "Assembly - Game.dll");

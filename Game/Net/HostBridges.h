@@ -122,10 +122,33 @@ public:
 void InstallWidgets(WidgetBridge* widgets);
 WidgetBridge& Widgets();
 
+// The screens' default: shows nothing, knows no device id and no controller. A stand-in that
+// answers one question differently derives from it.
+class NullScreens : public ScreenBridge
+{
+public:
+    void ShowMessageBox(const std::string&, const std::string&, bool, const std::string&, std::function<void()>) override {}
+    std::string GetDeviceId() override { return {}; }
+    void ShowConfirmBox(const std::string&, const std::string&, std::function<void()>, std::function<void()>) override {}
+    void QueueNotice(const std::string&) override {}
+    void HideWaiting() override {}
+    void ClosePopup() override {}
+    void OpenPanel(const std::string&) override {}
+    void ShowLobbyPage(int32_t) override {}
+    void DestroyNamedObject(const std::string&) override {}
+    bool ControllerExists(SceneController) override { return false; }
+    void SetLobbySeatedFlag(int32_t) override {}
+    void RoomFrameMessage(uint16_t, uint16_t, rt::Ref<sys::ByteArray>) override {}
+    void RoomFrameExitToLobby() override {}
+    void RefreshScoreScreens() override {}
+};
+
 // Null arguments restore the defaults.
 void InstallBridges(EngineBridge* engine, ScreenBridge* screens);
 EngineBridge& Engine();
 ScreenBridge& Screens();
+// The installed default of the screens.
+ScreenBridge& NullScreenBridge();
 
 // Host resolution as the network manager uses it, over the shell's IOSGetHostAddress.
 class HostAddressResolver : public rt::Object
@@ -138,10 +161,4 @@ public:
     // the shell resolved it to IPv6. A managed exception on the way is logged and gives those too.
     static void ResolveHost(rt::Ref<rt::String> host, rt::Ref<rt::String> port, rt::Ref<rt::String>& address,
                             int32_t& family);
-};
-
-// The device identifier text collected at start-up (empty until then).
-struct DeviceInfo
-{
-    static rt::Ref<rt::String> GetDeviceId();
 };

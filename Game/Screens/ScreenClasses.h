@@ -1,6 +1,7 @@
 #pragma once
-// The screens' script components for a program that meets them only in its data (a scene stores
-// them under their scripts): linked and registered here.
+// Links and registers every script component of the game's screens, for a program that meets them
+// only in its data (a scene stores them under their scripts): the client, the data writer and the
+// play-through kit call it.
 // Threads: any, before the scripting manager wakes (also before the runtime starts).
 
 void PublishScreenClasses();

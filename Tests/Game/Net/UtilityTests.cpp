@@ -69,6 +69,33 @@ TEST(GameUtilTexts, CodePageConversions)
     EXPECT_EQ(U8(GameUtil::EscapeGbk(S("\xE4\xB8\xAD\n"))), "%d6%d0%a");
 }
 
+// The logon digest over the trimmed text's ASCII bytes; the digests are md5sum's of those bytes.
+TEST(GameUtilTexts, Md5HexDigestsTheTrimmedAsciiText)
+{
+    struct Case
+    {
+        const char* text;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {" abc ", "900150983cd24fb0d6963f7d28e17f72"},
+        {"\tabc\r\n", "900150983cd24fb0d6963f7d28e17f72"},
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"   ", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        // Every character outside ASCII becomes '?': equal-length passwords of such characters collide.
+        {"\xE5\xAF\x86\xE7\xA0\x81", "ea03fcb8c47822bce772cf6c07d0ebbb"},
+        {"\xE4\xBD\xA0\xE5\xA5\xBD", "ea03fcb8c47822bce772cf6c07d0ebbb"},
+        {"a\xC3\xA9" "b", "0166d849f21a9d699d896ea2a79a375f"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(U8(GameUtil::Md5Hex(S(c.text))), c.digest);
+    }
+    EXPECT_EQ(RaisedBy([] { GameUtil::Md5Hex(nullptr); }), "System.NullReferenceException");
+}
+
 TEST(ByteUtil, PadAndSafeCopy)
 {
     rt::Ref<sys::List<uint8_t>> padded = ByteUtil::PadToLength(ToArray({1, 2, 3}), 5);

@@ -3,6 +3,7 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/ProcessEntry.h"
 #include "Game/App/AppClasses.h"
+#include "Game/Screens/ScreenClasses.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/ScreenClasses.h"
@@ -17,6 +18,7 @@
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Tools/GameServer/GameScript.h"
+#include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
 #include <sys/wait.h>
@@ -238,6 +240,23 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     const int code = ShellProcessMain(1, argv, engine, options);
     server.Stop();
     return code;
+}
+
+const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double limitSeconds)
+{
+    static RunResult result;
+    static bool ran = false;
+    if (ran)
+        return result;
+    ran = true;
+    LogCapture log;
+    log.result = 1; // the console still shows the run
+    ClientRun run;
+    steps(run);
+    result.exitCode = run.Start(limitSeconds, &result.error);
+    result.failures = run.failures;
+    result.log = log.All();
+    return result;
 }
 
 std::string LabelText(const std::string& objectName)

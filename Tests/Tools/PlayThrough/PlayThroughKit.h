@@ -89,6 +89,19 @@ private:
     int m_Finger = -1;
 };
 
+// What a run left: the client's exit code (-1 when it could not start, `error` says why), the
+// steps that timed out and the console lines of the run (still shown as it goes).
+struct RunResult
+{
+    int exitCode = -1;
+    std::string error;
+    std::vector<std::string> failures;
+    std::string log;
+};
+// The program's one run: the first call lets `steps` add the steps and runs the client for at most
+// `limitSeconds`; every call answers that run's result.
+const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double limitSeconds);
+
 // The label text of the UILabel on the named active object (or of its text field's label); empty
 // when there is none.
 std::string LabelText(const std::string& objectName);

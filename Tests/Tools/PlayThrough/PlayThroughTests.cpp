@@ -11,6 +11,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
+#include "Game/Screens/Core/PanelManager.h"
 #include "Game/Table/CardFace.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
@@ -55,6 +56,7 @@ struct SceneVisit
     int refreshes = -1; // display refreshes from the request until the scene was loaded
     int roots = 0, cameras = 0, panelManagers = 0, services = 0;
     bool sameServices = false; // the services object is the one the start-up scene made first
+    bool ownManager = false;   // the panel manager singleton is this scene's, with the screens' bridge
     // The services' components: start-up, web runner, avatar cache, the shell's receiver.
     int bootstraps = 0, runners = 0, avatarCaches = 0, receivers = 0;
 };
@@ -128,6 +130,10 @@ SceneVisit Visit()
     visit.panelManagers = CountNamed(C::kPanelManagerObject);
     visit.services = CountNamed(C::kServicesObject);
     visit.sameServices = s_FirstServices && ServicesHolder::Instance.get() == s_FirstServices.get();
+    rt::Ref<PanelManager> manager = PanelManager::get_Instance();
+    visit.ownManager = manager && OlvexEngine::Object::op_Implicit(manager.get()) &&
+                       manager->get_gameObject()->get_activeInHierarchy() &&
+                       &Screens() == &PanelScreenBridge::Installed();
     visit.bootstraps = CountOf<AppBootstrap>();
     visit.runners = CountOf<WebRequestRunner>();
     visit.avatarCaches = CountOf<AvatarCache>();
@@ -145,6 +151,8 @@ void CheckResources()
             s_Seen.wrongResources[path] = std::string("no ") + kind;
     };
     for (const char* path : C::kKitPrefabs)
+        check(path, OlvexEngine::TypeOf<OlvexEngine::GameObject>(), "game object");
+    for (const char* path : C::kCorePrefabs)
         check(path, OlvexEngine::TypeOf<OlvexEngine::GameObject>(), "game object");
     for (int32_t set = 0; set < 2; ++set)
         for (int32_t face = 0; face < C::kFaceCount; ++face)
@@ -283,70 +291,66 @@ class PlayThrough : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        static bool ran = false;
-        if (ran)
-            return;
-        ran = true;
-        LogCapture log;
-        log.result = 1; // the console still shows the run
-        ClientRun run;
-        run.soundFile = SoundFile();
-        run.ThenWaitForObject(C::kLoginButton, 10.0);
-        run.Then("the start-up scene", [](ClientRun&) {
-            s_Seen.startScene = Engine().LoadedLevelName();
-            s_FirstServices = ServicesHolder::Instance;
-            s_Seen.atStart = Visit();
-            return true;
-        });
-        run.Then("read the frame back", [](ClientRun& r) {
-            s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
-            return !s_Seen.frame.empty();
-        });
-        // A finger on the account box selects it: its handler clears the placeholder for typing.
-        run.Then("the account box before the tap", [](ClientRun&) {
-            s_Seen.accountBeforeTap = LabelText(C::kAccountInput);
-            return true;
-        });
-        run.ThenTap(C::kAccountInput);
-        run.ThenWaitForLabel(C::kAccountInput, "", 3.0);
-        run.Then("the account box after the tap", [](ClientRun&) {
-            s_Seen.accountAfterTap = LabelText(C::kAccountInput);
-            return true;
-        });
-        // A finger on the login button runs its click handlers: the status line says a login was asked for.
-        run.Then("the status line before the tap", [](ClientRun&) {
-            s_Seen.statusBeforeTap = LabelText(C::kStatusLabel);
-            return true;
-        });
-        run.ThenTap(C::kLoginButton);
-        run.ThenWaitForLabel(C::kStatusLabel, kLoginRequestedText, 3.0);
-        run.Then("the status line after the tap", [](ClientRun&) {
-            s_Seen.statusAfterTap = LabelText(C::kStatusLabel);
-            return true;
-        });
-        run.Then("load every resource path", [](ClientRun&) {
-            CheckResources();
-            ReadCardRules();
-            return true;
-        });
-        AddSoundPlays(run);
-        run.Then("log through the bridge", [](ClientRun&) {
-            Engine().Log(kLogLine);
-            return true;
-        });
-        for (const char* scene : C::kScenes)
-            if (std::string(scene) != C::kStartScene)
-                AddSceneLoad(run, scene);
-        AddSceneLoad(run, C::kStartScene);
-        // Two refreshes more: a second services object would be gone by now.
-        run.Then("settle", [](ClientRun&) { return true; });
-        run.Then("settle again", [](ClientRun&) {
-            s_Seen.visits.emplace_back("start again, settled", Visit());
-            return true;
-        });
-        s_Seen.exitCode = run.Start(120.0, &s_Seen.error);
-        s_Seen.failures = run.failures;
-        s_Seen.log = log.All();
+        const RunResult& result = RunOnce([](ClientRun& run) {
+            run.soundFile = SoundFile();
+            run.ThenWaitForObject(C::kLoginButton, 10.0);
+            run.Then("the start-up scene", [](ClientRun&) {
+                s_Seen.startScene = Engine().LoadedLevelName();
+                s_FirstServices = ServicesHolder::Instance;
+                s_Seen.atStart = Visit();
+                return true;
+            });
+            run.Then("read the frame back", [](ClientRun& r) {
+                s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
+                return !s_Seen.frame.empty();
+            });
+            // A finger on the account box selects it: its handler clears the placeholder for typing.
+            run.Then("the account box before the tap", [](ClientRun&) {
+                s_Seen.accountBeforeTap = LabelText(C::kAccountInput);
+                return true;
+            });
+            run.ThenTap(C::kAccountInput);
+            run.ThenWaitForLabel(C::kAccountInput, "", 3.0);
+            run.Then("the account box after the tap", [](ClientRun&) {
+                s_Seen.accountAfterTap = LabelText(C::kAccountInput);
+                return true;
+            });
+            // A finger on the login button runs its click handlers: the status line says a login was asked for.
+            run.Then("the status line before the tap", [](ClientRun&) {
+                s_Seen.statusBeforeTap = LabelText(C::kStatusLabel);
+                return true;
+            });
+            run.ThenTap(C::kLoginButton);
+            run.ThenWaitForLabel(C::kStatusLabel, kLoginRequestedText, 3.0);
+            run.Then("the status line after the tap", [](ClientRun&) {
+                s_Seen.statusAfterTap = LabelText(C::kStatusLabel);
+                return true;
+            });
+            run.Then("load every resource path", [](ClientRun&) {
+                CheckResources();
+                ReadCardRules();
+                return true;
+            });
+            AddSoundPlays(run);
+            run.Then("log through the bridge", [](ClientRun&) {
+                Engine().Log(kLogLine);
+                return true;
+            });
+            for (const char* scene : C::kScenes)
+                if (std::string(scene) != C::kStartScene)
+                    AddSceneLoad(run, scene);
+            AddSceneLoad(run, C::kStartScene);
+            // Two refreshes more: a second services object would be gone by now.
+            run.Then("settle", [](ClientRun&) { return true; });
+            run.Then("settle again", [](ClientRun&) {
+                s_Seen.visits.emplace_back("start again, settled", Visit());
+                return true;
+            });
+        }, 120.0);
+        s_Seen.exitCode = result.exitCode;
+        s_Seen.error = result.error;
+        s_Seen.failures = result.failures;
+        s_Seen.log = result.log;
         s_FirstServices = nullptr;
     }
     void SetUp() override { ASSERT_EQ(s_Seen.exitCode, 0) << s_Seen.error << "\n" << s_Seen.log; }
@@ -454,6 +458,7 @@ TEST_F(PlayThrough, EverySceneLoadsByNameInTheNextFrameWithOneRootCameraAndPanel
         EXPECT_EQ(visit.roots, 1);
         EXPECT_EQ(visit.cameras, 1);
         EXPECT_EQ(visit.panelManagers, 1);
+        EXPECT_TRUE(visit.ownManager) << "each scene's own panel manager is the singleton";
     }
     for (const char* scene : C::kScenes)
         EXPECT_EQ(visited.count(scene), 1u) << scene;

@@ -7,6 +7,7 @@
 // The resources recipe fills the resource manager's path table.
 #include "Classes/Olvex/EngineAreaClasses.h"
 #include "Game/App/AppClasses.h"
+#include "Game/Screens/ScreenClasses.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Screens/ScreenClasses.h"
 #include "Game/UIToolkit/ToolkitClasses.h"

@@ -1,7 +1,8 @@
-// "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs and
-// the services' (the room button, the relief panel), the
+// "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
+// panel manager's prefabs (CorePrefabs.h), the services' (the room button, the relief panel), the
 // built-in faces and the default avatar, every sound as a clip whose samples live in
-// "resources.assets.resS", and the card rules' tables as a text asset. The paths are ContentNames'; they are entered into the path table of
+// "resources.assets.resS", and the card rules' tables as a text asset. The paths are
+// ContentNames'; they are entered into the path table of
 // mainData's resource manager, lower case as the engine looks them up. "Raw/gamelist.txt": the
 // game-list description of the streaming-assets folder.
 #include "Game/App/ReliefPanel.h"
@@ -17,6 +18,7 @@
 #include "Tools/DataWriter/CardRuleText.h"
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cctype>
@@ -146,6 +148,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
         *error = "a prefab of the writer kit was not made";
         return false;
     }
+    if (!AddCorePrefabs(kit, paths, error))
+        return false;
     if (!AddServicePrefabs(kit, paths))
     {
         *error = "a prefab of the game's services was not made";

@@ -7,6 +7,9 @@
 #include "Game/App/ServicesHolder.h"
 #include "Game/Net/WebRequestRunner.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Screens/Core/NoticeTicker.h"
+#include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Start/StartupStatus.h"
 #include "Game/UIToolkit/Core/EventDelegate.h"
 #include "Game/UIToolkit/Input/UICamera.h"
@@ -20,6 +23,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/WriterKit.h"
 
@@ -60,21 +64,31 @@ GameObject* AddSceneUI(WriterKit& kit, std::string* error)
     camera->SetNear(-10.0f);
     camera->SetFar(10.0f);
 
-    if (kit.Object(C::kPanelManagerObject, root) == nullptr)
+    GameObject* managerObject = kit.Object(C::kPanelManagerObject, root);
+    if (managerObject == nullptr || kit.Script<PanelManager>(managerObject) == nullptr)
         return nullptr;
 
-    // The strip sits along the top edge and stays hidden until the ticker shows a notice.
-    GameObject* strip = kit.Object(C::kNoticeStrip, root, 0.0f, kSceneDesignHeight / 2.0f - 20.0f, false);
-    GameObject* display = kit.Object(C::kNoticeSprite, strip);
-    GameObject* icon = kit.Object(C::kNoticeIcon, strip, -kSceneDesignWidth / 2.0f + 20.0f, 0.0f);
-    if (kit.Sprite(display, N::kFrame, kSceneDesignWidth - 8, 28, 50) == nullptr ||
-        kit.Sprite(icon, (std::string(N::kIconFramePrefix) + "0").c_str(), 20, 20, 51) == nullptr ||
-        kit.LabelObject(strip, C::kNoticeLabel, std::string(), 12.0f, 0.0f, 16, kSceneDesignWidth - 60, 52, true) ==
-            nullptr)
+    // The strip sits along the top edge; its ticker lives on it, and its display (the strip's
+    // sprite with the icon and the text) stays hidden until a notice comes.
+    GameObject* strip = kit.Object(C::kNoticeStrip, root, 0.0f, kSceneDesignHeight / 2.0f - 20.0f);
+    GameObject* display = kit.Object(C::kNoticeSprite, strip, 0.0f, 0.0f, false);
+    GameObject* icon = kit.Object(C::kNoticeIcon, display, -kSceneDesignWidth / 2.0f + 20.0f, 0.0f);
+    auto* ticker = kit.Script<NoticeTicker>(strip);
+    UIAtlasSprite* iconSprite = kit.Sprite(icon, (std::string(N::kIconFramePrefix) + "0").c_str(), 20, 20, 51);
+    GameObject* label =
+        kit.LabelObject(display, C::kNoticeLabel, std::string(), 12.0f, 0.0f, 16, kSceneDesignWidth - 60, 52, true);
+    if (ticker == nullptr || kit.Sprite(display, N::kFrame, kSceneDesignWidth - 8, 28, 50) == nullptr ||
+        iconSprite == nullptr || label == nullptr)
     {
         *error = "the notice strip was not made";
         return nullptr;
     }
+    ticker->display = rt::Ref<OlvexEngine::GameObject>(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(display)));
+    ticker->icon = rt::Ref<UIAtlasSprite>(iconSprite);
+    ticker->label = rt::Ref<UILabel>(kit.ScriptOn<UILabel>(label));
+    ticker->framePrefix = rt::NewStringUtf8(N::kIconFramePrefix);
+    ticker->firstFrameIndex = 1;
+    ticker->lastFrameIndex = N::kIconFrameCount;
     return root;
 }
 
@@ -161,10 +175,10 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
         GameObject* services = kit.Object(C::kServicesObject, nullptr);
         GameObject* bridge = kit.Object(C::kBridgeObject, nullptr);
         StartupStatus* status = AddStartupFrame(kit, root, -170.0f);
-        made = kit.Script<ServicesHolder>(services) != nullptr && kit.Script<AppBootstrap>(services) != nullptr &&
-               kit.Script<WebRequestRunner>(services) != nullptr && kit.Script<AvatarCache>(services) != nullptr &&
-               kit.Script<BridgeReceiver>(bridge) != nullptr && status != nullptr &&
-               AddLoginFrame(kit, root, 40.0f, status);
+        made = kit.Script<ServicesHolder>(services) != nullptr && kit.Script<ComponentInstaller>(services) != nullptr &&
+               kit.Script<AppBootstrap>(services) != nullptr && kit.Script<WebRequestRunner>(services) != nullptr &&
+               kit.Script<AvatarCache>(services) != nullptr && kit.Script<BridgeReceiver>(bridge) != nullptr &&
+               status != nullptr && AddLoginFrame(kit, root, 40.0f, status);
     }
     else if (std::strcmp(scene, C::kLoginScene) == 0)
         made = AddLoginFrame(kit, root, 40.0f);

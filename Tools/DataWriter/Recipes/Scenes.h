@@ -5,11 +5,13 @@
 //
 // Every scene holds the UI root (a design-size root scaler and a panel) with its UI camera (an
 // orthographic camera and the toolkit's event camera, and the audio listener), the panel-manager
-// object, the notice strip (display sprite, icon and label; hidden until a notice comes) and a
-// background with the scene's title. The start-up scene adds the services object (kept across
-// scene loads), the start-up frame with its progress bar and status label (with the status line
-// that a click on the login button changes), and the login frame with the account and password
-// boxes and the login button; the login scene shows the login frame again.
+// object with the panel manager, the notice strip with its ticker (its display - the sprite, icon
+// and label - hidden until a notice comes) and a background with the scene's title. The start-up
+// scene adds the services object (kept across scene loads; its component installer collects the
+// device information and adds the network manager), the start-up frame with its progress bar and
+// status label (with the status line that a click on the login button changes), and the login
+// frame with the account and password boxes and the login button; the login scene shows the login
+// frame again.
 //
 // Threads: main thread. Failures: false with `error` set.
 

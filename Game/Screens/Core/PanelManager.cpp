@@ -1,0 +1,717 @@
+#include "Game/Screens/Core/PanelManager.h"
+
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Net/NetManager.h"
+#include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Screens/Core/NoticeTicker.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Platform/Ravlet/Exception.h"
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/WebRequests.h"
+
+#include <map>
+
+namespace
+{
+namespace C = ContentNames;
+using OlvexEngine::GameObject;
+using Handler = PanelManager::Handler;
+
+constexpr const char* kImage = "Assembly - Game.dll";
+
+bool Exists(const OlvexEngine::Object* object)
+{
+    return OlvexEngine::Object::op_Implicit(object);
+}
+
+rt::Ref<rt::String> Text(const std::string& text)
+{
+    return rt::NewStringUtf8(text);
+}
+
+// The prefab at a resources path, kept only when it is a game object.
+rt::Ref<GameObject> LoadPrefab(const std::string& path)
+{
+    rt::Ref<OlvexEngine::Object> loaded = OlvexEngine::Resources::Load(Text(path), OlvexEngine::TypeOf<GameObject>());
+    return rt::Ref<GameObject>(rt::As<GameObject>(loaded.get()));
+}
+
+rt::Ref<GameObject> LoadPrefab(rt::Ref<rt::String> path)
+{
+    rt::Ref<OlvexEngine::Object> loaded = OlvexEngine::Resources::Load(path, OlvexEngine::TypeOf<GameObject>());
+    return rt::Ref<GameObject>(rt::As<GameObject>(loaded.get()));
+}
+
+void Unload()
+{
+    OlvexEngine::Resources::UnloadUnusedAssets();
+}
+
+rt::Ref<GameObject> FindNamed(const std::string& name)
+{
+    return GameObject::Find(Text(name));
+}
+
+// Any of the four card-table controllers alive.
+bool AtATable()
+{
+    for (SceneController table :
+         {SceneController::TableA, SceneController::TableB, SceneController::TableC, SceneController::TableD})
+        if (Screens().ControllerExists(table))
+            return true;
+    return false;
+}
+
+// Message boxes shrink in all three axes under the marker, confirm boxes in two; at a table both
+// shrink again in two.
+void ShrinkDialog(OlvexEngine::Transform* transform, float markerFactor, bool markerShrinksDepth, float tableFactor)
+{
+    OlvexEngine::Vector3 scale = transform->get_localScale();
+    if (Exists(FindNamed(C::kDialogShrinkMarker).get()))
+    {
+        scale.x *= markerFactor;
+        scale.y *= markerFactor;
+        if (markerShrinksDepth)
+            scale.z *= markerFactor;
+    }
+    if (AtATable())
+    {
+        scale.x *= tableFactor;
+        scale.y *= tableFactor;
+    }
+    transform->set_localScale(scale);
+}
+
+rt::Ref<UIInputHook> HookOf(rt::Ref<GameObject> button)
+{
+    return UIInputHook::GetOrAdd(button);
+}
+} // namespace
+
+// ---- [Manager] ----
+
+OLX_REGISTER(PanelManager, "", kImage)
+{
+    c.ctor(&PanelManager::ctor);
+    c.method("Awake", &PanelManager::Awake);
+    c.method("OnDestroy", &PanelManager::OnDestroy);
+    c.method("HideWaitingIndicator", &PanelManager::HideWaitingIndicator);
+    c.method("OnWaitingTimeout", &PanelManager::OnWaitingTimeout);
+    c.method("BackMainView", &PanelManager::BackMainView);
+}
+
+void PanelManager::ctor()
+{
+    layers = rt::NewArray<rt::Ref<Layer>>(kLayerCount);
+    for (int32_t i = 0; i < kLayerCount; ++i)
+        (*layers)[i] = rt::New<Layer>();
+    currentMainView = 0;
+    waitingToken = 0;
+}
+
+rt::Ref<PanelManager> PanelManager::get_Instance()
+{
+    return Exists(Instance.get()) ? Instance : nullptr;
+}
+
+rt::Ref<GameObject> PanelManager::FindUiRoot()
+{
+    if (!Exists(uiRoot.get()))
+        uiRoot = FindNamed(C::kUIRoot);
+    return Exists(uiRoot.get()) ? uiRoot : nullptr;
+}
+
+void PanelManager::RegisterInstance()
+{
+    if (!Exists(Instance.get()))
+        Instance = this;
+}
+
+void PanelManager::Awake()
+{
+    RegisterInstance();
+    PanelScreenBridge& bridge = PanelScreenBridge::Installed();
+    if (&Screens() != &bridge)
+        InstallBridges(&Engine(), &bridge);
+}
+
+void PanelManager::OnDestroy()
+{
+    if (Instance.get() == this)
+        Instance = nullptr;
+}
+
+rt::Ref<GameObject> PanelManager::RequireRoot()
+{
+    rt::Ref<GameObject> root = FindUiRoot();
+    if (!root)
+        rt::ThrowNullReference();
+    return root;
+}
+
+rt::Ref<GameObject> PanelManager::RootChild(const std::string& name)
+{
+    rt::Ref<GameObject> root = FindUiRoot();
+    if (!root)
+        return nullptr;
+    rt::Ref<OlvexEngine::Transform> child = root->get_transform()->Find(Text(name));
+    return Exists(child.get()) ? child->get_gameObject() : nullptr;
+}
+
+void PanelManager::ClearLayer(int32_t index, bool unloadFirst)
+{
+    rt::Ref<Layer> layer = GetLayer(index);
+    if (layer->count == 0)
+        return;
+    for (int32_t i = 0; i < layer->count; ++i)
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>((*layer->buffer)[i].get()));
+    if (unloadFirst)
+        Unload();
+    layer->Clear();
+    if (!unloadFirst)
+        Unload();
+}
+
+void PanelManager::OpenPanel(rt::Ref<rt::String> path)
+{
+    ClearLayer(kPanelLayer, true);
+    rt::Ref<GameObject> root = RequireRoot();
+    rt::Ref<GameObject> container = RootChild(C::InstanceName(C::kPanelContainerName));
+    if (!container)
+        container = UITools::InstantiateUnder(root, LoadPrefab(C::kPanelContainerPrefab));
+    rt::Ref<GameObject> panel = UITools::InstantiateUnder(container, LoadPrefab(path));
+    GetLayer(kPanelLayer)->Add(panel);
+}
+
+void PanelManager::ClosePanel(rt::Ref<GameObject> panel)
+{
+    GetLayer(kPanelLayer)->Remove(panel);
+    UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(panel.get()));
+    RequireRoot();
+    // The container goes with whatever is still in it, also for a panel that was never in it.
+    if (rt::Ref<GameObject> container = RootChild(C::InstanceName(C::kPanelContainerName)))
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(container.get()));
+    Unload();
+}
+
+rt::Ref<GameObject> PanelManager::ShowInfoBox(rt::Ref<rt::String> t1, rt::Ref<rt::String> t2, rt::Ref<rt::String> t3,
+                                              rt::Ref<rt::String> t4, rt::Ref<Handler> onAction)
+{
+    rt::Ref<GameObject> root = FindUiRoot();
+    if (!root)
+        return nullptr;
+    rt::Ref<GameObject> box = UITools::InstantiateUnder(root, LoadPrefab(C::kInfoBoxPrefab));
+    box->GetComponent<InfoBoxPanel>()->Setup(t1, t2, t3, t4, onAction);
+    return box;
+}
+
+void PanelManager::CloseNamedOverlay()
+{
+    if (rt::Ref<GameObject> box = FindNamed(C::InstanceName(C::kInfoBoxName)); Exists(box.get()))
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(box.get()));
+    Unload();
+}
+
+rt::Ref<GameObject> PanelManager::ShowConfirmBox(rt::Ref<rt::String>, rt::Ref<rt::String> text, rt::Ref<Handler> onOk,
+                                                 rt::Ref<Handler> onCancel)
+{
+    rt::Ref<GameObject> root = FindUiRoot();
+    if (!root)
+        return nullptr;
+    rt::Ref<GameObject> box = UITools::InstantiateUnder(root, LoadPrefab(C::kConfirmBoxPrefab));
+    rt::Ref<ConfirmBoxPanel> panel = box->GetComponent<ConfirmBoxPanel>();
+    panel->SetText(text);
+    panel->SetCancelHandler(onCancel);
+    panel->SetOkHandler(onOk);
+    return box;
+}
+
+void PanelManager::CloseOverlayB()
+{
+    if (rt::Ref<GameObject> box = FindNamed(C::InstanceName(C::kConfirmBoxName)); Exists(box.get()))
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(box.get()));
+    Unload();
+}
+
+rt::Ref<GameObject> PanelManager::ShowMessageBox(rt::Ref<rt::String> ignored, rt::Ref<rt::String> text,
+                                                 bool showButton, rt::Ref<rt::String> caption,
+                                                 rt::Ref<Handler> onAction)
+{
+    // Without a root the box stands at the top of the scene: a report is never dropped.
+    rt::Ref<GameObject> box = UITools::InstantiateUnder(FindUiRoot(), LoadPrefab(C::kMessageBoxPrefab));
+    box->GetComponent<MessageBoxPanel>()->Setup(ignored, text, showButton, caption, onAction);
+    return box;
+}
+
+void PanelManager::DestroyAndUnload(rt::Ref<GameObject> obj)
+{
+    UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(obj.get()));
+    Unload();
+}
+
+void PanelManager::PlaceMainView(int32_t view)
+{
+    currentMainView = view;
+    rt::Ref<GameObject> made = UITools::InstantiateUnder(FindUiRoot(), LoadPrefab(C::kMainViewPrefabs[view]));
+    GetLayer(kMainViewLayer)->Add(made);
+}
+
+void PanelManager::ShowMainView(int32_t view)
+{
+    ClearLayer(kMainViewLayer, true);
+    if (view >= 0 && view < C::kMainViewCount)
+        PlaceMainView(view);
+}
+
+void PanelManager::BackMainView()
+{
+    ClearLayer(kMainViewLayer, true);
+    struct Step
+    {
+        int32_t level;
+        int32_t view;
+    };
+    // By the current view: where one step back leads and the level recorded for it.
+    static constexpr Step kBack[C::kMainViewCount] = {{-1, 0}, {0, 0}, {1, 1}, {1, 1}, {3, 2}};
+    const Step step = kBack[currentMainView >= 0 && currentMainView < C::kMainViewCount ? currentMainView : 0];
+    if (step.level >= 0)
+        GameGlobals::SetMainViewLevel(step.level);
+    PlaceMainView(step.view);
+}
+
+void PanelManager::OpenPopupPanel(rt::Ref<rt::String> path)
+{
+    ClearLayer(kPopupLayer, false);
+    rt::Ref<GameObject> root = RequireRoot();
+    rt::Ref<GameObject> container = RootChild(C::InstanceName(C::kPopupContainerName));
+    if (!container)
+        container = UITools::InstantiateUnder(root, LoadPrefab(C::kPopupContainerPrefab));
+    rt::Ref<GameObject> popup = UITools::InstantiateUnder(container, LoadPrefab(path));
+    GetLayer(kPopupLayer)->Add(popup);
+}
+
+void PanelManager::ClosePopupPanel(rt::Ref<GameObject> panel)
+{
+    GetLayer(kPopupLayer)->Remove(panel);
+    UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(panel.get()));
+    RequireRoot();
+    if (rt::Ref<GameObject> container = RootChild(C::InstanceName(C::kPopupContainerName)))
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(container.get()));
+    Unload();
+}
+
+void PanelManager::ShowWaitingIndicator(int32_t seconds)
+{
+    Engine().Log(kWaitingLogLine);
+    if (get_Instance())
+    {
+        // A new wait makes the earlier one's timeout find another number and do nothing.
+        const int32_t token = ++waitingToken;
+        PanelManager* self = this;
+        StartCoroutine(GameUtil::DelayedCancellableCall(rt::MakeDelegate<void()>([self, token] {
+                                                            if (self->waitingToken == token)
+                                                                self->OnWaitingTimeout();
+                                                        }),
+                                                        static_cast<float>(seconds)));
+    }
+    if (!Exists(waitingIndicator.get()))
+        waitingIndicator = UITools::InstantiateUnder(FindUiRoot(), LoadPrefab(C::kWaitingIndicatorPrefab));
+}
+
+void PanelManager::HideWaitingIndicator()
+{
+    GameUtil::CancelDelayedCall();
+    if (Exists(waitingIndicator.get()))
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(waitingIndicator.get()));
+    waitingIndicator = nullptr;
+}
+
+void PanelManager::OnWaitingTimeout()
+{
+    if (Exists(waitingIndicator.get()))
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(waitingIndicator.get()));
+    waitingIndicator = nullptr;
+    if (!Exists(FindNamed(C::kBusyDialogMarker).get()) && !Exists(FindNamed(C::kDialogShrinkMarker).get()))
+    {
+        ShowMessageBox(Text(kTimeoutTitle), Text(kTimeoutText), true, Text(kTimeoutCaption), nullptr);
+        if (rt::Ref<NetManager> net = NetManager::get_Instance(); Exists(net.get()))
+            net->Disconnect();
+    }
+    GameUtil::CancelDelayedCall();
+    Unload();
+}
+
+rt::Ref<GameObject> PanelManager::EnsurePanelContainer()
+{
+    rt::Ref<GameObject> container = FindNamed(C::InstanceName(C::kPanelContainerName));
+    if (Exists(container.get()))
+        return container;
+    return UITools::InstantiateUnder(FindUiRoot(), LoadPrefab(C::kPanelContainerPrefab));
+}
+
+void PanelManager::DestroyPanelContainer()
+{
+    if (rt::Ref<GameObject> container = FindNamed(C::InstanceName(C::kPanelContainerName)); Exists(container.get()))
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(container.get()));
+    Unload();
+}
+
+void PanelManager::QueueNotice(rt::Ref<rt::String> text)
+{
+    rt::Ref<NoticeTicker> ticker = NoticeTicker::get_Instance();
+    if (!ticker)
+        rt::ThrowNullReference();
+    ticker->Enqueue(text);
+}
+
+rt::Ref<GameObject> PanelManager::InstantiateUnderRoot()
+{
+    return UITools::InstantiateUnder(FindUiRoot(), LoadPrefab(C::kFramePrefab));
+}
+
+// ---- [Message box] ----
+
+OLX_REGISTER(MessageBoxPanel, "", kImage)
+{
+    c.field("textLabel", &MessageBoxPanel::textLabel, rt::Public);
+    c.field("actionButton", &MessageBoxPanel::actionButton, rt::Public);
+    c.ctor(&MessageBoxPanel::ctor);
+    c.method("Start", &MessageBoxPanel::Start);
+    c.method("OnDestroy", &MessageBoxPanel::OnDestroy);
+    c.method("OnClose", &MessageBoxPanel::OnClose);
+}
+
+void MessageBoxPanel::ctor()
+{
+    heldAction = -1;
+}
+
+void MessageBoxPanel::Setup(rt::Ref<rt::String>, rt::Ref<rt::String> text, bool showButton, rt::Ref<rt::String> caption,
+                            rt::Ref<Handler> onAction)
+{
+    textLabel->SetText(text);
+    if (!showButton)
+    {
+        actionButton->SetActive(false);
+        return;
+    }
+    actionButton->SetActive(true);
+    rt::Ref<OlvexEngine::Transform> captionChild = actionButton->get_transform()->Find(Text(C::kCaptionChild));
+    if (!Exists(captionChild.get()))
+        return;
+    captionChild->get_gameObject()->GetComponent<UILabel>()->SetText(caption);
+    rt::Ref<UIInputHook> hook = HookOf(actionButton);
+    hook->clickHandler = rt::Combine(hook->clickHandler.get(), onAction.get());
+}
+
+void MessageBoxPanel::Start()
+{
+    // Added after Setup's handler: the caller's handler runs first, then the box closes.
+    if (Exists(actionButton.get()))
+    {
+        rt::Ref<UIInputHook> hook = HookOf(actionButton);
+        hook->clickHandler = rt::Combine(hook->clickHandler.get(), rt::Bind(this, &MessageBoxPanel::OnClose));
+    }
+    ShrinkDialog(get_transform().get(), 0.6f, true, 0.7f);
+}
+
+void MessageBoxPanel::OnDestroy()
+{
+    if (Exists(actionButton.get()))
+        if (rt::Ref<UIInputHook> hook = actionButton->GetComponent<UIInputHook>(); Exists(hook.get()))
+            hook->clickHandler = nullptr;
+    BridgeActions::Release(heldAction);
+    heldAction = -1;
+}
+
+void MessageBoxPanel::OnClose(rt::Ref<GameObject>)
+{
+    PanelManager::DestroyAndUnload(get_gameObject());
+}
+
+// ---- [Confirm box] ----
+
+OLX_REGISTER(ConfirmBoxPanel, "", kImage)
+{
+    c.field("okButton", &ConfirmBoxPanel::okButton, rt::Public);
+    c.field("cancelButton", &ConfirmBoxPanel::cancelButton, rt::Public);
+    c.field("textObject", &ConfirmBoxPanel::textObject, rt::Public);
+    c.ctor(&ConfirmBoxPanel::ctor);
+    c.method("Start", &ConfirmBoxPanel::Start);
+    c.method("OnDestroy", &ConfirmBoxPanel::OnDestroy);
+    c.method("OnDefaultCancel", &ConfirmBoxPanel::OnDefaultCancel);
+}
+
+void ConfirmBoxPanel::ctor()
+{
+    heldOk = -1;
+    heldCancel = -1;
+}
+
+void ConfirmBoxPanel::SetText(rt::Ref<rt::String> text)
+{
+    textObject->GetComponent<UILabel>()->SetText(text);
+}
+
+void ConfirmBoxPanel::SetOkHandler(rt::Ref<Handler> handler)
+{
+    if (handler && Exists(okButton.get()))
+        HookOf(okButton)->clickHandler = handler;
+}
+
+void ConfirmBoxPanel::SetCancelHandler(rt::Ref<Handler> handler)
+{
+    if (!Exists(cancelButton.get()))
+        return;
+    HookOf(cancelButton)->clickHandler = handler ? handler : rt::Bind(this, &ConfirmBoxPanel::OnDefaultCancel);
+}
+
+void ConfirmBoxPanel::OnDefaultCancel(rt::Ref<GameObject>)
+{
+    if (!PanelManager::get_Instance())
+        rt::ThrowNullReference();
+    PanelManager::CloseOverlayB();
+}
+
+void ConfirmBoxPanel::Start()
+{
+    ShrinkDialog(get_transform().get(), 0.6f, false, 0.6f);
+}
+
+void ConfirmBoxPanel::OnDestroy()
+{
+    BridgeActions::Release(heldOk);
+    BridgeActions::Release(heldCancel);
+    heldOk = heldCancel = -1;
+}
+
+// ---- [Info box] ----
+
+OLX_REGISTER(InfoBoxPanel, "", kImage)
+{
+    c.field("closeButton", &InfoBoxPanel::closeButton, rt::Public);
+    c.field("actionButton", &InfoBoxPanel::actionButton, rt::Public);
+    c.field("line1", &InfoBoxPanel::line1, rt::Public);
+    c.field("line2", &InfoBoxPanel::line2, rt::Public);
+    c.field("line3", &InfoBoxPanel::line3, rt::Public);
+    c.field("line4", &InfoBoxPanel::line4, rt::Public);
+    c.method("Start", &InfoBoxPanel::Start);
+    c.method("OnClose", &InfoBoxPanel::OnClose);
+}
+
+void InfoBoxPanel::Setup(rt::Ref<rt::String> t1, rt::Ref<rt::String> t2, rt::Ref<rt::String> t3,
+                         rt::Ref<rt::String> t4, rt::Ref<Handler> onAction)
+{
+    line1->SetText(t1);
+    line2->SetText(t2);
+    line3->SetText(t3);
+    line4->SetText(t4);
+    if (Exists(actionButton.get()))
+        HookOf(actionButton)->clickHandler = onAction;
+}
+
+void InfoBoxPanel::Start()
+{
+    HookOf(closeButton)->clickHandler = rt::Bind(this, &InfoBoxPanel::OnClose);
+}
+
+void InfoBoxPanel::OnClose(rt::Ref<GameObject>)
+{
+    rt::Ref<PanelManager> manager = PanelManager::get_Instance();
+    if (!manager)
+        rt::ThrowNullReference();
+    manager->ClosePanel(get_gameObject());
+}
+
+// ---- [Popup] ----
+
+OLX_REGISTER(PopupPanel, "", kImage)
+{
+    c.field("closeButton", &PopupPanel::closeButton, rt::Public);
+    c.method("Awake", &PopupPanel::Awake);
+    c.method("Start", &PopupPanel::Start);
+    c.method("OnClose", &PopupPanel::OnClose);
+}
+
+void PopupPanel::Awake()
+{
+    LastWoken = this;
+}
+
+void PopupPanel::Start()
+{
+    HookOf(closeButton)->clickHandler = rt::Bind(this, &PopupPanel::OnClose);
+}
+
+void PopupPanel::OnClose(rt::Ref<GameObject>)
+{
+    rt::Ref<PanelManager> manager = PanelManager::get_Instance();
+    if (!manager)
+        rt::ThrowNullReference();
+    manager->ClosePopupPanel(get_gameObject());
+}
+
+// ---- [Bridge] ----
+
+namespace
+{
+std::map<int32_t, std::function<void()>>& KeptActions()
+{
+    static std::map<int32_t, std::function<void()>> actions;
+    return actions;
+}
+int32_t s_NextAction = 0;
+
+// Runs `body`; what the manager raises is logged (the operation ends there) and the caller goes on.
+template <class F>
+void Guarded(const char* what, F body)
+{
+    try
+    {
+        body();
+    }
+    catch (rt::ManagedThrow& thrown)
+    {
+        rt::Ref<rt::String> message = thrown.get()->get_Message();
+        OlvexEngine::Debug::LogError(rt::Ref<rt::Object>(
+            Text(std::string(what) + ": " + (message ? rt::StringToUtf8(message.get()) : std::string()))));
+    }
+}
+} // namespace
+
+int32_t BridgeActions::Keep(std::function<void()> action)
+{
+    if (!action)
+        return -1;
+    const int32_t id = s_NextAction++;
+    KeptActions().emplace(id, std::move(action));
+    return id;
+}
+
+void BridgeActions::Run(int32_t id)
+{
+    auto found = KeptActions().find(id);
+    if (found == KeptActions().end())
+        return;
+    // A copy: the action may close its box, which lets the kept one go.
+    std::function<void()> action = found->second;
+    action();
+}
+
+void BridgeActions::Release(int32_t id)
+{
+    KeptActions().erase(id);
+}
+
+size_t BridgeActions::Count()
+{
+    return KeptActions().size();
+}
+
+rt::Ref<Handler> BridgeActions::ClickHandler(int32_t id)
+{
+    if (id < 0)
+        return nullptr;
+    return rt::MakeDelegate<void(rt::Ref<GameObject>)>([id](rt::Ref<GameObject>) { BridgeActions::Run(id); });
+}
+
+PanelScreenBridge& PanelScreenBridge::Installed()
+{
+    static PanelScreenBridge bridge;
+    return bridge;
+}
+
+void PanelScreenBridge::ShowMessageBox(const std::string& title, const std::string& message, bool showSecond,
+                                       const std::string& caption, std::function<void()> onSecond)
+{
+    rt::Ref<PanelManager> manager = PanelManager::get_Instance();
+    if (!manager)
+        return;
+    Guarded("message box", [&] {
+        const int32_t held = BridgeActions::Keep(std::move(onSecond));
+        rt::Ref<GameObject> box;
+        try
+        {
+            box = manager->ShowMessageBox(Text(title), Text(message), showSecond, Text(caption),
+                                          BridgeActions::ClickHandler(held));
+        }
+        catch (...)
+        {
+            BridgeActions::Release(held);
+            throw;
+        }
+        box->GetComponent<MessageBoxPanel>()->heldAction = held;
+    });
+}
+
+std::string PanelScreenBridge::GetDeviceId()
+{
+    rt::Ref<rt::String> id = DeviceInfo::GetDeviceId();
+    return id ? rt::StringToUtf8(id.get()) : std::string();
+}
+
+void PanelScreenBridge::ShowConfirmBox(const std::string& title, const std::string& message,
+                                       std::function<void()> onOk, std::function<void()> onCancel)
+{
+    rt::Ref<PanelManager> manager = PanelManager::get_Instance();
+    if (!manager)
+        return;
+    Guarded("confirm box", [&] {
+        const int32_t ok = BridgeActions::Keep(std::move(onOk));
+        const int32_t cancel = BridgeActions::Keep(std::move(onCancel));
+        rt::Ref<GameObject> box;
+        try
+        {
+            box = manager->ShowConfirmBox(Text(title), Text(message), BridgeActions::ClickHandler(ok),
+                                          BridgeActions::ClickHandler(cancel));
+        }
+        catch (...)
+        {
+            BridgeActions::Release(ok);
+            BridgeActions::Release(cancel);
+            throw;
+        }
+        if (!box)
+        {
+            BridgeActions::Release(ok);
+            BridgeActions::Release(cancel);
+            return;
+        }
+        rt::Ref<ConfirmBoxPanel> panel = box->GetComponent<ConfirmBoxPanel>();
+        panel->heldOk = ok;
+        panel->heldCancel = cancel;
+    });
+}
+
+void PanelScreenBridge::QueueNotice(const std::string& text)
+{
+    Guarded("notice", [&] { PanelManager::QueueNotice(Text(text)); });
+}
+
+void PanelScreenBridge::HideWaiting()
+{
+    if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())
+        Guarded("waiting indicator", [&] { manager->HideWaitingIndicator(); });
+}
+
+void PanelScreenBridge::ClosePopup()
+{
+    Guarded("close popup", [] { PanelManager::CloseOverlayB(); });
+}
+
+void PanelScreenBridge::OpenPanel(const std::string& path)
+{
+    if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())
+        Guarded("open panel", [&] { manager->OpenPanel(Text(path)); });
+}
+
+void PanelScreenBridge::DestroyNamedObject(const std::string& name)
+{
+    Guarded("destroy object", [&] {
+        if (rt::Ref<GameObject> found = FindNamed(name); Exists(found.get()))
+            UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(found.get()));
+    });
+}

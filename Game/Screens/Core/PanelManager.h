@@ -1,0 +1,225 @@
+#pragma once
+// The game's one service for putting screens and dialogs on the UI. `PanelManager` (one per scene
+// that has UI, the first to wake is the singleton) opens prefabs by resource path in three layers
+// under the UI root: the panel layer (one exclusive panel inside the panel container), the popup
+// layer (inside the popup container) and the main-view layer (views 0..4 directly under the root).
+// It shows the message, confirm and info boxes, the waiting indicator with its timeout, and hands
+// notices to the ticker. Closing or replacing a layer's content destroys it and unloads unused
+// assets at once: nothing hidden is kept for reuse.
+//
+// The boxes: `MessageBoxPanel` (its action button runs the caller's handler, then closes the box),
+// `ConfirmBoxPanel` (OK runs the caller's handler; cancel closes the box unless the caller gave a
+// handler of its own), `InfoBoxPanel` (four lines; its close button closes it with the exclusive
+// panel's container). A message or confirm box shrinks itself when it starts in a table scene or
+// while the shrink marker exists. `PopupPanel` closes its popup through its close button.
+//
+// `PanelScreenBridge` is the screens' side of the game code's ScreenBridge (Game/Net/HostBridges.h):
+// the manager installs it when it wakes, so the network and flow code show real boxes; what is not
+// a panel's (lobby page, scene controllers, the room frame, score screens) goes to `rest`.
+//
+// Failures: without a UI root, confirm and info boxes are not shown; OpenPanel, ClosePanel,
+// OpenPopupPanel and ClosePopupPanel raise NullReferenceException after their destroy step; a path
+// that loads no game object raises the engine's error for a null prefab; QueueNotice without a
+// ticker raises NullReferenceException. The bridge catches what these raise and logs it.
+// Threads: main thread only.
+
+#include "Game/Net/GameUtil.h"
+#include "Game/Net/HostBridges.h"
+#include "Game/UIToolkit/Core/FastList.h"
+#include "Game/UIToolkit/Input/UIInputHook.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
+
+#include <cstdint>
+#include <functional>
+
+class UILabel;
+
+class PanelManager : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(PanelManager, OlvexEngine::ScriptBehaviour)
+public:
+    using GameObject = OlvexEngine::GameObject;
+    using Handler = UIInputHook::ObjectHandler;
+    using Layer = FastList<rt::Ref<GameObject>>;
+
+    static constexpr int32_t kLayerCount = 6;
+    static constexpr int32_t kPanelLayer = 1;
+    static constexpr int32_t kPopupLayer = 3;
+    static constexpr int32_t kMainViewLayer = 5;
+
+    // The network-timeout box (its title is not shown).
+    static inline const char* kTimeoutTitle = "Network";
+    static inline const char* kTimeoutText = "The server did not answer in time. Please try again.";
+    static inline const char* kTimeoutCaption = "OK";
+    static inline const char* kWaitingLogLine = "waiting indicator shown";
+
+    rt::Ref<rt::Array<rt::Ref<Layer>>> layers;
+    rt::Ref<GameObject> waitingIndicator;
+    int32_t currentMainView;
+    rt::Ref<GameObject> uiRoot;
+    // The indicator's current wait: a timeout of an earlier indicator finds another number here.
+    int32_t waitingToken;
+
+    static inline rt::Ref<PanelManager> Instance;
+
+    void ctor();
+    static rt::Ref<PanelManager> get_Instance();
+    rt::Ref<GameObject> FindUiRoot();
+    void RegisterInstance();
+    void Awake();
+    void OnDestroy();
+
+    void OpenPanel(rt::Ref<rt::String> path);
+    void ClosePanel(rt::Ref<GameObject> panel);
+    rt::Ref<GameObject> ShowInfoBox(rt::Ref<rt::String> t1, rt::Ref<rt::String> t2, rt::Ref<rt::String> t3,
+                                    rt::Ref<rt::String> t4, rt::Ref<Handler> onAction);
+    static void CloseNamedOverlay();
+    rt::Ref<GameObject> ShowConfirmBox(rt::Ref<rt::String> ignored, rt::Ref<rt::String> text, rt::Ref<Handler> onOk,
+                                       rt::Ref<Handler> onCancel);
+    static void CloseOverlayB();
+    rt::Ref<GameObject> ShowMessageBox(rt::Ref<rt::String> ignored, rt::Ref<rt::String> text, bool showButton,
+                                       rt::Ref<rt::String> caption, rt::Ref<Handler> onAction);
+    static void DestroyAndUnload(rt::Ref<GameObject> obj);
+    void ShowMainView(int32_t view);
+    void BackMainView();
+    void OpenPopupPanel(rt::Ref<rt::String> path);
+    void ClosePopupPanel(rt::Ref<GameObject> panel);
+    void ShowWaitingIndicator(int32_t seconds);
+    void OnWaitingTimeout();
+    void HideWaitingIndicator();
+    rt::Ref<GameObject> EnsurePanelContainer();
+    static void DestroyPanelContainer();
+    static void QueueNotice(rt::Ref<rt::String> text);
+    rt::Ref<GameObject> InstantiateUnderRoot();
+
+    // The objects of one layer, in the order they were added.
+    rt::Ref<Layer> GetLayer(int32_t index) { return (*layers)[index]; }
+
+private:
+    void ClearLayer(int32_t index, bool unloadFirst);
+    rt::Ref<GameObject> RequireRoot();
+    rt::Ref<GameObject> RootChild(const std::string& name);
+    void PlaceMainView(int32_t view);
+};
+
+class MessageBoxPanel : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(MessageBoxPanel, OlvexEngine::ScriptBehaviour)
+public:
+    using GameObject = OlvexEngine::GameObject;
+    rt::Ref<UILabel> textLabel;
+    rt::Ref<GameObject> actionButton;
+    // A handler the screen bridge holds for this box (-1: none), let go when the box goes.
+    int32_t heldAction;
+
+    void ctor();
+    void Setup(rt::Ref<rt::String> ignored, rt::Ref<rt::String> text, bool showButton, rt::Ref<rt::String> caption,
+               rt::Ref<PanelManager::Handler> onAction);
+    void Start();
+    void OnDestroy();
+    void OnClose(rt::Ref<GameObject> clicked);
+};
+
+class ConfirmBoxPanel : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(ConfirmBoxPanel, OlvexEngine::ScriptBehaviour)
+public:
+    using GameObject = OlvexEngine::GameObject;
+    rt::Ref<GameObject> okButton;
+    rt::Ref<GameObject> cancelButton;
+    rt::Ref<GameObject> textObject;
+    int32_t heldOk;
+    int32_t heldCancel;
+
+    void ctor();
+    void SetText(rt::Ref<rt::String> text);
+    void SetOkHandler(rt::Ref<PanelManager::Handler> handler);
+    void SetCancelHandler(rt::Ref<PanelManager::Handler> handler);
+    void OnDefaultCancel(rt::Ref<GameObject> clicked);
+    void Start();
+    void OnDestroy();
+};
+
+class InfoBoxPanel : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(InfoBoxPanel, OlvexEngine::ScriptBehaviour)
+public:
+    using GameObject = OlvexEngine::GameObject;
+    rt::Ref<GameObject> closeButton;
+    rt::Ref<GameObject> actionButton;
+    rt::Ref<UILabel> line1;
+    rt::Ref<UILabel> line2;
+    rt::Ref<UILabel> line3;
+    rt::Ref<UILabel> line4;
+
+    void Setup(rt::Ref<rt::String> t1, rt::Ref<rt::String> t2, rt::Ref<rt::String> t3, rt::Ref<rt::String> t4,
+               rt::Ref<PanelManager::Handler> onAction);
+    void Start();
+    void OnClose(rt::Ref<GameObject> clicked);
+};
+
+class PopupPanel : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(PopupPanel, OlvexEngine::ScriptBehaviour)
+public:
+    using GameObject = OlvexEngine::GameObject;
+    rt::Ref<GameObject> closeButton;
+
+    static inline rt::Ref<PopupPanel> LastWoken;
+
+    void Awake();
+    void Start();
+    void OnClose(rt::Ref<GameObject> clicked);
+};
+
+// Handlers the game code hands over as std::function (Game/Net's ScreenBridge), kept in malloc'd
+// memory by number so a managed click delegate can name one. A handler keeping a managed object
+// holds it through rt::Handle; Release lets it go.
+class BridgeActions
+{
+public:
+    static int32_t Keep(std::function<void()> action);
+    static void Run(int32_t id);
+    static void Release(int32_t id);
+    static size_t Count();
+    // A click handler running the kept action `id` (null for -1).
+    static rt::Ref<PanelManager::Handler> ClickHandler(int32_t id);
+};
+
+// The screens' ScreenBridge: dialogs, notices, the indicator, panels by path, named objects and
+// the device id are the panel manager's; the rest is `rest`'s. A call with no manager in the scene
+// does nothing; a managed exception from the manager is logged, never passed to the caller.
+class PanelScreenBridge final : public ScreenBridge
+{
+public:
+    explicit PanelScreenBridge(ScreenBridge* rest = nullptr) : m_Rest(rest) {}
+    void SetRest(ScreenBridge* rest) { m_Rest = rest; }
+    ScreenBridge& Rest() { return m_Rest != nullptr ? *m_Rest : NullScreenBridge(); }
+
+    void ShowMessageBox(const std::string& title, const std::string& message, bool showSecond,
+                        const std::string& caption, std::function<void()> onSecond) override;
+    std::string GetDeviceId() override;
+    void ShowConfirmBox(const std::string& title, const std::string& message, std::function<void()> onOk,
+                        std::function<void()> onCancel) override;
+    void QueueNotice(const std::string& text) override;
+    void HideWaiting() override;
+    void ClosePopup() override;
+    void OpenPanel(const std::string& path) override;
+    void DestroyNamedObject(const std::string& name) override;
+
+    void ShowLobbyPage(int32_t page) override { Rest().ShowLobbyPage(page); }
+    bool ControllerExists(SceneController which) override { return Rest().ControllerExists(which); }
+    void SetLobbySeatedFlag(int32_t value) override { Rest().SetLobbySeatedFlag(value); }
+    void RoomFrameMessage(uint16_t main, uint16_t sub, rt::Ref<sys::ByteArray> payload) override
+    {
+        Rest().RoomFrameMessage(main, sub, payload);
+    }
+    void RoomFrameExitToLobby() override { Rest().RoomFrameExitToLobby(); }
+    void RefreshScoreScreens() override { Rest().RefreshScoreScreens(); }
+
+    // The bridge every panel manager installs when it wakes.
+    static PanelScreenBridge& Installed();
+
+private:
+    ScreenBridge* m_Rest;
+};

@@ -1,0 +1,404 @@
+// The panel manager on a scene with a UI root and the test's clock: exclusive panels, popups, main
+// views and their levels, the boxes (handlers, default cancel, the close that takes the panel
+// container, shrinking at a table), the waiting indicator's timeout, and what happens without a
+// root; the screen bridge that the network code reaches it through.
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Net/NetManager.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Classes/Olvex/DeviceQueries.h"
+#include "Tests/Game/Screens/ScreensTestSupport.h"
+
+#include <cmath>
+
+namespace screens_test
+{
+namespace
+{
+namespace C = ContentNames;
+
+std::string LabelOf(const GO& go)
+{
+    return U(go->GetComponent<UILabel>()->GetText());
+}
+
+std::string Name(const GO& go)
+{
+    return U(go->get_name());
+}
+
+class Panels : public ScreensWorld
+{
+protected:
+    void SetUp() override
+    {
+        ScreensWorld::SetUp();
+        manager = AddManager();
+        Frame();
+        GameGlobals::DisconnectedOnPurpose = 0;
+        GameGlobals::MainViewLevel = -1;
+        s_Runs.clear();
+    }
+    std::vector<GO> LayerObjects(int32_t layer)
+    {
+        std::vector<GO> out;
+        rt::Ref<PanelManager::Layer> list = manager->GetLayer(layer);
+        for (int32_t i = 0; i < list->count; ++i)
+            out.push_back((*list->buffer)[i]);
+        return out;
+    }
+    GO RootChild(const std::string& name) { return Child(m_Root, name.c_str()); }
+    // Handlers that journal their runs.
+    static rt::Ref<PanelManager::Handler> Journal(const char* tag)
+    {
+        return rt::MakeDelegate<void(GO)>([tag](GO) { s_Runs += tag; });
+    }
+    void Seconds(double seconds)
+    {
+        Frames(static_cast<int>(std::lround(seconds / kStep)));
+    }
+
+    rt::Ref<PanelManager> manager;
+    static inline std::string s_Runs;
+};
+
+TEST_F(Panels, TheFirstManagerToWakeIsTheSingletonAndInstallsTheScreenBridge)
+{
+    EXPECT_EQ(PanelManager::get_Instance().get(), manager.get());
+    EXPECT_EQ(&Screens(), &PanelScreenBridge::Installed());
+    rt::Ref<PanelManager> second = AddScript<PanelManager>(MakeObject("Second"));
+    Frame();
+    ASSERT_NE(second.get(), manager.get());
+    EXPECT_EQ(PanelManager::get_Instance().get(), manager.get()) << "a second manager does not replace the first";
+    OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(manager->get_gameObject().get()));
+    EXPECT_FALSE(PanelManager::get_Instance()) << "a destroyed manager is no singleton";
+}
+
+TEST_F(Panels, OpeningAPanelWhileOneIsOpenLeavesOnlyTheNewestInItsContainer)
+{
+    manager->OpenPanel(S(kTestPanelPrefab));
+    Frame();
+    GO container = RootChild(C::InstanceName(C::kPanelContainerName));
+    ASSERT_TRUE(Alive(container));
+    std::vector<GO> first = LayerObjects(PanelManager::kPanelLayer);
+    ASSERT_EQ(first.size(), 1u);
+
+    manager->OpenPanel(S(kOtherPanelPrefab));
+    Frame();
+    std::vector<GO> now = LayerObjects(PanelManager::kPanelLayer);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(Name(now[0]), "OtherPanel(Clone)");
+    EXPECT_FALSE(Alive(first[0])) << "the first panel is destroyed";
+    EXPECT_EQ(RootChild(C::InstanceName(C::kPanelContainerName)).get(), container.get()) << "the container stays";
+    EXPECT_EQ(now[0]->get_transform()->get_parent()->get_gameObject().get(), container.get());
+    for (int32_t layer = 0; layer < PanelManager::kLayerCount; ++layer)
+    {
+        if (layer != PanelManager::kPanelLayer)
+        {
+            EXPECT_EQ(LayerObjects(layer).size(), 0u) << layer;
+        }
+    }
+}
+
+TEST_F(Panels, APopupReplacesThePopupAndReusesItsContainer)
+{
+    manager->OpenPopupPanel(S(kTestPopupPrefab));
+    Frame();
+    GO container = RootChild(C::InstanceName(C::kPopupContainerName));
+    GO first = LayerObjects(PanelManager::kPopupLayer).at(0);
+    EXPECT_EQ(PopupPanel::LastWoken->get_gameObject().get(), first.get());
+
+    manager->OpenPopupPanel(S(kTestPopupPrefab));
+    Frame();
+    std::vector<GO> now = LayerObjects(PanelManager::kPopupLayer);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_FALSE(Alive(first));
+    EXPECT_EQ(now[0]->get_transform()->get_parent()->get_gameObject().get(), container.get());
+    EXPECT_EQ(PopupPanel::LastWoken->get_gameObject().get(), now[0].get()) << "the last popup to wake is the one";
+
+    // Its close button closes it with its container.
+    Click(Child(now[0], C::kBoxCloseButton));
+    Frame();
+    EXPECT_FALSE(Alive(now[0]));
+    EXPECT_FALSE(Alive(container));
+    EXPECT_EQ(LayerObjects(PanelManager::kPopupLayer).size(), 0u);
+}
+
+TEST_F(Panels, ClosingAnInfoBoxThroughItsCloseButtonAlsoDestroysTheOpenPanelsContainer)
+{
+    manager->OpenPanel(S(kTestPanelPrefab));
+    GO panel = LayerObjects(PanelManager::kPanelLayer).at(0);
+    GO box = manager->ShowInfoBox(S("one"), S("two"), S("three"), S("four"), Journal("action "));
+    Frame();
+    ASSERT_TRUE(Alive(box));
+    const char* lines[] = {"one", "two", "three", "four"};
+    for (int line = 1; line <= 4; ++line)
+        EXPECT_EQ(LabelOf(Child(box, (C::kInfoLinePrefix + std::to_string(line)).c_str())), lines[line - 1]);
+    Click(Child(box, C::kBoxActionButton));
+    EXPECT_EQ(s_Runs, "action ");
+    EXPECT_TRUE(Alive(box)) << "the action alone does not close the box";
+
+    Click(Child(box, C::kBoxCloseButton));
+    Frame();
+    EXPECT_FALSE(Alive(box));
+    EXPECT_FALSE(Alive(panel)) << "the exclusive panel went with its container";
+    EXPECT_FALSE(Alive(RootChild(C::InstanceName(C::kPanelContainerName))));
+}
+
+TEST_F(Panels, BackMainViewStepsBackOneLevelAndRecordsIt)
+{
+    const struct
+    {
+        int32_t from;
+        int32_t shows;
+        int32_t level;
+    } cases[] = {{1, 0, 0}, {2, 1, 1}, {3, 1, 1}, {4, 2, 3}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.from);
+        manager->ShowMainView(c.from);
+        GO before = LayerObjects(PanelManager::kMainViewLayer).at(0);
+        EXPECT_EQ(Name(before), "View" + std::to_string(c.from) + C::kCloneSuffix);
+        manager->BackMainView();
+        Frame();
+        std::vector<GO> now = LayerObjects(PanelManager::kMainViewLayer);
+        ASSERT_EQ(now.size(), 1u);
+        EXPECT_EQ(Name(now[0]), "View" + std::to_string(c.shows) + C::kCloneSuffix);
+        EXPECT_EQ(now[0]->get_transform()->get_parent()->get_gameObject().get(), m_Root.get());
+        EXPECT_EQ(manager->currentMainView, c.shows);
+        EXPECT_EQ(GameGlobals::MainViewLevel, c.level);
+        EXPECT_FALSE(Alive(before));
+    }
+}
+
+TEST_F(Panels, AConfirmBoxWithoutHandlersClosesOnCancelAndIgnoresOk)
+{
+    GO box = manager->ShowConfirmBox(S("title"), S("Sure?"), nullptr, nullptr);
+    Frame();
+    ASSERT_TRUE(Alive(box));
+    EXPECT_EQ(LabelOf(Child(box, C::kBoxText)), "Sure?");
+    rt::Ref<UIInputHook> okHook = Child(box, C::kBoxOkButton)->GetComponent<UIInputHook>();
+    if (OlvexEngine::Object::op_Implicit(okHook.get()))
+    {
+        EXPECT_FALSE(okHook->clickHandler) << "OK has no handler";
+        okHook->OnClick();
+    }
+    Frame();
+    EXPECT_TRUE(Alive(box)) << "OK without a handler does nothing";
+
+    Click(Child(box, C::kBoxCancelButton));
+    Frame();
+    EXPECT_FALSE(Alive(box));
+}
+
+TEST_F(Panels, AConfirmBoxRunsItsOwnHandlersInsteadOfClosing)
+{
+    GO box = manager->ShowConfirmBox(S(""), S("Claim?"), Journal("ok "), Journal("cancel "));
+    Frame();
+    Click(Child(box, C::kBoxOkButton));
+    Click(Child(box, C::kBoxCancelButton));
+    Frame();
+    EXPECT_EQ(s_Runs, "ok cancel ");
+    EXPECT_TRUE(Alive(box)) << "a given cancel handler replaces the default close";
+    PanelManager::CloseOverlayB();
+    Frame();
+    EXPECT_FALSE(Alive(box));
+}
+
+TEST_F(Panels, AMessageBoxButtonRunsTheHandlerOnceAndThenClosesTheBox)
+{
+    GO box = manager->ShowMessageBox(S("ignored"), S("Saved."), true, S("Fine"),
+                                     rt::MakeDelegate<void(GO)>([](GO) {
+                                         // The box still stands under the root while the handler runs.
+                                         GO open = Find(C::InstanceName(C::kMessageBoxName));
+                                         s_Runs += open && open->get_transform()->get_parent() ? "handler(open) "
+                                                                                              : "handler(closed) ";
+                                     }));
+    Frame();
+    GO button = Child(box, C::kBoxActionButton);
+    EXPECT_EQ(LabelOf(Child(box, C::kBoxText)), "Saved.");
+    EXPECT_EQ(LabelOf(Child(button, C::kCaptionChild)), "Fine");
+    Click(button);
+    Frame();
+    EXPECT_EQ(s_Runs, "handler(open) ");
+    EXPECT_FALSE(Alive(box));
+}
+
+TEST_F(Panels, AMessageBoxWithItsButtonHiddenHasNoCodedClose)
+{
+    GO box = manager->ShowMessageBox(S(""), S("Wait."), false, S("unused"), Journal("handler "));
+    Frame();
+    GO button = Child(box, C::kBoxActionButton);
+    EXPECT_FALSE(button->get_activeSelf());
+    EXPECT_EQ(LabelOf(Child(button, C::kCaptionChild)), "") << "the caption is not set";
+    Frames(3);
+    EXPECT_TRUE(Alive(box));
+    EXPECT_EQ(s_Runs, "");
+}
+
+TEST_F(Panels, BoxesShrinkUnderTheMarkerAndAtATable)
+{
+    const struct
+    {
+        const char* name;
+        bool marker;
+        bool table;
+        OlvexEngine::Vector3 message;
+        OlvexEngine::Vector3 confirm;
+    } cases[] = {
+        {"plain", false, false, {1, 1, 1}, {1, 1, 1}},
+        {"marker", true, false, {0.6f, 0.6f, 0.6f}, {0.6f, 0.6f, 1}},
+        {"table", false, true, {0.7f, 0.7f, 1}, {0.6f, 0.6f, 1}},
+        {"marker at a table", true, true, {0.42f, 0.42f, 0.6f}, {0.36f, 0.36f, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GO marker = c.marker ? MakeObject(C::kDialogShrinkMarker) : nullptr;
+        m_Controllers.alive = c.table ? SceneController::TableC : SceneController::Lobby;
+        GO message = manager->ShowMessageBox(S(""), S("m"), true, S("OK"), nullptr);
+        GO confirm = manager->ShowConfirmBox(S(""), S("c"), nullptr, nullptr);
+        Frame();
+        const OlvexEngine::Vector3 m = message->get_transform()->get_localScale();
+        const OlvexEngine::Vector3 k = confirm->get_transform()->get_localScale();
+        EXPECT_NEAR(m.x, c.message.x, 1e-5f);
+        EXPECT_NEAR(m.y, c.message.y, 1e-5f);
+        EXPECT_NEAR(m.z, c.message.z, 1e-5f);
+        EXPECT_NEAR(k.x, c.confirm.x, 1e-5f);
+        EXPECT_NEAR(k.y, c.confirm.y, 1e-5f);
+        EXPECT_NEAR(k.z, c.confirm.z, 1e-5f);
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(message.get()));
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(confirm.get()));
+        if (marker)
+            OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(marker.get()));
+    }
+}
+
+TEST_F(Panels, ASecondIndicatorNeverGetsTheFirstOnesTimeout)
+{
+    AddScript<NetManager>(MakeObject("Net"), false);
+    Frame();
+    manager->ShowWaitingIndicator(10);
+    GO indicator = manager->waitingIndicator;
+    manager->ShowWaitingIndicator(10);
+    Frame();
+    EXPECT_EQ(manager->waitingIndicator.get(), indicator.get()) << "a second show makes no second indicator";
+    EXPECT_EQ(Logged(PanelManager::kWaitingLogLine), 2);
+    int indicators = 0;
+    for (int32_t i = 0; i < m_Root->get_transform()->get_childCount(); ++i)
+        indicators += Name(m_Root->get_transform()->GetChild(i)->get_gameObject()) ==
+                      C::InstanceName(C::kWaitingIndicatorName);
+    EXPECT_EQ(indicators, 1);
+
+    Seconds(3.0 - kStep);
+    manager->HideWaitingIndicator();
+    Frame();
+    EXPECT_FALSE(Alive(indicator));
+    manager->ShowWaitingIndicator(10);
+    Seconds(7.5); // past the first wait's end at 10 s
+    EXPECT_TRUE(Alive(manager->waitingIndicator)) << "the first wait was cancelled";
+    EXPECT_FALSE(Find(C::InstanceName(C::kMessageBoxName)));
+    EXPECT_EQ(GameGlobals::DisconnectedOnPurpose, 0);
+
+    Seconds(2.5 + kStep); // 13 s: the second wait ends
+    EXPECT_FALSE(Alive(manager->waitingIndicator));
+    GO box = Find(C::InstanceName(C::kMessageBoxName));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(LabelOf(Child(box, C::kBoxText)), PanelManager::kTimeoutText);
+    EXPECT_EQ(GameGlobals::DisconnectedOnPurpose, 1) << "the network manager disconnected";
+}
+
+TEST_F(Panels, TheTimeoutShowsNoBoxWhileAMarkerIsUp)
+{
+    for (const char* marker : {C::kBusyDialogMarker, C::kDialogShrinkMarker})
+    {
+        SCOPED_TRACE(marker);
+        GO up = MakeObject(marker);
+        manager->ShowWaitingIndicator(1);
+        Seconds(1.25);
+        EXPECT_FALSE(Alive(manager->waitingIndicator)) << "the indicator goes in any case";
+        EXPECT_FALSE(Find(C::InstanceName(C::kMessageBoxName)));
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(up.get()));
+    }
+}
+
+TEST_F(Panels, WithoutAUiRootConfirmAndInfoBoxesAreNotShownAndOpenPanelStopsAfterItsDestroyStep)
+{
+    manager->OpenPanel(S(kTestPanelPrefab));
+    GO panel = LayerObjects(PanelManager::kPanelLayer).at(0);
+    OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(m_Root.get()));
+    // The manager lived under the root: a root-less scene keeps its manager elsewhere.
+    manager = AddScript<PanelManager>(MakeObject(ContentNames::kPanelManagerObject));
+    Frame();
+
+    EXPECT_FALSE(manager->ShowConfirmBox(S(""), S("c"), nullptr, nullptr));
+    EXPECT_FALSE(manager->ShowInfoBox(S("1"), S("2"), S("3"), S("4"), nullptr));
+    EXPECT_FALSE(Find(C::InstanceName(C::kConfirmBoxName)));
+    GO message = manager->ShowMessageBox(S(""), S("still shown"), true, S("OK"), nullptr);
+    EXPECT_TRUE(Alive(message)) << "a message box stands at the top of the scene";
+    EXPECT_FALSE(message->get_transform()->get_parent());
+
+    PanelManager::Instance->GetLayer(PanelManager::kPanelLayer)->Add(panel);
+    EXPECT_EQ(RaisedBy([&] { manager->OpenPanel(S(kTestPanelPrefab)); }).type, "System.NullReferenceException");
+    EXPECT_EQ(manager->GetLayer(PanelManager::kPanelLayer)->count, 0) << "the destroy step ran first";
+
+    // Through the bridge, the error is logged and the caller goes on.
+    Screens().OpenPanel(kTestPanelPrefab);
+    Screens().ShowConfirmBox("", "c", [] {}, {});
+    EXPECT_EQ(Logged("open panel"), 1);
+    EXPECT_FALSE(Find(C::InstanceName(C::kConfirmBoxName)));
+}
+TEST_F(Panels, TheNetworkManagersNoInternetReportIsARealBoxThatItsButtonCloses)
+{
+    SetInterfaceListSource([](ifaddrs** list) { *list = nullptr; return 0; }, [](ifaddrs*) {});
+    rt::Ref<NetManager> net = AddScript<NetManager>(MakeObject("Net"), false);
+    net->Connect(S("127.0.0.1"), 9);
+    SetInterfaceListSource(nullptr, nullptr);
+    Frame();
+    GO box = Find(C::InstanceName(C::kMessageBoxName));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->get_transform()->get_parent()->get_gameObject().get(), m_Root.get());
+    EXPECT_EQ(LabelOf(Child(box, C::kBoxText)), NetManager::kNoInternetText);
+    GO button = Child(box, C::kBoxActionButton);
+    EXPECT_EQ(LabelOf(Child(button, C::kCaptionChild)), NetManager::kButtonCaption);
+    Click(button);
+    Frame();
+    EXPECT_FALSE(Alive(box));
+}
+
+TEST_F(Panels, TheBridgeRunsTheGameCodesHandlersAndLetsThemGoWithTheirBoxes)
+{
+    const size_t kept = BridgeActions::Count();
+    static int seconds, oks;
+    seconds = oks = 0;
+    Screens().ShowMessageBox("title", "lost", true, "Reload", [] { ++seconds; });
+    Screens().ShowConfirmBox("title", "claim?", [] { ++oks; Screens().ClosePopup(); }, {});
+    Frame();
+    EXPECT_EQ(BridgeActions::Count(), kept + 2);
+    GO message = Find(C::InstanceName(C::kMessageBoxName));
+    GO confirm = Find(C::InstanceName(C::kConfirmBoxName));
+    ASSERT_TRUE(message);
+    ASSERT_TRUE(confirm);
+    Click(Child(message, C::kBoxActionButton));
+    Click(Child(confirm, C::kBoxOkButton));
+    Frame();
+    EXPECT_EQ(seconds, 1);
+    EXPECT_EQ(oks, 1);
+    EXPECT_FALSE(Alive(message));
+    EXPECT_FALSE(Alive(confirm)) << "the handler closed its box through the bridge";
+    EXPECT_EQ(BridgeActions::Count(), kept);
+
+    // Panels by path, named objects and the waiting indicator go to the manager too.
+    Screens().OpenPanel(kTestPanelPrefab);
+    EXPECT_EQ(manager->GetLayer(PanelManager::kPanelLayer)->count, 1);
+    MakeObject("RoomList");
+    Screens().DestroyNamedObject("RoomList");
+    Frame();
+    EXPECT_FALSE(Find("RoomList"));
+    manager->ShowWaitingIndicator(10);
+    Screens().HideWaiting();
+    Frame();
+    EXPECT_FALSE(Alive(manager->waitingIndicator));
+}
+} // namespace
+} // namespace screens_test
