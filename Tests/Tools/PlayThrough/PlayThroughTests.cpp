@@ -7,7 +7,7 @@
 // bridge with exactly one UI root, UI camera and panel-manager object, and the services object of
 // the start-up scene is kept across loads and not duplicated when the start-up scene loads again;
 // the bridge's log reaches the engine log; the card rules read their tables from the data; the
-// services wake on the start-up scene's objects and the services' prefabs hold their components.
+// services' prefabs hold their components.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
@@ -16,13 +16,9 @@
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
-#include "Game/App/AppBootstrap.h"
-#include "Game/App/AvatarCache.h"
-#include "Game/App/BridgeReceiver.h"
 #include "Game/App/ReliefPanel.h"
 #include "Game/App/RoomEntryButton.h"
 #include "Game/App/ServicesHolder.h"
-#include "Game/Net/WebRequestRunner.h"
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/AudioApi.h"
@@ -57,8 +53,6 @@ struct SceneVisit
     int roots = 0, cameras = 0, panelManagers = 0, services = 0;
     bool sameServices = false; // the services object is the one the start-up scene made first
     bool ownManager = false;   // the panel manager singleton is this scene's, with the screens' bridge
-    // The services' components: start-up, web runner, avatar cache, the shell's receiver.
-    int bootstraps = 0, runners = 0, avatarCaches = 0, receivers = 0;
 };
 
 // One sound played into the file output: where its mix starts and how long it is, in frames.
@@ -134,10 +128,6 @@ SceneVisit Visit()
     visit.ownManager = manager && OlvexEngine::Object::op_Implicit(manager.get()) &&
                        manager->get_gameObject()->get_activeInHierarchy() &&
                        &Screens() == &PanelScreenBridge::Installed();
-    visit.bootstraps = CountOf<AppBootstrap>();
-    visit.runners = CountOf<WebRequestRunner>();
-    visit.avatarCaches = CountOf<AvatarCache>();
-    visit.receivers = CountNamed(C::kBridgeObject) == 1 ? CountOf<BridgeReceiver>() : 0;
     return visit;
 }
 
@@ -370,9 +360,6 @@ TEST_F(PlayThrough, TheStartupSceneComesFirstWithOneOfEachSceneObject)
     EXPECT_EQ(s_Seen.atStart.panelManagers, 1);
     EXPECT_EQ(s_Seen.atStart.services, 1);
     EXPECT_TRUE(s_Seen.atStart.sameServices);
-    EXPECT_EQ(s_Seen.atStart.bootstraps + s_Seen.atStart.runners + s_Seen.atStart.avatarCaches +
-                  s_Seen.atStart.receivers,
-              4) << "the services wake on the start-up scene";
 }
 
 TEST_F(PlayThrough, TheLastPresentedFrameReadsBackAtTheScreensSize)
@@ -474,10 +461,6 @@ TEST_F(PlayThrough, TheServicesObjectIsKeptAcrossLoadsAndNeverDuplicated)
             continue; // the frame the start-up scene loaded again: its own copy goes at the frame's end
         EXPECT_EQ(visit.services, 1);
         EXPECT_TRUE(visit.sameServices) << "the first services object lives on";
-        EXPECT_EQ(visit.bootstraps, 1);
-        EXPECT_EQ(visit.runners, 1);
-        EXPECT_EQ(visit.avatarCaches, 1);
-        EXPECT_EQ(visit.receivers, 1) << "one receiver, on the object the shell names";
     }
 }
 

@@ -1,11 +1,7 @@
 #include "Tools/DataWriter/Recipes/Scenes.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 
-#include "Game/App/AppBootstrap.h"
-#include "Game/App/AvatarCache.h"
-#include "Game/App/BridgeReceiver.h"
 #include "Game/App/ServicesHolder.h"
-#include "Game/Net/WebRequestRunner.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/NoticeTicker.h"
@@ -173,11 +169,8 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
     if (start)
     {
         GameObject* services = kit.Object(C::kServicesObject, nullptr);
-        GameObject* bridge = kit.Object(C::kBridgeObject, nullptr);
         StartupStatus* status = AddStartupFrame(kit, root, -170.0f);
         made = kit.Script<ServicesHolder>(services) != nullptr && kit.Script<ComponentInstaller>(services) != nullptr &&
-               kit.Script<AppBootstrap>(services) != nullptr && kit.Script<WebRequestRunner>(services) != nullptr &&
-               kit.Script<AvatarCache>(services) != nullptr && kit.Script<BridgeReceiver>(bridge) != nullptr &&
                status != nullptr && AddLoginFrame(kit, root, 40.0f, status);
     }
     else if (std::strcmp(scene, C::kLoginScene) == 0)
