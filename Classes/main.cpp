@@ -5,6 +5,7 @@
 #include "Game/App/AppClasses.h"
 #include "Game/Screens/ScreenClasses.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
+#include "Game/UIToolkit/ToolkitWidgets.h"
 
 int main(int argc, char** argv)
 {
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
     PublishToolkitClasses();
     PublishAppClasses();
     PublishScreenClasses();
+    // The game's services reach the toolkit's labels, sprites and buttons through it.
+    InstallToolkitWidgets();
     ShellRunOptions options;
     if (!ShellRunOptionsFromEnvironment(&options))
         return 1;

@@ -73,6 +73,25 @@ inline constexpr const char* kInputBoxPrefab = "prefabs/kit/inputbox";
 inline constexpr const char* kGridRowPrefab = "prefabs/kit/gridrow";
 inline constexpr const char* kKitPrefabs[] = {kFramePrefab, kButtonPrefab, kLabelPrefab, kInputBoxPrefab,
                                               kGridRowPrefab};
+// ---- Prefabs of the game's services, under the resources table.
+inline constexpr const char* kRoomButtonPrefab = "prefabs/lobby/roombutton";
+inline constexpr const char* kReliefPanelPrefab = "prefabs/table/reliefpanel";
+inline constexpr const char* kServicePrefabs[] = {kRoomButtonPrefab, kReliefPanelPrefab};
+// Their children: a room button's icon and badge; the relief panel's labels, state objects and
+// buttons.
+inline constexpr const char* kRoomIcon = "Icon";
+inline constexpr const char* kRoomBadge = "Badge";
+inline constexpr const char* kReliefStatus = "Status";
+inline constexpr const char* kReliefCountdown = "Countdown";
+inline constexpr const char* kReliefClaimOpen = "ClaimOpen";
+inline constexpr const char* kReliefWaiting = "Waiting";
+inline constexpr const char* kReliefClaimButton = "ClaimButton";
+inline constexpr const char* kReliefLeaveButton = "LeaveButton";
+inline constexpr const char* kReliefBackButton = "BackButton";
+inline constexpr const char* kReliefCloseButton = "CloseButton";
+// The object the shell's messages address (the receiver names it so itself when it wakes).
+inline constexpr const char* kBridgeObject = "OlvexIOSBridge";
+
 // The child names the kit's prefabs share: a button's caption, an input box's text, a row's cells.
 inline constexpr const char* kCaptionChild = "Label";
 inline constexpr const char* kCellPrefix = "Cell";

@@ -61,6 +61,14 @@ EngineBridge& Engine() { return *gEngine.load(); }
 ScreenBridge& Screens() { return *gScreens.load(); }
 ScreenBridge& NullScreenBridge() { return gNullScreens; }
 
+namespace {
+WidgetBridge gNoWidgets;
+std::atomic<WidgetBridge*> gWidgets{&gNoWidgets};
+}  // namespace
+
+void InstallWidgets(WidgetBridge* widgets) { gWidgets = widgets ? widgets : &gNoWidgets; }
+WidgetBridge& Widgets() { return *gWidgets.load(); }
+
 rt::Ref<rt::String> HostAddressResolver::GetHostAddressText(rt::Ref<rt::String> host, rt::Ref<rt::String> port)
 {
     // Managed strings cross as UTF-8 copies that live for the call; the answer is the shell's

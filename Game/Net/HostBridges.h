@@ -14,10 +14,13 @@
 #include <string>
 
 #include "Platform/Corlib/System/Encoding.h"
+#include "Platform/Ravlet/Delegate.h"
 #include "Platform/Ravlet/String.h"
 
 namespace OlvexEngine {
+class GameObject;
 class ScriptBehaviour;
+class Texture2D;
 }
 
 class EngineBridge
@@ -81,7 +84,43 @@ public:
     virtual void RoomFrameExitToLobby() = 0;
     // Asks the lobby and bank screens to show the own user's new score.
     virtual void RefreshScoreScreens() = 0;
+
+    // Entries the screens fill as they come; until then each answers "nothing there".
+    // The waiting indicator, ended by HideWaiting or after `timeoutSeconds`.
+    virtual void ShowWaiting(float timeoutSeconds) {}
+    // The device facts collected at start-up (model, identifier, name, system).
+    virtual void CollectDeviceInfo() {}
+    // The lobby home screen reloads its web data (it becomes the web-result listener itself).
+    virtual void RefreshLobbyFromWeb() {}
+    // The transfer progress bar: mode 0 runs (and shows) it, mode 1 runs it to its end and hides
+    // it. Nothing when no bar exists.
+    virtual void SetTransferBar(int32_t mode) {}
+    // Starts the resume of that table's controller; false when the controller does not exist.
+    virtual bool ResumeTable(SceneController which) { return false; }
 };
+
+// What the game code asks of the UI toolkit's widgets on a scene object (the toolkit links after
+// the game's services and installs its own); the default answers "no widget there". A target
+// without the widget changes nothing and reads as the empty text.
+class WidgetBridge
+{
+public:
+    using ClickHandler = rt::Delegate<void(rt::Ref<OlvexEngine::GameObject>)>;
+    virtual ~WidgetBridge() = default;
+    // The target's click handler (its input hook, made when missing).
+    virtual void SetClickHandler(OlvexEngine::GameObject* target, ClickHandler* handler) {}
+    // The text of the label on the target or below it.
+    virtual void SetLabelText(OlvexEngine::GameObject* target, const std::string& text) {}
+    virtual std::string GetLabelText(OlvexEngine::GameObject* target) { return {}; }
+    // The sprite the target's atlas sprite shows.
+    virtual void SetSpriteName(OlvexEngine::GameObject* target, const std::string& name) {}
+    // The texture the target's texture widget shows.
+    virtual void SetWidgetTexture(OlvexEngine::GameObject* target, OlvexEngine::Texture2D* texture) {}
+};
+
+// Null restores the default.
+void InstallWidgets(WidgetBridge* widgets);
+WidgetBridge& Widgets();
 
 // The screens' default: shows nothing, knows no device id and no controller. A stand-in that
 // answers one question differently derives from it.

@@ -15,13 +15,8 @@ constexpr const char* kHeadTooSmall = "frame size below the frame head";
 constexpr const char* kHeadTooLarge = "frame size above the receive limit";
 constexpr const char* kBufferFull = "receive buffer full";
 
-// The buffered bytes are gPendingStore[gPendingStart, gPendingEnd). Whole reads are copied in
-// one block; taking a frame only advances the start, and the live bytes move to the front only
-// when a read needs the room behind them.
-std::mutex gPendingBytesLock;
-rt::Ref<ByteArray> gPendingStore;
-int32_t gPendingStart = 0;
-int32_t gPendingEnd = 0;
+// The main connection's bytes.
+NetFrameStore gMainStore;
 std::mutex gQueuedFramesLock;
 rt::Ref<sys::List<rt::Ref<ByteArray>>> gQueuedFrames;
 
@@ -34,18 +29,22 @@ sys::List<rt::Ref<ByteArray>>& QueuedFrames()
     return *gQueuedFrames;
 }
 
-int32_t PendingLength() { return gPendingEnd - gPendingStart; }
+}  // namespace
 
-// Makes room for `count` more bytes behind the buffered ones.
-void ReserveBehind(int32_t count)
+// The buffered bytes are store_[start_, end_). Whole reads are copied in one block; taking a
+// frame only advances the start, and the live bytes move to the front only when a read needs the
+// room behind them. The helpers below run with lock_ held.
+int32_t NetFrameStore::PendingLength() const { return end_ - start_; }
+
+void NetFrameStore::ReserveBehind(int32_t count)
 {
-    const int32_t capacity = gPendingStore ? gPendingStore->Length() : 0;
-    if (capacity - gPendingEnd >= count)
+    const int32_t capacity = store_ ? store_->Length() : 0;
+    if (capacity - end_ >= count)
         return;
     const int32_t live = PendingLength();
     if (capacity - live >= count)
     {
-        std::memmove(gPendingStore->Items(), gPendingStore->Items() + gPendingStart, size_t(live));
+        std::memmove(store_->Items(), store_->Items() + start_, size_t(live));
     }
     else
     {
@@ -56,23 +55,23 @@ void ReserveBehind(int32_t count)
             size *= 2;
         rt::Ref<ByteArray> store = rt::NewArray<uint8_t>(int32_t(std::min<int64_t>(size, INT32_MAX)));
         if (live > 0)
-            std::memcpy(store->Items(), gPendingStore->Items() + gPendingStart, size_t(live));
-        gPendingStore = store;
+            std::memcpy(store->Items(), store_->Items() + start_, size_t(live));
+        store_ = store;
     }
-    gPendingStart = 0;
-    gPendingEnd = live;
+    start_ = 0;
+    end_ = live;
 }
 
 // Size of the oldest buffered frame, read in place (Size is the head's first field, uint16 LE);
 // the caller made sure the head's first NetFrameInfo::GetSize() bytes are there.
-int32_t HeadSize()
+int32_t NetFrameStore::HeadSize() const
 {
-    const uint8_t* head = gPendingStore->Items() + gPendingStart;
+    const uint8_t* head = store_->Items() + start_;
     return int32_t(uint16_t(head[0] | (head[1] << 8)));
 }
 
-// Size of the oldest frame when all of it is buffered, else 0 (the caller holds the lock).
-int32_t CompleteFrameSize()
+// Size of the oldest frame when all of it is buffered, else 0.
+int32_t NetFrameStore::CompleteFrameSize() const
 {
     if (PendingLength() < NetFrameInfo::GetSize())
         return 0;
@@ -83,12 +82,14 @@ int32_t CompleteFrameSize()
     return size;
 }
 
-void Consume(int32_t size)
+void NetFrameStore::Consume(int32_t size)
 {
-    gPendingStart += size;
-    if (gPendingStart == gPendingEnd)
-        gPendingStart = gPendingEnd = 0;
+    start_ += size;
+    if (start_ == end_)
+        start_ = end_ = 0;
 }
+
+namespace {
 
 // What the router receives for a frame of `length` bytes with a whole head: the head's command and
 // Size - 8 payload bytes (zeros for those missing from the frame).
@@ -109,15 +110,15 @@ void DecodeWholeHead(const uint8_t* head, int32_t length, rt::Ref<NetFrameComman
 
 }  // namespace
 
-void NetReceiveBuffer::Append(rt::Ref<ByteArray> bytes, int32_t count)
+void NetFrameStore::Append(rt::Ref<ByteArray> bytes, int32_t count)
 {
-    std::lock_guard<std::mutex> lock(gPendingBytesLock);
+    std::lock_guard<std::mutex> lock(lock_);
     const int32_t n = std::clamp(count, 0, bytes->Length());
     if (n > 0)
     {
         ReserveBehind(n);
-        std::memcpy(gPendingStore->Items() + gPendingEnd, bytes->Items(), size_t(n));
-        gPendingEnd += n;
+        std::memcpy(store_->Items() + end_, bytes->Items(), size_t(n));
+        end_ += n;
     }
     if (PendingLength() < NetFrameInfo::GetSize())
         return;
@@ -128,42 +129,42 @@ void NetReceiveBuffer::Append(rt::Ref<ByteArray> bytes, int32_t count)
         corlib::ThrowInvalidOperation(kHeadTooLarge);
 }
 
-rt::Ref<ByteArray> NetReceiveBuffer::TakeFrame()
+rt::Ref<ByteArray> NetFrameStore::TakeFrame()
 {
-    std::lock_guard<std::mutex> lock(gPendingBytesLock);
+    std::lock_guard<std::mutex> lock(lock_);
     const int32_t size = CompleteFrameSize();
     if (size == 0)
         return nullptr;
     rt::Ref<ByteArray> frame = rt::NewArray<uint8_t>(size);
-    std::memcpy(frame->Items(), gPendingStore->Items() + gPendingStart, size_t(size));
+    std::memcpy(frame->Items(), store_->Items() + start_, size_t(size));
     Consume(size);
     return frame;
 }
 
-int32_t NetReceiveBuffer::TakeFrameInto(rt::Ref<ByteArray>& into)
+int32_t NetFrameStore::TakeFrameInto(rt::Ref<ByteArray>& into)
 {
-    std::lock_guard<std::mutex> lock(gPendingBytesLock);
+    std::lock_guard<std::mutex> lock(lock_);
     const int32_t size = CompleteFrameSize();
     if (size == 0)
         return 0;
     if (!into || into->Length() < size)
         into = rt::NewArray<uint8_t>(size);
-    std::memcpy(into->Items(), gPendingStore->Items() + gPendingStart, size_t(size));
+    std::memcpy(into->Items(), store_->Items() + start_, size_t(size));
     Consume(size);
     return size;
 }
 
-bool NetReceiveBuffer::DispatchNextFrame()
+bool NetFrameStore::DispatchNextFrame()
 {
     rt::Ref<NetFrameCommand> command;
     rt::Ref<ByteArray> payload;
     rt::Ref<ByteArray> shortFrame;
     {
-        std::lock_guard<std::mutex> lock(gPendingBytesLock);
+        std::lock_guard<std::mutex> lock(lock_);
         const int32_t size = CompleteFrameSize();
         if (size == 0)
             return false;
-        const uint8_t* frame = gPendingStore->Items() + gPendingStart;
+        const uint8_t* frame = store_->Items() + start_;
         if (size >= kFrameHeadSize)
             DecodeWholeHead(frame, size, command, payload);
         else
@@ -175,23 +176,30 @@ bool NetReceiveBuffer::DispatchNextFrame()
     }
     // The router runs outside the lock, as for a taken frame.
     if (shortFrame)
-        DispatchFrame(shortFrame);
-    else if (Router)
-        Router(command, payload);
+        NetReceiveBuffer::DispatchFrame(shortFrame);
+    else if (NetReceiveBuffer::Router)
+        NetReceiveBuffer::Router(command, payload);
     return true;
 }
 
-void NetReceiveBuffer::Clear()
+void NetFrameStore::Clear()
 {
-    std::lock_guard<std::mutex> lock(gPendingBytesLock);
-    gPendingStart = gPendingEnd = 0;
+    std::lock_guard<std::mutex> lock(lock_);
+    start_ = end_ = 0;
 }
 
-int32_t NetReceiveBuffer::PendingCount()
+int32_t NetFrameStore::PendingCount()
 {
-    std::lock_guard<std::mutex> lock(gPendingBytesLock);
+    std::lock_guard<std::mutex> lock(lock_);
     return PendingLength();
 }
+
+void NetReceiveBuffer::Append(rt::Ref<ByteArray> bytes, int32_t count) { gMainStore.Append(bytes, count); }
+rt::Ref<ByteArray> NetReceiveBuffer::TakeFrame() { return gMainStore.TakeFrame(); }
+int32_t NetReceiveBuffer::TakeFrameInto(rt::Ref<ByteArray>& into) { return gMainStore.TakeFrameInto(into); }
+bool NetReceiveBuffer::DispatchNextFrame() { return gMainStore.DispatchNextFrame(); }
+void NetReceiveBuffer::Clear() { gMainStore.Clear(); }
+int32_t NetReceiveBuffer::PendingCount() { return gMainStore.PendingCount(); }
 
 void NetSendQueue::Enqueue(rt::Ref<ByteArray> frame)
 {

@@ -7,7 +7,37 @@
 // loop that delivered it; the head stays until Clear. TakeFrame never returns such a frame.
 // NetSendQueue holds finished frames queued for the next frame update (main thread).
 // One lock each; no call holds both, and no callback runs under either.
+#include <mutex>
+
 #include "Game/Net/NetFrame.h"
+
+// Received bytes of one connection, cut into whole frames: what NetReceiveBuffer is for the main
+// connection, a connection with a store of its own (the avatar download) keeps another. Append
+// (any thread) and the takers (main thread) behave as NetReceiveBuffer's below. A store holds a
+// managed array, so it lives in static storage, where the collector sees it.
+class NetFrameStore
+{
+public:
+    void Append(rt::Ref<ByteArray> bytes, int32_t count);
+    rt::Ref<ByteArray> TakeFrame();
+    int32_t TakeFrameInto(rt::Ref<ByteArray>& into);
+    // The oldest complete frame through NetReceiveBuffer's router; false when none is complete.
+    bool DispatchNextFrame();
+    void Clear();
+    int32_t PendingCount();
+
+private:
+    int32_t PendingLength() const;
+    void ReserveBehind(int32_t count);
+    int32_t HeadSize() const;
+    int32_t CompleteFrameSize() const;
+    void Consume(int32_t size);
+
+    std::mutex lock_;
+    rt::Ref<ByteArray> store_;
+    int32_t start_ = 0;
+    int32_t end_ = 0;
+};
 
 struct NetReceiveBuffer
 {

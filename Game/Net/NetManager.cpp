@@ -144,8 +144,11 @@ void NetManager::OnClientMessage(rt::Ref<rt::String>)
 
 void NetManager::Awake()
 {
-    if (!Instance)
-        Instance = this;
+    if (Instance)
+        return;
+    Instance = this;
+    // The connection outlives every scene: the table, the lobby and the login screen share it.
+    OlvexEngine::Object::DontDestroyOnLoad(rt::Ref<OlvexEngine::Object>(get_gameObject()));
 }
 
 void NetManager::Start()

@@ -1,5 +1,6 @@
 #pragma once
-// The one owner of the game-server connection: connects (after a reachability test and a host
+// The one owner of the game-server connection (the first manager to wake; it keeps its game object
+// across scene loads): connects (after a reachability test and a host
 // lookup), disconnects, frames and sends every request, and keeps the last connection-state code
 // the TCP client reported until the main thread's frame update raises it.
 //

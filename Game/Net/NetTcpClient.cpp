@@ -153,7 +153,7 @@ void NetTcpClient::BeginReceive(rt::Ref<NetTcpClient> client)
     {
         if (!error.as<sys::SocketException>())
             throw;
-        ReportError(kReadErrorText, error, kStateReadError);
+        client->ReportError(kReadErrorText, error, kStateReadError);
     }
 }
 
@@ -191,14 +191,14 @@ void NetTcpClient::OnReceive(rt::Ref<sys::AsyncResult> result)
         Engine().Log(kReceivedLog + std::to_string(n));
         rt::Ref<ByteArray> bytes = rt::NewArray<uint8_t>(n);
         std::memcpy(bytes->Items(), state->Buffer->Items(), size_t(n));
-        ReportReceived(bytes, n);
+        client->ReportReceived(bytes, n);
         StartRead(stream, state);
     }
     catch (rt::ManagedThrow& error)
     {
         // Any other error (the receive buffer's size check) ends the loop without a report.
         if (error.as<sys::SocketException>())
-            ReportError(kReadErrorText, error, kStateReadError);
+            client->ReportError(kReadErrorText, error, kStateReadError);
     }
 }
 
@@ -255,13 +255,15 @@ void NetTcpClient::ReportMessage(rt::Ref<rt::String> text)
 
 void NetTcpClient::ReportState(int32_t code)
 {
-    if (rt::Ref<NetStateHandler> callback = StateCallback)
+    rt::Ref<NetStateHandler> callback = OwnState ? OwnState : rt::Ref<NetStateHandler>(StateCallback);
+    if (callback)
         callback->Invoke(code);
 }
 
 void NetTcpClient::ReportReceived(rt::Ref<ByteArray> bytes, int32_t count)
 {
-    if (rt::Ref<NetReceiveHandler> callback = ReceiveCallback)
+    rt::Ref<NetReceiveHandler> callback = OwnReceive ? OwnReceive : rt::Ref<NetReceiveHandler>(ReceiveCallback);
+    if (callback)
         callback->Invoke(bytes, count);
 }
 

@@ -2,7 +2,8 @@
 // The game's TCP connection: a bounded connect (at most kConnectWaitMs on the calling thread),
 // one outstanding 2048-byte read at a time, one asynchronous write per frame. Everything it sees
 // goes out through four process-wide callbacks (received bytes, sent, log text, state code);
-// a report whose callback is unset is dropped. It knows nothing of frames.
+// a report whose callback is unset is dropped. A client given sinks of its own (OwnReceive,
+// OwnState) reports its bytes and codes there instead. It knows nothing of frames.
 //
 // State codes: 0 connected, 1 the connect completed without a connection (or failed),
 // 3 read error, 5 write error, 7 the connect could not start, 8 the connect completed within the
@@ -78,6 +79,11 @@ public:
     int32_t Port;
     std::atomic<bool> ConnectSucceeded;  // written by the completion, read after the wait
     rt::Ref<sys::NetworkStream> Stream;
+    // A connection with sinks of its own (set before Connect, never changed after): its received
+    // bytes and state codes go there instead of the process-wide callbacks below, so its reads
+    // never mix with the main connection's stream and its failures are not the game's.
+    rt::Ref<NetReceiveHandler> OwnReceive;
+    rt::Ref<NetStateHandler> OwnState;
 
     static inline NetCallbackSlot<NetReceiveHandler> ReceiveCallback;
     static inline NetCallbackSlot<NetSentHandler> SentCallback;
@@ -97,10 +103,10 @@ public:
 
     static void BeginReceive(rt::Ref<NetTcpClient> client);
     static void ReportMessage(rt::Ref<rt::String> text);
-    static void ReportState(int32_t code);
-    static void ReportReceived(rt::Ref<ByteArray> bytes, int32_t count);
+    void ReportState(int32_t code);
+    void ReportReceived(rt::Ref<ByteArray> bytes, int32_t count);
     static void ReportSent();
-    static void ReportError(const char* text, rt::ManagedThrow& error, int32_t code);
+    void ReportError(const char* text, rt::ManagedThrow& error, int32_t code);
 
     static rt::Ref<sys::ManualResetEvent> ConnectDone();
 

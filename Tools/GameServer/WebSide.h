@@ -4,16 +4,27 @@
 // a certificate authority of its own that the client is told to trust.
 //
 // Every reply is one JSON object: "status" (0 = success), "message" and, for
-// the known paths, "data", an array with one entry object whose fields are
+// the canned paths, "data", an array with one entry object whose fields are
 // texts. A path that is not in the table gets HTTP 404 with status 1 and a
-// message. The query is not needed for the canned answers and is ignored.
+// message. The canned answers ignore the query.
 //
-// Threads: the server answers on its own thread; Start/Stop from one thread.
+// The messaging-app login reads its code from the query: a code the side
+// issued answers status 0 with the linked account, the credential the game
+// side accepts for it (as the logon's digest field) and a profile text, flat
+// in the object; any other code, the empty one included, answers status 3.
+// A test may make any path fail on call (SetFailure): that answer, whatever
+// it holds, replaces the path's own until ClearFailures.
+//
+// Threads: the server answers on its own thread; Start/Stop from one thread;
+// SetFailure, ClearFailures and Targets from any thread.
 // Failures: Start answers false with the reason (no port, no certificate).
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Tools/WebFixture/WebFixture.h"
 
@@ -47,6 +58,27 @@ inline constexpr char kAddressKey[] = "address";
 // Quick-start entry: the issued account and its password.
 inline constexpr char kAccountKey[] = "account";
 inline constexpr char kPasswordKey[] = "password";
+
+// The messaging-app login: the query carries the app's authorisation code and
+// one fixed pair; the answer the linked account, its credential and a profile.
+inline constexpr char kLinkedLoginPath[] = "/api/linkedlogin";
+inline constexpr char kLinkCodeKey[] = "code";
+inline constexpr char kLinkAppKey[] = "app";
+inline constexpr char kLinkAppValue[] = "olvex";
+inline constexpr char kCredentialKey[] = "credential";
+inline constexpr char kProfileKey[] = "profile";
+inline constexpr int kUnknownCodeStatus = 3;
+// The one code the side issues, and what it links to.
+inline constexpr char kIssuedCode[] = "loopback-code";
+inline constexpr char kLinkedAccount[] = "linked";
+inline constexpr char kLinkedCredential[] = "5f0c3a9e7b1d4e2a8c6f0b9d3e7a1c5b";
+inline constexpr char kLinkedProfile[] = "https://127.0.0.1/olvex/profile/linked";
+
+// The lobby's refresh: the page number and the screen text of the lobby.
+inline constexpr char kLobbyRefreshPath[] = "/api/lobby";
+inline constexpr char kLobbyPageKey[] = "page";
+inline constexpr char kLobbyScreenKey[] = "screen";
+inline constexpr char kNoticeKey[] = "notice";
 }  // namespace web
 
 struct WebAnswer {
@@ -70,7 +102,16 @@ class LoopbackWebSide {
   // The PEM certificate of the authority that signed the server's certificate.
   const std::string& AuthorityPem() const;
 
+  // From now on the path answers this (a status outside 2xx, a body that is
+  // not JSON, ...), until ClearFailures.
+  void SetFailure(const std::string& path, const WebAnswer& answer);
+  void ClearFailures();
+  // The request targets ("/path?query") received so far, in order.
+  std::vector<std::string> Targets();
+
  private:
+  std::mutex mutex_;
+  std::map<std::string, WebAnswer> failures_;
   WebFixture server_;
 };
 

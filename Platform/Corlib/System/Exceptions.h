@@ -23,6 +23,7 @@ namespace sys {
   X(KeyNotFoundException, SystemException, "System.Collections.Generic")      \
   X(IOException, SystemException, "System.IO")                                \
   X(EndOfStreamException, IOException, "System.IO")                           \
+  X(FileNotFoundException, IOException, "System.IO")                          \
   X(TargetInvocationException, Exception, "System.Reflection")                \
   X(TargetException, Exception, "System.Reflection")                          \
   X(ExternalException, SystemException, "System.Runtime.InteropServices")

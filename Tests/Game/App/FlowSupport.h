@@ -16,6 +16,8 @@
 #include "Game/Net/NetEvents.h"
 #include "Game/Net/NetManager.h"
 #include "Platform/Corlib/Net/SocketCore.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/EngineAPI/EngineObjectCalls.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/UpdateManager.h"
@@ -64,15 +66,41 @@ class EngineComponents
 public:
     EngineComponents()
     {
+        // The managed API's object calls (names, keeping objects across loads, coroutines).
+        RegisterObjectInternalCalls();
+        RegisterScriptSupportInternalCalls();
         m_Calls = NewEngineObject<DelayedCallManager>(0, kMemBaseObject);
         SetGameManagerAt(kDelayedCallManagerSlot, m_Calls);
+        SetDelayedCallTimeSource(&m_Clock);
     }
     ~EngineComponents()
     {
         for (InstanceID id : m_GameObjects)
             Destroy(id);
+        SetDelayedCallTimeSource(nullptr);
         SetGameManagerAt(kDelayedCallManagerSlot, nullptr);
         DestroyObjectNow(m_Calls);
+    }
+    // A game object with these components, woken (they start with the next Frame); their managed
+    // instances in the order of the classes.
+    std::vector<rt::Object*> CreateWith(const char* name, std::initializer_list<ScriptClass> classes)
+    {
+        ::GameObject& go = CreateGameObjectFromScript(name);
+        m_GameObjects.push_back(go.GetInstanceID());
+        std::vector<rt::Object*> instances;
+        for (ScriptClass klass : classes)
+            instances.push_back(AddScriptBehaviour(go, klass)->Instance());
+        return instances;
+    }
+    // One engine frame: delayed calls (starts, coroutines) and every behaviour's Update.
+    void Frame()
+    {
+        ++m_Clock.frame;
+        m_Clock.time += 1.0 / 30.0;
+        m_Calls->Update(kDelayedCallStartOfFrame);
+        m_Calls->Update(kDelayedCallUpdate);
+        GetBehaviourManager().Update();
+        m_Calls->Update(kDelayedCallEndOfFrame);
     }
     static void Destroy(InstanceID id)
     {
@@ -98,6 +126,7 @@ public:
     }
 
 private:
+    DelayedCallTestClock m_Clock;
     EntryLog m_Startup;
     ScopedScriptingManager m_Manager;
     DelayedCallManager* m_Calls = nullptr;

@@ -2,6 +2,8 @@
 // through the real client code over the loopback game server.
 #include "Tests/Game/App/FlowSupport.h"
 
+#include "Runtime/Persistence/SceneManager.h"
+
 #include "Platform/Ravlet/Register.h"
 
 using namespace flow_test;
@@ -73,7 +75,14 @@ protected:
 
 TEST_F(GameFlow, TheFirstLiveComponentsStayTheSingletonsUntilDestroyed)
 {
-    engine.Create();  // a second set wakes while the first lives
+    // Only the first manager's object is kept across scene loads.
+    auto kept = [](InstanceID id) {
+        const auto& list = GetSceneManager().GetKeepAliveList();
+        return std::find(list.begin(), list.end(), id) != list.end();
+    };
+    EXPECT_TRUE(kept(first));
+    const InstanceID second = engine.Create();  // a second set wakes while the first lives
+    EXPECT_FALSE(kept(second));
     EXPECT_EQ(NetManager::get_Instance().get(), manager.get());
     EXPECT_EQ(GameData::get_Instance().get(), data.get());
     EXPECT_EQ(GameFlowController::get_Instance().get(), flow.get());

@@ -185,6 +185,23 @@ struct FakeScreens : ScreenBridge
     }
     void RoomFrameExitToLobby() override {}
     void RefreshScoreScreens() override { ++scoreRefreshes; }
+
+    std::vector<float> waitingShown;
+    int deviceInfoCollected = 0;
+    int lobbyRefreshes = 0;
+    std::vector<int32_t> transferModes;
+    std::vector<SceneController> resumedTables;
+    void ShowWaiting(float timeoutSeconds) override { waitingShown.push_back(timeoutSeconds); }
+    void CollectDeviceInfo() override { ++deviceInfoCollected; }
+    void RefreshLobbyFromWeb() override { ++lobbyRefreshes; }
+    void SetTransferBar(int32_t mode) override { transferModes.push_back(mode); }
+    bool ResumeTable(SceneController which) override
+    {
+        if (!controllers[int(which)])
+            return false;
+        resumedTables.push_back(which);
+        return true;
+    }
 };
 
 // Installs the three doubles for one test and restores the null bridges after it.

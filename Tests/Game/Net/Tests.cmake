@@ -1,2 +1,4 @@
 # The connection tests run the client against the loopback game server in-process.
 target_link_libraries(${AREA_TEST_TARGET} PRIVATE LoopbackGameServer)
+# The web runner is a script component: the scripting tests' engine start-up.
+target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp")

@@ -47,6 +47,64 @@ TEST(WebSide, KnownPathsAnswerTheirCannedJsonAndOthersStatusOne) {
   side.Stop();
 }
 
+TEST(WebSide, TheLinkedLoginAnswersTheIssuedCodeAndRefusesEveryOther) {
+  LoopbackWebSide side;
+  ASSERT_TRUE(side.Start(0, nullptr));
+  const std::string path = web::kLinkedLoginPath;
+  const std::string refused = R"({"status":3,"message":"The login code is not valid"})";
+  struct Case {
+    std::string target;
+    std::string body;
+  };
+  const Case cases[] = {
+      {path + "?code=loopback-code&app=olvex",
+       R"({"status":0,"message":"ok","account":"linked","credential":"5f0c3a9e7b1d4e2a8c6f0b9d3e7a1c5b",)"
+       R"("profile":"https://127.0.0.1/olvex/profile/linked"})"},
+      {path + "?app=olvex&code=loopback%2Dcode", R"({"status":0,"message":"ok","account":"linked",)"
+                                                 R"("credential":"5f0c3a9e7b1d4e2a8c6f0b9d3e7a1c5b",)"
+                                                 R"("profile":"https://127.0.0.1/olvex/profile/linked"})"},
+      {path + "?code=&app=olvex", refused},
+      {path + "?code=loopback-code", refused},
+      {path + "?code=other&app=olvex", refused},
+      {path, refused},
+      {std::string(web::kLobbyRefreshPath) + "?page=1&screen=home",
+       R"({"status":0,"message":"ok","data":[{"notice":"Welcome back"}]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const test::Reply reply = test::Get("127.0.0.1", side.Port(), c.target, side.AuthorityPem());
+    ASSERT_EQ(reply.result, CURLE_OK) << curl_easy_strerror(reply.result);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, c.body);
+  }
+  EXPECT_EQ(side.Targets().size(), std::size(cases));
+  side.Stop();
+}
+
+TEST(WebSide, AFailureSetOnCallReplacesThePathsAnswerUntilCleared) {
+  LoopbackWebSide side;
+  ASSERT_TRUE(side.Start(0, nullptr));
+  side.SetFailure(web::kLobbyRefreshPath, WebAnswer{500, "broken"});
+  side.SetFailure(web::kAddressQueryPath, WebAnswer{200, "<html>not json</html>"});
+  const struct {
+    const char* target;
+    long status;
+    const char* body;
+  } failing[] = {
+      {"/api/lobby?page=1", 500, "broken"},
+      {"/api/address", 200, "<html>not json</html>"},
+      {"/api/quickstart", 200, R"({"status":0,"message":"ok","data":[{"account":"player","password":"loopback"}]})"},
+  };
+  for (const auto& c : failing) {
+    const test::Reply reply = test::Get("127.0.0.1", side.Port(), c.target, side.AuthorityPem());
+    EXPECT_EQ(reply.status, c.status) << c.target;
+    EXPECT_EQ(reply.body, c.body) << c.target;
+  }
+  side.ClearFailures();
+  EXPECT_EQ(test::Get("127.0.0.1", side.Port(), "/api/lobby", side.AuthorityPem()).status, 200);
+  side.Stop();
+}
+
 TEST(WebSide, OnlyItsOwnAuthorityIsTrustedAndItListensOnTheLoopbackAddressAlone) {
   LoopbackWebSide side;
   ASSERT_TRUE(side.Start(0, nullptr));

@@ -6,7 +6,8 @@
 // with its kind and an absent path gives null; every scene loads by name through the game's engine
 // bridge with exactly one UI root, UI camera and panel-manager object, and the services object of
 // the start-up scene is kept across loads and not duplicated when the start-up scene loads again;
-// the bridge's log reaches the engine log; the card rules read their tables from the data.
+// the bridge's log reaches the engine log; the card rules read their tables from the data; the
+// services' prefabs hold their components.
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
@@ -15,6 +16,8 @@
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/App/ReliefPanel.h"
+#include "Game/App/RoomEntryButton.h"
 #include "Game/App/ServicesHolder.h"
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -151,6 +154,20 @@ void CheckResources()
         check(std::string(C::kSoundFolder) + C::kCardVoicePrefixes[1] + std::to_string(value),
               OlvexEngine::TypeOf<OlvexEngine::AudioClip>(), "audio clip");
     check(C::kCardRulesResource, OlvexEngine::TypeOf<OlvexEngine::TextAsset>(), "text asset");
+    // The services' prefabs hold their component with the references the writer set.
+    auto prefab = [](const char* path) {
+        ++s_Seen.resourcesChecked;
+        return rt::Ref<OlvexEngine::GameObject>(rt::As<OlvexEngine::GameObject>(
+            OlvexEngine::Resources::Load(ManagedText(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>()).get()));
+    };
+    rt::Ref<OlvexEngine::GameObject> room = prefab(C::kRoomButtonPrefab);
+    rt::Ref<RoomEntryButton> entry = room ? room->GetComponent<RoomEntryButton>() : nullptr;
+    if (!entry || !entry->Room || entry->Room->KindId != 10 || !entry->IconSprite || entry->EntryMode != 2)
+        s_Seen.wrongResources[C::kRoomButtonPrefab] = "no room entry button with its room and icon";
+    rt::Ref<OlvexEngine::GameObject> relief = prefab(C::kReliefPanelPrefab);
+    rt::Ref<ReliefPanel> panel = relief ? relief->GetComponent<ReliefPanel>() : nullptr;
+    if (!panel || !panel->CountdownLabel || !panel->ClaimButton || !panel->ClaimOpenObject)
+        s_Seen.wrongResources[C::kReliefPanelPrefab] = "no relief panel with its labels and buttons";
     s_Seen.absentIsNull =
         !OlvexEngine::Resources::Load(ManagedText("prefabs/not there"), OlvexEngine::TypeOf<OlvexEngine::Object>());
 }

@@ -1,14 +1,19 @@
 // "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
-// panel manager's prefabs (CorePrefabs.h), the built-in faces and the default avatar, every sound
-// as a clip whose samples live in "resources.assets.resS", and the card rules' tables as a text
-// asset. The paths are ContentNames'; they are entered into the path table of
+// panel manager's prefabs (CorePrefabs.h), the services' (the room button, the relief panel), the
+// built-in faces and the default avatar, every sound as a clip whose samples live in
+// "resources.assets.resS", and the card rules' tables as a text asset. The paths are
+// ContentNames'; they are entered into the path table of
 // mainData's resource manager, lower case as the engine looks them up. "Raw/gamelist.txt": the
 // game-list description of the streaming-assets folder.
+#include "Game/App/ReliefPanel.h"
+#include "Game/App/RoomEntryButton.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Persistence/ResourceManager.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Tools/DataWriter/CardRuleText.h"
 #include "Tools/DataWriter/ContentAssets.h"
@@ -51,6 +56,76 @@ bool AddKitPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>&
     return true;
 }
 
+rt::Ref<OlvexEngine::GameObject> Managed(GameObject* go)
+{
+    return rt::Ref<OlvexEngine::GameObject>(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(go)));
+}
+
+// A room button: the kit's button with its room's icon and badge, entering rooms of kind 10 by
+// default (the lobby sets each button's room).
+GameObject* AddRoomButton(WriterKit& kit)
+{
+    GameObject* button = kit.Button(nullptr, "RoomButton", "Room", 0.0f, 0.0f, 220, 90, 1);
+    GameObject* icon = button ? kit.Object(C::kRoomIcon, button, -70.0f, 0.0f) : nullptr;
+    GameObject* badge = button ? kit.Object(C::kRoomBadge, button, 80.0f, 30.0f) : nullptr;
+    auto* entry = button ? kit.Script<RoomEntryButton>(button) : nullptr;
+    if (entry == nullptr || !kit.Sprite(icon, UIAssetNames::kFrame, 64, 64, 2) ||
+        !kit.Sprite(badge, UIAssetNames::kButton, 32, 20, 3))
+        return nullptr;
+    entry->ctor();
+    entry->Room = rt::New<RoomButtonData>();
+    entry->Room->KindId = 10;
+    entry->Room->IconName = rt::NewStringUtf8(UIAssetNames::kFrame);
+    entry->Room->BadgeName = rt::NewStringUtf8("");
+    entry->IconSprite = Managed(icon);
+    entry->BadgeSprite = Managed(badge);
+    return button;
+}
+
+// The relief panel: a frame with its status and countdown labels, the waiting and claim-open
+// objects, and its four buttons.
+GameObject* AddReliefPanel(WriterKit& kit)
+{
+    GameObject* frame = kit.Frame(nullptr, "ReliefPanel", 0.0f, 0.0f, 300, 220, 20);
+    if (frame == nullptr)
+        return nullptr;
+    GameObject* status = kit.LabelObject(frame, C::kReliefStatus, "", 0.0f, 70.0f, 18, 260, 21);
+    GameObject* countdown = kit.LabelObject(frame, C::kReliefCountdown, "", 0.0f, 35.0f, 22, 260, 21);
+    GameObject* waiting = kit.Object(C::kReliefWaiting, frame, 0.0f, 0.0f);
+    GameObject* open = kit.Object(C::kReliefClaimOpen, frame, 0.0f, 0.0f, false);
+    GameObject* claim = open ? kit.Button(open, C::kReliefClaimButton, ReliefPanel::kClaimText, 0.0f, -10.0f, 120, 36, 22) : nullptr;
+    GameObject* leave = kit.Button(frame, C::kReliefLeaveButton, "Lobby", -90.0f, -70.0f, 80, 32, 22);
+    GameObject* back = kit.Button(frame, C::kReliefBackButton, "Table", 0.0f, -70.0f, 80, 32, 22);
+    GameObject* close = kit.Button(frame, C::kReliefCloseButton, "Close", 90.0f, -70.0f, 80, 32, 22);
+    auto* panel = kit.Script<ReliefPanel>(frame);
+    if (!status || !countdown || !waiting || !claim || !leave || !back || !close || panel == nullptr)
+        return nullptr;
+    panel->StatusLabelObject = Managed(status);
+    panel->CountdownLabel = Managed(countdown);
+    panel->WaitingObject = Managed(waiting);
+    panel->ClaimOpenObject = Managed(open);
+    panel->ClaimButton = Managed(claim);
+    panel->LeaveButton = Managed(leave);
+    panel->BackButton = Managed(back);
+    panel->CloseButton = Managed(close);
+    return frame;
+}
+
+bool AddServicePrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths)
+{
+    const std::pair<const char*, GameObject*> prefabs[] = {
+        {C::kRoomButtonPrefab, AddRoomButton(kit)},
+        {C::kReliefPanelPrefab, AddReliefPanel(kit)},
+    };
+    for (const auto& [path, root] : prefabs)
+    {
+        if (root == nullptr)
+            return false;
+        paths.emplace_back(path, root);
+    }
+    return true;
+}
+
 bool FillResources(ObjectFileBuilder& builder, std::string* error)
 {
     ObjectFileBuilder* mainData = FilledDataFile("mainData", error);
@@ -75,6 +150,11 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
     }
     if (!AddCorePrefabs(kit, paths, error))
         return false;
+    if (!AddServicePrefabs(kit, paths))
+    {
+        *error = "a prefab of the game's services was not made";
+        return false;
+    }
     if (!kit.Finish(error))
         return false;
 

@@ -1,0 +1,73 @@
+#pragma once
+// The script component the application shell addresses by object name ("OlvexIOSBridge") with
+// its messages: "Callback" (the query of the link the game was opened with) and "WechatCallback"
+// (the messaging app's login result, "exec=login&code=<code>").
+//
+// A launch link ("account=<a>&password=<p>": account first, password second) never logs on by
+// itself and saves nothing: outside the lobby the player confirms a logon as that account; in the
+// lobby with another account logged in, the player confirms the switch (back to the login scene,
+// which logs on with the link's account). An empty part or the placeholder does nothing.
+//
+// The messaging-app login asks the web service with the code; its answer names the linked
+// account and a credential the service issued for it, which the account logon carries in its
+// digest field (the account name is never used as a password).
+//
+// The first receiver to wake keeps its object for the whole run; a later one destroys its own.
+// Failures: a malformed shell message is ignored (logged without its text); a failed web request,
+// an answer that is not JSON or lacks a member, or a credential that is not 32 lowercase hex
+// digits shows the error box and leaves the connection alone. No log line carries a password, a
+// digest, the login code or the credential.
+// Threads: main thread (engine messages, web results, box buttons).
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/NetEvents.h"
+#include "Game/Net/WebRequestRunner.h"
+
+class BridgeReceiver : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(BridgeReceiver, OlvexEngine::ScriptBehaviour)
+
+public:
+    rt::Ref<rt::String> UrlAccountText;
+    rt::Ref<rt::String> UrlPasswordText;
+    // This receiver's web-result listener while a linked login waits for its answer.
+    rt::Ref<WebResultHandler> LinkedLoginListener;
+
+    static inline rt::Ref<BridgeReceiver> Instance;
+    static rt::Ref<BridgeReceiver> get_Instance() { return Instance; }
+
+    void Awake();
+    void OnDestroy();
+    void Callback(rt::Ref<rt::String> query);
+    void WechatCallback(rt::Ref<rt::String> text);
+    void OnLinkedLoginResult(rt::Ref<rt::String> reply);
+    // The shell's query as a map; null without the marker.
+    static rt::Ref<WebParameters> ParseQuery(rt::Ref<rt::String> text);
+    void SwitchAccount(rt::Ref<rt::Object> clicked);
+    // The logon a confirmed launch link asks for.
+    static void LogOn(rt::Ref<rt::String> account, rt::Ref<rt::String> passwordDigest);
+
+    // Configuration texts.
+    static inline const char* kObjectName = ContentNames::kBridgeObject;
+    static inline const char* kPlaceholder = "null";
+    static inline const char* kQueryMarker = "exec=";
+    static inline const char* kActionKey = "exec";
+    static inline const char* kCodeKey = "code";
+    static inline const char* kLoginAction = "login";
+    static inline const char* kRefusalAction = "deny";
+    static inline const char* kLinkedLoginPath = "/api/linkedlogin";
+    static inline const char* kFixedKey = "app";
+    static inline const char* kFixedValue = "olvex";
+    static inline const char* kStatusKey = "status";
+    static inline const char* kMessageKey = "message";
+    static inline const char* kAccountKey = "account";
+    static inline const char* kCredentialKey = "credential";
+    static inline const char* kProfileKey = "profile";
+    static inline const char* kLogOnQuestion = "Log in with the account of the link: ";
+    static inline const char* kSwitchQuestion = "Log out and log in with the account of the link?";
+    static inline const char* kRefusalText = "The login was cancelled.";
+    static inline const char* kFailurePrefix = "Login failed: ";
+    static inline const char* kErrorText = "The login service could not be reached.";
+    static inline const char* kButtonCaption = "OK";
+    static inline const char* kLoginScene = ContentNames::kLoginScene;
+    static inline const char* kPersistentObjects[2] = {"PanelRoot", "LobbyRoot"};
+};

@@ -1,0 +1,130 @@
+#include "Game/Net/WebRequestRunner.h"
+
+#include "Game/Net/HostBridges.h"
+#include "Game/Net/NetEvents.h"
+#include "Platform/Ravlet/Register.h"
+
+OLX_REGISTER(WebRequestRunner, "", "Assembly - Game.dll")
+{
+    c.method("Awake", &WebRequestRunner::Awake);
+}
+
+void WebRequestRunner::Awake()
+{
+    if (!Instance)
+        Instance = this;
+}
+
+namespace {
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool IsUnreserved(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.' || c == '~';
+}
+
+}  // namespace
+
+std::string WebRequestRunner::EncodeComponent(const std::string& utf8)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i)
+    {
+        const char c = utf8[i];
+        if (IsUnreserved(c))
+            out += c;
+        else if (c == '%' && i + 2 < utf8.size() && IsHexDigit(utf8[i + 1]) && IsHexDigit(utf8[i + 2]))
+        {
+            out.append(utf8, i, 3);  // already escaped: one byte the caller encoded itself
+            i += 2;
+        }
+        else
+        {
+            const auto byte = static_cast<unsigned char>(c);
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+rt::Ref<rt::String> WebRequestRunner::BuildAddress(rt::Ref<rt::String> address, rt::Ref<WebParameters> parameters)
+{
+    std::string text = rt::StringToUtf8(address.get());
+    if (parameters && parameters->get_Count() > 0)
+    {
+        text += kQueryStart;
+        bool first = true;
+        for (auto pair : *parameters)
+        {
+            if (!first)
+                text += kPairSeparator;
+            first = false;
+            text += EncodeComponent(rt::StringToUtf8(pair.key.get()));
+            text += kKeyValueSeparator;
+            text += EncodeComponent(rt::StringToUtf8(pair.value.get()));
+        }
+    }
+    return rt::NewStringUtf8(text);
+}
+
+rt::Ref<rt::String> WebRequestRunner::Get(rt::Ref<rt::String> address, rt::Ref<WebParameters> parameters)
+{
+    StartCoroutine(GetRoutine(address, parameters));
+    return LastText;
+}
+
+rt::Ref<rt::String> WebRequestRunner::Post(rt::Ref<rt::String> address, rt::Ref<WebParameters> parameters)
+{
+    StartCoroutine(PostRoutine(address, parameters));
+    return LastText;
+}
+
+void WebRequestRunner::CancelCurrent()
+{
+    if (CurrentRequest)
+        CurrentRequest->Dispose();
+}
+
+rt::Enumerator WebRequestRunner::GetRoutine(rt::Ref<rt::String> address, rt::Ref<WebParameters> parameters)
+{
+    rt::Ref<OlvexEngine::WWW> request = rt::New<OlvexEngine::WWW>(BuildAddress(address, parameters));
+    CurrentRequest = request;
+    co_yield request.get();
+    Finish(request);
+}
+
+rt::Enumerator WebRequestRunner::PostRoutine(rt::Ref<rt::String> address, rt::Ref<WebParameters> parameters)
+{
+    rt::Ref<OlvexEngine::WebForm> form = rt::New<OlvexEngine::WebForm>();
+    for (auto pair : *parameters)
+        form->AddField(pair.key, pair.value);
+    rt::Ref<OlvexEngine::WWW> request = rt::New<OlvexEngine::WWW>(address, form);
+    CurrentRequest = request;
+    co_yield request.get();
+    Finish(request);
+}
+
+void WebRequestRunner::Finish(rt::Ref<OlvexEngine::WWW> request)
+{
+    // A request released by CancelCurrent has nothing left to read: it failed.
+    rt::Ref<rt::String> answer;
+    if (request->nativePtr && request->get_error().is_null_ref())
+    {
+        answer = request->get_text();
+        LastText = answer;
+    }
+    else
+        Engine().Log("web request failed");
+    if (CurrentRequest.get() == request.get())
+        CurrentRequest = nullptr;
+    NetEvents::RaiseWebResult(answer);
+}

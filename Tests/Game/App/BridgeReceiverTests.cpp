@@ -1,0 +1,210 @@
+// The shell's messages to the bridge receiver: launch links confirmed before any logon, the
+// messaging-app login through the web side, and the malformed messages it ignores.
+#include "Tests/Game/App/ServicesSupport.h"
+
+#include "Game/App/BridgeReceiver.h"
+#include "Runtime/Persistence/SceneManager.h"
+
+using namespace services_test;
+
+namespace {
+
+class Receiver : public Services
+{
+protected:
+    rt::Handle<BridgeReceiver> receiver;
+    void SetUp() override
+    {
+        Services::SetUp();
+        BridgeReceiver::Instance = nullptr;
+        CreateServices({WebRequestRunner::StaticClass(), BridgeReceiver::StaticClass()});
+        receiver = BridgeReceiver::get_Instance();
+        ASSERT_TRUE(receiver.get());
+        ASSERT_TRUE(WebRequestRunner::get_Instance());
+        GameGlobals::UrlAccount = nullptr;
+        GameGlobals::UrlPassword = nullptr;
+        GameGlobals::SwitchingAccount = false;
+        GameGlobals::LinkedProfileValue = nullptr;
+    }
+    void TearDown() override
+    {
+        BridgeReceiver::Instance = nullptr;
+        Services::TearDown();
+    }
+    bool Answered() { return Frames([&] { return !bridges.screens.boxes.empty() || !Logons().empty(); }); }
+};
+
+TEST_F(Receiver, OneReceiverNamedForTheShellLivesForTheRun)
+{
+    EXPECT_EQ(rt::StringToUtf8(receiver->get_gameObject()->get_name().get()), BridgeReceiver::kObjectName);
+    const auto& kept = GetSceneManager().GetKeepAliveList();
+    EXPECT_NE(std::find(kept.begin(), kept.end(), receiver->get_gameObject()->GetInstanceID()), kept.end());
+
+    // The start-up scene loaded again: its receiver goes, the first one stays.
+    std::vector<rt::Object*> again = engine.CreateWith("Again", {BridgeReceiver::StaticClass()});
+    EXPECT_EQ(BridgeReceiver::get_Instance().get(), receiver.get());
+    engine.Frame();  // destruction comes at the frame's end
+    EXPECT_FALSE(OlvexEngine::Object::op_Implicit(rt::Cast<BridgeReceiver>(again[0]))) << "destroyed with its object";
+    EXPECT_TRUE(OlvexEngine::Object::op_Implicit(receiver.get()));
+}
+
+TEST_F(Receiver, ALaunchLinkLogsOnOnlyAfterThePlayersOk)
+{
+    receiver->Callback(S("account=a&password=123456"));
+    ASSERT_EQ(bridges.screens.confirms.size(), 1u);
+    EXPECT_NE(bridges.screens.confirms[0].message.find("a"), std::string::npos);
+    for (int i = 0; i < 10; ++i)
+        engine.Frame();
+    EXPECT_TRUE(Logons().empty()) << "nothing before the OK";
+
+    bridges.screens.confirms[0].onOk();
+    ASSERT_TRUE(Frames([&] { return !Logons().empty(); }));
+    const gs::ReceivedFrame logon = Logons()[0];
+    EXPECT_TRUE(logon.problems.empty());
+    EXPECT_EQ(TextAt(logon.payload, 4, 32), "a");
+    EXPECT_EQ(TextAt(logon.payload, 36, 33), "e10adc3949ba59abbe56e057f20f883e");
+    // Nothing of the link is stored beyond this run's memory.
+    EXPECT_FALSE(data->SelfUser->Password && rt::StringToUtf8(data->SelfUser->Password.get()) == "123456");
+    ExpectLogsFreeOf({"123456", "e10adc3949ba59abbe56e057f20f883e"});
+}
+
+TEST_F(Receiver, LaunchLinksThatLogNobodyOn)
+{
+    const struct
+    {
+        const char* name;
+        const char* query;
+        bool stored;
+    } cases[] = {
+        {"empty password", "account=a&password=", true},
+        {"account and nothing more", "account=a&", false},
+        {"placeholder password", "account=a&password=null", true},
+        {"placeholder account", "account=null&password=123456", true},
+        {"one part", "account=a", false},
+        {"no separator in the parts", "a&b", false},
+        {"empty text", "", false},
+    };
+    for (const auto& c : cases)
+    {
+        GameGlobals::UrlAccount = nullptr;
+        receiver->Callback(S(c.query));
+        EXPECT_TRUE(bridges.screens.confirms.empty()) << c.name;
+        EXPECT_EQ(bool(GameGlobals::UrlAccount), c.stored) << c.name;
+    }
+    for (int i = 0; i < 10; ++i)
+        engine.Frame();
+    EXPECT_TRUE(Logons().empty());
+}
+
+TEST_F(Receiver, InTheLobbyOnlyAnotherAccountAsksToSwitch)
+{
+    bridges.screens.controllers[int(SceneController::Lobby)] = true;
+    data->SelfUser->Account = S("a");
+    receiver->Callback(S("account=a&password=123456"));
+    EXPECT_TRUE(bridges.screens.confirms.empty()) << "the logged-in account";
+
+    receiver->Callback(S("account=b&password=654321"));
+    ASSERT_EQ(bridges.screens.confirms.size(), 1u);
+    ConnectTo(server.PlazaPort());
+    bridges.screens.confirms[0].onOk();
+    EXPECT_TRUE(GameGlobals::SwitchingAccount);
+    EXPECT_FALSE(manager->IsConnected());
+    EXPECT_EQ(bridges.engine.levels, std::vector<std::string>{BridgeReceiver::kLoginScene});
+    EXPECT_EQ(rt::StringToUtf8(GameGlobals::UrlAccount.get()), "b") << "the login scene logs on with it";
+    EXPECT_TRUE(Logons().empty());
+}
+
+TEST_F(Receiver, TheMessagingAppLoginSendsTheIssuedCredential)
+{
+    receiver->WechatCallback(S("exec=login&code=loopback-code"));
+    ASSERT_TRUE(Answered());
+    ASSERT_TRUE(bridges.screens.boxes.empty()) << bridges.screens.boxes[0];
+    const gs::ReceivedFrame logon = Logons()[0];
+    EXPECT_TRUE(logon.problems.empty());
+    EXPECT_EQ(TextAt(logon.payload, 4, 32), gs::web::kLinkedAccount);
+    EXPECT_EQ(TextAt(logon.payload, 36, 33), gs::web::kLinkedCredential);
+    EXPECT_NE(TextAt(logon.payload, 36, 33), Md5Text(gs::web::kLinkedAccount)) << "never the account's digest";
+    EXPECT_EQ(rt::StringToUtf8(GameGlobals::LinkedProfileValue.get()), gs::web::kLinkedProfile);
+    ASSERT_EQ(web.Targets().size(), 1u);
+    EXPECT_EQ(web.Targets()[0], std::string(gs::web::kLinkedLoginPath) + "?code=loopback-code&app=olvex");
+    // The answer came: a later web result is not taken for another login.
+    EXPECT_TRUE(NetEvents::OnWebResult.is_null_ref());
+    ExpectLogsFreeOf({"loopback-code", gs::web::kLinkedCredential});
+}
+
+TEST_F(Receiver, AnEmptyCodeIsStillSentAndItsRefusalShown)
+{
+    receiver->WechatCallback(S("exec=login&code="));
+    ASSERT_TRUE(Answered());
+    ASSERT_EQ(web.Targets().size(), 1u);
+    EXPECT_EQ(web.Targets()[0], std::string(gs::web::kLinkedLoginPath) + "?code=&app=olvex");
+    EXPECT_EQ(bridges.screens.boxes,
+              std::vector<std::string>{std::string(BridgeReceiver::kFailurePrefix) + "The login code is not valid"});
+    EXPECT_TRUE(Logons().empty());
+}
+
+TEST_F(Receiver, BadAnswersShowTheErrorBoxAndLeaveTheConnection)
+{
+    const struct
+    {
+        const char* name;
+        gs::WebAnswer answer;
+    } cases[] = {
+        {"not JSON", {200, "<html>busy</html>"}},
+        {"HTTP 500", {500, R"({"status":0,"account":"linked","credential":"5f0c3a9e7b1d4e2a8c6f0b9d3e7a1c5b"})"}},
+        {"no credential", {200, R"({"status":0,"message":"ok","account":"linked","profile":""})"}},
+        {"credential not a digest", {200, R"({"status":0,"message":"ok","account":"linked","credential":"x","profile":""})"}},
+        {"status not a number", {200, R"({"status":"0","message":"ok"})"}},
+    };
+    ConnectTo(server.PlazaPort());
+    for (const auto& c : cases)
+    {
+        bridges.screens.boxes.clear();
+        web.SetFailure(gs::web::kLinkedLoginPath, c.answer);
+        receiver->WechatCallback(S("exec=login&code=loopback-code"));
+        ASSERT_TRUE(Frames([&] { return !bridges.screens.boxes.empty(); })) << c.name;
+        EXPECT_EQ(bridges.screens.boxes, std::vector<std::string>{BridgeReceiver::kErrorText}) << c.name;
+        EXPECT_TRUE(manager->IsConnected()) << c.name;
+    }
+    EXPECT_TRUE(Logons().empty());
+}
+
+TEST_F(Receiver, MalformedShellMessagesAreIgnored)
+{
+    const char* const texts[] = {"", "login", "code=1", "exec", "exec=other&code=1", "&&==&"};
+    for (const char* text : texts)
+        EXPECT_EQ(RaisedBy([&] { receiver->WechatCallback(S(text)); }), "") << text;
+    receiver->WechatCallback(S("exec=deny"));
+    EXPECT_EQ(bridges.screens.boxes, std::vector<std::string>{BridgeReceiver::kRefusalText});
+    for (int i = 0; i < 10; ++i)
+        engine.Frame();
+    EXPECT_TRUE(web.Targets().empty());
+}
+
+TEST_F(Receiver, ParseQueryReadsKeyValuePairs)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<std::pair<std::string, std::string>> pairs;  // empty with null: no marker
+        bool null;
+    } cases[] = {
+        {"exec=login&code=abc", {{"exec", "login"}, {"code", "abc"}}, false},
+        {"exec=login&code=", {{"exec", "login"}, {"code", ""}}, false},
+        {"exec=a=b&skip&k=v", {{"exec", "a"}, {"k", "v"}}, false},
+        {"code=abc", {}, true},
+    };
+    for (const auto& c : cases)
+    {
+        rt::Ref<WebParameters> map = BridgeReceiver::ParseQuery(S(c.text));
+        ASSERT_EQ(map.is_null_ref(), c.null) << c.text;
+        if (c.null)
+            continue;
+        std::vector<std::pair<std::string, std::string>> got;
+        for (auto pair : *map)
+            got.push_back({rt::StringToUtf8(pair.key.get()), rt::StringToUtf8(pair.value.get())});
+        EXPECT_EQ(got, c.pairs) << c.text;
+    }
+}
+
+}  // namespace

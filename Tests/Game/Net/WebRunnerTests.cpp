@@ -1,0 +1,171 @@
+// The web-request runner against HTTPS fixtures on 127.0.0.1: the query it builds, the answers it
+// hands on (in finish order, failures as null) and the earlier answer its calls return.
+#include <gtest/gtest.h>
+
+#include "Game/Net/NetEvents.h"
+#include "Game/Net/WebRequestRunner.h"
+#include "Tests/Game/Net/NetTestSupport.h"
+#include "Tests/Game/Net/WebTestSupport.h"
+
+namespace {
+
+using namespace net_test;
+
+rt::Ref<WebParameters> Params(const std::vector<std::pair<const char*, const char*>>& pairs)
+{
+    rt::Ref<WebParameters> map = rt::New<WebParameters>();
+    for (auto& [k, v] : pairs)
+        map->set_Item(S(k), S(v));
+    return map;
+}
+
+struct QueryCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> pairs;
+    bool nullMap;
+    const char* query;  // what follows the address
+};
+
+const QueryCase kQueries[] = {
+    {"no map", {}, true, ""},
+    {"empty map", {}, false, ""},
+    {"two pairs in map order", {{"k1", "v1"}, {"k2", "v2"}}, false, "?k1=v1&k2=v2"},
+    {"separators and space escaped", {{"a b&c=d", "a b&c=d"}}, false, "?a%20b%26c%3Dd=a%20b%26c%3Dd"},
+    {"existing escapes pass", {{"t", "%d5%c5"}}, false, "?t=%d5%c5"},
+    {"a lone percent is escaped", {{"p", "100%"}, {"q", "%zz%4"}}, false, "?p=100%25&q=%25zz%254"},
+    {"UTF-8 bytes", {{"n", "\xC3\xA9"}}, false, "?n=%C3%A9"},
+    {"unreserved stay", {{"x", "Az09-_.~"}}, false, "?x=Az09-_.~"},
+};
+
+TEST(WebRunnerQuery, BuildsTheAddressFromTheMap)
+{
+    for (const QueryCase& c : kQueries)
+    {
+        rt::Ref<WebParameters> map = c.nullMap ? nullptr : Params(c.pairs);
+        EXPECT_EQ(rt::StringToUtf8(WebRequestRunner::BuildAddress(S("https://h/p"), map).get()),
+                  std::string("https://h/p") + c.query)
+            << c.name;
+    }
+}
+
+class WebRunner : public testing::Test
+{
+protected:
+    Bridges bridges;
+    WebHost host;
+    WebFixture server;
+    rt::Handle<WebRequestRunner> runner;
+    std::vector<std::string> answers;  // "<null>" for a failure
+
+    void SetUp() override
+    {
+        NetEvents::ClearAll();
+        WebRequestRunner::Instance = nullptr;
+        ASSERT_TRUE(server.Start());
+        host.Trust({&server});
+        host.Add(WebRequestRunner::StaticClass());
+        runner = WebRequestRunner::get_Instance();
+        ASSERT_TRUE(runner.get()) << "woken";
+        NetEvents::SetWebResult(rt::MakeDelegate<void(rt::Ref<rt::String>)>([this](rt::Ref<rt::String> text) {
+            answers.push_back(text ? rt::StringToUtf8(text.get()) : "<null>");
+        }));
+    }
+    void TearDown() override
+    {
+        NetEvents::ClearAll();
+        WebRequestRunner::Instance = nullptr;
+    }
+    bool Answered(size_t n) { return host.StepUntil([&] { return answers.size() >= n; }); }
+};
+
+TEST_F(WebRunner, TheServerSeesTheEscapedQuery)
+{
+    server.SetHandler([](const WebFixtureRequest&) { return JsonAnswer("{}"); });
+    runner->Get(S(server.Url("/q").c_str()), Params({{"k1", "v1"}, {"a b&c=d", "%d5%c5"}}));
+    ASSERT_TRUE(Answered(1));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].method, "GET");
+    EXPECT_EQ(server.Requests()[0].target, "/q?k1=v1&a%20b%26c%3Dd=%d5%c5");
+}
+
+TEST_F(WebRunner, EachCallReturnsTheEarlierAnswer)
+{
+    int n = 0;
+    server.SetHandler([&](const WebFixtureRequest&) { return JsonAnswer("answer " + std::to_string(++n)); });
+    EXPECT_TRUE(runner->Get(S(server.Url("/a").c_str()), nullptr).is_null_ref()) << "nothing answered yet";
+    ASSERT_TRUE(Answered(1));
+    EXPECT_EQ(rt::StringToUtf8(runner->LastText.get()), "answer 1");
+    EXPECT_EQ(rt::StringToUtf8(runner->Get(S(server.Url("/a").c_str()), nullptr).get()), "answer 1");
+    ASSERT_TRUE(Answered(2));
+    EXPECT_EQ(answers, (std::vector<std::string>{"answer 1", "answer 2"}));
+}
+
+TEST_F(WebRunner, OverlappingRequestsAnswerInFinishOrder)
+{
+    // The fixture serves one connection at a time, so the second request goes to a port nobody
+    // listens on: it finishes (as a failure) long before the first one's delayed answer.
+    WebFixture gone;
+    ASSERT_TRUE(gone.Start());
+    const std::string refused = gone.Url("/quick");
+    gone.Stop();
+    server.SetHandler([](const WebFixtureRequest&) { return JsonAnswer("slow", 400); });
+    runner->Get(S(server.Url("/slow").c_str()), nullptr);
+    runner->Get(S(refused.c_str()), nullptr);
+    ASSERT_TRUE(Answered(2));
+    EXPECT_EQ(answers, (std::vector<std::string>{"<null>", "slow"}));
+    EXPECT_EQ(rt::StringToUtf8(runner->LastText.get()), "slow");
+}
+
+TEST_F(WebRunner, AFailedRequestAnswersNullAndKeepsTheLastText)
+{
+    server.SetHandler([](const WebFixtureRequest& r) {
+        if (r.target == "/ok")
+            return JsonAnswer("good");
+        return WebFixtureResponse{500, "Internal Server Error", {}, {"error page"}, true, 0, 0};
+    });
+    runner->Get(S(server.Url("/ok").c_str()), nullptr);
+    ASSERT_TRUE(Answered(1));
+
+    // A port that was free a moment ago and has nobody listening now.
+    WebFixture gone;
+    ASSERT_TRUE(gone.Start());
+    const std::string refused = gone.Url("/x");
+    gone.Stop();
+
+    const struct { const char* name; std::string url; } cases[] = {
+        {"HTTP 500", server.Url("/broken")},
+        {"refused port", refused},
+    };
+    for (const auto& c : cases)
+    {
+        answers.clear();
+        runner->Get(S(c.url.c_str()), nullptr);
+        ASSERT_TRUE(Answered(1)) << c.name;
+        EXPECT_EQ(answers, std::vector<std::string>{"<null>"}) << c.name;
+        EXPECT_EQ(rt::StringToUtf8(runner->LastText.get()), "good") << c.name;
+    }
+}
+
+TEST_F(WebRunner, PostSendsTheMapAsFormFields)
+{
+    server.SetHandler([](const WebFixtureRequest&) { return JsonAnswer("posted"); });
+    EXPECT_TRUE(runner->Post(S(server.Url("/form").c_str()), Params({{"a", "1"}, {"b", "x y"}})).is_null_ref());
+    ASSERT_TRUE(Answered(1));
+    EXPECT_EQ(answers, std::vector<std::string>{"posted"});
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].method, "POST");
+    EXPECT_EQ(server.Requests()[0].body, "a=1&b=x+y");
+}
+
+TEST_F(WebRunner, CancelReleasesTheRequestAndAnswersNull)
+{
+    server.SetHandler([](const WebFixtureRequest&) { return JsonAnswer("late", 2000); });
+    runner->Get(S(server.Url("/slow").c_str()), nullptr);
+    ASSERT_TRUE(runner->CurrentRequest);
+    runner->CancelCurrent();
+    ASSERT_TRUE(Answered(1));
+    EXPECT_EQ(answers, std::vector<std::string>{"<null>"});
+}
+
+}  // namespace
