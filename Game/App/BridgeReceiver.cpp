@@ -23,11 +23,6 @@ OLX_REGISTER(BridgeReceiver, "", "Assembly - Game.dll")
 
 namespace {
 
-std::string Utf8(const rt::Ref<rt::String>& s)
-{
-    return rt::StringToUtf8(s.get());
-}
-
 // "k=v" → v; a part without '=' has no value.
 bool ValueOf(const std::string& part, std::string& value)
 {
@@ -79,7 +74,7 @@ void BridgeReceiver::OnDestroy()
 void BridgeReceiver::Callback(rt::Ref<rt::String> query)
 {
     Engine().Log("launch link received");
-    const std::string q = Utf8(query);
+    const std::string q = rt::StringToUtf8(query);
     const size_t amp = q.find('&');
     std::string account, password;
     if (amp == std::string::npos || !ValueOf(q.substr(0, amp), account) ||
@@ -106,7 +101,7 @@ void BridgeReceiver::Callback(rt::Ref<rt::String> query)
         return;
     }
     rt::Ref<GameData> data = GameData::get_Instance();
-    if (data && data->SelfUser && Utf8(data->SelfUser->Account) == account)
+    if (data && data->SelfUser && rt::StringToUtf8(data->SelfUser->Account) == account)
         return;
     rt::Handle<BridgeReceiver> self(this);
     Screens().ShowConfirmBox("", kSwitchQuestion, [self] {
@@ -136,7 +131,7 @@ void BridgeReceiver::SwitchAccount(rt::Ref<rt::Object>)
 
 rt::Ref<WebParameters> BridgeReceiver::ParseQuery(rt::Ref<rt::String> text)
 {
-    const std::string t = Utf8(text);
+    const std::string t = rt::StringToUtf8(text);
     if (t.find(kQueryMarker) == std::string::npos)
         return nullptr;
     rt::Ref<WebParameters> map = rt::New<WebParameters>();
@@ -165,7 +160,7 @@ void BridgeReceiver::WechatCallback(rt::Ref<rt::String> text)
         Engine().Log("messaging-app login result ignored: no action");
         return;
     }
-    const std::string a = Utf8(action);
+    const std::string a = rt::StringToUtf8(action);
     if (a == kRefusalAction)
     {
         ShowBox(kRefusalText);
@@ -188,7 +183,7 @@ void BridgeReceiver::WechatCallback(rt::Ref<rt::String> text)
     }
     LinkedLoginListener = rt::Bind(this, &BridgeReceiver::OnLinkedLoginResult);
     NetEvents::SetWebResult(LinkedLoginListener.get());
-    runner->Get(rt::NewStringUtf8(Utf8(ServerConfig::get_WebBase()) + kLinkedLoginPath), request);
+    runner->Get(rt::NewStringUtf8(rt::StringToUtf8(ServerConfig::get_WebBase()) + kLinkedLoginPath), request);
 }
 
 void BridgeReceiver::OnLinkedLoginResult(rt::Ref<rt::String> reply)
@@ -206,7 +201,7 @@ void BridgeReceiver::OnLinkedLoginResult(rt::Ref<rt::String> reply)
         rt::Ref<LitJson::JsonData> json = LitJson::JsonMapper::ToObject(reply);
         if (json->get_Item(rt::NewStringUtf8(kStatusKey))->GetInt() != 0)
         {
-            ShowBox(kFailurePrefix + Utf8(json->get_Item(rt::NewStringUtf8(kMessageKey))->GetString()));
+            ShowBox(kFailurePrefix + rt::StringToUtf8(json->get_Item(rt::NewStringUtf8(kMessageKey))->GetString()));
             return;
         }
         account = json->get_Item(rt::NewStringUtf8(kAccountKey))->GetString();
@@ -219,13 +214,13 @@ void BridgeReceiver::OnLinkedLoginResult(rt::Ref<rt::String> reply)
         ShowBox(kErrorText);
         return;
     }
-    if (sys::Str::IsNullOrEmpty(account) || !IsCredential(Utf8(credential)))
+    if (sys::Str::IsNullOrEmpty(account) || !IsCredential(rt::StringToUtf8(credential)))
     {
         Engine().Log("linked login answer without an account or a credential");
         ShowBox(kErrorText);
         return;
     }
-    Engine().Log("linked login account " + Utf8(account));
+    Engine().Log("linked login account " + rt::StringToUtf8(account));
     if (rt::Ref<NetManager> manager = NetManager::get_Instance())
         manager->Disconnect();
     LogOn(account, credential);

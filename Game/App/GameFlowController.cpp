@@ -23,7 +23,6 @@ using GameState::Data;
 namespace {
 
 rt::Ref<NetManager> Net() { return NetManager::get_Instance().operator->(); }
-std::string Utf8(rt::Ref<rt::String> text) { return rt::StringToUtf8(text.get()); }
 bool Exists(SceneController which) { return Screens().ControllerExists(which); }
 
 // A button action that calls back into the controller, held through a handle.
@@ -133,7 +132,7 @@ rt::Ref<GameFlowController::ServerList> GameFlowController::GetServerList(int32_
     }
     catch (rt::ManagedThrow& error)
     {
-        LogLine("server list: " + Utf8(error.get()->get_Message()));
+        LogLine("server list: " + rt::StringToUtf8(error.get()->get_Message()));
         return rt::New<ServerList>();
     }
     return out;
@@ -188,7 +187,7 @@ void GameFlowController::OnReliefResult(rt::Ref<CMD_GP_LowPro_Return> record)
     NetEvents::RemoveLowProReturn(rt::Bind(this, &GameFlowController::OnReliefResult));
     if (record->Result != 0)
     {
-        Screens().ShowMessageBox(kDialogTitle, Utf8(GameUtil::BytesToText(record->Message)), false, "", {});
+        Screens().ShowMessageBox(kDialogTitle, rt::StringToUtf8(GameUtil::BytesToText(record->Message)), false, "", {});
         return;
     }
     Screens().ShowMessageBox(kDialogTitle, kReliefClaimed, false, "", {});
@@ -203,7 +202,7 @@ void GameFlowController::OnRoomLogonFailure(rt::Ref<ByteArray> payload)
     Screens().HideWaiting();
     Net()->Disconnect();
     GameGlobals::ServerClosedRoom = true;
-    Screens().ShowMessageBox("", Utf8(GameUtil::BytesToText(record->Message)), true, "OK",
+    Screens().ShowMessageBox("", rt::StringToUtf8(GameUtil::BytesToText(record->Message)), true, "OK",
                              [] { GameFlowController::LoadLobbyScene(nullptr); });
 }
 
@@ -212,7 +211,7 @@ void GameFlowController::OnLogonError(rt::Ref<CMD_GR_LogonError> record)
     if ((record->ErrorCode & 0x5000) == 0)
         return;
     Net()->Disconnect();
-    const std::string text = Utf8(GameUtil::BytesToText(record->Message));
+    const std::string text = rt::StringToUtf8(GameUtil::BytesToText(record->Message));
     LogLine("room logon error " + std::to_string(record->ErrorCode) + " " + text);
     Screens().ShowMessageBox(kDialogTitle, text, true, "OK", {});
     Engine().LoadLevel(kLobbyScene);
@@ -432,7 +431,7 @@ void GameFlowController::OnRoomMessage(rt::Ref<CMD_GR_Message> record)
         }
         return;
     }
-    const std::string text = Utf8(GameUtil::BytesToText(record->Text));
+    const std::string text = rt::StringToUtf8(GameUtil::BytesToText(record->Text));
     LogLine("room message " + text);
     Screens().ShowMessageBox(kDialogTitle, text, false, "", {});
     Screens().HideWaiting();
@@ -478,6 +477,6 @@ void GameFlowController::LoadLobbyScene(rt::Ref<rt::Object>)
 
 bool GameFlowController::LogNotice(rt::Ref<rt::String> text)
 {
-    LogLine(kNoticePrefix + Utf8(text));
+    LogLine(kNoticePrefix + rt::StringToUtf8(text));
     return true;
 }

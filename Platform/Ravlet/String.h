@@ -51,6 +51,7 @@ String* NewStringUtf8(const char* text); // null gives null
 String* NewStringUtf8Len(const char* bytes, int32_t byteCount);
 String* NewStringUtf8(std::string_view text);
 std::string StringToUtf8(const String* s); // null gives ""
+inline std::string StringToUtf8(const Ref<String>& s) { return StringToUtf8(s.get()); }
 std::string Utf16ToUtf8(std::u16string_view units);
 std::u16string Utf8ToUtf16(std::string_view bytes);
 
