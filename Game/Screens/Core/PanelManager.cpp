@@ -3,6 +3,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/NetManager.h"
+#include "Game/Net/WebRequestRunner.h"
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/ScreenSupport.h"
@@ -14,6 +15,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 
+#include <cmath>
 #include <map>
 
 namespace
@@ -330,6 +332,9 @@ void PanelManager::OnWaitingTimeout()
         if (rt::Ref<NetManager> net = NetManager::get_Instance(); Alive(net.get()))
             net->Disconnect();
     }
+    // The request the indicator stood for is given up with it.
+    if (rt::Ref<WebRequestRunner> runner = WebRequestRunner::get_Instance(); Alive(runner.get()))
+        runner->CancelCurrent();
     GameUtil::CancelDelayedCall();
     Unload();
 }
@@ -685,6 +690,19 @@ void PanelScreenBridge::HideWaiting()
 {
     if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())
         Guarded("waiting indicator", [&] { manager->HideWaitingIndicator(); });
+}
+
+void PanelScreenBridge::ShowWaiting(float timeoutSeconds)
+{
+    if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())
+        Guarded("waiting indicator", [&] {
+            manager->ShowWaitingIndicator(static_cast<int32_t>(std::ceil(timeoutSeconds)));
+        });
+}
+
+void PanelScreenBridge::CollectDeviceInfo()
+{
+    Guarded("device information", [] { DeviceInfo::Collect(); });
 }
 
 void PanelScreenBridge::ClosePopup()

@@ -203,6 +203,8 @@ public:
                         std::function<void()> onCancel) override;
     void QueueNotice(const std::string& text) override;
     void HideWaiting() override;
+    void ShowWaiting(float timeoutSeconds) override;
+    void CollectDeviceInfo() override;
     void ClosePopup() override;
     void OpenPanel(const std::string& path) override;
     void DestroyNamedObject(const std::string& name) override;
@@ -216,6 +218,9 @@ public:
     }
     void RoomFrameExitToLobby() override { Rest().RoomFrameExitToLobby(); }
     void RefreshScoreScreens() override { Rest().RefreshScoreScreens(); }
+    void RefreshLobbyFromWeb() override { Rest().RefreshLobbyFromWeb(); }
+    void SetTransferBar(int32_t mode) override { Rest().SetTransferBar(mode); }
+    bool ResumeTable(SceneController which) override { return Rest().ResumeTable(which); }
 
     // The bridge every panel manager installs when it wakes.
     static PanelScreenBridge& Installed();

@@ -5,6 +5,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/NetManager.h"
+#include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Classes/Olvex/DeviceQueries.h"
 #include "Tests/Game/Screens/ScreensTestSupport.h"
@@ -395,10 +396,15 @@ TEST_F(Panels, TheBridgeRunsTheGameCodesHandlersAndLetsThemGoWithTheirBoxes)
     Screens().DestroyNamedObject("RoomList");
     Frame();
     EXPECT_FALSE(Find("RoomList"));
-    manager->ShowWaitingIndicator(10);
+    Screens().ShowWaiting(10.0f);
+    Frame();
+    EXPECT_TRUE(Alive(manager->waitingIndicator));
     Screens().HideWaiting();
     Frame();
     EXPECT_FALSE(Alive(manager->waitingIndicator));
+    DeviceInfo::DeviceId = nullptr;
+    Screens().CollectDeviceInfo();
+    EXPECT_TRUE(DeviceInfo::GetDeviceId()) << "the device facts are collected through the bridge";
 }
 } // namespace
 } // namespace screens_test
