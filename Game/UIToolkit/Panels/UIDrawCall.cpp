@@ -196,7 +196,12 @@ void UIDrawCall::DestroyDrawCall(rt::Ref<UIDrawCall> dc)
     {
         if (ActiveList()->Remove(dc))
         {
-            UITools::DeactivateObject(dc->get_transform());
+            // A scene being unloaded may have destroyed the draw call's object before the panel
+            // that owns it is disabled: such a draw call is dropped, not pooled.
+            rt::Ref<OlvexEngine::GameObject> go = dc->get_gameObject();
+            if (!Alive(go.get()))
+                return;
+            go->SetActive(false);
             IdleList()->Add(dc);
         }
         return;
