@@ -1,8 +1,11 @@
 #include "Tools/DataWriter/Recipes/Scenes.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 
+#include "Game/App/AppBootstrap.h"
+#include "Game/App/AvatarCache.h"
 #include "Game/App/ServicesHolder.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/WebRequestRunner.h"
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
@@ -171,7 +174,8 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
         GameObject* services = kit.Object(C::kServicesObject, nullptr);
         StartupStatus* status = AddStartupFrame(kit, root, -170.0f);
         made = kit.Script<ServicesHolder>(services) != nullptr && kit.Script<ComponentInstaller>(services) != nullptr &&
-               status != nullptr && AddLoginFrame(kit, root, 40.0f, status);
+               kit.Script<AppBootstrap>(services) != nullptr && kit.Script<WebRequestRunner>(services) != nullptr &&
+               kit.Script<AvatarCache>(services) != nullptr && status != nullptr && AddLoginFrame(kit, root, 40.0f, status);
     }
     else if (std::strcmp(scene, C::kLoginScene) == 0)
         made = AddLoginFrame(kit, root, 40.0f);

@@ -8,7 +8,8 @@
 // object with the panel manager, the notice strip with its ticker (its display - the sprite, icon
 // and label - hidden until a notice comes) and a background with the scene's title. The start-up
 // scene adds the services object (kept across scene loads; its component installer collects the
-// device information and adds the network manager), the start-up frame with its progress bar and
+// device information and adds the network manager; it also carries the start-up bootstrap, the
+// web-request runner and the avatar cache), the start-up frame with its progress bar and
 // status label (with the status line that a click on the login button changes), and the login
 // frame with the account and password boxes and the login button; the login scene shows the login
 // frame again.
