@@ -133,6 +133,21 @@ inline std::string FacePath(int32_t set, int32_t face)
 // format is CardRuleData's, Game/Table/CardRuleData.h).
 inline constexpr const char* kCardRulesResource = "config/cardrules";
 
+// ---- Card views: the two card atlases by card-face style (1 picks the second, anything else the
+// first), the selection mark a picked hand card carries (prefab and the copy's object name), the
+// labels of a card's diagnostic description and of its rotation log lines.
+inline constexpr const char* kCardAtlasResources[2] = {"atlases/cardatlas0", "atlases/cardatlas1"};
+inline constexpr const char* kCardPrefab = "prefabs/table/card";
+inline constexpr const char* kSelectionMarkPrefab = "prefabs/table/selectionmark";
+inline constexpr const char* kSelectionMarkName = "SelectionMark";
+inline constexpr const char* kCardDescriptionLabels[4] = {"code ", ", index ", ", suit ", ", sprite "};
+inline constexpr const char* kCardRotationLogPrefixes[2] = {"card world rotation ", "card local rotation "};
+inline constexpr const char* kNoCardSpriteLine = "no card sprite for code ";
+inline const char* CardAtlasResource(int32_t style)
+{
+    return kCardAtlasResources[style == 1 ? 1 : 0];
+}
+
 // ---- Sounds: every effect is the sound folder followed by its name.
 inline constexpr const char* kSoundFolder = "sounds/";
 inline constexpr const char* kCountdownWarning = "countdown_warn";

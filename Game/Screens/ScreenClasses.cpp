@@ -5,6 +5,10 @@
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Start/StartupStatus.h"
+#include "Game/Screens/Table/CardView.h"
+#include "Game/Screens/Table/SeatViews.h"
+#include "Game/Screens/Table/TableCountdowns.h"
+#include "Game/Table/HandCardView.h"
 
 void PublishScreenClasses()
 {
@@ -18,4 +22,14 @@ void PublishScreenClasses()
     rt::ClassOf<OnOffSwitch>();
     rt::ClassOf<ComponentInstaller>();
     rt::ClassOf<StartupStatus>();
+    rt::ClassOf<HandCardView>();
+    rt::ClassOf<CardView>();
+    rt::ClassOf<TurnCountdown>();
+    rt::ClassOf<ReadyCountdown>();
+    rt::ClassOf<WaitingDotsLabel>();
+    rt::ClassOf<DiscardPileView>();
+    rt::ClassOf<SeatCounterLabel>();
+    rt::ClassOf<ClaimAnnouncement>();
+    rt::ClassOf<MeldRowView>();
+    rt::ClassOf<RoomInfoBar>();
 }
