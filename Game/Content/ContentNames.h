@@ -142,6 +142,13 @@ inline constexpr const char* kSelectionMarkPrefab = "prefabs/table/selectionmark
 inline constexpr const char* kSelectionMarkName = "SelectionMark";
 inline constexpr const char* kCardDescriptionLabels[4] = {"code ", ", index ", ", suit ", ", sprite "};
 inline constexpr const char* kCardRotationLogPrefixes[2] = {"card world rotation ", "card local rotation "};
+// Claim prompts: the options popup (its header's two card sprites), one option entry (its label
+// sprite child) and the two-button confirm prompt.
+inline constexpr const char* kClaimOptionsPrefab = "prefabs/table/claimoptions";
+inline constexpr const char* kClaimOptionPrefab = "prefabs/table/claimoption";
+inline constexpr const char* kClaimConfirmPrefab = "prefabs/table/claimconfirm";
+inline constexpr const char* kClaimHeaderSprites[2] = {"HeaderCard", "HeaderCardShadow"};
+inline constexpr const char* kClaimOptionLabel = "Label";
 inline constexpr const char* kNoCardSpriteLine = "no card sprite for code ";
 inline const char* CardAtlasResource(int32_t style)
 {

@@ -6,6 +6,7 @@
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Start/StartupStatus.h"
 #include "Game/Screens/Table/CardView.h"
+#include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/HandCardView.h"
@@ -32,4 +33,7 @@ void PublishScreenClasses()
     rt::ClassOf<ClaimAnnouncement>();
     rt::ClassOf<MeldRowView>();
     rt::ClassOf<RoomInfoBar>();
+    rt::ClassOf<ClaimOptionsPanel>();
+    rt::ClassOf<ClaimOptionButton>();
+    rt::ClassOf<ClaimConfirmPrompt>();
 }
