@@ -149,6 +149,12 @@ inline constexpr const char* kClaimOptionPrefab = "prefabs/table/claimoption";
 inline constexpr const char* kClaimConfirmPrefab = "prefabs/table/claimconfirm";
 inline constexpr const char* kClaimHeaderSprites[2] = {"HeaderCard", "HeaderCardShadow"};
 inline constexpr const char* kClaimOptionLabel = "Label";
+// Result rows (the round result's and the settlement's): prefix + chair or row number, and the
+// round result rows' four label children; the total's text around its number.
+inline constexpr const char* kResultRowPrefix = "ResultRow";
+inline constexpr const char* kResultRowLabels[4] = {"Name", "Score", "Blank", "Tag"};
+inline constexpr const char* kResultTotalPrefix = "Total: ";
+inline constexpr const char* kResultTotalSuffix = " points";
 inline constexpr const char* kNoCardSpriteLine = "no card sprite for code ";
 inline const char* CardAtlasResource(int32_t style)
 {

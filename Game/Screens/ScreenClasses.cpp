@@ -7,6 +7,7 @@
 #include "Game/Screens/Start/StartupStatus.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
+#include "Game/Screens/Table/ResultPanels.h"
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/HandCardView.h"
@@ -36,4 +37,6 @@ void PublishScreenClasses()
     rt::ClassOf<ClaimOptionsPanel>();
     rt::ClassOf<ClaimOptionButton>();
     rt::ClassOf<ClaimConfirmPrompt>();
+    rt::ClassOf<RoundResultPanel>();
+    rt::ClassOf<SettlementListPopup>();
 }
