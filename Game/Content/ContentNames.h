@@ -155,6 +155,8 @@ inline constexpr const char* kResultRowPrefix = "ResultRow";
 inline constexpr const char* kResultRowLabels[4] = {"Name", "Score", "Blank", "Tag"};
 inline constexpr const char* kResultTotalPrefix = "Total: ";
 inline constexpr const char* kResultTotalSuffix = " points";
+// Voice chat: the talk panel's prefab.
+inline constexpr const char* kVoicePanelPrefab = "prefabs/table/voicepanel";
 inline constexpr const char* kNoCardSpriteLine = "no card sprite for code ";
 inline const char* CardAtlasResource(int32_t style)
 {
@@ -234,6 +236,7 @@ inline constexpr const char* kGameListSecond = "second";
 inline constexpr const char* kPrefMusic = "olvex.music";
 inline constexpr const char* kPrefEffects = "olvex.effects";
 inline constexpr const char* kPrefCardStyle = "olvex.cardstyle";
+inline constexpr const char* kPrefVoiceMuted = "olvex.voicemuted"; // 1: voice off
 inline constexpr const char* kPrefAccount = "olvex.account";
 inline constexpr const char* kPrefPassword = "olvex.password"; // credential store key; legacy plain value read once
 inline constexpr const char* kPrefFaceVersion = "olvex.faceversion";

@@ -8,6 +8,7 @@
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/ResultPanels.h"
+#include "Game/Screens/Table/VoiceControls.h"
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/HandCardView.h"
@@ -39,4 +40,6 @@ void PublishScreenClasses()
     rt::ClassOf<ClaimConfirmPrompt>();
     rt::ClassOf<RoundResultPanel>();
     rt::ClassOf<SettlementListPopup>();
+    rt::ClassOf<VoiceMuteIndicator>();
+    rt::ClassOf<VoiceTalkPanel>();
 }
