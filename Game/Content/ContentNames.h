@@ -155,6 +155,8 @@ inline constexpr const char* kResultRowPrefix = "ResultRow";
 inline constexpr const char* kResultRowLabels[4] = {"Name", "Score", "Blank", "Tag"};
 inline constexpr const char* kResultTotalPrefix = "Total: ";
 inline constexpr const char* kResultTotalSuffix = " points";
+// Table chat: one quick-chat phrase item.
+inline constexpr const char* kQuickChatItemPrefab = "prefabs/table/quickchatitem";
 // Voice chat: the talk panel's prefab.
 inline constexpr const char* kVoicePanelPrefab = "prefabs/table/voicepanel";
 inline constexpr const char* kNoCardSpriteLine = "no card sprite for code ";

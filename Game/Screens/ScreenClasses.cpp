@@ -8,6 +8,7 @@
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/ResultPanels.h"
+#include "Game/Screens/Table/TableChat.h"
 #include "Game/Screens/Table/VoiceControls.h"
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
@@ -42,4 +43,8 @@ void PublishScreenClasses()
     rt::ClassOf<SettlementListPopup>();
     rt::ClassOf<VoiceMuteIndicator>();
     rt::ClassOf<VoiceTalkPanel>();
+    rt::ClassOf<ChatBubble>();
+    rt::ClassOf<QuickChatPanel>();
+    rt::ClassOf<QuickChatPhraseItem>();
+    rt::ClassOf<ObjectToggleButton>();
 }
