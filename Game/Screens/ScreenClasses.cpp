@@ -47,4 +47,6 @@ void PublishScreenClasses()
     rt::ClassOf<QuickChatPanel>();
     rt::ClassOf<QuickChatPhraseItem>();
     rt::ClassOf<ObjectToggleButton>();
+    rt::ClassOf<BuglePanel>();
+    rt::ClassOf<BuglePhraseItem>();
 }

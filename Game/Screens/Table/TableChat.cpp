@@ -5,6 +5,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetEvents.h"
+#include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/ScreenSupport.h"
 #include "Game/Table/CardFace.h"
@@ -40,6 +41,20 @@ OLX_REGISTER(QuickChatPhraseItem, "", kScreensImage)
     c.field("index", &QuickChatPhraseItem::index, rt::Public);
     c.field("label", &QuickChatPhraseItem::label, rt::Public);
     c.method("Start", &QuickChatPhraseItem::Start);
+}
+OLX_REGISTER(BuglePanel, "", kScreensImage)
+{
+    c.ctor(&BuglePanel::ctor);
+    c.field("sendButton", &BuglePanel::sendButton, rt::Public);
+    c.field("phraseButtons", &BuglePanel::phraseButtons, rt::Public);
+    c.field("textInput", &BuglePanel::textInput, rt::Public);
+    c.method("Awake", &BuglePanel::Awake);
+    c.method("Start", &BuglePanel::Start);
+}
+OLX_REGISTER(BuglePhraseItem, "", kScreensImage)
+{
+    c.field("index", &BuglePhraseItem::index, rt::Public);
+    c.method("Start", &BuglePhraseItem::Start);
 }
 OLX_REGISTER(ObjectToggleButton, "", kScreensImage)
 {
@@ -139,12 +154,17 @@ void QuickChatPanel::SendTyped(rt::Ref<GameObject>)
     rt::Ref<rt::String> typed = TypedText();
     if (!typed || typed->Length() == 0)
         return;
+    SendText(CleanTyped(typed));
+    textInput->set_value(ScreenText(""));
+}
+
+rt::Ref<rt::String> QuickChatPanel::CleanTyped(rt::Ref<rt::String> typed)
+{
     std::string line = rt::StringToUtf8(typed.get());
     const std::string from = kTypedFrom;
     for (size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + 1))
         line.replace(at, from.size(), kTypedTo);
-    SendText(ScreenText(line));
-    textInput->set_value(ScreenText(""));
+    return ScreenText(line);
 }
 
 std::string QuickChatPanel::PhraseCode(int32_t index)
@@ -182,6 +202,68 @@ void QuickChatPhraseItem::OnClick(rt::Ref<GameObject>)
     rt::Ref<QuickChatPanel> panel = QuickChatPanel::get_Instance();
     panel->Hide();
     NetProtocol::SendTableChat(ScreenText(QuickChatPanel::PhraseCode(index)));
+}
+
+// ---- BuglePanel
+
+void BuglePanel::ctor()
+{
+    lastPhrase = ScreenText("");
+}
+
+void BuglePanel::Awake()
+{
+    if (!OlvexEngine::Object::op_Implicit(Instance.get()))
+        Instance = this;
+}
+
+void BuglePanel::Start()
+{
+    UIInputHook::GetOrAdd(sendButton)->clickHandler = rt::Bind(this, &BuglePanel::SendTyped);
+    UIInputHook::GetOrAdd(get_gameObject())->clickHandler = rt::Bind(this, &BuglePanel::OnBackground);
+    for (int32_t i = 0; phraseButtons && i < phraseButtons->Length(); ++i)
+        UIInputHook::GetOrAdd((*phraseButtons)[i])->clickHandler = rt::Bind(this, &BuglePanel::SendPhrase);
+}
+
+void BuglePanel::SendTyped(rt::Ref<GameObject>)
+{
+    rt::Ref<rt::String> typed = textInput->get_value();
+    if (!typed || typed->Length() == 0)
+        return;
+    Send(QuickChatPanel::CleanTyped(typed));
+}
+
+void BuglePanel::SendPhrase(rt::Ref<GameObject> button)
+{
+    const std::string name = rt::StringToUtf8(button->get_name().get());
+    for (const char* phraseName : kPhraseButtonNames)
+        if (name == phraseName)
+            lastPhrase = button->GetComponent<UILabel>()->GetText();
+    Send(lastPhrase);
+}
+
+void BuglePanel::Send(rt::Ref<rt::String> text)
+{
+    if (NetManager::get_Instance()->IsConnected())
+        NetProtocol::SendBugle(text);
+    Close();
+}
+
+void BuglePanel::Close()
+{
+    rt::Ref<GameObject> panel = GameObject::Find(ScreenText(kObjectName));
+    if (OlvexEngine::Object::op_Implicit(panel.get()))
+        UITools::DestroyObjectSafe(panel);
+}
+
+void BuglePhraseItem::Start()
+{
+    UIInputHook::GetOrAdd(get_gameObject())->clickHandler = rt::Bind(this, &BuglePhraseItem::OnClick);
+}
+
+void BuglePhraseItem::OnClick(rt::Ref<GameObject>)
+{
+    BuglePanel::Send(ScreenText(std::to_string(index)));
 }
 
 // ---- ObjectToggleButton

@@ -73,6 +73,8 @@ public:
     void SendTyped(rt::Ref<OlvexEngine::GameObject>);
     void OnBackground(rt::Ref<OlvexEngine::GameObject>) { Hide(); }
     static std::string PhraseCode(int32_t index);
+    // A typed line as it goes out: the replaced text in place of every kTypedFrom.
+    static rt::Ref<rt::String> CleanTyped(rt::Ref<rt::String> typed);
     // The phrase index of a received text, or -1 when it is no phrase code.
     static int32_t PhraseIndexOf(const std::string& text);
     // The own gender: the own user's entry in the room list, 0 when it has none.
@@ -88,6 +90,45 @@ public:
     rt::Ref<UILabel> label;
 
     void SetIndex(int32_t value);
+    void Start();
+    void OnClick(rt::Ref<OlvexEngine::GameObject>);
+};
+
+// The bugle: a typed line or one of four phrase buttons goes out as a broadcast (402/2) while
+// connected; the panel (found by its object name) is destroyed after every send, connected or not.
+// Not here yet: the half scale the panel and its items take at a card table (the table controllers
+// that tell it are not built).
+class BuglePanel : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(BuglePanel, OlvexEngine::ScriptBehaviour)
+public:
+    static inline const char* kObjectName = "BuglePanel";
+    static inline const char* kPhraseButtonNames[4] = {"BuglePhrase0", "BuglePhrase1", "BuglePhrase2", "BuglePhrase3"};
+
+    rt::Ref<OlvexEngine::GameObject> sendButton;
+    rt::Ref<rt::Array<rt::Ref<OlvexEngine::GameObject>>> phraseButtons;
+    rt::Ref<rt::String> lastPhrase;
+    rt::Ref<UIInput> textInput;
+
+    static inline rt::Ref<BuglePanel> Instance;
+    static rt::Ref<BuglePanel> get_Instance() { return Instance; }
+
+    void ctor();
+    void Awake();
+    void Start();
+    void SendTyped(rt::Ref<OlvexEngine::GameObject>);
+    void SendPhrase(rt::Ref<OlvexEngine::GameObject> button);
+    void OnBackground(rt::Ref<OlvexEngine::GameObject>) { Close(); }
+    static void Send(rt::Ref<rt::String> text);
+    static void Close();
+};
+
+class BuglePhraseItem : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(BuglePhraseItem, OlvexEngine::ScriptBehaviour)
+public:
+    int32_t index;
+
     void Start();
     void OnClick(rt::Ref<OlvexEngine::GameObject>);
 };

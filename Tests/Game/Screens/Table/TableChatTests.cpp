@@ -219,3 +219,61 @@ TEST_F(Chat, AToggleButtonFlipsItsTarget)
 }
 } // namespace
 } // namespace table_widgets_test
+
+namespace table_widgets_test
+{
+namespace
+{
+class Bugle : public Chat
+{
+protected:
+    rt::Ref<BuglePanel> Panel()
+    {
+        BuglePanel::Instance = nullptr;
+        GO go = MakeChild(BuglePanel::kObjectName, m_Root);
+        rt::Ref<BuglePanel> panel = AddScript<BuglePanel>(go);
+        panel->sendButton = MakeChild("Send", go);
+        panel->textInput = AddScript<UIInput>(MakeChild("Input", go));
+        panel->phraseButtons = rt::NewArray<GO>(2);
+        (*panel->phraseButtons)[0] = MakeChild(BuglePanel::kPhraseButtonNames[2], go);
+        AddScript<UILabel>((*panel->phraseButtons)[0])->SetText(S("Anyone for a game?"));
+        (*panel->phraseButtons)[1] = MakeChild("NotAPhrase", go);
+        AddScript<UILabel>((*panel->phraseButtons)[1])->SetText(S("ignored"));
+        Frame();
+        return panel;
+    }
+};
+
+TEST_F(Bugle, AnEmptyLineKeepsThePanelAndAnySendClosesItEvenOffline)
+{
+    rt::Ref<BuglePanel> panel = Panel();
+    GO go = panel->get_gameObject();
+    Click(panel->sendButton);
+    Frame();
+    EXPECT_TRUE(screens_test::Alive(go)) << "nothing typed: nothing happens";
+
+    panel->textInput->set_value(S("hello all"));
+    Click(panel->sendButton);
+    Frame();
+    EXPECT_EQ(NetSendQueue::get_Count(), 0) << "offline: nothing is sent";
+    EXPECT_FALSE(screens_test::Alive(go));
+}
+
+TEST_F(Bugle, APhraseButtonOfAKnownNameBecomesTheLastPhrase)
+{
+    const struct
+    {
+        int button;
+        const char* last;
+    } cases[] = {{0, "Anyone for a game?"}, {1, ""}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        rt::Ref<BuglePanel> panel = Panel();
+        Click((*panel->phraseButtons)[c.button]);
+        EXPECT_EQ(U(panel->lastPhrase), c.last);
+        Frame();
+    }
+}
+} // namespace
+} // namespace table_widgets_test
