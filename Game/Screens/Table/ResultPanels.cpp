@@ -1,5 +1,6 @@
 #include "Game/Screens/Table/ResultPanels.h"
 
+#include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Screens/Table/TableViewSupport.h"
@@ -142,6 +143,39 @@ void RoundResultPanel::ShowRoundC(rt::Ref<TableRecordC12> record, rt::Ref<CountM
                 int32_t(tn::Get<"pointTotal">(record)), int32_t(tn::Get<"numberA">(hand)));
     if (!flag && winner != kNoWinner)
         ShowHandFromCopy(hand, counts);
+}
+
+void RoundResultPanel::ShowRoundB(rt::Ref<TableRecordB12> record, rt::Ref<CountMap> counts, rt::Ref<SeatNames> names)
+{
+    rt::Ref<TableBlock29> hand = tn::Block<"handState">(record);
+    const bool flag = tn::Get<"noVoice">(record) != 0;
+    const int32_t winner = int32_t(tn::Get<"winnerSeat">(record));
+    const int32_t second = int32_t(tn::Get<"sourceSeat">(record));
+    try
+    {
+        ShowWinnerArea(names, int32_t(tn::Get<"resultCardA">(record)), int32_t(tn::Get<"resultCardB">(record)), false,
+                       winner, int32_t(tn::Get<"numberA">(hand)));
+    }
+    catch (rt::ManagedThrow&)
+    {
+        // As for the other tables: the rows still show.
+    }
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t column = 0; column < 4; ++column)
+            RowLabel(row, column)->SetText(ScreenText(""));
+    const int32_t own = GameState::Data()->get_RoomUsers()->OwnChair;
+    for (int32_t chair = 0; chair < 8; ++chair)
+    {
+        const int64_t score = tn::Get<"seatScores">(record, chair);
+        if (score == 0 || chair != own)
+            continue;
+        RowLabel(0, 0)->SetText(names->get_Item(chair));
+        RowLabel(0, 1)->SetText(ScreenText(std::to_string(score)));
+        RowLabel(0, 2)->SetText(ScreenText(""));
+        RowLabel(0, 3)->SetText(ScreenText(chair == winner ? kWinnerTag : (chair == second ? kSecondTag : "")));
+    }
+    if (!flag && winner != kNoWinner)
+        ShowWinningHand(hand, counts, nullptr);
 }
 
 void RoundResultPanel::ShowWinnerArea(rt::Ref<SeatNames> names, int32_t card1, int32_t card2, bool flag,

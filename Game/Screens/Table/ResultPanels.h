@@ -58,6 +58,8 @@ public:
     void Start();
     void ShowRound(rt::Ref<TableRecordAD12> record, rt::Ref<CountMap> counts, rt::Ref<SeatNames> names);
     void ShowRoundC(rt::Ref<TableRecordC12> record, rt::Ref<CountMap> counts, rt::Ref<SeatNames> names);
+    // Table B: the winner area, and only the own chair's row (in row 0); total and count stay.
+    void ShowRoundB(rt::Ref<TableRecordB12> record, rt::Ref<CountMap> counts, rt::Ref<SeatNames> names);
     void FillSummary(rt::Ref<SeatNames> names, int32_t card1, int32_t secondChair, rt::Ref<Int64Array> scores,
                      int32_t card2, int64_t total, bool flag, int32_t winner, int32_t countValue, int32_t handB1);
     void ShowHandFromCopy(rt::Ref<TableBlock31> hand, rt::Ref<CountMap> counts);

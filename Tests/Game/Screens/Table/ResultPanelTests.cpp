@@ -1,9 +1,12 @@
 // The round result (winner area, rows, total, count, the winning hand's columns with marked and
 // wild faces, the buttons and their events) and table B's settlement list (rows, words, total,
 // a second settlement replacing the first).
+#include "Game/App/GameData.h"
 #include "Game/Screens/Table/ResultPanels.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Tests/Game/Screens/Table/TableWidgetSupport.h"
+
+#include <type_traits>
 
 namespace table_widgets_test
 {
@@ -95,7 +98,8 @@ protected:
         tn::Set<"resultCardB">(record, 0);
         tn::Set<"sourceSeat">(record, 2);
         tn::Set<"footerAmount">(record, 40);
-        tn::Set<"pointTotal">(record, 22);
+        if constexpr (!std::is_same_v<R, TableRecordB12>)
+            tn::Set<"pointTotal">(record, 22);
         for (int32_t i = 0; i < 3; ++i)
             tn::Set<"seatScores">(record, (i + 1) * 10, i);
         auto hand = tn::Block<"handState">(record);
@@ -316,6 +320,46 @@ TEST_F(Results, RoomModesHideButtons)
         EXPECT_EQ(Text(Child(panel->button2, RoundResultPanel::kButtonLabelChild)), c.button2Text);
         OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(panel->get_gameObject().get()));
     }
+}
+
+TEST_F(Results, TableBShowsOnlyTheOwnRowAndKeepsTotalAndCount)
+{
+    rt::Ref<GameData> saved = GameData::Instance;
+    rt::Ref<GameData> data = rt::New<GameData>();
+    data->get_RoomUsers()->OwnChair = 5;
+    GameData::Instance = data;
+    GameGlobals::GameKind = 10;
+    const struct
+    {
+        const char* what;
+        bool flag;
+        int32_t ownScore;
+        const char* row0[4];
+        bool hand;
+    } cases[] = {
+        {"own chair scored and won", false, -30, {"Eve", "-30", "", "Winner"}, true},
+        {"flagged: the winner's name but no hand", true, 12, {"Eve", "12", "", "Winner"}, false},
+        {"own score 0: no row", false, 0, {"", "", "", ""}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        rt::Ref<RoundResultPanel> panel = Panel();
+        panel->totalLabel->SetText(S("kept"));
+        auto record = Record<TableRecordB12>(5, {{1, 0, 0}}, {1, 1});
+        for (int32_t chair = 0; chair < 8; ++chair)
+            tn::Set<"seatScores">(record, chair == 5 ? c.ownScore : 7, chair);
+        tn::Set<"noVoice">(record, c.flag ? 1 : 0);
+        panel->ShowRoundB(record, Counts({}), Names({{0, "Ann"}, {5, "Eve"}}));
+        EXPECT_EQ(Text(panel->winnerNameLabel), "Eve");
+        for (int32_t column = 0; column < 4; ++column)
+            EXPECT_EQ(U(RoundResultPanel::RowLabel(0, column)->GetText()), c.row0[column]) << column;
+        EXPECT_EQ(U(RoundResultPanel::RowLabel(1, 0)->GetText()), "") << "the other rows are cleared";
+        EXPECT_EQ(U(panel->totalLabel->GetText()), "kept");
+        EXPECT_EQ(HandCards(panel).empty(), !c.hand);
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(panel->get_gameObject().get()));
+    }
+    GameData::Instance = saved;
 }
 
 class Settlement : public Results
