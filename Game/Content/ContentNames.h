@@ -152,6 +152,38 @@ inline std::string FacePath(int32_t set, int32_t face)
 // format is CardRuleData's, Game/Table/CardRuleData.h).
 inline constexpr const char* kCardRulesResource = "config/cardrules";
 
+// ---- Card views: the two card atlases by card-face style (1 picks the second, anything else the
+// first), the selection mark a picked hand card carries (prefab and the copy's object name), the
+// labels of a card's diagnostic description and of its rotation log lines.
+inline constexpr const char* kCardAtlasResources[2] = {"atlases/cardatlas0", "atlases/cardatlas1"};
+inline constexpr const char* kCardPrefab = "prefabs/table/card";
+inline constexpr const char* kSelectionMarkPrefab = "prefabs/table/selectionmark";
+inline constexpr const char* kSelectionMarkName = "SelectionMark";
+inline constexpr const char* kCardDescriptionLabels[4] = {"code ", ", index ", ", suit ", ", sprite "};
+inline constexpr const char* kCardRotationLogPrefixes[2] = {"card world rotation ", "card local rotation "};
+// Claim prompts: the options popup (its header's two card sprites), one option entry (its label
+// sprite child) and the two-button confirm prompt.
+inline constexpr const char* kClaimOptionsPrefab = "prefabs/table/claimoptions";
+inline constexpr const char* kClaimOptionPrefab = "prefabs/table/claimoption";
+inline constexpr const char* kClaimConfirmPrefab = "prefabs/table/claimconfirm";
+inline constexpr const char* kClaimHeaderSprites[2] = {"HeaderCard", "HeaderCardShadow"};
+inline constexpr const char* kClaimOptionLabel = "Label";
+// Result rows (the round result's and the settlement's): prefix + chair or row number, and the
+// round result rows' four label children; the total's text around its number.
+inline constexpr const char* kResultRowPrefix = "ResultRow";
+inline constexpr const char* kResultRowLabels[4] = {"Name", "Score", "Blank", "Tag"};
+inline constexpr const char* kResultTotalPrefix = "Total: ";
+inline constexpr const char* kResultTotalSuffix = " points";
+// Table chat: one quick-chat phrase item.
+inline constexpr const char* kQuickChatItemPrefab = "prefabs/table/quickchatitem";
+// Voice chat: the talk panel's prefab.
+inline constexpr const char* kVoicePanelPrefab = "prefabs/table/voicepanel";
+inline constexpr const char* kNoCardSpriteLine = "no card sprite for code ";
+inline const char* CardAtlasResource(int32_t style)
+{
+    return kCardAtlasResources[style == 1 ? 1 : 0];
+}
+
 // ---- Sounds: every effect is the sound folder followed by its name.
 inline constexpr const char* kSoundFolder = "sounds/";
 inline constexpr const char* kCountdownWarning = "countdown_warn";
@@ -225,6 +257,7 @@ inline constexpr const char* kGameListSecond = "second";
 inline constexpr const char* kPrefMusic = "olvex.music";
 inline constexpr const char* kPrefEffects = "olvex.effects";
 inline constexpr const char* kPrefCardStyle = "olvex.cardstyle";
+inline constexpr const char* kPrefVoiceMuted = "olvex.voicemuted"; // 1: voice off
 inline constexpr const char* kPrefAccount = "olvex.account";
 inline constexpr const char* kPrefPassword = "olvex.password"; // credential store key; legacy plain value read once
 inline constexpr const char* kPrefFaceVersion = "olvex.faceversion";

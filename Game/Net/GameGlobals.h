@@ -48,6 +48,10 @@ struct GameGlobals
     static inline int64_t ScoreFloor = 0;
     static inline int32_t PlayerInfoSlot = 0;
     static inline int32_t BugleCount = 0;
+    // 1 shows cards from the second card atlas, anything else from the first.
+    static inline int32_t CardFaceStyle = 0;
+    // Set once the first table entry of this run has shown its ready countdown.
+    static inline bool ReadyCountdownShown = false;
 
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }

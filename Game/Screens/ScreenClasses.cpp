@@ -5,6 +5,14 @@
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Start/StartupStatus.h"
+#include "Game/Screens/Table/CardView.h"
+#include "Game/Screens/Table/ClaimPrompts.h"
+#include "Game/Screens/Table/ResultPanels.h"
+#include "Game/Screens/Table/TableChat.h"
+#include "Game/Screens/Table/VoiceControls.h"
+#include "Game/Screens/Table/SeatViews.h"
+#include "Game/Screens/Table/TableCountdowns.h"
+#include "Game/Table/HandCardView.h"
 
 void PublishScreenClasses()
 {
@@ -18,4 +26,27 @@ void PublishScreenClasses()
     rt::ClassOf<OnOffSwitch>();
     rt::ClassOf<ComponentInstaller>();
     rt::ClassOf<StartupStatus>();
+    rt::ClassOf<HandCardView>();
+    rt::ClassOf<CardView>();
+    rt::ClassOf<TurnCountdown>();
+    rt::ClassOf<ReadyCountdown>();
+    rt::ClassOf<WaitingDotsLabel>();
+    rt::ClassOf<DiscardPileView>();
+    rt::ClassOf<SeatCounterLabel>();
+    rt::ClassOf<ClaimAnnouncement>();
+    rt::ClassOf<MeldRowView>();
+    rt::ClassOf<RoomInfoBar>();
+    rt::ClassOf<ClaimOptionsPanel>();
+    rt::ClassOf<ClaimOptionButton>();
+    rt::ClassOf<ClaimConfirmPrompt>();
+    rt::ClassOf<RoundResultPanel>();
+    rt::ClassOf<SettlementListPopup>();
+    rt::ClassOf<VoiceMuteIndicator>();
+    rt::ClassOf<VoiceTalkPanel>();
+    rt::ClassOf<ChatBubble>();
+    rt::ClassOf<QuickChatPanel>();
+    rt::ClassOf<QuickChatPhraseItem>();
+    rt::ClassOf<ObjectToggleButton>();
+    rt::ClassOf<BuglePanel>();
+    rt::ClassOf<BuglePhraseItem>();
 }

@@ -23,7 +23,7 @@ struct CardFace
     static rt::Ref<rt::String> CardName(int32_t code);
     // The plain card's sprite, or for a flagged code the flagged prefix before it.
     static rt::Ref<rt::String> SpriteName(int32_t code);
-    // Sorts card objects in place by their CardItem's value index (CardValueComparer, CardItem.h);
+    // Sorts card objects in place by their HandCardView's value index (CardValueComparer, HandCardView.h);
     // the order of equal indices is not kept.
     static void SortCards(rt::Ref<sys::Collections::ArrayList> list);
 };

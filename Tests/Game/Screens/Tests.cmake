@@ -3,3 +3,13 @@
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp")
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp")
 target_sources(${AREA_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp")
+# The table's widgets play sounds through recorders of their own and read the card rules' tables
+# from the data writer's text, so they build a program of their own.
+olvex_split_tests(TableWidgetTests Table EXTRA
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/Screens/ScreensTestSupport.cpp")
+if(TARGET TableWidgetTests)
+  target_link_libraries(TableWidgetTests PRIVATE DataWriter)
+endif()

@@ -7,7 +7,9 @@
 
 #include "Game/Net/GameGlobals.h"
 #include "Game/Table/CardFace.h"
-#include "Game/Table/CardItem.h"
+#include "Game/Table/HandCardView.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.h"
 
 namespace {
@@ -21,6 +23,8 @@ protected:
     void SetUp() override
     {
         EngineObjectTest::SetUp();
+        // Showing a card loads the atlas of the card style (there is none here).
+        RegisterWebRequestInternalCalls();
         saved_ = GameGlobals::GameKind;
         GameGlobals::GameKind = 333;
     }
@@ -32,8 +36,16 @@ protected:
     rt::Ref<GameObject> Card(const char* name, int32_t code)
     {
         rt::Ref<GameObject> go = MakeObject(name);
-        AddScript<CardItem>(go)->SetCard(code);
+        Item(go)->ShowCard(code);
         return go;
+    }
+    // A hand card on `go` whose face is a child with an atlas sprite.
+    rt::Ref<HandCardView> Item(const rt::Ref<GameObject>& go)
+    {
+        rt::Ref<HandCardView> item = AddScript<HandCardView>(go);
+        item->faceObject = MakeChild("face", go);
+        AddScript<UIAtlasSprite>(item->faceObject);
+        return item;
     }
     static std::vector<std::string> Names(const rt::Ref<ArrayList>& list)
     {
@@ -56,16 +68,16 @@ TEST_F(CardObjectTest, ACardTakesItsCodeWithIndexSuitAndSprite)
     const Case cases[] = {{0x23, 12, 2, "card_12"}, {0x15, 4, 1, "flag_card_4"}, {0x00, -1, 0, ""}};
     for (const Case& c : cases)
     {
-        rt::Ref<CardItem> item = AddScript<CardItem>(MakeObject("card"));
-        item->SetCard(c.code);
-        EXPECT_EQ(item->Code(), c.code);
-        EXPECT_EQ(item->ValueIndex(), c.index);
+        rt::Ref<HandCardView> item = Item(MakeObject("card"));
+        item->ShowCard(c.code);
+        EXPECT_EQ(item->GetCode(), c.code);
+        EXPECT_EQ(item->GetValueIndex(), c.index);
         EXPECT_EQ(item->suit, c.suit);
         EXPECT_EQ(rt::StringToUtf8(item->spriteName.get()), c.sprite);
     }
     GameGlobals::GameKind = 0;
-    rt::Ref<CardItem> item = AddScript<CardItem>(MakeObject("card"));
-    EXPECT_EQ(RaisedBy([&] { item->SetCard(0x23); }).type, "System.NullReferenceException");
+    rt::Ref<HandCardView> item = Item(MakeObject("card"));
+    EXPECT_EQ(RaisedBy([&] { item->ShowCard(0x23); }).type, "System.NullReferenceException");
 }
 
 TEST_F(CardObjectTest, CardObjectsSortByValueIndex)
@@ -85,7 +97,7 @@ TEST_F(CardObjectTest, CardObjectsSortByValueIndex)
     CardFace::SortCards(hand);
     std::vector<int32_t> indices;
     for (int32_t i = 0; i < hand->get_Count(); ++i)
-        indices.push_back(rt::Cast<GameObject>(hand->get_Item(i).get())->GetComponent<CardItem>()->ValueIndex());
+        indices.push_back(rt::Cast<GameObject>(hand->get_Item(i).get())->GetComponent<HandCardView>()->GetValueIndex());
     EXPECT_EQ(indices, (std::vector<int32_t>{0, 2, 2, 9, 9, 10, 21, 22}));
 
     rt::Ref<ArrayList> empty = rt::New<ArrayList>();

@@ -1,0 +1,171 @@
+#include "Game/Screens/Table/TableCountdowns.h"
+
+#include "Game/Net/GameGlobals.h"
+#include "Game/Net/GameUtil.h"
+#include "Game/Screens/Core/GameSoundPlayer.h"
+#include "Game/Screens/ScreenSupport.h"
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
+
+#include <string>
+
+OLX_REGISTER(TurnCountdown, "", kScreensImage)
+{
+    c.ctor(&TurnCountdown::ctor);
+    c.field("labelObject", &TurnCountdown::labelObject, rt::Public);
+    c.field("remaining", &TurnCountdown::remaining, rt::Public);
+    c.field("warnAt", &TurnCountdown::warnAt, rt::Public);
+    c.field("warningSound", &TurnCountdown::warningSound, rt::Public);
+    c.field("hideWhenDone", &TurnCountdown::hideWhenDone, rt::Public);
+    c.field("ownSeat", &TurnCountdown::ownSeat, rt::Public);
+    c.method("Tick", &TurnCountdown::Tick);
+    c.method("OnEnable", &TurnCountdown::OnEnable);
+    c.method("OnDisable", &TurnCountdown::OnDisable);
+}
+OLX_REGISTER(ReadyCountdown, "", kScreensImage)
+{
+    c.ctor(&ReadyCountdown::ctor);
+    c.field("countingSprite", &ReadyCountdown::countingSprite, rt::Public);
+    c.field("label", &ReadyCountdown::label, rt::Public);
+    c.field("startCount", &ReadyCountdown::startCount, rt::Public);
+    c.method("Start", &ReadyCountdown::Start);
+    c.method("Tick", &ReadyCountdown::Tick);
+}
+OLX_REGISTER(WaitingDotsLabel, "", kScreensImage)
+{
+    c.field("label", &WaitingDotsLabel::label, rt::Public);
+    c.method("Update", &WaitingDotsLabel::Update);
+}
+
+// ---- TurnCountdown
+
+void TurnCountdown::ctor()
+{
+    hideWhenDone = true;
+}
+
+void TurnCountdown::Begin(int32_t seconds, rt::Ref<CountdownCallback> whenDone, int32_t warnFrom,
+                          rt::Ref<rt::String> sound, bool hide)
+{
+    remaining = seconds;
+    callback = whenDone;
+    warnAt = warnFrom;
+    warningSound = sound;
+    hideWhenDone = hide;
+    rt::Ref<OlvexEngine::GameObject> self = get_gameObject();
+    if (!self->get_activeSelf())
+        self->SetActive(true);
+    // A running clock takes the new values on its next tick; a second stream would double its pace.
+    if (IsInvoking(ScreenText(kTickMethod)))
+        return;
+    InvokeRepeating(ScreenText(kTickMethod), 0.0f, 1.0f);
+}
+
+void TurnCountdown::Stop()
+{
+    if (IsInvoking(ScreenText(kTickMethod)))
+        CancelInvoke(ScreenText(kTickMethod));
+    if (hideWhenDone)
+        get_gameObject()->SetActive(false);
+}
+
+void TurnCountdown::Tick()
+{
+    remaining -= 1;
+    rt::Ref<UILabel> label =
+        OlvexEngine::Object::op_Implicit(labelObject.get()) ? labelObject->GetComponent<UILabel>() : nullptr;
+    if (!OlvexEngine::Object::op_Implicit(label.get()))
+    {
+        CancelInvoke(ScreenText(kTickMethod));
+        OlvexEngine::Debug::LogError(rt::Ref<rt::Object>(ScreenText(kNoLabelLine)));
+        return;
+    }
+    label->SetText(ScreenText(std::to_string(remaining)));
+    if (warnAt > 0 && warningSound && warnAt >= remaining)
+        if (rt::Ref<GameSoundPlayer> player = GameSoundPlayer::Instance; OlvexEngine::Object::op_Implicit(player.get()))
+            player->PlayEffect(warningSound);
+    if (remaining > 0)
+        return;
+    CancelInvoke(ScreenText(kTickMethod));
+    if (hideWhenDone)
+        get_gameObject()->SetActive(false);
+    if (callback)
+        callback->Invoke();
+}
+
+void TurnCountdown::OnTableRequest(int32_t, int32_t)
+{
+    if (ownSeat)
+        Stop();
+}
+
+void TurnCountdown::OnEnable()
+{
+    GameEvents::AddTableRequest(rt::Bind(this, &TurnCountdown::OnTableRequest));
+    GameEvents::AddFrame106(rt::Bind(this, &TurnCountdown::OnFrame106));
+    GameEvents::AddPopupClosed(rt::Bind(this, &TurnCountdown::OnPopupClosed));
+}
+
+void TurnCountdown::OnDisable()
+{
+    GameEvents::RemoveTableRequest(rt::Bind(this, &TurnCountdown::OnTableRequest));
+    GameEvents::RemoveFrame106(rt::Bind(this, &TurnCountdown::OnFrame106));
+    GameEvents::RemovePopupClosed(rt::Bind(this, &TurnCountdown::OnPopupClosed));
+}
+
+// ---- ReadyCountdown
+
+void ReadyCountdown::Start()
+{
+    label->get_gameObject()->SetActive(false);
+    label->SetText(ScreenText(std::to_string(currentCount)));
+    currentCount = startCount;
+    if (GameGlobals::ReadyCountdownShown)
+        return;
+    Begin();
+}
+
+void ReadyCountdown::Begin()
+{
+    countingSprite->SetSpriteName(ScreenText(UIAssetNames::kCountdownCounting));
+    label->get_gameObject()->SetActive(true);
+    currentCount = startCount;
+    InvokeRepeating(ScreenText(kTickMethod), 0.0f, 1.0f);
+}
+
+void ReadyCountdown::Tick()
+{
+    GameLog::Log(ScreenText("ready countdown " + std::to_string(currentCount)));
+    if (currentCount < 2)
+    {
+        CancelInvoke(ScreenText(kTickMethod));
+        GameGlobals::ReadyCountdownShown = true;
+        Finish();
+        return;
+    }
+    currentCount -= 1;
+    label->SetText(ScreenText(std::to_string(currentCount)));
+}
+
+void ReadyCountdown::Finish()
+{
+    countingSprite->SetSpriteName(ScreenText(UIAssetNames::kCountdownFinished));
+    label->get_gameObject()->SetActive(false);
+    currentCount = startCount;
+}
+
+// ---- WaitingDotsLabel
+
+void WaitingDotsLabel::Update()
+{
+    const int32_t shown = frameCounter;
+    frameCounter += 1;
+    if (shown == 0)
+    {
+        label->SetText(ScreenText(kTexts[step]));
+        step = (step + 1) % 4;
+    }
+    if (frameCounter == kFramesPerStep)
+        frameCounter = 0;
+}

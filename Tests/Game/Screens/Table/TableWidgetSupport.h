@@ -1,0 +1,127 @@
+#pragma once
+// The table's widgets on the screens' world: the card rules of kind 333 read from the data writer's
+// text, the two card atlases and the selection mark under their resource paths, the hand-group tag
+// registered, a card prefab (a card view with both faces), effect sounds recorded by clip name, and the game events cleared around each test.
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/GameEvents.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Screens/Core/GameSoundPlayer.h"
+#include "Game/Screens/Table/CardView.h"
+#include "Game/Table/CardRuleData.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioInternalCalls.h"
+#include "Runtime/Audio/AudioManagers.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Persistence/ResourceManager.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tests/Game/Screens/ScreensTestSupport.h"
+#include "Tools/DataWriter/CardRuleText.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace table_widgets_test
+{
+using screens_test::GO;
+using screens_test::S;
+using screens_test::U;
+
+// What the effect natives played, by clip name.
+inline std::vector<std::string>& PlayedEffects()
+{
+    static std::vector<std::string> played;
+    return played;
+}
+inline void RecordEffect(OlvexEngine::AudioSource*, OlvexEngine::AudioClip* clip, float)
+{
+    PlayedEffects().push_back(clip != nullptr ? rt::StringToUtf8(clip->get_name().get()) : "null");
+}
+
+class TableWidgetWorld : public screens_test::ScreensWorld
+{
+protected:
+    static constexpr int kHandTag = TagManager::kFirstUserTag;
+
+    void SetUp() override
+    {
+        static const bool published = (PublishAudioClasses(), true);
+        (void)published;
+        ScreensWorld::SetUp();
+        RegisterAudioInternalCalls();
+        RegisterNative("OlvexEngine.AudioSource::PlayOneShot", &RecordEffect);
+        PlayedEffects().clear();
+        UITools::lastClip = nullptr;
+        UITools::soundListener = nullptr;
+        m_Tags->RegisterTag(kHandTag, ContentNames::kHandColumnTag);
+        CardRuleData::Loader = rt::MakeDelegate<rt::Ref<sys::ByteArray>()>([]() -> rt::Ref<sys::ByteArray> {
+            const std::string text = CardRuleText();
+            rt::Ref<sys::ByteArray> bytes = rt::NewArray<uint8_t>(int32_t(text.size()));
+            std::copy(text.begin(), text.end(), bytes->Items());
+            return bytes;
+        });
+        m_SavedKind = GameGlobals::GameKind;
+        m_SavedStyle = GameGlobals::CardFaceStyle;
+        GameGlobals::GameKind = 333;
+        GameGlobals::CardFaceStyle = 0;
+        GameEvents::ClearAll();
+        for (int style = 0; style < 2; ++style)
+            atlases[style] = AddScript<UISpriteAtlas>(
+                Prefab(ContentNames::kCardAtlasResources[style], ("CardAtlas" + std::to_string(style)).c_str()));
+        AddScript<UIAtlasSprite>(Prefab(ContentNames::kSelectionMarkPrefab, "Mark"));
+        GO card = Prefab(ContentNames::kCardPrefab, "Card");
+        rt::Ref<CardView> view = AddScript<CardView>(card);
+        view->faceObject = SpriteChild("Face", card);
+        view->secondFaceObject = SpriteChild("SecondFace", card);
+    }
+    void TearDown() override
+    {
+        GameEvents::ClearAll();
+        GameSoundPlayer::Instance = nullptr;
+        GameGlobals::GameKind = m_SavedKind;
+        GameGlobals::CardFaceStyle = m_SavedStyle;
+        UITools::lastClip = nullptr;
+        UITools::soundListener = nullptr;
+        ScreensWorld::TearDown();
+        for (::AudioClip* clip : m_Clips)
+            DestroyObjectImmediateChecked(clip, 0);
+        m_Clips.clear();
+    }
+
+    // A sound player whose effects are on, with a clip of that name under the sound folder.
+    rt::Ref<GameSoundPlayer> SoundPlayerWith(const char* effect)
+    {
+        MakeObject("Ears")->AddComponent<OlvexEngine::AudioListener>();
+        auto* native = static_cast<::AudioClip*>(
+            CreateObjectOfClass(::AudioClip::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        native->SetObjectName(effect);
+        m_Clips.push_back(native);
+        m_Resources->GetContainer().emplace(std::string(ContentNames::kSoundFolder) + effect, PPtr<::Object>(native));
+        GO go = MakeObject("Sound");
+        GO music = MakeChild("Music", go);
+        music->AddComponent<OlvexEngine::AudioSource>()->set_playOnAwake(false);
+        rt::Ref<GameSoundPlayer> player = AddScript<GameSoundPlayer>(go);
+        Frame();
+        player->effectsState = GameSoundPlayer::kOn;
+        return player;
+    }
+
+    // A sprite child whose widget the views draw on.
+    GO SpriteChild(const char* name, const GO& parent)
+    {
+        GO go = MakeChild(name, parent);
+        AddScript<UIAtlasSprite>(go);
+        return go;
+    }
+    static rt::Ref<UIAtlasSprite> SpriteOf(const GO& go) { return go->GetComponent<UIAtlasSprite>(); }
+
+    rt::Ref<UISpriteAtlas> atlases[2];
+    std::vector<::AudioClip*> m_Clips;
+    int32_t m_SavedKind = 0;
+    int32_t m_SavedStyle = 0;
+};
+} // namespace table_widgets_test
