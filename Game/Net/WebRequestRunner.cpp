@@ -126,5 +126,7 @@ void WebRequestRunner::Finish(rt::Ref<OlvexEngine::WWW> request)
         Engine().Log("web request failed");
     if (CurrentRequest.get() == request.get())
         CurrentRequest = nullptr;
+    // The transfer is let go of now (its worker joined), not whenever the collector frees it.
+    request->Dispose();
     NetEvents::RaiseWebResult(answer);
 }
