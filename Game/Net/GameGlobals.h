@@ -48,6 +48,8 @@ struct GameGlobals
     static inline int64_t ScoreFloor = 0;
     static inline int32_t PlayerInfoSlot = 0;
     static inline int32_t BugleCount = 0;
+    // The room kind that picks the table's voice room (1 until a room says otherwise).
+    static inline int32_t VoiceRoomKind = 1;
 
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }

@@ -5,6 +5,7 @@
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Start/StartupStatus.h"
+#include "Game/Screens/Table/VoiceChat.h"
 
 void PublishScreenClasses()
 {
@@ -18,4 +19,5 @@ void PublishScreenClasses()
     rt::ClassOf<OnOffSwitch>();
     rt::ClassOf<ComponentInstaller>();
     rt::ClassOf<StartupStatus>();
+    rt::ClassOf<VoiceChat>();
 }
