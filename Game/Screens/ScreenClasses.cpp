@@ -5,6 +5,8 @@
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Start/StartupStatus.h"
+#include "Game/Screens/Table/RewardPopup.h"
+#include "Game/Screens/Table/TableEffects.h"
 #include "Game/Screens/Table/VoiceChat.h"
 
 void PublishScreenClasses()
@@ -20,4 +22,10 @@ void PublishScreenClasses()
     rt::ClassOf<ComponentInstaller>();
     rt::ClassOf<StartupStatus>();
     rt::ClassOf<VoiceChat>();
+    rt::ClassOf<RewardPopup>();
+    rt::ClassOf<SpriteFrameLoop>();
+    rt::ClassOf<SpriteFrameOnce>();
+    rt::ClassOf<FloatingScore>();
+    rt::ClassOf<EffectAutoRemover>();
+    rt::ClassOf<PersistentObject>();
 }
