@@ -5,6 +5,7 @@
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Start/StartupStatus.h"
+#include "Game/Screens/Table/PropShop.h"
 #include "Game/Screens/Table/RewardPopup.h"
 #include "Game/Screens/Table/TableEffects.h"
 #include "Game/Screens/Table/VoiceChat.h"
@@ -23,6 +24,8 @@ void PublishScreenClasses()
     rt::ClassOf<StartupStatus>();
     rt::ClassOf<VoiceChat>();
     rt::ClassOf<RewardPopup>();
+    rt::ClassOf<PropShopPanel>();
+    rt::ClassOf<PropBuyDialog>();
     rt::ClassOf<SpriteFrameLoop>();
     rt::ClassOf<SpriteFrameOnce>();
     rt::ClassOf<FloatingScore>();
