@@ -5,6 +5,7 @@
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Start/StartupStatus.h"
+#include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/Screens/Table/PropShop.h"
 #include "Game/Screens/Table/RewardPopup.h"
 #include "Game/Screens/Table/TableEffects.h"
@@ -26,6 +27,8 @@ void PublishScreenClasses()
     rt::ClassOf<RewardPopup>();
     rt::ClassOf<PropShopPanel>();
     rt::ClassOf<PropBuyDialog>();
+    rt::ClassOf<PlayerInfoPanel>();
+    rt::ClassOf<SeatAvatarButton>();
     rt::ClassOf<SpriteFrameLoop>();
     rt::ClassOf<SpriteFrameOnce>();
     rt::ClassOf<FloatingScore>();
