@@ -10,7 +10,7 @@
 #include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
-#include "Tests/Game/Screens/ScreensTestSupport.h"
+#include "Tests/Game/Screens/TableTestSupport.h"
 
 namespace screens_test
 {
@@ -18,25 +18,12 @@ namespace
 {
 namespace C = ContentNames;
 
-class PlayerInfo : public ScreensWorld
+class PlayerInfo : public TableWorld
 {
 protected:
     void SetUp() override
     {
-        ScreensWorld::SetUp();
-        NetSendQueue::Clear();
-        GameGlobals::UserNumbers = nullptr;
-        for (int32_t& count : GameGlobals::PropCounts)
-            count = 0;
-        data = rt::New<GameData>();
-        GameData::Instance = data;
-        data->Start();
-        data->SelfUser->UserId = 1000;
-        data->SelfUser->SessionText = S("");
-        data->RoomUsers = rt::New<RoomUserList>();
-        manager = AddManager();
-        net = AddScript<NetManager>(MakeObject("Net"));
-
+        TableWorld::SetUp();
         GO panel = Prefab(PlayerInfoPanel::kPanelPrefab, "PlayerInfo");
         rt::Ref<PlayerInfoPanel> info = AddScript<PlayerInfoPanel>(panel);
         info->avatar = AddScript<UITextureWidget>(MakeChild("Avatar", panel));
@@ -56,17 +43,6 @@ protected:
         info->scoreLabel = LabelChild("Score", panel)->GetComponent<UILabel>();
         info->secondLabel = LabelChild("Second", panel)->GetComponent<UILabel>();
         info->numberLabel = LabelChild("Number", panel)->GetComponent<UILabel>();
-    }
-    void TearDown() override
-    {
-        NetSendQueue::Clear();
-        GameData::Instance = nullptr;
-        NetManager::Instance = nullptr;
-        GameGlobals::UserNumbers = nullptr;
-        GameGlobals::PlayerInfoSlot = 0;
-        for (int32_t& count : GameGlobals::PropCounts)
-            count = 0;
-        ScreensWorld::TearDown();
     }
     rt::Ref<GamePlayer> Seat(uint16_t chair, uint32_t user, const char* name)
     {
@@ -106,9 +82,6 @@ protected:
         return n;
     }
 
-    rt::Ref<GameData> data;
-    rt::Ref<PanelManager> manager;
-    rt::Ref<NetManager> net;
 };
 
 TEST_F(PlayerInfo, AvatarTapOpensThePanelOnlyForAnOccupiedChair)

@@ -10,7 +10,7 @@
 #include "Game/Screens/Table/PropShop.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
-#include "Tests/Game/Screens/ScreensTestSupport.h"
+#include "Tests/Game/Screens/TableTestSupport.h"
 
 namespace screens_test
 {
@@ -26,24 +26,12 @@ struct ShopEntry
     int32_t display;
 };
 
-class Shop : public ScreensWorld
+class Shop : public TableWorld
 {
 protected:
     void SetUp() override
     {
-        ScreensWorld::SetUp();
-        NetSendQueue::Clear();
-        for (int32_t& count : GameGlobals::PropCounts)
-            count = 0;
-        data = rt::New<GameData>();
-        GameData::Instance = data;
-        data->Start();
-        data->SelfUser->UserId = 1000;
-        data->SelfUser->SessionText = S("");
-        data->SelfUser->PropList = rt::New<PropListRecord>();
-        manager = AddManager();
-        net = AddScript<NetManager>(MakeObject("Net"));
-        ASSERT_EQ(NetManager::get_Instance().get(), net.get());
+        TableWorld::SetUp();
 
         GO dialog = Prefab(PropShopPanel::kBuyDialogPrefab, "PropBuy");
         rt::Ref<PropBuyDialog> buy = AddScript<PropBuyDialog>(dialog);
@@ -59,15 +47,6 @@ protected:
             icon->SetActive(false);
             (*buy->icons)[i] = icon;
         }
-    }
-    void TearDown() override
-    {
-        NetSendQueue::Clear();
-        GameData::Instance = nullptr;
-        NetManager::Instance = nullptr;
-        for (int32_t& count : GameGlobals::PropCounts)
-            count = 0;
-        ScreensWorld::TearDown();
     }
     void SetList(uint8_t count, std::initializer_list<ShopEntry> entries)
     {
@@ -134,9 +113,6 @@ protected:
         return dialog;
     }
 
-    rt::Ref<GameData> data;
-    rt::Ref<PanelManager> manager;
-    rt::Ref<NetManager> net;
 };
 
 TEST_F(Shop, PriceListFillsLabelsByKind)
