@@ -15,6 +15,7 @@
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
+#include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Runtime/EngineAPI/WebRequests.h"
@@ -204,6 +205,27 @@ void PlayerInfoPanel::UpdateUserValue(rt::Ref<sys::ByteArray> payload)
     rt::Ref<RoomStatusRecord> record = rt::New<RoomStatusRecord>();
     record->Deserialize(NetMessageRouter::PadBytes(payload, RoomStatusRecord::GetSize()));
     UserNumbers()->set_Item(record->UserId, record->ValueR0);
+}
+
+void PlayerInfoPanel::OnWebResult(rt::Ref<rt::String> text)
+{
+    GameLog::Log(text ? text : ScreenText(""));
+    int32_t code = 0;
+    try
+    {
+        rt::Ref<LitJson::JsonData> json = LitJson::JsonMapper::ToObject(text);
+        code = json->get_Item(ScreenText(kWebCodeKey))->GetInt();
+    }
+    catch (rt::ManagedThrow&)
+    {
+        // Not an answer of the check: the panel stays as it is.
+        return;
+    }
+    if (code == 1)
+        return;
+    GameGlobals::GetPropsHidden = 1;
+    if (Alive(getPropsButton.get()))
+        getPropsButton->SetActive(false);
 }
 
 // ---- [Seat avatar] ----

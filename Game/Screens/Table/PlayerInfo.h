@@ -63,6 +63,10 @@ public:
     void OpenShop();
     void Close();
     static void UpdateUserValue(rt::Ref<sys::ByteArray> payload);
+    // The web check's answer: a code other than 1 hides the get-props button for the process
+    // (GameGlobals::GetPropsHidden); an answer that is not JSON with a code changes nothing.
+    void OnWebResult(rt::Ref<rt::String> text);
+    static inline const char* kWebCodeKey = "code";
     // The face image's name: the prefix by gender, then the face id (1 for an uploaded picture).
     static std::string FaceImageName(int32_t faceId, int32_t gender);
 

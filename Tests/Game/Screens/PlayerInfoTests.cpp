@@ -178,5 +178,33 @@ TEST_F(PlayerInfo, ShortUserPayloadsPadAndSetTheNumberShown)
     ASSERT_TRUE(GameGlobals::UserNumbers->TryGetValue(0, none));
     EXPECT_EQ(none, 0);
 }
+TEST_F(PlayerInfo, WebCheckHidesGetPropsUnlessCodeOne)
+{
+    struct Case
+    {
+        const char* answer;
+        bool hidden;
+    } cases[] = {
+        {"{\"code\":1}", false},
+        {"not json", false},
+        {"{\"other\":2}", false},
+        {"{\"code\":\"x\"}", false},
+        {"{\"code\":2}", true},
+        {"{\"code\":0,\"msg\":\"no\"}", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        GameGlobals::GetPropsHidden = 0;
+        data->RoomUsers->Clear();
+        rt::Ref<PlayerInfoPanel> panel = Open(2000);
+        panel->OnWebResult(S(c.answer));
+        EXPECT_EQ(GameGlobals::GetPropsHidden, c.hidden ? 1 : 0);
+        EXPECT_EQ(panel->getPropsButton->get_activeSelf(), !c.hidden);
+        panel->Close();
+        Frame();
+    }
+    GameGlobals::GetPropsHidden = 0;
+}
 } // namespace
 } // namespace screens_test

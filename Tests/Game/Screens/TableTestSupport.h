@@ -39,6 +39,7 @@ protected:
         NetSendQueue::Clear();
         GameGlobals::UserNumbers = nullptr;
         GameGlobals::PlayerInfoSlot = 0;
+        GameGlobals::GetPropsHidden = 0;
         for (int32_t& count : GameGlobals::PropCounts)
             count = 0;
     }
