@@ -155,6 +155,8 @@ void GameData::Start()
 {
     Engine().Log("game data starts");
     SelfUser = rt::New<SelfUserInfo>();
+    // A stale 0 or 1 would close the first buy dialog in its first frame.
+    SelfUser->PropState = SelfUserInfo::kNoPropAnswer;
     PlazaList = rt::New<PlazaListHolder>();
 }
 

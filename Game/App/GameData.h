@@ -69,6 +69,8 @@ public:
     // Props.
     rt::Ref<PropListRecord> PropList;
     rt::Ref<CMD_USER_PROP_BOX> PropBox;
+    // The purchase answer: kNoPropAnswer while none is pending, 1 success, 0 failure.
+    static constexpr uint8_t kNoPropAnswer = 255;
     uint8_t PropState;
 };
 

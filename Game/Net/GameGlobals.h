@@ -4,6 +4,7 @@
 // Main thread only.
 #include <cstdint>
 
+#include "Platform/Corlib/System/Dictionary.h"
 #include "Platform/Ravlet/Array.h"
 #include "Platform/Ravlet/String.h"
 
@@ -52,6 +53,12 @@ struct GameGlobals
     static inline int32_t CardFaceStyle = 0;
     // Set once the first table entry of this run has shown its ready countdown.
     static inline bool ReadyCountdownShown = false;
+    // The room kind that picks the table's voice room (1 until a room says otherwise).
+    static inline int32_t VoiceRoomKind = 1;
+    // Player numbers by user id, kept fresh from user-info payloads (made on first use).
+    static inline rt::Ref<sys::Dictionary<uint32_t, int32_t>> UserNumbers;
+    // Set to 1 when the web check says the player may not get props.
+    static inline uint8_t GetPropsHidden = 0;
 
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }

@@ -7,11 +7,16 @@
 #include "Game/Screens/Start/StartupStatus.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
+#include "Game/Screens/Table/PlayerInfo.h"
+#include "Game/Screens/Table/PropShop.h"
 #include "Game/Screens/Table/ResultPanels.h"
-#include "Game/Screens/Table/TableChat.h"
-#include "Game/Screens/Table/VoiceControls.h"
+#include "Game/Screens/Table/RewardPopup.h"
 #include "Game/Screens/Table/SeatViews.h"
+#include "Game/Screens/Table/TableChat.h"
 #include "Game/Screens/Table/TableCountdowns.h"
+#include "Game/Screens/Table/TableEffects.h"
+#include "Game/Screens/Table/VoiceChat.h"
+#include "Game/Screens/Table/VoiceControls.h"
 #include "Game/Table/HandCardView.h"
 
 void PublishScreenClasses()
@@ -49,4 +54,15 @@ void PublishScreenClasses()
     rt::ClassOf<ObjectToggleButton>();
     rt::ClassOf<BuglePanel>();
     rt::ClassOf<BuglePhraseItem>();
+    rt::ClassOf<VoiceChat>();
+    rt::ClassOf<RewardPopup>();
+    rt::ClassOf<PropShopPanel>();
+    rt::ClassOf<PropBuyDialog>();
+    rt::ClassOf<PlayerInfoPanel>();
+    rt::ClassOf<SeatAvatarButton>();
+    rt::ClassOf<SpriteFrameLoop>();
+    rt::ClassOf<SpriteFrameOnce>();
+    rt::ClassOf<FloatingScore>();
+    rt::ClassOf<EffectAutoRemover>();
+    rt::ClassOf<PersistentObject>();
 }

@@ -1,0 +1,93 @@
+#pragma once
+// The player-info panel of a table. A tap on a seat's avatar (`SeatAvatarButton`) opens
+// `PlayerInfoPanel` for the player on that chair (an empty chair opens nothing): the player's
+// name, number, score, a second value and built-in face, and the own prop counts. A tap on a prop
+// throws it at the shown player (a gift request) when connected, then closes the panel; a prop
+// with none left offers the shop instead. Nobody throws props at themselves: showing the own user
+// switches the prop buttons' colliders off. `UpdateUserValue` keeps the per-user number map fresh
+// from user-info payloads, short ones padded.
+// Failures: a missing game data or panel manager raises NullReferenceException; not connected,
+// a throw sends nothing and still closes the panel.
+// Threads: main thread only.
+
+#include "Runtime/EngineAPI/EngineObjects.h"
+
+#include <cstdint>
+
+class GamePlayer;
+class RoomUserList;
+class UILabel;
+class UITextureWidget;
+
+class PlayerInfoPanel : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(PlayerInfoPanel, OlvexEngine::ScriptBehaviour)
+public:
+    static inline const char* kButtonNames[5] = {"PropThrow1001", "PropThrow1002", "PropThrow1003",
+                                                 "PropThrow1004", "PropThrow1005"};
+    static inline const char* kCountPrefix = "x";
+    static inline const char* kFacePrefixFirst = "face_m";
+    static inline const char* kFacePrefixSecond = "face_f";
+    static inline const char* kFaceFolder = "faces/";
+    static inline const char* kPanelPrefab = "prefabs/table/player_info";
+    static inline const char* kShopPrefab = "prefabs/table/prop_shop";
+    static inline const char* kHornPrefab = "prefabs/table/horn";
+    static inline const char* kNoneLeftOffer = "No props left. Get some now?";
+    static inline const char* kNoneLeft = "No props left.";
+    static inline const char* kShopLine = "player info: to the shop";
+    // Built-in faces are numbered 0 to 6; a larger face id is an uploaded picture.
+    static constexpr int32_t kBuiltInFaces = 7;
+
+    rt::Ref<UITextureWidget> avatar;
+    rt::Ref<rt::Array<rt::Ref<OlvexEngine::GameObject>>> propButtons;
+    rt::Ref<OlvexEngine::GameObject> getPropsButton;
+    rt::Ref<OlvexEngine::GameObject> closeButton;
+    rt::Ref<UILabel> nameLabel;
+    rt::Ref<UILabel> scoreLabel;
+    rt::Ref<UILabel> secondLabel;
+    rt::Ref<UILabel> numberLabel;
+    rt::Ref<rt::Array<rt::Ref<UILabel>>> countLabels;
+    int32_t targetUserId;
+    rt::Ref<RoomUserList> users;
+
+    static inline rt::Ref<PlayerInfoPanel> Instance;
+    static rt::Ref<PlayerInfoPanel> get_Instance();
+
+    void Awake();
+    void OnDestroy();
+    void Start();
+    void ShowPlayer(rt::Ref<GamePlayer> player);
+    void OnPropClick(rt::Ref<OlvexEngine::GameObject> clicked);
+    bool HasProps(rt::Ref<rt::String> countText);
+    void UseProp(int32_t kind);
+    void OpenShop();
+    void Close();
+    static void UpdateUserValue(rt::Ref<sys::ByteArray> payload);
+    // The web check's answer: a code other than 1 hides the get-props button for the process
+    // (GameGlobals::GetPropsHidden); an answer that is not JSON with a code changes nothing.
+    void OnWebResult(rt::Ref<rt::String> text);
+    static inline const char* kWebCodeKey = "code";
+    // The face image's name: the prefix by gender, then the face id (1 for an uploaded picture).
+    static std::string FaceImageName(int32_t faceId, int32_t gender);
+
+private:
+    void OnCloseClick(rt::Ref<OlvexEngine::GameObject>) { Close(); }
+    void OnShopClick(rt::Ref<OlvexEngine::GameObject>) { OpenShop(); }
+};
+
+class SeatAvatarButton : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(SeatAvatarButton, OlvexEngine::ScriptBehaviour)
+public:
+    // While a popup of this name is up, avatars do not open the panel.
+    static inline const char* kBlockingPopup = "TablePopup";
+
+    rt::Ref<OlvexEngine::GameObject> avatarButton;
+    int32_t chairId;
+    int32_t seatNumber;
+    rt::Ref<RoomUserList> users;
+
+    void Start();
+    void OnAvatarClick(rt::Ref<OlvexEngine::GameObject>);
+    static void OpenPlayerInfo(rt::Ref<GamePlayer> player);
+};

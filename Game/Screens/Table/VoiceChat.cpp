@@ -1,0 +1,192 @@
+#include "Game/Screens/Table/VoiceChat.h"
+
+#include "Game/App/GameFlowController.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Screens/ScreenSupport.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Platform/Kits/VoiceSdk.h"
+#include "Platform/Ravlet/Register.h"
+
+namespace
+{
+VoiceChat::Hooks& VoiceHooks()
+{
+    static VoiceChat::Hooks hooks;
+    return hooks;
+}
+
+// The SDK keeps its listeners for the life of the process, so these hold no state and live as
+// long; each reaches the game through the static instance and hooks.
+class VoiceChatListener : public VoiceSdk::ChatListener
+{
+public:
+    void OnSendMessage(int32_t code, const VoiceSdk::Message&) override
+    {
+        if (code == 0)
+            VoiceChat::ShowStatus(VoiceChat::kStatusSent);
+    }
+    void OnReceiveMessage(const VoiceSdk::Message& message) override
+    {
+        if (message.type != VoiceSdk::MessageType::Voice || !VoiceChat::VoiceIsOn())
+            return;
+        GameFlowController::LogNotice(ScreenText(message.sender));
+        VoiceSdk::DownloadMessage(message);
+    }
+    void OnDownloadMessage(int32_t, const VoiceSdk::Message& message) override { VoiceSdk::PlayMessage(message); }
+    void OnStopTalk(int32_t code, const VoiceSdk::Message& recorded) override
+    {
+        if (code != 0)
+        {
+            VoiceChat::ShowStatus(VoiceChat::kStatusFailed);
+            return;
+        }
+        rt::Ref<VoiceChat> chat = VoiceChat::get_Instance();
+        if (chat && chat->sendAfterStop)
+        {
+            VoiceChat::ShowStatus(VoiceChat::kStatusSending);
+            VoiceSdk::SendMessage(recorded);
+        }
+        else
+        {
+            VoiceChat::ShowStatus(VoiceChat::kStatusDropped);
+        }
+    }
+};
+
+class VoiceLoginListener : public VoiceSdk::LoginListener
+{
+public:
+    void OnLogin(VoiceSdk::Status status, const std::string& user) override
+    {
+        VoiceChat::ShowStatus(VoiceChat::kLoginA1 + user + VoiceChat::kLoginA2 + VoiceSdk::StatusName(status));
+    }
+    void OnLogout(VoiceSdk::Status status) override
+    {
+        VoiceChat::ShowStatus(VoiceChat::kLogoutB1 + std::string(VoiceSdk::StatusName(status)));
+    }
+    void OnReconnect(VoiceSdk::Status status, const std::string& user) override
+    {
+        VoiceChat::ShowStatus(VoiceChat::kReconnectC1 + std::string(VoiceSdk::StatusName(status)) +
+                              VoiceChat::kReconnectC2 + user);
+    }
+};
+
+class VoiceRoomListener : public VoiceSdk::RoomListener
+{
+};
+} // namespace
+
+OLX_REGISTER(VoiceChat, "", kScreensImage)
+{
+    c.ctor(&VoiceChat::ctor);
+    c.method("Awake", &VoiceChat::Awake);
+    c.method("Start", &VoiceChat::Start);
+    c.method("OnDestroy", &VoiceChat::OnDestroy);
+    c.method("Pump", &VoiceChat::Pump);
+}
+
+void VoiceChat::SetHooks(Hooks hooks)
+{
+    VoiceHooks() = std::move(hooks);
+}
+
+bool VoiceChat::VoiceIsOn()
+{
+    return VoiceHooks().voiceOn && VoiceHooks().voiceOn();
+}
+
+void VoiceChat::ShowStatus(const std::string& text)
+{
+    if (VoiceHooks().showStatus)
+        VoiceHooks().showStatus(text);
+}
+
+rt::Ref<VoiceChat> VoiceChat::get_Instance()
+{
+    return Alive(Instance.get()) ? Instance : nullptr;
+}
+
+int64_t VoiceChat::RoomFor(int32_t roomKind)
+{
+    switch (roomKind)
+    {
+    case 1: return kRoomKindOne;
+    case 2: return kRoomKindTwo;
+    default: return kRoomOther;
+    }
+}
+
+void VoiceChat::ctor()
+{
+    sendAfterStop = true;
+}
+
+void VoiceChat::Awake()
+{
+    InvokeRepeating(ScreenText("Pump"), 0.0f, kPumpInterval);
+    Instance = this;
+}
+
+void VoiceChat::OnDestroy()
+{
+    if (Instance.get() == this)
+        Instance = nullptr;
+}
+
+void VoiceChat::Start()
+{
+    static VoiceChatListener chatListener;
+    static VoiceLoginListener loginListener;
+    static VoiceRoomListener roomListener;
+    VoiceSdk::Init(kAppKey, kPackageName);
+    VoiceSdk::AddListener(&chatListener);
+    VoiceSdk::AddListener(&loginListener);
+    VoiceSdk::AddListener(&roomListener);
+    roomId = RoomFor(GameGlobals::VoiceRoomKind);
+    VoiceSdk::MakeRoom(roomId);
+    started = true;
+}
+
+void VoiceChat::Pump()
+{
+    if (started)
+        VoiceSdk::MainLoop();
+}
+
+void VoiceChat::Login(rt::Ref<rt::String> user)
+{
+    if (started)
+        VoiceSdk::Login(rt::StringToUtf8(user.get()), "");
+}
+
+void VoiceChat::EnterRoom()
+{
+    if (started)
+        VoiceSdk::EnterRoom(VoiceSdk::Room{roomId});
+}
+
+void VoiceChat::LeaveRoom()
+{
+    if (started)
+        VoiceSdk::LeaveRoom(VoiceSdk::Room{roomId});
+}
+
+void VoiceChat::StartTalk()
+{
+    if (started)
+        VoiceSdk::StartTalk(VoiceSdk::Room{roomId}, false, false, kMaxTalkMs);
+}
+
+void VoiceChat::StopTalk(bool send)
+{
+    if (!started)
+        return;
+    sendAfterStop = send;
+    VoiceSdk::StopTalk();
+}
+
+void VoiceChat::ResetSdk()
+{
+    if (started)
+        VoiceSdk::ResetSession();
+}

@@ -1,0 +1,210 @@
+// The player-info panel on the test's clock: a seat's avatar opens it for the player on its chair
+// (an empty chair or a blocking popup opens nothing), the labels and face name it shows, throws that send nothing while disconnected, a prop with
+// none left, and the per-user number map fed by short payloads.
+#include "Game/App/GameData.h"
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Net/NetBuffers.h"
+#include "Game/Net/NetEvents.h"
+#include "Game/Net/NetManager.h"
+#include "Game/Screens/Table/PlayerInfo.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UITextureWidget.h"
+#include "Tests/Game/Screens/TableTestSupport.h"
+
+namespace screens_test
+{
+namespace
+{
+namespace C = ContentNames;
+
+class PlayerInfo : public TableWorld
+{
+protected:
+    void SetUp() override
+    {
+        TableWorld::SetUp();
+        GO panel = Prefab(PlayerInfoPanel::kPanelPrefab, "PlayerInfo");
+        rt::Ref<PlayerInfoPanel> info = AddScript<PlayerInfoPanel>(panel);
+        info->avatar = AddScript<UITextureWidget>(MakeChild("Avatar", panel));
+        // The face is set but not drawn: this world has no shaders.
+        info->avatar->get_gameObject()->SetActive(false);
+        info->propButtons = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(5);
+        info->countLabels = rt::NewArray<rt::Ref<UILabel>>(5);
+        for (int i = 0; i < 5; ++i)
+        {
+            GO button = ButtonChild(PlayerInfoPanel::kButtonNames[i], panel);
+            (*info->propButtons)[i] = button;
+            (*info->countLabels)[i] = LabelChild(("Count" + std::to_string(i)).c_str(), panel)->GetComponent<UILabel>();
+        }
+        info->getPropsButton = ButtonChild("GetProps", panel);
+        info->closeButton = ButtonChild("Close", panel);
+        info->nameLabel = LabelChild("Name", panel)->GetComponent<UILabel>();
+        info->scoreLabel = LabelChild("Score", panel)->GetComponent<UILabel>();
+        info->secondLabel = LabelChild("Second", panel)->GetComponent<UILabel>();
+        info->numberLabel = LabelChild("Number", panel)->GetComponent<UILabel>();
+    }
+    rt::Ref<GamePlayer> Seat(uint16_t chair, uint32_t user, const char* name)
+    {
+        rt::Ref<GamePlayer> player = rt::New<GamePlayer>();
+        player->UserId = user;
+        player->ChairId = chair;
+        player->Name = toolkit_test::Bytes(name);
+        player->SignedValue = 77;
+        player->LastValue = 5;
+        player->Score = 1234;
+        data->RoomUsers->Add(player);
+        return player;
+    }
+    rt::Ref<SeatAvatarButton> Avatar(int32_t chair, int32_t seat)
+    {
+        GO go = MakeChild("Seat", m_Root);
+        rt::Ref<SeatAvatarButton> button = AddScript<SeatAvatarButton>(go);
+        button->avatarButton = ButtonChild("Face", go);
+        button->chairId = chair;
+        button->seatNumber = seat;
+        Frame();
+        return button;
+    }
+    rt::Ref<PlayerInfoPanel> Open(uint32_t user)
+    {
+        SeatAvatarButton::OpenPlayerInfo(Seat(3, user, "Kim"));
+        rt::Ref<PlayerInfoPanel> panel = PlayerInfoPanel::get_Instance();
+        Frame();
+        return panel;
+    }
+    static std::string Text(const rt::Ref<UILabel>& label) { return U(label->GetText()); }
+    int QueuedGifts()
+    {
+        int n = 0;
+        while (rt::Ref<ByteArray> frame = NetSendQueue::Dequeue())
+            n += frame->Items()[4] == (402 & 0xFF) && frame->Items()[5] == (402 >> 8) ? 1 : 0;
+        return n;
+    }
+
+};
+
+TEST_F(PlayerInfo, AvatarTapOpensThePanelOnlyForAnOccupiedChair)
+{
+    Seat(2, 2000, "Ann");
+    rt::Ref<SeatAvatarButton> empty = Avatar(1, 4);
+    Click(empty->avatarButton);
+    EXPECT_FALSE(PlayerInfoPanel::get_Instance()) << "an empty chair opens nothing";
+    EXPECT_EQ(GameGlobals::PlayerInfoSlot, 4);
+
+    GO popup = MakeChild(SeatAvatarButton::kBlockingPopup, m_Root);
+    rt::Ref<SeatAvatarButton> seated = Avatar(2, 6);
+    Click(seated->avatarButton);
+    EXPECT_FALSE(PlayerInfoPanel::get_Instance()) << "a popup is up";
+    OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(popup.get()));
+
+    Click(seated->avatarButton);
+    rt::Ref<PlayerInfoPanel> panel = PlayerInfoPanel::get_Instance();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(GameGlobals::PlayerInfoSlot, 6);
+    EXPECT_EQ(panel->targetUserId, 2000);
+    EXPECT_EQ(Text(panel->nameLabel), "Ann");
+    EXPECT_EQ(Text(panel->numberLabel), "77");
+    EXPECT_EQ(Text(panel->scoreLabel), "1234");
+    EXPECT_EQ(Text(panel->secondLabel), "5");
+}
+
+TEST_F(PlayerInfo, FaceNameByFaceIdAndGender)
+{
+    struct Case
+    {
+        int32_t face, gender;
+        std::string name;
+    } cases[] = {
+        {6, 0, std::string(PlayerInfoPanel::kFacePrefixSecond) + "6"},
+        {0, 1, std::string(PlayerInfoPanel::kFacePrefixFirst) + "0"},
+        {9, 1, std::string(PlayerInfoPanel::kFacePrefixFirst) + "1"},
+        {7, 2, std::string(PlayerInfoPanel::kFacePrefixSecond) + "1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlayerInfoPanel::FaceImageName(c.face, c.gender), c.name) << c.face << "/" << c.gender;
+}
+
+TEST_F(PlayerInfo, ThrowsWhileDisconnectedSendNothingAndClose)
+{
+    GameGlobals::PropCounts[1] = 3;
+    rt::Ref<PlayerInfoPanel> panel = Open(2000);
+    EXPECT_EQ(Text((*panel->countLabels)[1]), std::string(PlayerInfoPanel::kCountPrefix) + "3");
+    GO go = panel->get_gameObject();
+    Click((*panel->propButtons)[1]);
+    Frame();
+    EXPECT_EQ(QueuedGifts(), 0);
+    EXPECT_FALSE(Alive(go));
+}
+
+TEST_F(PlayerInfo, NoneLeftOffersTheShopOrSaysSoAndSendsNothing)
+{
+    struct Case
+    {
+        bool getProps;
+        bool panelStays;
+        const char* box;
+    } cases[] = {{false, false, C::kMessageBoxName}, {true, true, C::kConfirmBoxName}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.box);
+        data->RoomUsers->Clear();
+        rt::Ref<PlayerInfoPanel> panel = Open(2000);
+        GO go = panel->get_gameObject();
+        panel->getPropsButton->SetActive(c.getProps);
+        Click((*panel->propButtons)[0]);
+        Frame();
+        EXPECT_EQ(QueuedGifts(), 0);
+        EXPECT_TRUE(Find(C::InstanceName(c.box)));
+        EXPECT_EQ(Alive(go), c.panelStays);
+        for (const char* name : {C::kMessageBoxName, C::kConfirmBoxName})
+            if (GO box = Find(C::InstanceName(name)))
+                OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(box.get()));
+        if (Alive(go))
+            panel->Close();
+        Frame();
+    }
+}
+
+TEST_F(PlayerInfo, ShortUserPayloadsPadAndSetTheNumberShown)
+{
+    // Value 9 for user 2000, then 11 for the same user: the later one replaces it.
+    PlayerInfoPanel::UpdateUserValue(toolkit_test::Bytes(std::string("\x09\x00\x00\x00\xD0\x07\x00\x00", 8)));
+    PlayerInfoPanel::UpdateUserValue(toolkit_test::Bytes(std::string("\x0B\x00\x00\x00\xD0\x07", 6)));
+    PlayerInfoPanel::UpdateUserValue(toolkit_test::Bytes(""));
+    rt::Ref<PlayerInfoPanel> panel = Open(2000);
+    EXPECT_EQ(Text(panel->numberLabel), "11");
+    int32_t none = -1;
+    ASSERT_TRUE(GameGlobals::UserNumbers->TryGetValue(0, none));
+    EXPECT_EQ(none, 0);
+}
+TEST_F(PlayerInfo, WebCheckHidesGetPropsUnlessCodeOne)
+{
+    struct Case
+    {
+        const char* answer;
+        bool hidden;
+    } cases[] = {
+        {"{\"code\":1}", false},
+        {"not json", false},
+        {"{\"other\":2}", false},
+        {"{\"code\":\"x\"}", false},
+        {"{\"code\":2}", true},
+        {"{\"code\":0,\"msg\":\"no\"}", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.answer);
+        GameGlobals::GetPropsHidden = 0;
+        data->RoomUsers->Clear();
+        rt::Ref<PlayerInfoPanel> panel = Open(2000);
+        panel->OnWebResult(S(c.answer));
+        EXPECT_EQ(GameGlobals::GetPropsHidden, c.hidden ? 1 : 0);
+        EXPECT_EQ(panel->getPropsButton->get_activeSelf(), !c.hidden);
+        panel->Close();
+        Frame();
+    }
+    GameGlobals::GetPropsHidden = 0;
+}
+} // namespace
+} // namespace screens_test
