@@ -10,6 +10,7 @@
 // a throw sends nothing and still closes the panel.
 // Threads: main thread only.
 
+#include "Platform/Corlib/System/Encoding.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
 #include <cstdint>

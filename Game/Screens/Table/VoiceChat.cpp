@@ -3,6 +3,7 @@
 #include "Game/App/GameFlowController.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Screens/ScreenSupport.h"
+#include "Game/Screens/Table/VoiceControls.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Kits/VoiceSdk.h"
 #include "Platform/Ravlet/Register.h"
@@ -85,6 +86,45 @@ OLX_REGISTER(VoiceChat, "", kScreensImage)
     c.method("Pump", &VoiceChat::Pump);
 }
 
+namespace
+{
+// What the table's voice controls ask of the glue while one exists.
+class VoiceChatTalkLink final : public VoiceTalkLink
+{
+public:
+    void UseCurrentRoom() override
+    {
+        if (rt::Ref<VoiceChat> chat = VoiceChat::get_Instance())
+            chat->EnterRoom();
+    }
+    void StartTalk() override
+    {
+        if (rt::Ref<VoiceChat> chat = VoiceChat::get_Instance())
+            chat->StartTalk();
+    }
+    void StopTalk(bool send) override
+    {
+        if (rt::Ref<VoiceChat> chat = VoiceChat::get_Instance())
+            chat->StopTalk(send);
+    }
+};
+VoiceChatTalkLink s_TalkLink;
+} // namespace
+
+VoiceChat::Hooks VoiceChat::ControlHooks()
+{
+    Hooks hooks;
+    hooks.voiceOn = [] {
+        rt::Ref<VoiceMuteIndicator> indicator = VoiceMuteIndicator::Instance;
+        return Alive(indicator.get()) && indicator->voiceOn && VoiceMuteIndicator::IsVoiceMuted() == 0;
+    };
+    hooks.showStatus = [](const std::string& text) {
+        if (rt::Ref<VoiceTalkPanel> panel = VoiceTalkPanel::Instance; Alive(panel.get()))
+            panel->SetStatusText(ScreenText(text));
+    };
+    return hooks;
+}
+
 void VoiceChat::SetHooks(Hooks hooks)
 {
     VoiceHooks() = std::move(hooks);
@@ -125,12 +165,19 @@ void VoiceChat::Awake()
 {
     InvokeRepeating(ScreenText("Pump"), 0.0f, kPumpInterval);
     Instance = this;
+    VoiceTalkLink::Installed() = &s_TalkLink;
+    // Without hooks of their own the table's voice controls answer.
+    if (!VoiceHooks().voiceOn && !VoiceHooks().showStatus)
+        SetHooks(ControlHooks());
 }
 
 void VoiceChat::OnDestroy()
 {
-    if (Instance.get() == this)
-        Instance = nullptr;
+    if (Instance.get() != this)
+        return;
+    Instance = nullptr;
+    if (VoiceTalkLink::Installed() == &s_TalkLink)
+        VoiceTalkLink::Installed() = nullptr;
 }
 
 void VoiceChat::Start()

@@ -4,8 +4,9 @@
 // current room kind (GameGlobals::VoiceRoomKind), pumps the SDK every 0.05 s so its listeners run
 // on the main thread, and offers login, room, talk and stop operations to the table's screens.
 // The table widgets reach in through two hooks (`SetHooks`): whether voice is switched on, and
-// where a status text goes (the push-to-talk button's label). Unset hooks mean voice off and no
-// status shown.
+// where a status text goes (the push-to-talk button's label); a glue that wakes without hooks set
+// takes `ControlHooks`, onto the table's voice controls. While a glue exists it is the voice
+// controls' talk link (VoiceTalkLink::Installed).
 // Failures: the SDK's result codes are ignored; results come back through the listeners and are
 // shown as status texts. Instance operations before the component started do nothing.
 // Voice login carries the user id and no secret: the stand-in reaches no service, and the SDK
@@ -50,6 +51,9 @@ public:
         std::function<void(const std::string&)> showStatus;
     };
     static void SetHooks(Hooks hooks);
+    // The hooks onto the table's voice controls (the mute mark's switch, the talk panel's status),
+    // which the first glue to wake sets when no hooks were set.
+    static Hooks ControlHooks();
     static bool VoiceIsOn();
 
     static inline rt::Ref<VoiceChat> Instance;

@@ -3,6 +3,7 @@
 // fetched and played. Listener results arrive only through the 0.05-s pump.
 #include "Game/Net/GameGlobals.h"
 #include "Game/Screens/Table/VoiceChat.h"
+#include "Game/Screens/Table/VoiceControls.h"
 #include "Platform/Kits/VoiceSdk.h"
 #include "Tests/Game/Screens/ScreensTestSupport.h"
 
@@ -160,6 +161,21 @@ TEST_F(Voice, StatusWithoutTalkButtonAndCallsBeforeStartDoNothing)
     Pump();
     ASSERT_EQ(statuses.size(), 1u);
     EXPECT_EQ(statuses[0], std::string(VoiceChat::kLoginA1) + "1000" + VoiceChat::kLoginA2 + "LOGGED_IN");
+}
+TEST_F(Voice, TheGlueIsTheVoiceControlsTalkLinkWhileItExists)
+{
+    VoiceChat::SetHooks({});
+    EXPECT_EQ(VoiceTalkLink::Installed(), nullptr);
+    rt::Ref<VoiceChat> chat = Start();
+    VoiceTalkLink* link = VoiceTalkLink::Installed();
+    ASSERT_NE(link, nullptr);
+    link->UseCurrentRoom();
+    EXPECT_EQ(VoiceSdk::Calls().back().name, "EnterRoom");
+    link->StartTalk();
+    EXPECT_EQ(VoiceSdk::Calls().back().name, "StartTalk");
+    EXPECT_FALSE(VoiceChat::VoiceIsOn()) << "no mute mark: the controls' hook reads voice as off";
+    OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(chat->get_gameObject()));
+    EXPECT_EQ(VoiceTalkLink::Installed(), nullptr) << "the link goes with its glue";
 }
 } // namespace
 } // namespace screens_test
