@@ -69,7 +69,30 @@ public:
     // Props.
     rt::Ref<PropListRecord> PropList;
     rt::Ref<CMD_USER_PROP_BOX> PropBox;
-    uint8_t PropState;
+    uint8_t PropState;  // 255 until the prop messages store their first byte
+    // Amounts the score push and the web refresh keep current.
+    uint32_t Balance;
+    int32_t Level;
+    int64_t Experience;
+    // The client's network address as the web service reports it; the login and bank requests
+    // carry it. Empty until the address reply arrives, never another request's answer.
+    rt::Ref<rt::String> AddressText;
+
+    // Empty phone and address texts, state 255, and the address query started when the web
+    // runner exists.
+    void ctor();
+    void StartAddressQuery();
+    void OnAddressReply(rt::Ref<rt::String> reply);
+    // The address a reply names: its message when longer than 6 characters (the shortest dotted
+    // address has 7), otherwise, or for a reply that is not JSON, the default.
+    static rt::Ref<rt::String> AddressFromReply(rt::Ref<rt::String> reply);
+
+    static inline const char* kAddressPath = "/api/address";
+    static inline const char* kDefaultAddress = "0.0.0.0";
+    static constexpr int32_t kShortestAddress = 7;
+
+private:
+    rt::Ref<WebResultHandler> AddressListener;
 };
 
 // The entries of the plaza list messages (101/114), in arrival order.
@@ -82,6 +105,7 @@ public:
 
     void ctor();
     void Add(rt::Ref<PlazaListEntry> entry) { Entries->Add(entry); }
+    rt::Ref<sys::List<rt::Ref<PlazaListEntry>>> get_Items() { return Entries; }
 };
 
 class RoomUserList : public rt::Object
@@ -100,6 +124,8 @@ public:
     void Clear();
     void Remove(rt::Ref<GamePlayer> player);
     void RemoveUser(uint32_t userId);
+    // Both counts to the log, for diagnostics.
+    void LogCounts();
 };
 
 class PlayerDirectory : public rt::Object
@@ -116,6 +142,9 @@ public:
     void Replace(uint32_t userId, rt::Ref<GamePlayer> player);
     void Clear();
     rt::Ref<sys::Dictionary<uint32_t, rt::Ref<GamePlayer>>> get_Map() { return Map; }
+    int32_t get_Count() { return Map->get_Count(); }
+    // The count, then each player's user id and seat word, to the log.
+    void LogAll();
 };
 
 class GameData : public OlvexEngine::ScriptBehaviour
@@ -147,6 +176,9 @@ public:
     rt::Ref<SelfUserInfo> get_SelfUser() { return SelfUser; }
     rt::Ref<RoomUserList> get_RoomUsers() { return RoomUsers; }
     rt::Ref<PlayerDirectory> get_Players() { return Players; }
+    rt::Ref<PlazaListHolder> get_Mails() { return PlazaList; }
+    void set_RoomUsers(rt::Ref<RoomUserList> users) { RoomUsers = users; }
+    void set_Players(rt::Ref<PlayerDirectory> players) { Players = players; }
 
     // Files a server-list entry under its kind and lowers the relief threshold by its minimum
     // score. A new server-list message clears the lists first (ClearServers).
@@ -160,6 +192,28 @@ public:
     static void QueryPropBox();
     // The score listener: copies the plaza's score values into the own user.
     void OnUserScore(rt::Ref<CMD_GP_UserScore> record);
+
+    // Asks the web service for the own amounts behind the waiting indicator; the reply stores
+    // score, balance, level and experience, or shows the service's message when it refuses. A
+    // reply that cannot be read is logged and changes nothing.
+    void RefreshSelfUser();
+    void OnSelfUserReply(rt::Ref<rt::String> reply);
+
+    static inline const char* kSelfUserPath = "/api/userinfo";
+    static inline const char* kUserIdKey = "userid";
+    static inline const char* kCredentialKey = "key";
+    static inline const char* kStatusMember = "status";
+    static inline const char* kMessageMember = "message";
+    static inline const char* kDataMember = "data";
+    static inline const char* kScoreMember = "score";
+    static inline const char* kBalanceMember = "balance";
+    static inline const char* kLevelMember = "level";
+    static inline const char* kExperienceMember = "experience";
+    static inline const char* kBoxCaption = "OK";
+    static constexpr float kRefreshWaitSeconds = 10.0f;
+
+private:
+    rt::Ref<WebResultHandler> SelfUserListener;
 };
 
 // The shared game state and its own user, as the message handlers read them.
