@@ -4,6 +4,8 @@
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Login/LoginPanel.h"
+#include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Start/StartupStatus.h"
 
 void PublishScreenClasses()
@@ -18,4 +20,7 @@ void PublishScreenClasses()
     rt::ClassOf<OnOffSwitch>();
     rt::ClassOf<ComponentInstaller>();
     rt::ClassOf<StartupStatus>();
+    rt::ClassOf<StartupCheckScreen>();
+    rt::ClassOf<StartupFailurePanel>();
+    rt::ClassOf<LoginPanel>();
 }
