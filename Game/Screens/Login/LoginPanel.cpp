@@ -161,8 +161,9 @@ void LoginPanel::ContinueAfterUpdatePrompt()
 
 void LoginPanel::LogonWithSavedAccount()
 {
-    DataFile::SetBaseDirectory(rt::NewStringUtf8(rt::StringToUtf8(OlvexEngine::Application::get_persistentDataPath()) +
-                                                 DataFile::kSeparator));
+    rt::Ref<rt::String> folder =
+        SavedAccountFolder ? SavedAccountFolder : OlvexEngine::Application::get_persistentDataPath();
+    DataFile::SetBaseDirectory(rt::NewStringUtf8(rt::StringToUtf8(folder) + DataFile::kSeparator));
     rt::Ref<rt::String> fileName = LoginText(DataFile::kFileName);
     rt::Ref<rt::String> savedAccount, savedPassword;
     if (DataFile::Exists(fileName))

@@ -37,6 +37,8 @@ public:
     // The saved account (the earlier versions' file wins over the preferences and the credential
     // store) goes into the inputs and, when both are there, logs on with a 5-s timeout.
     void LogonWithSavedAccount();
+    // The folder of the earlier versions' file; null: the persistent data folder.
+    static inline rt::Ref<rt::String> SavedAccountFolder;
     void OnLogonTimeout();
     void OnLogin(rt::Ref<OlvexEngine::GameObject> clicked);
     void ConnectAndLogon(rt::Ref<rt::String> digest);
