@@ -8,6 +8,7 @@
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Net/WebRequestRunner.h"
+#include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -84,6 +85,8 @@ void LoginPanel::OnDestroy()
     NetEvents::RemoveConnectionStateB(stateListener.get());
     if (versionListener)
         NetEvents::RemoveWebResult(versionListener.get());
+    if (quickStartListener)
+        NetEvents::RemoveWebResult(quickStartListener.get());
     if (Instance.get() == this)
         Instance = nullptr;
 }
@@ -232,6 +235,69 @@ void LoginPanel::OnLogin(rt::Ref<OlvexEngine::GameObject>)
     password = secret;
     if (Alive(connectingIndicator.get()))
         connectingIndicator->SetActive(true);
+    ConnectAndLogon(GameUtil::Md5Hex(password));
+}
+
+void LoginPanel::OnQuickStart(rt::Ref<OlvexEngine::GameObject>)
+{
+    rt::Ref<rt::String> platform = DeviceInfo::PlatformName();
+    rt::Ref<rt::String> device = DeviceInfo::GetDeviceId();
+    rt::Ref<GameData> data = GameData::get_Instance();
+    rt::Ref<rt::String> address = data && data->get_SelfUser() ? data->get_SelfUser()->AddressText : nullptr;
+    auto text = [](const rt::Ref<rt::String>& t) { return t ? t : LoginText(""); };
+    LogLine("quick start " + rt::StringToUtf8(text(platform)) + " " + rt::StringToUtf8(text(device)) + " " +
+            rt::StringToUtf8(text(address)));
+    rt::Ref<WebParameters> query = rt::New<WebParameters>();
+    query->set_Item(LoginText(kAddressKey), text(address));
+    query->set_Item(LoginText(kPlatformKey), text(platform));
+    query->set_Item(LoginText(kDeviceKey), text(device));
+    rt::Ref<WebRequestRunner> runner = WebRequestRunner::get_Instance();
+    if (!runner)
+        return;
+    Screens().ShowWaiting(kQuickStartWaitSeconds);
+    quickStartListener = rt::Bind(this, &LoginPanel::OnQuickStartResult);
+    NetEvents::SetWebResult(quickStartListener.get());
+    runner->Get(rt::NewStringUtf8(rt::StringToUtf8(ServerConfig::get_WebBase()) + kQuickStartPath), query);
+}
+
+void LoginPanel::OnQuickStartResult(rt::Ref<rt::String> text)
+{
+    NetEvents::RemoveWebResult(quickStartListener.get());
+    quickStartListener = nullptr;
+    Screens().HideWaiting();
+    if (!text)
+    {
+        LogLine("quick start failed");
+        return;
+    }
+    rt::Ref<rt::String> issuedAccount, issuedPassword;
+    try
+    {
+        rt::Ref<LitJson::JsonData> json = LitJson::JsonMapper::ToObject(text);
+        if (json->get_Item(LoginText(kStatusMember))->GetInt() != 0)
+        {
+            ShowBox("", rt::StringToUtf8(json->get_Item(LoginText(kMessageMember))->GetString()));
+            return;
+        }
+        rt::Ref<LitJson::JsonData> entry = json->get_Item(LoginText(kDataMember))->get_Item(0);
+        issuedAccount = entry->get_Item(LoginText(kAccountMember))->GetString();
+        issuedPassword = entry->get_Item(LoginText(kPasswordMember))->GetString();
+    }
+    catch (rt::ManagedThrow& thrown)
+    {
+        rt::Ref<rt::String> message = thrown.get()->get_Message();
+        LogLine("quick start answer unreadable: " + (message ? rt::StringToUtf8(message) : std::string()));
+        return;
+    }
+    if (IsEmptyText(issuedAccount) || IsEmptyText(issuedPassword))
+    {
+        LogLine("quick start answer without an account");
+        return;
+    }
+    ShowBox("", kQuickStartText);
+    quickStartAccount = true;
+    account = issuedAccount;
+    password = issuedPassword;
     ConnectAndLogon(GameUtil::Md5Hex(password));
 }
 

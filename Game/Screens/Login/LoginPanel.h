@@ -41,11 +41,24 @@ public:
     static inline rt::Ref<rt::String> SavedAccountFolder;
     void OnLogonTimeout();
     void OnLogin(rt::Ref<OlvexEngine::GameObject> clicked);
+    // Asks the web service for a fresh account behind the waiting indicator and logs it on; a
+    // refusal shows the service's message.
+    void OnQuickStart(rt::Ref<OlvexEngine::GameObject> clicked);
+    void OnQuickStartResult(rt::Ref<rt::String> text);
+    bool quickStartAccount;
     void ConnectAndLogon(rt::Ref<rt::String> digest);
     void OnLogonReply(int32_t code, rt::Ref<rt::String> text);
     void OnConnectionState(int32_t state);
 
     static inline const char* kVersionPath = "/api/version";
+    static inline const char* kQuickStartPath = "/api/quickstart";
+    static inline const char* kAddressKey = "ip";
+    static inline const char* kPlatformKey = "platform";
+    static inline const char* kDeviceKey = "device";
+    static inline const char* kAccountMember = "account";
+    static inline const char* kPasswordMember = "password";
+    static inline const char* kQuickStartText = "A new account was made for you. Logging on...";
+    static constexpr float kQuickStartWaitSeconds = 10.0f;
     static inline const char* kVersionNumberKey = "ver";
     static inline const char* kVersionTextKey = "vertext";
     static inline const char* kStatusMember = "status";
@@ -72,6 +85,7 @@ private:
     rt::Ref<ServerNoticeHandler> noticeListener;
     rt::Ref<ConnectionStateHandler> stateListener;
     rt::Ref<WebResultHandler> versionListener;
+    rt::Ref<WebResultHandler> quickStartListener;
     void ShowBox(const char* title, const std::string& text);
     void HideIndicator();
     static void DestroyNamed(const char* name);

@@ -9,6 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace services_test;
@@ -255,6 +258,78 @@ TEST_F(Login, ARefusedLogonShowsTheServersReason)
     EXPECT_TRUE(bridges.engine.levels.empty());
     panel->OnLogonReply(105, S("other"));
     EXPECT_EQ(bridges.screens.boxes.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Login, QuickStartLogsTheIssuedAccountOnOrShowsTheRefusal)
+{
+    const struct
+    {
+        const char* name;
+        const char* reply;
+        const char* box;
+        const char* account;  // the logon sent, or null
+    } cases[] = {
+        {"refused", R"({"status":1,"message":"No accounts left today","data":[]})", "No accounts left today", nullptr},
+        {"issued", R"({"status":0,"message":"ok","data":[{"account":"a","password":"123456"}]})",
+         LoginPanel::kQuickStartText, "a"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bridges.screens.boxes.clear();
+        const size_t before = Logons().size();
+        const int hides = bridges.screens.hideWaiting;
+        web.SetFailure(gs::web::kQuickStartPath, gs::WebAnswer{200, c.reply});
+        panel->OnQuickStart(nullptr);
+        ASSERT_EQ(bridges.screens.waitingShown.back(), 10.0f);
+        ASSERT_TRUE(Frames([&] { return bridges.screens.hideWaiting == hides + 1; }));
+        ASSERT_EQ(bridges.screens.boxes.size(), 1u);
+        EXPECT_EQ(bridges.screens.boxes[0], c.box);
+        if (c.account)
+        {
+            ASSERT_TRUE(Frames([&] { return Logons().size() > before; }));
+            EXPECT_EQ(TextAt(Logons().back().payload, 4, 32), c.account);
+            EXPECT_EQ(TextAt(Logons().back().payload, 36, 33), Md5Text("123456"));
+            EXPECT_TRUE(panel->quickStartAccount);
+        }
+        else
+        {
+            Settle(30);
+            EXPECT_EQ(Logons().size(), before);
+        }
+    }
+    const std::vector<std::string> targets = web.Targets();
+    ASSERT_FALSE(targets.empty());
+    EXPECT_NE(targets.back().find(std::string(gs::web::kDeviceIdKey) + "="), std::string::npos) << targets.back();
+}
+
+TEST_F(Login, AnAutomaticLogonNobodyAnswersEndsAfterFiveSeconds)
+{
+    // A listener that accepts and never answers stands in for the game server.
+    const int listener = SilentGameServer();
+    ASSERT_GE(listener, 0);
+
+    LoginPrefs()[ContentNames::kPrefAccount] = "a";
+    LoginPasswords()[ContentNames::kPrefPassword] = "123456";
+    panel->LogonWithSavedAccount();
+    // The engine's clock advances 1/30 s a frame: the box comes with the 150th.
+    int frames = 0;
+    while (bridges.screens.boxes.empty() && frames < 400)
+    {
+        engine.Frame();
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(bridges.screens.boxes.empty());
+    EXPECT_GE(frames, 149);
+    EXPECT_LE(frames, 152);
+    EXPECT_EQ(bridges.screens.boxes[0], LoginPanel::kLogonTimeoutText);
+    EXPECT_FALSE(manager->IsConnected());
+    close(listener);
 }
 
 }  // namespace
