@@ -5,6 +5,9 @@
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
+#include "Game/Net/WebRequestRunner.h"
+#include "Platform/Corlib/System/Format.h"
+#include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
 
 OLX_DEFINE_CLASS(GamePlayer, "", "Assembly - Game.dll");
@@ -54,6 +57,58 @@ void GamePlayer::ctor(rt::Ref<RoomUserInfoRecord> record)
     LastValue = record->ValueU15;
 }
 
+void SelfUserInfo::ctor()
+{
+    Text305 = rt::NewStringUtf8("");
+    AddressText = rt::NewStringUtf8("");
+    PropState = kNoPropAnswer;
+    StartAddressQuery();
+}
+
+void SelfUserInfo::StartAddressQuery()
+{
+    rt::Ref<WebRequestRunner> runner = WebRequestRunner::get_Instance();
+    if (!runner)
+        return;
+    AddressListener = rt::Bind(this, &SelfUserInfo::OnAddressReply);
+    NetEvents::SetWebResult(AddressListener.get());
+    // The runner answers with an earlier request's text: that is not this client's address.
+    runner->Get(rt::NewStringUtf8(rt::StringToUtf8(ServerConfig::get_WebBase()) + kAddressPath), nullptr);
+}
+
+void SelfUserInfo::OnAddressReply(rt::Ref<rt::String> reply)
+{
+    if (AddressListener)
+        NetEvents::RemoveWebResult(AddressListener.get());
+    AddressListener = nullptr;
+    LogLine("address reply " + (reply ? rt::StringToUtf8(reply) : std::string("(none)")));
+    AddressText = AddressFromReply(reply);
+}
+
+rt::Ref<rt::String> SelfUserInfo::AddressFromReply(rt::Ref<rt::String> reply)
+{
+    if (!reply)
+        return rt::NewStringUtf8(kDefaultAddress);
+    try
+    {
+        rt::Ref<LitJson::JsonData> json = LitJson::JsonMapper::ToObject(reply);
+        rt::Ref<rt::String> key = rt::NewStringUtf8(GameData::kMessageMember);
+        if (!json->get_IsObject() || !json->ContainsKey(key))
+            return rt::NewStringUtf8(kDefaultAddress);
+        rt::Ref<LitJson::JsonData> message = json->get_Item(key);
+        if (!message || !message->get_IsString())
+            return rt::NewStringUtf8(kDefaultAddress);
+        rt::Ref<rt::String> text = message->GetString();
+        if (!text || text->Length() < kShortestAddress)
+            return rt::NewStringUtf8(kDefaultAddress);
+        return text;
+    }
+    catch (rt::ManagedThrow&)
+    {
+        return rt::NewStringUtf8(kDefaultAddress);
+    }
+}
+
 void PlazaListHolder::ctor()
 {
     Entries = rt::New<sys::List<rt::Ref<PlazaListEntry>>>();
@@ -96,6 +151,24 @@ void RoomUserList::RemoveUser(uint32_t userId)
         return;
     ByUser->Remove(userId);
     BySeat->Remove(player->ChairId);
+}
+
+void RoomUserList::LogCounts()
+{
+    LogLine("room users by seat " + std::to_string(BySeat->get_Count()));
+    LogLine("room users by id " + std::to_string(ByUser->get_Count()));
+}
+
+void PlayerDirectory::LogAll()
+{
+    LogLine("known players " + std::to_string(Map->get_Count()));
+    rt::Ref<sys::List<uint32_t>> ids = Map->get_Keys();  // a copy: logging may not change the map
+    for (int32_t i = 0; i < ids->get_Count(); ++i)
+    {
+        rt::Ref<GamePlayer> player = Map->get_Item(ids->get_Item(i));
+        LogLine("player " + std::to_string(player->UserId));
+        LogLine("player word " + std::to_string(player->WordValue));
+    }
 }
 
 void PlayerDirectory::ctor()
@@ -155,8 +228,6 @@ void GameData::Start()
 {
     Engine().Log("game data starts");
     SelfUser = rt::New<SelfUserInfo>();
-    // A stale 0 or 1 would close the first buy dialog in its first frame.
-    SelfUser->PropState = SelfUserInfo::kNoPropAnswer;
     PlazaList = rt::New<PlazaListHolder>();
 }
 
@@ -180,8 +251,75 @@ void GameData::QueryPropBox()
 
 void GameData::OnUserScore(rt::Ref<CMD_GP_UserScore> record)
 {
+    LogLine("score push");
     SelfUser->Score = record->ValueP0;
     SelfUser->BankScore = record->ValueP1;
+    SelfUser->Balance = uint32_t(record->ValueP2);
+    LogLine("balance " + std::to_string(SelfUser->Balance));
+    SelfUser->Level = record->ValueP3;
+    SelfUser->Experience = int64_t(record->ValueP4);
+    Screens().RefreshScoreScreens();
+}
+
+void GameData::RefreshSelfUser()
+{
+    LogLine("self user refresh");
+    Screens().ShowWaiting(kRefreshWaitSeconds);
+    rt::Ref<WebParameters> query = rt::New<WebParameters>();
+    query->set_Item(rt::NewStringUtf8(kUserIdKey), rt::NewStringUtf8(std::to_string(SelfUser->UserId)));
+    query->set_Item(rt::NewStringUtf8(kCredentialKey), SelfUser->WebKey ? SelfUser->WebKey : rt::NewStringUtf8(""));
+    rt::Ref<WebRequestRunner> runner = WebRequestRunner::get_Instance();
+    if (!runner)
+    {
+        Screens().HideWaiting();
+        return;
+    }
+    SelfUserListener = rt::Bind(this, &GameData::OnSelfUserReply);
+    NetEvents::SetWebResult(SelfUserListener.get());
+    runner->Get(rt::NewStringUtf8(rt::StringToUtf8(ServerConfig::get_WebBase()) + kSelfUserPath), query);
+}
+
+void GameData::OnSelfUserReply(rt::Ref<rt::String> reply)
+{
+    // One answer per request: a later web result is someone else's.
+    if (SelfUserListener)
+        NetEvents::RemoveWebResult(SelfUserListener.get());
+    SelfUserListener = nullptr;
+    Screens().HideWaiting();
+    if (!reply)
+    {
+        LogLine("self user refresh failed");
+        return;
+    }
+    try
+    {
+        rt::Ref<LitJson::JsonData> json = LitJson::JsonMapper::ToObject(reply);
+        if (json->get_Item(rt::NewStringUtf8(kStatusMember))->GetInt() != 0)
+        {
+            Screens().ShowMessageBox("", rt::StringToUtf8(json->get_Item(rt::NewStringUtf8(kMessageMember))->GetString()),
+                                     true, kBoxCaption, nullptr);
+            return;
+        }
+        rt::Ref<LitJson::JsonData> entry = json->get_Item(rt::NewStringUtf8(kDataMember))->get_Item(0);
+        auto number = [&](const char* member) {
+            return sys::Int32::Parse(entry->get_Item(rt::NewStringUtf8(member))->GetString());
+        };
+        // Every member is read before any is stored, so a bad one leaves all as they were.
+        const int32_t score = number(kScoreMember);
+        const int32_t balance = number(kBalanceMember);
+        const int32_t level = number(kLevelMember);
+        const int32_t experience = number(kExperienceMember);
+        SelfUser->Score = int64_t(score);
+        SelfUser->Balance = uint32_t(balance);
+        SelfUser->Level = level;
+        SelfUser->Experience = int64_t(uint32_t(experience));
+    }
+    catch (rt::ManagedThrow& thrown)
+    {
+        rt::Ref<rt::String> message = thrown.get()->get_Message();
+        LogLine("self user reply unreadable: " + (message ? rt::StringToUtf8(message) : std::string()));
+        return;
+    }
     Screens().RefreshScoreScreens();
 }
 

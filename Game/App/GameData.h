@@ -69,9 +69,33 @@ public:
     // Props.
     rt::Ref<PropListRecord> PropList;
     rt::Ref<CMD_USER_PROP_BOX> PropBox;
-    // The purchase answer: kNoPropAnswer while none is pending, 1 success, 0 failure.
+    // The purchase answer: kNoPropAnswer while none is pending (a stale 0 or 1 would close the
+    // first buy dialog in its first frame), 1 success, 0 failure.
     static constexpr uint8_t kNoPropAnswer = 255;
     uint8_t PropState;
+    // Amounts the score push and the web refresh keep current.
+    uint32_t Balance;
+    int32_t Level;
+    int64_t Experience;
+    // The client's network address as the web service reports it; the login and bank requests
+    // carry it. Empty until the address reply arrives, never another request's answer.
+    rt::Ref<rt::String> AddressText;
+
+    // Empty phone and address texts, state 255, and the address query started when the web
+    // runner exists.
+    void ctor();
+    void StartAddressQuery();
+    void OnAddressReply(rt::Ref<rt::String> reply);
+    // The address a reply names: its message when longer than 6 characters (the shortest dotted
+    // address has 7), otherwise, or for a reply that is not JSON, the default.
+    static rt::Ref<rt::String> AddressFromReply(rt::Ref<rt::String> reply);
+
+    static inline const char* kAddressPath = "/api/address";
+    static inline const char* kDefaultAddress = "0.0.0.0";
+    static constexpr int32_t kShortestAddress = 7;
+
+private:
+    rt::Ref<WebResultHandler> AddressListener;
 };
 
 // The entries of the plaza list messages (101/114), in arrival order.
@@ -84,6 +108,7 @@ public:
 
     void ctor();
     void Add(rt::Ref<PlazaListEntry> entry) { Entries->Add(entry); }
+    rt::Ref<sys::List<rt::Ref<PlazaListEntry>>> get_Items() { return Entries; }
 };
 
 class RoomUserList : public rt::Object
@@ -102,6 +127,8 @@ public:
     void Clear();
     void Remove(rt::Ref<GamePlayer> player);
     void RemoveUser(uint32_t userId);
+    // Both counts to the log, for diagnostics.
+    void LogCounts();
 };
 
 class PlayerDirectory : public rt::Object
@@ -118,6 +145,9 @@ public:
     void Replace(uint32_t userId, rt::Ref<GamePlayer> player);
     void Clear();
     rt::Ref<sys::Dictionary<uint32_t, rt::Ref<GamePlayer>>> get_Map() { return Map; }
+    int32_t get_Count() { return Map->get_Count(); }
+    // The count, then each player's user id and seat word, to the log.
+    void LogAll();
 };
 
 class GameData : public OlvexEngine::ScriptBehaviour
@@ -149,6 +179,9 @@ public:
     rt::Ref<SelfUserInfo> get_SelfUser() { return SelfUser; }
     rt::Ref<RoomUserList> get_RoomUsers() { return RoomUsers; }
     rt::Ref<PlayerDirectory> get_Players() { return Players; }
+    rt::Ref<PlazaListHolder> get_Mails() { return PlazaList; }
+    void set_RoomUsers(rt::Ref<RoomUserList> users) { RoomUsers = users; }
+    void set_Players(rt::Ref<PlayerDirectory> players) { Players = players; }
 
     // Files a server-list entry under its kind and lowers the relief threshold by its minimum
     // score. A new server-list message clears the lists first (ClearServers).
@@ -162,6 +195,28 @@ public:
     static void QueryPropBox();
     // The score listener: copies the plaza's score values into the own user.
     void OnUserScore(rt::Ref<CMD_GP_UserScore> record);
+
+    // Asks the web service for the own amounts behind the waiting indicator; the reply stores
+    // score, balance, level and experience, or shows the service's message when it refuses. A
+    // reply that cannot be read is logged and changes nothing.
+    void RefreshSelfUser();
+    void OnSelfUserReply(rt::Ref<rt::String> reply);
+
+    static inline const char* kSelfUserPath = "/api/userinfo";
+    static inline const char* kUserIdKey = "userid";
+    static inline const char* kCredentialKey = "key";
+    static inline const char* kStatusMember = "status";
+    static inline const char* kMessageMember = "message";
+    static inline const char* kDataMember = "data";
+    static inline const char* kScoreMember = "score";
+    static inline const char* kBalanceMember = "balance";
+    static inline const char* kLevelMember = "level";
+    static inline const char* kExperienceMember = "experience";
+    static inline const char* kBoxCaption = "OK";
+    static constexpr float kRefreshWaitSeconds = 10.0f;
+
+private:
+    rt::Ref<WebResultHandler> SelfUserListener;
 };
 
 // The shared game state and its own user, as the message handlers read them.

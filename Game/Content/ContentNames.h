@@ -76,6 +76,10 @@ inline constexpr const char* kKitPrefabs[] = {kFramePrefab, kButtonPrefab, kLabe
 // ---- Prefabs of the game's services, under the resources table.
 inline constexpr const char* kRoomButtonPrefab = "prefabs/lobby/roombutton";
 inline constexpr const char* kReliefPanelPrefab = "prefabs/table/reliefpanel";
+inline constexpr const char* kStartupFailurePrefab = "prefabs/login/startupfailure";
+// The update prompt: the service's prompt selector picks the first (it may insist) or the second.
+inline constexpr const char* kUpdatePromptPrefab = "prefabs/login/updateprompt";
+inline constexpr const char* kUpdatePromptOptionalPrefab = "prefabs/login/updatepromptoptional";
 inline constexpr const char* kServicePrefabs[] = {kRoomButtonPrefab, kReliefPanelPrefab};
 // Their children: a room button's icon and badge; the relief panel's labels, state objects and
 // buttons.

@@ -13,6 +13,13 @@ struct GameGlobals
     static inline int32_t DisconnectedOnPurpose = 0;
     static inline rt::Ref<rt::String> NextSceneName;
     static inline rt::Ref<rt::String> ReturnSceneName;
+    // The scene the loading scene falls back to when loading takes too long.
+    static inline rt::Ref<rt::String> FallbackSceneName;
+    // The client's version as the version check sends it, and the review number the web service
+    // answered with.
+    static inline int32_t ClientVersionNumber = 9;
+    static inline const char* ClientVersionText = "1";
+    static inline rt::Ref<rt::String> ReviewNumberText;
     static inline bool SubTypeOneRoom = false;
     static inline int64_t ReliefThreshold = 0;
     static inline int32_t ServerType = 2;

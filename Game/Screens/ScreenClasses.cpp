@@ -4,6 +4,8 @@
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Login/LoginPanel.h"
+#include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Start/StartupStatus.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
@@ -65,4 +67,7 @@ void PublishScreenClasses()
     rt::ClassOf<FloatingScore>();
     rt::ClassOf<EffectAutoRemover>();
     rt::ClassOf<PersistentObject>();
+    rt::ClassOf<StartupCheckScreen>();
+    rt::ClassOf<StartupFailurePanel>();
+    rt::ClassOf<LoginPanel>();
 }

@@ -254,16 +254,8 @@ TEST_F(Avatars, AFailedConnectIsTheDownloadsOwnAndEndsIt)
 TEST_F(Avatars, TheRequestOnTheWire)
 {
     // A bare listener in place of the game server: the exact bytes of the request frame.
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int listener = SilentGameServer();
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    socklen_t length = sizeof(address);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    ServerConfig::GamePort = ntohs(address.sin_port);
 
     cache->Request(1000, 3);
     engine.Frame();

@@ -5,6 +5,11 @@
 // the services under test on another, stepped frame by frame.
 #include "Tests/Game/App/FlowSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "Classes/Olvex/iPhoneWWW.h"
 #include "Game/Net/WebRequestRunner.h"
 #include "Runtime/EngineAPI/WebRequests.h"
@@ -41,6 +46,27 @@ inline gs::ServerOptions WorldOptions()
     gs::ServerOptions options = gs::OptionsFor(World());
     options.probePeriodMs = 0;
     return options;
+}
+
+// A listener on 127.0.0.1 that accepts and answers nothing, made the game server
+// (ServerConfig::GamePort); its socket, which the test closes, or -1 when it could not listen.
+inline int SilentGameServer()
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (listener < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    {
+        close(listener);
+        return -1;
+    }
+    ServerConfig::GamePort = ntohs(address.sin_port);
+    return listener;
 }
 
 // The account text (32 bytes at 4) and digest text (33 at 36) of an account logon.

@@ -1,0 +1,372 @@
+#include "Game/Screens/Login/LoginPanel.h"
+
+#include "Game/App/DataFile.h"
+#include "Game/App/GameData.h"
+#include "Game/App/NetProtocol.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Net/GameUtil.h"
+#include "Game/Net/HostBridges.h"
+#include "Game/Net/NetManager.h"
+#include "Game/Net/WebRequestRunner.h"
+#include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Screens/Core/PanelManager.h"
+#include "Game/UIToolkit/Interaction/UIInput.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Platform/Corlib/System/Format.h"
+#include "Platform/LitJson/JsonData.h"
+#include "Platform/Ravlet/Register.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/ClientStores.h"
+
+OLX_REGISTER(LoginPanel, "", "Assembly - Game.dll")
+{
+    c.field("loginButton", &LoginPanel::loginButton, rt::Public);
+    c.field("accountInput", &LoginPanel::accountInput, rt::Public);
+    c.field("passwordInput", &LoginPanel::passwordInput, rt::Public);
+    c.field("connectingIndicator", &LoginPanel::connectingIndicator, rt::Public);
+    c.method("Awake", &LoginPanel::Awake);
+    c.method("Start", &LoginPanel::Start);
+    c.method("OnDestroy", &LoginPanel::OnDestroy);
+    c.method("OnLogonTimeout", &LoginPanel::OnLogonTimeout);
+}
+
+namespace
+{
+rt::Ref<rt::String> LoginText(const char* text)
+{
+    return rt::NewStringUtf8(text);
+}
+
+rt::Ref<rt::String> InputValue(const rt::Ref<OlvexEngine::GameObject>& input)
+{
+    rt::Ref<UIInput> field = input->GetComponent<UIInput>();
+    return Alive(field.get()) ? field->get_value() : nullptr;
+}
+
+void SetInputValue(const rt::Ref<OlvexEngine::GameObject>& input, rt::Ref<rt::String> value)
+{
+    if (!Alive(input.get()))
+        return;
+    rt::Ref<UIInput> field = input->GetComponent<UIInput>();
+    if (Alive(field.get()))
+        field->set_value(value);
+}
+
+bool IsEmptyText(const rt::Ref<rt::String>& text)
+{
+    return !text || text->Length() == 0;
+}
+} // namespace
+
+rt::Ref<LoginPanel> LoginPanel::get_Instance()
+{
+    return Alive(Instance.get()) ? Instance : nullptr;
+}
+
+void LoginPanel::Awake()
+{
+    if (!Alive(Instance.get()))
+        Instance = this;
+    noticeListener = rt::Bind(this, &LoginPanel::OnLogonReply);
+    stateListener = rt::Bind(this, &LoginPanel::OnConnectionState);
+    NetEvents::AddServerNotice(noticeListener.get());
+    NetEvents::AddConnectionStateB(stateListener.get());
+}
+
+void LoginPanel::Start()
+{
+    HookButtons();
+}
+
+void LoginPanel::OnDestroy()
+{
+    NetEvents::RemoveServerNotice(noticeListener.get());
+    NetEvents::RemoveConnectionStateB(stateListener.get());
+    if (versionListener)
+        NetEvents::RemoveWebResult(versionListener.get());
+    if (quickStartListener)
+        NetEvents::RemoveWebResult(quickStartListener.get());
+    if (Instance.get() == this)
+        Instance = nullptr;
+}
+
+void LoginPanel::HookButtons()
+{
+    if (Alive(loginButton.get()))
+        UIInputHook::GetOrAdd(loginButton)->clickHandler = rt::Bind(this, &LoginPanel::OnLogin);
+}
+
+void LoginPanel::CheckVersion()
+{
+    rt::Ref<WebParameters> query = rt::New<WebParameters>();
+    query->set_Item(LoginText(kVersionNumberKey), rt::NewStringUtf8(std::to_string(GameGlobals::ClientVersionNumber)));
+    query->set_Item(LoginText(kVersionTextKey), LoginText(GameGlobals::ClientVersionText));
+    rt::Ref<WebRequestRunner> runner = WebRequestRunner::get_Instance();
+    if (!runner)
+        return;
+    versionListener = rt::Bind(this, &LoginPanel::OnVersionResult);
+    NetEvents::SetWebResult(versionListener.get());
+    runner->Get(rt::NewStringUtf8(rt::StringToUtf8(ServerConfig::get_WebBase()) + kVersionPath), query);
+}
+
+void LoginPanel::OnVersionResult(rt::Ref<rt::String> text)
+{
+    NetEvents::RemoveWebResult(versionListener.get());
+    versionListener = nullptr;
+    DestroyNamed(kVersionOverlay);
+    HideIndicator();
+    int32_t local = 0, remote = 0;
+    bool insisting = false;
+    if (!text)
+    {
+        LogLine("version check failed");
+        return;
+    }
+    try
+    {
+        rt::Ref<LitJson::JsonData> json = LitJson::JsonMapper::ToObject(text);
+        rt::Ref<LitJson::JsonData> entry = json->get_Item(LoginText(kDataMember))->get_Item(0);
+        GameGlobals::ReviewNumberText = entry->get_Item(LoginText(kReviewMember))->GetString();
+        local = sys::Int32::Parse(LoginText(GameGlobals::ClientVersionText));
+        remote = sys::Int32::Parse(entry->get_Item(LoginText(kVersionMember))->GetString());
+        insisting = rt::StringToUtf8(entry->get_Item(LoginText(kPromptMember))->GetString()) == kPromptSelector;
+    }
+    catch (rt::ManagedThrow& thrown)
+    {
+        // The login stays usable: the player can still log on by hand.
+        rt::Ref<rt::String> message = thrown.get()->get_Message();
+        LogLine("version answer unreadable: " + (message ? rt::StringToUtf8(message) : std::string()));
+        return;
+    }
+    if (local < remote)
+    {
+        if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
+            panels->OpenPanel(LoginText(insisting ? ContentNames::kUpdatePromptPrefab
+                                                  : ContentNames::kUpdatePromptOptionalPrefab));
+        return;
+    }
+    LogLine("version " + std::to_string(local) + " against " + std::to_string(remote));
+    ContinueAfterUpdatePrompt();
+}
+
+void LoginPanel::ContinueAfterUpdatePrompt()
+{
+    rt::Ref<OlvexEngine::GameObject> marker = OlvexEngine::GameObject::Find(LoginText(kAutoLogonMarker));
+    if (Alive(marker.get()))
+    {
+        // No automatic logon this time.
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(marker.get()));
+        return;
+    }
+    LogonWithSavedAccount();
+}
+
+void LoginPanel::LogonWithSavedAccount()
+{
+    rt::Ref<rt::String> folder =
+        SavedAccountFolder ? SavedAccountFolder : OlvexEngine::Application::get_persistentDataPath();
+    DataFile::SetBaseDirectory(rt::NewStringUtf8(rt::StringToUtf8(folder) + DataFile::kSeparator));
+    rt::Ref<rt::String> fileName = LoginText(DataFile::kFileName);
+    rt::Ref<rt::String> savedAccount, savedPassword;
+    if (DataFile::Exists(fileName))
+    {
+        rt::Ref<DataFile> file = rt::New<DataFile>();
+        try
+        {
+            file->Open(fileName, LoginText(DataFile::kReadMode));
+            file->ReadInt32();
+            savedAccount = file->ReadString();
+            savedPassword = file->ReadString();
+        }
+        catch (rt::ManagedThrow&)
+        {
+            LogLine("saved account file unreadable");
+            savedAccount = savedPassword = nullptr;
+        }
+        file->Close();
+    }
+    else
+    {
+        savedAccount = OlvexEngine::PlayerPrefs::GetString(LoginText(ContentNames::kPrefAccount), LoginText(""));
+        savedPassword = OlvexEngine::PasswordStore::GetPassword(LoginText(ContentNames::kPrefPassword));
+    }
+    LogLine("saved account " + (savedAccount ? rt::StringToUtf8(savedAccount) : std::string()));
+    SetInputValue(accountInput, savedAccount);
+    SetInputValue(passwordInput, savedPassword);
+    if (IsEmptyText(savedAccount) || IsEmptyText(savedPassword))
+        return;
+    account = savedAccount;
+    password = savedPassword;
+    if (Alive(connectingIndicator.get()))
+        connectingIndicator->SetActive(true);
+    ConnectAndLogon(GameUtil::Md5Hex(password));
+    StartCoroutine(GameUtil::DelayedCall(rt::Bind(this, &LoginPanel::OnLogonTimeout), kLogonTimeoutSeconds));
+}
+
+void LoginPanel::OnLogonTimeout()
+{
+    if (rt::Ref<NetManager> manager = NetManager::get_Instance())
+        manager->Disconnect();
+    HideIndicator();
+    if (!Alive(OlvexEngine::GameObject::Find(LoginText(ContentNames::kBusyDialogMarker)).get()))
+        ShowBox(kTitle, kLogonTimeoutText);
+}
+
+void LoginPanel::OnLogin(rt::Ref<OlvexEngine::GameObject>)
+{
+    LogLine("login tapped");
+    if (!Alive(accountInput.get()) || !Alive(passwordInput.get()))
+        return;
+    rt::Ref<rt::String> typed = InputValue(accountInput);
+    if (IsEmptyText(typed))
+    {
+        ShowBox(kTitle, kEmptyAccountText);
+        return;
+    }
+    account = typed;
+    LogLine("login account " + rt::StringToUtf8(account));
+    rt::Ref<rt::String> secret = InputValue(passwordInput);
+    if (IsEmptyText(secret))
+    {
+        ShowBox(kTitle, kEmptyPasswordText);
+        return;
+    }
+    password = secret;
+    if (Alive(connectingIndicator.get()))
+        connectingIndicator->SetActive(true);
+    ConnectAndLogon(GameUtil::Md5Hex(password));
+}
+
+void LoginPanel::OnQuickStart(rt::Ref<OlvexEngine::GameObject>)
+{
+    rt::Ref<rt::String> platform = DeviceInfo::PlatformName();
+    rt::Ref<rt::String> device = DeviceInfo::GetDeviceId();
+    rt::Ref<GameData> data = GameData::get_Instance();
+    rt::Ref<rt::String> address = data && data->get_SelfUser() ? data->get_SelfUser()->AddressText : nullptr;
+    auto text = [](const rt::Ref<rt::String>& t) { return t ? t : LoginText(""); };
+    LogLine("quick start " + rt::StringToUtf8(text(platform)) + " " + rt::StringToUtf8(text(device)) + " " +
+            rt::StringToUtf8(text(address)));
+    rt::Ref<WebParameters> query = rt::New<WebParameters>();
+    query->set_Item(LoginText(kAddressKey), text(address));
+    query->set_Item(LoginText(kPlatformKey), text(platform));
+    query->set_Item(LoginText(kDeviceKey), text(device));
+    rt::Ref<WebRequestRunner> runner = WebRequestRunner::get_Instance();
+    if (!runner)
+        return;
+    Screens().ShowWaiting(kQuickStartWaitSeconds);
+    quickStartListener = rt::Bind(this, &LoginPanel::OnQuickStartResult);
+    NetEvents::SetWebResult(quickStartListener.get());
+    runner->Get(rt::NewStringUtf8(rt::StringToUtf8(ServerConfig::get_WebBase()) + kQuickStartPath), query);
+}
+
+void LoginPanel::OnQuickStartResult(rt::Ref<rt::String> text)
+{
+    NetEvents::RemoveWebResult(quickStartListener.get());
+    quickStartListener = nullptr;
+    Screens().HideWaiting();
+    if (!text)
+    {
+        LogLine("quick start failed");
+        return;
+    }
+    rt::Ref<rt::String> issuedAccount, issuedPassword;
+    try
+    {
+        rt::Ref<LitJson::JsonData> json = LitJson::JsonMapper::ToObject(text);
+        if (json->get_Item(LoginText(kStatusMember))->GetInt() != 0)
+        {
+            ShowBox("", rt::StringToUtf8(json->get_Item(LoginText(kMessageMember))->GetString()));
+            return;
+        }
+        rt::Ref<LitJson::JsonData> entry = json->get_Item(LoginText(kDataMember))->get_Item(0);
+        issuedAccount = entry->get_Item(LoginText(kAccountMember))->GetString();
+        issuedPassword = entry->get_Item(LoginText(kPasswordMember))->GetString();
+    }
+    catch (rt::ManagedThrow& thrown)
+    {
+        rt::Ref<rt::String> message = thrown.get()->get_Message();
+        LogLine("quick start answer unreadable: " + (message ? rt::StringToUtf8(message) : std::string()));
+        return;
+    }
+    if (IsEmptyText(issuedAccount) || IsEmptyText(issuedPassword))
+    {
+        LogLine("quick start answer without an account");
+        return;
+    }
+    ShowBox("", kQuickStartText);
+    quickStartAccount = true;
+    account = issuedAccount;
+    password = issuedPassword;
+    ConnectAndLogon(GameUtil::Md5Hex(password));
+}
+
+void LoginPanel::ConnectAndLogon(rt::Ref<rt::String> digest)
+{
+    if (rt::Ref<NetManager> manager = NetManager::get_Instance())
+        manager->ConnectDefault();
+    NetProtocol::SendAccountLogon(account, digest);
+}
+
+void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
+{
+    if (code == kLogonSucceeded)
+    {
+        GameGlobals::FallbackSceneName = LoginText(ContentNames::kFallbackScene);
+        GameGlobals::NextSceneName = LoginText(ContentNames::kNextSceneAfterLogin);
+        OlvexEngine::PlayerPrefs::SetString(LoginText(ContentNames::kPrefAccount), account);
+        OlvexEngine::PasswordStore::SetPassword(LoginText(ContentNames::kPrefPassword), password);
+        if (rt::Ref<GameData> data = GameData::get_Instance(); data && data->get_SelfUser())
+            data->get_SelfUser()->Password = password;
+        // The earlier versions' file held the password in the clear: it goes once the account
+        // is kept where this version keeps it.
+        if (DataFile::Exists(LoginText(DataFile::kFileName)))
+            DataFile::Delete(LoginText(DataFile::kFileName));
+        Engine().LoadLevel(ContentNames::kLoadingScene);
+        return;
+    }
+    if (code == kLogonRefused)
+    {
+        HideIndicator();
+        ShowBox(kTitle, text ? rt::StringToUtf8(text) : std::string());
+        if (rt::Ref<NetManager> manager = NetManager::get_Instance())
+            manager->Disconnect();
+    }
+}
+
+void LoginPanel::OnConnectionState(int32_t state)
+{
+    HideIndicator();
+    // A disconnect the game made itself is no lost connection.
+    if (GameGlobals::DisconnectedOnPurpose == 1)
+    {
+        GameGlobals::DisconnectedOnPurpose = 0;
+        return;
+    }
+    if (state == 1 || state == 8)
+    {
+        if (rt::Ref<NetManager> manager = NetManager::get_Instance())
+            manager->Disconnect();
+        ShowBox(kTitle, kConnectionLostText);
+    }
+    else if (state == 11)
+        ShowBox(kTitle, kConnectionImpossibleText);
+}
+
+void LoginPanel::ShowBox(const char* title, const std::string& text)
+{
+    Screens().ShowMessageBox(title, text, true, kCaption, nullptr);
+}
+
+void LoginPanel::HideIndicator()
+{
+    if (Alive(connectingIndicator.get()))
+        connectingIndicator->SetActive(false);
+}
+
+void LoginPanel::DestroyNamed(const char* name)
+{
+    rt::Ref<OlvexEngine::GameObject> found = OlvexEngine::GameObject::Find(LoginText(name));
+    if (Alive(found.get()))
+        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(found.get()));
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The login screen's behaviour: the version check against the web service (a newer version on
+// the service opens the update prompt instead of going on), the account logon from the inputs,
+// and the logon's answers: success stores the account and goes to the loading scene, refusal
+// and a lost connection show a box. The version check runs when the start-up screen asks.
+// No log line carries a password or its digest.
+// Threads: main thread (engine messages, network events, web results).
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/NetEvents.h"
+#include "Game/UIToolkit/Input/UIInputHook.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
+
+class LoginPanel : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(LoginPanel, OlvexEngine::ScriptBehaviour)
+
+public:
+    rt::Ref<OlvexEngine::GameObject> loginButton;
+    rt::Ref<OlvexEngine::GameObject> accountInput;
+    rt::Ref<OlvexEngine::GameObject> passwordInput;
+    rt::Ref<OlvexEngine::GameObject> connectingIndicator;
+    rt::Ref<rt::String> account;
+    rt::Ref<rt::String> password;
+
+    static inline rt::Ref<LoginPanel> Instance;
+    static rt::Ref<LoginPanel> get_Instance();
+
+    void Awake();
+    void Start();
+    void OnDestroy();
+    void HookButtons();
+
+    void CheckVersion();
+    void OnVersionResult(rt::Ref<rt::String> text);
+    void ContinueAfterUpdatePrompt();
+
+    // The saved account (the earlier versions' file wins over the preferences and the credential
+    // store) goes into the inputs and, when both are there, logs on with a 5-s timeout.
+    void LogonWithSavedAccount();
+    // The folder of the earlier versions' file; null: the persistent data folder.
+    static inline rt::Ref<rt::String> SavedAccountFolder;
+    void OnLogonTimeout();
+    void OnLogin(rt::Ref<OlvexEngine::GameObject> clicked);
+    // Asks the web service for a fresh account behind the waiting indicator and logs it on; a
+    // refusal shows the service's message.
+    void OnQuickStart(rt::Ref<OlvexEngine::GameObject> clicked);
+    void OnQuickStartResult(rt::Ref<rt::String> text);
+    bool quickStartAccount;
+    void ConnectAndLogon(rt::Ref<rt::String> digest);
+    void OnLogonReply(int32_t code, rt::Ref<rt::String> text);
+    void OnConnectionState(int32_t state);
+
+    static inline const char* kVersionPath = "/api/version";
+    static inline const char* kQuickStartPath = "/api/quickstart";
+    static inline const char* kAddressKey = "ip";
+    static inline const char* kPlatformKey = "platform";
+    static inline const char* kDeviceKey = "device";
+    static inline const char* kAccountMember = "account";
+    static inline const char* kPasswordMember = "password";
+    static inline const char* kQuickStartText = "A new account was made for you. Logging on...";
+    static constexpr float kQuickStartWaitSeconds = 10.0f;
+    static inline const char* kVersionNumberKey = "ver";
+    static inline const char* kVersionTextKey = "vertext";
+    static inline const char* kStatusMember = "status";
+    static inline const char* kMessageMember = "message";
+    static inline const char* kDataMember = "data";
+    static inline const char* kReviewMember = "review";
+    static inline const char* kVersionMember = "version";
+    static inline const char* kPromptMember = "prompt";
+    static inline const char* kPromptSelector = "1";
+    static inline const char* kTitle = "Login";
+    static inline const char* kCaption = "OK";
+    static inline const char* kEmptyAccountText = "Please enter your account.";
+    static inline const char* kEmptyPasswordText = "Please enter your password.";
+    static inline const char* kConnectionLostText = "The connection to the server was lost.";
+    static inline const char* kLogonTimeoutText = "The server did not answer. Please try again.";
+    static inline const char* kConnectionImpossibleText = "The server cannot be reached. Check your network.";
+    static inline const char* kAutoLogonMarker = "NoAutoLogon";
+    static inline const char* kVersionOverlay = "VersionCheckOverlay";
+    static constexpr float kLogonTimeoutSeconds = 5.0f;
+    static constexpr int32_t kLogonSucceeded = 110;
+    static constexpr int32_t kLogonRefused = 111;
+
+private:
+    rt::Ref<ServerNoticeHandler> noticeListener;
+    rt::Ref<ConnectionStateHandler> stateListener;
+    rt::Ref<WebResultHandler> versionListener;
+    rt::Ref<WebResultHandler> quickStartListener;
+    void ShowBox(const char* title, const std::string& text);
+    void HideIndicator();
+    static void DestroyNamed(const char* name);
+};

@@ -1,0 +1,335 @@
+// The login screen against both loopback peers: the version check (a newer version holds the
+// logon), the saved account's automatic logon with its timeout, the logon typed in, and the
+// logon's answers and connection states.
+#include "Tests/Game/App/ServicesSupport.h"
+
+#include "Game/App/DataFile.h"
+#include "Game/Screens/Login/LoginPanel.h"
+#include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+
+#include <filesystem>
+#include <fstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace services_test;
+
+namespace {
+
+std::map<std::string, std::string>& LoginPrefs()
+{
+    static std::map<std::string, std::string> prefs;
+    return prefs;
+}
+std::map<std::string, std::string>& LoginPasswords()
+{
+    static std::map<std::string, std::string> passwords;
+    return passwords;
+}
+std::string& LoginFolder()
+{
+    static std::string folder;
+    return folder;
+}
+std::string LoginKey(rt::String* key)
+{
+    return key ? rt::StringToUtf8(key) : std::string();
+}
+bool LoginSetString(rt::String* key, rt::String* value)
+{
+    LoginPrefs()[LoginKey(key)] = LoginKey(value);
+    return true;
+}
+rt::String* LoginGetString(rt::String* key, rt::String* fallback)
+{
+    auto found = LoginPrefs().find(LoginKey(key));
+    return found == LoginPrefs().end() ? fallback : rt::NewStringUtf8(found->second);
+}
+bool LoginSetPassword(rt::String* key, rt::String* value)
+{
+    LoginPasswords()[LoginKey(key)] = LoginKey(value);
+    return true;
+}
+rt::String* LoginGetPassword(rt::String* key)
+{
+    auto found = LoginPasswords().find(LoginKey(key));
+    return found == LoginPasswords().end() ? nullptr : rt::NewStringUtf8(found->second);
+}
+bool LoginDeletePassword(rt::String* key)
+{
+    LoginPasswords().erase(LoginKey(key));
+    return true;
+}
+
+// The file earlier versions kept the account in: a number, then account and password, each an
+// int32 length and one byte per character.
+void WriteLegacyFile(const std::string& account, const std::string& password)
+{
+    std::ofstream out(LoginFolder() + "/" + DataFile::kFileName, std::ios::binary);
+    auto put = [&](int32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    put(1);
+    put(int32_t(account.size()));
+    out << account;
+    put(int32_t(password.size()));
+    out << password;
+}
+
+class Login : public Services
+{
+protected:
+    rt::Handle<LoginPanel> panel;
+
+    void SetUp() override
+    {
+        Services::SetUp();
+        LoginPrefs().clear();
+        LoginPasswords().clear();
+        LoginFolder() = "/tmp/login-tests-" + std::to_string(getpid());
+        std::filesystem::remove_all(LoginFolder());
+        std::filesystem::create_directories(LoginFolder());
+        RegisterNative("OlvexEngine.PlayerPrefs::TrySetSetString(System.String,System.String)", &LoginSetString);
+        RegisterNative("OlvexEngine.PlayerPrefs::GetString(System.String,System.String)", &LoginGetString);
+        RegisterNative("OlvexEngine.PasswordStore::TrySetPassword(System.String,System.String)", &LoginSetPassword);
+        RegisterNative("OlvexEngine.PasswordStore::GetPassword(System.String)", &LoginGetPassword);
+        RegisterNative("OlvexEngine.PasswordStore::DeletePassword(System.String)", &LoginDeletePassword);
+        LoginPanel::SavedAccountFolder = S(LoginFolder().c_str());
+        GameGlobals::ClientVersionText = "1";
+        GameGlobals::DisconnectedOnPurpose = 0;
+        LoginPanel::Instance = nullptr;
+        CreateServices({WebRequestRunner::StaticClass(), LoginPanel::StaticClass()});
+        panel = LoginPanel::get_Instance();
+        ASSERT_TRUE(panel.get());
+    }
+    void TearDown() override
+    {
+        LoginPanel::Instance = nullptr;
+        LoginPanel::SavedAccountFolder = nullptr;
+        GameGlobals::ClientVersionText = "1";
+        Services::TearDown();
+        std::filesystem::remove_all(LoginFolder());
+    }
+    static std::string VersionReply(const char* version)
+    {
+        return std::string(R"({"status":0,"message":"ok","data":[{"review":"9","version":")") + version +
+               R"(","prompt":"0","download":"https://127.0.0.1/d"}]})";
+    }
+    // Frames for a while, for checks that something does not happen.
+    void Settle(int frames = 60)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            engine.Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+TEST_F(Login, TheVersionCheckGoesOnToTheSavedAccountOnlyWhenNothingNewerIsOut)
+{
+    const struct
+    {
+        const char* local;
+        const char* remote;
+        bool logsOn;
+    } cases[] = {
+        {"5", "6", false},
+        {"6", "6", true},
+        {"7", "6", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.local) + " against " + c.remote);
+        const size_t before = Logons().size();
+        LoginPrefs()[ContentNames::kPrefAccount] = "a";
+        LoginPasswords()[ContentNames::kPrefPassword] = "123456";
+        GameGlobals::ClientVersionText = c.local;
+        web.SetFailure(gs::web::kVersionCheckPath, gs::WebAnswer{200, VersionReply(c.remote)});
+        panel->CheckVersion();
+        if (c.logsOn)
+        {
+            ASSERT_TRUE(Frames([&] { return Logons().size() > before; }));
+            EXPECT_EQ(TextAt(Logons().back().payload, 4, 32), "a");
+            EXPECT_EQ(TextAt(Logons().back().payload, 36, 33), Md5Text("123456"));
+            ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+            EXPECT_EQ(bridges.engine.levels.back(), ContentNames::kLoadingScene);
+            bridges.engine.levels.clear();
+            manager->Disconnect();
+        }
+        else
+        {
+            ASSERT_TRUE(Frames([&] { return rt::StringToUtf8(GameGlobals::ReviewNumberText) == "9"; }));
+            Settle();
+            EXPECT_EQ(Logons().size(), before);
+        }
+        GameGlobals::ReviewNumberText = nullptr;
+    }
+    ExpectLogsFreeOf({"123456", Md5Text("123456")});
+}
+
+TEST_F(Login, AnUnreadableVersionAnswerLeavesTheLoginUsable)
+{
+    const char* replies[] = {"<html>not json</html>", R"({"status":0,"message":"ok"})", R"({"status":0,"data":[]})"};
+    for (const char* reply : replies)
+    {
+        SCOPED_TRACE(reply);
+        bridges.engine.logs.clear();
+        LoginPrefs()[ContentNames::kPrefAccount] = "a";
+        LoginPasswords()[ContentNames::kPrefPassword] = "123456";
+        web.SetFailure(gs::web::kVersionCheckPath, gs::WebAnswer{200, reply});
+        panel->CheckVersion();
+        ASSERT_TRUE(Frames([&] {
+            for (const std::string& line : bridges.engine.logs)
+                if (line.find("version answer unreadable") != std::string::npos)
+                    return true;
+            return false;
+        }));
+        Settle(20);
+        EXPECT_TRUE(Logons().empty());
+        EXPECT_TRUE(NetEvents::OnWebResult.is_null_ref());
+    }
+}
+
+TEST_F(Login, TheLegacyFileWinsAndGoesAfterASuccessfulLogon)
+{
+    LoginPrefs()[ContentNames::kPrefAccount] = "someone";
+    LoginPasswords()[ContentNames::kPrefPassword] = "other";
+    WriteLegacyFile("a", "123456");
+    panel->LogonWithSavedAccount();
+    ASSERT_TRUE(Frames([&] { return !Logons().empty(); }));
+    EXPECT_EQ(TextAt(Logons()[0].payload, 4, 32), "a");
+    EXPECT_EQ(TextAt(Logons()[0].payload, 36, 33), Md5Text("123456"));
+    ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+    EXPECT_FALSE(std::filesystem::exists(LoginFolder() + "/" + DataFile::kFileName));
+    EXPECT_EQ(LoginPrefs()[ContentNames::kPrefAccount], "a");
+    EXPECT_EQ(LoginPasswords()[ContentNames::kPrefPassword], "123456");
+    EXPECT_EQ(rt::StringToUtf8(data->SelfUser->Password), "123456");
+    EXPECT_EQ(rt::StringToUtf8(GameGlobals::NextSceneName), ContentNames::kNextSceneAfterLogin);
+    EXPECT_EQ(rt::StringToUtf8(GameGlobals::FallbackSceneName), ContentNames::kFallbackScene);
+    ExpectLogsFreeOf({"123456", Md5Text("123456")});
+}
+
+TEST_F(Login, ASavedAccountWithoutItsPasswordSendsNothing)
+{
+    LoginPrefs()[ContentNames::kPrefAccount] = "a";
+    panel->LogonWithSavedAccount();
+    Settle(40);
+    EXPECT_TRUE(Logons().empty());
+}
+
+TEST_F(Login, ConnectionStatesAfterTheGamesOwnDisconnectOnlyHideTheIndicator)
+{
+    const struct
+    {
+        int32_t state;
+        bool ownDisconnect;
+        const char* box;
+        int32_t flagAfter;  // the handler's own disconnect marks itself for the next state
+    } cases[] = {
+        {8, true, nullptr, 0},
+        {8, false, LoginPanel::kConnectionLostText, 1},
+        {1, false, LoginPanel::kConnectionLostText, 1},
+        {11, false, LoginPanel::kConnectionImpossibleText, 0},
+        {3, false, nullptr, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.state);
+        bridges.screens.boxes.clear();
+        GameGlobals::DisconnectedOnPurpose = c.ownDisconnect ? 1 : 0;
+        panel->OnConnectionState(c.state);
+        if (c.box)
+        {
+            ASSERT_EQ(bridges.screens.boxes.size(), 1u);
+            EXPECT_EQ(bridges.screens.boxes[0], c.box);
+        }
+        else
+            EXPECT_TRUE(bridges.screens.boxes.empty());
+        EXPECT_EQ(GameGlobals::DisconnectedOnPurpose, c.flagAfter);
+    }
+}
+
+TEST_F(Login, ARefusedLogonShowsTheServersReason)
+{
+    panel->OnLogonReply(111, S("Wrong password"));
+    ASSERT_EQ(bridges.screens.boxes.size(), 1u);
+    EXPECT_EQ(bridges.screens.boxes[0], "Wrong password");
+    EXPECT_TRUE(bridges.engine.levels.empty());
+    panel->OnLogonReply(105, S("other"));
+    EXPECT_EQ(bridges.screens.boxes.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Login, QuickStartLogsTheIssuedAccountOnOrShowsTheRefusal)
+{
+    const struct
+    {
+        const char* name;
+        const char* reply;
+        const char* box;
+        const char* account;  // the logon sent, or null
+    } cases[] = {
+        {"refused", R"({"status":1,"message":"No accounts left today","data":[]})", "No accounts left today", nullptr},
+        {"issued", R"({"status":0,"message":"ok","data":[{"account":"a","password":"123456"}]})",
+         LoginPanel::kQuickStartText, "a"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bridges.screens.boxes.clear();
+        const size_t before = Logons().size();
+        const int hides = bridges.screens.hideWaiting;
+        web.SetFailure(gs::web::kQuickStartPath, gs::WebAnswer{200, c.reply});
+        panel->OnQuickStart(nullptr);
+        ASSERT_EQ(bridges.screens.waitingShown.back(), 10.0f);
+        ASSERT_TRUE(Frames([&] { return bridges.screens.hideWaiting == hides + 1; }));
+        ASSERT_EQ(bridges.screens.boxes.size(), 1u);
+        EXPECT_EQ(bridges.screens.boxes[0], c.box);
+        if (c.account)
+        {
+            ASSERT_TRUE(Frames([&] { return Logons().size() > before; }));
+            EXPECT_EQ(TextAt(Logons().back().payload, 4, 32), c.account);
+            EXPECT_EQ(TextAt(Logons().back().payload, 36, 33), Md5Text("123456"));
+            EXPECT_TRUE(panel->quickStartAccount);
+        }
+        else
+        {
+            Settle(30);
+            EXPECT_EQ(Logons().size(), before);
+        }
+    }
+    const std::vector<std::string> targets = web.Targets();
+    ASSERT_FALSE(targets.empty());
+    EXPECT_NE(targets.back().find(std::string(gs::web::kDeviceIdKey) + "="), std::string::npos) << targets.back();
+}
+
+TEST_F(Login, AnAutomaticLogonNobodyAnswersEndsAfterFiveSeconds)
+{
+    // A listener that accepts and never answers stands in for the game server.
+    const int listener = SilentGameServer();
+    ASSERT_GE(listener, 0);
+
+    LoginPrefs()[ContentNames::kPrefAccount] = "a";
+    LoginPasswords()[ContentNames::kPrefPassword] = "123456";
+    panel->LogonWithSavedAccount();
+    // The engine's clock advances 1/30 s a frame: the box comes with the 150th.
+    int frames = 0;
+    while (bridges.screens.boxes.empty() && frames < 400)
+    {
+        engine.Frame();
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(bridges.screens.boxes.empty());
+    EXPECT_GE(frames, 149);
+    EXPECT_LE(frames, 152);
+    EXPECT_EQ(bridges.screens.boxes[0], LoginPanel::kLogonTimeoutText);
+    EXPECT_FALSE(manager->IsConnected());
+    close(listener);
+}
+
+}  // namespace
