@@ -11,7 +11,7 @@
 #include "Runtime/EngineAPI/ClientStores.h"
 #include "Runtime/EngineAPI/Screen.h"
 
-OLX_REGISTER(AppBootstrap, "", "Assembly - Game.dll")
+OLX_REGISTER(AppBootstrap, "", rt::kGameImageName)
 {
     c.ctor(&AppBootstrap::ctor);
     // The engine calls these by name.

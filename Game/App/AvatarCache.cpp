@@ -13,7 +13,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 
-OLX_REGISTER(AvatarCache, "", "Assembly - Game.dll")
+OLX_REGISTER(AvatarCache, "", rt::kGameImageName)
 {
     // The engine calls these by name.
     c.method("Awake", &AvatarCache::Awake);

@@ -11,7 +11,7 @@
 #include "Platform/Ravlet/Handle.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_REGISTER(BridgeReceiver, "", "Assembly - Game.dll")
+OLX_REGISTER(BridgeReceiver, "", rt::kGameImageName)
 {
     // The engine and the shell call these by name.
     c.method("Awake", &BridgeReceiver::Awake);

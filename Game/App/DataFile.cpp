@@ -6,7 +6,7 @@
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_REGISTER(DataFile, "", "Assembly - Game.dll")
+OLX_REGISTER(DataFile, "", rt::kGameImageName)
 {
 }
 

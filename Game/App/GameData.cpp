@@ -10,12 +10,12 @@
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(GamePlayer, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(SelfUserInfo, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(PlazaListHolder, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(RoomUserList, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(PlayerDirectory, "", "Assembly - Game.dll");
-OLX_REGISTER(GameData, "", "Assembly - Game.dll")
+OLX_DEFINE_CLASS(GamePlayer, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(SelfUserInfo, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(PlazaListHolder, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(RoomUserList, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(PlayerDirectory, "", rt::kGameImageName);
+OLX_REGISTER(GameData, "", rt::kGameImageName)
 {
     c.ctor(&GameData::ctor);
     c.method("Awake", &GameData::Awake);

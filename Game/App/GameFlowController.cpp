@@ -9,7 +9,7 @@
 #include "Platform/Ravlet/Handle.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_REGISTER(GameFlowController, "", "Assembly - Game.dll")
+OLX_REGISTER(GameFlowController, "", rt::kGameImageName)
 {
     c.ctor(&GameFlowController::ctor);
     c.method("Awake", &GameFlowController::Awake);

@@ -8,7 +8,7 @@
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_REGISTER(ReliefPanel, "", "Assembly - Game.dll")
+OLX_REGISTER(ReliefPanel, "", rt::kGameImageName)
 {
     c.field("ClaimButton", &ReliefPanel::ClaimButton, rt::Public);
     c.field("LeaveButton", &ReliefPanel::LeaveButton, rt::Public);

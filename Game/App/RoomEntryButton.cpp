@@ -10,7 +10,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 
-OLX_REGISTER(RoomButtonData, "", "Assembly - Game.dll")
+OLX_REGISTER(RoomButtonData, "", rt::kGameImageName)
 {
     c.serializable();
     c.field("IconName", &RoomButtonData::IconName, rt::Public);
@@ -20,7 +20,7 @@ OLX_REGISTER(RoomButtonData, "", "Assembly - Game.dll")
     c.field("OpensMatchPage", &RoomButtonData::OpensMatchPage, rt::Public);
 }
 
-OLX_REGISTER(RoomEntryButton, "", "Assembly - Game.dll")
+OLX_REGISTER(RoomEntryButton, "", rt::kGameImageName)
 {
     c.ctor(&RoomEntryButton::ctor);
     c.field("Room", &RoomEntryButton::Room, rt::Public);

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
-OLX_REGISTER(ServicesHolder, "", "Assembly - Game.dll")
+OLX_REGISTER(ServicesHolder, "", rt::kGameImageName)
 {
     c.method("Awake", &ServicesHolder::Awake);
     c.method(ServicesHolder::kQuitMethod, &ServicesHolder::QuitGame);

@@ -2,29 +2,29 @@
 
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(BankOperateRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GP_BankOpreateResult, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(UserScoreRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(LowProRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GP_UserScore, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GP_LowPro_Info, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GP_LowPro_Return, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(UserIdRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(SignInStateRecord, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GP_NewSignReturn, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(PlazaListEntry, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(PlazaListRecord, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(MailOperateRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_Mail_Operate_result, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(ModifyPasswordRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GP_ModifyLogonPwdResult, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(PlazaNoticeRecord, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(ModifyIndividualRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GP_ModifyIndividualResult, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(FaceUploadRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GP_UploadFaceResult, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(FaceDownloadRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GP_DownloadFaceSuccess, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(BankOperateRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GP_BankOpreateResult, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(UserScoreRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(LowProRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GP_UserScore, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GP_LowPro_Info, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GP_LowPro_Return, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(UserIdRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(SignInStateRecord, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GP_NewSignReturn, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(PlazaListEntry, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(PlazaListRecord, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(MailOperateRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_Mail_Operate_result, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(ModifyPasswordRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GP_ModifyLogonPwdResult, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(PlazaNoticeRecord, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(ModifyIndividualRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GP_ModifyIndividualResult, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(FaceUploadRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GP_UploadFaceResult, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(FaceDownloadRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GP_DownloadFaceSuccess, "", rt::kGameImageName);
 
 namespace {
 

@@ -113,4 +113,4 @@ void HostAddressResolver::ResolveHost(rt::Ref<rt::String> host, rt::Ref<rt::Stri
     }
 }
 
-OLX_DEFINE_CLASS(HostAddressResolver, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(HostAddressResolver, "", rt::kGameImageName);

@@ -2,17 +2,17 @@
 
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(AccountLogonRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(PlazaLogonSuccess, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(LogonExtraHead, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(LogonExtraWords, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(PlazaLogonFailure, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(RoomLogonRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(RoomLogonResult, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GR_LogonError, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(UserScoreBlock, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(RoomUserInfoRecord, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(RoomStatusRecord, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(AccountLogonRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(PlazaLogonSuccess, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(LogonExtraHead, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(LogonExtraWords, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(PlazaLogonFailure, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(RoomLogonRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(RoomLogonResult, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GR_LogonError, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(UserScoreBlock, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(RoomUserInfoRecord, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(RoomStatusRecord, "", rt::kGameImageName);
 
 void AccountLogonRequest::ctor()
 {

@@ -6,10 +6,10 @@
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(NetFrameInfo, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(NetFrameCommand, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(NetFrameHead, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(NetFrameBuffer, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(NetFrameInfo, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(NetFrameCommand, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(NetFrameHead, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(NetFrameBuffer, "", rt::kGameImageName);
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Platform/Ravlet/Handle.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_REGISTER(NetManager, "", "Assembly - Game.dll")
+OLX_REGISTER(NetManager, "", rt::kGameImageName)
 {
     // The engine calls these by name.
     c.method("Awake", &NetManager::Awake);

@@ -6,7 +6,7 @@
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(NetPacket, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(NetPacket, "", rt::kGameImageName);
 
 void NetPacket::ctor()
 {

@@ -8,8 +8,8 @@
 #include "Platform/Corlib/System/Exceptions.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(NetReadState, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(NetTcpClient, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(NetReadState, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(NetTcpClient, "", rt::kGameImageName);
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(PropListEntry, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(PropBoxEntry, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(PropListRecord, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_USER_PROP_BOX, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(PropUseRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(GiftSendRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GF_GiftNotify, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GF_BugleProperty, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(PropertyActionRequest, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(PropListEntry, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(PropBoxEntry, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(PropListRecord, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_USER_PROP_BOX, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(PropUseRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(GiftSendRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GF_GiftNotify, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GF_BugleProperty, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(PropertyActionRequest, "", rt::kGameImageName);
 
 namespace {
 

@@ -5,27 +5,27 @@
 
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(SeatRequestRecord, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GR_UserStatus, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GR_UserChat, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(TableStatusEntry, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GR_TableInfo, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GR_TableStatus, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GR_Message, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(GameSystemMessage, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GF_Option, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(ServerTypeEntry, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(GameKindEntry, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(ServerGroupEntry, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(GameServerEntry, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(SystemConfigRecord, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(GameServerListRequest, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(MatchRecord400, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(MatchRecord401, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(MatchRecord403, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(MatchRecord404, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(CMD_GR_MatchResult2, "", "Assembly - Game.dll");
-OLX_DEFINE_CLASS(MatchRecord408, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(SeatRequestRecord, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GR_UserStatus, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GR_UserChat, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(TableStatusEntry, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GR_TableInfo, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GR_TableStatus, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GR_Message, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(GameSystemMessage, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GF_Option, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(ServerTypeEntry, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(GameKindEntry, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(ServerGroupEntry, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(GameServerEntry, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(SystemConfigRecord, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(GameServerListRequest, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(MatchRecord400, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(MatchRecord401, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(MatchRecord403, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(MatchRecord404, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(CMD_GR_MatchResult2, "", rt::kGameImageName);
+OLX_DEFINE_CLASS(MatchRecord408, "", rt::kGameImageName);
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(TableFrameRecord, "", "Assembly - Game.dll");
-#define OLX_DEFINE_TABLE_RECORD(Name, ...) OLX_DEFINE_CLASS(Name, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(TableFrameRecord, "", rt::kGameImageName);
+#define OLX_DEFINE_TABLE_RECORD(Name, ...) OLX_DEFINE_CLASS(Name, "", rt::kGameImageName);
 OLX_TABLE_BLOCKS(OLX_DEFINE_TABLE_RECORD)
 OLX_TABLE_RECORDS(OLX_DEFINE_TABLE_RECORD)
 #undef OLX_DEFINE_TABLE_RECORD
-OLX_DEFINE_CLASS(GameFrameInfoRequest, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(GameFrameInfoRequest, "", rt::kGameImageName);
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "Game/Net/NetEvents.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_REGISTER(WebRequestRunner, "", "Assembly - Game.dll")
+OLX_REGISTER(WebRequestRunner, "", rt::kGameImageName)
 {
     c.method("Awake", &WebRequestRunner::Awake);
 }

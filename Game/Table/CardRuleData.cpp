@@ -7,7 +7,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 
-OLX_DEFINE_CLASS(CardRuleData, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(CardRuleData, "", rt::kGameImageName);
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(CardRules, "", "Assembly - Game.dll");
-OLX_REGISTER(CardRuleSet, "", "Assembly - Game.dll")
+OLX_DEFINE_CLASS(CardRules, "", rt::kGameImageName);
+OLX_REGISTER(CardRuleSet, "", rt::kGameImageName)
 {
     c.implements<CardRules>();
 }
@@ -108,7 +108,7 @@ rt::Ref<CountMap> CardRuleSet::CountFlagged(rt::Ref<sys::ByteArray> codes)
 // ---- The four kinds.
 
 #define OLX_DEFINE_CARD_RULES(Name, Kind, WildCard, Last)                 \
-    OLX_DEFINE_CLASS(Name, "", "Assembly - Game.dll");                    \
+    OLX_DEFINE_CLASS(Name, "", rt::kGameImageName);                    \
     rt::Ref<Name> Name::get_Instance()                                    \
     {                                                                     \
         if (!instance_)                                                   \

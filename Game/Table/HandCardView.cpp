@@ -15,7 +15,7 @@
 
 using OlvexEngine::GameObject;
 
-OLX_REGISTER(HandCardView, "", "Assembly - Game.dll")
+OLX_REGISTER(HandCardView, "", rt::kGameImageName)
 {
     c.field("faceObject", &HandCardView::faceObject, rt::Public);
     c.field("secondFaceObject", &HandCardView::secondFaceObject, rt::Public);
@@ -31,7 +31,7 @@ OLX_REGISTER(HandCardView, "", "Assembly - Game.dll")
     c.method("HideSelectionMarker", &HandCardView::HideSelectionMarker);
     c.method("OnClick", &HandCardView::OnClick);
 }
-OLX_DEFINE_CLASS(CardValueComparer, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(CardValueComparer, "", rt::kGameImageName);
 
 rt::Ref<UISpriteAtlas> HandCardView::CurrentCardAtlas()
 {

@@ -7,7 +7,7 @@
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_DEFINE_CLASS(TableController, "", "Assembly - Game.dll");
+OLX_DEFINE_CLASS(TableController, "", rt::kGameImageName);
 
 namespace
 {

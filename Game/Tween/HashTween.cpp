@@ -22,8 +22,6 @@ using namespace TweenTable;
 
 namespace
 {
-constexpr const char* kImage = "Assembly - Game.dll";
-
 // The member fields of an enumeration, laid out as the class library reads them (public static
 // fields of the enum type), so that members parse by name.
 template <class E, size_t N>
@@ -126,15 +124,15 @@ rt::Ref<rt::Object> TweenTable::Key(const char* text)
     return rt::Ref<rt::Object>(made);
 }
 
-OLX_REGISTER_ENUM(EaseCurve, "EaseCurve", "", kImage);
-OLX_REGISTER_ENUM(RepeatMode, "RepeatMode", "", kImage);
-OLX_REGISTER_ENUM(ColorPropertyName, "ColorPropertyName", "", kImage);
+OLX_REGISTER_ENUM(EaseCurve, "EaseCurve", "", rt::kGameImageName);
+OLX_REGISTER_ENUM(RepeatMode, "RepeatMode", "", rt::kGameImageName);
+OLX_REGISTER_ENUM(ColorPropertyName, "ColorPropertyName", "", rt::kGameImageName);
 
-OLX_REGISTER(HashTweenDefaults, "", kImage)
+OLX_REGISTER(HashTweenDefaults, "", rt::kGameImageName)
 {
 }
 
-OLX_REGISTER(HashTween, "", kImage)
+OLX_REGISTER(HashTween, "", rt::kGameImageName)
 {
     AddAllEnumMembers();
     // The engine calls these by name.

@@ -199,7 +199,7 @@ void HashTween::DrawSmoothPathHandles(rt::Ref<rt::Array<rt::Ref<Transform>>> nod
 
 // ---- the route a travel tween follows ----
 
-OLX_REGISTER_NAMED(HashTween::RouteSpline, "RouteSpline", "", "Assembly - Game.dll")
+OLX_REGISTER_NAMED(HashTween::RouteSpline, "RouteSpline", "", rt::kGameImageName)
 {
 }
 

@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr const char* kImage = "Assembly - Game.dll";
 // The named settings, as member names (parsed in any letter case).
 constexpr const char* kNudgeEasing = "QuadInOut";
 constexpr const char* kTurnEasing = "SineInOut";
@@ -38,12 +37,12 @@ rt::Ref<Hashtable> Settings(Axis axis, const char* easing, double delay)
 }
 } // namespace
 
-OLX_REGISTER(AxisNudgeLauncher, "", kImage)
+OLX_REGISTER(AxisNudgeLauncher, "", rt::kGameImageName)
 {
     c.method("OnMouseDown", &AxisNudgeLauncher::OnMouseDown);
 }
 
-OLX_REGISTER(AxisTurnLauncher, "", kImage)
+OLX_REGISTER(AxisTurnLauncher, "", rt::kGameImageName)
 {
     c.method("OnMouseDown", &AxisTurnLauncher::OnMouseDown);
 }
@@ -58,7 +57,7 @@ void AxisTurnLauncher::OnMouseDown()
     HashTween::TweenRotationBy(get_gameObject(), Settings(0.25, kTurnEasing, 0.4));
 }
 
-OLX_REGISTER(UrlButtonPanel, "", kImage)
+OLX_REGISTER(UrlButtonPanel, "", rt::kGameImageName)
 {
     c.method("OnGUI", &UrlButtonPanel::OnGUI);
 }

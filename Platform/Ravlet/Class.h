@@ -220,6 +220,7 @@ struct Image
 
 inline constexpr const char* kCoreImageName = "mscorlib.dll";
 inline constexpr const char* kEngineImageName = "OlvexEngine.dll";
+inline constexpr const char* kGameImageName = "Assembly - Game.dll";
 
 // The image of that file name; created on first mention by a registration. Null when no class
 // ever named it.

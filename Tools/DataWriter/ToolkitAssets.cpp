@@ -360,7 +360,7 @@ bool EnsureToolkitScripting(std::string* error)
         // Waking the manager prints start-up information (and would report any built-in type
         // this program lacks); the writer's output lists only the files it writes.
         SetConsolePrintHook(&Silent);
-        InstallScriptingManager({"OlvexEngine.dll", kToolkitImage});
+        InstallScriptingManager({"OlvexEngine.dll", rt::kGameImageName});
         SetConsolePrintHook(nullptr);
     }
     if (ScriptAssemblyManagerInstancePtr() == nullptr)

@@ -75,7 +75,7 @@ rt::Ref<rt::String> DeviceInfo::GetDataPath()
 
 // ---- [Files] ----
 
-OLX_REGISTER(LocalFileStore, "", kScreensImage)
+OLX_REGISTER(LocalFileStore, "", rt::kGameImageName)
 {
 }
 
@@ -150,7 +150,7 @@ rt::Ref<rt::String> LocalFileStore::ReadLine(rt::Ref<rt::String> name)
 
 // ---- [Installer] ----
 
-OLX_REGISTER(ComponentInstaller, "", kScreensImage)
+OLX_REGISTER(ComponentInstaller, "", rt::kGameImageName)
 {
     c.field("requestCode", &ComponentInstaller::requestCode, rt::Public);
     c.method("Start", &ComponentInstaller::Start);

@@ -32,7 +32,7 @@ rt::Ref<T> Required(rt::Ref<T> value)
 
 // ---- [Player] ----
 
-OLX_REGISTER(GameSoundPlayer, "", kScreensImage)
+OLX_REGISTER(GameSoundPlayer, "", rt::kGameImageName)
 {
     c.ctor(&GameSoundPlayer::ctor);
     c.method("Awake", &GameSoundPlayer::Awake);
@@ -143,7 +143,7 @@ void GameSoundPlayer::DisableEffects()
 
 // ---- [Switch] ----
 
-OLX_REGISTER(OnOffSwitch, "", kScreensImage)
+OLX_REGISTER(OnOffSwitch, "", rt::kGameImageName)
 {
     c.field("knob", &OnOffSwitch::knob, rt::Public);
     c.field("spriteObject", &OnOffSwitch::spriteObject, rt::Public);

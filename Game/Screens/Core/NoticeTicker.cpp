@@ -16,7 +16,7 @@ rt::Ref<rt::String> Empty()
 }
 } // namespace
 
-OLX_REGISTER(NoticeTicker, "", "Assembly - Game.dll")
+OLX_REGISTER(NoticeTicker, "", rt::kGameImageName)
 {
     c.field("display", &NoticeTicker::display, rt::Public);
     c.field("icon", &NoticeTicker::icon, rt::Public);

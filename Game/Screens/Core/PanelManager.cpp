@@ -85,7 +85,7 @@ rt::Ref<UIInputHook> HookOf(rt::Ref<GameObject> button)
 
 // ---- [Manager] ----
 
-OLX_REGISTER(PanelManager, "", kScreensImage)
+OLX_REGISTER(PanelManager, "", rt::kGameImageName)
 {
     c.ctor(&PanelManager::ctor);
     c.method("Awake", &PanelManager::Awake);
@@ -369,7 +369,7 @@ rt::Ref<GameObject> PanelManager::InstantiateUnderRoot()
 
 // ---- [Message box] ----
 
-OLX_REGISTER(MessageBoxPanel, "", kScreensImage)
+OLX_REGISTER(MessageBoxPanel, "", rt::kGameImageName)
 {
     c.field("textLabel", &MessageBoxPanel::textLabel, rt::Public);
     c.field("actionButton", &MessageBoxPanel::actionButton, rt::Public);
@@ -429,7 +429,7 @@ void MessageBoxPanel::OnClose(rt::Ref<GameObject>)
 
 // ---- [Confirm box] ----
 
-OLX_REGISTER(ConfirmBoxPanel, "", kScreensImage)
+OLX_REGISTER(ConfirmBoxPanel, "", rt::kGameImageName)
 {
     c.field("okButton", &ConfirmBoxPanel::okButton, rt::Public);
     c.field("cancelButton", &ConfirmBoxPanel::cancelButton, rt::Public);
@@ -485,7 +485,7 @@ void ConfirmBoxPanel::OnDestroy()
 
 // ---- [Info box] ----
 
-OLX_REGISTER(InfoBoxPanel, "", kScreensImage)
+OLX_REGISTER(InfoBoxPanel, "", rt::kGameImageName)
 {
     c.field("closeButton", &InfoBoxPanel::closeButton, rt::Public);
     c.field("actionButton", &InfoBoxPanel::actionButton, rt::Public);
@@ -523,7 +523,7 @@ void InfoBoxPanel::OnClose(rt::Ref<GameObject>)
 
 // ---- [Popup] ----
 
-OLX_REGISTER(PopupPanel, "", kScreensImage)
+OLX_REGISTER(PopupPanel, "", rt::kGameImageName)
 {
     c.field("closeButton", &PopupPanel::closeButton, rt::Public);
     c.method("Awake", &PopupPanel::Awake);

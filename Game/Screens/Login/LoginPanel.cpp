@@ -19,7 +19,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/ClientStores.h"
 
-OLX_REGISTER(LoginPanel, "", "Assembly - Game.dll")
+OLX_REGISTER(LoginPanel, "", rt::kGameImageName)
 {
     c.field("loginButton", &LoginPanel::loginButton, rt::Public);
     c.field("accountInput", &LoginPanel::accountInput, rt::Public);

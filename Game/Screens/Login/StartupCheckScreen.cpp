@@ -19,7 +19,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 
-OLX_REGISTER(StartupCheckScreen, "", "Assembly - Game.dll")
+OLX_REGISTER(StartupCheckScreen, "", rt::kGameImageName)
 {
     c.field("servicesObject", &StartupCheckScreen::servicesObject, rt::Public);
     c.field("barObject", &StartupCheckScreen::barObject, rt::Public);
@@ -32,7 +32,7 @@ OLX_REGISTER(StartupCheckScreen, "", "Assembly - Game.dll")
     c.method("OnTimeout", &StartupCheckScreen::OnTimeout);
 }
 
-OLX_REGISTER(StartupFailurePanel, "", "Assembly - Game.dll")
+OLX_REGISTER(StartupFailurePanel, "", rt::kGameImageName)
 {
     c.field("quitButton", &StartupFailurePanel::quitButton, rt::Public);
     c.field("stepLabelObject", &StartupFailurePanel::stepLabelObject, rt::Public);

@@ -2,7 +2,7 @@
 
 #include "Platform/Ravlet/Register.h"
 
-OLX_REGISTER(StartupStatus, "", "Assembly - Game.dll")
+OLX_REGISTER(StartupStatus, "", rt::kGameImageName)
 {
     c.field("statusLabel", &StartupStatus::statusLabel, rt::Public);
     c.field("loginRequestedText", &StartupStatus::loginRequestedText, rt::Public);

@@ -14,7 +14,7 @@
 
 #include <cstdio>
 
-OLX_REGISTER(CardView, "", kScreensImage)
+OLX_REGISTER(CardView, "", rt::kGameImageName)
 {
     c.field("code", &CardView::code, rt::Public);
     c.field("valueIndex", &CardView::valueIndex, rt::Public);

@@ -20,7 +20,7 @@
 using OlvexEngine::GameObject;
 using OlvexEngine::Vector3;
 
-OLX_REGISTER(ClaimOptionsPanel, "", kScreensImage)
+OLX_REGISTER(ClaimOptionsPanel, "", rt::kGameImageName)
 {
     c.field("passButton", &ClaimOptionsPanel::passButton, rt::Public);
     c.field("headerObject", &ClaimOptionsPanel::headerObject, rt::Public);
@@ -28,7 +28,7 @@ OLX_REGISTER(ClaimOptionsPanel, "", kScreensImage)
     c.method("Awake", &ClaimOptionsPanel::Awake);
     c.method("Start", &ClaimOptionsPanel::Start);
 }
-OLX_REGISTER(ClaimOptionButton, "", kScreensImage)
+OLX_REGISTER(ClaimOptionButton, "", rt::kGameImageName)
 {
     c.field("optionKind", &ClaimOptionButton::optionKind, rt::Public);
     c.field("cardCode", &ClaimOptionButton::cardCode, rt::Public);
@@ -36,7 +36,7 @@ OLX_REGISTER(ClaimOptionButton, "", kScreensImage)
     c.field("count", &ClaimOptionButton::count, rt::Public);
     c.method("Start", &ClaimOptionButton::Start);
 }
-OLX_REGISTER(ClaimConfirmPrompt, "", kScreensImage)
+OLX_REGISTER(ClaimConfirmPrompt, "", rt::kGameImageName)
 {
     c.ctor(&ClaimConfirmPrompt::ctor);
     c.field("confirmButton", &ClaimConfirmPrompt::confirmButton, rt::Public);

@@ -55,7 +55,7 @@ rt::Ref<sys::Dictionary<uint32_t, int32_t>> UserNumbers()
 
 // ---- [Panel] ----
 
-OLX_REGISTER(PlayerInfoPanel, "", kScreensImage)
+OLX_REGISTER(PlayerInfoPanel, "", rt::kGameImageName)
 {
     c.field("avatar", &PlayerInfoPanel::avatar, rt::Public);
     c.field("propButtons", &PlayerInfoPanel::propButtons, rt::Public);
@@ -230,7 +230,7 @@ void PlayerInfoPanel::OnWebResult(rt::Ref<rt::String> text)
 
 // ---- [Seat avatar] ----
 
-OLX_REGISTER(SeatAvatarButton, "", kScreensImage)
+OLX_REGISTER(SeatAvatarButton, "", rt::kGameImageName)
 {
     c.field("avatarButton", &SeatAvatarButton::avatarButton, rt::Public);
     c.field("chairId", &SeatAvatarButton::chairId, rt::Public);

@@ -53,7 +53,7 @@ void ShopClose(OlvexEngine::GameObject* panel)
 
 // ---- [Shop] ----
 
-OLX_REGISTER(PropShopPanel, "", kScreensImage)
+OLX_REGISTER(PropShopPanel, "", rt::kGameImageName)
 {
     c.field("propButtons", &PropShopPanel::propButtons, rt::Public);
     c.field("closeButton", &PropShopPanel::closeButton, rt::Public);
@@ -126,7 +126,7 @@ void PropShopPanel::OpenBuyDialog(int32_t kind, int32_t unitPrice)
 
 // ---- [Buy dialog] ----
 
-OLX_REGISTER(PropBuyDialog, "", kScreensImage)
+OLX_REGISTER(PropBuyDialog, "", rt::kGameImageName)
 {
     c.field("increaseButton", &PropBuyDialog::increaseButton, rt::Public);
     c.field("decreaseButton", &PropBuyDialog::decreaseButton, rt::Public);

@@ -17,7 +17,7 @@ using OlvexEngine::GameObject;
 using OlvexEngine::Vector3;
 namespace tn = table_names;
 
-OLX_REGISTER(RoundResultPanel, "", kScreensImage)
+OLX_REGISTER(RoundResultPanel, "", rt::kGameImageName)
 {
     c.field("button1", &RoundResultPanel::button1, rt::Public);
     c.field("button2", &RoundResultPanel::button2, rt::Public);
@@ -32,7 +32,7 @@ OLX_REGISTER(RoundResultPanel, "", kScreensImage)
     c.field("handArea", &RoundResultPanel::handArea, rt::Public);
     c.method("Start", &RoundResultPanel::Start);
 }
-OLX_REGISTER(SettlementListPopup, "", kScreensImage)
+OLX_REGISTER(SettlementListPopup, "", rt::kGameImageName)
 {
     c.ctor(&SettlementListPopup::ctor);
     c.field("listRoot", &SettlementListPopup::listRoot, rt::Public);

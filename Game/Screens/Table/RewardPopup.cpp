@@ -11,7 +11,7 @@
 
 #include <string>
 
-OLX_REGISTER(RewardPopup, "", kScreensImage)
+OLX_REGISTER(RewardPopup, "", rt::kGameImageName)
 {
     c.field("spinner", &RewardPopup::spinner, rt::Public);
     c.field("amountLabel", &RewardPopup::amountLabel, rt::Public);

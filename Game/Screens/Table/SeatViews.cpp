@@ -15,7 +15,7 @@
 using OlvexEngine::GameObject;
 using OlvexEngine::Vector3;
 
-OLX_REGISTER(DiscardPileView, "", kScreensImage)
+OLX_REGISTER(DiscardPileView, "", rt::kGameImageName)
 {
     c.ctor(&DiscardPileView::ctor);
     c.field("nextX", &DiscardPileView::nextX, rt::Public);
@@ -23,22 +23,22 @@ OLX_REGISTER(DiscardPileView, "", kScreensImage)
     c.method("Start", &DiscardPileView::Start);
     c.method("OnDestroy", &DiscardPileView::OnDestroy);
 }
-OLX_REGISTER(SeatCounterLabel, "", kScreensImage)
+OLX_REGISTER(SeatCounterLabel, "", rt::kGameImageName)
 {
     c.field("label", &SeatCounterLabel::label, rt::Public);
     c.method("Start", &SeatCounterLabel::Start);
 }
-OLX_REGISTER(ClaimAnnouncement, "", kScreensImage)
+OLX_REGISTER(ClaimAnnouncement, "", rt::kGameImageName)
 {
     c.field("sprite", &ClaimAnnouncement::sprite, rt::Public);
     c.method("Hide", &ClaimAnnouncement::Hide);
 }
-OLX_REGISTER(MeldRowView, "", kScreensImage)
+OLX_REGISTER(MeldRowView, "", rt::kGameImageName)
 {
     c.field("kindBits", &MeldRowView::kindBits, rt::Public);
     c.field("cardCode", &MeldRowView::cardCode, rt::Public);
 }
-OLX_REGISTER(RoomInfoBar, "", kScreensImage)
+OLX_REGISTER(RoomInfoBar, "", rt::kGameImageName)
 {
     c.field("countersLabel", &RoomInfoBar::countersLabel, rt::Public);
     c.field("toggleButton", &RoomInfoBar::toggleButton, rt::Public);

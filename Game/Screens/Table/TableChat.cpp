@@ -20,7 +20,7 @@
 
 using OlvexEngine::GameObject;
 
-OLX_REGISTER(ChatBubble, "", kScreensImage)
+OLX_REGISTER(ChatBubble, "", rt::kGameImageName)
 {
     c.field("seatPosition", &ChatBubble::seatPosition, rt::Public);
     c.field("textLabel", &ChatBubble::textLabel, rt::Public);
@@ -28,7 +28,7 @@ OLX_REGISTER(ChatBubble, "", kScreensImage)
     c.method("OnDestroy", &ChatBubble::OnDestroy);
     c.method("Hide", &ChatBubble::Hide);
 }
-OLX_REGISTER(QuickChatPanel, "", kScreensImage)
+OLX_REGISTER(QuickChatPanel, "", rt::kGameImageName)
 {
     c.field("sendButton", &QuickChatPanel::sendButton, rt::Public);
     c.field("textInput", &QuickChatPanel::textInput, rt::Public);
@@ -36,13 +36,13 @@ OLX_REGISTER(QuickChatPanel, "", kScreensImage)
     c.method("Awake", &QuickChatPanel::Awake);
     c.method("Start", &QuickChatPanel::Start);
 }
-OLX_REGISTER(QuickChatPhraseItem, "", kScreensImage)
+OLX_REGISTER(QuickChatPhraseItem, "", rt::kGameImageName)
 {
     c.field("index", &QuickChatPhraseItem::index, rt::Public);
     c.field("label", &QuickChatPhraseItem::label, rt::Public);
     c.method("Start", &QuickChatPhraseItem::Start);
 }
-OLX_REGISTER(BuglePanel, "", kScreensImage)
+OLX_REGISTER(BuglePanel, "", rt::kGameImageName)
 {
     c.ctor(&BuglePanel::ctor);
     c.field("sendButton", &BuglePanel::sendButton, rt::Public);
@@ -51,12 +51,12 @@ OLX_REGISTER(BuglePanel, "", kScreensImage)
     c.method("Awake", &BuglePanel::Awake);
     c.method("Start", &BuglePanel::Start);
 }
-OLX_REGISTER(BuglePhraseItem, "", kScreensImage)
+OLX_REGISTER(BuglePhraseItem, "", rt::kGameImageName)
 {
     c.field("index", &BuglePhraseItem::index, rt::Public);
     c.method("Start", &BuglePhraseItem::Start);
 }
-OLX_REGISTER(ObjectToggleButton, "", kScreensImage)
+OLX_REGISTER(ObjectToggleButton, "", rt::kGameImageName)
 {
     c.field("target", &ObjectToggleButton::target, rt::Public);
     c.method("Start", &ObjectToggleButton::Start);

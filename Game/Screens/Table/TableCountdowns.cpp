@@ -10,7 +10,7 @@
 
 #include <string>
 
-OLX_REGISTER(TurnCountdown, "", kScreensImage)
+OLX_REGISTER(TurnCountdown, "", rt::kGameImageName)
 {
     c.ctor(&TurnCountdown::ctor);
     c.field("labelObject", &TurnCountdown::labelObject, rt::Public);
@@ -23,7 +23,7 @@ OLX_REGISTER(TurnCountdown, "", kScreensImage)
     c.method("OnEnable", &TurnCountdown::OnEnable);
     c.method("OnDisable", &TurnCountdown::OnDisable);
 }
-OLX_REGISTER(ReadyCountdown, "", kScreensImage)
+OLX_REGISTER(ReadyCountdown, "", rt::kGameImageName)
 {
     c.ctor(&ReadyCountdown::ctor);
     c.field("countingSprite", &ReadyCountdown::countingSprite, rt::Public);
@@ -32,7 +32,7 @@ OLX_REGISTER(ReadyCountdown, "", kScreensImage)
     c.method("Start", &ReadyCountdown::Start);
     c.method("Tick", &ReadyCountdown::Tick);
 }
-OLX_REGISTER(WaitingDotsLabel, "", kScreensImage)
+OLX_REGISTER(WaitingDotsLabel, "", rt::kGameImageName)
 {
     c.field("label", &WaitingDotsLabel::label, rt::Public);
     c.method("Update", &WaitingDotsLabel::Update);

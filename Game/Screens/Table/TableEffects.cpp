@@ -37,7 +37,7 @@ rt::Ref<rt::Object> EffectText(const char* text)
 }
 } // namespace
 
-OLX_REGISTER(SpriteFrameLoop, "", kScreensImage)
+OLX_REGISTER(SpriteFrameLoop, "", rt::kGameImageName)
 {
     c.field("sprite", &SpriteFrameLoop::sprite, rt::Public);
     c.field("endFrame", &SpriteFrameLoop::endFrame, rt::Public);
@@ -67,7 +67,7 @@ void SpriteFrameLoop::Advance(float deltaTime)
     ++currentFrame;
 }
 
-OLX_REGISTER(SpriteFrameOnce, "", kScreensImage)
+OLX_REGISTER(SpriteFrameOnce, "", rt::kGameImageName)
 {
     c.field("spriteObject", &SpriteFrameOnce::spriteObject, rt::Public);
     c.field("endFrame", &SpriteFrameOnce::endFrame, rt::Public);
@@ -112,7 +112,7 @@ void SpriteFrameOnce::Advance(float deltaTime)
     ++currentFrame;
 }
 
-OLX_REGISTER(FloatingScore, "", kScreensImage)
+OLX_REGISTER(FloatingScore, "", rt::kGameImageName)
 {
     c.field("label", &FloatingScore::label, rt::Public);
     c.field("negativeFont", &FloatingScore::negativeFont, rt::Public);
@@ -172,7 +172,7 @@ void FloatingScore::Remove()
     OlvexEngine::Resources::UnloadUnusedAssets();
 }
 
-OLX_REGISTER(EffectAutoRemover, "", kScreensImage)
+OLX_REGISTER(EffectAutoRemover, "", rt::kGameImageName)
 {
     c.field("animation", &EffectAutoRemover::animation, rt::Public);
     c.method("Update", &EffectAutoRemover::Update);
@@ -186,7 +186,7 @@ void EffectAutoRemover::Update()
     OlvexEngine::Resources::UnloadUnusedAssets();
 }
 
-OLX_REGISTER(PersistentObject, "", kScreensImage)
+OLX_REGISTER(PersistentObject, "", rt::kGameImageName)
 {
     c.method("Awake", &PersistentObject::Awake);
 }

@@ -77,7 +77,7 @@ class VoiceRoomListener : public VoiceSdk::RoomListener
 };
 } // namespace
 
-OLX_REGISTER(VoiceChat, "", kScreensImage)
+OLX_REGISTER(VoiceChat, "", rt::kGameImageName)
 {
     c.ctor(&VoiceChat::ctor);
     c.method("Awake", &VoiceChat::Awake);

@@ -10,7 +10,7 @@
 
 using OlvexEngine::GameObject;
 
-OLX_REGISTER(VoiceMuteIndicator, "", kScreensImage)
+OLX_REGISTER(VoiceMuteIndicator, "", rt::kGameImageName)
 {
     c.ctor(&VoiceMuteIndicator::ctor);
     c.field("mutedMark", &VoiceMuteIndicator::mutedMark, rt::Public);
@@ -18,7 +18,7 @@ OLX_REGISTER(VoiceMuteIndicator, "", kScreensImage)
     c.method("Awake", &VoiceMuteIndicator::Awake);
     c.method("Start", &VoiceMuteIndicator::Start);
 }
-OLX_REGISTER(VoiceTalkPanel, "", kScreensImage)
+OLX_REGISTER(VoiceTalkPanel, "", rt::kGameImageName)
 {
     c.field("talkButton", &VoiceTalkPanel::talkButton, rt::Public);
     c.field("closeButton", &VoiceTalkPanel::closeButton, rt::Public);

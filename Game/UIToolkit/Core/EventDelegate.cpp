@@ -16,7 +16,7 @@ using OlvexEngine::ScriptBehaviour;
 namespace T = UIToolkitTexts;
 namespace R = ToolkitReflection;
 
-OLX_REGISTER(EventDelegate, "", kToolkitImage)
+OLX_REGISTER(EventDelegate, "", rt::kGameImageName)
 {
     // Stored in the click, submit and change lists of the kit's components.
     c.serializable();
@@ -27,7 +27,7 @@ OLX_REGISTER(EventDelegate, "", kToolkitImage)
     c.method("Run", &EventDelegate::Run);
 }
 
-OLX_REGISTER_NAMED(EventDelegate::Argument, "Argument", "", kToolkitImage)
+OLX_REGISTER_NAMED(EventDelegate::Argument, "Argument", "", rt::kGameImageName)
 {
     c.nested_in<EventDelegate>();
     c.serializable();

@@ -6,5 +6,5 @@
 void RegisterFastListStorage()
 {
     // The list's own fields: the buffer first, the count second; it keeps no change counter.
-    OlvexEngine::RegisterSerializedList("FastList`1", kToolkitImage, 0, 1, -1);
+    OlvexEngine::RegisterSerializedList("FastList`1", rt::kGameImageName, 0, 1, -1);
 }

@@ -24,8 +24,6 @@
 #include <cstdint>
 #include <type_traits>
 
-inline constexpr const char* kToolkitImage = "Assembly - Game.dll";
-
 // Tells stored script fields to keep the list as they keep List<T>: the buffer's first `count` items.
 void RegisterFastListStorage();
 
@@ -289,7 +287,7 @@ template <class T>
 const rt::ClassRecord* FastList<T>::StaticClass()
 {
     static const rt::ClassRecord* record =
-        rt::BuildClass<FastList<T>>("FastList`1", "", kToolkitImage, [](rt::ClassBuilder<FastList<T>>& c) {
+        rt::BuildClass<FastList<T>>("FastList`1", "", rt::kGameImageName, [](rt::ClassBuilder<FastList<T>>& c) {
             c.generic_instance({&rt::ClassOf<T>});
             c.field("buffer", &FastList<T>::buffer, rt::Public);
             c.field("count", &FastList<T>::count, rt::Public);
@@ -302,7 +300,7 @@ template <class T>
 const rt::ClassRecord* FastList<T>::Enumerator::StaticClass()
 {
     static const rt::ClassRecord* record = rt::BuildClass<typename FastList<T>::Enumerator>(
-        "Enumerator", "", kToolkitImage, [](rt::ClassBuilder<typename FastList<T>::Enumerator>& c) {
+        "Enumerator", "", rt::kGameImageName, [](rt::ClassBuilder<typename FastList<T>::Enumerator>& c) {
             c.generic_instance({&rt::ClassOf<T>});
             c.template implements<rt::IEnumerator>().sealed();
         });

@@ -12,7 +12,7 @@
 using namespace OlvexEngine;
 namespace T = UIToolkitTexts;
 
-OLX_REGISTER(Localization, "", kToolkitImage)
+OLX_REGISTER(Localization, "", rt::kGameImageName)
 {
     c.method("Get", &Localization::Get);
     c.method("Contains", &Localization::Contains);
@@ -24,7 +24,6 @@ namespace
 {
 using StringRef = Localization::StringRef;
 using Positions = sys::Dictionary<StringRef, int32_t>;
-
 
 StringRef PreferredLanguage()
 {

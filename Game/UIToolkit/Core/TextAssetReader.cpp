@@ -7,7 +7,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 
-OLX_REGISTER(TextAssetReader, "", kToolkitImage)
+OLX_REGISTER(TextAssetReader, "", rt::kGameImageName)
 {
     c.field("buffer", &TextAssetReader::buffer, rt::Private);
     c.field("position", &TextAssetReader::position, rt::Private);
@@ -16,7 +16,6 @@ OLX_REGISTER(TextAssetReader, "", kToolkitImage)
 namespace
 {
 using StringRef = rt::Ref<rt::String>;
-
 
 StringRef Unescape(const StringRef& line)
 {

@@ -9,7 +9,7 @@
 
 using namespace OlvexEngine;
 
-OLX_REGISTER(UIDebugOverlay, "", kToolkitImage)
+OLX_REGISTER(UIDebugOverlay, "", rt::kGameImageName)
 {
     c.static_field("mRayDebug", &UIDebugOverlay::s_RaycastDebug, rt::Private);
     c.static_field("mLines", &UIDebugOverlay::s_Lines, rt::Private);

@@ -14,7 +14,7 @@
 
 using namespace OlvexEngine;
 
-OLX_DEFINE_CLASS(UIMathUtil, "", kToolkitImage);
+OLX_DEFINE_CLASS(UIMathUtil, "", rt::kGameImageName);
 
 namespace
 {

@@ -18,14 +18,14 @@ using OlvexEngine::Component;
 namespace T = UIToolkitTexts;
 namespace R = ToolkitReflection;
 
-OLX_REGISTER(UIPropertyPath, "", kToolkitImage)
+OLX_REGISTER(UIPropertyPath, "", rt::kGameImageName)
 {
     c.serializable();
     c.field("target", &UIPropertyPath::target, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("name", &UIPropertyPath::name, rt::Private).field_attr<OlvexEngine::SerializeField>();
 }
 
-OLX_REGISTER(UIPropertyLink, "", kToolkitImage)
+OLX_REGISTER(UIPropertyLink, "", rt::kGameImageName)
 {
     c.field("source", &UIPropertyLink::source, rt::Public);
     c.field("destination", &UIPropertyLink::destination, rt::Public);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-OLX_DEFINE_CLASS(UITextLayout, "", kToolkitImage);
+OLX_DEFINE_CLASS(UITextLayout, "", rt::kGameImageName);
 
 namespace
 {

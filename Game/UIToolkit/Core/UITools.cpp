@@ -19,7 +19,7 @@
 using namespace OlvexEngine;
 namespace T = UIToolkitTexts;
 
-OLX_DEFINE_CLASS(UITools, "", kToolkitImage);
+OLX_DEFINE_CLASS(UITools, "", rt::kGameImageName);
 
 namespace
 {

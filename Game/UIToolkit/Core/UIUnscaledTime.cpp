@@ -4,7 +4,7 @@
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
 
-OLX_REGISTER(UIUnscaledTime, "", kToolkitImage)
+OLX_REGISTER(UIUnscaledTime, "", rt::kGameImageName)
 {
     c.method("GetTime", &UIUnscaledTime::GetTime);
     c.method("GetDeltaTime", &UIUnscaledTime::GetDeltaTime);

@@ -39,14 +39,14 @@ rt::Ref<rt::Object> Boxed(bool value)
 }
 } // namespace
 
-OLX_REGISTER(UICamera::PointerState, "", kToolkitImage)
+OLX_REGISTER(UICamera::PointerState, "", rt::kGameImageName)
 {
     c.ctor(&UICamera::PointerState::ctor);
 }
-OLX_REGISTER(UICamera::TouchRecord, "", kToolkitImage) {}
-OLX_REGISTER(UICamera::DepthHit, "", kToolkitImage) {}
+OLX_REGISTER(UICamera::TouchRecord, "", rt::kGameImageName) {}
+OLX_REGISTER(UICamera::DepthHit, "", rt::kGameImageName) {}
 
-OLX_REGISTER(UICamera, "", kToolkitImage)
+OLX_REGISTER(UICamera, "", rt::kGameImageName)
 {
     c.field("hitMode", &UICamera::hitMode, rt::Public);
     c.field("deliverToColliders", &UICamera::deliverToColliders, rt::Public);

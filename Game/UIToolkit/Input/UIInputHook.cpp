@@ -4,7 +4,7 @@
 #include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_REGISTER(UIInputHook, "", kToolkitImage)
+OLX_REGISTER(UIInputHook, "", rt::kGameImageName)
 {
     c.field("userData", &UIInputHook::userData, rt::Public);
     c.field("confirmHandler", &UIInputHook::confirmHandler, rt::Public);

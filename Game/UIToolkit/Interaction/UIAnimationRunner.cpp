@@ -12,7 +12,7 @@
 using OlvexEngine::AnimationState;
 using OlvexEngine::SendMessageOptions;
 
-OLX_REGISTER(UIAnimationRunner, "", kToolkitImage)
+OLX_REGISTER(UIAnimationRunner, "", rt::kGameImageName)
 {
     c.field("onFinished", &UIAnimationRunner::onFinished, rt::Public);
     c.field("legacyReceiver", &UIAnimationRunner::legacyReceiver, rt::Public);

@@ -115,7 +115,7 @@ bool SelectActs(bool isSelected)
 } // namespace
 
 #define OLVEX_REGISTER_BUTTON_EFFECT(Class, hoverField, pressedField)                                           \
-    OLX_REGISTER(Class, "", kToolkitImage)                                                                          \
+    OLX_REGISTER(Class, "", rt::kGameImageName)                                                                          \
     {                                                                                                              \
         c.field("target", &Class::target, rt::Public);                                                             \
         c.field(#hoverField, &Class::hoverField, rt::Public);                                                      \
@@ -207,7 +207,7 @@ void UIButtonZoom::OnSelect(bool isSelected)
 
 // ---- [Activator] ----
 
-OLX_REGISTER(UIButtonActivator, "", kToolkitImage)
+OLX_REGISTER(UIButtonActivator, "", rt::kGameImageName)
 {
     c.field("target", &UIButtonActivator::target, rt::Public);
     c.field("state", &UIButtonActivator::state, rt::Public);

@@ -7,7 +7,7 @@
 #include "Runtime/EngineAPI/LightApi.h"
 #include "Runtime/EngineAPI/MeshApi.h"
 
-OLX_REGISTER(UIButtonTint, "", kToolkitImage)
+OLX_REGISTER(UIButtonTint, "", rt::kGameImageName)
 {
     c.field("tintTarget", &UIButtonTint::tintTarget, rt::Public);
     c.field("hoverColor", &UIButtonTint::hoverColor, rt::Public);

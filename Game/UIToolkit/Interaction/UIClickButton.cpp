@@ -8,7 +8,7 @@
 
 // ---- [Click button] ----
 
-OLX_REGISTER(UIClickButton, "", kToolkitImage)
+OLX_REGISTER(UIClickButton, "", rt::kGameImageName)
 {
     c.field("dragHighlight", &UIClickButton::dragHighlight, rt::Public);
     c.field("hoverSprite", &UIClickButton::hoverSprite, rt::Public);
@@ -166,7 +166,7 @@ void UIClickButton::OnClick()
 
 // ---- [Sprite state button] ----
 
-OLX_REGISTER(UISpriteStateButton, "", kToolkitImage)
+OLX_REGISTER(UISpriteStateButton, "", rt::kGameImageName)
 {
     c.field("target", &UISpriteStateButton::target, rt::Public);
     c.field("normalSprite", &UISpriteStateButton::normalSprite, rt::Public);

@@ -25,7 +25,7 @@ namespace T = UIToolkitTexts;
 
 // ---- [Item] ----
 
-OLX_REGISTER(UIDraggableItem, "", kToolkitImage)
+OLX_REGISTER(UIDraggableItem, "", rt::kGameImageName)
 {
     c.field("restriction", &UIDraggableItem::restriction, rt::Public);
     c.field("cloneOnDrag", &UIDraggableItem::cloneOnDrag, rt::Public);
@@ -269,7 +269,7 @@ rt::Enumerator UIDraggableItem::EnableRelayAfterFrame()
 
 // ---- [Containers] ----
 
-OLX_REGISTER(UIDropTarget, "", kToolkitImage)
+OLX_REGISTER(UIDropTarget, "", rt::kGameImageName)
 {
     c.field("dropParent", &UIDropTarget::dropParent, rt::Public);
     c.method("Start", &UIDropTarget::Start);
@@ -281,7 +281,7 @@ void UIDropTarget::Start()
         dropParent = get_transform();
 }
 
-OLX_REGISTER(UIDropSurface, "", kToolkitImage)
+OLX_REGISTER(UIDropSurface, "", rt::kGameImageName)
 {
     c.method("OnEnable", &UIDropSurface::OnEnable);
     c.method("OnDisable", &UIDropSurface::OnDisable);

@@ -58,7 +58,7 @@ void DisablePositionSpring(OlvexEngine::Component* on)
 
 // ---- [Mover] ----
 
-OLX_REGISTER(UIDragMover, "", kToolkitImage)
+OLX_REGISTER(UIDragMover, "", rt::kGameImageName)
 {
     c.field("movedTransform", &UIDragMover::movedTransform, rt::Public);
     c.field("boundingPanel", &UIDragMover::boundingPanel, rt::Public);
@@ -281,7 +281,7 @@ void UIDragMover::LateUpdate()
 
 // ---- [Resize] ----
 
-OLX_REGISTER(UIResizeHandle, "", kToolkitImage)
+OLX_REGISTER(UIResizeHandle, "", rt::kGameImageName)
 {
     c.field("widget", &UIResizeHandle::widget, rt::Public);
     c.field("pivot", &UIResizeHandle::pivot, rt::Public);
@@ -341,7 +341,7 @@ void UIResizeHandle::OnDrag(Vector2)
 
 // ---- [Pan] ----
 
-OLX_REGISTER(UIPannableCamera, "", kToolkitImage)
+OLX_REGISTER(UIPannableCamera, "", rt::kGameImageName)
 {
     c.field("boundsRoot", &UIPannableCamera::boundsRoot, rt::Public);
     c.field("panScale", &UIPannableCamera::panScale, rt::Public);
@@ -500,7 +500,7 @@ bool UIPannableCamera::ConstrainToBounds(bool immediate)
     return true;
 }
 
-OLX_REGISTER(UICameraDragRelay, "", kToolkitImage)
+OLX_REGISTER(UICameraDragRelay, "", rt::kGameImageName)
 {
     c.field("pannableCamera", &UICameraDragRelay::pannableCamera, rt::Public);
     c.method("Awake", &UICameraDragRelay::Awake);

@@ -12,7 +12,7 @@ using OlvexEngine::Vector3;
 
 // ---- [Drivers] ----
 
-OLX_REGISTER(UIAlphaDriver, "", kToolkitImage)
+OLX_REGISTER(UIAlphaDriver, "", rt::kGameImageName)
 {
     c.field("drivenAlpha", &UIAlphaDriver::drivenAlpha, rt::Public);
     c.ctor(&UIAlphaDriver::ctor);
@@ -35,7 +35,7 @@ void UIAlphaDriver::LateUpdate()
         drivenPanel->SetAlpha(drivenAlpha);
 }
 
-OLX_REGISTER(UIColorDriver, "", kToolkitImage)
+OLX_REGISTER(UIColorDriver, "", rt::kGameImageName)
 {
     c.field("drivenColor", &UIColorDriver::drivenColor, rt::Public);
     c.ctor(&UIColorDriver::ctor);
@@ -55,7 +55,7 @@ void UIColorDriver::LateUpdate()
         drivenWidget->SetColor(drivenColor);
 }
 
-OLX_REGISTER(UISizeDriver, "", kToolkitImage)
+OLX_REGISTER(UISizeDriver, "", rt::kGameImageName)
 {
     c.field("drivenWidth", &UISizeDriver::drivenWidth, rt::Public);
     c.field("drivenHeight", &UISizeDriver::drivenHeight, rt::Public);
@@ -80,7 +80,7 @@ void UISizeDriver::LateUpdate()
 
 // ---- [Position spring] ----
 
-OLX_REGISTER(UIPositionSpring, "", kToolkitImage)
+OLX_REGISTER(UIPositionSpring, "", rt::kGameImageName)
 {
     c.field("targetPosition", &UIPositionSpring::targetPosition, rt::Public);
     c.field("springStrength", &UIPositionSpring::springStrength, rt::Public);

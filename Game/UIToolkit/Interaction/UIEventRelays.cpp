@@ -16,7 +16,7 @@ namespace T = UIToolkitTexts;
 
 // ---- [Trigger] ----
 
-OLX_REGISTER(UIEventDelegateTrigger, "", kToolkitImage)
+OLX_REGISTER(UIEventDelegateTrigger, "", rt::kGameImageName)
 {
     c.field("onHoverIn", &UIEventDelegateTrigger::onHoverIn, rt::Public);
     c.field("onHoverOut", &UIEventDelegateTrigger::onHoverOut, rt::Public);
@@ -77,7 +77,7 @@ void UIEventDelegateTrigger::OnDrag(Vector2) { Run(onDrag.get()); }
 
 // ---- [Forwarder] ----
 
-OLX_REGISTER(UILegacyEventForwarder, "", kToolkitImage)
+OLX_REGISTER(UILegacyEventForwarder, "", rt::kGameImageName)
 {
     c.field("target", &UILegacyEventForwarder::target, rt::Public);
     c.field("forwardHover", &UILegacyEventForwarder::forwardHover, rt::Public);
@@ -122,7 +122,7 @@ void UILegacyEventForwarder::OnScroll(float amount) { Forward(forwardScroll, T::
 
 // ---- [Message] ----
 
-OLX_REGISTER(UILegacyMessageButton, "", kToolkitImage)
+OLX_REGISTER(UILegacyMessageButton, "", rt::kGameImageName)
 {
     c.field("target", &UILegacyMessageButton::target, rt::Public);
     c.field("messageName", &UILegacyMessageButton::messageName, rt::Public);

@@ -27,7 +27,6 @@ using OlvexEngine::Input;
 using OlvexEngine::Vector2;
 using OlvexEngine::Vector3;
 
-
 rt::Ref<rt::String> Str(std::u16string_view units) { return rt::NewString(units); }
 
 std::u16string_view View(const rt::Ref<rt::String>& text)
@@ -969,7 +968,7 @@ void UIInput::LoadValue()
 
 // ---- [Registration] ----
 
-OLX_REGISTER(UIInput, "", kToolkitImage)
+OLX_REGISTER(UIInput, "", rt::kGameImageName)
 {
     c.field("label", &UIInput::label, rt::Public);
     c.field("entryKind", &UIInput::entryKind, rt::Public);
@@ -1000,4 +999,4 @@ OLX_REGISTER(UIInput, "", kToolkitImage)
     c.property("isSelected", &UIInput::get_isSelected, &UIInput::set_isSelected);
 }
 
-OLX_REGISTER(UIInputGuiRelay, "", kToolkitImage) {}
+OLX_REGISTER(UIInputGuiRelay, "", rt::kGameImageName) {}

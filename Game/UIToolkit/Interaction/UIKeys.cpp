@@ -22,7 +22,7 @@ namespace T = UIToolkitTexts;
 
 // ---- [Navigation] ----
 
-OLX_REGISTER(UIKeyFocusNav, "", kToolkitImage)
+OLX_REGISTER(UIKeyFocusNav, "", rt::kGameImageName)
 {
     c.field("constraint", &UIKeyFocusNav::constraint, rt::Public);
     c.field("upTarget", &UIKeyFocusNav::upTarget, rt::Public);
@@ -167,7 +167,7 @@ void UIKeyFocusNav::OnClick()
 
 // ---- [Legacy] ----
 
-OLX_REGISTER(UILegacyKeyButton, "", kToolkitImage)
+OLX_REGISTER(UILegacyKeyButton, "", rt::kGameImageName)
 {
     c.field("legacyClick", &UILegacyKeyButton::legacyClick, rt::Public);
     c.field("legacyUp", &UILegacyKeyButton::legacyUp, rt::Public);
@@ -201,7 +201,7 @@ void UILegacyKeyButton::MigrateLegacyLinks()
 
 // ---- [Shortcut] ----
 
-OLX_REGISTER(UIKeyShortcut, "", kToolkitImage)
+OLX_REGISTER(UIKeyShortcut, "", rt::kGameImageName)
 {
     c.field("keyCode", &UIKeyShortcut::keyCode, rt::Public);
     c.field("modifier", &UIKeyShortcut::modifier, rt::Public);

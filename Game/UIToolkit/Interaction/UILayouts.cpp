@@ -71,7 +71,7 @@ void ClampLaidOut(UIPanel* panel, Transform* laidOut)
 
 // ---- [Grid] ----
 
-OLX_REGISTER(UIGridLayout, "", kToolkitImage)
+OLX_REGISTER(UIGridLayout, "", rt::kGameImageName)
 {
     c.field("flow", &UIGridLayout::flow, rt::Public);
     c.field("sortMode", &UIGridLayout::sortMode, rt::Public);
@@ -292,7 +292,7 @@ void UIGridLayout::ClampIntoPanel()
 
 // ---- [Table] ----
 
-OLX_REGISTER(UITableLayout, "", kToolkitImage)
+OLX_REGISTER(UITableLayout, "", rt::kGameImageName)
 {
     c.field("columnCount", &UITableLayout::columnCount, rt::Public);
     c.field("growth", &UITableLayout::growth, rt::Public);
@@ -446,6 +446,6 @@ void UITableLayout::PlaceVariableCells(TransformList* list)
 
 // ---- [Holder] ----
 
-OLX_REGISTER(UIWidgetHolderBase, "", kToolkitImage)
+OLX_REGISTER(UIWidgetHolderBase, "", rt::kGameImageName)
 {
 }

@@ -55,7 +55,7 @@ void UILocalizedLabel::OnEnable()
         Localize();
 }
 
-OLX_REGISTER(UILocalizedLabel, "", kToolkitImage)
+OLX_REGISTER(UILocalizedLabel, "", rt::kGameImageName)
 {
     c.field("localizationKey", &UILocalizedLabel::localizationKey, rt::Public);
     c.method("Start", &UILocalizedLabel::Start);

@@ -74,7 +74,7 @@ void ReportFinished(EventDelegate::List* callbacks, rt::Ref<GameObject>& receive
 
 // ---- [Animation] ----
 
-OLX_REGISTER(UIAnimationTrigger, "", kToolkitImage)
+OLX_REGISTER(UIAnimationTrigger, "", rt::kGameImageName)
 {
     c.field("animationTarget", &UIAnimationTrigger::animationTarget, rt::Public);
     c.field("animatorTarget", &UIAnimationTrigger::animatorTarget, rt::Public);
@@ -270,7 +270,7 @@ void UIAnimationTrigger::HandleFinished()
 
 // ---- [Sound] ----
 
-OLX_REGISTER(UISoundTrigger, "", kToolkitImage)
+OLX_REGISTER(UISoundTrigger, "", rt::kGameImageName)
 {
     c.field("clip", &UISoundTrigger::clip, rt::Public);
     c.field("trigger", &UISoundTrigger::trigger, rt::Public);
@@ -355,7 +355,7 @@ void UISoundTrigger::OnSelect(bool selected)
 
 // ---- [Tween] ----
 
-OLX_REGISTER(UITweenTrigger, "", kToolkitImage)
+OLX_REGISTER(UITweenTrigger, "", rt::kGameImageName)
 {
     c.field("target", &UITweenTrigger::target, rt::Public);
     c.field("group", &UITweenTrigger::group, rt::Public);

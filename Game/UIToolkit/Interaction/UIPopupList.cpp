@@ -29,8 +29,6 @@ using OlvexEngine::Color;
 using OlvexEngine::Vector2;
 using OlvexEngine::Vector3;
 
-
-
 float Round(float v) { return float(UIMathUtil::RoundEven(v)); }
 
 bool SameText(const rt::Ref<rt::String>& a, const rt::Ref<rt::String>& b) { return rt::StringEquals(a.get(), b.get()); }
@@ -631,7 +629,7 @@ void UIPopupList::OnItemClick(rt::Ref<GameObject>) { Close(); }
 
 // ---- [Registration] ----
 
-OLX_REGISTER(UIPopupList, "", kToolkitImage)
+OLX_REGISTER(UIPopupList, "", rt::kGameImageName)
 {
     c.field("atlas", &UIPopupList::atlas, rt::Public);
     c.field("bitmapFont", &UIPopupList::bitmapFont, rt::Public);

@@ -23,7 +23,6 @@ using OlvexEngine::Vector2;
 using OlvexEngine::Vector3;
 using OlvexEngine::Vector4;
 
-
 bool HasCollider(OlvexEngine::GameObject* go)
 {
     return Alive(go) && Alive(go->GetComponent<OlvexEngine::Collider>().get());
@@ -41,7 +40,7 @@ void FadeWidget(UIWidgetBase* w, float alpha)
 
 // ---- [Meter] ----
 
-OLX_REGISTER(UIProgressMeter, "", kToolkitImage)
+OLX_REGISTER(UIProgressMeter, "", rt::kGameImageName)
 {
     c.field("onDragReleased", &UIProgressMeter::onDragReleased, rt::Public);
     c.field("handle", &UIProgressMeter::handle, rt::Public);
@@ -293,7 +292,7 @@ void UIProgressMeter::OnValidate()
 
 // ---- [Slider] ----
 
-OLX_REGISTER(UISliderMeter, "", kToolkitImage)
+OLX_REGISTER(UISliderMeter, "", rt::kGameImageName)
 {
     c.field("legacyFillTarget", &UISliderMeter::legacyFillTarget, rt::Public);
     c.field("legacyValue", &UISliderMeter::legacyValue, rt::Public);
@@ -408,7 +407,7 @@ void UISliderMeter::OnKey(int32_t key)
 
 // ---- [Scroll bar] ----
 
-OLX_REGISTER(UIScrollIndicator, "", kToolkitImage)
+OLX_REGISTER(UIScrollIndicator, "", rt::kGameImageName)
 {
     c.field("barFraction", &UIScrollIndicator::barFraction, rt::Public);
     c.field("legacyScrollValue", &UIScrollIndicator::legacyScrollValue, rt::Public);
@@ -515,7 +514,7 @@ void UIScrollIndicator::Refresh()
 
 // ---- [Volume] ----
 
-OLX_REGISTER(UIVolumeSlider, "", kToolkitImage)
+OLX_REGISTER(UIVolumeSlider, "", rt::kGameImageName)
 {
     c.method("Awake", &UIVolumeSlider::Awake);
     c.method("OnSliderChanged", &UIVolumeSlider::OnSliderChanged);

@@ -14,7 +14,7 @@
 using OlvexEngine::Transform;
 using OlvexEngine::Vector3;
 
-OLX_REGISTER(UIRecyclingList, "", kToolkitImage)
+OLX_REGISTER(UIRecyclingList, "", rt::kGameImageName)
 {
     c.field("itemSpacing", &UIRecyclingList::itemSpacing, rt::Public);
     c.field("cullOffscreen", &UIRecyclingList::cullOffscreen, rt::Public);

@@ -11,7 +11,6 @@ namespace
 {
 using OlvexEngine::PlayerPrefs;
 
-
 template <class C>
 rt::Ref<EventDelegate::VoidHandler> Saver(C* self, void (C::*method)())
 {
@@ -96,7 +95,7 @@ void UISavedSetting::SaveState()
         PlayerPrefs::SetInt(get_key(), UIToggleSwitch::current->get_value() ? 1 : 0);
 }
 
-OLX_REGISTER(UISavedSetting, "", kToolkitImage)
+OLX_REGISTER(UISavedSetting, "", rt::kGameImageName)
 {
     c.field("keyName", &UISavedSetting::keyName, rt::Public);
     c.field("popupList", &UISavedSetting::popupList);
@@ -145,7 +144,7 @@ void UILanguageDropdown::OnSelectionChanged()
         Localization::set_CurrentLanguage(UIPopupList::current->get_value());
 }
 
-OLX_REGISTER(UILanguageDropdown, "", kToolkitImage)
+OLX_REGISTER(UILanguageDropdown, "", rt::kGameImageName)
 {
     c.field("popupList", &UILanguageDropdown::popupList);
     c.method("Awake", &UILanguageDropdown::Awake);

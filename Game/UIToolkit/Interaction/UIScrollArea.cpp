@@ -32,7 +32,7 @@ float RoundF(float v)
 
 // ---- [Set-up] ----
 
-OLX_REGISTER(UIScrollArea, "", kToolkitImage)
+OLX_REGISTER(UIScrollArea, "", rt::kGameImageName)
 {
     c.field("axes", &UIScrollArea::axes, rt::Public);
     c.field("releaseEffect", &UIScrollArea::releaseEffect, rt::Public);

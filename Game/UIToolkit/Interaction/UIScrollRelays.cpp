@@ -22,7 +22,7 @@ using OlvexEngine::Vector3;
 
 // ---- [Relay] ----
 
-OLX_REGISTER(UIScrollDragRelay, "", kToolkitImage)
+OLX_REGISTER(UIScrollDragRelay, "", rt::kGameImageName)
 {
     c.field("scrollArea", &UIScrollDragRelay::scrollArea, rt::Public);
     c.field("legacyScrollArea", &UIScrollDragRelay::legacyScrollArea, rt::Public);
@@ -102,7 +102,7 @@ void UIScrollDragRelay::OnScroll(float delta)
 
 // ---- [Snap] ----
 
-OLX_REGISTER(UIScrollSnapToChild, "", kToolkitImage)
+OLX_REGISTER(UIScrollSnapToChild, "", rt::kGameImageName)
 {
     c.field("snapStrength", &UIScrollSnapToChild::snapStrength, rt::Public);
     c.field("pageFlipThreshold", &UIScrollSnapToChild::pageFlipThreshold, rt::Public);
@@ -268,7 +268,7 @@ void UIScrollSnapToChild::SnapTo(rt::Ref<Transform> target)
 
 // ---- [Tap] ----
 
-OLX_REGISTER(UIScrollSnapOnTap, "", kToolkitImage)
+OLX_REGISTER(UIScrollSnapOnTap, "", rt::kGameImageName)
 {
     c.method("OnClick", &UIScrollSnapOnTap::OnClick);
 }

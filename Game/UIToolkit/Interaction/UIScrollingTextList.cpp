@@ -158,13 +158,13 @@ void UIScrollingTextList::RefreshVisibleText()
     textLabel->SetText(rt::NewString(shown));
 }
 
-OLX_REGISTER(UIScrollingTextList::Paragraph, "", kToolkitImage)
+OLX_REGISTER(UIScrollingTextList::Paragraph, "", rt::kGameImageName)
 {
     c.field("text", &UIScrollingTextList::Paragraph::text, rt::Public);
     c.field("lines", &UIScrollingTextList::Paragraph::lines, rt::Public);
 }
 
-OLX_REGISTER(UIScrollingTextList, "", kToolkitImage)
+OLX_REGISTER(UIScrollingTextList, "", rt::kGameImageName)
 {
     c.field("textLabel", &UIScrollingTextList::textLabel, rt::Public);
     c.field("flow", &UIScrollingTextList::flow, rt::Public);

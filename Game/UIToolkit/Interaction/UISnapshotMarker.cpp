@@ -5,7 +5,7 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_REGISTER(UISnapshotMarker, "", kToolkitImage)
+OLX_REGISTER(UISnapshotMarker, "", rt::kGameImageName)
 {
     c.field("isOrthographic", &UISnapshotMarker::isOrthographic, rt::Public);
     c.field("nearClip", &UISnapshotMarker::nearClip, rt::Public);

@@ -12,7 +12,6 @@ namespace
 {
 namespace IT = UIInteractionTexts;
 
-
 // Runs `body` with `slot` set to `self`, restoring what it held before even when `body` raises.
 template <class C, class F>
 void WithCurrent(rt::Ref<C>& slot, C* self, F body)
@@ -34,7 +33,7 @@ void WithCurrent(rt::Ref<C>& slot, C* self, F body)
 
 // ---- [Toggle] ----
 
-OLX_REGISTER(UIToggleSwitch, "", kToolkitImage)
+OLX_REGISTER(UIToggleSwitch, "", rt::kGameImageName)
 {
     c.field("group", &UIToggleSwitch::group, rt::Public);
     c.field("activeSprite", &UIToggleSwitch::activeSprite, rt::Public);
@@ -214,7 +213,7 @@ void FollowToggle(Link* link)
 }
 } // namespace
 
-OLX_REGISTER(UIToggleComponentLink, "", kToolkitImage)
+OLX_REGISTER(UIToggleComponentLink, "", rt::kGameImageName)
 {
     c.field("activate", &UIToggleComponentLink::activate, rt::Public);
     c.field("deactivate", &UIToggleComponentLink::deactivate, rt::Public);
@@ -251,7 +250,7 @@ void UIToggleComponentLink::OnToggleChanged()
             deactivate->GetAt(i)->set_enabled(!on);
 }
 
-OLX_REGISTER(UIToggleObjectLink, "", kToolkitImage)
+OLX_REGISTER(UIToggleObjectLink, "", rt::kGameImageName)
 {
     c.field("activate", &UIToggleObjectLink::activate, rt::Public);
     c.field("deactivate", &UIToggleObjectLink::deactivate, rt::Public);

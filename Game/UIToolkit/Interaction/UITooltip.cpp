@@ -151,7 +151,7 @@ void UITooltip::Update()
     cachedTransform->set_localPosition(hidden + (restPosition - hidden) * currentAlpha);
 }
 
-OLX_REGISTER(UITooltip, "", kToolkitImage)
+OLX_REGISTER(UITooltip, "", rt::kGameImageName)
 {
     c.field("uiCamera", &UITooltip::uiCamera, rt::Public);
     c.field("textLabel", &UITooltip::textLabel, rt::Public);

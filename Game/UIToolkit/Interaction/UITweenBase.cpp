@@ -10,7 +10,7 @@
 namespace IT = UIInteractionTexts;
 using OlvexEngine::Mathf;
 
-OLX_REGISTER(UITweenBase, "", kToolkitImage)
+OLX_REGISTER(UITweenBase, "", rt::kGameImageName)
 {
     c.abstract_();
     c.field("easing", &UITweenBase::easing, rt::Public);

@@ -41,7 +41,7 @@ void RefreshTable(OlvexEngine::Component* self, rt::Ref<UITableLayout>& table, b
 
 // ---- [Alpha] ----
 
-OLX_REGISTER(UIAlphaTween, "", kToolkitImage)
+OLX_REGISTER(UIAlphaTween, "", rt::kGameImageName)
 {
     c.field("startValue", &UIAlphaTween::startValue, rt::Public);
     c.field("endValue", &UIAlphaTween::endValue, rt::Public);
@@ -105,7 +105,7 @@ void UIAlphaTween::ApplyFactor(float factor, bool)
 
 // ---- [Colour] ----
 
-OLX_REGISTER(UIColorTween, "", kToolkitImage)
+OLX_REGISTER(UIColorTween, "", rt::kGameImageName)
 {
     c.field("startValue", &UIColorTween::startValue, rt::Public);
     c.field("endValue", &UIColorTween::endValue, rt::Public);
@@ -175,7 +175,7 @@ void UIColorTween::ApplyFactor(float factor, bool)
 
 // ---- [Cameras] ----
 
-OLX_REGISTER(UIFieldOfViewTween, "", kToolkitImage)
+OLX_REGISTER(UIFieldOfViewTween, "", rt::kGameImageName)
 {
     c.field("startValue", &UIFieldOfViewTween::startValue, rt::Public);
     c.field("endValue", &UIFieldOfViewTween::endValue, rt::Public);
@@ -214,7 +214,7 @@ void UIFieldOfViewTween::ApplyFactor(float factor, bool)
     SetValue(Unclamped(startValue, endValue, factor));
 }
 
-OLX_REGISTER(UIOrthoSizeTween, "", kToolkitImage)
+OLX_REGISTER(UIOrthoSizeTween, "", rt::kGameImageName)
 {
     c.field("startValue", &UIOrthoSizeTween::startValue, rt::Public);
     c.field("endValue", &UIOrthoSizeTween::endValue, rt::Public);
@@ -255,7 +255,7 @@ void UIOrthoSizeTween::ApplyFactor(float factor, bool)
 
 // ---- [Widget size] ----
 
-OLX_REGISTER(UIHeightTween, "", kToolkitImage)
+OLX_REGISTER(UIHeightTween, "", rt::kGameImageName)
 {
     c.field("startValue", &UIHeightTween::startValue, rt::Public);
     c.field("endValue", &UIHeightTween::endValue, rt::Public);
@@ -297,7 +297,7 @@ void UIHeightTween::ApplyFactor(float factor, bool)
         RefreshTable(this, resolvedTable, refreshTable);
 }
 
-OLX_REGISTER(UIWidthTween, "", kToolkitImage)
+OLX_REGISTER(UIWidthTween, "", rt::kGameImageName)
 {
     c.field("startValue", &UIWidthTween::startValue, rt::Public);
     c.field("endValue", &UIWidthTween::endValue, rt::Public);
@@ -341,7 +341,7 @@ void UIWidthTween::ApplyFactor(float factor, bool)
 
 // ---- [Position] ----
 
-OLX_REGISTER(UIPositionTween, "", kToolkitImage)
+OLX_REGISTER(UIPositionTween, "", rt::kGameImageName)
 {
     c.field("startValue", &UIPositionTween::startValue, rt::Public);
     c.field("endValue", &UIPositionTween::endValue, rt::Public);
@@ -393,7 +393,7 @@ void UIPositionTween::ApplyFactor(float factor, bool)
 
 // ---- [Rotation] ----
 
-OLX_REGISTER(UIRotationTween, "", kToolkitImage)
+OLX_REGISTER(UIRotationTween, "", rt::kGameImageName)
 {
     c.field("startValue", &UIRotationTween::startValue, rt::Public);
     c.field("endValue", &UIRotationTween::endValue, rt::Public);
@@ -470,7 +470,7 @@ rt::Ref<UIRotationTween> UIRotationTween::TweenTo(rt::Ref<OlvexEngine::GameObjec
 
 // ---- [Scale] ----
 
-OLX_REGISTER(UIScaleTween, "", kToolkitImage)
+OLX_REGISTER(UIScaleTween, "", rt::kGameImageName)
 {
     c.field("startValue", &UIScaleTween::startValue, rt::Public);
     c.field("endValue", &UIScaleTween::endValue, rt::Public);
@@ -512,7 +512,7 @@ void UIScaleTween::ApplyFactor(float factor, bool)
 
 // ---- [Transform] ----
 
-OLX_REGISTER(UITransformTween, "", kToolkitImage)
+OLX_REGISTER(UITransformTween, "", rt::kGameImageName)
 {
     c.field("fromTransform", &UITransformTween::fromTransform, rt::Public);
     c.field("toTransform", &UITransformTween::toTransform, rt::Public);
@@ -569,7 +569,7 @@ rt::Ref<UITransformTween> UITransformTween::TweenTo(rt::Ref<OlvexEngine::GameObj
 
 // ---- [Volume] ----
 
-OLX_REGISTER(UIVolumeTween, "", kToolkitImage)
+OLX_REGISTER(UIVolumeTween, "", rt::kGameImageName)
 {
     c.field("startValue", &UIVolumeTween::startValue, rt::Public);
     c.field("endValue", &UIVolumeTween::endValue, rt::Public);

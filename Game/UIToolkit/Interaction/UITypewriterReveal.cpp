@@ -9,11 +9,11 @@
 #include "Platform/Corlib/System/Strings.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_REGISTER(UITypewriterReveal::FadeEntry, "", kToolkitImage)
+OLX_REGISTER(UITypewriterReveal::FadeEntry, "", rt::kGameImageName)
 {
 }
 
-OLX_REGISTER(UITypewriterReveal, "", kToolkitImage)
+OLX_REGISTER(UITypewriterReveal, "", rt::kGameImageName)
 {
     c.field("charactersPerSecond", &UITypewriterReveal::charactersPerSecond, rt::Public);
     c.field("fadeInSeconds", &UITypewriterReveal::fadeInSeconds, rt::Public);

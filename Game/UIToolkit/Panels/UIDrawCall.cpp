@@ -88,7 +88,7 @@ void LogError(const std::string& text, rt::Ref<OlvexEngine::Object> context = nu
 }
 } // namespace
 
-OLX_REGISTER(UIDrawCall, "", kToolkitImage)
+OLX_REGISTER(UIDrawCall, "", rt::kGameImageName)
 {
     c.field("widgetTotal", &UIDrawCall::widgetTotal, rt::Public);
     c.field("firstDepth", &UIDrawCall::firstDepth, rt::Public);

@@ -236,7 +236,7 @@ int64_t NextWorldToPanelStamp()
 int64_t lastRefillWalk = 0;
 } // namespace
 
-OLX_REGISTER(UIPanel, "", kToolkitImage)
+OLX_REGISTER(UIPanel, "", rt::kGameImageName)
 {
     c.field("listedInTools", &UIPanel::listedInTools, rt::Public);
     c.field("emitNormals", &UIPanel::emitNormals, rt::Public);

@@ -6,7 +6,7 @@
 #include "Game/UIToolkit/Interaction/UIScrollArea.h"
 #include "Platform/Ravlet/Register.h"
 
-OLX_REGISTER(UIPanelSpring, "", kToolkitImage)
+OLX_REGISTER(UIPanelSpring, "", rt::kGameImageName)
 {
     c.field("targetPosition", &UIPanelSpring::targetPosition, rt::Public);
     c.field("springStrength", &UIPanelSpring::springStrength, rt::Public);

@@ -13,7 +13,7 @@
 
 using namespace OlvexEngine;
 
-OLX_REGISTER(UIRootScaler, "", kToolkitImage)
+OLX_REGISTER(UIRootScaler, "", rt::kGameImageName)
 {
     c.field("scaleMode", &UIRootScaler::scaleMode, rt::Public);
     c.field("designWidth", &UIRootScaler::designWidth, rt::Public);

@@ -102,7 +102,7 @@ void DisableAfterApplying(OlvexEngine::Behaviour* self, bool applyOnce)
 
 // ---- [Anchor] ----
 
-OLX_REGISTER(UIScreenAnchor, "", kToolkitImage)
+OLX_REGISTER(UIScreenAnchor, "", rt::kGameImageName)
 {
     c.field("viewCamera", &UIScreenAnchor::viewCamera, rt::Public);
     c.field("referenceObject", &UIScreenAnchor::referenceObject, rt::Public);
@@ -225,7 +225,7 @@ void UIScreenAnchor::Apply()
 
 // ---- [Stretch] ----
 
-OLX_REGISTER(UIStretchFit, "", kToolkitImage)
+OLX_REGISTER(UIStretchFit, "", rt::kGameImageName)
 {
     c.field("viewCamera", &UIStretchFit::viewCamera, rt::Public);
     c.field("referenceObject", &UIStretchFit::referenceObject, rt::Public);
@@ -370,7 +370,7 @@ void UIStretchFit::Apply()
 
 // ---- [Cameras] ----
 
-OLX_REGISTER(UIOrthoCameraFit, "", kToolkitImage)
+OLX_REGISTER(UIOrthoCameraFit, "", rt::kGameImageName)
 {
     c.method("Start", &UIOrthoCameraFit::Start);
     c.method("Update", &UIOrthoCameraFit::Update);
@@ -395,7 +395,7 @@ void UIOrthoCameraFit::Update()
         cameraComponent->set_orthographicSize(size);
 }
 
-OLX_REGISTER(UIViewportFit, "", kToolkitImage)
+OLX_REGISTER(UIViewportFit, "", rt::kGameImageName)
 {
     c.field("worldCamera", &UIViewportFit::worldCamera, rt::Public);
     c.field("upperLeftMarker", &UIViewportFit::upperLeftMarker, rt::Public);

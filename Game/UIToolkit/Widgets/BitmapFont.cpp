@@ -7,7 +7,7 @@
 #include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 
-OLX_REGISTER(BitmapGlyph, "", kToolkitImage)
+OLX_REGISTER(BitmapGlyph, "", rt::kGameImageName)
 {
     c.serializable();
     c.field("code", &BitmapGlyph::code, rt::Public);
@@ -22,7 +22,7 @@ OLX_REGISTER(BitmapGlyph, "", kToolkitImage)
     c.field("kerning", &BitmapGlyph::kerning, rt::Public);
 }
 
-OLX_REGISTER(BitmapFontData, "", kToolkitImage)
+OLX_REGISTER(BitmapFontData, "", rt::kGameImageName)
 {
     c.serializable();
     c.field("charSize", &BitmapFontData::charSize, rt::Private).field_attr<OlvexEngine::SerializeField>();
@@ -35,7 +35,7 @@ OLX_REGISTER(BitmapFontData, "", kToolkitImage)
     c.ctor(&BitmapFontData::ctor);
 }
 
-OLX_REGISTER(BitmapSymbol, "", kToolkitImage)
+OLX_REGISTER(BitmapSymbol, "", rt::kGameImageName)
 {
     c.serializable();
     c.field("sequence", &BitmapSymbol::sequence, rt::Public);

@@ -26,14 +26,14 @@ int32_t RoundOffset(float value)
 }
 } // namespace
 
-OLX_REGISTER(UIAnchorSide, "", kToolkitImage)
+OLX_REGISTER(UIAnchorSide, "", rt::kGameImageName)
 {
     c.field("targetTransform", &UIAnchorSide::targetTransform, rt::Public);
     c.field("fraction", &UIAnchorSide::fraction, rt::Public);
     c.field("pixelOffset", &UIAnchorSide::pixelOffset, rt::Public);
 }
 
-OLX_REGISTER(UIAnchoredRect, "", kToolkitImage)
+OLX_REGISTER(UIAnchoredRect, "", rt::kGameImageName)
 {
     c.abstract_();
     c.field("anchorLeft", &UIAnchoredRect::anchorLeft, rt::Public);

@@ -21,7 +21,7 @@ bool HasText(const rt::Ref<rt::String>& s)
 }
 } // namespace
 
-OLX_REGISTER(UIAtlasSprite, "", kToolkitImage)
+OLX_REGISTER(UIAtlasSprite, "", rt::kGameImageName)
 {
     c.field("atlas", &UIAtlasSprite::atlas, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("spriteName", &UIAtlasSprite::spriteName, rt::Private).field_attr<OlvexEngine::SerializeField>();

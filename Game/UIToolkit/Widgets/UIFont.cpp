@@ -24,7 +24,7 @@ bool Empty(rt::String* s)
 }
 } // namespace
 
-OLX_REGISTER(UIFont, "", kToolkitImage)
+OLX_REGISTER(UIFont, "", rt::kGameImageName)
 {
     c.field("materialValue", &UIFont::materialValue, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("uvRectValue", &UIFont::uvRectValue, rt::Private).field_attr<OlvexEngine::SerializeField>();

@@ -18,7 +18,7 @@
 
 using namespace UILabelInternal;
 
-OLX_REGISTER(UILabel, "", kToolkitImage)
+OLX_REGISTER(UILabel, "", rt::kGameImageName)
 {
     // The header groups the members a new text touches; this is the stored order.
     c.members_ordered_by_use();
@@ -761,7 +761,6 @@ void UILabel::TrackActiveFont(rt::Ref<Font> font)
     if (activeFont.get() != font.get())
         activeFont = font;
 }
-
 
 void UILabel::RefreshLabelsUsing(UIFont* font)
 {

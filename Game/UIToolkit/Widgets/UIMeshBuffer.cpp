@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-OLX_REGISTER(UIMeshBuffer, "", kToolkitImage)
+OLX_REGISTER(UIMeshBuffer, "", rt::kGameImageName)
 {
     c.field("vertices", &UIMeshBuffer::vertices, rt::Public);
     c.field("uvs", &UIMeshBuffer::uvs, rt::Public);

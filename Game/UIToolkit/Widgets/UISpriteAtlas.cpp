@@ -24,7 +24,7 @@ bool HasText(const StringRef& s)
 }
 } // namespace
 
-OLX_REGISTER(UISpriteInfo, "", kToolkitImage)
+OLX_REGISTER(UISpriteInfo, "", rt::kGameImageName)
 {
     c.serializable();
     c.serializable();
@@ -44,7 +44,7 @@ OLX_REGISTER(UISpriteInfo, "", kToolkitImage)
     c.ctor(&UISpriteInfo::ctor);
 }
 
-OLX_REGISTER_NAMED(UISpriteAtlas::LegacySprite, "LegacySprite", "", kToolkitImage)
+OLX_REGISTER_NAMED(UISpriteAtlas::LegacySprite, "LegacySprite", "", rt::kGameImageName)
 {
     c.serializable();
     c.nested_in<UISpriteAtlas>();
@@ -59,7 +59,7 @@ OLX_REGISTER_NAMED(UISpriteAtlas::LegacySprite, "LegacySprite", "", kToolkitImag
     c.ctor(&UISpriteAtlas::LegacySprite::ctor);
 }
 
-OLX_REGISTER(UISpriteAtlas, "", kToolkitImage)
+OLX_REGISTER(UISpriteAtlas, "", rt::kGameImageName)
 {
     c.field("spriteMaterial", &UISpriteAtlas::spriteMaterial, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("spriteList", &UISpriteAtlas::spriteList, rt::Private).field_attr<OlvexEngine::SerializeField>();

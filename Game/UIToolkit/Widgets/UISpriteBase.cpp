@@ -65,7 +65,7 @@ void TileEnd(float at, float end, float step, float t0, float t1, bool tiled, fl
 }
 } // namespace
 
-OLX_REGISTER(UISpriteBase, "", kToolkitImage)
+OLX_REGISTER(UISpriteBase, "", rt::kGameImageName)
 {
     c.abstract_();
     c.field("spriteType", &UISpriteBase::spriteType, rt::Private).field_attr<OlvexEngine::SerializeField>();

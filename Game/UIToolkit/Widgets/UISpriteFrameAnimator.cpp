@@ -6,7 +6,7 @@
 #include "Runtime/EngineAPI/SerializationTypes.h"
 #include "Runtime/EngineAPI/Application.h"
 
-OLX_REGISTER(UISpriteFrameAnimator, "", kToolkitImage)
+OLX_REGISTER(UISpriteFrameAnimator, "", rt::kGameImageName)
 {
     c.field("framesPerSecond", &UISpriteFrameAnimator::framesPerSecond, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("namePrefix", &UISpriteFrameAnimator::namePrefix, rt::Private).field_attr<OlvexEngine::SerializeField>();

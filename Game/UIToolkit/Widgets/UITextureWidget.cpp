@@ -18,7 +18,7 @@ using OlvexEngine::Mathf;
 using OlvexEngine::Vector4;
 } // namespace
 
-OLX_REGISTER(UITextureWidget, "", kToolkitImage)
+OLX_REGISTER(UITextureWidget, "", rt::kGameImageName)
 {
     c.field("uvRect", &UITextureWidget::uvRect, rt::Private).field_attr<OlvexEngine::SerializeField>();
     c.field("texture", &UITextureWidget::texture, rt::Private).field_attr<OlvexEngine::SerializeField>();

@@ -44,7 +44,7 @@ float RoundEven(float v)
 }
 } // namespace
 
-OLX_REGISTER(UIWidgetBase, "", kToolkitImage)
+OLX_REGISTER(UIWidgetBase, "", rt::kGameImageName)
 {
     c.abstract_();
     c.field("colorValue", &UIWidgetBase::colorValue, rt::Public);

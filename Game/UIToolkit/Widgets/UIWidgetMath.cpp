@@ -79,7 +79,7 @@ void GrowByCorners(UIAnchoredRect* rect, const OlvexEngine::Matrix4x4& m, Vector
 }
 } // namespace
 
-OLX_REGISTER(UIWidgetMath, "", kToolkitImage)
+OLX_REGISTER(UIWidgetMath, "", rt::kGameImageName)
 {
 }
 
