@@ -6,6 +6,7 @@
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
+#include "Game/Screens/Rooms/RoomClasses.h"
 #include "Game/Screens/Start/StartupStatus.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
@@ -23,6 +24,7 @@
 
 void PublishScreenClasses()
 {
+    PublishRoomClasses();
     rt::ClassOf<PanelManager>();
     rt::ClassOf<MessageBoxPanel>();
     rt::ClassOf<ConfirmBoxPanel>();
