@@ -63,6 +63,13 @@ inline constexpr const char* kAccountInput = "AccountInput";
 inline constexpr const char* kPasswordInput = "PasswordInput";
 inline constexpr const char* kLoginButton = "LoginButton";
 inline constexpr const char* kTitleLabel = "Title";
+// The login frame's further controls and the start-up screen's pieces.
+inline constexpr const char* kConnectingIndicator = "Connecting";
+inline constexpr const char* kQuickStartButton = "QuickStartButton";
+inline constexpr const char* kStartupScreen = "StartupScreen";
+// The start-up failure panel's step label and quit button.
+inline constexpr const char* kStartupFailureStep = "Step";
+inline constexpr const char* kStartupFailureQuit = "QuitButton";
 
 // ---- Prefabs of the writer kit, under the resources table.
 inline constexpr const char* kPrefabFolder = "prefabs/";

@@ -7,7 +7,6 @@
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Rooms/RoomClasses.h"
-#include "Game/Screens/Start/StartupStatus.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/PlayerInfo.h"
@@ -34,7 +33,6 @@ void PublishScreenClasses()
     rt::ClassOf<GameSoundPlayer>();
     rt::ClassOf<OnOffSwitch>();
     rt::ClassOf<ComponentInstaller>();
-    rt::ClassOf<StartupStatus>();
     rt::ClassOf<HandCardView>();
     rt::ClassOf<CardView>();
     rt::ClassOf<TurnCountdown>();

@@ -6,7 +6,8 @@ namespace {
 // One canned reply per path; the entry fields are texts, as the service sends them.
 struct CannedReply {
   const char* path;
-  const char* entry;  // the one object of the data array
+  const char* entry;             // the one object of the data array
+  const char* message = "ok";  // the address query's answer is its message
 };
 
 // The review number equals the client's build number (9) and the version its version number (1):
@@ -14,7 +15,7 @@ struct CannedReply {
 const CannedReply kReplies[] = {
     {web::kVersionCheckPath,
      R"({"review":"9","version":"1","prompt":"0","download":"https://127.0.0.1/olvex/download"})"},
-    {web::kAddressQueryPath, R"({"address":"127.0.0.1"})"},
+    {web::kAddressQueryPath, R"({"address":"127.0.0.1"})", "127.0.0.1"},
     // The loopback world's first account; it logs in with any digest unless the program was given one.
     {web::kQuickStartPath, R"({"account":"player","password":"loopback"})"},
     {web::kLobbyRefreshPath, R"({"notice":"Welcome back"})"},
@@ -85,8 +86,8 @@ WebAnswer AnswerWebTarget(const std::string& target) {
   if (path == web::kLinkedLoginPath) return LinkedLogin(target);
   for (const CannedReply& reply : kReplies) {
     if (path == reply.path) {
-      return WebAnswer{200, std::string("{\"") + web::kStatusKey + "\":0,\"" + web::kMessageKey + "\":\"ok\",\"" +
-                                web::kDataKey + "\":[" + reply.entry + "]}"};
+      return WebAnswer{200, std::string("{\"") + web::kStatusKey + "\":0,\"" + web::kMessageKey + "\":\"" +
+                                reply.message + "\",\"" + web::kDataKey + "\":[" + reply.entry + "]}"};
     }
   }
   return WebAnswer{404, std::string("{\"") + web::kStatusKey + "\":1,\"" + web::kMessageKey +

@@ -53,7 +53,8 @@ inline constexpr char kReviewKey[] = "review";
 inline constexpr char kVersionKey[] = "version";
 inline constexpr char kPromptKey[] = "prompt";
 inline constexpr char kDownloadKey[] = "download";
-// Address-query entry: the client's address as the service sees it.
+// Address query: the client's address as the service sees it is the reply's message (the client
+// reads it there); the entry repeats it.
 inline constexpr char kAddressKey[] = "address";
 // Quick-start entry: the issued account and its password.
 inline constexpr char kAccountKey[] = "account";

@@ -29,7 +29,7 @@ TEST(WebSide, KnownPathsAnswerTheirCannedJsonAndOthersStatusOne) {
   const Case cases[] = {
       {std::string(web::kVersionCheckPath) + "?ver=1&vertext=1", 200,
        R"({"status":0,"message":"ok","data":[{"review":"9","version":"1","prompt":"0","download":"https://127.0.0.1/olvex/download"}]})"},
-      {web::kAddressQueryPath, 200, R"({"status":0,"message":"ok","data":[{"address":"127.0.0.1"}]})"},
+      {web::kAddressQueryPath, 200, R"({"status":0,"message":"127.0.0.1","data":[{"address":"127.0.0.1"}]})"},
       {std::string(web::kQuickStartPath) + "?ip=127.0.0.1&platform=ios&device=abc", 200,
        R"({"status":0,"message":"ok","data":[{"account":"player","password":"loopback"}]})"},
       {"/api/unknown", 404, R"({"status":1,"message":"The web service has no such path"})"},

@@ -1,6 +1,6 @@
 // "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
-// panel manager's prefabs (CorePrefabs.h), the services' (the room button, the relief panel), the
-// built-in faces and the default avatar, every sound as a clip whose samples live in
+// panel manager's prefabs (CorePrefabs.h), the login prefabs (LoginScreens.h), the services' (the
+// room button, the relief panel), the built-in faces and the default avatar, every sound as a clip whose samples live in
 // "resources.assets.resS", and the card rules' tables as a text asset. The paths are
 // ContentNames'; they are entered into the path table of
 // mainData's resource manager, lower case as the engine looks them up. "Raw/gamelist.txt": the
@@ -19,6 +19,7 @@
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
+#include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cctype>
@@ -148,7 +149,7 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
         *error = "a prefab of the writer kit was not made";
         return false;
     }
-    if (!AddCorePrefabs(kit, paths, error))
+    if (!AddCorePrefabs(kit, paths, error) || !AddLoginPrefabs(kit, paths, error))
         return false;
     if (!AddServicePrefabs(kit, paths))
     {
