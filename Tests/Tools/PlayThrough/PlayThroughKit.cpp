@@ -11,6 +11,7 @@
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/GLES/GlesPlatform.h"
+#include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/Touch.h"
@@ -124,6 +125,18 @@ void ClientRun::ThenWaitForLabel(const std::string& objectName, const std::strin
          [objectName, text](ClientRun&) { return LabelText(objectName) == text; }, seconds);
 }
 
+bool ClientRun::ResignActive()
+{
+    Application* application = Application::Shared();
+    return application != nullptr && ApplicationDriver(*application).ResignActive();
+}
+
+bool ClientRun::BecomeActive()
+{
+    Application* application = Application::Shared();
+    return application != nullptr && ApplicationDriver(*application).Activate();
+}
+
 double ClientRun::Now() const
 {
     return s_Clock.Now();
@@ -209,6 +222,7 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     GameScript script(server, config);
     script.Install();
     m_PlazaPort = server.PlazaPort();
+    m_Server = &server;
 
     const fs::path home = RunRoot() / "home";
     setenv("OLVEX_BUNDLE_PATH", (RunRoot() / "bundle").c_str(), 1);
@@ -238,6 +252,7 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     char program[] = "olvex_client";
     char* argv[] = {program, nullptr};
     const int code = ShellProcessMain(1, argv, engine, options);
+    m_Server = nullptr;
     server.Stop();
     return code;
 }

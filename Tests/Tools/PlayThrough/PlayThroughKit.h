@@ -23,6 +23,10 @@
 
 class Window;
 class TouchInjector;
+namespace olvex::gameserver
+{
+class LoopbackGameServer;
+}
 
 namespace playthrough
 {
@@ -62,6 +66,13 @@ public:
     static std::string DataFolder();
     // The loopback server's plaza port.
     uint16_t PlazaPort() const { return m_PlazaPort; }
+    // The loopback server while the run goes on (what the client sent it), else null.
+    olvex::gameserver::LoopbackGameServer* Server() const { return m_Server; }
+    // The player leaving the application and coming back, as the system tells the shell's
+    // application object (the shell's delegate hears it as from the system); false when the
+    // application is not in the state the event leaves.
+    static bool ResignActive();
+    static bool BecomeActive();
 
     // Where the sound system writes what it mixes; it then mixes only when a step asks it to
     // (System::mixNRT). Empty (the default): no sound output at all.
@@ -85,6 +96,7 @@ private:
     double m_StepStart = -1.0;
     Window* m_Window = nullptr;
     uint16_t m_PlazaPort = 0;
+    olvex::gameserver::LoopbackGameServer* m_Server = nullptr;
     std::unique_ptr<TouchInjector> m_Fingers;
     int m_Finger = -1;
 };
