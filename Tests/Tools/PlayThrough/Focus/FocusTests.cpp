@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace playthrough
 {
 namespace
@@ -160,6 +162,20 @@ void AwayAndBack(ClientRun& run, const std::string& what, int64_t millis, Heard*
     run.Then("the resume is heard " + what, [](ClientRun&) { return Boot() && !Boot()->Paused; });
 }
 
+// Reads what half a second of frames left (time for anything the return started to show).
+void HalfASecondOn(ClientRun& run, const std::string& what, void (*read)(ClientRun&))
+{
+    auto from = std::make_shared<double>(-1.0);
+    run.Then(what, [from, read](ClientRun& r) {
+        if (*from < 0)
+            *from = r.Now();
+        if (r.Now() - *from < 0.5)
+            return false;
+        read(r);
+        return true;
+    }, 2.0);
+}
+
 class Focus : public ::testing::Test
 {
 protected:
@@ -198,17 +214,11 @@ protected:
 
             // The lobby: a short absence, then a long one.
             AwayAndBack(run, "the lobby for 1 h 59 min", (60 + 59) * 60 * 1000, &s_Seen.leftLobby, &s_Seen.pauseHeard);
-            run.Then("a few frames on", [](ClientRun& r) {
-                static double from = -1;
-                if (from < 0)
-                    from = r.Now();
-                if (r.Now() - from < 0.5)
-                    return false;
+            HalfASecondOn(run, "nothing after a short absence", [](ClientRun& r) {
                 s_Seen.refreshesAfterShortAbsence = s_Screen.lobbyRefreshes;
                 s_Seen.listRequestsAfterShortAbsence = ListRequests(r) - s_Seen.listRequestsBefore;
                 s_Seen.connectedAfterShortAbsence = NetManager::get_Instance()->IsConnected();
-                return true;
-            }, 2.0);
+            });
             AwayAndBack(run, "the lobby for 2 h 10 min", (120 + 10) * 60 * 1000);
             run.Then("the lobby reloads", [](ClientRun& r) {
                 s_Seen.refreshesAfterLongAbsence = s_Screen.lobbyRefreshes;
@@ -225,16 +235,10 @@ protected:
                 return true;
             });
             AwayAndBack(run, "the table for 59 s", 59 * 1000);
-            run.Then("the table stays", [](ClientRun& r) {
-                static double from = -1;
-                if (from < 0)
-                    from = r.Now();
-                if (r.Now() - from < 0.5)
-                    return false;
+            HalfASecondOn(run, "the table stays", [](ClientRun&) {
                 s_Seen.boxAfterShortPause = BoxShown();
                 s_Seen.levelAfterShortPause = Engine().LoadedLevelName();
-                return true;
-            }, 2.0);
+            });
             AwayAndBack(run, "the table for 61 s", 61 * 1000, nullptr, nullptr, &s_Seen.boxText);
             run.Then("the loading scene", [](ClientRun&) {
                 s_Seen.levelAfterLongPause = Engine().LoadedLevelName();
