@@ -66,6 +66,11 @@ struct GameGlobals
     static inline rt::Ref<sys::Dictionary<uint32_t, int32_t>> UserNumbers;
     // Set to 1 when the web check says the player may not get props.
     static inline uint8_t GetPropsHidden = 0;
+    // The web offers: the offer picked last (id, cost text, sixth field, name) and the offer list's
+    // last answer with code 0; the web list's last answer with status 0.
+    static inline rt::Ref<rt::String> SelectedOfferId, SelectedOfferCost, SelectedOfferExtra, SelectedOfferName;
+    static inline rt::Ref<rt::String> OfferListAnswer;
+    static inline rt::Ref<rt::String> WebListAnswer;
 
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }

@@ -19,11 +19,23 @@
 #include "Game/Screens/Table/TableEffects.h"
 #include "Game/Screens/Table/VoiceChat.h"
 #include "Game/Screens/Table/VoiceControls.h"
+#include "Game/Screens/Web/WebList.h"
+#include "Game/Screens/Web/WebOffers.h"
 #include "Game/Table/HandCardView.h"
 
 void PublishScreenClasses()
 {
     rt::ClassOf<PanelManager>();
+    rt::ClassOf<WebListScreen>();
+    rt::ClassOf<WebListItem>();
+    rt::ClassOf<DetailTextPanel>();
+    rt::ClassOf<WebOfferItem>();
+    rt::ClassOf<WebOfferList>();
+    rt::ClassOf<WebOrderSender>();
+    rt::ClassOf<WebOfferTabs>();
+    rt::ClassOf<WebRecordItem>();
+    rt::ClassOf<WebRecordList>();
+    rt::ClassOf<WebEntryButtons>();
     rt::ClassOf<MessageBoxPanel>();
     rt::ClassOf<ConfirmBoxPanel>();
     rt::ClassOf<InfoBoxPanel>();
