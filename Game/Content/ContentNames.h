@@ -284,9 +284,9 @@ inline constexpr const char* kWebPrefabs[] = {kWebOffersPrefab, kWebOfferItemPre
                                               kWebDetailPrefab,  kWebEntriesPrefab};
 inline constexpr const char* kWebOffersButton = "OffersButton";
 inline constexpr const char* kWebListButton = "WebListButton";
-// The tab sprites of the offers frame.
+// The tab sprites of the offers frame (sprites of the common atlas).
 inline constexpr const char* kWebTabSelectedSprite = "tab_selected";
-inline constexpr const char* kWebTabNormalSprite = "tab_normal";
+inline constexpr const char* kWebTabNormalSprite = "tab_unselected";
 
 // ---- Tags.
 inline constexpr const char* kHandColumnTag = "HandColumn";

@@ -1,6 +1,7 @@
 #include "Game/Screens/ScreenClasses.h"
 
 #include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Screens/Core/DiagnosticOverlays.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
@@ -26,6 +27,8 @@
 void PublishScreenClasses()
 {
     rt::ClassOf<PanelManager>();
+    rt::ClassOf<DebugTextOverlay>();
+    rt::ClassOf<FrameRateDisplay>();
     rt::ClassOf<WebListScreen>();
     rt::ClassOf<WebListItem>();
     rt::ClassOf<DetailTextPanel>();
