@@ -19,6 +19,7 @@
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
+#include "Tools/DataWriter/Recipes/WebPrefabs.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cctype>
@@ -155,6 +156,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
         *error = "a prefab of the game's services was not made";
         return false;
     }
+    if (!AddWebPrefabs(kit, paths, error))
+        return false;
     if (!kit.Finish(error))
         return false;
 
