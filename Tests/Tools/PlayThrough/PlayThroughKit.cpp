@@ -21,6 +21,7 @@
 #include "Tools/GameServer/GameScript.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
+#include "Tools/GameServer/WebSide.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace playthrough
@@ -224,6 +226,18 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     m_PlazaPort = server.PlazaPort();
     m_Server = &server;
 
+    LoopbackWebSide web;
+    if (webSide)
+    {
+        if (!web.Start(0, error))
+            return -1;
+        const fs::path authority = RunRoot() / "web-authority.pem";
+        std::ofstream(authority) << web.AuthorityPem();
+        setenv("OLVEX_WEB_BASE", ("https://127.0.0.1:" + std::to_string(web.Port())).c_str(), 1);
+        setenv("OLVEX_WEB_AUTHORITY", authority.c_str(), 1);
+        m_Web = &web;
+    }
+
     const fs::path home = RunRoot() / "home";
     setenv("OLVEX_BUNDLE_PATH", (RunRoot() / "bundle").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
@@ -253,6 +267,8 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     char* argv[] = {program, nullptr};
     const int code = ShellProcessMain(1, argv, engine, options);
     m_Server = nullptr;
+    m_Web = nullptr;
+    web.Stop();
     server.Stop();
     return code;
 }

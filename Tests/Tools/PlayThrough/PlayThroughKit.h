@@ -26,6 +26,7 @@ class TouchInjector;
 namespace olvex::gameserver
 {
 class LoopbackGameServer;
+class LoopbackWebSide;
 }
 
 namespace playthrough
@@ -68,6 +69,10 @@ public:
     uint16_t PlazaPort() const { return m_PlazaPort; }
     // The loopback server while the run goes on (what the client sent it), else null.
     olvex::gameserver::LoopbackGameServer* Server() const { return m_Server; }
+    // With `webSide` set before Start, the loopback server's web side runs too (on a free port,
+    // the client pointed at it and trusting its authority); null otherwise.
+    olvex::gameserver::LoopbackWebSide* WebSide() const { return m_Web; }
+    bool webSide = false;
     // The player leaving the application and coming back, as the system tells the shell's
     // application object (the shell's delegate hears it as from the system); false when the
     // application is not in the state the event leaves.
@@ -97,6 +102,7 @@ private:
     Window* m_Window = nullptr;
     uint16_t m_PlazaPort = 0;
     olvex::gameserver::LoopbackGameServer* m_Server = nullptr;
+    olvex::gameserver::LoopbackWebSide* m_Web = nullptr;
     std::unique_ptr<TouchInjector> m_Fingers;
     int m_Finger = -1;
 };
