@@ -274,6 +274,27 @@ inline constexpr const char* kPrefPassword = "olvex.password"; // credential sto
 inline constexpr const char* kPrefFaceVersion = "olvex.faceversion";
 inline constexpr const char* kPrefVoiceMute = "olvex.voicemute";
 
+// ---- The web screens: the offers frame (a popup: offer list and record pages, found by its
+// instance name), an offer, a record, the contact popup; the web list (a panel), its row and the
+// detail panel; the lobby's two entry buttons that open the offers and the list.
+inline constexpr const char* kWebOffersPrefab = "prefabs/web/offers";
+inline constexpr const char* kWebOffersName = "WebOffers";
+inline constexpr const char* kWebOfferItemPrefab = "prefabs/web/offeritem";
+inline constexpr const char* kWebRecordItemPrefab = "prefabs/web/recorditem";
+inline constexpr const char* kWebContactPrefab = "prefabs/web/contact";
+inline constexpr const char* kWebListPrefab = "prefabs/web/list";
+inline constexpr const char* kWebListRowPrefab = "prefabs/web/listrow";
+inline constexpr const char* kWebDetailPrefab = "prefabs/web/detail";
+inline constexpr const char* kWebEntriesPrefab = "prefabs/lobby/webentries";
+inline constexpr const char* kWebPrefabs[] = {kWebOffersPrefab, kWebOfferItemPrefab, kWebRecordItemPrefab,
+                                              kWebContactPrefab, kWebListPrefab,     kWebListRowPrefab,
+                                              kWebDetailPrefab,  kWebEntriesPrefab};
+inline constexpr const char* kWebOffersButton = "OffersButton";
+inline constexpr const char* kWebListButton = "WebListButton";
+// The tab sprites of the offers frame (sprites of the common atlas).
+inline constexpr const char* kWebTabSelectedSprite = "tab_selected";
+inline constexpr const char* kWebTabNormalSprite = "tab_unselected";
+
 // ---- Tags.
 inline constexpr const char* kHandColumnTag = "HandColumn";
 } // namespace ContentNames

@@ -80,7 +80,44 @@ inline constexpr char kLobbyRefreshPath[] = "/api/lobby";
 inline constexpr char kLobbyPageKey[] = "page";
 inline constexpr char kLobbyScreenKey[] = "screen";
 inline constexpr char kNoticeKey[] = "notice";
+
+// The web offers: one path whose action picks the offer list, an order or the
+// player's order records. Every request carries the account, the action and
+// the session text; an order also a title and a source (each sent as its code
+// page 936 bytes, percent-escaped), the offer id and the contact. The answers
+// carry "code" (0 = success), "message" and, for lists, "count" and "list"
+// (entries whose fields are texts).
+inline constexpr char kShopPath[] = "/api/shop";
+inline constexpr char kShopAccountKey[] = "account";
+inline constexpr char kShopActionKey[] = "action";
+inline constexpr char kShopSessionKey[] = "session";
+inline constexpr char kShopTitleKey[] = "title";
+inline constexpr char kShopOfferKey[] = "offer";
+inline constexpr char kShopSourceKey[] = "source";
+inline constexpr char kShopContactKey[] = "contact";
+inline constexpr char kShopListAction[] = "list";
+inline constexpr char kShopOrderAction[] = "order";
+inline constexpr char kShopRecordsAction[] = "records";
+inline constexpr char kCodeKey[] = "code";
+inline constexpr char kCountKey[] = "count";
+inline constexpr char kListKey[] = "list";
+inline constexpr int kUnknownOfferCode = 2;
+// The web list: the user id, a fixed kind and the web key; entries with a
+// key, three row texts and a detail text ('#' separates its lines).
+inline constexpr char kWebListPath[] = "/api/notices";
+inline constexpr char kWebListUserKey[] = "uid";
+inline constexpr char kWebListKindKey[] = "kind";
+inline constexpr char kWebListKindValue[] = "notice";
+inline constexpr char kWebListWebKeyKey[] = "webkey";
+inline constexpr int kUnknownListStatus = 3;
 }  // namespace web
+
+// An order the web side took, its two code page 936 texts decoded.
+struct WebOrder {
+  std::string account, offer, title, source, contact, session;
+};
+// The orders a target places (none for any other target).
+bool OrderOfTarget(const std::string& target, WebOrder* order);
 
 struct WebAnswer {
   int httpStatus = 200;
@@ -109,6 +146,8 @@ class LoopbackWebSide {
   void ClearFailures();
   // The request targets ("/path?query") received so far, in order.
   std::vector<std::string> Targets();
+  // The orders answered with code 0 so far, in order.
+  std::vector<WebOrder> Orders();
 
  private:
   std::mutex mutex_;

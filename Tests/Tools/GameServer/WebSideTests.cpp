@@ -47,6 +47,39 @@ TEST(WebSide, KnownPathsAnswerTheirCannedJsonAndOthersStatusOne) {
   side.Stop();
 }
 
+// The offers path and the web list, answered without a server: the action picks the answer, an order
+// is taken only for a known offer with a session, its code page 936 texts decoded.
+TEST(WebSide, TheOfferPathAndTheWebListAnswerByTheirQuery) {
+  struct Case {
+    std::string target;
+    std::string start;  // how the body starts
+  };
+  const std::string shop = web::kShopPath;
+  const Case cases[] = {
+      {shop + "?account=a&action=list&session=s", R"({"code":0,"message":"ok","count":3,"list":[{"id":"11",)"},
+      {shop + "?account=a&action=records&session=s", R"({"code":0,"message":"ok","count":3,"list":[{"id":"901",)"},
+      {shop + "?account=a&action=order&title=%B6%D2&offer=12&source=&contact=c&session=s", R"({"code":0,)"},
+      {shop + "?account=a&action=order&offer=99&session=s", R"({"code":2,"message":"The offer is not available"})"},
+      {shop + "?account=a&action=list&session=", R"({"code":1,)"},
+      {shop + "?account=a&action=other&session=s", R"({"code":1,"message":"Unknown action"})"},
+      {std::string(web::kWebListPath) + "?uid=1&kind=notice&webkey=k", R"({"status":0,"message":"ok","count":2,)"},
+      {std::string(web::kWebListPath) + "?uid=1&kind=other&webkey=k", R"({"status":3,)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const WebAnswer answer = AnswerWebTarget(c.target);
+    EXPECT_EQ(answer.httpStatus, 200);
+    EXPECT_EQ(answer.body.substr(0, c.start.size()), c.start);
+  }
+  WebOrder order;
+  ASSERT_TRUE(OrderOfTarget(shop + "?account=a&action=order&title=%B6%D2%BB%BB&offer=13&source=x&contact=c%20d&session=s",
+                            &order));
+  EXPECT_EQ(order.title, "\xE5\x85\x91\xE6\x8D\xA2");
+  EXPECT_EQ(order.offer, "13");
+  EXPECT_EQ(order.contact, "c d");
+  EXPECT_FALSE(OrderOfTarget(shop + "?account=a&action=list&offer=13&session=s", &order));
+}
+
 TEST(WebSide, TheLinkedLoginAnswersTheIssuedCodeAndRefusesEveryOther) {
   LoopbackWebSide side;
   ASSERT_TRUE(side.Start(0, nullptr));

@@ -11,6 +11,7 @@
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/GLES/GlesPlatform.h"
+#include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/Touch.h"
@@ -124,6 +125,18 @@ void ClientRun::ThenWaitForLabel(const std::string& objectName, const std::strin
 {
     Then("wait for " + objectName + " to read \"" + text + "\"",
          [objectName, text](ClientRun&) { return LabelText(objectName) == text; }, seconds);
+}
+
+bool ClientRun::ResignActive()
+{
+    Application* application = Application::Shared();
+    return application != nullptr && ApplicationDriver(*application).ResignActive();
+}
+
+bool ClientRun::BecomeActive()
+{
+    Application* application = Application::Shared();
+    return application != nullptr && ApplicationDriver(*application).Activate();
 }
 
 double ClientRun::Now() const

@@ -71,6 +71,11 @@ public:
     // The loopback server and its web side, while the run lasts.
     olvex::gameserver::LoopbackGameServer* Server() const { return m_Server; }
     olvex::gameserver::LoopbackWebSide* WebSide() const { return m_Web; }
+    // The player leaving the application and coming back, as the system tells the shell's
+    // application object (the shell's delegate hears it as from the system); false when the
+    // application is not in the state the event leaves.
+    static bool ResignActive();
+    static bool BecomeActive();
 
     // Where the sound system writes what it mixes; it then mixes only when a step asks it to
     // (System::mixNRT). Empty (the default): no sound output at all.

@@ -20,6 +20,7 @@
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
+#include "Tools/DataWriter/Recipes/WebPrefabs.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cctype>
@@ -156,6 +157,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
         *error = "a prefab of the game's services was not made";
         return false;
     }
+    if (!AddWebPrefabs(kit, paths, error))
+        return false;
     if (!kit.Finish(error))
         return false;
 
