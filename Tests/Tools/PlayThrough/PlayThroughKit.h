@@ -23,6 +23,10 @@
 
 class Window;
 class TouchInjector;
+namespace olvex::gameserver
+{
+class LoopbackGameServer;
+}
 
 namespace playthrough
 {
@@ -39,6 +43,9 @@ public:
     void Then(const std::string& what, Step step, double seconds = 5.0);
     // A finger down at the object's projected point, and up again a frame later.
     void ThenTap(const std::string& objectName);
+    // A finger down at the object's projected point, moved over `moves` frames to the target
+    // object's projected point shifted by `offset` (window points), and up there a frame later.
+    void ThenDrag(const std::string& objectName, const std::string& targetName, Point offset, int moves = 8);
     // Waits for an active object of that name.
     void ThenWaitForObject(const std::string& objectName, double seconds = 5.0);
     // Waits until the label on the named object shows the text.
@@ -62,6 +69,8 @@ public:
     static std::string DataFolder();
     // The loopback server's plaza port.
     uint16_t PlazaPort() const { return m_PlazaPort; }
+    // The loopback server while the run goes on (its log of received frames), null before.
+    olvex::gameserver::LoopbackGameServer* Server() const { return m_Server; }
 
     // Where the sound system writes what it mixes; it then mixes only when a step asks it to
     // (System::mixNRT). Empty (the default): no sound output at all.
@@ -85,6 +94,8 @@ private:
     double m_StepStart = -1.0;
     Window* m_Window = nullptr;
     uint16_t m_PlazaPort = 0;
+    olvex::gameserver::LoopbackGameServer* m_Server = nullptr;
+    Point m_DragStart{};
     std::unique_ptr<TouchInjector> m_Fingers;
     int m_Finger = -1;
 };

@@ -7,6 +7,9 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
+#include "Game/Net/NetManager.h"
+#include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Tools/GameServer/LoopbackGameServer.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/ResultPanels.h"
@@ -60,6 +63,12 @@ struct Observed
     Capture styles[2];
     std::string faceAtlas[2]; // the atlas the hand's first face drew with, by style
     std::string clockText = "(not read)";
+    std::vector<std::pair<std::string, std::string>> pairs; // OnTableObjectPair: (from, to) object names
+    std::string droppedParent = "(not read)";
+    std::vector<std::pair<int32_t, int32_t>> requests; // OnTableRequest
+    bool connected = false;
+    std::vector<uint8_t> claimSent, confirmSent; // payloads of 400/3 and 400/2
+    bool optionsClosed = false, confirmClosed = false;
 };
 Observed s_Seen;
 
@@ -193,6 +202,18 @@ void CheckPrefabs()
         wrong(C::kWaitingDotsPrefab, "no waiting dots with their label");
 }
 
+std::string GroupName(int group)
+{
+    return "HandGroup" + std::to_string(group);
+}
+
+std::string HandCardName(int group, int i)
+{
+    return "HandCard" + std::to_string(group) + "_" + std::to_string(i);
+}
+
+constexpr const char* kOptionPrefix = "ClaimOption";
+
 GO Place(const GO& parent, const char* prefab, float x, float y, float scale = 1.0f)
 {
     GO go = UITools::InstantiateUnder(parent, Prefab(prefab));
@@ -215,13 +236,23 @@ void BuildBoard()
     const int32_t hand[2][3] = {{0x01, 0x02, 0x12}, {0x25, 0x27, 0}};
     for (int group = 0; group < 2; ++group)
     {
-        GO column = rt::New<OlvexEngine::GameObject>(T("HandGroup" + std::to_string(group)));
+        // A group takes dropped cards where no card of it lies: a tagged drop container whose
+        // collider is wider than its cards.
+        GO column = rt::New<OlvexEngine::GameObject>(T(GroupName(group)));
         column->get_transform()->set_parent(board->get_transform());
         column->get_transform()->set_localPosition(Vector3(-130.0f + 150.0f * float(group), -180.0f, 0.0f));
         column->get_transform()->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
+        column->set_tag(T(C::kHandColumnTag));
+        rt::Ref<OlvexEngine::BoxCollider> area = column->AddComponent<OlvexEngine::BoxCollider>();
+        area->set_size(Vector3(200.0f, 100.0f, 1.0f));
+        area->set_isTrigger(true);
+        // An empty widget beneath its cards, so a finger on a card presses the card.
+        column->AddComponent<UIAtlasSprite>()->SetDepth(0);
+        column->AddComponent<UIDropTarget>();
         for (int i = 0; i < 3 && hand[group][i] != 0; ++i)
         {
             GO card = Place(column, C::kHandCardPrefab, 40.0f * float(i), 0.0f);
+            card->set_name(T(HandCardName(group, i)));
             rt::Ref<HandCardView> view = card->GetComponent<HandCardView>();
             view->ShowCard(hand[group][i]);
             view->SetDepth(10 + i * 2);
@@ -242,9 +273,12 @@ void BuildBoard()
     // The claim popup for a card held once, with two options.
     rt::Ref<CountMap> counts = rt::New<CountMap>();
     counts->set_Item(CardFace::ValueIndex(0x04), 1);
-    Place(board, C::kClaimOptionsPrefab, 85.0f, 125.0f, 0.5f)
-        ->GetComponent<ClaimOptionsPanel>()
-        ->ShowOptions(0x03, 0x04, counts);
+    GO popup = Place(board, C::kClaimOptionsPrefab, 85.0f, 125.0f, 0.5f);
+    rt::Ref<ClaimOptionsPanel> options = popup->GetComponent<ClaimOptionsPanel>();
+    options->ShowOptions(0x03, 0x04, counts);
+    rt::Ref<OlvexEngine::Transform> entries = options->optionsRoot->get_transform();
+    for (int32_t i = 0; i < entries->get_childCount(); ++i)
+        entries->GetChild(i)->get_gameObject()->set_name(T(kOptionPrefix + std::to_string(i)));
     // A round result with the winner's hand: three melds and a pair.
     GO result = Place(board, C::kRoundResultPrefab, 85.0f, -60.0f, 0.5f);
     rt::Ref<RoundResultPanel> panel = result->GetComponent<RoundResultPanel>();
@@ -270,14 +304,73 @@ std::string FaceAtlas()
 {
     GO board = OlvexEngine::GameObject::Find(T(kBoardName));
     rt::Ref<HandCardView> view;
-    if (rt::Ref<OlvexEngine::Transform> group = board->get_transform()->Find(T("HandGroup0")))
-        view = group->GetChild(0)->get_gameObject()->GetComponent<HandCardView>();
+    if (GO card = Child(board, GroupName(0) + "/" + HandCardName(0, 0)))
+        view = card->GetComponent<HandCardView>();
     rt::Ref<UIAtlasSprite> sprite = view ? view->faceObject->GetComponent<UIAtlasSprite>() : nullptr;
     rt::Ref<UISpriteAtlas> atlas = sprite ? sprite->GetAtlas() : nullptr;
     return atlas ? rt::StringToUtf8(atlas->get_name().get()) : "(none)";
 }
 
-void AddBoard(ClientRun& run, int style)
+std::string NameOf(const TableSceneObject& object)
+{
+    auto* go = rt::As<OlvexEngine::GameObject>(object.get());
+    return go != nullptr ? rt::StringToUtf8(go->get_name().get()) : "(none)";
+}
+
+// The payload of the first frame of that command the loopback server logged, once it is there.
+bool ServerFrame(ClientRun& run, uint16_t sub, std::vector<uint8_t>* payload)
+{
+    for (const auto& frame : run.Server()->Frames())
+        if (frame.main == 400 && frame.sub == sub)
+        {
+            payload->assign(frame.payload.begin(), frame.payload.end());
+            return true;
+        }
+    return false;
+}
+
+// The board as a player uses it: a hand card dragged by finger to the other group, a tap on a claim
+// option of the popup and on the confirm of a prompt set to mode 101, over a connection to the
+// loopback server.
+void AddPlay(ClientRun& run)
+{
+    run.Then("listen to the table's events and connect", [](ClientRun&) {
+        GameEvents::AddTableObjectPair(rt::MakeDelegate<void(TableSceneObject, TableSceneObject)>(
+            [](TableSceneObject from, TableSceneObject to) { s_Seen.pairs.emplace_back(NameOf(from), NameOf(to)); }));
+        GameEvents::AddTableRequest(rt::MakeDelegate<void(int32_t, int32_t)>(
+            [](int32_t kind, int32_t card) { s_Seen.requests.emplace_back(kind, card); }));
+        NetManager::get_Instance()->ConnectDefault();
+        return true;
+    });
+    run.Then("connected", [](ClientRun&) { return s_Seen.connected = NetManager::get_Instance()->IsConnected(); }, 5.0);
+    // Past the second group's cards, inside its area (window points are two design units).
+    run.ThenDrag(HandCardName(0, 0), GroupName(1), Point{45.0f, 0.0f});
+    run.Then("the card lies in the other group", [](ClientRun&) {
+        GO card = OlvexEngine::GameObject::Find(T(HandCardName(0, 0)));
+        rt::Ref<OlvexEngine::Transform> parent = card ? card->get_transform()->get_parent() : nullptr;
+        s_Seen.droppedParent = parent ? rt::StringToUtf8(parent->get_gameObject()->get_name().get()) : "(none)";
+        return !s_Seen.pairs.empty();
+    }, 3.0);
+    run.ThenTap(kOptionPrefix + std::string("0"));
+    run.Then("the server has the claim", [](ClientRun& r) { return ServerFrame(r, 3, &s_Seen.claimSent); }, 5.0);
+    run.Then("the options popup closed", [](ClientRun&) {
+        return s_Seen.optionsClosed = !Alive(OlvexEngine::Object::FindObjectOfType<ClaimOptionsPanel>());
+    }, 3.0);
+    run.Then("a confirm prompt at mode 101", [](ClientRun&) {
+        GO board = OlvexEngine::GameObject::Find(T(kBoardName));
+        Place(board, C::kClaimConfirmPrefab, 0.0f, 60.0f)->GetComponent<ClaimConfirmPrompt>()->requestMode = 101;
+        return true;
+    });
+    run.ThenWaitForObject(TablePrefabNames::kConfirmButton);
+    run.Then("the prompt started", [](ClientRun&) { return true; });
+    run.ThenTap(TablePrefabNames::kConfirmButton);
+    run.Then("the server has the confirm", [](ClientRun& r) { return ServerFrame(r, 2, &s_Seen.confirmSent); }, 5.0);
+    run.Then("the prompt closed", [](ClientRun&) {
+        return s_Seen.confirmClosed = !Alive(OlvexEngine::Object::FindObjectOfType<ClaimConfirmPrompt>());
+    }, 3.0);
+}
+
+void AddBoard(ClientRun& run, int style, bool clear)
 {
     const std::string named = " in card style " + std::to_string(style);
     run.Then("build the board" + named, [style](ClientRun&) {
@@ -296,6 +389,8 @@ void AddBoard(ClientRun& run, int style)
             s_Seen.clockText = LabelText(TablePrefabNames::kSeconds);
         return !capture.frame.empty();
     });
+    if (!clear)
+        return;
     run.Then("clear the board" + named, [](ClientRun&) {
         UITools::DestroyObjectSafe(OlvexEngine::GameObject::Find(T(kBoardName)));
         return true;
@@ -328,8 +423,9 @@ protected:
                 s_Seen.atlasesDiffer = first.get() != second.get();
                 return true;
             });
-            AddBoard(run, 0);
-            AddBoard(run, 1);
+            AddBoard(run, 0, true);
+            AddBoard(run, 1, false);
+            AddPlay(run);
         }, 60.0);
         s_Seen.exitCode = result.exitCode;
         s_Seen.error = result.error;
@@ -358,6 +454,27 @@ TEST_F(TableWidgets, BothCardAtlasesLoadFromTheResourcesTableByStyle)
     EXPECT_TRUE(s_Seen.atlasesDiffer);
     EXPECT_EQ(s_Seen.faceAtlas[0], UIAssetNames::kCardAtlasStyle0);
     EXPECT_EQ(s_Seen.faceAtlas[1], UIAssetNames::kCardAtlasStyle1);
+}
+
+// A finger carries a hand card to the other group: the group takes it and the table hears of the
+// move once, from the group it was lifted from to the one it lies in.
+TEST_F(TableWidgets, AHandCardDraggedToTheOtherGroupMovesThereAndRaisesThePairOnce)
+{
+    using Pair = std::pair<std::string, std::string>;
+    EXPECT_EQ(s_Seen.pairs, (std::vector<Pair>{{GroupName(0), GroupName(1)}}));
+    EXPECT_EQ(s_Seen.droppedParent, GroupName(1));
+}
+
+// A tap on an option of the popup sends the short claim (kind, card) as 400/3 and closes the popup;
+// the prompt's confirm at mode 101 sends {128, 0} as 400/2; both tell the table what was answered.
+TEST_F(TableWidgets, TappedClaimsReachTheServer)
+{
+    EXPECT_TRUE(s_Seen.connected);
+    EXPECT_EQ(s_Seen.claimSent, (std::vector<uint8_t>{1, 0x04}));
+    EXPECT_TRUE(s_Seen.optionsClosed);
+    EXPECT_EQ(s_Seen.confirmSent, (std::vector<uint8_t>{128, 0}));
+    EXPECT_TRUE(s_Seen.confirmClosed);
+    EXPECT_EQ(s_Seen.requests, (std::vector<std::pair<int32_t, int32_t>>{{1, 0x04}, {128, 0}}));
 }
 
 TEST_F(TableWidgets, TheSeatClockShowsItsFirstSecond)
