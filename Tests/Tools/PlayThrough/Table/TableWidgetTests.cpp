@@ -4,6 +4,7 @@
 // of twelve cards, a meld stack, a seat's turn clock with its claim announcement, a claim options
 // popup and a round result with the winner's hand) is drawn in both card-face styles and each
 // frame is compared with the project's reference capture.
+#include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
@@ -69,6 +70,7 @@ struct Observed
     bool connected = false;
     std::vector<uint8_t> claimSent, confirmSent; // payloads of 400/3 and 400/2
     bool optionsClosed = false, confirmClosed = false;
+    bool bugleSent = false, bugleClosed = false;
 };
 Observed s_Seen;
 
@@ -368,6 +370,29 @@ void AddPlay(ClientRun& run)
     run.Then("the prompt closed", [](ClientRun&) {
         return s_Seen.confirmClosed = !Alive(OlvexEngine::Object::FindObjectOfType<ClaimConfirmPrompt>());
     }, 3.0);
+    // The bugle panel from its prefab: a phrase button sends the broadcast and the panel goes.
+    run.Then("open the bugle panel", [](ClientRun&) {
+        // The broadcast carries the own account, which the logon would have stored.
+        if (!GameData::get_Instance())
+        {
+            GameData::Instance = rt::New<GameData>();
+            GameData::Instance->Start();
+        }
+        GameState::Self()->Account = T("player01");
+        Place(OlvexEngine::GameObject::Find(T(kBoardName)), C::kBuglePrefab, 0.0f, 60.0f);
+        return true;
+    });
+    run.ThenWaitForObject(BuglePanel::kPhraseButtonNames[1]);
+    run.Then("the panel started", [](ClientRun&) { return true; });
+    run.ThenTap(BuglePanel::kPhraseButtonNames[1]);
+    run.Then("the server has the broadcast", [](ClientRun& r) {
+        for (const auto& frame : r.Server()->Frames())
+            s_Seen.bugleSent = s_Seen.bugleSent || (frame.main == 402 && frame.sub == 2);
+        return s_Seen.bugleSent;
+    }, 5.0);
+    run.Then("the bugle panel closed", [](ClientRun&) {
+        return s_Seen.bugleClosed = !Alive(OlvexEngine::Object::FindObjectOfType<BuglePanel>());
+    }, 3.0);
 }
 
 void AddBoard(ClientRun& run, int style, bool clear)
@@ -475,6 +500,13 @@ TEST_F(TableWidgets, TappedClaimsReachTheServer)
     EXPECT_EQ(s_Seen.confirmSent, (std::vector<uint8_t>{128, 0}));
     EXPECT_TRUE(s_Seen.confirmClosed);
     EXPECT_EQ(s_Seen.requests, (std::vector<std::pair<int32_t, int32_t>>{{1, 0x04}, {128, 0}}));
+}
+
+// The panel is a copy of its prefab; a phrase sends the broadcast and the copy closes.
+TEST_F(TableWidgets, TheBuglePanelFromItsPrefabSendsAPhraseAndCloses)
+{
+    EXPECT_TRUE(s_Seen.bugleSent);
+    EXPECT_TRUE(s_Seen.bugleClosed);
 }
 
 TEST_F(TableWidgets, TheSeatClockShowsItsFirstSecond)
