@@ -3,7 +3,9 @@
 // the writer set; in a table scene, a board of widgets (a dealt hand in two groups, a discard row
 // of twelve cards, a meld stack, a seat's turn clock with its claim announcement, a claim options
 // popup and a round result with the winner's hand) is drawn in both card-face styles and each
-// frame is compared with the project's reference capture.
+// frame is compared with the project's reference capture. Then the board is played by finger over
+// a connection to the loopback server: a hand card dragged to the other group, a claim option and a
+// claim prompt's confirm tapped, a bugle phrase sent; the server's log shows what went out.
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
