@@ -187,8 +187,31 @@ inline constexpr const char* kResultTotalPrefix = "Total: ";
 inline constexpr const char* kResultTotalSuffix = " points";
 // Table chat: one quick-chat phrase item.
 inline constexpr const char* kQuickChatItemPrefab = "prefabs/table/quickchatitem";
-// Voice chat: the talk panel's prefab.
+// Voice chat: the talk panel's prefab and the mark that opens it.
 inline constexpr const char* kVoicePanelPrefab = "prefabs/table/voicepanel";
+inline constexpr const char* kVoiceMarkPrefab = "prefabs/table/voicemark";
+// The rest of the table's widgets: the own hand's card, the round result and settlement list, a
+// seat's chat bubble, the quick-chat and bugle panels, and the seat widgets the table scenes place.
+inline constexpr const char* kHandCardPrefab = "prefabs/table/handcard";
+inline constexpr const char* kRoundResultPrefab = "prefabs/table/roundresult";
+inline constexpr const char* kSettlementPrefab = "prefabs/table/settlement";
+inline constexpr const char* kChatBubblePrefab = "prefabs/table/chatbubble";
+inline constexpr const char* kQuickChatPrefab = "prefabs/table/quickchat";
+inline constexpr const char* kBuglePrefab = "prefabs/table/bugle";
+inline constexpr const char* kTurnClockPrefab = "prefabs/table/turnclock";
+inline constexpr const char* kReadyCountdownPrefab = "prefabs/table/readycountdown";
+inline constexpr const char* kDiscardRowPrefab = "prefabs/table/discardrow";
+inline constexpr const char* kMeldRowPrefab = "prefabs/table/meldrow";
+inline constexpr const char* kAnnouncementPrefab = "prefabs/table/announcement";
+inline constexpr const char* kSeatCounterPrefab = "prefabs/table/seatcounter";
+inline constexpr const char* kRoomBarPrefab = "prefabs/table/roombar";
+inline constexpr const char* kWaitingDotsPrefab = "prefabs/table/waitingdots";
+inline constexpr const char* kTablePrefabs[] = {
+    kCardPrefab,          kHandCardPrefab,    kSelectionMarkPrefab,  kClaimOptionsPrefab, kClaimOptionPrefab,
+    kClaimConfirmPrefab,  kRoundResultPrefab, kSettlementPrefab,     kChatBubblePrefab,   kQuickChatPrefab,
+    kQuickChatItemPrefab, kBuglePrefab,       kVoiceMarkPrefab,      kVoicePanelPrefab,   kTurnClockPrefab,
+    kReadyCountdownPrefab, kDiscardRowPrefab, kMeldRowPrefab,        kAnnouncementPrefab, kSeatCounterPrefab,
+    kRoomBarPrefab,       kWaitingDotsPrefab};
 inline constexpr const char* kNoCardSpriteLine = "no card sprite for code ";
 inline const char* CardAtlasResource(int32_t style)
 {

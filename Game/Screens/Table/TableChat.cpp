@@ -215,6 +215,8 @@ void BuglePanel::Awake()
 {
     if (!OlvexEngine::Object::op_Implicit(Instance.get()))
         Instance = this;
+    // Close finds the panel by its name: a copy of the prefab carries the copy suffix until here.
+    get_gameObject()->set_name(ScreenText(kObjectName));
 }
 
 void BuglePanel::Start()

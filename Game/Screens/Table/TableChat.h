@@ -95,7 +95,8 @@ public:
 };
 
 // The bugle: a typed line or one of four phrase buttons goes out as a broadcast (402/2) while
-// connected; the panel (found by its object name) is destroyed after every send, connected or not.
+// connected; the panel (found by its object name, which it takes when it wakes, so a copy of its
+// prefab is found too) is destroyed after every send, connected or not.
 // Not here yet: the half scale the panel and its items take at a card table (the table controllers
 // that tell it are not built).
 class BuglePanel : public OlvexEngine::ScriptBehaviour

@@ -114,6 +114,33 @@ void ClientRun::ThenTap(const std::string& objectName)
     Then("finger up on " + objectName, [this](ClientRun& run) { return m_Fingers->End(m_Finger, run.Now()); });
 }
 
+void ClientRun::ThenDrag(const std::string& objectName, const std::string& targetName, Point offset, int moves)
+{
+    Then("finger down on " + objectName, [this, objectName](ClientRun& run) {
+        if (!m_Fingers || !run.ProjectedPoint(objectName, &m_DragStart))
+        {
+            run.note = "no projected point";
+            return false;
+        }
+        m_Finger = m_Fingers->Begin(m_DragStart, run.Now());
+        return m_Finger >= 0;
+    });
+    for (int move = 1; move <= moves; ++move)
+        Then("finger towards " + targetName, [this, targetName, offset, move, moves](ClientRun& run) {
+            Point end;
+            if (!run.ProjectedPoint(targetName, &end))
+            {
+                run.note = "no projected point";
+                return false;
+            }
+            const float share = float(move) / float(moves);
+            const Point at{m_DragStart.x + (end.x + offset.x - m_DragStart.x) * share,
+                           m_DragStart.y + (end.y + offset.y - m_DragStart.y) * share};
+            return m_Fingers->Move(m_Finger, at, run.Now());
+        });
+    Then("finger up over " + targetName, [this](ClientRun& run) { return m_Fingers->End(m_Finger, run.Now()); });
+}
+
 void ClientRun::ThenWaitForObject(const std::string& objectName, double seconds)
 {
     Then("wait for " + objectName, [objectName](ClientRun&) {

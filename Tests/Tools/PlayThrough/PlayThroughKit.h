@@ -45,6 +45,9 @@ public:
     void Then(const std::string& what, Step step, double seconds = 5.0);
     // A finger down at the object's projected point, and up again a frame later.
     void ThenTap(const std::string& objectName);
+    // A finger down at the object's projected point, moved over `moves` frames to the target
+    // object's projected point shifted by `offset` (window points), and up there a frame later.
+    void ThenDrag(const std::string& objectName, const std::string& targetName, Point offset, int moves = 8);
     // Waits for an active object of that name.
     void ThenWaitForObject(const std::string& objectName, double seconds = 5.0);
     // Waits until the label on the named object shows the text.
@@ -101,6 +104,7 @@ private:
     uint16_t m_PlazaPort = 0;
     olvex::gameserver::LoopbackGameServer* m_Server = nullptr;
     olvex::gameserver::LoopbackWebSide* m_Web = nullptr;
+    Point m_DragStart{};
     std::unique_ptr<TouchInjector> m_Fingers;
     int m_Finger = -1;
 };

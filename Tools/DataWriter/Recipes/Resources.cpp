@@ -1,6 +1,7 @@
 // "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
 // panel manager's prefabs (CorePrefabs.h), the login prefabs (LoginScreens.h), the services' (the
-// room button, the relief panel), the built-in faces and the default avatar, every sound as a clip whose samples live in
+// room button, the relief panel), the card tables' widgets (TablePrefabs.h; the card atlases they
+// load stay in mainData), the built-in faces and the default avatar, every sound as a clip whose samples live in
 // "resources.assets.resS", and the card rules' tables as a text asset. The paths are
 // ContentNames'; they are entered into the path table of
 // mainData's resource manager, lower case as the engine looks them up. "Raw/gamelist.txt": the
@@ -21,6 +22,7 @@
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/WebPrefabs.h"
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cctype>
@@ -159,6 +161,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
     }
     if (!AddWebPrefabs(kit, paths, error))
         return false;
+    if (!AddTablePrefabs(builder, kit, paths, error))
+        return false;
     if (!kit.Finish(error))
         return false;
 
@@ -206,6 +210,19 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
             *error = std::string("the asset ") + asset->GetObjectName() + " was not added";
             return false;
         }
+
+    // The card atlases live in mainData; the table's views load them by card-face style.
+    const char* cardAtlases[2] = {UIAssetNames::kCardAtlasStyle0, UIAssetNames::kCardAtlasStyle1};
+    for (int32_t style = 0; style < 2; ++style)
+    {
+        Object* atlas = mainData->FindObjectNamed(cardAtlases[style], kClassID_ScriptBehaviour);
+        if (atlas == nullptr)
+        {
+            *error = std::string("mainData holds no ") + cardAtlases[style];
+            return false;
+        }
+        paths.emplace_back(C::kCardAtlasResources[style], atlas);
+    }
 
     for (const auto& [path, object] : paths)
         manager->GetContainer().emplace(Lowered(path), PPtr<Object>(object));

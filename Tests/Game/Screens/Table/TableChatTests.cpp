@@ -227,10 +227,10 @@ namespace
 class Bugle : public Chat
 {
 protected:
-    rt::Ref<BuglePanel> Panel()
+    rt::Ref<BuglePanel> Panel(const std::string& name = BuglePanel::kObjectName)
     {
         BuglePanel::Instance = nullptr;
-        GO go = MakeChild(BuglePanel::kObjectName, m_Root);
+        GO go = MakeChild(name.c_str(), m_Root);
         rt::Ref<BuglePanel> panel = AddScript<BuglePanel>(go);
         panel->sendButton = MakeChild("Send", go);
         panel->textInput = AddScript<UIInput>(MakeChild("Input", go));
@@ -256,6 +256,16 @@ TEST_F(Bugle, AnEmptyLineKeepsThePanelAndAnySendClosesItEvenOffline)
     Click(panel->sendButton);
     Frame();
     EXPECT_EQ(NetSendQueue::get_Count(), 0) << "offline: nothing is sent";
+    EXPECT_FALSE(screens_test::Alive(go));
+}
+
+// A panel opened from its prefab is a copy whose name has the copy suffix; a send closes it too.
+TEST_F(Bugle, ACopyOfThePrefabClosesAfterASend)
+{
+    rt::Ref<BuglePanel> panel = Panel(std::string(BuglePanel::kObjectName) + "(Clone)");
+    GO go = panel->get_gameObject();
+    Click((*panel->phraseButtons)[0]);
+    Frame();
     EXPECT_FALSE(screens_test::Alive(go));
 }
 

@@ -1,0 +1,537 @@
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
+
+#include "Game/Content/ContentNames.h"
+#include "Game/Screens/Table/CardView.h"
+#include "Game/Screens/Table/ClaimPrompts.h"
+#include "Game/Screens/Table/ResultPanels.h"
+#include "Game/Screens/Table/SeatViews.h"
+#include "Game/Screens/Table/TableChat.h"
+#include "Game/Screens/Table/TableCountdowns.h"
+#include "Game/Screens/Table/VoiceControls.h"
+#include "Game/Table/HandCardView.h"
+#include "Game/UIToolkit/Interaction/UIInput.h"
+#include "Game/UIToolkit/Interaction/UILayouts.h"
+#include "Game/UIToolkit/Panels/UIPanel.h"
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UIFont.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/ObjectFileBuilder.h"
+#include "Tools/DataWriter/WriterKit.h"
+
+namespace
+{
+namespace C = ContentNames;
+namespace N = UIAssetNames;
+namespace P = TablePrefabNames;
+
+constexpr int32_t kCardWidth = 60;
+constexpr int32_t kCardHeight = 84;
+// Popups draw in a panel of their own above the table's, so the depths their views give the cards
+// they make (from 2 upwards) count only among the popup's widgets; the frame lies beneath them.
+constexpr int32_t kPopupPanelDepth = 10;
+constexpr int32_t kPopupDepth = 0;
+
+rt::Ref<OlvexEngine::GameObject> TableWrapper(GameObject* go)
+{
+    return rt::Ref<OlvexEngine::GameObject>(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(go)));
+}
+
+template <class T>
+T* TableScriptInstance(::Object* object)
+{
+    auto* behaviour = dynamic_cast<ScriptBehaviour*>(object);
+    return behaviour != nullptr ? rt::CastObject<T>(behaviour->Instance()) : nullptr;
+}
+
+void TableScale(GameObject* go, float scale)
+{
+    static_cast<Transform*>(go->FindTransform())->SetLocalScale(Vector3f(scale, scale, 1.0f));
+}
+
+// What the prefabs draw with beyond the kit's pieces.
+struct TableAssets
+{
+    UISpriteAtlas* cardAtlas = nullptr; // card-face style 0; the views switch atlases themselves
+    UIFont* rowFont = nullptr;          // the settlement rows' toolkit font
+};
+
+class TablePrefabMaker
+{
+public:
+    TablePrefabMaker(WriterKit& kit, const TableAssets& assets) : m_Kit(kit), m_Assets(assets) {}
+
+    // A card sprite of the first card atlas.
+    GameObject* CardSprite(GameObject* parent, const char* name, float x, float y, int32_t depth, float size = 1.0f)
+    {
+        GameObject* go = m_Kit.Object(name, parent, x, y);
+        UIAtlasSprite* sprite =
+            m_Kit.Sprite(go, "", int32_t(float(kCardWidth) * size), int32_t(float(kCardHeight) * size), depth);
+        if (sprite == nullptr)
+            return nullptr;
+        sprite->atlas = rt::Ref<UISpriteAtlas>(m_Assets.cardAtlas);
+        sprite->spriteName = rt::NewStringUtf8(std::string(N::kCardPrefix) + "0");
+        return go;
+    }
+
+    // A card view of either kind with its face and its second face, which lies beneath it.
+    template <class View>
+    GameObject* CardWithFaces(const char* name, View** made)
+    {
+        GameObject* root = m_Kit.Object(name, nullptr);
+        auto* view = m_Kit.Script<View>(root);
+        GameObject* face = CardSprite(root, P::kFace, 0.0f, 0.0f, 2);
+        GameObject* second = CardSprite(root, P::kSecondFace, 0.0f, 0.0f, 1);
+        if (view == nullptr || face == nullptr || second == nullptr)
+            return nullptr;
+        view->faceObject = TableWrapper(face);
+        view->secondFaceObject = TableWrapper(second);
+        *made = view;
+        return root;
+    }
+
+    GameObject* Card()
+    {
+        CardView* view = nullptr;
+        return CardWithFaces("Card", &view);
+    }
+
+    // The own hand's card, with the collider its drags and clicks need.
+    GameObject* HandCard()
+    {
+        HandCardView* view = nullptr;
+        GameObject* root = CardWithFaces("HandCard", &view);
+        if (root == nullptr || !m_Kit.Collider(root, float(kCardWidth), float(kCardHeight)))
+            return nullptr;
+        view->restriction = UIDraggableItem::Free;
+        return root;
+    }
+
+    GameObject* SelectionMark()
+    {
+        // A light veil over the picked card, which still shows through it.
+        GameObject* root = m_Kit.Object(C::kSelectionMarkName, nullptr);
+        UIAtlasSprite* veil = m_Kit.Sprite(root, N::kSignInHighlight, kCardWidth + 6, kCardHeight + 6, 3);
+        if (veil == nullptr)
+            return nullptr;
+        veil->colorValue = OlvexEngine::Color(1.0f, 1.0f, 0.6f, 0.45f);
+        return root;
+    }
+
+    // A popup's frame with the collider that takes the taps meant for the table beneath it.
+    GameObject* PopupFrame(const char* name, int32_t width, int32_t height)
+    {
+        GameObject* frame = m_Kit.Frame(nullptr, name, 0.0f, 0.0f, width, height, kPopupDepth);
+        auto* panel = frame != nullptr ? m_Kit.Script<UIPanel>(frame) : nullptr;
+        if (panel == nullptr || !m_Kit.Collider(frame, float(width), float(height)))
+            return nullptr;
+        panel->depth = kPopupPanelDepth;
+        return frame;
+    }
+
+    // The claimed card on top (with a shadow face), the entries in one row beneath it, a pass button.
+    GameObject* ClaimOptions()
+    {
+        GameObject* frame = PopupFrame("ClaimOptions", 300, 340);
+        auto* panel = frame ? m_Kit.Script<ClaimOptionsPanel>(frame) : nullptr;
+        GameObject* header = frame ? m_Kit.Object(P::kHeader, frame, 0.0f, 115.0f) : nullptr;
+        GameObject* shadow = header ? CardSprite(header, C::kClaimHeaderSprites[1], 3.0f, -3.0f, kPopupDepth + 1) : nullptr;
+        GameObject* card = header ? CardSprite(header, C::kClaimHeaderSprites[0], 0.0f, 0.0f, kPopupDepth + 2) : nullptr;
+        GameObject* options = frame ? m_Kit.Object(P::kOptions, frame, -105.0f, 25.0f) : nullptr;
+        auto* grid = options ? m_Kit.Script<UIGridLayout>(options) : nullptr;
+        GameObject* pass = frame ? m_Kit.Button(frame, P::kPassButton, kPassCaption, 0.0f, -145.0f, 100, 32, kPopupDepth + 12) : nullptr;
+        if (panel == nullptr || shadow == nullptr || card == nullptr || grid == nullptr || pass == nullptr)
+            return nullptr;
+        // Shadows are darker copies of the card.
+        m_Kit.ScriptOn<UIAtlasSprite>(shadow)->colorValue = OlvexEngine::Color(0.2f, 0.2f, 0.2f, 0.6f);
+        grid->cellSizeX = 70.0f;
+        grid->cellSizeY = 100.0f;
+        panel->passButton = TableWrapper(pass);
+        panel->headerObject = TableWrapper(header);
+        panel->optionsRoot = TableWrapper(options);
+        return frame;
+    }
+
+    // One option entry: its kind's label sprite over a stack the popup fills, a collider to tap.
+    GameObject* ClaimOption()
+    {
+        GameObject* root = m_Kit.Object("ClaimOption", nullptr);
+        auto* button = m_Kit.Script<ClaimOptionButton>(root);
+        GameObject* label = m_Kit.Object(C::kClaimOptionLabel, root, 0.0f, -130.0f);
+        UIAtlasSprite* sprite = label ? m_Kit.Sprite(label, (std::string(N::kActionPrefix) + "1").c_str(), 60, 25, kPopupDepth + 11) : nullptr;
+        // The popup stacks the faces from y -90 upwards; the collider covers them and the label.
+        return button != nullptr && sprite != nullptr && m_Kit.Collider(root, 60.0f, 180.0f) ? root : nullptr;
+    }
+
+    GameObject* ClaimConfirm()
+    {
+        GameObject* frame = PopupFrame("ClaimConfirm", 240, 110);
+        auto* prompt = frame ? m_Kit.Script<ClaimConfirmPrompt>(frame) : nullptr;
+        GameObject* confirm = frame ? m_Kit.Button(frame, P::kConfirmButton, kConfirmCaption, -55.0f, 0.0f, 90, 40, kPopupDepth + 2) : nullptr;
+        GameObject* decline = frame ? m_Kit.Button(frame, P::kDeclineButton, kDeclineCaption, 55.0f, 0.0f, 90, 40, kPopupDepth + 2) : nullptr;
+        if (prompt == nullptr || confirm == nullptr || decline == nullptr)
+            return nullptr;
+        prompt->confirmButton = TableWrapper(confirm);
+        prompt->declineButton = TableWrapper(decline);
+        prompt->requestMode = 102;
+        return frame;
+    }
+
+    UILabel* PanelLabel(GameObject* parent, const char* name, float x, float y, int32_t size, int32_t width,
+                        GameObject** made = nullptr)
+    {
+        GameObject* go = m_Kit.LabelObject(parent, name, std::string(), x, y, size, width, kPopupDepth + 2, true);
+        if (made != nullptr)
+            *made = go;
+        return go != nullptr ? m_Kit.ScriptOn<UILabel>(go) : nullptr;
+    }
+
+    // The winner area on top (name, hand value, two card images), a row per chair, the count and
+    // total, the winner's hand, three buttons at the foot.
+    GameObject* RoundResult()
+    {
+        GameObject* frame = PopupFrame("RoundResult", 300, 400);
+        auto* panel = frame ? m_Kit.Script<RoundResultPanel>(frame) : nullptr;
+        if (panel == nullptr)
+            return nullptr;
+        GameObject *winner = nullptr, *handValue = nullptr, *summary = nullptr;
+        UILabel* count = PanelLabel(frame, P::kCount, 100.0f, 175.0f, 14, 80);
+        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -115.0f, 16, 260);
+        if (!PanelLabel(frame, P::kWinnerName, -40.0f, 175.0f, 18, 180, &winner) ||
+            !PanelLabel(frame, P::kHandValue, -40.0f, 150.0f, 14, 180, &handValue) ||
+            !PanelLabel(frame, P::kSummary, 0.0f, -135.0f, 14, 260, &summary) || count == nullptr || total == nullptr)
+            return nullptr;
+        GameObject* image1 = CardSprite(frame, P::kCardImages[0], 80.0f, 140.0f, kPopupDepth + 2, 0.5f);
+        GameObject* image2 = CardSprite(frame, P::kCardImages[1], 115.0f, 140.0f, kPopupDepth + 2, 0.5f);
+        GameObject* hand = m_Kit.Object(P::kHandArea, frame, -60.0f, 95.0f);
+        if (image1 == nullptr || image2 == nullptr || hand == nullptr)
+            return nullptr;
+        for (int row = 0; row < kResultRowCount; ++row)
+        {
+            GameObject* line = m_Kit.Object(C::kResultRowPrefix + std::to_string(row), frame, 0.0f, -20.0f - 28.0f * float(row));
+            const float columns[4] = {-90.0f, -10.0f, 40.0f, 100.0f};
+            for (int column = 0; column < 4; ++column)
+                if (line == nullptr || !PanelLabel(line, C::kResultRowLabels[column], columns[column], 0.0f, 14, 75))
+                    return nullptr;
+        }
+        GameObject* buttons[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], -95.0f + 95.0f * float(i), -170.0f,
+                                      85, 34, kPopupDepth + 4);
+            if (buttons[i] == nullptr)
+                return nullptr;
+        }
+        panel->button1 = TableWrapper(buttons[0]);
+        panel->button2 = TableWrapper(buttons[1]);
+        panel->button3 = TableWrapper(buttons[2]);
+        panel->winnerNameLabel = TableWrapper(winner);
+        panel->handValueLabel = TableWrapper(handValue);
+        panel->countLabel = rt::Ref<UILabel>(count);
+        panel->summaryLabel = TableWrapper(summary);
+        panel->totalLabel = rt::Ref<UILabel>(total);
+        panel->cardImage1 = TableWrapper(image1);
+        panel->cardImage2 = TableWrapper(image2);
+        panel->handArea = TableWrapper(hand);
+        return frame;
+    }
+
+    // The rows are made at run time under the list root, whose scale brings their wide columns
+    // (x -312 to 312, width 160) into the frame.
+    GameObject* Settlement()
+    {
+        GameObject* frame = PopupFrame("Settlement", 300, 300);
+        auto* popup = frame ? m_Kit.Script<SettlementListPopup>(frame) : nullptr;
+        GameObject* list = frame ? m_Kit.Object(P::kListRoot, frame, 0.0f, 30.0f) : nullptr;
+        UILabel* total = frame ? PanelLabel(frame, P::kTotal, 0.0f, -85.0f, 16, 260) : nullptr;
+        if (popup == nullptr || list == nullptr || total == nullptr)
+            return nullptr;
+        TableScale(list, 0.4f);
+        GameObject* buttons[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], -95.0f + 95.0f * float(i), -125.0f,
+                                      85, 34, kPopupDepth + 4);
+            if (buttons[i] == nullptr)
+                return nullptr;
+        }
+        popup->listRoot = TableWrapper(list);
+        popup->button1 = TableWrapper(buttons[0]);
+        popup->button2 = TableWrapper(buttons[1]);
+        popup->button3 = TableWrapper(buttons[2]);
+        popup->totalLabel = rt::Ref<UILabel>(total);
+        popup->labelFont = rt::Ref<UIFont>(m_Assets.rowFont);
+        return frame;
+    }
+
+    // Its own widget is the background whose width follows the text.
+    GameObject* ChatBubble()
+    {
+        GameObject* root = m_Kit.Frame(nullptr, "ChatBubble", 0.0f, 0.0f, 100, 36, 20);
+        auto* bubble = root ? m_Kit.Script<::ChatBubble>(root) : nullptr;
+        UILabel* text = root ? PanelLabel(root, P::kBubbleText, 0.0f, 0.0f, 14, 0) : nullptr;
+        if (bubble == nullptr || text == nullptr)
+            return nullptr;
+        text->depth = 21;
+        text->overflowMethod = UILabel::ResizeToText;
+        bubble->textLabel = rt::Ref<UILabel>(text);
+        return root;
+    }
+
+    GameObject* QuickChat()
+    {
+        GameObject* frame = PopupFrame("QuickChat", 280, 300);
+        auto* panel = frame ? m_Kit.Script<QuickChatPanel>(frame) : nullptr;
+        GameObject* grid = frame ? m_Kit.Object(P::kPhraseGrid, frame, 0.0f, 115.0f) : nullptr;
+        auto* layout = grid ? m_Kit.Script<UIGridLayout>(grid) : nullptr;
+        GameObject* input = frame ? m_Kit.InputBox(frame, P::kTextInput, "", -40.0f, -120.0f, 180, 34, kPopupDepth + 2) : nullptr;
+        GameObject* send = frame ? m_Kit.Button(frame, P::kSendButton, kSendCaption, 95.0f, -120.0f, 70, 34, kPopupDepth + 2) : nullptr;
+        if (panel == nullptr || layout == nullptr || input == nullptr || send == nullptr)
+            return nullptr;
+        layout->flow = UIGridLayout::Rows;
+        layout->lineLength = 1;
+        layout->cellSizeX = 260.0f;
+        layout->cellSizeY = 34.0f;
+        panel->sendButton = TableWrapper(send);
+        panel->textInput = rt::Ref<UIInput>(m_Kit.ScriptOn<UIInput>(input));
+        panel->phraseGrid = TableWrapper(grid);
+        return frame;
+    }
+
+    GameObject* QuickChatItem()
+    {
+        GameObject* root = m_Kit.Object("PhraseItem", nullptr);
+        auto* item = m_Kit.Script<QuickChatPhraseItem>(root);
+        UILabel* label = item ? m_Kit.Label(root, "", 16, 250, 28, true) : nullptr;
+        if (label == nullptr || !m_Kit.Collider(root, 250.0f, 30.0f))
+            return nullptr;
+        label->depth = kPopupDepth + 2;
+        item->label = rt::Ref<UILabel>(label);
+        return root;
+    }
+
+    // Named as the panel finds itself to close; its four phrase buttons carry their phrase on their
+    // own label.
+    GameObject* Bugle()
+    {
+        GameObject* frame = PopupFrame(BuglePanel::kObjectName, 280, 240);
+        auto* panel = frame ? m_Kit.Script<BuglePanel>(frame) : nullptr;
+        GameObject* input = frame ? m_Kit.InputBox(frame, P::kTextInput, "", -40.0f, -85.0f, 180, 34, kPopupDepth + 2) : nullptr;
+        GameObject* send = frame ? m_Kit.Button(frame, P::kSendButton, kSendCaption, 95.0f, -85.0f, 70, 34, kPopupDepth + 2) : nullptr;
+        if (panel == nullptr || input == nullptr || send == nullptr)
+            return nullptr;
+        auto phrases = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(4);
+        for (int i = 0; i < 4; ++i)
+        {
+            GameObject* phrase = m_Kit.LabelObject(frame, BuglePanel::kPhraseButtonNames[i], kBuglePhrases[i], 0.0f,
+                                                   90.0f - 35.0f * float(i), 16, 250, kPopupDepth + 2);
+            if (phrase == nullptr || !m_Kit.Collider(phrase, 250.0f, 30.0f))
+                return nullptr;
+            (*phrases)[i] = TableWrapper(phrase);
+        }
+        panel->sendButton = TableWrapper(send);
+        panel->textInput = rt::Ref<UIInput>(m_Kit.ScriptOn<UIInput>(input));
+        panel->phraseButtons = phrases;
+        return frame;
+    }
+
+    GameObject* VoiceMark()
+    {
+        GameObject* root = m_Kit.Object("VoiceMark", nullptr);
+        auto* mark = m_Kit.Script<VoiceMuteIndicator>(root);
+        GameObject* muted = m_Kit.Object(P::kMutedMark, root, 0.0f, 0.0f, false);
+        if (mark == nullptr || m_Kit.Sprite(root, (std::string(N::kSwitchPrefix) + "1").c_str(), 64, 32, 20) == nullptr ||
+            m_Kit.Sprite(muted, N::kLock, 24, 24, 21) == nullptr || !m_Kit.Collider(root, 64.0f, 32.0f))
+            return nullptr;
+        mark->mutedMark = TableWrapper(muted);
+        mark->voiceOn = true;
+        return root;
+    }
+
+    GameObject* VoicePanel()
+    {
+        GameObject* frame = PopupFrame("VoicePanel", 260, 200);
+        auto* panel = frame ? m_Kit.Script<VoiceTalkPanel>(frame) : nullptr;
+        GameObject* talk = frame ? m_Kit.Button(frame, P::kTalkButton, kTalkCaption, 0.0f, 10.0f, 120, 60, kPopupDepth + 2) : nullptr;
+        GameObject* mute = frame ? m_Kit.Button(frame, P::kMuteButton, VoiceTalkPanel::kMuteOnText, -60.0f, -65.0f, 100, 32, kPopupDepth + 2) : nullptr;
+        GameObject* close = frame ? m_Kit.Button(frame, P::kCloseButton, "Close", 60.0f, -65.0f, 100, 32, kPopupDepth + 2) : nullptr;
+        UILabel* status = frame ? PanelLabel(frame, P::kStatus, 0.0f, 70.0f, 16, 220) : nullptr;
+        if (panel == nullptr || talk == nullptr || mute == nullptr || close == nullptr || status == nullptr)
+            return nullptr;
+        // The kit's button has one child, its caption.
+        auto* muteTransform = static_cast<Transform*>(mute->FindTransform());
+        GameObject* caption = muteTransform->GetChildrenCount() == 1 ? muteTransform->GetChild(0)->GetGameObjectPtr() : nullptr;
+        auto* muteLabel = caption != nullptr ? m_Kit.ScriptOn<UILabel>(caption) : nullptr;
+        if (muteLabel == nullptr)
+            return nullptr;
+        panel->talkButton = TableWrapper(talk);
+        panel->closeButton = TableWrapper(close);
+        panel->muteButton = TableWrapper(mute);
+        panel->statusLabel = rt::Ref<UILabel>(status);
+        panel->muteButtonLabel = rt::Ref<UILabel>(muteLabel);
+        return frame;
+    }
+
+    // ---- Seat widgets: hidden until the table shows them.
+    GameObject* TurnClock()
+    {
+        GameObject* root = m_Kit.Object("TurnClock", nullptr, 0.0f, 0.0f, false);
+        auto* clock = m_Kit.Script<TurnCountdown>(root);
+        GameObject* seconds = m_Kit.LabelObject(root, P::kSeconds, "", 0.0f, 0.0f, 16, 30, 11);
+        if (clock == nullptr || seconds == nullptr || m_Kit.Sprite(root, N::kCountdownCounting, 36, 36, 10) == nullptr)
+            return nullptr;
+        clock->labelObject = TableWrapper(seconds);
+        clock->warnAt = 5;
+        clock->warningSound = rt::NewStringUtf8(C::kCountdownWarning);
+        clock->hideWhenDone = true;
+        return root;
+    }
+
+    GameObject* ReadyClock()
+    {
+        GameObject* root = m_Kit.Object("ReadyCountdown", nullptr);
+        auto* ready = m_Kit.Script<ReadyCountdown>(root);
+        UIAtlasSprite* sprite = m_Kit.Sprite(root, N::kCountdownCounting, 48, 48, 10);
+        GameObject* count = m_Kit.LabelObject(root, P::kSeconds, "", 0.0f, 0.0f, 22, 40, 11);
+        if (ready == nullptr || sprite == nullptr || count == nullptr)
+            return nullptr;
+        ready->countingSprite = rt::Ref<UIAtlasSprite>(sprite);
+        ready->label = rt::Ref<UILabel>(m_Kit.ScriptOn<UILabel>(count));
+        ready->startCount = 5;
+        return root;
+    }
+
+    GameObject* DiscardRow()
+    {
+        GameObject* root = m_Kit.Object("DiscardRow", nullptr);
+        auto* pile = m_Kit.Script<DiscardPileView>(root);
+        if (pile == nullptr)
+            return nullptr;
+        pile->nextX = DiscardPileView::kFirstX;
+        return root;
+    }
+
+    GameObject* MeldRow()
+    {
+        GameObject* root = m_Kit.Object("MeldRow", nullptr);
+        return m_Kit.Script<MeldRowView>(root) != nullptr ? root : nullptr;
+    }
+
+    GameObject* Announcement()
+    {
+        GameObject* root = m_Kit.Object("Announcement", nullptr, 0.0f, 0.0f, false);
+        auto* announcement = m_Kit.Script<ClaimAnnouncement>(root);
+        UIAtlasSprite* sprite = m_Kit.Sprite(root, (std::string(N::kActionPrefix) + "1").c_str(), 96, 40, 25);
+        if (announcement == nullptr || sprite == nullptr)
+            return nullptr;
+        announcement->sprite = rt::Ref<UIAtlasSprite>(sprite);
+        return root;
+    }
+
+    GameObject* SeatCounter()
+    {
+        GameObject* root = m_Kit.Object("SeatCounter", nullptr);
+        return m_Kit.Script<SeatCounterLabel>(root) != nullptr &&
+                       m_Kit.LabelObject(root, SeatCounterLabel::kLabelChild, "0", 0.0f, 0.0f, 16, 40, 12) != nullptr
+                   ? root
+                   : nullptr;
+    }
+
+    GameObject* RoomBar()
+    {
+        GameObject* frame = m_Kit.Frame(nullptr, "RoomInfoBar", 0.0f, 0.0f, 200, 36, 15);
+        auto* bar = frame ? m_Kit.Script<RoomInfoBar>(frame) : nullptr;
+        UILabel* counters = frame ? PanelLabel(frame, "Counters", 10.0f, 0.0f, 14, 150) : nullptr;
+        GameObject* toggle = frame ? m_Kit.Button(frame, P::kToggleButton, "<", -85.0f, 0.0f, 26, 30, 17) : nullptr;
+        if (bar == nullptr || counters == nullptr || toggle == nullptr)
+            return nullptr;
+        counters->depth = 16;
+        bar->countersLabel = rt::Ref<UILabel>(counters);
+        bar->toggleButton = TableWrapper(toggle);
+        return frame;
+    }
+
+    GameObject* WaitingDots()
+    {
+        GameObject* root = m_Kit.LabelObject(nullptr, "WaitingDots", "", 0.0f, 0.0f, 20, 60, 12);
+        auto* dots = root ? m_Kit.Script<WaitingDotsLabel>(root) : nullptr;
+        if (dots == nullptr)
+            return nullptr;
+        dots->label = rt::Ref<UILabel>(m_Kit.ScriptOn<UILabel>(root));
+        return root;
+    }
+
+private:
+    WriterKit& m_Kit;
+    TableAssets m_Assets;
+};
+
+bool FindTableAssets(ObjectFileBuilder& builder, TableAssets* assets, std::string* error)
+{
+    ObjectFileBuilder* mainData = FilledDataFile("mainData", error);
+    ObjectFileBuilder* fonts = mainData != nullptr ? FilledDataFile("fonts.assets", error) : nullptr;
+    if (fonts == nullptr)
+        return false;
+    builder.ReferToFile("mainData", *mainData);
+    builder.ReferToFile("fonts.assets", *fonts);
+    assets->cardAtlas =
+        TableScriptInstance<UISpriteAtlas>(mainData->FindObjectNamed(N::kCardAtlasStyle0, kClassID_ScriptBehaviour));
+    assets->rowFont = TableScriptInstance<UIFont>(fonts->FindObjectNamed(N::kLatinFont, kClassID_ScriptBehaviour));
+    if (assets->cardAtlas == nullptr || assets->rowFont == nullptr)
+    {
+        *error = "the table's prefabs need the first card atlas and the Latin toolkit font";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool AddTablePrefabs(ObjectFileBuilder& builder, WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths,
+                     std::string* error)
+{
+    TableAssets assets;
+    if (!FindTableAssets(builder, &assets, error))
+        return false;
+    TablePrefabMaker make(kit, assets);
+    const std::pair<const char*, GameObject*> prefabs[] = {
+        {C::kCardPrefab, make.Card()},
+        {C::kHandCardPrefab, make.HandCard()},
+        {C::kSelectionMarkPrefab, make.SelectionMark()},
+        {C::kClaimOptionsPrefab, make.ClaimOptions()},
+        {C::kClaimOptionPrefab, make.ClaimOption()},
+        {C::kClaimConfirmPrefab, make.ClaimConfirm()},
+        {C::kRoundResultPrefab, make.RoundResult()},
+        {C::kSettlementPrefab, make.Settlement()},
+        {C::kChatBubblePrefab, make.ChatBubble()},
+        {C::kQuickChatPrefab, make.QuickChat()},
+        {C::kQuickChatItemPrefab, make.QuickChatItem()},
+        {C::kBuglePrefab, make.Bugle()},
+        {C::kVoiceMarkPrefab, make.VoiceMark()},
+        {C::kVoicePanelPrefab, make.VoicePanel()},
+        {C::kTurnClockPrefab, make.TurnClock()},
+        {C::kReadyCountdownPrefab, make.ReadyClock()},
+        {C::kDiscardRowPrefab, make.DiscardRow()},
+        {C::kMeldRowPrefab, make.MeldRow()},
+        {C::kAnnouncementPrefab, make.Announcement()},
+        {C::kSeatCounterPrefab, make.SeatCounter()},
+        {C::kRoomBarPrefab, make.RoomBar()},
+        {C::kWaitingDotsPrefab, make.WaitingDots()},
+    };
+    static_assert(sizeof(prefabs) / sizeof(prefabs[0]) == sizeof(C::kTablePrefabs) / sizeof(C::kTablePrefabs[0]),
+                  "every table prefab is made");
+    for (const auto& [path, root] : prefabs)
+    {
+        if (root == nullptr)
+        {
+            *error = std::string("the prefab ") + path + " was not made";
+            return false;
+        }
+        paths.emplace_back(path, root);
+    }
+    return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The card tables' widget prefabs for "resources.assets", at the paths of Game/Content/ContentNames.h
+// (kTablePrefabs): the table card and the own hand's card (both faces in the first card atlas,
+// which the views switch by card-face style), the selection mark, the claim options popup with its
+// entry and the confirm prompt, the round result and the settlement list, the seat chat bubble, the
+// quick-chat panel with its phrase item, the bugle panel, the voice mark and talk panel, and the
+// seat widgets the table scenes place (turn clock, ready countdown, discard row, meld stack, claim
+// announcement, seat counter, room bar, waiting dots). Each carries its behaviour with the fields
+// set to its own children; popups have a collider that keeps taps from the table beneath.
+//
+// Threads: main thread. Failures: false with `error` set.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class Object;
+class ObjectFileBuilder;
+class WriterKit;
+
+// Children the prefabs name; the scripts find the others by ContentNames.
+namespace TablePrefabNames
+{
+inline constexpr const char* kFace = "Face";
+inline constexpr const char* kSecondFace = "SecondFace";
+inline constexpr const char* kHeader = "Header";
+inline constexpr const char* kOptions = "Options";
+inline constexpr const char* kPassButton = "PassButton";
+inline constexpr const char* kConfirmButton = "ConfirmButton";
+inline constexpr const char* kDeclineButton = "DeclineButton";
+inline constexpr const char* kResultButtons[3] = {"Button1", "Button2", "Button3"};
+inline constexpr const char* kWinnerName = "WinnerName";
+inline constexpr const char* kHandValue = "HandValue";
+inline constexpr const char* kCount = "Count";
+inline constexpr const char* kSummary = "Summary";
+inline constexpr const char* kTotal = "Total";
+inline constexpr const char* kCardImages[2] = {"CardImage1", "CardImage2"};
+inline constexpr const char* kHandArea = "HandArea";
+inline constexpr const char* kListRoot = "ListRoot";
+inline constexpr const char* kBubbleText = "Text";
+inline constexpr const char* kSendButton = "SendButton";
+inline constexpr const char* kTextInput = "TextInput";
+inline constexpr const char* kPhraseGrid = "PhraseGrid";
+inline constexpr const char* kTalkButton = "TalkButton";
+inline constexpr const char* kCloseButton = "CloseButton";
+inline constexpr const char* kMuteButton = "MuteButton";
+inline constexpr const char* kStatus = "Status";
+inline constexpr const char* kMutedMark = "Muted";
+inline constexpr const char* kSeconds = "Seconds";
+inline constexpr const char* kToggleButton = "ToggleButton";
+} // namespace TablePrefabNames
+
+// The round result's chairs (tables A, C and D seat three).
+inline constexpr int kResultRowCount = 3;
+// Button captions and texts the prefabs show until their views fill them.
+inline constexpr const char* kPassCaption = "Pass";
+inline constexpr const char* kConfirmCaption = "Claim";
+inline constexpr const char* kDeclineCaption = "No";
+inline constexpr const char* kResultCaptions[3] = {"Leave", "Again", "Change"};
+inline constexpr const char* kSendCaption = "Send";
+inline constexpr const char* kTalkCaption = "Talk";
+inline constexpr const char* kBuglePhrases[4] = {"Good game!", "Well played.", "Join my table!", "See you."};
+
+// Adds the prefabs to the kit and their paths to `paths`. `builder` is the kit's: the card atlases
+// (in mainData) and the toolkit font of the settlement rows (in "fonts.assets") are found through
+// it.
+bool AddTablePrefabs(ObjectFileBuilder& builder, WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths,
+                     std::string* error);
