@@ -19,7 +19,9 @@
 #include "Game/Screens/Table/TableEffects.h"
 #include "Game/Screens/Table/VoiceChat.h"
 #include "Game/Screens/Table/VoiceControls.h"
+#include "Game/Screens/Table/SeatWidgetLinks.h"
 #include "Game/Table/HandCardView.h"
+#include "Game/Table/TableController.h"
 
 void PublishScreenClasses()
 {
@@ -38,6 +40,13 @@ void PublishScreenClasses()
     rt::ClassOf<TurnCountdown>();
     rt::ClassOf<ReadyCountdown>();
     rt::ClassOf<WaitingDotsLabel>();
+    rt::ClassOf<CountdownRing>();
+    rt::ClassOf<TableControllerA>();
+    rt::ClassOf<TableControllerB>();
+    rt::ClassOf<TableControllerC>();
+    rt::ClassOf<TableControllerD>();
+    InstallTableControllers();
+    InstallScreenSeatWidgets();
     rt::ClassOf<DiscardPileView>();
     rt::ClassOf<SeatCounterLabel>();
     rt::ClassOf<ClaimAnnouncement>();
