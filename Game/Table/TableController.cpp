@@ -32,13 +32,13 @@ OLX_REGISTER(TableController, "", rt::kGameImageName)
 {
     c.abstract_();
     c.ctor(&TableController::ctor);
-    c.field("extraButton", &TableController::extraButton, rt::Public);
     c.field("playPhaseFlag", &TableController::playPhaseFlag, rt::Public);
     c.field("gameStatus", &TableController::gameStatus, rt::Public);
     c.field("allowLookon", &TableController::allowLookon, rt::Public);
     c.field("turnHintWaiting", &TableController::turnHintWaiting, rt::Public);
     c.field("resultShown", &TableController::resultShown, rt::Public);
     c.field("ownTurn", &TableController::ownTurn, rt::Public);
+    c.field("extraButton", &TableController::extraButton, rt::Public);
     c.field("overlayRoot", &TableController::overlayRoot, rt::Public);
     c.field("turnHintObject", &TableController::turnHintObject, rt::Public);
     c.field("readyButton", &TableController::readyButton, rt::Public);
@@ -185,6 +185,10 @@ void TableController::Start()
     if (policy.letter == 'C' && Alive(extraButton))
         UIInputHook::GetOrAdd(extraButton)->clickHandler = rt::Bind(this, &TableController::OnExtraButtonClick);
     SubscribeEvents();
+    // Without a rule set (a kind the tables do not play) or the room's users there is nothing to
+    // show or count: the scene stays as loaded.
+    if (!rules || !roomUsers)
+        return;
     ruleNameLabel->SetText(rules->get_RuleName());
 
     const uint16_t own = uint16_t(roomUsers->OwnChair);

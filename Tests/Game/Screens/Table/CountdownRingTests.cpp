@@ -3,6 +3,7 @@
 // the hide; a ring of 0 s; the three table events that stop it without the callback; a restart on
 // a running ring keeps one tick stream.
 #include "Game/Screens/Table/TableCountdowns.h"
+#include "Platform/Ravlet/Handle.h"
 #include "Tests/Game/Screens/Table/TableWidgetSupport.h"
 
 namespace table_widgets_test
@@ -48,7 +49,7 @@ protected:
 
     rt::Ref<CountdownRing> ring;
     rt::Ref<UIAtlasSprite> segments[4];
-    rt::Ref<CountdownCallback> callback;
+    rt::Handle<CountdownCallback> callback; // the fixture lives in malloc'd memory
     std::vector<int> drainOrder;
     std::vector<int> warnFrames;
     int called = 0;
@@ -57,7 +58,7 @@ protected:
 TEST_F(Ring, TwentySecondsDrainOneFourTwoThreeWarnEverySecondFromFiveAndCallBackOnce)
 {
     SoundPlayerWith(kRingWarn);
-    ring->Begin(20, callback, 5, S(kRingWarn));
+    ring->Begin(20, callback.ref(), 5, S(kRingWarn));
     const int calledAt = RunUntilCalled(25 * 32);
     EXPECT_EQ(drainOrder, (std::vector<int>{1, 4, 2, 3}));
     // 400 ticks of 0.05 s: the callback comes on the tick after them, 20 s on.
@@ -77,7 +78,7 @@ TEST_F(Ring, TwentySecondsDrainOneFourTwoThreeWarnEverySecondFromFiveAndCallBack
 
 TEST_F(Ring, ZeroSecondsCallBackOnTheFirstTick)
 {
-    ring->Begin(0, callback, 5, nullptr);
+    ring->Begin(0, callback.ref(), 5, nullptr);
     Frame();
     EXPECT_EQ(called, 1);
     EXPECT_FALSE(ring->get_gameObject()->get_activeSelf());
@@ -98,7 +99,7 @@ TEST_F(Ring, TheTablesEventsStopItWithoutTheCallbackAndAnIdleRingIgnoresThem)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ring->Begin(6, callback, 5, S(kRingWarn));
+        ring->Begin(6, callback.ref(), 5, S(kRingWarn));
         RunUntilCalled(2 * 32);
         c.raise();
         EXPECT_FALSE(ring->get_gameObject()->get_activeSelf());
@@ -117,10 +118,10 @@ TEST_F(Ring, TheTablesEventsStopItWithoutTheCallbackAndAnIdleRingIgnoresThem)
 
 TEST_F(Ring, BeginOnARunningRingRefillsItAndKeepsOneTickStream)
 {
-    ring->Begin(20, callback, 0, nullptr);
+    ring->Begin(20, callback.ref(), 0, nullptr);
     RunUntilCalled(3 * 32);
     EXPECT_LT(segments[0]->GetFillAmount(), 1.0f);
-    ring->Begin(4, callback, 0, nullptr);
+    ring->Begin(4, callback.ref(), 0, nullptr);
     for (const auto& segment : segments)
         EXPECT_EQ(segment->GetFillAmount(), 1.0f);
     // 80 ticks, 4 s: two streams would take half the time.

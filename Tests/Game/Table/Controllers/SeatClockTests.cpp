@@ -20,8 +20,8 @@ protected:
     }
     std::string Seconds(int32_t position) { return U(Child(View(position), "Seconds")->GetComponent<UILabel>()->GetText()); }
 
-    rt::Ref<SeatClockExpiry> first;
-    rt::Ref<SeatClockExpiry> second;
+    rt::Handle<SeatClockExpiry> first;
+    rt::Handle<SeatClockExpiry> second;
     int firstCalls = 0;
     int secondCalls = 0;
 };
@@ -36,7 +36,7 @@ TEST_F(SeatClocks, ATwentyTwoSecondClockShowsTwentyOneWarnsFromFiveAndRunsOutTwe
         rt::Ref<TableController> table = Build(kind);
         PlayedEffects().clear();
         firstCalls = 0;
-        table->StartSeatCountdown(2, 22, first); // view position 3
+        table->StartSeatCountdown(2, 22, first.ref()); // view position 3
         Frame();
         EXPECT_EQ(Seconds(3), "21");
         std::vector<std::string> warnedOn;
@@ -62,9 +62,9 @@ TEST_F(SeatClocks, ASecondStartKeepsTheRhythmWithTheNewLengthAndTheNewerAction)
 {
     Seat(0, 1000, 3, true);
     rt::Ref<TableController> table = Build(kControllers[0]);
-    table->StartSeatCountdown(1, 22, first);
+    table->StartSeatCountdown(1, 22, first.ref());
     Run(2.5); // 21, 20, 19
-    table->StartSeatCountdown(1, 4, second);
+    table->StartSeatCountdown(1, 4, second.ref());
     EXPECT_EQ(Seconds(2), "19") << "no tick of its own";
     std::vector<int> changes;
     std::string last = Seconds(2);
@@ -88,7 +88,7 @@ TEST_F(SeatClocks, TheOwnAnswerStopsOnlyTheOwnSeatsClock)
 {
     Seat(0, 1000, 2, true);
     rt::Ref<TableController> table = Build(kControllers[3]);
-    table->StartSeatCountdown(1, 10, first);
+    table->StartSeatCountdown(1, 10, first.ref());
     Run(1.0);
     GameEvents::RaiseTableRequest(1, 0);
     Frame();
@@ -100,14 +100,14 @@ TEST_F(SeatClocks, TableBsRingRunsItsSeventeenSecondsAndStopHidesIt)
 {
     Seat(0, 1000, 3, true);
     rt::Ref<TableController> table = Build(kControllers[1]);
-    table->StartSeatCountdown(5, 17, first); // view position 6
+    table->StartSeatCountdown(5, 17, first.ref()); // view position 6
     Run(16.5);
     EXPECT_EQ(firstCalls, 0);
     EXPECT_TRUE(View(6)->get_activeSelf());
     Run(1.0);
     EXPECT_EQ(firstCalls, 1);
     EXPECT_FALSE(View(6)->get_activeSelf());
-    table->StartSeatCountdown(5, 17, first);
+    table->StartSeatCountdown(5, 17, first.ref());
     Run(1.0);
     table->StopSeatCountdown(5);
     Run(17.0);
@@ -128,7 +128,7 @@ TEST_F(SeatClocks, AStartThatCannotFindItsClockIsDroppedAndRaisesNothing)
         {"a view position outside the seat views",
          [&] { table->seatViews = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(1); }, 2},
         {"a view without its clock", [&] {
-             table->seatViews = views;
+             table->seatViews = views.ref();
              OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(View(2)->GetComponent<TurnCountdown>().get()));
          }, 1},
         {"a chair outside the seat table", [] {}, 7},
@@ -138,7 +138,7 @@ TEST_F(SeatClocks, AStartThatCannotFindItsClockIsDroppedAndRaisesNothing)
     {
         SCOPED_TRACE(c.what);
         c.arrange();
-        EXPECT_EQ(RaisedBy([&] { table->StartSeatCountdown(c.seat, 22, first); }), Raised{});
+        EXPECT_EQ(RaisedBy([&] { table->StartSeatCountdown(c.seat, 22, first.ref()); }), Raised{});
     }
     Run(23.0);
     EXPECT_EQ(firstCalls, 0);

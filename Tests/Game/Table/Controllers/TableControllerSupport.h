@@ -14,6 +14,7 @@
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/TableController.h"
+#include "Platform/Ravlet/Handle.h"
 #include "Tests/Game/Screens/Table/TableWidgetSupport.h"
 
 #include <utility>
@@ -51,11 +52,11 @@ protected:
         TableWidgetWorld::SetUp();
         PublishScreenClasses();
         Reset();
-        data = AddScript<GameData>(MakeObject("Data"));
+        data = AddScript<GameData>(MakeObject("Data")).get();
         Frame();
-        data->SelfUser->UserId = 1000;
-        data->RoomUsers = rt::New<RoomUserList>();
-        net = AddScript<NetManager>(MakeObject("Net"));
+        data.get()->SelfUser->UserId = 1000;
+        data.get()->RoomUsers = rt::New<RoomUserList>();
+        net = AddScript<NetManager>(MakeObject("Net")).get();
         Frame();
     }
     void TearDown() override
@@ -85,10 +86,10 @@ protected:
         player->UserId = user;
         player->ChairId = uint16_t(chair);
         player->Status = status;
-        data->RoomUsers->Add(player);
-        data->Players->Add(player);
+        data.get()->RoomUsers->Add(player);
+        data.get()->Players->Add(player);
         if (own)
-            data->RoomUsers->OwnChair = chair;
+            data.get()->RoomUsers->OwnChair = chair;
     }
 
     // The scene of a controller; `start` runs its Start (the next frame).
@@ -114,7 +115,7 @@ protected:
             AddScript<UILabel>(MakeChild(SeatCounterLabel::kLabelChild, counter))->SetText(S("7"));
             AddScript<SeatCounterLabel>(counter);
         }
-        views = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(seats);
+        views = rt::Handle<ViewArray>(rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(seats));
         for (int32_t p = 1; p <= seats; ++p)
         {
             GO view = MakeChild(("View" + std::to_string(p)).c_str(), m_Root);
@@ -133,16 +134,17 @@ protected:
                 AddScript<UILabel>(clock->labelObject);
             }
             view->SetActive(false);
-            (*views)[p - 1] = view;
+            (*views.get())[p - 1] = view;
         }
         Frame();
-        controllerObject = MakeChild("Table", m_Root);
-        rt::Ref<TableController> table = Add(kind.letter, controllerObject);
-        table->seatViews = views;
-        table->ruleNameLabel = AddScript<UILabel>(MakeChild("RuleName", controllerObject));
-        table->remainingCardsLabel = AddScript<UILabel>(MakeChild("Remaining", controllerObject));
+        GO tableObject = MakeChild("Table", m_Root);
+        controllerObject = tableObject;
+        rt::Ref<TableController> table = Add(kind.letter, tableObject);
+        table->seatViews = views.ref();
+        table->ruleNameLabel = AddScript<UILabel>(MakeChild("RuleName", tableObject));
+        table->remainingCardsLabel = AddScript<UILabel>(MakeChild("Remaining", tableObject));
         table->remainingCardsLabel->SetText(S("-"));
-        table->turnHintObject = MakeChild("Hint", controllerObject);
+        table->turnHintObject = MakeChild("Hint", tableObject);
         AddScript<UILabel>(table->turnHintObject);
         for (auto field : {&TableController::readyButton, &TableController::menuOpenButton, &TableController::menuPanel,
                            &TableController::autoPlayButton, &TableController::autoPlayPanel,
@@ -151,7 +153,7 @@ protected:
                            &TableController::playButton, &TableController::infoButton,
                            &TableController::ownAvatarButton, &TableController::avatarButtonA,
                            &TableController::avatarButtonB})
-            (table.get()->*field) = MakeChild("Button", controllerObject);
+            (table.get()->*field) = MakeChild("Button", tableObject);
         table->autoPlayPanel->SetActive(false);
         table->menuPanel->SetActive(false);
         if (start)
@@ -168,8 +170,8 @@ protected:
         for (int32_t p = 1; p <= kind.policy.seats; ++p)
             OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(View(p).get()));
         Reset();
-        data->RoomUsers->Clear();
-        data->Players->Clear();
+        data.get()->RoomUsers->Clear();
+        data.get()->Players->Clear();
         Frame();
     }
 
@@ -193,7 +195,7 @@ protected:
     {
         return Child(Child(SeatObject(position), TableController::kPanelChild), part);
     }
-    GO View(int32_t position) { return (*views)[position - 1]; }
+    GO View(int32_t position) { return (*views.get())[position - 1]; }
     static GO Child(const GO& parent, const char* name)
     {
         rt::Ref<OlvexEngine::Transform> t = parent->get_transform()->Find(S(name));
@@ -246,9 +248,11 @@ protected:
             Frame();
     }
 
-    rt::Ref<GameData> data;
-    rt::Ref<NetManager> net;
-    rt::Ref<rt::Array<rt::Ref<OlvexEngine::GameObject>>> views;
-    GO controllerObject;
+    // The fixture lives in malloc'd memory: what it keeps goes through handles.
+    using ViewArray = rt::Array<rt::Ref<OlvexEngine::GameObject>>;
+    rt::Handle<GameData> data;
+    rt::Handle<NetManager> net;
+    rt::Handle<ViewArray> views;
+    rt::Handle<OlvexEngine::GameObject> controllerObject;
 };
 } // namespace table_controller_test

@@ -86,7 +86,7 @@ TEST_F(WakeAndStart, TheRuleSetFollowsTheKindAndAKindWithoutOneLeavesItNull)
             GO go = MakeObject("Woken");
             rt::Ref<TableController> table = Add(kind.letter, go);
             EXPECT_EQ(static_cast<rt::Object*>(table->rules.get()), c.rules);
-            EXPECT_EQ(table->roomUsers.get(), data->RoomUsers.get());
+            EXPECT_EQ(table->roomUsers.get(), data.get()->RoomUsers.get());
             OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(go.get()));
         }
 }
@@ -118,18 +118,68 @@ TEST_F(WakeAndStart, StartShowsTheRuleNameAndStartsTheOwnReadyClockUnlessReadyOr
         }
 }
 
+TEST_F(WakeAndStart, AKindWithoutRulesListensButShowsAndStartsNothing)
+{
+    const ControllerKind none{'D', 0, SceneController::TableD, TableControllerD::kPolicy};
+    Seat(0, 1000, 2, true);
+    rt::Ref<TableController> table = Build(none);
+    EXPECT_EQ(table->rules.get(), nullptr);
+    EXPECT_EQ(ListenersOf(table.get()), 31);
+    EXPECT_EQ(U(table->ruleNameLabel->GetText()), "");
+    EXPECT_FALSE(View(1)->get_activeSelf());
+    EXPECT_EQ(Logged("Exception"), 0);
+}
+
 TEST_F(WakeAndStart, NoOwnEntryStartsNoClock)
 {
     Seat(0, 2000, 2);                 // another player
-    data->RoomUsers->OwnChair = 2;    // own chair empty in the list
+    data.get()->RoomUsers->OwnChair = 2;    // own chair empty in the list
     rt::Ref<TableController> table = Build(kControllers[3]);
     for (int32_t p = 1; p <= 3; ++p)
         EXPECT_FALSE(View(p)->get_activeSelf());
     EXPECT_FALSE(U(table->ruleNameLabel->GetText()).empty()) << "the rule name comes first";
 }
 
+// The engine bridge with its scene loads recorded (and not done); invokes pass through.
+class SceneLoadRecorder final : public EngineBridge
+{
+public:
+    void Log(const std::string&) override {}
+    void LogWarning(const std::string&) override {}
+    void LoadLevel(const std::string& scene) override { loads.push_back(scene); }
+    void Quit() override {}
+    std::string LoadedLevelName() override { return {}; }
+    void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay, float rate) override
+    {
+        if (rate > 0.0f)
+            target->InvokeRepeating(S(method.c_str()), delay, rate);
+        else
+            target->Invoke(S(method.c_str()), delay);
+    }
+    void CancelInvoke(OlvexEngine::ScriptBehaviour* target, const std::string& method) override
+    {
+        target->CancelInvoke(S(method.c_str()));
+    }
+
+    std::vector<std::string> loads;
+};
+
 class ReadyClockExpiry : public TableScene, public ::testing::WithParamInterface<char>
 {
+protected:
+    void SetUp() override
+    {
+        TableScene::SetUp();
+        m_Screens = &Screens();
+        InstallBridges(&engine, m_Screens);
+    }
+    void TearDown() override
+    {
+        InstallBridges(nullptr, m_Screens);
+        TableScene::TearDown();
+    }
+    SceneLoadRecorder engine;
+    ScreenBridge* m_Screens = nullptr;
 };
 
 TEST_P(ReadyClockExpiry, StandsUpOrLeavesTheRunningGameWhenTheReadyClockRunsOut)
@@ -145,15 +195,18 @@ TEST_P(ReadyClockExpiry, StandsUpOrLeavesTheRunningGameWhenTheReadyClockRunsOut)
         Run(kind.policy.clockSeconds - 1.5);
         EXPECT_TRUE(Queued().empty()) << "not before its time";
         EXPECT_FALSE(GameGlobals::LeftTable);
+        engine.loads.clear();
         Run(2.0);
         if (kind.letter == 'A')
         {
             EXPECT_EQ(Queued(), (std::vector<Sent>{{202, 103}})) << "A stands up whatever the status";
+            EXPECT_EQ(engine.loads, (std::vector<std::string>{ContentNames::kMatchRoomScene}));
             EXPECT_FALSE(GameGlobals::LeftTable);
         }
         else
         {
             EXPECT_EQ(Queued(), (std::vector<Sent>{{202, status == 0 ? 103 : 104}}));
+            EXPECT_TRUE(engine.loads.empty());
             EXPECT_TRUE(GameGlobals::LeftTable);
         }
         Leave(kind);
