@@ -209,6 +209,7 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     GameScript script(server, config);
     script.Install();
     m_PlazaPort = server.PlazaPort();
+    m_Server = &server;
 
     const fs::path home = RunRoot() / "home";
     setenv("OLVEX_BUNDLE_PATH", (RunRoot() / "bundle").c_str(), 1);
@@ -239,7 +240,19 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     char* argv[] = {program, nullptr};
     const int code = ShellProcessMain(1, argv, engine, options);
     server.Stop();
+    m_Server = nullptr;
     return code;
+}
+
+int ClientRun::ServerReceived(uint16_t main, uint16_t sub) const
+{
+    if (m_Server == nullptr)
+        return 0;
+    int count = 0;
+    for (const olvex::gameserver::ReceivedFrame& frame :
+         static_cast<const olvex::gameserver::LoopbackGameServer*>(m_Server)->Frames())
+        count += frame.main == main && frame.sub == sub ? 1 : 0;
+    return count;
 }
 
 const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double limitSeconds)

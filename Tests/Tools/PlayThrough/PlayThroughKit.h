@@ -62,6 +62,8 @@ public:
     static std::string DataFolder();
     // The loopback server's plaza port.
     uint16_t PlazaPort() const { return m_PlazaPort; }
+    // How many frames of that main and sub command the loopback server has received so far.
+    int ServerReceived(uint16_t main, uint16_t sub) const;
 
     // Where the sound system writes what it mixes; it then mixes only when a step asks it to
     // (System::mixNRT). Empty (the default): no sound output at all.
@@ -85,6 +87,7 @@ private:
     double m_StepStart = -1.0;
     Window* m_Window = nullptr;
     uint16_t m_PlazaPort = 0;
+    const void* m_Server = nullptr; // the run's loopback server while it runs
     std::unique_ptr<TouchInjector> m_Fingers;
     int m_Finger = -1;
 };

@@ -191,9 +191,9 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
     GameObject* cancel =
         autoPanel != nullptr ? kit.Button(autoPanel, "AutoPlayCancelButton", "Cancel", 60.0f, 0.0f, 64, 28, kTableDepth + 21)
                              : nullptr;
-    GameObject* rule = kit.LabelObject(controllerObject, "RuleName", std::string(), 0.0f, 190.0f, 14, 200, kTableDepth + 2, true);
+    GameObject* rule = kit.LabelObject(controllerObject, "RuleName", std::string(), 0.0f, 150.0f, 14, 200, kTableDepth + 2, true);
     GameObject* remaining =
-        kit.LabelObject(controllerObject, "RemainingCards", std::string(), 0.0f, 170.0f, 12, 200, kTableDepth + 2, true);
+        kit.LabelObject(controllerObject, "RemainingCards", std::string(), 0.0f, 130.0f, 12, 200, kTableDepth + 2, true);
     GameObject* hint = kit.LabelObject(controllerObject, "TurnHint", std::string(), 0.0f, -60.0f, 12, 200, kTableDepth + 2, true);
     GameObject* overlay = kit.Object("Overlay", root);
     if (cancel == nullptr || rule == nullptr || remaining == nullptr ||

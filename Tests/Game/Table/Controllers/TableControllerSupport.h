@@ -15,6 +15,7 @@
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/TableController.h"
 #include "Platform/Ravlet/Handle.h"
+#include "Tests/Game/Table/Controllers/HubListeners.h"
 #include "Tests/Game/Screens/Table/TableWidgetSupport.h"
 
 #include <utility>
@@ -219,27 +220,7 @@ protected:
     }
 
     // Hub listeners (both hubs, every slot) whose target is `target`.
-    static int ListenersOf(rt::Object* target)
-    {
-        int n = 0;
-        auto count = [&](rt::DelegateBase* slot) {
-            if (slot == nullptr)
-                return;
-            for (int32_t i = 0; i < slot->EntryCount(); ++i)
-                n += slot->Entry(i)->target_.get() == target ? 1 : 0;
-        };
-#define OLX_COUNT_SLOT(Slot, Name, ...) count(Hub::On##Name.get());
-        {
-            using Hub = NetEvents;
-            OLX_NET_EVENTS(OLX_COUNT_SLOT)
-        }
-        {
-            using Hub = GameEvents;
-            OLX_GAME_EVENTS(OLX_COUNT_SLOT)
-        }
-#undef OLX_COUNT_SLOT
-        return n;
-    }
+    static int ListenersOf(rt::Object* target) { return HubListenersOf(target); }
 
     // Runs frames for `seconds` of the test's clock (32 frames a second).
     void Run(double seconds)
