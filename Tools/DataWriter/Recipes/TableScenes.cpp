@@ -173,6 +173,7 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
         {&TC::autoPlayButton, "AutoPlayButton", "Auto", 125.0f, -215.0f},
         {&TC::playButton, "PlayButton", "Play", 0.0f, -130.0f},
         {&TC::changeTableButtonA, "ChangeTableButtonA", "Change", -125.0f, -215.0f},
+        {&TC::changeTableButtonB, "ChangeTableButtonB", "Switch", -125.0f, -180.0f},
     };
     for (const auto& button : buttons)
     {

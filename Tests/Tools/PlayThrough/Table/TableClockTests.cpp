@@ -82,7 +82,7 @@ protected:
                 return true;
             });
             run.ThenWaitForLabel("Seconds", "21", 3.0);
-            run.Then("settle", [](ClientRun& r) { return r.Now() - s_Seen.clockStartedAt >= 0.5; });
+            // The next presented frame, drawn while the clock still shows 21.
             run.Then("read the frame", [](ClientRun& r) {
                 s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
                 return !s_Seen.frame.empty();
