@@ -66,6 +66,18 @@ WidgetBridge gNoWidgets;
 std::atomic<WidgetBridge*> gWidgets{&gNoWidgets};
 }  // namespace
 
+namespace {
+std::atomic<TableControllerQuery> gTableQuery{nullptr};
+}  // namespace
+
+void InstallTableControllerQuery(TableControllerQuery query) { gTableQuery = query; }
+
+bool TableControllerExists(SceneController which)
+{
+    const TableControllerQuery query = gTableQuery.load();
+    return query != nullptr && query(which);
+}
+
 void InstallWidgets(WidgetBridge* widgets) { gWidgets = widgets ? widgets : &gNoWidgets; }
 WidgetBridge& Widgets() { return *gWidgets.load(); }
 

@@ -125,7 +125,13 @@ public:
 void InstallWidgets(WidgetBridge* widgets);
 WidgetBridge& Widgets();
 
-// The screens' default: shows nothing, knows no device id and no controller. A stand-in that
+// The table controllers answer for themselves: the table area installs its query at start-up (its
+// area links after this one). False for any other controller and before the query is installed.
+using TableControllerQuery = bool (*)(SceneController which);
+void InstallTableControllerQuery(TableControllerQuery query);
+bool TableControllerExists(SceneController which);
+
+// The screens' default: shows nothing, knows no device id and no controller but the tables'. A stand-in that
 // answers one question differently derives from it.
 class NullScreens : public ScreenBridge
 {
@@ -139,7 +145,7 @@ public:
     void OpenPanel(const std::string&) override {}
     void ShowLobbyPage(int32_t) override {}
     void DestroyNamedObject(const std::string&) override {}
-    bool ControllerExists(SceneController) override { return false; }
+    bool ControllerExists(SceneController which) override { return TableControllerExists(which); }
     void SetLobbySeatedFlag(int32_t) override {}
     void RoomFrameMessage(uint16_t, uint16_t, rt::Ref<sys::ByteArray>) override {}
     void RoomFrameExitToLobby() override {}

@@ -15,6 +15,7 @@
 #include "Game/Screens/Table/ResultPanels.h"
 #include "Game/Screens/Table/RewardPopup.h"
 #include "Game/Screens/Table/SeatViews.h"
+#include "Game/Screens/Table/SeatWidgetLinks.h"
 #include "Game/Screens/Table/TableChat.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Screens/Table/TableEffects.h"
@@ -23,6 +24,7 @@
 #include "Game/Screens/Web/WebList.h"
 #include "Game/Screens/Web/WebOffers.h"
 #include "Game/Table/HandCardView.h"
+#include "Game/Table/TableController.h"
 
 void PublishScreenClasses()
 {
@@ -53,6 +55,13 @@ void PublishScreenClasses()
     rt::ClassOf<TurnCountdown>();
     rt::ClassOf<ReadyCountdown>();
     rt::ClassOf<WaitingDotsLabel>();
+    rt::ClassOf<CountdownRing>();
+    rt::ClassOf<TableControllerA>();
+    rt::ClassOf<TableControllerB>();
+    rt::ClassOf<TableControllerC>();
+    rt::ClassOf<TableControllerD>();
+    InstallTableControllers();
+    InstallScreenSeatWidgets();
     rt::ClassOf<DiscardPileView>();
     rt::ClassOf<SeatCounterLabel>();
     rt::ClassOf<ClaimAnnouncement>();

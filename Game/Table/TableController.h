@@ -1,18 +1,287 @@
 #pragma once
-// The common design of the four table controllers. So far it holds what every controller carries
-// for diagnostics: texts of a card code, a value index and a claimed-hand record. No table flow
-// depends on them; a card that cannot be named gives the empty text.
+// The table controllers: one `TableController` design and four thin classes, `TableControllerA`
+// (kinds 333 and 3001 in match mode), `TableControllerB` (kind 10, eight seats), `TableControllerC`
+// (kind 301) and `TableControllerD` (kinds 333 and 3001). What differs between them is data, one
+// `TablePolicy` each: listener rows, click hooks, clock lengths, the ready threshold and the seat
+// rules. The controller of a table scene wakes (its class's `Instance`, the room's users, the rule
+// set of the game kind), starts (click hooks, hub listeners, the rule name, the own ready clock and
+// the automatic ready request) and removes every hub listener when its object is destroyed.
+// It finds seats by name: the seats root, "Seat<view position>" under it, and the seat's parts by
+// child name (the names below). Its seat clocks, action marks and counters are the screens' widgets,
+// reached through SeatWidgetLink.
+//
+// Failures: a missing seat object, panel, child or widget raises to the caller (a managed
+// exception), except where a seat operation says it drops it. A seat outside the rule set's seat
+// table raises IndexOutOfRangeException. A game kind without rule set leaves `rules` null.
+// The hub handlers' bodies belong to the table's frame and notification work and are empty until it
+// lands; what is built here is which handler listens where, and when.
 // Threads: main thread only.
 #include <cstdint>
 
+#include "Game/App/GameData.h"
+#include "Game/Net/GameEvents.h"
 #include "Game/Net/TableRecords.h"
+#include "Game/Table/CardRules.h"
+#include "Game/Table/SeatWidgetLink.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+
+// ---- The hub listeners, in the order they are added (and removed). Columns: hub, the hub's
+// Add/Remove name, handler, the controllers that have the row.
+#define OLX_TABLE_LISTENERS(X)                                            \
+    X(NetEvents, ConnectionStateB, HandleConnectionState, "ABCD")         \
+    X(NetEvents, AvatarReady, HandleAvatarReady, "ABCD")                  \
+    X(GameEvents, TableUi3, HandleTableUi3, "ABCD")                       \
+    X(GameEvents, TableObjectPair, HandleTableObjectPair, "ABCD")         \
+    X(GameEvents, TableObject, HandleTableObject, "ABCD")                 \
+    X(GameEvents, TableRequest, HandleTableRequest, "ABCD")               \
+    X(GameEvents, TableIntPair, HandleTableIntPair, "ABCD")               \
+    X(GameEvents, PopupClosed, HandlePopupClosed, "ABCD")                 \
+    X(GameEvents, TableUi5, HandleTableUi5, "ABCD")                       \
+    X(GameEvents, TableUi6, HandleTableUi6, "B")                          \
+    X(GameEvents, TableUi0, HandleTableUi0, "ABCD")                       \
+    X(GameEvents, TableUi1, HandleTableUi1, "ABCD")                       \
+    X(GameEvents, TableUi4, HandleTableUi4, "ACD")                        \
+    X(NetEvents, UserStatusB, HandleUserStatus, "ABCD")                   \
+    X(NetEvents, UserStatusA, HandleUserStatus, "ABCD")                   \
+    X(NetEvents, ServiceRecord, HandleServiceRecord, "ABCD")              \
+    X(NetEvents, Option, HandleOption, "ABCD")                            \
+    X(NetEvents, UserInfoPayload, HandleUserInfoPayload, "ABCD")          \
+    X(NetEvents, HeartbeatReply, HandleHeartbeatReply, "ABCD")            \
+    X(GameEvents, Frame99, HandleFrame99, "ABCD")                         \
+    X(GameEvents, Frame98, HandleFrame98, "ABCD")                         \
+    X(GameEvents, Frame124, HandleFrame124, "ABCD")                       \
+    X(GameEvents, Frame112, HandleFrame112, "ABCD")                       \
+    X(GameEvents, Frame102, HandleFrame102, "ABCD")                       \
+    X(GameEvents, Frame103, HandleFrame103, "ABCD")                       \
+    X(GameEvents, Frame104, HandleFrame104, "ABCD")                       \
+    X(GameEvents, Frame101, HandleFrame101, "ABCD")                       \
+    X(GameEvents, Frame106, HandleFrame106, "ABCD")                       \
+    X(GameEvents, Frame110, HandleFrame110, "B")                          \
+    X(GameEvents, Frame105, HandleFrame105, "B")                          \
+    X(GameEvents, Frame130, HandleFrame130, "C")                          \
+    X(NetEvents, LowProInfo, HandleLowProInfo, "BCD")                     \
+    X(GameEvents, Frame160, HandleFrame160, "ABCD")                       \
+    X(NetEvents, GiftNotify, HandleGiftNotify, "ABCD")                    \
+    X(NetEvents, BugleProperty, HandleBugleProperty, "ABCD")
+
+// The buttons a controller hooks, by the field that holds each.
+enum class TableButton : int32_t
+{
+    AutoPlay,
+    AutoPlayCancel,
+    MenuOpen,
+    MenuPanel,
+    Ready,
+    Info,
+    ChangeTableA,
+    ChangeTableB,
+    Play,
+    Leave,
+    OwnAvatar,
+    AvatarA,
+    AvatarB,
+};
+
+// Where `ResetSeat` hides `changeTableButtonB`.
+enum class ChangeButtonStep : int32_t
+{
+    Never,
+    First,
+    Last
+};
+
+// One controller's differences, as data.
+struct TablePolicy
+{
+    char letter;                    // 'A'..'D': the listener rows that name it
+    int32_t seats;                  // chairs at the table, and view positions
+    int32_t clockSeconds;           // every clock the controller starts, the ready clock too
+    bool ringClock;                 // the seat views carry the draining ring instead of the second clock
+    int32_t readyThreshold;         // ready players that make Start send the ready request; 0: never
+    bool readyCountSkippedInMatch;  // no ready count in game-flow modes 4 and 16
+    bool readyClockLoadsLeaveScene; // the ready clock's expiry stands up and leaves the scene
+    bool bankerHidesAll;            // SetBankerMark first hides every view position's banker mark
+    bool actionMarks;               // ShowSeatActionMark does something
+    bool readyMarkStopsOwnClock;    // ShowReadyMark for the own seat stops its clock
+    ChangeButtonStep resetSeatHidesChange;
+    bool resetSeatDropsFailures;
+    bool autoPlaySwitch;            // TryEnableAutoPlay / CancelAutoPlay exist
+    int32_t hookCount;
+    TableButton hooks[12];          // click hooks in installation order
+};
 
 class TableController : public OlvexEngine::ScriptBehaviour
 {
     OLX_CLASS(TableController, OlvexEngine::ScriptBehaviour)
 
 public:
+    using GameObject = OlvexEngine::GameObject;
+    using ClickHandler = rt::Delegate<void(rt::Ref<GameObject>)>;
+
+    // ---- Fields (the scene sets the references).
+    bool playPhaseFlag;
+    int32_t gameStatus;
+    bool allowLookon;
+    bool turnHintWaiting;
+    bool resultShown;
+    bool ownTurn;
+    rt::Ref<GameObject> extraButton;
+    rt::Ref<GameObject> overlayRoot;
+    rt::Ref<GameObject> turnHintObject;
+    rt::Ref<GameObject> readyButton;
+    rt::Ref<GameObject> menuOpenButton;
+    rt::Ref<GameObject> menuPanel;
+    rt::Ref<GameObject> infoButton;
+    rt::Ref<GameObject> ownAvatarButton;
+    rt::Ref<GameObject> avatarButtonA;
+    rt::Ref<GameObject> avatarButtonB;
+    rt::Ref<GameObject> autoPlayButton;
+    rt::Ref<GameObject> autoPlayPanel;
+    rt::Ref<GameObject> autoPlayCancelButton;
+    rt::Ref<GameObject> changeTableButtonA;
+    rt::Ref<GameObject> changeTableButtonB;
+    rt::Ref<GameObject> leaveButton;
+    rt::Ref<GameObject> playButton;
+    rt::Ref<UILabel> ruleNameLabel;
+    rt::Ref<UILabel> remainingCardsLabel;
+    rt::Ref<GameObject> playedCardRoot;
+    rt::Ref<GameObject> tableCardRootA;
+    rt::Ref<GameObject> tableCardRootB;
+    rt::Ref<GameObject> roundLabelObject;
+    rt::Ref<rt::Array<rt::Ref<GameObject>>> seatViews;
+    rt::Ref<GameObject> matchInfoObject;
+    int32_t remainingCards;
+    rt::Ref<RoomUserList> roomUsers;
+    uint32_t bankerSeat;
+    uint32_t secondSeat;
+    int32_t timeoutCount;
+    bool autoPlay;
+    rt::Ref<CardRuleSet> rules;
+
+    // ---- Configuration texts.
+    static inline const char* kSeatsRoot = "Seats";
+    static inline const char* kSeatPrefix = "Seat";
+    static inline const char* kPanelChild = "Panel";
+    static inline const char* kActionMarkChild = "ActionMark";
+    static inline const char* kNameLabelChild = "Name";
+    static inline const char* kBankerMarkChild = "Banker";
+    static inline const char* kBadgeMarkChild = "Badge";
+    static inline const char* kReadyMarkChild = "Ready";
+    static inline const char* kCounterChild = "Counter";
+    static inline const char* kRemainingPrefix = "Cards left: ";
+    static inline const char* kRemainingSuffix = "";
+    static inline const char* kHintWaiting = "Waiting for the others";
+    static inline const char* kHintOwnTurn = "Your turn";
+    static inline const char* kReadyCountLine = "ready seat ";
+    static inline const char* kExtraButtonText = "hello";
+    static constexpr int32_t kBankerDepth = 5;
+    static constexpr int32_t kWarnAt = 5;
+    static constexpr uint32_t kNoSeat = 0xFFFF;
+    static constexpr uint8_t kStatusReady = 3;
+    static constexpr uint8_t kStatusPlaying = 5;
+
+    void ctor();
+    virtual const TablePolicy& Policy() const = 0;
+
+    // ---- Engine messages.
+    void Awake();
+    void Start();
+    void OnDestroy();
+
+    // ---- Wiring.
+    void SubscribeEvents();
+    void UnsubscribeEvents();
+
+    // ---- Properties with side effects.
+    void set_remainingCards(int32_t value);
+    void set_bankerSeat(uint32_t seat);
+    void set_timeoutCount(int32_t value);
+    void SetTurnHint(bool waiting);
+
+    // ---- Seats and marks.
+    int32_t OwnSeat();
+    int32_t ViewPosition(int32_t seat);
+    rt::Ref<GameObject> FindSeatObject(int32_t seat);
+    void ShowSeatActionMark(int32_t seat, int32_t kind);
+    void SetBankerMark(int32_t seat, bool shown);
+    void ClearBankerMarks();
+    void ShowReadyMark(int32_t seat);
+    void ResetSeat(int32_t seat);
+    void ClearSeat(int32_t seat);
+    void ResetSeatCounters();
+    void RefreshRemainingLabel(int32_t count);
+    void TryEnableAutoPlay();
+    void CancelAutoPlay();
+
+    // ---- Seat clocks.
+    void StartSeatCountdown(int32_t seat, int32_t seconds, rt::Ref<SeatClockExpiry> onExpire);
+    void StopSeatCountdown(int32_t seat);
+    // What the own ready clock does when it runs out.
+    void OnReadyClockExpired();
+
+    // ---- Requests.
+    void SendReady();
+    void SendStandUp();
+    void SendLeaveTable();
+
+    // ---- Click actions.
+    void OnAutoPlayClick(rt::Ref<GameObject>);
+    void OnAutoPlayCancelClick(rt::Ref<GameObject>);
+    void OnMenuOpenClick(rt::Ref<GameObject>);
+    void OnMenuPanelClick(rt::Ref<GameObject>);
+    void OnExtraButtonClick(rt::Ref<GameObject>);
+    // Buttons whose actions are not built yet.
+    void OnUnbuiltClick(rt::Ref<GameObject>) {}
+
+    // ---- Hub handlers (bodies come with the table's frames and notifications).
+    void HandleConnectionState(int32_t) {}
+    void HandleAvatarReady(uint32_t, rt::Ref<rt::String>) {}
+    void HandleTableUi3() {}
+    void HandleTableObjectPair(TableSceneObject, TableSceneObject) {}
+    void HandleTableObject(TableSceneObject) {}
+    void HandleTableRequest(int32_t, int32_t) {}
+    void HandleTableIntPair(int32_t, int32_t) {}
+    void HandlePopupClosed() {}
+    void HandleTableUi5() {}
+    void HandleTableUi6() {}
+    void HandleTableUi0() {}
+    void HandleTableUi1(int32_t) {}
+    void HandleTableUi4() {}
+    void HandleUserStatus(rt::Ref<CMD_GR_UserStatus>) {}
+    void HandleServiceRecord(rt::Ref<ByteArray>) {}
+    void HandleOption(rt::Ref<CMD_GF_Option>) {}
+    void HandleUserInfoPayload(rt::Ref<ByteArray>) {}
+    void HandleHeartbeatReply() {}
+    void HandleFrame99(rt::Ref<ByteArray>) {}
+    void HandleFrame98(rt::Ref<ByteArray>) {}
+    void HandleFrame124(rt::Ref<ByteArray>) {}
+    void HandleFrame112(rt::Ref<ByteArray>) {}
+    void HandleFrame102(rt::Ref<ByteArray>) {}
+    void HandleFrame103(rt::Ref<ByteArray>) {}
+    void HandleFrame104(rt::Ref<ByteArray>) {}
+    void HandleFrame101(rt::Ref<ByteArray>) {}
+    void HandleFrame106(rt::Ref<ByteArray>) {}
+    void HandleFrame110(rt::Ref<ByteArray>) {}
+    void HandleFrame105(rt::Ref<ByteArray>) {}
+    void HandleFrame130(rt::Ref<ByteArray>) {}
+    void HandleLowProInfo(rt::Ref<CMD_GP_LowPro_Info>) {}
+    void HandleFrame160(rt::Ref<ByteArray>) {}
+    void HandleGiftNotify(rt::Ref<CMD_GF_GiftNotify>) {}
+    void HandleBugleProperty(rt::Ref<CMD_GF_BugleProperty>) {}
+
+    // The rule set of a game kind, or null for a kind without one.
+    static rt::Ref<CardRuleSet> RulesForKind(int32_t kind);
+    // Whether the listener row naming `controllers` belongs to a controller.
+    static constexpr bool HasRow(const char* controllers, char letter)
+    {
+        for (const char* c = controllers; *c != 0; ++c)
+            if (*c == letter)
+                return true;
+        return false;
+    }
+
+    // ---- Diagnostics.
     // "<code>,<value index>,<name>;" - the empty text for code 0 or any failure on the way.
     static rt::Ref<rt::String> CardDebugText(int32_t code);
     static rt::Ref<rt::String> IndexDebugText(int32_t index);
@@ -26,4 +295,44 @@ public:
     static constexpr const char* kHandStateLabels[7] = {"meld values: ", "claimed card: ", "meld variants: ",
                                                         "number A: ",    "number B: ",     "meld kinds: ",
                                                         "loose cards: "};
+
+protected:
+    // Makes this controller its class's instance when that has none (or a destroyed one).
+    virtual void ClaimInstance() = 0;
+    // Clears its class's instance when it is this controller.
+    virtual void ReleaseInstance() = 0;
+
+private:
+    rt::Ref<GameObject>& ButtonField(TableButton button);
+    rt::Ref<ClickHandler> ClickAction(TableButton button);
+    rt::Ref<GameObject> SeatPanel(int32_t seat, bool underRoot);
+    rt::Ref<GameObject> SeatObjectAt(int32_t position, bool underRoot);
+    rt::Ref<GameObject> ViewOf(int32_t seat);
 };
+
+// The four controllers: each its own `Instance` and policy.
+#define OLX_DECLARE_TABLE_CONTROLLER(Name)                                            \
+    class Name final : public TableController                                         \
+    {                                                                                 \
+        OLX_CLASS(Name, TableController)                                              \
+                                                                                      \
+    public:                                                                           \
+        static const TablePolicy kPolicy;                                             \
+        static inline rt::Ref<Name> Instance;                                         \
+        /* The live controller, or null (also once it is destroyed). */              \
+        static rt::Ref<Name> get_Instance();                                          \
+        const TablePolicy& Policy() const override { return kPolicy; }                \
+                                                                                      \
+    protected:                                                                        \
+        void ClaimInstance() override;                                                \
+        void ReleaseInstance() override;                                              \
+    };
+
+OLX_DECLARE_TABLE_CONTROLLER(TableControllerA)
+OLX_DECLARE_TABLE_CONTROLLER(TableControllerB)
+OLX_DECLARE_TABLE_CONTROLLER(TableControllerC)
+OLX_DECLARE_TABLE_CONTROLLER(TableControllerD)
+#undef OLX_DECLARE_TABLE_CONTROLLER
+
+// Installs the controllers' answer to "does table X exist" (HostBridges' TableControllerExists).
+void InstallTableControllers();

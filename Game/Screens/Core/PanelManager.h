@@ -210,7 +210,10 @@ public:
     void DestroyNamedObject(const std::string& name) override;
 
     void ShowLobbyPage(int32_t page) override { Rest().ShowLobbyPage(page); }
-    bool ControllerExists(SceneController which) override { return Rest().ControllerExists(which); }
+    bool ControllerExists(SceneController which) override
+    {
+        return TableControllerExists(which) || Rest().ControllerExists(which);
+    }
     void SetLobbySeatedFlag(int32_t value) override { Rest().SetLobbySeatedFlag(value); }
     void RoomFrameMessage(uint16_t main, uint16_t sub, rt::Ref<sys::ByteArray> payload) override
     {

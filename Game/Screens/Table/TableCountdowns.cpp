@@ -4,6 +4,7 @@
 #include "Game/Net/GameUtil.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/ScreenSupport.h"
+#include "Game/Screens/Table/TableViewSupport.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -22,6 +23,17 @@ OLX_REGISTER(TurnCountdown, "", rt::kGameImageName)
     c.method("Tick", &TurnCountdown::Tick);
     c.method("OnEnable", &TurnCountdown::OnEnable);
     c.method("OnDisable", &TurnCountdown::OnDisable);
+}
+OLX_REGISTER(CountdownRing, "", rt::kGameImageName)
+{
+    c.field("segment1", &CountdownRing::segment1, rt::Public);
+    c.field("segment2", &CountdownRing::segment2, rt::Public);
+    c.field("segment3", &CountdownRing::segment3, rt::Public);
+    c.field("segment4", &CountdownRing::segment4, rt::Public);
+    c.method("Start", &CountdownRing::Start);
+    c.method("OnDestroy", &CountdownRing::OnDestroy);
+    c.method("Tick", &CountdownRing::Tick);
+    c.method("Warn", &CountdownRing::Warn);
 }
 OLX_REGISTER(ReadyCountdown, "", rt::kGameImageName)
 {
@@ -112,6 +124,94 @@ void TurnCountdown::OnDisable()
     GameEvents::RemoveTableRequest(rt::Bind(this, &TurnCountdown::OnTableRequest));
     GameEvents::RemoveFrame106(rt::Bind(this, &TurnCountdown::OnFrame106));
     GameEvents::RemovePopupClosed(rt::Bind(this, &TurnCountdown::OnPopupClosed));
+}
+
+// ---- CountdownRing
+
+void CountdownRing::Start()
+{
+    for (UIAtlasSprite* segment : {segment1.get(), segment2.get(), segment3.get(), segment4.get()})
+        if (TableObjectAlive(segment))
+            segment->SetFillAmount(1.0f);
+    GameEvents::AddTableRequest(rt::Bind(this, &CountdownRing::OnTableRequest));
+    GameEvents::AddFrame106(rt::Bind(this, &CountdownRing::OnFrame106));
+    GameEvents::AddPopupClosed(rt::Bind(this, &CountdownRing::OnPopupClosed));
+}
+
+void CountdownRing::OnDestroy()
+{
+    GameEvents::RemoveTableRequest(rt::Bind(this, &CountdownRing::OnTableRequest));
+    GameEvents::RemoveFrame106(rt::Bind(this, &CountdownRing::OnFrame106));
+    GameEvents::RemovePopupClosed(rt::Bind(this, &CountdownRing::OnPopupClosed));
+}
+
+void CountdownRing::Begin(int32_t seconds, rt::Ref<CountdownCallback> whenDone, int32_t warnFrom,
+                          rt::Ref<rt::String> sound)
+{
+    total = float(seconds);
+    remaining = total;
+    for (const rt::Ref<UIAtlasSprite>& segment : {segment1, segment2, segment3, segment4})
+    {
+        segment->SetFillAmount(1.0f);
+        segment->get_gameObject()->SetActive(true);
+    }
+    quarter = total * 0.25f;
+    fillStep = 1.0f / (quarter / kTickSeconds);
+    warnAt = warnFrom;
+    warningSound = sound;
+    onFinished = whenDone;
+    get_gameObject()->SetActive(true);
+    // One tick stream only: a second one would drain the ring twice as fast.
+    if (!IsInvoking(ScreenText(kTickMethod)))
+        InvokeRepeating(ScreenText(kTickMethod), 0.0f, kTickSeconds);
+}
+
+void CountdownRing::Stop()
+{
+    if (!IsInvoking(ScreenText(kTickMethod)))
+        return;
+    CancelInvoke(ScreenText(kTickMethod));
+    CancelInvoke(ScreenText(kWarnMethod));
+    get_gameObject()->SetActive(false);
+}
+
+rt::Ref<UIAtlasSprite> CountdownRing::DrainingSegment(float left)
+{
+    const float q = quarter;
+    if (left > total)
+        return nullptr;
+    if (left > 3.0f * q)
+        return segment1;
+    if (left > 2.0f * q)
+        return segment4;
+    if (left > q)
+        return segment2;
+    return segment3;
+}
+
+void CountdownRing::Tick()
+{
+    const float r = remaining;
+    if (r <= 0.0f)
+    {
+        CancelInvoke(ScreenText(kTickMethod));
+        CancelInvoke(ScreenText(kWarnMethod));
+        if (onFinished)
+            onFinished->Invoke();
+        get_gameObject()->SetActive(false);
+        return;
+    }
+    if (rt::Ref<UIAtlasSprite> segment = DrainingSegment(r))
+        segment->SetFillAmount(segment->GetFillAmount() - fillStep);
+    if (warnAt >= 1 && warningSound && r <= float(warnAt) && !IsInvoking(ScreenText(kWarnMethod)))
+        InvokeRepeating(ScreenText(kWarnMethod), 0.0f, kWarnSeconds);
+    remaining = r - kTickSeconds;
+}
+
+void CountdownRing::Warn()
+{
+    if (rt::Ref<GameSoundPlayer> player = GameSoundPlayer::Instance; OlvexEngine::Object::op_Implicit(player.get()))
+        player->PlayEffect(warningSound);
 }
 
 // ---- ReadyCountdown

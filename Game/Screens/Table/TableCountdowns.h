@@ -6,6 +6,11 @@
 //   from the new seconds. Stop ends it without the callback; so does the own player's table
 //   request (GameEvents::OnTableRequest), but only on the own seat's clock (`ownSeat`): the table
 //   stops the other seats' clocks itself.
+// - `CountdownRing`, table B's seat clock: four sprite segments drain one quarter of the time after
+//   another (segments 1, 4, 2, 3), 0.05 s per tick whatever the frame time; from `warnAt` seconds
+//   left the warning sound repeats every second; at the end it calls back once and hides. Begin on
+//   a running ring restarts it on its one tick stream. Stop, the game result, a table request and
+//   a closed popup end it without the callback.
 // - `ReadyCountdown`, shown once per run on the first table entry: 4, 3, 2, 1 a second apart.
 // - `WaitingDotsLabel`, a label that steps through four texts every tenth frame.
 // Failures: a clock without its label (object or widget) cancels its tick and logs an error; the
@@ -45,6 +50,40 @@ public:
     void OnPopupClosed() {}
     void OnEnable();
     void OnDisable();
+};
+
+class CountdownRing : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(CountdownRing, OlvexEngine::ScriptBehaviour)
+public:
+    static inline const char* kTickMethod = "Tick";
+    static inline const char* kWarnMethod = "Warn";
+    static constexpr float kTickSeconds = 0.05f;
+    static constexpr float kWarnSeconds = 1.0f;
+
+    rt::Ref<UIAtlasSprite> segment1;
+    rt::Ref<UIAtlasSprite> segment2;
+    rt::Ref<UIAtlasSprite> segment3;
+    rt::Ref<UIAtlasSprite> segment4;
+    float total;
+    float remaining;
+    float quarter;
+    float fillStep;
+    int32_t warnAt;
+    rt::Ref<rt::String> warningSound;
+    rt::Ref<CountdownCallback> onFinished;
+
+    void Start();
+    void OnDestroy();
+    void Begin(int32_t seconds, rt::Ref<CountdownCallback> whenDone, int32_t warnFrom, rt::Ref<rt::String> sound);
+    void Stop();
+    void Tick();
+    void Warn();
+    void OnTableRequest(int32_t, int32_t) { Stop(); }
+    void OnFrame106(rt::Ref<ByteArray>) { Stop(); }
+    void OnPopupClosed() { Stop(); }
+    // The segment that drains with `left` seconds to go: 1, 4, 2, 3 by quarter; null above the total.
+    rt::Ref<UIAtlasSprite> DrainingSegment(float left);
 };
 
 class ReadyCountdown : public OlvexEngine::ScriptBehaviour

@@ -6,3 +6,13 @@ olvex_split_tests(TableObjectTests Objects EXTRA
   "${CMAKE_SOURCE_DIR}/Tests/Game/Table/RuntimeEnvironment.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp")
+# The controllers on table scenes reach the screens' seat widgets, so their program links the
+# screens and the table widgets' world.
+olvex_split_tests(TableControllerTests Controllers EXTRA
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/Screens/ScreensTestSupport.cpp")
+if(TARGET TableControllerTests)
+  target_link_libraries(TableControllerTests PRIVATE OlvexScreens DataWriter)
+endif()

@@ -301,6 +301,16 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     return code;
 }
 
+int ClientRun::ServerReceived(uint16_t main, uint16_t sub) const
+{
+    if (m_Server == nullptr)
+        return 0;
+    int count = 0;
+    for (const olvex::gameserver::ReceivedFrame& frame : m_Server->Frames())
+        count += frame.main == main && frame.sub == sub ? 1 : 0;
+    return count;
+}
+
 const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double limitSeconds)
 {
     static RunResult result;

@@ -79,6 +79,8 @@ public:
     // application is not in the state the event leaves.
     static bool ResignActive();
     static bool BecomeActive();
+    // How many frames of that main and sub command the loopback server has received so far.
+    int ServerReceived(uint16_t main, uint16_t sub) const;
 
     // Where the sound system writes what it mixes; it then mixes only when a step asks it to
     // (System::mixNRT). Empty (the default): no sound output at all.

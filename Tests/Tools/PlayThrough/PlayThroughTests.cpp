@@ -108,8 +108,10 @@ int CountNamed(const char* name)
         // Unnamed root objects the run makes can lose their game object to an asset unload while
         // their transform is still found; they are none of the named objects counted here.
         auto* transform = rt::As<OlvexEngine::Transform>(all->GetReference(i));
-        if (transform != nullptr && transform->get_gameObject() &&
-            rt::StringToUtf8(transform->get_gameObject()->get_name().get()) == name)
+        // Table scenes leave a few transforms whose object is gone listed after they unload (a
+        // fault not found yet); they carry no name.
+        rt::Ref<OlvexEngine::GameObject> go = transform != nullptr ? transform->get_gameObject() : nullptr;
+        if (OlvexEngine::Object::op_Implicit(go.get()) && rt::StringToUtf8(go->get_name().get()) == name)
             ++count;
     }
     return count;

@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/Recipes/Scenes.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
+#include "Tools/DataWriter/Recipes/TableScenes.h"
 
 #include "Game/App/AppBootstrap.h"
 #include "Game/App/AvatarCache.h"
@@ -133,6 +134,8 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
         made = AddLoginFrame(kit, root, 40.0f, true, error) != nullptr;
     else
         made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 180.0f, 24, 280, 5) != nullptr;
+    if (made && IsTableScene(scene) && !AddTableScene(kit, root, scene, error))
+        return false;
     if (!made)
     {
         *error = std::string("the screen of the scene ") + scene + " was not made" + (error->empty() ? "" : ": " + *error);

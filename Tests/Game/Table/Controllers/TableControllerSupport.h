@@ -1,0 +1,239 @@
+#pragma once
+// A table scene on engine game objects for the four controllers: the table widgets' world (card
+// rules from the data writer's text, effect sounds recorded by clip name) with game data, an
+// unconnected network manager and its send queue, and a builder for a controller's scene - the
+// seats root with one seat object per view position (action mark, panel with name, banker, badge,
+// ready and counter children), one seat view with its clock per view position, the buttons and the
+// labels. Everything is reset when the test ends.
+#include "Game/App/GameData.h"
+#include "Game/App/GameFlowController.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Net/NetBuffers.h"
+#include "Game/Net/NetManager.h"
+#include "Game/Screens/ScreenClasses.h"
+#include "Game/Screens/Table/SeatViews.h"
+#include "Game/Screens/Table/TableCountdowns.h"
+#include "Game/Table/TableController.h"
+#include "Platform/Ravlet/Handle.h"
+#include "Tests/Game/Table/Controllers/HubListeners.h"
+#include "Tests/Game/Screens/Table/TableWidgetSupport.h"
+
+#include <utility>
+#include <vector>
+
+namespace table_controller_test
+{
+using table_widgets_test::GO;
+using table_widgets_test::PlayedEffects;
+using table_widgets_test::S;
+using table_widgets_test::U;
+
+using Sent = std::pair<int, int>; // main, sub
+
+// The class of each controller, by letter, with what the tests need of it.
+struct ControllerKind
+{
+    char letter;
+    int32_t gameKind;
+    SceneController scene;
+    const TablePolicy& policy;
+};
+inline const ControllerKind kControllers[] = {
+    {'A', 333, SceneController::TableA, TableControllerA::kPolicy},
+    {'B', 10, SceneController::TableB, TableControllerB::kPolicy},
+    {'C', 301, SceneController::TableC, TableControllerC::kPolicy},
+    {'D', 3001, SceneController::TableD, TableControllerD::kPolicy},
+};
+
+class TableScene : public table_widgets_test::TableWidgetWorld
+{
+protected:
+    void SetUp() override
+    {
+        TableWidgetWorld::SetUp();
+        PublishScreenClasses();
+        Reset();
+        data = AddScript<GameData>(MakeObject("Data")).get();
+        Frame();
+        data.get()->SelfUser->UserId = 1000;
+        data.get()->RoomUsers = rt::New<RoomUserList>();
+        net = AddScript<NetManager>(MakeObject("Net")).get();
+        Frame();
+    }
+    void TearDown() override
+    {
+        Reset();
+        GameData::Instance = nullptr;
+        NetManager::Instance = nullptr;
+        TableWidgetWorld::TearDown();
+    }
+    static void Reset()
+    {
+        NetSendQueue::Clear();
+        NetEvents::ClearAll();
+        GameEvents::ClearAll();
+        GameGlobals::LeftTable = false;
+        GameFlowController::Instance = nullptr;
+        TableControllerA::Instance = nullptr;
+        TableControllerB::Instance = nullptr;
+        TableControllerC::Instance = nullptr;
+        TableControllerD::Instance = nullptr;
+    }
+
+    // Seats a player (in the room list and the directory); own = the own chair.
+    void Seat(int32_t chair, uint32_t user, uint8_t status, bool own = false)
+    {
+        rt::Ref<GamePlayer> player = rt::New<GamePlayer>();
+        player->UserId = user;
+        player->ChairId = uint16_t(chair);
+        player->Status = status;
+        data.get()->RoomUsers->Add(player);
+        data.get()->Players->Add(player);
+        if (own)
+            data.get()->RoomUsers->OwnChair = chair;
+    }
+
+    // The scene of a controller; `start` runs its Start (the next frame).
+    rt::Ref<TableController> Build(const ControllerKind& kind, bool start = true)
+    {
+        GameGlobals::GameKind = kind.gameKind;
+        const int32_t seats = kind.policy.seats;
+        GO root = MakeChild(TableController::kSeatsRoot, m_Root);
+        for (int32_t p = 1; p <= seats; ++p)
+        {
+            GO seat = MakeChild((std::string(TableController::kSeatPrefix) + std::to_string(p)).c_str(), root);
+            GO mark = MakeChild(TableController::kActionMarkChild, seat);
+            rt::Ref<ClaimAnnouncement> announcement = AddScript<ClaimAnnouncement>(mark);
+            announcement->sprite = AddScript<UIAtlasSprite>(mark);
+            announcement->sprite->SetSpriteName(S("before"));
+            mark->SetActive(false);
+            GO panel = MakeChild(TableController::kPanelChild, seat);
+            AddScript<UILabel>(MakeChild(TableController::kNameLabelChild, panel))->SetText(S("Ann"));
+            AddScript<UIAtlasSprite>(MakeChild(TableController::kBankerMarkChild, panel));
+            MakeChild(TableController::kBadgeMarkChild, panel);
+            MakeChild(TableController::kReadyMarkChild, panel);
+            GO counter = MakeChild(TableController::kCounterChild, panel);
+            AddScript<UILabel>(MakeChild(SeatCounterLabel::kLabelChild, counter))->SetText(S("7"));
+            AddScript<SeatCounterLabel>(counter);
+        }
+        views = rt::Handle<ViewArray>(rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(seats));
+        for (int32_t p = 1; p <= seats; ++p)
+        {
+            GO view = MakeChild(("View" + std::to_string(p)).c_str(), m_Root);
+            if (kind.policy.ringClock)
+            {
+                rt::Ref<CountdownRing> ring = AddScript<CountdownRing>(view);
+                ring->segment1 = AddScript<UIAtlasSprite>(MakeChild("S1", view));
+                ring->segment2 = AddScript<UIAtlasSprite>(MakeChild("S2", view));
+                ring->segment3 = AddScript<UIAtlasSprite>(MakeChild("S3", view));
+                ring->segment4 = AddScript<UIAtlasSprite>(MakeChild("S4", view));
+            }
+            else
+            {
+                rt::Ref<TurnCountdown> clock = AddScript<TurnCountdown>(view);
+                clock->labelObject = MakeChild("Seconds", view);
+                AddScript<UILabel>(clock->labelObject);
+            }
+            view->SetActive(false);
+            (*views.get())[p - 1] = view;
+        }
+        Frame();
+        GO tableObject = MakeChild("Table", m_Root);
+        controllerObject = tableObject;
+        rt::Ref<TableController> table = Add(kind.letter, tableObject);
+        table->seatViews = views.ref();
+        table->ruleNameLabel = AddScript<UILabel>(MakeChild("RuleName", tableObject));
+        table->remainingCardsLabel = AddScript<UILabel>(MakeChild("Remaining", tableObject));
+        table->remainingCardsLabel->SetText(S("-"));
+        table->turnHintObject = MakeChild("Hint", tableObject);
+        AddScript<UILabel>(table->turnHintObject);
+        for (auto field : {&TableController::readyButton, &TableController::menuOpenButton, &TableController::menuPanel,
+                           &TableController::autoPlayButton, &TableController::autoPlayPanel,
+                           &TableController::autoPlayCancelButton, &TableController::changeTableButtonA,
+                           &TableController::changeTableButtonB, &TableController::leaveButton,
+                           &TableController::playButton, &TableController::infoButton,
+                           &TableController::ownAvatarButton, &TableController::avatarButtonA,
+                           &TableController::avatarButtonB})
+            (table.get()->*field) = MakeChild("Button", tableObject);
+        table->autoPlayPanel->SetActive(false);
+        table->menuPanel->SetActive(false);
+        if (start)
+            Frame();
+        return table;
+    }
+
+    // The scene is left: the controller, the seats and the seat views go, the lists are emptied.
+    void Leave(const ControllerKind& kind)
+    {
+        if (OlvexEngine::Object::op_Implicit(controllerObject.get()))
+            OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(controllerObject.get()));
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(Find(TableController::kSeatsRoot).get()));
+        for (int32_t p = 1; p <= kind.policy.seats; ++p)
+            OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(View(p).get()));
+        Reset();
+        data.get()->RoomUsers->Clear();
+        data.get()->Players->Clear();
+        Frame();
+    }
+
+    rt::Ref<TableController> Add(char letter, const GO& go)
+    {
+        switch (letter)
+        {
+        case 'A': return AddScript<TableControllerA>(go);
+        case 'B': return AddScript<TableControllerB>(go);
+        case 'C': return AddScript<TableControllerC>(go);
+        default: return AddScript<TableControllerD>(go);
+        }
+    }
+
+    // The seat object at a view position, and its named part.
+    static GO SeatObject(int32_t position)
+    {
+        return Find(TableController::kSeatPrefix + std::to_string(position));
+    }
+    static GO PanelPart(int32_t position, const char* part)
+    {
+        return Child(Child(SeatObject(position), TableController::kPanelChild), part);
+    }
+    GO View(int32_t position) { return (*views.get())[position - 1]; }
+    static GO Child(const GO& parent, const char* name)
+    {
+        rt::Ref<OlvexEngine::Transform> t = parent->get_transform()->Find(S(name));
+        return t ? t->get_gameObject() : nullptr;
+    }
+    static GO Find(const std::string& name) { return OlvexEngine::GameObject::Find(S(name.c_str())); }
+
+    // What the table queued for the server since the last call, as (main, sub); the network
+    // manager's own connection probe (201/200, every 20 s) is left out.
+    static std::vector<Sent> Queued()
+    {
+        std::vector<Sent> sent;
+        while (rt::Ref<ByteArray> frame = NetSendQueue::Dequeue())
+        {
+            const uint8_t* b = frame->Items();
+            const Sent one(b[4] | (b[5] << 8), b[6] | (b[7] << 8));
+            if (one != Sent{201, 200})
+                sent.push_back(one);
+        }
+        return sent;
+    }
+
+    // Hub listeners (both hubs, every slot) whose target is `target`.
+    static int ListenersOf(rt::Object* target) { return HubListenersOf(target); }
+
+    // Runs frames for `seconds` of the test's clock (32 frames a second).
+    void Run(double seconds)
+    {
+        for (int frame = 0; frame < int(seconds * 32 + 0.5); ++frame)
+            Frame();
+    }
+
+    // The fixture lives in malloc'd memory: what it keeps goes through handles.
+    using ViewArray = rt::Array<rt::Ref<OlvexEngine::GameObject>>;
+    rt::Handle<GameData> data;
+    rt::Handle<NetManager> net;
+    rt::Handle<ViewArray> views;
+    rt::Handle<OlvexEngine::GameObject> controllerObject;
+};
+} // namespace table_controller_test

@@ -1,0 +1,145 @@
+// A play-through of the real client at table D: the start-up scene's network manager connects to
+// the loopback server, the own player is seated at chair 0 of a kind-333 room (as the game flow
+// seats it) and the table scene is loaded by name. Its controller listens on its 31 rows, shows the
+// rule name and counts the own ready clock down from 21, drawn as the reference capture shows it;
+// when the clock runs out on the run's clock the server receives the stand-up request 202/103.
+#include "Game/App/GameData.h"
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Net/HostBridges.h"
+#include "Game/Net/NetManager.h"
+#include "Game/Table/TableController.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Tests/Game/Table/Controllers/HubListeners.h"
+#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+
+#include <gtest/gtest.h>
+
+namespace playthrough
+{
+namespace
+{
+namespace C = ContentNames;
+
+struct Observed
+{
+    RunResult result;
+    int listeners = -1;
+    bool ownerIsTableD = false;
+    std::string ruleName = "(not read)";
+    int standUpsBeforeExpiry = -1;
+    double expiredAt = -1.0;
+    double clockStartedAt = -1.0;
+    int frameWidth = 0, frameHeight = 0;
+    std::vector<uint8_t> frame;
+};
+Observed s_Seen;
+
+class TableClock : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Seen.result = RunOnce([](ClientRun& run) {
+            run.ThenWaitForObject(C::kLoginButton, 10.0);
+            run.Then("connect", [](ClientRun&) {
+                NetManager::get_Instance()->ConnectDefault();
+                return true;
+            });
+            run.Then("connected", [](ClientRun&) { return NetManager::get_Instance()->IsConnected(); }, 5.0);
+            // The game data lives beside the network manager, kept across loads, as the login leaves it.
+            run.Then("the game data", [](ClientRun&) {
+                if (!GameData::get_Instance())
+                    NetManager::get_Instance()->get_gameObject()->AddComponent(OlvexEngine::TypeOf<GameData>());
+                return true;
+            });
+            run.Then("seat the own player and load the table", [](ClientRun&) {
+                rt::Ref<GameData> data = GameData::get_Instance();
+                if (!data || !data->SelfUser)
+                    return false;
+                if (!data->RoomUsers)
+                    data->RoomUsers = rt::New<RoomUserList>();
+                rt::Ref<GamePlayer> own = rt::New<GamePlayer>();
+                own->UserId = 1000;
+                own->ChairId = 0;
+                own->Status = 2;
+                data->RoomUsers->Add(own);
+                data->RoomUsers->OwnChair = 0;
+                data->Players->Add(own);
+                GameGlobals::GameKind = 333;
+                Engine().LoadLevel(C::kTableSceneD);
+                return true;
+            });
+            run.Then("the table's controller", [](ClientRun& r) {
+                rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
+                if (!table)
+                    return false;
+                s_Seen.ownerIsTableD = Screens().ControllerExists(SceneController::TableD);
+                s_Seen.listeners = table_controller_test::HubListenersOf(table.get());
+                s_Seen.ruleName = LabelText("RuleName");
+                s_Seen.standUpsBeforeExpiry = r.ServerReceived(202, 103);
+                s_Seen.clockStartedAt = r.Now();
+                return true;
+            });
+            run.ThenWaitForLabel("Seconds", "21", 3.0);
+            // The next presented frame, drawn while the clock still shows 21.
+            run.Then("read the frame", [](ClientRun& r) {
+                s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
+                return !s_Seen.frame.empty();
+            });
+            run.Then(
+                "the clock runs out and the server hears the stand-up",
+                [](ClientRun& r) {
+                    if (r.ServerReceived(202, 103) == 0)
+                    {
+                        r.note = std::string("connected ") + (NetManager::get_Instance()->IsConnected() ? "yes" : "no") +
+                                 ", left " + (GameGlobals::LeftTable ? "yes" : "no") + ", probes " +
+                                 std::to_string(r.ServerReceived(201, 200)) + ", clock " + LabelText("Seconds");
+                        return false;
+                    }
+                    s_Seen.expiredAt = r.Now();
+                    return true;
+                },
+                150.0);
+        }, 240.0);
+    }
+};
+
+TEST_F(TableClock, EveryStepFinished)
+{
+    EXPECT_EQ(s_Seen.result.error, "");
+    EXPECT_TRUE(s_Seen.result.failures.empty()) << s_Seen.result.failures.front();
+}
+
+TEST_F(TableClock, TheControllerOfTheSceneListensOnItsRowsAndShowsTheRuleName)
+{
+    EXPECT_TRUE(s_Seen.ownerIsTableD);
+    EXPECT_EQ(s_Seen.listeners, 31);
+    EXPECT_FALSE(s_Seen.ruleName.empty());
+    EXPECT_NE(s_Seen.ruleName, "(not read)");
+}
+
+TEST_F(TableClock, TheOwnReadyClockRunsOutAndStandsUp)
+{
+    EXPECT_EQ(s_Seen.standUpsBeforeExpiry, 0);
+    ASSERT_GT(s_Seen.expiredAt, 0.0);
+    // The run's frames advance the game's clock more slowly than the run's own, so only the order
+    // is checked here; the clock's seconds are the controller tests' work.
+    EXPECT_GT(s_Seen.expiredAt - s_Seen.clockStartedAt, 21.0);
+    EXPECT_TRUE(GameGlobals::LeftTable);
+}
+
+// The table with the own clock showing 21: seats, marks and labels in their sprites and fonts. A
+// scene drawn without its clock or glyphs differs by far more than the device's rounding.
+TEST_F(TableClock, TheTableMatchesItsReferenceCapture)
+{
+    constexpr int width = 320, height = 480;
+    ASSERT_EQ(s_Seen.frameWidth, width);
+    ASSERT_EQ(s_Seen.frameHeight, height);
+    const int difference = toolkit_test::DifferenceFromReference(
+        s_Seen.frame, OLVEX_TEST_FIXTURES "/PlayThrough/table_d_clock.png", "OLVEX_WRITE_TABLE_CAPTURE", width, height);
+    ASSERT_GE(difference, 0) << "no reference image";
+    EXPECT_LE(difference, 8);
+}
+} // namespace
+} // namespace playthrough

@@ -1,0 +1,214 @@
+#include "Tools/DataWriter/Recipes/TableScenes.h"
+
+#include "Game/Content/ContentNames.h"
+#include "Game/Screens/Table/SeatViews.h"
+#include "Game/Screens/Table/TableCountdowns.h"
+#include "Game/Table/TableController.h"
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/WriterKit.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+namespace C = ContentNames;
+namespace N = UIAssetNames;
+using TC = TableController;
+
+constexpr int32_t kTableDepth = 10;
+
+rt::Ref<OlvexEngine::GameObject> TableWrapperOf(GameObject* go)
+{
+    return rt::Ref<OlvexEngine::GameObject>(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(go)));
+}
+
+// Where view position p (1-based) of a table of n seats stands: the own seat at the bottom, the
+// others counter-clockwise round the table.
+void TableSeatPlace(int32_t p, int32_t n, float* x, float* y)
+{
+    const float angle = -1.5707963f + 6.2831853f * float(p - 1) / float(n);
+    *x = 120.0f * std::cos(angle);
+    *y = 20.0f + 150.0f * std::sin(angle);
+}
+
+GameObject* TableMark(WriterKit& kit, GameObject* parent, const char* name, const char* sprite, float x, float y,
+                      bool active)
+{
+    GameObject* go = kit.Object(name, parent, x, y, active);
+    return go != nullptr && kit.Sprite(go, sprite, 24, 24, kTableDepth + 3) != nullptr ? go : nullptr;
+}
+
+bool AddTableSeat(WriterKit& kit, GameObject* seatsRoot, int32_t p, int32_t n)
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    TableSeatPlace(p, n, &x, &y);
+    GameObject* seat = kit.Object(TC::kSeatPrefix + std::to_string(p), seatsRoot, x, y);
+    GameObject* mark = kit.Object(TC::kActionMarkChild, seat, 0.0f, 40.0f, false);
+    auto* announcement = mark != nullptr ? kit.Script<ClaimAnnouncement>(mark) : nullptr;
+    UIAtlasSprite* markSprite = mark != nullptr ? kit.Sprite(mark, N::kFrame, 96, 40, kTableDepth + 4) : nullptr;
+    GameObject* panel = kit.Object(TC::kPanelChild, seat, 0.0f, 0.0f, false);
+    if (announcement == nullptr || markSprite == nullptr || panel == nullptr ||
+        kit.Sprite(panel, N::kFrame, 80, 60, kTableDepth + 1) == nullptr ||
+        kit.LabelObject(panel, TC::kNameLabelChild, std::string(), 0.0f, -18.0f, 12, 76, kTableDepth + 2, true) ==
+            nullptr ||
+        TableMark(kit, panel, TC::kBankerMarkChild, N::kBankerMark, -30.0f, 20.0f, false) == nullptr ||
+        TableMark(kit, panel, TC::kBadgeMarkChild, N::kBadgeMark, 30.0f, 20.0f, false) == nullptr ||
+        TableMark(kit, panel, TC::kReadyMarkChild, N::kReadyMark, 0.0f, 20.0f, false) == nullptr)
+        return false;
+    announcement->sprite = rt::Ref<UIAtlasSprite>(markSprite);
+    GameObject* counter = kit.Object(TC::kCounterChild, panel, 30.0f, -18.0f);
+    auto* counterLabel = counter != nullptr ? kit.Script<SeatCounterLabel>(counter) : nullptr;
+    GameObject* count =
+        counter != nullptr ? kit.LabelObject(counter, SeatCounterLabel::kLabelChild, "0", 0.0f, 0.0f, 12, 30,
+                                             kTableDepth + 2)
+                           : nullptr;
+    if (counterLabel == nullptr || count == nullptr)
+        return false;
+    counterLabel->label = rt::Ref<UILabel>(kit.ScriptOn<UILabel>(count));
+    return true;
+}
+
+// The seat view of position p with its clock; null when a part was not made.
+GameObject* AddTableSeatView(WriterKit& kit, GameObject* root, int32_t p, int32_t n, bool ring)
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    TableSeatPlace(p, n, &x, &y);
+    GameObject* view = kit.Object("SeatClock" + std::to_string(p), root, x + 50.0f, y, false);
+    if (view == nullptr)
+        return nullptr;
+    if (!ring)
+    {
+        auto* clock = kit.Script<TurnCountdown>(view);
+        GameObject* seconds = kit.LabelObject(view, "Seconds", std::string(), 0.0f, 0.0f, 18, 40, kTableDepth + 6);
+        if (clock == nullptr || seconds == nullptr || kit.Sprite(view, N::kCountdownCounting, 36, 36, kTableDepth + 5) == nullptr)
+            return nullptr;
+        clock->labelObject = TableWrapperOf(seconds);
+        clock->hideWhenDone = true;
+        return view;
+    }
+    auto* clock = kit.Script<CountdownRing>(view);
+    if (clock == nullptr)
+        return nullptr;
+    rt::Ref<UIAtlasSprite>* segments[4] = {&clock->segment1, &clock->segment2, &clock->segment3, &clock->segment4};
+    // Quarters clockwise from the top right, as the segments drain 1, 4, 2, 3.
+    const float corners[4][2] = {{9.0f, 9.0f}, {-9.0f, -9.0f}, {9.0f, -9.0f}, {-9.0f, 9.0f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        GameObject* go = kit.Object("Segment" + std::to_string(i + 1), view, corners[i][0], corners[i][1]);
+        UIAtlasSprite* sprite = go != nullptr ? kit.Sprite(go, N::kCountdownCounting, 18, 18, kTableDepth + 5) : nullptr;
+        if (sprite == nullptr)
+            return nullptr;
+        sprite->spriteType = UISpriteBase::SpriteType::Filled;
+        sprite->fillDirection = UISpriteBase::FillDirection::Radial90;
+        sprite->fillAmount = 1.0f;
+        *segments[i] = rt::Ref<UIAtlasSprite>(sprite);
+    }
+    return view;
+}
+
+TableController* AddTableControllerOf(WriterKit& kit, GameObject* go, const char* scene)
+{
+    if (std::strcmp(scene, C::kTableSceneA) == 0)
+        return kit.Script<TableControllerA>(go);
+    if (std::strcmp(scene, C::kTableSceneB) == 0)
+        return kit.Script<TableControllerB>(go);
+    if (std::strcmp(scene, C::kTableSceneC) == 0)
+        return kit.Script<TableControllerC>(go);
+    return kit.Script<TableControllerD>(go);
+}
+} // namespace
+
+bool IsTableScene(const char* scene)
+{
+    for (const char* table : {C::kTableSceneA, C::kTableSceneB, C::kTableSceneC, C::kTableSceneD})
+        if (std::strcmp(scene, table) == 0)
+            return true;
+    return false;
+}
+
+bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::string* error)
+{
+    const bool b = std::strcmp(scene, C::kTableSceneB) == 0;
+    const int32_t seats = b ? TableControllerB::kPolicy.seats : TableControllerA::kPolicy.seats;
+    GameObject* controllerObject = kit.Object("TableController", root);
+    TableController* table = controllerObject != nullptr ? AddTableControllerOf(kit, controllerObject, scene) : nullptr;
+    GameObject* seatsRoot = kit.Object(TC::kSeatsRoot, root);
+    if (table == nullptr || seatsRoot == nullptr)
+    {
+        *error = std::string("the controller of the table scene ") + scene + " was not made";
+        return false;
+    }
+    rt::Ref<rt::Array<rt::Ref<OlvexEngine::GameObject>>> views =
+        rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(seats);
+    for (int32_t p = 1; p <= seats; ++p)
+    {
+        GameObject* view = AddTableSeatView(kit, root, p, seats, b);
+        if (!AddTableSeat(kit, seatsRoot, p, seats) || view == nullptr)
+        {
+            *error = std::string("seat ") + std::to_string(p) + " of the table scene " + scene + " was not made";
+            return false;
+        }
+        (*views)[p - 1] = TableWrapperOf(view);
+    }
+    table->seatViews = views;
+
+    const struct
+    {
+        rt::Ref<OlvexEngine::GameObject> TableController::*field;
+        const char* name;
+        const char* caption;
+        float x;
+        float y;
+    } buttons[] = {
+        {&TC::readyButton, "ReadyButton", "Ready", 0.0f, -90.0f},
+        {&TC::leaveButton, "LeaveButton", "Leave", -125.0f, 215.0f},
+        {&TC::menuOpenButton, "MenuButton", "Menu", 125.0f, 215.0f},
+        {&TC::autoPlayButton, "AutoPlayButton", "Auto", 125.0f, -215.0f},
+        {&TC::playButton, "PlayButton", "Play", 0.0f, -130.0f},
+        {&TC::changeTableButtonA, "ChangeTableButtonA", "Change", -125.0f, -215.0f},
+        {&TC::changeTableButtonB, "ChangeTableButtonB", "Switch", -125.0f, -180.0f},
+    };
+    for (const auto& button : buttons)
+    {
+        GameObject* go = kit.Button(controllerObject, button.name, button.caption, button.x, button.y, 64, 28,
+                                    kTableDepth + 8);
+        if (go == nullptr)
+            return false;
+        table->*button.field = TableWrapperOf(go);
+    }
+    // Hidden until their buttons show them.
+    GameObject* menu = kit.Object("MenuPanel", controllerObject, 100.0f, 150.0f, false);
+    GameObject* autoPanel = kit.Object("AutoPlayPanel", controllerObject, 0.0f, -180.0f, false);
+    if (menu == nullptr || autoPanel == nullptr || kit.Sprite(menu, N::kFrame, 110, 120, kTableDepth + 20) == nullptr ||
+        kit.Sprite(autoPanel, N::kFrame, 200, 40, kTableDepth + 20) == nullptr)
+        return false;
+    GameObject* cancel =
+        autoPanel != nullptr ? kit.Button(autoPanel, "AutoPlayCancelButton", "Cancel", 60.0f, 0.0f, 64, 28, kTableDepth + 21)
+                             : nullptr;
+    GameObject* rule = kit.LabelObject(controllerObject, "RuleName", std::string(), 0.0f, 150.0f, 14, 200, kTableDepth + 2, true);
+    GameObject* remaining =
+        kit.LabelObject(controllerObject, "RemainingCards", std::string(), 0.0f, 130.0f, 12, 200, kTableDepth + 2, true);
+    GameObject* hint = kit.LabelObject(controllerObject, "TurnHint", std::string(), 0.0f, -60.0f, 12, 200, kTableDepth + 2, true);
+    GameObject* overlay = kit.Object("Overlay", root);
+    if (cancel == nullptr || rule == nullptr || remaining == nullptr ||
+        hint == nullptr || overlay == nullptr || !kit.Collider(menu, 110.0f, 120.0f))
+    {
+        *error = std::string("the widgets of the table scene ") + scene + " were not made";
+        return false;
+    }
+    table->menuPanel = TableWrapperOf(menu);
+    table->autoPlayPanel = TableWrapperOf(autoPanel);
+    table->autoPlayCancelButton = TableWrapperOf(cancel);
+    table->ruleNameLabel = rt::Ref<UILabel>(kit.ScriptOn<UILabel>(rule));
+    table->remainingCardsLabel = rt::Ref<UILabel>(kit.ScriptOn<UILabel>(remaining));
+    table->turnHintObject = TableWrapperOf(hint);
+    table->overlayRoot = TableWrapperOf(overlay);
+    return true;
+}
