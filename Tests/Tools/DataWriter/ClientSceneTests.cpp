@@ -192,12 +192,13 @@ protected:
         const std::string clientLog = (s_Root / "client.log").string();
         s_ClientStatus = RunProgram(OLVEX_CLIENT_PROGRAM, {}, env, clientLog);
         s_ClientLog = ReadText(clientLog);
-        // A longer run: the slider has passed its slide by its end. Game time never runs ahead of
-        // the wall clock, and falls behind it only while frames take longer than the largest
-        // time step: the margin past the slide's end covers a slow start-up and slow frames.
+        // A longer run: the slider has passed its slide when it ends. It ends by the game's own
+        // clock (the services object quits a second after the slide's end), since game time falls
+        // behind the wall clock while frames are slow; the wall-clock limit only stops a stuck run.
         std::vector<std::string> later = env;
-        later[2] = "OLVEX_RUN_SECONDS=" + std::to_string(kLateRunSeconds);
+        later[2] = "OLVEX_RUN_SECONDS=" + std::to_string(kLateRunLimitSeconds);
         later[4] = "OLVEX_CAPTURE=" + LateFrame().string();
+        later.push_back("OLVEX_QUIT_AFTER=" + std::to_string(kStartSceneSlideEnd + 1.0f));
         const std::string lateLog = (s_Root / "client-late.log").string();
         s_LateStatus = RunProgram(OLVEX_CLIENT_PROGRAM, {}, later, lateLog);
         s_LateLog = ReadText(lateLog);
@@ -215,7 +216,7 @@ protected:
     }
     static fs::path Frame() { return s_Root / "frame.png"; }
     static fs::path LateFrame() { return s_Root / "frame-late.png"; }
-    static constexpr int kLateRunSeconds = 10;
+    static constexpr int kLateRunLimitSeconds = 120;
 
     static inline fs::path s_Root;
     static inline int s_WriterStatus = -1;
@@ -291,6 +292,7 @@ std::pair<double, double> CentreOf(const std::vector<uint8_t>& frame, int width,
 TEST_F(ClientScene, TheStartSceneClipMovesTheSliderBetweenTwoCaptures)
 {
     ASSERT_EQ(s_LateStatus, 0) << s_LateLog;
+    EXPECT_NE(s_LateLog.find("quitting as the quit_after setting asks"), std::string::npos) << s_LateLog;
     for (const std::string& report : ReportsIn(s_LateLog))
         ADD_FAILURE() << "the longer run reported: " << report;
     constexpr int width = 320, height = 480;

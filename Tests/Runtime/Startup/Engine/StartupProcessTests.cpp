@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <string>
@@ -225,7 +226,11 @@ TEST(StartupProcess, CompleteDataStartsRunsFramesAndStopsCleanly)
     const ProcessResult run = RunClient(bundle.folder.Path(), bundle.folder / "home", "1");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("Initialize engine version: "), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
+    // No web side runs here, so the login's address query failing is the one failure expected.
+    std::string output = run.output;
+    for (size_t at; (at = output.find("web request failed")) != std::string::npos;)
+        output.erase(at, std::strlen("web request failed"));
+    EXPECT_EQ(output.find("failed"), std::string::npos) << run.output;
     // The shared assets' card back texture was read whole and handed to the device.
     EXPECT_EQ(run.output.find("damaged image data"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("No texture data available to upload"), std::string::npos) << run.output;
