@@ -78,11 +78,24 @@ WebAnswer LinkedLogin(const std::string& target) {
                             Quoted(web::kProfileKey, web::kLinkedProfile) + "}"};
 }
 
+WebAnswer PropCheck(const std::string& target) {
+  const std::map<std::string, std::string> query = QueryOf(target);
+  const auto has = [&](const char* key) {
+    const auto found = query.find(key);
+    return found != query.end() && !found->second.empty();
+  };
+  const auto kind = query.find(web::kPropCheckKindKey);
+  const bool offer = has(web::kPropCheckAccountKey) && has(web::kPropCheckSessionKey) && kind != query.end() &&
+                     kind->second == web::kPropCheckKindValue;
+  return WebAnswer{200, std::string("{\"") + web::kPropCheckCodeKey + "\":" + (offer ? "1" : "0") + "}"};
+}
+
 }  // namespace
 
 WebAnswer AnswerWebTarget(const std::string& target) {
   const std::string path = target.substr(0, target.find('?'));
   if (path == web::kLinkedLoginPath) return LinkedLogin(target);
+  if (path == web::kPropCheckPath) return PropCheck(target);
   for (const CannedReply& reply : kReplies) {
     if (path == reply.path) {
       return WebAnswer{200, std::string("{\"") + web::kStatusKey + "\":0,\"" + web::kMessageKey + "\":\"ok\",\"" +

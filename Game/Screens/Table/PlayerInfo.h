@@ -6,10 +6,14 @@
 // with none left offers the shop instead. Nobody throws props at themselves: showing the own user
 // switches the prop buttons' colliders off. `UpdateUserValue` keeps the per-user number map fresh
 // from user-info payloads, short ones padded.
+// A seated player with an uploaded face (id 7 or more) shows the avatar cache's picture of that
+// user when the device holds it; otherwise the avatar stays as it is (the panel downloads nothing).
+// On start the panel asks the web service whether to offer the get-props button.
 // Failures: a missing game data or panel manager raises NullReferenceException; not connected,
-// a throw sends nothing and still closes the panel.
+// a throw sends nothing and still closes the panel; a failed web check changes nothing.
 // Threads: main thread only.
 
+#include "Game/Net/NetEvents.h"
 #include "Platform/Corlib/System/Encoding.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
@@ -68,6 +72,15 @@ public:
     // (GameGlobals::GetPropsHidden); an answer that is not JSON with a code changes nothing.
     void OnWebResult(rt::Ref<rt::String> text);
     static inline const char* kWebCodeKey = "code";
+    // The check: the web base, this path, and the own account, a fixed kind and the session text.
+    static inline const char* kWebCheckPath = "/api/propcheck";
+    static inline const char* kWebAccountKey = "account";
+    static inline const char* kWebKindKey = "kind";
+    static inline const char* kWebKindValue = "props";
+    static inline const char* kWebSessionKey = "session";
+    // Asks the web service whether to offer the get-props button; the answer comes to OnWebResult.
+    void SendWebCheck();
+    rt::Ref<WebResultHandler> webListener;
     // The face image's name: the prefix by gender, then the face id (1 for an uploaded picture).
     static std::string FaceImageName(int32_t faceId, int32_t gender);
 
