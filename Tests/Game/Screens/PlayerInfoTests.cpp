@@ -10,6 +10,7 @@
 #include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
+#include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Classes/Olvex/iPhoneWWW.h"
 #include "Game/App/AvatarCache.h"
 #include "Game/Net/HostBridges.h"
@@ -51,6 +52,7 @@ protected:
         for (int i = 0; i < 5; ++i)
         {
             GO button = ButtonChild(PlayerInfoPanel::kButtonNames[i], panel);
+            button->AddComponent<OlvexEngine::BoxCollider>();
             (*info->propButtons)[i] = button;
             (*info->countLabels)[i] = LabelChild(("Count" + std::to_string(i)).c_str(), panel)->GetComponent<UILabel>();
         }
@@ -387,6 +389,37 @@ TEST_F(PlayerInfo, UploadedFaceShowsTheCachedPictureWhenPresent)
     InstallWidgets(nullptr);
     AvatarCache::instance = nullptr;
     std::filesystem::remove_all(folder);
+}
+} // namespace
+} // namespace screens_test
+namespace screens_test
+{
+namespace
+{
+TEST_F(PlayerInfo, ShowingOneselfSwitchesThePropCollidersOff)
+{
+    struct Case
+    {
+        uint32_t user;
+        bool enabled;
+    } cases[] = {{2000, true}, {1000, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.user);
+        data->RoomUsers->Clear();
+        SeatAvatarButton::OpenPlayerInfo(Seat(3, c.user, "Kim"));
+        rt::Ref<PlayerInfoPanel> panel = PlayerInfoPanel::get_Instance();
+        ASSERT_TRUE(panel);
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            rt::Ref<OlvexEngine::BoxCollider> collider =
+                (*panel->propButtons)[i]->GetComponent<OlvexEngine::BoxCollider>();
+            ASSERT_TRUE(collider) << "button " << i << " has no collider";
+            EXPECT_EQ(collider->get_enabled(), c.enabled) << "button " << i;
+        }
+        panel->Close();
+        Frame();
+    }
 }
 } // namespace
 } // namespace screens_test
