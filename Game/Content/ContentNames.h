@@ -182,9 +182,13 @@ inline constexpr const char* kResultTotalSuffix = " points";
 inline constexpr const char* kQuickChatItemPrefab = "prefabs/table/quickchatitem";
 // Voice chat: the talk panel's prefab.
 inline constexpr const char* kVoicePanelPrefab = "prefabs/table/voicepanel";
-// Prop throws: the flight (made at the thrower's avatar), the hit animation and the floating text
+// The player-info panel, the prop shop and its buy dialog. Prop throws: the flight (made at the
+// thrower's avatar), the hit animation and the floating text
 // (both made under the UI root); the reward popup; the dealt hand's card, the parent its copies go
 // under and the card's face and number children.
+inline constexpr const char* kPlayerInfoPrefab = "prefabs/table/player_info";
+inline constexpr const char* kPropShopPrefab = "prefabs/table/prop_shop";
+inline constexpr const char* kPropBuyPrefab = "prefabs/table/prop_buy";
 inline constexpr const char* kPropFlyPrefab = "prefabs/table/propfly";
 inline constexpr const char* kPropHitPrefab = "prefabs/table/prophit";
 inline constexpr const char* kPropHitLabelPrefab = "prefabs/table/prophitlabel";

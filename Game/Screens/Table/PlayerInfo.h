@@ -13,6 +13,7 @@
 // a throw sends nothing and still closes the panel; a failed web check changes nothing.
 // Threads: main thread only.
 
+#include "Game/Content/ContentNames.h"
 #include "Game/Net/NetEvents.h"
 #include "Platform/Corlib/System/Encoding.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
@@ -31,11 +32,12 @@ public:
     static inline const char* kButtonNames[5] = {"PropThrow1001", "PropThrow1002", "PropThrow1003",
                                                  "PropThrow1004", "PropThrow1005"};
     static inline const char* kCountPrefix = "x";
-    static inline const char* kFacePrefixFirst = "face_m";
-    static inline const char* kFacePrefixSecond = "face_f";
-    static inline const char* kFaceFolder = "faces/";
-    static inline const char* kPanelPrefab = "prefabs/table/player_info";
-    static inline const char* kShopPrefab = "prefabs/table/prop_shop";
+    // The built-in faces the data holds: gender 1 takes the first set's prefix.
+    static inline const char* kFacePrefixFirst = ContentNames::kFaceSetPrefixes[1];
+    static inline const char* kFacePrefixSecond = ContentNames::kFaceSetPrefixes[0];
+    static inline const char* kFaceFolder = ContentNames::kFaceFolder;
+    static inline const char* kPanelPrefab = ContentNames::kPlayerInfoPrefab;
+    static inline const char* kShopPrefab = ContentNames::kPropShopPrefab;
     static inline const char* kHornPrefab = "prefabs/table/horn";
     static inline const char* kNoneLeftOffer = "No props left. Get some now?";
     static inline const char* kNoneLeft = "No props left.";

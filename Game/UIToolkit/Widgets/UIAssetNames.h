@@ -57,6 +57,8 @@ inline constexpr const char* kTabUnselected = "tab_unselected";
 // Sign-in: reward icons by kind (shared with the reward popup), highlight, stamp and hint.
 inline constexpr const char* kRewardIconPrefix = "reward_";
 inline constexpr int32_t kRewardIconKinds[] = {1001, 1002, 1003, 1004, 1005, 3000, 6000};
+// The reward popup's spinning glow.
+inline constexpr const char* kRewardGlow = "reward_glow";
 inline constexpr const char* kSignInHighlight = "signin_highlight";
 inline constexpr const char* kSignedStamp = "signin_signed";
 inline constexpr const char* kSignHint = "signin_hint";
