@@ -173,9 +173,9 @@ bool ClientRun::OnFrame(Window& window)
     {
         done = entry.step(*this);
     }
-    catch (rt::ManagedThrow&)
+    catch (rt::ManagedThrow& thrown)
     {
-        failures.push_back(entry.what + ": a managed exception");
+        failures.push_back(entry.what + ": a managed exception (" + thrown.get()->klass_->FullName() + ")");
         done = true;
     }
     if (!done && Now() - m_StepStart > entry.seconds)

@@ -52,41 +52,42 @@ UILabel* PanelLabel(WriterKit& kit, GameObject* parent, const std::string& name,
 // A button showing a prop's icon above its caption.
 GameObject* PropButton(WriterKit& kit, GameObject* parent, const char* name, int32_t kind, float x, float y)
 {
-    GameObject* button = kit.Button(parent, name, "", x, y, 64, 64, kPanelDepth + 1);
+    GameObject* button = kit.Button(parent, name, "", x, y, 52, 52, kPanelDepth + 1);
     GameObject* icon = button ? kit.Object("Icon", button, 0.0f, 0.0f) : nullptr;
-    return icon != nullptr && kit.Sprite(icon, PropSprite(kind).c_str(), 48, 48, kPanelDepth + 2) ? button : nullptr;
+    return icon != nullptr && kit.Sprite(icon, PropSprite(kind).c_str(), 40, 40, kPanelDepth + 2) ? button : nullptr;
 }
 
 GameObject* PlayerInfoPrefab(WriterKit& kit)
 {
-    GameObject* frame = PanelFrame(kit, "PlayerInfo", 400, 300);
+    // Panels fit the narrowest screen the game runs on (320 UI units wide).
+    GameObject* frame = PanelFrame(kit, "PlayerInfo", 300, 260);
     auto* panel = frame ? kit.Script<PlayerInfoPanel>(frame) : nullptr;
-    GameObject* avatarObject = frame ? kit.Object("Avatar", frame, -130.0f, 70.0f) : nullptr;
+    GameObject* avatarObject = frame ? kit.Object("Avatar", frame, -90.0f, 55.0f) : nullptr;
     auto* avatar = avatarObject ? kit.Script<UITextureWidget>(avatarObject) : nullptr;
     if (panel == nullptr || avatar == nullptr)
         return nullptr;
-    avatar->widthValue = 96;
-    avatar->heightValue = 96;
+    avatar->widthValue = 80;
+    avatar->heightValue = 80;
     avatar->depth = kPanelDepth + 1;
     panel->avatar = rt::Ref<UITextureWidget>(avatar);
-    panel->nameLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Name", "", 40.0f, 105.0f, 20, 220, true));
-    panel->numberLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Number", "", 40.0f, 75.0f, 16, 220));
-    panel->scoreLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Score", "", 40.0f, 45.0f, 16, 220));
-    panel->secondLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Second", "", 40.0f, 15.0f, 16, 220));
+    panel->nameLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Name", "", 50.0f, 95.0f, 20, 170, true));
+    panel->numberLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Number", "", 50.0f, 68.0f, 16, 170));
+    panel->scoreLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Score", "", 50.0f, 42.0f, 16, 170));
+    panel->secondLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Second", "", 50.0f, 16.0f, 16, 170));
     panel->propButtons = rt::NewArray<GORef>(5);
     panel->countLabels = rt::NewArray<rt::Ref<UILabel>>(5);
     for (int32_t i = 0; i < 5; ++i)
     {
-        const float x = -150.0f + 75.0f * float(i);
-        GameObject* button = PropButton(kit, frame, PlayerInfoPanel::kButtonNames[i], 1001 + i, x, -45.0f);
-        UILabel* count = PanelLabel(kit, frame, "Count" + std::to_string(i), "", x, -90.0f, 14, 64);
+        const float x = -116.0f + 58.0f * float(i);
+        GameObject* button = PropButton(kit, frame, PlayerInfoPanel::kButtonNames[i], 1001 + i, x, -40.0f);
+        UILabel* count = PanelLabel(kit, frame, "Count" + std::to_string(i), "", x, -78.0f, 14, 56);
         if (button == nullptr || count == nullptr)
             return nullptr;
         (*panel->propButtons)[i] = TableSideObject(button);
         (*panel->countLabels)[i] = rt::Ref<UILabel>(count);
     }
-    GameObject* getProps = kit.Button(frame, "GetProps", "Get props", -70.0f, -125.0f, 120, 32, kPanelDepth + 1);
-    GameObject* close = kit.Button(frame, "Close", "Close", 70.0f, -125.0f, 120, 32, kPanelDepth + 1);
+    GameObject* getProps = kit.Button(frame, "GetProps", "Get props", -70.0f, -108.0f, 120, 30, kPanelDepth + 1);
+    GameObject* close = kit.Button(frame, "Close", "Close", 70.0f, -108.0f, 120, 30, kPanelDepth + 1);
     if (getProps == nullptr || close == nullptr || !panel->nameLabel || !panel->numberLabel || !panel->scoreLabel ||
         !panel->secondLabel)
         return nullptr;
@@ -97,7 +98,7 @@ GameObject* PlayerInfoPrefab(WriterKit& kit)
 
 GameObject* PropShopPrefab(WriterKit& kit)
 {
-    GameObject* frame = PanelFrame(kit, "PropShop", 420, 260);
+    GameObject* frame = PanelFrame(kit, "PropShop", 300, 240);
     auto* shop = frame ? kit.Script<PropShopPanel>(frame) : nullptr;
     if (shop == nullptr)
         return nullptr;
@@ -107,13 +108,13 @@ GameObject* PropShopPrefab(WriterKit& kit)
     shop->valueLabels = rt::NewArray<rt::Ref<UILabel>>(PropKinds::kCount);
     for (int32_t i = 0; i < PropKinds::kCount; ++i)
     {
-        const float x = -160.0f + 80.0f * float(i);
-        GameObject* button = kit.Button(frame, PropShopPanel::kButtonNames[i], "Buy", x, -70.0f, 70, 32, kPanelDepth + 1);
+        const float x = -116.0f + 58.0f * float(i);
+        GameObject* button = kit.Button(frame, PropShopPanel::kButtonNames[i], "Buy", x, -55.0f, 52, 30, kPanelDepth + 1);
         GameObject* iconObject = kit.Object("Icon" + std::to_string(i), frame, x, 50.0f);
         UIAtlasSprite* icon =
-            iconObject ? kit.Sprite(iconObject, PropSprite(PropKinds::kFirst + i).c_str(), 48, 48, kPanelDepth + 1) : nullptr;
-        UILabel* price = PanelLabel(kit, frame, "Price" + std::to_string(i), "", x, 5.0f, 16, 76);
-        UILabel* value = PanelLabel(kit, frame, "Value" + std::to_string(i), "", x, -25.0f, 14, 76);
+            iconObject ? kit.Sprite(iconObject, PropSprite(PropKinds::kFirst + i).c_str(), 40, 40, kPanelDepth + 1) : nullptr;
+        UILabel* price = PanelLabel(kit, frame, "Price" + std::to_string(i), "", x, 12.0f, 14, 56);
+        UILabel* value = PanelLabel(kit, frame, "Value" + std::to_string(i), "", x, -15.0f, 14, 56);
         if (button == nullptr || icon == nullptr || price == nullptr || value == nullptr)
             return nullptr;
         (*shop->propButtons)[i] = TableSideObject(button);
@@ -121,8 +122,8 @@ GameObject* PropShopPrefab(WriterKit& kit)
         (*shop->priceLabels)[i] = rt::Ref<UILabel>(price);
         (*shop->valueLabels)[i] = rt::Ref<UILabel>(value);
     }
-    GameObject* close = kit.Button(frame, "Close", "Close", 0.0f, -110.0f, 120, 30, kPanelDepth + 1);
-    if (close == nullptr || PanelLabel(kit, frame, "Title", "Props", 0.0f, 105.0f, 20, 200) == nullptr)
+    GameObject* close = kit.Button(frame, "Close", "Close", 0.0f, -95.0f, 120, 30, kPanelDepth + 1);
+    if (close == nullptr || PanelLabel(kit, frame, "Title", "Props", 0.0f, 95.0f, 20, 200) == nullptr)
         return nullptr;
     shop->closeButton = TableSideObject(close);
     return frame;
