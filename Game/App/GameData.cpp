@@ -61,6 +61,7 @@ void SelfUserInfo::ctor()
 {
     Text305 = rt::NewStringUtf8("");
     AddressText = rt::NewStringUtf8("");
+    ContactText = rt::NewStringUtf8("");
     PropState = kNoPropAnswer;
     StartAddressQuery();
 }

@@ -80,8 +80,10 @@ public:
     // The client's network address as the web service reports it; the login and bank requests
     // carry it. Empty until the address reply arrives, never another request's answer.
     rt::Ref<rt::String> AddressText;
+    // How the service reaches the player about a web order (empty until the player leaves one).
+    rt::Ref<rt::String> ContactText;
 
-    // Empty phone and address texts, state 255, and the address query started when the web
+    // Empty phone, address and contact texts, state 255, and the address query started when the web
     // runner exists.
     void ctor();
     void StartAddressQuery();

@@ -42,6 +42,13 @@ void RoomEntryButton::ctor()
     ServerFilter = 0;
 }
 
+void RoomEntryButton::set_GameId(int32_t gameId)
+{
+    if (!Room)
+        Room = rt::New<RoomButtonData>();
+    Room->KindId = gameId;
+}
+
 void RoomEntryButton::Start()
 {
     Setup();
@@ -116,7 +123,10 @@ void RoomEntryButton::OnClick(rt::Ref<OlvexEngine::GameObject>)
     LogonListener = rt::Bind(this, &RoomEntryButton::OnRoomLogon);
     NetEvents::AddConnectionStateB(StateListener.get());
     NetEvents::AddPlayerInfo(LogonListener.get());
-    GameGlobals::SubTypeOneRoom = false;
+    // Rooms of sub-kind 1 seat the player from their table list, not by the server's choice.
+    GameGlobals::SubTypeOneRoom = ServerFilter == kTableListFilter;
+    if (ServerFilter == kTableListFilter)
+        Screens().OpenTableList(Room->KindId);
     Screens().ShowWaiting(kWaitingSeconds);
     rt::Ref<GameData> data = GameData::get_Instance();
     if (data && data->Players && !GameGlobals::KeepPlayersOnEntry)

@@ -39,12 +39,17 @@ public:
     bool Clicked;
     int32_t EntryMode;
     // Which servers of the kind it enters: 0 (category 2, sub-kind 0) for the lobby's room
-    // buttons, 3 (category 2, sub-kind 1) for the room list's.
+    // buttons, 3 (category 2, sub-kind 1) for the room list's, whose tap also opens the room's
+    // table list (the screens' OpenTableList) before it connects.
     int32_t ServerFilter;
+    static constexpr int32_t kTableListFilter = 3;
     rt::Ref<ConnectionStateHandler> StateListener;
     rt::Ref<PlayerInfoHandler> LogonListener;
 
     void ctor();
+    // The game the button enters (its room's kind).
+    void set_GameId(int32_t gameId);
+    int32_t get_GameId() { return Room ? Room->KindId : 0; }
     void Start();
     void OnDestroy();
     void Setup();

@@ -63,6 +63,13 @@ inline constexpr const char* kAccountInput = "AccountInput";
 inline constexpr const char* kPasswordInput = "PasswordInput";
 inline constexpr const char* kLoginButton = "LoginButton";
 inline constexpr const char* kTitleLabel = "Title";
+// The login frame's further controls and the start-up screen's pieces.
+inline constexpr const char* kConnectingIndicator = "Connecting";
+inline constexpr const char* kQuickStartButton = "QuickStartButton";
+inline constexpr const char* kStartupScreen = "StartupScreen";
+// The start-up failure panel's step label and quit button.
+inline constexpr const char* kStartupFailureStep = "Step";
+inline constexpr const char* kStartupFailureQuit = "QuitButton";
 
 // ---- Prefabs of the writer kit, under the resources table.
 inline constexpr const char* kPrefabFolder = "prefabs/";
@@ -283,6 +290,27 @@ inline constexpr const char* kPrefAccount = "olvex.account";
 inline constexpr const char* kPrefPassword = "olvex.password"; // credential store key; legacy plain value read once
 inline constexpr const char* kPrefFaceVersion = "olvex.faceversion";
 inline constexpr const char* kPrefVoiceMute = "olvex.voicemute";
+
+// ---- The web screens: the offers frame (a popup: offer list and record pages, found by its
+// instance name), an offer, a record, the contact popup; the web list (a panel), its row and the
+// detail panel; the lobby's two entry buttons that open the offers and the list.
+inline constexpr const char* kWebOffersPrefab = "prefabs/web/offers";
+inline constexpr const char* kWebOffersName = "WebOffers";
+inline constexpr const char* kWebOfferItemPrefab = "prefabs/web/offeritem";
+inline constexpr const char* kWebRecordItemPrefab = "prefabs/web/recorditem";
+inline constexpr const char* kWebContactPrefab = "prefabs/web/contact";
+inline constexpr const char* kWebListPrefab = "prefabs/web/list";
+inline constexpr const char* kWebListRowPrefab = "prefabs/web/listrow";
+inline constexpr const char* kWebDetailPrefab = "prefabs/web/detail";
+inline constexpr const char* kWebEntriesPrefab = "prefabs/lobby/webentries";
+inline constexpr const char* kWebPrefabs[] = {kWebOffersPrefab, kWebOfferItemPrefab, kWebRecordItemPrefab,
+                                              kWebContactPrefab, kWebListPrefab,     kWebListRowPrefab,
+                                              kWebDetailPrefab,  kWebEntriesPrefab};
+inline constexpr const char* kWebOffersButton = "OffersButton";
+inline constexpr const char* kWebListButton = "WebListButton";
+// The tab sprites of the offers frame (sprites of the common atlas).
+inline constexpr const char* kWebTabSelectedSprite = "tab_selected";
+inline constexpr const char* kWebTabNormalSprite = "tab_unselected";
 
 // ---- Tags.
 inline constexpr const char* kHandColumnTag = "HandColumn";

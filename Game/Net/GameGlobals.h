@@ -66,6 +66,17 @@ struct GameGlobals
     static inline rt::Ref<sys::Dictionary<uint32_t, int32_t>> UserNumbers;
     // Set to 1 when the web check says the player may not get props.
     static inline uint8_t GetPropsHidden = 0;
+    // The games the lobby's enter button stands for, in its order (null: none chosen yet).
+    static inline rt::Ref<rt::Array<int32_t>> SelectedGameIds;
+    // 1 once a room list entry opened the table list.
+    static inline uint8_t TableListOpen = 0;
+    // The sign-up fee of the match room last announced.
+    static inline int32_t MatchFee = 0;
+    // The web offers: the offer picked last (id, cost text, sixth field, name) and the offer list's
+    // last answer with code 0; the web list's last answer with status 0.
+    static inline rt::Ref<rt::String> SelectedOfferId, SelectedOfferCost, SelectedOfferExtra, SelectedOfferName;
+    static inline rt::Ref<rt::String> OfferListAnswer;
+    static inline rt::Ref<rt::String> WebListAnswer;
 
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }

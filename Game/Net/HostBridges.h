@@ -97,6 +97,9 @@ public:
     virtual void SetTransferBar(int32_t mode) {}
     // Starts the resume of that table's controller; false when the controller does not exist.
     virtual bool ResumeTable(SceneController which) { return false; }
+    // The room list's entries: opens the table list of that game (the room's tables appear
+    // once the room answers).
+    virtual void OpenTableList(int32_t gameId) {}
 };
 
 // What the game code asks of the UI toolkit's widgets on a scene object (the toolkit links after

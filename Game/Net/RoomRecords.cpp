@@ -255,6 +255,12 @@ void MatchRecord400::Deserialize(rt::Ref<ByteArray> bytes)
     Value = ReadUInt16();
 }
 
+rt::Ref<ByteArray> MatchRecord400::Serialize()
+{
+    WriteUInt32(Value);
+    return NetPacket::Serialize();
+}
+
 void MatchRecord401::Deserialize(rt::Ref<ByteArray> bytes)
 {
     NetPacket::Deserialize(bytes);

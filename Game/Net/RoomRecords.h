@@ -264,7 +264,9 @@ public:
     uint32_t Value;
 
     static int32_t GetSize() { return 4; }
+    // Reads the fee's low two bytes and writes it back whole, as the match server expects.
     void Deserialize(rt::Ref<ByteArray> bytes) override;
+    rt::Ref<ByteArray> Serialize() override;
 };
 
 class MatchRecord401 : public NetPacket

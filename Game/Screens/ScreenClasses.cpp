@@ -1,12 +1,13 @@
 #include "Game/Screens/ScreenClasses.h"
 
 #include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Screens/Core/DiagnosticOverlays.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
-#include "Game/Screens/Start/StartupStatus.h"
+#include "Game/Screens/Rooms/RoomClasses.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/PlayerInfo.h"
@@ -19,11 +20,26 @@
 #include "Game/Screens/Table/TableEffects.h"
 #include "Game/Screens/Table/VoiceChat.h"
 #include "Game/Screens/Table/VoiceControls.h"
+#include "Game/Screens/Web/WebList.h"
+#include "Game/Screens/Web/WebOffers.h"
 #include "Game/Table/HandCardView.h"
 
 void PublishScreenClasses()
 {
+    PublishRoomClasses();
     rt::ClassOf<PanelManager>();
+    rt::ClassOf<DebugTextOverlay>();
+    rt::ClassOf<FrameRateDisplay>();
+    rt::ClassOf<WebListScreen>();
+    rt::ClassOf<WebListItem>();
+    rt::ClassOf<DetailTextPanel>();
+    rt::ClassOf<WebOfferItem>();
+    rt::ClassOf<WebOfferList>();
+    rt::ClassOf<WebOrderSender>();
+    rt::ClassOf<WebOfferTabs>();
+    rt::ClassOf<WebRecordItem>();
+    rt::ClassOf<WebRecordList>();
+    rt::ClassOf<WebEntryButtons>();
     rt::ClassOf<MessageBoxPanel>();
     rt::ClassOf<ConfirmBoxPanel>();
     rt::ClassOf<InfoBoxPanel>();
@@ -32,7 +48,6 @@ void PublishScreenClasses()
     rt::ClassOf<GameSoundPlayer>();
     rt::ClassOf<OnOffSwitch>();
     rt::ClassOf<ComponentInstaller>();
-    rt::ClassOf<StartupStatus>();
     rt::ClassOf<HandCardView>();
     rt::ClassOf<CardView>();
     rt::ClassOf<TurnCountdown>();

@@ -1,12 +1,15 @@
 #include "Tools/GameServer/WebSide.h"
 
+#include "Tools/GameServer/ByteImage.h"
+
 namespace olvex::gameserver {
 namespace {
 
 // One canned reply per path; the entry fields are texts, as the service sends them.
 struct CannedReply {
   const char* path;
-  const char* entry;  // the one object of the data array
+  const char* entry;             // the one object of the data array
+  const char* message = "ok";  // the address query's answer is its message
 };
 
 // The review number equals the client's build number (9) and the version its version number (1):
@@ -14,7 +17,7 @@ struct CannedReply {
 const CannedReply kReplies[] = {
     {web::kVersionCheckPath,
      R"({"review":"9","version":"1","prompt":"0","download":"https://127.0.0.1/olvex/download"})"},
-    {web::kAddressQueryPath, R"({"address":"127.0.0.1"})"},
+    {web::kAddressQueryPath, R"({"address":"127.0.0.1"})", "127.0.0.1"},
     // The loopback world's first account; it logs in with any digest unless the program was given one.
     {web::kQuickStartPath, R"({"account":"player","password":"loopback"})"},
     {web::kLobbyRefreshPath, R"({"notice":"Welcome back"})"},
@@ -78,6 +81,90 @@ WebAnswer LinkedLogin(const std::string& target) {
                             Quoted(web::kProfileKey, web::kLinkedProfile) + "}"};
 }
 
+// The offers, the records and the web list's entries, field by field.
+const char* const kOffers[][6] = {
+    {"11", "card", "100", "Phone card", "10 credits", "a"},
+    {"12", "card", "500", "Phone card", "50 credits", "b"},
+    {"13", "goods", "2000", "Headphones", "", "c"},
+};
+const char* const kOfferFields[6] = {"id", "kind", "cost", "name", "note", "extra"};
+const char* const kRecords[][6] = {
+    {"901", "100", "Phone card", "2026-12-01", "sent", "0"},
+    {"902", "500", "Phone card", "2026-12-05", "waiting", "1"},
+    {"903", "2000", "Headphones", "2026-12-09", "sent", "0"},
+};
+const char* const kRecordFields[6] = {"id", "cost", "name", "time", "state", "flag"};
+const char* const kWebListEntries[][5] = {
+    {"n1", "Weekend match", "Saturday", "20:00", "Sign up in the lobby#Prizes for the first three##"
+                                                  "[url=https://127.0.0.1/olvex/match]Rules[/url]"},
+    {"n2", "New tables", "Monday", "", "Two more tables#for beginners"},
+};
+const char* const kWebListFields[5] = {"key", "first", "second", "third", "detail"};
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+template <size_t Rows, size_t Fields>
+std::string Entries(const char* const (&rows)[Rows][Fields], const char* const (&fields)[Fields]) {
+  std::string out = "[";
+  for (size_t r = 0; r < Rows; ++r) {
+    out += r == 0 ? "{" : ",{";
+    for (size_t f = 0; f < Fields; ++f) out += (f == 0 ? "" : ",") + Quoted(fields[f], Escaped(rows[r][f]));
+    out += "}";
+  }
+  return out + "]";
+}
+
+WebAnswer Coded(const char* key, int code, const std::string& message, const std::string& rest = "") {
+  return WebAnswer{200, std::string("{\"") + key + "\":" + std::to_string(code) + "," +
+                            Quoted(web::kMessageKey, message) + rest + "}"};
+}
+
+template <size_t Rows, size_t Fields>
+WebAnswer ListAnswer(const char* key, const char* const (&rows)[Rows][Fields],
+                     const char* const (&fields)[Fields]) {
+  return Coded(key, 0, "ok",
+               std::string(",\"") + web::kCountKey + "\":" + std::to_string(Rows) + ",\"" + web::kListKey +
+                   "\":" + Entries(rows, fields));
+}
+
+WebAnswer Shop(const std::string& target) {
+  const std::map<std::string, std::string> query = QueryOf(target);
+  const auto value = [&](const char* key) {
+    const auto found = query.find(key);
+    return found == query.end() ? std::string() : found->second;
+  };
+  const std::string action = value(web::kShopActionKey);
+  if (value(web::kShopSessionKey).empty()) return Coded(web::kCodeKey, 1, "Please log on again");
+  if (action == web::kShopListAction) return ListAnswer(web::kCodeKey, kOffers, kOfferFields);
+  if (action == web::kShopRecordsAction) return ListAnswer(web::kCodeKey, kRecords, kRecordFields);
+  if (action == web::kShopOrderAction) {
+    WebOrder order;
+    if (!OrderOfTarget(target, &order)) return Coded(web::kCodeKey, web::kUnknownOfferCode, "The offer is not available");
+    return Coded(web::kCodeKey, 0, "ok");
+  }
+  return Coded(web::kCodeKey, 1, "Unknown action");
+}
+
+WebAnswer WebList(const std::string& target) {
+  const std::map<std::string, std::string> query = QueryOf(target);
+  const auto kind = query.find(web::kWebListKindKey);
+  if (kind == query.end() || kind->second != web::kWebListKindValue)
+    return Coded(web::kStatusKey, web::kUnknownListStatus, "There is no such list");
+  return ListAnswer(web::kStatusKey, kWebListEntries, kWebListFields);
+}
+
+std::string DecodedCp936(const std::string& bytes) {
+  std::string utf8;
+  return DecodeCp936(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), utf8) ? utf8 : std::string();
+}
+
 WebAnswer PropCheck(const std::string& target) {
   const std::map<std::string, std::string> query = QueryOf(target);
   const auto has = [&](const char* key) {
@@ -87,19 +174,38 @@ WebAnswer PropCheck(const std::string& target) {
   const auto kind = query.find(web::kPropCheckKindKey);
   const bool offer = has(web::kPropCheckAccountKey) && has(web::kPropCheckSessionKey) && kind != query.end() &&
                      kind->second == web::kPropCheckKindValue;
-  return WebAnswer{200, std::string("{\"") + web::kPropCheckCodeKey + "\":" + (offer ? "1" : "0") + "}"};
+  return WebAnswer{200, std::string("{\"") + web::kCodeKey + "\":" + (offer ? "1" : "0") + "}"};
 }
 
 }  // namespace
 
+bool OrderOfTarget(const std::string& target, WebOrder* order) {
+  if (target.substr(0, target.find('?')) != web::kShopPath) return false;
+  const std::map<std::string, std::string> query = QueryOf(target);
+  const auto value = [&](const char* key) {
+    const auto found = query.find(key);
+    return found == query.end() ? std::string() : found->second;
+  };
+  if (value(web::kShopActionKey) != web::kShopOrderAction || value(web::kShopSessionKey).empty()) return false;
+  bool known = false;
+  for (const auto& offer : kOffers) known = known || value(web::kShopOfferKey) == offer[0];
+  if (!known) return false;
+  *order = WebOrder{value(web::kShopAccountKey),          value(web::kShopOfferKey),
+                    DecodedCp936(value(web::kShopTitleKey)), DecodedCp936(value(web::kShopSourceKey)),
+                    value(web::kShopContactKey),          value(web::kShopSessionKey)};
+  return true;
+}
+
 WebAnswer AnswerWebTarget(const std::string& target) {
   const std::string path = target.substr(0, target.find('?'));
   if (path == web::kLinkedLoginPath) return LinkedLogin(target);
+  if (path == web::kShopPath) return Shop(target);
+  if (path == web::kWebListPath) return WebList(target);
   if (path == web::kPropCheckPath) return PropCheck(target);
   for (const CannedReply& reply : kReplies) {
     if (path == reply.path) {
-      return WebAnswer{200, std::string("{\"") + web::kStatusKey + "\":0,\"" + web::kMessageKey + "\":\"ok\",\"" +
-                                web::kDataKey + "\":[" + reply.entry + "]}"};
+      return WebAnswer{200, std::string("{\"") + web::kStatusKey + "\":0,\"" + web::kMessageKey + "\":\"" +
+                                reply.message + "\",\"" + web::kDataKey + "\":[" + reply.entry + "]}"};
     }
   }
   return WebAnswer{404, std::string("{\"") + web::kStatusKey + "\":1,\"" + web::kMessageKey +
@@ -143,6 +249,14 @@ void LoopbackWebSide::SetFailure(const std::string& path, const WebAnswer& answe
 void LoopbackWebSide::ClearFailures() {
   std::lock_guard<std::mutex> lock(mutex_);
   failures_.clear();
+}
+
+std::vector<WebOrder> LoopbackWebSide::Orders() {
+  std::vector<WebOrder> orders;
+  WebOrder order;
+  for (const std::string& target : Targets())
+    if (OrderOfTarget(target, &order)) orders.push_back(order);
+  return orders;
 }
 
 std::vector<std::string> LoopbackWebSide::Targets() {

@@ -54,7 +54,8 @@ inline constexpr char kReviewKey[] = "review";
 inline constexpr char kVersionKey[] = "version";
 inline constexpr char kPromptKey[] = "prompt";
 inline constexpr char kDownloadKey[] = "download";
-// Address-query entry: the client's address as the service sees it.
+// Address query: the client's address as the service sees it is the reply's message (the client
+// reads it there); the entry repeats it.
 inline constexpr char kAddressKey[] = "address";
 // Quick-start entry: the issued account and its password.
 inline constexpr char kAccountKey[] = "account";
@@ -81,6 +82,36 @@ inline constexpr char kLobbyPageKey[] = "page";
 inline constexpr char kLobbyScreenKey[] = "screen";
 inline constexpr char kNoticeKey[] = "notice";
 
+// The web offers: one path whose action picks the offer list, an order or the
+// player's order records. Every request carries the account, the action and
+// the session text; an order also a title and a source (each sent as its code
+// page 936 bytes, percent-escaped), the offer id and the contact. The answers
+// carry "code" (0 = success), "message" and, for lists, "count" and "list"
+// (entries whose fields are texts).
+inline constexpr char kShopPath[] = "/api/shop";
+inline constexpr char kShopAccountKey[] = "account";
+inline constexpr char kShopActionKey[] = "action";
+inline constexpr char kShopSessionKey[] = "session";
+inline constexpr char kShopTitleKey[] = "title";
+inline constexpr char kShopOfferKey[] = "offer";
+inline constexpr char kShopSourceKey[] = "source";
+inline constexpr char kShopContactKey[] = "contact";
+inline constexpr char kShopListAction[] = "list";
+inline constexpr char kShopOrderAction[] = "order";
+inline constexpr char kShopRecordsAction[] = "records";
+inline constexpr char kCodeKey[] = "code";
+inline constexpr char kCountKey[] = "count";
+inline constexpr char kListKey[] = "list";
+inline constexpr int kUnknownOfferCode = 2;
+// The web list: the user id, a fixed kind and the web key; entries with a
+// key, three row texts and a detail text ('#' separates its lines).
+inline constexpr char kWebListPath[] = "/api/notices";
+inline constexpr char kWebListUserKey[] = "uid";
+inline constexpr char kWebListKindKey[] = "kind";
+inline constexpr char kWebListKindValue[] = "notice";
+inline constexpr char kWebListWebKeyKey[] = "webkey";
+inline constexpr int kUnknownListStatus = 3;
+
 // The table's get-props check: the account, one fixed pair and the session text in the query;
 // the answer is flat, {"code": 1} to offer the get-props button, any other code to hide it.
 // The side offers it to a query that carries an account, the pair and a session text.
@@ -89,8 +120,14 @@ inline constexpr char kPropCheckAccountKey[] = "account";
 inline constexpr char kPropCheckKindKey[] = "kind";
 inline constexpr char kPropCheckKindValue[] = "props";
 inline constexpr char kPropCheckSessionKey[] = "session";
-inline constexpr char kPropCheckCodeKey[] = "code";
 }  // namespace web
+
+// An order the web side took, its two code page 936 texts decoded.
+struct WebOrder {
+  std::string account, offer, title, source, contact, session;
+};
+// The orders a target places (none for any other target).
+bool OrderOfTarget(const std::string& target, WebOrder* order);
 
 struct WebAnswer {
   int httpStatus = 200;
@@ -119,6 +156,8 @@ class LoopbackWebSide {
   void ClearFailures();
   // The request targets ("/path?query") received so far, in order.
   std::vector<std::string> Targets();
+  // The orders answered with code 0 so far, in order.
+  std::vector<WebOrder> Orders();
 
  private:
   std::mutex mutex_;

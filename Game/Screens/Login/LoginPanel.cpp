@@ -25,6 +25,7 @@ OLX_REGISTER(LoginPanel, "", rt::kGameImageName)
     c.field("accountInput", &LoginPanel::accountInput, rt::Public);
     c.field("passwordInput", &LoginPanel::passwordInput, rt::Public);
     c.field("connectingIndicator", &LoginPanel::connectingIndicator, rt::Public);
+    c.field("quickStartButton", &LoginPanel::quickStartButton, rt::Public);
     c.method("Awake", &LoginPanel::Awake);
     c.method("Start", &LoginPanel::Start);
     c.method("OnDestroy", &LoginPanel::OnDestroy);
@@ -95,6 +96,8 @@ void LoginPanel::HookButtons()
 {
     if (Alive(loginButton.get()))
         UIInputHook::GetOrAdd(loginButton)->clickHandler = rt::Bind(this, &LoginPanel::OnLogin);
+    if (Alive(quickStartButton.get()))
+        UIInputHook::GetOrAdd(quickStartButton)->clickHandler = rt::Bind(this, &LoginPanel::OnQuickStart);
 }
 
 void LoginPanel::CheckVersion()

@@ -19,6 +19,7 @@ public:
     rt::Ref<OlvexEngine::GameObject> accountInput;
     rt::Ref<OlvexEngine::GameObject> passwordInput;
     rt::Ref<OlvexEngine::GameObject> connectingIndicator;
+    rt::Ref<OlvexEngine::GameObject> quickStartButton;
     rt::Ref<rt::String> account;
     rt::Ref<rt::String> password;
 

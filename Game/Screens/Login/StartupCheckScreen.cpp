@@ -2,7 +2,6 @@
 
 #include "Game/App/AppBootstrap.h"
 #include "Game/App/AvatarCache.h"
-#include "Game/App/BridgeReceiver.h"
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/App/ServicesHolder.h"
@@ -12,6 +11,7 @@
 #include "Game/Net/NetManager.h"
 #include "Game/Net/WebRequestRunner.h"
 #include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
@@ -45,7 +45,7 @@ StartupCheckScreen::ServiceType StartupCheckScreen::StepServices[kSteps] = {
     &OlvexEngine::TypeOf<AppBootstrap>,       &OlvexEngine::TypeOf<NetManager>,
     &OlvexEngine::TypeOf<WebRequestRunner>,   &OlvexEngine::TypeOf<GameData>,
     nullptr,                                  &OlvexEngine::TypeOf<GameFlowController>,
-    &OlvexEngine::TypeOf<AvatarCache>,        &OlvexEngine::TypeOf<BridgeReceiver>};
+    &OlvexEngine::TypeOf<AvatarCache>,        &OlvexEngine::TypeOf<GameSoundPlayer>};
 
 void StartupCheckScreen::ctor()
 {

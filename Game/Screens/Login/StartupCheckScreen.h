@@ -56,7 +56,7 @@ public:
         "Step 1: the game services", "Step 2: the start-up",     "Step 3: the network",
         "Step 4: the game data",     "Step 5: the web service",  "Step 6: the game flow",
         "Step 7: the version check", "Step 8: the connection",   "Step 9: the pictures",
-        "Step 10: the messages"};
+        "Step 10: the sounds"};
     static inline const char* kAddressStatusText = "Finding the client address...";
     static inline const char* kAddressStepText = "Step 5: the client address";
     static inline const char* kTimeoutMethod = "OnTimeout";

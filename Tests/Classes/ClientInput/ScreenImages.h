@@ -51,14 +51,22 @@ inline int WorstDifference(const std::vector<uint8_t>& a, const std::vector<uint
 // The largest difference of one colour channel (alpha aside) between a capture and the reference
 // image at `path`; -1 when the reference cannot be read. When the environment names a file under
 // `writeVariable`, the capture is written there first: that is how a reference is made.
+// Only the rows from `firstRow` up to `endRow` (counted from the bottom edge, as captures are
+// stored) are compared when they are given: the rest of the screen may change from run to run.
 inline int DifferenceFromReference(const std::vector<uint8_t>& frame, const char* path, const char* writeVariable,
-                                   int width, int height)
+                                   int width, int height, int firstRow = 0, int endRow = -1)
 {
     if (const char* out = std::getenv(writeVariable))
         WriteScreenImage(out, frame, width, height);
     std::vector<uint8_t> reference;
     if (!ReadScreenImage(path, reference, width, height) || reference.size() != frame.size())
         return -1;
-    return WorstDifference(frame, reference);
+    const size_t rowBytes = size_t(width) * 4;
+    const size_t first = size_t(std::clamp(firstRow, 0, height)) * rowBytes;
+    const size_t end = size_t(endRow < 0 ? height : std::clamp(endRow, 0, height)) * rowBytes;
+    if (first >= end)
+        return 0;
+    return WorstDifference(std::vector<uint8_t>(frame.begin() + first, frame.begin() + end),
+                           std::vector<uint8_t>(reference.begin() + first, reference.begin() + end));
 }
 } // namespace toolkit_test

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <fstream>
+#include <png.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include "Game/App/AvatarCache.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/TextureApi.h"
+#include "Runtime/Rendering/Textures/TextureInternalCalls.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tools/GameServer/ByteImage.h"
 
@@ -175,6 +178,43 @@ TEST_F(Avatars, APictureIsDownloadedByteIdenticalOnItsOwnConnection)
     ready.clear();
     cache->Request(1000, 7);
     EXPECT_EQ(ready.size(), 1u);
+}
+
+// A downloaded picture, read back from the device, becomes the texture of the face widget: the
+// texture has the size of the PNG the server sent (a picture read from another file, or not
+// decoded, has another size or none).
+TEST_F(Avatars, AStoredPictureBecomesTheFacePicture)
+{
+    constexpr int width = 3, height = 5;
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    for (size_t i = 0; i < rgba.size(); ++i)
+        rgba[i] = uint8_t(i * 17);
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = width;
+    png.height = height;
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr));
+    gs::Bytes encoded(size);
+    ASSERT_TRUE(png_image_write_to_memory(&png, encoded.data(), &size, 0, rgba.data(), 0, nullptr));
+    encoded.resize(size);
+    pictures[1000] = encoded;
+
+    cache->Request(1000, 4);
+    ASSERT_TRUE(Frames([&] { return !ready.empty(); }));
+    ASSERT_EQ(Read(1000), encoded);
+
+    RegisterTextureInternalCalls();
+    OlvexEngine::GameObject* face = SceneObject("Face");
+    OlvexEngine::GameObject* other = SceneObject("Other");
+    cache->StartCoroutine(AvatarCache::LoadImageRoutine(cache->PathFor(1000), face));
+    ASSERT_TRUE(Frames([&] { return widgets.textures.count(face) != 0; }));
+    OlvexEngine::Texture2D* texture = widgets.textures[face].get();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->get_width(), width);
+    EXPECT_EQ(texture->get_height(), height);
+    EXPECT_EQ(widgets.textures.count(other), 0u);
 }
 
 TEST_F(Avatars, UsersAreServedOneAtATimeInRequestOrder)

@@ -93,6 +93,11 @@ struct FakeWidgets : WidgetBridge
     }
     std::string GetLabelText(OlvexEngine::GameObject* target) override { return labels[target]; }
     void SetSpriteName(OlvexEngine::GameObject* target, const std::string& name) override { sprites[target] = name; }
+    std::map<OlvexEngine::GameObject*, rt::Handle<OlvexEngine::Texture2D>> textures;
+    void SetWidgetTexture(OlvexEngine::GameObject* target, OlvexEngine::Texture2D* texture) override
+    {
+        textures[target] = texture;
+    }
     // A tap on the object: its click handler, as the toolkit's input hook runs it.
     void Tap(OlvexEngine::GameObject* target)
     {

@@ -13,3 +13,28 @@ olvex_split_tests(TableWidgetTests Table EXTRA
 if(TARGET TableWidgetTests)
   target_link_libraries(TableWidgetTests PRIVATE DataWriter)
 endif()
+# The rooms' screens against the loopback game server, in a program of their own.
+olvex_split_tests(RoomScreenTests Rooms EXTRA
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/Screens/ScreensTestSupport.cpp")
+if(TARGET RoomScreenTests)
+  target_link_libraries(RoomScreenTests PRIVATE LoopbackGameServer)
+endif()
+# The web screens run against the loopback server's web side over HTTPS, in a program of their own.
+olvex_split_tests(WebScreenTests Web EXTRA
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/Screens/ScreensTestSupport.cpp")
+if(TARGET WebScreenTests)
+  target_link_libraries(WebScreenTests PRIVATE LoopbackGameServer)
+endif()
+# The testers' overlays use the engine's legacy GUI text, whose classes join before the engine starts:
+# a program of their own.
+olvex_split_tests(OverlayTests Overlays EXTRA
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/Screens/ScreensTestSupport.cpp")

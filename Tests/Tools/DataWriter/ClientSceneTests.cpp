@@ -1,4 +1,5 @@
-// The client run headless over the data the writer makes: the start-up scene's UI camera renders
+// The client run headless over the data the writer makes (its web side the loopback one): the
+// start-up scene's UI camera renders
 // every frame and the last presented frame is written with OLVEX_CAPTURE; and the log the client
 // writes holds no report: start-up finds every managed class it looks up and every behaviour of
 // the scene has its script. And `scripts/run --play` over this build's programs ends, with the
@@ -7,6 +8,7 @@
 #include "Game/App/ServicesHolder.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
+#include "Tools/GameServer/WebSide.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -69,7 +72,8 @@ std::string ReadText(const std::string& path)
 // front when the report carries an error number), either after the message on its line or on the
 // line after it; start-up's information lines are plain console lines without one. Each report is
 // answered by the text it closes: its message (and any trace), with whatever plain lines came
-// right before it since the last blank line.
+// right before it since the last blank line. A script's information line (its trace goes through
+// Debug.Log) carries the trailer too, but it is no report.
 std::vector<std::string> ReportsIn(const std::string& log)
 {
     static const std::regex trailer(R"(^(.*?) ?\((Error: -?\d+ )?Filename: .* Line: -?\d+\)$)");
@@ -103,7 +107,8 @@ std::vector<std::string> ReportsIn(const std::string& log)
             if (lines[k].find_first_not_of(' ') != std::string::npos)
                 text += lines[k] + "\n";
         text += match[1].str();
-        reports.push_back(text.empty() ? lines[i] : text);
+        if (text.find("OlvexEngine.Debug:Log(Object)\n") == std::string::npos)
+            reports.push_back(text.empty() ? lines[i] : text);
         entryStart = i + 1;
     }
     return reports;
@@ -134,6 +139,12 @@ TEST(ClientLog, ReportsAreFoundInEitherFormAndInformationLinesAreNot)
          "NullReferenceException: GetRef\nOlvexEngine.AnimationCurve:Evaluate(Single)\n \n"
          "(Filename: Curve.cpp Line: 3)\n\nTwo\n \n(Filename:  Line: 0)\n\n",
          {"NullReferenceException: GetRef", "Two"}},
+        {"a script's information line is none, its error is one",
+         "game data starts\nOlvexEngine.Debug:Internal_Log(Int32, String, Object)\nOlvexEngine.Debug:Log(Object)\n"
+         "GameData:Start()\n \n(Filename: GameData.cpp Line: 229)\n\nbad reply\n"
+         "OlvexEngine.Debug:Internal_Log(Int32, String, Object)\nOlvexEngine.Debug:LogError(Object)\n \n"
+         "(Filename: GameData.cpp Line: 90)\n\n",
+         {"bad reply"}},
     };
     for (const Case& c : cases)
     {
@@ -161,6 +172,11 @@ protected:
         s_WriterLog = ReadText(writerLog);
         if (s_WriterStatus != 0)
             return;
+        // The web side the client's start-up asks (address, version), trusted through its authority.
+        olvex::gameserver::LoopbackWebSide web;
+        ASSERT_TRUE(web.Start(0, nullptr));
+        const fs::path authority = s_Root / "web-authority.pem";
+        std::ofstream(authority) << web.AuthorityPem();
         const std::vector<std::string> env = {
             sanitizer,
             "OLVEX_BUNDLE_PATH=" + (s_Root / "bundle").string(),
@@ -170,6 +186,8 @@ protected:
             "XDG_CONFIG_HOME=" + (s_Root / "home" / "config").string(),
             "XDG_DATA_HOME=" + (s_Root / "home" / "data").string(),
             "XDG_CACHE_HOME=" + (s_Root / "home" / "cache").string(),
+            "OLVEX_WEB_BASE=https://127.0.0.1:" + std::to_string(web.Port()),
+            "OLVEX_WEB_AUTHORITY=" + authority.string(),
         };
         const std::string clientLog = (s_Root / "client.log").string();
         s_ClientStatus = RunProgram(OLVEX_CLIENT_PROGRAM, {}, env, clientLog);
@@ -183,6 +201,7 @@ protected:
         const std::string lateLog = (s_Root / "client-late.log").string();
         s_LateStatus = RunProgram(OLVEX_CLIENT_PROGRAM, {}, later, lateLog);
         s_LateLog = ReadText(lateLog);
+        web.Stop();
     }
     static void TearDownTestSuite()
     {
@@ -224,10 +243,11 @@ TEST_F(ClientScene, TheHeadlessClientWritesItsLastFrameAtTheScreensSize)
     EXPECT_TRUE(toolkit_test::ReadScreenImage(Frame().c_str(), frame, 320, 480)) << s_ClientLog;
 }
 
-// The start-up scene's first screen: the background, both frames, the progress bar, the input
-// boxes and the button in their sprites, the texts in their fonts, and the slider at rest. Sprites
-// drawn black or glyphs drawn as solid boxes (a texture that never reaches the draw) differ from
-// the reference by far more than the device's rounding.
+// The start-up scene's first screen: the background, the login frame, the input boxes and the
+// buttons in their sprites, the texts in their fonts, and the slider at rest. Sprites drawn black
+// or glyphs drawn as solid boxes (a texture that never reaches the draw) differ from the reference
+// by far more than the device's rounding. The start-up screen's rows at the bottom are left out:
+// its bar and status show how far the start-up got, which the run's timing decides.
 TEST_F(ClientScene, TheStartupScreenMatchesItsReferenceCapture)
 {
     constexpr int width = 320, height = 480;
@@ -237,8 +257,9 @@ TEST_F(ClientScene, TheStartupScreenMatchesItsReferenceCapture)
     const uint8_t* between = &frame[(static_cast<size_t>(140) * width + 160) * 4];
     EXPECT_GT(int(between[0]) + int(between[1]) + int(between[2]), 60)
         << int(between[0]) << "," << int(between[1]) << "," << int(between[2]);
+    // From row 110 counted from the bottom edge: above the start-up screen.
     const int difference = toolkit_test::DifferenceFromReference(
-        frame, OLVEX_TEST_FIXTURES "/DataWriter/startup_screen.png", "OLVEX_WRITE_STARTUP_CAPTURE", width, height);
+        frame, OLVEX_TEST_FIXTURES "/DataWriter/startup_screen.png", "OLVEX_WRITE_STARTUP_CAPTURE", width, height, 110);
     ASSERT_GE(difference, 0) << "no reference image";
     EXPECT_LE(difference, 8);
 }

@@ -167,7 +167,7 @@ TEST(Program, WithItsWebSideWritesTheAuthorityAndPrintsTheWebPortLast) {
   // A client trusting that authority alone reaches the web side and gets its canned reply.
   const test::Reply reply = test::Get("127.0.0.1", static_cast<uint16_t>(port), "/api/address", pem);
   EXPECT_EQ(reply.result, CURLE_OK);
-  EXPECT_EQ(reply.body, R"({"status":0,"message":"ok","data":[{"address":"127.0.0.1"}]})");
+  EXPECT_EQ(reply.body, R"({"status":0,"message":"127.0.0.1","data":[{"address":"127.0.0.1"}]})");
 
   p.Signal(SIGTERM);
   EXPECT_EQ(p.Wait(), 0);

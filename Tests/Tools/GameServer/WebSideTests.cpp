@@ -29,7 +29,7 @@ TEST(WebSide, KnownPathsAnswerTheirCannedJsonAndOthersStatusOne) {
   const Case cases[] = {
       {std::string(web::kVersionCheckPath) + "?ver=1&vertext=1", 200,
        R"({"status":0,"message":"ok","data":[{"review":"9","version":"1","prompt":"0","download":"https://127.0.0.1/olvex/download"}]})"},
-      {web::kAddressQueryPath, 200, R"({"status":0,"message":"ok","data":[{"address":"127.0.0.1"}]})"},
+      {web::kAddressQueryPath, 200, R"({"status":0,"message":"127.0.0.1","data":[{"address":"127.0.0.1"}]})"},
       {std::string(web::kQuickStartPath) + "?ip=127.0.0.1&platform=ios&device=abc", 200,
        R"({"status":0,"message":"ok","data":[{"account":"player","password":"loopback"}]})"},
       {"/api/unknown", 404, R"({"status":1,"message":"The web service has no such path"})"},
@@ -45,6 +45,39 @@ TEST(WebSide, KnownPathsAnswerTheirCannedJsonAndOthersStatusOne) {
     EXPECT_EQ(reply.contentType, "application/json; charset=utf-8");
   }
   side.Stop();
+}
+
+// The offers path and the web list, answered without a server: the action picks the answer, an order
+// is taken only for a known offer with a session, its code page 936 texts decoded.
+TEST(WebSide, TheOfferPathAndTheWebListAnswerByTheirQuery) {
+  struct Case {
+    std::string target;
+    std::string start;  // how the body starts
+  };
+  const std::string shop = web::kShopPath;
+  const Case cases[] = {
+      {shop + "?account=a&action=list&session=s", R"({"code":0,"message":"ok","count":3,"list":[{"id":"11",)"},
+      {shop + "?account=a&action=records&session=s", R"({"code":0,"message":"ok","count":3,"list":[{"id":"901",)"},
+      {shop + "?account=a&action=order&title=%B6%D2&offer=12&source=&contact=c&session=s", R"({"code":0,)"},
+      {shop + "?account=a&action=order&offer=99&session=s", R"({"code":2,"message":"The offer is not available"})"},
+      {shop + "?account=a&action=list&session=", R"({"code":1,)"},
+      {shop + "?account=a&action=other&session=s", R"({"code":1,"message":"Unknown action"})"},
+      {std::string(web::kWebListPath) + "?uid=1&kind=notice&webkey=k", R"({"status":0,"message":"ok","count":2,)"},
+      {std::string(web::kWebListPath) + "?uid=1&kind=other&webkey=k", R"({"status":3,)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const WebAnswer answer = AnswerWebTarget(c.target);
+    EXPECT_EQ(answer.httpStatus, 200);
+    EXPECT_EQ(answer.body.substr(0, c.start.size()), c.start);
+  }
+  WebOrder order;
+  ASSERT_TRUE(OrderOfTarget(shop + "?account=a&action=order&title=%B6%D2%BB%BB&offer=13&source=x&contact=c%20d&session=s",
+                            &order));
+  EXPECT_EQ(order.title, "\xE5\x85\x91\xE6\x8D\xA2");
+  EXPECT_EQ(order.offer, "13");
+  EXPECT_EQ(order.contact, "c d");
+  EXPECT_FALSE(OrderOfTarget(shop + "?account=a&action=list&offer=13&session=s", &order));
 }
 
 // The get-props check offers the button only to a query with an account, the kind and a session.

@@ -11,6 +11,7 @@
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/GLES/GlesPlatform.h"
+#include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/Touch.h"
@@ -20,6 +21,7 @@
 #include "Tools/GameServer/GameScript.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
+#include "Tools/GameServer/WebSide.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace playthrough
@@ -124,6 +127,18 @@ void ClientRun::ThenWaitForLabel(const std::string& objectName, const std::strin
          [objectName, text](ClientRun&) { return LabelText(objectName) == text; }, seconds);
 }
 
+bool ClientRun::ResignActive()
+{
+    Application* application = Application::Shared();
+    return application != nullptr && ApplicationDriver(*application).ResignActive();
+}
+
+bool ClientRun::BecomeActive()
+{
+    Application* application = Application::Shared();
+    return application != nullptr && ApplicationDriver(*application).Activate();
+}
+
 double ClientRun::Now() const
 {
     return s_Clock.Now();
@@ -175,7 +190,9 @@ bool ClientRun::OnFrame(Window& window)
     }
     catch (rt::ManagedThrow& thrown)
     {
-        failures.push_back(entry.what + ": a managed exception (" + thrown.get()->klass_->FullName() + ")");
+        rt::Ref<rt::String> message = thrown.get()->get_Message();
+        failures.push_back(entry.what + ": a managed exception" +
+                           (message ? " (" + rt::StringToUtf8(message.get()) + ")" : std::string()));
         done = true;
     }
     if (!done && Now() - m_StepStart > entry.seconds)
@@ -209,6 +226,14 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     GameScript script(server, config);
     script.Install();
     m_PlazaPort = server.PlazaPort();
+    LoopbackWebSide web;
+    if (!web.Start(0, error))
+        return -1;
+    const fs::path authority = RunRoot() / "web-authority.pem";
+    {
+        std::ofstream out(authority);
+        out << web.AuthorityPem();
+    }
 
     const fs::path home = RunRoot() / "home";
     setenv("OLVEX_BUNDLE_PATH", (RunRoot() / "bundle").c_str(), 1);
@@ -217,6 +242,8 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
     setenv("OLVEX_GAME_HOST", "127.0.0.1", 1);
     setenv("OLVEX_GAME_PORT", std::to_string(m_PlazaPort).c_str(), 1);
+    setenv("OLVEX_WEB_BASE", ("https://127.0.0.1:" + std::to_string(web.Port())).c_str(), 1);
+    setenv("OLVEX_WEB_AUTHORITY", authority.c_str(), 1);
     setenv("OLVEX_SCREEN", "160x240@2", 1);
     if (soundFile.empty())
         setenv("OLVEX_AUDIO_OUTPUT", "nosound", 1);
@@ -235,9 +262,14 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     options.clock = &s_Clock;
     options.frameHook = [this](Window& window) { return OnFrame(window); };
     EngineEntryShellEngine engine;
+    m_Server = &server;
+    m_Web = &web;
     char program[] = "olvex_client";
     char* argv[] = {program, nullptr};
     const int code = ShellProcessMain(1, argv, engine, options);
+    m_Server = nullptr;
+    m_Web = nullptr;
+    web.Stop();
     server.Stop();
     return code;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The play-through kit: the real client run headless in this process (the shell's process entry,
 // EGL surfaceless on Mesa, a display link on the test's clock) over a data folder the data writer
-// program writes, pointed at the loopback game server started here on a free port. A run is a
+// program writes, pointed at the loopback game server and its web side started here on free ports
+// (the client trusts the web side's authority). A run is a
 // script of steps: each runs between frames, once per display refresh, until it answers done
 // (or its time, in the run's virtual seconds, is up: the run records the step as failed and
 // goes on). Steps find scene objects by name, tap them through the shell's touch injector at the
@@ -23,6 +24,11 @@
 
 class Window;
 class TouchInjector;
+namespace olvex::gameserver
+{
+class LoopbackGameServer;
+class LoopbackWebSide;
+} // namespace olvex::gameserver
 
 namespace playthrough
 {
@@ -62,6 +68,14 @@ public:
     static std::string DataFolder();
     // The loopback server's plaza port.
     uint16_t PlazaPort() const { return m_PlazaPort; }
+    // The loopback server and its web side, while the run lasts.
+    olvex::gameserver::LoopbackGameServer* Server() const { return m_Server; }
+    olvex::gameserver::LoopbackWebSide* WebSide() const { return m_Web; }
+    // The player leaving the application and coming back, as the system tells the shell's
+    // application object (the shell's delegate hears it as from the system); false when the
+    // application is not in the state the event leaves.
+    static bool ResignActive();
+    static bool BecomeActive();
 
     // Where the sound system writes what it mixes; it then mixes only when a step asks it to
     // (System::mixNRT). Empty (the default): no sound output at all.
@@ -85,6 +99,8 @@ private:
     double m_StepStart = -1.0;
     Window* m_Window = nullptr;
     uint16_t m_PlazaPort = 0;
+    olvex::gameserver::LoopbackGameServer* m_Server = nullptr;
+    olvex::gameserver::LoopbackWebSide* m_Web = nullptr;
     std::unique_ptr<TouchInjector> m_Fingers;
     int m_Finger = -1;
 };

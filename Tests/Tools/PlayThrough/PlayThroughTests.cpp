@@ -1,7 +1,6 @@
 // One play-through of the real client over the writer's data: the start-up scene comes up with its
-// login frame and the last frame reads back; a tap on the account box selects it, and one on the
-// login button runs its click handler, which changes the status line; every sound the content
-// names plays from the resources table through an audio source into the sound system's file
+// login frame and the last frame reads back; a tap on the account box selects it; every sound the
+// content names plays from the resources table through an audio source into the sound system's file
 // output for its whole length; every path of the resources table loads
 // with its kind and an absent path gives null; every scene loads by name through the game's engine
 // bridge with exactly one UI root, UI camera and panel-manager object, and the services object of
@@ -12,6 +11,7 @@
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Table/CardFace.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
@@ -80,7 +80,6 @@ struct Observed
     int frameWidth = 0, frameHeight = 0;
     std::vector<uint8_t> frame;
     std::string accountBeforeTap = "(not read)", accountAfterTap = "(not read)";
-    std::string statusBeforeTap = "(not read)", statusAfterTap = "(not read)";
     std::vector<SoundPlay> sounds;
     int outputRate = 0;
     std::string flaggedSprite = "(not read)", wildName = "(not read)";
@@ -106,8 +105,11 @@ int CountNamed(const char* name)
     int count = 0;
     for (int32_t i = 0; all && i < all->Length(); ++i)
     {
+        // Unnamed root objects the run makes can lose their game object to an asset unload while
+        // their transform is still found; they are none of the named objects counted here.
         auto* transform = rt::As<OlvexEngine::Transform>(all->GetReference(i));
-        if (transform != nullptr && rt::StringToUtf8(transform->get_gameObject()->get_name().get()) == name)
+        if (transform != nullptr && transform->get_gameObject() &&
+            rt::StringToUtf8(transform->get_gameObject()->get_name().get()) == name)
             ++count;
     }
     return count;
@@ -168,6 +170,10 @@ void CheckResources()
     rt::Ref<ReliefPanel> panel = relief ? relief->GetComponent<ReliefPanel>() : nullptr;
     if (!panel || !panel->CountdownLabel || !panel->ClaimButton || !panel->ClaimOpenObject)
         s_Seen.wrongResources[C::kReliefPanelPrefab] = "no relief panel with its labels and buttons";
+    rt::Ref<OlvexEngine::GameObject> failure = prefab(C::kStartupFailurePrefab);
+    rt::Ref<StartupFailurePanel> failurePanel = failure ? failure->GetComponent<StartupFailurePanel>() : nullptr;
+    if (!failurePanel || !failurePanel->quitButton || !failurePanel->stepLabelObject)
+        s_Seen.wrongResources[C::kStartupFailurePrefab] = "no start-up failure panel with its step label and quit button";
     s_Seen.absentIsNull =
         !OlvexEngine::Resources::Load(ManagedText("prefabs/not there"), OlvexEngine::TypeOf<OlvexEngine::Object>());
 }
@@ -305,17 +311,6 @@ protected:
                 s_Seen.accountAfterTap = LabelText(C::kAccountInput);
                 return true;
             });
-            // A finger on the login button runs its click handlers: the status line says a login was asked for.
-            run.Then("the status line before the tap", [](ClientRun&) {
-                s_Seen.statusBeforeTap = LabelText(C::kStatusLabel);
-                return true;
-            });
-            run.ThenTap(C::kLoginButton);
-            run.ThenWaitForLabel(C::kStatusLabel, kLoginRequestedText, 3.0);
-            run.Then("the status line after the tap", [](ClientRun&) {
-                s_Seen.statusAfterTap = LabelText(C::kStatusLabel);
-                return true;
-            });
             run.Then("load every resource path", [](ClientRun&) {
                 CheckResources();
                 ReadCardRules();
@@ -373,12 +368,6 @@ TEST_F(PlayThrough, ATapOnTheAccountBoxReachesItAndItsLabelClearsForTyping)
 {
     EXPECT_EQ(s_Seen.accountBeforeTap, kAccountPlaceholderText);
     EXPECT_EQ(s_Seen.accountAfterTap, "");
-}
-
-TEST_F(PlayThrough, ATapOnTheLoginButtonRunsItsHandlerWhichChangesTheStatusLine)
-{
-    EXPECT_EQ(s_Seen.statusBeforeTap, kStartupStatusText);
-    EXPECT_EQ(s_Seen.statusAfterTap, kLoginRequestedText);
 }
 
 // A clip that plays whole sounds from its start to its end: the sounding frames of its stretch of

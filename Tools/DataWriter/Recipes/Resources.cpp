@@ -1,6 +1,6 @@
 // "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
-// panel manager's prefabs (CorePrefabs.h), the services' (the room button, the relief panel), the
-// table-side panels and effects (TableSidePrefabs.h), the
+// panel manager's prefabs (CorePrefabs.h), the login prefabs (LoginScreens.h), the services' (the
+// room button, the relief panel), the table-side panels and effects (TableSidePrefabs.h), the
 // built-in faces and the default avatar, every sound as a clip whose samples live in
 // "resources.assets.resS", and the card rules' tables as a text asset. The paths are
 // ContentNames'; they are entered into the path table of
@@ -20,7 +20,9 @@
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
+#include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/TableSidePrefabs.h"
+#include "Tools/DataWriter/Recipes/WebPrefabs.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cctype>
@@ -150,13 +152,15 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
         *error = "a prefab of the writer kit was not made";
         return false;
     }
-    if (!AddCorePrefabs(kit, paths, error))
+    if (!AddCorePrefabs(kit, paths, error) || !AddLoginPrefabs(kit, paths, error))
         return false;
     if (!AddServicePrefabs(kit, paths))
     {
         *error = "a prefab of the game's services was not made";
         return false;
     }
+    if (!AddWebPrefabs(kit, paths, error))
+        return false;
     if (!AddTableSidePrefabs(kit, paths, error))
         return false;
     if (!kit.Finish(error))

@@ -1,20 +1,20 @@
 #include "Tools/DataWriter/Recipes/Scenes.h"
+#include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 
 #include "Game/App/AppBootstrap.h"
 #include "Game/App/AvatarCache.h"
+#include "Game/App/BridgeReceiver.h"
+#include "Game/App/GameData.h"
+#include "Game/App/GameFlowController.h"
 #include "Game/App/ServicesHolder.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/WebRequestRunner.h"
 #include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
-#include "Game/Screens/Start/StartupStatus.h"
-#include "Game/UIToolkit/Core/EventDelegate.h"
 #include "Game/UIToolkit/Input/UICamera.h"
-#include "Game/UIToolkit/Interaction/UIClickButton.h"
-#include "Game/UIToolkit/Interaction/UIInput.h"
-#include "Game/UIToolkit/Interaction/UIProgressMeter.h"
 #include "Game/UIToolkit/Panels/UIPanel.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
@@ -91,61 +91,6 @@ GameObject* AddSceneUI(WriterKit& kit, std::string* error)
     return root;
 }
 
-// A click handler of a button: the named method of the script component.
-void AddClickHandler(UIClickButton& click, OlvexEngine::ScriptBehaviour* target, const char* method)
-{
-    rt::Ref<EventDelegate> handler = rt::New<EventDelegate>();
-    handler->target = rt::Ref<OlvexEngine::ScriptBehaviour>(target);
-    handler->methodName = rt::NewStringUtf8(method);
-    click.onClick->Add(handler);
-}
-
-// The login frame: a title, the account and password boxes and the login button, which submits the
-// form through its last box (the login panel hooks the box's submit) and, in the start-up scene,
-// shows on the status line that a login was asked for.
-bool AddLoginFrame(WriterKit& kit, GameObject* root, float y, StartupStatus* status = nullptr)
-{
-    GameObject* frame = kit.Frame(root, C::kLoginFrame, 0.0f, y, 280, 200, 10);
-    if (frame == nullptr || !kit.LabelObject(frame, C::kTitleLabel, kLoginTitleText, 0.0f, 70.0f, 22, 240, 11, true) ||
-        !kit.InputBox(frame, C::kAccountInput, kAccountPlaceholderText, 0.0f, 25.0f, 220, 34, 12))
-        return false;
-    GameObject* password = kit.InputBox(frame, C::kPasswordInput, kPasswordPlaceholderText, 0.0f, -20.0f, 220, 34, 12, true);
-    GameObject* button = kit.Button(frame, C::kLoginButton, kLoginCaptionText, 0.0f, -70.0f, 140, 36, 12);
-    auto* field = kit.ScriptOn<UIInput>(password);
-    auto* click = kit.ScriptOn<UIClickButton>(button);
-    if (field == nullptr || click == nullptr)
-        return false;
-    AddClickHandler(*click, field, kLoginButtonMethod);
-    if (status != nullptr)
-        AddClickHandler(*click, status, kStatusLoginMethod);
-    return true;
-}
-
-// The start-up frame: the progress bar (a fill over a track, at a quarter) and the status label
-// with its status line; answers the status line.
-StartupStatus* AddStartupFrame(WriterKit& kit, GameObject* root, float y)
-{
-    GameObject* frame = kit.Frame(root, C::kStartupFrame, 0.0f, y, 280, 70, 10);
-    GameObject* bar = kit.Object(C::kProgressBar, frame, 0.0f, -12.0f);
-    UIAtlasSprite* track = kit.Sprite(bar, N::kFrame, 240, 16, 11);
-    auto* meter = kit.Script<UIProgressMeter>(bar);
-    GameObject* fill = kit.Object(C::kProgressFill, bar, -120.0f, 0.0f);
-    UIAtlasSprite* fillSprite = kit.Sprite(fill, N::kButton, 60, 12, 12);
-    if (track == nullptr || meter == nullptr || fillSprite == nullptr)
-        return nullptr;
-    fillSprite->pivotPoint = UIWidgetBase::MiddleLeft;
-    meter->trackWidget = rt::Ref<UIWidgetBase>(track);
-    meter->fillWidget = rt::Ref<UIWidgetBase>(fillSprite);
-    meter->storedValue = 0.25f;
-    GameObject* line = kit.LabelObject(frame, C::kStatusLabel, kStartupStatusText, 0.0f, 14.0f, 16, 240, 11);
-    auto* status = line != nullptr ? kit.Script<StartupStatus>(line) : nullptr;
-    if (status == nullptr)
-        return nullptr;
-    status->statusLabel = rt::Ref<UILabel>(kit.ScriptOn<UILabel>(line));
-    status->loginRequestedText = rt::NewStringUtf8(kLoginRequestedText);
-    return status->statusLabel ? status : nullptr;
-}
-
 } // namespace
 
 bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* error)
@@ -171,19 +116,26 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
     const bool start = std::strcmp(scene, C::kStartScene) == 0;
     if (start)
     {
+        // The runner wakes before the game data, whose own user asks the web side for the address.
         GameObject* services = kit.Object(C::kServicesObject, nullptr);
-        StartupStatus* status = AddStartupFrame(kit, root, -170.0f);
+        GameObject* music = kit.Object("Music", services);
         made = kit.Script<ServicesHolder>(services) != nullptr && kit.Script<ComponentInstaller>(services) != nullptr &&
                kit.Script<AppBootstrap>(services) != nullptr && kit.Script<WebRequestRunner>(services) != nullptr &&
-               kit.Script<AvatarCache>(services) != nullptr && status != nullptr && AddLoginFrame(kit, root, 40.0f, status);
+               kit.Script<GameData>(services) != nullptr && kit.Script<GameFlowController>(services) != nullptr &&
+               kit.Script<AvatarCache>(services) != nullptr && kit.Script<GameSoundPlayer>(services) != nullptr &&
+               kit.Native(music, kClassID_AudioSource) != nullptr;
+        // The shell's receiver names its own object, so it has one.
+        made = made && kit.Script<BridgeReceiver>(kit.Object(C::kBridgeObject, nullptr)) != nullptr;
+        GameObject* login = made ? AddLoginFrame(kit, root, 40.0f, false, error) : nullptr;
+        made = login != nullptr && AddStartupScreen(kit, root, -170.0f, services, login, error);
     }
     else if (std::strcmp(scene, C::kLoginScene) == 0)
-        made = AddLoginFrame(kit, root, 40.0f);
+        made = AddLoginFrame(kit, root, 40.0f, true, error) != nullptr;
     else
         made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 180.0f, 24, 280, 5) != nullptr;
     if (!made)
     {
-        *error = std::string("the screen of the scene ") + scene + " was not made";
+        *error = std::string("the screen of the scene ") + scene + " was not made" + (error->empty() ? "" : ": " + *error);
         return false;
     }
     return kit.Finish(error);

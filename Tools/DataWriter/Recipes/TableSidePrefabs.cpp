@@ -158,7 +158,7 @@ GameObject* PropBuyPrefab(WriterKit& kit)
 
 GameObject* RewardPopupPrefab(WriterKit& kit)
 {
-    GameObject* frame = PanelFrame(kit, "RewardPopup", 240, 200);
+    GameObject* frame = PanelFrame(kit, "RewardPopup", 300, 200);
     auto* popup = frame ? kit.Script<RewardPopup>(frame) : nullptr;
     GameObject* spinner = frame ? kit.Object("Glow", frame, 0.0f, 25.0f) : nullptr;
     if (popup == nullptr || spinner == nullptr || !kit.Sprite(spinner, N::kRewardGlow, 96, 96, kPanelDepth + 1))

@@ -1,6 +1,6 @@
 // The game's content as the data writer program writes it, read back from its data folder through
 // the persistent manager: a level file's script components with their fields (label texts, the
-// login button's click hook naming its target), the build settings' scene list in ContentNames
+// login button without a click target of its own), the build settings' scene list in ContentNames
 // order with a level file for each further scene, the game-list line of the streaming-assets
 // folder, and the sounds: every one a tone pattern of its own (never silence) whose samples sit in
 // the resource file at the offsets the clips name.
@@ -120,14 +120,10 @@ TEST_F(GameContentData, ALevelFileHoldsScriptComponentsWithTheirFields)
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(U(title->GetText()), kLoginTitleText);
 
+    // The login panel hooks the button itself when it starts: the data holds no click target.
     UIClickButton* button = ScriptNamed<UIClickButton>(objects, C::kLoginButton);
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->onClick);
-    ASSERT_EQ(button->onClick->Count(), 1);
-    rt::Ref<EventDelegate> hook = button->onClick->GetAt(0);
-    ASSERT_TRUE(hook && hook->target);
-    EXPECT_EQ(U(hook->methodName), kLoginButtonMethod);
-    EXPECT_EQ(U(hook->target->get_gameObject()->get_name()), C::kPasswordInput);
+    EXPECT_TRUE(!button->onClick || button->onClick->Count() == 0);
 
     UIInput* account = ScriptNamed<UIInput>(objects, C::kAccountInput);
     ASSERT_NE(account, nullptr);

@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace playthrough
 {
 namespace
@@ -220,17 +218,10 @@ TEST_F(NoNetworkBox, TheBoxMatchesItsReferenceCapture)
     constexpr int firstRow = 150, endRow = 330; // the same rows counted from either edge
     ASSERT_EQ(s_Seen.frameWidth, width);
     ASSERT_EQ(s_Seen.frameHeight, height);
-    if (const char* out = std::getenv("OLVEX_WRITE_DIALOG_CAPTURE"))
-        toolkit_test::WriteScreenImage(out, s_Seen.frame, width, height);
-    std::vector<uint8_t> reference;
-    ASSERT_TRUE(toolkit_test::ReadScreenImage(OLVEX_TEST_FIXTURES "/PlayThrough/no_network_box.png", reference, width,
-                                              height))
-        << "no reference image";
-    const auto band = [&](const std::vector<uint8_t>& image) {
-        return std::vector<uint8_t>(image.begin() + size_t(firstRow) * width * 4,
-                                    image.begin() + size_t(endRow) * width * 4);
-    };
-    EXPECT_LE(toolkit_test::WorstDifference(band(s_Seen.frame), band(reference)), 8);
+    const int worst = toolkit_test::DifferenceFromReference(s_Seen.frame, OLVEX_TEST_FIXTURES "/PlayThrough/no_network_box.png",
+                                                            "OLVEX_WRITE_DIALOG_CAPTURE", width, height, firstRow, endRow);
+    ASSERT_GE(worst, 0) << "no reference image";
+    EXPECT_LE(worst, 8);
 }
 
 TEST_F(NoNetworkBox, AFingerOnTheButtonClosesTheBox)

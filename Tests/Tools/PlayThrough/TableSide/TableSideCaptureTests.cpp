@@ -90,6 +90,9 @@ rt::Ref<GamePlayer> SeatedWorld()
         data->Start();
     }
     data->SelfUser->UserId = 1000;
+    // The web check goes to the run's web side, which offers the get-props button to this account.
+    data->SelfUser->Account = TableSideText("player");
+    data->SelfUser->SessionText = TableSideText("S1000-1");
     data->SelfUser->PropList = rt::New<PropListRecord>();
     data->SelfUser->PropList->Count = 3;
     const int32_t prices[3][3] = {{1001, 500, 3}, {1002, 1000, 5}, {1005, 20000, 0}};
@@ -228,24 +231,19 @@ protected:
     // The rows [firstRow, endRow) of the capture against the reference of that name: the band the
     // panel covers (the start screen's slider above it rests at either end of its move, depending
     // on when the scene's clock began, and its progress bar below moves). A panel drawn without its
-    // sprites or glyphs differs by far more than the device's rounding.
-    // OLVEX_WRITE_TABLE_SIDE_CAPTURES names a folder to write the captures to (that is how the
-    // references are made).
-    static void ExpectLikeReference(const Capture& capture, const std::string& name, int firstRow, int endRow)
+    // sprites or glyphs differs by far more than the device's rounding. `writeVariable` names the
+    // environment variable whose file the capture is written to first (that is how a reference is
+    // made).
+    static void ExpectLikeReference(const Capture& capture, const std::string& name, const char* writeVariable,
+                                    int firstRow, int endRow)
     {
         ASSERT_EQ(capture.width, kWidth);
         ASSERT_EQ(capture.height, kHeight);
-        if (const char* folder = std::getenv("OLVEX_WRITE_TABLE_SIDE_CAPTURES"))
-            toolkit_test::WriteScreenImage((std::string(folder) + "/" + name).c_str(), capture.frame, kWidth, kHeight);
-        std::vector<uint8_t> reference;
-        ASSERT_TRUE(toolkit_test::ReadScreenImage((std::string(OLVEX_TEST_FIXTURES "/PlayThrough/") + name).c_str(),
-                                                  reference, kWidth, kHeight))
-            << "no reference image " << name;
-        const auto band = [&](const std::vector<uint8_t>& image) {
-            return std::vector<uint8_t>(image.begin() + size_t(firstRow) * kWidth * 4,
-                                        image.begin() + size_t(endRow) * kWidth * 4);
-        };
-        EXPECT_LE(toolkit_test::WorstDifference(band(capture.frame), band(reference)), 8) << name;
+        const int worst = toolkit_test::DifferenceFromReference(
+            capture.frame, (std::string(OLVEX_TEST_FIXTURES "/PlayThrough/") + name).c_str(), writeVariable, kWidth,
+            kHeight, firstRow, endRow);
+        ASSERT_GE(worst, 0) << "no reference image " << name;
+        EXPECT_LE(worst, 8) << name;
     }
 };
 
@@ -263,7 +261,7 @@ TEST_F(TableSide, PlayerInfoShowsThePlayerAndTheOwnPropsAndAFingerClosesIt)
     EXPECT_EQ(s_Seen.counts, (std::vector<std::string>{"x2", "x1", "x0", "x4", "x3"}));
     EXPECT_TRUE(s_Seen.faceShown) << "the built-in face is in the data";
     EXPECT_TRUE(s_Seen.infoClosedByFinger);
-    ExpectLikeReference(s_Seen.info, "table_side_player_info.png", 112, 368);
+    ExpectLikeReference(s_Seen.info, "table_side_player_info.png", "OLVEX_WRITE_PLAYER_INFO_CAPTURE", 112, 368);
 }
 
 TEST_F(TableSide, ShopShowsThePricesAndItsBuyButtonOpensTheDialog)
@@ -272,14 +270,14 @@ TEST_F(TableSide, ShopShowsThePricesAndItsBuyButtonOpensTheDialog)
     EXPECT_EQ(s_Seen.buyKind, 1002);
     EXPECT_EQ(s_Seen.buyPrice, 1000);
     EXPECT_EQ(s_Seen.buyQuantity, "2");
-    ExpectLikeReference(s_Seen.shop, "table_side_prop_shop.png", 122, 358);
+    ExpectLikeReference(s_Seen.shop, "table_side_prop_shop.png", "OLVEX_WRITE_PROP_SHOP_CAPTURE", 122, 358);
 }
 
 TEST_F(TableSide, RewardPopupShowsTheScoreReward)
 {
     EXPECT_EQ(s_Seen.rewardAmount, std::string(RewardPopup::kAmountPrefix) + "6000");
     EXPECT_TRUE(s_Seen.rewardIconShown);
-    ExpectLikeReference(s_Seen.reward, "table_side_reward.png", 142, 338);
+    ExpectLikeReference(s_Seen.reward, "table_side_reward.png", "OLVEX_WRITE_REWARD_CAPTURE", 142, 338);
 }
 } // namespace
 } // namespace playthrough

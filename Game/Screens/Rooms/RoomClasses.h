@@ -1,0 +1,3 @@
+#pragma once
+// Links and registers the rooms' script components (called by PublishScreenClasses).
+void PublishRoomClasses();

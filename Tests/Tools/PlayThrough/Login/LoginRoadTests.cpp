@@ -1,0 +1,240 @@
+// The login road of the real client against the loopback servers: the start-up screen's bar fills
+// as the services come up (the client address and the version check reach the web side), the
+// login frame shows, a capture of it matches the project's reference image; then a finger taps
+// the account box and the shell's keyboard types the account, the same for the password, and a tap
+// on the login button sends one account logon with the password's digest (never the password); the
+// server's acceptance takes the client to the loading scene with the account kept.
+#include "Classes/Keyboard/KeyboardDelegate.h"
+#include "Game/App/GameData.h"
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/HostBridges.h"
+#include "Game/Screens/Login/LoginPanel.h"
+#include "Game/Screens/Login/StartupCheckScreen.h"
+#include "Game/UIToolkit/Interaction/UIInput.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/DataWriter/Recipes/LoginScreens.h"
+#include "Tools/GameServer/LoopbackGameServer.h"
+#include "Tools/GameServer/WebSide.h"
+
+#include <gtest/gtest.h>
+
+namespace playthrough
+{
+namespace
+{
+namespace C = ContentNames;
+namespace gs = olvex::gameserver;
+
+constexpr const char* kAccount = "player";
+constexpr const char* kPassword = "secret7";
+// The digest of kPassword, worked out apart from the client (md5sum).
+constexpr const char* kPasswordDigest = "fcfcda07b8fb7dff788af166b6a78f3e";
+
+struct Observed
+{
+    int exitCode = -1;
+    std::string error;
+    std::vector<std::string> failures;
+    std::string log;
+    std::vector<int32_t> barWidths; // the bar's width each refresh until start-up finished
+    int32_t finishedSteps = -1;
+    bool addressAsked = false, versionAsked = false;
+    std::string clientAddress = "(not read)";
+    int frameWidth = 0, frameHeight = 0;
+    std::vector<uint8_t> frame;
+    std::string typedAccount = "(not read)", typedPassword = "(not read)";
+    std::string shownPassword = "(not read)";
+    std::vector<gs::ReceivedFrame> logons;
+    std::string sceneAfterLogon = "(not read)";
+    std::string savedAccount = "(not read)";
+};
+Observed s_Seen;
+
+bool LoginExists(const rt::Ref<OlvexEngine::GameObject>& go)
+{
+    return OlvexEngine::Object::op_Implicit(go.get());
+}
+
+rt::Ref<UIInput> Field(const char* name)
+{
+    rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::Find(rt::NewStringUtf8(name));
+    return LoginExists(go) ? go->GetComponent<UIInput>() : nullptr;
+}
+
+std::string FieldValue(const char* name)
+{
+    rt::Ref<UIInput> field = Field(name);
+    rt::Ref<rt::String> value = field ? field->get_value() : nullptr;
+    return value ? rt::StringToUtf8(value.get()) : std::string();
+}
+
+bool Asked(ClientRun& run, const char* path)
+{
+    for (const std::string& target : run.WebSide()->Targets())
+        if (target.rfind(path, 0) == 0)
+            return true;
+    return false;
+}
+
+std::vector<gs::ReceivedFrame> AccountLogons(ClientRun& run)
+{
+    std::vector<gs::ReceivedFrame> logons;
+    for (const gs::ReceivedFrame& frame : run.Server()->Frames())
+        if (frame.main == 101 && frame.sub == 101)
+            logons.push_back(frame);
+    return logons;
+}
+
+std::string LogonText(const gs::Bytes& payload, size_t at, size_t size)
+{
+    std::string text;
+    for (size_t i = at; i < at + size && i < payload.size() && payload[i] != 0; ++i)
+        text += char(payload[i]);
+    return text;
+}
+
+// A finger on the field, then the shell's keyboard comes up for it and types the text.
+void TypeInto(ClientRun& run, const char* field, const std::string& text)
+{
+    run.ThenTap(field);
+    run.Then(std::string("the keyboard for ") + field, [field](ClientRun&) {
+        // The keyboard takes keystrokes once the shell's repaint has shown its editor.
+        rt::Ref<UIInput> input = Field(field);
+        const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+        return input && input->get_isSelected() && keyboard != nullptr && keyboard->Active() &&
+               (keyboard->TextField().firstResponder || keyboard->TextView().firstResponder);
+    });
+    run.Then(std::string("type into ") + field, [text](ClientRun&) {
+        KeyboardDelegate::Instance().KeyboardDidShow(Rect{Point{0, 160}, Size{160, 80}});
+        KeyboardDelegate::Instance().TypeText(text);
+        return true;
+    });
+    run.Then(std::string("the text reaches ") + field,
+             [field, text](ClientRun&) { return FieldValue(field) == text; }, 3.0);
+}
+
+class LoginRoad : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const RunResult& result = RunOnce([](ClientRun& run) {
+            run.Then("the start-up steps finish", [](ClientRun& r) {
+                rt::Ref<StartupCheckScreen> screen = StartupCheckScreen::get_Instance();
+                if (!screen || !screen->barWidget)
+                    return false;
+                const int32_t width = screen->barWidget->GetWidth();
+                if (s_Seen.barWidths.empty() || s_Seen.barWidths.back() != width)
+                    s_Seen.barWidths.push_back(width);
+                s_Seen.finishedSteps = screen->finishedSteps;
+                // Past the start slider's move, so the capture below is the same in every run.
+                return screen->finishedSteps == StartupCheckScreen::kSteps && width >= kStartupBarWidth &&
+                       Asked(r, gs::web::kVersionCheckPath) && r.Now() >= 3.0;
+            }, 30.0);
+            run.ThenWaitForObject(C::kAccountInput, 3.0);
+            run.Then("read the start-up's results and the frame", [](ClientRun& r) {
+                s_Seen.addressAsked = Asked(r, gs::web::kAddressQueryPath);
+                s_Seen.versionAsked = Asked(r, gs::web::kVersionCheckPath);
+                if (rt::Ref<GameData> data = GameData::get_Instance(); data && data->get_SelfUser())
+                    s_Seen.clientAddress = rt::StringToUtf8(data->get_SelfUser()->AddressText.get());
+                s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
+                return !s_Seen.frame.empty();
+            });
+            TypeInto(run, C::kAccountInput, kAccount);
+            TypeInto(run, C::kPasswordInput, kPassword);
+            run.Then("the typed texts", [](ClientRun&) {
+                s_Seen.typedAccount = FieldValue(C::kAccountInput);
+                s_Seen.typedPassword = FieldValue(C::kPasswordInput);
+                s_Seen.shownPassword = LabelText(C::kPasswordInput);
+                return true;
+            });
+            run.ThenTap(C::kLoginButton);
+            run.Then("the logon is accepted", [](ClientRun& r) {
+                if (Engine().LoadedLevelName() != C::kLoadingScene)
+                    return false;
+                s_Seen.sceneAfterLogon = Engine().LoadedLevelName();
+                s_Seen.logons = AccountLogons(r);
+                rt::Ref<rt::String> saved = OlvexEngine::PlayerPrefs::GetString(
+                    rt::NewStringUtf8(C::kPrefAccount), rt::NewStringUtf8(""));
+                s_Seen.savedAccount = saved ? rt::StringToUtf8(saved.get()) : std::string();
+                return true;
+            }, 10.0);
+        }, 90.0);
+        s_Seen.exitCode = result.exitCode;
+        s_Seen.error = result.error;
+        s_Seen.failures = result.failures;
+        s_Seen.log = result.log;
+    }
+    void SetUp() override { ASSERT_EQ(s_Seen.exitCode, 0) << s_Seen.error << "\n" << s_Seen.log; }
+};
+
+TEST_F(LoginRoad, EveryStepFinished)
+{
+    for (const std::string& failure : s_Seen.failures)
+        ADD_FAILURE() << failure;
+}
+
+// The bar never shrinks and grows at most 10 units a refresh, from its start to the full width.
+TEST_F(LoginRoad, TheStartupBarFillsStepByStepWhileTheServicesComeUp)
+{
+    EXPECT_EQ(s_Seen.finishedSteps, StartupCheckScreen::kSteps);
+    ASSERT_GE(s_Seen.barWidths.size(), 10u) << "the bar grew over many refreshes";
+    EXPECT_LT(s_Seen.barWidths.front(), kStartupBarWidth / 4);
+    EXPECT_GE(s_Seen.barWidths.back(), kStartupBarWidth);
+    for (size_t i = 1; i < s_Seen.barWidths.size(); ++i)
+    {
+        EXPECT_GT(s_Seen.barWidths[i], s_Seen.barWidths[i - 1]);
+        EXPECT_LE(s_Seen.barWidths[i] - s_Seen.barWidths[i - 1], 10);
+    }
+}
+
+TEST_F(LoginRoad, TheStartupAskedTheWebSideForTheAddressAndTheVersion)
+{
+    EXPECT_TRUE(s_Seen.addressAsked);
+    EXPECT_TRUE(s_Seen.versionAsked);
+    EXPECT_EQ(s_Seen.clientAddress, "127.0.0.1");
+}
+
+// The login frame over the start-up screen in its sprites and fonts. The rows above the frame's
+// title (from row 380 counted from the bottom) are left out: the start slider there rests where
+// the scene's clock left it.
+TEST_F(LoginRoad, TheLoginScreenMatchesItsReferenceCapture)
+{
+    constexpr int width = 320, height = 480;
+    ASSERT_EQ(s_Seen.frameWidth, width);
+    ASSERT_EQ(s_Seen.frameHeight, height);
+    const int worst = toolkit_test::DifferenceFromReference(s_Seen.frame, OLVEX_TEST_FIXTURES "/PlayThrough/login_screen.png",
+                                                            "OLVEX_WRITE_LOGIN_CAPTURE", width, height, 10, 380);
+    ASSERT_GE(worst, 0) << "no reference image";
+    EXPECT_LE(worst, 8);
+}
+
+TEST_F(LoginRoad, TheShellsKeyboardTypesIntoTheTappedBoxesAndThePasswordShowsMasked)
+{
+    EXPECT_EQ(s_Seen.typedAccount, kAccount);
+    EXPECT_EQ(s_Seen.typedPassword, kPassword);
+    EXPECT_EQ(s_Seen.shownPassword.find(kPassword), std::string::npos) << s_Seen.shownPassword;
+}
+
+TEST_F(LoginRoad, OneAccountLogonCarriesTheAccountAndTheDigestNeverThePassword)
+{
+    ASSERT_EQ(s_Seen.logons.size(), 1u);
+    const gs::Bytes& payload = s_Seen.logons[0].payload;
+    EXPECT_EQ(LogonText(payload, 4, 32), kAccount);
+    EXPECT_EQ(LogonText(payload, 36, 33), kPasswordDigest);
+    EXPECT_TRUE(s_Seen.logons[0].problems.empty());
+    const std::string bytes(payload.begin(), payload.end());
+    EXPECT_EQ(bytes.find(kPassword), std::string::npos);
+    EXPECT_EQ(s_Seen.log.find(kPassword), std::string::npos) << "no log line carries the password";
+    EXPECT_EQ(s_Seen.log.find(kPasswordDigest), std::string::npos) << "nor its digest";
+}
+
+TEST_F(LoginRoad, TheAcceptedLogonGoesToTheLoadingSceneWithTheAccountKept)
+{
+    EXPECT_EQ(s_Seen.sceneAfterLogon, C::kLoadingScene);
+    EXPECT_EQ(s_Seen.savedAccount, kAccount);
+}
+} // namespace
+} // namespace playthrough

@@ -1,0 +1,229 @@
+// A play-through of the real client with the loopback server's web side: the player logs on, the
+// lobby's two entry buttons (the writer's prefab, put under the UI root as the lobby scene holds
+// it) are tapped by finger. The offers frame lists the web side's three offers, drawn as the
+// reference capture shows them; a tapped offer asks, OK orders it (the web side takes the order)
+// and the success box says so. The web list then shows its two rows, and a tapped row opens the
+// detail panel with the row's lines.
+#include "Game/App/GameData.h"
+#include "Game/App/NetProtocol.h"
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/GameUtil.h"
+#include "Game/Net/NetManager.h"
+#include "Game/Screens/Web/WebList.h"
+#include "Game/Screens/Web/WebOffers.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Runtime/EngineAPI/WebRequests.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/GameServer/WebSide.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace playthrough
+{
+namespace
+{
+namespace C = ContentNames;
+
+struct Observed
+{
+    int exitCode = -1;
+    std::string error;
+    std::vector<std::string> failures;
+    std::string log;
+    int offers = 0;
+    std::string firstCost = "(not read)";
+    int frameWidth = 0, frameHeight = 0;
+    std::vector<uint8_t> frame;
+    std::string question = "(not read)";
+    size_t orders = 0;
+    std::string orderTitle = "(not read)";
+    std::string success = "(not read)";
+    int rows = 0;
+    std::vector<std::string> detailLines;
+};
+Observed s_Seen;
+
+rt::Ref<rt::String> WebText(const std::string& text)
+{
+    return rt::NewStringUtf8(text);
+}
+
+rt::Ref<OlvexEngine::GameObject> Named(const std::string& name)
+{
+    rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::Find(WebText(name));
+    return OlvexEngine::Object::op_Implicit(go.get()) ? go : nullptr;
+}
+
+template <class T>
+int CountLive()
+{
+    rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<T>());
+    return all ? all->Length() : 0;
+}
+
+std::string BoxLabel(const char* boxName)
+{
+    rt::Ref<OlvexEngine::GameObject> box = Named(C::InstanceName(boxName));
+    if (!box)
+        return "(no box)";
+    rt::Ref<OlvexEngine::Transform> child = box->get_transform()->Find(WebText(C::kBoxText));
+    rt::Ref<UILabel> label = child ? child->get_gameObject()->GetComponent<UILabel>() : nullptr;
+    rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
+    return text ? rt::StringToUtf8(text.get()) : "(none)";
+}
+
+class WebScreens : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const RunResult& result = RunOnce([](ClientRun& run) {
+            run.ThenWaitForObject(C::kLoginButton, 10.0);
+            run.Then("log on", [](ClientRun&) {
+                rt::Ref<NetManager> net = NetManager::get_Instance();
+                if (!GameData::get_Instance())
+                    net->get_gameObject()->AddComponent<GameData>();
+                net->ConnectDefault();
+                NetProtocol::SendAccountLogon(WebText("player"), GameUtil::Md5Hex(WebText("any")));
+                return true;
+            });
+            run.Then("logged on", [](ClientRun&) {
+                rt::Ref<GameData> data = GameData::get_Instance();
+                rt::Ref<SelfUserInfo> self = data ? data->get_SelfUser() : nullptr;
+                if (!self || self->UserId == 0 || !self->SessionText)
+                    return false;
+                self->Balance = 5000;
+                self->ContactText = WebText("player@example");
+                return true;
+            }, 5.0);
+            run.Then("the lobby's entry buttons", [](ClientRun&) {
+                rt::Ref<OlvexEngine::Object> prefab = OlvexEngine::Resources::Load(
+                    WebText(C::kWebEntriesPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
+                rt::Ref<OlvexEngine::GameObject> entries =
+                    UITools::InstantiateUnder(Named(C::kUIRoot), rt::Ref<OlvexEngine::GameObject>(
+                                                                     rt::As<OlvexEngine::GameObject>(prefab.get())));
+                // Below the frames the buttons open, as the lobby places them.
+                entries->get_transform()->set_localPosition(OlvexEngine::Vector3{0, -225, 0});
+                return true;
+            });
+            run.ThenTap(C::kWebOffersButton);
+            run.Then("the offers", [](ClientRun&) {
+                s_Seen.offers = CountLive<WebOfferItem>();
+                return s_Seen.offers == 3;
+            }, 5.0);
+            run.Then("settle and read the frame", [](ClientRun& r) {
+                static double from = -1;
+                if (from < 0)
+                    from = r.Now();
+                if (r.Now() - from < 1.0)
+                    return false;
+                s_Seen.firstCost = LabelText("Cost");
+                s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
+                return !s_Seen.frame.empty();
+            }, 3.0);
+            run.ThenTap(C::InstanceName("OfferItem"));
+            run.ThenWaitForObject(C::InstanceName(C::kConfirmBoxName), 3.0);
+            run.Then("the question", [](ClientRun&) {
+                s_Seen.question = BoxLabel(C::kConfirmBoxName);
+                return true;
+            });
+            run.ThenTap(C::kBoxOkButton);
+            run.Then("the order is taken", [](ClientRun& r) {
+                const std::vector<olvex::gameserver::WebOrder> orders = r.WebSide()->Orders();
+                s_Seen.orders = orders.size();
+                if (orders.empty() || !Named(C::InstanceName(C::kMessageBoxName)))
+                    return false;
+                s_Seen.orderTitle = orders[0].title;
+                s_Seen.success = BoxLabel(C::kMessageBoxName);
+                return true;
+            }, 5.0);
+            run.ThenTap(C::kBoxActionButton);
+            run.Then("the box closes", [](ClientRun&) { return !Named(C::InstanceName(C::kMessageBoxName)); });
+            run.ThenTap(C::kBoxCloseButton);
+            run.Then("the offers close", [](ClientRun&) { return !Named(C::InstanceName(C::kWebOffersName)); });
+            run.ThenTap(C::kWebListButton);
+            run.Then("the rows", [](ClientRun&) {
+                s_Seen.rows = CountLive<WebListItem>();
+                return s_Seen.rows == 2;
+            }, 5.0);
+            run.Then("a frame for the rows to start", [](ClientRun&) { return true; });
+            run.ThenTap(C::InstanceName("ListRow"));
+            run.Then("the detail lines", [](ClientRun&) {
+                rt::Ref<DetailTextPanel> panel = DetailTextPanel::get_Instance();
+                if (!panel)
+                    return false;
+                rt::Ref<UIScrollingTextList> list = panel->textListObject->GetComponent<UIScrollingTextList>();
+                s_Seen.detailLines.clear();
+                for (int32_t i = 0; i < list->paragraphs->count; ++i)
+                    s_Seen.detailLines.push_back(rt::StringToUtf8((*list->paragraphs->buffer)[i]->text.get()));
+                return !s_Seen.detailLines.empty();
+            }, 3.0);
+        }, 90.0);
+        s_Seen.exitCode = result.exitCode;
+        s_Seen.error = result.error;
+        s_Seen.failures = result.failures;
+        s_Seen.log = result.log;
+    }
+    void SetUp() override { ASSERT_EQ(s_Seen.exitCode, 0) << s_Seen.error << "\n" << s_Seen.log; }
+};
+
+TEST_F(WebScreens, EveryStepFinished)
+{
+    for (const std::string& failure : s_Seen.failures)
+        ADD_FAILURE() << failure;
+}
+
+TEST_F(WebScreens, TheOffersButtonShowsTheWebSidesOffers)
+{
+    EXPECT_EQ(s_Seen.offers, 3);
+    EXPECT_FALSE(s_Seen.firstCost.empty());
+}
+
+// The offers frame over the start-up screen: its tabs, balance and three rows in their sprites and
+// fonts. A frame drawn without them differs from the reference by far more than the rounding.
+TEST_F(WebScreens, TheOffersMatchTheirReferenceCapture)
+{
+    constexpr int width = 320, height = 480;
+    ASSERT_EQ(s_Seen.frameWidth, width);
+    ASSERT_EQ(s_Seen.frameHeight, height);
+    if (const char* out = std::getenv("OLVEX_WRITE_WEB_CAPTURE"))
+        toolkit_test::WriteScreenImage(out, s_Seen.frame, width, height);
+    std::vector<uint8_t> reference;
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(OLVEX_TEST_FIXTURES "/PlayThrough/web_offers.png", reference, width,
+                                              height))
+        << "no reference image";
+    // The rows of the balance, the offers and the entry buttons (the start slider above them rests
+    // at either end of its move, depending on when the scene's clock began).
+    constexpr int firstRow = 100, endRow = 440;
+    const auto band = [&](const std::vector<uint8_t>& image) {
+        return std::vector<uint8_t>(image.begin() + size_t(firstRow) * width * 4,
+                                    image.begin() + size_t(endRow) * width * 4);
+    };
+    EXPECT_LE(toolkit_test::WorstDifference(band(s_Seen.frame), band(reference)), 8);
+}
+
+TEST_F(WebScreens, ATappedOfferIsOrderedAfterOk)
+{
+    EXPECT_EQ(s_Seen.question.rfind(WebOfferItem::kOrderTexts[0], 0), 0u) << s_Seen.question;
+    EXPECT_EQ(s_Seen.orders, 1u);
+    EXPECT_EQ(s_Seen.orderTitle, WebOrderSender::kFirstText);
+    EXPECT_EQ(s_Seen.success, WebOrderSender::kSuccessText);
+}
+
+TEST_F(WebScreens, TheWebListShowsItsRowsAndATappedRowItsLines)
+{
+    EXPECT_EQ(s_Seen.rows, 2);
+    // The finger lands on one of the two rows; the panel shows that row's lines.
+    const std::vector<std::string> first = {"Sign up in the lobby", "Prizes for the first three", "",
+                                            "[url=https://127.0.0.1/olvex/match]Rules[/url]"};
+    const std::vector<std::string> second = {"Two more tables", "for beginners"};
+    EXPECT_TRUE(s_Seen.detailLines == first || s_Seen.detailLines == second)
+        << ::testing::PrintToString(s_Seen.detailLines);
+}
+} // namespace
+} // namespace playthrough

@@ -1,0 +1,41 @@
+#pragma once
+// The start-up and login screens the data carries: in the start-up scene the start-up check screen
+// (its bar grows from nothing to the track's full width as the start-up services come up, its
+// status label names the step it waits for) and the login frame it shows when it starts; in the
+// login scene the login frame alone. The login frame holds the login panel with its account and
+// password boxes, the login and quick-start buttons and the connecting indicator (hidden until a
+// logon is in flight). For "resources.assets", the start-up failure panel's prefab (its step label
+// and quit button).
+//
+// Threads: main thread. Failures: null or false with `error` set.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class GameObject;
+class Object;
+class WriterKit;
+
+// Texts the screens show until their panels fill them.
+inline constexpr const char* kLoginTitleText = "欢迎登录 Olvex";
+inline constexpr const char* kAccountPlaceholderText = "Account";
+inline constexpr const char* kPasswordPlaceholderText = "Password";
+inline constexpr const char* kLoginCaptionText = "Log in";
+inline constexpr const char* kQuickStartCaptionText = "Quick start";
+inline constexpr const char* kConnectingText = "Connecting...";
+inline constexpr const char* kStartupStatusText = "Starting...";
+inline constexpr const char* kStartupFailureText = "The game could not start.";
+inline constexpr const char* kStartupQuitCaption = "Quit";
+// The start-up bar's full width, in UI units.
+inline constexpr int kStartupBarWidth = 300;
+
+// The login frame under `root` at height `y`; `shown` false stores it hidden (the start-up screen
+// shows it). Answers the frame.
+GameObject* AddLoginFrame(WriterKit& kit, GameObject* root, float y, bool shown, std::string* error);
+// The start-up check screen under `root` at height `y`, waiting for the services on `services` and
+// showing `content` when it starts.
+bool AddStartupScreen(WriterKit& kit, GameObject* root, float y, GameObject* services, GameObject* content,
+                      std::string* error);
+// The login prefabs, with their paths added to `paths`.
+bool AddLoginPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths, std::string* error);

@@ -1,0 +1,227 @@
+#include "Tools/DataWriter/Recipes/WebPrefabs.h"
+
+#include "Game/Content/ContentNames.h"
+#include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Web/WebList.h"
+#include "Game/Screens/Web/WebOffers.h"
+#include "Game/UIToolkit/Interaction/UILayouts.h"
+#include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/WriterKit.h"
+
+namespace
+{
+namespace C = ContentNames;
+
+constexpr int32_t kWebDepth = 40;
+constexpr int32_t kRowWidth = 260;
+constexpr int32_t kRowHeight = 44;
+
+rt::Ref<OlvexEngine::GameObject> WebManaged(GameObject* go)
+{
+    return rt::Ref<OlvexEngine::GameObject>(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(go)));
+}
+
+UILabel* WebLabel(WriterKit& kit, GameObject* parent, const char* name, const std::string& text, float x, float y,
+                  int32_t size, int32_t width, int32_t depth)
+{
+    GameObject* go = kit.LabelObject(parent, name, text, x, y, size, width, depth);
+    return go != nullptr ? kit.ScriptOn<UILabel>(go) : nullptr;
+}
+
+// A frame that takes the taps on it.
+GameObject* TapFrame(WriterKit& kit, GameObject* parent, const char* name, float x, float y, int32_t width,
+                     int32_t height, int32_t depth)
+{
+    GameObject* frame = kit.Frame(parent, name, x, y, width, height, depth);
+    return frame != nullptr && kit.Collider(frame, float(width), float(height)) ? frame : nullptr;
+}
+
+// A vertical list: one row per line of the grid.
+GameObject* ListGrid(WriterKit& kit, GameObject* parent, float y)
+{
+    GameObject* grid = kit.Object("Grid", parent, -float(kRowWidth) / 2 + 130, y);
+    auto* layout = grid != nullptr ? kit.Script<UIGridLayout>(grid) : nullptr;
+    if (layout == nullptr)
+        return nullptr;
+    layout->flow = UIGridLayout::Rows;
+    layout->lineLength = 1;
+    layout->cellSizeX = float(kRowWidth);
+    layout->cellSizeY = float(kRowHeight + 4);
+    return grid;
+}
+
+GameObject* OffersFrame(WriterKit& kit)
+{
+    GameObject* frame = TapFrame(kit, nullptr, C::kWebOffersName, 0.0f, 0.0f, 300, 420, kWebDepth);
+    if (frame == nullptr)
+        return nullptr;
+    auto* tabs = kit.Script<WebOfferTabs>(frame);
+    auto* sender = kit.Script<WebOrderSender>(frame);
+    GameObject* offersTab = kit.Button(frame, "OffersTab", "Offers", -95.0f, 180.0f, 90, 34, kWebDepth + 2);
+    GameObject* recordsTab = kit.Button(frame, "RecordsTab", "Orders", 0.0f, 180.0f, 90, 34, kWebDepth + 2);
+    GameObject* close = kit.Button(frame, C::kBoxCloseButton, "Close", 100.0f, 180.0f, 80, 34, kWebDepth + 2);
+    GameObject* firstMark = kit.Object("OffersMark", frame, -95.0f, 158.0f);
+    GameObject* secondMark = kit.Object("RecordsMark", frame, 0.0f, 158.0f);
+    UIAtlasSprite* firstSprite = firstMark ? kit.Sprite(firstMark, C::kWebTabSelectedSprite, 90, 6, kWebDepth + 3) : nullptr;
+    UIAtlasSprite* secondSprite = secondMark ? kit.Sprite(secondMark, C::kWebTabSelectedSprite, 90, 6, kWebDepth + 3) : nullptr;
+    UILabel* balance = WebLabel(kit, frame, "Balance", "0", 0.0f, 135.0f, 16, 260, kWebDepth + 1);
+    GameObject* offerPage = kit.Object("OfferPage", frame, 0.0f, 0.0f);
+    GameObject* recordPage = kit.Object("RecordPage", frame, 0.0f, 0.0f, false);
+    GameObject* offerGrid = offerPage ? ListGrid(kit, offerPage, 100.0f) : nullptr;
+    GameObject* recordGrid = recordPage ? ListGrid(kit, recordPage, 100.0f) : nullptr;
+    auto* offers = offerPage ? kit.Script<WebOfferList>(offerPage) : nullptr;
+    auto* records = recordPage ? kit.Script<WebRecordList>(recordPage) : nullptr;
+    if (tabs == nullptr || sender == nullptr || offersTab == nullptr || recordsTab == nullptr || close == nullptr ||
+        firstSprite == nullptr || secondSprite == nullptr || balance == nullptr || offerGrid == nullptr ||
+        recordGrid == nullptr || offers == nullptr || records == nullptr)
+        return nullptr;
+    tabs->buttons = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(3);
+    (*tabs->buttons)[0] = WebManaged(offersTab);
+    (*tabs->buttons)[1] = WebManaged(recordsTab);
+    (*tabs->buttons)[2] = WebManaged(close);
+    tabs->pages = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(2);
+    (*tabs->pages)[0] = WebManaged(offerPage);
+    (*tabs->pages)[1] = WebManaged(recordPage);
+    tabs->firstTab = rt::Ref<UIAtlasSprite>(firstSprite);
+    tabs->secondTab = rt::Ref<UIAtlasSprite>(secondSprite);
+    tabs->balanceLabel = rt::Ref<UILabel>(balance);
+    offers->grid = WebManaged(offerGrid);
+    records->grid = WebManaged(recordGrid);
+    return frame;
+}
+
+GameObject* OfferItem(WriterKit& kit)
+{
+    GameObject* row = TapFrame(kit, nullptr, "OfferItem", 0.0f, 0.0f, kRowWidth, kRowHeight, kWebDepth + 5);
+    auto* item = row ? kit.Script<WebOfferItem>(row) : nullptr;
+    UILabel* name = row ? WebLabel(kit, row, "Name", "-", -45.0f, 0.0f, 16, 160, kWebDepth + 6) : nullptr;
+    UILabel* cost = row ? WebLabel(kit, row, "Cost", "-", 90.0f, 0.0f, 16, 70, kWebDepth + 6) : nullptr;
+    if (item == nullptr || name == nullptr || cost == nullptr)
+        return nullptr;
+    item->nameLabel = rt::Ref<UILabel>(name);
+    item->costLabel = rt::Ref<UILabel>(cost);
+    item->button = WebManaged(row);
+    return row;
+}
+
+GameObject* RecordItem(WriterKit& kit)
+{
+    GameObject* row = kit.Frame(nullptr, "RecordItem", 0.0f, 0.0f, kRowWidth, kRowHeight, kWebDepth + 5);
+    auto* item = row ? kit.Script<WebRecordItem>(row) : nullptr;
+    if (item == nullptr)
+        return nullptr;
+    rt::Ref<UILabel>* labels[5] = {&item->label1, &item->label2, &item->label3, &item->label4, &item->label5};
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        UILabel* label = WebLabel(kit, row, ("Text" + std::to_string(i + 1)).c_str(), "-", -104.0f + 52.0f * float(i),
+                                  0.0f, 12, 50, kWebDepth + 6);
+        if (label == nullptr)
+            return nullptr;
+        *labels[i] = rt::Ref<UILabel>(label);
+    }
+    return row;
+}
+
+GameObject* ContactPopup(WriterKit& kit)
+{
+    GameObject* frame = TapFrame(kit, nullptr, "Contact", 0.0f, 0.0f, 260, 150, kWebDepth + 10);
+    auto* popup = frame ? kit.Script<PopupPanel>(frame) : nullptr;
+    UILabel* text = frame ? WebLabel(kit, frame, C::kBoxText, "Leave a contact on your profile page.", 0.0f, 25.0f,
+                                     16, 230, kWebDepth + 11)
+                          : nullptr;
+    GameObject* close = frame ? kit.Button(frame, C::kBoxCloseButton, "Close", 0.0f, -40.0f, 100, 36, kWebDepth + 12)
+                              : nullptr;
+    if (popup == nullptr || text == nullptr || close == nullptr)
+        return nullptr;
+    popup->closeButton = WebManaged(close);
+    return frame;
+}
+
+GameObject* ListFrame(WriterKit& kit)
+{
+    GameObject* frame = TapFrame(kit, nullptr, "WebList", 0.0f, 0.0f, 300, 420, kWebDepth);
+    auto* screen = frame ? kit.Script<WebListScreen>(frame) : nullptr;
+    UILabel* title = frame ? WebLabel(kit, frame, C::kTitleLabel, "Notices", 0.0f, 180.0f, 20, 260, kWebDepth + 1)
+                           : nullptr;
+    GameObject* grid = frame ? ListGrid(kit, frame, 130.0f) : nullptr;
+    if (screen == nullptr || title == nullptr || grid == nullptr)
+        return nullptr;
+    screen->listParent = WebManaged(grid);
+    return frame;
+}
+
+GameObject* ListRow(WriterKit& kit)
+{
+    GameObject* row = TapFrame(kit, nullptr, "ListRow", 0.0f, 0.0f, kRowWidth, kRowHeight, kWebDepth + 5);
+    auto* item = row ? kit.Script<WebListItem>(row) : nullptr;
+    UILabel* first = row ? WebLabel(kit, row, "First", "", -60.0f, 0.0f, 16, 130, kWebDepth + 6) : nullptr;
+    UILabel* second = row ? WebLabel(kit, row, "Second", "", 50.0f, 0.0f, 14, 80, kWebDepth + 6) : nullptr;
+    UILabel* third = row ? WebLabel(kit, row, "Third", "", 110.0f, 0.0f, 14, 40, kWebDepth + 6) : nullptr;
+    if (item == nullptr || first == nullptr || second == nullptr || third == nullptr)
+        return nullptr;
+    item->tapTarget = WebManaged(row);
+    item->firstLabel = rt::Ref<UILabel>(first);
+    item->secondLabel = rt::Ref<UILabel>(second);
+    item->thirdLabel = rt::Ref<UILabel>(third);
+    return row;
+}
+
+GameObject* DetailPanel(WriterKit& kit)
+{
+    GameObject* frame = TapFrame(kit, nullptr, "Detail", 0.0f, 0.0f, 280, 320, kWebDepth + 20);
+    auto* panel = frame ? kit.Script<DetailTextPanel>(frame) : nullptr;
+    GameObject* lines = frame ? kit.LabelObject(frame, "Lines", "", 0.0f, 20.0f, 14, 250, kWebDepth + 21) : nullptr;
+    UILabel* label = lines ? kit.ScriptOn<UILabel>(lines) : nullptr;
+    auto* list = lines ? kit.Script<UIScrollingTextList>(lines) : nullptr;
+    GameObject* close = frame ? kit.Button(frame, C::kBoxCloseButton, "Close", 0.0f, -130.0f, 100, 36, kWebDepth + 22)
+                              : nullptr;
+    if (panel == nullptr || label == nullptr || list == nullptr || close == nullptr || !kit.Collider(lines, 250, 240))
+        return nullptr;
+    // The lines fill the panel from the top and wrap within it.
+    label->heightValue = 240;
+    label->overflowMethod = UILabel::ClipContent;
+    label->alignment = UILabel::Left;
+    list->textLabel = rt::Ref<UILabel>(label);
+    panel->label = rt::Ref<UILabel>(label);
+    panel->textListObject = WebManaged(lines);
+    panel->closeButton = WebManaged(close);
+    return frame;
+}
+
+GameObject* EntryButtons(WriterKit& kit)
+{
+    GameObject* holder = kit.Object("WebEntries", nullptr);
+    auto* entries = holder ? kit.Script<WebEntryButtons>(holder) : nullptr;
+    GameObject* offers = holder ? kit.Button(holder, C::kWebOffersButton, "Offers", -60.0f, 0.0f, 100, 36, 20) : nullptr;
+    GameObject* list = holder ? kit.Button(holder, C::kWebListButton, "Notices", 60.0f, 0.0f, 100, 36, 20) : nullptr;
+    if (entries == nullptr || offers == nullptr || list == nullptr)
+        return nullptr;
+    entries->offersButton = WebManaged(offers);
+    entries->listButton = WebManaged(list);
+    return holder;
+}
+} // namespace
+
+bool AddWebPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths, std::string* error)
+{
+    const std::pair<const char*, GameObject*> prefabs[] = {
+        {C::kWebOffersPrefab, OffersFrame(kit)},   {C::kWebOfferItemPrefab, OfferItem(kit)},
+        {C::kWebRecordItemPrefab, RecordItem(kit)}, {C::kWebContactPrefab, ContactPopup(kit)},
+        {C::kWebListPrefab, ListFrame(kit)},        {C::kWebListRowPrefab, ListRow(kit)},
+        {C::kWebDetailPrefab, DetailPanel(kit)},    {C::kWebEntriesPrefab, EntryButtons(kit)},
+    };
+    for (const auto& [path, root] : prefabs)
+    {
+        if (root == nullptr)
+        {
+            *error = std::string("the prefab ") + path + " was not made";
+            return false;
+        }
+        paths.emplace_back(path, root);
+    }
+    return true;
+}
