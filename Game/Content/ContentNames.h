@@ -212,6 +212,21 @@ inline constexpr const char* kTablePrefabs[] = {
     kQuickChatItemPrefab, kBuglePrefab,       kVoiceMarkPrefab,      kVoicePanelPrefab,   kTurnClockPrefab,
     kReadyCountdownPrefab, kDiscardRowPrefab, kMeldRowPrefab,        kAnnouncementPrefab, kSeatCounterPrefab,
     kRoomBarPrefab,       kWaitingDotsPrefab};
+// The player-info panel, the prop shop and its buy dialog. Prop throws: the flight (made at the
+// thrower's avatar), the hit animation and the floating text
+// (both made under the UI root); the reward popup; the dealt hand's card, the parent its copies go
+// under and the card's face and number children.
+inline constexpr const char* kPlayerInfoPrefab = "prefabs/table/player_info";
+inline constexpr const char* kPropShopPrefab = "prefabs/table/prop_shop";
+inline constexpr const char* kPropBuyPrefab = "prefabs/table/prop_buy";
+inline constexpr const char* kPropFlyPrefab = "prefabs/table/propfly";
+inline constexpr const char* kPropHitPrefab = "prefabs/table/prophit";
+inline constexpr const char* kPropHitLabelPrefab = "prefabs/table/prophitlabel";
+inline constexpr const char* kRewardPopupPrefab = "prefabs/table/rewardpopup";
+inline constexpr const char* kDealtCardPrefab = "prefabs/table/dealtcard";
+inline constexpr const char* kDealtCardsParent = "DealtCards";
+inline constexpr const char* kDealtCardFace = "Face";
+inline constexpr const char* kDealtCardNumber = "Number";
 inline constexpr const char* kNoCardSpriteLine = "no card sprite for code ";
 inline const char* CardAtlasResource(int32_t style)
 {
@@ -232,6 +247,7 @@ inline constexpr const char* kResultWords[3] = {"hu", "zimo", "huangzhuang"};
 inline constexpr const char* kOperationAlternatives[3] = {"alt_f", "alt_g", "alt_h"};
 inline constexpr const char* kTableEffectPrefix = "effect_";
 inline constexpr const char* kDealEffect = "deal";
+inline constexpr const char* kPropFlySound = "prop_fly";
 // Quick-chat phrase voices: prefix + gender text + phrase index 0..5.
 inline constexpr const char* kPhraseVoicePrefix = "phrase_";
 inline constexpr const char* kPhraseGenderTexts[2] = {"m_", "f_"}; // sender gender nonzero / zero
@@ -246,7 +262,7 @@ inline constexpr const char* kSceneMusic = "music_table";
 inline constexpr const char* kMusicNames[2] = {kLobbyMusic, kSceneMusic};
 
 // Every effect the names above make, in a fixed order: the countdown warning, the card-name and
-// operation voices, the table effect, the phrase voices, the numbered sounds and the click.
+// operation voices, the table effect, the prop flight, the phrase voices, the numbered sounds and the click.
 inline std::vector<std::string> EffectSoundNames()
 {
     std::vector<std::string> effects;
@@ -268,6 +284,7 @@ inline std::vector<std::string> EffectSoundNames()
             effects.push_back(std::string(prefix) + alternative);
     }
     effects.push_back(std::string(kTableEffectPrefix) + kDealEffect);
+    effects.push_back(kPropFlySound);
     for (const char* gender : kPhraseGenderTexts)
         for (int32_t i = 0; i < kPhraseVoiceCount; ++i)
             effects.push_back(std::string(kPhraseVoicePrefix) + gender + std::to_string(i));

@@ -89,6 +89,20 @@ std::vector<ToolkitSpriteDrawing> CommonSprites()
     AddCounted(s, N::kResultTitlePrefix, N::kResultStateCount, 128, 48);
     AddCounted(s, N::kResultPicturePrefix, N::kResultStateCount, 96, 96);
     AddNumbered(s, N::kGiftPrefix, N::kGiftKinds, 48, 48);
+    s.push_back({N::kRewardGlow, 64, 64, 0});
+    // A thrown prop's hit: each kind's frames, kind 1002's single turning sprite and the burst.
+    for (int32_t kind = 0; kind < 4; ++kind)
+        AddCounted(s, N::kPropHitPrefixes[kind], N::kPropHitFrameCounts[kind], 48, 48);
+    s.push_back({N::kPropHitPrefixes[1], 48, 48, 0});
+    s.push_back({N::kPropHitBurst, 48, 48, 0});
+    // The practice hand's suits, jokers and ranks in both colours.
+    for (int32_t suit = 0; suit < 6; ++suit)
+        s.push_back({N::kDealSuitSprites[suit], suit < 4 ? 20 : 13, suit < 4 ? 20 : 75, 0});
+    for (const char* colour : N::kDealColourTexts)
+        for (int32_t rank = 1; rank <= 13; ++rank)
+            s.push_back({std::string(N::kDealRankPrefix) + colour +
+                             (rank < 10 ? N::kDealRankLowInfix : N::kDealRankHighInfix) + std::to_string(rank),
+                         14, 18, 0});
     s.push_back({N::kDigitFontSprite, DigitFontSpriteWidth(), N::kDigitFontSize, 0});
     return s;
 }

@@ -119,6 +119,7 @@ void GameScript::Install() {
     }
     r.Send(130, 3, BuildPropBox({{1001, 2}, {1002, 1}}));
   });
+  s.SetResponder(Role::Room, 402, 3, bind(&GameScript::OnPropertyAction));
   s.SetResponder(Role::Plaza, 110, 140, [this](Reply& r, const ReceivedFrame& f) {
     std::lock_guard lock(mutex_);
     uint32_t userId = 0;
@@ -252,6 +253,24 @@ std::optional<size_t> GameScript::RoomIndexOf(uint16_t port) const {
     if (roomPorts_[i] == port) return i;
   }
   return std::nullopt;
+}
+
+void GameScript::OnPropertyAction(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  uint32_t userId = 0;
+  if (!CheckAccess(f, userId, 3, 7)) return;
+  ByteReader in(f.payload);
+  const uint16_t kind = in.U16(0);
+  const uint8_t quantity = in.U8(2);
+  const auto price = config_.propPrices.find(kind);
+  ScriptUser* buyer = nullptr;
+  for (ScriptUser& u : config_.users) {
+    if (u.userId == userId) buyer = &u;
+  }
+  const int64_t cost = price == config_.propPrices.end() ? 0 : price->second * quantity;
+  const bool bought = buyer != nullptr && price != config_.propPrices.end() && quantity > 0 && buyer->score >= cost;
+  if (bought) buyer->score -= cost;
+  r.Send(402, 4, Bytes{static_cast<uint8_t>(bought ? 1 : 0)});
 }
 
 void GameScript::OnAccountLogon(Reply& r, const ReceivedFrame& f) {

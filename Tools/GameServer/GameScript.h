@@ -64,6 +64,9 @@ struct ScriptConfig {
   bool sendListsAfterLogon = true;
   bool answerHeartbeat = true;
   int64_t reliefAmount = 3000;
+  // Unit prices of the props a room sells on 402/3, by prop kind (the client's local costs);
+  // a kind not listed cannot be bought.
+  std::map<uint16_t, int64_t> propPrices = {{1001, 500}, {1002, 1000}, {1003, 500}, {1004, 1000}, {1005, 20000}};
   uint16_t chairsPerTable = 3;
 };
 
@@ -128,6 +131,8 @@ class GameScript {
   void OnFrameInfo(Reply& reply, const ReceivedFrame& frame);
   void OnCardPlay(Reply& reply, const ReceivedFrame& frame);
   void OnAcknowledge(Reply& reply, const ReceivedFrame& frame);
+  // 402/3: answers 402/4 with 1 and takes the price when the user's score covers it, else 0.
+  void OnPropertyAction(Reply& reply, const ReceivedFrame& frame);
   std::vector<OutFrame> GameStart(RoomSession& session);
   std::optional<size_t> RoomIndexOf(uint16_t port) const;
   const ScriptUser* UserById(uint32_t userId) const;

@@ -165,6 +165,18 @@ std::string DecodedCp936(const std::string& bytes) {
   return DecodeCp936(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), utf8) ? utf8 : std::string();
 }
 
+WebAnswer PropCheck(const std::string& target) {
+  const std::map<std::string, std::string> query = QueryOf(target);
+  const auto has = [&](const char* key) {
+    const auto found = query.find(key);
+    return found != query.end() && !found->second.empty();
+  };
+  const auto kind = query.find(web::kPropCheckKindKey);
+  const bool offer = has(web::kPropCheckAccountKey) && has(web::kPropCheckSessionKey) && kind != query.end() &&
+                     kind->second == web::kPropCheckKindValue;
+  return WebAnswer{200, std::string("{\"") + web::kCodeKey + "\":" + (offer ? "1" : "0") + "}"};
+}
+
 }  // namespace
 
 bool OrderOfTarget(const std::string& target, WebOrder* order) {
@@ -189,6 +201,7 @@ WebAnswer AnswerWebTarget(const std::string& target) {
   if (path == web::kLinkedLoginPath) return LinkedLogin(target);
   if (path == web::kShopPath) return Shop(target);
   if (path == web::kWebListPath) return WebList(target);
+  if (path == web::kPropCheckPath) return PropCheck(target);
   for (const CannedReply& reply : kReplies) {
     if (path == reply.path) {
       return WebAnswer{200, std::string("{\"") + web::kStatusKey + "\":0,\"" + web::kMessageKey + "\":\"" +

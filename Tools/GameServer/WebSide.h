@@ -8,6 +8,7 @@
 // texts. A path that is not in the table gets HTTP 404 with status 1 and a
 // message. The canned answers ignore the query.
 //
+// The get-props check answers a flat {"code": n} from its query (see kPropCheckPath).
 // The messaging-app login reads its code from the query: a code the side
 // issued answers status 0 with the linked account, the credential the game
 // side accepts for it (as the logon's digest field) and a profile text, flat
@@ -110,6 +111,15 @@ inline constexpr char kWebListKindKey[] = "kind";
 inline constexpr char kWebListKindValue[] = "notice";
 inline constexpr char kWebListWebKeyKey[] = "webkey";
 inline constexpr int kUnknownListStatus = 3;
+
+// The table's get-props check: the account, one fixed pair and the session text in the query;
+// the answer is flat, {"code": 1} to offer the get-props button, any other code to hide it.
+// The side offers it to a query that carries an account, the pair and a session text.
+inline constexpr char kPropCheckPath[] = "/api/propcheck";
+inline constexpr char kPropCheckAccountKey[] = "account";
+inline constexpr char kPropCheckKindKey[] = "kind";
+inline constexpr char kPropCheckKindValue[] = "props";
+inline constexpr char kPropCheckSessionKey[] = "session";
 }  // namespace web
 
 // An order the web side took, its two code page 936 texts decoded.

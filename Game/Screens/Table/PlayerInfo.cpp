@@ -1,5 +1,6 @@
 #include "Game/Screens/Table/PlayerInfo.h"
 
+#include "Game/App/AvatarCache.h"
 #include "Game/App/GameData.h"
 #include "Game/App/NetMessageRouter.h"
 #include "Game/App/NetProtocol.h"
@@ -8,6 +9,7 @@
 #include "Game/Net/LogonRecords.h"
 #include "Game/Net/NetEvents.h"
 #include "Game/Net/NetManager.h"
+#include "Game/Net/WebRequestRunner.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/ScreenSupport.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -15,6 +17,7 @@
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
+#include "Platform/Corlib/System/FileIO.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
@@ -69,6 +72,7 @@ OLX_REGISTER(PlayerInfoPanel, "", rt::kGameImageName)
     c.method("Awake", &PlayerInfoPanel::Awake);
     c.method("Start", &PlayerInfoPanel::Start);
     c.method("OnDestroy", &PlayerInfoPanel::OnDestroy);
+    c.method("OnWebResult", &PlayerInfoPanel::OnWebResult);
 }
 
 rt::Ref<PlayerInfoPanel> PlayerInfoPanel::get_Instance()
@@ -86,6 +90,10 @@ void PlayerInfoPanel::OnDestroy()
 {
     if (Instance.get() == this)
         Instance = nullptr;
+    // A check still on its way answers nobody once the panel is gone.
+    if (webListener)
+        NetEvents::RemoveWebResult(webListener.get());
+    webListener = nullptr;
 }
 
 std::string PlayerInfoPanel::FaceImageName(int32_t faceId, int32_t gender)
@@ -114,6 +122,24 @@ void PlayerInfoPanel::Start()
     int32_t number = 0;
     if (UserNumbers()->TryGetValue(uint32_t(targetUserId), number))
         InfoRequired(numberLabel)->SetText(ScreenText(std::to_string(number)));
+    SendWebCheck();
+}
+
+void PlayerInfoPanel::SendWebCheck()
+{
+    rt::Ref<WebRequestRunner> runner = WebRequestRunner::get_Instance();
+    if (!Alive(runner.get()))
+        return;
+    rt::Ref<SelfUserInfo> self = GameState::Self();
+    rt::Ref<WebParameters> query = rt::New<WebParameters>();
+    query->set_Item(ScreenText(kWebAccountKey), self->Account ? self->Account : ScreenText(""));
+    query->set_Item(ScreenText(kWebKindKey), ScreenText(kWebKindValue));
+    query->set_Item(ScreenText(kWebSessionKey), self->SessionText ? self->SessionText : ScreenText(""));
+    if (webListener)
+        NetEvents::RemoveWebResult(webListener.get());
+    webListener = rt::Bind(this, &PlayerInfoPanel::OnWebResult);
+    NetEvents::SetWebResult(webListener.get());
+    runner->Get(ScreenText(rt::StringToUtf8(ServerConfig::get_WebBase()) + kWebCheckPath), query);
 }
 
 void PlayerInfoPanel::ShowPlayer(rt::Ref<GamePlayer> player)
@@ -129,6 +155,12 @@ void PlayerInfoPanel::ShowPlayer(rt::Ref<GamePlayer> player)
         rt::Ref<OlvexEngine::Object> loaded = OlvexEngine::Resources::Load(
             ScreenText(kFaceFolder + FaceImageName(face, player->FlagA)), OlvexEngine::TypeOf<OlvexEngine::Texture>());
         InfoRequired(avatar)->SetMainTexture(rt::Ref<OlvexEngine::Texture>(rt::As<OlvexEngine::Texture>(loaded.get())));
+    }
+    else if (rt::Ref<AvatarCache> cache = AvatarCache::get_Instance(); Alive(cache.get()))
+    {
+        rt::Ref<rt::String> path = cache->PathFor(player->UserId);
+        if (sys::File::Exists(path))
+            StartCoroutine(AvatarCache::LoadImageRoutine(path, InfoRequired(avatar)->get_gameObject()));
     }
     if (player->UserId == GameState::Self()->UserId)
         for (int32_t i = 0; i < 5; ++i)

@@ -6,10 +6,15 @@
 // with none left offers the shop instead. Nobody throws props at themselves: showing the own user
 // switches the prop buttons' colliders off. `UpdateUserValue` keeps the per-user number map fresh
 // from user-info payloads, short ones padded.
+// A seated player with an uploaded face (id 7 or more) shows the avatar cache's picture of that
+// user when the device holds it; otherwise the avatar stays as it is (the panel downloads nothing).
+// On start the panel asks the web service whether to offer the get-props button.
 // Failures: a missing game data or panel manager raises NullReferenceException; not connected,
-// a throw sends nothing and still closes the panel.
+// a throw sends nothing and still closes the panel; a failed web check changes nothing.
 // Threads: main thread only.
 
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/NetEvents.h"
 #include "Platform/Corlib/System/Encoding.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
@@ -27,11 +32,12 @@ public:
     static inline const char* kButtonNames[5] = {"PropThrow1001", "PropThrow1002", "PropThrow1003",
                                                  "PropThrow1004", "PropThrow1005"};
     static inline const char* kCountPrefix = "x";
-    static inline const char* kFacePrefixFirst = "face_m";
-    static inline const char* kFacePrefixSecond = "face_f";
-    static inline const char* kFaceFolder = "faces/";
-    static inline const char* kPanelPrefab = "prefabs/table/player_info";
-    static inline const char* kShopPrefab = "prefabs/table/prop_shop";
+    // The built-in faces the data holds: gender 1 takes the first set's prefix.
+    static inline const char* kFacePrefixFirst = ContentNames::kFaceSetPrefixes[1];
+    static inline const char* kFacePrefixSecond = ContentNames::kFaceSetPrefixes[0];
+    static inline const char* kFaceFolder = ContentNames::kFaceFolder;
+    static inline const char* kPanelPrefab = ContentNames::kPlayerInfoPrefab;
+    static inline const char* kShopPrefab = ContentNames::kPropShopPrefab;
     static inline const char* kHornPrefab = "prefabs/table/horn";
     static inline const char* kNoneLeftOffer = "No props left. Get some now?";
     static inline const char* kNoneLeft = "No props left.";
@@ -68,6 +74,15 @@ public:
     // (GameGlobals::GetPropsHidden); an answer that is not JSON with a code changes nothing.
     void OnWebResult(rt::Ref<rt::String> text);
     static inline const char* kWebCodeKey = "code";
+    // The check: the web base, this path, and the own account, a fixed kind and the session text.
+    static inline const char* kWebCheckPath = "/api/propcheck";
+    static inline const char* kWebAccountKey = "account";
+    static inline const char* kWebKindKey = "kind";
+    static inline const char* kWebKindValue = "props";
+    static inline const char* kWebSessionKey = "session";
+    // Asks the web service whether to offer the get-props button; the answer comes to OnWebResult.
+    void SendWebCheck();
+    rt::Ref<WebResultHandler> webListener;
     // The face image's name: the prefix by gender, then the face id (1 for an uploaded picture).
     static std::string FaceImageName(int32_t faceId, int32_t gender);
 

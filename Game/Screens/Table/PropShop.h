@@ -10,6 +10,7 @@
 // list is skipped. Missing widgets raise NullReferenceException.
 // Threads: main thread only.
 
+#include "Game/Content/ContentNames.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ public:
                                                                  "PropBuy1004", "PropBuy1005"};
     static inline const char* kValuePrefix = "+";
     static inline const char* kClickLine = "prop shop: ";
-    static inline const char* kBuyDialogPrefab = "prefabs/table/prop_buy";
+    static inline const char* kBuyDialogPrefab = ContentNames::kPropBuyPrefab;
 
     rt::Ref<rt::Array<rt::Ref<OlvexEngine::GameObject>>> propButtons;
     rt::Ref<OlvexEngine::GameObject> closeButton;

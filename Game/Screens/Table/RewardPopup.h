@@ -6,6 +6,7 @@
 // Failures: an unknown kind shows nothing; a missing icon or label raises NullReferenceException.
 // Threads: main thread only.
 
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ class RewardPopup : public OlvexEngine::ScriptBehaviour
     OLX_CLASS(RewardPopup, OlvexEngine::ScriptBehaviour)
 public:
     static inline const char* kAmountPrefix = "x";
-    static inline const char* kSpinSprite = "reward_glow";
+    static inline const char* kSpinSprite = UIAssetNames::kRewardGlow;
     static constexpr float kSpinDegreesPerSecond = 250.0f;
     static constexpr float kShownSeconds = 2.0f;
     // The icons' order: kinds 1001 to 1005, then 3000 and 6000.

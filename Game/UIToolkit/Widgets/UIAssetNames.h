@@ -57,6 +57,8 @@ inline constexpr const char* kTabUnselected = "tab_unselected";
 // Sign-in: reward icons by kind (shared with the reward popup), highlight, stamp and hint.
 inline constexpr const char* kRewardIconPrefix = "reward_";
 inline constexpr int32_t kRewardIconKinds[] = {1001, 1002, 1003, 1004, 1005, 3000, 6000};
+// The reward popup's spinning glow.
+inline constexpr const char* kRewardGlow = "reward_glow";
 inline constexpr const char* kSignInHighlight = "signin_highlight";
 inline constexpr const char* kSignedStamp = "signin_signed";
 inline constexpr const char* kSignHint = "signin_hint";
@@ -87,6 +89,20 @@ inline constexpr int32_t kResultStateCount = 2;
 // Gifts in flight, by gift kind.
 inline constexpr const char* kGiftPrefix = "gift_";
 inline constexpr int32_t kGiftKinds[] = {1001, 1002, 1003, 1004};
+// Prop hits, by prop kind 1001..1004: frame prefix + 0..count-1; kind 1002 shows its prefix alone
+// as one turning sprite, then the burst.
+inline constexpr const char* kPropHitPrefixes[4] = {"hit_egg_", "hit_flower_", "hit_bomb_", "hit_brick_"};
+inline constexpr int32_t kPropHitFrameCounts[4] = {7, 6, 6, 5};
+inline constexpr const char* kPropHitBurst = "hit_burst";
+
+// The dealt hand: suit faces 0..3 and the two jokers; ranks are the rank prefix, a colour text,
+// then "0" and the rank below 10 or "" and the rank from 10 ("deal_rank_r_07", "deal_rank_b_12").
+inline constexpr const char* kDealSuitSprites[6] = {"deal_suit_0", "deal_suit_1", "deal_suit_2",
+                                                    "deal_suit_3", "deal_joker_0", "deal_joker_1"};
+inline constexpr const char* kDealColourTexts[2] = {"r", "b"}; // suits 0 and 2 / suits 1 and 3
+inline constexpr const char* kDealRankPrefix = "deal_rank_";
+inline constexpr const char* kDealRankLowInfix = "_0";
+inline constexpr const char* kDealRankHighInfix = "_";
 
 // Feedback submit button.
 inline constexpr const char* kSubmitAvailable = "submit_available";

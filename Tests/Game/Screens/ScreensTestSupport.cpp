@@ -7,6 +7,8 @@
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/PhysicsInternalCalls.h"
+#include "Runtime/Physics/PhysicsManagers.h"
 #include "Runtime/Persistence/ResourceManager.h"
 
 #include <algorithm>
@@ -20,6 +22,11 @@ namespace C = ContentNames;
 
 // Resources are looked up through the resource manager, a global manager the test installs.
 const bool s_ResourceClassPublished = (PublishResourceManagerClass(), true);
+// The screens' buttons carry box colliders (a panel switches some off): the physics classes join
+// the engine this programme starts, so before it starts; unpublished, adding or finding a collider
+// answers null.
+const bool s_ScreensPhysicsPublished = (PublishPhysicsClasses(), true);
+constexpr int kPhysicsManagerSlot = 9;
 constexpr int kResourceManagerSlot = 12;
 
 std::string Key(rt::String* key)
@@ -51,6 +58,11 @@ void ScreensWorld::SetUp()
     ToolkitWorld::SetUp();
     RegisterWebRequestInternalCalls();
     RegisterScriptSupportInternalCalls();
+    (void)s_ScreensPhysicsPublished;
+    RegisterPhysicsInternalCalls();
+    if (GetGameManagerAt(kPhysicsManagerSlot) == nullptr)
+        SetGameManagerAt(kPhysicsManagerSlot,
+                         CreateObjectOfClass(kClassID_PhysicsManager, 0, kMemBaseObject, kCreateObjectDefault));
     RegisterNative("OlvexEngine.PlayerPrefs::TrySetInt", &SetInt);
     RegisterNative("OlvexEngine.PlayerPrefs::GetInt", &GetInt);
     m_Log = std::make_unique<LogCapture>();

@@ -333,6 +333,56 @@ TEST_F(ScriptedServer, ChatIsEchoedWithTheSendersIdAfterTheRoomLogonOnly) {
   EXPECT_EQ(echo->payload, expected);
 }
 
+Raw PropertyAction(uint16_t kind, uint8_t quantity, uint32_t user, const std::string& access) {
+  Raw b(40);
+  b[0] = static_cast<uint8_t>(kind);
+  b[1] = static_cast<uint8_t>(kind >> 8);
+  b[2] = quantity;
+  PutU32(b, 3, user);
+  PutText(b, 7, access.c_str());
+  return b;
+}
+
+TEST_F(ScriptedServer, PropPurchasesAnswerOneWhileTheScoreCoversThemAndTakeThePrice) {
+  RawClient login;
+  Login(login, 9);
+  const std::string access = *script_->SessionOf(1000);
+  RawClient room;
+  ASSERT_TRUE(room.Connect(server_->RoomPort(0)));
+  ASSERT_TRUE(room.Write(Frame(201, 102, RoomLogon(VersionOf(config_.rooms[0].kindId), 1000, kUserDigest))));
+  ReadFrames(room, 4);
+  struct Case {
+    uint16_t kind;
+    uint8_t quantity;
+    uint8_t answer;
+  } cases[] = {
+      {1005, 2, 1},  // 40000 of 100000
+      {1005, 3, 1},  // 60000 of 60000: exactly covered
+      {1001, 1, 0},  // 500 of 0
+      {1009, 1, 0},  // not sold
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " x " + std::to_string(c.quantity));
+    ASSERT_TRUE(room.Write(Frame(402, 3, PropertyAction(c.kind, c.quantity, 1000, access))));
+    auto answer = room.ReadFrame();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->main, 402);
+    EXPECT_EQ(answer->sub, 4);
+    EXPECT_EQ(answer->payload, Raw{c.answer});
+  }
+  // The score the purchases left is the one the account services report.
+  ASSERT_TRUE(login.Write(Frame(110, 140, AccessRequest(1000, access))));
+  auto score = login.ReadFrame();
+  ASSERT_TRUE(score);
+  EXPECT_EQ(U32(score->payload, 0), 0u);
+  EXPECT_TRUE(server_->Violations().empty());
+
+  ASSERT_TRUE(room.Write(Frame(402, 3, PropertyAction(1001, 1, 1000, "forged"))));
+  EXPECT_EQ(room.ReadSome(200), Raw{});
+  ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 20s));
+  EXPECT_NE(server_->Violations()[0].find("never issued"), std::string::npos);
+}
+
 TEST_F(ScriptedServer, AvatarDownloadSendsChunksUntilTheTotal) {
   RawClient avatar;
   ASSERT_TRUE(avatar.Connect(server_->PlazaPort()));

@@ -80,10 +80,12 @@ TEST(WebSide, TheOfferPathAndTheWebListAnswerByTheirQuery) {
   EXPECT_FALSE(OrderOfTarget(shop + "?account=a&action=list&offer=13&session=s", &order));
 }
 
-TEST(WebSide, TheLinkedLoginAnswersTheIssuedCodeAndRefusesEveryOther) {
+// The get-props check offers the button only to a query with an account, the kind and a session.
+TEST(WebSide, TheLinkedLoginAnswersTheIssuedCodeAndRefusesEveryOtherAndThePropCheckAFullQuery) {
   LoopbackWebSide side;
   ASSERT_TRUE(side.Start(0, nullptr));
   const std::string path = web::kLinkedLoginPath;
+  const std::string check = web::kPropCheckPath;
   const std::string refused = R"({"status":3,"message":"The login code is not valid"})";
   struct Case {
     std::string target;
@@ -102,6 +104,12 @@ TEST(WebSide, TheLinkedLoginAnswersTheIssuedCodeAndRefusesEveryOther) {
       {path, refused},
       {std::string(web::kLobbyRefreshPath) + "?page=1&screen=home",
        R"({"status":0,"message":"ok","data":[{"notice":"Welcome back"}]})"},
+      {check + "?account=player&kind=props&session=S1000-1", R"({"code":1})"},
+      {check + "?session=S1000-1&kind=props&account=a%20b", R"({"code":1})"},
+      {check + "?account=player&kind=props&session=", R"({"code":0})"},
+      {check + "?account=&kind=props&session=S1000-1", R"({"code":0})"},
+      {check + "?account=player&kind=other&session=S1000-1", R"({"code":0})"},
+      {check, R"({"code":0})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);

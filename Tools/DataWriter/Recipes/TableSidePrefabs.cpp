@@ -1,0 +1,266 @@
+#include "Tools/DataWriter/Recipes/TableSidePrefabs.h"
+
+#include "Game/Content/ContentNames.h"
+#include "Game/Screens/Table/HandDealer.h"
+#include "Game/Screens/Table/PlayerInfo.h"
+#include "Game/Screens/Table/PropEffects.h"
+#include "Game/Screens/Table/PropShop.h"
+#include "Game/Screens/Table/RewardPopup.h"
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UITextureWidget.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/WriterKit.h"
+
+namespace
+{
+namespace C = ContentNames;
+namespace N = UIAssetNames;
+
+using GORef = rt::Ref<OlvexEngine::GameObject>;
+
+// Panels stand above the table's widgets and below the panel manager's boxes.
+constexpr int32_t kPanelDepth = 60;
+constexpr int32_t kEffectDepth = 80;
+
+GORef TableSideObject(GameObject* go)
+{
+    return GORef(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(go)));
+}
+
+std::string PropSprite(int32_t kind)
+{
+    return N::kPropPrefix + std::to_string(kind);
+}
+
+// A panel's frame with the collider that takes the taps meant for the table beneath it.
+GameObject* PanelFrame(WriterKit& kit, const char* name, int32_t width, int32_t height)
+{
+    GameObject* frame = kit.Frame(nullptr, name, 0.0f, 0.0f, width, height, kPanelDepth);
+    return frame != nullptr && kit.Collider(frame, float(width), float(height)) ? frame : nullptr;
+}
+
+UILabel* PanelLabel(WriterKit& kit, GameObject* parent, const std::string& name, const std::string& text, float x,
+                    float y, int32_t size, int32_t width, bool chinese = false)
+{
+    GameObject* go = kit.LabelObject(parent, name, text, x, y, size, width, kPanelDepth + 2, chinese);
+    return go != nullptr ? kit.ScriptOn<UILabel>(go) : nullptr;
+}
+
+// A button showing a prop's icon above its caption.
+GameObject* PropButton(WriterKit& kit, GameObject* parent, const char* name, int32_t kind, float x, float y)
+{
+    GameObject* button = kit.Button(parent, name, "", x, y, 52, 52, kPanelDepth + 1);
+    GameObject* icon = button ? kit.Object("Icon", button, 0.0f, 0.0f) : nullptr;
+    return icon != nullptr && kit.Sprite(icon, PropSprite(kind).c_str(), 40, 40, kPanelDepth + 2) ? button : nullptr;
+}
+
+GameObject* PlayerInfoPrefab(WriterKit& kit)
+{
+    // Panels fit the narrowest screen the game runs on (320 UI units wide).
+    GameObject* frame = PanelFrame(kit, "PlayerInfo", 300, 260);
+    auto* panel = frame ? kit.Script<PlayerInfoPanel>(frame) : nullptr;
+    GameObject* avatarObject = frame ? kit.Object("Avatar", frame, -90.0f, 55.0f) : nullptr;
+    auto* avatar = avatarObject ? kit.Script<UITextureWidget>(avatarObject) : nullptr;
+    if (panel == nullptr || avatar == nullptr)
+        return nullptr;
+    avatar->widthValue = 80;
+    avatar->heightValue = 80;
+    avatar->depth = kPanelDepth + 1;
+    panel->avatar = rt::Ref<UITextureWidget>(avatar);
+    panel->nameLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Name", "", 50.0f, 95.0f, 20, 170, true));
+    panel->numberLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Number", "", 50.0f, 68.0f, 16, 170));
+    panel->scoreLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Score", "", 50.0f, 42.0f, 16, 170));
+    panel->secondLabel = rt::Ref<UILabel>(PanelLabel(kit, frame, "Second", "", 50.0f, 16.0f, 16, 170));
+    panel->propButtons = rt::NewArray<GORef>(5);
+    panel->countLabels = rt::NewArray<rt::Ref<UILabel>>(5);
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        const float x = -116.0f + 58.0f * float(i);
+        GameObject* button = PropButton(kit, frame, PlayerInfoPanel::kButtonNames[i], 1001 + i, x, -40.0f);
+        UILabel* count = PanelLabel(kit, frame, "Count" + std::to_string(i), "", x, -78.0f, 14, 56);
+        if (button == nullptr || count == nullptr)
+            return nullptr;
+        (*panel->propButtons)[i] = TableSideObject(button);
+        (*panel->countLabels)[i] = rt::Ref<UILabel>(count);
+    }
+    GameObject* getProps = kit.Button(frame, "GetProps", "Get props", -70.0f, -108.0f, 120, 30, kPanelDepth + 1);
+    GameObject* close = kit.Button(frame, "Close", "Close", 70.0f, -108.0f, 120, 30, kPanelDepth + 1);
+    if (getProps == nullptr || close == nullptr || !panel->nameLabel || !panel->numberLabel || !panel->scoreLabel ||
+        !panel->secondLabel)
+        return nullptr;
+    panel->getPropsButton = TableSideObject(getProps);
+    panel->closeButton = TableSideObject(close);
+    return frame;
+}
+
+GameObject* PropShopPrefab(WriterKit& kit)
+{
+    GameObject* frame = PanelFrame(kit, "PropShop", 300, 240);
+    auto* shop = frame ? kit.Script<PropShopPanel>(frame) : nullptr;
+    if (shop == nullptr)
+        return nullptr;
+    shop->propButtons = rt::NewArray<GORef>(PropKinds::kCount);
+    shop->icons = rt::NewArray<rt::Ref<UIAtlasSprite>>(PropKinds::kCount);
+    shop->priceLabels = rt::NewArray<rt::Ref<UILabel>>(PropKinds::kCount);
+    shop->valueLabels = rt::NewArray<rt::Ref<UILabel>>(PropKinds::kCount);
+    for (int32_t i = 0; i < PropKinds::kCount; ++i)
+    {
+        const float x = -116.0f + 58.0f * float(i);
+        GameObject* button = kit.Button(frame, PropShopPanel::kButtonNames[i], "Buy", x, -55.0f, 52, 30, kPanelDepth + 1);
+        GameObject* iconObject = kit.Object("Icon" + std::to_string(i), frame, x, 50.0f);
+        UIAtlasSprite* icon =
+            iconObject ? kit.Sprite(iconObject, PropSprite(PropKinds::kFirst + i).c_str(), 40, 40, kPanelDepth + 1) : nullptr;
+        UILabel* price = PanelLabel(kit, frame, "Price" + std::to_string(i), "", x, 12.0f, 14, 56);
+        UILabel* value = PanelLabel(kit, frame, "Value" + std::to_string(i), "", x, -15.0f, 14, 56);
+        if (button == nullptr || icon == nullptr || price == nullptr || value == nullptr)
+            return nullptr;
+        (*shop->propButtons)[i] = TableSideObject(button);
+        (*shop->icons)[i] = rt::Ref<UIAtlasSprite>(icon);
+        (*shop->priceLabels)[i] = rt::Ref<UILabel>(price);
+        (*shop->valueLabels)[i] = rt::Ref<UILabel>(value);
+    }
+    GameObject* close = kit.Button(frame, "Close", "Close", 0.0f, -95.0f, 120, 30, kPanelDepth + 1);
+    if (close == nullptr || PanelLabel(kit, frame, "Title", "Props", 0.0f, 95.0f, 20, 200) == nullptr)
+        return nullptr;
+    shop->closeButton = TableSideObject(close);
+    return frame;
+}
+
+GameObject* PropBuyPrefab(WriterKit& kit)
+{
+    GameObject* frame = PanelFrame(kit, "PropBuy", 300, 200);
+    auto* dialog = frame ? kit.Script<PropBuyDialog>(frame) : nullptr;
+    if (dialog == nullptr)
+        return nullptr;
+    dialog->icons = rt::NewArray<GORef>(PropKinds::kCount);
+    for (int32_t i = 0; i < PropKinds::kCount; ++i)
+    {
+        GameObject* icon = kit.Object("Icon" + std::to_string(i), frame, 0.0f, 50.0f, false);
+        if (icon == nullptr || !kit.Sprite(icon, PropSprite(PropKinds::kFirst + i).c_str(), 48, 48, kPanelDepth + 1))
+            return nullptr;
+        (*dialog->icons)[i] = TableSideObject(icon);
+    }
+    GameObject* decrease = kit.Button(frame, "Decrease", "-", -80.0f, -5.0f, 40, 36, kPanelDepth + 1);
+    GameObject* increase = kit.Button(frame, "Increase", "+", 80.0f, -5.0f, 40, 36, kPanelDepth + 1);
+    GameObject* buy = kit.Button(frame, "Buy", "Buy", 0.0f, -65.0f, 120, 34, kPanelDepth + 1);
+    UILabel* quantity = PanelLabel(kit, frame, "Quantity", PropBuyDialog::kInitialQuantity, 0.0f, -5.0f, 22, 80);
+    if (decrease == nullptr || increase == nullptr || buy == nullptr || quantity == nullptr)
+        return nullptr;
+    dialog->decreaseButton = TableSideObject(decrease);
+    dialog->increaseButton = TableSideObject(increase);
+    dialog->buyButton = TableSideObject(buy);
+    dialog->quantityLabel = rt::Ref<UILabel>(quantity);
+    return frame;
+}
+
+GameObject* RewardPopupPrefab(WriterKit& kit)
+{
+    GameObject* frame = PanelFrame(kit, "RewardPopup", 300, 200);
+    auto* popup = frame ? kit.Script<RewardPopup>(frame) : nullptr;
+    GameObject* spinner = frame ? kit.Object("Glow", frame, 0.0f, 25.0f) : nullptr;
+    if (popup == nullptr || spinner == nullptr || !kit.Sprite(spinner, N::kRewardGlow, 96, 96, kPanelDepth + 1))
+        return nullptr;
+    popup->spinner = TableSideObject(spinner);
+    popup->icons = rt::NewArray<GORef>(RewardPopup::kIconCount);
+    for (int32_t i = 0; i < RewardPopup::kIconCount; ++i)
+    {
+        const int32_t kind = N::kRewardIconKinds[i];
+        GameObject* icon = kit.Object("Reward" + std::to_string(kind), frame, 0.0f, 25.0f, false);
+        if (icon == nullptr ||
+            !kit.Sprite(icon, (N::kRewardIconPrefix + std::to_string(kind)).c_str(), 48, 48, kPanelDepth + 2))
+            return nullptr;
+        (*popup->icons)[i] = TableSideObject(icon);
+    }
+    UILabel* amount = PanelLabel(kit, frame, "Amount", "", 0.0f, -60.0f, 22, 200);
+    if (amount == nullptr)
+        return nullptr;
+    popup->amountLabel = rt::Ref<UILabel>(amount);
+    return frame;
+}
+
+GameObject* PropFlyPrefab(WriterKit& kit)
+{
+    GameObject* root = kit.Object("PropFly", nullptr);
+    auto* fly = root ? kit.Script<PropFlyEffect>(root) : nullptr;
+    if (fly == nullptr)
+        return nullptr;
+    fly->ctor();
+    fly->icons = rt::NewArray<GORef>(PropHitKinds::kCount);
+    for (int32_t i = 0; i < PropHitKinds::kCount; ++i)
+    {
+        GameObject* icon = kit.Object("Icon" + std::to_string(PropHitKinds::kFirst + i), root, 0.0f, 0.0f, false);
+        if (icon == nullptr || !kit.Sprite(icon, PropSprite(PropHitKinds::kFirst + i).c_str(), 48, 48, kEffectDepth))
+            return nullptr;
+        (*fly->icons)[i] = TableSideObject(icon);
+    }
+    return root;
+}
+
+GameObject* PropHitPrefab(WriterKit& kit)
+{
+    GameObject* root = kit.Object("PropHit", nullptr);
+    auto* hit = root ? kit.Script<PropHitAnimation>(root) : nullptr;
+    GameObject* frames = root ? kit.Object("Frames", root) : nullptr;
+    GameObject* burst = root ? kit.Object("Burst", root, 0.0f, 0.0f, false) : nullptr;
+    UIAtlasSprite* sprite =
+        frames ? kit.Sprite(frames, (std::string(N::kPropHitPrefixes[0]) + "0").c_str(), 64, 64, kEffectDepth) : nullptr;
+    if (hit == nullptr || sprite == nullptr || burst == nullptr ||
+        !kit.Sprite(burst, N::kPropHitBurst, 96, 96, kEffectDepth - 1))
+        return nullptr;
+    hit->ctor();
+    hit->sprite = rt::Ref<UIAtlasSprite>(sprite);
+    hit->burst = TableSideObject(burst);
+    return root;
+}
+
+GameObject* PropHitLabelPrefab(WriterKit& kit)
+{
+    GameObject* root = kit.Object("PropHitLabel", nullptr);
+    auto* text = root ? kit.Script<PropHitLabel>(root) : nullptr;
+    GameObject* label = root ? kit.LabelObject(root, "Text", "", 0.0f, 0.0f, 22, 160, kEffectDepth) : nullptr;
+    if (text == nullptr || label == nullptr)
+        return nullptr;
+    text->ctor();
+    text->label = rt::Ref<UILabel>(kit.ScriptOn<UILabel>(label));
+    return root;
+}
+
+// A card of the practice hand: a frame with the suit and rank children the card fills in, taken
+// by taps.
+GameObject* DealtCardPrefab(WriterKit& kit)
+{
+    GameObject* card = kit.Frame(nullptr, "DealtCard", 0.0f, 0.0f, 60, 84, 0);
+    GameObject* face = card ? kit.Object(C::kDealtCardFace, card, 12.0f, -20.0f) : nullptr;
+    GameObject* number = card ? kit.Object(C::kDealtCardNumber, card, -18.0f, 28.0f) : nullptr;
+    if (face == nullptr || number == nullptr || !kit.Collider(card, 60.0f, 84.0f) ||
+        !kit.Sprite(face, N::kDealSuitSprites[0], 20, 20, 1) ||
+        !kit.Sprite(number, (std::string(N::kDealRankPrefix) + N::kDealColourTexts[0] + N::kDealRankLowInfix + "1").c_str(),
+                    14, 18, 2) ||
+        kit.Script<HandCard>(card) == nullptr)
+        return nullptr;
+    return card;
+}
+} // namespace
+
+bool AddTableSidePrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths, std::string* error)
+{
+    const std::pair<const char*, GameObject*> prefabs[] = {
+        {C::kPlayerInfoPrefab, PlayerInfoPrefab(kit)},   {C::kPropShopPrefab, PropShopPrefab(kit)},
+        {C::kPropBuyPrefab, PropBuyPrefab(kit)},         {C::kRewardPopupPrefab, RewardPopupPrefab(kit)},
+        {C::kPropFlyPrefab, PropFlyPrefab(kit)},         {C::kPropHitPrefab, PropHitPrefab(kit)},
+        {C::kPropHitLabelPrefab, PropHitLabelPrefab(kit)}, {C::kDealtCardPrefab, DealtCardPrefab(kit)},
+    };
+    for (const auto& [path, root] : prefabs)
+    {
+        if (root == nullptr)
+        {
+            *error = std::string("the table-side prefab ") + path + " was not made";
+            return false;
+        }
+        paths.emplace_back(path, root);
+    }
+    return true;
+}
