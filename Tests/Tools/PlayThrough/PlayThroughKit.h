@@ -23,6 +23,12 @@
 
 class Window;
 class TouchInjector;
+namespace olvex::gameserver
+{
+class GameScript;
+class LoopbackGameServer;
+struct ScriptConfig;
+}
 
 namespace playthrough
 {
@@ -62,6 +68,12 @@ public:
     static std::string DataFolder();
     // The loopback server's plaza port.
     uint16_t PlazaPort() const { return m_PlazaPort; }
+    // The loopback server while the run goes on (its log of received frames), null before.
+    olvex::gameserver::LoopbackGameServer* Server() const { return m_Server; }
+    // Its scripted world (to send what a test asks for), null before.
+    olvex::gameserver::GameScript* Script() const { return m_Script; }
+    // Changes the scripted world before the server starts (its rooms, users), when set.
+    std::function<void(olvex::gameserver::ScriptConfig&)> configure;
 
     // Where the sound system writes what it mixes; it then mixes only when a step asks it to
     // (System::mixNRT). Empty (the default): no sound output at all.
@@ -85,6 +97,8 @@ private:
     double m_StepStart = -1.0;
     Window* m_Window = nullptr;
     uint16_t m_PlazaPort = 0;
+    olvex::gameserver::LoopbackGameServer* m_Server = nullptr;
+    olvex::gameserver::GameScript* m_Script = nullptr;
     std::unique_ptr<TouchInjector> m_Fingers;
     int m_Finger = -1;
 };

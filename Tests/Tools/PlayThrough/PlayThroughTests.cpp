@@ -107,7 +107,9 @@ int CountNamed(const char* name)
     for (int32_t i = 0; all && i < all->Length(); ++i)
     {
         auto* transform = rt::As<OlvexEngine::Transform>(all->GetReference(i));
-        if (transform != nullptr && rt::StringToUtf8(transform->get_gameObject()->get_name().get()) == name)
+        // A transform whose game object is already gone (destroyed in this frame) counts for none.
+        rt::Ref<OlvexEngine::GameObject> go = transform != nullptr ? transform->get_gameObject() : nullptr;
+        if (go && rt::StringToUtf8(go->get_name().get()) == name)
             ++count;
     }
     return count;

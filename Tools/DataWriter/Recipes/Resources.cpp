@@ -1,5 +1,6 @@
 // "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
 // panel manager's prefabs (CorePrefabs.h), the services' (the room button, the relief panel), the
+// rooms' lists, panels and match panels (RoomPrefabs.h), the
 // built-in faces and the default avatar, every sound as a clip whose samples live in
 // "resources.assets.resS", and the card rules' tables as a text asset. The paths are
 // ContentNames'; they are entered into the path table of
@@ -19,6 +20,7 @@
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
+#include "Tools/DataWriter/Recipes/RoomPrefabs.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cctype>
@@ -155,6 +157,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
         *error = "a prefab of the game's services was not made";
         return false;
     }
+    if (!AddRoomPrefabs(kit, paths, error))
+        return false;
     if (!kit.Finish(error))
         return false;
 

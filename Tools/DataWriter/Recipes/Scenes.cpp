@@ -1,4 +1,5 @@
 #include "Tools/DataWriter/Recipes/Scenes.h"
+#include "Tools/DataWriter/Recipes/RoomPrefabs.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 
 #include "Game/App/AppBootstrap.h"
@@ -181,6 +182,8 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
         made = AddLoginFrame(kit, root, 40.0f);
     else
         made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 180.0f, 24, 280, 5) != nullptr;
+    if (made && IsRoomScene(scene) && !AddRoomScene(kit, root, scene, error))
+        return false;
     if (!made)
     {
         *error = std::string("the screen of the scene ") + scene + " was not made";
