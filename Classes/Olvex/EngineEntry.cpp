@@ -8,6 +8,8 @@
 #include "Classes/Olvex/HardwareStats.h"
 #include "Classes/Olvex/PlayerPrefs.h"
 #include "Classes/Olvex/ScriptMessageQueue.h"
+#include "Platform/Foundation/SystemFolders.h"
+#include "Runtime/Services/Files/LocalFileSystem.h"
 #include "Classes/Olvex/ShellEvents.h"
 #include "Classes/Olvex/iPhoneWWW.h"
 #include "Classes/Screen/ScreenManager.h"
@@ -82,6 +84,9 @@ void AppShellInitNoGraphics(const char* bundlePath)
 {
     const std::string bundle = bundlePath != nullptr ? bundlePath : "";
     const std::string dataFolder = JoinPath(bundle, "Data");
+    // The application's folders (its data, the streaming assets beside it, the caches) are the
+    // bundle's, not the working folder's.
+    SetDeviceFolders(bundle.c_str(), SystemFolder(SystemFolderKind::Caches).c_str());
     const std::string managedFolder = JoinPath(dataFolder, "Managed");
     const char* arguments[] = {""};
     AddEngineAreaInternalCalls();

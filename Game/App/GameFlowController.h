@@ -76,7 +76,7 @@ public:
     static inline const char* kMatchTableScene = ContentNames::kTableSceneA;
     static inline const char* kOverlayPanel = "Panels/KindPanel";
     static inline const char* kConfiguredPanel = "Panels/ShopPanel";
-    static inline const char* kRoomListObject = "RoomList";
+    static inline const char* kRoomListObject = ContentNames::kRoomListObject;
     static inline const char* kDialogTitle = "Notice";
     static inline const char* kScorePrefix = "This room needs a score of ";
     static inline const char* kScoreSuffix = ".";

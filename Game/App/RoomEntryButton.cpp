@@ -150,6 +150,9 @@ void RoomEntryButton::StopListening()
 void RoomEntryButton::OnRoomLogon(rt::Ref<GamePlayer>)
 {
     StopListening();
+    // The table list stands open for the player's choice: nothing more is awaited.
+    if (ServerFilter == kTableListFilter)
+        Screens().HideWaiting();
 }
 
 void RoomEntryButton::OnConnectionState(int32_t code)

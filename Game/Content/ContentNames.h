@@ -294,6 +294,55 @@ inline std::vector<std::string> EffectSoundNames()
     return effects;
 }
 
+// ---- Rooms: the room list (room buttons of the selected games), the server list with its item
+// and backdrop, the table list with its table and search items, the two password panels, the
+// match panels (two result panels: a kind-1 result's and the others') with the two
+// popups the way back to the lobby may open, and the room chat. The match controller finds the
+// panels it opened by their instances' names (the prefabs' root names + kCloneSuffix).
+inline constexpr const char* kRoomListPrefab = "prefabs/rooms/roomlist";
+inline constexpr const char* kServerListPrefab = "prefabs/rooms/serverlist";
+inline constexpr const char* kServerItemPrefab = "prefabs/rooms/serveritem";
+inline constexpr const char* kServerBackdropPrefab = "prefabs/rooms/serverbackdrop";
+inline constexpr const char* kTableListPrefab = "prefabs/rooms/tablelist";
+inline constexpr const char* kTableItemPrefab = "prefabs/rooms/tableitem";
+inline constexpr const char* kSearchItemPrefab = "prefabs/rooms/searchitem";
+inline constexpr const char* kTablePasswordPrefab = "prefabs/rooms/tablepassword";
+inline constexpr const char* kPrivateTablePrefab = "prefabs/rooms/privatetable";
+inline constexpr const char* kMatchWaitPrefab = "prefabs/rooms/matchwait";
+inline constexpr const char* kMatchInfoPrefab = "prefabs/rooms/matchinfo";
+inline constexpr const char* kMatchResultPrefabs[2] = {"prefabs/rooms/matchresultrank",
+                                                       "prefabs/rooms/matchresultprize"}; // kind 1, others
+inline constexpr const char* kMatchPopupPrefabs[2] = {"prefabs/rooms/matchpopupa", "prefabs/rooms/matchpopupb"};
+inline constexpr const char* kRoomChatPrefab = "prefabs/rooms/roomchat";
+inline constexpr const char* kMatchInfoName = "MatchInfo";
+inline constexpr const char* kMatchResultNames[2] = {"MatchResultRank", "MatchResultPrize"};
+inline constexpr const char* kRoomPrefabs[] = {
+    kRoomListPrefab,      kServerListPrefab,   kServerItemPrefab,       kServerBackdropPrefab,
+    kTableListPrefab,     kTableItemPrefab,    kSearchItemPrefab,       kTablePasswordPrefab,
+    kPrivateTablePrefab,  kMatchWaitPrefab,    kMatchInfoPrefab,        kMatchResultPrefabs[0],
+    kMatchResultPrefabs[1], kMatchPopupPrefabs[0], kMatchPopupPrefabs[1], kRoomChatPrefab};
+// The room scenes' objects: the header bar (its leave button), the room list, the button that
+// opens the server list and the match controller's object.
+inline constexpr const char* kRoomHeaderObject = "RoomHeader";
+inline constexpr const char* kRoomLeaveButton = "LeaveButton";
+inline constexpr const char* kRoomListObject = "RoomList";
+inline constexpr const char* kServerListButton = "ServerListButton";
+inline constexpr const char* kMatchControllerObject = "MatchController";
+// Children the rooms' prefabs share: a list's grid, a table item's labels and lock, the buttons
+// and inputs of the table list, the password panels and the chat.
+inline constexpr const char* kRoomGrid = "Grid";
+inline constexpr const char* kTableNumberLabel = "Number";
+inline constexpr const char* kTableSeatedLabel = "Seated";
+inline constexpr const char* kTableNameLabel = "Name";
+inline constexpr const char* kTableLock = "Lock";
+inline constexpr const char* kTableSearchInput = "SearchInput";
+inline constexpr const char* kTableSearchButton = "SearchButton";
+inline constexpr const char* kPrivateTableButton = "PrivateButton";
+inline constexpr const char* kRoomCloseButton = "CloseButton";
+inline constexpr const char* kRoomConfirmButton = "ConfirmButton";
+inline constexpr const char* kTablePasswordInput = "PasswordInput";
+inline constexpr const char* kRoomSendButton = "SendButton";
+
 // ---- Data files of the streaming-assets folder.
 inline constexpr const char* kStreamingFolder = "Raw";
 inline constexpr const char* kGameListFile = "gamelist.txt";

@@ -291,9 +291,9 @@ GameObject* WriterKit::Frame(GameObject* parent, const std::string& name, float 
 }
 
 GameObject* WriterKit::Button(GameObject* parent, const std::string& name, const std::string& caption, float x,
-                              float y, int32_t width, int32_t height, int32_t depth, bool chinese)
+                              float y, int32_t width, int32_t height, int32_t depth, bool chinese, bool active)
 {
-    GameObject* go = Object(name, parent, x, y);
+    GameObject* go = Object(name, parent, x, y, active);
     UIAtlasSprite* face = Sprite(go, UIAssetNames::kButton, width, height, depth);
     UIClickButton* button = Script<UIClickButton>(go);
     if (face == nullptr || button == nullptr || !Collider(go, float(width), float(height)))

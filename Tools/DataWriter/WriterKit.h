@@ -103,9 +103,10 @@ public:
     // A frame: a sliced frame sprite.
     GameObject* Frame(GameObject* parent, const std::string& name, float x, float y, int32_t width, int32_t height,
                       int32_t depth);
-    // A button: a sliced button sprite with a click button, its collider and a caption child.
+    // A button: a sliced button sprite with a click button, its collider and a caption child
+    // (stored inactive when not `active`).
     GameObject* Button(GameObject* parent, const std::string& name, const std::string& caption, float x, float y,
-                       int32_t width, int32_t height, int32_t depth, bool chinese = false);
+                       int32_t width, int32_t height, int32_t depth, bool chinese = false, bool active = true);
     // A label object.
     GameObject* LabelObject(GameObject* parent, const std::string& name, const std::string& text, float x, float y,
                             int32_t size, int32_t width, int32_t depth, bool chinese = false);

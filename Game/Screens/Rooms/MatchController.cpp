@@ -227,12 +227,10 @@ void MatchController::TryShowPendingResult()
 {
     if (!pendingResult)
         return;
-    for (const char* name : kResultPanelNames)
+    for (const std::string& name : kResultPanelNames)
         if (Alive(OlvexEngine::GameObject::Find(ScreenText(name)).get()))
             return;
-    const std::string path =
-        std::string(kResultPrefix) + (pendingResult->Value0 == 1 ? kResultSuffixOne : kResultSuffixOther);
-    OpenUnderRoot(path.c_str());
+    OpenUnderRoot(kResultPrefabs[pendingResult->Value0 == 1 ? 0 : 1]);
     if (rt::Ref<MatchResultPanel> panel = MatchResultPanel::get_Instance())
     {
         panel->ShowResult(pendingResult);
@@ -264,8 +262,8 @@ void MatchController::OnStateValue(int32_t value)
     LogLine("match waiting");
     if (GameGlobals::ServerType == 16)
         OpenUnderRoot(kWaitPanelPrefab);
-    for (const char* name : {kOtherPanelName, kScorePanelName, kResultPanelNames[0], kResultPanelNames[1]})
-        DestroyNamed(name);
+    for (const std::string& name : {kOtherPanelName, kScorePanelName, kResultPanelNames[0], kResultPanelNames[1]})
+        DestroyNamed(name.c_str());
 }
 
 void MatchController::OnMatchInfo(rt::Ref<ByteArray> payload)

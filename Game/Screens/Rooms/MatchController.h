@@ -12,6 +12,7 @@
 // (the outcome, play again with the fee's score, leave).
 // Threads: main thread only.
 
+#include "Game/Content/ContentNames.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetEvents.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
@@ -25,21 +26,21 @@ class MatchController : public OlvexEngine::ScriptBehaviour
     OLX_CLASS(MatchController, OlvexEngine::ScriptBehaviour)
 public:
     using GameObject = OlvexEngine::GameObject;
-    static inline const char* kWaitPanelPrefab = "prefabs/rooms/matchwait";
-    static inline const char* kInfoPanelPrefab = "prefabs/rooms/matchinfo";
-    static inline const char* kResultPrefix = "prefabs/rooms/matchresult";
-    static inline const char* kResultSuffixOne = "rank";
-    static inline const char* kResultSuffixOther = "prize";
+    static inline const char* kWaitPanelPrefab = ContentNames::kMatchWaitPrefab;
+    static inline const char* kInfoPanelPrefab = ContentNames::kMatchInfoPrefab;
+    // The result panels' prefabs: a kind-1 result's, then the other kinds'.
+    static inline const char* const* kResultPrefabs = ContentNames::kMatchResultPrefabs;
     // The objects the two result panels' prefabs make, and two further panels a state 1 clears.
-    static inline const char* kResultPanelNames[2] = {"MatchResultRank(Clone)", "MatchResultPrize(Clone)"};
-    static inline const char* kOtherPanelName = "MatchInfo(Clone)";
-    static inline const char* kScorePanelName = "ReliefPanel(Clone)";
+    static inline const std::string kResultPanelNames[2] = {ContentNames::InstanceName(ContentNames::kMatchResultNames[0]),
+                                                            ContentNames::InstanceName(ContentNames::kMatchResultNames[1])};
+    static inline const std::string kOtherPanelName = ContentNames::InstanceName(ContentNames::kMatchInfoName);
+    static inline const std::string kScorePanelName = ContentNames::InstanceName("ReliefPanel");
     static inline const char* kWaitNotice = "The match starts soon. Please wait.";
     static inline const char* kFeeTitle = "Match";
     static inline const char* kFeePrefix = "Signing up costs ";
     static inline const char* kFeeSuffix = ". Sign up?";
-    static inline const char* kPopupA = "prefabs/rooms/matchpopupa";
-    static inline const char* kPopupB = "prefabs/rooms/matchpopupb";
+    static inline const char* kPopupA = ContentNames::kMatchPopupPrefabs[0];
+    static inline const char* kPopupB = ContentNames::kMatchPopupPrefabs[1];
     static constexpr float kFollowUpDelay = 0.1f;
 
     rt::Ref<MatchRecord400> pendingFee;

@@ -131,8 +131,10 @@ void RoomListPanel::Build(rt::Ref<rt::String> text)
     webListener = nullptr;
     rt::Ref<rt::Array<rt::Ref<RoomButtonData>>> entries = ParseGameList(text);
     rt::Ref<rt::Array<int32_t>> selected = GameGlobals::SelectedGameIds;
+    if (!entries || !selected || !Alive(grid.get()))
+        return;
     rt::Ref<OlvexEngine::GameObject> prefab = ListPrefab(C::kRoomButtonPrefab);
-    if (!entries || !selected || !prefab || !Alive(grid.get()))
+    if (!prefab)
         return;
     for (int32_t s = 0; s < selected->Length(); ++s)
         for (int32_t i = 0; i < entries->Length(); ++i)

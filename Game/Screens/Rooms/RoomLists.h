@@ -10,6 +10,7 @@
 // the category says so; a connection not made in time (state 8) says so and hides the indicator.
 // Threads: main thread only; on Android the list arrives in a later frame as a web result.
 
+#include "Game/Content/ContentNames.h"
 #include "Game/Net/NetEvents.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
@@ -42,8 +43,8 @@ class ServerListPanel : public OlvexEngine::ScriptBehaviour
 {
     OLX_CLASS(ServerListPanel, OlvexEngine::ScriptBehaviour)
 public:
-    static inline const char* kItemPrefab = "prefabs/rooms/serveritem";
-    static inline const char* kBackdropPrefab = "prefabs/rooms/serverbackdrop";
+    static inline const char* kItemPrefab = ContentNames::kServerItemPrefab;
+    static inline const char* kBackdropPrefab = ContentNames::kServerBackdropPrefab;
     static inline const char* kNoServer = "No room of this kind is open now.";
     static constexpr int32_t kGameId = 3001;
     rt::Ref<OlvexEngine::GameObject> grid;
@@ -80,7 +81,7 @@ class PopupOpenButton : public OlvexEngine::ScriptBehaviour
 {
     OLX_CLASS(PopupOpenButton, OlvexEngine::ScriptBehaviour)
 public:
-    static inline const char* kPopupPrefab = "prefabs/rooms/serverlist";
+    static inline const char* kPopupPrefab = ContentNames::kServerListPrefab;
     rt::Ref<OlvexEngine::GameObject> button;
     static inline rt::Ref<PopupOpenButton> Instance;
     void Awake() { Instance = this; }

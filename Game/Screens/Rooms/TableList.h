@@ -12,6 +12,7 @@
 // Failures: messages go to a box; a missing panel manager raises NullReferenceException.
 // Threads: main thread only.
 
+#include "Game/Content/ContentNames.h"
 #include "Game/Net/NetEvents.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
@@ -44,10 +45,10 @@ class LobbyController : public OlvexEngine::ScriptBehaviour
 public:
     using GameObject = OlvexEngine::GameObject;
     static constexpr int32_t kMaxTables = 512;
-    static inline const char* kPrefab = "prefabs/rooms/tablelist";
-    static inline const char* kItemPrefab = "prefabs/rooms/tableitem";
-    static inline const char* kSearchItemPrefab = "prefabs/rooms/searchitem";
-    static inline const char* kPrivatePanelPrefab = "prefabs/rooms/privatetable";
+    static inline const char* kPrefab = ContentNames::kTableListPrefab;
+    static inline const char* kItemPrefab = ContentNames::kTableItemPrefab;
+    static inline const char* kSearchItemPrefab = ContentNames::kSearchItemPrefab;
+    static inline const char* kPrivatePanelPrefab = ContentNames::kPrivateTablePrefab;
     static inline const char* kNotConnected = "You are not connected to the room.";
     static inline const char* kAskNumber = "Enter a table number.";
     static inline const char* kNotFound = "No players sit at that table.";
@@ -100,7 +101,7 @@ public:
     static inline const char* kSeatedSuffixEight = "/8";
     static inline const char* kLockSprite = "lock";
     static inline const char* kFull = "This table is full.";
-    static inline const char* kPasswordPanelPrefab = "prefabs/rooms/tablepassword";
+    static inline const char* kPasswordPanelPrefab = ContentNames::kTablePasswordPrefab;
     static const char* GameName(int32_t gameId);
 
     rt::Ref<TableSlot> slot;

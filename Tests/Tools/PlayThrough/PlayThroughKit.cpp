@@ -8,6 +8,7 @@
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/ScreenClasses.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
+#include "Game/UIToolkit/ToolkitWidgets.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/GLES/GlesPlatform.h"
@@ -38,8 +39,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The program's classes join the engine before it starts, as the client's main publishes them.
-const bool s_ClassesPublished = (PublishToolkitClasses(), PublishAppClasses(), PublishScreenClasses(), true);
+// The program's classes join the engine before it starts, and the toolkit answers the game code's
+// widget calls, as the client's main sets them up.
+const bool s_ClassesPublished =
+    (PublishToolkitClasses(), PublishAppClasses(), PublishScreenClasses(), InstallToolkitWidgets(), true);
 
 TestFrameClock s_Clock;
 
@@ -215,11 +218,11 @@ bool ClientRun::OnFrame(Window& window)
     {
         done = entry.step(*this);
     }
-    catch (rt::ManagedThrow& thrown)
+    catch (rt::ManagedThrow& error)
     {
-        rt::Ref<rt::String> message = thrown.get()->get_Message();
-        failures.push_back(entry.what + ": a managed exception" +
-                           (message ? " (" + rt::StringToUtf8(message.get()) + ")" : std::string()));
+        rt::Ref<rt::String> message = error.get() ? rt::Ref<rt::String>(error.get()->ToString()) : nullptr;
+        failures.push_back(entry.what + ": a managed exception (" +
+                           (message ? rt::StringToUtf8(message.get()) : std::string()) + ")");
         done = true;
     }
     if (!done && Now() - m_StepStart > entry.seconds)
@@ -246,7 +249,9 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     if (!WriteData(error))
         return -1;
     using namespace olvex::gameserver;
-    const ScriptConfig config = DefaultScriptConfig();
+    ScriptConfig config = DefaultScriptConfig();
+    if (configure)
+        configure(config);
     LoopbackGameServer server(OptionsFor(config));
     if (!server.Start(error))
         return -1;
@@ -261,6 +266,7 @@ int ClientRun::Start(double limitSeconds, std::string* error)
         std::ofstream out(authority);
         out << web.AuthorityPem();
     }
+    m_Script = &script;
 
     const fs::path home = RunRoot() / "home";
     setenv("OLVEX_BUNDLE_PATH", (RunRoot() / "bundle").c_str(), 1);
@@ -297,6 +303,7 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     m_Server = nullptr;
     m_Web = nullptr;
     web.Stop();
+    m_Script = nullptr;
     server.Stop();
     return code;
 }

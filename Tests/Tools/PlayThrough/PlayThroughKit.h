@@ -26,8 +26,10 @@ class Window;
 class TouchInjector;
 namespace olvex::gameserver
 {
+class GameScript;
 class LoopbackGameServer;
 class LoopbackWebSide;
+struct ScriptConfig;
 } // namespace olvex::gameserver
 
 namespace playthrough
@@ -81,6 +83,10 @@ public:
     static bool BecomeActive();
     // How many frames of that main and sub command the loopback server has received so far.
     int ServerReceived(uint16_t main, uint16_t sub) const;
+    // Its scripted world (to send what a test asks for), null before.
+    olvex::gameserver::GameScript* Script() const { return m_Script; }
+    // Changes the scripted world before the server starts (its rooms, users), when set.
+    std::function<void(olvex::gameserver::ScriptConfig&)> configure;
 
     // Where the sound system writes what it mixes; it then mixes only when a step asks it to
     // (System::mixNRT). Empty (the default): no sound output at all.
@@ -107,6 +113,7 @@ private:
     olvex::gameserver::LoopbackGameServer* m_Server = nullptr;
     olvex::gameserver::LoopbackWebSide* m_Web = nullptr;
     Point m_DragStart{};
+    olvex::gameserver::GameScript* m_Script = nullptr;
     std::unique_ptr<TouchInjector> m_Fingers;
     int m_Finger = -1;
 };

@@ -1,8 +1,9 @@
 // "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
 // panel manager's prefabs (CorePrefabs.h), the login prefabs (LoginScreens.h), the services' (the
 // room button, the relief panel), the card tables' widgets (TablePrefabs.h; the card atlases they
-// load stay in mainData), the table-side panels and effects (TableSidePrefabs.h), the built-in
-// faces and the default avatar, every sound as a clip whose samples live in
+// load stay in mainData), the table-side panels and effects (TableSidePrefabs.h), the rooms' lists,
+// panels and match panels (RoomPrefabs.h), the built-in faces and the default avatar, every sound
+// as a clip whose samples live in
 // "resources.assets.resS", and the card rules' tables as a text asset. The paths are
 // ContentNames'; they are entered into the path table of
 // mainData's resource manager, lower case as the engine looks them up. "Raw/gamelist.txt": the
@@ -22,9 +23,10 @@
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
+#include "Tools/DataWriter/Recipes/RoomPrefabs.h"
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/DataWriter/Recipes/TableSidePrefabs.h"
 #include "Tools/DataWriter/Recipes/WebPrefabs.h"
-#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cctype>
@@ -166,6 +168,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
     if (!AddTablePrefabs(builder, kit, paths, error))
         return false;
     if (!AddTableSidePrefabs(kit, paths, error))
+        return false;
+    if (!AddRoomPrefabs(kit, paths, error))
         return false;
     if (!kit.Finish(error))
         return false;

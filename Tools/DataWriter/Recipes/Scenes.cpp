@@ -1,5 +1,6 @@
 #include "Tools/DataWriter/Recipes/Scenes.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
+#include "Tools/DataWriter/Recipes/RoomPrefabs.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
 #include "Tools/DataWriter/Recipes/TableScenes.h"
 
@@ -135,6 +136,8 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
     else
         made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 180.0f, 24, 280, 5) != nullptr;
     if (made && IsTableScene(scene) && !AddTableScene(kit, root, scene, error))
+        return false;
+    if (made && IsRoomScene(scene) && !AddRoomScene(kit, root, scene, error))
         return false;
     if (!made)
     {

@@ -104,7 +104,7 @@ TEST_F(Match, StateOneOpensTheWaitingPanelOnlyInRoomModeSixteen)
     {
         SCOPED_TRACE(mode);
         GameGlobals::ServerType = mode;
-        GO leftover = MakeChild(MatchController::kResultPanelNames[0], m_Root);
+        GO leftover = MakeChild(MatchController::kResultPanelNames[0].c_str(), m_Root);
         Deliver(209, 406, std::string("\x01", 1));
         EXPECT_FALSE(Alive(leftover));
         EXPECT_EQ(bool(Find("MatchWait(Clone)")), mode == 16);

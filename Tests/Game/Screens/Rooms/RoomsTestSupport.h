@@ -83,11 +83,9 @@ protected:
         infoPanel->labels = rt::NewArray<rt::Ref<UILabel>>(8);
         for (int i = 0; i < 8; ++i)
             (*infoPanel->labels)[i] = LabelChild(("Line" + std::to_string(i)).c_str(), info)->GetComponent<UILabel>();
-        const char* suffixes[2] = {MatchController::kResultSuffixOne, MatchController::kResultSuffixOther};
-        const char* names[2] = {"MatchResultRank", "MatchResultPrize"};
         for (int i = 0; i < 2; ++i)
         {
-            GO result = Prefab(std::string(MatchController::kResultPrefix) + suffixes[i], names[i]);
+            GO result = Prefab(MatchController::kResultPrefabs[i], ContentNames::kMatchResultNames[i]);
             rt::Ref<MatchResultPanel> panel = AddScript<MatchResultPanel>(result);
             panel->numberLabel = LabelChild("Number", result)->GetComponent<UILabel>();
             panel->againButton = ButtonChild("Again", result);

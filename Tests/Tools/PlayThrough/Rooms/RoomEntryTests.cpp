@@ -1,0 +1,590 @@
+// A play-through of the real client into a room, over the writer's data and a loopback world with
+// three rooms of game 10 that seat from their table list: the room prefabs load with their
+// behaviours and the references the writer set; the room and match-room scenes carry their
+// objects; the player logs on, and a finger on the room list's entry (the scene loaded again
+// before each) takes every one of the three rooms over repeated taps, each time connecting to it,
+// opening the table list and sending the room logon. The last room's tables arrive, the table
+// list shows those with players (a capture compared with the project's reference), a finger on
+// the locked table opens the password panel (a second capture), and its password goes out in the
+// seat request, which the server answers with the seat.
+#include "Game/App/GameData.h"
+#include "Game/App/GameFlowController.h"
+#include "Game/App/NetProtocol.h"
+#include "Game/App/RoomEntryButton.h"
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Net/HostBridges.h"
+#include "Game/Net/NetManager.h"
+#include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Rooms/MatchController.h"
+#include "Game/Screens/Rooms/RoomChat.h"
+#include "Game/Screens/Rooms/RoomHeader.h"
+#include "Game/Screens/Rooms/RoomLists.h"
+#include "Game/Screens/Rooms/TableList.h"
+#include "Game/Screens/Rooms/TablePasswords.h"
+#include "Game/UIToolkit/Interaction/UIInput.h"
+#include "Game/UIToolkit/Interaction/UILayouts.h"
+#include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Platform/Corlib/System/Strings.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/WebRequests.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/GameServer/GameScript.h"
+#include "Tools/GameServer/LoopbackGameServer.h"
+#include "Tools/GameServer/ServerRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+namespace playthrough
+{
+namespace
+{
+namespace C = ContentNames;
+namespace gs = olvex::gameserver;
+using GO = rt::Ref<OlvexEngine::GameObject>;
+
+constexpr int kWidth = 320, kHeight = 480;
+constexpr uint16_t kGame = 10;
+constexpr int kRooms = 3;
+constexpr int kMostTaps = 30; // all three rooms are taken long before: (2/3)^30 is about 5e-6
+constexpr uint16_t kLockedTable = 4;
+// Six bytes in code page 936: two characters of two bytes, two digits.
+constexpr const char* kPassword = "\xE5\xAF\x86\xE7\xA0\x81" "12";
+constexpr const char* kLockedItemName = "LockedTableItem";
+
+struct Seated
+{
+    uint16_t table, chair;
+};
+// The players already in each room: tables 0 (two), 1 (one), 2 (all eight chairs) and 4 (one,
+// locked); tables 3 and 5 to 7 are empty.
+const Seated kOthers[] = {{0, 0}, {0, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4},
+                          {2, 5}, {2, 6}, {2, 7}, {kLockedTable, 3}};
+constexpr uint16_t kTableCount = 8;
+
+struct Capture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> frame;
+};
+
+struct Observed
+{
+    int exitCode = -1;
+    std::string error;
+    std::vector<std::string> failures;
+    std::string log;
+    std::map<std::string, std::string> wrongPrefabs; // path -> what was wrong
+    std::map<std::string, std::string> wrongScenes;  // scene -> what was wrong
+    std::vector<uint16_t> roomPorts;
+    std::vector<uint16_t> portsTaken; // the port of each room logon, in tap order
+    int tablesListedAfterTap = 0;     // taps after which the table list stood open
+    int taps = 0;
+    std::string roomLogonError;
+    std::vector<std::string> items; // number|seated|name|locked, in grid order
+    Capture tableList, password;
+    std::vector<uint8_t> seatRequest;
+    bool seatAnswered = false;
+    std::vector<std::string> scenesAfterSeat;
+    std::string nextScene;
+    bool waitingAfterLogon = true;
+    int tableLists = -1; // table list controllers alive at the capture
+};
+Observed s_Seen;
+
+rt::Ref<rt::String> T(const std::string& text)
+{
+    return rt::NewStringUtf8(text);
+}
+
+bool Alive(const rt::Ref<OlvexEngine::Object>& object)
+{
+    return OlvexEngine::Object::op_Implicit(object.get());
+}
+
+GO Named(const std::string& name)
+{
+    return OlvexEngine::GameObject::Find(T(name));
+}
+
+GO Prefab(const char* path)
+{
+    return GO(rt::As<OlvexEngine::GameObject>(
+        OlvexEngine::Resources::Load(T(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>()).get()));
+}
+
+GO Child(const GO& root, const std::string& path)
+{
+    rt::Ref<OlvexEngine::Transform> found = root ? root->get_transform()->Find(T(path)) : nullptr;
+    return found ? found->get_gameObject() : nullptr;
+}
+
+// The object a reference names is the prefab's own child of that name.
+template <class R>
+bool Is(const R& reference, const GO& root, const std::string& path)
+{
+    GO child = Child(root, path);
+    if (!child || !Alive(rt::Ref<OlvexEngine::Object>(reference.get())))
+        return false;
+    if constexpr (std::is_same_v<R, GO>)
+        return reference.get() == child.get();
+    else
+        return reference->get_gameObject().get() == child.get();
+}
+
+std::string Text(const rt::Ref<UILabel>& label)
+{
+    rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
+    return text ? rt::StringToUtf8(text.get()) : "(none)";
+}
+
+// ---- [Prefabs and scenes] ----
+
+void CheckRoomPrefabs()
+{
+    auto wrong = [](const char* path, const char* what) { s_Seen.wrongPrefabs[path] = what; };
+    for (const char* path : C::kRoomPrefabs)
+        if (!Prefab(path))
+            wrong(path, "no game object");
+    if (GO list = Prefab(C::kRoomListPrefab))
+        if (rt::Ref<RoomListPanel> panel = list->GetComponent<RoomListPanel>();
+            !panel || !Is(panel->grid, list, C::kRoomGrid) || !panel->grid->GetComponent<UIGridLayout>())
+            wrong(C::kRoomListPrefab, "no room list over its grid layout");
+    if (GO list = Prefab(C::kServerListPrefab))
+        if (rt::Ref<ServerListPanel> panel = list->GetComponent<ServerListPanel>();
+            !panel || !Is(panel->grid, list, C::kRoomGrid) || !list->GetComponent<PopupPanel>() ||
+            !Is(list->GetComponent<PopupPanel>()->closeButton, list, C::kRoomCloseButton))
+            wrong(C::kServerListPrefab, "no server list with its grid and close button");
+    if (GO item = Prefab(C::kServerItemPrefab))
+        if (rt::Ref<ServerListItem> view = item->GetComponent<ServerListItem>();
+            !view || !Is(view->nameLabel, item, C::kTableNameLabel))
+            wrong(C::kServerItemPrefab, "no server item with its name label");
+    if (GO list = Prefab(C::kTableListPrefab))
+        if (rt::Ref<LobbyController> panel = list->GetComponent<LobbyController>();
+            !panel || !Is(panel->grid, list, C::kRoomGrid) || !Is(panel->searchInput, list, C::kTableSearchInput) ||
+            !Is(panel->searchButton, list, C::kTableSearchButton) ||
+            !Is(panel->privateButton, list, C::kPrivateTableButton) || !Alive(panel->otherButton) ||
+            !list->GetComponent<PopupPanel>())
+            wrong(C::kTableListPrefab, "no table list with its grid, search, buttons and close");
+    for (const char* path : {C::kTableItemPrefab, C::kSearchItemPrefab})
+        if (GO item = Prefab(path))
+            if (rt::Ref<TableItemView> view = item->GetComponent<TableItemView>();
+                !view || !Is(view->numberLabel, item, C::kTableNumberLabel) ||
+                !Is(view->seatedLabel, item, C::kTableSeatedLabel) || !Is(view->nameLabel, item, C::kTableNameLabel) ||
+                !Is(view->lockPicture, item, C::kTableLock))
+                wrong(path, "no table item with its labels and lock");
+    if (GO panel = Prefab(C::kTablePasswordPrefab))
+        if (rt::Ref<TablePasswordPanel> view = panel->GetComponent<TablePasswordPanel>();
+            !view || !Is(view->passwordInput, panel, C::kTablePasswordInput) ||
+            !Is(view->confirmButton, panel, C::kRoomConfirmButton) || !Is(view->closeButton, panel, C::kRoomCloseButton))
+            wrong(C::kTablePasswordPrefab, "no password panel with its input and buttons");
+    if (GO panel = Prefab(C::kPrivateTablePrefab))
+        if (rt::Ref<PrivateTablePanel> view = panel->GetComponent<PrivateTablePanel>();
+            !view || !Is(view->passwordInput, panel, C::kTablePasswordInput) ||
+            !Is(view->confirmButton, panel, C::kRoomConfirmButton) || !Is(view->closeButton, panel, C::kRoomCloseButton))
+            wrong(C::kPrivateTablePrefab, "no private table panel with its input and buttons");
+    if (GO panel = Prefab(C::kMatchWaitPrefab))
+        if (rt::Ref<MatchWaitPanel> view = panel->GetComponent<MatchWaitPanel>();
+            !view || !Alive(view->noticeLabel) || !Is(view->leaveButton, panel, C::kRoomLeaveButton))
+            wrong(C::kMatchWaitPrefab, "no waiting panel with its notice and leave button");
+    if (GO panel = Prefab(C::kMatchInfoPrefab))
+    {
+        rt::Ref<MatchInfoPanel> view = panel->GetComponent<MatchInfoPanel>();
+        bool labels = view && view->labels && view->labels->Length() == 8;
+        for (int32_t i = 0; labels && i < 8; ++i)
+            labels = Alive((*view->labels)[i]);
+        // The match controller clears the info panel by its instance's name.
+        if (!labels || rt::StringToUtf8(panel->get_name().get()) != C::kMatchInfoName || !Alive(view->pageOne) ||
+            !Alive(view->pageTwo) || !Alive(view->tabOne) || !Alive(view->tabTwo) || !Alive(view->leaveButton) ||
+            !Alive(view->signUpButton) || !view->pageOne->get_activeSelf() || view->pageTwo->get_activeSelf() ||
+            view->tabOne->get_activeSelf() || !view->tabTwo->get_activeSelf())
+            wrong(C::kMatchInfoPrefab, "no info panel with eight labels on page one showing, tabs and buttons");
+    }
+    for (int i = 0; i < 2; ++i)
+        if (GO panel = Prefab(C::kMatchResultPrefabs[i]))
+            if (rt::Ref<MatchResultPanel> view = panel->GetComponent<MatchResultPanel>();
+                !view || rt::StringToUtf8(panel->get_name().get()) != C::kMatchResultNames[i] ||
+                !Alive(view->numberLabel) || !Alive(view->picture) || !Alive(view->closeButton) ||
+                !Alive(view->againButton) || !Alive(view->leaveButton))
+                wrong(C::kMatchResultPrefabs[i], "no result panel of its name with its label, picture and buttons");
+    for (const char* path : C::kMatchPopupPrefabs)
+        if (GO popup = Prefab(path); popup && !popup->GetComponent<PopupPanel>())
+            wrong(path, "no popup");
+    if (GO panel = Prefab(C::kRoomChatPrefab))
+        if (rt::Ref<RoomChatPanel> view = panel->GetComponent<RoomChatPanel>();
+            !view || !Alive(view->chatList) || !Alive(view->playerList) || !Alive(view->chatList->textLabel) ||
+            !Alive(view->input) || !Is(view->sendButton, panel, C::kRoomSendButton) ||
+            !Is(view->closeButton, panel, C::kRoomCloseButton))
+            wrong(C::kRoomChatPrefab, "no room chat with its lists, input and buttons");
+}
+
+// The header bar both room scenes carry, and the scene's own objects.
+void CheckRoomScene(const char* scene)
+{
+    auto wrong = [scene](const std::string& what) { s_Seen.wrongScenes[scene] += what + "; "; };
+    GO bar = Named(C::kRoomHeaderObject);
+    rt::Ref<RoomHeaderBar> header = bar ? bar->GetComponent<RoomHeaderBar>() : nullptr;
+    if (!header || !Alive(header->noticeLabel) || !Alive(header->countLabel) ||
+        !Is(header->leaveButton, bar, C::kRoomLeaveButton) || RoomHeaderBar::get_Instance().get() != header.get())
+        wrong("no header bar with its labels and leave button as the instance");
+    if (std::string(scene) == C::kRoomScene)
+    {
+        GO list = Named(C::kRoomListObject);
+        rt::Ref<RoomListPanel> panel = list ? list->GetComponent<RoomListPanel>() : nullptr;
+        if (!panel || !Is(panel->grid, list, C::kRoomGrid))
+            wrong("no room list with its grid");
+        return;
+    }
+    GO controller = Named(C::kMatchControllerObject);
+    if (!controller || MatchController::get_Instance().get() != controller->GetComponent<MatchController>().get())
+        wrong("no match controller as the instance");
+    GO opener = Named(C::kServerListButton);
+    rt::Ref<PopupOpenButton> button = opener ? opener->GetComponent<PopupOpenButton>() : nullptr;
+    if (!button || button->button.get() != opener.get())
+        wrong("no server list button");
+}
+
+void AddSceneLoad(ClientRun& run, const char* scene)
+{
+    run.Then(std::string("ask for ") + scene, [scene](ClientRun&) {
+        Engine().LoadLevel(scene);
+        return true;
+    });
+    run.Then(std::string("load ") + scene, [scene](ClientRun&) { return Engine().LoadedLevelName() == scene; });
+}
+
+// ---- [The world and the entry] ----
+
+void ThreeRoomsOfGameTen(gs::ScriptConfig& config)
+{
+    config.chairsPerTable = 8;
+    for (int i = 0; i < kRooms; ++i)
+    {
+        gs::ScriptRoom room;
+        room.kindId = kGame;
+        room.serverId = uint16_t(100 + i);
+        room.subType = 1;
+        room.minScore = 100;
+        room.name = "Room " + std::string(1, char('A' + i));
+        uint32_t user = 5000 + 100 * uint32_t(i);
+        for (const Seated& seat : kOthers)
+        {
+            gs::RoomUser other;
+            other.userId = ++user;
+            other.name = "P" + std::to_string(user);
+            other.table = seat.table;
+            other.chair = seat.chair;
+            other.status = 2;
+            room.others.push_back(other);
+        }
+        config.rooms.push_back(room);
+    }
+}
+
+// The frames of the room logon the server saw so far.
+std::vector<gs::ReceivedFrame> RoomLogons(ClientRun& run)
+{
+    std::vector<gs::ReceivedFrame> seen;
+    for (const gs::ReceivedFrame& frame : run.Server()->Frames())
+        if (frame.main == 201 && frame.sub == 102)
+            seen.push_back(frame);
+    return seen;
+}
+
+bool AllRoomsTaken()
+{
+    const std::set<uint16_t> taken(s_Seen.portsTaken.begin(), s_Seen.portsTaken.end());
+    return taken.size() == size_t(kRooms);
+}
+
+// The state the login and the lobby leave: the game data and the flow controller on the services
+// object (when the start-up scene does not carry them), the account logged on with its server
+// lists, and the game the lobby selected.
+void AddLogon(ClientRun& run)
+{
+    run.Then("the game's state holders", [](ClientRun&) {
+        GO services = Named(C::kServicesObject);
+        if (!services)
+            return false;
+        if (!GameData::get_Instance())
+            services->AddComponent(OlvexEngine::TypeOf<GameData>());
+        if (!GameFlowController::get_Instance())
+            services->AddComponent(OlvexEngine::TypeOf<GameFlowController>());
+        return true;
+    });
+    run.Then("the own user", [](ClientRun&) { return GameData::get_Instance() && GameData::get_Instance()->SelfUser; });
+    run.Then("log on", [](ClientRun&) {
+        // The login panel keeps the typed password: the room logon carries its digest.
+        GameData::get_Instance()->SelfUser->Password = T("secret");
+        NetManager::get_Instance()->ConnectDefault();
+        NetProtocol::SendAccountLogon(T("player"), T("0123456789abcdef0123456789abcdef"));
+        return true;
+    });
+    run.Then("the servers of game 10", [](ClientRun&) {
+        return GameFlowController::GetServerList(RoomEntryButton::kTableListFilter, kGame)->get_Count() == kRooms;
+    }, 10.0);
+    run.Then("select game 10", [](ClientRun& r) {
+        for (size_t i = 0; i < r.Server()->RoomCount(); ++i)
+            s_Seen.roomPorts.push_back(r.Server()->RoomPort(i));
+        GameGlobals::SelectedGameIds = rt::NewArray<int32_t>(1);
+        (*GameGlobals::SelectedGameIds)[0] = kGame;
+        return true;
+    });
+}
+
+// One entry: the room scene loaded again (a button enters once per load), a finger on its room
+// entry, the room logon seen by one of the rooms and the table list open. Once every room has
+// been taken the steps pass through.
+void AddEntry(ClientRun& run)
+{
+    auto before = std::make_shared<size_t>(0);
+    auto tapped = std::make_shared<bool>(false);
+    run.Then("load the room scene again", [](ClientRun&) {
+        if (!AllRoomsTaken())
+            Engine().LoadLevel(C::kRoomScene);
+        return true;
+    });
+    run.Then("the room list's entry", [before](ClientRun& r) {
+        *before = RoomLogons(r).size();
+        if (AllRoomsTaken() || Named(C::InstanceName("RoomButton")))
+            return true;
+        GO list = Named(C::kRoomListObject);
+        rt::Ref<rt::String> games = LocalFileStore::ReadStreamingLine(T(C::kGameListFile));
+        r.note = std::string("scene ") + Engine().LoadedLevelName() + ", room list " + (list ? "there" : "missing") +
+                 ", game list " + (games ? rt::StringToUtf8(games.get()) : "unread") + " in " +
+                 rt::StringToUtf8(OlvexEngine::Application::get_streamingAssetsPath().get());
+        return false;
+    });
+    run.ThenTap(C::InstanceName("RoomButton"));
+    run.Then("the room logon", [before, tapped](ClientRun& r) {
+        *tapped = false;
+        if (AllRoomsTaken())
+            return true;
+        std::vector<gs::ReceivedFrame> seen = RoomLogons(r);
+        if (seen.size() <= *before)
+            return false;
+        ++s_Seen.taps;
+        s_Seen.portsTaken.push_back(seen.back().port);
+        *tapped = true;
+        return true;
+    });
+    run.Then("the table list", [tapped](ClientRun&) {
+        if (!*tapped)
+            return true;
+        if (!LobbyController::get_Instance())
+            return false;
+        ++s_Seen.tablesListedAfterTap;
+        return true;
+    }, 3.0);
+}
+
+// The room's tables as the server sends them: eight, the locked one with its lock byte.
+void AddTables(ClientRun& run)
+{
+    run.Then("the room's players", [](ClientRun&) {
+        GameData* data = GameData::get_Instance().get();
+        return data && data->Players && data->Players->get_Count() >= int32_t(std::size(kOthers));
+    }, 5.0);
+    run.Then("send the tables", [](ClientRun& r) {
+        std::vector<gs::TableSlot> slots(kTableCount);
+        slots[kLockedTable].t0 = 1;
+        const std::vector<gs::ReceivedFrame> logons = RoomLogons(r);
+        return !logons.empty() &&
+               r.Server()->Send(logons.back().connection, 204, 140, gs::BuildTableInfo(kTableCount, slots));
+    });
+    run.Then("the listed tables", [](ClientRun&) {
+        rt::Ref<LobbyController> list = LobbyController::get_Instance();
+        return list && list->grid->get_transform()->get_childCount() == 4;
+    });
+    run.Then("settle", [](ClientRun& r) {
+        static double start = -1.0;
+        if (start < 0.0)
+            start = r.Now();
+        return r.Now() - start >= 1.0;
+    });
+    run.Then("read the table list", [](ClientRun& r) {
+        rt::Ref<OlvexEngine::Transform> grid = LobbyController::get_Instance()->grid->get_transform();
+        for (int32_t i = 0; i < grid->get_childCount(); ++i)
+        {
+            rt::Ref<TableItemView> view = grid->GetChild(i)->get_gameObject()->GetComponent<TableItemView>();
+            rt::Ref<UIAtlasSprite> lock = view->lockPicture->GetComponent<UIAtlasSprite>();
+            s_Seen.items.push_back(Text(view->numberLabel) + "|" + Text(view->seatedLabel) + "|" +
+                                   Text(view->nameLabel) + "|" +
+                                   (lock && !sys::Str::IsNullOrEmpty(lock->GetSpriteName()) ? "locked" : "open"));
+            if (view->slot && view->slot->tableNumber == kLockedTable)
+                view->get_gameObject()->set_name(T(kLockedItemName));
+        }
+        s_Seen.waitingAfterLogon = static_cast<bool>(Named(C::InstanceName(C::kWaitingIndicatorName)));
+        rt::Ref<rt::ArrayBase> lists = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<LobbyController>());
+        s_Seen.tableLists = lists ? lists->Length() : 0;
+        Capture& c = s_Seen.tableList;
+        c.frame = r.LastFrame(&c.width, &c.height);
+        return !c.frame.empty();
+    });
+}
+
+void AddPassword(ClientRun& run)
+{
+    run.ThenTap(kLockedItemName);
+    run.ThenWaitForObject(C::InstanceName("TablePassword"), 3.0);
+    run.Then("settle", [](ClientRun& r) {
+        static double start = -1.0;
+        if (start < 0.0)
+            start = r.Now();
+        return r.Now() - start >= 1.0;
+    });
+    run.Then("read the password panel", [](ClientRun& r) {
+        Capture& c = s_Seen.password;
+        c.frame = r.LastFrame(&c.width, &c.height);
+        TablePasswordPanel::get_Instance()->passwordInput->set_value(T(kPassword));
+        return !c.frame.empty();
+    });
+    run.ThenTap(C::kRoomConfirmButton);
+    run.Then("the seat request", [](ClientRun& r) {
+        for (const gs::ReceivedFrame& frame : r.Server()->Frames())
+            if (frame.main == 202 && frame.sub == 101)
+            {
+                s_Seen.seatRequest = frame.payload;
+                return true;
+            }
+        return false;
+    });
+    run.Then("the seat", [](ClientRun&) {
+        GameData* data = GameData::get_Instance().get();
+        rt::Ref<GamePlayer> self = data && data->Players ? data->Players->Find(data->SelfUser->UserId) : nullptr;
+        s_Seen.seatAnswered = self && self->TableId == kLockedTable;
+        return s_Seen.seatAnswered;
+    });
+    run.Then("the scenes after the seat", [](ClientRun&) {
+        const std::string scene = Engine().LoadedLevelName();
+        if (s_Seen.scenesAfterSeat.empty() || s_Seen.scenesAfterSeat.back() != scene)
+            s_Seen.scenesAfterSeat.push_back(scene);
+        if (scene != C::kLoadingScene)
+            return false;
+        s_Seen.nextScene = GameGlobals::NextSceneName ? rt::StringToUtf8(GameGlobals::NextSceneName.get()) : "";
+        return true;
+    }, 10.0);
+}
+
+class RoomEntry : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const RunResult& result = RunOnce([](ClientRun& run) {
+            run.configure = ThreeRoomsOfGameTen;
+            run.ThenWaitForObject(C::kLoginButton, 10.0);
+            run.Then("the room prefabs", [](ClientRun&) {
+                CheckRoomPrefabs();
+                return true;
+            });
+            for (const char* scene : {C::kMatchRoomScene, C::kRoomScene})
+            {
+                AddSceneLoad(run, scene);
+                run.Then(std::string("the objects of ") + scene, [scene](ClientRun&) {
+                    CheckRoomScene(scene);
+                    return true;
+                });
+            }
+            AddLogon(run);
+            for (int tap = 0; tap < kMostTaps; ++tap)
+                AddEntry(run);
+            AddTables(run);
+            AddPassword(run);
+        }, 240.0);
+        s_Seen.exitCode = result.exitCode;
+        s_Seen.error = result.error;
+        s_Seen.failures = result.failures;
+        s_Seen.log = result.log;
+    }
+    void SetUp() override { ASSERT_EQ(s_Seen.exitCode, 0) << s_Seen.error << "\n" << s_Seen.log; }
+
+    // The capture against its reference (`OLVEX_WRITE_ROOM_CAPTURES=<folder>` writes both anew).
+    static void Compare(const Capture& capture, const char* file)
+    {
+        ASSERT_EQ(capture.width, kWidth);
+        ASSERT_EQ(capture.height, kHeight);
+        if (const char* folder = std::getenv("OLVEX_WRITE_ROOM_CAPTURES"))
+            toolkit_test::WriteScreenImage((std::string(folder) + "/" + file).c_str(), capture.frame, kWidth, kHeight);
+        std::vector<uint8_t> reference;
+        ASSERT_TRUE(toolkit_test::ReadScreenImage((std::string(OLVEX_TEST_FIXTURES "/PlayThrough/") + file).c_str(),
+                                                  reference, kWidth, kHeight))
+            << "no reference image " << file;
+        EXPECT_LE(toolkit_test::WorstDifference(capture.frame, reference), 8);
+    }
+};
+
+TEST_F(RoomEntry, EveryStepFinished)
+{
+    for (const std::string& failure : s_Seen.failures)
+        ADD_FAILURE() << failure;
+}
+
+TEST_F(RoomEntry, EveryRoomPrefabLoadsWithItsBehaviourAndChildren)
+{
+    for (const auto& [path, what] : s_Seen.wrongPrefabs)
+        ADD_FAILURE() << path << ": " << what;
+}
+
+TEST_F(RoomEntry, TheRoomScenesCarryTheirObjects)
+{
+    for (const auto& [scene, what] : s_Seen.wrongScenes)
+        ADD_FAILURE() << scene << ": " << what;
+}
+
+// A uniform pick over three rooms: every tap logs on to one of them, and the taps take all three.
+TEST_F(RoomEntry, RepeatedEntriesTakeEveryRoomAndOpenTheTableList)
+{
+    ASSERT_EQ(s_Seen.roomPorts.size(), size_t(kRooms + 4)); // the default world's four rooms first
+    const std::set<uint16_t> ours(s_Seen.roomPorts.end() - kRooms, s_Seen.roomPorts.end());
+    const std::set<uint16_t> taken(s_Seen.portsTaken.begin(), s_Seen.portsTaken.end());
+    EXPECT_EQ(taken, ours);
+    EXPECT_GE(s_Seen.taps, kRooms);
+    EXPECT_EQ(s_Seen.tablesListedAfterTap, s_Seen.taps);
+}
+
+// Tables with players only, in table order, with their numbers from 1, the seated count of eight
+// chairs and the lock on the locked one.
+TEST_F(RoomEntry, TheTableListShowsTheTablesWithPlayers)
+{
+    const std::string name = TableItemView::GameName(kGame);
+    EXPECT_EQ(s_Seen.items, (std::vector<std::string>{"1|2/8|" + name + "|open", "2|1/8|" + name + "|open",
+                                                      "3|8/8|" + name + "|open", "5|1/8|" + name + "|locked"}));
+    // The room answered: the list is the screen, no indicator waits over it.
+    EXPECT_FALSE(s_Seen.waitingAfterLogon);
+    EXPECT_EQ(s_Seen.tableLists, 1);
+}
+
+TEST_F(RoomEntry, TheTableListMatchesItsReferenceCapture)
+{
+    Compare(s_Seen.tableList, "room_table_list.png");
+}
+
+TEST_F(RoomEntry, ThePasswordPanelMatchesItsReferenceCapture)
+{
+    Compare(s_Seen.password, "room_table_password.png");
+}
+
+// Table 4, its highest free chair (7 of eight), the password's six bytes after their count.
+TEST_F(RoomEntry, ThePasswordGoesOutInTheSeatRequestAndTheSeatIsTaken)
+{
+    EXPECT_EQ(s_Seen.seatRequest, (std::vector<uint8_t>{4, 0, 7, 0, 6, 0xC3, 0xDC, 0xC2, 0xEB, '1', '2'}));
+    EXPECT_TRUE(s_Seen.seatAnswered);
+}
+
+// The seat carries the player to the loading scene, bound for the table scene of game 10.
+TEST_F(RoomEntry, TheSeatLoadsTheTableSceneThroughTheLoadingScene)
+{
+    EXPECT_EQ(s_Seen.scenesAfterSeat, (std::vector<std::string>{C::kRoomScene, C::kLoadingScene}));
+    EXPECT_EQ(s_Seen.nextScene, C::kTableSceneB);
+}
+} // namespace
+} // namespace playthrough

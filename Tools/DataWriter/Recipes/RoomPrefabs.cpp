@@ -1,0 +1,387 @@
+#include "Tools/DataWriter/Recipes/RoomPrefabs.h"
+
+#include "Game/Content/ContentNames.h"
+#include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Rooms/MatchController.h"
+#include "Game/Screens/Rooms/RoomChat.h"
+#include "Game/Screens/Rooms/RoomHeader.h"
+#include "Game/Screens/Rooms/RoomLists.h"
+#include "Game/Screens/Rooms/TableList.h"
+#include "Game/Screens/Rooms/TablePasswords.h"
+#include "Game/UIToolkit/Interaction/UIInput.h"
+#include "Game/UIToolkit/Interaction/UILayouts.h"
+#include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/WriterKit.h"
+
+#include <cstring>
+
+namespace
+{
+namespace C = ContentNames;
+namespace N = UIAssetNames;
+
+// Depths: the scenes' own objects, popups (the popup layer), panels (the panel layer) and the
+// match panels, which open straight under the root over all of them; boxes stand at 100.
+constexpr int32_t kSceneDepth = 8;
+constexpr int32_t kPopupDepth = 30;
+constexpr int32_t kPanelDepth = 40;
+constexpr int32_t kMatchDepth = 60;
+
+rt::Ref<OlvexEngine::GameObject> RoomManaged(GameObject* go)
+{
+    return rt::Ref<OlvexEngine::GameObject>(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(go)));
+}
+
+rt::Ref<UILabel> RoomLabel(WriterKit& kit, GameObject* go)
+{
+    return go != nullptr ? rt::Ref<UILabel>(kit.ScriptOn<UILabel>(go)) : nullptr;
+}
+
+// A popup's or panel's frame with the collider that takes the taps meant for what lies beneath.
+GameObject* RoomFrame(WriterKit& kit, GameObject* parent, const char* name, float y, int32_t width, int32_t height,
+                      int32_t depth)
+{
+    GameObject* frame = kit.Frame(parent, name, 0.0f, y, width, height, depth);
+    return frame != nullptr && kit.Collider(frame, float(width), float(height)) ? frame : nullptr;
+}
+
+// A grid: one column (`perLine` 0) or rows of `perLine` cells.
+GameObject* RoomGrid(WriterKit& kit, GameObject* parent, float x, float y, int32_t perLine, float cellX, float cellY)
+{
+    GameObject* go = kit.Object(C::kRoomGrid, parent, x, y);
+    auto* grid = kit.Script<UIGridLayout>(go);
+    if (grid == nullptr)
+        return nullptr;
+    grid->flow = perLine > 0 ? UIGridLayout::Rows : UIGridLayout::Columns;
+    grid->lineLength = perLine;
+    grid->cellSizeX = cellX;
+    grid->cellSizeY = cellY;
+    return go;
+}
+
+// ---- [Lists of rooms and servers] ----
+
+// The room list: its grid, one room button (220 x 90) under the other.
+GameObject* RoomList(WriterKit& kit, GameObject* parent, float y)
+{
+    GameObject* list = kit.Object(C::kRoomListObject, parent, 0.0f, y);
+    auto* panel = kit.Script<RoomListPanel>(list);
+    GameObject* grid = RoomGrid(kit, list, 0.0f, 0.0f, 0, 230.0f, 95.0f);
+    if (panel == nullptr || grid == nullptr)
+        return nullptr;
+    panel->grid = RoomManaged(grid);
+    return list;
+}
+
+GameObject* ServerList(WriterKit& kit)
+{
+    GameObject* frame = RoomFrame(kit, nullptr, "ServerList", 0.0f, 280, 360, kPopupDepth);
+    if (frame == nullptr)
+        return nullptr;
+    auto* panel = kit.Script<ServerListPanel>(frame);
+    auto* popup = kit.Script<PopupPanel>(frame);
+    GameObject* grid = RoomGrid(kit, frame, 0.0f, 120.0f, 0, 230.0f, 50.0f);
+    GameObject* close = kit.Button(frame, C::kRoomCloseButton, kCloseCaption, 0.0f, -155.0f, 100, 32, kPopupDepth + 2);
+    if (panel == nullptr || popup == nullptr || grid == nullptr || close == nullptr ||
+        !kit.LabelObject(frame, C::kTitleLabel, kServerListTitle, 0.0f, 160.0f, 18, 240, kPopupDepth + 1))
+        return nullptr;
+    panel->grid = RoomManaged(grid);
+    popup->closeButton = RoomManaged(close);
+    return frame;
+}
+
+// A server: its name over a button face; the whole item takes the tap.
+GameObject* ServerItem(WriterKit& kit)
+{
+    GameObject* item = kit.Object("ServerItem", nullptr);
+    auto* view = kit.Script<ServerListItem>(item);
+    GameObject* name = kit.LabelObject(item, C::kTableNameLabel, "", 0.0f, 0.0f, 16, 200, kPopupDepth + 3, true);
+    if (view == nullptr || kit.Sprite(item, N::kButton, 220, 44, kPopupDepth + 2) == nullptr ||
+        !kit.Collider(item, 220.0f, 44.0f) || name == nullptr)
+        return nullptr;
+    view->nameLabel = RoomLabel(kit, name);
+    return item;
+}
+
+// ---- [Table list] ----
+
+GameObject* TableList(WriterKit& kit)
+{
+    GameObject* frame = RoomFrame(kit, nullptr, "TableList", -20.0f, 300, 380, kPopupDepth);
+    if (frame == nullptr)
+        return nullptr;
+    auto* list = kit.Script<LobbyController>(frame);
+    auto* popup = kit.Script<PopupPanel>(frame);
+    GameObject* search = kit.InputBox(frame, C::kTableSearchInput, kSearchPlaceholder, -45.0f, 130.0f, 170, 30, kPopupDepth + 2);
+    GameObject* find = kit.Button(frame, C::kTableSearchButton, kSearchCaption, 85.0f, 130.0f, 80, 30, kPopupDepth + 2);
+    GameObject* grid = RoomGrid(kit, frame, -95.0f, 80.0f, 3, 95.0f, 80.0f);
+    GameObject* own = kit.Button(frame, C::kPrivateTableButton, kPrivateCaption, -95.0f, -165.0f, 88, 30, kPopupDepth + 2);
+    GameObject* quick = kit.Button(frame, "QuickButton", kQuickCaption, 0.0f, -165.0f, 88, 30, kPopupDepth + 2);
+    GameObject* close = kit.Button(frame, C::kRoomCloseButton, kCloseCaption, 95.0f, -165.0f, 88, 30, kPopupDepth + 2);
+    if (list == nullptr || popup == nullptr || search == nullptr || find == nullptr || grid == nullptr ||
+        own == nullptr || quick == nullptr || close == nullptr ||
+        !kit.LabelObject(frame, C::kTitleLabel, kTableListTitle, 0.0f, 168.0f, 18, 240, kPopupDepth + 1))
+        return nullptr;
+    list->grid = RoomManaged(grid);
+    list->searchInput = rt::Ref<UIInput>(kit.ScriptOn<UIInput>(search));
+    list->searchButton = RoomManaged(find);
+    list->privateButton = RoomManaged(own);
+    list->otherButton = RoomManaged(quick);
+    popup->closeButton = RoomManaged(close);
+    return frame;
+}
+
+// A table: number, seated players and game name over a frame (the search's result over a button
+// face), with the lock in its corner; the whole item takes the tap.
+GameObject* TableItem(WriterKit& kit, const char* name, const char* face)
+{
+    GameObject* item = kit.Object(name, nullptr);
+    auto* view = kit.Script<TableItemView>(item);
+    UIAtlasSprite* back = kit.Sprite(item, face, 88, 74, kPopupDepth + 2);
+    GameObject* number = kit.LabelObject(item, C::kTableNumberLabel, "", 0.0f, 18.0f, 18, 80, kPopupDepth + 3);
+    GameObject* seated = kit.LabelObject(item, C::kTableSeatedLabel, "", 0.0f, -3.0f, 14, 80, kPopupDepth + 3);
+    GameObject* game = kit.LabelObject(item, C::kTableNameLabel, "", 0.0f, -22.0f, 12, 80, kPopupDepth + 3);
+    GameObject* lock = kit.Object(C::kTableLock, item, 32.0f, 24.0f);
+    if (view == nullptr || back == nullptr || !kit.Collider(item, 88.0f, 74.0f) || number == nullptr ||
+        seated == nullptr || game == nullptr || kit.Sprite(lock, N::kLock, 16, 16, kPopupDepth + 4) == nullptr)
+        return nullptr;
+    view->numberLabel = RoomLabel(kit, number);
+    view->seatedLabel = RoomLabel(kit, seated);
+    view->nameLabel = RoomLabel(kit, game);
+    view->lockPicture = RoomManaged(lock);
+    return item;
+}
+
+// The two password panels: a title, the password box, confirm and close.
+template <class Panel>
+GameObject* PasswordPanel(WriterKit& kit, const char* name, const char* title)
+{
+    GameObject* frame = RoomFrame(kit, nullptr, name, 0.0f, 260, 170, kPanelDepth);
+    if (frame == nullptr)
+        return nullptr;
+    auto* panel = kit.Script<Panel>(frame);
+    GameObject* input = kit.InputBox(frame, C::kTablePasswordInput, kPasswordPlaceholder, 0.0f, 10.0f, 200, 34,
+                                     kPanelDepth + 2, true);
+    GameObject* confirm = kit.Button(frame, C::kRoomConfirmButton, kEnterCaption, -60.0f, -50.0f, 100, 34, kPanelDepth + 2);
+    GameObject* close = kit.Button(frame, C::kRoomCloseButton, kCancelCaption, 60.0f, -50.0f, 100, 34, kPanelDepth + 2);
+    if (panel == nullptr || input == nullptr || confirm == nullptr || close == nullptr ||
+        !kit.LabelObject(frame, C::kTitleLabel, title, 0.0f, 60.0f, 18, 220, kPanelDepth + 1))
+        return nullptr;
+    panel->passwordInput = rt::Ref<UIInput>(kit.ScriptOn<UIInput>(input));
+    panel->confirmButton = RoomManaged(confirm);
+    panel->closeButton = RoomManaged(close);
+    return frame;
+}
+
+// ---- [Match panels] ----
+
+GameObject* MatchWait(WriterKit& kit)
+{
+    GameObject* frame = RoomFrame(kit, nullptr, "MatchWait", 0.0f, 260, 150, kMatchDepth);
+    if (frame == nullptr)
+        return nullptr;
+    auto* panel = kit.Script<MatchWaitPanel>(frame);
+    GameObject* notice = kit.LabelObject(frame, "Notice", "", 0.0f, 25.0f, 16, 230, kMatchDepth + 1, true);
+    GameObject* leave = kit.Button(frame, C::kRoomLeaveButton, kLeaveCaption, 0.0f, -40.0f, 100, 34, kMatchDepth + 2);
+    if (panel == nullptr || notice == nullptr || leave == nullptr)
+        return nullptr;
+    panel->noticeLabel = RoomLabel(kit, notice);
+    panel->leaveButton = RoomManaged(leave);
+    return frame;
+}
+
+// Two pages of four lines each, a tab button for each page (only the other page's shows), leave
+// and sign up.
+GameObject* MatchInfo(WriterKit& kit)
+{
+    GameObject* frame = RoomFrame(kit, nullptr, C::kMatchInfoName, 0.0f, 290, 300, kMatchDepth);
+    if (frame == nullptr)
+        return nullptr;
+    auto* panel = kit.Script<MatchInfoPanel>(frame);
+    GameObject* pages[2] = {kit.Object("PageOne", frame), kit.Object("PageTwo", frame, 0.0f, 0.0f, false)};
+    // Page one shows first: its own tab stays hidden.
+    GameObject* tabOne = kit.Button(frame, "TabOne", "Page 1", -70.0f, 120.0f, 100, 30, kMatchDepth + 2, false, false);
+    GameObject* tabTwo = kit.Button(frame, "TabTwo", "Page 2", 70.0f, 120.0f, 100, 30, kMatchDepth + 2);
+    GameObject* leave = kit.Button(frame, C::kRoomLeaveButton, kLeaveCaption, -70.0f, -120.0f, 100, 34, kMatchDepth + 2);
+    GameObject* signUp = kit.Button(frame, "SignUpButton", "Sign up", 70.0f, -120.0f, 100, 34, kMatchDepth + 2);
+    if (panel == nullptr || tabOne == nullptr || tabTwo == nullptr || leave == nullptr || signUp == nullptr)
+        return nullptr;
+    panel->labels = rt::NewArray<rt::Ref<UILabel>>(8);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        GameObject* line = kit.LabelObject(pages[i / 4], "Line" + std::to_string(i), "", 0.0f, 75.0f - 45.0f * float(i % 4),
+                                           15, 260, kMatchDepth + 1, true);
+        if (line == nullptr)
+            return nullptr;
+        (*panel->labels)[i] = RoomLabel(kit, line);
+    }
+    panel->pageOne = RoomManaged(pages[0]);
+    panel->pageTwo = RoomManaged(pages[1]);
+    panel->tabOne = RoomManaged(tabOne);
+    panel->tabTwo = RoomManaged(tabTwo);
+    panel->leaveButton = RoomManaged(leave);
+    panel->signUpButton = RoomManaged(signUp);
+    return frame;
+}
+
+// A result: the number of a ranked result, the picture of the others, close, play again, leave.
+GameObject* MatchResult(WriterKit& kit, const char* name)
+{
+    GameObject* frame = RoomFrame(kit, nullptr, name, 0.0f, 260, 200, kMatchDepth + 10);
+    if (frame == nullptr)
+        return nullptr;
+    auto* panel = kit.Script<MatchResultPanel>(frame);
+    GameObject* number = kit.LabelObject(frame, C::kTableNumberLabel, "", 0.0f, 40.0f, 28, 200, kMatchDepth + 11);
+    GameObject* picture = kit.Object("Picture", frame, 0.0f, 40.0f);
+    GameObject* close = kit.Button(frame, C::kRoomCloseButton, "X", 110.0f, 80.0f, 30, 30, kMatchDepth + 12);
+    GameObject* again = kit.Button(frame, "AgainButton", "Again", -60.0f, -60.0f, 100, 34, kMatchDepth + 12);
+    GameObject* leave = kit.Button(frame, C::kRoomLeaveButton, kLeaveCaption, 60.0f, -60.0f, 100, 34, kMatchDepth + 12);
+    if (panel == nullptr || number == nullptr || close == nullptr || again == nullptr || leave == nullptr ||
+        kit.Sprite(picture, N::kFrame, 64, 64, kMatchDepth + 11) == nullptr)
+        return nullptr;
+    panel->numberLabel = RoomLabel(kit, number);
+    panel->picture = RoomManaged(picture);
+    panel->closeButton = RoomManaged(close);
+    panel->againButton = RoomManaged(again);
+    panel->leaveButton = RoomManaged(leave);
+    return frame;
+}
+
+// A popup the way back to the lobby opens: a line and its close button.
+GameObject* MatchPopup(WriterKit& kit, const char* name, const char* text)
+{
+    GameObject* frame = RoomFrame(kit, nullptr, name, 0.0f, 240, 130, kPopupDepth);
+    if (frame == nullptr)
+        return nullptr;
+    auto* popup = kit.Script<PopupPanel>(frame);
+    GameObject* close = kit.Button(frame, C::kRoomCloseButton, kCloseCaption, 0.0f, -35.0f, 100, 32, kPopupDepth + 2);
+    if (popup == nullptr || close == nullptr ||
+        !kit.LabelObject(frame, C::kBoxText, text, 0.0f, 20.0f, 16, 220, kPopupDepth + 1))
+        return nullptr;
+    popup->closeButton = RoomManaged(close);
+    return frame;
+}
+
+// ---- [Room chat] ----
+
+// A scrolling list over a label of the given size.
+UIScrollingTextList* ChatList(WriterKit& kit, GameObject* parent, const char* name, float x, int32_t width, int32_t flow)
+{
+    GameObject* go = kit.Object(name, parent, x, 15.0f);
+    UILabel* label = kit.Label(go, "", 14, width, 270, true);
+    auto* list = kit.Script<UIScrollingTextList>(go);
+    if (label == nullptr || list == nullptr)
+        return nullptr;
+    label->depth = kPanelDepth + 1;
+    label->alignment = UILabel::Left;
+    label->overflowMethod = UILabel::ClipContent;
+    list->textLabel = rt::Ref<UILabel>(label);
+    list->flow = flow;
+    list->historyLimit = 50;
+    return list;
+}
+
+GameObject* RoomChat(WriterKit& kit)
+{
+    GameObject* frame = RoomFrame(kit, nullptr, "RoomChat", 0.0f, 300, 380, kPanelDepth);
+    if (frame == nullptr)
+        return nullptr;
+    auto* panel = kit.Script<RoomChatPanel>(frame);
+    UIScrollingTextList* lines = ChatList(kit, frame, "Lines", -45.0f, 190, UIScrollingTextList::Chat);
+    UIScrollingTextList* players = ChatList(kit, frame, "Players", 100.0f, 80, UIScrollingTextList::Document);
+    GameObject* input = kit.InputBox(frame, "ChatInput", "", -45.0f, -150.0f, 190, 30, kPanelDepth + 2);
+    GameObject* send = kit.Button(frame, C::kRoomSendButton, kChatCaption, 100.0f, -150.0f, 80, 30, kPanelDepth + 2);
+    GameObject* close = kit.Button(frame, C::kRoomCloseButton, "X", 130.0f, 170.0f, 30, 30, kPanelDepth + 2);
+    if (panel == nullptr || lines == nullptr || players == nullptr || input == nullptr || send == nullptr ||
+        close == nullptr)
+        return nullptr;
+    panel->chatList = rt::Ref<UIScrollingTextList>(lines);
+    panel->playerList = rt::Ref<UIScrollingTextList>(players);
+    panel->input = rt::Ref<UIInput>(kit.ScriptOn<UIInput>(input));
+    panel->sendButton = RoomManaged(send);
+    panel->closeButton = RoomManaged(close);
+    return frame;
+}
+
+// ---- [Scenes] ----
+
+// The header bar under the notice strip: the notice, the known players' count, the leave button.
+bool RoomHeader(WriterKit& kit, GameObject* root)
+{
+    GameObject* bar = kit.Frame(root, C::kRoomHeaderObject, 0.0f, 150.0f, 300, 40, kSceneDepth);
+    auto* header = bar != nullptr ? kit.Script<RoomHeaderBar>(bar) : nullptr;
+    GameObject* notice = kit.LabelObject(bar, "Notice", "", -55.0f, 0.0f, 14, 170, kSceneDepth + 1, true);
+    GameObject* count = kit.LabelObject(bar, "Count", "0", 60.0f, 0.0f, 14, 40, kSceneDepth + 1);
+    GameObject* leave = kit.Button(bar, C::kRoomLeaveButton, kLeaveCaption, 112.0f, 0.0f, 64, 30, kSceneDepth + 2);
+    if (header == nullptr || notice == nullptr || count == nullptr || leave == nullptr)
+        return false;
+    header->noticeLabel = RoomLabel(kit, notice);
+    header->countLabel = RoomLabel(kit, count);
+    header->leaveButton = RoomManaged(leave);
+    return true;
+}
+
+bool MatchRoomObjects(WriterKit& kit, GameObject* root)
+{
+    GameObject* controller = kit.Object(C::kMatchControllerObject, root);
+    GameObject* open = kit.Button(root, C::kServerListButton, kServerListTitle, 0.0f, 60.0f, 180, 40, kSceneDepth);
+    auto* opener = open != nullptr ? kit.Script<PopupOpenButton>(open) : nullptr;
+    if (kit.Script<MatchController>(controller) == nullptr || opener == nullptr)
+        return false;
+    opener->button = RoomManaged(open);
+    return true;
+}
+} // namespace
+
+bool AddRoomPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths, std::string* error)
+{
+    const std::pair<const char*, GameObject*> prefabs[] = {
+        {C::kRoomListPrefab, RoomList(kit, nullptr, 0.0f)},
+        {C::kServerListPrefab, ServerList(kit)},
+        {C::kServerItemPrefab, ServerItem(kit)},
+        {C::kServerBackdropPrefab, kit.Object("ServerBackdrop", nullptr)},
+        {C::kTableListPrefab, TableList(kit)},
+        {C::kTableItemPrefab, TableItem(kit, "TableItem", N::kFrame)},
+        {C::kSearchItemPrefab, TableItem(kit, "SearchItem", N::kButton)},
+        {C::kTablePasswordPrefab, PasswordPanel<TablePasswordPanel>(kit, "TablePassword", kPasswordTitle)},
+        {C::kPrivateTablePrefab, PasswordPanel<PrivateTablePanel>(kit, "PrivateTable", kPrivateTitle)},
+        {C::kMatchWaitPrefab, MatchWait(kit)},
+        {C::kMatchInfoPrefab, MatchInfo(kit)},
+        {C::kMatchResultPrefabs[0], MatchResult(kit, C::kMatchResultNames[0])},
+        {C::kMatchResultPrefabs[1], MatchResult(kit, C::kMatchResultNames[1])},
+        {C::kMatchPopupPrefabs[0], MatchPopup(kit, "MatchPopupA", "Sign up for another match in the match rooms.")},
+        {C::kMatchPopupPrefabs[1], MatchPopup(kit, "MatchPopupB", "The match has ended.")},
+        {C::kRoomChatPrefab, RoomChat(kit)},
+    };
+    static_assert(std::size(prefabs) == std::size(C::kRoomPrefabs), "one prefab per room path");
+    for (const auto& [path, root] : prefabs)
+    {
+        if (root == nullptr)
+        {
+            *error = std::string("the prefab ") + path + " was not made";
+            return false;
+        }
+        paths.emplace_back(path, root);
+    }
+    return true;
+}
+
+bool IsRoomScene(const char* scene)
+{
+    return std::strcmp(scene, C::kRoomScene) == 0 || std::strcmp(scene, C::kMatchRoomScene) == 0;
+}
+
+bool AddRoomScene(WriterKit& kit, GameObject* root, const char* scene, std::string* error)
+{
+    const bool made = RoomHeader(kit, root) && (std::strcmp(scene, C::kRoomScene) == 0
+                                                     ? RoomList(kit, root, 30.0f) != nullptr
+                                                     : MatchRoomObjects(kit, root));
+    if (!made)
+        *error = std::string("the room objects of the scene ") + scene + " were not made";
+    return made;
+}
