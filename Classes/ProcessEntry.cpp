@@ -2,6 +2,7 @@
 
 #include "Classes/Olvex/CrashHandler.h"
 #include "Classes/Olvex/DisplayManager.h"
+#include "Classes/Olvex/EngineEntry.h"
 #include "Classes/Olvex/ShellEngine.h"
 #include "Classes/OlvexAppController.h"
 #include "Platform/GLES/GlesPlatform.h"
@@ -112,6 +113,33 @@ bool ShellRunOptionsFromEnvironment(ShellRunOptions* options)
     return true;
 }
 
+namespace
+{
+struct RunEnd
+{
+    OlvexAppController* controller = nullptr;
+    const std::string* capturePath = nullptr;
+};
+RunEnd s_RunEnd;
+
+// Prints the frame count and writes the capture asked for; false when that capture could not be
+// written.
+bool ReportRunEnd()
+{
+    ConsolePrintf("-> %d frames rendered\n", s_RunEnd.controller->RenderedFrames());
+    const std::string& path = *s_RunEnd.capturePath;
+    if (path.empty())
+        return true;
+    if (ShellWriteLastFrame(path.c_str()))
+    {
+        ConsolePrintf("-> last frame written to %s\n", path.c_str());
+        return true;
+    }
+    ConsolePrintf("-> no frame written to %s\n", path.c_str());
+    return false;
+}
+} // namespace
+
 int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunOptions& options)
 {
     ShellInstallUncaughtExceptionHandler();
@@ -158,21 +186,19 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
         hook->AddToRunLoop(loop);
     }
     ShellKeepPresentedFrames(!options.capturePath.empty() || options.frameHook);
+    // A game that quits itself exits from inside the loop; the run's end is reported there too.
+    s_RunEnd = RunEnd{&controller, &options.capturePath};
+    AppShellSetQuitHook([] {
+        ConsolePrintf("-> the game quit\n");
+        return ReportRunEnd();
+    });
     int code = driver.RunHeadless(loop, options.seconds);
+    AppShellSetQuitHook(nullptr);
     if (pump)
         pump->Invalidate();
     if (hook)
         hook->Invalidate();
-    ConsolePrintf("-> %d frames rendered\n", controller.RenderedFrames());
-    if (!options.capturePath.empty())
-    {
-        if (ShellWriteLastFrame(options.capturePath.c_str()))
-            ConsolePrintf("-> last frame written to %s\n", options.capturePath.c_str());
-        else
-        {
-            ConsolePrintf("-> no frame written to %s\n", options.capturePath.c_str());
-            code = code != 0 ? code : 1;
-        }
-    }
+    if (!ReportRunEnd())
+        code = code != 0 ? code : 1;
     return code;
 }

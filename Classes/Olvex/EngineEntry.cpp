@@ -33,6 +33,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -40,6 +41,7 @@ bool s_CommandLineParsed = false;
 AssetCatalogFileSystemHandler* s_AssetCatalog = nullptr;
 int s_RenderingApi = kRenderingApiNone;
 AppShellCallbacks s_Callbacks = {};
+bool (*s_QuitHook)() = nullptr;
 
 [[noreturn]] void FailStartup(const char* reason)
 {
@@ -145,14 +147,21 @@ void AppShellRunFrame()
     AppShellPlayerLoopStep();
 }
 
+void AppShellSetQuitHook(bool (*hook)())
+{
+    s_QuitHook = hook;
+}
+
 void AppShellPlayerLoopStep()
 {
     PlayerLoop();
     const EngineServices& services = GetEngineServices();
     if (services.quitRequested != nullptr && services.quitRequested())
     {
+        bool (*hook)() = std::exchange(s_QuitHook, nullptr);
+        const bool reported = hook == nullptr || hook();
         AppShellCleanup();
-        std::exit(kAppShellQuitExitCode);
+        std::exit(reported ? kAppShellQuitExitCode : kAppShellFailureExitCode);
     }
 }
 

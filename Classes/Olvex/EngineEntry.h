@@ -81,6 +81,11 @@ struct AppShellCallbacks
 };
 void AppShellSetCallbacks(const AppShellCallbacks& callbacks);
 
+// Runs once when the game quits, before the clean-up and the exit: the process's last chance to
+// write what a run leaves behind (its last frame). When it answers false the process exits with
+// the failure code. Null for none.
+void AppShellSetQuitHook(bool (*hook)());
+
 // Exit code of a quit after clean-up, and of a failed start-up step.
 constexpr int kAppShellQuitExitCode = 0;
 constexpr int kAppShellFailureExitCode = 1;

@@ -320,8 +320,8 @@ TEST_F(ClientScene, TheStartSceneClipMovesTheSliderBetweenTwoCaptures)
 // The played run as a person starts it, on the programs of this build: the script starts the
 // loopback game server and the client against it, and with the quit_after setting the game's
 // services object quits through the engine bridge a second after it woke. The time limit given
-// only keeps a broken quit from hanging the test: a run it ends prints its frame count, which a
-// quit (the engine's exit after its clean-up) never reaches.
+// only keeps a broken quit from hanging the test: only a quit reports itself before the run's
+// end (the engine's exit after its clean-up).
 TEST(PlayRun, TheGamesQuitEndsThePlayedRunWithTheClientsStatusZero)
 {
     char folderTemplate[] = "/tmp/olvex-play-run-XXXXXX";
@@ -341,6 +341,6 @@ TEST(PlayRun, TheGamesQuitEndsThePlayedRunWithTheClientsStatusZero)
     EXPECT_NE(log.find("== olvex_gameserver on 127.0.0.1:"), std::string::npos) << log;
     EXPECT_NE(log.find(ServicesHolder::kQuitLogText), std::string::npos) << log;
     EXPECT_NE(log.find("== olvex_client exited with status 0"), std::string::npos) << log;
-    EXPECT_EQ(log.find("frames rendered"), std::string::npos) << "the time limit ended the run, not the quit:\n" << log;
+    EXPECT_NE(log.find("-> the game quit"), std::string::npos) << "the time limit ended the run, not the quit:\n" << log;
 }
 } // namespace

@@ -170,9 +170,9 @@ TEST(GameContentFiles, TheGameListIsOneLineNamingEveryGame)
 TEST(GameContentFiles, EverySoundIsTheTonePatternOfItsNameNeverSilence)
 {
     const std::vector<GameSound> sounds = GameSounds();
-    // 1 warning, 2 x 28 card voices, 2 x 12 operation voices, 1 table effect, 12 phrase voices,
-    // the numbered sounds, the click and 2 music clips.
-    EXPECT_EQ(sounds.size(), size_t(1 + 56 + 24 + 1 + 12 + C::kNumberedSoundCount + 1 + 2));
+    // 1 warning, 2 x 28 card voices, 2 x 12 operation voices, 1 table effect, the prop flight,
+    // 12 phrase voices, the numbered sounds, the click and 2 music clips.
+    EXPECT_EQ(sounds.size(), size_t(1 + 56 + 24 + 1 + 1 + 12 + C::kNumberedSoundCount + 1 + 2));
     std::set<std::string> names;
     for (const GameSound& sound : sounds)
     {

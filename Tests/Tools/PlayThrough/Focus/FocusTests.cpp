@@ -74,6 +74,8 @@ struct Observed
     bool connectedAfterShortAbsence = true;
     bool boxAfterShortPause = true;
     std::string levelAfterShortPause = "(not read)";
+    bool markerAfterShortPause = false;
+    bool markerAfterLongPause = true;
     std::string boxText = "(not read)";
     std::string nextScene = "(not read)";
     std::string levelAfterLongPause = "(not read)";
@@ -162,6 +164,13 @@ void AwayAndBack(ClientRun& run, const std::string& what, int64_t millis, Heard*
     run.Then("the resume is heard " + what, [](ClientRun&) { return Boot() && !Boot()->Paused; });
 }
 
+constexpr const char* kSceneMarker = "focus-scene-marker";
+
+bool MarkerAlive()
+{
+    return OlvexEngine::Object::op_Implicit(OlvexEngine::GameObject::Find(rt::NewStringUtf8(kSceneMarker)).get());
+}
+
 // Reads what half a second of frames left (time for anything the return started to show).
 void HalfASecondOn(ClientRun& run, const std::string& what, void (*read)(ClientRun&))
 {
@@ -229,7 +238,12 @@ protected:
             }, 5.0);
 
             // A table.
+            // The login panel answers the logon with the loading scene; a marker object in it shows
+            // whether a return loads a scene afresh.
             run.Then("sit at a table", [](ClientRun&) {
+                if (Engine().LoadedLevelName() != C::kLoadingScene)
+                    return false;
+                rt::New<OlvexEngine::GameObject>(rt::NewStringUtf8(kSceneMarker));
                 s_Screen.lobby = false;
                 s_Screen.table = true;
                 return true;
@@ -238,11 +252,13 @@ protected:
             HalfASecondOn(run, "the table stays", [](ClientRun&) {
                 s_Seen.boxAfterShortPause = BoxShown();
                 s_Seen.levelAfterShortPause = Engine().LoadedLevelName();
+                s_Seen.markerAfterShortPause = MarkerAlive();
             });
             AwayAndBack(run, "the table for 61 s", 61 * 1000, nullptr, nullptr, &s_Seen.boxText);
             run.Then("the loading scene", [](ClientRun&) {
                 s_Seen.levelAfterLongPause = Engine().LoadedLevelName();
-                return s_Seen.levelAfterLongPause == C::kLoadingScene;
+                s_Seen.markerAfterLongPause = MarkerAlive();
+                return s_Seen.levelAfterLongPause == C::kLoadingScene && !s_Seen.markerAfterLongPause;
             }, 5.0);
         }, 90.0);
         PanelScreenBridge::Installed().SetRest(nullptr);
@@ -287,10 +303,12 @@ TEST_F(Focus, OnlyALongAbsenceReloadsTheLobby)
 TEST_F(Focus, OnlyALongPauseAtATableGoesToTheLobby)
 {
     EXPECT_FALSE(s_Seen.boxAfterShortPause);
-    EXPECT_EQ(s_Seen.levelAfterShortPause, C::kStartScene);
+    EXPECT_EQ(s_Seen.levelAfterShortPause, C::kLoadingScene);
+    EXPECT_TRUE(s_Seen.markerAfterShortPause) << "no scene was loaded";
     EXPECT_EQ(s_Seen.boxText, AppBootstrap::kReturnText);
     EXPECT_EQ(s_Seen.nextScene, C::kLobbyScene);
     EXPECT_EQ(s_Seen.levelAfterLongPause, C::kLoadingScene);
+    EXPECT_FALSE(s_Seen.markerAfterLongPause) << "the loading scene was loaded afresh";
 }
 } // namespace
 } // namespace playthrough

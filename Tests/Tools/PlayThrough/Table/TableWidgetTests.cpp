@@ -22,6 +22,7 @@
 #include "Game/Screens/Table/VoiceControls.h"
 #include "Game/Table/CardFace.h"
 #include "Game/Table/HandCardView.h"
+#include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
@@ -224,6 +225,18 @@ GO Place(const GO& parent, const char* prefab, float x, float y, float scale = 1
     go->get_transform()->set_localPosition(Vector3(x, y, 0.0f));
     go->get_transform()->set_localScale(Vector3(scale, scale, 1.0f));
     return go;
+}
+
+// The board stands alone in the table scene: the scene's own controller with its buttons, its seats
+// and its seat clocks are switched off, so only the board's widgets draw and take fingers.
+void SetTableAside()
+{
+    std::vector<std::string> names = {"TableController", TableController::kSeatsRoot};
+    for (int p = 1; p <= 8; ++p)
+        names.push_back("SeatClock" + std::to_string(p));
+    for (const std::string& name : names)
+        if (GO go = OlvexEngine::GameObject::Find(T(name)))
+            go->SetActive(false);
 }
 
 // The board of widgets, as the table controllers drive them, under the scene's UI root.
@@ -440,6 +453,7 @@ protected:
             run.Then("load the table scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kTableSceneC; });
             run.Then("load every table prefab", [](ClientRun&) {
                 s_Seen.scene = Engine().LoadedLevelName();
+                SetTableAside();
                 GameGlobals::GameKind = 333;
                 CheckPrefabs();
                 rt::Ref<UISpriteAtlas> first = HandCardView::CurrentCardAtlas();

@@ -8,6 +8,7 @@
 #include "Game/App/NetProtocol.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameUtil.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Web/WebList.h"
 #include "Game/Screens/Web/WebOffers.h"
@@ -101,6 +102,15 @@ protected:
                 self->ContactText = WebText("player@example");
                 return true;
             }, 5.0);
+            // The login panel answers the logon with the loading scene; the buttons go where the
+            // road leads, the lobby scene.
+            run.Then("the loading scene", [](ClientRun&) {
+                const std::string level = Engine().LoadedLevelName();
+                if (level == C::kLoadingScene)
+                    Engine().LoadLevel(C::kLobbyScene);
+                return level == C::kLoadingScene || level == C::kLobbyScene;
+            }, 5.0);
+            run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 5.0);
             run.Then("the lobby's entry buttons", [](ClientRun&) {
                 rt::Ref<OlvexEngine::Object> prefab = OlvexEngine::Resources::Load(
                     WebText(C::kWebEntriesPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
