@@ -31,6 +31,9 @@ inline constexpr int32_t kSceneCount = static_cast<int32_t>(sizeof(kScenes) / si
 // Where the login sends the player on success and when the loading scene times out.
 inline constexpr const char* kNextSceneAfterLogin = kLobbyScene;
 inline constexpr const char* kFallbackScene = kLoginScene;
+// While an object of this name exists the login does not log the saved account on by itself; the
+// loading screen removes it on the way to any scene but the login.
+inline constexpr const char* kAutoLogonMarker = "NoAutoLogon";
 // The scenes in which the heartbeat waits for the lobby or the second screen.
 inline constexpr const char* kLobbyLikeScenes[4] = {kLobbyScene, kLoadingScene, kLoginScene, kStartScene};
 
@@ -67,6 +70,9 @@ inline constexpr const char* kTitleLabel = "Title";
 inline constexpr const char* kConnectingIndicator = "Connecting";
 inline constexpr const char* kQuickStartButton = "QuickStartButton";
 inline constexpr const char* kStartupScreen = "StartupScreen";
+// The loading scene's screen and its bar.
+inline constexpr const char* kLoadingScreen = "LoadingScreen";
+inline constexpr const char* kLoadingBar = "LoadingBar";
 // The start-up failure panel's step label and quit button.
 inline constexpr const char* kStartupFailureStep = "Step";
 inline constexpr const char* kStartupFailureQuit = "QuitButton";

@@ -3,6 +3,7 @@
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/DiagnosticOverlays.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
+#include "Game/Screens/Core/LoadingScreen.h"
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Login/LoginPanel.h"
@@ -30,6 +31,8 @@ void PublishScreenClasses()
 {
     PublishRoomClasses();
     rt::ClassOf<PanelManager>();
+    rt::ClassOf<SceneLoadingScreen>();
+    rt::ClassOf<GrowingBarPanel>();
     rt::ClassOf<DebugTextOverlay>();
     rt::ClassOf<FrameRateDisplay>();
     rt::ClassOf<WebListScreen>();

@@ -76,7 +76,7 @@ public:
     static inline const char* kConnectionLostText = "The connection to the server was lost.";
     static inline const char* kLogonTimeoutText = "The server did not answer. Please try again.";
     static inline const char* kConnectionImpossibleText = "The server cannot be reached. Check your network.";
-    static inline const char* kAutoLogonMarker = "NoAutoLogon";
+    static inline const char* kAutoLogonMarker = ContentNames::kAutoLogonMarker;
     static inline const char* kVersionOverlay = "VersionCheckOverlay";
     static constexpr float kLogonTimeoutSeconds = 5.0f;
     static constexpr int32_t kLogonSucceeded = 110;

@@ -1,6 +1,7 @@
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
 
 #include "Game/Content/ContentNames.h"
+#include "Game/Screens/Core/LoadingScreen.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
@@ -94,6 +95,27 @@ bool AddStartupScreen(WriterKit& kit, GameObject* root, float y, GameObject* ser
     screen->barObject = LoginObjectRef(fill);
     screen->statusLabelObject = LoginObjectRef(status);
     screen->contentObject = LoginObjectRef(content);
+    return true;
+}
+
+bool AddLoadingScreen(WriterKit& kit, GameObject* root, float y, std::string* error)
+{
+    // The bar grows rightwards from the track's left edge, as the start-up bar does.
+    constexpr int32_t width = static_cast<int32_t>(SceneLoadingScreen::kBarFullWidth);
+    GameObject* frame = kit.Frame(root, C::kLoadingScreen, 0.0f, y, width + 14, 70, 10);
+    GameObject* track = frame ? kit.Object(C::kProgressBar, frame, 0.0f, -12.0f) : nullptr;
+    UIAtlasSprite* trackSprite = track ? kit.Sprite(track, N::kFrame, width, 16, 11) : nullptr;
+    GameObject* bar = track ? kit.Object(C::kLoadingBar, track, -width / 2.0f, 0.0f) : nullptr;
+    UIAtlasSprite* barSprite = bar ? kit.Sprite(bar, N::kButton, 0, 12, 12) : nullptr;
+    GameObject* label = frame ? kit.LabelObject(frame, C::kStatusLabel, kLoadingText, 0.0f, 14.0f, 16, 280, 11) : nullptr;
+    auto* screen = frame ? kit.Script<SceneLoadingScreen>(frame) : nullptr;
+    if (trackSprite == nullptr || barSprite == nullptr || label == nullptr || screen == nullptr)
+    {
+        *error = "the loading screen was not made";
+        return false;
+    }
+    barSprite->pivotPoint = UIWidgetBase::MiddleLeft;
+    screen->progressBar = LoginObjectRef(bar);
     return true;
 }
 

@@ -27,6 +27,7 @@ inline constexpr const char* kConnectingText = "Connecting...";
 inline constexpr const char* kStartupStatusText = "Starting...";
 inline constexpr const char* kStartupFailureText = "The game could not start.";
 inline constexpr const char* kStartupQuitCaption = "Quit";
+inline constexpr const char* kLoadingText = "Loading...";
 // The start-up bar's full width, in UI units.
 inline constexpr int kStartupBarWidth = 300;
 
@@ -37,5 +38,8 @@ GameObject* AddLoginFrame(WriterKit& kit, GameObject* root, float y, bool shown,
 // showing `content` when it starts.
 bool AddStartupScreen(WriterKit& kit, GameObject* root, float y, GameObject* services, GameObject* content,
                       std::string* error);
+// The loading screen under `root` at height `y`: a track with its bar (width 0 until the load
+// shows progress) and a label.
+bool AddLoadingScreen(WriterKit& kit, GameObject* root, float y, std::string* error);
 // The login prefabs, with their paths added to `paths`.
 bool AddLoginPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths, std::string* error);
