@@ -92,10 +92,9 @@ void LoginPanel::Start()
         wechatButton->SetActive(false);
     HookButtons();
     // A marker from the way here holds this visit's automatic logon, and the check's overlay goes.
-    rt::Ref<OlvexEngine::GameObject> marker = OlvexEngine::GameObject::Find(LoginText(kAutoLogonMarker));
-    if (Alive(marker.get()))
+    if (Alive(OlvexEngine::GameObject::Find(LoginText(kAutoLogonMarker)).get()))
     {
-        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(marker.get()));
+        DestroyNamed(kAutoLogonMarker);
         DestroyNamed(kVersionOverlay);
     }
     if (GameGlobals::SwitchingAccount)
@@ -458,6 +457,9 @@ void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
         // A link's logon has no password here, and the one saved stays.
         if (!IsEmptyText(password))
             OlvexEngine::PasswordStore::SetPassword(LoginText(ContentNames::kPrefPassword), password);
+        // An earlier installation's password in the clear goes once the store holds this one.
+        if (OlvexEngine::PlayerPrefs::HasKey(LoginText(ContentNames::kPrefPassword)))
+            OlvexEngine::PlayerPrefs::DeleteKey(LoginText(ContentNames::kPrefPassword));
         if (rt::Ref<GameData> data = GameData::get_Instance(); data && data->get_SelfUser())
             data->get_SelfUser()->Password = password;
         // The earlier versions' file held the password in the clear: it goes once the account
@@ -517,5 +519,5 @@ void LoginPanel::DestroyNamed(const char* name)
 {
     rt::Ref<OlvexEngine::GameObject> found = OlvexEngine::GameObject::Find(LoginText(name));
     if (Alive(found.get()))
-        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(found.get()));
+        OlvexEngine::Object::Destroy(rt::Ref<OlvexEngine::Object>(found.get()));
 }
