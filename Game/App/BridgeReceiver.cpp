@@ -84,18 +84,16 @@ void BridgeReceiver::Callback(rt::Ref<rt::String> query)
         return;
     }
     UrlAccountText = rt::NewStringUtf8(account);
-    UrlPasswordText = rt::NewStringUtf8(password);
     GameGlobals::UrlAccount = UrlAccountText;
-    GameGlobals::UrlPassword = UrlPasswordText;
     if (account.empty() || password.empty() || account == kPlaceholder || password == kPlaceholder)
         return;
     Engine().Log("launch link account " + account);
 
+    // Nothing from a link is kept: the digest lives in the box's button only.
+    rt::Handle<rt::String> handleAccount(UrlAccountText);
+    rt::Handle<rt::String> digest(GameUtil::Md5Hex(rt::NewStringUtf8(password)));
     if (!Screens().ControllerExists(SceneController::Lobby))
     {
-        // Nothing from a link is kept: the digest lives in this box's button only.
-        rt::Handle<rt::String> handleAccount(UrlAccountText);
-        rt::Handle<rt::String> digest(GameUtil::Md5Hex(UrlPasswordText));
         Screens().ShowConfirmBox("", kLogOnQuestion + account,
                                  [handleAccount, digest] { LogOn(handleAccount.get(), digest.get()); }, {});
         return;
@@ -104,7 +102,10 @@ void BridgeReceiver::Callback(rt::Ref<rt::String> query)
     if (data && data->SelfUser && rt::StringToUtf8(data->SelfUser->Account) == account)
         return;
     rt::Handle<BridgeReceiver> self(this);
-    Screens().ShowConfirmBox("", kSwitchQuestion, [self] {
+    Screens().ShowConfirmBox("", kSwitchQuestion, [self, handleAccount, digest] {
+        // The login scene logs on with these once it starts.
+        GameGlobals::UrlAccount = handleAccount.get();
+        GameGlobals::UrlPasswordDigest = digest.get();
         if (self.get())
             self.get()->SwitchAccount(nullptr);
     }, {});

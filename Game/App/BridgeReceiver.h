@@ -6,7 +6,9 @@
 // A launch link ("account=<a>&password=<p>": account first, password second) never logs on by
 // itself and saves nothing: outside the lobby the player confirms a logon as that account; in the
 // lobby with another account logged in, the player confirms the switch (back to the login scene,
-// which logs on with the link's account). An empty part or the placeholder does nothing.
+// which logs on with the link's account). Only the account is kept (UrlAccount); the password
+// lives as its digest in the confirm box's button until the OK, which hands the digest to the
+// login scene (GameGlobals::UrlPasswordDigest). An empty part or the placeholder does nothing.
 //
 // The messaging-app login asks the web service with the code; its answer names the linked
 // account and a credential the service issued for it, which the account logon carries in its
@@ -28,7 +30,6 @@ class BridgeReceiver : public OlvexEngine::ScriptBehaviour
 
 public:
     rt::Ref<rt::String> UrlAccountText;
-    rt::Ref<rt::String> UrlPasswordText;
     // This receiver's web-result listener while a linked login waits for its answer.
     rt::Ref<WebResultHandler> LinkedLoginListener;
 

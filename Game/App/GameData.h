@@ -62,7 +62,12 @@ public:
     int32_t ValueA12Second, ValueA12Fourth;  // the fourth goes out with the server-list request
     rt::Ref<UInt32Array> ValuesA18;          // 5
     uint8_t ValueA19;
-    // Texts of the extension blocks by kind.
+    // The account's kind (1: one with a password of its own) and state (1: identity verified),
+    // which the account screens read; the logon reply's fields for them are not mapped yet, so
+    // they stay 0 until something sets them.
+    int32_t AccountKind;
+    int32_t AccountState;
+    // Texts of the extension blocks by kind (305: the bound phone).
     rt::Ref<rt::String> Text3, Text9, Text11, Text12, Text301, Text305, Text1001;
     bool Kind7Flag;
     uint16_t Kind13A, Kind13B, Kind13D;

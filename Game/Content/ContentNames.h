@@ -31,6 +31,9 @@ inline constexpr int32_t kSceneCount = static_cast<int32_t>(sizeof(kScenes) / si
 // Where the login sends the player on success and when the loading scene times out.
 inline constexpr const char* kNextSceneAfterLogin = kLobbyScene;
 inline constexpr const char* kFallbackScene = kLoginScene;
+// While an object of this name exists the login does not log the saved account on by itself; the
+// loading screen removes it on the way to any scene but the login.
+inline constexpr const char* kAutoLogonMarker = "NoAutoLogon";
 // The scenes in which the heartbeat waits for the lobby or the second screen.
 inline constexpr const char* kLobbyLikeScenes[4] = {kLobbyScene, kLoadingScene, kLoginScene, kStartScene};
 
@@ -66,7 +69,14 @@ inline constexpr const char* kTitleLabel = "Title";
 // The login frame's further controls and the start-up screen's pieces.
 inline constexpr const char* kConnectingIndicator = "Connecting";
 inline constexpr const char* kQuickStartButton = "QuickStartButton";
+inline constexpr const char* kShowPasswordToggle = "ShowPassword";
+inline constexpr const char* kRegisterButton = "RegisterButton";
+inline constexpr const char* kResetButton = "ResetButton";
+inline constexpr const char* kWechatButton = "WechatButton";
 inline constexpr const char* kStartupScreen = "StartupScreen";
+// The loading scene's screen and its bar.
+inline constexpr const char* kLoadingScreen = "LoadingScreen";
+inline constexpr const char* kLoadingBar = "LoadingBar";
 // The start-up failure panel's step label and quit button.
 inline constexpr const char* kStartupFailureStep = "Step";
 inline constexpr const char* kStartupFailureQuit = "QuitButton";
@@ -87,6 +97,29 @@ inline constexpr const char* kStartupFailurePrefab = "prefabs/login/startupfailu
 // The update prompt: the service's prompt selector picks the first (it may insist) or the second.
 inline constexpr const char* kUpdatePromptPrefab = "prefabs/login/updateprompt";
 inline constexpr const char* kUpdatePromptOptionalPrefab = "prefabs/login/updatepromptoptional";
+// The login's forms: registration (plain and with the identity inputs), the password reset by a
+// verified code, the phone-code reset; and the account menu and the two-input form.
+inline constexpr const char* kRegisterPrefab = "prefabs/login/register";
+inline constexpr const char* kIdentityRegisterPrefab = "prefabs/login/registeridentity";
+inline constexpr const char* kPasswordResetPrefab = "prefabs/login/passwordreset";
+inline constexpr const char* kPhoneResetPrefab = "prefabs/login/phonereset";
+inline constexpr const char* kAccountMenuPrefab = "prefabs/login/accountmenu";
+inline constexpr const char* kTwoInputFormPrefab = "prefabs/login/twoinputform";
+// Their children: inputs, buttons, the reset's two step groups, the menu's verified mark.
+inline constexpr const char* kFormAccountInput = "AccountInput";
+inline constexpr const char* kFormPasswordInput = "PasswordInput";
+inline constexpr const char* kFormConfirmInput = "ConfirmInput";
+inline constexpr const char* kFormNameInput = "NameInput";
+inline constexpr const char* kFormIdInput = "IdInput";
+inline constexpr const char* kFormCodeInput = "CodeInput";
+inline constexpr const char* kFormSubmitButton = "SubmitButton";
+inline constexpr const char* kFormCodeButton = "CodeButton";
+inline constexpr const char* kFormBackButton = "BackButton";
+inline constexpr const char* kFormStepOne = "StepOne";
+inline constexpr const char* kFormStepTwo = "StepTwo";
+inline constexpr const char* kUpdateButton = "UpdateButton";
+inline constexpr const char* kLaterButton = "LaterButton";
+inline constexpr const char* kVerifiedMark = "Verified";
 inline constexpr const char* kServicePrefabs[] = {kRoomButtonPrefab, kReliefPanelPrefab};
 // Their children: a room button's icon and badge; the relief panel's labels, state objects and
 // buttons.

@@ -26,10 +26,15 @@ struct GameGlobals
     static inline int32_t CardRuleSetting = 0;
     static inline int32_t GameKind = 0;
     static inline bool ServerClosedRoom = false;
+    // Set when the player confirmed an account switch to a launch link's account: the login scene
+    // then logs on with UrlAccount and UrlPasswordDigest (set with the confirmation, never the
+    // link's password itself) and clears both the flag and the digest.
     static inline bool SwitchingAccount = false;
     static inline float PropTargetPosition[3] = {0, 0, 0};
     static inline rt::Ref<rt::String> UrlAccount;
-    static inline rt::Ref<rt::String> UrlPassword;
+    static inline rt::Ref<rt::String> UrlPasswordDigest;
+    // Set while a logon through the messaging app is under way.
+    static inline bool MessagingAppLogin = false;
     static inline rt::Ref<rt::String> LinkedProfileValue;
     static inline rt::Ref<rt::String> PlazaNoticeText;
     // The last system message: room and table messages, and the end-of-game text.

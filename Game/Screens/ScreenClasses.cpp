@@ -3,8 +3,11 @@
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/DiagnosticOverlays.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
+#include "Game/Screens/Core/LoadingScreen.h"
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Login/AccountForms.h"
+#include "Game/Screens/Login/AccountPanels.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Rooms/RoomClasses.h"
@@ -30,6 +33,8 @@ void PublishScreenClasses()
 {
     PublishRoomClasses();
     rt::ClassOf<PanelManager>();
+    rt::ClassOf<SceneLoadingScreen>();
+    rt::ClassOf<GrowingBarPanel>();
     rt::ClassOf<DebugTextOverlay>();
     rt::ClassOf<FrameRateDisplay>();
     rt::ClassOf<WebListScreen>();
@@ -94,4 +99,12 @@ void PublishScreenClasses()
     rt::ClassOf<StartupCheckScreen>();
     rt::ClassOf<StartupFailurePanel>();
     rt::ClassOf<LoginPanel>();
+    rt::ClassOf<UpdatePromptPanel>();
+    rt::ClassOf<AccountMenuPanel>();
+    rt::ClassOf<TwoInputFormPanel>();
+    rt::ClassOf<TabStrip>();
+    rt::ClassOf<AccountRegisterPanel>();
+    rt::ClassOf<IdentityRegisterPanel>();
+    rt::ClassOf<PasswordResetPanel>();
+    rt::ClassOf<PhoneResetPanel>();
 }

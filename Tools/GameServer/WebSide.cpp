@@ -177,6 +177,47 @@ WebAnswer PropCheck(const std::string& target) {
   return WebAnswer{200, std::string("{\"") + web::kCodeKey + "\":" + (offer ? "1" : "0") + "}"};
 }
 
+bool IsDigest(const std::string& text) {
+  if (text.size() != 32) return false;
+  for (char c : text)
+    if (HexValue(c) < 0 || (c >= 'A' && c <= 'F')) return false;
+  return true;
+}
+
+// The login's forms (see the table in WebSide.h).
+WebAnswer AccountForm(const std::string& path, const std::string& target) {
+  std::map<std::string, std::string> query = QueryOf(target);
+  const auto value = [&](const char* key) { return query.count(key) ? query[key] : std::string(); };
+  const WebAnswer wrong = Coded(web::kStatusKey, web::kWrongCodeStatus, "The code is wrong");
+  const std::string action = value("action");
+  const bool codeRight = value("code") == web::kResetCode;
+  if (path == web::kRegisterPath || path == web::kIdentityRegisterPath) {
+    if (value("account").empty() || !IsDigest(value("password")) ||
+        (path == web::kIdentityRegisterPath && (value("name").empty() || value("idno").empty())))
+      return Coded(web::kStatusKey, 1, "The registration is incomplete");
+    if (value("account") == web::kTakenAccount)
+      return Coded(web::kStatusKey, web::kTakenStatus, "The account name is taken");
+    return Coded(web::kStatusKey, 0, "Registered");
+  }
+  const std::string id = std::to_string(web::kResetCodeId);
+  if (path == web::kResetPath) {
+    if (action == "sendcode" && !value("phone").empty())
+      return Coded(web::kStatusKey, 0, "A code was sent to your phone", ",\"data\":" + id);
+    if (action == "checkcode") return value("codeid") == id && codeRight ? Coded(web::kStatusKey, 0, "ok") : wrong;
+    if (action == "reset" && !value("phone").empty() && value("codeid") == id && codeRight && IsDigest(value("digest")))
+      return Coded(web::kStatusKey, 0, "The password was changed",
+                   std::string(",\"data\":[{") + Quoted(web::kAccountKey, web::kResetAccount) + "}]");
+    return wrong;
+  }
+  const std::string number = std::to_string(web::kPhoneCodeNumber);
+  if (action == "code" && !value("account").empty())
+    return Coded(web::kStatusKey, 0, "A code was sent", ",\"data\":" + number);
+  if (action == "reset" && !value("account").empty() && value("number") == number && codeRight &&
+      IsDigest(value("digest")))
+    return Coded(web::kStatusKey, 0, "The password was changed", ",\"data\":0");
+  return wrong;
+}
+
 }  // namespace
 
 bool OrderOfTarget(const std::string& target, WebOrder* order) {
@@ -202,6 +243,9 @@ WebAnswer AnswerWebTarget(const std::string& target) {
   if (path == web::kShopPath) return Shop(target);
   if (path == web::kWebListPath) return WebList(target);
   if (path == web::kPropCheckPath) return PropCheck(target);
+  if (path == web::kRegisterPath || path == web::kIdentityRegisterPath || path == web::kResetPath ||
+      path == web::kPhoneResetPath)
+    return AccountForm(path, target);
   for (const CannedReply& reply : kReplies) {
     if (path == reply.path) {
       return WebAnswer{200, std::string("{\"") + web::kStatusKey + "\":0,\"" + web::kMessageKey + "\":\"" +

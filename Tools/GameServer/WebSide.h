@@ -120,6 +120,25 @@ inline constexpr char kPropCheckAccountKey[] = "account";
 inline constexpr char kPropCheckKindKey[] = "kind";
 inline constexpr char kPropCheckKindValue[] = "props";
 inline constexpr char kPropCheckSessionKey[] = "session";
+
+// The login's forms. Registration (both paths) takes an account and a 32-digit lowercase hex
+// password digest (the identity path also a name and an id number) and answers status 0, or
+// kTakenStatus for kTakenAccount. The reset path: action "sendcode" with a phone answers data
+// kResetCodeId; "checkcode" with that id and kResetCode answers 0; "reset" with the phone, the id,
+// the code and a digest answers 0 with data [{"account": kResetAccount}]. The phone-code reset
+// path: "code" with an account answers data kPhoneCodeNumber; "reset" with the account, that
+// number, kResetCode and a digest answers 0. A check that fails answers kWrongCodeStatus.
+inline constexpr char kRegisterPath[] = "/api/register";
+inline constexpr char kIdentityRegisterPath[] = "/api/register/identity";
+inline constexpr char kResetPath[] = "/api/reset";
+inline constexpr char kPhoneResetPath[] = "/api/phonereset";
+inline constexpr char kTakenAccount[] = "taken";
+inline constexpr int kTakenStatus = 2;
+inline constexpr int kWrongCodeStatus = 4;
+inline constexpr int kResetCodeId = 4711;
+inline constexpr int kPhoneCodeNumber = 5;
+inline constexpr char kResetCode[] = "2468";
+inline constexpr char kResetAccount[] = "player";
 }  // namespace web
 
 // An order the web side took, its two code page 936 texts decoded.

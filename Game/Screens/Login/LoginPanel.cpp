@@ -1,5 +1,6 @@
 #include "Game/Screens/Login/LoginPanel.h"
 
+#include "Classes/Bridges/ProjectBridges.h"
 #include "Game/App/DataFile.h"
 #include "Game/App/GameData.h"
 #include "Game/App/NetProtocol.h"
@@ -10,6 +11,9 @@
 #include "Game/Net/WebRequestRunner.h"
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Login/AccountPanels.h"
+#include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
@@ -24,8 +28,15 @@ OLX_REGISTER(LoginPanel, "", rt::kGameImageName)
     c.field("loginButton", &LoginPanel::loginButton, rt::Public);
     c.field("accountInput", &LoginPanel::accountInput, rt::Public);
     c.field("passwordInput", &LoginPanel::passwordInput, rt::Public);
+    c.field("wechatButton", &LoginPanel::wechatButton, rt::Public);
     c.field("connectingIndicator", &LoginPanel::connectingIndicator, rt::Public);
+    c.field("viewA", &LoginPanel::viewA, rt::Public);
+    c.field("viewB", &LoginPanel::viewB, rt::Public);
+    c.field("viewC", &LoginPanel::viewC, rt::Public);
     c.field("quickStartButton", &LoginPanel::quickStartButton, rt::Public);
+    c.field("registerButton", &LoginPanel::registerButton, rt::Public);
+    c.field("showPasswordToggle", &LoginPanel::showPasswordToggle, rt::Public);
+    c.field("resetButton", &LoginPanel::resetButton, rt::Public);
     c.method("Awake", &LoginPanel::Awake);
     c.method("Start", &LoginPanel::Start);
     c.method("OnDestroy", &LoginPanel::OnDestroy);
@@ -77,7 +88,33 @@ void LoginPanel::Awake()
 
 void LoginPanel::Start()
 {
+    if (!IsWechatInstalled() && Alive(wechatButton.get()))
+        wechatButton->SetActive(false);
     HookButtons();
+    // A marker from the way here holds this visit's automatic logon, and the check's overlay goes.
+    if (Alive(OlvexEngine::GameObject::Find(LoginText(kAutoLogonMarker)).get()))
+    {
+        DestroyNamed(kAutoLogonMarker);
+        DestroyNamed(kVersionOverlay);
+    }
+    if (GameGlobals::SwitchingAccount)
+        LogOnWithLinkAccount();
+}
+
+void LoginPanel::LogOnWithLinkAccount()
+{
+    LogLine(kReloginLine);
+    GameGlobals::SwitchingAccount = false;
+    rt::Ref<rt::String> linkAccount = GameGlobals::UrlAccount;
+    rt::Ref<rt::String> digest = GameGlobals::UrlPasswordDigest;
+    // Sent once: nothing of the link stays behind.
+    GameGlobals::UrlPasswordDigest = nullptr;
+    if (IsEmptyText(linkAccount) || IsEmptyText(digest))
+        return;
+    account = linkAccount;
+    password = nullptr;
+    SetInputValue(accountInput, linkAccount);
+    ConnectAndLogon(digest);
 }
 
 void LoginPanel::OnDestroy()
@@ -94,10 +131,107 @@ void LoginPanel::OnDestroy()
 
 void LoginPanel::HookButtons()
 {
-    if (Alive(loginButton.get()))
-        UIInputHook::GetOrAdd(loginButton)->clickHandler = rt::Bind(this, &LoginPanel::OnLogin);
-    if (Alive(quickStartButton.get()))
-        UIInputHook::GetOrAdd(quickStartButton)->clickHandler = rt::Bind(this, &LoginPanel::OnQuickStart);
+    if (OlvexEngine::Application::get_platform() == 2 && Alive(wechatButton.get()))
+        wechatButton->SetActive(false);
+    auto hook = [this](const rt::Ref<OlvexEngine::GameObject>& button, void (LoginPanel::*method)(rt::Ref<OlvexEngine::GameObject>)) {
+        if (Alive(button.get()))
+            UIInputHook::GetOrAdd(button)->clickHandler = rt::Bind(this, method);
+    };
+    hook(loginButton, &LoginPanel::OnLogin);
+    hook(quickStartButton, &LoginPanel::OnQuickStart);
+    hook(registerButton, &LoginPanel::OnOpenAuxPanelA);
+    hook(resetButton, &LoginPanel::OnOpenAuxPanelB);
+    hook(wechatButton, &LoginPanel::OnWechatLogin);
+    // The box's own click flips it, so its change (not the click, which may come first) is heard.
+    if (Alive(showPasswordToggle.get()))
+        if (rt::Ref<UIToggleSwitch> toggle = showPasswordToggle->GetComponent<UIToggleSwitch>())
+            EventDelegate::Replace(toggle->onChange.get(), rt::Bind(this, &LoginPanel::OnShowPasswordChanged));
+}
+
+void LoginPanel::OnShowPasswordChanged()
+{
+    OnShowPasswordToggle(showPasswordToggle);
+}
+
+void LoginPanel::OnShowPasswordToggle(rt::Ref<OlvexEngine::GameObject>)
+{
+    if (!Alive(showPasswordToggle.get()) || !Alive(passwordInput.get()))
+        return;
+    rt::Ref<UIToggleSwitch> toggle = showPasswordToggle->GetComponent<UIToggleSwitch>();
+    rt::Ref<UIInput> field = passwordInput->GetComponent<UIInput>();
+    if (!Alive(toggle.get()) || !Alive(field.get()))
+        return;
+    const int32_t kind = toggle->get_value() ? UIInput::Plain : UIInput::Password;
+    // The box announces its first state when it starts: nothing to redraw then.
+    if (field->entryKind == kind)
+        return;
+    field->entryKind = kind;
+    // Selecting the field redraws its text in the new kind.
+    field->set_isSelected(true);
+}
+
+void LoginPanel::OnSwitchView(rt::Ref<OlvexEngine::GameObject> clicked)
+{
+    viewSwitchState = !viewSwitchState;
+    rt::Ref<UIAtlasSprite> sprite;
+    if (Alive(clicked.get()))
+        if (rt::Ref<OlvexEngine::Transform> child = clicked->get_transform()->Find(LoginText(kSwitchChild)))
+            sprite = child->get_gameObject()->GetComponent<UIAtlasSprite>();
+    auto show = [](const rt::Ref<OlvexEngine::GameObject>& go, bool active) {
+        if (Alive(go.get()))
+            go->SetActive(active);
+    };
+    if (viewSwitchState)
+    {
+        show(viewA, false);
+        show(viewC, true);
+    }
+    else
+    {
+        show(viewA, true);
+        show(viewB, false);
+        show(viewC, false);
+    }
+    if (Alive(sprite.get()))
+        sprite->SetSpriteName(LoginText(kSwitchSprites[viewSwitchState ? 0 : 1]));
+}
+
+void LoginPanel::OnOpenAuxPanelA(rt::Ref<OlvexEngine::GameObject>)
+{
+    Screens().OpenPanel(ContentNames::kRegisterPrefab);
+}
+
+void LoginPanel::OnOpenAuxPanelB(rt::Ref<OlvexEngine::GameObject>)
+{
+    Screens().OpenPanel(ContentNames::kPasswordResetPrefab);
+}
+
+bool LoginPanel::IsWechatInstalled()
+{
+    return IOSIsWechatInstalled() != 0;
+}
+
+void LoginPanel::RequestWechatAuth()
+{
+    IOSWechatLogin();
+}
+
+void LoginPanel::OnWechatLogin(rt::Ref<OlvexEngine::GameObject>)
+{
+    GameGlobals::MessagingAppLogin = true;
+    RequestWechatAuth();
+}
+
+void LoginPanel::LogOnAs(rt::Ref<rt::String> newAccount, rt::Ref<rt::String> newPassword)
+{
+    if (rt::Ref<LoginPanel> panel = get_Instance())
+    {
+        panel->account = newAccount;
+        panel->password = newPassword;
+    }
+    if (rt::Ref<NetManager> manager = NetManager::get_Instance())
+        manager->ConnectDefault();
+    NetProtocol::SendAccountLogon(newAccount, GameUtil::Md5Hex(newPassword));
 }
 
 void LoginPanel::CheckVersion()
@@ -121,6 +255,7 @@ void LoginPanel::OnVersionResult(rt::Ref<rt::String> text)
     HideIndicator();
     int32_t local = 0, remote = 0;
     bool insisting = false;
+    rt::Ref<rt::String> download;
     if (!text)
     {
         LogLine("version check failed");
@@ -134,6 +269,7 @@ void LoginPanel::OnVersionResult(rt::Ref<rt::String> text)
         local = sys::Int32::Parse(LoginText(GameGlobals::ClientVersionText));
         remote = sys::Int32::Parse(entry->get_Item(LoginText(kVersionMember))->GetString());
         insisting = rt::StringToUtf8(entry->get_Item(LoginText(kPromptMember))->GetString()) == kPromptSelector;
+        download = entry->get_Item(LoginText(kDownloadMember))->GetString();
     }
     catch (rt::ManagedThrow& thrown)
     {
@@ -144,9 +280,9 @@ void LoginPanel::OnVersionResult(rt::Ref<rt::String> text)
     }
     if (local < remote)
     {
-        if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
-            panels->OpenPanel(LoginText(insisting ? ContentNames::kUpdatePromptPrefab
-                                                  : ContentNames::kUpdatePromptOptionalPrefab));
+        Screens().OpenPanel(insisting ? ContentNames::kUpdatePromptPrefab : ContentNames::kUpdatePromptOptionalPrefab);
+        if (rt::Ref<UpdatePromptPanel> prompt = UpdatePromptPanel::get_Instance())
+            prompt->SetDownloadUrl(download);
         return;
     }
     LogLine("version " + std::to_string(local) + " against " + std::to_string(remote));
@@ -201,8 +337,7 @@ void LoginPanel::LogonWithSavedAccount()
         return;
     account = savedAccount;
     password = savedPassword;
-    if (Alive(connectingIndicator.get()))
-        connectingIndicator->SetActive(true);
+    ShowIndicator();
     ConnectAndLogon(GameUtil::Md5Hex(password));
     StartCoroutine(GameUtil::DelayedCall(rt::Bind(this, &LoginPanel::OnLogonTimeout), kLogonTimeoutSeconds));
 }
@@ -218,6 +353,7 @@ void LoginPanel::OnLogonTimeout()
 
 void LoginPanel::OnLogin(rt::Ref<OlvexEngine::GameObject>)
 {
+    GameGlobals::MessagingAppLogin = false;
     LogLine("login tapped");
     if (!Alive(accountInput.get()) || !Alive(passwordInput.get()))
         return;
@@ -236,13 +372,13 @@ void LoginPanel::OnLogin(rt::Ref<OlvexEngine::GameObject>)
         return;
     }
     password = secret;
-    if (Alive(connectingIndicator.get()))
-        connectingIndicator->SetActive(true);
+    ShowIndicator();
     ConnectAndLogon(GameUtil::Md5Hex(password));
 }
 
 void LoginPanel::OnQuickStart(rt::Ref<OlvexEngine::GameObject>)
 {
+    GameGlobals::MessagingAppLogin = false;
     rt::Ref<rt::String> platform = DeviceInfo::PlatformName();
     rt::Ref<rt::String> device = DeviceInfo::GetDeviceId();
     rt::Ref<GameData> data = GameData::get_Instance();
@@ -318,7 +454,12 @@ void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
         GameGlobals::FallbackSceneName = LoginText(ContentNames::kFallbackScene);
         GameGlobals::NextSceneName = LoginText(ContentNames::kNextSceneAfterLogin);
         OlvexEngine::PlayerPrefs::SetString(LoginText(ContentNames::kPrefAccount), account);
-        OlvexEngine::PasswordStore::SetPassword(LoginText(ContentNames::kPrefPassword), password);
+        // A link's logon has no password here, and the one saved stays.
+        if (!IsEmptyText(password))
+            OlvexEngine::PasswordStore::SetPassword(LoginText(ContentNames::kPrefPassword), password);
+        // An earlier installation's password in the clear goes once the store holds this one.
+        if (OlvexEngine::PlayerPrefs::HasKey(LoginText(ContentNames::kPrefPassword)))
+            OlvexEngine::PlayerPrefs::DeleteKey(LoginText(ContentNames::kPrefPassword));
         if (rt::Ref<GameData> data = GameData::get_Instance(); data && data->get_SelfUser())
             data->get_SelfUser()->Password = password;
         // The earlier versions' file held the password in the clear: it goes once the account
@@ -330,6 +471,7 @@ void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
     }
     if (code == kLogonRefused)
     {
+        GameGlobals::MessagingAppLogin = false;
         HideIndicator();
         ShowBox(kTitle, text ? rt::StringToUtf8(text) : std::string());
         if (rt::Ref<NetManager> manager = NetManager::get_Instance())
@@ -361,6 +503,12 @@ void LoginPanel::ShowBox(const char* title, const std::string& text)
     Screens().ShowMessageBox(title, text, true, kCaption, nullptr);
 }
 
+void LoginPanel::ShowIndicator()
+{
+    if (Alive(connectingIndicator.get()))
+        connectingIndicator->SetActive(true);
+}
+
 void LoginPanel::HideIndicator()
 {
     if (Alive(connectingIndicator.get()))
@@ -371,5 +519,5 @@ void LoginPanel::DestroyNamed(const char* name)
 {
     rt::Ref<OlvexEngine::GameObject> found = OlvexEngine::GameObject::Find(LoginText(name));
     if (Alive(found.get()))
-        UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(found.get()));
+        OlvexEngine::Object::Destroy(rt::Ref<OlvexEngine::Object>(found.get()));
 }

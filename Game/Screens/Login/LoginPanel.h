@@ -1,9 +1,12 @@
 #pragma once
 // The login screen's behaviour: the version check against the web service (a newer version on
-// the service opens the update prompt instead of going on), the account logon from the inputs,
-// and the logon's answers: success stores the account and goes to the loading scene, refusal
-// and a lost connection show a box. The version check runs when the start-up screen asks.
-// No log line carries a password or its digest.
+// the service opens the update prompt, given the reply's download address, instead of going on),
+// the account logon from the inputs, quick start, the messaging-app login, the buttons that open
+// the registration and reset forms, the show-password box, and the logon's answers: success
+// stores the account and goes to the loading scene, refusal and a lost connection show a box.
+// The version check runs when the start-up screen asks. After an account switch the player
+// confirmed, it logs on with the launch link's account (the link's password only ever as its
+// digest, forgotten once sent). No log line carries a password or its digest.
 // Threads: main thread (engine messages, network events, web results).
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/NetEvents.h"
@@ -18,8 +21,17 @@ public:
     rt::Ref<OlvexEngine::GameObject> loginButton;
     rt::Ref<OlvexEngine::GameObject> accountInput;
     rt::Ref<OlvexEngine::GameObject> passwordInput;
+    rt::Ref<OlvexEngine::GameObject> wechatButton;
     rt::Ref<OlvexEngine::GameObject> connectingIndicator;
+    rt::Ref<OlvexEngine::GameObject> viewA;
+    rt::Ref<OlvexEngine::GameObject> viewB;
+    rt::Ref<OlvexEngine::GameObject> viewC;
+    // D: quick start; E and F: the registration and the reset forms.
     rt::Ref<OlvexEngine::GameObject> quickStartButton;
+    rt::Ref<OlvexEngine::GameObject> registerButton;
+    rt::Ref<OlvexEngine::GameObject> showPasswordToggle;
+    rt::Ref<OlvexEngine::GameObject> resetButton;
+    bool viewSwitchState;
     rt::Ref<rt::String> account;
     rt::Ref<rt::String> password;
 
@@ -42,6 +54,18 @@ public:
     static inline rt::Ref<rt::String> SavedAccountFolder;
     void OnLogonTimeout();
     void OnLogin(rt::Ref<OlvexEngine::GameObject> clicked);
+    // Checked: the password shows as plain text; unchecked: masked.
+    void OnShowPasswordToggle(rt::Ref<OlvexEngine::GameObject> clicked);
+    void OnShowPasswordChanged();
+    void OnSwitchView(rt::Ref<OlvexEngine::GameObject> clicked);
+    void OnOpenAuxPanelA(rt::Ref<OlvexEngine::GameObject> clicked);
+    void OnOpenAuxPanelB(rt::Ref<OlvexEngine::GameObject> clicked);
+    static bool IsWechatInstalled();
+    void RequestWechatAuth();
+    void OnWechatLogin(rt::Ref<OlvexEngine::GameObject> clicked);
+    // The forms' logon after a registration or a reset: the panel (when there is one) keeps the
+    // account and password for its success handling, and the logon carries the digest.
+    static void LogOnAs(rt::Ref<rt::String> account, rt::Ref<rt::String> password);
     // Asks the web service for a fresh account behind the waiting indicator and logs it on; a
     // refusal shows the service's message.
     void OnQuickStart(rt::Ref<OlvexEngine::GameObject> clicked);
@@ -76,8 +100,12 @@ public:
     static inline const char* kConnectionLostText = "The connection to the server was lost.";
     static inline const char* kLogonTimeoutText = "The server did not answer. Please try again.";
     static inline const char* kConnectionImpossibleText = "The server cannot be reached. Check your network.";
-    static inline const char* kAutoLogonMarker = "NoAutoLogon";
+    static inline const char* kAutoLogonMarker = ContentNames::kAutoLogonMarker;
     static inline const char* kVersionOverlay = "VersionCheckOverlay";
+    static inline const char* kDownloadMember = "download";
+    static inline const char* kSwitchChild = "Icon";
+    static inline const char* kSwitchSprites[2] = {"view_on", "view_off"};
+    static inline const char* kReloginLine = "logging on with the account of the link";
     static constexpr float kLogonTimeoutSeconds = 5.0f;
     static constexpr int32_t kLogonSucceeded = 110;
     static constexpr int32_t kLogonRefused = 111;
@@ -89,5 +117,7 @@ private:
     rt::Ref<WebResultHandler> quickStartListener;
     void ShowBox(const char* title, const std::string& text);
     void HideIndicator();
+    void ShowIndicator();
+    void LogOnWithLinkAccount();
     static void DestroyNamed(const char* name);
 };

@@ -22,7 +22,7 @@ protected:
         ASSERT_TRUE(receiver.get());
         ASSERT_TRUE(WebRequestRunner::get_Instance());
         GameGlobals::UrlAccount = nullptr;
-        GameGlobals::UrlPassword = nullptr;
+        GameGlobals::UrlPasswordDigest = nullptr;
         GameGlobals::SwitchingAccount = false;
         GameGlobals::LinkedProfileValue = nullptr;
     }
@@ -105,8 +105,10 @@ TEST_F(Receiver, InTheLobbyOnlyAnotherAccountAsksToSwitch)
 
     receiver->Callback(S("account=b&password=654321"));
     ASSERT_EQ(bridges.screens.confirms.size(), 1u);
+    EXPECT_FALSE(GameGlobals::UrlPasswordDigest) << "nothing of the password before the OK";
     ConnectTo(server.PlazaPort());
     bridges.screens.confirms[0].onOk();
+    EXPECT_EQ(rt::StringToUtf8(GameGlobals::UrlPasswordDigest.get()), Md5Text("654321")) << "the digest, never the text";
     EXPECT_TRUE(GameGlobals::SwitchingAccount);
     EXPECT_FALSE(manager->IsConnected());
     EXPECT_EQ(bridges.engine.levels, std::vector<std::string>{BridgeReceiver::kLoginScene});

@@ -4,7 +4,10 @@
 #include "Tests/Game/App/ServicesSupport.h"
 
 #include "Game/App/DataFile.h"
+#include "Game/Screens/Login/AccountPanels.h"
 #include "Game/Screens/Login/LoginPanel.h"
+#include "Game/UIToolkit/Interaction/UIInput.h"
+#include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
 
 #include <filesystem>
@@ -57,6 +60,14 @@ rt::String* LoginGetPassword(rt::String* key)
     auto found = LoginPasswords().find(LoginKey(key));
     return found == LoginPasswords().end() ? nullptr : rt::NewStringUtf8(found->second);
 }
+bool LoginHasKey(rt::String* key)
+{
+    return LoginPrefs().count(LoginKey(key)) != 0;
+}
+void LoginDeleteKey(rt::String* key)
+{
+    LoginPrefs().erase(LoginKey(key));
+}
 bool LoginDeletePassword(rt::String* key)
 {
     LoginPasswords().erase(LoginKey(key));
@@ -94,6 +105,8 @@ protected:
         RegisterNative("OlvexEngine.PasswordStore::TrySetPassword(System.String,System.String)", &LoginSetPassword);
         RegisterNative("OlvexEngine.PasswordStore::GetPassword(System.String)", &LoginGetPassword);
         RegisterNative("OlvexEngine.PasswordStore::DeletePassword(System.String)", &LoginDeletePassword);
+        RegisterNative("OlvexEngine.PlayerPrefs::HasKey(System.String)", &LoginHasKey);
+        RegisterNative("OlvexEngine.PlayerPrefs::DeleteKey(System.String)", &LoginDeleteKey);
         LoginPanel::SavedAccountFolder = S(LoginFolder().c_str());
         GameGlobals::ClientVersionText = "1";
         GameGlobals::DisconnectedOnPurpose = 0;
@@ -101,12 +114,35 @@ protected:
         CreateServices({WebRequestRunner::StaticClass(), LoginPanel::StaticClass()});
         panel = LoginPanel::get_Instance();
         ASSERT_TRUE(panel.get());
+        // The login frame's inputs, box and indicator, as its prefab sets them.
+        accountInput = rt::Cast<UIInput>(engine.CreateWith(ContentNames::kAccountInput, {UIInput::StaticClass()})[0]);
+        passwordInput = rt::Cast<UIInput>(engine.CreateWith(ContentNames::kPasswordInput, {UIInput::StaticClass()})[0]);
+        passwordInput.get()->entryKind = UIInput::Password;
+        showPassword =
+            rt::Cast<UIToggleSwitch>(engine.CreateWith(ContentNames::kShowPasswordToggle, {UIToggleSwitch::StaticClass()})[0]);
+        engine.Frame();
+        panel->accountInput = accountInput.get()->get_gameObject();
+        panel->passwordInput = passwordInput.get()->get_gameObject();
+        panel->showPasswordToggle = showPassword.get()->get_gameObject();
+        panel->connectingIndicator = SceneObject(ContentNames::kConnectingIndicator);
+        panel->HookButtons();
+    }
+    rt::Handle<UIInput> accountInput, passwordInput;
+    rt::Handle<UIToggleSwitch> showPassword;
+    static std::string ValueOf(const rt::Handle<UIInput>& input)
+    {
+        rt::Ref<rt::String> value = input.get()->get_value();
+        return value ? rt::StringToUtf8(value.get()) : std::string();
     }
     void TearDown() override
     {
         LoginPanel::Instance = nullptr;
         LoginPanel::SavedAccountFolder = nullptr;
+        UpdatePromptPanel::Instance = nullptr;
         GameGlobals::ClientVersionText = "1";
+        GameGlobals::SwitchingAccount = false;
+        GameGlobals::UrlAccount = GameGlobals::UrlPasswordDigest = nullptr;
+        bridges.screens.onOpenPanel = nullptr;
         Services::TearDown();
         std::filesystem::remove_all(LoginFolder());
     }
@@ -138,6 +174,11 @@ TEST_F(Login, TheVersionCheckGoesOnToTheSavedAccountOnlyWhenNothingNewerIsOut)
         {"6", "6", true},
         {"7", "6", true},
     };
+    // The panel manager's part: the prompt's prefab wakes its panel.
+    rt::Handle<UpdatePromptPanel> prompt;
+    bridges.screens.onOpenPanel = [&](const std::string&) {
+        prompt = rt::Cast<UpdatePromptPanel>(engine.CreateWith("Prompt", {UpdatePromptPanel::StaticClass()})[0]);
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(c.local) + " against " + c.remote);
@@ -162,6 +203,9 @@ TEST_F(Login, TheVersionCheckGoesOnToTheSavedAccountOnlyWhenNothingNewerIsOut)
             ASSERT_TRUE(Frames([&] { return rt::StringToUtf8(GameGlobals::ReviewNumberText) == "9"; }));
             Settle();
             EXPECT_EQ(Logons().size(), before);
+            ASSERT_EQ(bridges.screens.panels, std::vector<std::string>{ContentNames::kUpdatePromptOptionalPrefab});
+            ASSERT_TRUE(prompt.get());
+            EXPECT_EQ(rt::StringToUtf8(prompt.get()->downloadUrl.get()), "https://127.0.0.1/d") << "the reply's address";
         }
         GameGlobals::ReviewNumberText = nullptr;
     }
@@ -175,6 +219,7 @@ TEST_F(Login, AnUnreadableVersionAnswerLeavesTheLoginUsable)
     {
         SCOPED_TRACE(reply);
         bridges.engine.logs.clear();
+        OlvexEngine::GameObject* overlay = SceneObject(LoginPanel::kVersionOverlay);
         LoginPrefs()[ContentNames::kPrefAccount] = "a";
         LoginPasswords()[ContentNames::kPrefPassword] = "123456";
         web.SetFailure(gs::web::kVersionCheckPath, gs::WebAnswer{200, reply});
@@ -188,7 +233,15 @@ TEST_F(Login, AnUnreadableVersionAnswerLeavesTheLoginUsable)
         Settle(20);
         EXPECT_TRUE(Logons().empty());
         EXPECT_TRUE(NetEvents::OnWebResult.is_null_ref());
+        EXPECT_FALSE(OlvexEngine::Object::op_Implicit(overlay)) << "the overlay is gone";
     }
+    // The player can still log on by hand.
+    accountInput.get()->set_value(S("a"));
+    passwordInput.get()->set_value(S("123456"));
+    panel->OnLogin(nullptr);
+    ASSERT_TRUE(Frames([&] { return !Logons().empty(); }));
+    EXPECT_EQ(TextAt(Logons()[0].payload, 4, 32), "a");
+    EXPECT_EQ(TextAt(Logons()[0].payload, 36, 33), Md5Text("123456"));
 }
 
 TEST_F(Login, TheLegacyFileWinsAndGoesAfterASuccessfulLogon)
@@ -197,6 +250,9 @@ TEST_F(Login, TheLegacyFileWinsAndGoesAfterASuccessfulLogon)
     LoginPasswords()[ContentNames::kPrefPassword] = "other";
     WriteLegacyFile("a", "123456");
     panel->LogonWithSavedAccount();
+    EXPECT_EQ(ValueOf(accountInput), "a") << "the file's account fills the input";
+    EXPECT_EQ(ValueOf(passwordInput), "123456");
+    EXPECT_TRUE(panel->connectingIndicator->get_activeSelf());
     ASSERT_TRUE(Frames([&] { return !Logons().empty(); }));
     EXPECT_EQ(TextAt(Logons()[0].payload, 4, 32), "a");
     EXPECT_EQ(TextAt(Logons()[0].payload, 36, 33), Md5Text("123456"));
@@ -210,12 +266,57 @@ TEST_F(Login, TheLegacyFileWinsAndGoesAfterASuccessfulLogon)
     ExpectLogsFreeOf({"123456", Md5Text("123456")});
 }
 
-TEST_F(Login, ASavedAccountWithoutItsPasswordSendsNothing)
+TEST_F(Login, ASavedAccountWithoutItsPasswordOnlyFillsTheInputs)
 {
     LoginPrefs()[ContentNames::kPrefAccount] = "a";
     panel->LogonWithSavedAccount();
+    EXPECT_EQ(ValueOf(accountInput), "a");
+    EXPECT_EQ(ValueOf(passwordInput), "");
     Settle(40);
     EXPECT_TRUE(Logons().empty());
+}
+
+TEST_F(Login, AnEarlierInstallationsPlainPasswordIsGoneAfterASuccessfulLogon)
+{
+    // Where an earlier installation left it: the plain preferences, not the store.
+    LoginPrefs()[ContentNames::kPrefAccount] = "a";
+    LoginPrefs()[ContentNames::kPrefPassword] = "123456";
+    accountInput.get()->set_value(S("a"));
+    passwordInput.get()->set_value(S("123456"));
+    panel->OnLogin(nullptr);
+    ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+    EXPECT_EQ(LoginPrefs().count(ContentNames::kPrefPassword), 0u) << "no password left in the clear";
+    EXPECT_EQ(LoginPasswords()[ContentNames::kPrefPassword], "123456") << "the store holds it";
+}
+
+TEST_F(Login, TheShowPasswordBoxShowsThePasswordPlainWhileChecked)
+{
+    EXPECT_EQ(passwordInput.get()->entryKind, UIInput::Password);
+    EXPECT_FALSE(passwordInput.get()->get_isSelected()) << "the box's first state selects nothing";
+    showPassword.get()->set_value(true);
+    EXPECT_EQ(passwordInput.get()->entryKind, UIInput::Plain);
+    EXPECT_TRUE(passwordInput.get()->get_isSelected()) << "selected, so it redraws";
+    showPassword.get()->set_value(false);
+    EXPECT_EQ(passwordInput.get()->entryKind, UIInput::Password);
+}
+
+TEST_F(Login, AfterAConfirmedSwitchTheLoginLogsOnWithTheLinksAccountOnce)
+{
+    GameGlobals::SwitchingAccount = true;
+    GameGlobals::UrlAccount = S("a");
+    GameGlobals::UrlPasswordDigest = GameUtil::Md5Hex(S("123456"));
+    LoginPanel::Instance = nullptr;
+    CreateServices({LoginPanel::StaticClass()});
+    ASSERT_TRUE(Frames([&] { return !Logons().empty(); }));
+    EXPECT_EQ(TextAt(Logons()[0].payload, 4, 32), "a");
+    EXPECT_EQ(TextAt(Logons()[0].payload, 36, 33), Md5Text("123456"));
+    EXPECT_FALSE(GameGlobals::SwitchingAccount);
+    EXPECT_FALSE(GameGlobals::UrlPasswordDigest) << "nothing of the link stays";
+    ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+    EXPECT_FALSE(LoginPasswords().count(ContentNames::kPrefPassword)) << "the link's password is saved nowhere";
+    Settle(20);
+    EXPECT_EQ(Logons().size(), 1u);
+    ExpectLogsFreeOf({"123456", Md5Text("123456")});
 }
 
 TEST_F(Login, ConnectionStatesAfterTheGamesOwnDisconnectOnlyHideTheIndicator)
@@ -237,8 +338,16 @@ TEST_F(Login, ConnectionStatesAfterTheGamesOwnDisconnectOnlyHideTheIndicator)
     {
         SCOPED_TRACE(c.state);
         bridges.screens.boxes.clear();
-        GameGlobals::DisconnectedOnPurpose = c.ownDisconnect ? 1 : 0;
+        panel->connectingIndicator->SetActive(true);
+        GameGlobals::DisconnectedOnPurpose = 0;
+        if (c.ownDisconnect)
+        {
+            ConnectTo(server.PlazaPort());
+            manager->Disconnect();
+            EXPECT_FALSE(manager->IsConnected());
+        }
         panel->OnConnectionState(c.state);
+        EXPECT_FALSE(panel->connectingIndicator->get_activeSelf()) << "the indicator is hidden";
         if (c.box)
         {
             ASSERT_EQ(bridges.screens.boxes.size(), 1u);

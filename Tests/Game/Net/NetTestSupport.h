@@ -174,7 +174,14 @@ struct FakeScreens : ScreenBridge
     void QueueNotice(const std::string& text) override { notices.push_back(text); }
     void HideWaiting() override { ++hideWaiting; }
     void ClosePopup() override { ++closedPopups; }
-    void OpenPanel(const std::string& path) override { panels.push_back(path); }
+    // Runs after the path is recorded, for a test that stands in a panel for the prefab.
+    std::function<void(const std::string&)> onOpenPanel;
+    void OpenPanel(const std::string& path) override
+    {
+        panels.push_back(path);
+        if (onOpenPanel)
+            onOpenPanel(path);
+    }
     void ShowLobbyPage(int32_t) override {}
     void DestroyNamedObject(const std::string&) override {}
     bool ControllerExists(SceneController which) override { return controllers[int(which)]; }

@@ -133,6 +133,9 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
     }
     else if (std::strcmp(scene, C::kLoginScene) == 0)
         made = AddLoginFrame(kit, root, 40.0f, true, error) != nullptr;
+    else if (std::strcmp(scene, C::kLoadingScene) == 0)
+        made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 180.0f, 24, 280, 5) != nullptr &&
+               AddLoadingScreen(kit, root, -60.0f, error);
     else
         made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 180.0f, 24, 280, 5) != nullptr;
     if (made && IsTableScene(scene) && !AddTableScene(kit, root, scene, error))

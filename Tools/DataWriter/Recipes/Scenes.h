@@ -11,7 +11,8 @@
 // device information and adds the network manager; it also carries the start-up bootstrap, the
 // web-request runner, the game data, the game flow, the avatar cache and the sound player with its
 // music source), the shell's message receiver on an object of its own, the start-up check screen
-// and the login frame it shows (LoginScreens.h); the login scene shows the login frame again.
+// and the login frame it shows (LoginScreens.h); the login scene shows the login frame again; the
+// loading scene its loading screen with the bar.
 //
 // Threads: main thread. Failures: false with `error` set.
 

@@ -79,6 +79,7 @@ struct Observed
     std::string boxText = "(not read)";
     std::string nextScene = "(not read)";
     std::string levelAfterLongPause = "(not read)";
+    bool loadingSeen = false;
 };
 Observed s_Seen;
 
@@ -238,10 +239,11 @@ protected:
             }, 5.0);
 
             // A table.
-            // The login panel answers the logon with the loading scene; a marker object in it shows
-            // whether a return loads a scene afresh.
+            // The login panel answers the logon with the loading scene, which carries the player
+            // on to the lobby scene; a marker object in it shows whether a return loads a scene
+            // afresh.
             run.Then("sit at a table", [](ClientRun&) {
-                if (Engine().LoadedLevelName() != C::kLoadingScene)
+                if (Engine().LoadedLevelName() != C::kLobbyScene)
                     return false;
                 rt::New<OlvexEngine::GameObject>(rt::NewStringUtf8(kSceneMarker));
                 s_Screen.lobby = false;
@@ -255,11 +257,14 @@ protected:
                 s_Seen.markerAfterShortPause = MarkerAlive();
             });
             AwayAndBack(run, "the table for 61 s", 61 * 1000, nullptr, nullptr, &s_Seen.boxText);
-            run.Then("the loading scene", [](ClientRun&) {
-                s_Seen.levelAfterLongPause = Engine().LoadedLevelName();
+            run.Then("the lobby through the loading scene", [](ClientRun&) {
+                const std::string level = Engine().LoadedLevelName();
+                if (level == C::kLoadingScene)
+                    s_Seen.loadingSeen = true;
+                s_Seen.levelAfterLongPause = level;
                 s_Seen.markerAfterLongPause = MarkerAlive();
-                return s_Seen.levelAfterLongPause == C::kLoadingScene && !s_Seen.markerAfterLongPause;
-            }, 5.0);
+                return s_Seen.levelAfterLongPause == C::kLobbyScene && !s_Seen.markerAfterLongPause;
+            }, 15.0);
         }, 90.0);
         PanelScreenBridge::Installed().SetRest(nullptr);
         GameUtil::Clock = nullptr;
@@ -303,12 +308,13 @@ TEST_F(Focus, OnlyALongAbsenceReloadsTheLobby)
 TEST_F(Focus, OnlyALongPauseAtATableGoesToTheLobby)
 {
     EXPECT_FALSE(s_Seen.boxAfterShortPause);
-    EXPECT_EQ(s_Seen.levelAfterShortPause, C::kLoadingScene);
+    EXPECT_EQ(s_Seen.levelAfterShortPause, C::kLobbyScene);
     EXPECT_TRUE(s_Seen.markerAfterShortPause) << "no scene was loaded";
     EXPECT_EQ(s_Seen.boxText, AppBootstrap::kReturnText);
     EXPECT_EQ(s_Seen.nextScene, C::kLobbyScene);
-    EXPECT_EQ(s_Seen.levelAfterLongPause, C::kLoadingScene);
-    EXPECT_FALSE(s_Seen.markerAfterLongPause) << "the loading scene was loaded afresh";
+    EXPECT_TRUE(s_Seen.loadingSeen) << "the return went through the loading scene";
+    EXPECT_EQ(s_Seen.levelAfterLongPause, C::kLobbyScene);
+    EXPECT_FALSE(s_Seen.markerAfterLongPause) << "the scene was loaded afresh";
 }
 } // namespace
 } // namespace playthrough

@@ -3,12 +3,14 @@
 // login frame shows, a capture of it matches the project's reference image; then a finger taps
 // the account box and the shell's keyboard types the account, the same for the password, and a tap
 // on the login button sends one account logon with the password's digest (never the password); the
-// server's acceptance takes the client to the loading scene with the account kept.
+// server's acceptance takes the client to the loading scene with the account kept, and its bar
+// grows until the lobby scene is loaded.
 #include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Login/LoginPanel.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -49,6 +51,8 @@ struct Observed
     std::vector<gs::ReceivedFrame> logons;
     std::string sceneAfterLogon = "(not read)";
     std::string savedAccount = "(not read)";
+    std::vector<int32_t> loadingBarWidths; // the loading bar's width each frame it was seen
+    std::string sceneAfterLoading = "(not read)";
 };
 Observed s_Seen;
 
@@ -161,6 +165,15 @@ protected:
                 s_Seen.savedAccount = saved ? rt::StringToUtf8(saved.get()) : std::string();
                 return true;
             }, 10.0);
+            run.Then("the loading scene carries on to the lobby", [](ClientRun&) {
+                const std::string level = Engine().LoadedLevelName();
+                rt::Ref<OlvexEngine::GameObject> bar = OlvexEngine::GameObject::Find(rt::NewStringUtf8(C::kLoadingBar));
+                if (level == C::kLoadingScene && LoginExists(bar))
+                    if (rt::Ref<UIWidgetBase> widget = bar->GetComponent<UIWidgetBase>())
+                        s_Seen.loadingBarWidths.push_back(widget->GetWidth());
+                s_Seen.sceneAfterLoading = level;
+                return level == C::kLobbyScene;
+            }, 15.0);
         }, 90.0);
         s_Seen.exitCode = result.exitCode;
         s_Seen.error = result.error;
@@ -231,10 +244,14 @@ TEST_F(LoginRoad, OneAccountLogonCarriesTheAccountAndTheDigestNeverThePassword)
     EXPECT_EQ(s_Seen.log.find(kPasswordDigest), std::string::npos) << "nor its digest";
 }
 
-TEST_F(LoginRoad, TheAcceptedLogonGoesToTheLoadingSceneWithTheAccountKept)
+TEST_F(LoginRoad, TheAcceptedLogonGoesThroughTheLoadingSceneIntoTheLobbyWithTheAccountKept)
 {
     EXPECT_EQ(s_Seen.sceneAfterLogon, C::kLoadingScene);
     EXPECT_EQ(s_Seen.savedAccount, kAccount);
+    ASSERT_FALSE(s_Seen.loadingBarWidths.empty()) << "the loading bar was seen";
+    for (int32_t width : s_Seen.loadingBarWidths)
+        EXPECT_LE(width, 300);
+    EXPECT_EQ(s_Seen.sceneAfterLoading, C::kLobbyScene);
 }
 } // namespace
 } // namespace playthrough

@@ -467,11 +467,11 @@ void AddPassword(ClientRun& run)
         const std::string scene = Engine().LoadedLevelName();
         if (s_Seen.scenesAfterSeat.empty() || s_Seen.scenesAfterSeat.back() != scene)
             s_Seen.scenesAfterSeat.push_back(scene);
-        if (scene != C::kLoadingScene)
-            return false;
-        s_Seen.nextScene = GameGlobals::NextSceneName ? rt::StringToUtf8(GameGlobals::NextSceneName.get()) : "";
-        return true;
-    }, 10.0);
+        if (scene == C::kLoadingScene)
+            s_Seen.nextScene = GameGlobals::NextSceneName ? rt::StringToUtf8(GameGlobals::NextSceneName.get()) : "";
+        // The loading scene moves on by itself once the table scene is loaded.
+        return scene == C::kTableSceneB;
+    }, 15.0);
 }
 
 class RoomEntry : public ::testing::Test
@@ -580,10 +580,10 @@ TEST_F(RoomEntry, ThePasswordGoesOutInTheSeatRequestAndTheSeatIsTaken)
     EXPECT_TRUE(s_Seen.seatAnswered);
 }
 
-// The seat carries the player to the loading scene, bound for the table scene of game 10.
+// The seat carries the player through the loading scene into the table scene of game 10.
 TEST_F(RoomEntry, TheSeatLoadsTheTableSceneThroughTheLoadingScene)
 {
-    EXPECT_EQ(s_Seen.scenesAfterSeat, (std::vector<std::string>{C::kRoomScene, C::kLoadingScene}));
+    EXPECT_EQ(s_Seen.scenesAfterSeat, (std::vector<std::string>{C::kRoomScene, C::kLoadingScene, C::kTableSceneB}));
     EXPECT_EQ(s_Seen.nextScene, C::kTableSceneB);
 }
 } // namespace

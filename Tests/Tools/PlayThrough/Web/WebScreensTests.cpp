@@ -102,15 +102,9 @@ protected:
                 self->ContactText = WebText("player@example");
                 return true;
             }, 5.0);
-            // The login panel answers the logon with the loading scene; the buttons go where the
-            // road leads, the lobby scene.
-            run.Then("the loading scene", [](ClientRun&) {
-                const std::string level = Engine().LoadedLevelName();
-                if (level == C::kLoadingScene)
-                    Engine().LoadLevel(C::kLobbyScene);
-                return level == C::kLoadingScene || level == C::kLobbyScene;
-            }, 5.0);
-            run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 5.0);
+            // The login panel answers the logon with the loading scene, which carries the player to
+            // the lobby scene, where the buttons go.
+            run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 15.0);
             run.Then("the lobby's entry buttons", [](ClientRun&) {
                 rt::Ref<OlvexEngine::Object> prefab = OlvexEngine::Resources::Load(
                     WebText(C::kWebEntriesPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
