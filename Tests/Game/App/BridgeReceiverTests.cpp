@@ -9,7 +9,6 @@
 #include "Game/Content/ContentNames.h"
 #include "Platform/Foundation/CredentialStore.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Runtime/EngineAPI/ClientStores.h"
 #include "Runtime/Persistence/SceneManager.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 
@@ -76,8 +75,10 @@ protected:
     // earlier versions' file with another one.
     void KeepEarlierAccount()
     {
-        OlvexEngine::PlayerPrefs::SetString(S(ContentNames::kPrefAccount), S("earlier"));
-        OlvexEngine::PasswordStore::SetPassword(S(ContentNames::kPrefPassword), S("earlier-pw"));
+        // Through the stores' own calls: the managed ones bind their natives once per process, and
+        // other tests of this program bind stand-ins of their own.
+        PlayerPrefsSetString(ContentNames::kPrefAccount, "earlier");
+        ASSERT_TRUE(SavePassword(ContentNames::kPrefPassword, "earlier-pw"));
         PlayerPrefsSave();
         std::ofstream out(folder / DataFile::kFileName, std::ios::binary);
         const auto put = [&](int32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
@@ -130,8 +131,7 @@ TEST_F(Receiver, ALaunchLinkLogsOnOnlyAfterThePlayersOk)
     // once they are saved, as a pause saves them), the credential store or the earlier file.
     EXPECT_FALSE(data->SelfUser->Password && rt::StringToUtf8(data->SelfUser->Password.get()) == "123456");
     EXPECT_EQ(PlayerPrefsGetString(ContentNames::kPrefAccount), "earlier");
-    EXPECT_EQ(rt::StringToUtf8(OlvexEngine::PasswordStore::GetPassword(S(ContentNames::kPrefPassword)).get()),
-              "earlier-pw");
+    EXPECT_EQ(SavedPassword(ContentNames::kPrefPassword), std::optional<std::string>("earlier-pw"));
     PlayerPrefsSave();
     EXPECT_EQ(FolderFiles(folder), before);
     ExpectLogsFreeOf({"123456", "e10adc3949ba59abbe56e057f20f883e"});
