@@ -80,11 +80,6 @@ rt::Ref<rt::String> T(const std::string& text)
     return rt::NewStringUtf8(text);
 }
 
-bool Alive(rt::Object* object)
-{
-    return OlvexEngine::Object::op_Implicit(rt::As<OlvexEngine::Object>(object));
-}
-
 // A 64 x 64 face of four coloured quarters with a white diagonal: any row or column read wrongly
 // shows in the capture.
 gs::Bytes FacePicture()
