@@ -259,12 +259,17 @@ WebAnswer AnswerWebTarget(const std::string& target) {
 LoopbackWebSide::LoopbackWebSide() {
   server_.SetHandler([this](const WebFixtureRequest& request) {
     WebAnswer answer = AnswerWebTarget(request.target);
+    const std::string path = request.target.substr(0, request.target.find('?'));
+    int delayMs = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      const auto failure = failures_.find(request.target.substr(0, request.target.find('?')));
+      const auto failure = failures_.find(path);
       if (failure != failures_.end()) answer = failure->second;
+      const auto delay = delays_.find(path);
+      if (delay != delays_.end()) delayMs = delay->second;
     }
     WebFixtureResponse response;
+    response.headDelayMs = delayMs;
     response.status = answer.httpStatus;
     response.reason = answer.httpStatus == 200 ? "OK" : answer.httpStatus == 404 ? "Not Found" : "Failed";
     response.headers = {{"Content-Type", "application/json; charset=utf-8"}};
@@ -293,6 +298,11 @@ void LoopbackWebSide::SetFailure(const std::string& path, const WebAnswer& answe
 void LoopbackWebSide::ClearFailures() {
   std::lock_guard<std::mutex> lock(mutex_);
   failures_.clear();
+}
+
+void LoopbackWebSide::SetDelay(const std::string& path, int milliseconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  delays_[path] = milliseconds;
 }
 
 std::vector<WebOrder> LoopbackWebSide::Orders() {

@@ -14,10 +14,13 @@
 // side accepts for it (as the logon's digest field) and a profile text, flat
 // in the object; any other code, the empty one included, answers status 3.
 // A test may make any path fail on call (SetFailure): that answer, whatever
-// it holds, replaces the path's own until ClearFailures.
+// it holds, replaces the path's own until ClearFailures; and it may make a
+// path slow (SetDelay): its answers wait that long before they start. Answers
+// to several connections run side by side, so a quick answer overtakes a slow
+// one asked for earlier.
 //
 // Threads: the server answers on its own thread; Start/Stop from one thread;
-// SetFailure, ClearFailures and Targets from any thread.
+// SetFailure, ClearFailures, SetDelay and Targets from any thread.
 // Failures: Start answers false with the reason (no port, no certificate).
 #pragma once
 
@@ -173,6 +176,9 @@ class LoopbackWebSide {
   // not JSON, ...), until ClearFailures.
   void SetFailure(const std::string& path, const WebAnswer& answer);
   void ClearFailures();
+  // From now on the path's answers start `milliseconds` after their request
+  // came (0: at once).
+  void SetDelay(const std::string& path, int milliseconds);
   // The request targets ("/path?query") received so far, in order.
   std::vector<std::string> Targets();
   // The orders answered with code 0 so far, in order.
@@ -181,6 +187,7 @@ class LoopbackWebSide {
  private:
   std::mutex mutex_;
   std::map<std::string, WebAnswer> failures_;
+  std::map<std::string, int> delays_;
   WebFixture server_;
 };
 

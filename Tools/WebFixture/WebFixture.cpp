@@ -190,6 +190,7 @@ void WebFixture::Stop()
     }
     shutdown(m_Listen, SHUT_RDWR);
     m_Thread.join();
+    JoinWorkers(true);
     close(m_Listen);
     m_Listen = -1;
     for (int socket : m_SilentSockets)
@@ -223,7 +224,7 @@ bool WebFixture::Pause(int socket, int milliseconds)
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             return true;
-        // A client that gave up frees the serving thread for the next one.
+        // A client that gave up ends its answer at once.
         pollfd poller{socket, POLLRDHUP, 0};
         if (poll(&poller, 1, static_cast<int>(std::min<long long>(left, 50))) > 0 &&
             (poller.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
@@ -267,8 +268,32 @@ void WebFixture::Serve()
             m_SilentSockets.push_back(connection);
             continue;
         }
-        HandleConnection(connection);
-        close(connection);
+        JoinWorkers(false);
+        Worker& worker = m_Workers.emplace_back();
+        worker.thread = std::thread([this, connection, &worker] {
+            Answer(connection);
+            worker.done = true;
+        });
+    }
+}
+
+void WebFixture::Answer(int socket)
+{
+    HandleConnection(socket);
+    close(socket);
+}
+
+void WebFixture::JoinWorkers(bool all)
+{
+    for (auto it = m_Workers.begin(); it != m_Workers.end();)
+    {
+        if (!all && !it->done)
+        {
+            ++it;
+            continue;
+        }
+        it->thread.join();
+        it = m_Workers.erase(it);
     }
 }
 
@@ -352,7 +377,7 @@ void WebFixture::HandleConnection(int socket)
         std::string text = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
         for (const auto& header : response.headers)
             text += header.first + ": " + header.second + "\r\n";
-        // One request per connection keeps the single serving thread free for the next client.
+        // One request per connection: every answer ends with its connection.
         if (response.sendLength)
             text += "Content-Length: " + std::to_string(total) + "\r\n";
         text += "Connection: close\r\n";

@@ -2,12 +2,17 @@
 // An HTTPS server on 127.0.0.1 (free port) for tests of web requests. Each fixture makes its own
 // certificate authority and a server certificate for 127.0.0.1 signed by it.
 //
-// Threads: the server runs on its own thread, one connection at a time; SetHandler and
-// SetSilent before requests arrive; Requests() from any thread. Delays end early on Stop or
-// when the client hangs up. Failures: Start answers false (no port, no certificate).
+// Threads: the server accepts on its own thread and answers each connection on a thread of its
+// own, so answers run side by side as a real server's do (a slow answer holds up no other) and the
+// handler may be called from several threads at once; SetHandler and SetSilent before requests
+// arrive; Requests() (in arrival order) from any thread. Delays end early on Stop or when the
+// client hangs up; Stop waits for every answer. Failures: Start answers false (no port, no
+// certificate).
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -61,7 +66,11 @@ public:
 
 private:
     void Serve();
+    // Answers one connection and closes it (on its worker's thread).
+    void Answer(int socket);
     void HandleConnection(int socket);
+    // Joins the workers that are done (all of them with `all`, after the accept loop ended).
+    void JoinWorkers(bool all);
     // Sleeps; false early when the fixture stops or the client hangs up.
     bool Pause(int socket, int milliseconds);
 
@@ -74,6 +83,12 @@ private:
     bool m_Silent = false;
     std::vector<int> m_SilentSockets;
     std::thread m_Thread;
+    struct Worker
+    {
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+    std::list<Worker> m_Workers; // the accept thread's alone, and Stop's once it has ended
     std::mutex m_Mutex;
     Handler m_Handler;
     std::vector<WebFixtureRequest> m_Requests;

@@ -75,12 +75,18 @@ OLX_REGISTER(RoomListPanel, "", rt::kGameImageName)
 rt::Ref<rt::Array<rt::Ref<RoomButtonData>>> RoomListPanel::ParseGameList(rt::Ref<rt::String> text)
 {
     if (!text)
+    {
+        LogLine(std::string(kGameListLog) + "missing");
         return nullptr;
+    }
     try
     {
         rt::Ref<LitJson::JsonData> list = LitJson::JsonMapper::ToObject(text);
         if (!list->get_IsArray())
+        {
+            LogLine(std::string(kGameListLog) + "not a list of entries");
             return nullptr;
+        }
         rt::Ref<rt::Array<rt::Ref<RoomButtonData>>> out = rt::NewArray<rt::Ref<RoomButtonData>>(list->get_Count());
         for (int32_t i = 0; i < list->get_Count(); ++i)
         {
@@ -102,7 +108,7 @@ rt::Ref<rt::Array<rt::Ref<RoomButtonData>>> RoomListPanel::ParseGameList(rt::Ref
     }
     catch (rt::ManagedThrow& error)
     {
-        LogLine("game list: " + rt::StringToUtf8(error.get()->get_Message()));
+        LogLine(kGameListLog + rt::StringToUtf8(error.get()->get_Message()));
         return nullptr;
     }
 }

@@ -6,8 +6,9 @@
 // room servers of game 3001 of one category (4 in room mode 4, else 16) as `ServerListItem`s; a
 // tap connects to that server and logs on to its room. `PanelCloseButton` closes the panel it is
 // on; `PopupOpenButton` opens a fixed popup.
-// Failures: a game list that is missing or not JSON lists nothing (and is logged); no server of
-// the category says so; a connection not made in time (state 8) says so and hides the indicator.
+// Failures: a game list that is missing, not JSON or not a JSON array lists nothing (and is
+// logged); no server of the category says so; a connection not made in time (state 8) says so and
+// hides the indicator.
 // Threads: main thread only; on Android the list arrives in a later frame as a web result.
 
 #include "Game/Content/ContentNames.h"
@@ -30,6 +31,8 @@ public:
     static constexpr int32_t kAndroid = 11;
     static constexpr int32_t kRoomListFilter = 3;
     static constexpr int32_t kEntryMode = 2;
+    // What the log line of a game list that cannot be listed begins with.
+    static inline const char* kGameListLog = "game list: ";
     rt::Ref<OlvexEngine::GameObject> grid;
     rt::Ref<WebResultHandler> webListener;
 

@@ -120,6 +120,9 @@ public:
     // PNG (first byte 0x89) as ARGB32, JPEG (0xFF) as RGB24, bottom-up. Anything else shows the
     // 8 x 8 placeholder, logs an error and answers false.
     bool LoadImage(const uint8_t* bytes, size_t count, bool makeNoLongerReadable);
+    // LoadImage, then the pixels it left (the picture or the placeholder) go to the device with
+    // their mipmaps rebuilt: what scripts get from a download is ready to draw. The same answer.
+    bool LoadImageAndUpload(const uint8_t* bytes, size_t count, bool makeNoLongerReadable);
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -452,3 +452,11 @@ bool Texture2D::LoadImage(const uint8_t* bytes, size_t count, bool makeNoLongerR
     }
     return decoded;
 }
+
+bool Texture2D::LoadImageAndUpload(const uint8_t* bytes, size_t count, bool makeNoLongerReadable)
+{
+    const bool decoded = LoadImage(bytes, count, makeNoLongerReadable);
+    if (m_PixelStore != nullptr)
+        UpdateMipsAndUpload();
+    return decoded;
+}

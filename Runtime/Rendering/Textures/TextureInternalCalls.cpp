@@ -114,13 +114,14 @@ rt::Object* WWWGetTexture(OlvexEngine::WWW* self, int32_t markNonReadable)
     }
     Texture2D* texture = NewEngineObject<Texture2D>(kAwakeCloned, kMemTexture);
     if (!request->IsDownloadFinished())
-        texture->LoadImage(nullptr, 0, markNonReadable != 0); // the placeholder until it is
+        texture->LoadImageAndUpload(nullptr, 0, markNonReadable != 0); // the placeholder until it is
     else
     {
         // The transfer may still append (a body after an error status): decode under its lock.
         request->LockPartialData();
         const uint8_t* data = request->GetData();
-        texture->LoadImage(data, data != nullptr ? static_cast<size_t>(request->GetSize()) : 0, markNonReadable != 0);
+        texture->LoadImageAndUpload(data, data != nullptr ? static_cast<size_t>(request->GetSize()) : 0,
+                                    markNonReadable != 0);
         request->UnlockPartialData();
         // Pixels from a place the cross-domain policy did not allow may not reach scripts, nor
         // may anything drawn with them: the screen is locked for the rest of the process.

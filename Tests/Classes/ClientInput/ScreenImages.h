@@ -38,6 +38,24 @@ inline void WriteScreenImage(const char* path, const std::vector<uint8_t>& rgba,
     png_image_write_to_file(&png, path, 0, rgba.data(), -int(png.width * 4), nullptr);
 }
 
+// The RGBA pixels (top row first) as the bytes of a PNG file; empty when they cannot be encoded.
+inline std::vector<uint8_t> EncodePngImage(const std::vector<uint8_t>& rgba, int width, int height)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = width;
+    png.height = height;
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr))
+        return {};
+    std::vector<uint8_t> encoded(size);
+    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, rgba.data(), 0, nullptr))
+        return {};
+    encoded.resize(size);
+    return encoded;
+}
+
 // The largest difference of one colour channel (alpha aside) between two captures.
 inline int WorstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {

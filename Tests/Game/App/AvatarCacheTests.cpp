@@ -5,7 +5,6 @@
 
 #include <arpa/inet.h>
 #include <fstream>
-#include <png.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 #include "Runtime/Rendering/Textures/TextureInternalCalls.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tools/GameServer/ByteImage.h"
 
@@ -189,16 +189,8 @@ TEST_F(Avatars, AStoredPictureBecomesTheFacePicture)
     std::vector<uint8_t> rgba(size_t(width) * height * 4);
     for (size_t i = 0; i < rgba.size(); ++i)
         rgba[i] = uint8_t(i * 17);
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = width;
-    png.height = height;
-    png.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    ASSERT_TRUE(png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr));
-    gs::Bytes encoded(size);
-    ASSERT_TRUE(png_image_write_to_memory(&png, encoded.data(), &size, 0, rgba.data(), 0, nullptr));
-    encoded.resize(size);
+    const gs::Bytes encoded = toolkit_test::EncodePngImage(rgba, width, height);
+    ASSERT_FALSE(encoded.empty());
     pictures[1000] = encoded;
 
     cache->Request(1000, 4);

@@ -2,20 +2,57 @@
 // messaging-app login through the web side, and the malformed messages it ignores.
 #include "Tests/Game/App/ServicesSupport.h"
 
+#include "Classes/Olvex/ClientStores.h"
+#include "Classes/Olvex/PlayerPrefs.h"
 #include "Game/App/BridgeReceiver.h"
+#include "Game/App/DataFile.h"
+#include "Game/Content/ContentNames.h"
+#include "Platform/Foundation/CredentialStore.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Persistence/SceneManager.h"
+#include "Tests/Runtime/Services/Files/FileTestFolder.h"
+
+#include <dirent.h>
+#include <fstream>
 
 using namespace services_test;
 
 namespace {
 
+// Every file of the folder with its bytes.
+std::map<std::string, std::string> FolderFiles(const FileTestFolder& folder)
+{
+    std::map<std::string, std::string> files;
+    if (DIR* dir = opendir(folder.Path().c_str()))
+    {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.')
+                files[entry->d_name] = FileTestFolder::Contents(folder / entry->d_name);
+        closedir(dir);
+    }
+    return files;
+}
+
 class Receiver : public Services
 {
 protected:
     rt::Handle<BridgeReceiver> receiver;
+    // Where this installation keeps an account: the preferences, the credential store and the
+    // saved-account file of earlier versions, all in the test's folder.
+    FileTestFolder folder;
+    std::unique_ptr<UserDefaults> prefs;
+    std::unique_ptr<CredentialStore> credentials;
+
     void SetUp() override
     {
         Services::SetUp();
+        RegisterPlayerPrefsInternalCalls();
+        RegisterClientStoreInternalCalls();
+        prefs = std::make_unique<UserDefaults>(folder / "Defaults");
+        credentials = std::make_unique<CredentialStore>(folder / "Credentials");
+        SetPlayerPrefsStore(prefs.get());
+        SetPasswordCredentialStore(credentials.get());
+        DataFile::SetBaseDirectory(S((folder.Path() + "/").c_str()));
         BridgeReceiver::Instance = nullptr;
         CreateServices({WebRequestRunner::StaticClass(), BridgeReceiver::StaticClass()});
         receiver = BridgeReceiver::get_Instance();
@@ -29,7 +66,27 @@ protected:
     void TearDown() override
     {
         BridgeReceiver::Instance = nullptr;
+        DataFile::SetBaseDirectory(nullptr);
+        SetPlayerPrefsStore(nullptr);
+        SetPasswordCredentialStore(nullptr);
         Services::TearDown();
+    }
+    // An account kept from before: "earlier" in the preferences and the credential store, and the
+    // earlier versions' file with another one.
+    void KeepEarlierAccount()
+    {
+        // Through the stores' own calls: the managed ones bind their natives once per process, and
+        // other tests of this program bind stand-ins of their own.
+        PlayerPrefsSetString(ContentNames::kPrefAccount, "earlier");
+        ASSERT_TRUE(SavePassword(ContentNames::kPrefPassword, "earlier-pw"));
+        PlayerPrefsSave();
+        std::ofstream out(folder / DataFile::kFileName, std::ios::binary);
+        const auto put = [&](int32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        put(1);
+        put(6);
+        out << "oldest";
+        put(9);
+        out << "oldest-pw";
     }
     bool Answered() { return Frames([&] { return !bridges.screens.boxes.empty() || !Logons().empty(); }); }
 };
@@ -50,6 +107,9 @@ TEST_F(Receiver, OneReceiverNamedForTheShellLivesForTheRun)
 
 TEST_F(Receiver, ALaunchLinkLogsOnOnlyAfterThePlayersOk)
 {
+    KeepEarlierAccount();
+    const std::map<std::string, std::string> before = FolderFiles(folder);
+    ASSERT_EQ(before.size(), 3u) << "the preferences, the credentials and the earlier file";
     receiver->Callback(S("account=a&password=123456"));
     ASSERT_EQ(bridges.screens.confirms.size(), 1u);
     EXPECT_NE(bridges.screens.confirms[0].message.find("a"), std::string::npos);
@@ -63,8 +123,17 @@ TEST_F(Receiver, ALaunchLinkLogsOnOnlyAfterThePlayersOk)
     EXPECT_TRUE(logon.problems.empty());
     EXPECT_EQ(TextAt(logon.payload, 4, 32), "a");
     EXPECT_EQ(TextAt(logon.payload, 36, 33), "e10adc3949ba59abbe56e057f20f883e");
-    // Nothing of the link is stored beyond this run's memory.
+    // The logon is answered (the link's account is the one logged on) ...
+    ASSERT_TRUE(Frames([&] { return data->SelfUser->UserId == 1002u; }));
+    for (int i = 0; i < 10; ++i)
+        engine.Frame();
+    // ... and nothing of the link is stored: not in this run's memory, not in the preferences (even
+    // once they are saved, as a pause saves them), the credential store or the earlier file.
     EXPECT_FALSE(data->SelfUser->Password && rt::StringToUtf8(data->SelfUser->Password.get()) == "123456");
+    EXPECT_EQ(PlayerPrefsGetString(ContentNames::kPrefAccount), "earlier");
+    EXPECT_EQ(SavedPassword(ContentNames::kPrefPassword), std::optional<std::string>("earlier-pw"));
+    PlayerPrefsSave();
+    EXPECT_EQ(FolderFiles(folder), before);
     ExpectLogsFreeOf({"123456", "e10adc3949ba59abbe56e057f20f883e"});
 }
 

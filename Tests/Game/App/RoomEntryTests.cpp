@@ -3,14 +3,28 @@
 #include "Tests/Game/App/ServicesSupport.h"
 
 #include "Game/App/RoomEntryButton.h"
+#include "Tests/Game/Table/Controllers/HubListeners.h"
 
 using namespace services_test;
 
 namespace {
 
+// The scripted world with kind 301's one room made a table-list room (sub-kind 1): a kind with
+// servers, none of them the lobby buttons' kind of room.
+constexpr int32_t kTableListOnlyKind = 301;
+gs::ScriptConfig RoomEntryWorld()
+{
+    gs::ScriptConfig config = World();
+    for (gs::ScriptRoom& room : config.rooms)
+        if (room.kindId == kTableListOnlyKind)
+            room.subType = 1;
+    return config;
+}
+
 class RoomEntry : public Services
 {
 protected:
+    RoomEntry() : Services(RoomEntryWorld()) {}
     rt::Handle<RoomEntryButton> button;
     void SetUp() override
     {
@@ -67,6 +81,8 @@ TEST_F(RoomEntry, ATapLogsOnToTheKindsRoomAndGoesToItsTable)
 TEST_F(RoomEntry, TapsThatSendNoRoomLogon)
 {
     LogOn();
+    ASSERT_EQ(GameFlowController::GetServerList(RoomEntryButton::kTableListFilter, kTableListOnlyKind)->get_Count(), 1);
+    ASSERT_EQ(GameFlowController::GetServerList(0, kTableListOnlyKind)->get_Count(), 0);
     const struct
     {
         const char* name;
@@ -74,7 +90,8 @@ TEST_F(RoomEntry, TapsThatSendNoRoomLogon)
         int64_t score;
         const char* box;  // null: the score check's own dialogs
     } cases[] = {
-        {"no server of the kind", 999, 100000, RoomEntryButton::kNoServerText},
+        {"servers of the kind, none of the button's filter", kTableListOnlyKind, 100000, RoomEntryButton::kNoServerText},
+        {"no server of the kind at all", 999, 100000, RoomEntryButton::kNoServerText},
         {"score below the minimum", 10, 10, nullptr},
     };
     for (const auto& c : cases)
@@ -122,6 +139,29 @@ TEST_F(RoomEntry, AFailedConnectShowsItsBoxUnlessTheDisconnectWasMeant)
         EXPECT_FALSE(manager->IsConnected());
         EXPECT_FALSE(button->StateListener) << "one report ends the entry's listening";
     }
+    EXPECT_TRUE(RoomLogons().empty());
+}
+
+// A button destroyed between its tap and the connection's first report (its scene unloaded) takes
+// its listeners along: the report that comes later finds nobody of the entry's.
+TEST_F(RoomEntry, AButtonDestroyedMidEntryLeavesNoListenerBehind)
+{
+    LogOn();
+    ASSERT_TRUE(server.SetRefuse(server.RoomPort(0), true));
+    static int reports;
+    reports = 0;
+    NetEvents::AddConnectionStateB(rt::MakeDelegate<void(int32_t)>([](int32_t) { ++reports; }));
+    const int hidden = bridges.screens.hideWaiting;
+    Tap();
+    ASSERT_TRUE(button->StateListener);
+    EXPECT_EQ(table_controller_test::HubListenersOf(button.get()), 2) << "the state and the room logon";
+
+    OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(button->get_gameObject().get()));
+    EXPECT_EQ(table_controller_test::HubListenersOf(button.get()), 0);
+    ASSERT_TRUE(Frames([&] { return reports > 0; })) << "the refused connect is reported";
+    EXPECT_EQ(bridges.screens.hideWaiting, hidden) << "not to the destroyed button";
+    EXPECT_FALSE(Boxed(RoomEntryButton::kNoConnectionText));
+    EXPECT_FALSE(Boxed(RoomEntryButton::kConnectFailedText));
     EXPECT_TRUE(RoomLogons().empty());
 }
 

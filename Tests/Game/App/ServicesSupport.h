@@ -41,9 +41,9 @@ inline gs::ScriptConfig World()
     return config;
 }
 
-inline gs::ServerOptions WorldOptions()
+inline gs::ServerOptions WorldOptions(const gs::ScriptConfig& world = World())
 {
-    gs::ServerOptions options = gs::OptionsFor(World());
+    gs::ServerOptions options = gs::OptionsFor(world);
     options.probePeriodMs = 0;
     return options;
 }
@@ -109,7 +109,9 @@ struct FakeWidgets : WidgetBridge
 class Services : public Flow
 {
 protected:
-    Services() : Flow(WorldOptions()), world(server, World()) {}
+    Services() : Services(World()) {}
+    // Over another world (its rooms, users), for the tests that need one.
+    explicit Services(const gs::ScriptConfig& config) : Flow(WorldOptions(config)), world(server, config) {}
 
     gs::GameScript world;
     gs::LoopbackWebSide web;

@@ -6,10 +6,12 @@
 #include "Game/Net/WebRequestRunner.h"
 #include "Tests/Game/Net/NetTestSupport.h"
 #include "Tests/Game/Net/WebTestSupport.h"
+#include "Tools/GameServer/WebSide.h"
 
 namespace {
 
 using namespace net_test;
+namespace gs = olvex::gameserver;
 
 rt::Ref<WebParameters> Params(const std::vector<std::pair<const char*, const char*>>& pairs)
 {
@@ -101,20 +103,41 @@ TEST_F(WebRunner, EachCallReturnsTheEarlierAnswer)
     EXPECT_EQ(answers, (std::vector<std::string>{"answer 1", "answer 2"}));
 }
 
-TEST_F(WebRunner, OverlappingRequestsAnswerInFinishOrder)
+// Two requests to the loopback web side in flight together, its answers delayed differently: each
+// answer reaches the listener when it finishes, whichever was asked first, and the last text is
+// the one that finished last.
+TEST_F(WebRunner, OverlappingAnswersArriveInFinishOrder)
 {
-    // The fixture serves one connection at a time, so the second request goes to a port nobody
-    // listens on: it finishes (as a failure) long before the first one's delayed answer.
-    WebFixture gone;
-    ASSERT_TRUE(gone.Start());
-    const std::string refused = gone.Url("/quick");
-    gone.Stop();
-    server.SetHandler([](const WebFixtureRequest&) { return JsonAnswer("slow", 400); });
-    runner->Get(S(server.Url("/slow").c_str()), nullptr);
-    runner->Get(S(refused.c_str()), nullptr);
-    ASSERT_TRUE(Answered(2));
-    EXPECT_EQ(answers, (std::vector<std::string>{"<null>", "slow"}));
-    EXPECT_EQ(rt::StringToUtf8(runner->LastText.get()), "slow");
+    gs::LoopbackWebSide side;
+    std::string error;
+    ASSERT_TRUE(side.Start(0, &error)) << error;
+    SetWebRequestTrustedCertificates(side.AuthorityPem());
+    const std::string base = "https://127.0.0.1:" + std::to_string(side.Port());
+    const std::string version = gs::AnswerWebTarget(gs::web::kVersionCheckPath).body;
+    const std::string address = gs::AnswerWebTarget(gs::web::kAddressQueryPath).body;
+    ASSERT_NE(version, address);
+    const struct
+    {
+        const char* name;
+        int versionDelayMs, addressDelayMs;  // the version check is asked first
+        std::vector<std::string> order;
+    } cases[] = {
+        {"the first asked is the slower", 900, 100, {address, version}},
+        {"the first asked is the quicker", 100, 900, {version, address}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        answers.clear();
+        side.SetDelay(gs::web::kVersionCheckPath, c.versionDelayMs);
+        side.SetDelay(gs::web::kAddressQueryPath, c.addressDelayMs);
+        runner->Get(S((base + gs::web::kVersionCheckPath).c_str()), nullptr);
+        runner->Get(S((base + gs::web::kAddressQueryPath).c_str()), nullptr);
+        ASSERT_TRUE(Answered(2));
+        EXPECT_EQ(answers, c.order);
+        EXPECT_EQ(rt::StringToUtf8(runner->LastText.get()), c.order.back());
+    }
+    side.Stop();
 }
 
 TEST_F(WebRunner, AFailedRequestAnswersNullAndKeepsTheLastText)

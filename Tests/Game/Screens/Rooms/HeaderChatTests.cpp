@@ -3,6 +3,7 @@
 #include "Game/Screens/Rooms/RoomChat.h"
 #include "Game/Screens/Rooms/RoomHeader.h"
 #include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
+#include "Runtime/Persistence/SceneManager.h"
 #include "Tests/Game/Screens/Rooms/RoomsTestSupport.h"
 
 namespace screens_test
@@ -15,6 +16,8 @@ protected:
     void TearDown() override
     {
         RoomHeaderBar::Instance = nullptr;
+        GetSceneManager().loadedBundleSceneName.clear();
+        GameUtil::Clock = nullptr;
         RoomsWorld::TearDown();
     }
     rt::Ref<RoomHeaderBar> Bar()
@@ -67,6 +70,45 @@ TEST_F(HeaderChat, ALiveBarKeepsTheHeartbeatGateOpen)
     OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(bar->get_gameObject().get()));
     EXPECT_FALSE(Screens().ControllerExists(SceneController::SecondScreen));
     EXPECT_FALSE(Screens().ControllerExists(SceneController::Lobby));
+}
+
+// The network manager's own repeating check on the test's clock, over a real connection: in a
+// scene of the lobby's kind a live bar lets the heartbeat reach the loopback server; once the bar
+// is gone (and no table list stands for the lobby) a minute and a half of silence sends nothing,
+// while the same silence in a room scene, where the gate does not apply, does.
+TEST_F(HeaderChat, ABarInALobbyLikeSceneLetsTheHeartbeatReachTheServerUntilItIsGone)
+{
+    GameUtil::Clock = [] { return int64_t(1'700'000'000'000LL) + int64_t(s_Now * 1000.0); };
+    GetSceneManager().loadedBundleSceneName = ContentNames::kLobbyScene;
+    ASSERT_EQ(Engine().LoadedLevelName(), ContentNames::kLobbyScene);
+    // The manager's first check ran before the scene had its name, with no connection yet: its
+    // heartbeat waits in the queue and is not this test's.
+    NetSendQueue::Clear();
+    ASSERT_TRUE(ConnectLoopback());  // the connect starts the minute of silence
+    auto heartbeats = [&] {
+        // Real time for the bytes of the frames just run to arrive.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        size_t n = 0;
+        for (const gs::ReceivedFrame& f : m_Server->Frames())
+            n += f.main == NetManager::kHeartbeatMain && f.sub == NetManager::kHeartbeatSub ? 1 : 0;
+        return n;
+    };
+    rt::Ref<RoomHeaderBar> bar = Bar();
+    Frames(int(59.0 / kStep));
+    EXPECT_EQ(heartbeats(), 0u) << "not before a minute of silence";
+    Frames(int(36.0 / kStep));
+    const size_t sent = heartbeats();
+    EXPECT_GE(sent, 1u) << "the bar keeps the gate open";
+    CloseBoxes();
+
+    OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(bar->get_gameObject().get()));
+    ASSERT_FALSE(LobbyController::get_Instance());
+    Frames(int(95.0 / kStep));
+    EXPECT_EQ(heartbeats(), sent) << "no bar and no lobby: no heartbeat";
+
+    GetSceneManager().loadedBundleSceneName = ContentNames::kRoomScene;
+    Frames(int(31.0 / kStep));
+    EXPECT_GT(heartbeats(), sent) << "the check still runs outside the lobby's scenes";
 }
 
 TEST_F(HeaderChat, ModeFourShowsItsViewAndContactsNoServer)

@@ -49,7 +49,9 @@ TEST_F(Match, AFeeCoveredByTheScoreIsConfirmedAndSentBack)
     data->SelfUser->Score = 500;
     data->RoomUsers->OwnTable = 3;
     data->RoomUsers->OwnChair = 1;
-    Deliver(209, 400, std::string("\xF4\x01\x00\x00", 4));  // 500
+    // The fee is the first two bytes (500); what follows is not part of it, and the answer carries
+    // the fee alone in four bytes.
+    Deliver(209, 400, std::string("\xF4\x01\x01\x00", 4));
     EXPECT_EQ(GameGlobals::MatchFee, 500);
     EXPECT_EQ(data->RoomUsers->OwnTable, kNoSeat);
     EXPECT_EQ(data->RoomUsers->OwnChair, kNoSeat);
@@ -73,10 +75,16 @@ TEST_F(Match, AFeeAboveTheScoreAsksNothing)
 
 TEST_F(Match, ResultsWaitForTheWaitingPanelAndForAnOpenResultPanel)
 {
+    static std::vector<int32_t> raised;
+    raised.clear();
+    NetEvents::AddMatchResult(rt::MakeDelegate<void(rt::Ref<CMD_GR_MatchResult2>)>(
+        [](rt::Ref<CMD_GR_MatchResult2> result) { raised.push_back(result->Value0); }));
     Deliver(209, 405, std::string("\x00\x00", 2));
     EXPECT_FALSE(match->pendingResult) << "kind 0 is not kept";
+    EXPECT_EQ(raised, std::vector<int32_t>{0}) << "but it is announced";
     Deliver(209, 405, std::string("\x02\x00\x01\x00\x02\x00\x03\x00", 8));
     ASSERT_TRUE(match->pendingResult);
+    EXPECT_EQ(raised, (std::vector<int32_t>{0, 2}));
     EXPECT_FALSE(Find("MatchResultPrize(Clone)")) << "no waiting panel yet";
 
     Deliver(401, 400, std::string("\x01", 1));
@@ -113,16 +121,25 @@ TEST_F(Match, StateOneOpensTheWaitingPanelOnlyInRoomModeSixteen)
 
 TEST_F(Match, InfoTextsReachTheInfoPanelInLabelOrder)
 {
-    Deliver(209, 408, std::string(64, '\0') + std::string(256, '\0'));
+    MatchController::OpenUnderRoot(MatchController::kInfoPanelPrefab);
+    Frame();
     rt::Ref<MatchInfoPanel> panel = MatchInfoPanel::get_Instance();
     ASSERT_TRUE(panel);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(U((*panel->texts)[i]), "");
+    auto shown = [&] {
+        std::string all;
+        for (int i = 0; i < 8; ++i)
+            all += U((*panel->labels)[i]->GetText()) + "|";
+        return all;
+    };
     panel->SetTexts(S("A"), S("B"), S("C"), S("D"));
-    std::string shown;
-    for (int i = 0; i < 8; ++i)
-        shown += U((*panel->labels)[i]->GetText());
-    EXPECT_EQ(shown, "DBCADBBC");
+    EXPECT_EQ(shown(), "D|B|C|A|D|B|B|C|");
+
+    // A record of 256 zero bytes, padded to its size: four empty texts replace the shown ones.
+    Deliver(209, 408, std::string(256, '\0'));
+    ASSERT_EQ(MatchInfoPanel::get_Instance().get(), panel.get());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(U((*panel->texts)[i]), "") << i;
+    EXPECT_EQ(shown(), "||||||||");
 }
 
 TEST_F(Match, PlayAgainSendsTheSeatRequestWhenTheScoreCoversTheFee)

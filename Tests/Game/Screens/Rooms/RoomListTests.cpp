@@ -2,8 +2,13 @@
 // second flag, each entering through the table list) and the server list (the match game's
 // servers of the category the room mode picks).
 #include "Game/App/RoomEntryButton.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/Screens/Rooms/RoomLists.h"
+#include "Game/UIToolkit/ToolkitWidgets.h"
 #include "Tests/Game/Screens/Rooms/RoomsTestSupport.h"
+#include "Tools/GameServer/ServerRecords.h"
+
+#include <set>
 
 namespace screens_test
 {
@@ -87,17 +92,113 @@ TEST_F(RoomList, SelectedGamesInTheirOrderThenFileOrderWithoutTheSecondFlag)
               (std::vector<std::string>{"first333 2 3 333", "second333 2 3 333", "ten 2 3 10"}));
 }
 
-TEST_F(RoomList, AGameListThatIsNotJsonListsNothing)
+// A list the panel cannot read lists nothing and says so in the log, whether it is no JSON at all
+// or JSON of another shape.
+TEST_F(RoomList, AGameListThatIsNotAJsonArrayListsNothingAndIsLogged)
 {
     GameGlobals::SelectedGameIds = rt::NewArray<int32_t>(1);
     (*GameGlobals::SelectedGameIds)[0] = 10;
     rt::Ref<RoomListPanel> list = Open<RoomListPanel>("RoomList");
-    for (const char* text : {"not json", "{\"gameId\":10}", ""})
+    const struct
     {
-        SCOPED_TRACE(text);
-        list->Build(S(text));
+        const char* name;
+        const char* text;  // null: no list at all
+    } cases[] = {
+        {"not JSON", "not json"},
+        {"an object", "{\"gameId\":10}"},
+        {"a number", "10"},
+        {"empty text", ""},
+        {"missing", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Log->Clear();
+        list->Build(c.text ? S(c.text) : nullptr);
         EXPECT_TRUE(Entries(list->grid).empty());
+        EXPECT_EQ(Logged(RoomListPanel::kGameListLog), 1);
     }
+    // A readable list logs nothing of the kind.
+    m_Log->Clear();
+    list->Build(S(R"([{"picture":"ten","picture2":"","gameId":10,"featured":false,"second":false}])"));
+    EXPECT_EQ(Entries(list->grid).size(), 1u);
+    EXPECT_EQ(Logged(RoomListPanel::kGameListLog), 0);
+}
+
+// A finger on a listed entry, over a loopback server with a room listener per server: the entry
+// picks one of its game's category-2, sub-kind-1 servers at random (every one of three is taken
+// over repeated taps; the game's sub-kind-0 server and another game's never), opens the game's
+// table list, connects to the picked server and logs on to its room with the game's version.
+TEST_F(RoomList, AnEntryTapEntersARandomTableListRoomOfItsGame)
+{
+    constexpr int32_t kGame = 10;
+    constexpr uint32_t kVersion = 0x00070000u + kGame;
+    // Listeners 0 to 2: the game's table-list rooms; 3: its sub-kind-0 room; 4: another game's.
+    const struct
+    {
+        uint16_t kind;
+        uint8_t subType;
+    } rooms[] = {{kGame, 1}, {kGame, 1}, {kGame, 1}, {kGame, 0}, {301, 1}};
+    gs::ServerOptions options;
+    options.probePeriodMs = 0;
+    options.rooms.clear();
+    for (const auto& room : rooms)
+        options.rooms.push_back(gs::ClientContext{room.kind, room.kind == kGame ? std::optional(kVersion) : std::nullopt});
+    m_Server = std::make_unique<gs::LoopbackGameServer>(options);
+    ASSERT_TRUE(m_Server->Start());
+    for (size_t i = 0; i < std::size(rooms); ++i)
+    {
+        AddServer(rooms[i].kind, 2, ("room " + std::to_string(i)).c_str());
+        rt::Ref<GameServerEntry> entry = data->ServersByKind->get_Item(rooms[i].kind)->get_Item(
+            data->ServersByKind->get_Item(rooms[i].kind)->get_Count() - 1);
+        entry->HostNumber = 1;  // 127.0.0.1
+        entry->Port = m_Server->RoomPort(i);
+        entry->RoomSubType = rooms[i].subType;
+        entry->MinScore = 100;
+    }
+    rt::Ref<GameKindEntry> kind = rt::New<GameKindEntry>();
+    kind->KindId = kGame;
+    kind->Version = kVersion;
+    data->KindVersions->set_Item(uint16_t(kGame), kind);
+    data->SelfUser->Password = S("secret");  // the login keeps the typed password: the logon digests it
+
+    // The entry hooks its taps through the toolkit's widgets, as in the client.
+    InstallToolkitWidgets();
+    struct Uninstall
+    {
+        ~Uninstall() { InstallWidgets(nullptr); }
+    } uninstall;
+    GameGlobals::SelectedGameIds = rt::NewArray<int32_t>(1);
+    (*GameGlobals::SelectedGameIds)[0] = kGame;
+    rt::Ref<RoomListPanel> list = Open<RoomListPanel>("RoomList");
+    list->Build(S(R"([{"picture":"ten","picture2":"","gameId":10,"featured":false,"second":false}])"));
+    Frame();
+    ASSERT_EQ(list->grid->get_transform()->get_childCount(), 1);
+    GO item = list->grid->get_transform()->GetChild(0)->get_gameObject();
+    rt::Ref<RoomEntryButton> button = item->GetComponent<RoomEntryButton>();
+
+    std::set<uint16_t> taken;
+    size_t logons = 0;
+    for (int tap = 0; tap < 30 && taken.size() < 3; ++tap)
+    {
+        SCOPED_TRACE(tap);
+        button->Setup();  // the room scene loaded again: the entry may enter once more
+        Click(item);
+        rt::Ref<LobbyController> tables = LobbyController::get_Instance();
+        ASSERT_TRUE(tables) << "the table list opens with the tap";
+        EXPECT_EQ(tables->gameId, kGame);
+        EXPECT_TRUE(GameGlobals::SubTypeOneRoom);
+        std::vector<gs::ReceivedFrame> seen = ServerSaw(201, 102, ++logons);
+        ASSERT_EQ(seen.size(), logons);
+        const gs::ReceivedFrame& logon = seen.back();
+        EXPECT_TRUE(logon.problems.empty()) << logon.problems[0];
+        EXPECT_EQ(logon.payload.size(), 82u);
+        EXPECT_EQ(gs::ByteReader(logon.payload).U32(4), kVersion);
+        taken.insert(logon.port);
+        manager->ClosePopupPanel(tables->get_gameObject());
+        Frame();
+    }
+    EXPECT_EQ(taken, (std::set<uint16_t>{m_Server->RoomPort(0), m_Server->RoomPort(1), m_Server->RoomPort(2)}));
 }
 
 // Room mode 4 lists the match game's category-4 servers, any other mode its category-16 ones.

@@ -206,6 +206,13 @@ TEST_F(TableList, APrivateTableTakesTheFirstEmptyTableOrSendsNothing)
     sent = Queued();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].payload.size(), 5u + 33u);
+
+    // A room with no tables at all has none to offer either.
+    CloseBoxes();
+    list->OnTableInfo(TableInfo(0));
+    list->CreatePrivateTable(S("abc"));
+    EXPECT_TRUE(Queued().empty()) << "no table: nothing goes out";
+    EXPECT_TRUE(BoxSays(LobbyController::kNoFreeTable));
 }
 
 TEST_F(TableList, ShortOrLateRecordsChangeOnlyWhatTheyName)

@@ -226,6 +226,58 @@ TEST(TexturePixels, EncodeAndLoadImages)
     }
 }
 
+// What scripts get from a download goes to the device at once: the picture, or the placeholder
+// for bytes that are none, and the pixels stay only on a texture left readable.
+TEST(TexturePixels, ALoadedImageForScriptsIsOnTheDevice)
+{
+    TextureDeviceScope scope;
+    Texture2D* source = NewTexture2D(8, 4, kTexFormatARGB32, false);
+    std::vector<ColorRGBA> colors(32, ColorRGBA(0.0f, 1.0f, 0.0f, 1.0f));
+    source->SetPixels(0, 0, 8, 4, 32, colors.data(), 0, 0);
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    ASSERT_TRUE(source->EncodeTo(png, 0, 90));
+    const uint8_t garbage[] = {'G', 'I', 'F', '8', '9', 'a'};
+    const struct
+    {
+        const char* name;
+        const uint8_t* bytes;
+        size_t count;
+        bool makeNoLongerReadable, decoded;
+        int width, height, format;
+    } cases[] = {
+        {"a picture", png.data(), png.size(), false, true, 8, 4, kTexFormatARGB32},
+        {"a picture made unreadable", png.data(), png.size(), true, true, 8, 4, kTexFormatARGB32},
+        {"no picture", garbage, sizeof(garbage), false, false, 8, 8, kTexFormatRGB24},
+        {"nothing yet", nullptr, 0, false, false, 8, 8, kTexFormatRGB24},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scope.device.uploads.clear();
+        Texture2D* loaded = NewEngineObject<Texture2D>(4, kMemTexture);
+        {
+            LogCapture log; // the placeholder says it decoded nothing
+            EXPECT_EQ(loaded->LoadImageAndUpload(c.bytes, c.count, c.makeNoLongerReadable), c.decoded);
+        }
+        ASSERT_EQ(scope.device.uploads.size(), 1u);
+        const RecordedUpload& upload = scope.device.uploads[0];
+        EXPECT_EQ(upload.id, loaded->GetTextureId());
+        EXPECT_EQ(upload.width, c.width);
+        EXPECT_EQ(upload.height, c.height);
+        EXPECT_EQ(upload.format, c.format);
+        if (c.decoded)
+        {
+            // Green, opaque: the decoded pixels went up, not an empty store.
+            ASSERT_GE(upload.bytes.size(), 4u);
+            EXPECT_EQ(std::vector<uint8_t>(upload.bytes.begin(), upload.bytes.begin() + 4),
+                      (std::vector<uint8_t>{255, 0, 255, 0}));
+        }
+        EXPECT_EQ(loaded->GetPixelStore() == nullptr, c.makeNoLongerReadable);
+        DestroyTexture(loaded);
+    }
+    DestroyTexture(source);
+}
+
 TEST(TexturePixels, UndecodableBytesShowThePlaceholderAndFail)
 {
     TextureDeviceScope scope;

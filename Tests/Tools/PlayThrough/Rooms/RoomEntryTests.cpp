@@ -32,7 +32,7 @@
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
-#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/ServerRecords.h"
@@ -69,12 +69,6 @@ struct Seated
 const Seated kOthers[] = {{0, 0}, {0, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4},
                           {2, 5}, {2, 6}, {2, 7}, {kLockedTable, 3}};
 constexpr uint16_t kTableCount = 8;
-
-struct Capture
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> frame;
-};
 
 struct Observed
 {

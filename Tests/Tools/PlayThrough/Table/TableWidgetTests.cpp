@@ -29,7 +29,7 @@
 #include "Game/UIToolkit/Widgets/UISpriteAtlas.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
-#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 
 #include <gtest/gtest.h>
@@ -47,12 +47,6 @@ using OlvexEngine::Vector3;
 
 constexpr int kWidth = 320, kHeight = 480;
 constexpr const char* kBoardName = "WidgetBoard";
-
-struct Capture
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> frame;
-};
 
 struct Observed
 {

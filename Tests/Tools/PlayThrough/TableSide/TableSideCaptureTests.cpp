@@ -16,7 +16,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
-#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +30,6 @@ namespace
 namespace C = ContentNames;
 
 constexpr int kWidth = 320, kHeight = 480;
-
-struct Capture
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> frame;
-};
 
 struct Observed
 {
@@ -132,8 +126,7 @@ void Settle(ClientRun& run, const std::string& name, Capture* into)
             *start = r.Now();
         if (r.Now() < *start + 0.5)
             return false;
-        into->frame = r.LastFrame(&into->width, &into->height);
-        return !into->frame.empty();
+        return ReadCapture(r, into);
     });
 }
 
@@ -227,26 +220,13 @@ protected:
         s_Seen.log = result.log;
     }
     void SetUp() override { ASSERT_EQ(s_Seen.exitCode, 0) << s_Seen.error << "\n" << s_Seen.log; }
-
-    // The rows [firstRow, endRow) of the capture against the reference of that name: the band the
-    // panel covers (the start screen's slider above it rests at either end of its move, depending
-    // on when the scene's clock began, and its progress bar below moves). A panel drawn without its
-    // sprites or glyphs differs by far more than the device's rounding. `writeVariable` names the
-    // environment variable whose file the capture is written to first (that is how a reference is
-    // made).
-    static void ExpectLikeReference(const Capture& capture, const std::string& name, const char* writeVariable,
-                                    int firstRow, int endRow)
-    {
-        ASSERT_EQ(capture.width, kWidth);
-        ASSERT_EQ(capture.height, kHeight);
-        const int worst = toolkit_test::DifferenceFromReference(
-            capture.frame, (std::string(OLVEX_TEST_FIXTURES "/PlayThrough/") + name).c_str(), writeVariable, kWidth,
-            kHeight, firstRow, endRow);
-        ASSERT_GE(worst, 0) << "no reference image " << name;
-        EXPECT_LE(worst, 8) << name;
-    }
 };
 
+// Each capture is compared in the rows [first, end) the panel covers (the start screen's slider
+// above it rests at either end of its move, depending on when the scene's clock began, and its
+// progress bar below moves). A panel drawn without its sprites or glyphs differs by far more than
+// the device's rounding. The last name is the environment variable whose file the capture is
+// written to first (that is how a reference is made).
 TEST_F(TableSide, EveryStepFinished)
 {
     for (const std::string& failure : s_Seen.failures)
@@ -261,7 +241,8 @@ TEST_F(TableSide, PlayerInfoShowsThePlayerAndTheOwnPropsAndAFingerClosesIt)
     EXPECT_EQ(s_Seen.counts, (std::vector<std::string>{"x2", "x1", "x0", "x4", "x3"}));
     EXPECT_TRUE(s_Seen.faceShown) << "the built-in face is in the data";
     EXPECT_TRUE(s_Seen.infoClosedByFinger);
-    ExpectLikeReference(s_Seen.info, "table_side_player_info.png", "OLVEX_WRITE_PLAYER_INFO_CAPTURE", 112, 368);
+    ExpectLikeReference(s_Seen.info, "table_side_player_info.png", "OLVEX_WRITE_PLAYER_INFO_CAPTURE", kWidth, kHeight,
+                        112, 368);
 }
 
 TEST_F(TableSide, ShopShowsThePricesAndItsBuyButtonOpensTheDialog)
@@ -270,14 +251,16 @@ TEST_F(TableSide, ShopShowsThePricesAndItsBuyButtonOpensTheDialog)
     EXPECT_EQ(s_Seen.buyKind, 1002);
     EXPECT_EQ(s_Seen.buyPrice, 1000);
     EXPECT_EQ(s_Seen.buyQuantity, "2");
-    ExpectLikeReference(s_Seen.shop, "table_side_prop_shop.png", "OLVEX_WRITE_PROP_SHOP_CAPTURE", 122, 358);
+    ExpectLikeReference(s_Seen.shop, "table_side_prop_shop.png", "OLVEX_WRITE_PROP_SHOP_CAPTURE", kWidth, kHeight, 122,
+                        358);
 }
 
 TEST_F(TableSide, RewardPopupShowsTheScoreReward)
 {
     EXPECT_EQ(s_Seen.rewardAmount, std::string(RewardPopup::kAmountPrefix) + "6000");
     EXPECT_TRUE(s_Seen.rewardIconShown);
-    ExpectLikeReference(s_Seen.reward, "table_side_reward.png", "OLVEX_WRITE_REWARD_CAPTURE", 142, 338);
+    ExpectLikeReference(s_Seen.reward, "table_side_reward.png", "OLVEX_WRITE_REWARD_CAPTURE", kWidth, kHeight, 142,
+                        338);
 }
 } // namespace
 } // namespace playthrough
