@@ -187,8 +187,8 @@ const char* const kCatalogue[][5] = {
 };
 const char* const kCatalogueFields[5] = {"note", "gold.", "name", "key", "tag"};
 const char* const kExchangeGoods[][4] = {
-    {"Phone card", "3000", "30", "e1"},
-    {"Headphones", "20000", "100", "e2"},
+    {"Phone card", "3000", "9000", "e1"},
+    {"Headphones", "20000", "100000", "e2"},
 };
 const char* const kExchangeFields[4] = {"name", "price", "amount", "key"};
 const char* const kPlayerRecords[][2] = {{"12-01 20:00", "120"}, {"12-02 21:30", "-40"}, {"12-03 19:10", "0"}};

@@ -48,28 +48,18 @@ OLX_REGISTER(ExchangeRequest, "", rt::kGameImageName)
     c.method("OnDestroy", &ExchangeRequest::OnDestroy);
 }
 
-namespace
-{
-void SetExchangeLabel(const rt::Ref<UILabel>& label, rt::Ref<rt::String> text)
-{
-    if (Alive(label.get()))
-        label->SetText(text);
-}
-} // namespace
-
 // ---- [ExchangeItem] ----
 
 void ExchangeItem::Start()
 {
-    if (Alive(button.get()))
-        UIInputHook::GetOrAdd(button)->clickHandler = rt::Bind(this, &ExchangeItem::OnClick);
+    HookClick(button, rt::Bind(this, &ExchangeItem::OnClick));
 }
 
 void ExchangeItem::Setup(rt::Ref<rt::String> name, rt::Ref<rt::String> priceText, rt::Ref<rt::String> key,
                          rt::Ref<rt::String> amountText)
 {
-    SetExchangeLabel(nameLabel, name);
-    SetExchangeLabel(priceLabel, priceText);
+    SetLabel(nameLabel, name);
+    SetLabel(priceLabel, priceText);
     keyText = key;
     const int32_t amount = ParseInt32(amountText);
     const int32_t value = ParseInt32(priceText);
@@ -146,13 +136,9 @@ void ExchangeListPanel::OnList(rt::Ref<rt::String> reply)
     GameGlobals::ExchangeAnswer = reply;
     try
     {
-        int32_t code = 0;
-        rt::Ref<LitJson::JsonData> json = ParseAnswer(reply, &code);
-        if (code != 0)
-        {
-            ShowBox(AnswerMessage(json));
+        rt::Ref<LitJson::JsonData> json = SuccessAnswer(reply);
+        if (!json)
             return;
-        }
         const int32_t count = std::max(web_screens::Member(json, ShopWeb::kCountMember)->GetInt(), 0);
         rt::Ref<LitJson::JsonData> data = web_screens::Member(json, ShopWeb::kDataMember);
         rt::Ref<Texts>* columns[4] = {&names, &prices, &amounts, &keys};
@@ -182,15 +168,14 @@ void ExchangeListPanel::OnList(rt::Ref<rt::String> reply)
 
 rt::Ref<ExchangeRequest> ExchangeRequest::get_Instance()
 {
-    return Alive(Instance.get()) ? Instance : nullptr;
+    return LiveInstance(Instance);
 }
 
 void ExchangeRequest::OnDestroy()
 {
     web_screens::StopListening(listener);
     listener = nullptr;
-    if (Instance.get() == this)
-        Instance = nullptr;
+    ReleaseInstance(Instance, this);
 }
 
 void ExchangeRequest::Send()
@@ -206,13 +191,8 @@ void ExchangeRequest::OnReply(rt::Ref<rt::String> reply)
     web_screens::StopListening(listener);
     try
     {
-        int32_t code = 0;
-        rt::Ref<LitJson::JsonData> json = ParseAnswer(reply, &code);
-        if (code != 0)
-        {
-            ShowBox(AnswerMessage(json));
+        if (!SuccessAnswer(reply))
             return;
-        }
     }
     catch (rt::ManagedThrow& thrown)
     {

@@ -93,12 +93,6 @@ OLX_REGISTER(SceneInstanceMarker, "", rt::kGameImageName)
 
 namespace
 {
-void SetPopupLabel(const rt::Ref<UILabel>& label, const std::string& text)
-{
-    if (Alive(label.get()))
-        label->SetText(web_screens::Text(text));
-}
-
 void SetObjectSprite(const rt::Ref<OlvexEngine::GameObject>& go, rt::Ref<rt::String> name)
 {
     if (!Alive(go.get()))
@@ -119,9 +113,7 @@ std::string CountText(int32_t count)
 
 void HookShopButton(const rt::Ref<OlvexEngine::GameObject>& button)
 {
-    if (Alive(button.get()))
-        UIInputHook::GetOrAdd(button)->clickHandler =
-            rt::MakeDelegate<void(rt::Ref<OlvexEngine::GameObject>)>(&PropPopupShopButton::OnClick);
+    HookClick(button, rt::MakeDelegate<void(rt::Ref<OlvexEngine::GameObject>)>(&PropPopupShopButton::OnClick));
 }
 
 rt::Ref<OlvexEngine::GameObject> Named(const char* name)
@@ -143,13 +135,12 @@ rt::Ref<OlvexEngine::GameObject> ChildNamed(const rt::Ref<OlvexEngine::GameObjec
 
 rt::Ref<PropInfoPanel> PropInfoPanel::get_Instance()
 {
-    return Alive(Instance.get()) ? Instance : nullptr;
+    return LiveInstance(Instance);
 }
 
 void PropInfoPanel::OnDestroy()
 {
-    if (Instance.get() == this)
-        Instance = nullptr;
+    ReleaseInstance(Instance, this);
 }
 
 void PropInfoPanel::Start()
@@ -167,17 +158,17 @@ void PropInfoPanel::Show(int32_t kind)
         content->SetActive(true);
     if (!prop)
     {
-        SetPopupLabel(titleLabel, kTierTitle);
+        SetLabel(titleLabel, kTierTitle);
         rt::Ref<SelfUserInfo> self = OwnUser();
-        SetPopupLabel(countLabel, std::to_string(self ? self->ValueA7 : 0));
+        SetLabel(countLabel, std::to_string(self ? self->ValueA7 : 0));
         return;
     }
     // The fifth kind has no icon of its own: it shows the fourth.
     const int32_t icon = std::min(kind, kIconCount - 1);
     SetObjectSprite(Slot(icons, icon), web_screens::Text(UIAssetNames::kPropPrefix +
                                                          std::to_string(UIAssetNames::kPropKinds[icon])));
-    SetPopupLabel(titleLabel, kPropTitle);
-    SetPopupLabel(countLabel, CountText(GameGlobals::PropCounts[kind]));
+    SetLabel(titleLabel, kPropTitle);
+    SetLabel(countLabel, CountText(GameGlobals::PropCounts[kind]));
 }
 
 void PropBoxPanel::Start()
@@ -186,7 +177,7 @@ void PropBoxPanel::Start()
     // Label order shows counts 0, 2, 1, 3, 4.
     static constexpr int32_t kShown[5] = {0, 2, 1, 3, 4};
     for (int32_t i = 0; countLabels && i < std::min<int32_t>(countLabels->Length(), 5); ++i)
-        SetPopupLabel((*countLabels)[i], CountText(GameGlobals::PropCounts[kShown[i]]));
+        SetLabel((*countLabels)[i], CountText(GameGlobals::PropCounts[kShown[i]]));
     rt::Ref<SelfUserInfo> self = OwnUser();
     rt::Ref<CMD_USER_PROP_BOX> box = self ? self->PropBox : nullptr;
     if (!box || !box->Entries)
@@ -212,10 +203,8 @@ void PropPopupShopButton::OnClick(rt::Ref<OlvexEngine::GameObject>)
 
 void RecordListRow::SetData(rt::Ref<rt::String> first, rt::Ref<rt::String> second)
 {
-    if (Alive(firstLabel.get()))
-        firstLabel->SetText(first);
-    if (Alive(secondLabel.get()))
-        secondLabel->SetText(second);
+    SetLabel(firstLabel, first);
+    SetLabel(secondLabel, second);
     int32_t change = 0;
     try
     {
@@ -254,13 +243,9 @@ void RecordListPanel::OnReply(rt::Ref<rt::String> reply)
     Screens().HideWaiting();
     try
     {
-        int32_t code = 0;
-        rt::Ref<LitJson::JsonData> json = ParseAnswer(reply, &code);
-        if (code != 0)
-        {
-            ShowBox(AnswerMessage(json));
+        rt::Ref<LitJson::JsonData> json = SuccessAnswer(reply);
+        if (!json)
             return;
-        }
         entryCount = std::max(web_screens::Member(json, ShopWeb::kCountMember)->GetInt(), 0);
         int32_t* headers[3] = {&header0, &header1, &header2};
         for (int k = 0; k < 3; ++k)
@@ -276,7 +261,7 @@ void RecordListPanel::OnReply(rt::Ref<rt::String> reply)
         }
         LogLine(kReadLine);
         for (int k = 0; headerLabels && k < std::min<int32_t>(headerLabels->Length(), 3); ++k)
-            SetPopupLabel((*headerLabels)[k], std::to_string(*headers[k]));
+            SetLabel((*headerLabels)[k], std::to_string(*headers[k]));
         if (!Alive(rowContainer.get()))
             return;
         for (int32_t i = 0; i < header0 && i < entryCount; ++i)
@@ -318,7 +303,7 @@ void TabPagesPanel::Start()
     {
         if (!Alive(tabs[i].get()))
             continue;
-        UIInputHook::GetOrAdd(tabs[i])->clickHandler = rt::Bind(this, &TabPagesPanel::SelectTab);
+        HookClick(tabs[i], rt::Bind(this, &TabPagesPanel::SelectTab));
         if (i == 3 || i == 4)
             SetObjectSprite(Named(C::kTabHighlights[i]), nullptr);
         if (i == 5)
@@ -355,17 +340,15 @@ void TabPagesPanel::SelectTab(rt::Ref<OlvexEngine::GameObject> clicked)
 
 rt::Ref<SceneInstanceMarker> SceneInstanceMarker::get_Instance()
 {
-    return Alive(Instance.get()) ? Instance : nullptr;
+    return LiveInstance(Instance);
 }
 
 void SceneInstanceMarker::Awake()
 {
-    if (!Alive(Instance.get()))
-        Instance = this;
+    ClaimInstance(Instance, this);
 }
 
 void SceneInstanceMarker::OnDestroy()
 {
-    if (Instance.get() == this)
-        Instance = nullptr;
+    ReleaseInstance(Instance, this);
 }

@@ -83,12 +83,6 @@ namespace
 {
 using Entries = rt::Array<rt::Ref<PropListEntry>>;
 
-void SetShopLabel(const rt::Ref<UILabel>& label, const std::string& text)
-{
-    if (Alive(label.get()))
-        label->SetText(web_screens::Text(text));
-}
-
 rt::Ref<rt::String> KindSprite(const char* prefix, int32_t kind)
 {
     return web_screens::Text(prefix + std::to_string(kind));
@@ -147,12 +141,6 @@ void RefreshAfterPurchase()
     GameData::RefreshUserInfo();
     GameData::QueryPropBox();
 }
-
-void HookClick(const rt::Ref<OlvexEngine::GameObject>& button, rt::Ref<UIInputHook::ObjectHandler> handler)
-{
-    if (Alive(button.get()))
-        UIInputHook::GetOrAdd(button)->clickHandler = handler;
-}
 } // namespace
 
 // ---- [PropItem, PropListPanel] ----
@@ -168,22 +156,22 @@ void PropItem::Setup(int32_t propKind, int32_t unitPrice, int32_t extra)
         return;
     kind = propKind;
     price = unitPrice;
-    SetShopLabel(priceLabel, std::to_string(price));
+    SetLabel(priceLabel, std::to_string(price));
     if (kind < ShopKinds::kLastProp)
     {
-        SetShopLabel(captionLabel, kCaptionA);
+        SetLabel(captionLabel, kCaptionA);
         std::string second = std::to_string(extra);
         if (extra > 0)
             second = kExtraPrefix + second;
         else if (kind == ShopKinds::kFirstProp + 1)
             second = kCaptionA + second;
-        SetShopLabel(extraLabel, second);
+        SetLabel(extraLabel, second);
     }
     else
     {
         if (Alive(extraLabel.get()))
             extraLabel->get_gameObject()->SetActive(false);
-        SetShopLabel(captionLabel, kCaptionB);
+        SetLabel(captionLabel, kCaptionB);
     }
     const int32_t slot = kind - ShopKinds::kFirstProp;
     if (!icons || slot >= icons->Length() || !Alive((*icons)[slot].get()))
@@ -232,13 +220,12 @@ void PropBuyPanel::ctor()
 
 rt::Ref<PropBuyPanel> PropBuyPanel::get_Instance()
 {
-    return Alive(Instance.get()) ? Instance : nullptr;
+    return LiveInstance(Instance);
 }
 
 void PropBuyPanel::OnDestroy()
 {
-    if (Instance.get() == this)
-        Instance = nullptr;
+    ReleaseInstance(Instance, this);
 }
 
 void PropBuyPanel::Start()
@@ -262,7 +249,7 @@ void PropBuyPanel::Setup(int32_t propKind, int32_t price)
 
 void PropBuyPanel::ShowCount()
 {
-    SetShopLabel(countLabel, kCountPrefix + std::to_string(count));
+    SetLabel(countLabel, kCountPrefix + std::to_string(count));
 }
 
 void PropBuyPanel::OnIncrease(rt::Ref<OlvexEngine::GameObject>)
@@ -340,8 +327,8 @@ void CardItem::Setup(int32_t cardKind, int32_t cardPrice)
         return;
     kind = cardKind;
     price = cardPrice;
-    SetShopLabel(priceLabel, std::to_string(price));
-    SetShopLabel(nameLabel, kCardNames[kind - ShopKinds::kWeekCard]);
+    SetLabel(priceLabel, std::to_string(price));
+    SetLabel(nameLabel, kCardNames[kind - ShopKinds::kWeekCard]);
     if (Alive(icon.get()))
         if (rt::Ref<UIAtlasSprite> sprite = icon->GetComponent<UIAtlasSprite>())
             sprite->SetSpriteName(KindSprite(UIAssetNames::kCardKindPrefix, kind));

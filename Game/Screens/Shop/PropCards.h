@@ -16,6 +16,7 @@
 // The membership end date is the own user's three logon words (year, month, day).
 // Threads: main thread only.
 
+#include "Game/Screens/Table/PropShop.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
 #include <cstdint>
@@ -29,11 +30,11 @@ struct DateTime;
 
 struct ShopKinds
 {
-    static constexpr int32_t kFirstProp = 1001, kLastProp = 1005;
+    static constexpr int32_t kFirstProp = PropKinds::kFirst, kLastProp = PropKinds::kFirst + PropKinds::kCount - 1;
     static constexpr int32_t kWeekCard = 1100, kMonthCard = 1101, kYearCard = 1102;
     static constexpr int32_t kPropRowsBelowCount = 3; // rows for entries 0 .. count - 4
     static constexpr int32_t kFirstCardEntry = 5, kCardEntries = 3;
-    static bool IsProp(int32_t kind) { return kind >= kFirstProp && kind <= kLastProp; }
+    static bool IsProp(int32_t kind) { return PropKinds::Slot(kind) >= 0; }
     static bool IsCard(int32_t kind) { return kind >= kWeekCard && kind <= kYearCard; }
 };
 
@@ -75,7 +76,8 @@ class PropBuyPanel : public OlvexEngine::ScriptBehaviour
 {
     OLX_CLASS(PropBuyPanel, OlvexEngine::ScriptBehaviour)
 public:
-    static constexpr int32_t kMaxCount = 255;
+    // One byte on the wire, as at the table's shop.
+    static constexpr int32_t kMaxCount = PropBuyDialog::kMaxQuantity;
     static inline const char* kCountPrefix = "x ";
     static inline const char* kTooLittleScore = "Your score does not cover this purchase. Recharge now?";
     static inline const char* kFailedText = "The purchase failed.";

@@ -66,12 +66,6 @@ OLX_REGISTER(PayResultReceiver, "", rt::kGameImageName)
 
 namespace
 {
-void HookButton(const rt::Ref<OlvexEngine::GameObject>& button, rt::Ref<UIInputHook::ObjectHandler> handler)
-{
-    if (Alive(button.get()))
-        UIInputHook::GetOrAdd(button)->clickHandler = handler;
-}
-
 void ClosePaymentPanel(OlvexEngine::GameObject* panel)
 {
     if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())
@@ -183,26 +177,19 @@ void InAppPurchasePanel::OnVerifyReply(rt::Ref<rt::String> reply)
 {
     web_screens::StopListening(listener);
     GameLog::Log(reply);
-    int32_t code = 0;
-    std::string message;
     try
     {
-        rt::Ref<LitJson::JsonData> json = ParseAnswer(reply, &code);
-        if (code != 0)
-            message = AnswerMessage(json);
+        if (!SuccessAnswer(reply))
+            return;
     }
     catch (rt::ManagedThrow& thrown)
     {
         LogUnreadable("receipt answer", thrown);
         return;
     }
-    if (code != 0)
-    {
-        ShowBox(message);
-        return;
-    }
     ShowBox(kSucceededText);
-    if (GameData::get_Instance())
+    // A plain reference: the game data need not be a live component to hold the user.
+    if (GameData::get_Instance().get() != nullptr)
         GameData::RefreshUserInfo();
 }
 
@@ -210,9 +197,9 @@ void InAppPurchasePanel::OnVerifyReply(rt::Ref<rt::String> reply)
 
 void ShopPanel::Start()
 {
-    HookButton(switchButton, rt::Bind(this, &ShopPanel::OnSwitch));
-    HookButton(closeButton, rt::Bind(this, &ShopPanel::OnClose));
-    HookButton(buyButton, rt::Bind(this, &ShopPanel::OnBuy));
+    HookClick(switchButton, rt::Bind(this, &ShopPanel::OnSwitch));
+    HookClick(closeButton, rt::Bind(this, &ShopPanel::OnClose));
+    HookClick(buyButton, rt::Bind(this, &ShopPanel::OnBuy));
 }
 
 void ShopPanel::OnSwitch(rt::Ref<OlvexEngine::GameObject>)
@@ -248,10 +235,10 @@ void ShopPanel::OnBuy(rt::Ref<OlvexEngine::GameObject>)
 
 void WebPayPanel::Start()
 {
-    HookButton(switchButton, rt::Bind(this, &WebPayPanel::OnSwitch));
-    HookButton(closeButton, rt::Bind(this, &WebPayPanel::OnClose));
-    HookButton(payButtonA, rt::Bind(this, &WebPayPanel::OnPayA));
-    HookButton(payButtonB, rt::Bind(this, &WebPayPanel::OnPayB));
+    HookClick(switchButton, rt::Bind(this, &WebPayPanel::OnSwitch));
+    HookClick(closeButton, rt::Bind(this, &WebPayPanel::OnClose));
+    HookClick(payButtonA, rt::Bind(this, &WebPayPanel::OnPayA));
+    HookClick(payButtonB, rt::Bind(this, &WebPayPanel::OnPayB));
 }
 
 void WebPayPanel::OnDestroy()
@@ -312,13 +299,9 @@ void WebPayPanel::OnReply(rt::Ref<rt::String> reply)
     GameLog::Log(reply);
     try
     {
-        int32_t code = 0;
-        rt::Ref<LitJson::JsonData> json = ParseAnswer(reply, &code);
-        if (code != 0)
-        {
-            ShowBox(AnswerMessage(json));
+        rt::Ref<LitJson::JsonData> json = SuccessAnswer(reply);
+        if (!json)
             return;
-        }
         // The order is kept, not handed on: paying it outside the game is not this client's part.
         rt::Ref<rt::String> message = web_screens::TextMember(json, ShopWeb::kMessageMember);
         rt::Ref<rt::String> data = web_screens::TextMember(json, ShopWeb::kDataMember);

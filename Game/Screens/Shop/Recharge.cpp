@@ -47,15 +47,6 @@ OLX_REGISTER(RechargeListPanel, "", rt::kGameImageName)
     c.method("Start", &RechargeListPanel::Start);
 }
 
-namespace
-{
-void SetRowLabel(const rt::Ref<UILabel>& label, rt::Ref<rt::String> text)
-{
-    if (Alive(label.get()))
-        label->SetText(text);
-}
-} // namespace
-
 // ---- [RechargeItem] ----
 
 void RechargeItem::ctor()
@@ -65,28 +56,25 @@ void RechargeItem::ctor()
 
 void RechargeItem::Awake()
 {
-    if (!Alive(Instance.get()))
-        Instance = this;
+    ClaimInstance(Instance, this);
 }
 
 void RechargeItem::OnDestroy()
 {
-    if (Instance.get() == this)
-        Instance = nullptr;
+    ReleaseInstance(Instance, this);
 }
 
 void RechargeItem::Start()
 {
-    if (Alive(buyButton.get()))
-        UIInputHook::GetOrAdd(buyButton)->clickHandler = rt::Bind(this, &RechargeItem::OnBuyClick);
+    HookClick(buyButton, rt::Bind(this, &RechargeItem::OnBuyClick));
 }
 
 void RechargeItem::Setup(rt::Ref<rt::String> name, rt::Ref<rt::String> amountValue, rt::Ref<rt::String> key)
 {
     amount = ParseInt32(amountValue);
-    SetRowLabel(nameLabel, name);
+    SetLabel(nameLabel, name);
     // Shown in the player's coins, ten per unit; wide enough for any 32-bit amount.
-    SetRowLabel(amountLabel, web_screens::Text(std::to_string(int64_t(amount) * 10)));
+    SetLabel(amountLabel, std::to_string(int64_t(amount) * 10));
     keyText = key;
     amountText = web_screens::Text(std::to_string(amount));
 }
@@ -121,13 +109,12 @@ void RechargeItem::OnBuyClick(rt::Ref<OlvexEngine::GameObject>)
 
 rt::Ref<RechargeListPanel> RechargeListPanel::get_Instance()
 {
-    return Alive(Instance.get()) ? Instance : nullptr;
+    return LiveInstance(Instance);
 }
 
 void RechargeListPanel::Awake()
 {
-    if (!Alive(Instance.get()))
-        Instance = this;
+    ClaimInstance(Instance, this);
     InstallShopBridge();
 }
 
@@ -135,8 +122,7 @@ void RechargeListPanel::OnDestroy()
 {
     web_screens::StopListening(listener);
     listener = nullptr;
-    if (Instance.get() == this)
-        Instance = nullptr;
+    ReleaseInstance(Instance, this);
 }
 
 void RechargeListPanel::Start()
@@ -159,13 +145,9 @@ void RechargeListPanel::OnCatalogue(rt::Ref<rt::String> reply)
     GameGlobals::CatalogueAnswer = reply;
     try
     {
-        int32_t code = 0;
-        rt::Ref<LitJson::JsonData> json = ParseAnswer(reply, &code);
-        if (code != 0)
-        {
-            ShowBox(AnswerMessage(json));
+        rt::Ref<LitJson::JsonData> json = SuccessAnswer(reply);
+        if (!json)
             return;
-        }
         const int32_t count = std::max(web_screens::Member(json, ShopWeb::kCountMember)->GetInt(), 0);
         rt::Ref<LitJson::JsonData> data = web_screens::Member(json, ShopWeb::kDataMember);
         rt::Ref<Texts>* columns[5] = {&firstExtras, &amounts, &names, &keys, &secondExtras};
@@ -200,5 +182,5 @@ void RechargeListPanel::BuildRows(int32_t count)
 void RechargeListPanel::RefreshBalance()
 {
     rt::Ref<SelfUserInfo> self = OwnUser();
-    SetRowLabel(balanceLabel, web_screens::Text(std::to_string(self ? self->Balance : 0)));
+    SetLabel(balanceLabel, std::to_string(self ? self->Balance : 0));
 }

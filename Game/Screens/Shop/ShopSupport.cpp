@@ -2,6 +2,7 @@
 
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Corlib/System/Format.h"
 
 namespace shop_screens
@@ -31,6 +32,33 @@ rt::Ref<LitJson::JsonData> ParseAnswer(const rt::Ref<rt::String>& text, int32_t*
 std::string AnswerMessage(const rt::Ref<LitJson::JsonData>& json)
 {
     return web_screens::Utf8(web_screens::TextMember(json, ShopWeb::kMessageMember));
+}
+
+rt::Ref<LitJson::JsonData> SuccessAnswer(const rt::Ref<rt::String>& text)
+{
+    int32_t code = 0;
+    rt::Ref<LitJson::JsonData> json = ParseAnswer(text, &code);
+    if (code == 0)
+        return json;
+    ShowBox(AnswerMessage(json));
+    return nullptr;
+}
+
+void SetLabel(const rt::Ref<UILabel>& label, rt::Ref<rt::String> text)
+{
+    if (Alive(label.get()))
+        label->SetText(text);
+}
+
+void SetLabel(const rt::Ref<UILabel>& label, const std::string& text)
+{
+    SetLabel(label, web_screens::Text(text));
+}
+
+void HookClick(const rt::Ref<OlvexEngine::GameObject>& button, rt::Ref<UIInputHook::ObjectHandler> handler)
+{
+    if (Alive(button.get()))
+        UIInputHook::GetOrAdd(button)->clickHandler = handler;
 }
 
 void ShowBox(const std::string& text)

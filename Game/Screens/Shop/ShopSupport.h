@@ -6,8 +6,12 @@
 // Threads: main thread only.
 
 #include "Game/Screens/Web/WebScreenSupport.h"
+#include "Game/UIToolkit/Input/UIInputHook.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 
 #include <string>
+
+class UILabel;
 
 namespace shop_screens
 {
@@ -58,11 +62,40 @@ rt::Ref<WebParameters> ShopQuery(const char* action, rt::Ref<rt::String> product
 rt::Ref<LitJson::JsonData> ParseAnswer(const rt::Ref<rt::String>& text, int32_t* code);
 // The answer's message text (raises as the JSON reader does when it is missing).
 std::string AnswerMessage(const rt::Ref<LitJson::JsonData>& json);
+// An answer with code 0, parsed; for another code its message is shown and the answer is null.
+// Raises as ParseAnswer does, and for another code without a message text.
+rt::Ref<LitJson::JsonData> SuccessAnswer(const rt::Ref<rt::String>& text);
 
 // A message box with an empty title, the text and the common caption on its closing button.
 void ShowBox(const std::string& text);
 // The log line of a managed exception caught while reading an answer.
 void LogUnreadable(const char* what, rt::ManagedThrow& thrown);
+
+// A label's text (nothing for a missing label), and a button's click handler (nothing for a
+// missing button).
+void SetLabel(const rt::Ref<UILabel>& label, rt::Ref<rt::String> text);
+void SetLabel(const rt::Ref<UILabel>& label, const std::string& text);
+void HookClick(const rt::Ref<OlvexEngine::GameObject>& button, rt::Ref<UIInputHook::ObjectHandler> handler);
+
+// A screen's static instance: claimed when none lives, let go by its own screen only, and read as
+// null once destroyed.
+template <class T>
+void ClaimInstance(rt::Ref<T>& slot, T* self)
+{
+    if (!Alive(slot.get()))
+        slot = self;
+}
+template <class T>
+void ReleaseInstance(rt::Ref<T>& slot, T* self)
+{
+    if (slot.get() == self)
+        slot = nullptr;
+}
+template <class T>
+rt::Ref<T> LiveInstance(const rt::Ref<T>& slot)
+{
+    return Alive(slot.get()) ? slot : nullptr;
+}
 
 // The text's 32-bit decimal value as the class library reads it; raises FormatException (or
 // OverflowException) for anything else, an empty text included.

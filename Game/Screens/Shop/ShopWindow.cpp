@@ -89,29 +89,25 @@ void InstallShopBridge()
 
 rt::Ref<ShopWindow> ShopWindow::get_Instance()
 {
-    return Alive(Instance.get()) ? Instance : nullptr;
+    return shop_screens::LiveInstance(Instance);
 }
 
 void ShopWindow::Awake()
 {
-    if (!Alive(Instance.get()))
-        Instance = this;
+    shop_screens::ClaimInstance(Instance, this);
     InstallShopBridge();
 }
 
 void ShopWindow::OnDestroy()
 {
-    if (Instance.get() == this)
-        Instance = nullptr;
+    shop_screens::ReleaseInstance(Instance, this);
 }
 
 void ShopWindow::Start()
 {
-    if (Alive(exchangeRateLabel.get()))
-        exchangeRateLabel->SetText(web_screens::Text(std::to_string(GameGlobals::ExchangeRate)));
+    shop_screens::SetLabel(exchangeRateLabel, std::to_string(GameGlobals::ExchangeRate));
     for (int32_t tab = 0; tab < C::kShopTabCount; ++tab)
-        if (rt::Ref<OlvexEngine::GameObject> button = TabButton(tab); Alive(button.get()))
-            UIInputHook::GetOrAdd(button)->clickHandler = rt::Bind(this, &ShopWindow::SelectTabByButton);
+        shop_screens::HookClick(TabButton(tab), rt::Bind(this, &ShopWindow::SelectTabByButton));
     // The store purchase's receiver lives as long as the window.
     rt::Ref<OlvexEngine::GameObject> receiver = UITools::CreateChildObject(get_gameObject());
     receiver->AddComponent<InAppPurchasePanel>();
@@ -170,13 +166,12 @@ void ShopWindow::ShowTab()
 void ShopWindow::RefreshScore()
 {
     rt::Ref<SelfUserInfo> self = shop_screens::OwnUser();
-    if (Alive(scoreLabel.get()))
-        scoreLabel->SetText(web_screens::Text(std::to_string(self ? self->Score : 0)));
+    shop_screens::SetLabel(scoreLabel, std::to_string(self ? self->Score : 0));
 }
 
 void ShopWindow::RequestRefresh()
 {
-    if (GameData::get_Instance())
+    if (GameData::get_Instance().get() != nullptr)
         GameData::RefreshUserInfo();
 }
 
