@@ -102,21 +102,26 @@ GameObject* ShopWindowFrame(WriterKit& kit)
     for (int32_t tab = 0; tab < C::kShopTabCount; ++tab)
     {
         tabs[tab] = TabButton(kit, frame, tab);
-        markers[tab] = kit.Object("Marker" + std::to_string(tab), frame, -105.0f + 70.0f * float(tab), 172.0f, tab == 0);
+        markers[tab] = kit.Object("Marker" + std::to_string(tab), frame, -105.0f + 70.0f * float(tab), 168.0f, tab == 0);
         if (tabs[tab] == nullptr || markers[tab] == nullptr ||
-            !kit.Sprite(markers[tab], UIAssetNames::kTabSelected, 66, 6, kShopDepth + 3))
+            !kit.Sprite(markers[tab], UIAssetNames::kTabSelected, 66, 12, kShopDepth + 3))
             return nullptr;
         pages[tab] = kit.Object(pageNames[tab], frame, 0.0f, 0.0f, tab == 0);
         if (pages[tab] == nullptr)
             return nullptr;
     }
-    rt::Ref<UILabel> score = ShopLabel(kit, frame, "Score", "0", -70.0f, 150.0f, 16, 130, kShopDepth + 1);
-    rt::Ref<UILabel> rate = ShopLabel(kit, frame, "ExchangeRate", "0", 80.0f, 150.0f, 16, 110, kShopDepth + 1);
+    // The score and the rate, each after a caption of its own.
+    rt::Ref<UILabel> score = ShopLabel(kit, frame, "Score", "0", -45.0f, 145.0f, 16, 90, kShopDepth + 1);
+    rt::Ref<UILabel> rate = ShopLabel(kit, frame, "ExchangeRate", "0", 105.0f, 145.0f, 16, 70, kShopDepth + 1);
+    GameObject* scoreCaption = kit.LabelObject(frame, "ScoreCaption", "Score", -110.0f, 145.0f, 14, 60, kShopDepth + 1);
+    GameObject* rateCaption = kit.LabelObject(frame, "RateCaption", "Rate", 45.0f, 145.0f, 14, 50, kShopDepth + 1);
     GameObject* close = kit.Button(frame, C::kBoxCloseButton, "Close", 0.0f, -190.0f, 100, 34, kShopDepth + 2);
 
     auto* recharge = kit.Script<RechargeListPanel>(pages[0]);
     GameObject* rechargeGrid = kit.ListGrid(pages[0], "Grid", 0.0f, kShopListTop, kShopRowWidth, kShopRowHeight + 4);
-    rt::Ref<UILabel> balance = ShopLabel(kit, pages[0], "Balance", "0", 0.0f, 125.0f, 16, 260, kShopDepth + 1);
+    rt::Ref<UILabel> balance = ShopLabel(kit, pages[0], "Balance", "0", 30.0f, 122.0f, 16, 120, kShopDepth + 1);
+    GameObject* balanceCaption =
+        kit.LabelObject(pages[0], "BalanceCaption", "Balance", -60.0f, 122.0f, 14, 80, kShopDepth + 1);
     auto* cards = kit.Script<CardListPanel>(pages[1]);
     GameObject* cardGrid = kit.ListGrid(pages[1], "Grid", 0.0f, kShopListTop, kShopRowWidth, kShopRowHeight + 4);
     auto* props = kit.Script<PropListPanel>(pages[2]);
@@ -126,7 +131,7 @@ GameObject* ShopWindowFrame(WriterKit& kit)
     GameObject* exchangeGrid = kit.ListGrid(pages[3], "Grid", 0.0f, kShopListTop, kShopRowWidth, kShopRowHeight + 4);
     if (!score || !rate || !balance || close == nullptr || recharge == nullptr || cards == nullptr ||
         props == nullptr || exchange == nullptr || request == nullptr ||
-        !AllMade({rechargeGrid, cardGrid, propGrid, exchangeGrid}))
+        !AllMade({rechargeGrid, cardGrid, propGrid, exchangeGrid, scoreCaption, rateCaption, balanceCaption}))
         return nullptr;
     window->firstTab = ShopManaged(tabs[0]);
     window->secondTab = ShopManaged(tabs[1]);

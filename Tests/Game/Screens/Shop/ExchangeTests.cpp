@@ -67,20 +67,13 @@ TEST_F(Exchange, TheListIsAskedForOnceAndTheLastRowsRateStays)
 
 TEST_F(Exchange, AnswersThatBuildNoRows)
 {
-    struct Case
-    {
-        const char* name;
-        std::string answer;
-        std::vector<std::string> boxes;
-        int logged;
-    };
-    const Case cases[] = {
+    const UnusableAnswer cases[] = {
         {"count 0", R"({"code":0,"message":"ok","count":0,"data":[]})", {}, 0},
         {"an error code", R"({"code":5,"message":"Nothing to exchange today"})", {"Nothing to exchange today"}, 0},
         {"not JSON", "busy", {}, 1},
         {"no data array", R"({"code":0,"message":"ok","count":1})", {}, 1},
     };
-    for (const Case& c : cases)
+    for (const UnusableAnswer& c : cases)
     {
         SCOPED_TRACE(c.name);
         NewCase();

@@ -169,20 +169,13 @@ TEST_F(LobbyPopups, TheRecordListShowsAtMostItsFirstHeaderNumberOfRows)
 
 TEST_F(LobbyPopups, ARecordAnswerThatFailsBuildsNothing)
 {
-    struct Case
-    {
-        const char* name;
-        std::string answer;
-        std::vector<std::string> boxes;
-        int logged;
-    };
-    const Case cases[] = {
+    const UnusableAnswer cases[] = {
         {"an error code", R"({"code":1,"message":"Unknown player"})", {"Unknown player"}, 0},
         {"not JSON", "oops", {}, 1},
         {"no data array", R"({"code":0,"message":"ok","count":1,"shown":1,"won":0,"lost":0})", {}, 1},
     };
     size_t requests = 0;
-    for (const Case& c : cases)
+    for (const UnusableAnswer& c : cases)
     {
         SCOPED_TRACE(c.name);
         NewCase();

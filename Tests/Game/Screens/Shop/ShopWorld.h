@@ -56,6 +56,15 @@ public:
     }
 };
 
+// A web answer that builds nothing: the boxes it shows and how many times it is logged unreadable.
+struct UnusableAnswer
+{
+    const char* name;
+    std::string answer;
+    std::vector<std::string> boxes;
+    int logged;
+};
+
 // The rest of the screen bridge: the lobby's member badge.
 struct LobbyBadge : LobbyPages
 {
