@@ -89,6 +89,34 @@ TEST_F(PropsAndCards, PropRowsAreMadeForEntriesZeroToCountLessFour)
     }
 }
 
+// The price list as the router keeps it from the server's message: a message shorter than its
+// count's entries reads the missing ones as zeros, so their rows stay as the prefab made them.
+TEST_F(PropsAndCards, APriceListShorterThanItsCountPadsWithZeros)
+{
+    std::string bytes(1, char(8));
+    for (const auto& entry : {std::array<int32_t, 5>{1001, 1, 100, 0, 2}, std::array<int32_t, 5>{1002, 1, 200, 0, 0}})
+    {
+        const int32_t fields[4] = {entry[2], entry[3], entry[4], 0};
+        bytes += char(entry[0] & 0xFF);
+        bytes += char(entry[0] >> 8);
+        bytes += char(entry[1]);
+        for (int k = 0; k < 3; ++k)
+            for (int b = 0; b < 4; ++b)
+                bytes += char((fields[k] >> (8 * b)) & 0xFF);
+    }
+    ASSERT_EQ(bytes.size(), 31u);
+    rt::Ref<NetFrameCommand> command = rt::New<NetFrameCommand>();
+    command->MainCommand = 130;
+    command->SubCommand = 1;
+    NetMessageRouter::Dispatch(command, toolkit_test::Bytes(bytes));
+    ASSERT_EQ(data->SelfUser->PropList->Count, 8);
+    GO props, cards;
+    OpenPage<PropListPanel>(&props, "Props");
+    OpenPage<CardListPanel>(&cards, "Cards");
+    EXPECT_EQ(PropRows(props), (std::vector<std::string>{"100", "200", "-", "-", "-"}));
+    EXPECT_EQ(CardRows(cards), (std::vector<std::string>{"- ", "- ", "- "})) << "kind 0 is no card";
+}
+
 TEST_F(PropsAndCards, AnEntryWithFlagZeroStillGetsARowLeftAsThePrefabMadeIt)
 {
     std::vector<std::array<int32_t, 5>> list = kFullList;
