@@ -417,6 +417,56 @@ inline constexpr const char* kWebListButton = "WebListButton";
 inline constexpr const char* kWebTabSelectedSprite = "tab_selected";
 inline constexpr const char* kWebTabNormalSprite = "tab_unselected";
 
+// ---- The shop. The shop window is a popup: four tab buttons (each carries its caption's label
+// itself; a tab is chosen by that caption) over four pages - recharge, membership cards, props,
+// exchange - with the score and the exchange rate. Its rows (recharge, prop, card, exchange), the
+// prop purchase panel, the two payment panels (P1 the store's, opened by a recharge row; P2 the web
+// service's, opened by either panel's switch button), and the lobby's prop, prop box, record list
+// and tab-pages popups with the record row.
+inline constexpr const char* kShopWindowPrefab = "prefabs/shop/window";
+inline constexpr const char* kShopWindowName = "ShopWindow";
+inline constexpr const char* kRechargeItemPrefab = "prefabs/shop/rechargeitem";
+inline constexpr const char* kShopPropItemPrefab = "prefabs/shop/propitem";
+inline constexpr const char* kShopPropBuyPrefab = "prefabs/shop/propbuy";
+inline constexpr const char* kCardItemPrefab = "prefabs/shop/carditem";
+inline constexpr const char* kExchangeItemPrefab = "prefabs/shop/exchangeitem";
+inline constexpr const char* kStorePayPrefab = "prefabs/shop/storepay"; // P1
+inline constexpr const char* kWebPayPrefab = "prefabs/shop/webpay";     // P2
+inline constexpr const char* kPropInfoPrefab = "prefabs/lobby/propinfo";
+inline constexpr const char* kPropBoxPrefab = "prefabs/lobby/propbox";
+inline constexpr const char* kRecordListPrefab = "prefabs/lobby/recordlist";
+inline constexpr const char* kRecordRowPrefab = "prefabs/lobby/recordrow";
+inline constexpr const char* kTabPagesPrefab = "prefabs/lobby/tabpages";
+inline constexpr const char* kShopPrefabs[] = {
+    kShopWindowPrefab, kRechargeItemPrefab, kShopPropItemPrefab, kShopPropBuyPrefab, kCardItemPrefab,
+    kExchangeItemPrefab, kStorePayPrefab, kWebPayPrefab, kPropInfoPrefab, kPropBoxPrefab,
+    kRecordListPrefab, kRecordRowPrefab, kTabPagesPrefab};
+// The tab captions in tab order (0 recharge, 1 cards, 2 props, 3 exchange) and the tab buttons'
+// object names.
+inline constexpr int32_t kShopTabCount = 4;
+inline constexpr const char* kShopTabCaptions[kShopTabCount] = {"Recharge", "Members", "Props", "Exchange"};
+inline constexpr const char* kShopTabButtons[kShopTabCount] = {"RechargeTab", "CardTab", "PropTab", "ExchangeTab"};
+// The object the shell's purchase outcome addresses (the purchase receiver names its object so when
+// it wakes) and the wait mask the payment panels show while a purchase is under way.
+inline constexpr const char* kPayObject = "PayObject";
+inline constexpr const char* kPayMask = "PayMask";
+// The buttons of the shop's panels and rows that tests and play-throughs reach by name.
+inline constexpr const char* kShopBuyButton = "BuyButton";           // the prop purchase panel's
+inline constexpr const char* kStoreBuyButton = "StoreBuyButton"; // the store payment panel's
+inline constexpr const char* kShopSwitchButton = "SwitchButton";
+inline constexpr const char* kShopIncreaseButton = "IncreaseButton";
+inline constexpr const char* kShopDecreaseButton = "DecreaseButton";
+inline constexpr const char* kWebPayButtons[2] = {"PayButtonA", "PayButtonB"};
+inline constexpr const char* kShopButton = "ShopButton"; // the prop popups' way into the shop
+// The tab-pages popup: its six tab buttons' names (they choose the page), the highlight objects of
+// tabs 0, 3 and 4 (found by name) and the child of tab 5's button that highlights it.
+inline constexpr int32_t kTabPageCount = 6;
+inline constexpr const char* kTabPageButtons[kTabPageCount] = {"PageTab0", "PageTab1", "PageTab2",
+                                                               "PageTab3", "PageTab4", "PageTab5"};
+inline constexpr const char* kTabHighlights[kTabPageCount] = {"PageHighlight0", "", "", "PageHighlight3",
+                                                              "PageHighlight4", ""};
+inline constexpr const char* kTabButtonHighlight = "Highlight";
+
 // ---- Tags.
 inline constexpr const char* kHandColumnTag = "HandColumn";
 } // namespace ContentNames

@@ -2,6 +2,7 @@
 
 #include "Game/Net/HostBridges.h"
 #include "Platform/Corlib/Format/NumberFormat.h"
+#include "Platform/Corlib/System/Format.h"
 #include "Runtime/EngineAPI/ClientStores.h"
 
 void GameGlobals::ToggleOption(int32_t group, char16_t key)
@@ -68,4 +69,13 @@ rt::Ref<rt::String> ServerConfig::get_WebBase()
     if (!WebBase)
         WebBase = Setting(kWebBaseSetting, kDefaultWebBase);
     return WebBase;
+}
+
+bool GameGlobals::InReviewMode()
+{
+    rt::Ref<rt::String> text = ReviewNumberText ? ReviewNumberText : rt::NewStringUtf8(kDefaultReviewNumber);
+    int32_t review = 0;
+    if (!sys::Int32::TryParse(text, review))
+        review = 0;
+    return review < ClientVersionNumber;
 }

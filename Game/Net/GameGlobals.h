@@ -82,10 +82,27 @@ struct GameGlobals
     static inline rt::Ref<rt::String> SelectedOfferId, SelectedOfferCost, SelectedOfferExtra, SelectedOfferName;
     static inline rt::Ref<rt::String> OfferListAnswer;
     static inline rt::Ref<rt::String> WebListAnswer;
+    // The shop: the first answers of the recharge catalogue and of the exchange list (kept for the
+    // run, whatever they held), the amount text of the recharge row tapped last, the exchange rate
+    // of the exchange row set up last (amount per unit of price), the exchange row tapped last
+    // (key, name, price text), the membership card kind bought last and whether one was bought.
+    static inline rt::Ref<rt::String> CatalogueAnswer;
+    static inline rt::Ref<rt::String> ExchangeAnswer;
+    static inline rt::Ref<rt::String> SelectedRechargeAmount;
+    static constexpr int32_t kInitialExchangeRate = 5000;
+    static inline int32_t ExchangeRate = kInitialExchangeRate;
+    static inline rt::Ref<rt::String> SelectedExchangeKey, SelectedExchangeName, SelectedExchangePrice;
+    static inline int32_t LastCardKind = 0;
+    static inline bool MemberFlag = false;
 
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }
     static void SetMainViewLevel(int32_t level) { MainViewLevel = level; }
+    // Review mode: the review number text (the version check's answer; before it, the default)
+    // read as an integer is below the client's version number. It hides payments other than the
+    // store's; a text that is not a number reads as 0.
+    static inline const char* kDefaultReviewNumber = "0";
+    static bool InReviewMode();
     // Flips the option bits of (group, key); unknown pairs change nothing.
     static void ToggleOption(int32_t group, char16_t key);
     // Keeps the smallest server minimum score above 1 as the relief threshold.

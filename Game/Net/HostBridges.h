@@ -100,6 +100,8 @@ public:
     // The room list's entries: opens the table list of that game (the room's tables appear
     // once the room answers).
     virtual void OpenTableList(int32_t gameId) {}
+    // A membership card was bought: the lobby home shows its member badge.
+    virtual void ShowMemberBadge() {}
 };
 
 // What the game code asks of the UI toolkit's widgets on a scene object (the toolkit links after

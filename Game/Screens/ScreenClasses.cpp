@@ -11,6 +11,12 @@
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Rooms/RoomClasses.h"
+#include "Game/Screens/Shop/Exchange.h"
+#include "Game/Screens/Shop/LobbyPopups.h"
+#include "Game/Screens/Shop/PropCards.h"
+#include "Game/Screens/Shop/Purchase.h"
+#include "Game/Screens/Shop/Recharge.h"
+#include "Game/Screens/Shop/ShopWindow.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/PlayerInfo.h"
@@ -47,6 +53,27 @@ void PublishScreenClasses()
     rt::ClassOf<WebRecordItem>();
     rt::ClassOf<WebRecordList>();
     rt::ClassOf<WebEntryButtons>();
+    rt::ClassOf<InAppPurchasePanel>();
+    rt::ClassOf<ShopPanel>();
+    rt::ClassOf<WebPayPanel>();
+    rt::ClassOf<PayResultReceiver>();
+    rt::ClassOf<RechargeItem>();
+    rt::ClassOf<RechargeListPanel>();
+    rt::ClassOf<ShopWindow>();
+    rt::ClassOf<PropItem>();
+    rt::ClassOf<PropListPanel>();
+    rt::ClassOf<PropBuyPanel>();
+    rt::ClassOf<CardItem>();
+    rt::ClassOf<CardListPanel>();
+    rt::ClassOf<ExchangeItem>();
+    rt::ClassOf<ExchangeListPanel>();
+    rt::ClassOf<ExchangeRequest>();
+    rt::ClassOf<PropInfoPanel>();
+    rt::ClassOf<PropBoxPanel>();
+    rt::ClassOf<RecordListRow>();
+    rt::ClassOf<RecordListPanel>();
+    rt::ClassOf<TabPagesPanel>();
+    rt::ClassOf<SceneInstanceMarker>();
     rt::ClassOf<MessageBoxPanel>();
     rt::ClassOf<ConfirmBoxPanel>();
     rt::ClassOf<InfoBoxPanel>();

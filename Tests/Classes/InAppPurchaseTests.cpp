@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Kits/StoreKit.h"
 #include "Tests/Classes/BridgeTestSupport.h"
+#include "Tests/Platform/Kits/StoreTransactions.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tests/Runtime/Services/LogCapture.h"
 
@@ -16,16 +17,6 @@ namespace
 using namespace StoreKit;
 
 const char* const kReceiptKey = "proUpgradeTransactionReceipt";
-
-TransactionRef Transaction(int state, const char* productId, std::optional<std::string> receipt = {}, int error = 0)
-{
-    auto transaction = std::make_shared<PaymentTransaction>();
-    transaction->state = state;
-    transaction->productId = productId;
-    transaction->receipt = std::move(receipt);
-    transaction->errorCode = error;
-    return transaction;
-}
 
 std::string Pay(const char* text) { return std::string("PayObject.IOSIAPCallBack(\"") + text + "\")"; }
 
@@ -74,16 +65,16 @@ TEST_F(PurchaseTest, EachOutcomeSendsItsTexts)
         TransactionRef transaction;
         std::vector<std::string> sent;
     };
-    auto restored = Transaction(kTransactionRestored, "gold.1");
-    restored->original = Transaction(kTransactionPurchased, "gold.0", std::string("old receipt"));
+    auto restored = StoreTransaction(kTransactionRestored, "gold.1");
+    restored->original = StoreTransaction(kTransactionPurchased, "gold.0", std::string("old receipt"));
     const Case cases[] = {
-        {"purchased", Transaction(kTransactionPurchased, "gold.1", std::string("receipt-text")), {Pay("receipt-text")}},
-        {"failed", Transaction(kTransactionFailed, "gold.1", {}, 0), {Pay("failed"), Pay("error")}},
-        {"cancelled", Transaction(kTransactionFailed, "gold.1", {}, kErrorPaymentCancelled), {Pay("cancelled")}},
+        {"purchased", StoreTransaction(kTransactionPurchased, "gold.1", std::string("receipt-text")), {Pay("receipt-text")}},
+        {"failed", StoreTransaction(kTransactionFailed, "gold.1", {}, 0), {Pay("failed"), Pay("error")}},
+        {"cancelled", StoreTransaction(kTransactionFailed, "gold.1", {}, kErrorPaymentCancelled), {Pay("cancelled")}},
         {"restored", restored, {Pay("gold.0")}},
-        {"purchasing", Transaction(kTransactionPurchasing, "gold.1"), {}},
-        {"receipt not text", Transaction(kTransactionPurchased, "gold.1", std::string("\xff\xfe", 2)), {Pay("error")}},
-        {"no receipt", Transaction(kTransactionPurchased, "gold.1"), {Pay("error")}},
+        {"purchasing", StoreTransaction(kTransactionPurchasing, "gold.1"), {}},
+        {"receipt not text", StoreTransaction(kTransactionPurchased, "gold.1", std::string("\xff\xfe", 2)), {Pay("error")}},
+        {"no receipt", StoreTransaction(kTransactionPurchased, "gold.1"), {Pay("error")}},
     };
     IOSBuyProduct("gold.1");
     EXPECT_EQ(PaymentQueue::Default().TakePayments(), std::vector<std::string>{"gold.1"});
@@ -102,11 +93,11 @@ TEST_F(PurchaseTest, EachOutcomeSendsItsTexts)
 TEST_F(PurchaseTest, OnlyTheCurrentProductsReceiptIsKept)
 {
     IOSBuyProduct("gold.2");
-    PaymentQueue::Default().Deliver({Transaction(kTransactionPurchased, "gold.9", std::string("other"))});
+    PaymentQueue::Default().Deliver({StoreTransaction(kTransactionPurchased, "gold.9", std::string("other"))});
     EXPECT_EQ(messages.Delivered(), std::vector<std::string>{Pay("other")}); // still delivered
     EXPECT_FALSE(StoredReceipt().has_value());
 
-    PaymentQueue::Default().Deliver({Transaction(kTransactionPurchased, "gold.2", std::string("mine"))});
+    PaymentQueue::Default().Deliver({StoreTransaction(kTransactionPurchased, "gold.2", std::string("mine"))});
     EXPECT_EQ(StoredReceipt(), "mine");
     UserDefaults reloaded(folder / "Defaults"); // synchronized to the file
     ASSERT_TRUE(reloaded.Load());
@@ -120,8 +111,8 @@ TEST_F(PurchaseTest, ThreeBuysDeliverEachTransactionOnce)
     IOSBuyProduct("gold.3");
     EXPECT_EQ(PaymentQueue::Default().ObserverCount(), 1u);
     EXPECT_EQ(PaymentQueue::Default().TakePayments(), (std::vector<std::string>{"gold.1", "gold.2", "gold.3"}));
-    PaymentQueue::Default().Deliver({Transaction(kTransactionPurchased, "gold.1", std::string("r1")),
-                                     Transaction(kTransactionPurchased, "gold.3", std::string("r3"))});
+    PaymentQueue::Default().Deliver({StoreTransaction(kTransactionPurchased, "gold.1", std::string("r1")),
+                                     StoreTransaction(kTransactionPurchased, "gold.3", std::string("r3"))});
     EXPECT_EQ(messages.Delivered(), (std::vector<std::string>{Pay("r1"), Pay("r3")}));
     EXPECT_EQ(StoredReceipt(), "r3"); // the last buy's product is the current one
 }

@@ -356,6 +356,27 @@ GameObject* WriterKit::GridRow(GameObject* parent, const std::string& name, floa
     return go;
 }
 
+GameObject* WriterKit::TapFrame(GameObject* parent, const std::string& name, float x, float y, int32_t width,
+                                int32_t height, int32_t depth)
+{
+    GameObject* frame = Frame(parent, name, x, y, width, height, depth);
+    return frame != nullptr && Collider(frame, float(width), float(height)) ? frame : nullptr;
+}
+
+GameObject* WriterKit::ListGrid(GameObject* parent, const std::string& name, float x, float y, float cellWidth,
+                                float cellHeight)
+{
+    GameObject* go = Object(name, parent, x, y);
+    UIGridLayout* grid = go != nullptr ? Script<UIGridLayout>(go) : nullptr;
+    if (grid == nullptr)
+        return nullptr;
+    grid->flow = UIGridLayout::Rows;
+    grid->lineLength = 1;
+    grid->cellSizeX = cellWidth;
+    grid->cellSizeY = cellHeight;
+    return go;
+}
+
 bool WriterKit::Finish(std::string* error)
 {
     m_Finished = true;

@@ -118,6 +118,13 @@ public:
     GameObject* GridRow(GameObject* parent, const std::string& name, float x, float y, int32_t cells,
                         int32_t cellWidth, int32_t depth);
 
+    // A frame with a collider of its size, so taps on it stop there.
+    GameObject* TapFrame(GameObject* parent, const std::string& name, float x, float y, int32_t width, int32_t height,
+                         int32_t depth);
+    // A vertical list: an object whose grid lays out one cell of (width, height) per line.
+    GameObject* ListGrid(GameObject* parent, const std::string& name, float x, float y, float cellWidth,
+                         float cellHeight);
+
     // Hands everything to the builder, game objects before their components and in the order
     // made. False with `error` set when one was not added.
     bool Finish(std::string* error);

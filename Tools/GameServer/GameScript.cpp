@@ -31,6 +31,7 @@ ScriptConfig DefaultScriptConfig() {
   u.nickname = "玩家";
   u.score = 100000;
   u.bankScore = 5000;
+  u.balance = 600;
   u.faceId = 1;
   u.gender = 1;
   for (size_t i = 0; i < 2500; ++i) u.avatar.push_back(static_cast<uint8_t>(i * 7));
@@ -120,12 +121,13 @@ void GameScript::Install() {
     r.Send(130, 3, BuildPropBox({{1001, 2}, {1002, 1}}));
   });
   s.SetResponder(Role::Room, 402, 3, bind(&GameScript::OnPropertyAction));
+  s.SetResponder(Role::Plaza, 130, 2, bind(&GameScript::OnPlazaPurchase));
   s.SetResponder(Role::Plaza, 110, 140, [this](Reply& r, const ReceivedFrame& f) {
     std::lock_guard lock(mutex_);
     uint32_t userId = 0;
     if (!CheckAccess(f, userId)) return;
     const ScriptUser* u = UserById(userId);
-    r.Send(110, 141, BuildUserScore(u->score, u->bankScore, 0, 0, 0));
+    r.Send(110, 141, BuildUserScore(u->score, u->bankScore, u->balance, 0, 0));
   });
   s.SetResponder(Role::Plaza, 120, 3, [this](Reply& r, const ReceivedFrame& f) {
     std::lock_guard lock(mutex_);
@@ -273,6 +275,37 @@ void GameScript::OnPropertyAction(Reply& r, const ReceivedFrame& f) {
   r.Send(402, 4, Bytes{static_cast<uint8_t>(bought ? 1 : 0)});
 }
 
+void GameScript::OnPlazaPurchase(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  ByteReader in(f.payload);
+  const uint32_t userId = in.U32(0);
+  const uint16_t kind = in.U16(4);
+  const uint8_t count = in.U8(6);
+  ScriptUser* buyer = nullptr;
+  for (ScriptUser& u : config_.users) {
+    if (u.userId == userId) buyer = &u;
+  }
+  if (buyer == nullptr || sessions_.count(userId) == 0) {
+    server_.ReportViolation(Id(f) + ": purchase for user " + std::to_string(userId) + ", who never logged in");
+    return;
+  }
+  const PropListItem* item = nullptr;
+  for (const PropListItem& entry : config_.priceList) {
+    if (entry.id == kind) item = &entry;
+  }
+  bool bought = false;
+  if (item != nullptr && count > 0) {
+    const bool card = item->flag == 0;
+    const int64_t cost = card ? item->cardPrice : int64_t(item->propPrice) * count;
+    int64_t balance = buyer->balance;
+    int64_t& from = card ? balance : buyer->score;
+    bought = from >= cost;
+    if (bought) from -= cost;
+    buyer->balance = int32_t(balance);
+  }
+  r.Send(130, 2, Bytes{static_cast<uint8_t>(bought ? 1 : 0)});
+}
+
 void GameScript::OnAccountLogon(Reply& r, const ReceivedFrame& f) {
   std::lock_guard lock(mutex_);
   ByteReader in(f.payload);
@@ -301,7 +334,7 @@ void GameScript::OnAccountLogon(Reply& r, const ReceivedFrame& f) {
   r.Send(101, 110, BuildLogonSuccess(ok));
   r.Send(101, 112);
   if (config_.sendListsAfterLogon) SendLists(r, !staticListsSent_);
-  r.Send(130, 1, BuildPropList({{1001, 1, 2, 100, 0}, {1002, 1, 1, 200, 0}}));
+  r.Send(130, 1, BuildPropList(config_.priceList));
 }
 
 void GameScript::SendLists(Reply& r, bool withStaticLists) {

@@ -36,6 +36,7 @@ struct ScriptUser {
   std::string nickname;
   int64_t score = 0;
   int64_t bankScore = 0;
+  int32_t balance = 0;  // the money balance the plaza's score answer carries; membership cards cost it
   uint16_t faceId = 0;
   uint8_t gender = 0;
   Bytes avatar;  // picture bytes served to avatar downloads
@@ -67,6 +68,13 @@ struct ScriptConfig {
   // Unit prices of the props a room sells on 402/3, by prop kind (the client's local costs);
   // a kind not listed cannot be bought.
   std::map<uint16_t, int64_t> propPrices = {{1001, 500}, {1002, 1000}, {1003, 500}, {1004, 1000}, {1005, 20000}};
+  // The price list the plaza sends after a login (130/1): five props, then the week, month and
+  // year cards. A plaza purchase (130/2) of a listed prop takes its price times the count from the
+  // score, of a listed card its price from the balance, and answers 130/2 with 1; anything else
+  // (an unlisted kind, a count of 0, too little) answers 0 and takes nothing.
+  std::vector<PropListItem> priceList = {
+      {1001, 1, 100, 0, 2},   {1002, 1, 200, 0, 0},  {1003, 1, 300, 0, 5}, {1004, 1, 400, 0, 0},
+      {1005, 1, 1000, 0, 0},  {1100, 0, 0, 30, 0},   {1101, 0, 0, 98, 0},  {1102, 0, 0, 798, 0}};
   uint16_t chairsPerTable = 3;
 };
 
@@ -133,6 +141,7 @@ class GameScript {
   void OnAcknowledge(Reply& reply, const ReceivedFrame& frame);
   // 402/3: answers 402/4 with 1 and takes the price when the user's score covers it, else 0.
   void OnPropertyAction(Reply& reply, const ReceivedFrame& frame);
+  void OnPlazaPurchase(Reply& reply, const ReceivedFrame& frame);
   std::vector<OutFrame> GameStart(RoomSession& session);
   std::optional<size_t> RoomIndexOf(uint16_t port) const;
   const ScriptUser* UserById(uint32_t userId) const;

@@ -219,9 +219,9 @@ Bytes BuildPropList(const std::vector<PropListItem>& props) {
   for (size_t i = 0; i < n; ++i) {
     const size_t at = 1 + i * 15;
     w.U16(at, props[i].id);
-    w.U8(at + 2, props[i].kind);
-    w.I32(at + 3, props[i].count);
-    w.I32(at + 7, props[i].price);
+    w.U8(at + 2, props[i].flag);
+    w.I32(at + 3, props[i].propPrice);
+    w.I32(at + 7, props[i].cardPrice);
     w.I32(at + 11, props[i].extra);
   }
   return w.Take();

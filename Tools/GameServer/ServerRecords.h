@@ -123,7 +123,8 @@ Bytes BuildPropBox(const std::vector<std::pair<uint16_t, uint8_t>>& props);  // 
 
 // Account services and the plaza's extra lists:
 //   system config 102/125 542: u8 flag @0, u32 @1, ... u16[255] @32 (zeros but the flag)
-//   prop list     130/1   121: u8 N, 8 x {u16 id, u8, i32, i32, i32} @1 (15 each)
+//   prop list     130/1   121: u8 N, 8 x {u16 id, u8 flag, i32 prop price, i32 card price, i32 extra} @1
+//                              (15 each)
 //   bank result   110/460 148: i32 code, i64 @4, i64 @12, text[128] @20
 //   mail result   101/115   8: i32, i32
 //   sign-in state 101/125  89: bool, i32 @1, i32[7] @5, @33, @61
@@ -131,11 +132,13 @@ Bytes BuildPropBox(const std::vector<std::pair<uint16_t, uint8_t>>& props);  // 
 //   password      101/113   1: u8 result
 //   personal data 104/146 261: u8 result, text[260] @1
 Bytes BuildSystemConfig(bool flag);
+// One price-list entry: a prop (1001..1005, flag 1, priced in score per piece) or a membership card
+// (1100..1102, flag 0, priced in balance), with the extra value prop rows show.
 struct PropListItem {
   uint16_t id = 0;
-  uint8_t kind = 0;
-  int32_t count = 0;
-  int32_t price = 0;
+  uint8_t flag = 0;
+  int32_t propPrice = 0;
+  int32_t cardPrice = 0;
   int32_t extra = 0;
 };
 Bytes BuildPropList(const std::vector<PropListItem>& props);  // at most 8

@@ -218,6 +218,115 @@ WebAnswer AccountForm(const std::string& path, const std::string& target) {
   return wrong;
 }
 
+// The shop's lists. The catalogue's entry 0 is a placeholder the client never shows; its amount
+// member is the store's product-id prefix.
+const char* const kCatalogue[][5] = {
+    {"first", "6", "Starter pack", "1", ""},
+    {"", "6", "Small purse", "2", ""},
+    {"", "30", "Full purse", "3", "best"},
+    {"", "98", "Treasure chest", "4", ""},
+};
+const char* const kCatalogueFields[5] = {"note", "gold.", "name", "key", "tag"};
+const char* const kExchangeGoods[][4] = {
+    {"Phone card", "3000", "9000", "e1"},
+    {"Headphones", "20000", "100000", "e2"},
+};
+const char* const kExchangeFields[4] = {"name", "price", "amount", "key"};
+const char* const kPlayerRecords[][2] = {{"12-01 20:00", "120"}, {"12-02 21:30", "-40"}, {"12-03 19:10", "0"}};
+const char* const kPlayerRecordFields[2] = {"time", "change"};
+
+template <size_t Rows, size_t Fields>
+WebAnswer DataAnswer(const char* const (&rows)[Rows][Fields], const char* const (&fields)[Fields],
+                     const std::string& more = "") {
+  return Coded(web::kCodeKey, 0, "ok",
+               std::string(",\"") + web::kCountKey + "\":" + std::to_string(Rows) + more + ",\"" +
+                   web::kDataListKey + "\":" + Entries(rows, fields));
+}
+
+std::string QueryValue(const std::map<std::string, std::string>& query, const char* key) {
+  const auto found = query.find(key);
+  return found == query.end() ? std::string() : found->second;
+}
+
+// A credential is the account's web key; the loopback world accepts any that is not empty (the
+// key's zero padding does not count).
+bool HasCredential(const std::map<std::string, std::string>& query) {
+  const std::string credential = QueryValue(query, web::kShopCredentialKey);
+  return !credential.empty() && credential[0] != '\0';
+}
+
+WebAnswer Recharge(const std::string& target) {
+  const std::map<std::string, std::string> query = QueryOf(target);
+  if (!HasCredential(query)) return Coded(web::kCodeKey, 1, "Please log on again");
+  const std::string action = QueryValue(query, web::kShopActionKey);
+  if (action == web::kShopGoodsAction) return DataAnswer(kCatalogue, kCatalogueFields);
+  if (action == web::kShopPayActionA || action == web::kShopPayActionB) {
+    const std::string product = QueryValue(query, web::kShopProductKey);
+    bool known = false;
+    for (const auto& entry : kCatalogue) known = known || product == entry[3];
+    if (!known) return Coded(web::kCodeKey, web::kUnknownProductCode, "There is no such product");
+    return Coded(web::kCodeKey, 0, "order-" + action + "-" + product,
+                 std::string(",") + Quoted(web::kDataListKey, "pay=" + product));
+  }
+  return Coded(web::kCodeKey, 1, "Unknown action");
+}
+
+WebAnswer Exchange(const std::string& target) {
+  const std::map<std::string, std::string> query = QueryOf(target);
+  if (!HasCredential(query)) return Coded(web::kCodeKey, 1, "Please log on again");
+  const std::string action = QueryValue(query, web::kShopActionKey);
+  if (action == web::kShopGoodsAction) return DataAnswer(kExchangeGoods, kExchangeFields);
+  if (action == web::kShopPayActionA) {
+    const std::string product = QueryValue(query, web::kShopProductKey);
+    for (const auto& goods : kExchangeGoods)
+      if (product == goods[3]) return Coded(web::kCodeKey, 0, "ok");
+    return Coded(web::kCodeKey, web::kUnknownProductCode, "These goods are gone");
+  }
+  return Coded(web::kCodeKey, 1, "Unknown action");
+}
+
+WebAnswer Records(const std::string& target) {
+  const std::map<std::string, std::string> query = QueryOf(target);
+  const std::string user = QueryValue(query, web::kRecordUserKey);
+  if (user.empty() || user == "0") return Coded(web::kCodeKey, 1, "Unknown player");
+  // Two of the three records are shown; one won, one lost.
+  return DataAnswer(kPlayerRecords, kPlayerRecordFields, ",\"shown\":2,\"won\":1,\"lost\":1");
+}
+
+int Base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// Standard alphabet, padded; false for any other text.
+bool DecodeBase64(const std::string& text, std::string* out) {
+  if (text.size() % 4 != 0) return false;
+  out->clear();
+  for (size_t at = 0; at < text.size(); at += 4) {
+    int v[4];
+    int pad = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = text[at + k];
+      const bool last = at + 4 == text.size();
+      if (c == '=' && last && k >= 2 && (k == 3 || text[at + 3] == '=')) {
+        v[k] = 0;
+        ++pad;
+      } else if ((v[k] = Base64Value(c)) < 0 || pad > 0) {
+        return false;
+      }
+    }
+    const uint32_t bits = uint32_t(v[0]) << 18 | uint32_t(v[1]) << 12 | uint32_t(v[2]) << 6 | uint32_t(v[3]);
+    out->push_back(char(bits >> 16));
+    if (pad < 2) out->push_back(char(bits >> 8 & 0xFF));
+    if (pad < 1) out->push_back(char(bits & 0xFF));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool OrderOfTarget(const std::string& target, WebOrder* order) {
@@ -237,9 +346,32 @@ bool OrderOfTarget(const std::string& target, WebOrder* order) {
   return true;
 }
 
+WebReceipt ReceiptOfForm(const std::string& body) {
+  const std::map<std::string, std::string> form = QueryOf("?" + body);
+  WebReceipt receipt;
+  receipt.account = QueryValue(form, web::kReceiptAccountKey);
+  const auto encoded = form.find(web::kReceiptKey);
+  receipt.valid = encoded != form.end() && DecodeBase64(encoded->second, &receipt.receipt);
+  return receipt;
+}
+
+WebAnswer AnswerWebRequest(const std::string& method, const std::string& target, const std::string& body) {
+  const std::string path = target.substr(0, target.find('?'));
+  if (path != web::kReceiptPath) return AnswerWebTarget(target);
+  if (method != "POST") return Coded(web::kCodeKey, 1, "Send the receipt as a form");
+  const WebReceipt receipt = ReceiptOfForm(body);
+  if (!receipt.valid || receipt.account.empty())
+    return Coded(web::kCodeKey, web::kBadReceiptCode, "The receipt could not be verified");
+  return Coded(web::kCodeKey, 0, "ok");
+}
+
 WebAnswer AnswerWebTarget(const std::string& target) {
   const std::string path = target.substr(0, target.find('?'));
   if (path == web::kLinkedLoginPath) return LinkedLogin(target);
+  if (path == web::kRechargePath) return Recharge(target);
+  if (path == web::kExchangePath) return Exchange(target);
+  if (path == web::kRecordPath) return Records(target);
+  if (path == web::kReceiptPath) return AnswerWebRequest("GET", target, "");
   if (path == web::kShopPath) return Shop(target);
   if (path == web::kWebListPath) return WebList(target);
   if (path == web::kPropCheckPath) return PropCheck(target);
@@ -258,7 +390,7 @@ WebAnswer AnswerWebTarget(const std::string& target) {
 
 LoopbackWebSide::LoopbackWebSide() {
   server_.SetHandler([this](const WebFixtureRequest& request) {
-    WebAnswer answer = AnswerWebTarget(request.target);
+    WebAnswer answer = AnswerWebRequest(request.method, request.target, request.body);
     const std::string path = request.target.substr(0, request.target.find('?'));
     int delayMs = 0;
     {
@@ -311,6 +443,14 @@ std::vector<WebOrder> LoopbackWebSide::Orders() {
   for (const std::string& target : Targets())
     if (OrderOfTarget(target, &order)) orders.push_back(order);
   return orders;
+}
+
+std::vector<WebReceipt> LoopbackWebSide::Receipts() {
+  std::vector<WebReceipt> receipts;
+  for (const WebFixtureRequest& request : server_.Requests())
+    if (request.method == "POST" && request.target.substr(0, request.target.find('?')) == web::kReceiptPath)
+      receipts.push_back(ReceiptOfForm(request.body));
+  return receipts;
 }
 
 std::vector<std::string> LoopbackWebSide::Targets() {

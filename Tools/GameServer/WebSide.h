@@ -142,7 +142,38 @@ inline constexpr int kResetCodeId = 4711;
 inline constexpr int kPhoneCodeNumber = 5;
 inline constexpr char kResetCode[] = "2468";
 inline constexpr char kResetAccount[] = "player";
+// The shop. The recharge path answers the catalogue (the list action) and the two web payments
+// (pay actions with a product key: an order text and its data); the exchange path the exchange list
+// (the list action) and an exchange (pay action A with a known product key, else code 2). Every shop
+// GET carries the account, the action and a credential; without a credential the answer is code 1.
+// The receipt path takes a POST form of the receipt (Base64 of the store's receipt text) and the
+// account: code 0 for a receipt that decodes and an account, code 3 otherwise. The record path
+// answers the records of the user id in its query. Answers carry "code" (0 = success), "message",
+// and for lists "count" and "data" (entries whose fields are texts); the record list also its
+// three header numbers.
+inline constexpr char kRechargePath[] = "/api/recharge";
+inline constexpr char kExchangePath[] = "/api/exchange";
+inline constexpr char kReceiptPath[] = "/api/receipt";
+inline constexpr char kRecordPath[] = "/api/records";
+inline constexpr char kShopCredentialKey[] = "credential";
+inline constexpr char kShopProductKey[] = "product";
+inline constexpr char kShopGoodsAction[] = "goods";
+inline constexpr char kShopPayActionA[] = "pay_a";
+inline constexpr char kShopPayActionB[] = "pay_b";
+inline constexpr char kReceiptKey[] = "receipt";
+inline constexpr char kReceiptAccountKey[] = "account";
+inline constexpr char kRecordUserKey[] = "userid";
+inline constexpr char kDataListKey[] = "data";
+inline constexpr int kUnknownProductCode = 2;
+inline constexpr int kBadReceiptCode = 3;
 }  // namespace web
+
+// A receipt the web side was sent: the form's account and its receipt decoded from Base64
+// (`valid` false when it did not decode).
+struct WebReceipt {
+  std::string account, receipt;
+  bool valid = false;
+};
 
 // An order the web side took, its two code page 936 texts decoded.
 struct WebOrder {
@@ -158,6 +189,10 @@ struct WebAnswer {
 
 // The answer to one request target ("/path?query").
 WebAnswer AnswerWebTarget(const std::string& target);
+// The answer to one request: a GET as AnswerWebTarget, a POST by its form body.
+WebAnswer AnswerWebRequest(const std::string& method, const std::string& target, const std::string& body);
+// The receipt a POST form body carries.
+WebReceipt ReceiptOfForm(const std::string& body);
 
 class LoopbackWebSide {
  public:
@@ -183,6 +218,8 @@ class LoopbackWebSide {
   std::vector<std::string> Targets();
   // The orders answered with code 0 so far, in order.
   std::vector<WebOrder> Orders();
+  // The receipts POSTed to the receipt path so far, in order.
+  std::vector<WebReceipt> Receipts();
 
  private:
   std::mutex mutex_;

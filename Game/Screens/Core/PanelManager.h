@@ -225,6 +225,7 @@ public:
     void SetTransferBar(int32_t mode) override { Rest().SetTransferBar(mode); }
     bool ResumeTable(SceneController which) override { return Rest().ResumeTable(which); }
     void OpenTableList(int32_t gameId) override { Rest().OpenTableList(gameId); }
+    void ShowMemberBadge() override { Rest().ShowMemberBadge(); }
 
     // The bridge every panel manager installs when it wakes.
     static PanelScreenBridge& Installed();

@@ -38,3 +38,13 @@ olvex_split_tests(OverlayTests Overlays EXTRA
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Game/Screens/ScreensTestSupport.cpp")
+# The shop's screens against the loopback game server and its web side, with the store stand-in:
+# a program of their own.
+olvex_split_tests(ShopScreenTests Shop EXTRA
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/Screens/ScreensTestSupport.cpp")
+if(TARGET ShopScreenTests)
+  target_link_libraries(ShopScreenTests PRIVATE LoopbackGameServer)
+endif()

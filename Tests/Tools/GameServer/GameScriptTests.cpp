@@ -383,6 +383,60 @@ TEST_F(ScriptedServer, PropPurchasesAnswerOneWhileTheScoreCoversThemAndTakeThePr
   EXPECT_NE(server_->Violations()[0].find("never issued"), std::string::npos);
 }
 
+// The plaza's shop: the price list after a login lists the five props and three cards; a 130/2
+// purchase of a prop takes price x count from the score, of a card its price from the balance, and
+// the answer byte says whether it did.
+TEST_F(ScriptedServer, PlazaPurchasesAnswerOneWhenTheScoreOrBalanceCoversThem) {
+  RawClient c;
+  const std::vector<RawFrame> login = Login(c, 9);
+  ASSERT_EQ(login.size(), 9u);
+  const Raw& list = login[8].payload;
+  ASSERT_EQ(list.size(), 121u);
+  EXPECT_EQ(list[0], 8) << "eight entries in use";
+  EXPECT_EQ(U16(list, 1), 1001);
+  EXPECT_EQ(list[3], 1) << "a prop's flag";
+  EXPECT_EQ(U16(list, 1 + 5 * 15), 1100);
+  EXPECT_EQ(list[1 + 5 * 15 + 2], 0) << "a card's flag";
+  EXPECT_EQ(U32(list, 1 + 6 * 15 + 7), 98u) << "the month card's price";
+  const auto buy = [&](uint16_t kind, uint8_t count) {
+    Raw b(7);
+    PutU32(b, 0, 1000);
+    b[4] = static_cast<uint8_t>(kind & 0xFF);
+    b[5] = static_cast<uint8_t>(kind >> 8);
+    b[6] = count;
+    EXPECT_TRUE(c.Write(Frame(130, 2, b)));
+    auto answer = c.ReadFrame();
+    EXPECT_TRUE(answer && answer->main == 130 && answer->sub == 2 && answer->payload.size() == 1u);
+    return answer ? int(answer->payload.at(0)) : -1;
+  };
+  const auto score = [&] {
+    EXPECT_TRUE(c.Write(Frame(110, 140, AccessRequest(1000, *script_->SessionOf(1000)))));
+    auto answer = c.ReadFrame();
+    return answer ? std::make_pair(U32(answer->payload, 0), U32(answer->payload, 16)) : std::make_pair(0u, 0u);
+  };
+  struct Case {
+    const char* what;
+    uint16_t kind;
+    uint8_t count;
+    int answer;
+    uint32_t score, balance;  // after it
+  };
+  const Case cases[] = {
+      {"3 x prop 1003 at 300", 1003, 3, 1, 99100, 600},
+      {"the month card at 98", 1101, 1, 1, 99100, 502},
+      {"the year card at 798: too little balance", 1102, 1, 0, 99100, 502},
+      {"255 x prop 1005 at 1000: too little score", 1005, 255, 0, 99100, 502},
+      {"a count of 0", 1001, 0, 0, 99100, 502},
+      {"a kind not on the list", 1006, 1, 0, 99100, 502},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(buy(k.kind, k.count), k.answer);
+    EXPECT_EQ(score(), std::make_pair(k.score, k.balance));
+  }
+  EXPECT_TRUE(server_->Violations().empty());
+}
+
 TEST_F(ScriptedServer, AvatarDownloadSendsChunksUntilTheTotal) {
   RawClient avatar;
   ASSERT_TRUE(avatar.Connect(server_->PlazaPort()));

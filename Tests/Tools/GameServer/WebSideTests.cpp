@@ -80,6 +80,69 @@ TEST(WebSide, TheOfferPathAndTheWebListAnswerByTheirQuery) {
   EXPECT_FALSE(OrderOfTarget(shop + "?account=a&action=list&offer=13&session=s", &order));
 }
 
+// The shop's paths, answered without a server: the catalogue, the web payments, the exchange list
+// and an exchange, the record list, each needing its key; the receipt taken only as a POST form
+// whose receipt decodes and that names an account.
+TEST(WebSide, TheShopPathsAnswerByTheirQueryAndTheReceiptByItsForm) {
+  const std::string recharge = web::kRechargePath, exchange = web::kExchangePath, records = web::kRecordPath;
+  const std::string receipt = web::kReceiptPath;
+  struct Case {
+    const char* method;
+    std::string target;
+    std::string body;
+    std::string start;  // how the answer starts
+  };
+  const Case cases[] = {
+      {"GET", recharge + "?account=a&action=goods&credential=K1000%00%00", "",
+       R"({"code":0,"message":"ok","count":4,"data":[{"note":"first","gold.":"6","name":"Starter pack","key":"1",)"},
+      {"GET", recharge + "?account=a&action=goods&credential=", "", R"({"code":1,)"},
+      {"GET", recharge + "?account=a&action=goods&credential=%00%00", "", R"({"code":1,)"},
+      {"GET", recharge + "?account=a&action=pay_a&product=2&credential=k", "",
+       R"({"code":0,"message":"order-pay_a-2","data":"pay=2"})"},
+      {"GET", recharge + "?account=a&action=pay_b&product=9&credential=k", "", R"({"code":2,)"},
+      {"GET", recharge + "?account=a&action=other&credential=k", "", R"({"code":1,"message":"Unknown action"})"},
+      {"GET", exchange + "?account=a&action=goods&credential=k", "",
+       R"({"code":0,"message":"ok","count":2,"data":[{"name":"Phone card","price":"3000","amount":"9000","key":"e1"},)"},
+      {"GET", exchange + "?account=a&action=pay_a&product=e2&credential=k", "", R"({"code":0,"message":"ok"})"},
+      {"GET", exchange + "?account=a&action=pay_a&product=zz&credential=k", "", R"({"code":2,)"},
+      {"GET", records + "?userid=1000", "",
+       R"({"code":0,"message":"ok","count":3,"shown":2,"won":1,"lost":1,"data":[{"time":"12-01 20:00","change":"120"},)"},
+      {"GET", records + "?userid=0", "", R"({"code":1,)"},
+      {"POST", receipt, "receipt=cmVjZWlwdA%3D%3D&account=player", R"({"code":0,"message":"ok"})"},
+      {"POST", receipt, "receipt=&account=player", R"({"code":0,"message":"ok"})"},  // an empty receipt
+      {"POST", receipt, "receipt=cmVjZWlwd&account=player", R"({"code":3,)"},
+      {"POST", receipt, "receipt=cmVjZWlwdA%3D%3D", R"({"code":3,)"},
+      {"GET", receipt + "?receipt=cmVjZWlwdA%3D%3D&account=player", "", R"({"code":1,)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + c.body);
+    const WebAnswer answer = AnswerWebRequest(c.method, c.target, c.body);
+    EXPECT_EQ(answer.httpStatus, 200);
+    EXPECT_EQ(answer.body.substr(0, c.start.size()), c.start);
+  }
+}
+
+TEST(WebSide, AReceiptIsStandardPaddedBase64) {
+  struct Case {
+    const char* encoded;
+    bool valid;
+    std::string decoded;
+  };
+  const Case cases[] = {
+      {"YQ%3D%3D", true, "a"},   {"YWI%3D", true, "ab"},      {"YWJj", true, "abc"},
+      {"zqk%3D", true, "\xCE\xA9"}, {"", true, ""},           {"YQ%3D", false, ""},
+      {"Y%3D%3D%3D", false, ""}, {"YQ%3D%3DYQ%3D%3D", false, ""}, {"YW-j", false, ""},
+      {"a%2Bb%2F", true, "\x6B\xE6\xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoded);
+    const WebReceipt receipt = ReceiptOfForm(std::string("account=p&receipt=") + c.encoded);
+    EXPECT_EQ(receipt.valid, c.valid);
+    if (c.valid) EXPECT_EQ(receipt.receipt, c.decoded);
+    EXPECT_EQ(receipt.account, "p");
+  }
+}
+
 // The get-props check offers the button only to a query with an account, the kind and a session.
 TEST(WebSide, TheLinkedLoginAnswersTheIssuedCodeAndRefusesEveryOtherAndThePropCheckAFullQuery) {
   LoopbackWebSide side;

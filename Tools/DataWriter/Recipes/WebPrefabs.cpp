@@ -32,31 +32,15 @@ UILabel* WebLabel(WriterKit& kit, GameObject* parent, const char* name, const st
     return go != nullptr ? kit.ScriptOn<UILabel>(go) : nullptr;
 }
 
-// A frame that takes the taps on it.
-GameObject* TapFrame(WriterKit& kit, GameObject* parent, const char* name, float x, float y, int32_t width,
-                     int32_t height, int32_t depth)
-{
-    GameObject* frame = kit.Frame(parent, name, x, y, width, height, depth);
-    return frame != nullptr && kit.Collider(frame, float(width), float(height)) ? frame : nullptr;
-}
-
 // A vertical list: one row per line of the grid.
 GameObject* ListGrid(WriterKit& kit, GameObject* parent, float y)
 {
-    GameObject* grid = kit.Object("Grid", parent, -float(kRowWidth) / 2 + 130, y);
-    auto* layout = grid != nullptr ? kit.Script<UIGridLayout>(grid) : nullptr;
-    if (layout == nullptr)
-        return nullptr;
-    layout->flow = UIGridLayout::Rows;
-    layout->lineLength = 1;
-    layout->cellSizeX = float(kRowWidth);
-    layout->cellSizeY = float(kRowHeight + 4);
-    return grid;
+    return kit.ListGrid(parent, "Grid", -float(kRowWidth) / 2 + 130, y, float(kRowWidth), float(kRowHeight + 4));
 }
 
 GameObject* OffersFrame(WriterKit& kit)
 {
-    GameObject* frame = TapFrame(kit, nullptr, C::kWebOffersName, 0.0f, 0.0f, 300, 420, kWebDepth);
+    GameObject* frame = kit.TapFrame(nullptr, C::kWebOffersName, 0.0f, 0.0f, 300, 420, kWebDepth);
     if (frame == nullptr)
         return nullptr;
     auto* tabs = kit.Script<WebOfferTabs>(frame);
@@ -96,7 +80,7 @@ GameObject* OffersFrame(WriterKit& kit)
 
 GameObject* OfferItem(WriterKit& kit)
 {
-    GameObject* row = TapFrame(kit, nullptr, "OfferItem", 0.0f, 0.0f, kRowWidth, kRowHeight, kWebDepth + 5);
+    GameObject* row = kit.TapFrame(nullptr, "OfferItem", 0.0f, 0.0f, kRowWidth, kRowHeight, kWebDepth + 5);
     auto* item = row ? kit.Script<WebOfferItem>(row) : nullptr;
     UILabel* name = row ? WebLabel(kit, row, "Name", "-", -45.0f, 0.0f, 16, 160, kWebDepth + 6) : nullptr;
     UILabel* cost = row ? WebLabel(kit, row, "Cost", "-", 90.0f, 0.0f, 16, 70, kWebDepth + 6) : nullptr;
@@ -128,7 +112,7 @@ GameObject* RecordItem(WriterKit& kit)
 
 GameObject* ContactPopup(WriterKit& kit)
 {
-    GameObject* frame = TapFrame(kit, nullptr, "Contact", 0.0f, 0.0f, 260, 150, kWebDepth + 10);
+    GameObject* frame = kit.TapFrame(nullptr, "Contact", 0.0f, 0.0f, 260, 150, kWebDepth + 10);
     auto* popup = frame ? kit.Script<PopupPanel>(frame) : nullptr;
     UILabel* text = frame ? WebLabel(kit, frame, C::kBoxText, "Leave a contact on your profile page.", 0.0f, 25.0f,
                                      16, 230, kWebDepth + 11)
@@ -143,7 +127,7 @@ GameObject* ContactPopup(WriterKit& kit)
 
 GameObject* ListFrame(WriterKit& kit)
 {
-    GameObject* frame = TapFrame(kit, nullptr, "WebList", 0.0f, 0.0f, 300, 420, kWebDepth);
+    GameObject* frame = kit.TapFrame(nullptr, "WebList", 0.0f, 0.0f, 300, 420, kWebDepth);
     auto* screen = frame ? kit.Script<WebListScreen>(frame) : nullptr;
     UILabel* title = frame ? WebLabel(kit, frame, C::kTitleLabel, "Notices", 0.0f, 180.0f, 20, 260, kWebDepth + 1)
                            : nullptr;
@@ -156,7 +140,7 @@ GameObject* ListFrame(WriterKit& kit)
 
 GameObject* ListRow(WriterKit& kit)
 {
-    GameObject* row = TapFrame(kit, nullptr, "ListRow", 0.0f, 0.0f, kRowWidth, kRowHeight, kWebDepth + 5);
+    GameObject* row = kit.TapFrame(nullptr, "ListRow", 0.0f, 0.0f, kRowWidth, kRowHeight, kWebDepth + 5);
     auto* item = row ? kit.Script<WebListItem>(row) : nullptr;
     UILabel* first = row ? WebLabel(kit, row, "First", "", -60.0f, 0.0f, 16, 130, kWebDepth + 6) : nullptr;
     UILabel* second = row ? WebLabel(kit, row, "Second", "", 50.0f, 0.0f, 14, 80, kWebDepth + 6) : nullptr;
@@ -172,7 +156,7 @@ GameObject* ListRow(WriterKit& kit)
 
 GameObject* DetailPanel(WriterKit& kit)
 {
-    GameObject* frame = TapFrame(kit, nullptr, "Detail", 0.0f, 0.0f, 280, 320, kWebDepth + 20);
+    GameObject* frame = kit.TapFrame(nullptr, "Detail", 0.0f, 0.0f, 280, 320, kWebDepth + 20);
     auto* panel = frame ? kit.Script<DetailTextPanel>(frame) : nullptr;
     GameObject* lines = frame ? kit.LabelObject(frame, "Lines", "", 0.0f, 20.0f, 14, 250, kWebDepth + 21) : nullptr;
     UILabel* label = lines ? kit.ScriptOn<UILabel>(lines) : nullptr;

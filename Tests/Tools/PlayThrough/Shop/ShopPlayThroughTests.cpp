@@ -1,0 +1,251 @@
+// A play-through of the shop with the real client: the player logs on and reaches the lobby, where
+// a shop button (the writer's button, placed under the UI root as the lobby will hold it, calling
+// the shop window's lobby entry) is tapped by finger. The shop opens on its recharge page with the
+// web side's catalogue, drawn as the reference capture shows it; a finger taps the recharge tab, a
+// row and the store panel's buy button; the store stand-in completes the purchase, the web side
+// takes the receipt and the success box says so. Then a prop is bought on the prop page and the
+// loopback server receives its 130/2 request.
+#include "Game/App/GameData.h"
+#include "Game/App/NetProtocol.h"
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/GameUtil.h"
+#include "Game/Net/HostBridges.h"
+#include "Game/Net/NetManager.h"
+#include "Game/Screens/Shop/PropCards.h"
+#include "Game/Screens/Shop/Purchase.h"
+#include "Game/Screens/Shop/Recharge.h"
+#include "Game/Screens/Shop/ShopWindow.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Input/UIInputHook.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Platform/Kits/StoreKit.h"
+#include "Runtime/EngineAPI/WebRequests.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Tests/Platform/Kits/StoreTransactions.h"
+#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/GameServer/LoopbackGameServer.h"
+#include "Tools/GameServer/WebSide.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace playthrough
+{
+namespace
+{
+namespace C = ContentNames;
+
+constexpr const char* kLobbyShopButton = "LobbyShopButton";
+constexpr const char* kReceipt = "loopback-store-receipt-1";
+
+struct Seen
+{
+    int exitCode = -1;
+    std::string error;
+    std::vector<std::string> failures;
+    std::string log;
+    int rechargeRows = 0;
+    int frameWidth = 0, frameHeight = 0;
+    std::vector<uint8_t> frame;
+    std::vector<std::string> payments;
+    std::vector<olvex::gameserver::WebReceipt> receipts;
+    std::string purchaseBox = "(not read)";
+    int propRows = 0;
+    std::vector<olvex::gameserver::Bytes> propRequests;
+    std::string propBox = "(not read)";
+};
+Seen s_Seen;
+
+rt::Ref<rt::String> ShopText(const std::string& text)
+{
+    return rt::NewStringUtf8(text);
+}
+
+rt::Ref<OlvexEngine::GameObject> Live(const std::string& name)
+{
+    rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::Find(ShopText(name));
+    return OlvexEngine::Object::op_Implicit(go.get()) ? go : nullptr;
+}
+
+template <class T>
+int LiveCount()
+{
+    rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<T>());
+    return all ? all->Length() : 0;
+}
+
+std::string MessageBoxText()
+{
+    rt::Ref<OlvexEngine::GameObject> box = Live(C::InstanceName(C::kMessageBoxName));
+    rt::Ref<OlvexEngine::Transform> text = box ? box->get_transform()->Find(ShopText(C::kBoxText)) : nullptr;
+    rt::Ref<UILabel> label = text ? text->get_gameObject()->GetComponent<UILabel>() : nullptr;
+    rt::Ref<rt::String> value = label ? label->GetText() : nullptr;
+    return value ? rt::StringToUtf8(value.get()) : "";
+}
+
+// Waits `seconds` of the run's time from the step's first call.
+Step Pause(double seconds)
+{
+    auto from = std::make_shared<double>(-1.0);
+    return [from, seconds](ClientRun& run) {
+        if (*from < 0)
+            *from = run.Now();
+        return run.Now() - *from >= seconds;
+    };
+}
+
+void Steps(ClientRun& run)
+{
+    run.ThenWaitForObject(C::kLoginButton, 10.0);
+    run.Then("log on", [](ClientRun&) {
+        rt::Ref<NetManager> net = NetManager::get_Instance();
+        if (!GameData::get_Instance())
+            net->get_gameObject()->AddComponent<GameData>();
+        net->ConnectDefault();
+        NetProtocol::SendAccountLogon(ShopText("player"), GameUtil::Md5Hex(ShopText("any")));
+        // The store of this device allows payments.
+        StoreKit::PaymentQueue::Default().SetCanMakePayments(true);
+        return true;
+    });
+    run.Then("logged on with the price list", [](ClientRun&) {
+        rt::Ref<GameData> data = GameData::get_Instance();
+        rt::Ref<SelfUserInfo> self = data ? data->get_SelfUser() : nullptr;
+        return self && self->UserId != 0 && self->SessionText && self->PropList;
+    }, 5.0);
+    run.Then("the loading scene", [](ClientRun&) {
+        const std::string level = Engine().LoadedLevelName();
+        if (level == C::kLoadingScene)
+            Engine().LoadLevel(C::kLobbyScene);
+        return level == C::kLoadingScene || level == C::kLobbyScene;
+    }, 5.0);
+    run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 5.0);
+    run.Then("the lobby's shop button", [](ClientRun&) {
+        rt::Ref<OlvexEngine::Object> prefab =
+            OlvexEngine::Resources::Load(ShopText(C::kButtonPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
+        rt::Ref<OlvexEngine::GameObject> button = UITools::InstantiateUnder(
+            Live(C::kUIRoot), rt::Ref<OlvexEngine::GameObject>(rt::As<OlvexEngine::GameObject>(prefab.get())));
+        button->set_name(ShopText(kLobbyShopButton));
+        button->get_transform()->Find(ShopText(C::kCaptionChild))->get_gameObject()->GetComponent<UILabel>()->SetText(
+            ShopText("Shop"));
+        // Below the window it opens, as the lobby places its buttons.
+        button->get_transform()->set_localPosition(OlvexEngine::Vector3{0, -225, 0});
+        UIInputHook::GetOrAdd(button)->clickHandler =
+            rt::MakeDelegate<void(rt::Ref<OlvexEngine::GameObject>)>(&ShopWindow::OnShopButton);
+        return true;
+    });
+    run.ThenTap(kLobbyShopButton);
+    run.Then("the catalogue's rows", [](ClientRun&) {
+        s_Seen.rechargeRows = LiveCount<RechargeItem>();
+        return s_Seen.rechargeRows == 3;
+    }, 5.0);
+    run.ThenTap(C::kShopTabButtons[0]);
+    run.Then("settle", Pause(1.0), 3.0);
+    run.Then("read the frame", [](ClientRun& r) {
+        s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
+        return !s_Seen.frame.empty();
+    });
+    run.ThenTap(C::InstanceName("RechargeItem"));
+    run.ThenWaitForObject(C::InstanceName("StorePay"), 3.0);
+    run.ThenTap(C::kStoreBuyButton);
+    run.Then("the store completes the purchase", [](ClientRun&) {
+        StoreKit::PaymentQueue& store = StoreKit::PaymentQueue::Default();
+        s_Seen.payments = store.TakePayments();
+        if (s_Seen.payments.empty())
+            return false;
+        store.Deliver({StoreTransaction(StoreKit::kTransactionPurchased, s_Seen.payments[0].c_str(), std::string(kReceipt))});
+        return true;
+    }, 3.0);
+    run.Then("the web side takes the receipt and the box says so", [](ClientRun& r) {
+        s_Seen.receipts = r.WebSide()->Receipts();
+        s_Seen.purchaseBox = MessageBoxText();
+        return !s_Seen.receipts.empty() && !s_Seen.purchaseBox.empty();
+    }, 5.0);
+    run.ThenTap(C::kBoxActionButton);
+    run.Then("the box closes", [](ClientRun&) { return !Live(C::InstanceName(C::kMessageBoxName)); });
+    run.ThenTap(C::InstanceName("StorePay") + "/" + C::kBoxCloseButton);
+    run.Then("the store panel closes", [](ClientRun&) { return !Live(C::InstanceName("StorePay")); });
+    run.ThenTap(C::kShopTabButtons[2]);
+    run.Then("the prop rows", [](ClientRun&) {
+        s_Seen.propRows = LiveCount<PropItem>();
+        return s_Seen.propRows == 5;
+    }, 3.0);
+    run.Then("a frame for the rows to start", [](ClientRun&) { return true; });
+    run.ThenTap(C::InstanceName("PropItem"));
+    run.ThenWaitForObject(C::InstanceName("ShopPropBuy"), 3.0);
+    run.ThenTap(C::kShopBuyButton);
+    run.Then("the server sees the purchase and the box says so", [](ClientRun& r) {
+        s_Seen.propRequests.clear();
+        for (const olvex::gameserver::ReceivedFrame& f : r.Server()->Frames())
+            if (f.main == 130 && f.sub == 2)
+                s_Seen.propRequests.push_back(f.payload);
+        s_Seen.propBox = MessageBoxText();
+        return !s_Seen.propRequests.empty() && !s_Seen.propBox.empty();
+    }, 5.0);
+}
+
+class ShopPlayThrough : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const RunResult& result = RunOnce(&Steps, 120.0);
+        s_Seen.exitCode = result.exitCode;
+        s_Seen.error = result.error;
+        s_Seen.failures = result.failures;
+        s_Seen.log = result.log;
+    }
+    void SetUp() override { ASSERT_EQ(s_Seen.exitCode, 0) << s_Seen.error << "\n" << s_Seen.log; }
+};
+
+TEST_F(ShopPlayThrough, EveryStepFinished)
+{
+    for (const std::string& failure : s_Seen.failures)
+        ADD_FAILURE() << failure;
+}
+
+TEST_F(ShopPlayThrough, TheShopButtonOpensTheCatalogueAndARowBuysThroughTheStore)
+{
+    EXPECT_EQ(s_Seen.rechargeRows, 3);
+    ASSERT_EQ(s_Seen.payments.size(), 1u);
+    // The rows' keys are 2, 3 and 4: a product of the prefix and key - 1.
+    const std::string& product = s_Seen.payments[0];
+    EXPECT_TRUE(product == "gold.1" || product == "gold.2" || product == "gold.3") << product;
+    ASSERT_EQ(s_Seen.receipts.size(), 1u);
+    EXPECT_TRUE(s_Seen.receipts[0].valid);
+    EXPECT_EQ(s_Seen.receipts[0].receipt, kReceipt);
+    EXPECT_EQ(s_Seen.receipts[0].account, "player");
+    EXPECT_EQ(s_Seen.purchaseBox, InAppPurchasePanel::kSucceededText);
+}
+
+TEST_F(ShopPlayThrough, APropBoughtOnThePropPageReachesTheServer)
+{
+    EXPECT_EQ(s_Seen.propRows, 5);
+    ASSERT_EQ(s_Seen.propRequests.size(), 1u);
+    const olvex::gameserver::Bytes& request = s_Seen.propRequests[0];
+    ASSERT_EQ(request.size(), 7u);
+    EXPECT_EQ(request[0] | request[1] << 8, 1000) << "the own user";
+    const int kind = request[4] | request[5] << 8;
+    EXPECT_TRUE(kind >= 1001 && kind <= 1005) << kind;
+    EXPECT_EQ(request[6], 1) << "one piece";
+    EXPECT_EQ(s_Seen.propBox, PropBuyPanel::kBoughtText);
+}
+
+// The shop window on its recharge page: tabs, marker, score and rate, the balance and the three
+// rows in their sprites and fonts. A window drawn without them differs far beyond the rounding.
+TEST_F(ShopPlayThrough, TheShopWindowMatchesItsReferenceCapture)
+{
+    constexpr int width = 320, height = 480;
+    ASSERT_EQ(s_Seen.frameWidth, width);
+    ASSERT_EQ(s_Seen.frameHeight, height);
+    if (const char* out = std::getenv("OLVEX_WRITE_SHOP_CAPTURE"))
+        toolkit_test::WriteScreenImage(out, s_Seen.frame, width, height);
+    std::vector<uint8_t> reference;
+    ASSERT_TRUE(toolkit_test::ReadScreenImage(OLVEX_TEST_FIXTURES "/PlayThrough/shop_window.png", reference, width,
+                                              height))
+        << "no reference image";
+    // The whole screen: the window and the lobby's shop button under it.
+    EXPECT_LE(toolkit_test::WorstDifference(s_Seen.frame, reference), 8);
+}
+} // namespace
+} // namespace playthrough

@@ -1,0 +1,476 @@
+#include "Tools/DataWriter/Recipes/ShopScreens.h"
+
+#include "Game/Content/ContentNames.h"
+#include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Shop/Exchange.h"
+#include "Game/Screens/Shop/LobbyPopups.h"
+#include "Game/Screens/Shop/PropCards.h"
+#include "Game/Screens/Shop/Purchase.h"
+#include "Game/Screens/Shop/Recharge.h"
+#include "Game/Screens/Shop/ShopWindow.h"
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/WriterKit.h"
+
+namespace
+{
+namespace C = ContentNames;
+using Objects = rt::Array<rt::Ref<OlvexEngine::GameObject>>;
+
+constexpr int32_t kShopDepth = 30;
+constexpr int32_t kRowDepth = kShopDepth + 10;
+constexpr int32_t kPanelDepth = 60;
+constexpr int32_t kShopRowWidth = 260;
+constexpr int32_t kShopRowHeight = 40;
+constexpr float kShopListTop = 95.0f;
+
+rt::Ref<OlvexEngine::GameObject> ShopManaged(GameObject* go)
+{
+    return rt::Ref<OlvexEngine::GameObject>(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(go)));
+}
+
+rt::Ref<UILabel> ShopLabel(WriterKit& kit, GameObject* parent, const char* name, const std::string& text, float x,
+                           float y, int32_t size, int32_t width, int32_t depth)
+{
+    GameObject* go = kit.LabelObject(parent, name, text, x, y, size, width, depth);
+    return go != nullptr ? rt::Ref<UILabel>(kit.ScriptOn<UILabel>(go)) : nullptr;
+}
+
+rt::Ref<Objects> ObjectArray(std::initializer_list<GameObject*> objects)
+{
+    rt::Ref<Objects> array = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(int32_t(objects.size()));
+    int32_t i = 0;
+    for (GameObject* go : objects)
+        (*array)[i++] = go != nullptr ? ShopManaged(go) : nullptr;
+    return array;
+}
+
+template <class T>
+bool AllMade(std::initializer_list<T*> made)
+{
+    for (T* item : made)
+        if (item == nullptr)
+            return false;
+    return true;
+}
+
+// A row of a list: it takes the tap itself.
+GameObject* ShopRow(WriterKit& kit, const char* name)
+{
+    return kit.TapFrame(nullptr, name, 0.0f, 0.0f, kShopRowWidth, kShopRowHeight, kRowDepth);
+}
+
+// The wait mask a payment panel shows while a payment runs: stored inactive, no collider.
+GameObject* PayMask(WriterKit& kit, GameObject* panel, int32_t width, int32_t height, int32_t depth)
+{
+    GameObject* mask = kit.Object(C::kPayMask, panel, 0.0f, 0.0f, false);
+    GameObject* text = mask ? kit.LabelObject(mask, "Text", "Please wait...", 0.0f, 0.0f, 18, width - 20, depth + 1)
+                            : nullptr;
+    return text != nullptr && kit.Sprite(mask, UIAssetNames::kFrame, width, height, depth) ? mask : nullptr;
+}
+
+// ---- [Shop window] ----
+
+// A tab button: its caption's label sits on the button itself (the window reads it there), over
+// a button sprite of its own child.
+GameObject* TabButton(WriterKit& kit, GameObject* frame, int32_t tab)
+{
+    const float x = -105.0f + 70.0f * float(tab);
+    GameObject* button = kit.LabelObject(frame, C::kShopTabButtons[tab], C::kShopTabCaptions[tab], x, 190.0f, 13, 66,
+                                         kShopDepth + 3);
+    GameObject* back = button ? kit.Object("Back", button) : nullptr;
+    if (back == nullptr || !kit.Sprite(back, UIAssetNames::kButton, 68, 30, kShopDepth + 2) ||
+        !kit.Collider(button, 68, 30))
+        return nullptr;
+    return button;
+}
+
+GameObject* ShopWindowFrame(WriterKit& kit)
+{
+    GameObject* frame = kit.TapFrame(nullptr, C::kShopWindowName, 0.0f, 0.0f, 300, 430, kShopDepth);
+    auto* window = frame ? kit.Script<ShopWindow>(frame) : nullptr;
+    auto* popup = frame ? kit.Script<PopupPanel>(frame) : nullptr;
+    if (window == nullptr || popup == nullptr)
+        return nullptr;
+    GameObject* tabs[C::kShopTabCount];
+    GameObject* markers[C::kShopTabCount];
+    GameObject* pages[C::kShopTabCount];
+    const char* pageNames[C::kShopTabCount] = {"RechargePage", "CardPage", "PropPage", "ExchangePage"};
+    for (int32_t tab = 0; tab < C::kShopTabCount; ++tab)
+    {
+        tabs[tab] = TabButton(kit, frame, tab);
+        markers[tab] = kit.Object("Marker" + std::to_string(tab), frame, -105.0f + 70.0f * float(tab), 168.0f, tab == 0);
+        if (tabs[tab] == nullptr || markers[tab] == nullptr ||
+            !kit.Sprite(markers[tab], UIAssetNames::kTabSelected, 66, 12, kShopDepth + 3))
+            return nullptr;
+        pages[tab] = kit.Object(pageNames[tab], frame, 0.0f, 0.0f, tab == 0);
+        if (pages[tab] == nullptr)
+            return nullptr;
+    }
+    // The score and the rate, each after a caption of its own.
+    rt::Ref<UILabel> score = ShopLabel(kit, frame, "Score", "0", -45.0f, 145.0f, 16, 90, kShopDepth + 1);
+    rt::Ref<UILabel> rate = ShopLabel(kit, frame, "ExchangeRate", "0", 105.0f, 145.0f, 16, 70, kShopDepth + 1);
+    GameObject* scoreCaption = kit.LabelObject(frame, "ScoreCaption", "Score", -110.0f, 145.0f, 14, 60, kShopDepth + 1);
+    GameObject* rateCaption = kit.LabelObject(frame, "RateCaption", "Rate", 45.0f, 145.0f, 14, 50, kShopDepth + 1);
+    GameObject* close = kit.Button(frame, C::kBoxCloseButton, "Close", 0.0f, -190.0f, 100, 34, kShopDepth + 2);
+
+    auto* recharge = kit.Script<RechargeListPanel>(pages[0]);
+    GameObject* rechargeGrid = kit.ListGrid(pages[0], "Grid", 0.0f, kShopListTop, kShopRowWidth, kShopRowHeight + 4);
+    rt::Ref<UILabel> balance = ShopLabel(kit, pages[0], "Balance", "0", 30.0f, 122.0f, 16, 120, kShopDepth + 1);
+    GameObject* balanceCaption =
+        kit.LabelObject(pages[0], "BalanceCaption", "Balance", -60.0f, 122.0f, 14, 80, kShopDepth + 1);
+    auto* cards = kit.Script<CardListPanel>(pages[1]);
+    GameObject* cardGrid = kit.ListGrid(pages[1], "Grid", 0.0f, kShopListTop, kShopRowWidth, kShopRowHeight + 4);
+    auto* props = kit.Script<PropListPanel>(pages[2]);
+    GameObject* propGrid = kit.ListGrid(pages[2], "Grid", 0.0f, kShopListTop, kShopRowWidth, kShopRowHeight + 4);
+    auto* exchange = kit.Script<ExchangeListPanel>(pages[3]);
+    auto* request = kit.Script<ExchangeRequest>(pages[3]);
+    GameObject* exchangeGrid = kit.ListGrid(pages[3], "Grid", 0.0f, kShopListTop, kShopRowWidth, kShopRowHeight + 4);
+    if (!score || !rate || !balance || close == nullptr || recharge == nullptr || cards == nullptr ||
+        props == nullptr || exchange == nullptr || request == nullptr ||
+        !AllMade({rechargeGrid, cardGrid, propGrid, exchangeGrid, scoreCaption, rateCaption, balanceCaption}))
+        return nullptr;
+    window->firstTab = ShopManaged(tabs[0]);
+    window->secondTab = ShopManaged(tabs[1]);
+    window->thirdTab = ShopManaged(tabs[2]);
+    window->fourthTab = ShopManaged(tabs[3]);
+    window->selectedMarkers = ObjectArray({markers[0], markers[1], markers[2], markers[3]});
+    window->pages = ObjectArray({pages[0], pages[1], pages[2], pages[3]});
+    window->scoreLabel = score;
+    window->exchangeRateLabel = rate;
+    popup->closeButton = ShopManaged(close);
+    recharge->grid = ShopManaged(rechargeGrid);
+    recharge->balanceLabel = balance;
+    cards->grid = ShopManaged(cardGrid);
+    props->grid = ShopManaged(propGrid);
+    exchange->grid = ShopManaged(exchangeGrid);
+    return frame;
+}
+
+// ---- [Rows] ----
+
+GameObject* RechargeRow(WriterKit& kit)
+{
+    GameObject* row = ShopRow(kit, "RechargeItem");
+    auto* item = row ? kit.Script<RechargeItem>(row) : nullptr;
+    rt::Ref<UILabel> name = row ? ShopLabel(kit, row, "Name", "-", -50.0f, 0.0f, 16, 150, kRowDepth + 1) : nullptr;
+    rt::Ref<UILabel> amount = row ? ShopLabel(kit, row, "Amount", "0", 85.0f, 0.0f, 16, 80, kRowDepth + 1) : nullptr;
+    if (item == nullptr || !name || !amount)
+        return nullptr;
+    item->buyButton = ShopManaged(row);
+    item->nameLabel = name;
+    item->amountLabel = amount;
+    return row;
+}
+
+GameObject* CardRow(WriterKit& kit)
+{
+    GameObject* row = ShopRow(kit, "CardItem");
+    auto* item = row ? kit.Script<CardItem>(row) : nullptr;
+    GameObject* icon = row ? kit.Object("Icon", row, -105.0f, 0.0f) : nullptr;
+    rt::Ref<UILabel> name = row ? ShopLabel(kit, row, "Name", "-", -20.0f, 0.0f, 16, 130, kRowDepth + 1) : nullptr;
+    rt::Ref<UILabel> price = row ? ShopLabel(kit, row, "Price", "0", 95.0f, 0.0f, 16, 60, kRowDepth + 1) : nullptr;
+    if (item == nullptr || icon == nullptr || !name || !price ||
+        !kit.Sprite(icon, UIAssetNames::kFrame, 30, 30, kRowDepth + 1))
+        return nullptr;
+    item->button = ShopManaged(row);
+    item->icon = ShopManaged(icon);
+    item->nameLabel = name;
+    item->priceLabel = price;
+    return row;
+}
+
+GameObject* PropRow(WriterKit& kit)
+{
+    GameObject* row = ShopRow(kit, "PropItem");
+    auto* item = row ? kit.Script<PropItem>(row) : nullptr;
+    if (item == nullptr)
+        return nullptr;
+    // One icon per kind, shown only for the row's own kind.
+    item->icons = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(5);
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        GameObject* icon = kit.Object("Icon" + std::to_string(i), row, -105.0f, 0.0f, false);
+        if (icon == nullptr ||
+            !kit.Sprite(icon, (UIAssetNames::kPropPrefix + std::to_string(UIAssetNames::kPropKinds[i])).c_str(), 30,
+                        30, kRowDepth + 1))
+            return nullptr;
+        (*item->icons)[i] = ShopManaged(icon);
+    }
+    rt::Ref<UILabel> caption = ShopLabel(kit, row, "Caption", "-", -25.0f, 8.0f, 13, 130, kRowDepth + 1);
+    rt::Ref<UILabel> extra = ShopLabel(kit, row, "Extra", "", -25.0f, -10.0f, 12, 130, kRowDepth + 1);
+    rt::Ref<UILabel> price = ShopLabel(kit, row, "Price", "0", 95.0f, 0.0f, 16, 60, kRowDepth + 1);
+    if (!caption || !extra || !price)
+        return nullptr;
+    item->button = ShopManaged(row);
+    item->captionLabel = caption;
+    item->extraLabel = extra;
+    item->priceLabel = price;
+    return row;
+}
+
+GameObject* ExchangeRow(WriterKit& kit)
+{
+    GameObject* row = ShopRow(kit, "ExchangeItem");
+    auto* item = row ? kit.Script<ExchangeItem>(row) : nullptr;
+    rt::Ref<UILabel> name = row ? ShopLabel(kit, row, "Name", "-", -45.0f, 0.0f, 16, 160, kRowDepth + 1) : nullptr;
+    rt::Ref<UILabel> price = row ? ShopLabel(kit, row, "Price", "0", 90.0f, 0.0f, 16, 70, kRowDepth + 1) : nullptr;
+    if (item == nullptr || !name || !price)
+        return nullptr;
+    item->button = ShopManaged(row);
+    item->nameLabel = name;
+    item->priceLabel = price;
+    return row;
+}
+
+// ---- [Panels] ----
+
+GameObject* PropBuy(WriterKit& kit)
+{
+    GameObject* frame = kit.TapFrame(nullptr, "ShopPropBuy", 0.0f, 0.0f, 240, 200, kPanelDepth);
+    auto* panel = frame ? kit.Script<PropBuyPanel>(frame) : nullptr;
+    GameObject* icon = frame ? kit.Object("Icon", frame, 0.0f, 50.0f) : nullptr;
+    UIAtlasSprite* sprite = icon ? kit.Sprite(icon, UIAssetNames::kFrame, 40, 40, kPanelDepth + 1) : nullptr;
+    rt::Ref<UILabel> count = frame ? ShopLabel(kit, frame, "Count", "x 1", 0.0f, 5.0f, 18, 100, kPanelDepth + 1)
+                                   : nullptr;
+    GameObject* less = frame ? kit.Button(frame, C::kShopDecreaseButton, "-", -80.0f, 5.0f, 40, 34, kPanelDepth + 2)
+                             : nullptr;
+    GameObject* more = frame ? kit.Button(frame, C::kShopIncreaseButton, "+", 80.0f, 5.0f, 40, 34, kPanelDepth + 2)
+                             : nullptr;
+    GameObject* buy = frame ? kit.Button(frame, C::kShopBuyButton, "Buy", -55.0f, -60.0f, 90, 34, kPanelDepth + 2)
+                            : nullptr;
+    GameObject* close = frame ? kit.Button(frame, C::kBoxCloseButton, "Close", 55.0f, -60.0f, 90, 34, kPanelDepth + 2)
+                              : nullptr;
+    if (panel == nullptr || sprite == nullptr || !count || !AllMade({less, more, buy, close}))
+        return nullptr;
+    panel->icon = rt::Ref<UIAtlasSprite>(sprite);
+    panel->countLabel = count;
+    panel->decreaseButton = ShopManaged(less);
+    panel->increaseButton = ShopManaged(more);
+    panel->buyButton = ShopManaged(buy);
+    panel->closeButton = ShopManaged(close);
+    return frame;
+}
+
+GameObject* StorePay(WriterKit& kit)
+{
+    GameObject* frame = kit.TapFrame(nullptr, "StorePay", 0.0f, 0.0f, 260, 180, kPanelDepth);
+    auto* panel = frame ? kit.Script<ShopPanel>(frame) : nullptr;
+    GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "Pay with the store", 0.0f, 60.0f, 18, 230,
+                                                kPanelDepth + 1)
+                              : nullptr;
+    GameObject* buy = frame ? kit.Button(frame, C::kStoreBuyButton, "Buy", 0.0f, 10.0f, 140, 38, kPanelDepth + 2)
+                            : nullptr;
+    GameObject* other = frame ? kit.Button(frame, C::kShopSwitchButton, "Other ways", -60.0f, -55.0f, 110, 32,
+                                           kPanelDepth + 2)
+                              : nullptr;
+    GameObject* close = frame ? kit.Button(frame, C::kBoxCloseButton, "Close", 65.0f, -55.0f, 100, 32, kPanelDepth + 2)
+                              : nullptr;
+    GameObject* mask = frame ? PayMask(kit, frame, 260, 180, kPanelDepth + 5) : nullptr;
+    if (panel == nullptr || !AllMade({title, buy, other, close, mask}))
+        return nullptr;
+    panel->buyButton = ShopManaged(buy);
+    panel->switchButton = ShopManaged(other);
+    panel->closeButton = ShopManaged(close);
+    panel->waitMask = ShopManaged(mask);
+    return frame;
+}
+
+GameObject* WebPay(WriterKit& kit)
+{
+    GameObject* frame = kit.TapFrame(nullptr, "WebPay", 0.0f, 0.0f, 260, 200, kPanelDepth);
+    auto* panel = frame ? kit.Script<WebPayPanel>(frame) : nullptr;
+    GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "Pay on the web", 0.0f, 70.0f, 18, 230,
+                                                kPanelDepth + 1)
+                              : nullptr;
+    GameObject* payA = frame ? kit.Button(frame, C::kWebPayButtons[0], "Wallet", -60.0f, 15.0f, 110, 38, kPanelDepth + 2)
+                             : nullptr;
+    GameObject* payB = frame ? kit.Button(frame, C::kWebPayButtons[1], "Bank card", 60.0f, 15.0f, 110, 38,
+                                          kPanelDepth + 2)
+                             : nullptr;
+    GameObject* other = frame ? kit.Button(frame, C::kShopSwitchButton, "Other ways", -60.0f, -60.0f, 110, 32,
+                                           kPanelDepth + 2)
+                              : nullptr;
+    GameObject* close = frame ? kit.Button(frame, C::kBoxCloseButton, "Close", 65.0f, -60.0f, 100, 32, kPanelDepth + 2)
+                              : nullptr;
+    GameObject* mask = frame ? PayMask(kit, frame, 260, 200, kPanelDepth + 5) : nullptr;
+    if (panel == nullptr || !AllMade({title, payA, payB, other, close, mask}))
+        return nullptr;
+    panel->payButtonA = ShopManaged(payA);
+    panel->payButtonB = ShopManaged(payB);
+    panel->switchButton = ShopManaged(other);
+    panel->closeButton = ShopManaged(close);
+    panel->waitMask = ShopManaged(mask);
+    return frame;
+}
+
+// ---- [Lobby popups] ----
+
+// A popup frame with its close button; the popup closes itself through it.
+GameObject* LobbyPopup(WriterKit& kit, const char* name, int32_t width, int32_t height)
+{
+    GameObject* frame = kit.TapFrame(nullptr, name, 0.0f, 0.0f, width, height, kShopDepth);
+    auto* popup = frame ? kit.Script<PopupPanel>(frame) : nullptr;
+    GameObject* close = frame ? kit.Button(frame, C::kBoxCloseButton, "Close", float(width) / 2 - 45.0f,
+                                           float(height) / 2 - 22.0f, 80, 30, kShopDepth + 2)
+                              : nullptr;
+    if (popup == nullptr || close == nullptr)
+        return nullptr;
+    popup->closeButton = ShopManaged(close);
+    return frame;
+}
+
+GameObject* PropInfo(WriterKit& kit)
+{
+    GameObject* frame = LobbyPopup(kit, "PropInfo", 240, 220);
+    auto* panel = frame ? kit.Script<PropInfoPanel>(frame) : nullptr;
+    if (panel == nullptr)
+        return nullptr;
+    panel->icons = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        GameObject* icon = kit.Object("Icon" + std::to_string(i), frame, -60.0f + 40.0f * float(i), 40.0f);
+        if (icon == nullptr || !kit.Sprite(icon, UIAssetNames::kFrame, 32, 32, kShopDepth + 1))
+            return nullptr;
+        (*panel->icons)[i] = ShopManaged(icon);
+    }
+    const char* contentTexts[6] = {"Egg", "Flower", "Bomb", "Brick", "Bugle", "Tier"};
+    panel->contents = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(6);
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        GameObject* content = kit.Object("Content" + std::to_string(i), frame, 0.0f, 5.0f, false);
+        if (content == nullptr ||
+            kit.LabelObject(content, "Text", contentTexts[i], 0.0f, 0.0f, 14, 200, kShopDepth + 1) == nullptr)
+            return nullptr;
+        (*panel->contents)[i] = ShopManaged(content);
+    }
+    panel->titleLabel = ShopLabel(kit, frame, C::kTitleLabel, "", 0.0f, 85.0f, 18, 200, kShopDepth + 1);
+    panel->countLabel = ShopLabel(kit, frame, "Count", "", 0.0f, -25.0f, 16, 200, kShopDepth + 1);
+    GameObject* shop = kit.Button(frame, C::kShopButton, "Shop", 0.0f, -75.0f, 100, 34, kShopDepth + 2);
+    if (!panel->titleLabel || !panel->countLabel || shop == nullptr)
+        return nullptr;
+    panel->shopButton = ShopManaged(shop);
+    return frame;
+}
+
+GameObject* PropBox(WriterKit& kit)
+{
+    GameObject* frame = LobbyPopup(kit, "PropBox", 260, 240);
+    auto* panel = frame ? kit.Script<PropBoxPanel>(frame) : nullptr;
+    if (panel == nullptr)
+        return nullptr;
+    panel->countLabels = rt::NewArray<rt::Ref<UILabel>>(5);
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        rt::Ref<UILabel> label = ShopLabel(kit, frame, ("Count" + std::to_string(i)).c_str(), "x 0",
+                                           -100.0f + 50.0f * float(i), 20.0f, 14, 46, kShopDepth + 1);
+        if (!label)
+            return nullptr;
+        (*panel->countLabels)[i] = label;
+    }
+    GameObject* shop = kit.Button(frame, C::kShopButton, "Shop", 0.0f, -80.0f, 100, 34, kShopDepth + 2);
+    if (shop == nullptr)
+        return nullptr;
+    panel->shopButton = ShopManaged(shop);
+    return frame;
+}
+
+GameObject* RecordList(WriterKit& kit)
+{
+    GameObject* frame = LobbyPopup(kit, "RecordList", 300, 360);
+    auto* panel = frame ? kit.Script<RecordListPanel>(frame) : nullptr;
+    GameObject* grid = frame ? kit.ListGrid(frame, "Grid", 0.0f, 90.0f, kShopRowWidth, kShopRowHeight + 4) : nullptr;
+    if (panel == nullptr || grid == nullptr)
+        return nullptr;
+    panel->headerLabels = rt::NewArray<rt::Ref<UILabel>>(3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        rt::Ref<UILabel> label = ShopLabel(kit, frame, ("Header" + std::to_string(i)).c_str(), "0",
+                                           -90.0f + 90.0f * float(i), 130.0f, 16, 80, kShopDepth + 1);
+        if (!label)
+            return nullptr;
+        (*panel->headerLabels)[i] = label;
+    }
+    panel->rowContainer = ShopManaged(grid);
+    return frame;
+}
+
+GameObject* RecordRow(WriterKit& kit)
+{
+    GameObject* row = kit.Frame(nullptr, "RecordRow", 0.0f, 0.0f, kShopRowWidth, kShopRowHeight, kRowDepth);
+    auto* item = row ? kit.Script<RecordListRow>(row) : nullptr;
+    GameObject* sign = row ? kit.Object("Sign", row, 105.0f, 0.0f) : nullptr;
+    rt::Ref<UILabel> first = row ? ShopLabel(kit, row, "First", "", -50.0f, 0.0f, 14, 150, kRowDepth + 1) : nullptr;
+    rt::Ref<UILabel> second = row ? ShopLabel(kit, row, "Second", "", 55.0f, 0.0f, 14, 60, kRowDepth + 1) : nullptr;
+    const std::string neutral = UIAssetNames::kRecordSignPrefix + std::to_string(1);
+    if (item == nullptr || sign == nullptr || !first || !second ||
+        !kit.Sprite(sign, neutral.c_str(), 24, 24, kRowDepth + 1))
+        return nullptr;
+    item->firstLabel = first;
+    item->secondLabel = second;
+    item->sign = ShopManaged(sign);
+    return row;
+}
+
+GameObject* TabPages(WriterKit& kit)
+{
+    GameObject* frame = LobbyPopup(kit, "TabPages", 300, 300);
+    auto* panel = frame ? kit.Script<TabPagesPanel>(frame) : nullptr;
+    if (panel == nullptr)
+        return nullptr;
+    GameObject* tabs[C::kTabPageCount];
+    GameObject* pages[C::kTabPageCount];
+    GameObject* highlights[C::kTabPageCount] = {};
+    for (int32_t i = 0; i < C::kTabPageCount; ++i)
+    {
+        const float x = -125.0f + 50.0f * float(i);
+        tabs[i] = kit.Button(frame, C::kTabPageButtons[i], std::to_string(i + 1), x, 100.0f, 46, 30, kShopDepth + 2);
+        pages[i] = kit.Object("Page" + std::to_string(i), frame, 0.0f, 0.0f, i == 0);
+        if (tabs[i] == nullptr || pages[i] == nullptr ||
+            kit.LabelObject(pages[i], "Text", "Page " + std::to_string(i + 1), 0.0f, 0.0f, 16, 200, kShopDepth + 1) ==
+                nullptr)
+            return nullptr;
+        // Tabs 0, 3 and 4 light a highlight of the panel found by name, tab 5 one of its own button.
+        if (C::kTabHighlights[i][0] != '\0')
+            highlights[i] = kit.Object(C::kTabHighlights[i], frame, x, 80.0f);
+        else if (i == 5)
+            highlights[i] = kit.Object(C::kTabButtonHighlight, tabs[i], 0.0f, -20.0f);
+        if (highlights[i] != nullptr && !kit.Sprite(highlights[i], UIAssetNames::kTabSelected, 46, 6, kShopDepth + 3))
+            return nullptr;
+    }
+    panel->tab0 = ShopManaged(tabs[0]), panel->tab1 = ShopManaged(tabs[1]), panel->tab2 = ShopManaged(tabs[2]);
+    panel->tab3 = ShopManaged(tabs[3]), panel->tab4 = ShopManaged(tabs[4]), panel->tab5 = ShopManaged(tabs[5]);
+    panel->page0 = ShopManaged(pages[0]), panel->page1 = ShopManaged(pages[1]), panel->page2 = ShopManaged(pages[2]);
+    panel->page3 = ShopManaged(pages[3]), panel->page4 = ShopManaged(pages[4]), panel->page5 = ShopManaged(pages[5]);
+    panel->highlights = ObjectArray({highlights[0], highlights[3], highlights[4], highlights[5]});
+    panel->pageList = ObjectArray({pages[0], pages[1], pages[2], pages[3], pages[4], pages[5]});
+    return frame;
+}
+} // namespace
+
+bool AddShopPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths, std::string* error)
+{
+    const std::pair<const char*, GameObject*> prefabs[] = {
+        {C::kShopWindowPrefab, ShopWindowFrame(kit)}, {C::kRechargeItemPrefab, RechargeRow(kit)},
+        {C::kShopPropItemPrefab, PropRow(kit)},      {C::kShopPropBuyPrefab, PropBuy(kit)},
+        {C::kCardItemPrefab, CardRow(kit)},          {C::kExchangeItemPrefab, ExchangeRow(kit)},
+        {C::kStorePayPrefab, StorePay(kit)},         {C::kWebPayPrefab, WebPay(kit)},
+        {C::kPropInfoPrefab, PropInfo(kit)},         {C::kPropBoxPrefab, PropBox(kit)},
+        {C::kRecordListPrefab, RecordList(kit)},     {C::kRecordRowPrefab, RecordRow(kit)},
+        {C::kTabPagesPrefab, TabPages(kit)},
+    };
+    static_assert(sizeof(prefabs) / sizeof(prefabs[0]) == sizeof(C::kShopPrefabs) / sizeof(C::kShopPrefabs[0]));
+    for (const auto& [path, root] : prefabs)
+    {
+        if (root == nullptr)
+        {
+            *error = std::string("the prefab ") + path + " was not made";
+            return false;
+        }
+        paths.emplace_back(path, root);
+    }
+    return true;
+}
