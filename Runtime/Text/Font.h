@@ -4,7 +4,8 @@
 // A static font carries a glyph texture and serialized glyph records (m_CharacterRects). A
 // dynamic font (m_ConvertCase == kDynamicFont) rasterises glyphs on demand with FreeType from its
 // own file bytes (m_FontData) or from the faces its family names find (FontFaces.h), and packs
-// them into an 8-bit atlas texture it owns (FontAtlas.cpp).
+// them into an 8-bit atlas texture it owns (FontAtlas.cpp). The texture is kept readable: its own
+// pixels are the atlas image, so every upload of it shows the glyphs packed so far.
 //
 // Every text consumer asks three questions per character: is it available at this size and
 // style (TouchCharacter), where are its rectangles (GetCharacterRects), what is its advance
@@ -332,9 +333,6 @@ public:
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
     AtlasPacker m_Packer;
-    // The atlas pixels as the texture holds them (runtime only): glyphs are copied in here row by
-    // row and reach the texture as one region per request.
-    dynamic_array<uint8_t> m_AtlasPixels{kMemFont};
     uint32_t m_DefaultStyle = 0;
     float m_Ascent = 0.0f;
     int32_t m_FontRenderingMode = 0;

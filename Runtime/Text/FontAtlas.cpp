@@ -1,9 +1,11 @@
 // The dynamic font atlas: glyphs rasterised on demand with FreeType and packed into the font's
 // 8-bit texture, block by block; when the texture is full every glyph not used this frame is
-// dropped and the rest packed again, growing the texture when they still fill most of it.
+// dropped and the rest packed again, growing the texture when they still fill most of it. The
+// texture's own pixels are the atlas image the glyphs are copied into.
 
 #include "Runtime/Device/GfxDevice.h"
 #include "Runtime/Device/GraphicsCaps.h"
+#include "Runtime/Image/ImageBuffer.h"
 #include "Runtime/Persistence/BuiltinResources.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Services/Logging/Logging.h"
@@ -285,6 +287,17 @@ Texture2D* AtlasTexture(Font& font)
                ? static_cast<Texture2D*>(texture)
                : nullptr;
 }
+
+// The atlas image: the texture's own pixels, when they are an 8-bit image of the packer's size.
+// They are the only copy, so whatever sends the texture to the device (the loading thread's
+// queue, a reload of every texture) sends the glyphs packed so far, never stale bytes.
+bool AtlasImage(Font& font, ImageView& image)
+{
+    Texture2D* texture = AtlasTexture(font);
+    return texture != nullptr && texture->GetImageView(0, 0, &image) && image.GetFormat() == kTexFormatAlpha8 &&
+           image.GetWidth() == static_cast<int>(font.m_Packer.atlasWidth) &&
+           image.GetHeight() == static_cast<int>(font.m_Packer.atlasHeight);
+}
 } // namespace
 
 namespace
@@ -366,19 +379,24 @@ bool Font::ResetAtlas()
     if (texture == nullptr)
         return false;
     const int width = static_cast<int>(m_Packer.atlasWidth), height = static_cast<int>(m_Packer.atlasHeight);
-    if (texture->GetDataWidth() != width || texture->GetDataHeight() != height || !texture->MainCreated() ||
-        (HasGfxDevice() && CurrentGfxDevice().GetRendererKind() == 16))
-    {
-        if (!texture->InitTexture(width, height, kTexFormatAlpha8, 0, 1, 1, nullptr))
-            return false;
-        if (HasGfxDevice())
-            texture->UploadTexture(true);
-    }
-    m_AtlasPixels.resize_uninitialized(static_cast<size_t>(width) * height);
-    std::fill(m_AtlasPixels.begin(), m_AtlasPixels.end(), uint8_t{0});
+    ImageView image;
+    const bool remade = !AtlasImage(*this, image) || !texture->MainCreated() ||
+                        (HasGfxDevice() && CurrentGfxDevice().GetRendererKind() == 16);
+    if (remade && (!texture->InitTexture(width, height, kTexFormatAlpha8, 0, 1, 1, nullptr) || !AtlasImage(*this, image)))
+        return false;
+    // An upload keeps the pixels of a readable texture: they stay the atlas image.
+    texture->SetIsReadable(true);
+    for (int row = 0; row < height; ++row)
+        std::memset(image.GetRow(row), 0, static_cast<size_t>(width));
     if (HasGfxDevice())
-        CurrentGfxDevice().UploadTexture2DRegion(texture->GetTextureId(), m_AtlasPixels.data(), m_AtlasPixels.size(), 0,
-                                                 0, 0, width, height, kTexFormatAlpha8, texture->ColorSpaceForDevice());
+    {
+        if (remade)
+            texture->UploadTexture(true);
+        else
+            CurrentGfxDevice().UploadTexture2DRegion(texture->GetTextureId(), image.GetPixels(),
+                                                     static_cast<size_t>(image.GetRowBytes()) * height, 0, 0, 0, width,
+                                                     height, kTexFormatAlpha8, texture->ColorSpaceForDevice());
+    }
     m_Packer.ResetBlock();
     m_Packer.blockIndex = 0;
     m_Packer.blockSize = std::min(m_Packer.atlasWidth,
@@ -421,11 +439,12 @@ bool Font::PackGlyph(uint32_t character, int size, int style, int frame)
     const int v = rect.y + static_cast<int>(B * ((m_Packer.blockIndex * B) / m_Packer.atlasWidth));
     const int atlasWidth = static_cast<int>(m_Packer.atlasWidth), atlasHeight = static_cast<int>(m_Packer.atlasHeight);
     const int x = u + padding, y = v + padding;
+    ImageView image;
     if (glyph.pixels != nullptr && x >= 0 && y >= 0 && x + w <= atlasWidth && y + h <= atlasHeight &&
-        m_AtlasPixels.size() == static_cast<size_t>(atlasWidth) * atlasHeight)
+        AtlasImage(*this, image))
     {
-        CopyGlyph(glyph.pixels, flipped ? h : w, flipped ? w : h, std::abs(glyph.pitch),
-                  m_AtlasPixels.data() + static_cast<size_t>(y) * atlasWidth + x, static_cast<size_t>(atlasWidth));
+        CopyGlyph(glyph.pixels, flipped ? h : w, flipped ? w : h, std::abs(glyph.pitch), image.GetRow(y) + x,
+                  static_cast<size_t>(image.GetRowBytes()));
         AtlasPacker& p = m_Packer;
         if (p.dirtyX0 >= p.dirtyX1)
         {
@@ -460,7 +479,8 @@ void Font::UploadAtlasChanges()
     int x = p.dirtyX0, w = p.dirtyX1 - p.dirtyX0;
     const int y = p.dirtyY0, h = p.dirtyY1 - p.dirtyY0;
     p.dirtyX0 = p.dirtyX1 = 0;
-    if (m_AtlasPixels.size() != static_cast<size_t>(m_Packer.atlasWidth) * m_Packer.atlasHeight)
+    ImageView image;
+    if (!AtlasImage(*this, image))
         return; // the image is being remade at another size
     // A region wider than half the atlas goes up as whole rows, straight from the image.
     if (2 * static_cast<uint32_t>(w) >= m_Packer.atlasWidth)
@@ -471,8 +491,8 @@ void Font::UploadAtlasChanges()
     Texture2D* texture = AtlasTexture(*this);
     if (texture == nullptr || !HasGfxDevice())
         return;
-    const size_t atlasWidth = m_Packer.atlasWidth;
-    const uint8_t* first = m_AtlasPixels.data() + static_cast<size_t>(y) * atlasWidth + x;
+    const size_t atlasWidth = static_cast<size_t>(image.GetRowBytes());
+    const uint8_t* first = image.GetRow(y) + x;
     if (static_cast<size_t>(w) == atlasWidth)
     {
         CurrentGfxDevice().UploadTexture2DRegion(texture->GetTextureId(), first, static_cast<size_t>(w) * h, 0, x, y, w, h,
