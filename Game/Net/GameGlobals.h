@@ -78,6 +78,26 @@ struct GameGlobals
     static inline rt::Ref<rt::String> OfferListAnswer;
     static inline rt::Ref<rt::String> WebListAnswer;
 
+    // The lobby. The table scenes set the returned-from-table flag and its companion when the
+    // player comes back from a table (the lobby then skips its first-entry requests and clears
+    // both), and the return-to-game-list flag when the next home view is to open the game list.
+    static inline bool ReturnedFromTable = false;
+    static inline bool ReturnedFromTableCompanion = false;
+    static inline bool ReturnToGameList = false;
+    // Review mode holds while the review number text read as a number is below the build number.
+    static constexpr int32_t kBuildNumber = 9;
+    static inline bool MemberFlag = false;
+    // Set after a successful daily sign-in of this run.
+    static inline bool SignedThisRun = false;
+    // A messaging-app login and the picture address its profile named.
+    static inline bool MessagingAppLogin = false;
+    static inline rt::Ref<rt::String> RemotePictureAddress;
+    // The nickname a personal-data change asked for, applied when the server confirms it.
+    static inline rt::Ref<rt::String> PendingNickname;
+    // Cleared by the lobby's quick join; the game-flow controller reads it when the room's users
+    // arrive.
+    static inline bool RoomEntryFlag = false;
+
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }
     static void SetMainViewLevel(int32_t level) { MainViewLevel = level; }

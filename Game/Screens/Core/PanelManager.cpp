@@ -619,6 +619,20 @@ PanelScreenBridge& PanelScreenBridge::Installed()
     return bridge;
 }
 
+void ChainedScreenBridge::Install()
+{
+    PanelScreenBridge& panels = PanelScreenBridge::Installed();
+    ScreenBridge* link = &panels.Rest();
+    while (auto* chained = dynamic_cast<ChainedScreenBridge*>(link))
+    {
+        if (chained == this)
+            return;
+        link = &chained->Next();
+    }
+    next = &panels.Rest();
+    panels.SetRest(this);
+}
+
 void PanelScreenBridge::ShowMessageBox(const std::string& title, const std::string& message, bool showSecond,
                                        const std::string& caption, std::function<void()> onSecond)
 {

@@ -232,3 +232,47 @@ public:
 private:
     ScreenBridge* m_Rest;
 };
+
+// A group of screens' part of the bridge: it answers the entries it overrides and passes every
+// other one on to `next`, the part installed before it. Install puts it at the head of the panel
+// bridge's rest unless it is in that chain already (a part is never linked twice, so the chain
+// cannot loop).
+class ChainedScreenBridge : public ScreenBridge
+{
+public:
+    ScreenBridge* next = nullptr;
+    ScreenBridge& Next() { return next != nullptr ? *next : NullScreenBridge(); }
+    void Install();
+
+    void ShowMessageBox(const std::string& title, const std::string& message, bool showSecond,
+                        const std::string& caption, std::function<void()> onSecond) override
+    {
+        Next().ShowMessageBox(title, message, showSecond, caption, std::move(onSecond));
+    }
+    std::string GetDeviceId() override { return Next().GetDeviceId(); }
+    void ShowConfirmBox(const std::string& title, const std::string& message, std::function<void()> onOk,
+                        std::function<void()> onCancel) override
+    {
+        Next().ShowConfirmBox(title, message, std::move(onOk), std::move(onCancel));
+    }
+    void QueueNotice(const std::string& text) override { Next().QueueNotice(text); }
+    void HideWaiting() override { Next().HideWaiting(); }
+    void ClosePopup() override { Next().ClosePopup(); }
+    void OpenPanel(const std::string& path) override { Next().OpenPanel(path); }
+    void ShowLobbyPage(int32_t page) override { Next().ShowLobbyPage(page); }
+    void DestroyNamedObject(const std::string& name) override { Next().DestroyNamedObject(name); }
+    bool ControllerExists(SceneController which) override { return Next().ControllerExists(which); }
+    void SetLobbySeatedFlag(int32_t value) override { Next().SetLobbySeatedFlag(value); }
+    void RoomFrameMessage(uint16_t main, uint16_t sub, rt::Ref<sys::ByteArray> payload) override
+    {
+        Next().RoomFrameMessage(main, sub, payload);
+    }
+    void RoomFrameExitToLobby() override { Next().RoomFrameExitToLobby(); }
+    void RefreshScoreScreens() override { Next().RefreshScoreScreens(); }
+    void ShowWaiting(float seconds) override { Next().ShowWaiting(seconds); }
+    void CollectDeviceInfo() override { Next().CollectDeviceInfo(); }
+    void RefreshLobbyFromWeb() override { Next().RefreshLobbyFromWeb(); }
+    void SetTransferBar(int32_t mode) override { Next().SetTransferBar(mode); }
+    bool ResumeTable(SceneController which) override { return Next().ResumeTable(which); }
+    void OpenTableList(int32_t gameId) override { Next().OpenTableList(gameId); }
+};

@@ -10,36 +10,9 @@
 
 namespace
 {
-class RoomsScreenBridge final : public ScreenBridge
+class RoomsScreenBridge final : public ChainedScreenBridge
 {
 public:
-    ScreenBridge* next = nullptr;
-    ScreenBridge& Next() { return next != nullptr ? *next : NullScreenBridge(); }
-
-    void ShowMessageBox(const std::string& title, const std::string& message, bool showSecond,
-                        const std::string& caption, std::function<void()> onSecond) override
-    {
-        Next().ShowMessageBox(title, message, showSecond, caption, std::move(onSecond));
-    }
-    std::string GetDeviceId() override { return Next().GetDeviceId(); }
-    void ShowConfirmBox(const std::string& title, const std::string& message, std::function<void()> onOk,
-                        std::function<void()> onCancel) override
-    {
-        Next().ShowConfirmBox(title, message, std::move(onOk), std::move(onCancel));
-    }
-    void QueueNotice(const std::string& text) override { Next().QueueNotice(text); }
-    void HideWaiting() override { Next().HideWaiting(); }
-    void ClosePopup() override { Next().ClosePopup(); }
-    void OpenPanel(const std::string& path) override { Next().OpenPanel(path); }
-    void ShowLobbyPage(int32_t page) override { Next().ShowLobbyPage(page); }
-    void DestroyNamedObject(const std::string& name) override { Next().DestroyNamedObject(name); }
-    void RefreshScoreScreens() override { Next().RefreshScoreScreens(); }
-    void ShowWaiting(float seconds) override { Next().ShowWaiting(seconds); }
-    void CollectDeviceInfo() override { Next().CollectDeviceInfo(); }
-    void RefreshLobbyFromWeb() override { Next().RefreshLobbyFromWeb(); }
-    void SetTransferBar(int32_t mode) override { Next().SetTransferBar(mode); }
-    bool ResumeTable(SceneController which) override { return Next().ResumeTable(which); }
-
     bool ControllerExists(SceneController which) override
     {
         if (which == SceneController::Lobby && LobbyController::get_Instance())
@@ -98,10 +71,5 @@ RoomsScreenBridge& RoomsBridge()
 
 void InstallRoomsBridge()
 {
-    PanelScreenBridge& panels = PanelScreenBridge::Installed();
-    ScreenBridge* rest = &panels.Rest();
-    if (rest == &RoomsBridge())
-        return;
-    RoomsBridge().next = rest;
-    panels.SetRest(&RoomsBridge());
+    RoomsBridge().Install();
 }

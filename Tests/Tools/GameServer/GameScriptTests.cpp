@@ -123,12 +123,12 @@ class ScriptedServer : public ::testing::Test {
 
 TEST_F(ScriptedServer, LoginAnswersSuccessThenEndThenTheLists) {
   RawClient c;
-  const std::vector<RawFrame> frames = Login(c, 9);
+  const std::vector<RawFrame> frames = Login(c, 10);
   using P = std::pair<uint16_t, uint16_t>;
-  ASSERT_EQ(Commands(frames), (std::vector<P>{{101, 110}, {101, 112}, {102, 120}, {102, 121}, {102, 122}, {102, 125},
-                                              {102, 123}, {102, 124}, {130, 1}}));
-  EXPECT_EQ(frames[5].payload.size(), 542u);
-  EXPECT_EQ(frames[8].payload.size(), 121u);
+  ASSERT_EQ(Commands(frames), (std::vector<P>{{101, 110}, {101, 125}, {101, 112}, {102, 120}, {102, 121}, {102, 122},
+                                              {102, 125}, {102, 123}, {102, 124}, {130, 1}}));
+  EXPECT_EQ(frames[6].payload.size(), 542u);
+  EXPECT_EQ(frames[9].payload.size(), 121u);
   const Raw& ok = frames[0].payload;
   EXPECT_EQ(U32(ok, 5), 1000u);
   // The access block (kind 4) must be there: every account-service request carries it.
@@ -141,8 +141,8 @@ TEST_F(ScriptedServer, LoginAnswersSuccessThenEndThenTheLists) {
     }
   }
   EXPECT_TRUE(sawAccess);
-  EXPECT_EQ(frames[3].payload.size(), 210u * config_.kinds.size());
-  const Raw& servers = frames[6].payload;
+  EXPECT_EQ(frames[4].payload.size(), 210u * config_.kinds.size());
+  const Raw& servers = frames[7].payload;
   ASSERT_EQ(servers.size(), 67u * config_.rooms.size());
   for (size_t i = 0; i < config_.rooms.size(); ++i) {
     EXPECT_EQ(U16(servers, 67 * i + 2), config_.rooms[i].kindId);
@@ -154,12 +154,12 @@ TEST_F(ScriptedServer, LoginAnswersSuccessThenEndThenTheLists) {
 
 TEST_F(ScriptedServer, StaticListsGoOutOncePerClientProcess) {
   RawClient first, second, third;
-  Login(first, 9);
+  Login(first, 10);
   using P = std::pair<uint16_t, uint16_t>;
-  EXPECT_EQ(Commands(Login(second, 5)),
-            (std::vector<P>{{101, 110}, {101, 112}, {102, 123}, {102, 124}, {130, 1}}));
+  EXPECT_EQ(Commands(Login(second, 6)),
+            (std::vector<P>{{101, 110}, {101, 125}, {101, 112}, {102, 123}, {102, 124}, {130, 1}}));
   script_->ResetClientProcess();
-  EXPECT_EQ(Login(third, 9).size(), 9u);
+  EXPECT_EQ(Login(third, 10).size(), 10u);
 }
 
 TEST_F(ScriptedServer, WrongDigestGetsTheLogonFailure) {
@@ -178,7 +178,7 @@ TEST_F(ScriptedServer, WrongDigestGetsTheLogonFailure) {
 
 TEST_F(ScriptedServer, AccountServicesOnAFreshConnectionNeedTheIssuedAccessText) {
   RawClient login;
-  Login(login, 9);
+  Login(login, 10);
   const std::string access = *script_->SessionOf(1000);
   RawClient service;
   ASSERT_TRUE(service.Connect(server_->PlazaPort()));
@@ -209,7 +209,7 @@ TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
   config_.users[0].digest = kUserDigest;
   Init();
   RawClient login;
-  Login(login, 9);
+  Login(login, 10);
   const std::string access = *script_->SessionOf(1000);
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->PlazaPort()));
@@ -256,12 +256,12 @@ TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
   PutText(password, 4, "player");
   PutText(password, 36, kOtherDigest);
   ASSERT_TRUE(c.Write(Frame(101, 106, password)));
-  const std::vector<RawFrame> answers = ReadFrames(c, 5);
+  const std::vector<RawFrame> answers = ReadFrames(c, 4);
   using P = std::pair<uint16_t, uint16_t>;
-  ASSERT_EQ(Commands(answers), (std::vector<P>{{101, 115}, {101, 125}, {101, 127}, {104, 146}, {101, 113}}));
+  ASSERT_EQ(Commands(answers), (std::vector<P>{{101, 115}, {101, 127}, {104, 146}, {101, 113}}));
   EXPECT_EQ(U32(answers[0].payload, 4), 77u);
-  EXPECT_EQ(answers[3].payload[0], 0);
-  EXPECT_EQ(answers[4].payload, (Raw{1})) << "the old password's digest does not match";
+  EXPECT_EQ(answers[2].payload[0], 0);
+  EXPECT_EQ(answers[3].payload, (Raw{1})) << "the old password's digest does not match";
 
   // A sign-in for a user who never logged in is a violation and gets no answer.
   PutU32(signIn, 0, 4242);
@@ -302,7 +302,7 @@ TEST_F(ScriptedServer, ServerListRequestsAreAnsweredForLoggedInUsersOnly) {
   EXPECT_NE(server_->Violations()[0].find("never logged in"), std::string::npos);
 
   RawClient login;
-  Login(login, 9);
+  Login(login, 10);
   ASSERT_TRUE(login.Write(Frame(102, 123, request)));
   using P = std::pair<uint16_t, uint16_t>;
   const std::vector<RawFrame> list = ReadFrames(login, 2);
@@ -345,7 +345,7 @@ Raw PropertyAction(uint16_t kind, uint8_t quantity, uint32_t user, const std::st
 
 TEST_F(ScriptedServer, PropPurchasesAnswerOneWhileTheScoreCoversThemAndTakeThePrice) {
   RawClient login;
-  Login(login, 9);
+  Login(login, 10);
   const std::string access = *script_->SessionOf(1000);
   RawClient room;
   ASSERT_TRUE(room.Connect(server_->RoomPort(0)));
@@ -410,7 +410,7 @@ TEST_P(TableScenario, RoomEntrySeatingAndOneGame) {
   const KindCase& k = GetParam();
   const size_t room = RoomIndex(k.kind);
   RawClient plaza;
-  Login(plaza, 9);
+  Login(plaza, 10);
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->RoomPort(room)));
   ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(k.kind), 1000, kUserDigest))));
@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TableScenario,
 
 TEST_F(ScriptedServer, GameFramesWaitForTheSeatAndTheFrameInfoRequest) {
   RawClient plaza;
-  Login(plaza, 9);
+  Login(plaza, 10);
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
@@ -526,7 +526,7 @@ TEST_F(ScriptedServer, HeartbeatIsAnsweredUnlessTheWorldStaysSilent) {
 
 TEST_F(ScriptedServer, DigestsMustAgreeAndNoPasswordTravelsInTheClear) {
   RawClient plaza;
-  Login(plaza, 9);
+  Login(plaza, 10);
   RawClient c;
   const size_t room = RoomIndex(333);
   ASSERT_TRUE(c.Connect(server_->RoomPort(room)));

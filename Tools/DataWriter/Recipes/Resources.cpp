@@ -23,6 +23,7 @@
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
+#include "Tools/DataWriter/Recipes/LobbyScreens.h"
 #include "Tools/DataWriter/Recipes/RoomPrefabs.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/DataWriter/Recipes/TableSidePrefabs.h"
@@ -170,6 +171,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
     if (!AddTableSidePrefabs(kit, paths, error))
         return false;
     if (!AddRoomPrefabs(kit, paths, error))
+        return false;
+    if (!AddLobbyPrefabs(kit, paths, error))
         return false;
     if (!kit.Finish(error))
         return false;
