@@ -270,6 +270,91 @@ TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
   ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 20s));
 }
 
+// The logon brings the sign-in state of the user's cycle; today's sign-in answers the day's reward
+// (a currency reward goes onto the score) and a second one the same day is refused.
+TEST_F(ScriptedServer, TheLogonBringsTheSignInStateAndTodaysSignInItsReward) {
+  config_.users[0].signedDays = 2;
+  Init();
+  RawClient c;
+  const std::vector<RawFrame> logon = Login(c, 10);
+  ASSERT_EQ(logon[1].sub, 125);
+  const Raw& state = logon[1].payload;
+  ASSERT_EQ(state.size(), 89u);
+  EXPECT_EQ(state[0], 0) << "today not signed";
+  EXPECT_EQ(U32(state, 1), 2u);
+  for (size_t d = 0; d < 7; ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(U32(state, 5 + 4 * d), uint32_t(config_.signIn.kinds[d]));
+    EXPECT_EQ(U32(state, 33 + 4 * d), uint32_t(config_.signIn.itemFlags[d]));
+    EXPECT_EQ(U32(state, 61 + 4 * d), uint32_t(config_.signIn.counts[d]));
+  }
+  Raw signIn(4);
+  PutU32(signIn, 0, 1000);
+  ASSERT_TRUE(c.Write(Frame(101, 126, signIn)));
+  ASSERT_TRUE(c.Write(Frame(101, 126, signIn)));
+  const std::vector<RawFrame> answers = ReadFrames(c, 2);
+  ASSERT_EQ(answers.size(), 2u);
+  // Day 2 of the cycle: three times 6000.
+  EXPECT_EQ(answers[0].payload, (Raw{1, 0x70, 0x17, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(answers[1].payload[0], 0) << "the second sign-in of the day is refused";
+  const std::string access = *script_->SessionOf(1000);
+  ASSERT_TRUE(c.Write(Frame(110, 140, AccessRequest(1000, access))));
+  auto score = c.ReadFrame();
+  ASSERT_TRUE(score);
+  EXPECT_EQ(U32(score->payload, 0), 100000u + 18000u);
+}
+
+// Upload pieces make the user's picture from the first piece on; the last answers 104/142 with
+// success, and the avatar download then serves the new picture.
+TEST_F(ScriptedServer, UploadPiecesMakeThePictureThatTheDownloadServes) {
+  RawClient c;
+  Login(c, 10);
+  const auto piece = [](uint16_t size, bool last, bool first, uint8_t fill, size_t length) {
+    Raw p(length, fill);
+    PutU32(p, 0, 1000);
+    p[4] = uint8_t(size & 0xFF);
+    p[5] = uint8_t(size >> 8);
+    p[6] = last ? 1 : 0;
+    p[7] = first ? 1 : 0;
+    return p;
+  };
+  ASSERT_TRUE(c.Write(Frame(104, 140, piece(2048, false, true, 7, 2056))));
+  ASSERT_TRUE(c.Write(Frame(104, 140, piece(3, true, false, 9, 11))));
+  auto done = c.ReadFrame();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->sub, 142);
+  ASSERT_EQ(done->payload.size(), 133u);
+  EXPECT_EQ(done->payload[132], 1);
+  Raw ask(4);
+  PutU32(ask, 0, 1000);
+  ASSERT_TRUE(c.Write(Frame(104, 141, ask)));
+  size_t total = 0, sevens = 0, nines = 0;
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    auto f = c.ReadFrame();
+    ASSERT_TRUE(f);
+    const size_t length = U32(f->payload, 4);
+    total += length;
+    for (size_t i = 0; i < length; ++i) {
+      sevens += f->payload[12 + i] == 7 ? 1 : 0;
+      nines += f->payload[12 + i] == 9 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(total, 2051u);
+  EXPECT_EQ(nines, 3u);
+  EXPECT_EQ(sevens, 2048u) << "the first piece's picture bytes, after its 8-byte head";
+  EXPECT_TRUE(server_->Violations().empty());
+
+  // A last piece with no first one: refused. One longer than it says never passes the frame check.
+  ASSERT_TRUE(c.Write(Frame(104, 140, piece(5, true, false, 1, 13))));
+  auto refused = c.ReadFrame();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->sub, 142);
+  EXPECT_EQ(refused->payload[132], 0);
+  ASSERT_TRUE(c.Write(Frame(104, 140, piece(100, true, true, 1, 13))));
+  EXPECT_EQ(c.ReadSome(200), Raw{});
+  ASSERT_TRUE(server_->WaitUntil([&] { return server_->Violations().size() == 2; }, 20s));
+}
+
 TEST_F(ScriptedServer, RoomMessagesScoreUpdatesAndTheTableListGoOutOnATestsCall) {
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->RoomPort(0)));

@@ -41,10 +41,6 @@ constexpr const char* kFirstGame = "FirstGame";
 
 struct Observed
 {
-    int exitCode = -1;
-    std::string error;
-    std::vector<std::string> failures;
-    std::string log;
     std::string nickname = "(not read)", score = "(not read)";
     bool signInOpened = false;
     std::string music = "(not read)";
@@ -87,7 +83,7 @@ class LobbyRun : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        const RunResult& result = RunOnce([](ClientRun& run) {
+        s_Run = &RunOnce([](ClientRun& run) {
             ThenLogOnToLobby(run);
             run.ThenWaitForLabel(C::kLobbyNickname, "玩家", 5.0);
             run.ThenWaitForLabel(C::kLobbyScore, "100000", 5.0);
@@ -161,18 +157,15 @@ protected:
                 return true;
             }, 5.0);
         }, 90.0);
-        s_Seen.exitCode = result.exitCode;
-        s_Seen.error = result.error;
-        s_Seen.failures = result.failures;
-        s_Seen.log = result.log;
     }
-    void SetUp() override { ASSERT_EQ(s_Seen.exitCode, 0) << s_Seen.error << "\n" << s_Seen.log; }
+    // The run's own result: the client started, and no step timed out.
+    void SetUp() override { ASSERT_EQ(s_Run->exitCode, 0) << s_Run->error << "\n" << s_Run->log; }
+    static inline const RunResult* s_Run = nullptr;
 };
 
-TEST_F(LobbyRun, EveryStepFinished)
+TEST_F(LobbyRun, NoStepTimedOut)
 {
-    for (const std::string& failure : s_Seen.failures)
-        ADD_FAILURE() << failure;
+    EXPECT_EQ(s_Run->failures, std::vector<std::string>{});
 }
 
 TEST_F(LobbyRun, TheLobbyShowsThePlayerAndPlaysItsMusic)
