@@ -1,5 +1,6 @@
 #include "Game/Screens/Lobby/LobbyBridge.h"
 
+#include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Lobby/AvatarBars.h"
 #include "Game/Screens/Lobby/LobbyHome.h"
@@ -18,10 +19,20 @@ public:
     void ShowLobbyPage(int32_t page) override
     {
         rt::Ref<PanelManager> panels = PanelManager::get_Instance();
-        if (LobbyHomePanel::get_Instance() && panels)
-            panels->ShowMainView(page);
-        else
+        if (!LobbyHomePanel::get_Instance() || !panels)
+        {
             Next().ShowLobbyPage(page);
+            return;
+        }
+        try
+        {
+            panels->ShowMainView(page);
+        }
+        catch (rt::ManagedThrow& error)
+        {
+            // The game code that asked goes on; the page is logged as missing.
+            LogLine("lobby page " + std::to_string(page) + ": " + rt::StringToUtf8(error.get()->get_Message()));
+        }
     }
     void RefreshLobbyFromWeb() override
     {

@@ -478,8 +478,18 @@ void LobbyHomePanel::ConfirmOffer(rt::Ref<GameObject>)
 void LobbyHomePanel::OpenShopForOffer(rt::Ref<GameObject>)
 {
     PanelManager::CloseOverlayB();
-    if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
+    rt::Ref<PanelManager> panels = PanelManager::get_Instance();
+    if (!panels)
+        return;
+    try
+    {
         panels->OpenPopupPanel(ScreenText(C::kOfferShopPrefab));
+    }
+    catch (rt::ManagedThrow& thrown)
+    {
+        // The shop's top-up popup may not be in the data yet: the lobby goes on without it.
+        LogLine("the offer's shop: " + ThrownText(thrown));
+    }
 }
 
 void LobbyHomePanel::OnOfferPurchaseReply(rt::Ref<rt::String> text)

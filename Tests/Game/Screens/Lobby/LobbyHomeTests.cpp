@@ -308,6 +308,47 @@ TEST_F(LobbyHome, TheScreenBridgeReachesTheLobby)
     EXPECT_EQ(lobby.pages, std::vector<int32_t>{3}) << "without the lobby the page goes on";
 }
 
+// Quick join: without a quick-game room the box says so and nothing else happens; with one the
+// waiting panel opens and the next frame connects to that room and sends the room logon of game
+// 1000 there.
+TEST_F(LobbyHome, QuickJoinEntersAQuickGameRoom)
+{
+    data->SelfUser->Password = S("any");
+    rt::Ref<LobbyHomePanel> home = MakeHome();
+    Frame();
+    Click(home->button2);
+    Frame();
+    EXPECT_EQ(BoxText(ContentNames::kMessageBoxName), LobbyHomePanel::kNoQuickRoom);
+    EXPECT_FALSE(Find(ContentNames::InstanceName(ContentNames::kJoinWaitingName)));
+
+    rt::Ref<GameServerEntry> room = rt::New<GameServerEntry>();
+    room->KindId = LobbyHomePanel::kQuickJoinGame;
+    room->ServerType = 2;
+    room->RoomSubType = 3;
+    room->HostNumber = 1; // 127.0.0.1
+    room->Port = server->RoomPort(0);
+    room->Address = 0x0100007F;
+    rt::Ref<GameFlowController::ServerList> list = rt::New<GameFlowController::ServerList>();
+    list->Add(room);
+    data->ServersByKind->set_Item(LobbyHomePanel::kQuickJoinGame, list);
+    // The server list names the game's kind version, which the room logon carries.
+    rt::Ref<GameKindEntry> kind = rt::New<GameKindEntry>();
+    kind->KindId = LobbyHomePanel::kQuickJoinGame;
+    kind->Version = 7;
+    data->KindVersions->set_Item(LobbyHomePanel::kQuickJoinGame, kind);
+    const size_t before = server->Frames().size();
+    Click(home->button2);
+    EXPECT_TRUE(Find(ContentNames::InstanceName(ContentNames::kJoinWaitingName)));
+    ASSERT_TRUE(ServerGot(201, 102));
+    EXPECT_EQ(GameGlobals::GameKind, LobbyHomePanel::kQuickJoinGame);
+    EXPECT_EQ(U(GameGlobals::ReconnectHost), "127.0.0.1");
+    EXPECT_EQ(GameGlobals::ReconnectPort, server->RoomPort(0));
+    const std::vector<gs::ReceivedFrame> frames = server->Frames();
+    for (size_t i = before; i < frames.size(); ++i)
+        if (frames[i].main == 201 && frames[i].sub == 102)
+            EXPECT_EQ(frames[i].port, server->RoomPort(0));
+}
+
 // The back button shows while a main view other than the home view is up, and goes back a view.
 TEST_F(LobbyHome, TheBackButtonFollowsTheMainViewLevel)
 {
