@@ -28,6 +28,7 @@ OLX_REGISTER(RoomEntryButton, "", rt::kGameImageName)
     c.field("BadgeSprite", &RoomEntryButton::BadgeSprite, rt::Public);
     c.field("EntryMode", &RoomEntryButton::EntryMode, rt::Public);
     c.field("ServerFilter", &RoomEntryButton::ServerFilter, rt::Public);
+    c.field("OpensRoomScene", &RoomEntryButton::OpensRoomScene, rt::Public);
     // The engine and the listeners call these by name.
     c.method("Start", &RoomEntryButton::Start);
     c.method("OnDestroy", &RoomEntryButton::OnDestroy);
@@ -99,6 +100,14 @@ void RoomEntryButton::OnClick(rt::Ref<OlvexEngine::GameObject>)
     }
     if (Clicked || !Room)
         return;
+    if (OpensRoomScene)
+    {
+        Clicked = true;
+        GameGlobals::SelectedGameIds = rt::NewArray<int32_t>(1);
+        (*GameGlobals::SelectedGameIds)[0] = Room->KindId;
+        Engine().LoadLevel(ContentNames::kRoomScene);
+        return;
+    }
     Clicked = true;
     GameGlobals::ServerType = 2;
     GameGlobals::GameKind = Room->KindId;

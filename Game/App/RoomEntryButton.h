@@ -43,6 +43,9 @@ public:
     // table list (the screens' OpenTableList) before it connects.
     int32_t ServerFilter;
     static constexpr int32_t kTableListFilter = 3;
+    // A lobby game list's item: an ordinary-mode tap selects its game and opens the room scene,
+    // whose room list enters that game's rooms.
+    bool OpensRoomScene;
     rt::Ref<ConnectionStateHandler> StateListener;
     rt::Ref<PlayerInfoHandler> LogonListener;
 

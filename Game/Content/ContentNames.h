@@ -376,6 +376,52 @@ inline constexpr const char* kRoomConfirmButton = "ConfirmButton";
 inline constexpr const char* kTablePasswordInput = "PasswordInput";
 inline constexpr const char* kRoomSendButton = "SendButton";
 
+// ---- The lobby: its home panel on the scene object kLobbyHomeObject (the player's avatar, name,
+// score and member badge, the back button, the ten action buttons, the two avatar transfer bars),
+// the home view (main view 0: the enter button and two link buttons) and the game list view
+// (main view 1: a grid of game items), the sign-in panel with its day cells, the feature panel,
+// the quick join's waiting panel and the offer shop popup (the shop's own).
+inline constexpr const char* kLobbyHomeObject = "LobbyHome";
+inline constexpr const char* kLobbyAvatar = "Avatar";
+inline constexpr const char* kLobbyNickname = "Nickname";
+inline constexpr const char* kLobbyScore = "Score";
+inline constexpr const char* kLobbyMemberBadge = "MemberBadge";
+inline constexpr const char* kLobbyBackButton = "BackButton";
+inline constexpr const char* kLobbyStartObject = "StartMark";
+inline constexpr int32_t kLobbyButtonCount = 10;
+inline constexpr const char* kLobbyButtons[kLobbyButtonCount] = {
+    "SignInButton", "QuickJoinButton", "OfferButton", "PropButton",    "ShopButton",
+    "BankButton",   "MailButton",      "TaskButton",  "SettingsButton", "RankButton"};
+inline constexpr const char* kLobbyButtonCaptions[kLobbyButtonCount] = {
+    "Sign in", "Quick", "Offer", "Props", "Shop", "Bank", "Mail", "Tasks", "Settings", "Ranks"};
+inline constexpr const char* kDownloadBarObject = "DownloadBar";
+inline constexpr const char* kUploadBarObject = "UploadBar";
+inline constexpr const char* kBarFill = "Fill";
+inline constexpr const char* kBarPercent = "Percent";
+inline constexpr const char* kEnterGamesButton = "EnterButton";
+inline constexpr const char* kLinkButtonA = "LinkButtonA";
+inline constexpr const char* kLinkButtonB = "LinkButtonB";
+inline constexpr const char* kGameListObject = "GameList";
+inline constexpr const char* kGameItemPrefab = "prefabs/lobby/gameitem";
+inline constexpr const char* kSignInPanelPrefab = "prefabs/lobby/signin";
+inline constexpr const char* kSignInDayPrefab = "prefabs/lobby/signinday";
+inline constexpr const char* kFeaturePanelPrefab = "prefabs/lobby/feature";
+inline constexpr const char* kJoinWaitingPrefab = "prefabs/lobby/joinwaiting";
+inline constexpr const char* kJoinWaitingName = "JoinWaiting";
+inline constexpr const char* kOfferShopPrefab = "prefabs/shop/recharge";
+inline constexpr const char* kLobbyPrefabs[] = {kGameItemPrefab, kSignInPanelPrefab, kSignInDayPrefab,
+                                                kFeaturePanelPrefab, kJoinWaitingPrefab};
+// The sign-in panel's grid (found by name from a cell), a cell's day button with its index label,
+// the signed stamp and sign hint under the button, and the close button.
+inline constexpr const char* kSignInDayGrid = "DayGrid";
+inline constexpr const char* kSignInDayButton = "DayButton";
+inline constexpr const char* kSignInIndexLabel = "Index";
+inline constexpr const char* kSignInStamp = "Stamp";
+inline constexpr const char* kSignInHint = "Hint";
+inline constexpr const char* kSignInCloseButton = "CloseButton";
+// Objects the lobby removes when they exist: the avatar's overlay and the version check's overlay.
+inline constexpr const char* kAvatarOverlay = "AvatarOverlay";
+
 // ---- Data files of the streaming-assets folder.
 inline constexpr const char* kStreamingFolder = "Raw";
 inline constexpr const char* kGameListFile = "gamelist.txt";

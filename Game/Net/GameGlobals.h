@@ -33,7 +33,7 @@ struct GameGlobals
     static inline float PropTargetPosition[3] = {0, 0, 0};
     static inline rt::Ref<rt::String> UrlAccount;
     static inline rt::Ref<rt::String> UrlPasswordDigest;
-    // Set while a logon through the messaging app is under way.
+    // Set by a logon through the messaging app, cleared by any other logon.
     static inline bool MessagingAppLogin = false;
     static inline rt::Ref<rt::String> LinkedProfileValue;
     static inline rt::Ref<rt::String> PlazaNoticeText;
@@ -94,6 +94,24 @@ struct GameGlobals
     static inline rt::Ref<rt::String> SelectedExchangeKey, SelectedExchangeName, SelectedExchangePrice;
     static inline int32_t LastCardKind = 0;
     static inline bool MemberFlag = false;
+
+    // The lobby. The table scenes set the returned-from-table flag and its companion when the
+    // player comes back from a table (the lobby then skips its first-entry requests and clears
+    // both), and the return-to-game-list flag when the next home view is to open the game list.
+    static inline bool ReturnedFromTable = false;
+    static inline bool ReturnedFromTableCompanion = false;
+    static inline bool ReturnToGameList = false;
+    // Review mode holds while the review number text read as a number is below the build number.
+    static constexpr int32_t kBuildNumber = 9;
+    // Set after a successful daily sign-in of this run.
+    static inline bool SignedThisRun = false;
+    // The picture address a messaging-app login's profile named.
+    static inline rt::Ref<rt::String> RemotePictureAddress;
+    // The nickname a personal-data change asked for, applied when the server confirms it.
+    static inline rt::Ref<rt::String> PendingNickname;
+    // Cleared by the lobby's quick join; the game-flow controller reads it when the room's users
+    // arrive.
+    static inline bool RoomEntryFlag = false;
 
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }

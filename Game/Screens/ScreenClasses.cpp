@@ -8,6 +8,7 @@
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Login/AccountForms.h"
 #include "Game/Screens/Login/AccountPanels.h"
+#include "Game/Screens/Lobby/LobbyClasses.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Rooms/RoomClasses.h"
@@ -38,6 +39,7 @@
 void PublishScreenClasses()
 {
     PublishRoomClasses();
+    PublishLobbyClasses();
     rt::ClassOf<PanelManager>();
     rt::ClassOf<SceneLoadingScreen>();
     rt::ClassOf<GrowingBarPanel>();

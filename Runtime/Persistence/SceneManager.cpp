@@ -3,6 +3,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalCallbacks.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Persistence/AsyncOperation.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Persistence/LoadOperations.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Services/Utility/StartupShutdown.h"
 
 #include <cstdio>
+#include <vector>
 #include <strings.h>
 
 namespace
@@ -189,6 +191,35 @@ void SceneManager::KeepAlive(Object* object)
         m_KeepAlive.push_back(object->GetInstanceID());
 }
 
+namespace
+{
+// A kept game object keeps the objects below it: the references its transform holds do not lead
+// down to the children. A work list walks the hierarchy, so a deep one needs no recursion.
+void CollectKeptHierarchy(Object& object, std::set<InstanceID>& ids)
+{
+    if (object.ClassIDOfInstance() != kClassID_GameObject)
+        return;
+    std::vector<Transform*> pending;
+    std::set<Transform*> walked;
+    if (auto* root = static_cast<Transform*>(static_cast<GameObject&>(object).FindTransform()))
+        pending.push_back(root);
+    while (!pending.empty())
+    {
+        Transform* transform = pending.back();
+        pending.pop_back();
+        for (Transform* child : transform->GetChildren())
+        {
+            GameObject* go = child != nullptr ? child->GetGameObjectPtr() : nullptr;
+            if (go == nullptr || !walked.insert(child).second)
+                continue;
+            ids.insert(go->GetInstanceID());
+            CollectReferencedObjects(*go, ids);
+            pending.push_back(child);
+        }
+    }
+}
+} // namespace
+
 void SceneManager::CollectKeepAlive(std::set<InstanceID>& ids)
 {
     ids.clear();
@@ -204,6 +235,7 @@ void SceneManager::CollectKeepAlive(std::set<InstanceID>& ids)
         }
         ids.insert(object->GetInstanceID());
         CollectReferencedObjects(*object, ids);
+        CollectKeptHierarchy(*object, ids);
         ++i;
     }
 }

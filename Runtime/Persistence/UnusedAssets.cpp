@@ -281,6 +281,9 @@ UnusedAssetReport UnloadUnusedAssets(bool scanScripts)
     {
         GetMemoryRouter()->EndObjectScan();
         s_ScriptScan->end(collector);
+        // The scan's last batch of live script objects is handed over as it ends; what those reach
+        // is searched too. Their script objects were all seen by the scan already.
+        collector.DrainStack(false);
     }
     report.markObjects = static_cast<float>(MillisecondsSince(markStart));
 

@@ -20,6 +20,7 @@
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
 #include "Runtime/Scripting/ScriptingManagers.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
@@ -396,4 +397,16 @@ bool WriterKit::Finish(std::string* error)
     }
     m_Made.clear();
     return added;
+}
+
+rt::Ref<OlvexEngine::GameObject> WriterKit::ManagedObject(GameObject* go)
+{
+    if (go == nullptr)
+        return nullptr;
+    return rt::Ref<OlvexEngine::GameObject>(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(go)));
+}
+
+rt::Ref<UILabel> WriterKit::LabelOn(GameObject* go) const
+{
+    return go != nullptr ? rt::Ref<UILabel>(ScriptOn<UILabel>(go)) : nullptr;
 }

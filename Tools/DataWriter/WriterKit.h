@@ -30,6 +30,10 @@ class UIAtlasSprite;
 class UIWidgetBase;
 class ScriptAsset;
 class PreloadData;
+namespace OlvexEngine
+{
+class GameObject;
+}
 
 // The script assets of the game's data live in the start-up scene's shared assets (kDataScriptsFile),
 // a file that is never loaded as a scene, so they keep their identity for the whole run: its
@@ -91,6 +95,10 @@ public:
     {
         return static_cast<T*>(ScriptOn(go, T::StaticClass()));
     }
+    // The managed game object of `go`, as a behaviour's field holds it (null for null).
+    static rt::Ref<OlvexEngine::GameObject> ManagedObject(GameObject* go);
+    // The label made on `go`, as a behaviour's field holds it (null when none).
+    rt::Ref<::UILabel> LabelOn(GameObject* go) const;
     // A trigger box of the widget's size, so ray casts of the UI camera hit it.
     bool Collider(GameObject* go, float width, float height);
 

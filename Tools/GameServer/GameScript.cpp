@@ -21,6 +21,16 @@ Bytes DealHand(size_t count) {
 
 size_t HandSize(TableFamily family) { return family == TableFamily::B ? 5 : 20; }
 
+SignInState SignInStateOf(const ScriptUser& u, const SignInCycle& cycle) {
+  SignInState state;
+  state.signedToday = u.signedToday;
+  state.days = u.signedDays;
+  std::copy(std::begin(cycle.kinds), std::end(cycle.kinds), state.kinds);
+  std::copy(std::begin(cycle.itemFlags), std::end(cycle.itemFlags), state.itemFlags);
+  std::copy(std::begin(cycle.counts), std::end(cycle.counts), state.counts);
+  return state;
+}
+
 }  // namespace
 
 ScriptConfig DefaultScriptConfig() {
@@ -170,12 +180,8 @@ void GameScript::Install() {
     if (LoggedInUser(f, 4) == nullptr) return;
     r.Send(101, 115, BuildMailResult(0, ByteReader(f.payload).I32(0)));
   });
-  s.SetResponder(Role::Plaza, 101, 126, [this](Reply& r, const ReceivedFrame& f) {
-    std::lock_guard lock(mutex_);
-    if (LoggedInUser(f, 0) == nullptr) return;
-    r.Send(101, 125, BuildSignInState(true, 1));
-    r.Send(101, 127, BuildNewSignReturn(true, 1, 500, 0));
-  });
+  s.SetResponder(Role::Plaza, 101, 126, bind(&GameScript::OnSignIn));
+  s.SetResponder(Role::Plaza, 104, 140, bind(&GameScript::OnFacePiece));
   s.SetResponder(Role::Plaza, 101, 106, [this](Reply& r, const ReceivedFrame& f) {
     std::lock_guard lock(mutex_);
     ByteReader in(f.payload);
@@ -332,9 +338,52 @@ void GameScript::OnAccountLogon(Reply& r, const ReceivedFrame& f) {
   ok.account = user->account;
   ok.bankScore = user->bankScore;
   r.Send(101, 110, BuildLogonSuccess(ok));
+  r.Send(101, 125, BuildSignInState(SignInStateOf(*user, config_.signIn)));
   r.Send(101, 112);
   if (config_.sendListsAfterLogon) SendLists(r, !staticListsSent_);
   r.Send(130, 1, BuildPropList(config_.priceList));
+}
+
+void GameScript::OnSignIn(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  const ScriptUser* known = LoggedInUser(f, 0);
+  if (known == nullptr) return;
+  ScriptUser& u = const_cast<ScriptUser&>(*known);
+  const int32_t day = u.signedDays;
+  if (u.signedToday || day < 0 || day >= 7) {
+    r.Send(101, 127, BuildNewSignReturn(false, 0, 0, 0));
+    return;
+  }
+  const SignInCycle& cycle = config_.signIn;
+  u.signedToday = true;
+  ++u.signedDays;
+  if (cycle.itemFlags[day] == 0) u.score += int64_t(cycle.counts[day]) * cycle.kinds[day];
+  r.Send(101, 127, BuildNewSignReturn(true, cycle.kinds[day], cycle.itemFlags[day], cycle.counts[day]));
+}
+
+void GameScript::OnFacePiece(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  const ScriptUser* known = LoggedInUser(f, 0);
+  if (known == nullptr) return;
+  ScriptUser& u = const_cast<ScriptUser&>(*known);
+  ByteReader in(f.payload);
+  const uint16_t size = in.U16(4);
+  const bool last = in.U8(6) != 0, first = in.U8(7) != 0;
+  const bool whole = f.payload.size() == 2056 && size == 2048;
+  if ((!whole && f.payload.size() != 8u + size) || (!first && uploads_.count(u.userId) == 0)) {
+    server_.ReportViolation(Id(f) + ": an avatar piece of " + std::to_string(size) + " bytes in " +
+                            std::to_string(f.payload.size()) + (first ? "" : ", with no first piece"));
+    uploads_.erase(u.userId);
+    r.Send(104, 142, BuildUploadFaceResult("上传失败", false));
+    return;
+  }
+  Bytes& picture = uploads_[u.userId];
+  if (first) picture.clear();
+  picture.insert(picture.end(), f.payload.begin() + 8, f.payload.begin() + 8 + size);
+  if (!last) return;
+  u.avatar = picture;
+  uploads_.erase(u.userId);
+  r.Send(104, 142, BuildUploadFaceResult("上传成功", true));
 }
 
 void GameScript::SendLists(Reply& r, bool withStaticLists) {

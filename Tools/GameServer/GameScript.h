@@ -39,7 +39,17 @@ struct ScriptUser {
   int32_t balance = 0;  // the money balance the plaza's score answer carries; membership cards cost it
   uint16_t faceId = 0;
   uint8_t gender = 0;
-  Bytes avatar;  // picture bytes served to avatar downloads
+  Bytes avatar;  // picture bytes served to avatar downloads; an upload's last piece replaces them
+  // The daily sign-in: the days signed in the cycle and whether today is one of them.
+  int32_t signedDays = 2;
+  bool signedToday = false;
+};
+
+// The sign-in cycle's seven days: reward kind, 1 for a prop (0 for a currency) and the count.
+struct SignInCycle {
+  int32_t kinds[7] = {6000, 1001, 6000, 1003, 3000, 1005, 6000};
+  int32_t itemFlags[7] = {0, 1, 0, 1, 0, 1, 0};
+  int32_t counts[7] = {1, 2, 3, 5, 4, 1, 5};
 };
 
 struct ScriptKind {
@@ -76,6 +86,7 @@ struct ScriptConfig {
       {1001, 1, 100, 0, 2},   {1002, 1, 200, 0, 0},  {1003, 1, 300, 0, 5}, {1004, 1, 400, 0, 0},
       {1005, 1, 1000, 0, 0},  {1100, 0, 0, 30, 0},   {1101, 0, 0, 98, 0},  {1102, 0, 0, 798, 0}};
   uint16_t chairsPerTable = 3;
+  SignInCycle signIn;
 };
 
 // A world with one user ("player", user id 1000) and one room per game kind 10,
@@ -129,6 +140,12 @@ class GameScript {
   };
 
   void OnAccountLogon(Reply& reply, const ReceivedFrame& frame);
+  // 101/126: today's reward (a currency reward goes onto the score) answered by 101/127; a second
+  // sign-in on one day is refused.
+  void OnSignIn(Reply& reply, const ReceivedFrame& frame);
+  // 104/140: pieces gathered per user from the first-piece flag; the last one stores the picture
+  // and answers 104/142. A piece out of order or longer than it says is refused.
+  void OnFacePiece(Reply& reply, const ReceivedFrame& frame);
   void SendLists(Reply& reply, bool withStaticLists);
   bool CheckAccess(const ReceivedFrame& frame, uint32_t& userId, size_t userAt = 0, size_t accessAt = 4);
   // The user id at `userAt` of a logged-in user (a violation otherwise).
@@ -153,6 +170,7 @@ class GameScript {
   bool staticListsSent_ = false;
   uint32_t sessionCounter_ = 0;
   std::map<uint32_t, std::string> sessions_;  // user id -> access text
+  std::map<uint32_t, Bytes> uploads_;         // user id -> the picture's pieces so far
   std::map<ConnectionId, RoomSession> rooms_;
 };
 

@@ -243,20 +243,32 @@ Bytes BuildMailResult(int32_t code, int32_t mailId) {
   return w.Take();
 }
 
-Bytes BuildSignInState(bool signedToday, int32_t days) {
+Bytes BuildSignInState(const SignInState& state) {
   ByteWriter w(89);
-  w.U8(0, signedToday ? 1 : 0);
-  w.I32(1, days);
-  for (int32_t d = 0; d < 7; ++d) w.I32(5 + 4 * static_cast<size_t>(d), d < days ? 1 : 0);
+  w.U8(0, state.signedToday ? 1 : 0);
+  w.I32(1, state.days);
+  for (size_t d = 0; d < 7; ++d) {
+    w.I32(5 + 4 * d, state.kinds[d]);
+    w.I32(33 + 4 * d, state.itemFlags[d]);
+    w.I32(61 + 4 * d, state.counts[d]);
+  }
   return w.Take();
 }
 
-Bytes BuildNewSignReturn(bool ok, int32_t days, int32_t reward, int32_t extra) {
+Bytes BuildNewSignReturn(bool ok, int32_t kind, int32_t itemFlag, int32_t count) {
   ByteWriter w(13);
   w.U8(0, ok ? 1 : 0);
-  w.I32(1, days);
-  w.I32(5, reward);
-  w.I32(9, extra);
+  w.I32(1, kind);
+  w.I32(5, itemFlag);
+  w.I32(9, count);
+  return w.Take();
+}
+
+Bytes BuildUploadFaceResult(const std::string& message, bool ok) {
+  ByteWriter w(133);
+  w.Text(0, 128, message);
+  w.U32(128, 0);
+  w.U8(132, ok ? 1 : 0);
   return w.Take();
 }
 

@@ -144,8 +144,20 @@ struct PropListItem {
 Bytes BuildPropList(const std::vector<PropListItem>& props);  // at most 8
 Bytes BuildBankResult(int32_t code, int64_t score, int64_t bank, const std::string& text);
 Bytes BuildMailResult(int32_t code, int32_t mailId);
-Bytes BuildSignInState(bool signedToday, int32_t days);
-Bytes BuildNewSignReturn(bool ok, int32_t days, int32_t reward, int32_t extra);
+// The sign-in state (101/125, 89 bytes): signed today, the days signed, then the seven days'
+// reward kinds, prop flags and counts.
+struct SignInState {
+  bool signedToday = false;
+  int32_t days = 0;
+  int32_t kinds[7] = {};
+  int32_t itemFlags[7] = {};
+  int32_t counts[7] = {};
+};
+Bytes BuildSignInState(const SignInState& state);
+// The sign-in answer (101/127, 13 bytes): success, the reward kind, its prop flag and its count.
+Bytes BuildNewSignReturn(bool ok, int32_t kind, int32_t itemFlag, int32_t count);
+// The upload answer (104/142, 133 bytes): a 128-byte code page 936 message, a value, success.
+Bytes BuildUploadFaceResult(const std::string& message, bool ok);
 Bytes BuildPasswordResult(uint8_t result);
 Bytes BuildPersonalDataResult(uint8_t result, const std::string& text);
 // Chunks of an avatar picture, 1024 data bytes each.

@@ -327,6 +327,30 @@ bool DecodeBase64(const std::string& text, std::string* out) {
   return true;
 }
 
+WebAnswer Offer(const std::string& target) {
+  const std::map<std::string, std::string> query = QueryOf(target);
+  const auto value = [&](const char* key) {
+    const auto found = query.find(key);
+    // The credential is the logon's fixed-width key: its zero padding is no part of it.
+    return found == query.end() ? std::string() : found->second.substr(0, found->second.find('\0'));
+  };
+  const auto answer = [](int status, const std::string& message, const std::string& entry) {
+    return WebAnswer{200, std::string("{\"") + web::kStatusKey + "\":" + std::to_string(status) + ",\"" +
+                              web::kMessageKey + "\":\"" + message + "\",\"" + web::kDataKey + "\":[" + entry + "]}"};
+  };
+  const std::string account = value(web::kOfferAccountKey);
+  if (account.empty() || value(web::kOfferCredentialKey).empty())
+    return answer(web::kOfferRefusedStatus, "Please log on again", "");
+  const std::string action = value(web::kOfferActionKey);
+  if (action == web::kOfferQueryAction) {
+    if (account == web::kOfferOwnedAccount) return answer(1, "You own the member card", "");
+    return answer(0, "", std::string("{\"") + web::kOfferPriceKey + "\":\"" + web::kOfferPrice + "\",\"" +
+                             web::kOfferIdKey + "\":\"" + web::kOfferId + "\"}");
+  }
+  if (action == web::kOfferBuyAction && value(web::kOfferIdKey) == web::kOfferId) return answer(0, "Bought", "");
+  return answer(web::kUnknownOfferStatus, "No such offer", "");
+}
+
 }  // namespace
 
 bool OrderOfTarget(const std::string& target, WebOrder* order) {
@@ -378,6 +402,7 @@ WebAnswer AnswerWebTarget(const std::string& target) {
   if (path == web::kRegisterPath || path == web::kIdentityRegisterPath || path == web::kResetPath ||
       path == web::kPhoneResetPath)
     return AccountForm(path, target);
+  if (path == web::kOfferPath) return Offer(target);
   for (const CannedReply& reply : kReplies) {
     if (path == reply.path) {
       return WebAnswer{200, std::string("{\"") + web::kStatusKey + "\":0,\"" + web::kMessageKey + "\":\"" +

@@ -166,6 +166,24 @@ inline constexpr char kRecordUserKey[] = "userid";
 inline constexpr char kDataListKey[] = "data";
 inline constexpr int kUnknownProductCode = 2;
 inline constexpr int kBadReceiptCode = 3;
+// The lobby's member-card offer: one path whose action asks for the offer or buys it. Both carry
+// the account and the credential (the logon's web key); a purchase also the offer id. The query
+// answers status 0 with the price and the offer id (status 1: the player owns the card already,
+// kOfferOwnedAccount); a purchase of the offer answers status 0, of any other id status 2 with a
+// message. A request without an account or credential answers status 3.
+inline constexpr char kOfferPath[] = "/api/offer";
+inline constexpr char kOfferAccountKey[] = "account";
+inline constexpr char kOfferActionKey[] = "action";
+inline constexpr char kOfferCredentialKey[] = "credential";
+inline constexpr char kOfferIdKey[] = "offer";
+inline constexpr char kOfferQueryAction[] = "query";
+inline constexpr char kOfferBuyAction[] = "buy";
+inline constexpr char kOfferPriceKey[] = "price";
+inline constexpr char kOfferPrice[] = "300";
+inline constexpr char kOfferId[] = "7";
+inline constexpr char kOfferOwnedAccount[] = "member";
+inline constexpr int kUnknownOfferStatus = 2;
+inline constexpr int kOfferRefusedStatus = 3;
 }  // namespace web
 
 // A receipt the web side was sent: the form's account and its receipt decoded from Base64

@@ -233,3 +233,4 @@ public:
 private:
     ScreenBridge* m_Rest;
 };
+

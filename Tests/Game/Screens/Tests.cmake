@@ -48,3 +48,12 @@ olvex_split_tests(ShopScreenTests Shop EXTRA
 if(TARGET ShopScreenTests)
   target_link_libraries(ShopScreenTests PRIVATE LoopbackGameServer)
 endif()
+# The lobby's screens against the loopback game server and its web side, in a program of their own.
+olvex_split_tests(LobbyScreenTests Lobby EXTRA
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/Screens/ScreensTestSupport.cpp")
+if(TARGET LobbyScreenTests)
+  target_link_libraries(LobbyScreenTests PRIVATE LoopbackGameServer)
+endif()

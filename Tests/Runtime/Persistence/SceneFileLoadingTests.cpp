@@ -124,6 +124,9 @@ TEST_F(SceneFileTest, SingleLoadReplacesTheSceneAndKeepsWhatWasMarkedToSurvive)
     NewActiveGameObject("OldScene");
     GameObject& kept = NewActiveGameObject("Kept");
     AddComponent(kept, kClassID_MeshRenderer, nullptr, nullptr);
+    // What lies below a kept object stays with it.
+    GameObject& keptChild = NewActiveGameObject("KeptChild", static_cast<Transform*>(kept.FindTransform()));
+    NewActiveGameObject("KeptGrandchild", static_cast<Transform*>(keptChild.FindTransform()));
     GetSceneManager().KeepAlive(&kept);
     // Kept and already shielded: the load leaves its flag alone.
     GameObject& shielded = NewActiveGameObject("Shielded");
@@ -135,7 +138,8 @@ TEST_F(SceneFileTest, SingleLoadReplacesTheSceneAndKeepsWhatWasMarkedToSurvive)
     SceneRecord* record = GetSceneManager().LoadScene("level1", "sharedassets2.assets", 2, kSceneLoadSingle);
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->loaded);
-    EXPECT_EQ(LiveGameObjectNames(), (std::vector<std::string>{"Kept", "Shielded", "TableChild", "TableRoot"}));
+    EXPECT_EQ(LiveGameObjectNames(), (std::vector<std::string>{"Kept", "KeptChild", "KeptGrandchild", "Shielded",
+                                                               "TableChild", "TableRoot"}));
     EXPECT_EQ(kept.GetHideFlags() & 4, 0);
     EXPECT_EQ(shielded.GetHideFlags() & 4, 4);
     EXPECT_EQ(CountLines(log, "UnloadTime: %f ms\n"), 1);

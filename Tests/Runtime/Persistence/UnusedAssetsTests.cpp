@@ -199,3 +199,34 @@ TEST_F(UnusedAssetsTest, ObjectsLoadedWhileMarkingStopTheSweep)
     DestroyObjectNow(loader);
     DestroyObjectNow(unused);
 }
+
+namespace
+{
+// A script scan whose last batch of live script objects reaches the material only when the scan
+// ends, as the managed runtime's liveness pass hands over the objects it had not passed on yet.
+InstanceID s_MaterialOfLastBatch = InstanceID();
+void NoScanBegin(UnusedAssetCollector&, size_t) {}
+void NoComponentScan(Object&, UnusedAssetCollector&) {}
+void MarkMaterialAtEnd(UnusedAssetCollector& collector)
+{
+    MarkInstanceID(s_MaterialOfLastBatch, collector);
+}
+void NoPrepare(Object&) {}
+} // namespace
+
+TEST_F(UnusedAssetsTest, WhatTheScriptScanMarksAsItEndsIsSearchedToo)
+{
+    const auto [material, texture] = NewMaterialWithTexture();
+    s_MaterialOfLastBatch = material;
+    const UnusedAssetScriptScan scan{&NoScanBegin, &NoComponentScan, &MarkMaterialAtEnd, &NoPrepare};
+    SetUnusedAssetScriptScan(&scan);
+    {
+        LogCapture log;
+        UnloadUnusedAssets(true);
+    }
+    SetUnusedAssetScriptScan(nullptr);
+    EXPECT_TRUE(IsLoaded(material));
+    EXPECT_TRUE(IsLoaded(texture)) << "the texture of a material a script object holds";
+    DestroyObjectNow(FindLoadedObject(material));
+    DestroyObjectNow(FindLoadedObject(texture));
+}

@@ -123,12 +123,12 @@ class ScriptedServer : public ::testing::Test {
 
 TEST_F(ScriptedServer, LoginAnswersSuccessThenEndThenTheLists) {
   RawClient c;
-  const std::vector<RawFrame> frames = Login(c, 9);
+  const std::vector<RawFrame> frames = Login(c, 10);
   using P = std::pair<uint16_t, uint16_t>;
-  ASSERT_EQ(Commands(frames), (std::vector<P>{{101, 110}, {101, 112}, {102, 120}, {102, 121}, {102, 122}, {102, 125},
-                                              {102, 123}, {102, 124}, {130, 1}}));
-  EXPECT_EQ(frames[5].payload.size(), 542u);
-  EXPECT_EQ(frames[8].payload.size(), 121u);
+  ASSERT_EQ(Commands(frames), (std::vector<P>{{101, 110}, {101, 125}, {101, 112}, {102, 120}, {102, 121}, {102, 122},
+                                              {102, 125}, {102, 123}, {102, 124}, {130, 1}}));
+  EXPECT_EQ(frames[6].payload.size(), 542u);
+  EXPECT_EQ(frames[9].payload.size(), 121u);
   const Raw& ok = frames[0].payload;
   EXPECT_EQ(U32(ok, 5), 1000u);
   // The access block (kind 4) must be there: every account-service request carries it.
@@ -141,8 +141,8 @@ TEST_F(ScriptedServer, LoginAnswersSuccessThenEndThenTheLists) {
     }
   }
   EXPECT_TRUE(sawAccess);
-  EXPECT_EQ(frames[3].payload.size(), 210u * config_.kinds.size());
-  const Raw& servers = frames[6].payload;
+  EXPECT_EQ(frames[4].payload.size(), 210u * config_.kinds.size());
+  const Raw& servers = frames[7].payload;
   ASSERT_EQ(servers.size(), 67u * config_.rooms.size());
   for (size_t i = 0; i < config_.rooms.size(); ++i) {
     EXPECT_EQ(U16(servers, 67 * i + 2), config_.rooms[i].kindId);
@@ -154,12 +154,12 @@ TEST_F(ScriptedServer, LoginAnswersSuccessThenEndThenTheLists) {
 
 TEST_F(ScriptedServer, StaticListsGoOutOncePerClientProcess) {
   RawClient first, second, third;
-  Login(first, 9);
+  Login(first, 10);
   using P = std::pair<uint16_t, uint16_t>;
-  EXPECT_EQ(Commands(Login(second, 5)),
-            (std::vector<P>{{101, 110}, {101, 112}, {102, 123}, {102, 124}, {130, 1}}));
+  EXPECT_EQ(Commands(Login(second, 6)),
+            (std::vector<P>{{101, 110}, {101, 125}, {101, 112}, {102, 123}, {102, 124}, {130, 1}}));
   script_->ResetClientProcess();
-  EXPECT_EQ(Login(third, 9).size(), 9u);
+  EXPECT_EQ(Login(third, 10).size(), 10u);
 }
 
 TEST_F(ScriptedServer, WrongDigestGetsTheLogonFailure) {
@@ -178,7 +178,7 @@ TEST_F(ScriptedServer, WrongDigestGetsTheLogonFailure) {
 
 TEST_F(ScriptedServer, AccountServicesOnAFreshConnectionNeedTheIssuedAccessText) {
   RawClient login;
-  Login(login, 9);
+  Login(login, 10);
   const std::string access = *script_->SessionOf(1000);
   RawClient service;
   ASSERT_TRUE(service.Connect(server_->PlazaPort()));
@@ -209,7 +209,7 @@ TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
   config_.users[0].digest = kUserDigest;
   Init();
   RawClient login;
-  Login(login, 9);
+  Login(login, 10);
   const std::string access = *script_->SessionOf(1000);
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->PlazaPort()));
@@ -256,18 +256,103 @@ TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
   PutText(password, 4, "player");
   PutText(password, 36, kOtherDigest);
   ASSERT_TRUE(c.Write(Frame(101, 106, password)));
-  const std::vector<RawFrame> answers = ReadFrames(c, 5);
+  const std::vector<RawFrame> answers = ReadFrames(c, 4);
   using P = std::pair<uint16_t, uint16_t>;
-  ASSERT_EQ(Commands(answers), (std::vector<P>{{101, 115}, {101, 125}, {101, 127}, {104, 146}, {101, 113}}));
+  ASSERT_EQ(Commands(answers), (std::vector<P>{{101, 115}, {101, 127}, {104, 146}, {101, 113}}));
   EXPECT_EQ(U32(answers[0].payload, 4), 77u);
-  EXPECT_EQ(answers[3].payload[0], 0);
-  EXPECT_EQ(answers[4].payload, (Raw{1})) << "the old password's digest does not match";
+  EXPECT_EQ(answers[2].payload[0], 0);
+  EXPECT_EQ(answers[3].payload, (Raw{1})) << "the old password's digest does not match";
 
   // A sign-in for a user who never logged in is a violation and gets no answer.
   PutU32(signIn, 0, 4242);
   ASSERT_TRUE(c.Write(Frame(101, 126, signIn)));
   EXPECT_EQ(c.ReadSome(200), Raw{});
   ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 20s));
+}
+
+// The logon brings the sign-in state of the user's cycle; today's sign-in answers the day's reward
+// (a currency reward goes onto the score) and a second one the same day is refused.
+TEST_F(ScriptedServer, TheLogonBringsTheSignInStateAndTodaysSignInItsReward) {
+  config_.users[0].signedDays = 2;
+  Init();
+  RawClient c;
+  const std::vector<RawFrame> logon = Login(c, 10);
+  ASSERT_EQ(logon[1].sub, 125);
+  const Raw& state = logon[1].payload;
+  ASSERT_EQ(state.size(), 89u);
+  EXPECT_EQ(state[0], 0) << "today not signed";
+  EXPECT_EQ(U32(state, 1), 2u);
+  for (size_t d = 0; d < 7; ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(U32(state, 5 + 4 * d), uint32_t(config_.signIn.kinds[d]));
+    EXPECT_EQ(U32(state, 33 + 4 * d), uint32_t(config_.signIn.itemFlags[d]));
+    EXPECT_EQ(U32(state, 61 + 4 * d), uint32_t(config_.signIn.counts[d]));
+  }
+  Raw signIn(4);
+  PutU32(signIn, 0, 1000);
+  ASSERT_TRUE(c.Write(Frame(101, 126, signIn)));
+  ASSERT_TRUE(c.Write(Frame(101, 126, signIn)));
+  const std::vector<RawFrame> answers = ReadFrames(c, 2);
+  ASSERT_EQ(answers.size(), 2u);
+  // Day 2 of the cycle: three times 6000.
+  EXPECT_EQ(answers[0].payload, (Raw{1, 0x70, 0x17, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}));
+  EXPECT_EQ(answers[1].payload[0], 0) << "the second sign-in of the day is refused";
+  const std::string access = *script_->SessionOf(1000);
+  ASSERT_TRUE(c.Write(Frame(110, 140, AccessRequest(1000, access))));
+  auto score = c.ReadFrame();
+  ASSERT_TRUE(score);
+  EXPECT_EQ(U32(score->payload, 0), 100000u + 18000u);
+}
+
+// Upload pieces make the user's picture from the first piece on; the last answers 104/142 with
+// success, and the avatar download then serves the new picture.
+TEST_F(ScriptedServer, UploadPiecesMakeThePictureThatTheDownloadServes) {
+  RawClient c;
+  Login(c, 10);
+  const auto piece = [](uint16_t size, bool last, bool first, uint8_t fill, size_t length) {
+    Raw p(length, fill);
+    PutU32(p, 0, 1000);
+    p[4] = uint8_t(size & 0xFF);
+    p[5] = uint8_t(size >> 8);
+    p[6] = last ? 1 : 0;
+    p[7] = first ? 1 : 0;
+    return p;
+  };
+  ASSERT_TRUE(c.Write(Frame(104, 140, piece(2048, false, true, 7, 2056))));
+  ASSERT_TRUE(c.Write(Frame(104, 140, piece(3, true, false, 9, 11))));
+  auto done = c.ReadFrame();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->sub, 142);
+  ASSERT_EQ(done->payload.size(), 133u);
+  EXPECT_EQ(done->payload[132], 1);
+  Raw ask(4);
+  PutU32(ask, 0, 1000);
+  ASSERT_TRUE(c.Write(Frame(104, 141, ask)));
+  size_t total = 0, sevens = 0, nines = 0;
+  for (int chunk = 0; chunk < 3; ++chunk) {
+    auto f = c.ReadFrame();
+    ASSERT_TRUE(f);
+    const size_t length = U32(f->payload, 4);
+    total += length;
+    for (size_t i = 0; i < length; ++i) {
+      sevens += f->payload[12 + i] == 7 ? 1 : 0;
+      nines += f->payload[12 + i] == 9 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(total, 2051u);
+  EXPECT_EQ(nines, 3u);
+  EXPECT_EQ(sevens, 2048u) << "the first piece's picture bytes, after its 8-byte head";
+  EXPECT_TRUE(server_->Violations().empty());
+
+  // A last piece with no first one: refused. One longer than it says never passes the frame check.
+  ASSERT_TRUE(c.Write(Frame(104, 140, piece(5, true, false, 1, 13))));
+  auto refused = c.ReadFrame();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->sub, 142);
+  EXPECT_EQ(refused->payload[132], 0);
+  ASSERT_TRUE(c.Write(Frame(104, 140, piece(100, true, true, 1, 13))));
+  EXPECT_EQ(c.ReadSome(200), Raw{});
+  ASSERT_TRUE(server_->WaitUntil([&] { return server_->Violations().size() == 2; }, 20s));
 }
 
 TEST_F(ScriptedServer, RoomMessagesScoreUpdatesAndTheTableListGoOutOnATestsCall) {
@@ -302,7 +387,7 @@ TEST_F(ScriptedServer, ServerListRequestsAreAnsweredForLoggedInUsersOnly) {
   EXPECT_NE(server_->Violations()[0].find("never logged in"), std::string::npos);
 
   RawClient login;
-  Login(login, 9);
+  Login(login, 10);
   ASSERT_TRUE(login.Write(Frame(102, 123, request)));
   using P = std::pair<uint16_t, uint16_t>;
   const std::vector<RawFrame> list = ReadFrames(login, 2);
@@ -345,7 +430,7 @@ Raw PropertyAction(uint16_t kind, uint8_t quantity, uint32_t user, const std::st
 
 TEST_F(ScriptedServer, PropPurchasesAnswerOneWhileTheScoreCoversThemAndTakeThePrice) {
   RawClient login;
-  Login(login, 9);
+  Login(login, 10);
   const std::string access = *script_->SessionOf(1000);
   RawClient room;
   ASSERT_TRUE(room.Connect(server_->RoomPort(0)));
@@ -464,7 +549,7 @@ TEST_P(TableScenario, RoomEntrySeatingAndOneGame) {
   const KindCase& k = GetParam();
   const size_t room = RoomIndex(k.kind);
   RawClient plaza;
-  Login(plaza, 9);
+  Login(plaza, 10);
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->RoomPort(room)));
   ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(k.kind), 1000, kUserDigest))));
@@ -526,7 +611,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TableScenario,
 
 TEST_F(ScriptedServer, GameFramesWaitForTheSeatAndTheFrameInfoRequest) {
   RawClient plaza;
-  Login(plaza, 9);
+  Login(plaza, 10);
   RawClient c;
   ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
@@ -580,7 +665,7 @@ TEST_F(ScriptedServer, HeartbeatIsAnsweredUnlessTheWorldStaysSilent) {
 
 TEST_F(ScriptedServer, DigestsMustAgreeAndNoPasswordTravelsInTheClear) {
   RawClient plaza;
-  Login(plaza, 9);
+  Login(plaza, 10);
   RawClient c;
   const size_t room = RoomIndex(333);
   ASSERT_TRUE(c.Connect(server_->RoomPort(room)));

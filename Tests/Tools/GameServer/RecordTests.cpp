@@ -194,9 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
         SmallRecord{"BankResult", BuildBankResult(1, 2, 3, "b"), 148, 0,
                     {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 'b', 0}},
         SmallRecord{"MailResult", BuildMailResult(0, 77), 8, 0, {0, 0, 0, 0, 77, 0, 0, 0}},
-        SmallRecord{"SignInState", BuildSignInState(true, 2), 89, 0, {1, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}},
-        SmallRecord{"NewSignReturn", BuildNewSignReturn(true, 1, 500, 2), 13, 0,
-                    {1, 1, 0, 0, 0, 0xF4, 1, 0, 0, 2, 0, 0, 0}},
+        // Signed today, 2 days; day 0 is kind 6000, day 6 has prop flag 1 and count 5.
+        SmallRecord{"SignInState", BuildSignInState(SignInState{true, 2, {6000}, {0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 5}}),
+                    89, 0, {1, 2, 0, 0, 0, 0x70, 0x17, 0, 0}},
+        SmallRecord{"SignInStateSeventhDay",
+                    BuildSignInState(SignInState{true, 2, {6000}, {0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 5}}), 89,
+                    57, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}},
+        SmallRecord{"NewSignReturn", BuildNewSignReturn(true, 1003, 1, 5), 13, 0,
+                    {1, 0xEB, 3, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0}},
+        SmallRecord{"UploadFaceResult", BuildUploadFaceResult("ok", true), 133, 126, {0, 0, 0, 0, 0, 0, 1}},
         SmallRecord{"PasswordResult", BuildPasswordResult(1), 1, 0, {1}},
         SmallRecord{"PersonalDataResult", BuildPersonalDataResult(1, "p"), 261, 0, {1, 'p', 0}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -143,6 +143,30 @@ TEST(WebSide, AReceiptIsStandardPaddedBase64) {
   }
 }
 
+// The lobby's member-card offer: the query answers the price and the id (status 1 to the owner), a
+// purchase of that id status 0 and of another status 2; without an account or credential, status 3.
+// The credential's zero padding (the logon key is fixed-width) does not count.
+TEST(WebSide, TheMemberCardOfferAnswersByItsAction) {
+  struct Case {
+    std::string query;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"account=a&action=query&credential=K1%00%00", R"({"status":0,"message":"","data":[{"price":"300","offer":"7"}]})"},
+      {"account=member&action=query&credential=K1", R"({"status":1,"message":"You own the member card","data":[]})"},
+      {"account=a&action=buy&offer=7&credential=K1", R"({"status":0,"message":"Bought","data":[]})"},
+      {"account=a&action=buy&offer=8&credential=K1", R"({"status":2,"message":"No such offer","data":[]})"},
+      {"account=a&action=query&credential=%00%00", R"({"status":3,"message":"Please log on again","data":[]})"},
+      {"action=query&credential=K1", R"({"status":3,"message":"Please log on again","data":[]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const WebAnswer answer = AnswerWebTarget(std::string(web::kOfferPath) + "?" + c.query);
+    EXPECT_EQ(answer.httpStatus, 200);
+    EXPECT_EQ(answer.body, c.body);
+  }
+}
+
 // The get-props check offers the button only to a query with an account, the kind and a session.
 TEST(WebSide, TheLinkedLoginAnswersTheIssuedCodeAndRefusesEveryOtherAndThePropCheckAFullQuery) {
   LoopbackWebSide side;

@@ -3,6 +3,10 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/ProcessEntry.h"
 #include "Game/App/AppClasses.h"
+#include "Game/App/GameData.h"
+#include "Game/App/NetProtocol.h"
+#include "Game/Net/GameUtil.h"
+#include "Game/Net/NetManager.h"
 #include "Game/Screens/ScreenClasses.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
@@ -333,6 +337,46 @@ const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double li
     result.failures = run.failures;
     result.log = log.All();
     return result;
+}
+
+void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon)
+{
+    namespace C = ContentNames;
+    run.ThenWaitForObject(C::kLoginButton, 10.0);
+    run.Then("log on", [](ClientRun&) {
+        rt::Ref<NetManager> net = NetManager::get_Instance();
+        if (!GameData::get_Instance())
+            net->get_gameObject()->AddComponent<GameData>();
+        net->ConnectDefault();
+        rt::Ref<SelfUserInfo> self = GameData::get_Instance()->get_SelfUser();
+        self->Password = S("any");
+        NetProtocol::SendAccountLogon(S("player"), GameUtil::Md5Hex(self->Password));
+        return true;
+    });
+    run.Then("logged on", [afterLogon](ClientRun&) {
+        rt::Ref<GameData> data = GameData::get_Instance();
+        rt::Ref<SelfUserInfo> self = data ? data->get_SelfUser() : nullptr;
+        if (!self || self->UserId == 0 || !self->SessionText || !self->SignInState)
+            return false;
+        if (afterLogon)
+            afterLogon();
+        return true;
+    }, 5.0);
+    // The login panel answers the logon with the loading scene, which carries the player on to the
+    // lobby.
+    run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 15.0);
+}
+
+rt::Ref<OlvexEngine::GameObject> NamedObject(const std::string& name)
+{
+    rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::Find(S(name));
+    return OlvexEngine::Object::op_Implicit(go.get()) ? go : nullptr;
+}
+
+int CountLiveObjects(rt::Ref<rt::Type> type)
+{
+    rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(type);
+    return all ? all->Length() : 0;
 }
 
 std::string LabelText(const std::string& objectName)

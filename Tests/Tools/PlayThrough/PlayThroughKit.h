@@ -24,6 +24,14 @@
 
 class Window;
 class TouchInjector;
+namespace OlvexEngine
+{
+class GameObject;
+}
+namespace rt
+{
+class Type;
+}
 namespace olvex::gameserver
 {
 class GameScript;
@@ -130,6 +138,17 @@ struct RunResult
 // The program's one run: the first call lets `steps` add the steps and runs the client for at most
 // `limitSeconds`; every call answers that run's result.
 const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double limitSeconds);
+
+// The loopback player's way into the lobby: once the login button is up, the logon goes out over
+// the network manager (the password kept as the login panel keeps it), the own user fills, and
+// the loading scene the login panel goes to is left for the lobby scene. `afterLogon` runs once
+// the own user is there (it may change what the lobby will read).
+void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon = {});
+
+// The active object of that name, or null.
+rt::Ref<OlvexEngine::GameObject> NamedObject(const std::string& name);
+// How many live objects of that class the scenes hold.
+int CountLiveObjects(rt::Ref<rt::Type> type);
 
 // The label text of the UILabel on the named active object (or of its text field's label); empty
 // when there is none.

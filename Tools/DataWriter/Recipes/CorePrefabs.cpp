@@ -115,7 +115,8 @@ bool AddCorePrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>
         {C::kInfoBoxPrefab, InfoBox(kit)},
         {C::kWaitingIndicatorPrefab, WaitingIndicator(kit)},
     };
-    for (int32_t view = 0; view < C::kMainViewCount; ++view)
+    // Views 0 and 1 are the lobby's home and game list (LobbyScreens.h).
+    for (int32_t view = 2; view < C::kMainViewCount; ++view)
         prefabs.emplace_back(C::kMainViewPrefabs[view], MainView(kit, view));
     for (const auto& [path, root] : prefabs)
     {

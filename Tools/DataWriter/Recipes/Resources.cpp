@@ -24,6 +24,7 @@
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
+#include "Tools/DataWriter/Recipes/LobbyScreens.h"
 #include "Tools/DataWriter/Recipes/RoomPrefabs.h"
 #include "Tools/DataWriter/Recipes/ShopScreens.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
@@ -174,6 +175,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
     if (!AddRoomPrefabs(kit, paths, error))
         return false;
     if (!AddShopPrefabs(kit, paths, error))
+        return false;
+    if (!AddLobbyPrefabs(kit, paths, error))
         return false;
     if (!kit.Finish(error))
         return false;

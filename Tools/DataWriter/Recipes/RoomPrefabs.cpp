@@ -32,16 +32,6 @@ constexpr int32_t kPopupDepth = 30;
 constexpr int32_t kPanelDepth = 40;
 constexpr int32_t kMatchDepth = 60;
 
-rt::Ref<OlvexEngine::GameObject> RoomManaged(GameObject* go)
-{
-    return rt::Ref<OlvexEngine::GameObject>(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(go)));
-}
-
-rt::Ref<UILabel> RoomLabel(WriterKit& kit, GameObject* go)
-{
-    return go != nullptr ? rt::Ref<UILabel>(kit.ScriptOn<UILabel>(go)) : nullptr;
-}
-
 // A popup's or panel's frame with the collider that takes the taps meant for what lies beneath.
 GameObject* RoomFrame(WriterKit& kit, GameObject* parent, const char* name, float y, int32_t width, int32_t height,
                       int32_t depth)
@@ -74,7 +64,7 @@ GameObject* RoomList(WriterKit& kit, GameObject* parent, float y)
     GameObject* grid = RoomGrid(kit, list, 0.0f, 0.0f, 0, 230.0f, 95.0f);
     if (panel == nullptr || grid == nullptr)
         return nullptr;
-    panel->grid = RoomManaged(grid);
+    panel->grid = WriterKit::ManagedObject(grid);
     return list;
 }
 
@@ -90,8 +80,8 @@ GameObject* ServerList(WriterKit& kit)
     if (panel == nullptr || popup == nullptr || grid == nullptr || close == nullptr ||
         !kit.LabelObject(frame, C::kTitleLabel, kServerListTitle, 0.0f, 160.0f, 18, 240, kPopupDepth + 1))
         return nullptr;
-    panel->grid = RoomManaged(grid);
-    popup->closeButton = RoomManaged(close);
+    panel->grid = WriterKit::ManagedObject(grid);
+    popup->closeButton = WriterKit::ManagedObject(close);
     return frame;
 }
 
@@ -104,7 +94,7 @@ GameObject* ServerItem(WriterKit& kit)
     if (view == nullptr || kit.Sprite(item, N::kButton, 220, 44, kPopupDepth + 2) == nullptr ||
         !kit.Collider(item, 220.0f, 44.0f) || name == nullptr)
         return nullptr;
-    view->nameLabel = RoomLabel(kit, name);
+    view->nameLabel = kit.LabelOn(name);
     return item;
 }
 
@@ -127,12 +117,12 @@ GameObject* TableList(WriterKit& kit)
         own == nullptr || quick == nullptr || close == nullptr ||
         !kit.LabelObject(frame, C::kTitleLabel, kTableListTitle, 0.0f, 168.0f, 18, 240, kPopupDepth + 1))
         return nullptr;
-    list->grid = RoomManaged(grid);
+    list->grid = WriterKit::ManagedObject(grid);
     list->searchInput = rt::Ref<UIInput>(kit.ScriptOn<UIInput>(search));
-    list->searchButton = RoomManaged(find);
-    list->privateButton = RoomManaged(own);
-    list->otherButton = RoomManaged(quick);
-    popup->closeButton = RoomManaged(close);
+    list->searchButton = WriterKit::ManagedObject(find);
+    list->privateButton = WriterKit::ManagedObject(own);
+    list->otherButton = WriterKit::ManagedObject(quick);
+    popup->closeButton = WriterKit::ManagedObject(close);
     return frame;
 }
 
@@ -150,10 +140,10 @@ GameObject* TableItem(WriterKit& kit, const char* name, const char* face)
     if (view == nullptr || back == nullptr || !kit.Collider(item, 88.0f, 74.0f) || number == nullptr ||
         seated == nullptr || game == nullptr || kit.Sprite(lock, N::kLock, 16, 16, kPopupDepth + 4) == nullptr)
         return nullptr;
-    view->numberLabel = RoomLabel(kit, number);
-    view->seatedLabel = RoomLabel(kit, seated);
-    view->nameLabel = RoomLabel(kit, game);
-    view->lockPicture = RoomManaged(lock);
+    view->numberLabel = kit.LabelOn(number);
+    view->seatedLabel = kit.LabelOn(seated);
+    view->nameLabel = kit.LabelOn(game);
+    view->lockPicture = WriterKit::ManagedObject(lock);
     return item;
 }
 
@@ -173,8 +163,8 @@ GameObject* PasswordPanel(WriterKit& kit, const char* name, const char* title)
         !kit.LabelObject(frame, C::kTitleLabel, title, 0.0f, 60.0f, 18, 220, kPanelDepth + 1))
         return nullptr;
     panel->passwordInput = rt::Ref<UIInput>(kit.ScriptOn<UIInput>(input));
-    panel->confirmButton = RoomManaged(confirm);
-    panel->closeButton = RoomManaged(close);
+    panel->confirmButton = WriterKit::ManagedObject(confirm);
+    panel->closeButton = WriterKit::ManagedObject(close);
     return frame;
 }
 
@@ -190,8 +180,8 @@ GameObject* MatchWait(WriterKit& kit)
     GameObject* leave = kit.Button(frame, C::kRoomLeaveButton, kLeaveCaption, 0.0f, -40.0f, 100, 34, kMatchDepth + 2);
     if (panel == nullptr || notice == nullptr || leave == nullptr)
         return nullptr;
-    panel->noticeLabel = RoomLabel(kit, notice);
-    panel->leaveButton = RoomManaged(leave);
+    panel->noticeLabel = kit.LabelOn(notice);
+    panel->leaveButton = WriterKit::ManagedObject(leave);
     return frame;
 }
 
@@ -218,14 +208,14 @@ GameObject* MatchInfo(WriterKit& kit)
                                            15, 260, kMatchDepth + 1, true);
         if (line == nullptr)
             return nullptr;
-        (*panel->labels)[i] = RoomLabel(kit, line);
+        (*panel->labels)[i] = kit.LabelOn(line);
     }
-    panel->pageOne = RoomManaged(pages[0]);
-    panel->pageTwo = RoomManaged(pages[1]);
-    panel->tabOne = RoomManaged(tabOne);
-    panel->tabTwo = RoomManaged(tabTwo);
-    panel->leaveButton = RoomManaged(leave);
-    panel->signUpButton = RoomManaged(signUp);
+    panel->pageOne = WriterKit::ManagedObject(pages[0]);
+    panel->pageTwo = WriterKit::ManagedObject(pages[1]);
+    panel->tabOne = WriterKit::ManagedObject(tabOne);
+    panel->tabTwo = WriterKit::ManagedObject(tabTwo);
+    panel->leaveButton = WriterKit::ManagedObject(leave);
+    panel->signUpButton = WriterKit::ManagedObject(signUp);
     return frame;
 }
 
@@ -244,11 +234,11 @@ GameObject* MatchResult(WriterKit& kit, const char* name)
     if (panel == nullptr || number == nullptr || close == nullptr || again == nullptr || leave == nullptr ||
         kit.Sprite(picture, N::kFrame, 64, 64, kMatchDepth + 11) == nullptr)
         return nullptr;
-    panel->numberLabel = RoomLabel(kit, number);
-    panel->picture = RoomManaged(picture);
-    panel->closeButton = RoomManaged(close);
-    panel->againButton = RoomManaged(again);
-    panel->leaveButton = RoomManaged(leave);
+    panel->numberLabel = kit.LabelOn(number);
+    panel->picture = WriterKit::ManagedObject(picture);
+    panel->closeButton = WriterKit::ManagedObject(close);
+    panel->againButton = WriterKit::ManagedObject(again);
+    panel->leaveButton = WriterKit::ManagedObject(leave);
     return frame;
 }
 
@@ -263,7 +253,7 @@ GameObject* MatchPopup(WriterKit& kit, const char* name, const char* text)
     if (popup == nullptr || close == nullptr ||
         !kit.LabelObject(frame, C::kBoxText, text, 0.0f, 20.0f, 16, 220, kPopupDepth + 1))
         return nullptr;
-    popup->closeButton = RoomManaged(close);
+    popup->closeButton = WriterKit::ManagedObject(close);
     return frame;
 }
 
@@ -303,8 +293,8 @@ GameObject* RoomChat(WriterKit& kit)
     panel->chatList = rt::Ref<UIScrollingTextList>(lines);
     panel->playerList = rt::Ref<UIScrollingTextList>(players);
     panel->input = rt::Ref<UIInput>(kit.ScriptOn<UIInput>(input));
-    panel->sendButton = RoomManaged(send);
-    panel->closeButton = RoomManaged(close);
+    panel->sendButton = WriterKit::ManagedObject(send);
+    panel->closeButton = WriterKit::ManagedObject(close);
     return frame;
 }
 
@@ -320,9 +310,9 @@ bool RoomHeader(WriterKit& kit, GameObject* root)
     GameObject* leave = kit.Button(bar, C::kRoomLeaveButton, kLeaveCaption, 112.0f, 0.0f, 64, 30, kSceneDepth + 2);
     if (header == nullptr || notice == nullptr || count == nullptr || leave == nullptr)
         return false;
-    header->noticeLabel = RoomLabel(kit, notice);
-    header->countLabel = RoomLabel(kit, count);
-    header->leaveButton = RoomManaged(leave);
+    header->noticeLabel = kit.LabelOn(notice);
+    header->countLabel = kit.LabelOn(count);
+    header->leaveButton = WriterKit::ManagedObject(leave);
     return true;
 }
 
@@ -333,7 +323,7 @@ bool MatchRoomObjects(WriterKit& kit, GameObject* root)
     auto* opener = open != nullptr ? kit.Script<PopupOpenButton>(open) : nullptr;
     if (kit.Script<MatchController>(controller) == nullptr || opener == nullptr)
         return false;
-    opener->button = RoomManaged(open);
+    opener->button = WriterKit::ManagedObject(open);
     return true;
 }
 } // namespace

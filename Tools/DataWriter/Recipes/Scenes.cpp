@@ -1,4 +1,5 @@
 #include "Tools/DataWriter/Recipes/Scenes.h"
+#include "Tools/DataWriter/Recipes/LobbyScreens.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/RoomPrefabs.h"
 #include "Tools/DataWriter/Recipes/StartSlider.h"
@@ -136,6 +137,8 @@ bool AddGameScene(ObjectFileBuilder& builder, const char* scene, std::string* er
     else if (std::strcmp(scene, C::kLoadingScene) == 0)
         made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 180.0f, 24, 280, 5) != nullptr &&
                AddLoadingScreen(kit, root, -60.0f, error);
+    else if (std::strcmp(scene, C::kLobbyScene) == 0)
+        made = AddLobbyScene(builder, kit, root, error);
     else
         made = kit.LabelObject(root, C::kTitleLabel, scene, 0.0f, 180.0f, 24, 280, 5) != nullptr;
     if (made && IsTableScene(scene) && !AddTableScene(kit, root, scene, error))

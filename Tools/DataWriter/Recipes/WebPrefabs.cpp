@@ -176,9 +176,11 @@ GameObject* DetailPanel(WriterKit& kit)
     return frame;
 }
 
-GameObject* EntryButtons(WriterKit& kit)
+} // namespace
+
+GameObject* AddWebEntryButtons(WriterKit& kit, GameObject* parent, float x, float y)
 {
-    GameObject* holder = kit.Object("WebEntries", nullptr);
+    GameObject* holder = kit.Object("WebEntries", parent, x, y);
     auto* entries = holder ? kit.Script<WebEntryButtons>(holder) : nullptr;
     GameObject* offers = holder ? kit.Button(holder, C::kWebOffersButton, "Offers", -60.0f, 0.0f, 100, 36, 20) : nullptr;
     GameObject* list = holder ? kit.Button(holder, C::kWebListButton, "Notices", 60.0f, 0.0f, 100, 36, 20) : nullptr;
@@ -187,6 +189,13 @@ GameObject* EntryButtons(WriterKit& kit)
     entries->offersButton = WebManaged(offers);
     entries->listButton = WebManaged(list);
     return holder;
+}
+
+namespace
+{
+GameObject* EntryButtons(WriterKit& kit)
+{
+    return AddWebEntryButtons(kit, nullptr, 0.0f, 0.0f);
 }
 } // namespace
 

@@ -12,8 +12,12 @@
 #include <utility>
 #include <vector>
 
+class GameObject;
 class Object;
 class WriterKit;
 
 // Adds the prefabs to the kit and their paths to `paths`.
 bool AddWebPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths, std::string* error);
+// The lobby's two entry buttons on a holder object at (x, y) under `parent` (null: a root); the
+// holder, or null.
+GameObject* AddWebEntryButtons(WriterKit& kit, GameObject* parent, float x, float y);

@@ -33,9 +33,11 @@ protected:
         m_Time = nullptr;
         TimeManager::SetClock(nullptr);
     }
-    void Frame()
+    void Frame() { Frame(kStep); }
+    // A frame of that length (a slow frame; kStep is the usual one).
+    void Frame(double seconds)
     {
-        s_Now += kStep;
+        s_Now += seconds;
         m_Clock.time = s_Now;
         ++m_Clock.frame;
         m_Time->Update();

@@ -36,7 +36,6 @@ namespace
 {
 namespace C = ContentNames;
 
-constexpr const char* kLobbyShopButton = "LobbyShopButton";
 constexpr const char* kReceipt = "loopback-store-receipt-1";
 
 struct Seen
@@ -113,28 +112,13 @@ void Steps(ClientRun& run)
         rt::Ref<SelfUserInfo> self = data ? data->get_SelfUser() : nullptr;
         return self && self->UserId != 0 && self->SessionText && self->PropList;
     }, 5.0);
-    run.Then("the loading scene", [](ClientRun&) {
-        const std::string level = Engine().LoadedLevelName();
-        if (level == C::kLoadingScene)
-            Engine().LoadLevel(C::kLobbyScene);
-        return level == C::kLoadingScene || level == C::kLobbyScene;
-    }, 5.0);
-    run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 5.0);
-    run.Then("the lobby's shop button", [](ClientRun&) {
-        rt::Ref<OlvexEngine::Object> prefab =
-            OlvexEngine::Resources::Load(ShopText(C::kButtonPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
-        rt::Ref<OlvexEngine::GameObject> button = UITools::InstantiateUnder(
-            Live(C::kUIRoot), rt::Ref<OlvexEngine::GameObject>(rt::As<OlvexEngine::GameObject>(prefab.get())));
-        button->set_name(ShopText(kLobbyShopButton));
-        button->get_transform()->Find(ShopText(C::kCaptionChild))->get_gameObject()->GetComponent<UILabel>()->SetText(
-            ShopText("Shop"));
-        // Below the window it opens, as the lobby places its buttons.
-        button->get_transform()->set_localPosition(OlvexEngine::Vector3{0, -225, 0});
-        UIInputHook::GetOrAdd(button)->clickHandler =
-            rt::MakeDelegate<void(rt::Ref<OlvexEngine::GameObject>)>(&ShopWindow::OnShopButton);
-        return true;
-    });
-    run.ThenTap(kLobbyShopButton);
+    // The login panel answers the logon with the loading scene, which carries the player on to the
+    // lobby; the sign-in panel of the day's first visit is closed first.
+    run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 15.0);
+    run.ThenWaitForObject(C::InstanceName("SignIn"), 5.0);
+    run.ThenTap(C::kSignInCloseButton);
+    run.Then("the sign-in panel closes", [](ClientRun&) { return !Live(C::InstanceName("SignIn")); });
+    run.ThenTap(C::kLobbyButtons[4]);
     run.Then("the catalogue's rows", [](ClientRun&) {
         s_Seen.rechargeRows = LiveCount<RechargeItem>();
         return s_Seen.rechargeRows == 3;

@@ -1,18 +1,14 @@
 // A play-through of the real client with the loopback server's web side: the player logs on, the
-// lobby's two entry buttons (the writer's prefab, put under the UI root as the lobby scene holds
-// it) are tapped by finger. The offers frame lists the web side's three offers, drawn as the
+// lobby's sign-in panel is closed and the lobby's two entry buttons are tapped by finger. The offers frame lists the web side's three offers, drawn as the
 // reference capture shows them; a tapped offer asks, OK orders it (the web side takes the order)
 // and the success box says so. The web list then shows its two rows, and a tapped row opens the
 // detail panel with the row's lines.
 #include "Game/App/GameData.h"
-#include "Game/App/NetProtocol.h"
 #include "Game/Content/ContentNames.h"
-#include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Web/WebList.h"
 #include "Game/Screens/Web/WebOffers.h"
-#include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/EngineAPI/WebRequests.h"
@@ -54,22 +50,9 @@ rt::Ref<rt::String> WebText(const std::string& text)
     return rt::NewStringUtf8(text);
 }
 
-rt::Ref<OlvexEngine::GameObject> Named(const std::string& name)
-{
-    rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::Find(WebText(name));
-    return OlvexEngine::Object::op_Implicit(go.get()) ? go : nullptr;
-}
-
-template <class T>
-int CountLive()
-{
-    rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<T>());
-    return all ? all->Length() : 0;
-}
-
 std::string BoxLabel(const char* boxName)
 {
-    rt::Ref<OlvexEngine::GameObject> box = Named(C::InstanceName(boxName));
+    rt::Ref<OlvexEngine::GameObject> box = NamedObject(C::InstanceName(boxName));
     if (!box)
         return "(no box)";
     rt::Ref<OlvexEngine::Transform> child = box->get_transform()->Find(WebText(C::kBoxText));
@@ -84,40 +67,27 @@ protected:
     static void SetUpTestSuite()
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
-            run.ThenWaitForObject(C::kLoginButton, 10.0);
-            run.Then("log on", [](ClientRun&) {
-                rt::Ref<NetManager> net = NetManager::get_Instance();
-                if (!GameData::get_Instance())
-                    net->get_gameObject()->AddComponent<GameData>();
-                net->ConnectDefault();
-                NetProtocol::SendAccountLogon(WebText("player"), GameUtil::Md5Hex(WebText("any")));
-                return true;
-            });
-            run.Then("logged on", [](ClientRun&) {
-                rt::Ref<GameData> data = GameData::get_Instance();
-                rt::Ref<SelfUserInfo> self = data ? data->get_SelfUser() : nullptr;
-                if (!self || self->UserId == 0 || !self->SessionText)
+            ThenLogOnToLobby(run, [] { GameData::get_Instance()->get_SelfUser()->ContactText = WebText("player@example"); });
+            // The lobby opens the sign-in panel on the first visit of the day; the entry buttons
+            // stand below it.
+            run.ThenWaitForObject(C::InstanceName("SignIn"), 5.0);
+            run.ThenTap(C::kSignInCloseButton);
+            run.Then("the sign-in panel closes", [](ClientRun&) { return !NamedObject(C::InstanceName("SignIn")); });
+            // The lobby asked for the score when it started; the balance the offers need comes after.
+            run.Then("the lobby's score", [](ClientRun& r) {
+                static double from = -1;
+                if (r.ServerReceived(110, 140) == 0)
                     return false;
-                self->Balance = 5000;
-                self->ContactText = WebText("player@example");
+                if (from < 0)
+                    from = r.Now();
+                if (r.Now() - from < 0.5)
+                    return false;
+                GameData::get_Instance()->get_SelfUser()->Balance = 5000;
                 return true;
             }, 5.0);
-            // The login panel answers the logon with the loading scene, which carries the player to
-            // the lobby scene, where the buttons go.
-            run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 15.0);
-            run.Then("the lobby's entry buttons", [](ClientRun&) {
-                rt::Ref<OlvexEngine::Object> prefab = OlvexEngine::Resources::Load(
-                    WebText(C::kWebEntriesPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
-                rt::Ref<OlvexEngine::GameObject> entries =
-                    UITools::InstantiateUnder(Named(C::kUIRoot), rt::Ref<OlvexEngine::GameObject>(
-                                                                     rt::As<OlvexEngine::GameObject>(prefab.get())));
-                // Below the frames the buttons open, as the lobby places them.
-                entries->get_transform()->set_localPosition(OlvexEngine::Vector3{0, -225, 0});
-                return true;
-            });
             run.ThenTap(C::kWebOffersButton);
             run.Then("the offers", [](ClientRun&) {
-                s_Seen.offers = CountLive<WebOfferItem>();
+                s_Seen.offers = CountLiveObjects(OlvexEngine::TypeOf<WebOfferItem>());
                 return s_Seen.offers == 3;
             }, 5.0);
             run.Then("settle and read the frame", [](ClientRun& r) {
@@ -140,19 +110,19 @@ protected:
             run.Then("the order is taken", [](ClientRun& r) {
                 const std::vector<olvex::gameserver::WebOrder> orders = r.WebSide()->Orders();
                 s_Seen.orders = orders.size();
-                if (orders.empty() || !Named(C::InstanceName(C::kMessageBoxName)))
+                if (orders.empty() || !NamedObject(C::InstanceName(C::kMessageBoxName)))
                     return false;
                 s_Seen.orderTitle = orders[0].title;
                 s_Seen.success = BoxLabel(C::kMessageBoxName);
                 return true;
             }, 5.0);
             run.ThenTap(C::kBoxActionButton);
-            run.Then("the box closes", [](ClientRun&) { return !Named(C::InstanceName(C::kMessageBoxName)); });
+            run.Then("the box closes", [](ClientRun&) { return !NamedObject(C::InstanceName(C::kMessageBoxName)); });
             run.ThenTap(C::kBoxCloseButton);
-            run.Then("the offers close", [](ClientRun&) { return !Named(C::InstanceName(C::kWebOffersName)); });
+            run.Then("the offers close", [](ClientRun&) { return !NamedObject(C::InstanceName(C::kWebOffersName)); });
             run.ThenTap(C::kWebListButton);
             run.Then("the rows", [](ClientRun&) {
-                s_Seen.rows = CountLive<WebListItem>();
+                s_Seen.rows = CountLiveObjects(OlvexEngine::TypeOf<WebListItem>());
                 return s_Seen.rows == 2;
             }, 5.0);
             run.Then("a frame for the rows to start", [](ClientRun&) { return true; });

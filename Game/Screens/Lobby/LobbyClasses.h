@@ -1,0 +1,3 @@
+#pragma once
+// Links and registers the lobby's script components (called by PublishScreenClasses).
+void PublishLobbyClasses();

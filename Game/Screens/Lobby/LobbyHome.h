@@ -1,0 +1,148 @@
+#pragma once
+// The lobby's home panel: what the player sees after logging on. `LobbyHomePanel` (the first live
+// one is the instance) shows the own avatar, nickname, score and member badge, plays the lobby
+// music, asks once per run for the prop box, the score and the game-server list (returning from a
+// table it shows the waiting indicator instead), opens the sign-in panel on the first visit of
+// the day, and hooks its action buttons: back, sign-in, quick join and the offer. It keeps the
+// prop counts from the prop box, applies confirmed personal data, runs the version check the
+// focus handler asks for, and uploads the own picture in pieces of 2048 bytes, at least
+// kPieceInterval seconds apart and at most one a frame, moving the face id to the next custom
+// version when the server took it.
+//
+// Choices: a new upload while pieces of an earlier one still go out restarts with the new
+// pieces; a review number text that is not a number is logged and the buttons stay (a missing
+// text counts as 0); a picture file that cannot be read shows the default avatar; an offer or
+// version reply that is not JSON is logged and changes nothing.
+// Failures: a missing button is not hooked; no web runner: no web request; no network manager:
+// nothing is connected or sent.
+// Threads: main thread only.
+
+#include "Game/Net/AccountRecords.h"
+#include "Game/Net/NetEvents.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
+
+#include <cstdint>
+
+class UILabel;
+
+namespace OlvexEngine
+{
+class AudioClip;
+}
+
+// Review mode: the review number text read as a number is below the build number. A missing text
+// reads as 0; a text that is not a number is logged and answers false (nothing is hidden).
+bool LobbyReviewMode(const char* who);
+
+class LobbyHomePanel : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(LobbyHomePanel, OlvexEngine::ScriptBehaviour)
+public:
+    using GameObject = OlvexEngine::GameObject;
+
+    // Buttons 1 to 10: sign-in, quick join, offer, then the prop box, shop, bank, mail, tasks,
+    // settings and ranking (7, 8 and 10 go in review mode).
+    rt::Ref<GameObject> button1, button2, button3, button4, button5, button6, button7, button8, button9, button10;
+    rt::Ref<GameObject> avatarObject;
+    rt::Ref<GameObject> backButton;
+    rt::Ref<GameObject> startObject;
+    rt::Ref<UILabel> nicknameLabel;
+    rt::Ref<UILabel> scoreLabel;
+    rt::Ref<GameObject> memberBadge;
+    rt::Ref<OlvexEngine::AudioClip> musicClip;
+    rt::Ref<rt::String> offerPriceText;
+    rt::Ref<rt::String> offerIdText;
+    // The upload: its pieces (null when idle), whether they go out, the next one's index.
+    rt::Ref<rt::Array<rt::Ref<FaceUploadRequest>>> pieces;
+    bool sending;
+    int32_t nextPieceIndex;
+    rt::Ref<rt::String> avatarFilePath;
+    float pieceInterval;
+    float pieceTimer;
+    bool firstEntry;
+
+    rt::Ref<UploadFaceHandler> uploadListener;
+    rt::Ref<AvatarReadyHandler> avatarListener;
+    rt::Ref<ModifyIndividualHandler> individualListener;
+    rt::Ref<PropBoxHandler> propBoxListener;
+    rt::Ref<RoomNotifyHandler> roomListener;
+    rt::Ref<WebResultHandler> webListener;
+
+    static inline rt::Ref<LobbyHomePanel> Instance;
+    static rt::Ref<LobbyHomePanel> get_Instance();
+
+    void ctor();
+    void Awake();
+    void Start();
+    void Update();
+    void OnDestroy();
+
+    void ShowNickname();
+    void RefreshUserInfo();
+    void CheckVersion();
+    void OnVersionReply(rt::Ref<rt::String> text);
+
+    // Actions.
+    void OnBack(rt::Ref<GameObject> clicked);
+    void OnSignIn(rt::Ref<GameObject> clicked);
+    // The prop box popup of the shop's screens.
+    static void OpenPropBox(rt::Ref<GameObject> clicked);
+    void OnQuickJoin(rt::Ref<GameObject> clicked);
+    void OnOffer(rt::Ref<GameObject> clicked);
+    void QuickJoin();
+    void JoinRandomRoom();
+    void QueryOffer();
+    void OnOfferReply(rt::Ref<rt::String> text);
+    void ConfirmOffer(rt::Ref<GameObject> clicked);
+    void OpenShopForOffer(rt::Ref<GameObject> clicked);
+    void OnOfferPurchaseReply(rt::Ref<rt::String> text);
+
+    // Network events.
+    void OnUploadFaceResult(rt::Ref<CMD_GP_UploadFaceResult> record);
+    void OnAvatarReady(uint32_t userId, rt::Ref<rt::String> path);
+    void OnModifyIndividualResult(rt::Ref<CMD_GP_ModifyIndividualResult> record);
+    void OnPropBox(rt::Ref<CMD_USER_PROP_BOX> record);
+    void OnRoomNotify();
+
+    // The picture.
+    void UploadAvatarBytes(rt::Ref<ByteArray> bytes);
+    void SendDuePiece(float deltaTime);
+    void RefreshAvatarSource();
+    void StartAvatarDownload(rt::Ref<rt::String> address);
+    void RequestAvatar();
+    void DestroyAvatarOverlay();
+    rt::Enumerator AvatarDownloadRoutine(rt::Ref<rt::String> address);
+    // The file shown on the avatar; the default avatar when it cannot be read as a picture.
+    rt::Enumerator ShowAvatarFile(rt::Ref<rt::String> path);
+    void ShowDefaultAvatar();
+    // The next custom face version after `faceId`: 10 after a built-in face or version 20, else one up.
+    static int32_t NextFaceVersion(int32_t faceId);
+
+    static constexpr int32_t kPieceBytes = 2048;
+    static constexpr float kPieceInterval = 0.3f;
+    static constexpr int32_t kFirstCustomFace = 7;
+    static constexpr int32_t kReturnWaitSeconds = 10;
+    static constexpr int32_t kQuickJoinSelector = 4;
+    static constexpr int32_t kQuickJoinGame = 1000;
+    static constexpr float kDownloadFollowUpSeconds = 10.0f;
+
+    // The offer's web path, keys and actions, the JSON members of its replies and the texts.
+    static inline const char* kOfferPath = "/api/offer";
+    static inline const char* kAccountKey = "account";
+    static inline const char* kActionKey = "action";
+    static inline const char* kCredentialKey = "credential";
+    static inline const char* kOfferKey = "offer";
+    static inline const char* kQueryAction = "query";
+    static inline const char* kBuyAction = "buy";
+    static inline const char* kPriceMember = "price";
+    static inline const char* kOfferMember = "offer";
+    static inline const char* kOfferPrefix = "A member card for ";
+    static inline const char* kOfferSuffix = " coins. Buy it now?";
+    static inline const char* kBalanceTooLow = "Your balance is too low. Top up now?";
+    static inline const char* kOfferBought = "The member card is yours.";
+    static inline const char* kTitle = "Lobby";
+    static inline const char* kCaption = "OK";
+    static inline const char* kNoQuickRoom = "No quick game is open now.";
+    static inline const char* kModifySeparator = " / ";
+    static inline const char* kUploadLogPrefix = "face upload: ";
+};
