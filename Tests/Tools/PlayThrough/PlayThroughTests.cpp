@@ -105,13 +105,9 @@ int CountNamed(const char* name)
     int count = 0;
     for (int32_t i = 0; all && i < all->Length(); ++i)
     {
-        // Unnamed root objects the run makes can lose their game object to an asset unload while
-        // their transform is still found; they are none of the named objects counted here.
+        // Every live transform found has its game object: nothing is skipped here.
         auto* transform = rt::As<OlvexEngine::Transform>(all->GetReference(i));
-        // Table scenes leave a few transforms whose object is gone listed after they unload (a
-        // fault not found yet); they carry no name.
-        rt::Ref<OlvexEngine::GameObject> go = transform != nullptr ? transform->get_gameObject() : nullptr;
-        if (OlvexEngine::Object::op_Implicit(go.get()) && rt::StringToUtf8(go->get_name().get()) == name)
+        if (transform != nullptr && rt::StringToUtf8(transform->get_gameObject()->get_name().get()) == name)
             ++count;
     }
     return count;
