@@ -3,6 +3,10 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/ProcessEntry.h"
 #include "Game/App/AppClasses.h"
+#include "Game/App/GameData.h"
+#include "Game/App/GameFlowController.h"
+#include "Game/App/NetProtocol.h"
+#include "Game/Net/NetManager.h"
 #include "Game/Screens/ScreenClasses.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
@@ -348,5 +352,27 @@ std::string LabelText(const std::string& objectName)
         return std::string();
     rt::Ref<rt::String> text = label->GetText();
     return text ? rt::StringToUtf8(text.get()) : std::string();
+}
+
+void AddAccountLogon(ClientRun& run, const std::string& password)
+{
+    run.Then("the game's state holders", [](ClientRun&) {
+        rt::Ref<OlvexEngine::GameObject> services = OlvexEngine::GameObject::Find(S(ContentNames::kServicesObject));
+        if (!services)
+            return false;
+        if (!GameData::get_Instance())
+            services->AddComponent(OlvexEngine::TypeOf<GameData>());
+        if (!GameFlowController::get_Instance())
+            services->AddComponent(OlvexEngine::TypeOf<GameFlowController>());
+        return true;
+    });
+    run.Then("the own user", [](ClientRun&) { return GameData::get_Instance() && GameData::get_Instance()->SelfUser; });
+    run.Then("log on", [password](ClientRun&) {
+        // The login panel keeps the typed password: the room logon carries its digest.
+        GameData::get_Instance()->SelfUser->Password = S(password);
+        NetManager::get_Instance()->ConnectDefault();
+        NetProtocol::SendAccountLogon(S("player"), S("0123456789abcdef0123456789abcdef"));
+        return true;
+    });
 }
 } // namespace playthrough

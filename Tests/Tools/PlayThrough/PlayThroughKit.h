@@ -131,6 +131,12 @@ struct RunResult
 // `limitSeconds`; every call answers that run's result.
 const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double limitSeconds);
 
+// The steps that leave the state of a logged-on account as the login does: the game data and the
+// flow controller on the start-up scene's services object, the own user, and the account logon of
+// the loopback world's "player" sent on the default connection, with the typed password kept on
+// the own user.
+void AddAccountLogon(ClientRun& run, const std::string& password);
+
 // The label text of the UILabel on the named active object (or of its text field's label); empty
 // when there is none.
 std::string LabelText(const std::string& objectName);
