@@ -257,6 +257,8 @@ inline constexpr const char* kPropHitPrefab = "prefabs/table/prophit";
 inline constexpr const char* kPropHitLabelPrefab = "prefabs/table/prophitlabel";
 inline constexpr const char* kRewardPopupPrefab = "prefabs/table/rewardpopup";
 inline constexpr const char* kDealtCardPrefab = "prefabs/table/dealtcard";
+// A seat's floating score change (made under the seat object, hidden until shown).
+inline constexpr const char* kFloatingScorePrefab = "prefabs/table/floatingscore";
 inline constexpr const char* kDealtCardsParent = "DealtCards";
 inline constexpr const char* kDealtCardFace = "Face";
 inline constexpr const char* kDealtCardNumber = "Number";

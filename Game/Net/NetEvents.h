@@ -68,6 +68,12 @@ using CMD_PROP_LIST = PropListRecord;
 // What every event slot of both hubs does; the hubs name these per slot.
 namespace event_slots {
 
+// When set, told of every Add and Remove on either hub before it happens: the slot (the address
+// of its static) and the callback. Tests watch with it in which order listeners come and go;
+// the game never sets it.
+using Watcher = void (*)(const void* slot, rt::DelegateBase* callback, bool added);
+inline Watcher s_Watcher = nullptr;
+
 template <class D, class... A>
 void Raise(const rt::Ref<D>& slot, A&&... args)
 {
@@ -79,12 +85,16 @@ void Raise(const rt::Ref<D>& slot, A&&... args)
 template <class D>
 void Add(rt::Ref<D>& slot, D* callback)
 {
+    if (s_Watcher != nullptr)
+        s_Watcher(&slot, callback, true);
     slot = rt::Combine(slot.get(), callback);
 }
 
 template <class D>
 void Remove(rt::Ref<D>& slot, D* callback)
 {
+    if (s_Watcher != nullptr)
+        s_Watcher(&slot, callback, false);
     slot = rt::Remove(slot.get(), callback);
 }
 

@@ -169,6 +169,13 @@ public:
     static inline const char* kBadgeMarkChild = "Badge";
     static inline const char* kReadyMarkChild = "Ready";
     static inline const char* kCounterChild = "Counter";
+    // The panel's avatar (a seat avatar button over its face picture) and score label, which the
+    // seat's player fills in.
+    static inline const char* kAvatarChild = "Avatar";
+    static inline const char* kFaceChild = "Face";
+    static inline const char* kScoreLabelChild = "Score";
+    // Under `playedCardRoot`: one anchor per view position, this prefix and the position.
+    static inline const char* kSeatAnchorPrefix = "Anchor";
     static inline const char* kRemainingPrefix = "Cards left: ";
     static inline const char* kRemainingSuffix = "";
     static inline const char* kHintWaiting = "Waiting for the others";

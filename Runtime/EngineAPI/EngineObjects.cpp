@@ -337,18 +337,17 @@ void GameObject::ctor(rt::Ref<rt::String> name, rt::Ref<rt::Array<rt::Ref<rt::Ty
         Internal_AddComponentWithType(type);
 }
 
+// rt::New with arguments runs only the constructor they select: a New without them would first run
+// the parameterless one, which makes an engine object of its own, left behind unnamed when the
+// wrapper is bound to the second.
 rt::Ref<GameObject> GameObject::New(rt::Ref<rt::String> name)
 {
-    rt::Ref<GameObject> created = rt::New<GameObject>();
-    created->ctor(name);
-    return created;
+    return rt::New<GameObject>(name);
 }
 
 rt::Ref<GameObject> GameObject::New(rt::Ref<rt::String> name, rt::Ref<rt::Array<rt::Ref<rt::Type>>> components)
 {
-    rt::Ref<GameObject> created = rt::New<GameObject>();
-    created->ctor(name, components);
-    return created;
+    return rt::New<GameObject>(name, components);
 }
 
 void GameObject::Internal_CreateGameObject(rt::Ref<GameObject> self, rt::Ref<rt::String> name)

@@ -172,9 +172,8 @@ rt::Ref<Font> Font::CreateDynamicFontFromSystemFont(rt::Ref<rt::String> name, in
 
 rt::Ref<Font> Font::CreateDynamicFontFromSystemFont(rt::Ref<FontNames> names, int32_t size)
 {
-    rt::Ref<Font> font = rt::New<Font>();
-    font->ctor(names, size);
-    return font;
+    // Only the dynamic font's constructor: the parameterless one would make an empty font as well.
+    return rt::New<Font>(names, size);
 }
 
 rt::Ref<FontNames> Font::GetOSInstalledFontNames()

@@ -222,10 +222,12 @@ void BeginScan(UnusedAssetCollector& collector, size_t objectCount)
     const BuiltinManagedTypes* builtins = ScriptingBuiltinsOrNull();
     if (builtins == nullptr || builtins->engineObject == nullptr)
         return;
-    const int batch = static_cast<int>(std::min<size_t>(objectCount + 1, 1024));
+    (void)objectCount;
+    // Every reached wrapper is marked as it is found, while the collection still drains what it
+    // marks: a batch reported only when the pass ends would mark a held prefab after its
+    // components could be searched, and they would be deleted under it.
     s_Scan.collector = &collector;
-    s_Scan.state = ScriptApi::LivenessBegin(builtins->engineObject, batch, &MarkLiveWrappers, &collector, nullptr,
-                                            nullptr);
+    s_Scan.state = ScriptApi::LivenessBegin(builtins->engineObject, 1, &MarkLiveWrappers, &collector, nullptr, nullptr);
     ScriptApi::LivenessFromStatics(s_Scan.state);
 }
 

@@ -137,6 +137,9 @@ public:
     // made. False with `error` set when one was not added.
     bool Finish(std::string* error);
 
+    // The fonts and atlas the pieces draw with.
+    const WriterKitAssets& Assets() const { return m_Assets; }
+
 private:
     ObjectFileBuilder& m_Builder;
     WriterKitAssets m_Assets;

@@ -69,8 +69,9 @@ public:
     static constexpr float kFadeSeconds = 1.0f;
 
     rt::Ref<UILabel> label;
-    rt::Ref<rt::Object> negativeFont;
-    rt::Ref<rt::Object> positiveFont;
+    // A toolkit font or an engine font: engine objects, so the scene's data carries them.
+    rt::Ref<OlvexEngine::Object> negativeFont;
+    rt::Ref<OlvexEngine::Object> positiveFont;
     OlvexEngine::Color gainColor;
     OlvexEngine::Color lossColor;
 

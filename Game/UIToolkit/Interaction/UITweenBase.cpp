@@ -53,9 +53,8 @@ rt::Ref<OlvexEngine::AnimationCurve> UITweenBase::DefaultCurve()
     rt::Ref<rt::Array<Keyframe>> keys = rt::NewArray<Keyframe>(2);
     keys->Items()[0].ctor(0.0f, 0.0f, 0.0f, 1.0f);
     keys->Items()[1].ctor(1.0f, 1.0f, 1.0f, 0.0f);
-    rt::Ref<OlvexEngine::AnimationCurve> made = rt::New<OlvexEngine::AnimationCurve>();
-    made->ctor(keys);
-    return made;
+    // Only the keyed constructor: the parameterless one would make a native curve of its own first.
+    return rt::New<OlvexEngine::AnimationCurve>(keys);
 }
 
 float UITweenBase::GetStepPerSecond()

@@ -156,6 +156,27 @@ TEST_F(PlayerInfo, ThrowsWhileDisconnectedSendNothingAndClose)
     EXPECT_FALSE(Alive(go));
 }
 
+// Connected, a tap on a prop throws it at the shown player: the gift request carries a 1, the own
+// user, the target, the prop and a 1, and the panel closes.
+TEST_F(PlayerInfo, AConnectedThrowSendsTheGiftAtTheShownPlayerAndCloses)
+{
+    ASSERT_TRUE(ConnectLoopback());
+    GameGlobals::PropCounts[1] = 3;
+    rt::Ref<PlayerInfoPanel> panel = Open(2000);
+    GO go = panel->get_gameObject();
+    Click((*panel->propButtons)[1]);
+    const std::vector<gs::ReceivedFrame> gifts = ServerSaw(402, 1);
+    ASSERT_EQ(gifts.size(), 1u);
+    const std::vector<uint8_t> expected = {0x01,                   // the fixed leading 1
+                                           0xE8, 0x03, 0x00, 0x00, // from 1000
+                                           0xD0, 0x07, 0x00, 0x00, // at 2000
+                                           0xEA, 0x03,             // prop 1002
+                                           0x01, 0x00};            // one
+    EXPECT_EQ(std::vector<uint8_t>(gifts[0].payload.begin(), gifts[0].payload.end()), expected);
+    Frame();
+    EXPECT_FALSE(Alive(go));
+}
+
 TEST_F(PlayerInfo, NoneLeftOffersTheShopOrSaysSoAndSendsNothing)
 {
     struct Case

@@ -110,8 +110,8 @@ TEST_F(Effects, FloatingScoreTextFontAndColourBySign)
         score->label = AddScript<UILabel>(MakeChild("Text", go));
         score->label->SetBitmapFont(kept);
         score->label->SetColor(keptColour);
-        score->positiveFont = rt::Ref<rt::Object>(gain.get());
-        score->negativeFont = rt::Ref<rt::Object>(loss.get());
+        score->positiveFont = rt::Ref<OlvexEngine::Object>(gain.get());
+        score->negativeFont = rt::Ref<OlvexEngine::Object>(loss.get());
         score->gainColor = gainColour;
         score->lossColor = lossColour;
         score->Show(c.value);

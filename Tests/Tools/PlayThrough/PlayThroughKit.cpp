@@ -4,6 +4,7 @@
 #include "Classes/ProcessEntry.h"
 #include "Game/App/AppClasses.h"
 #include "Game/App/GameData.h"
+#include "Game/App/GameFlowController.h"
 #include "Game/App/NetProtocol.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetManager.h"
@@ -343,16 +344,7 @@ void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon)
 {
     namespace C = ContentNames;
     run.ThenWaitForObject(C::kLoginButton, 10.0);
-    run.Then("log on", [](ClientRun&) {
-        rt::Ref<NetManager> net = NetManager::get_Instance();
-        if (!GameData::get_Instance())
-            net->get_gameObject()->AddComponent<GameData>();
-        net->ConnectDefault();
-        rt::Ref<SelfUserInfo> self = GameData::get_Instance()->get_SelfUser();
-        self->Password = S("any");
-        NetProtocol::SendAccountLogon(S("player"), GameUtil::Md5Hex(self->Password));
-        return true;
-    });
+    AddAccountLogon(run, "any");
     run.Then("logged on", [afterLogon](ClientRun&) {
         rt::Ref<GameData> data = GameData::get_Instance();
         rt::Ref<SelfUserInfo> self = data ? data->get_SelfUser() : nullptr;
@@ -392,5 +384,27 @@ std::string LabelText(const std::string& objectName)
         return std::string();
     rt::Ref<rt::String> text = label->GetText();
     return text ? rt::StringToUtf8(text.get()) : std::string();
+}
+
+void AddAccountLogon(ClientRun& run, const std::string& password)
+{
+    run.Then("the game's state holders", [](ClientRun&) {
+        rt::Ref<OlvexEngine::GameObject> services = OlvexEngine::GameObject::Find(S(ContentNames::kServicesObject));
+        if (!services)
+            return false;
+        if (!GameData::get_Instance())
+            services->AddComponent(OlvexEngine::TypeOf<GameData>());
+        if (!GameFlowController::get_Instance())
+            services->AddComponent(OlvexEngine::TypeOf<GameFlowController>());
+        return true;
+    });
+    run.Then("the own user", [](ClientRun&) { return GameData::get_Instance() && GameData::get_Instance()->SelfUser; });
+    run.Then("log on", [password](ClientRun&) {
+        // The login panel keeps the typed password: the room logon carries its digest.
+        GameData::get_Instance()->SelfUser->Password = S(password);
+        NetManager::get_Instance()->ConnectDefault();
+        NetProtocol::SendAccountLogon(S("player"), GameUtil::Md5Hex(S(password)));
+        return true;
+    });
 }
 } // namespace playthrough

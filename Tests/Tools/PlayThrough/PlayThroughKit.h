@@ -149,6 +149,11 @@ void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon = {});
 rt::Ref<OlvexEngine::GameObject> NamedObject(const std::string& name);
 // How many live objects of that class the scenes hold.
 int CountLiveObjects(rt::Ref<rt::Type> type);
+// The steps that leave the state of a logged-on account as the login does: the game data and the
+// flow controller on the start-up scene's services object, the own user, and the account logon of
+// the loopback world's "player" sent on the default connection, with the typed password kept on
+// the own user.
+void AddAccountLogon(ClientRun& run, const std::string& password);
 
 // The label text of the UILabel on the named active object (or of its text field's label); empty
 // when there is none.

@@ -12,7 +12,12 @@
 #include "Game/Net/HostBridges.h"
 #include "Game/Screens/Core/PanelManager.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
+#include "Game/Screens/Table/PlayerInfo.h"
+#include "Game/Screens/Table/PropEffects.h"
+#include "Game/Screens/Table/SeatViews.h"
+#include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/CardFace.h"
+#include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Panels/UIRootScaler.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -22,6 +27,7 @@
 #include "Runtime/Audio/AudioManagers.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Runtime/EngineAPI/AudioApi.h"
+#include "Runtime/EngineAPI/PhysicsApi.h"
 #include "Runtime/EngineAPI/TextureApi.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Platform/FMOD/AudioTestSupport.h"
@@ -55,6 +61,18 @@ struct SceneVisit
     bool ownManager = false;   // the panel manager singleton is this scene's, with the screens' bridge
 };
 
+// What a table scene's controller found in its scene once it was loaded.
+struct TableSceneSeen
+{
+    char controller = '?';             // the class whose instance woke, 'A' to 'D'
+    std::vector<std::string> set;      // the reference fields the scene set, by name
+    int views = 0, secondClocks = 0, rings = 0;
+    int avatars = 0;                   // seat panels whose avatar is a seat avatar button taking taps
+    int anchors = 0;                   // played-card anchors, one per view position
+    bool labels = false;               // the rule name, remaining-cards and round labels
+    bool discardRow = false, matchInfo = false, shake = false, dealtParent = false;
+};
+
 // One sound played into the file output: where its mix starts and how long it is, in frames.
 struct SoundPlay
 {
@@ -84,6 +102,7 @@ struct Observed
     int outputRate = 0;
     std::string flaggedSprite = "(not read)", wildName = "(not read)";
     int32_t eightChairSeat = -1;
+    std::map<std::string, TableSceneSeen> tables; // by scene
 };
 Observed s_Seen;
 
@@ -105,13 +124,9 @@ int CountNamed(const char* name)
     int count = 0;
     for (int32_t i = 0; all && i < all->Length(); ++i)
     {
-        // Unnamed root objects the run makes can lose their game object to an asset unload while
-        // their transform is still found; they are none of the named objects counted here.
+        // Every live transform found has its game object: nothing is skipped here.
         auto* transform = rt::As<OlvexEngine::Transform>(all->GetReference(i));
-        // Table scenes leave a few transforms whose object is gone listed after they unload (a
-        // fault not found yet); they carry no name.
-        rt::Ref<OlvexEngine::GameObject> go = transform != nullptr ? transform->get_gameObject() : nullptr;
-        if (OlvexEngine::Object::op_Implicit(go.get()) && rt::StringToUtf8(go->get_name().get()) == name)
+        if (transform != nullptr && rt::StringToUtf8(transform->get_gameObject()->get_name().get()) == name)
             ++count;
     }
     return count;
@@ -265,6 +280,95 @@ void ReadCardRules()
     GameGlobals::GameKind = kind;
 }
 
+bool AliveObject(const rt::Ref<OlvexEngine::Object>& object)
+{
+    return OlvexEngine::Object::op_Implicit(object.get());
+}
+
+rt::Ref<TableController> LiveTableController(char* letter)
+{
+    const std::pair<char, rt::Ref<TableController>> all[] = {
+        {'A', TableControllerA::get_Instance()}, {'B', TableControllerB::get_Instance()},
+        {'C', TableControllerC::get_Instance()}, {'D', TableControllerD::get_Instance()}};
+    for (const auto& [which, table] : all)
+        if (table)
+        {
+            *letter = which;
+            return table;
+        }
+    return nullptr;
+}
+
+TableSceneSeen ReadTableScene()
+{
+    TableSceneSeen seen;
+    rt::Ref<TableController> table = LiveTableController(&seen.controller);
+    if (!table)
+        return seen;
+    const std::pair<const char*, rt::Ref<OlvexEngine::GameObject> TableController::*> fields[] = {
+        {"extraButton", &TableController::extraButton},
+        {"overlayRoot", &TableController::overlayRoot},
+        {"turnHintObject", &TableController::turnHintObject},
+        {"readyButton", &TableController::readyButton},
+        {"menuOpenButton", &TableController::menuOpenButton},
+        {"menuPanel", &TableController::menuPanel},
+        {"infoButton", &TableController::infoButton},
+        {"ownAvatarButton", &TableController::ownAvatarButton},
+        {"avatarButtonA", &TableController::avatarButtonA},
+        {"avatarButtonB", &TableController::avatarButtonB},
+        {"autoPlayButton", &TableController::autoPlayButton},
+        {"autoPlayPanel", &TableController::autoPlayPanel},
+        {"autoPlayCancelButton", &TableController::autoPlayCancelButton},
+        {"changeTableButtonA", &TableController::changeTableButtonA},
+        {"changeTableButtonB", &TableController::changeTableButtonB},
+        {"leaveButton", &TableController::leaveButton},
+        {"playButton", &TableController::playButton},
+        {"playedCardRoot", &TableController::playedCardRoot},
+        {"tableCardRootA", &TableController::tableCardRootA},
+        {"tableCardRootB", &TableController::tableCardRootB},
+        {"roundLabelObject", &TableController::roundLabelObject},
+        {"matchInfoObject", &TableController::matchInfoObject},
+    };
+    for (const auto& [name, field] : fields)
+        if (AliveObject((table.get()->*field)))
+            seen.set.push_back(name);
+    seen.labels = AliveObject(table->ruleNameLabel) && AliveObject(table->remainingCardsLabel) &&
+                  AliveObject(table->roundLabelObject) && table->roundLabelObject->GetComponent<UILabel>();
+    for (int32_t i = 0; table->seatViews && i < table->seatViews->Length(); ++i)
+    {
+        rt::Ref<OlvexEngine::GameObject> view = (*table->seatViews)[i];
+        if (!AliveObject(view))
+            continue;
+        ++seen.views;
+        if (rt::Ref<TurnCountdown> clock = view->GetComponent<TurnCountdown>(); clock && AliveObject(clock->labelObject))
+            ++seen.secondClocks;
+        if (rt::Ref<CountdownRing> ring = view->GetComponent<CountdownRing>();
+            ring && AliveObject(ring->segment1) && AliveObject(ring->segment2) && AliveObject(ring->segment3) &&
+            AliveObject(ring->segment4))
+            ++seen.rings;
+        const std::string p = std::to_string(i + 1);
+        rt::Ref<OlvexEngine::GameObject> seat = OlvexEngine::GameObject::Find(ManagedText(TableController::kSeatPrefix + p));
+        rt::Ref<OlvexEngine::Transform> avatar =
+            seat ? seat->get_transform()->Find(ManagedText(std::string(TableController::kPanelChild) + "/" +
+                                                           TableController::kAvatarChild))
+                 : nullptr;
+        rt::Ref<SeatAvatarButton> button = avatar ? avatar->get_gameObject()->GetComponent<SeatAvatarButton>() : nullptr;
+        if (button && button->chairId == i && avatar->get_gameObject()->GetComponent<OlvexEngine::BoxCollider>() &&
+            avatar->Find(ManagedText(TableController::kFaceChild)))
+            ++seen.avatars;
+        if (AliveObject(table->playedCardRoot) &&
+            table->playedCardRoot->get_transform()->Find(ManagedText(TableController::kSeatAnchorPrefix + p)))
+            ++seen.anchors;
+    }
+    seen.discardRow = AliveObject(table->tableCardRootB) && table->tableCardRootB->GetComponent<DiscardPileView>();
+    rt::Ref<RoomInfoBar> bar = AliveObject(table->matchInfoObject) ? table->matchInfoObject->GetComponent<RoomInfoBar>() : nullptr;
+    seen.matchInfo = bar && AliveObject(bar->countersLabel) && AliveObject(bar->toggleButton);
+    rt::Ref<ScreenShake> shake = ScreenShake::get_Instance();
+    seen.shake = shake && AliveObject(shake) && AliveObject(shake->shakenCamera);
+    seen.dealtParent = static_cast<bool>(OlvexEngine::GameObject::Find(ManagedText(C::kDealtCardsParent)));
+    return seen;
+}
+
 void AddSceneLoad(ClientRun& run, const char* scene)
 {
     auto refreshes = std::make_shared<int>(0);
@@ -280,6 +384,9 @@ void AddSceneLoad(ClientRun& run, const char* scene)
         SceneVisit visit = Visit();
         visit.refreshes = *refreshes;
         s_Seen.visits.emplace_back(scene, visit);
+        for (const char* table : {C::kTableSceneA, C::kTableSceneB, C::kTableSceneC, C::kTableSceneD})
+            if (std::string(scene) == table)
+                s_Seen.tables[scene] = ReadTableScene();
         return true;
     });
 }
@@ -440,6 +547,53 @@ TEST_F(PlayThrough, EverySceneLoadsByNameInTheNextFrameWithOneRootCameraAndPanel
     }
     for (const char* scene : C::kScenes)
         EXPECT_EQ(visited.count(scene), 1u) << scene;
+}
+
+// Each table scene wakes its own controller with the references its class uses: every table its
+// buttons, panels, labels, card areas and seat views; A its info button and match information; B,
+// C and D the change-table buttons; C its extra and avatar buttons. B's eight seat views carry the
+// draining ring, the others' three the second clock; every seat's avatar takes taps for its chair.
+TEST_F(PlayThrough, EveryTableSceneWakesItsControllerWithTheReferencesItsClassUses)
+{
+    const std::vector<std::string> common = {"overlayRoot", "turnHintObject", "readyButton", "menuOpenButton",
+                                             "menuPanel", "autoPlayButton", "autoPlayPanel", "autoPlayCancelButton",
+                                             "leaveButton", "playButton", "playedCardRoot", "tableCardRootA",
+                                             "tableCardRootB", "roundLabelObject"};
+    const struct
+    {
+        const char* scene;
+        char controller;
+        std::vector<std::string> own;
+        int views;
+        bool ring;
+    } cases[] = {
+        {C::kTableSceneA, 'A', {"infoButton", "matchInfoObject"}, 3, false},
+        {C::kTableSceneB, 'B', {"changeTableButtonA", "changeTableButtonB"}, 8, true},
+        {C::kTableSceneC, 'C',
+         {"extraButton", "ownAvatarButton", "avatarButtonA", "avatarButtonB", "changeTableButtonA", "changeTableButtonB"},
+         3, false},
+        {C::kTableSceneD, 'D', {"changeTableButtonA", "changeTableButtonB"}, 3, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scene);
+        ASSERT_EQ(s_Seen.tables.count(c.scene), 1u) << "not visited";
+        const TableSceneSeen& seen = s_Seen.tables.at(c.scene);
+        EXPECT_EQ(seen.controller, c.controller);
+        std::set<std::string> expected(common.begin(), common.end());
+        expected.insert(c.own.begin(), c.own.end());
+        EXPECT_EQ(std::set<std::string>(seen.set.begin(), seen.set.end()), expected);
+        EXPECT_TRUE(seen.labels);
+        EXPECT_EQ(seen.views, c.views);
+        EXPECT_EQ(seen.rings, c.ring ? c.views : 0);
+        EXPECT_EQ(seen.secondClocks, c.ring ? 0 : c.views);
+        EXPECT_EQ(seen.avatars, c.views);
+        EXPECT_EQ(seen.anchors, c.views);
+        EXPECT_TRUE(seen.discardRow);
+        EXPECT_EQ(seen.matchInfo, c.controller == 'A');
+        EXPECT_TRUE(seen.shake) << "the screen shake with its camera";
+        EXPECT_TRUE(seen.dealtParent);
+    }
 }
 
 TEST_F(PlayThrough, TheServicesObjectIsKeptAcrossLoadsAndNeverDuplicated)

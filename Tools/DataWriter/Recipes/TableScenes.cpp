@@ -1,13 +1,19 @@
 #include "Tools/DataWriter/Recipes/TableScenes.h"
 
 #include "Game/Content/ContentNames.h"
+#include "Game/Screens/Table/PlayerInfo.h"
+#include "Game/Screens/Table/PropEffects.h"
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UITextureWidget.h"
+#include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
 #include "Tools/DataWriter/WriterKit.h"
 
@@ -43,29 +49,52 @@ GameObject* TableMark(WriterKit& kit, GameObject* parent, const char* name, cons
     return go != nullptr && kit.Sprite(go, sprite, 24, 24, kTableDepth + 3) != nullptr ? go : nullptr;
 }
 
+// The panel's avatar: a seat avatar button over a frame with the face picture, taken by taps. Its
+// chair is the one view position p shows from chair 0 until the seat's player sets it.
+bool AddTableSeatAvatar(WriterKit& kit, GameObject* panel, int32_t p)
+{
+    GameObject* avatar = kit.Object(TC::kAvatarChild, panel, 0.0f, 6.0f);
+    GameObject* face = avatar != nullptr ? kit.Object(TC::kFaceChild, avatar) : nullptr;
+    auto* button = avatar != nullptr ? kit.Script<SeatAvatarButton>(avatar) : nullptr;
+    auto* picture = face != nullptr ? kit.Script<UITextureWidget>(face) : nullptr;
+    if (button == nullptr || picture == nullptr || kit.Sprite(avatar, N::kFrame, 32, 32, kTableDepth + 2) == nullptr ||
+        !kit.Collider(avatar, 32.0f, 32.0f))
+        return false;
+    picture->widthValue = 28;
+    picture->heightValue = 28;
+    picture->depth = kTableDepth + 3;
+    button->avatarButton = TableWrapperOf(avatar);
+    button->chairId = p - 1;
+    button->seatNumber = p - 1;
+    return true;
+}
+
 bool AddTableSeat(WriterKit& kit, GameObject* seatsRoot, int32_t p, int32_t n)
 {
     float x = 0.0f;
     float y = 0.0f;
     TableSeatPlace(p, n, &x, &y);
     GameObject* seat = kit.Object(TC::kSeatPrefix + std::to_string(p), seatsRoot, x, y);
-    GameObject* mark = kit.Object(TC::kActionMarkChild, seat, 0.0f, 40.0f, false);
+    GameObject* mark = kit.Object(TC::kActionMarkChild, seat, 0.0f, 48.0f, false);
     auto* announcement = mark != nullptr ? kit.Script<ClaimAnnouncement>(mark) : nullptr;
     UIAtlasSprite* markSprite = mark != nullptr ? kit.Sprite(mark, N::kFrame, 96, 40, kTableDepth + 4) : nullptr;
     GameObject* panel = kit.Object(TC::kPanelChild, seat, 0.0f, 0.0f, false);
     if (announcement == nullptr || markSprite == nullptr || panel == nullptr ||
-        kit.Sprite(panel, N::kFrame, 80, 60, kTableDepth + 1) == nullptr ||
-        kit.LabelObject(panel, TC::kNameLabelChild, std::string(), 0.0f, -18.0f, 12, 76, kTableDepth + 2, true) ==
+        kit.Sprite(panel, N::kFrame, 84, 76, kTableDepth + 1) == nullptr ||
+        kit.LabelObject(panel, TC::kNameLabelChild, std::string(), 0.0f, -17.0f, 12, 76, kTableDepth + 2, true) ==
             nullptr ||
-        TableMark(kit, panel, TC::kBankerMarkChild, N::kBankerMark, -30.0f, 20.0f, false) == nullptr ||
-        TableMark(kit, panel, TC::kBadgeMarkChild, N::kBadgeMark, 30.0f, 20.0f, false) == nullptr ||
-        TableMark(kit, panel, TC::kReadyMarkChild, N::kReadyMark, 0.0f, 20.0f, false) == nullptr)
+        kit.LabelObject(panel, TC::kScoreLabelChild, std::string(), 0.0f, -30.0f, 11, 76, kTableDepth + 2, true) ==
+            nullptr ||
+        !AddTableSeatAvatar(kit, panel, p) ||
+        TableMark(kit, panel, TC::kBankerMarkChild, N::kBankerMark, -30.0f, 26.0f, false) == nullptr ||
+        TableMark(kit, panel, TC::kBadgeMarkChild, N::kBadgeMark, 30.0f, 26.0f, false) == nullptr ||
+        TableMark(kit, panel, TC::kReadyMarkChild, N::kReadyMark, 0.0f, 30.0f, false) == nullptr)
         return false;
     announcement->sprite = rt::Ref<UIAtlasSprite>(markSprite);
-    GameObject* counter = kit.Object(TC::kCounterChild, panel, 30.0f, -18.0f);
+    GameObject* counter = kit.Object(TC::kCounterChild, panel, 30.0f, 6.0f);
     auto* counterLabel = counter != nullptr ? kit.Script<SeatCounterLabel>(counter) : nullptr;
     GameObject* count =
-        counter != nullptr ? kit.LabelObject(counter, SeatCounterLabel::kLabelChild, "0", 0.0f, 0.0f, 12, 30,
+        counter != nullptr ? kit.LabelObject(counter, SeatCounterLabel::kLabelChild, "0", 0.0f, 0.0f, 12, 24,
                                              kTableDepth + 2)
                            : nullptr;
     if (counterLabel == nullptr || count == nullptr)
@@ -123,6 +152,80 @@ TableController* AddTableControllerOf(WriterKit& kit, GameObject* go, const char
         return kit.Script<TableControllerC>(go);
     return kit.Script<TableControllerD>(go);
 }
+
+// 'A' to 'D': the controller of the scene.
+char TableLetterOf(const char* scene)
+{
+    if (std::strcmp(scene, C::kTableSceneA) == 0)
+        return 'A';
+    if (std::strcmp(scene, C::kTableSceneB) == 0)
+        return 'B';
+    if (std::strcmp(scene, C::kTableSceneC) == 0)
+        return 'C';
+    return 'D';
+}
+
+// Where cards land: the played-card anchors at every view position, the current-card area in the
+// middle and the discard row to its left.
+bool AddTableCardAreas(WriterKit& kit, GameObject* root, TableController* table, int32_t seats)
+{
+    GameObject* anchors = kit.Object("PlayedCards", root);
+    GameObject* current = kit.Object("CurrentCard", root, 0.0f, 20.0f);
+    GameObject* discards = kit.Object("Discards", root, -200.0f, -30.0f);
+    if (anchors == nullptr || current == nullptr || discards == nullptr || kit.Script<DiscardPileView>(discards) == nullptr)
+        return false;
+    for (int32_t p = 1; p <= seats; ++p)
+    {
+        float x = 0.0f;
+        float y = 0.0f;
+        TableSeatPlace(p, seats, &x, &y);
+        if (kit.Object(TC::kSeatAnchorPrefix + std::to_string(p), anchors, x, y) == nullptr)
+            return false;
+    }
+    table->playedCardRoot = TableWrapperOf(anchors);
+    table->tableCardRootA = TableWrapperOf(current);
+    table->tableCardRootB = TableWrapperOf(discards);
+    return true;
+}
+
+// Table A's match information: the bar rests at its in-position (x 515 under its anchor, which
+// brings it on screen) and its toggle slides it out.
+bool AddMatchInfo(WriterKit& kit, GameObject* root, TableController* table)
+{
+    GameObject* anchor = kit.Object("MatchInfoAnchor", root, RoomInfoBar::kInX * -1.0f + 100.0f, 60.0f);
+    GameObject* bar = anchor != nullptr ? kit.Frame(anchor, "MatchInfo", RoomInfoBar::kInX, 0.0f, 120, 30, kTableDepth + 6)
+                                        : nullptr;
+    auto* info = bar != nullptr ? kit.Script<RoomInfoBar>(bar) : nullptr;
+    GameObject* counters =
+        bar != nullptr ? kit.LabelObject(bar, "Counters", std::string(), 10.0f, 0.0f, 11, 96, kTableDepth + 7) : nullptr;
+    GameObject* toggle = bar != nullptr ? kit.Button(bar, "MatchInfoToggle", "<", -50.0f, 0.0f, 20, 26, kTableDepth + 7)
+                                        : nullptr;
+    if (info == nullptr || counters == nullptr || toggle == nullptr)
+        return false;
+    info->countersLabel = rt::Ref<UILabel>(kit.ScriptOn<UILabel>(counters));
+    info->toggleButton = TableWrapperOf(toggle);
+    table->matchInfoObject = TableWrapperOf(bar);
+    return true;
+}
+
+// What the table-side panels and effects find in a table scene besides the UI root and its panel
+// manager: the screen shake on the UI camera, and the parent the practice hand is dealt under.
+bool AddTableSideHosts(WriterKit& kit, GameObject* root)
+{
+    Transform& rootTransform = *static_cast<Transform*>(root->FindTransform());
+    GameObject* eye = nullptr;
+    for (int32_t i = 0; i < rootTransform.GetChildrenCount(); ++i)
+        if (std::strcmp(rootTransform.GetChild(i)->GetGameObjectPtr()->GetObjectName(), C::kUICamera) == 0)
+            eye = rootTransform.GetChild(i)->GetGameObjectPtr();
+    auto* camera = eye != nullptr ? static_cast<Camera*>(eye->FindComponentExact(kClassID_Camera)) : nullptr;
+    GameObject* shaker = kit.Object("ScreenShake", root);
+    auto* shake = shaker != nullptr ? kit.Script<ScreenShake>(shaker) : nullptr;
+    if (camera == nullptr || shake == nullptr || kit.Object(C::kDealtCardsParent, root) == nullptr)
+        return false;
+    shake->shakenCamera =
+        rt::Ref<OlvexEngine::Camera>(rt::CastObject<OlvexEngine::Camera>(ManagedWrapperOf(camera)));
+    return true;
+}
 } // namespace
 
 bool IsTableScene(const char* scene)
@@ -159,6 +262,9 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
     }
     table->seatViews = views;
 
+    // Buttons by the controllers that have them: every table its ready, leave, menu, auto-play and
+    // play buttons; A its info button; B, C and D the two change-table buttons; C its extra
+    // button and the three avatar buttons of the player info.
     const struct
     {
         rt::Ref<OlvexEngine::GameObject> TableController::*field;
@@ -166,17 +272,26 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
         const char* caption;
         float x;
         float y;
+        const char* tables;
     } buttons[] = {
-        {&TC::readyButton, "ReadyButton", "Ready", 0.0f, -90.0f},
-        {&TC::leaveButton, "LeaveButton", "Leave", -125.0f, 215.0f},
-        {&TC::menuOpenButton, "MenuButton", "Menu", 125.0f, 215.0f},
-        {&TC::autoPlayButton, "AutoPlayButton", "Auto", 125.0f, -215.0f},
-        {&TC::playButton, "PlayButton", "Play", 0.0f, -130.0f},
-        {&TC::changeTableButtonA, "ChangeTableButtonA", "Change", -125.0f, -215.0f},
-        {&TC::changeTableButtonB, "ChangeTableButtonB", "Switch", -125.0f, -180.0f},
+        {&TC::readyButton, "ReadyButton", "Ready", 0.0f, -90.0f, "ABCD"},
+        {&TC::leaveButton, "LeaveButton", "Leave", -125.0f, 215.0f, "ABCD"},
+        {&TC::menuOpenButton, "MenuButton", "Menu", 125.0f, 215.0f, "ABCD"},
+        {&TC::autoPlayButton, "AutoPlayButton", "Auto", 125.0f, -215.0f, "ABCD"},
+        {&TC::playButton, "PlayButton", "Play", 0.0f, -130.0f, "ABCD"},
+        {&TC::infoButton, "InfoButton", "Info", 125.0f, 180.0f, "A"},
+        {&TC::changeTableButtonA, "ChangeTableButtonA", "Change", -125.0f, -215.0f, "BCD"},
+        {&TC::changeTableButtonB, "ChangeTableButtonB", "Switch", -125.0f, -180.0f, "BCD"},
+        {&TC::extraButton, "ExtraButton", "Hello", -125.0f, 180.0f, "C"},
+        {&TC::ownAvatarButton, "OwnAvatarButton", "Me", -60.0f, -130.0f, "C"},
+        {&TC::avatarButtonA, "AvatarButtonA", "Info", 104.0f, 140.0f, "C"},
+        {&TC::avatarButtonB, "AvatarButtonB", "Info", -104.0f, 140.0f, "C"},
     };
+    const char letter = TableLetterOf(scene);
     for (const auto& button : buttons)
     {
+        if (std::strchr(button.tables, letter) == nullptr)
+            continue;
         GameObject* go = kit.Button(controllerObject, button.name, button.caption, button.x, button.y, 64, 28,
                                     kTableDepth + 8);
         if (go == nullptr)
@@ -195,10 +310,13 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
     GameObject* rule = kit.LabelObject(controllerObject, "RuleName", std::string(), 0.0f, 150.0f, 14, 200, kTableDepth + 2, true);
     GameObject* remaining =
         kit.LabelObject(controllerObject, "RemainingCards", std::string(), 0.0f, 130.0f, 12, 200, kTableDepth + 2, true);
+    GameObject* round = kit.LabelObject(controllerObject, "RoundLabel", std::string(), 0.0f, 113.0f, 12, 200, kTableDepth + 2);
     GameObject* hint = kit.LabelObject(controllerObject, "TurnHint", std::string(), 0.0f, -60.0f, 12, 200, kTableDepth + 2, true);
     GameObject* overlay = kit.Object("Overlay", root);
-    if (cancel == nullptr || rule == nullptr || remaining == nullptr ||
-        hint == nullptr || overlay == nullptr || !kit.Collider(menu, 110.0f, 120.0f))
+    if (cancel == nullptr || rule == nullptr || remaining == nullptr || round == nullptr ||
+        hint == nullptr || overlay == nullptr || !kit.Collider(menu, 110.0f, 120.0f) ||
+        !AddTableCardAreas(kit, root, table, seats) || (letter == 'A' && !AddMatchInfo(kit, root, table)) ||
+        !AddTableSideHosts(kit, root))
     {
         *error = std::string("the widgets of the table scene ") + scene + " were not made";
         return false;
@@ -208,6 +326,7 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
     table->autoPlayCancelButton = TableWrapperOf(cancel);
     table->ruleNameLabel = rt::Ref<UILabel>(kit.ScriptOn<UILabel>(rule));
     table->remainingCardsLabel = rt::Ref<UILabel>(kit.ScriptOn<UILabel>(remaining));
+    table->roundLabelObject = TableWrapperOf(round);
     table->turnHintObject = TableWrapperOf(hint);
     table->overlayRoot = TableWrapperOf(overlay);
     return true;

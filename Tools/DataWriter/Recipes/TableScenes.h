@@ -1,9 +1,13 @@
 #pragma once
 // The objects of the four table scenes that their controllers use: the controller (A, B, C or D by
-// the scene) with its field references set, its buttons, labels and panels, the seats root with
-// one seat object per view position (action mark, and a panel with name, banker, badge and ready
-// marks and a counter; the panel stays hidden until a player sits there), and one seat view per
-// view position carrying its clock (the second clock, or table B's ring), hidden until started.
+// the scene) with its field references set, the buttons its class hooks (A's info button, B, C and
+// D's change-table buttons, C's extra and avatar buttons), labels, panels, A's match information,
+// the played-card anchors, the current-card area and the discard row; the seats root with one seat
+// object per view position (action mark, and a panel with name, score, banker, badge and ready
+// marks, a counter and an avatar: a seat avatar button over its face picture; the panel stays
+// hidden until a player sits there), and one seat view per view position carrying its clock (the
+// second clock, or table B's ring), hidden until started. Beside them what the table-side effects
+// find in a table scene: the screen shake on the UI camera and the dealt hand's parent.
 //
 // Threads: main thread. Failures: false with `error` set.
 #include <string>

@@ -6,6 +6,7 @@
 #include "Game/Screens/Table/PropEffects.h"
 #include "Game/Screens/Table/PropShop.h"
 #include "Game/Screens/Table/RewardPopup.h"
+#include "Game/Screens/Table/TableEffects.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -243,6 +244,23 @@ GameObject* DealtCardPrefab(WriterKit& kit)
         return nullptr;
     return card;
 }
+// A seat's floating score: a label shown by its score, in the Latin font for a gain and the
+// Chinese one for a loss, stored hidden until shown.
+GameObject* FloatingScorePrefab(WriterKit& kit)
+{
+    GameObject* root = kit.Object("FloatingScore", nullptr, 0.0f, 0.0f);
+    UILabel* label = root != nullptr ? kit.Label(root, "", 18, 90, 24) : nullptr;
+    auto* score = root != nullptr ? kit.Script<FloatingScore>(root) : nullptr;
+    if (label == nullptr || score == nullptr)
+        return nullptr;
+    label->depth = kEffectDepth;
+    score->label = rt::Ref<UILabel>(label);
+    score->positiveFont = rt::Ref<OlvexEngine::Object>(rt::CastObject<OlvexEngine::Object>(ManagedWrapperOf(kit.Assets().latinFont)));
+    score->negativeFont = rt::Ref<OlvexEngine::Object>(rt::CastObject<OlvexEngine::Object>(ManagedWrapperOf(kit.Assets().chineseFont)));
+    score->gainColor = OlvexEngine::Color(1.0f, 0.85f, 0.2f, 1.0f);
+    score->lossColor = OlvexEngine::Color(0.9f, 0.25f, 0.2f, 1.0f);
+    return root;
+}
 } // namespace
 
 bool AddTableSidePrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths, std::string* error)
@@ -252,6 +270,7 @@ bool AddTableSidePrefabs(WriterKit& kit, std::vector<std::pair<std::string, Obje
         {C::kPropBuyPrefab, PropBuyPrefab(kit)},         {C::kRewardPopupPrefab, RewardPopupPrefab(kit)},
         {C::kPropFlyPrefab, PropFlyPrefab(kit)},         {C::kPropHitPrefab, PropHitPrefab(kit)},
         {C::kPropHitLabelPrefab, PropHitLabelPrefab(kit)}, {C::kDealtCardPrefab, DealtCardPrefab(kit)},
+        {C::kFloatingScorePrefab, FloatingScorePrefab(kit)},
     };
     for (const auto& [path, root] : prefabs)
     {

@@ -1,8 +1,7 @@
 #pragma once
 // The rooms' screens in the table world: the message router installed, the room's prefabs (table
 // list, table and search items, password panels, match panels) under the holder, a flow
-// controller for the score checks, and a loopback game server a test may connect the network
-// manager to. The screen bridge's other controllers report none.
+// controller for the score checks. The screen bridge's other controllers report none.
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetMessageRouter.h"
 #include "Game/Screens/Rooms/MatchController.h"
@@ -14,15 +13,9 @@
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Tests/Game/Screens/TableTestSupport.h"
-#include "Tools/GameServer/LoopbackGameServer.h"
-
-#include <chrono>
-#include <thread>
 
 namespace screens_test
 {
-namespace gs = olvex::gameserver;
-
 class RoomsWorld : public TableWorld
 {
 protected:
@@ -59,9 +52,6 @@ protected:
     }
     void TearDown() override
     {
-        if (m_Server)
-            m_Server->Stop();
-        m_Server.reset();
         NetManager::Instance = nullptr;
         GameFlowController::Instance = nullptr;
         GameGlobals::ServerType = 2;
@@ -180,41 +170,6 @@ protected:
             while (GO box = Find(ContentNames::InstanceName(name)))
                 OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(box.get()));
     }
-    // Connects the network manager to a loopback game server on 127.0.0.1 (port 0).
-    bool ConnectLoopback()
-    {
-        gs::ServerOptions options;
-        options.probePeriodMs = 0;
-        m_Server = std::make_unique<gs::LoopbackGameServer>(options);
-        if (!m_Server->Start())
-            return false;
-        net->Connect(S("127.0.0.1"), m_Server->PlazaPort());
-        for (int i = 0; i < 400 && !net->IsConnected(); ++i)
-        {
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return net->IsConnected();
-    }
-    // Frames until the server saw `count` frames of main/sub (about 5 s at most).
-    std::vector<gs::ReceivedFrame> ServerSaw(uint16_t main, uint16_t sub, size_t count = 1)
-    {
-        std::vector<gs::ReceivedFrame> seen;
-        for (int i = 0; i < 1000; ++i)
-        {
-            seen.clear();
-            for (const gs::ReceivedFrame& f : m_Server->Frames())
-                if (f.main == main && f.sub == sub)
-                    seen.push_back(f);
-            if (seen.size() >= count)
-                break;
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return seen;
-    }
-
     rt::Ref<GameFlowController> flow;
-    std::unique_ptr<gs::LoopbackGameServer> m_Server;
 };
 } // namespace screens_test

@@ -85,13 +85,15 @@ TEST_F(SeatMarks, BankerMarkIsShownOrHiddenAtDepthFiveAndTableBFirstHidesEveryPo
         SCOPED_TRACE(kind.letter);
         Seat(0, 1000, 3, true);
         rt::Ref<TableController> table = Build(kind);
-        for (int32_t p = 1; p <= kind.policy.seats; ++p)
+        for (int32_t p = 1; p <= kind.seats; ++p)
             PanelPart(p, TableController::kBankerMarkChild)->SetActive(true);
         table->SetBankerMark(1, false);
         GO banker = PanelPart(2, TableController::kBankerMarkChild);
         EXPECT_FALSE(banker->get_activeSelf());
         EXPECT_EQ(banker->GetComponent<UIAtlasSprite>()->GetDepth(), 5);
-        EXPECT_EQ(PanelPart(1, TableController::kBankerMarkChild)->get_activeSelf(), !kind.policy.bankerHidesAll);
+        // Only B hides every position's mark first.
+        EXPECT_EQ(PanelPart(1, TableController::kBankerMarkChild)->get_activeSelf(), kind.letter != 'B');
+        EXPECT_EQ(PanelPart(kind.seats, TableController::kBankerMarkChild)->get_activeSelf(), kind.letter != 'B');
         table->set_bankerSeat(1);
         EXPECT_TRUE(banker->get_activeSelf());
         EXPECT_EQ(PanelPart(1, TableController::kBankerMarkChild)->get_activeSelf(), kind.letter != 'B');
@@ -101,6 +103,7 @@ TEST_F(SeatMarks, BankerMarkIsShownOrHiddenAtDepthFiveAndTableBFirstHidesEveryPo
 
 TEST_F(SeatMarks, TheOwnReadyMarkStopsTheOwnClockInAAndBButNotInCAndD)
 {
+    const bool ownClockStops[] = {true, true, false, false};
     for (const ControllerKind& kind : kControllers)
     {
         SCOPED_TRACE(kind.letter);
@@ -120,7 +123,7 @@ TEST_F(SeatMarks, TheOwnReadyMarkStopsTheOwnClockInAAndBButNotInCAndD)
         EXPECT_TRUE(PanelPart(1, TableController::kReadyMarkChild)->get_activeSelf());
         EXPECT_FALSE(table->readyButton->get_activeSelf());
         EXPECT_EQ(U(table->remainingCardsLabel->GetText()), "");
-        EXPECT_EQ(View(1)->get_activeSelf(), !kind.policy.readyMarkStopsOwnClock);
+        EXPECT_EQ(View(1)->get_activeSelf(), !ownClockStops[kind.letter - 'A']);
         Leave(kind);
     }
 }
@@ -154,33 +157,62 @@ TEST_F(SeatMarks, ResettingTheBankersSeatKeepsItsClockAndHidesChangeTableWhereTh
 
 TEST_F(SeatMarks, AMissingSeatPartEndsTheOperationWithItsErrorButAsResetSeatDropsIt)
 {
-    for (const ControllerKind& kind : kControllers)
+    const struct
     {
-        SCOPED_TRACE(kind.letter);
-        Seat(0, 1000, 3, true);
-        rt::Ref<TableController> table = Build(kind);
-        OlvexEngine::Object::DestroyImmediate(
-            rt::Ref<OlvexEngine::Object>(Child(SeatObject(2), TableController::kPanelChild).get()));
-        const Raised missing = RaisedBy([&] { table->ResetSeat(1); });
-        if (kind.letter == 'A')
-            EXPECT_EQ(missing, Raised{});
-        else
-            EXPECT_EQ(missing.type, "System.NullReferenceException");
-        EXPECT_EQ(RaisedBy([&] { table->ShowReadyMark(1); }).type, "System.NullReferenceException");
-        EXPECT_EQ(RaisedBy([&] { table->ClearSeat(1); }).type, "System.NullReferenceException");
-        Leave(kind);
-    }
+        const char* what;
+        bool seatObject; // the seat object itself goes, not only its panel
+    } parts[] = {{"panel", false}, {"seat object", true}};
+    for (const auto& part : parts)
+        for (const ControllerKind& kind : kControllers)
+        {
+            SCOPED_TRACE(std::string(part.what) + " " + kind.letter);
+            Seat(0, 1000, 3, true);
+            rt::Ref<TableController> table = Build(kind);
+            GO gone = part.seatObject ? SeatObject(2) : Child(SeatObject(2), TableController::kPanelChild);
+            OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(gone.get()));
+            const Raised missing = RaisedBy([&] { table->ResetSeat(1); });
+            if (kind.letter == 'A')
+                EXPECT_EQ(missing, Raised{}) << "A's reset drops it";
+            else
+                EXPECT_EQ(missing.type, "System.NullReferenceException");
+            EXPECT_EQ(RaisedBy([&] { table->ShowReadyMark(1); }).type, "System.NullReferenceException");
+            EXPECT_EQ(RaisedBy([&] { table->ClearSeat(1); }).type, "System.NullReferenceException");
+            EXPECT_EQ(RaisedBy([&] { table->SetBankerMark(1, true); }).type, "System.NullReferenceException");
+            if (part.seatObject)
+            {
+                EXPECT_EQ(RaisedBy([&] { table->FindSeatObject(1); }).type, "System.NullReferenceException");
+                // Without the seat there is no action-mark child to miss: the lookup's error goes on
+                // (B shows no action marks at all).
+                EXPECT_EQ(RaisedBy([&] { table->ShowSeatActionMark(1, 2); }).type,
+                          kind.letter == 'B' ? "" : "System.NullReferenceException");
+            }
+            // The other seats are untouched.
+            EXPECT_EQ(RaisedBy([&] { table->ShowReadyMark(2); }), Raised{});
+            EXPECT_TRUE(PanelPart(3, TableController::kReadyMarkChild)->get_activeSelf());
+            Leave(kind);
+        }
 }
 
 TEST_F(SeatMarks, TwoExpiredClocksTurnAutoPlayOnOnceAndCancelResetsIt)
 {
     for (const ControllerKind& kind : kControllers)
     {
-        if (!kind.policy.autoPlaySwitch)
-            continue;
         SCOPED_TRACE(kind.letter);
         Seat(0, 1000, 3, true);
         rt::Ref<TableController> table = Build(kind);
+        if (kind.letter == 'C')
+        {
+            // C has no local auto-play: two expired clocks change nothing, nor does a cancel.
+            table->set_timeoutCount(2);
+            EXPECT_FALSE(table->autoPlay);
+            EXPECT_FALSE(table->autoPlayPanel->get_activeSelf());
+            table->autoPlayPanel->SetActive(true);
+            table->CancelAutoPlay();
+            EXPECT_TRUE(table->autoPlayPanel->get_activeSelf());
+            EXPECT_EQ(table->timeoutCount, 2);
+            Leave(kind);
+            continue;
+        }
         table->set_timeoutCount(1);
         EXPECT_FALSE(table->autoPlay);
         EXPECT_FALSE(table->autoPlayPanel->get_activeSelf());
@@ -205,7 +237,7 @@ TEST_F(SeatMarks, CountersOfEveryPositionAreReset)
         Seat(0, 1000, 3, true);
         rt::Ref<TableController> table = Build(kind);
         table->ResetSeatCounters();
-        for (int32_t p = 1; p <= kind.policy.seats; ++p)
+        for (int32_t p = 1; p <= kind.seats; ++p)
             EXPECT_EQ(U(Child(PanelPart(p, TableController::kCounterChild), SeatCounterLabel::kLabelChild)
                             ->GetComponent<UILabel>()
                             ->GetText()),

@@ -30,19 +30,22 @@ using table_widgets_test::U;
 
 using Sent = std::pair<int, int>; // main, sub
 
-// The class of each controller, by letter, with what the tests need of it.
+// The class of each controller, by letter, with what its scene holds: B seats eight with the
+// draining ring on every seat view, the others three with the second clock. These are the tables'
+// own numbers, written out here rather than read from the controllers' policies.
 struct ControllerKind
 {
     char letter;
     int32_t gameKind;
     SceneController scene;
-    const TablePolicy& policy;
+    int32_t seats;
+    bool ring;
 };
 inline const ControllerKind kControllers[] = {
-    {'A', 333, SceneController::TableA, TableControllerA::kPolicy},
-    {'B', 10, SceneController::TableB, TableControllerB::kPolicy},
-    {'C', 301, SceneController::TableC, TableControllerC::kPolicy},
-    {'D', 3001, SceneController::TableD, TableControllerD::kPolicy},
+    {'A', 333, SceneController::TableA, 3, false},
+    {'B', 10, SceneController::TableB, 8, true},
+    {'C', 301, SceneController::TableC, 3, false},
+    {'D', 3001, SceneController::TableD, 3, false},
 };
 
 class TableScene : public table_widgets_test::TableWidgetWorld
@@ -97,7 +100,7 @@ protected:
     rt::Ref<TableController> Build(const ControllerKind& kind, bool start = true)
     {
         GameGlobals::GameKind = kind.gameKind;
-        const int32_t seats = kind.policy.seats;
+        const int32_t seats = kind.seats;
         GO root = MakeChild(TableController::kSeatsRoot, m_Root);
         for (int32_t p = 1; p <= seats; ++p)
         {
@@ -120,7 +123,7 @@ protected:
         for (int32_t p = 1; p <= seats; ++p)
         {
             GO view = MakeChild(("View" + std::to_string(p)).c_str(), m_Root);
-            if (kind.policy.ringClock)
+            if (kind.ring)
             {
                 rt::Ref<CountdownRing> ring = AddScript<CountdownRing>(view);
                 ring->segment1 = AddScript<UIAtlasSprite>(MakeChild("S1", view));
@@ -168,7 +171,7 @@ protected:
         if (OlvexEngine::Object::op_Implicit(controllerObject.get()))
             OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(controllerObject.get()));
         OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(Find(TableController::kSeatsRoot).get()));
-        for (int32_t p = 1; p <= kind.policy.seats; ++p)
+        for (int32_t p = 1; p <= kind.seats; ++p)
             OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(View(p).get()));
         Reset();
         data.get()->RoomUsers->Clear();

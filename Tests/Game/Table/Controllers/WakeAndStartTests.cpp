@@ -6,6 +6,9 @@
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Tests/Game/Table/Controllers/TableControllerSupport.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace table_controller_test
 {
 namespace
@@ -44,6 +47,126 @@ TEST_F(WakeAndStart, EachControllerListensOnItsRowsOnlyAndLeavesNoneBehind)
         for (SceneController other : {SceneController::TableA, SceneController::TableB, SceneController::TableC,
                                       SceneController::TableD})
             EXPECT_FALSE(TableControllerExists(other));
+        Leave(kind);
+    }
+}
+
+// Every Add and Remove on the hubs while a test watches, with the callback kept by a handle.
+struct HubChange
+{
+    const void* slot;
+    bool added;
+    rt::Handle<rt::DelegateBase> callback;
+};
+std::vector<HubChange> s_HubChanges;
+void RecordHubChange(const void* slot, rt::DelegateBase* callback, bool added)
+{
+    s_HubChanges.push_back({slot, added, rt::Handle<rt::DelegateBase>(callback)});
+}
+
+// The table's listeners in the order they are added: hub slot, handler, the tables that have it.
+struct ListenerRow
+{
+    const char* name;
+    const void* slot;
+    rt::Ref<rt::DelegateBase> (*bind)(TableController*);
+    const char* tables;
+};
+#define OLX_ROW(Hub, Slot, Handler, Tables)                                                        \
+    {#Slot, &Hub::On##Slot,                                                                        \
+     [](TableController* t) { return rt::Ref<rt::DelegateBase>(rt::Bind(t, &TableController::Handler)); }, Tables}
+const ListenerRow kListenerRows[] = {
+    OLX_ROW(NetEvents, ConnectionState, HandleConnectionState, "ABCD"),
+    OLX_ROW(NetEvents, AvatarReady, HandleAvatarReady, "ABCD"),
+    OLX_ROW(GameEvents, TableUi3, HandleTableUi3, "ABCD"),
+    OLX_ROW(GameEvents, TableObjectPair, HandleTableObjectPair, "ABCD"),
+    OLX_ROW(GameEvents, TableObject, HandleTableObject, "ABCD"),
+    OLX_ROW(GameEvents, TableRequest, HandleTableRequest, "ABCD"),
+    OLX_ROW(GameEvents, TableIntPair, HandleTableIntPair, "ABCD"),
+    OLX_ROW(GameEvents, PopupClosed, HandlePopupClosed, "ABCD"),
+    OLX_ROW(GameEvents, TableUi5, HandleTableUi5, "ABCD"),
+    OLX_ROW(GameEvents, TableUi6, HandleTableUi6, "B"),
+    OLX_ROW(GameEvents, TableUi0, HandleTableUi0, "ABCD"),
+    OLX_ROW(GameEvents, TableUi1, HandleTableUi1, "ABCD"),
+    OLX_ROW(GameEvents, TableUi4, HandleTableUi4, "ACD"),
+    OLX_ROW(NetEvents, UserStatus, HandleUserStatus, "ABCD"),
+    OLX_ROW(NetEvents, UserStatusA, HandleUserStatus, "ABCD"),
+    OLX_ROW(NetEvents, ServiceRecord, HandleServiceRecord, "ABCD"),
+    OLX_ROW(NetEvents, Option, HandleOption, "ABCD"),
+    OLX_ROW(NetEvents, UserInfoPayload, HandleUserInfoPayload, "ABCD"),
+    OLX_ROW(NetEvents, HeartbeatReply, HandleHeartbeatReply, "ABCD"),
+    OLX_ROW(GameEvents, Frame99, HandleFrame99, "ABCD"),
+    OLX_ROW(GameEvents, Frame98, HandleFrame98, "ABCD"),
+    OLX_ROW(GameEvents, Frame124, HandleFrame124, "ABCD"),
+    OLX_ROW(GameEvents, Frame112, HandleFrame112, "ABCD"),
+    OLX_ROW(GameEvents, Frame102, HandleFrame102, "ABCD"),
+    OLX_ROW(GameEvents, Frame103, HandleFrame103, "ABCD"),
+    OLX_ROW(GameEvents, Frame104, HandleFrame104, "ABCD"),
+    OLX_ROW(GameEvents, Frame101, HandleFrame101, "ABCD"),
+    OLX_ROW(GameEvents, Frame106, HandleFrame106, "ABCD"),
+    OLX_ROW(GameEvents, Frame110, HandleFrame110, "B"),
+    OLX_ROW(GameEvents, Frame105, HandleFrame105, "B"),
+    OLX_ROW(GameEvents, Frame130, HandleFrame130, "C"),
+    OLX_ROW(NetEvents, LowProInfo, HandleLowProInfo, "BCD"),
+    OLX_ROW(GameEvents, Frame160, HandleFrame160, "ABCD"),
+    OLX_ROW(NetEvents, GiftNotify, HandleGiftNotify, "ABCD"),
+    OLX_ROW(NetEvents, BugleProperty, HandleBugleProperty, "ABCD"),
+};
+#undef OLX_ROW
+
+// The rows (by name) a list of hub changes of one controller names, in order; "?" for a change
+// no row describes.
+std::vector<std::string> RowsOf(const std::vector<HubChange>& changes, TableController* table)
+{
+    std::vector<std::string> names;
+    for (const HubChange& change : changes)
+    {
+        const char* name = "?";
+        for (const ListenerRow& row : kListenerRows)
+            if (row.slot == change.slot && change.callback.get()->SameEntry(row.bind(table).get()))
+                name = row.name;
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(WakeAndStart, TheControllerAddsItsListenersInRowOrderAtStartAndRemovesThemInTheSameOrder)
+{
+    for (const ControllerKind& kind : kControllers)
+    {
+        SCOPED_TRACE(kind.letter);
+        Seat(0, 1000, 2, true);
+        rt::Ref<TableController> table = Build(kind, false);
+        std::vector<std::string> expected;
+        for (const ListenerRow& row : kListenerRows)
+            if (std::strchr(row.tables, kind.letter) != nullptr)
+                expected.push_back(row.name);
+
+        s_HubChanges.clear();
+        event_slots::s_Watcher = &RecordHubChange;
+        Frame(); // Start
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(controllerObject.get()));
+        event_slots::s_Watcher = nullptr;
+
+        // Only the controller's own changes: the seat clocks have listeners of their own.
+        std::vector<HubChange> added, removed;
+        for (HubChange& change : s_HubChanges)
+            if (change.callback.get()->target_.get() == table.get())
+                (change.added ? added : removed).push_back(change);
+        EXPECT_EQ(RowsOf(added, table.get()), expected);
+        EXPECT_EQ(RowsOf(removed, table.get()), expected);
+        // All adds come before the first removal: nothing is removed while the scene lives.
+        size_t lastAdd = 0, firstRemove = s_HubChanges.size();
+        for (size_t i = 0; i < s_HubChanges.size(); ++i)
+            if (s_HubChanges[i].callback.get()->target_.get() == table.get())
+            {
+                if (s_HubChanges[i].added)
+                    lastAdd = i;
+                else
+                    firstRemove = std::min(firstRemove, i);
+            }
+        EXPECT_LT(lastAdd, firstRemove);
+        s_HubChanges.clear();
         Leave(kind);
     }
 }
@@ -98,6 +221,9 @@ TEST_F(WakeAndStart, StartShowsTheRuleNameAndStartsTheOwnReadyClockUnlessReadyOr
         uint8_t status;
         bool clock;
     } statuses[] = {{2, true}, {3, false}, {5, false}, {1, true}};
+    // The ready clock is 22 s at A, C and D: its first tick shows 21 at once. B's 17-s ring shows
+    // no seconds.
+    const char* firstShown[] = {"21", nullptr, "21", "21"};
     for (const ControllerKind& kind : kControllers)
         for (const auto& s : statuses)
         {
@@ -109,18 +235,15 @@ TEST_F(WakeAndStart, StartShowsTheRuleNameAndStartsTheOwnReadyClockUnlessReadyOr
             // Own chair 1 is always drawn at view position 1.
             GO own = View(1);
             EXPECT_EQ(own->get_activeSelf(), s.clock);
-            if (s.clock && !kind.policy.ringClock)
-            {
-                EXPECT_EQ(U(Child(own, "Seconds")->GetComponent<UILabel>()->GetText()),
-                          std::to_string(kind.policy.clockSeconds - 1));
-            }
+            if (s.clock && firstShown[kind.letter - 'A'] != nullptr)
+                EXPECT_EQ(U(Child(own, "Seconds")->GetComponent<UILabel>()->GetText()), firstShown[kind.letter - 'A']);
             Leave(kind);
         }
 }
 
 TEST_F(WakeAndStart, AKindWithoutRulesListensButShowsAndStartsNothing)
 {
-    const ControllerKind none{'D', 0, SceneController::TableD, TableControllerD::kPolicy};
+    const ControllerKind none{'D', 0, SceneController::TableD, 3, false};
     Seat(0, 1000, 2, true);
     rt::Ref<TableController> table = Build(none);
     EXPECT_EQ(table->rules.get(), nullptr);
@@ -185,6 +308,8 @@ protected:
 TEST_P(ReadyClockExpiry, StandsUpOrLeavesTheRunningGameWhenTheReadyClockRunsOut)
 {
     const ControllerKind& kind = kControllers[GetParam() - 'A'];
+    // A, C and D's 22-s clock ticks at once and runs out 21 s later; B's ring drains its 17 s.
+    const double runsOutAfter[] = {21.0, 17.0, 21.0, 21.0};
     for (int32_t status : {0, 101})
     {
         SCOPED_TRACE(status);
@@ -192,11 +317,11 @@ TEST_P(ReadyClockExpiry, StandsUpOrLeavesTheRunningGameWhenTheReadyClockRunsOut)
         rt::Ref<TableController> table = Build(kind);
         table->gameStatus = status;
         Queued();
-        Run(kind.policy.clockSeconds - 1.5);
+        Run(runsOutAfter[kind.letter - 'A'] - 0.5);
         EXPECT_TRUE(Queued().empty()) << "not before its time";
         EXPECT_FALSE(GameGlobals::LeftTable);
         engine.loads.clear();
-        Run(2.0);
+        Run(1.0);
         if (kind.letter == 'A')
         {
             EXPECT_EQ(Queued(), (std::vector<Sent>{{202, 103}})) << "A stands up whatever the status";

@@ -14,6 +14,7 @@
 
 #include <gc/gc.h>
 
+#include <functional>
 #include <set>
 
 
@@ -165,6 +166,37 @@ TEST_F(EngineObjectTest, ComponentWithoutGameObjectAndCreatedGameObjects)
     rt::Ref<GameObject> halfMade = GameObject::Find(Text("halfmade"));
     ASSERT_FALSE(halfMade.is_null_ref());
     m_Objects.push_back(halfMade->GetInstanceID());
+}
+
+// Each way of making a game object from script makes that one object: no unnamed object is left
+// behind, bound to the same wrapper, once the made one is destroyed.
+TEST_F(EngineObjectTest, MakingAGameObjectMakesExactlyOneAndDestroyingItLeavesNone)
+{
+    auto gameObjects = [] {
+        dynamic_array<::Object*> all(kMemTempAlloc);
+        FindObjectsOfClass(kClassID_GameObject, all, false);
+        return all.size();
+    };
+    rt::Ref<rt::Array<rt::Ref<rt::Type>>> types = rt::NewArray<rt::Ref<rt::Type>>(1);
+    (*types)[0] = TypeOf<Probe>();
+    const struct
+    {
+        const char* what;
+        std::function<rt::Ref<GameObject>()> make;
+    } cases[] = {
+        {"named", [] { return GameObject::New(Text("one")); }},
+        {"unnamed", [] { return GameObject::New(nullptr); }},
+        {"with components", [&] { return GameObject::New(Text("two"), types); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const size_t before = gameObjects();
+        rt::Ref<GameObject> made = c.make();
+        EXPECT_EQ(gameObjects(), before + 1);
+        Object::DestroyImmediate(made);
+        EXPECT_EQ(gameObjects(), before);
+    }
 }
 
 TEST_F(EngineObjectTest, NamesFlagsAndLayers)

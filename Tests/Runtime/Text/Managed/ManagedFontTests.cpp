@@ -61,6 +61,22 @@ TEST_F(ManagedFont, ADynamicFontFromASystemFamilyGivesGlyphRecords)
     DestroyObjectNow(Native(font.get()));
 }
 
+// Making a dynamic font makes that one font and no other, and destroying it leaves none behind.
+TEST_F(ManagedFont, ADynamicFontIsTheOnlyFontItsCreationMakes)
+{
+    auto fonts = [] {
+        dynamic_array<Object*> all(kMemTempAlloc);
+        FindObjectsOfClass(kClassID_Font, all, false);
+        return all.size();
+    };
+    const size_t before = fonts();
+    rt::Ref<OlvexEngine::Font> font = OlvexEngine::Font::CreateDynamicFontFromSystemFont(Text("DejaVu Sans"), 16);
+    ASSERT_NE(Native(font.get()), nullptr);
+    EXPECT_EQ(fonts(), before + 1);
+    DestroyObjectNow(Native(font.get()));
+    EXPECT_EQ(fonts(), before);
+}
+
 TEST_F(ManagedFont, StaticFontRecordsAreSetAndReadBack)
 {
     rt::Ref<OlvexEngine::Font> font = rt::New<OlvexEngine::Font>();

@@ -304,24 +304,7 @@ bool AllRoomsTaken()
 // lists, and the game the lobby selected.
 void AddLogon(ClientRun& run)
 {
-    run.Then("the game's state holders", [](ClientRun&) {
-        GO services = Named(C::kServicesObject);
-        if (!services)
-            return false;
-        if (!GameData::get_Instance())
-            services->AddComponent(OlvexEngine::TypeOf<GameData>());
-        if (!GameFlowController::get_Instance())
-            services->AddComponent(OlvexEngine::TypeOf<GameFlowController>());
-        return true;
-    });
-    run.Then("the own user", [](ClientRun&) { return GameData::get_Instance() && GameData::get_Instance()->SelfUser; });
-    run.Then("log on", [](ClientRun&) {
-        // The login panel keeps the typed password: the room logon carries its digest.
-        GameData::get_Instance()->SelfUser->Password = T("secret");
-        NetManager::get_Instance()->ConnectDefault();
-        NetProtocol::SendAccountLogon(T("player"), T("0123456789abcdef0123456789abcdef"));
-        return true;
-    });
+    AddAccountLogon(run, "secret");
     run.Then("the servers of game 10", [](ClientRun&) {
         return GameFlowController::GetServerList(RoomEntryButton::kTableListFilter, kGame)->get_Count() == kRooms;
     }, 10.0);

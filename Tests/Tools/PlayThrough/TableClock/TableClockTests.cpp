@@ -3,12 +3,15 @@
 // seats it) and the table scene is loaded by name. Its controller listens on its 31 rows, shows the
 // rule name and counts the own ready clock down from 21, drawn as the reference capture shows it;
 // when the clock runs out on the run's clock the server receives the stand-up request 202/103.
+// Then another scene loads: the controller is gone, and the hubs hold none of its listeners nor
+// any other of a scene object that went with the table.
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Table/TableController.h"
+#include "Platform/Ravlet/Handle.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Game/Table/Controllers/HubListeners.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
@@ -32,8 +35,12 @@ struct Observed
     double clockStartedAt = -1.0;
     int frameWidth = 0, frameHeight = 0;
     std::vector<uint8_t> frame;
+    // After the next scene loaded.
+    int listenersAfterLeaving = -1, goneObjectListeners = -1;
+    bool instanceAfterLeaving = true, frame98Listened = true;
 };
 Observed s_Seen;
+rt::Handle<TableControllerD> s_Table;
 
 class TableClock : public ::testing::Test
 {
@@ -74,6 +81,7 @@ protected:
                 rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
                 if (!table)
                     return false;
+                s_Table = table;
                 s_Seen.ownerIsTableD = Screens().ControllerExists(SceneController::TableD);
                 s_Seen.listeners = table_controller_test::HubListenersOf(table.get());
                 s_Seen.ruleName = LabelText("RuleName");
@@ -101,6 +109,20 @@ protected:
                     return true;
                 },
                 150.0);
+            run.Then("leave for the loading scene", [](ClientRun&) {
+                Engine().LoadLevel(C::kLoadingScene);
+                return true;
+            });
+            run.Then("the table scene is left", [](ClientRun&) {
+                if (Engine().LoadedLevelName() != C::kLoadingScene)
+                    return false;
+                s_Seen.listenersAfterLeaving = table_controller_test::HubListenersOf(s_Table.get());
+                s_Seen.goneObjectListeners = table_controller_test::ListenersOfGoneEngineObjects();
+                s_Seen.instanceAfterLeaving = static_cast<bool>(TableControllerD::get_Instance());
+                s_Seen.frame98Listened = !GameEvents::OnFrame98.is_null_ref();
+                s_Table = nullptr;
+                return true;
+            });
         }, 240.0);
     }
 };
@@ -127,6 +149,14 @@ TEST_F(TableClock, TheOwnReadyClockRunsOutAndStandsUp)
     // is checked here; the clock's seconds are the controller tests' work.
     EXPECT_GT(s_Seen.expiredAt - s_Seen.clockStartedAt, 21.0);
     EXPECT_TRUE(GameGlobals::LeftTable);
+}
+
+TEST_F(TableClock, LeavingTheSceneByALoadLeavesNoListenerInTheHubs)
+{
+    EXPECT_EQ(s_Seen.listenersAfterLeaving, 0);
+    EXPECT_EQ(s_Seen.goneObjectListeners, 0);
+    EXPECT_FALSE(s_Seen.instanceAfterLeaving);
+    EXPECT_FALSE(s_Seen.frame98Listened) << "a game start frame would reach nobody";
 }
 
 // The table with the own clock showing 21: seats, marks and labels in their sprites and fonts. A

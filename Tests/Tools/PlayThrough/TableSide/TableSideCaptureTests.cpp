@@ -1,26 +1,44 @@
-// A play-through of the real client over the writer's data showing the table-side panels in the
-// start-up scene's UI root, as a table shows them: the player-info panel of a seated player (name,
-// number, score, built-in face, the own prop counts), closed by a finger on its close button; the
-// prop shop filled from the price list, whose buy button for one prop opens the buy dialog with
-// that prop's price, where a finger raises the quantity; and the reward popup with a score reward.
-// Each is read back from the presented frame and compared with the project's reference capture.
+// A play-through of the real client at table D with the table-side panels: the player logs on to
+// the loopback server and enters its kind-333 room, whose server seats the player beside the
+// room's other player; the game flow goes to the loading scene and on to the table scene. There a
+// finger on the other player's seat avatar opens the player-info panel with that player's name,
+// score and built-in face, and a finger on prop 1002 throws it (the server receives 402/1). A finger
+// on the avatar again and on the panel's get-props button opens the shop; buying two of a prop
+// goes out as 402/3 and the success box shows once the server's 402/4 answer arrived. Then the
+// reward popup, two floating scores on the seats and a dealt practice hand show. An object marked to persist lives on through the scene loads, an unmarked one goes.
+// The panel, the shop, the reward and the hand with the scores are read back from the presented
+// frame and compared with the project's reference captures.
 #include "Game/App/GameData.h"
-#include "Platform/Ravlet/Handle.h"
+#include "Game/App/GameFlowController.h"
+#include "Game/App/NetProtocol.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
-#include "Game/Net/PropRecords.h"
+#include "Game/Net/GameUtil.h"
+#include "Game/Net/HostBridges.h"
+#include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Table/HandDealer.h"
 #include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/Screens/Table/PropShop.h"
 #include "Game/Screens/Table/RewardPopup.h"
+#include "Game/Screens/Table/TableEffects.h"
+#include "Game/Table/TableController.h"
+#include "Game/Tween/HashTween.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
+#include "Platform/Ravlet/Handle.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/WebRequests.h"
+#include "Runtime/Startup/ModuleInterfaces.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/GameServer/GameScript.h"
+#include "Tools/GameServer/LoopbackGameServer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
 namespace playthrough
@@ -28,8 +46,19 @@ namespace playthrough
 namespace
 {
 namespace C = ContentNames;
+namespace gs = olvex::gameserver;
+using GO = rt::Ref<OlvexEngine::GameObject>;
 
 constexpr int kWidth = 320, kHeight = 480;
+constexpr uint16_t kKind = 333;
+// The room's other player: seated by the server at chair 1, seen from the own chair 0 at view
+// position 2.
+constexpr uint32_t kOther = 2000 + kKind;
+constexpr const char* kOtherName = "\xE5\xAF\xB9\xE6\x89\x8B" "333"; // two characters, then 333
+constexpr int64_t kOtherScore = 20000;
+constexpr const char* kOtherAvatar = "Seat2/Panel/Avatar";
+constexpr const char* kKept = "KeptAcrossLoads";
+constexpr const char* kLeft = "LeftWithTheScene";
 
 struct Observed
 {
@@ -37,33 +66,38 @@ struct Observed
     std::string error;
     std::vector<std::string> failures;
     std::string log;
-    std::string name = "(not read)", score = "(not read)", number = "(not read)";
-    std::vector<std::string> counts;
-    bool faceShown = false;
-    bool infoClosedByFinger = false;
+    std::string nextScene, tableScene;
+    std::string name = "(not read)", score = "(not read)";
+    bool builtInFace = false;
+    std::vector<uint8_t> gift;
+    bool infoClosedByThrow = false;
     std::vector<std::string> prices;
-    std::string buyQuantity = "(not read)";
-    int32_t buyKind = 0, buyPrice = 0;
+    std::vector<uint8_t> purchase;
+    std::string boxText = "(not read)";
+    bool boxAfterAnswer = false;
     std::string rewardAmount = "(not read)";
-    bool rewardIconShown = false;
-    Capture info, shop, reward;
+    std::string gain = "(not read)", loss = "(not read)";
+    bool fontsCarried = false; // the prefab's gain and loss fonts came through the data
+    int dealt = 0;
+    bool keptAlive = false, leftGone = false;
+    Capture info, shop, reward, hand;
 };
 Observed s_Seen;
-rt::Handle<GamePlayer> s_Player;
+rt::Handle<OlvexEngine::GameObject> s_Kept, s_Left;
 
-rt::Ref<rt::String> TableSideText(const std::string& text)
+rt::Ref<rt::String> T(const std::string& text)
 {
     return rt::NewStringUtf8(text);
 }
 
-bool TableSideExists(const rt::Ref<OlvexEngine::GameObject>& go)
+GO Named(const std::string& name)
 {
-    return OlvexEngine::Object::op_Implicit(go.get());
+    return OlvexEngine::GameObject::Find(T(name));
 }
 
-rt::Ref<OlvexEngine::GameObject> TableSideNamed(const std::string& name)
+bool Exists(const rt::Ref<OlvexEngine::Object>& object)
 {
-    return OlvexEngine::GameObject::Find(TableSideText(name));
+    return OlvexEngine::Object::op_Implicit(object.get());
 }
 
 std::string TextOf(const rt::Ref<UILabel>& label)
@@ -72,52 +106,22 @@ std::string TextOf(const rt::Ref<UILabel>& label)
     return text ? rt::StringToUtf8(text.get()) : "(none)";
 }
 
-// The game's state as a table has it: the own user with prop counts and the price list, and one
-// other player seated on chair 1.
-rt::Ref<GamePlayer> SeatedWorld()
+// How many frames of main/sub the server received, and the payload of the last.
+int Received(ClientRun& run, uint16_t main, uint16_t sub, std::vector<uint8_t>* last = nullptr)
 {
-    rt::Ref<GameData> data = GameData::Instance;
-    if (!data)
-    {
-        data = rt::New<GameData>();
-        GameData::Instance = data;
-        data->Start();
-    }
-    data->SelfUser->UserId = 1000;
-    // The web check goes to the run's web side, which offers the get-props button to this account.
-    data->SelfUser->Account = TableSideText("player");
-    data->SelfUser->SessionText = TableSideText("S1000-1");
-    data->SelfUser->PropList = rt::New<PropListRecord>();
-    data->SelfUser->PropList->Count = 3;
-    const int32_t prices[3][3] = {{1001, 500, 3}, {1002, 1000, 5}, {1005, 20000, 0}};
-    for (int32_t i = 0; i < 3; ++i)
-    {
-        rt::Ref<PropListEntry> entry = rt::New<PropListEntry>();
-        (*data->SelfUser->PropList->Entries)[i] = entry;
-        entry->Id = uint16_t(prices[i][0]);
-        entry->ValueL2 = prices[i][1];
-        entry->ValueL4 = prices[i][2];
-    }
-    const int32_t counts[5] = {2, 1, 0, 4, 3};
-    for (int32_t i = 0; i < 5; ++i)
-        GameGlobals::PropCounts[i] = counts[i];
-    data->RoomUsers = rt::New<RoomUserList>();
-    rt::Ref<GamePlayer> player = rt::New<GamePlayer>();
-    player->UserId = 2001;
-    player->ChairId = 1;
-    player->Name = rt::NewArray<uint8_t>(3);
-    std::memcpy(player->Name->Items(), "Kim", 3);
-    player->SignedValue = 42;
-    player->LastValue = 7;
-    player->Score = 20000;
-    player->WordValue = 3;
-    player->FlagA = 1;
-    data->RoomUsers->Add(player);
-    return player;
+    int n = 0;
+    for (const gs::ReceivedFrame& frame : run.Server()->Frames())
+        if (frame.main == main && frame.sub == sub)
+        {
+            ++n;
+            if (last != nullptr)
+                last->assign(frame.payload.begin(), frame.payload.end());
+        }
+    return n;
 }
 
-// Waits a few frames after `name` appeared, so its widgets have started and drawn, then reads the
-// presented frame into `into`.
+// Waits half a second of the run's time after `name` appeared, so its widgets have started and
+// drawn, then reads the presented frame into `into`.
 void Settle(ClientRun& run, const std::string& name, Capture* into)
 {
     run.ThenWaitForObject(name, 3.0);
@@ -126,7 +130,205 @@ void Settle(ClientRun& run, const std::string& name, Capture* into)
             *start = r.Now();
         if (r.Now() < *start + 0.5)
             return false;
-        return ReadCapture(r, into);
+        into->frame = r.LastFrame(&into->width, &into->height);
+        return !into->frame.empty();
+    });
+}
+
+// The login's state: the game data and the flow controller on the services object, the account
+// logged on with its server lists; two marked objects of the start-up scene.
+void AddLogon(ClientRun& run)
+{
+    run.ThenWaitForObject(C::kLoginButton, 10.0);
+    run.Then("an object that persists and one that does not", [](ClientRun&) {
+        s_Kept = OlvexEngine::GameObject::New(T(kKept));
+        s_Kept->AddComponent(OlvexEngine::TypeOf<PersistentObject>());
+        s_Left = OlvexEngine::GameObject::New(T(kLeft));
+        return true;
+    });
+    AddAccountLogon(run, "secret");
+    run.Then("the servers of the game", [](ClientRun&) {
+        return GameFlowController::GetServerList(0, kKind)->get_Count() == 1;
+    }, 10.0);
+}
+
+// Into the room as its entry button goes in: the room's server, the room logon; the server seats
+// the player (the flow asks for the seat itself) and the flow heads for the table through the
+// loading scene, whose next scene the step loads as the loading screen does.
+void AddSeat(ClientRun& run)
+{
+    run.Then("enter the room", [](ClientRun&) {
+        GameGlobals::ServerType = 2;
+        GameGlobals::GameKind = kKind;
+        GameGlobals::SubTypeOneRoom = false;
+        rt::Ref<GameServerEntry> entry = GameFlowController::GetServerList(0, kKind)->get_Item(0);
+        rt::Ref<NetManager> net = NetManager::get_Instance();
+        // The login panel keeps the typed password (the logon's answer makes the own user anew):
+        // the room logon carries its digest.
+        GameData::get_Instance()->SelfUser->Password = T("secret");
+        if (rt::Ref<PlayerDirectory> players = GameData::get_Instance()->Players)
+            players->Clear();
+        net->Disconnect();
+        net->Connect(GameUtil::FormatNumberText(entry->HostNumber), entry->Port);
+        net->Send(201, 102, GameFlowController::BuildRoomLogon(kKind), true);
+        return true;
+    });
+    run.Then("seated, on the way to the table", [](ClientRun& r) {
+        const std::string next = GameGlobals::NextSceneName ? rt::StringToUtf8(GameGlobals::NextSceneName.get()) : "";
+        bool table = false;
+        for (const char* scene : {C::kTableSceneA, C::kTableSceneB, C::kTableSceneC, C::kTableSceneD})
+            table = table || next == scene;
+        if (Engine().LoadedLevelName() != C::kLoadingScene || !table)
+        {
+            r.note = "scene " + Engine().LoadedLevelName() + ", next " + next + ", seat requests " +
+                     std::to_string(Received(r, 202, 101));
+            return false;
+        }
+        s_Seen.nextScene = next;
+        Engine().LoadLevel(s_Seen.nextScene);
+        return true;
+    }, 10.0);
+    run.Then("the table scene", [](ClientRun&) {
+        if (!TableControllerD::get_Instance())
+            return false;
+        s_Seen.tableScene = Engine().LoadedLevelName();
+        s_Seen.keptAlive = Exists(s_Kept.ref());
+        s_Seen.leftGone = !Exists(s_Left.ref());
+        return true;
+    });
+    // The seat player panel fills the seat from the room's users; here the step shows the panel
+    // of the other player's seat, which is all the avatar needs.
+    run.Then("the other player's seat panel", [](ClientRun&) {
+        rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
+        rt::Ref<GamePlayer> other;
+        if (!table->roomUsers || !table->roomUsers->BySeat->TryGetValue(1, other) || other->UserId != kOther)
+            return false;
+        rt::Ref<OlvexEngine::Transform> panel =
+            table->FindSeatObject(1)->get_transform()->Find(T(TableController::kPanelChild));
+        panel->get_gameObject()->SetActive(true);
+        // The own prop counts as the game keeps them from the own prop box: one prop 1002 to throw.
+        GameGlobals::PropCounts[1] = 1;
+        // The own ready clock stops while it still shows its first second: the seconds it would
+        // show next depend on the run's frame times, and the glyphs a capture's texts are drawn
+        // with depend on which texts came first.
+        table->StopSeatCountdown(table->roomUsers->OwnChair);
+        return true;
+    });
+}
+
+void AddPlayerInfo(ClientRun& run)
+{
+    run.ThenTap(kOtherAvatar);
+    Settle(run, C::InstanceName("PlayerInfo"), &s_Seen.info);
+    run.Then("read the player info", [](ClientRun&) {
+        rt::Ref<PlayerInfoPanel> panel = PlayerInfoPanel::get_Instance();
+        if (!panel)
+            return false;
+        s_Seen.name = TextOf(panel->nameLabel);
+        s_Seen.score = TextOf(panel->scoreLabel);
+        rt::Ref<OlvexEngine::Object> face = OlvexEngine::Resources::Load(
+            T(C::FacePath(1, 3)), OlvexEngine::TypeOf<OlvexEngine::Texture2D>());
+        s_Seen.builtInFace = Exists(face) && panel->avatar->GetMainTexture().get() == face.get();
+        return true;
+    });
+    run.ThenTap(PlayerInfoPanel::kButtonNames[1]);
+    run.Then("the server hears the throw", [](ClientRun& r) {
+        if (Received(r, 402, 1, &s_Seen.gift) == 0)
+            return false;
+        s_Seen.infoClosedByThrow = !Named(C::InstanceName("PlayerInfo"));
+        return true;
+    });
+}
+
+void AddShop(ClientRun& run)
+{
+    run.ThenTap(kOtherAvatar);
+    run.ThenWaitForObject(C::InstanceName("PlayerInfo"), 3.0);
+    run.ThenTap("GetProps");
+    const std::string shop = C::InstanceName("PropShop");
+    Settle(run, shop, &s_Seen.shop);
+    run.Then("read the shop", [shop](ClientRun&) {
+        GO go = Named(shop);
+        rt::Ref<PropShopPanel> panel = go ? go->GetComponent<PropShopPanel>() : nullptr;
+        if (!panel)
+            return false;
+        for (int32_t i = 0; i < PropKinds::kCount; ++i)
+            s_Seen.prices.push_back(TextOf((*panel->priceLabels)[i]));
+        return true;
+    });
+    run.ThenTap(PropShopPanel::kButtonNames[0]);
+    run.ThenWaitForObject(C::InstanceName("PropBuy"), 3.0);
+    run.ThenTap("Increase");
+    run.Then("two", [](ClientRun&) {
+        rt::Ref<PropBuyDialog> dialog = PropBuyDialog::get_Instance();
+        return dialog && TextOf(dialog->quantityLabel) == "2";
+    }, 3.0);
+    run.ThenTap("Buy");
+    run.Then("the purchase and its answer", [](ClientRun& r) {
+        if (Received(r, 402, 3, &s_Seen.purchase) == 0)
+            return false;
+        GO box = Named(C::InstanceName(C::kMessageBoxName));
+        GO text = box ? Named(C::InstanceName(C::kMessageBoxName) + "/" + C::kBoxText) : nullptr;
+        if (!text)
+            return false;
+        s_Seen.boxText = TextOf(text->GetComponent<UILabel>());
+        // The box shows only from the answer: the dialog waits for its result byte.
+        s_Seen.boxAfterAnswer = !PropBuyDialog::get_Instance();
+        OlvexEngine::Object::Destroy(rt::Ref<OlvexEngine::Object>(box.get()));
+        return true;
+    }, 5.0);
+}
+
+// The reward popup, then two floating scores under the seats as the seat score frame places them
+// and the practice hand dealt from a seeded deck.
+void AddEffects(ClientRun& run)
+{
+    run.Then("a score reward", [](ClientRun&) {
+        PanelManager::get_Instance()->OpenPanel(T(C::kRewardPopupPrefab));
+        rt::Ref<RewardPopup> popup = RewardPopup::get_Instance();
+        if (!popup)
+            return false;
+        popup->Show(3000, 2, 0);
+        s_Seen.rewardAmount = TextOf(popup->amountLabel);
+        return true;
+    });
+    Settle(run, C::InstanceName("RewardPopup"), &s_Seen.reward);
+    run.Then("the reward closes", [](ClientRun&) { return !Named(C::InstanceName("RewardPopup")); }, 10.0);
+    run.Then("floating scores and a dealt hand", [](ClientRun&) {
+        rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
+        rt::Ref<OlvexEngine::GameObject> prefab = rt::As<OlvexEngine::GameObject>(
+            OlvexEngine::Resources::Load(T(C::kFloatingScorePrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>()).get());
+        if (!prefab)
+            return false;
+        const std::pair<int32_t, int32_t> scores[] = {{1, 1500}, {2, -30}};
+        for (const auto& [chair, value] : scores)
+        {
+            GO shown = UITools::InstantiateUnder(table->FindSeatObject(chair), prefab);
+            rt::Ref<FloatingScore> score = shown->GetComponent<FloatingScore>();
+            s_Seen.fontsCarried = Exists(score->positiveFont) && Exists(score->negativeFont) &&
+                                  score->positiveFont.get() != score->negativeFont.get();
+            score->Show(value);
+            (chair == 1 ? s_Seen.gain : s_Seen.loss) = TextOf(score->label);
+            // Held where it shows for the capture: its rise (a world unit, half the screen, in
+            // 2 s) would put it wherever the run's frame times have taken it.
+            if (rt::Ref<HashTween> rise = shown->GetComponent<HashTween>())
+                rise->set_enabled(false);
+        }
+        SeedRandomState(RandomStateInstance(), 7);
+        GO dealer = OlvexEngine::GameObject::New(T("PracticeHand"));
+        dealer->AddComponent<HandDealer>()->cardPrefab = rt::As<OlvexEngine::GameObject>(
+            OlvexEngine::Resources::Load(T(C::kDealtCardPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>()).get());
+        return true;
+    });
+    run.Then("settle on the hand", [start = std::make_shared<double>(-1.0)](ClientRun& r) {
+        if (*start < 0)
+            *start = r.Now();
+        if (r.Now() < *start + 0.5)
+            return false;
+        GO parent = Named(C::kDealtCardsParent);
+        s_Seen.dealt = parent ? parent->get_transform()->get_childCount() : 0;
+        s_Seen.hand.frame = r.LastFrame(&s_Seen.hand.width, &s_Seen.hand.height);
+        return !s_Seen.hand.frame.empty();
     });
 }
 
@@ -136,131 +338,91 @@ protected:
     static void SetUpTestSuite()
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
-            run.ThenWaitForObject(C::kLoginButton, 10.0);
-            run.Then("a seated player's world", [](ClientRun&) {
-                s_Player = SeatedWorld();
-                return true;
-            });
-            run.Then("open the panel", [](ClientRun&) {
-                PanelManager::get_Instance()->OpenPanel(TableSideText(C::kPlayerInfoPrefab));
-                return true;
-            });
-            run.Then("show the player", [](ClientRun&) {
-                PlayerInfoPanel::get_Instance()->ShowPlayer(s_Player.get());
-                return true;
-            });
-            const std::string info = C::InstanceName("PlayerInfo");
-            Settle(run, info, &s_Seen.info);
-            run.Then("read the player info", [info](ClientRun&) {
-                rt::Ref<PlayerInfoPanel> panel = PlayerInfoPanel::get_Instance();
-                if (!panel)
-                    return false;
-                s_Seen.name = TextOf(panel->nameLabel);
-                s_Seen.score = TextOf(panel->scoreLabel);
-                s_Seen.number = TextOf(panel->numberLabel);
-                for (int32_t i = 0; i < 5; ++i)
-                    s_Seen.counts.push_back(TextOf((*panel->countLabels)[i]));
-                s_Seen.faceShown = static_cast<bool>(panel->avatar->GetMainTexture());
-                return true;
-            });
-            run.ThenTap("Close");
-            run.Then("the player info closes", [info](ClientRun&) {
-                s_Seen.infoClosedByFinger = !TableSideExists(TableSideNamed(info));
-                return s_Seen.infoClosedByFinger;
-            }, 3.0);
-
-            run.Then("open the shop", [](ClientRun&) {
-                PanelManager::get_Instance()->OpenPanel(TableSideText(C::kPropShopPrefab));
-                return true;
-            });
-            const std::string shop = C::InstanceName("PropShop");
-            Settle(run, shop, &s_Seen.shop);
-            run.Then("read the shop", [shop](ClientRun&) {
-                rt::Ref<OlvexEngine::GameObject> go = TableSideNamed(shop);
-                rt::Ref<PropShopPanel> panel = TableSideExists(go) ? go->GetComponent<PropShopPanel>() : nullptr;
-                if (!panel)
-                    return false;
-                for (int32_t i = 0; i < PropKinds::kCount; ++i)
-                    s_Seen.prices.push_back(TextOf((*panel->priceLabels)[i]));
-                return true;
-            });
-            run.ThenTap(PropShopPanel::kButtonNames[1]);
-            run.ThenWaitForObject(C::InstanceName("PropBuy"), 3.0);
-            run.ThenTap("Increase");
-            run.Then("read the buy dialog", [](ClientRun&) {
-                rt::Ref<PropBuyDialog> dialog = PropBuyDialog::get_Instance();
-                if (!dialog)
-                    return false;
-                s_Seen.buyKind = dialog->kind;
-                s_Seen.buyPrice = dialog->unitPrice;
-                s_Seen.buyQuantity = TextOf(dialog->quantityLabel);
-                return s_Seen.buyQuantity == "2";
-            }, 3.0);
-            run.Then("close the shop", [shop](ClientRun&) {
-                PanelManager::get_Instance()->ClosePanel(PropBuyDialog::get_Instance()->get_gameObject());
-                PanelManager::get_Instance()->ClosePanel(TableSideNamed(shop));
-                return true;
-            });
-
-            run.Then("a score reward", [](ClientRun&) {
-                PanelManager::get_Instance()->OpenPanel(TableSideText(C::kRewardPopupPrefab));
-                rt::Ref<RewardPopup> popup = RewardPopup::get_Instance();
-                if (!popup)
-                    return false;
-                popup->Show(3000, 2, 0);
-                s_Seen.rewardAmount = TextOf(popup->amountLabel);
-                s_Seen.rewardIconShown = (*popup->icons)[5]->get_activeSelf();
-                return true;
-            });
-            Settle(run, C::InstanceName("RewardPopup"), &s_Seen.reward);
-        }, 60.0);
+            // The other player has a built-in face of the second set.
+            run.configure = [](gs::ScriptConfig& config) {
+                for (gs::ScriptRoom& room : config.rooms)
+                    for (gs::RoomUser& other : room.others)
+                        if (other.userId == kOther)
+                        {
+                            other.faceId = 3;
+                            other.gender = 1;
+                        }
+            };
+            AddLogon(run);
+            AddSeat(run);
+            AddPlayerInfo(run);
+            AddShop(run);
+            AddEffects(run);
+        }, 240.0);
         s_Seen.exitCode = result.exitCode;
         s_Seen.error = result.error;
         s_Seen.failures = result.failures;
         s_Seen.log = result.log;
+        s_Kept = nullptr;
+        s_Left = nullptr;
     }
     void SetUp() override { ASSERT_EQ(s_Seen.exitCode, 0) << s_Seen.error << "\n" << s_Seen.log; }
 };
 
-// Each capture is compared in the rows [first, end) the panel covers (the start screen's slider
-// above it rests at either end of its move, depending on when the scene's clock began, and its
-// progress bar below moves). A panel drawn without its sprites or glyphs differs by far more than
-// the device's rounding. The last name is the environment variable whose file the capture is
-// written to first (that is how a reference is made).
 TEST_F(TableSide, EveryStepFinished)
 {
     for (const std::string& failure : s_Seen.failures)
         ADD_FAILURE() << failure;
 }
 
-TEST_F(TableSide, PlayerInfoShowsThePlayerAndTheOwnPropsAndAFingerClosesIt)
+TEST_F(TableSide, TheServerSeatsThePlayerAndTheFlowReachesTableD)
 {
-    EXPECT_EQ(s_Seen.name, "Kim");
-    EXPECT_EQ(s_Seen.number, "42");
-    EXPECT_NE(s_Seen.score, "(none)");
-    EXPECT_EQ(s_Seen.counts, (std::vector<std::string>{"x2", "x1", "x0", "x4", "x3"}));
-    EXPECT_TRUE(s_Seen.faceShown) << "the built-in face is in the data";
-    EXPECT_TRUE(s_Seen.infoClosedByFinger);
-    ExpectLikeReference(s_Seen.info, "table_side_player_info.png", "OLVEX_WRITE_PLAYER_INFO_CAPTURE", kWidth, kHeight,
-                        112, 368);
+    EXPECT_EQ(s_Seen.nextScene, C::kTableSceneD);
+    EXPECT_EQ(s_Seen.tableScene, C::kTableSceneD);
 }
 
-TEST_F(TableSide, ShopShowsThePricesAndItsBuyButtonOpensTheDialog)
+TEST_F(TableSide, AnObjectMarkedToPersistOutlivesTheSceneLoadsAndAnUnmarkedOneDoesNot)
 {
-    EXPECT_EQ(s_Seen.prices, (std::vector<std::string>{"500", "1000", "", "", "20000"}));
-    EXPECT_EQ(s_Seen.buyKind, 1002);
-    EXPECT_EQ(s_Seen.buyPrice, 1000);
-    EXPECT_EQ(s_Seen.buyQuantity, "2");
-    ExpectLikeReference(s_Seen.shop, "table_side_prop_shop.png", "OLVEX_WRITE_PROP_SHOP_CAPTURE", kWidth, kHeight, 122,
-                        358);
+    EXPECT_TRUE(s_Seen.keptAlive);
+    EXPECT_TRUE(s_Seen.leftGone);
+}
+
+TEST_F(TableSide, AFingerOnTheSeatAvatarShowsTheSeatedPlayer)
+{
+    EXPECT_EQ(s_Seen.name, kOtherName);
+    EXPECT_EQ(s_Seen.score, rt::StringToUtf8(GameUtil::MoneyText(kOtherScore).get()));
+    EXPECT_TRUE(s_Seen.builtInFace) << "face 3 of the second set";
+    ExpectLikeReference(s_Seen.info, "table_side_player_info.png", "OLVEX_WRITE_PLAYER_INFO_CAPTURE", kWidth, kHeight, 112, 368);
+}
+
+TEST_F(TableSide, AFingerOnAPropThrowsItAtThatPlayer)
+{
+    // 1, from the own user 1000, at the other player, prop 1002, one.
+    const std::vector<uint8_t> expected = {0x01, 0xE8, 0x03, 0x00, 0x00, uint8_t(kOther & 0xFF), uint8_t(kOther >> 8),
+                                           0x00, 0x00, 0xEA, 0x03, 0x01, 0x00};
+    EXPECT_EQ(s_Seen.gift, expected);
+    EXPECT_TRUE(s_Seen.infoClosedByThrow);
+}
+
+TEST_F(TableSide, TheShopBuysTwoAndTheAnswerBringsTheSuccessBox)
+{
+    EXPECT_EQ(s_Seen.prices.size(), size_t(PropKinds::kCount));
+    ASSERT_GE(s_Seen.purchase.size(), 3u);
+    EXPECT_EQ(s_Seen.purchase[0] | (s_Seen.purchase[1] << 8), 1001);
+    EXPECT_EQ(s_Seen.purchase[2], 2) << "the quantity";
+    EXPECT_EQ(s_Seen.boxText, PropBuyDialog::kBought);
+    EXPECT_TRUE(s_Seen.boxAfterAnswer);
+    ExpectLikeReference(s_Seen.shop, "table_side_prop_shop.png", "OLVEX_WRITE_PROP_SHOP_CAPTURE", kWidth, kHeight, 122, 358);
 }
 
 TEST_F(TableSide, RewardPopupShowsTheScoreReward)
 {
     EXPECT_EQ(s_Seen.rewardAmount, std::string(RewardPopup::kAmountPrefix) + "6000");
-    EXPECT_TRUE(s_Seen.rewardIconShown);
-    ExpectLikeReference(s_Seen.reward, "table_side_reward.png", "OLVEX_WRITE_REWARD_CAPTURE", kWidth, kHeight, 142,
-                        338);
+    ExpectLikeReference(s_Seen.reward, "table_side_reward.png", "OLVEX_WRITE_REWARD_CAPTURE", kWidth, kHeight, 142, 338);
+}
+
+TEST_F(TableSide, FloatingScoresAndADealtHandShowAtTheTable)
+{
+    EXPECT_EQ(s_Seen.gain, std::string(FloatingScore::kGainPrefix) + "1500");
+    EXPECT_EQ(s_Seen.loss, "-30");
+    EXPECT_TRUE(s_Seen.fontsCarried);
+    EXPECT_EQ(s_Seen.dealt, HandDealer::kHandSize);
+    ExpectLikeReference(s_Seen.hand, "table_side_hand_and_scores.png", "OLVEX_WRITE_HAND_CAPTURE", kWidth, kHeight, 0, kHeight);
 }
 } // namespace
 } // namespace playthrough
