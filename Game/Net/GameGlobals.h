@@ -77,6 +77,19 @@ struct GameGlobals
     static inline rt::Ref<rt::String> SelectedOfferId, SelectedOfferCost, SelectedOfferExtra, SelectedOfferName;
     static inline rt::Ref<rt::String> OfferListAnswer;
     static inline rt::Ref<rt::String> WebListAnswer;
+    // The account screens: the nickname sent and not yet confirmed (empty: none); the member flag
+    // the shop sets when it grants membership, and the global member flag beside it (the user
+    // information panel shows the member block for either); set after this run's daily sign-in.
+    // A logout clears the membership flag and the sign-in flag.
+    static inline rt::Ref<rt::String> PendingNickname;
+    static inline bool MemberFlag = false;
+    static inline uint8_t GlobalMemberFlag = 0;
+    static inline bool SignedInThisRun = false;
+
+    // Review mode: the review number text read as an integer (a missing text reads 0) is below
+    // the client's build number (ClientVersionNumber). A text that is no number is logged and
+    // counts as no review mode.
+    static bool InReview();
 
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }

@@ -50,7 +50,9 @@ enum class SceneController : int32_t
     TableA,
     TableB,
     TableC,
-    TableD
+    TableD,
+    // The lobby home screen (the player is in the lobby); Lobby above is the table list.
+    LobbyHome
 };
 
 class ScreenBridge
@@ -82,7 +84,8 @@ public:
     // while it exists.
     virtual void RoomFrameMessage(uint16_t main, uint16_t sub, rt::Ref<sys::ByteArray> payload) = 0;
     virtual void RoomFrameExitToLobby() = 0;
-    // Asks the lobby and bank screens to show the own user's new score.
+    // Redraws every open screen that shows the own user's amounts (after a score push or a web
+    // refresh of the own user).
     virtual void RefreshScoreScreens() = 0;
 
     // Entries the screens fill as they come; until then each answers "nothing there".
@@ -100,6 +103,12 @@ public:
     // The room list's entries: opens the table list of that game (the room's tables appear
     // once the room answers).
     virtual void OpenTableList(int32_t gameId) {}
+    // The open avatar picture panel uploads the photo the shell's photo message left in the
+    // avatar cache's folder; false when no such panel is open.
+    virtual bool UploadPickedPhoto() { return false; }
+    // A bridge that passes what it does not answer on to another names that one here, so an
+    // installer can see whether it is in the chain already (null: the end of the chain).
+    virtual ScreenBridge* ChainedNext() { return nullptr; }
 };
 
 // What the game code asks of the UI toolkit's widgets on a scene object (the toolkit links after

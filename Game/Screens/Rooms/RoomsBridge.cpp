@@ -39,6 +39,8 @@ public:
     void RefreshLobbyFromWeb() override { Next().RefreshLobbyFromWeb(); }
     void SetTransferBar(int32_t mode) override { Next().SetTransferBar(mode); }
     bool ResumeTable(SceneController which) override { return Next().ResumeTable(which); }
+    bool UploadPickedPhoto() override { return Next().UploadPickedPhoto(); }
+    ScreenBridge* ChainedNext() override { return next; }
 
     bool ControllerExists(SceneController which) override
     {

@@ -2,7 +2,7 @@
 // panel manager's prefabs (CorePrefabs.h), the login prefabs (LoginScreens.h), the services' (the
 // room button, the relief panel), the card tables' widgets (TablePrefabs.h; the card atlases they
 // load stay in mainData), the table-side panels and effects (TableSidePrefabs.h), the rooms' lists,
-// panels and match panels (RoomPrefabs.h), the built-in faces and the default avatar, every sound
+// panels and match panels (RoomPrefabs.h), the account screens (AccountScreens.h), the built-in faces and the default avatar, every sound
 // as a clip whose samples live in
 // "resources.assets.resS", and the card rules' tables as a text asset. The paths are
 // ContentNames'; they are entered into the path table of
@@ -21,6 +21,7 @@
 #include "Tools/DataWriter/CardRuleText.h"
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/Recipes/AccountScreens.h"
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/RoomPrefabs.h"
@@ -170,6 +171,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
     if (!AddTableSidePrefabs(kit, paths, error))
         return false;
     if (!AddRoomPrefabs(kit, paths, error))
+        return false;
+    if (!AddAccountPrefabs(kit, paths, error))
         return false;
     if (!kit.Finish(error))
         return false;
