@@ -193,8 +193,8 @@ OLX_REGISTER(IdentityVerifyPanel, "", rt::kGameImageName)
 {
     c.field("submitButton", &IdentityVerifyPanel::submitButton, rt::Public);
     c.field("closeButton", &IdentityVerifyPanel::closeButton, rt::Public);
-    c.field("nameInput", &IdentityVerifyPanel::nameInput, rt::Public);
     c.field("numberInput", &IdentityVerifyPanel::numberInput, rt::Public);
+    c.field("nameInput", &IdentityVerifyPanel::nameInput, rt::Public);
     c.method("Start", &IdentityVerifyPanel::Start);
     c.method("OnDestroy", &IdentityVerifyPanel::OnDestroy);
     c.method("OnReply", &IdentityVerifyPanel::OnReply);

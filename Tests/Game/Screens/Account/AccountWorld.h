@@ -21,7 +21,10 @@
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
+#include "Runtime/Persistence/ResourceManager.h"
+
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <unistd.h>
 
@@ -100,6 +103,7 @@ protected:
         ServerConfig::GameHost = S("127.0.0.1");
         ServerConfig::GamePort = m_Server->PlazaPort();
         net->ConnectDefault();
+        data->SelfUser->Password = S("any");  // as the login panel keeps the typed password
         NetProtocol::SendAccountLogon(S("player"), GameUtil::Md5Hex(S("any")));
         return Until([&] { return data->SelfUser->SessionText && !U(data->SelfUser->SessionText).empty(); });
     }
@@ -209,6 +213,14 @@ protected:
             return {};
         std::ifstream in(file, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // Destroys every open message and confirm box at once.
+    void CloseBoxes()
+    {
+        for (const char* name : {ContentNames::kMessageBoxName, ContentNames::kConfirmBoxName})
+            while (GO box = Find(ContentNames::InstanceName(name)))
+                OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(box.get()));
     }
 
     std::string m_Folder;

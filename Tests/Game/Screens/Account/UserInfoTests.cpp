@@ -181,8 +181,7 @@ TEST_F(UserInfo, GenderAndFaceChoicesGoToTheServerAndApplyWithItsReply)
     EXPECT_EQ(data->SelfUser->Gender(), 1);
 
     // A name outside the twelve, and no user information panel: nothing goes out.
-    GO stranger = ButtonChild("FaceZ9", avatar->get_gameObject());
-    Click(stranger);
+    avatar->OnFaceClick(ButtonChild("FaceZ9", avatar->get_gameObject()));
     manager->ClosePanel(panel->get_gameObject());
     Frame();
     Click((*avatar->faceButtons)[0]);
