@@ -8,6 +8,7 @@
 #include "Game/Screens/Lobby/AccountBridge.h"
 #include "Game/Screens/Lobby/AccountSupport.h"
 #include "Game/Screens/Lobby/UserInfoPanel.h"
+#include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UICamera.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Platform/Corlib/System/FileIO.h"
@@ -254,8 +255,9 @@ void AvatarCropPanel::PlaceHandle()
     if (!frame || !Alive(resizeHandle.get()))
         return;
     // The handle is the frame's child: it follows the frame's position and stands at its
-    // upper-right corner.
+    // upper-right corner. The frame's collider keeps to its new size.
     resizeHandle->get_transform()->set_localPosition(Vector3(float(frame->GetWidth()), float(frame->GetHeight()), 0));
+    UITools::FitWidgetCollider(cropFrame);
 }
 
 void AvatarCropPanel::FitFrame()
@@ -298,6 +300,8 @@ void AvatarCropPanel::Update()
         pressY = local.y;
         pressWidth = frame->GetWidth();
         pressHeight = frame->GetHeight();
+        // The event system's hit for this very press, whichever of the two updates runs first.
+        UICamera::RaycastAt(OlvexEngine::Input::get_mousePosition());
         rt::Ref<GameObject> under = UICamera::rayHitObject;
         if (Alive(under.get()) && under.get() == cropFrame.get())
         {

@@ -39,9 +39,10 @@ GameObject* AccountFrame(WriterKit& kit, const char* name, int32_t width, int32_
 }
 
 rt::Ref<UILabel> AccountLabel(WriterKit& kit, GameObject* parent, const char* name, const std::string& text, float x,
-                              float y, int32_t size = 16, int32_t width = 140, int32_t depth = kAccountDepth + 2)
+                              float y, int32_t size = 16, int32_t width = 140, int32_t depth = kAccountDepth + 2,
+                              bool chinese = false)
 {
-    GameObject* go = kit.LabelObject(parent, name, text, x, y, size, width, depth, true);
+    GameObject* go = kit.LabelObject(parent, name, text, x, y, size, width, depth, chinese);
     return rt::Ref<UILabel>(go != nullptr ? kit.ScriptOn<UILabel>(go) : nullptr);
 }
 
@@ -95,7 +96,9 @@ GameObject* UserInfo(WriterKit& kit)
     panel->passwordSaveButton = AccountButton(kit, frame, C::kUserPasswordSaveButton, "Saved", 95.0f, -155.0f);
     panel->identityButton = AccountButton(kit, frame, C::kUserIdentityButton, "Identity", 0.0f, -190.0f);
     panel->accountLabel = AccountLabel(kit, frame, "Account", "", -40.0f, 0.0f, 16, 160);
-    panel->nicknameLabel = AccountLabel(kit, frame, C::kUserNicknameLabel, "", -40.0f, -25.0f, 16, 160);
+    // Nicknames are Chinese as often as not.
+    panel->nicknameLabel =
+        AccountLabel(kit, frame, C::kUserNicknameLabel, "", -40.0f, -25.0f, 16, 160, kAccountDepth + 2, true);
     panel->scoreLabel = AccountLabel(kit, frame, C::kUserScoreLabel, "", -40.0f, -50.0f, 16, 160);
     panel->balanceLabel = AccountLabel(kit, frame, "Balance", "", 100.0f, 0.0f, 16, 90);
     panel->levelLabel = AccountLabel(kit, frame, "Level", "", 100.0f, -25.0f, 16, 90);
@@ -191,32 +194,33 @@ GameObject* AvatarPicture(WriterKit& kit)
     return panel->faceTabButton && panel->photoTabButton && panel->closeButton ? frame : nullptr;
 }
 
-// The crop panel under its scale: photo centred on the panel, the frame's lower-left corner its
-// position, the handle the frame's child at its upper-right corner, two followers beside them.
+// The crop panel: its content under a scale of its own (a panel's root is placed unscaled), the
+// photo centred on it, the frame's lower-left corner its position, the handle the frame's child at
+// its upper-right corner, two followers beside them.
 GameObject* AvatarCrop(WriterKit& kit)
 {
     GameObject* root = kit.Object("AvatarCrop", nullptr);
-    GameObject* back = root ? kit.Object("Backdrop", root) : nullptr;
+    GameObject* content = root ? kit.Object("Content", root) : nullptr;
+    GameObject* back = content ? kit.Object("Backdrop", content) : nullptr;
     UIAtlasSprite* backSprite = back ? kit.Sprite(back, N::kFrame, 1000, 1000 + 300, kAccountDepth) : nullptr;
-    GameObject* photo = root ? kit.Object(C::kCropPhoto, root) : nullptr;
+    GameObject* photo = content ? kit.Object(C::kCropPhoto, content) : nullptr;
     auto* photoWidget = photo ? kit.Script<UITextureWidget>(photo) : nullptr;
-    GameObject* frame = root ? kit.Object(C::kCropFrame, root) : nullptr;
+    GameObject* frame = content ? kit.Object(C::kCropFrame, content, -400.0f, -400.0f) : nullptr;
     UIAtlasSprite* frameSprite = frame ? kit.Sprite(frame, N::kFrame, 800, 800, kAccountDepth + 3) : nullptr;
     GameObject* handle = frame ? kit.Object(C::kCropHandle, frame, 800.0f, 800.0f) : nullptr;
     UIAtlasSprite* handleSprite = handle ? kit.Sprite(handle, N::kButton, 90, 90, kAccountDepth + 4) : nullptr;
-    GameObject* follower = root ? kit.Object("PointerFollower", root) : nullptr;
-    GameObject* probe = root ? kit.Object("MoveProbe", root) : nullptr;
+    GameObject* follower = content ? kit.Object("PointerFollower", content) : nullptr;
+    GameObject* probe = content ? kit.Object("MoveProbe", content) : nullptr;
     auto* panel = root ? kit.Script<AvatarCropPanel>(root) : nullptr;
     if (!backSprite || !photoWidget || !frameSprite || !handleSprite || !follower || !probe || !panel ||
         !kit.Collider(handle, 90, 90) || !kit.Collider(back, 1000, 1300))
         return nullptr;
-    static_cast<Transform*>(root->FindTransform())->SetLocalScale(Vector3f(kCropPanelScale, kCropPanelScale, 1.0f));
+    static_cast<Transform*>(content->FindTransform())->SetLocalScale(Vector3f(kCropPanelScale, kCropPanelScale, 1.0f));
     photoWidget->widthValue = 800;
     photoWidget->heightValue = 800;
     photoWidget->depth = kAccountDepth + 1;
     frameSprite->pivotPoint = UIWidgetBase::BottomLeft;
     frameSprite->colorValue = OlvexEngine::Color(1.0f, 1.0f, 1.0f, 0.35f);
-    static_cast<Transform*>(frame->FindTransform())->SetLocalPosition(Vector3f(-400.0f, -400.0f, 0.0f));
     auto* box = static_cast<BoxCollider*>(kit.Native(frame, kClassID_BoxCollider));
     if (box == nullptr)
         return nullptr;
@@ -228,9 +232,9 @@ GameObject* AvatarCrop(WriterKit& kit)
     panel->resizeHandle = AccountObject(handle);
     panel->pointerFollower = AccountObject(follower);
     panel->secondFollower = AccountObject(probe);
-    panel->captureButton = AccountButton(kit, root, C::kCropCaptureButton, "Use", -160.0f, -580.0f, 280, 110,
+    panel->captureButton = AccountButton(kit, content, C::kCropCaptureButton, "Use", -160.0f, -580.0f, 280, 110,
                                          kAccountDepth + 5);
-    panel->closeButton = AccountButton(kit, root, C::kAccountCloseButton, "Close", 160.0f, -580.0f, 280, 110,
+    panel->closeButton = AccountButton(kit, content, C::kAccountCloseButton, "Close", 160.0f, -580.0f, 280, 110,
                                        kAccountDepth + 5);
     return panel->captureButton && panel->closeButton ? root : nullptr;
 }
@@ -282,7 +286,7 @@ GameObject* Identity(WriterKit& kit)
 GORef Switch(WriterKit& kit, GameObject* parent, const char* name, const char* caption, float y)
 {
     GameObject* label = kit.LabelObject(parent, (std::string(name) + "Label").c_str(), caption, -60.0f, y, 18, 140,
-                                        kAccountDepth + 2, true);
+                                        kAccountDepth + 2);
     GameObject* go = kit.Object(name, parent, 70.0f, y);
     GameObject* state = go ? kit.Object(C::kSwitchState, go) : nullptr;
     GameObject* knob = go ? kit.Object(C::kSwitchKnob, go) : nullptr;

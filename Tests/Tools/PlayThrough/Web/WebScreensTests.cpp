@@ -84,33 +84,11 @@ protected:
     static void SetUpTestSuite()
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
-            run.ThenWaitForObject(C::kLoginButton, 10.0);
-            run.Then("log on", [](ClientRun&) {
-                rt::Ref<NetManager> net = NetManager::get_Instance();
-                if (!GameData::get_Instance())
-                    net->get_gameObject()->AddComponent<GameData>();
-                net->ConnectDefault();
-                NetProtocol::SendAccountLogon(WebText("player"), GameUtil::Md5Hex(WebText("any")));
-                return true;
-            });
-            run.Then("logged on", [](ClientRun&) {
-                rt::Ref<GameData> data = GameData::get_Instance();
-                rt::Ref<SelfUserInfo> self = data ? data->get_SelfUser() : nullptr;
-                if (!self || self->UserId == 0 || !self->SessionText)
-                    return false;
+            run.ThenLogOnToLobby([] {
+                rt::Ref<SelfUserInfo> self = GameData::get_Instance()->get_SelfUser();
                 self->Balance = 5000;
                 self->ContactText = WebText("player@example");
-                return true;
-            }, 5.0);
-            // The login panel answers the logon with the loading scene; the buttons go where the
-            // road leads, the lobby scene.
-            run.Then("the loading scene", [](ClientRun&) {
-                const std::string level = Engine().LoadedLevelName();
-                if (level == C::kLoadingScene)
-                    Engine().LoadLevel(C::kLobbyScene);
-                return level == C::kLoadingScene || level == C::kLobbyScene;
-            }, 5.0);
-            run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 5.0);
+            });
             run.Then("the lobby's entry buttons", [](ClientRun&) {
                 rt::Ref<OlvexEngine::Object> prefab = OlvexEngine::Resources::Load(
                     WebText(C::kWebEntriesPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
