@@ -324,6 +324,59 @@ TEST_F(UserInfo, AmountChangesRedrawTheOpenScreensOnly)
     RegisterScoreScreen(ScoreScreen::ShopWindow, nullptr);
 }
 
+// The crop panel's frame on a photo widget of each fitted size: the largest square from the
+// photo's lower-left corner, and a move that keeps each axis on the photo by itself.
+TEST_F(UserInfo, TheCropFrameStartsAsTheLargestSquareAndStaysOnThePhoto)
+{
+    GO root = MakeObject("Crop");  // world and local positions agree at the scene root
+    rt::Ref<AvatarCropPanel> crop = AddScript<AvatarCropPanel>(root);
+    crop->photoWidget = AddScript<UITextureWidget>(MakeChild("Photo", root));
+    crop->cropFrame = MakeChild("Frame", root);
+    rt::Ref<UIAtlasSprite> frame = AddScript<UIAtlasSprite>(crop->cropFrame);
+    frame->SetPivot(UIWidgetBase::BottomLeft);
+    crop->resizeHandle = MakeChild("Handle", crop->cropFrame);
+    crop->secondFollower = MakeChild("Probe", root);
+    crop->pointerFollower = MakeChild("Follower", root);
+    const struct
+    {
+        int32_t w, h, side;
+    } photos[] = {{128, 128, 800}, {1200, 900, 750}, {900, 700, 700}, {800, 1000, 800}};
+    for (const auto& p : photos)
+    {
+        SCOPED_TRACE(std::to_string(p.w) + " x " + std::to_string(p.h));
+        int32_t width = 0, height = 0;
+        AvatarCropPanel::PhotoSize(p.w, p.h, &width, &height);
+        crop->photoWidget->SetWidth(width);
+        crop->photoWidget->SetHeight(height);
+        crop->FitFrame();
+        EXPECT_EQ(frame->GetWidth(), p.side);
+        EXPECT_EQ(frame->GetHeight(), p.side);
+        const OlvexEngine::Vector3 corner = crop->cropFrame->get_transform()->get_localPosition();
+        EXPECT_EQ(corner.x, float(width / -2));
+        EXPECT_EQ(corner.y, float(height / -2));
+        const OlvexEngine::Vector3 handle = crop->resizeHandle->get_transform()->get_localPosition();
+        EXPECT_EQ(handle.x, float(p.side));
+        EXPECT_EQ(handle.y, float(p.side));
+    }
+    // On the 1000 x 750 photo with a 300 frame: inside both ways it follows; past the left edge the
+    // left side stays on the edge while y still follows; past the top the top stays on it.
+    crop->photoWidget->SetWidth(1000);
+    crop->photoWidget->SetHeight(750);
+    frame->SetWidth(300);
+    frame->SetHeight(300);
+    const struct
+    {
+        float x, y, atX, atY;
+    } moves[] = {{-100, -50, -100, -50}, {-900, 20, -500, 20}, {100, 300, 100, 75}, {400, -600, 200, -375}};
+    for (const auto& m : moves)
+    {
+        crop->MoveFrame(m.x, m.y);
+        const OlvexEngine::Vector3 at = crop->cropFrame->get_transform()->get_localPosition();
+        EXPECT_EQ(at.x, m.atX) << m.x << ", " << m.y;
+        EXPECT_EQ(at.y, m.atY) << m.x << ", " << m.y;
+    }
+}
+
 TEST(AvatarCrop, PhotosFitEightHundredOrAThousandUnits)
 {
     const struct
