@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
@@ -69,6 +70,11 @@ void AvatarCache::Start()
 rt::Ref<rt::String> AvatarCache::PathFor(uint32_t userId)
 {
     return rt::NewStringUtf8(rt::StringToUtf8(dataPath.get()) + kSeparator + std::to_string(userId) + kFileEnding);
+}
+
+rt::Ref<rt::String> AvatarCache::PickedPhotoPath()
+{
+    return rt::NewStringUtf8(rt::StringToUtf8(dataPath.get()) + kSeparator + ContentNames::kPickedPhotoFile);
 }
 
 void AvatarCache::Request(uint32_t userId, int32_t faceId)

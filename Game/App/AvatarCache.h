@@ -50,6 +50,8 @@ public:
     static rt::Enumerator LoadImageRoutine(rt::Ref<rt::String> path, rt::Ref<OlvexEngine::GameObject> target);
     // dataPath + separator + the user id + the file ending; every reader builds it this way.
     rt::Ref<rt::String> PathFor(uint32_t userId);
+    // dataPath + separator + the picked-photo name: where the shell's photo message leaves a photo.
+    rt::Ref<rt::String> PickedPhotoPath();
 
     // Configuration.
     static inline const char* kSeparator = "/";

@@ -1,12 +1,15 @@
 #include "Game/App/BridgeReceiver.h"
 
+#include "Game/App/AvatarCache.h"
 #include "Game/App/GameData.h"
 #include "Game/App/NetProtocol.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
+#include "Platform/Corlib/System/FileIO.h"
 #include "Platform/Corlib/System/Strings.h"
+#include "Platform/Corlib/System/Utilities.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Platform/Ravlet/Register.h"
@@ -18,6 +21,7 @@ OLX_REGISTER(BridgeReceiver, "", rt::kGameImageName)
     c.method("OnDestroy", &BridgeReceiver::OnDestroy);
     c.method("Callback", &BridgeReceiver::Callback);
     c.method("WechatCallback", &BridgeReceiver::WechatCallback);
+    c.method("PhotoCallBack", &BridgeReceiver::PhotoCallBack);
     c.method("OnLinkedLoginResult", &BridgeReceiver::OnLinkedLoginResult);
 }
 
@@ -92,7 +96,7 @@ void BridgeReceiver::Callback(rt::Ref<rt::String> query)
     // Nothing from a link is kept: the digest lives in the box's button only.
     rt::Handle<rt::String> handleAccount(UrlAccountText);
     rt::Handle<rt::String> digest(GameUtil::Md5Hex(rt::NewStringUtf8(password)));
-    if (!Screens().ControllerExists(SceneController::Lobby))
+    if (!Screens().ControllerExists(SceneController::LobbyHome))
     {
         Screens().ShowConfirmBox("", kLogOnQuestion + account,
                                  [handleAccount, digest] { LogOn(handleAccount.get(), digest.get()); }, {});
@@ -125,7 +129,7 @@ void BridgeReceiver::SwitchAccount(rt::Ref<rt::Object>)
     GameGlobals::SwitchingAccount = true;
     if (rt::Ref<NetManager> manager = NetManager::get_Instance())
         manager->Disconnect();
-    for (const char* name : kPersistentObjects)
+    for (const char* name : ContentNames::kLoginPersistentObjects)
         Screens().DestroyNamedObject(name);
     Engine().LoadLevel(kLoginScene);
 }
@@ -225,4 +229,28 @@ void BridgeReceiver::OnLinkedLoginResult(rt::Ref<rt::String> reply)
     if (rt::Ref<NetManager> manager = NetManager::get_Instance())
         manager->Disconnect();
     LogOn(account, credential);
+}
+
+void BridgeReceiver::PhotoCallBack(rt::Ref<rt::String> base64)
+{
+    Engine().Log("picked photo received");
+    rt::Ref<AvatarCache> cache = AvatarCache::get_Instance();
+    if (!OlvexEngine::Object::op_Implicit(cache.get()))
+    {
+        Engine().Log("picked photo dropped: no avatar cache");
+        return;
+    }
+    rt::Ref<ByteArray> bytes;
+    try
+    {
+        bytes = sys::Convert::FromBase64String(base64);
+    }
+    catch (rt::ManagedThrow&)
+    {
+        Engine().Log("picked photo ignored: not base64");
+        return;
+    }
+    sys::File::WriteAllBytes(cache->PickedPhotoPath(), bytes);
+    if (!Screens().UploadPickedPhoto())
+        Engine().Log("picked photo kept: no avatar panel is open");
 }

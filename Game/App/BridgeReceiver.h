@@ -1,14 +1,20 @@
 #pragma once
 // The script component the application shell addresses by object name ("OlvexIOSBridge") with
-// its messages: "Callback" (the query of the link the game was opened with) and "WechatCallback"
-// (the messaging app's login result, "exec=login&code=<code>").
+// its messages: "Callback" (the query of the link the game was opened with), "WechatCallback"
+// (the messaging app's login result, "exec=login&code=<code>") and "PhotoCallBack" (the photo the
+// player picked, base64 of a JPEG).
 //
 // A launch link ("account=<a>&password=<p>": account first, password second) never logs on by
 // itself and saves nothing: outside the lobby the player confirms a logon as that account; in the
-// lobby with another account logged in, the player confirms the switch (back to the login scene,
-// which logs on with the link's account). Only the account is kept (UrlAccount); the password
-// lives as its digest in the confirm box's button until the OK, which hands the digest to the
-// login scene (GameGlobals::UrlPasswordDigest). An empty part or the placeholder does nothing.
+// lobby (its home screen is there) with another account logged in, the player confirms the switch
+// (back to the login scene, which logs on with the link's account). Only the account is kept
+// (UrlAccount); the password lives as its digest in the confirm box's button until the OK, which
+// hands the digest to the login scene (GameGlobals::UrlPasswordDigest). An empty part or the
+// placeholder does nothing.
+//
+// A picked photo is written to the avatar cache's folder under the picked-photo name; the open
+// avatar picture panel uploads it (the screens' bridge). Text that is not base64, or no avatar
+// cache, writes nothing; without an open avatar panel the file stays for a later upload.
 //
 // The messaging-app login asks the web service with the code; its answer names the linked
 // account and a credential the service issued for it, which the account logon carries in its
@@ -40,6 +46,7 @@ public:
     void OnDestroy();
     void Callback(rt::Ref<rt::String> query);
     void WechatCallback(rt::Ref<rt::String> text);
+    void PhotoCallBack(rt::Ref<rt::String> base64);
     void OnLinkedLoginResult(rt::Ref<rt::String> reply);
     // The shell's query as a map; null without the marker.
     static rt::Ref<WebParameters> ParseQuery(rt::Ref<rt::String> text);
@@ -70,5 +77,4 @@ public:
     static inline const char* kErrorText = "The login service could not be reached.";
     static inline const char* kButtonCaption = "OK";
     static inline const char* kLoginScene = ContentNames::kLoginScene;
-    static inline const char* kPersistentObjects[2] = {"PanelRoot", "LobbyRoot"};
 };

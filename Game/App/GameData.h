@@ -62,11 +62,6 @@ public:
     int32_t ValueA12Second, ValueA12Fourth;  // the fourth goes out with the server-list request
     rt::Ref<UInt32Array> ValuesA18;          // 5
     uint8_t ValueA19;
-    // The account's kind (1: one with a password of its own) and state (1: identity verified),
-    // which the account screens read; the logon reply's fields for them are not mapped yet, so
-    // they stay 0 until something sets them.
-    int32_t AccountKind;
-    int32_t AccountState;
     // Texts of the extension blocks by kind (305: the bound phone).
     rt::Ref<rt::String> Text3, Text9, Text11, Text12, Text301, Text305, Text1001;
     bool Kind7Flag;
@@ -87,6 +82,18 @@ public:
     rt::Ref<rt::String> AddressText;
     // How the service reaches the player about a web order (empty until the player leaves one).
     rt::Ref<rt::String> ContactText;
+    // The account's kind and state, the two logon bytes after A12 (A13, A14): kind 10 becomes 1
+    // once the password change panel set a password, state 1 once the identity was verified.
+    int32_t AccountKind;
+    int32_t AccountState;
+    // What the account screens read under the logon's labels: the gender (A2, the byte the
+    // personal-data request carries), the member flag (A1), the tier (A7), the grade (the fourth
+    // A12, which the server-list request carries), the nickname (block 3), the phone (block 305)
+    // and the three statistics (block 13).
+    int32_t Gender() const { return ValueA2; }
+    bool IsMember() const { return ValueA1 != 0; }
+    int32_t Tier() const { return ValueA7; }
+    int32_t Grade() const { return ValueA12Fourth; }
 
     // Empty phone, address and contact texts, state 255, and the address query started when the web
     // runner exists.

@@ -78,6 +78,8 @@ void LogonSuccess(rt::Ref<ByteArray> payload)
     self->ValueA7 = record->Value8;
     self->ValueA12Second = (*record->Values13)[1];
     self->ValueA12Fourth = (*record->Values13)[3];
+    self->AccountKind = record->Value14;
+    self->AccountState = record->Value15;
     self->Score = record->Value18;
     self->ValuesA18 = record->Values19;
     LogLine("logon value " + std::to_string((*record->Values19)[4]));

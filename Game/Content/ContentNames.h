@@ -514,6 +514,78 @@ inline constexpr const char* kTabPageButtons[kTabPageCount] = {"PageTab0", "Page
 inline constexpr const char* kTabHighlights[kTabPageCount] = {"PageHighlight0", "", "", "PageHighlight3",
                                                               "PageHighlight4", ""};
 inline constexpr const char* kTabButtonHighlight = "Highlight";
+// ---- The account screens: the user information panel (a panel) with the avatar picture and
+// nickname popups it opens, the avatar crop panel, the two password panels, the identity check
+// and the settings panel (panels). The user information panel finds nothing by name; the names of
+// its controls are the prefab's and the play-through's.
+inline constexpr const char* kUserInfoPrefab = "prefabs/account/userinfo";
+inline constexpr const char* kNicknamePrefab = "prefabs/account/nickname";
+inline constexpr const char* kAvatarUploadPrefab = "prefabs/account/avatar";
+inline constexpr const char* kAvatarCropPrefab = "prefabs/account/avatarcrop";
+inline constexpr const char* kPasswordChangePrefab = "prefabs/account/password";
+inline constexpr const char* kPasswordSavePrefab = "prefabs/account/passwordsave";
+inline constexpr const char* kIdentityVerifyPrefab = "prefabs/account/identity";
+inline constexpr const char* kSettingsPrefab = "prefabs/account/settings";
+// The phone binding panel the user information panel opens (the tasks' panels make it).
+inline constexpr const char* kPhoneBindPrefab = "prefabs/account/phonebind";
+inline constexpr const char* kAccountPrefabs[] = {kUserInfoPrefab,       kNicknamePrefab,       kAvatarUploadPrefab,
+                                                  kAvatarCropPrefab,     kPasswordChangePrefab, kPasswordSavePrefab,
+                                                  kIdentityVerifyPrefab, kSettingsPrefab};
+// The user information panel's controls: the avatar, the two gender toggles, its six buttons, the
+// labels, and the labels found under the tier sprite and the member label.
+inline constexpr const char* kUserInfoName = "UserInfo";
+inline constexpr const char* kUserAvatar = "Avatar";
+inline constexpr const char* kGenderZeroToggle = "GenderZero";
+inline constexpr const char* kGenderOneToggle = "GenderOne";
+inline constexpr const char* kUserFaceButton = "FaceButton";
+inline constexpr const char* kUserNicknameButton = "NicknameButton";
+inline constexpr const char* kUserPhoneButton = "PhoneButton";
+inline constexpr const char* kUserPasswordButton = "PasswordButton";
+inline constexpr const char* kUserPasswordSaveButton = "PasswordSaveButton";
+inline constexpr const char* kUserIdentityButton = "IdentityButton";
+inline constexpr const char* kUserNicknameLabel = "Nickname";
+inline constexpr const char* kUserScoreLabel = "Score";
+inline constexpr const char* kTierValueChild = "Value";
+inline constexpr const char* kMemberCountsChild = "Counts";
+// The nickname popup's input and buttons; the avatar popup's twelve face buttons (the first six
+// and the last six stand for faces 1 to 6), its two face pages, tabs, photo and close buttons.
+inline constexpr const char* kNicknameInput = "NicknameInput";
+inline constexpr const char* kAccountConfirmButton = "ConfirmButton";
+inline constexpr const char* kAccountCloseButton = "CloseButton";
+inline constexpr const char* kFaceButtonNames[12] = {"FaceA1", "FaceA2", "FaceA3", "FaceA4", "FaceA5", "FaceA6",
+                                                     "FaceB1", "FaceB2", "FaceB3", "FaceB4", "FaceB5", "FaceB6"};
+inline constexpr const char* kFacePageNames[2] = {"FacePageA", "FacePageB"};
+inline constexpr const char* kPhotoButton = "PhotoButton";
+inline constexpr const char* kFaceTab = "FaceTab";
+inline constexpr const char* kPhotoTab = "PhotoTab";
+inline constexpr const char* kPhotoPage = "PhotoPage";
+// The crop panel's photo, frame, handle and capture button.
+inline constexpr const char* kCropPhoto = "Photo";
+inline constexpr const char* kCropFrame = "CropFrame";
+inline constexpr const char* kCropHandle = "CropHandle";
+inline constexpr const char* kCropCaptureButton = "CaptureButton";
+// The password and identity panels' inputs and submit button; the settings panel's switches and
+// logout button.
+inline constexpr const char* kOldPasswordInput = "OldPasswordInput";
+inline constexpr const char* kNewPasswordInput = "NewPasswordInput";
+inline constexpr const char* kConfirmPasswordInput = "ConfirmPasswordInput";
+inline constexpr const char* kIdentityNameInput = "NameInput";
+inline constexpr const char* kIdentityNumberInput = "NumberInput";
+inline constexpr const char* kAccountSubmitButton = "SubmitButton";
+inline constexpr const char* kMusicSwitch = "MusicSwitch";
+inline constexpr const char* kEffectsSwitch = "EffectsSwitch";
+inline constexpr const char* kCardStyleSwitch = "CardStyleSwitch";
+inline constexpr const char* kLogoutButton = "LogoutButton";
+inline constexpr const char* kSwitchKnob = "Knob";
+inline constexpr const char* kSwitchState = "State";
+// Files of the persistent data folder: the photo the shell's message brings, and the photo the
+// crop panel shows (read through a file address).
+inline constexpr const char* kPickedPhotoFile = "picked_photo.jpg";
+inline constexpr const char* kCropPhotoFile = "crop_photo.jpg";
+inline constexpr const char* kFileUrlPrefix = "file://";
+// The objects a logout or an account switch destroys before the login scene loads: the lobby's
+// objects kept across scenes.
+inline constexpr const char* kLoginPersistentObjects[2] = {"PanelRoot", "LobbyRoot"};
 
 // ---- Tags.
 inline constexpr const char* kHandColumnTag = "HandColumn";

@@ -5,6 +5,32 @@
 #include "Platform/Corlib/System/Format.h"
 #include "Runtime/EngineAPI/ClientStores.h"
 
+#include <stdexcept>
+#include <string>
+
+bool GameGlobals::InReview()
+{
+    const std::string text = ReviewNumberText ? rt::StringToUtf8(ReviewNumberText.get()) : std::string();
+    if (text.empty())
+        return 0 < ClientVersionNumber;
+    size_t used = 0;
+    long long number = 0;
+    try
+    {
+        number = std::stoll(text, &used);
+    }
+    catch (const std::exception&)
+    {
+        used = 0;
+    }
+    if (used != text.size())
+    {
+        LogLine("review number is not a number: " + text);
+        return false;
+    }
+    return number < ClientVersionNumber;
+}
+
 void GameGlobals::ToggleOption(int32_t group, char16_t key)
 {
     struct Toggle

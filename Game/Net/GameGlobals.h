@@ -94,6 +94,9 @@ struct GameGlobals
     static inline rt::Ref<rt::String> SelectedExchangeKey, SelectedExchangeName, SelectedExchangePrice;
     static inline int32_t LastCardKind = 0;
     static inline bool MemberFlag = false;
+    // The global member flag beside it: the user information panel shows the member block for
+    // either. A logout clears the membership flag.
+    static inline uint8_t GlobalMemberFlag = 0;
 
     // The lobby. The table scenes set the returned-from-table flag and its companion when the
     // player comes back from a table (the lobby then skips its first-entry requests and clears
@@ -101,9 +104,7 @@ struct GameGlobals
     static inline bool ReturnedFromTable = false;
     static inline bool ReturnedFromTableCompanion = false;
     static inline bool ReturnToGameList = false;
-    // Review mode holds while the review number text read as a number is below the build number.
-    static constexpr int32_t kBuildNumber = 9;
-    // Set after a successful daily sign-in of this run.
+    // Set after a successful daily sign-in of this run (a logout clears it).
     static inline bool SignedThisRun = false;
     // The picture address a messaging-app login's profile named.
     static inline rt::Ref<rt::String> RemotePictureAddress;
@@ -113,12 +114,17 @@ struct GameGlobals
     // arrive.
     static inline bool RoomEntryFlag = false;
 
+    // Review mode: the review number text read as an integer (a missing text reads 0) is below
+    // the client's build number (ClientVersionNumber). A text that is no number is logged and
+    // counts as no review mode.
+    static bool InReview();
+
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }
     static void SetMainViewLevel(int32_t level) { MainViewLevel = level; }
     // Review mode: the review number text (the version check's answer; before it, the default)
     // read as an integer is below the client's version number. It hides payments other than the
-    // store's; a text that is not a number reads as 0.
+    // store's and the account menu's phone entries; a text that is not a number reads as 0.
     static inline const char* kDefaultReviewNumber = "0";
     static bool InReviewMode();
     // Flips the option bits of (group, key); unknown pairs change nothing.

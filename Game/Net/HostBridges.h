@@ -50,7 +50,9 @@ enum class SceneController : int32_t
     TableA,
     TableB,
     TableC,
-    TableD
+    TableD,
+    // The lobby home screen (the player is in the lobby); Lobby above is the table list.
+    LobbyHome
 };
 
 class ScreenBridge
@@ -82,7 +84,8 @@ public:
     // while it exists.
     virtual void RoomFrameMessage(uint16_t main, uint16_t sub, rt::Ref<sys::ByteArray> payload) = 0;
     virtual void RoomFrameExitToLobby() = 0;
-    // Asks the lobby and bank screens to show the own user's new score.
+    // Redraws every open screen that shows the own user's amounts (after a score push or a web
+    // refresh of the own user).
     virtual void RefreshScoreScreens() = 0;
 
     // Entries the screens fill as they come; until then each answers "nothing there".
@@ -102,6 +105,9 @@ public:
     virtual void OpenTableList(int32_t gameId) {}
     // A membership card was bought: the lobby home shows its member badge.
     virtual void ShowMemberBadge() {}
+    // The open avatar picture panel uploads the photo the shell's photo message left in the
+    // avatar cache's folder; false when no such panel is open.
+    virtual bool UploadPickedPhoto() { return false; }
 };
 
 // What the game code asks of the UI toolkit's widgets on a scene object (the toolkit links after

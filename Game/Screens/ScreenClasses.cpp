@@ -9,6 +9,7 @@
 #include "Game/Screens/Login/AccountForms.h"
 #include "Game/Screens/Login/AccountPanels.h"
 #include "Game/Screens/Lobby/LobbyClasses.h"
+#include "Game/Screens/Lobby/AccountClasses.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Rooms/RoomClasses.h"
@@ -40,6 +41,7 @@ void PublishScreenClasses()
 {
     PublishRoomClasses();
     PublishLobbyClasses();
+    PublishAccountClasses();
     rt::ClassOf<PanelManager>();
     rt::ClassOf<SceneLoadingScreen>();
     rt::ClassOf<GrowingBarPanel>();

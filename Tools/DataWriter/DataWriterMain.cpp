@@ -13,6 +13,8 @@ int main(int argc, char** argv)
     RegisterScriptSupportInternalCalls();
     RegisterGUIStyleRecordInternalCalls();
     RegisterIMGUIInternalCalls();
+    // Tweens (a switch's knob) make their default curve when they are made.
+    RegisterMathInternalCalls();
     StartDataWriterFiles();
     return RunDataWriter(argc, argv);
 }

@@ -351,7 +351,36 @@ WebAnswer Offer(const std::string& target) {
   return answer(web::kUnknownOfferStatus, "No such offer", "");
 }
 
+bool ValidIdNumber(const std::string& number) {
+  if (number.size() != 18) return false;
+  for (size_t i = 0; i < number.size(); ++i)
+    if (!(number[i] >= '0' && number[i] <= '9') && !(i == 17 && (number[i] == 'X' || number[i] == 'x'))) return false;
+  return true;
+}
+
+WebAnswer Identity(const std::string& target) {
+  const std::map<std::string, std::string> query = QueryOf(target);
+  const auto value = [&](const char* key) {
+    const auto found = query.find(key);
+    return found == query.end() ? std::string() : found->second;
+  };
+  if (DecodedCp936(value(web::kIdentityNameKey)).empty() || value(web::kIdentityAccountKey).empty() ||
+      value(web::kIdentitySessionKey).empty())
+    return Coded(web::kCodeKey, 1, web::kIdentityIncomplete);
+  if (!ValidIdNumber(value(web::kIdentityNumberKey))) return Coded(web::kCodeKey, 2, web::kIdentityBadNumber);
+  return Coded(web::kCodeKey, 0, web::kIdentityDone);
+}
+
 }  // namespace
+
+bool IdentityNameOfTarget(const std::string& target, std::string* name) {
+  if (target.substr(0, target.find('?')) != web::kIdentityPath) return false;
+  const std::map<std::string, std::string> query = QueryOf(target);
+  const auto found = query.find(web::kIdentityNameKey);
+  if (found == query.end()) return false;
+  *name = DecodedCp936(found->second);
+  return !name->empty();
+}
 
 bool OrderOfTarget(const std::string& target, WebOrder* order) {
   if (target.substr(0, target.find('?')) != web::kShopPath) return false;
@@ -403,6 +432,7 @@ WebAnswer AnswerWebTarget(const std::string& target) {
       path == web::kPhoneResetPath)
     return AccountForm(path, target);
   if (path == web::kOfferPath) return Offer(target);
+  if (path == web::kIdentityPath) return Identity(target);
   for (const CannedReply& reply : kReplies) {
     if (path == reply.path) {
       return WebAnswer{200, std::string("{\"") + web::kStatusKey + "\":0,\"" + web::kMessageKey + "\":\"" +

@@ -184,6 +184,18 @@ inline constexpr char kOfferId[] = "7";
 inline constexpr char kOfferOwnedAccount[] = "member";
 inline constexpr int kUnknownOfferStatus = 2;
 inline constexpr int kOfferRefusedStatus = 3;
+// The identity check: the id number, the name (its code page 936 bytes, percent-escaped), the
+// account and the session text. The answer is flat: "code" 0 and a message for an id number of 18
+// characters (digits, the last one may be 'X') with a name, an account and a session; code 2 for
+// any other number, code 1 without a name, an account or a session.
+inline constexpr char kIdentityPath[] = "/api/identity";
+inline constexpr char kIdentityNumberKey[] = "idcard";
+inline constexpr char kIdentityNameKey[] = "name";
+inline constexpr char kIdentityAccountKey[] = "account";
+inline constexpr char kIdentitySessionKey[] = "session";
+inline constexpr char kIdentityDone[] = "Your identity is verified";
+inline constexpr char kIdentityBadNumber[] = "The id number is not valid";
+inline constexpr char kIdentityIncomplete[] = "Please log on again";
 }  // namespace web
 
 // A receipt the web side was sent: the form's account and its receipt decoded from Base64
@@ -192,6 +204,10 @@ struct WebReceipt {
   std::string account, receipt;
   bool valid = false;
 };
+
+// The name of an identity check the web side would verify, decoded from code page 936 (false
+// for any other target).
+bool IdentityNameOfTarget(const std::string& target, std::string* name);
 
 // An order the web side took, its two code page 936 texts decoded.
 struct WebOrder {

@@ -220,12 +220,14 @@ public:
         Rest().RoomFrameMessage(main, sub, payload);
     }
     void RoomFrameExitToLobby() override { Rest().RoomFrameExitToLobby(); }
-    void RefreshScoreScreens() override { Rest().RefreshScoreScreens(); }
+    // The registered score screens (ScoreScreens.h), then the rest's.
+    void RefreshScoreScreens() override;
     void RefreshLobbyFromWeb() override { Rest().RefreshLobbyFromWeb(); }
     void SetTransferBar(int32_t mode) override { Rest().SetTransferBar(mode); }
     bool ResumeTable(SceneController which) override { return Rest().ResumeTable(which); }
     void OpenTableList(int32_t gameId) override { Rest().OpenTableList(gameId); }
     void ShowMemberBadge() override { Rest().ShowMemberBadge(); }
+    bool UploadPickedPhoto() override { return Rest().UploadPickedPhoto(); }
 
     // The bridge every panel manager installs when it wakes.
     static PanelScreenBridge& Installed();

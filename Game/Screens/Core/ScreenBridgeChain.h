@@ -48,6 +48,7 @@ public:
     bool ResumeTable(SceneController which) override { return Next().ResumeTable(which); }
     void OpenTableList(int32_t gameId) override { Next().OpenTableList(gameId); }
     void ShowMemberBadge() override { Next().ShowMemberBadge(); }
+    bool UploadPickedPhoto() override { return Next().UploadPickedPhoto(); }
 };
 
 // Puts `link` at the head of the chain behind the panel manager's bridge, unless it is in the

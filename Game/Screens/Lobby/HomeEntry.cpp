@@ -82,7 +82,7 @@ void ExternalLinkPanel::Start()
         UIInputHook::GetOrAdd(linkButtonA)->clickHandler = rt::Bind(this, &ExternalLinkPanel::OnLinkA);
     if (Alive(linkButtonB.get()))
         UIInputHook::GetOrAdd(linkButtonB)->clickHandler = rt::Bind(this, &ExternalLinkPanel::OnLinkB);
-    if (LobbyReviewMode("home view"))
+    if (GameGlobals::InReview())
     {
         UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(linkButtonA.get()));
         UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(linkButtonB.get()));

@@ -42,12 +42,6 @@ public:
         else
             Next().RefreshLobbyFromWeb();
     }
-    void RefreshScoreScreens() override
-    {
-        if (rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance())
-            home->RefreshUserInfo();
-        Next().RefreshScoreScreens();
-    }
     void ShowMemberBadge() override
     {
         rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance();

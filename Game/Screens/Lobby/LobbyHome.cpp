@@ -1,4 +1,4 @@
-// Sections: [Review mode] [Life cycle] [Display] [Actions and offer] [Version check]
+// Sections: [Life cycle] [Display] [Actions and offer] [Version check]
 // [Network events] [Picture upload and download]
 #include "Game/Screens/Lobby/LobbyHome.h"
 
@@ -14,6 +14,8 @@
 #include "Game/Net/WebRequestRunner.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Core/ScoreScreens.h"
+#include "Game/Screens/Lobby/AccountBridge.h"
 #include "Game/Screens/Lobby/AvatarBars.h"
 #include "Game/Screens/Lobby/LobbyBridge.h"
 #include "Game/Screens/Login/LoginPanel.h"
@@ -91,24 +93,6 @@ std::string ThrownText(rt::ManagedThrow& thrown)
 }
 } // namespace
 
-// ---- [Review mode] ----
-
-bool LobbyReviewMode(const char* who)
-{
-    rt::Ref<rt::String> text = GameGlobals::ReviewNumberText;
-    if (!text)
-        return 0 < GameGlobals::kBuildNumber;
-    try
-    {
-        return sys::Int32::Parse(text) < GameGlobals::kBuildNumber;
-    }
-    catch (rt::ManagedThrow&)
-    {
-        LogLine(std::string(who) + ": the review number \"" + rt::StringToUtf8(text.get()) + "\" is not a number");
-        return false;
-    }
-}
-
 // ---- [Life cycle] ----
 
 OLX_REGISTER(LobbyHomePanel, "", rt::kGameImageName)
@@ -155,6 +139,22 @@ void LobbyHomePanel::Awake()
     if (!Alive(Instance.get()))
         Instance = this;
     InstallLobbyBridge();
+    // What the account screens ask of the lobby: whether it is open, its avatar file, its upload.
+    InstallLobbyHomeLink({[] { return static_cast<bool>(LobbyHomePanel::get_Instance()); },
+                          [] {
+                              rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance();
+                              return home ? home->avatarFilePath : rt::Ref<rt::String>();
+                          },
+                          [](rt::Ref<rt::Array<uint8_t>> bytes) {
+                              if (rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance())
+                                  home->UploadAvatarBytes(bytes);
+                          }});
+    RegisterScoreScreen(ScoreScreen::LobbyHome, [] {
+        rt::Ref<LobbyHomePanel> home = LobbyHomePanel::get_Instance();
+        if (home)
+            home->RefreshUserInfo();
+        return static_cast<bool>(home);
+    });
     uploadListener = rt::Bind(this, &LobbyHomePanel::OnUploadFaceResult);
     avatarListener = rt::Bind(this, &LobbyHomePanel::OnAvatarReady);
     individualListener = rt::Bind(this, &LobbyHomePanel::OnModifyIndividualResult);
@@ -193,7 +193,7 @@ void LobbyHomePanel::Start()
 {
     if (Alive(startObject.get()))
         startObject->SetActive(true);
-    if (LobbyReviewMode("lobby"))
+    if (GameGlobals::InReview())
         for (rt::Ref<GameObject>* button : {&button7, &button8, &button10})
         {
             if (Alive(button->get()))
@@ -248,7 +248,10 @@ void LobbyHomePanel::Start()
     {
         rt::Ref<GameObject>* button;
         void (*open)(rt::Ref<GameObject>);
-    } entries[] = {{&button4, &LobbyHomePanel::OpenPropBox}, {&button5, &ShopWindow::OnShopButton}};
+    } entries[] = {{&avatarObject, &LobbyHomePanel::OpenUserInfo},
+                   {&button4, &LobbyHomePanel::OpenPropBox},
+                   {&button5, &ShopWindow::OnShopButton},
+                   {&button9, &LobbyHomePanel::OpenSettings}};
     for (const auto& entry : entries)
         if (Alive(entry.button->get()))
             UIInputHook::GetOrAdd(*entry.button)->clickHandler =
@@ -264,10 +267,28 @@ void LobbyHomePanel::Start()
         memberBadge->SetActive(self->ValueA2 != 0 || GameGlobals::MemberFlag);
 }
 
-void LobbyHomePanel::OpenPropBox(rt::Ref<GameObject>)
+namespace
+{
+void OpenLobbyPanel(const char* path)
 {
     if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
-        panels->OpenPanel(ScreenText(C::kPropBoxPrefab));
+        panels->OpenPanel(ScreenText(path));
+}
+} // namespace
+
+void LobbyHomePanel::OpenPropBox(rt::Ref<GameObject>)
+{
+    OpenLobbyPanel(C::kPropBoxPrefab);
+}
+
+void LobbyHomePanel::OpenUserInfo(rt::Ref<GameObject>)
+{
+    OpenLobbyPanel(C::kUserInfoPrefab);
+}
+
+void LobbyHomePanel::OpenSettings(rt::Ref<GameObject>)
+{
+    OpenLobbyPanel(C::kSettingsPrefab);
 }
 
 void LobbyHomePanel::Update()

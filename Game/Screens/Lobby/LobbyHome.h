@@ -30,10 +30,6 @@ namespace OlvexEngine
 class AudioClip;
 }
 
-// Review mode: the review number text read as a number is below the build number. A missing text
-// reads as 0; a text that is not a number is logged and answers false (nothing is hidden).
-bool LobbyReviewMode(const char* who);
-
 class LobbyHomePanel : public OlvexEngine::ScriptBehaviour
 {
     OLX_CLASS(LobbyHomePanel, OlvexEngine::ScriptBehaviour)
@@ -85,8 +81,10 @@ public:
     // Actions.
     void OnBack(rt::Ref<GameObject> clicked);
     void OnSignIn(rt::Ref<GameObject> clicked);
-    // The prop box popup of the shop's screens.
+    // The panels of other screen groups: the shop's prop box, the user information and settings.
     static void OpenPropBox(rt::Ref<GameObject> clicked);
+    static void OpenUserInfo(rt::Ref<GameObject> clicked);
+    static void OpenSettings(rt::Ref<GameObject> clicked);
     void OnQuickJoin(rt::Ref<GameObject> clicked);
     void OnOffer(rt::Ref<GameObject> clicked);
     void QuickJoin();

@@ -85,21 +85,6 @@ void OpenPanelAt(const char* path)
     Screens().OpenPanel(path);
 }
 
-// Review mode: the review number the version check stored is below the client's build number.
-bool InReview()
-{
-    rt::Ref<rt::String> review = GameGlobals::ReviewNumberText;
-    int32_t number = 0;
-    try
-    {
-        number = IsEmpty(review) ? 0 : sys::Int32::Parse(review);
-    }
-    catch (rt::ManagedThrow&)
-    {
-        number = 0;
-    }
-    return number < GameGlobals::ClientVersionNumber;
-}
 
 rt::Ref<SelfUserInfo> MenuUser()
 {
@@ -180,7 +165,7 @@ void AccountMenuPanel::Start()
     rt::Ref<SelfUserInfo> self = MenuUser();
     if (self && self->AccountState == kVerifiedState && Alive(verifiedMark.get()))
         verifiedMark->SetActive(true);
-    if (InReview())
+    if (GameGlobals::InReviewMode())
         UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(firstButton.get()));
 }
 

@@ -5,6 +5,7 @@
 #include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Core/ScoreScreens.h"
 #include "Game/Screens/Shop/Purchase.h"
 #include "Game/Screens/Shop/ShopSupport.h"
 #include "Game/Screens/Shop/ShopWindow.h"
@@ -115,7 +116,12 @@ rt::Ref<RechargeListPanel> RechargeListPanel::get_Instance()
 void RechargeListPanel::Awake()
 {
     ClaimInstance(Instance, this);
-    InstallShopBridge();
+    RegisterScoreScreen(ScoreScreen::RechargeList, [] {
+        rt::Ref<RechargeListPanel> list = RechargeListPanel::get_Instance();
+        if (list)
+            list->RefreshBalance();
+        return static_cast<bool>(list);
+    });
 }
 
 void RechargeListPanel::OnDestroy()

@@ -4,7 +4,7 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
 #include "Game/Screens/Core/PanelManager.h"
-#include "Game/Screens/Core/ScreenBridgeChain.h"
+#include "Game/Screens/Core/ScoreScreens.h"
 #include "Game/Screens/Shop/Purchase.h"
 #include "Game/Screens/Shop/Recharge.h"
 #include "Game/Screens/Shop/ShopSupport.h"
@@ -62,30 +62,14 @@ void ShowObjects(const rt::Ref<ShopWindow::Objects>& objects, bool active)
             (*objects)[i]->SetActive(active);
 }
 
-class ShopScreensBridge final : public ChainedScreenBridge
+bool RedrawShopWindow()
 {
-public:
-    void RefreshScoreScreens() override
-    {
-        if (rt::Ref<RechargeListPanel> list = RechargeListPanel::get_Instance())
-            list->RefreshBalance();
-        if (rt::Ref<ShopWindow> window = ShopWindow::get_Instance())
-            window->RefreshScore();
-        Next().RefreshScoreScreens();
-    }
-};
-
-ShopScreensBridge& ShopBridge()
-{
-    static ShopScreensBridge bridge;
-    return bridge;
+    rt::Ref<ShopWindow> window = ShopWindow::get_Instance();
+    if (window)
+        window->RefreshScore();
+    return static_cast<bool>(window);
 }
 } // namespace
-
-void InstallShopBridge()
-{
-    InstallScreenBridgeLink(ShopBridge());
-}
 
 rt::Ref<ShopWindow> ShopWindow::get_Instance()
 {
@@ -95,7 +79,7 @@ rt::Ref<ShopWindow> ShopWindow::get_Instance()
 void ShopWindow::Awake()
 {
     shop_screens::ClaimInstance(Instance, this);
-    InstallShopBridge();
+    RegisterScoreScreen(ScoreScreen::ShopWindow, &RedrawShopWindow);
 }
 
 void ShopWindow::OnDestroy()

@@ -57,6 +57,3 @@ public:
     // The lobby's shop button: opens the shop on its first tab.
     static void OnShopButton(rt::Ref<OlvexEngine::GameObject>);
 };
-
-// The shop's link of the screen bridge; the window and the recharge list install it.
-void InstallShopBridge();

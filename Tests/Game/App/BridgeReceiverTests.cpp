@@ -167,7 +167,15 @@ TEST_F(Receiver, LaunchLinksThatLogNobodyOn)
 
 TEST_F(Receiver, InTheLobbyOnlyAnotherAccountAsksToSwitch)
 {
+    // The table list alone is not the lobby: a link there asks to log on, not to switch.
     bridges.screens.controllers[int(SceneController::Lobby)] = true;
+    data->SelfUser->Account = S("a");
+    receiver->Callback(S("account=b&password=654321"));
+    ASSERT_EQ(bridges.screens.confirms.size(), 1u);
+    EXPECT_NE(bridges.screens.confirms[0].message.find(BridgeReceiver::kLogOnQuestion), std::string::npos);
+    bridges.screens.confirms.clear();
+
+    bridges.screens.controllers[int(SceneController::LobbyHome)] = true;
     data->SelfUser->Account = S("a");
     receiver->Callback(S("account=a&password=123456"));
     EXPECT_TRUE(bridges.screens.confirms.empty()) << "the logged-in account";

@@ -164,7 +164,7 @@ struct FakeScreens : ScreenBridge
     int closedPopups = 0;
     int seatedFlag = 0;
     int scoreRefreshes = 0;
-    bool controllers[7] = {};
+    bool controllers[8] = {};
 
     void ShowConfirmBox(const std::string&, const std::string& message, std::function<void()> onOk,
                         std::function<void()>) override

@@ -288,3 +288,37 @@ TEST(WebSide, AskedForAPortTakenByAnotherItSaysSo) {
 
 }  // namespace
 }  // namespace olvex::gameserver
+
+namespace olvex::gameserver {
+namespace {
+// The identity check verifies an 18-character id number (a last 'X' allowed) with a name that
+// decodes from code page 936, an account and a session; anything else is refused with its code.
+TEST(WebSide, TheIdentityCheckVerifiesOnlyAFullQueryWithAValidNumber) {
+  const std::string path = web::kIdentityPath;
+  const std::string name = "name=%D5%C5%C8%FD";  // the code page 936 bytes of a two-character name
+  const struct {
+    std::string query;
+    int code;
+  } cases[] = {
+      {"?idcard=11010519491231002X&" + name + "&account=player&session=S1", 0},
+      {"?idcard=110105194912310021&" + name + "&account=player&session=S1", 0},
+      {"?idcard=11010519491231002&" + name + "&account=player&session=S1", 2},
+      {"?idcard=1101051949123100X1&" + name + "&account=player&session=S1", 2},
+      {"?idcard=&" + name + "&account=player&session=S1", 2},
+      {"?idcard=110105194912310021&name=&account=player&session=S1", 1},
+      {"?idcard=110105194912310021&" + name + "&account=&session=S1", 1},
+      {"?idcard=110105194912310021&" + name + "&account=player&session=", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const WebAnswer answer = AnswerWebTarget(path + c.query);
+    EXPECT_EQ(answer.httpStatus, 200);
+    EXPECT_EQ(answer.body.rfind(std::string("{\"code\":") + std::to_string(c.code) + ",", 0), 0u) << answer.body;
+  }
+  std::string decoded;
+  ASSERT_TRUE(IdentityNameOfTarget(path + "?idcard=1&" + name, &decoded));
+  EXPECT_EQ(decoded, "\xE5\xBC\xA0\xE4\xB8\x89");
+  EXPECT_FALSE(IdentityNameOfTarget(std::string(web::kShopPath) + "?" + name, &decoded));
+}
+}  // namespace
+}  // namespace olvex::gameserver

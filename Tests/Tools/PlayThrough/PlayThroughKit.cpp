@@ -1,5 +1,6 @@
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 
+#include "Classes/Keyboard/KeyboardDelegate.h"
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/ProcessEntry.h"
 #include "Game/App/AppClasses.h"
@@ -10,7 +11,9 @@
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/ScreenClasses.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
+#include "Game/Net/NetManager.h"
 #include "Game/Screens/ScreenClasses.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
 #include "Game/UIToolkit/ToolkitWidgets.h"
@@ -122,15 +125,18 @@ void ClientRun::ThenTap(const std::string& objectName)
     Then("finger up on " + objectName, [this](ClientRun& run) { return m_Fingers->End(m_Finger, run.Now()); });
 }
 
-void ClientRun::ThenDrag(const std::string& objectName, const std::string& targetName, Point offset, int moves)
+void ClientRun::ThenDrag(const std::string& objectName, const std::string& targetName, Point offset, int moves,
+                         Point from)
 {
-    Then("finger down on " + objectName, [this, objectName](ClientRun& run) {
+    Then("finger down on " + objectName, [this, objectName, from](ClientRun& run) {
         if (!m_Fingers || !run.ProjectedPoint(objectName, &m_DragStart))
         {
             run.note = "no projected point";
             return false;
         }
+        m_DragStart = Point{m_DragStart.x + from.x, m_DragStart.y + from.y};
         m_Finger = m_Fingers->Begin(m_DragStart, run.Now());
+        run.note = "no view takes touches at " + std::to_string(m_DragStart.x) + ", " + std::to_string(m_DragStart.y);
         return m_Finger >= 0;
     });
     for (int move = 1; move <= moves; ++move)
@@ -147,6 +153,32 @@ void ClientRun::ThenDrag(const std::string& objectName, const std::string& targe
             return m_Fingers->Move(m_Finger, at, run.Now());
         });
     Then("finger up over " + targetName, [this](ClientRun& run) { return m_Fingers->End(m_Finger, run.Now()); });
+}
+
+void ClientRun::ThenType(const std::string& fieldName, const std::string& text)
+{
+    const auto field = [fieldName]() -> rt::Ref<UIInput> {
+        rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::Find(S(fieldName));
+        return OlvexEngine::Object::op_Implicit(go.get()) ? go->GetComponent<UIInput>() : nullptr;
+    };
+    ThenTap(fieldName);
+    Then("the keyboard for " + fieldName, [field](ClientRun&) {
+        // The keyboard takes keystrokes once the shell's repaint has shown its editor.
+        rt::Ref<UIInput> input = field();
+        const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+        return input && input->get_isSelected() && keyboard != nullptr && keyboard->Active() &&
+               (keyboard->TextField().firstResponder || keyboard->TextView().firstResponder);
+    });
+    Then("type into " + fieldName, [text](ClientRun&) {
+        KeyboardDelegate::Instance().KeyboardDidShow(Rect{Point{0, 160}, Size{160, 80}});
+        KeyboardDelegate::Instance().TypeText(text);
+        return true;
+    });
+    Then("the text reaches " + fieldName, [field, text](ClientRun&) {
+        rt::Ref<UIInput> input = field();
+        rt::Ref<rt::String> value = input ? input->get_value() : nullptr;
+        return value && rt::StringToUtf8(value.get()) == text;
+    }, 3.0);
 }
 
 void ClientRun::ThenWaitForObject(const std::string& objectName, double seconds)

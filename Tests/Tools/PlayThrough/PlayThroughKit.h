@@ -57,7 +57,12 @@ public:
     void ThenTap(const std::string& objectName);
     // A finger down at the object's projected point, moved over `moves` frames to the target
     // object's projected point shifted by `offset` (window points), and up there a frame later.
-    void ThenDrag(const std::string& objectName, const std::string& targetName, Point offset, int moves = 8);
+    // The finger may start `from` (window points) away from the object's point.
+    void ThenDrag(const std::string& objectName, const std::string& targetName, Point offset, int moves = 8,
+                  Point from = {});
+    // A finger on the text field, the shell's keyboard up for it, the text typed, and the field
+    // showing it.
+    void ThenType(const std::string& fieldName, const std::string& text);
     // Waits for an active object of that name.
     void ThenWaitForObject(const std::string& objectName, double seconds = 5.0);
     // Waits until the label on the named object shows the text.

@@ -3,12 +3,12 @@
 // room button, the relief panel), the card tables' widgets (TablePrefabs.h; the card atlases they
 // load stay in mainData), the table-side panels and effects (TableSidePrefabs.h), the rooms' lists,
 // panels and match panels (RoomPrefabs.h), the shop's window, rows, panels and the lobby's prop and
-// record popups (ShopScreens.h), the built-in faces and the default avatar, every sound
-// as a clip whose samples live in
-// "resources.assets.resS", and the card rules' tables as a text asset. The paths are
-// ContentNames'; they are entered into the path table of
-// mainData's resource manager, lower case as the engine looks them up. "Raw/gamelist.txt": the
-// game-list description of the streaming-assets folder.
+// record popups (ShopScreens.h), the lobby's views and panels (LobbyScreens.h), the account screens
+// (AccountScreens.h), the built-in faces and the default avatar, every sound as a clip whose
+// samples live in "resources.assets.resS", and the card rules' tables as a text asset. The paths
+// are ContentNames'; they are entered into the path table of mainData's resource manager, lower
+// case as the engine looks them up. "Raw/gamelist.txt": the game-list description of the
+// streaming-assets folder.
 #include "Game/App/ReliefPanel.h"
 #include "Game/App/RoomEntryButton.h"
 #include "Game/Content/ContentNames.h"
@@ -22,6 +22,7 @@
 #include "Tools/DataWriter/CardRuleText.h"
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/Recipes/AccountScreens.h"
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/LobbyScreens.h"
@@ -177,6 +178,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
     if (!AddShopPrefabs(kit, paths, error))
         return false;
     if (!AddLobbyPrefabs(kit, paths, error))
+        return false;
+    if (!AddAccountPrefabs(kit, paths, error))
         return false;
     if (!kit.Finish(error))
         return false;

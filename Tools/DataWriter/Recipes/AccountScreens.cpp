@@ -1,0 +1,341 @@
+#include "Tools/DataWriter/Recipes/AccountScreens.h"
+
+#include "Game/Content/ContentNames.h"
+#include "Game/Screens/Core/GameSoundPlayer.h"
+#include "Game/Screens/Lobby/AvatarPanels.h"
+#include "Game/Screens/Lobby/PasswordPanels.h"
+#include "Game/Screens/Lobby/SettingsPanel.h"
+#include "Game/Screens/Lobby/UserInfoPanel.h"
+#include "Game/UIToolkit/Interaction/UIInput.h"
+#include "Game/UIToolkit/Interaction/UITweens.h"
+#include "Game/UIToolkit/Widgets/UIAssetNames.h"
+#include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UITextureWidget.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/WriterKit.h"
+
+namespace
+{
+namespace C = ContentNames;
+namespace N = UIAssetNames;
+using GORef = rt::Ref<OlvexEngine::GameObject>;
+
+// Above the lobby's own widgets, below the panel manager's boxes.
+constexpr int32_t kAccountDepth = 60;
+
+GORef AccountObject(GameObject* go)
+{
+    return GORef(rt::CastObject<OlvexEngine::GameObject>(ManagedWrapperOf(go)));
+}
+
+GameObject* AccountFrame(WriterKit& kit, const char* name, int32_t width, int32_t height, int32_t depth = kAccountDepth)
+{
+    GameObject* frame = kit.Frame(nullptr, name, 0.0f, 0.0f, width, height, depth);
+    return frame != nullptr && kit.Collider(frame, float(width), float(height)) ? frame : nullptr;
+}
+
+rt::Ref<UILabel> AccountLabel(WriterKit& kit, GameObject* parent, const char* name, const std::string& text, float x,
+                              float y, int32_t size = 16, int32_t width = 140, int32_t depth = kAccountDepth + 2,
+                              bool chinese = false)
+{
+    GameObject* go = kit.LabelObject(parent, name, text, x, y, size, width, depth, chinese);
+    return rt::Ref<UILabel>(go != nullptr ? kit.ScriptOn<UILabel>(go) : nullptr);
+}
+
+rt::Ref<UIInput> AccountInput(WriterKit& kit, GameObject* parent, const char* name, const char* placeholder, float y,
+                              bool password, int32_t depth = kAccountDepth + 2)
+{
+    GameObject* box = kit.InputBox(parent, name, placeholder, 0.0f, y, 220, 34, depth, password);
+    return rt::Ref<UIInput>(box != nullptr ? kit.ScriptOn<UIInput>(box) : nullptr);
+}
+
+GORef AccountButton(WriterKit& kit, GameObject* parent, const char* name, const char* caption, float x, float y,
+                    int32_t width = 90, int32_t height = 32, int32_t depth = kAccountDepth + 2)
+{
+    GameObject* button = kit.Button(parent, name, caption, x, y, width, height, depth);
+    return button != nullptr ? AccountObject(button) : nullptr;
+}
+
+// ---- User information ----
+
+GameObject* UserInfo(WriterKit& kit)
+{
+    GameObject* frame = AccountFrame(kit, C::kUserInfoName, 300, 420);
+    auto* panel = frame ? kit.Script<UserInfoPanel>(frame) : nullptr;
+    GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "My account", 0.0f, 185.0f, 20, 260,
+                                                kAccountDepth + 2) : nullptr;
+    GameObject* avatar = frame ? kit.Object(C::kUserAvatar, frame, -90.0f, 130.0f) : nullptr;
+    auto* picture = avatar ? kit.Script<UITextureWidget>(avatar) : nullptr;
+    GameObject* tier = frame ? kit.Object("Tier", frame, 90.0f, 150.0f) : nullptr;
+    GameObject* member = frame ? kit.Object("Member", frame, 90.0f, 105.0f, false) : nullptr;
+    GameObject* memberText = frame ? kit.Object("MemberLabel", frame, 90.0f, 85.0f, false) : nullptr;
+    UILabel* memberLabel = memberText ? kit.Label(memberText, "Member", 14, 120, 20) : nullptr;
+    GameObject* bar = frame ? kit.Object("ExperienceBar", frame, -100.0f, -120.0f) : nullptr;
+    UIAtlasSprite* barSprite = bar ? kit.Sprite(bar, N::kButton, 200, 12, kAccountDepth + 2) : nullptr;
+    if (panel == nullptr || title == nullptr || picture == nullptr || !kit.Collider(avatar, 80, 80) || !tier ||
+        !kit.Sprite(tier, UserInfoPanel::kTierSprites[0], 40, 40, kAccountDepth + 2) || !member ||
+        !kit.Sprite(member, N::kRewardGlow, 40, 20, kAccountDepth + 2) || memberLabel == nullptr ||
+        barSprite == nullptr)
+        return nullptr;
+    picture->widthValue = 80;
+    picture->heightValue = 80;
+    picture->depth = kAccountDepth + 1;
+    memberLabel->depth = kAccountDepth + 2;
+    barSprite->pivotPoint = UIWidgetBase::MiddleLeft;
+    panel->avatarImage = AccountObject(avatar);
+    panel->faceButton = AccountButton(kit, frame, C::kUserFaceButton, "Face", -90.0f, 72.0f, 80, 28);
+    panel->genderZeroToggle = AccountButton(kit, frame, C::kGenderZeroToggle, "M", -112.0f, 35.0f, 46, 28);
+    panel->genderOneToggle = AccountButton(kit, frame, C::kGenderOneToggle, "F", -62.0f, 35.0f, 46, 28);
+    panel->nicknameButton = AccountButton(kit, frame, C::kUserNicknameButton, "Rename", 85.0f, 35.0f);
+    panel->phoneButton = AccountButton(kit, frame, C::kUserPhoneButton, "Phone", -95.0f, -155.0f);
+    panel->passwordButton = AccountButton(kit, frame, C::kUserPasswordButton, "Password", 0.0f, -155.0f);
+    panel->passwordSaveButton = AccountButton(kit, frame, C::kUserPasswordSaveButton, "Saved", 95.0f, -155.0f);
+    panel->identityButton = AccountButton(kit, frame, C::kUserIdentityButton, "Identity", 0.0f, -190.0f);
+    panel->accountLabel = AccountLabel(kit, frame, "Account", "", -40.0f, 0.0f, 16, 160);
+    // Nicknames are Chinese as often as not.
+    panel->nicknameLabel =
+        AccountLabel(kit, frame, C::kUserNicknameLabel, "", -40.0f, -25.0f, 16, 160, kAccountDepth + 2, true);
+    panel->scoreLabel = AccountLabel(kit, frame, C::kUserScoreLabel, "", -40.0f, -50.0f, 16, 160);
+    panel->balanceLabel = AccountLabel(kit, frame, "Balance", "", 100.0f, 0.0f, 16, 90);
+    panel->levelLabel = AccountLabel(kit, frame, "Level", "", 100.0f, -25.0f, 16, 90);
+    panel->gradeLabel = AccountLabel(kit, frame, "Grade", "", 100.0f, -50.0f, 16, 90);
+    panel->phoneLabel = AccountLabel(kit, frame, "Phone", "", 0.0f, -75.0f, 14, 240);
+    panel->experienceLabel = AccountLabel(kit, frame, "Experience", "", 0.0f, -100.0f, 14, 200);
+    rt::Ref<UILabel> tierValue = AccountLabel(kit, tier, C::kTierValueChild, "", 0.0f, -28.0f, 14, 80);
+    rt::Ref<UILabel> counts = AccountLabel(kit, memberText, C::kMemberCountsChild, "", 0.0f, -18.0f, 14, 120);
+    panel->memberLabel = rt::Ref<UILabel>(memberLabel);
+    panel->tierSprite = AccountObject(tier);
+    panel->memberObject = AccountObject(member);
+    panel->experienceBar = rt::Ref<UIWidgetBase>(barSprite);
+    const GORef* buttons[] = {&panel->genderZeroToggle, &panel->genderOneToggle,    &panel->faceButton,
+                              &panel->nicknameButton,   &panel->phoneButton,        &panel->passwordButton,
+                              &panel->passwordSaveButton, &panel->identityButton};
+    for (const GORef* button : buttons)
+        if (!*button)
+            return nullptr;
+    const rt::Ref<UILabel>* labels[] = {&panel->accountLabel, &panel->nicknameLabel, &panel->scoreLabel,
+                                        &panel->balanceLabel, &panel->levelLabel,    &panel->gradeLabel,
+                                        &panel->phoneLabel,   &panel->experienceLabel, &tierValue, &counts};
+    for (const rt::Ref<UILabel>* label : labels)
+        if (!*label)
+            return nullptr;
+    return frame;
+}
+
+GameObject* Nickname(WriterKit& kit)
+{
+    GameObject* frame = AccountFrame(kit, "Nickname", 270, 160, kAccountDepth + 10);
+    auto* panel = frame ? kit.Script<NicknamePanel>(frame) : nullptr;
+    if (panel == nullptr)
+        return nullptr;
+    panel->nicknameInput = AccountInput(kit, frame, C::kNicknameInput, "New nickname", 25.0f, false, kAccountDepth + 12);
+    panel->confirmButton = AccountButton(kit, frame, C::kAccountConfirmButton, "OK", -60.0f, -40.0f, 90, 32,
+                                         kAccountDepth + 12);
+    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 60.0f, -40.0f, 90, 32,
+                                       kAccountDepth + 12);
+    return panel->nicknameInput && panel->confirmButton && panel->closeButton ? frame : nullptr;
+}
+
+// Six face buttons of one gender in two rows, each showing its built-in face.
+GameObject* FacePage(WriterKit& kit, GameObject* parent, const char* name, int32_t set, int32_t firstName,
+                     rt::Ref<rt::Array<GORef>> buttons, bool active)
+{
+    GameObject* page = kit.Object(name, parent, 0.0f, 20.0f, active);
+    if (page == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        const float x = -80.0f + 80.0f * float(i % 3), y = i < 3 ? 40.0f : -40.0f;
+        GameObject* button = kit.Button(page, C::kFaceButtonNames[firstName + i], "", x, y, 64, 64, kAccountDepth + 12);
+        if (button == nullptr)
+            return nullptr;
+        (*buttons)[firstName + i] = AccountObject(button);
+    }
+    (void)set;
+    return page;
+}
+
+GameObject* AvatarPicture(WriterKit& kit)
+{
+    GameObject* frame = AccountFrame(kit, "AvatarPicture", 290, 300, kAccountDepth + 10);
+    auto* panel = frame ? kit.Script<AvatarUploadPanel>(frame) : nullptr;
+    if (panel == nullptr)
+        return nullptr;
+    panel->faceButtons = rt::NewArray<GORef>(12);
+    GameObject* first = FacePage(kit, frame, C::kFacePageNames[0], 1, 0, panel->faceButtons, false);
+    GameObject* second = FacePage(kit, frame, C::kFacePageNames[1], 0, 6, panel->faceButtons, true);
+    GameObject* photo = kit.Object(C::kPhotoPage, frame, 0.0f, 20.0f, false);
+    GORef photoButton = photo ? AccountButton(kit, photo, C::kPhotoButton, "Pick a photo", 0.0f, 0.0f, 160, 40,
+                                              kAccountDepth + 12)
+                              : nullptr;
+    GameObject* firstTab = kit.Object("FaceTabMark", frame, -60.0f, 112.0f);
+    GameObject* secondTab = kit.Object("PhotoTabMark", frame, 60.0f, 112.0f, false);
+    if (!first || !second || !photoButton || !firstTab || !secondTab ||
+        !kit.Sprite(firstTab, N::kTabSelected, 100, 6, kAccountDepth + 13) ||
+        !kit.Sprite(secondTab, N::kTabSelected, 100, 6, kAccountDepth + 13))
+        return nullptr;
+    panel->facePageFirst = AccountObject(first);
+    panel->facePageSecond = AccountObject(second);
+    panel->photoPage = AccountObject(photo);
+    panel->photoButton = photoButton;
+    panel->firstTab = AccountObject(firstTab);
+    panel->secondTab = AccountObject(secondTab);
+    panel->faceTabButton = AccountButton(kit, frame, C::kFaceTab, "Faces", -60.0f, 128.0f, 100, 28, kAccountDepth + 12);
+    panel->photoTabButton = AccountButton(kit, frame, C::kPhotoTab, "Photo", 60.0f, 128.0f, 100, 28, kAccountDepth + 12);
+    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 0.0f, -120.0f, 100, 32,
+                                       kAccountDepth + 12);
+    for (int32_t i = 0; i < 12; ++i)
+        if (!(*panel->faceButtons)[i])
+            return nullptr;
+    return panel->faceTabButton && panel->photoTabButton && panel->closeButton ? frame : nullptr;
+}
+
+// The crop panel: its content under a scale of its own (a panel's root is placed unscaled), the
+// photo centred on it, the frame's lower-left corner its position, the handle the frame's child at
+// its upper-right corner, two followers beside them.
+GameObject* AvatarCrop(WriterKit& kit)
+{
+    GameObject* root = kit.Object("AvatarCrop", nullptr);
+    GameObject* content = root ? kit.Object("Content", root) : nullptr;
+    GameObject* back = content ? kit.Object("Backdrop", content) : nullptr;
+    UIAtlasSprite* backSprite = back ? kit.Sprite(back, N::kFrame, 1000, 1000 + 300, kAccountDepth) : nullptr;
+    GameObject* photo = content ? kit.Object(C::kCropPhoto, content) : nullptr;
+    auto* photoWidget = photo ? kit.Script<UITextureWidget>(photo) : nullptr;
+    GameObject* frame = content ? kit.Object(C::kCropFrame, content, -400.0f, -400.0f) : nullptr;
+    UIAtlasSprite* frameSprite = frame ? kit.Sprite(frame, N::kFrame, 800, 800, kAccountDepth + 3) : nullptr;
+    GameObject* handle = frame ? kit.Object(C::kCropHandle, frame, 800.0f, 800.0f) : nullptr;
+    UIAtlasSprite* handleSprite = handle ? kit.Sprite(handle, N::kButton, 90, 90, kAccountDepth + 4) : nullptr;
+    GameObject* follower = content ? kit.Object("PointerFollower", content) : nullptr;
+    GameObject* probe = content ? kit.Object("MoveProbe", content) : nullptr;
+    auto* panel = root ? kit.Script<AvatarCropPanel>(root) : nullptr;
+    if (!backSprite || !photoWidget || !frameSprite || !handleSprite || !follower || !probe || !panel ||
+        !kit.Collider(handle, 90, 90) || !kit.Collider(back, 1000, 1300))
+        return nullptr;
+    static_cast<Transform*>(content->FindTransform())->SetLocalScale(Vector3f(kCropPanelScale, kCropPanelScale, 1.0f));
+    photoWidget->widthValue = 800;
+    photoWidget->heightValue = 800;
+    photoWidget->depth = kAccountDepth + 1;
+    frameSprite->pivotPoint = UIWidgetBase::BottomLeft;
+    frameSprite->colorValue = OlvexEngine::Color(1.0f, 1.0f, 1.0f, 0.35f);
+    auto* box = static_cast<BoxCollider*>(kit.Native(frame, kClassID_BoxCollider));
+    if (box == nullptr)
+        return nullptr;
+    box->SetIsTrigger(true);
+    box->SetSize(Vector3f(800.0f, 800.0f, 1.0f));
+    box->SetCenter(Vector3f(400.0f, 400.0f, 0.0f));
+    panel->photoWidget = rt::Ref<UITextureWidget>(photoWidget);
+    panel->cropFrame = AccountObject(frame);
+    panel->resizeHandle = AccountObject(handle);
+    panel->pointerFollower = AccountObject(follower);
+    panel->secondFollower = AccountObject(probe);
+    panel->captureButton = AccountButton(kit, content, C::kCropCaptureButton, "Use", -160.0f, -580.0f, 280, 110,
+                                         kAccountDepth + 5);
+    panel->closeButton = AccountButton(kit, content, C::kAccountCloseButton, "Close", 160.0f, -580.0f, 280, 110,
+                                       kAccountDepth + 5);
+    return panel->captureButton && panel->closeButton ? root : nullptr;
+}
+
+GameObject* PasswordChange(WriterKit& kit)
+{
+    GameObject* frame = AccountFrame(kit, "Password", 280, 220);
+    auto* panel = frame ? kit.Script<PasswordChangePanel>(frame) : nullptr;
+    if (panel == nullptr)
+        return nullptr;
+    panel->newInput = AccountInput(kit, frame, C::kNewPasswordInput, "New password", 50.0f, true);
+    panel->confirmInput = AccountInput(kit, frame, C::kConfirmPasswordInput, "Once more", 5.0f, true);
+    panel->submitButton = AccountButton(kit, frame, C::kAccountSubmitButton, "Change", -60.0f, -60.0f);
+    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 60.0f, -60.0f);
+    return panel->newInput && panel->confirmInput && panel->submitButton && panel->closeButton ? frame : nullptr;
+}
+
+GameObject* PasswordSave(WriterKit& kit)
+{
+    GameObject* frame = AccountFrame(kit, "PasswordSave", 280, 260);
+    auto* panel = frame ? kit.Script<PasswordChangeSavePanel>(frame) : nullptr;
+    if (panel == nullptr)
+        return nullptr;
+    panel->oldInput = AccountInput(kit, frame, C::kOldPasswordInput, "Old password", 80.0f, true);
+    panel->newInput = AccountInput(kit, frame, C::kNewPasswordInput, "New password", 35.0f, true);
+    panel->confirmInput = AccountInput(kit, frame, C::kConfirmPasswordInput, "Once more", -10.0f, true);
+    panel->submitButton = AccountButton(kit, frame, C::kAccountSubmitButton, "Change", -60.0f, -80.0f);
+    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 60.0f, -80.0f);
+    return panel->oldInput && panel->newInput && panel->confirmInput && panel->submitButton && panel->closeButton
+               ? frame
+               : nullptr;
+}
+
+GameObject* Identity(WriterKit& kit)
+{
+    GameObject* frame = AccountFrame(kit, "Identity", 280, 220);
+    auto* panel = frame ? kit.Script<IdentityVerifyPanel>(frame) : nullptr;
+    if (panel == nullptr)
+        return nullptr;
+    panel->numberInput = AccountInput(kit, frame, C::kIdentityNumberInput, "Id number", 50.0f, false);
+    panel->nameInput = AccountInput(kit, frame, C::kIdentityNameInput, "Name", 5.0f, false);
+    panel->submitButton = AccountButton(kit, frame, C::kAccountSubmitButton, "Verify", -60.0f, -60.0f);
+    panel->closeButton = AccountButton(kit, frame, C::kAccountCloseButton, "Close", 60.0f, -60.0f);
+    return panel->numberInput && panel->nameInput && panel->submitButton && panel->closeButton ? frame : nullptr;
+}
+
+// A switch: its label, the state sprite it taps on and a knob whose tween does not move it (the
+// sprite tells the state).
+GORef Switch(WriterKit& kit, GameObject* parent, const char* name, const char* caption, float y)
+{
+    GameObject* label = kit.LabelObject(parent, (std::string(name) + "Label").c_str(), caption, -60.0f, y, 18, 140,
+                                        kAccountDepth + 2);
+    GameObject* go = kit.Object(name, parent, 70.0f, y);
+    GameObject* state = go ? kit.Object(C::kSwitchState, go) : nullptr;
+    GameObject* knob = go ? kit.Object(C::kSwitchKnob, go) : nullptr;
+    auto* onOff = go ? kit.Script<OnOffSwitch>(go) : nullptr;
+    auto* tween = knob ? kit.Script<UIPositionTween>(knob) : nullptr;
+    if (!label || !state || !onOff || !tween || !kit.Collider(go, 80, 36) ||
+        !kit.Sprite(state, (std::string(N::kSwitchPrefix) + "0").c_str(), 80, 36, kAccountDepth + 2))
+        return nullptr;
+    onOff->ctor();
+    onOff->knob = AccountObject(knob);
+    onOff->spriteObject = AccountObject(state);
+    tween->ctor();
+    tween->duration = 0.2f;
+    return AccountObject(go);
+}
+
+GameObject* Settings(WriterKit& kit)
+{
+    GameObject* frame = AccountFrame(kit, "Settings", 280, 260);
+    auto* panel = frame ? kit.Script<SettingsPanel>(frame) : nullptr;
+    GameObject* title = frame ? kit.LabelObject(frame, C::kTitleLabel, "Settings", 0.0f, 105.0f, 20, 240,
+                                                kAccountDepth + 2) : nullptr;
+    if (panel == nullptr || title == nullptr)
+        return nullptr;
+    panel->musicSwitch = Switch(kit, frame, C::kMusicSwitch, "Music", 60.0f);
+    panel->effectsSwitch = Switch(kit, frame, C::kEffectsSwitch, "Effects", 15.0f);
+    panel->cardStyleSwitch = Switch(kit, frame, C::kCardStyleSwitch, "Card faces", -30.0f);
+    panel->logoutButton = AccountButton(kit, frame, C::kLogoutButton, "Log out", 0.0f, -90.0f, 120, 36);
+    return panel->musicSwitch && panel->effectsSwitch && panel->cardStyleSwitch && panel->logoutButton ? frame
+                                                                                                        : nullptr;
+}
+} // namespace
+
+bool AddAccountPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths, std::string* error)
+{
+    const std::pair<const char*, GameObject*> prefabs[] = {
+        {C::kUserInfoPrefab, UserInfo(kit)},           {C::kNicknamePrefab, Nickname(kit)},
+        {C::kAvatarUploadPrefab, AvatarPicture(kit)},  {C::kAvatarCropPrefab, AvatarCrop(kit)},
+        {C::kPasswordChangePrefab, PasswordChange(kit)}, {C::kPasswordSavePrefab, PasswordSave(kit)},
+        {C::kIdentityVerifyPrefab, Identity(kit)},     {C::kSettingsPrefab, Settings(kit)},
+    };
+    for (const auto& [path, root] : prefabs)
+    {
+        if (root == nullptr)
+        {
+            *error = std::string("the prefab ") + path + " was not made";
+            return false;
+        }
+        paths.emplace_back(path, root);
+    }
+    return true;
+}
