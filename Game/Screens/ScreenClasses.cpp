@@ -5,6 +5,7 @@
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Core/NoticeTicker.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Lobby/BankEntryButtons.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Rooms/RoomClasses.h"
@@ -29,6 +30,7 @@
 void PublishScreenClasses()
 {
     PublishRoomClasses();
+    PublishBankScreenClasses();
     rt::ClassOf<PanelManager>();
     rt::ClassOf<DebugTextOverlay>();
     rt::ClassOf<FrameRateDisplay>();

@@ -140,7 +140,19 @@ struct PropListItem {
 };
 Bytes BuildPropList(const std::vector<PropListItem>& props);  // at most 8
 Bytes BuildBankResult(int32_t code, int64_t score, int64_t bank, const std::string& text);
-Bytes BuildMailResult(int32_t code, int32_t mailId);
+// The mail list (101/114): count, then one 268-byte slot per mail (id, kind, read flag, the text in
+// 160 bytes of code page 936, 96 bytes more). At most kMailSlots mails.
+struct MailItem {
+  int32_t id = 0;
+  int32_t kind = 0;
+  int32_t read = 0;
+  std::string text;  // '|'-separated: title, second line, content
+};
+inline constexpr size_t kMailSlots = 30;
+inline constexpr size_t kMailSlotSize = 268;
+Bytes BuildMailList(const std::vector<MailItem>& mails);
+// The answer to a mail operation (101/115): the mail id, then the operation done.
+Bytes BuildMailResult(int32_t mailId, int32_t operation);
 Bytes BuildSignInState(bool signedToday, int32_t days);
 Bytes BuildNewSignReturn(bool ok, int32_t days, int32_t reward, int32_t extra);
 Bytes BuildPasswordResult(uint8_t result);
