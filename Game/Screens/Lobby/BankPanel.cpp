@@ -215,8 +215,7 @@ void BankPanel::OnBankResult(rt::Ref<CMD_GP_BankOpreateResult> result)
     }
     LogLine(kResultLine + std::to_string(result->ResultCode) + " " + std::to_string(result->ValueB1) + " " +
             std::to_string(result->ValueB2) + " " + text);
-    if (GameData::get_Instance())
-        GameData::RefreshUserInfo();
+    bank_screens::AskFreshScore();
 }
 
 void BankPanel::ShowAmounts()

@@ -135,6 +135,13 @@ bool IsEmpty(const rt::Ref<rt::String>& text)
     return !text || text->Length() == 0;
 }
 
+void AskFreshScore()
+{
+    // A plain reference test: the game data need not be a live component to hold the user.
+    if (GameData::get_Instance().get() != nullptr)
+        GameData::RefreshUserInfo();
+}
+
 void ClosePanelOf(OlvexEngine::Component* behaviour)
 {
     if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())

@@ -89,6 +89,9 @@ void SetActive(const rt::Ref<GameObject>& go, bool active);
 rt::Ref<rt::String> InputText(const rt::Ref<GameObject>& go);
 bool IsEmpty(const rt::Ref<rt::String>& text);
 
+// Asks the plaza for the own score (110/140) when there is game data.
+void AskFreshScore();
+
 // Closes the panel the behaviour sits on (nothing without a panel manager).
 void ClosePanelOf(OlvexEngine::Component* behaviour);
 // Destroys every child of the object, detaching each at once.

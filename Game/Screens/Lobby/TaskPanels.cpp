@@ -99,12 +99,6 @@ rt::Ref<WebParameters> TaskQuery(std::initializer_list<std::pair<const char*, rt
     return query;
 }
 
-void AskFreshScore()
-{
-    if (GameData::get_Instance())
-        GameData::RefreshUserInfo();
-}
-
 } // namespace
 
 // ---- [TaskRow] ----
@@ -157,7 +151,7 @@ void TaskRow::OnClaimResult(rt::Ref<rt::String> reply)
     bank_screens::WebReply read;
     if (!bank_screens::ShowReplyMessage(reply, kWhat, &read) || read.status != 0)
         return;
-    AskFreshScore();
+    bank_screens::AskFreshScore();
     MarkClaimed();
 }
 
@@ -309,7 +303,7 @@ void PhoneBindPanel::OnBindResult(rt::Ref<rt::String> reply)
             rt::Ref<OlvexEngine::Object>(GameObject::Find(Text(ContentNames::kPhoneBindHint)).get()));
         if (AskUserInfoFollowUp != nullptr)
             AskUserInfoFollowUp();
-        AskFreshScore();
+        bank_screens::AskFreshScore();
         LogLine(kBoundLine);
     });
 }
@@ -355,5 +349,5 @@ void RedeemCodePanel::OnRedeemResult(rt::Ref<rt::String> reply)
         return;
     LogLine(kRedeemedLine);
     if (bank_screens::Guarded(kWhat, [&] { bank_screens::ShowBox(bank_screens::MessageOf(read)); }))
-        AskFreshScore();
+        bank_screens::AskFreshScore();
 }

@@ -467,6 +467,6 @@ void WebFormPanel::OnReply(rt::Ref<rt::String> reply)
         return;
     bank_screens::Guarded(kWhat, [&] { bank_screens::ShowBox(bank_screens::MessageOf(read)); });
     // A refusal ends here; an accepted form asks for the score even when its message was missing.
-    if (read.status == 0 && GameData::get_Instance())
-        GameData::RefreshUserInfo();
+    if (read.status == 0)
+        bank_screens::AskFreshScore();
 }

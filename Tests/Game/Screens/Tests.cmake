@@ -38,3 +38,13 @@ olvex_split_tests(OverlayTests Overlays EXTRA
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Game/Screens/ScreensTestSupport.cpp")
+# The lobby's account panels against the loopback game server and its web side, in a program of
+# their own.
+olvex_split_tests(BankScreenTests Bank EXTRA
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
+  "${CMAKE_SOURCE_DIR}/Tests/Game/Screens/ScreensTestSupport.cpp")
+if(TARGET BankScreenTests)
+  target_link_libraries(BankScreenTests PRIVATE LoopbackGameServer)
+endif()
