@@ -9,6 +9,7 @@
 #include "Game/App/NetProtocol.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Screens/Lobby/BankPanel.h"
+#include "Game/Screens/Lobby/BankScreenSupport.h"
 #include "Game/Screens/Lobby/FeedbackPanels.h"
 #include "Game/Screens/Lobby/InfoCenter.h"
 #include "Game/Screens/Lobby/MailBox.h"
