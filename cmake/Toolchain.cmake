@@ -23,6 +23,10 @@ endif()
 if(OLVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Every sanitizer check keeps a record of its place; linked position-dependent, those records
+  # need no load-time relocations, and the debug sections go compressed: test programs of a third
+  # of the size, so a small disk holds the whole build.
+  add_link_options(-no-pie -Wl,--compress-debug-sections=zlib)
   # The memory router sends every label straight to malloc/free so the sanitizer sees each block.
   add_compile_definitions(OLVEX_SANITIZER_BUILD=1)
 endif()
