@@ -92,10 +92,23 @@ void BankPanel::Refresh()
 
 void BankPanel::Update()
 {
-    if (OlvexEngine::Input::GetMouseButtonDown(0) && Alive(knob.get()) && UICamera::hoverTarget &&
-        UICamera::hoverTarget.get() == knob.get())
+    // A finger where there is one (its phases), the mouse's button 0 otherwise.
+    bool down = false, up = false;
+    if (OlvexEngine::Input::get_touchCount() > 0)
+    {
+        const int32_t phase = OlvexEngine::Input::GetTouch(0).get_phase();
+        down = phase == kTouchBegan;
+        up = phase == kTouchEnded || phase == kTouchCanceled;
+    }
+    else
+    {
+        down = OlvexEngine::Input::GetMouseButtonDown(0);
+        up = OlvexEngine::Input::GetMouseButtonUp(0) || (dragging && !OlvexEngine::Input::GetMouseButton(0));
+    }
+    // The object under the pointer: the UI camera's last ray hit (its per-frame raycast runs first).
+    if (down && Alive(knob.get()) && UICamera::rayHitObject && UICamera::rayHitObject.get() == knob.get())
         dragging = true;
-    if (OlvexEngine::Input::GetMouseButtonUp(0))
+    if (up)
         dragging = false;
     else if (dragging)
         TrackDrag();

@@ -34,6 +34,10 @@ public:
     static constexpr int64_t kSnapStep = 10000;
     static constexpr int64_t kSnapMargin = 500;
     static constexpr float kPendingSeconds = 10.0f;
+    // Touch phases.
+    static constexpr int32_t kTouchBegan = 0;
+    static constexpr int32_t kTouchEnded = 3;
+    static constexpr int32_t kTouchCanceled = 4;
 
     static inline const char* kFailurePrefix = "The bank refused: ";
     static inline const char* kDepositText = "Deposited into the bank.";

@@ -21,6 +21,7 @@ OLX_REGISTER(FeedbackPanel, "", rt::kGameImageName)
     c.field("messageInput", &FeedbackPanel::messageInput, rt::Public);
     c.field("contactInput", &FeedbackPanel::contactInput, rt::Public);
     c.field("categoryButtons", &FeedbackPanel::categoryButtons, rt::Public);
+    c.field("closeButton", &FeedbackPanel::closeButton, rt::Public);
     c.field("ready", &FeedbackPanel::ready, rt::Private);
     c.field("category", &FeedbackPanel::category, rt::Private);
     c.field("messageText", &FeedbackPanel::messageText, rt::Private);
@@ -33,6 +34,7 @@ OLX_REGISTER(FeedbackPanel, "", rt::kGameImageName)
     c.method("OnCategory", &FeedbackPanel::OnCategory);
     c.method("OnFormPane", &FeedbackPanel::OnFormPane);
     c.method("OnHistoryPane", &FeedbackPanel::OnHistoryPane);
+    c.method("OnClose", &FeedbackPanel::OnClose);
     c.method("OnSubmitResult", &FeedbackPanel::OnSubmitResult);
 }
 
@@ -76,6 +78,7 @@ void FeedbackPanel::Start()
     bank_screens::Hook(submitButton, rt::Bind(this, &FeedbackPanel::OnSubmit));
     bank_screens::Hook(formPaneButton, rt::Bind(this, &FeedbackPanel::OnFormPane));
     bank_screens::Hook(historyPaneButton, rt::Bind(this, &FeedbackPanel::OnHistoryPane));
+    bank_screens::Hook(closeButton, rt::Bind(this, &FeedbackPanel::OnClose));
     for (int32_t i = 0; categoryButtons && i < categoryButtons->Length(); ++i)
         bank_screens::Hook((*categoryButtons)[i], rt::Bind(this, &FeedbackPanel::OnCategory));
 }
@@ -95,6 +98,11 @@ void FeedbackPanel::OnHistoryPane(rt::Ref<GameObject>)
 {
     formPane->SetActive(false);
     historyPane->SetActive(true);
+}
+
+void FeedbackPanel::OnClose(rt::Ref<GameObject>)
+{
+    bank_screens::ClosePanelOf(this);
 }
 
 void FeedbackPanel::OnCategory(rt::Ref<GameObject> clicked)

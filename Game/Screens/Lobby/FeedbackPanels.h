@@ -49,6 +49,7 @@ public:
     rt::Ref<GameObject> messageInput;
     rt::Ref<GameObject> contactInput;
     rt::Ref<Objects> categoryButtons; // 4, named by ContentNames::kFeedbackCategoryNames
+    rt::Ref<GameObject> closeButton;
     bool ready;
     int32_t category;
     rt::Ref<rt::String> messageText;
@@ -62,6 +63,7 @@ public:
     void OnCategory(rt::Ref<GameObject> clicked);
     void OnFormPane(rt::Ref<GameObject>);
     void OnHistoryPane(rt::Ref<GameObject>);
+    void OnClose(rt::Ref<GameObject>);
     void OnSubmitResult(rt::Ref<rt::String> reply);
 
 private:

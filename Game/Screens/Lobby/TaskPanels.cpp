@@ -39,12 +39,14 @@ OLX_REGISTER(TaskRow, "", rt::kGameImageName)
 OLX_REGISTER(TaskListPanel, "", rt::kGameImageName)
 {
     c.field("rows", &TaskListPanel::rows, rt::Public);
+    c.field("closeButton", &TaskListPanel::closeButton, rt::Public);
     c.field("fields", &TaskListPanel::fields, rt::Private);
     c.field("listener", &TaskListPanel::listener, rt::Private);
     c.method("Start", &TaskListPanel::Start);
     c.method("OnDestroy", &TaskListPanel::OnDestroy);
     c.method("OnTasks", &TaskListPanel::OnTasks);
     c.method("BuildRows", &TaskListPanel::BuildRows);
+    c.method("OnClose", &TaskListPanel::OnClose);
 }
 
 OLX_REGISTER(PhoneBindPanel, "", rt::kGameImageName)
@@ -167,9 +169,15 @@ void TaskRow::MarkClaimed()
 
 void TaskListPanel::Start()
 {
+    bank_screens::Hook(closeButton, rt::Bind(this, &TaskListPanel::OnClose));
     if (!listener)
         listener = rt::Bind(this, &TaskListPanel::OnTasks);
     web_screens::StartWebGet(listener, kPath, TaskQuery({{kSetKey, Text(kSetValue)}}));
+}
+
+void TaskListPanel::OnClose(rt::Ref<GameObject>)
+{
+    bank_screens::ClosePanelOf(this);
 }
 
 void TaskListPanel::OnDestroy()

@@ -86,6 +86,7 @@ public:
     static inline const char* kWhat = "task list";
 
     rt::Ref<GameObject> rows;
+    rt::Ref<GameObject> closeButton;
     // One array per field of kFieldMembers, one entry per task.
     rt::Ref<rt::Array<rt::Ref<Texts>>> fields;
     rt::Ref<WebResultHandler> listener;
@@ -94,6 +95,7 @@ public:
     void OnDestroy();
     void OnTasks(rt::Ref<rt::String> reply);
     void BuildRows(int32_t count);
+    void OnClose(rt::Ref<GameObject>);
 };
 
 class PhoneBindPanel : public OlvexEngine::ScriptBehaviour

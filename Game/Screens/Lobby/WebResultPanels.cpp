@@ -64,10 +64,12 @@ OLX_REGISTER(ResultDetailPanel, "", rt::kGameImageName)
 OLX_REGISTER(ResultQueryPanel, "", rt::kGameImageName)
 {
     c.field("grid", &ResultQueryPanel::grid, rt::Public);
+    c.field("closeButton", &ResultQueryPanel::closeButton, rt::Public);
     c.field("listener", &ResultQueryPanel::listener, rt::Private);
     c.method("Start", &ResultQueryPanel::Start);
     c.method("OnDestroy", &ResultQueryPanel::OnDestroy);
     c.method("OnList", &ResultQueryPanel::OnList);
+    c.method("OnClose", &ResultQueryPanel::OnClose);
 }
 
 OLX_REGISTER(WebInfoPanel, "", rt::kGameImageName)
@@ -315,9 +317,15 @@ void ResultDetailPanel::OnClose(rt::Ref<GameObject>)
 
 void ResultQueryPanel::Start()
 {
+    bank_screens::Hook(closeButton, rt::Bind(this, &ResultQueryPanel::OnClose));
     if (!listener)
         listener = rt::Bind(this, &ResultQueryPanel::OnList);
     web_screens::StartWebGet(listener, N::kPath, ResultQuery(N::kListAction));
+}
+
+void ResultQueryPanel::OnClose(rt::Ref<GameObject>)
+{
+    bank_screens::ClosePanelOf(this);
 }
 
 void ResultQueryPanel::OnDestroy()

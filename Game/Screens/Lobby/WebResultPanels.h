@@ -119,11 +119,13 @@ public:
     static inline const char* kWhat = "result list";
 
     rt::Ref<GameObject> grid;
+    rt::Ref<GameObject> closeButton;
     rt::Ref<WebResultHandler> listener;
 
     void Start();
     void OnDestroy();
     void OnList(rt::Ref<rt::String> reply);
+    void OnClose(rt::Ref<GameObject>);
 };
 
 class WebInfoPanel : public OlvexEngine::ScriptBehaviour

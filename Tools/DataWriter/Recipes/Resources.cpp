@@ -21,6 +21,7 @@
 #include "Tools/DataWriter/CardRuleText.h"
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
+#include "Tools/DataWriter/Recipes/BankScreens.h"
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/RoomPrefabs.h"
@@ -164,6 +165,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
         return false;
     }
     if (!AddWebPrefabs(kit, paths, error))
+        return false;
+    if (!AddBankScreenPrefabs(kit, paths, error))
         return false;
     if (!AddTablePrefabs(builder, kit, paths, error))
         return false;

@@ -74,7 +74,7 @@ protected:
         RegisterNative("OlvexEngine.Input::GetMouseButtonUp", &PointerUp);
         RegisterNative("OlvexEngine.Input::INTERNAL_get_mousePosition", &PointerMouse);
         Pointer() = {};
-        UICamera::hoverTarget = nullptr;
+        UICamera::rayHitObject = nullptr;
         camera = MakeObject(C::kUICamera)->AddComponent<OlvexEngine::Camera>();
         camera->set_orthographic(true);
         camera->set_orthographicSize(1.0f);
@@ -100,7 +100,7 @@ protected:
     void TearDown() override
     {
         Pointer() = {};
-        UICamera::hoverTarget = nullptr;
+        UICamera::rayHitObject = nullptr;
         BankWorld::TearDown();
         PublishScreenManager(nullptr);
     }
@@ -126,7 +126,7 @@ protected:
         Pointer().touching = touch;
         Pointer().at = ScreenAt(panel, panel->knob->get_transform()->get_position().x);
         Pointer().down = true;
-        UICamera::hoverTarget = panel->knob;
+        UICamera::rayHitObject = panel->knob;
         Frame();
         Pointer().down = false;
         Pointer().at = ScreenAt(panel, worldX);
@@ -184,7 +184,7 @@ TEST_F(Bank, ItShowsTheLoggedOnAmountsAndADragPastEitherEndMovesEverything)
     Pointer().touching = true;
     Pointer().down = true;
     Pointer().at = ScreenAt(panel, WorldOf(100));
-    UICamera::hoverTarget = panel->confirmButton;
+    UICamera::rayHitObject = panel->confirmButton;
     Frame();
     Pointer() = {};
     EXPECT_EQ(panel->bank, 105000);
