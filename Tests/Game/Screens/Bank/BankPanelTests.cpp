@@ -14,12 +14,15 @@ namespace bank_test
 {
 namespace
 {
-// The pointer the natives report: touch 0 (when `touching`), the mouse, and the button's edges.
+// The pointer the natives report: touch 0 (when `touching`) in its phase, or the mouse with its
+// button's edges and state.
 struct FakePointer
 {
     bool touching = false;
+    int32_t phase = 0;
     OlvexEngine::Vector2 at{0, 0};
     bool down = false;
+    bool held = false;
     bool up = false;
 };
 FakePointer& Pointer()
@@ -35,6 +38,7 @@ OlvexEngine::Touch PointerTouch(int32_t)
 {
     OlvexEngine::Touch touch{};
     touch.m_Position = Pointer().at;
+    touch.m_Phase = Pointer().phase;
     return touch;
 }
 int32_t PointerDown(int32_t button)
@@ -44,6 +48,10 @@ int32_t PointerDown(int32_t button)
 int32_t PointerUp(int32_t button)
 {
     return button == 0 && Pointer().up ? 1 : 0;
+}
+int32_t PointerHeld(int32_t button)
+{
+    return button == 0 && Pointer().held ? 1 : 0;
 }
 void PointerMouse(OlvexEngine::Vector3* out)
 {
@@ -72,6 +80,7 @@ protected:
         RegisterNative("OlvexEngine.Input::GetTouch", &PointerTouch);
         RegisterNative("OlvexEngine.Input::GetMouseButtonDown", &PointerDown);
         RegisterNative("OlvexEngine.Input::GetMouseButtonUp", &PointerUp);
+        RegisterNative("OlvexEngine.Input::GetMouseButton", &PointerHeld);
         RegisterNative("OlvexEngine.Input::INTERNAL_get_mousePosition", &PointerMouse);
         Pointer() = {};
         UICamera::rayHitObject = nullptr;
@@ -125,15 +134,21 @@ protected:
     {
         Pointer().touching = touch;
         Pointer().at = ScreenAt(panel, panel->knob->get_transform()->get_position().x);
-        Pointer().down = true;
+        Pointer().phase = P::kTouchBegan;
+        Pointer().down = Pointer().held = !touch;
         UICamera::rayHitObject = panel->knob;
         Frame();
+        Pointer().phase = 1; // moved
         Pointer().down = false;
         Pointer().at = ScreenAt(panel, worldX);
         Frame();
-        Pointer().up = true;
+        Pointer().phase = P::kTouchEnded;
+        Pointer().held = false;
+        Pointer().up = !touch;
         Frame();
         Pointer() = {};
+        Frame();
+        EXPECT_FALSE(panel->dragging) << "the drag ends with the finger or button";
     }
     // The world x of a track position.
     static float WorldOf(float localX) { return -1.0f + localX * kTrackScale; }
@@ -182,12 +197,14 @@ TEST_F(Bank, ItShowsTheLoggedOnAmountsAndADragPastEitherEndMovesEverything)
 
     // A press that did not start on the knob drags nothing.
     Pointer().touching = true;
-    Pointer().down = true;
     Pointer().at = ScreenAt(panel, WorldOf(100));
     UICamera::rayHitObject = panel->confirmButton;
     Frame();
+    Pointer().phase = 1;
+    Frame();
     Pointer() = {};
     EXPECT_EQ(panel->bank, 105000);
+    EXPECT_FALSE(panel->dragging);
 
     // All to hand.
     Click(panel->allToHandButton);
