@@ -6,7 +6,8 @@
 // Every reply is one JSON object: "status" (0 = success), "message" and, for
 // the canned paths, "data", an array with one entry object whose fields are
 // texts. A path that is not in the table gets HTTP 404 with status 1 and a
-// message. The canned answers ignore the query.
+// message. The canned answers of the first paths ignore the query; the
+// lobby's account panels' paths answer by it (see their block below).
 //
 // The get-props check answers a flat {"code": n} from its query (see kPropCheckPath).
 // The messaging-app login reads its code from the query: a code the side

@@ -3,6 +3,12 @@
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/ProcessEntry.h"
 #include "Game/App/AppClasses.h"
+#include "Game/App/GameData.h"
+#include "Game/App/NetProtocol.h"
+#include "Game/Net/GameUtil.h"
+#include "Game/Net/NetManager.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Runtime/EngineAPI/WebRequests.h"
 #include "Game/Screens/ScreenClasses.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
@@ -155,6 +161,46 @@ void ClientRun::ThenWaitForLabel(const std::string& objectName, const std::strin
 {
     Then("wait for " + objectName + " to read \"" + text + "\"",
          [objectName, text](ClientRun&) { return LabelText(objectName) == text; }, seconds);
+}
+
+void ClientRun::ThenLogOnToLobby(Step loggedOn)
+{
+    namespace C = ContentNames;
+    ThenWaitForObject(C::kLoginButton, 10.0);
+    Then("log on", [](ClientRun&) {
+        rt::Ref<NetManager> net = NetManager::get_Instance();
+        if (!GameData::get_Instance())
+            net->get_gameObject()->AddComponent<GameData>();
+        net->ConnectDefault();
+        NetProtocol::SendAccountLogon(S("player"), GameUtil::Md5Hex(S("any")));
+        return true;
+    });
+    Then("logged on", [loggedOn](ClientRun& run) {
+        rt::Ref<GameData> data = GameData::get_Instance();
+        rt::Ref<SelfUserInfo> self = data ? data->get_SelfUser() : nullptr;
+        return self && self->UserId != 0 && self->SessionText && (!loggedOn || loggedOn(run));
+    }, 5.0);
+    // The login panel answers the logon with the loading scene; the road leads on to the lobby.
+    Then("the loading scene", [](ClientRun&) {
+        const std::string level = Engine().LoadedLevelName();
+        if (level == C::kLoadingScene)
+            Engine().LoadLevel(C::kLobbyScene);
+        return level == C::kLoadingScene || level == C::kLobbyScene;
+    }, 5.0);
+    Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 5.0);
+}
+
+void ClientRun::ThenPlaceUnderRoot(const std::string& path, float y)
+{
+    Then("place " + path, [path, y](ClientRun&) {
+        rt::Ref<OlvexEngine::Object> prefab =
+            OlvexEngine::Resources::Load(S(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
+        rt::Ref<OlvexEngine::GameObject> copy = UITools::InstantiateUnder(
+            LiveObject(ContentNames::kUIRoot),
+            rt::Ref<OlvexEngine::GameObject>(rt::As<OlvexEngine::GameObject>(prefab.get())));
+        copy->get_transform()->set_localPosition(OlvexEngine::Vector3{0, y, 0});
+        return true;
+    });
 }
 
 bool ClientRun::ResignActive()
@@ -333,6 +379,23 @@ const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double li
     result.failures = run.failures;
     result.log = log.All();
     return result;
+}
+
+rt::Ref<OlvexEngine::GameObject> LiveObject(const std::string& objectName)
+{
+    rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::Find(S(objectName));
+    return OlvexEngine::Object::op_Implicit(go.get()) ? go : nullptr;
+}
+
+std::string BoxText(const char* boxName)
+{
+    rt::Ref<OlvexEngine::GameObject> box = LiveObject(ContentNames::InstanceName(boxName));
+    if (!box)
+        return "(no box)";
+    rt::Ref<OlvexEngine::Transform> child = box->get_transform()->Find(S(ContentNames::kBoxText));
+    rt::Ref<UILabel> label = child ? child->get_gameObject()->GetComponent<UILabel>() : nullptr;
+    rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
+    return text ? rt::StringToUtf8(text.get()) : "(none)";
 }
 
 std::string LabelText(const std::string& objectName)

@@ -23,6 +23,10 @@
 #include <vector>
 
 class Window;
+namespace OlvexEngine
+{
+class GameObject;
+}
 class TouchInjector;
 namespace olvex::gameserver
 {
@@ -54,6 +58,13 @@ public:
     void ThenWaitForObject(const std::string& objectName, double seconds = 5.0);
     // Waits until the label on the named object shows the text.
     void ThenWaitForLabel(const std::string& objectName, const std::string& text, double seconds = 5.0);
+    // Logs "player" on to the loopback world once the login button shows, waits until the own user
+    // holds the world's logon and `loggedOn` (when set) answers true, then follows the login panel's
+    // road through the loading scene into the lobby scene.
+    void ThenLogOnToLobby(Step loggedOn = {});
+    // Puts a copy of the prefab at `path` under the UI root at local (0, y), as the lobby scene
+    // places its buttons.
+    void ThenPlaceUnderRoot(const std::string& path, float y);
 
     // Runs the client over the data until the steps are done (then the run ends as a termination
     // request ends it: the engine's quit ends the whole process) or `limitSeconds` of virtual time
@@ -134,4 +145,8 @@ const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double li
 // The label text of the UILabel on the named active object (or of its text field's label); empty
 // when there is none.
 std::string LabelText(const std::string& objectName);
+// The live object of that name, or null.
+rt::Ref<OlvexEngine::GameObject> LiveObject(const std::string& objectName);
+// The text of the panel manager's box of that prefab name: "(no box)" without one.
+std::string BoxText(const char* boxName);
 } // namespace playthrough

@@ -1,6 +1,7 @@
 // "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
 // panel manager's prefabs (CorePrefabs.h), the login prefabs (LoginScreens.h), the services' (the
-// room button, the relief panel), the card tables' widgets (TablePrefabs.h; the card atlases they
+// room button, the relief panel), the web screens' (WebPrefabs.h), the lobby's account panels
+// (BankScreens.h), the card tables' widgets (TablePrefabs.h; the card atlases they
 // load stay in mainData), the table-side panels and effects (TableSidePrefabs.h), the rooms' lists,
 // panels and match panels (RoomPrefabs.h), the built-in faces and the default avatar, every sound
 // as a clip whose samples live in

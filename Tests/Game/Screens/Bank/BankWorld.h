@@ -33,14 +33,7 @@ protected:
     {
         WebWorld::SetUp();
         NetMessageRouter::Install();
-        for (rt::Ref<rt::String>& text : GameGlobals::InfoTexts)
-            text = nullptr;
-        for (rt::Ref<rt::String>& answer : GameGlobals::RankingAnswers)
-            answer = nullptr;
-        PhoneBindPanel::AskUserInfoFollowUp = nullptr;
-        MailBoxPanel::Instance = nullptr;
-        ResultDetailPanel::Instance = nullptr;
-        InfoTextListsPage::Instance = nullptr;
+        ResetBankState();
         data->SelfUser->AddressText = S("127.0.0.1");
         BankPrefabs();
     }
@@ -54,6 +47,14 @@ protected:
         m_Server.reset();
         ServerConfig::GameHost = nullptr;
         ServerConfig::GamePort = 0;
+        ResetBankState();
+        NetEvents::ClearAll();
+        WebWorld::TearDown();
+    }
+
+    // The run-long state the panels keep, as a new process has it.
+    static void ResetBankState()
+    {
         for (rt::Ref<rt::String>& text : GameGlobals::InfoTexts)
             text = nullptr;
         for (rt::Ref<rt::String>& answer : GameGlobals::RankingAnswers)
@@ -62,8 +63,6 @@ protected:
         MailBoxPanel::Instance = nullptr;
         ResultDetailPanel::Instance = nullptr;
         InfoTextListsPage::Instance = nullptr;
-        NetEvents::ClearAll();
-        WebWorld::TearDown();
     }
 
     // Starts the scripted world (changed by `configure` first) and logs "player" on to it; false

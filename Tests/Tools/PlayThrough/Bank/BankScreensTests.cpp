@@ -6,17 +6,12 @@
 // lists the two unread mails, drawn as its reference capture; a tapped row shows its detail and the
 // world hears the read operation. The rankings show the web side's rows.
 #include "Game/App/GameData.h"
-#include "Game/App/NetProtocol.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameUtil.h"
-#include "Game/Net/HostBridges.h"
-#include "Game/Net/NetManager.h"
 #include "Game/Screens/Lobby/BankPanel.h"
 #include "Game/Screens/Lobby/MailBox.h"
 #include "Game/Screens/Lobby/RankingPanel.h"
-#include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
-#include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/GameServer/GameScript.h"
@@ -63,23 +58,6 @@ rt::Ref<rt::String> BankText(const std::string& text)
     return rt::NewStringUtf8(text);
 }
 
-rt::Ref<OlvexEngine::GameObject> BankNamed(const std::string& name)
-{
-    rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::Find(BankText(name));
-    return OlvexEngine::Object::op_Implicit(go.get()) ? go : nullptr;
-}
-
-std::string BoxText(const char* boxName)
-{
-    rt::Ref<OlvexEngine::GameObject> box = BankNamed(C::InstanceName(boxName));
-    if (!box)
-        return "(no box)";
-    rt::Ref<OlvexEngine::Transform> child = box->get_transform()->Find(BankText(C::kBoxText));
-    rt::Ref<UILabel> label = child ? child->get_gameObject()->GetComponent<UILabel>() : nullptr;
-    rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
-    return text ? rt::StringToUtf8(text.get()) : "(none)";
-}
-
 std::string TextOf(const rt::Ref<UILabel>& label)
 {
     rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
@@ -120,40 +98,13 @@ protected:
             run.configure = [](olvex::gameserver::ScriptConfig& config) {
                 config.users[0].mails = olvex::gameserver::SampleMails();
             };
-            run.ThenWaitForObject(C::kLoginButton, 10.0);
-            run.Then("log on", [](ClientRun&) {
-                rt::Ref<NetManager> net = NetManager::get_Instance();
-                if (!GameData::get_Instance())
-                    net->get_gameObject()->AddComponent<GameData>();
-                net->ConnectDefault();
-                NetProtocol::SendAccountLogon(BankText("player"), GameUtil::Md5Hex(BankText("any")));
-                return true;
+            run.ThenLogOnToLobby([](ClientRun&) {
+                rt::Ref<SelfUserInfo> self = GameData::get_Instance()->get_SelfUser();
+                return GameUtil::IsDottedAddress(self->AddressText) &&
+                       GameData::get_Instance()->get_Mails()->get_Items()->get_Count() == 3;
             });
-            run.Then("logged on with the address known", [](ClientRun&) {
-                rt::Ref<GameData> data = GameData::get_Instance();
-                rt::Ref<SelfUserInfo> self = data ? data->get_SelfUser() : nullptr;
-                return self && self->UserId != 0 && self->SessionText && GameUtil::IsDottedAddress(self->AddressText) &&
-                       data->get_Mails()->get_Items()->get_Count() == 3;
-            }, 5.0);
-            // The login panel answers the logon with the loading scene; the buttons go where the
-            // road leads, the lobby scene.
-            run.Then("the loading scene", [](ClientRun&) {
-                const std::string level = Engine().LoadedLevelName();
-                if (level == C::kLoadingScene)
-                    Engine().LoadLevel(C::kLobbyScene);
-                return level == C::kLoadingScene || level == C::kLobbyScene;
-            }, 5.0);
-            run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 5.0);
-            run.Then("the lobby's account buttons", [](ClientRun&) {
-                rt::Ref<OlvexEngine::Object> prefab = OlvexEngine::Resources::Load(
-                    BankText(C::kBankEntriesPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
-                rt::Ref<OlvexEngine::GameObject> entries = UITools::InstantiateUnder(
-                    BankNamed(C::kUIRoot),
-                    rt::Ref<OlvexEngine::GameObject>(rt::As<OlvexEngine::GameObject>(prefab.get())));
-                // Below the panels they open, as the lobby places them.
-                entries->get_transform()->set_localPosition(OlvexEngine::Vector3{0, -160, 0});
-                return true;
-            });
+            // Below the panels they open, as the lobby places them.
+            run.ThenPlaceUnderRoot(C::kBankEntriesPrefab, -160);
 
             // The bank: the world's amounts, dragged all into the bank and confirmed.
             run.ThenTap(C::kBankEntryButtons[0]);
@@ -171,7 +122,7 @@ protected:
             run.Then("the deposit is taken", [](ClientRun& r) {
                 const auto sent = Received(r, 110, 450);
                 s_Seen.deposits = int(sent.size());
-                if (sent.empty() || !BankNamed(C::InstanceName(C::kMessageBoxName)))
+                if (sent.empty() || !LiveObject(C::InstanceName(C::kMessageBoxName)))
                     return false;
                 const std::vector<uint8_t>& p = sent[0].payload;
                 s_Seen.operation = p.size() > 0 ? p[0] : -1;
@@ -184,9 +135,9 @@ protected:
                 return true;
             }, 5.0);
             run.ThenTap(C::kBoxActionButton);
-            run.Then("the box closes", [](ClientRun&) { return !BankNamed(C::InstanceName(C::kMessageBoxName)); });
+            run.Then("the box closes", [](ClientRun&) { return !LiveObject(C::InstanceName(C::kMessageBoxName)); });
             run.ThenTap(C::kBankCloseButton);
-            run.Then("the bank closes", [](ClientRun&) { return !BankNamed(C::kBankKnob); });
+            run.Then("the bank closes", [](ClientRun&) { return !LiveObject(C::kBankKnob); });
 
             // The mail box: two unread rows; one tapped.
             run.ThenTap(C::kBankEntryButtons[1]);

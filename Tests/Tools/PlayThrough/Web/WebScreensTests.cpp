@@ -54,28 +54,11 @@ rt::Ref<rt::String> WebText(const std::string& text)
     return rt::NewStringUtf8(text);
 }
 
-rt::Ref<OlvexEngine::GameObject> Named(const std::string& name)
-{
-    rt::Ref<OlvexEngine::GameObject> go = OlvexEngine::GameObject::Find(WebText(name));
-    return OlvexEngine::Object::op_Implicit(go.get()) ? go : nullptr;
-}
-
 template <class T>
 int CountLive()
 {
     rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<T>());
     return all ? all->Length() : 0;
-}
-
-std::string BoxLabel(const char* boxName)
-{
-    rt::Ref<OlvexEngine::GameObject> box = Named(C::InstanceName(boxName));
-    if (!box)
-        return "(no box)";
-    rt::Ref<OlvexEngine::Transform> child = box->get_transform()->Find(WebText(C::kBoxText));
-    rt::Ref<UILabel> label = child ? child->get_gameObject()->GetComponent<UILabel>() : nullptr;
-    rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
-    return text ? rt::StringToUtf8(text.get()) : "(none)";
 }
 
 class WebScreens : public ::testing::Test
@@ -84,43 +67,14 @@ protected:
     static void SetUpTestSuite()
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
-            run.ThenWaitForObject(C::kLoginButton, 10.0);
-            run.Then("log on", [](ClientRun&) {
-                rt::Ref<NetManager> net = NetManager::get_Instance();
-                if (!GameData::get_Instance())
-                    net->get_gameObject()->AddComponent<GameData>();
-                net->ConnectDefault();
-                NetProtocol::SendAccountLogon(WebText("player"), GameUtil::Md5Hex(WebText("any")));
-                return true;
-            });
-            run.Then("logged on", [](ClientRun&) {
-                rt::Ref<GameData> data = GameData::get_Instance();
-                rt::Ref<SelfUserInfo> self = data ? data->get_SelfUser() : nullptr;
-                if (!self || self->UserId == 0 || !self->SessionText)
-                    return false;
+            run.ThenLogOnToLobby([](ClientRun&) {
+                rt::Ref<SelfUserInfo> self = GameData::get_Instance()->get_SelfUser();
                 self->Balance = 5000;
                 self->ContactText = WebText("player@example");
                 return true;
-            }, 5.0);
-            // The login panel answers the logon with the loading scene; the buttons go where the
-            // road leads, the lobby scene.
-            run.Then("the loading scene", [](ClientRun&) {
-                const std::string level = Engine().LoadedLevelName();
-                if (level == C::kLoadingScene)
-                    Engine().LoadLevel(C::kLobbyScene);
-                return level == C::kLoadingScene || level == C::kLobbyScene;
-            }, 5.0);
-            run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 5.0);
-            run.Then("the lobby's entry buttons", [](ClientRun&) {
-                rt::Ref<OlvexEngine::Object> prefab = OlvexEngine::Resources::Load(
-                    WebText(C::kWebEntriesPrefab), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
-                rt::Ref<OlvexEngine::GameObject> entries =
-                    UITools::InstantiateUnder(Named(C::kUIRoot), rt::Ref<OlvexEngine::GameObject>(
-                                                                     rt::As<OlvexEngine::GameObject>(prefab.get())));
-                // Below the frames the buttons open, as the lobby places them.
-                entries->get_transform()->set_localPosition(OlvexEngine::Vector3{0, -225, 0});
-                return true;
             });
+            // Below the frames the buttons open, as the lobby places them.
+            run.ThenPlaceUnderRoot(C::kWebEntriesPrefab, -225);
             run.ThenTap(C::kWebOffersButton);
             run.Then("the offers", [](ClientRun&) {
                 s_Seen.offers = CountLive<WebOfferItem>();
@@ -139,23 +93,23 @@ protected:
             run.ThenTap(C::InstanceName("OfferItem"));
             run.ThenWaitForObject(C::InstanceName(C::kConfirmBoxName), 3.0);
             run.Then("the question", [](ClientRun&) {
-                s_Seen.question = BoxLabel(C::kConfirmBoxName);
+                s_Seen.question = BoxText(C::kConfirmBoxName);
                 return true;
             });
             run.ThenTap(C::kBoxOkButton);
             run.Then("the order is taken", [](ClientRun& r) {
                 const std::vector<olvex::gameserver::WebOrder> orders = r.WebSide()->Orders();
                 s_Seen.orders = orders.size();
-                if (orders.empty() || !Named(C::InstanceName(C::kMessageBoxName)))
+                if (orders.empty() || !LiveObject(C::InstanceName(C::kMessageBoxName)))
                     return false;
                 s_Seen.orderTitle = orders[0].title;
-                s_Seen.success = BoxLabel(C::kMessageBoxName);
+                s_Seen.success = BoxText(C::kMessageBoxName);
                 return true;
             }, 5.0);
             run.ThenTap(C::kBoxActionButton);
-            run.Then("the box closes", [](ClientRun&) { return !Named(C::InstanceName(C::kMessageBoxName)); });
+            run.Then("the box closes", [](ClientRun&) { return !LiveObject(C::InstanceName(C::kMessageBoxName)); });
             run.ThenTap(C::kBoxCloseButton);
-            run.Then("the offers close", [](ClientRun&) { return !Named(C::InstanceName(C::kWebOffersName)); });
+            run.Then("the offers close", [](ClientRun&) { return !LiveObject(C::InstanceName(C::kWebOffersName)); });
             run.ThenTap(C::kWebListButton);
             run.Then("the rows", [](ClientRun&) {
                 s_Seen.rows = CountLive<WebListItem>();
