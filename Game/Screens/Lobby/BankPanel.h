@@ -9,8 +9,9 @@
 //
 // Amounts are 64-bit: total x knob x / kTravel is computed in double, truncated and kept in
 // 0..total. A confirm while a request is outstanding (until its answer or kPendingSeconds) sends
-// nothing; a total of 0 puts the knob at 0. The drag starts when mouse button 0 goes down on the
-// knob and follows touch 0 (the mouse where no touch exists) until the button goes up. The request
+// nothing; a total of 0 puts the knob at 0. The drag starts when touch 0 begins (mouse button 0
+// goes down where no finger is) on the knob, the UI camera's last ray hit, and follows that finger
+// (or the mouse) until it ends (the button goes up). The request
 // carries the own user's address text: until that is four dotted numbers the panel says so and
 // sends nothing.
 // Threads: main thread only.
