@@ -197,8 +197,8 @@ void NetProtocol::SendBankOperate(uint8_t operation, int64_t amount)
     record->Operation = operation;
     record->Amount = amount;
     record->UserId = self->UserId;
-    record->Address = uint32_t(GameUtil::IpToInt(GameGlobals::ReconnectHost ? GameGlobals::ReconnectHost
-                                                                             : ServerConfig::get_GameHost()));
+    // The client's own address as the web service reported it (the game host is the server's).
+    record->Address = uint32_t(GameUtil::IpToInt(self->AddressText));
     record->Access = Access();
     Queue(110, 450, record->Serialize());
 }

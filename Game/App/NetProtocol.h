@@ -4,7 +4,9 @@
 // sub command. No state. Whether a connection is up is the network manager's business.
 //
 // Failures (before anything is sent): no game data or own user raises NullReferenceException; an
-// id argument outside its wire field (16-bit ids, a negative user id) raises OverflowException.
+// id argument outside its wire field (16-bit ids, a negative user id) raises OverflowException;
+// the bank operation carries the own user's address text and raises as GameUtil::IpToInt does
+// while that is not four dotted numbers (callers check with GameUtil::IsDottedAddress).
 // A text longer than its field is cut between two characters.
 // Threads: main thread.
 #include "Game/Net/AccountRecords.h"

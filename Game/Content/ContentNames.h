@@ -526,8 +526,6 @@ inline constexpr const char* kPasswordChangePrefab = "prefabs/account/password";
 inline constexpr const char* kPasswordSavePrefab = "prefabs/account/passwordsave";
 inline constexpr const char* kIdentityVerifyPrefab = "prefabs/account/identity";
 inline constexpr const char* kSettingsPrefab = "prefabs/account/settings";
-// The phone binding panel the user information panel opens (the tasks' panels make it).
-inline constexpr const char* kPhoneBindPrefab = "prefabs/account/phonebind";
 inline constexpr const char* kAccountPrefabs[] = {kUserInfoPrefab,       kNicknamePrefab,       kAvatarUploadPrefab,
                                                   kAvatarCropPrefab,     kPasswordChangePrefab, kPasswordSavePrefab,
                                                   kIdentityVerifyPrefab, kSettingsPrefab};
@@ -586,6 +584,59 @@ inline constexpr const char* kFileUrlPrefix = "file://";
 // The objects a logout or an account switch destroys before the login scene loads: the lobby's
 // objects kept across scenes.
 inline constexpr const char* kLoginPersistentObjects[2] = {"PanelRoot", "LobbyRoot"};
+// ---- The account panels of the lobby: the bank, the mail box and its row, the rankings and their
+// row, the information panel, feedback with its two history rows, the task list and its row, phone
+// binding, code redemption, the web form, the result list with its item, the result detail with its
+// row, the web information panel, and the holder of the buttons that open them.
+inline constexpr const char* kBankPanelPrefab = "prefabs/bank/bank";
+inline constexpr const char* kMailBoxPrefab = "prefabs/bank/mailbox";
+inline constexpr const char* kMailRowPrefab = "prefabs/bank/mailrow";
+inline constexpr const char* kRankingPrefab = "prefabs/bank/ranking";
+inline constexpr const char* kRankingRowPrefab = "prefabs/bank/rankingrow";
+inline constexpr const char* kInfoCenterPrefab = "prefabs/bank/infocenter";
+inline constexpr const char* kFeedbackPrefab = "prefabs/bank/feedback";
+inline constexpr const char* kFeedbackQuestionRowPrefab = "prefabs/bank/feedbackquestion";
+inline constexpr const char* kFeedbackAnswerRowPrefab = "prefabs/bank/feedbackanswer";
+inline constexpr const char* kTaskListPrefab = "prefabs/bank/tasks";
+inline constexpr const char* kTaskRowPrefab = "prefabs/bank/taskrow";
+inline constexpr const char* kPhoneBindPrefab = "prefabs/bank/phonebind";
+inline constexpr const char* kRedeemCodePrefab = "prefabs/bank/redeem";
+inline constexpr const char* kWebFormPrefab = "prefabs/bank/webform";
+inline constexpr const char* kResultListPrefab = "prefabs/bank/results";
+inline constexpr const char* kResultItemPrefab = "prefabs/bank/resultitem";
+inline constexpr const char* kResultDetailPrefab = "prefabs/bank/resultdetail";
+inline constexpr const char* kResultDetailRowPrefab = "prefabs/bank/resultdetailrow";
+inline constexpr const char* kWebInfoPrefab = "prefabs/bank/webinfo";
+inline constexpr const char* kBankEntriesPrefab = "prefabs/bank/entries";
+// The panels the entry buttons open, in button order, and the buttons' names.
+inline constexpr const char* kBankEntryPanels[] = {kBankPanelPrefab, kMailBoxPrefab,   kRankingPrefab,
+                                                   kInfoCenterPrefab, kFeedbackPrefab, kTaskListPrefab,
+                                                   kPhoneBindPrefab, kRedeemCodePrefab, kWebFormPrefab,
+                                                   kResultListPrefab, kWebInfoPrefab};
+inline constexpr int32_t kBankEntryCount = static_cast<int32_t>(sizeof(kBankEntryPanels) / sizeof(kBankEntryPanels[0]));
+inline constexpr const char* kBankEntryButtons[kBankEntryCount] = {
+    "EntryBank",  "EntryMail",   "EntryRanking", "EntryInfo",    "EntryFeedback", "EntryTasks",
+    "EntryPhone", "EntryRedeem", "EntryForm",    "EntryResults", "EntryWebInfo"};
+// Children the play-throughs and tests find: the bank's knob, its track ends and buttons; the mail
+// box's back button; the information panel's tab names (home first); feedback's category button
+// names (categories 1..4); the lobby object a successful phone bind removes.
+inline constexpr const char* kBankKnob = "BankKnob";
+inline constexpr const char* kBankLeftEnd = "BankLeftEnd";
+inline constexpr const char* kBankRightEnd = "BankRightEnd";
+inline constexpr const char* kBankConfirmButton = "BankConfirm";
+inline constexpr const char* kBankCloseButton = "BankClose";
+inline constexpr const char* kBankAllToHandButton = "BankAllToHand";
+inline constexpr const char* kBankHandLabel = "BankHand";
+inline constexpr const char* kBankAmountLabel = "BankAmount";
+inline constexpr const char* kMailRowName = "MailRow";
+inline constexpr const char* kMailBackButton = "MailBack";
+inline constexpr const char* kMailDetailTitle = "MailDetailTitle";
+inline constexpr const char* kMailDetailContent = "MailDetailContent";
+inline constexpr const char* kRankingRowName = "RankingRow";
+inline constexpr const char* kInfoTabNames[4] = {"InfoTabHome", "InfoTabRules", "InfoTabHelp", "InfoTabAbout"};
+inline constexpr const char* kFeedbackCategoryNames[4] = {"CategoryGame", "CategoryPay", "CategoryAccount",
+                                                          "CategoryOther"};
+inline constexpr const char* kPhoneBindHint = "PhoneBindHint";
 
 // ---- Tags.
 inline constexpr const char* kHandColumnTag = "HandColumn";

@@ -119,6 +119,15 @@ struct GameGlobals
     // counts as no review mode.
     static bool InReview();
 
+    // The ranking panel's two lists: each list's first answer with status 0, kept for the run
+    // (null: not fetched yet, so the next opening asks again).
+    static inline rt::Ref<rt::String> RankingAnswers[2];
+    // The information panel's five downloaded texts (null or empty: not present yet), and the fixed
+    // text its home page shows.
+    static constexpr int32_t kInfoTextCount = 5;
+    static inline rt::Ref<rt::String> InfoTexts[kInfoTextCount];
+    static inline const char* InfoHomeText = "Welcome to the card rooms. Good luck at the tables!";
+
     static int32_t get_LobbyPage() { return LobbyPage; }
     static void set_LobbyPage(int32_t page) { LobbyPage = page; }
     static void SetMainViewLevel(int32_t level) { MainViewLevel = level; }

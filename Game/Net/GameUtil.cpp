@@ -24,6 +24,31 @@ rt::Ref<rt::String> Text(const std::u16string& units) { return rt::NewString(uni
 
 }  // namespace
 
+bool GameUtil::IsDottedAddress(rt::Ref<rt::String> address)
+{
+    if (!address)
+        return false;
+    const std::u16string_view text = address->View();
+    int parts = 0;
+    int digits = 0;
+    int value = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+    {
+        if (i == text.size() || text[i] == u'.')
+        {
+            if (digits == 0 || value > 255)
+                return false;
+            ++parts;
+            digits = value = 0;
+            continue;
+        }
+        if (text[i] < u'0' || text[i] > u'9' || ++digits > 3)
+            return false;
+        value = value * 10 + (text[i] - u'0');
+    }
+    return parts == 4;
+}
+
 int64_t GameUtil::IpToInt(rt::Ref<rt::String> address)
 {
     std::u16string_view text = address->View();
@@ -97,7 +122,8 @@ rt::Ref<rt::String> GameUtil::EscapeText(rt::Ref<rt::String> text, int32_t fromC
     char digits[4];
     for (uint8_t b : *bytes)
     {
-        std::snprintf(digits, sizeof digits, "%x", unsigned(b));
+        // Two digits always: a one-digit escape ("%9") is not an escape a query reader decodes.
+        std::snprintf(digits, sizeof digits, "%02x", unsigned(b));
         out += kEscapePrefix;
         out += digits;
     }

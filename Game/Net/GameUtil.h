@@ -18,6 +18,8 @@ using GameCallback = rt::Delegate<void()>;
 struct GameUtil
 {
     static int64_t IpToInt(rt::Ref<rt::String> address);
+    // True for four decimal numbers 0..255 joined by dots, nothing else (no blanks, no signs).
+    static bool IsDottedAddress(rt::Ref<rt::String> address);
     static rt::Ref<rt::String> IntToIp(int32_t value);
     // Milliseconds since 1970-01-01 from the system clock, or from Clock when a test set one.
     static int64_t NowMillis();
@@ -26,6 +28,8 @@ struct GameUtil
     static rt::Ref<rt::String> GbkToText(rt::Ref<sys::ByteArray> bytes);
     // Decoded and cut before the first NUL (fixed fields are zero padded).
     static rt::Ref<rt::String> BytesToText(rt::Ref<sys::ByteArray> bytes);
+    // The text's bytes in `toCodePage`, each written as kEscapePrefix and two lower-case hex digits
+    // (a query value the web-request runner passes unchanged).
     static rt::Ref<rt::String> EscapeText(rt::Ref<rt::String> text, int32_t fromCodePage, int32_t toCodePage);
     static rt::Ref<rt::String> EscapeGbk(rt::Ref<rt::String> text);
     static rt::Ref<rt::String> MoneyText(int64_t value);

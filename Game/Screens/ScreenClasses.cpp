@@ -10,6 +10,7 @@
 #include "Game/Screens/Login/AccountPanels.h"
 #include "Game/Screens/Lobby/LobbyClasses.h"
 #include "Game/Screens/Lobby/AccountClasses.h"
+#include "Game/Screens/Lobby/BankEntryButtons.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Rooms/RoomClasses.h"
@@ -42,6 +43,7 @@ void PublishScreenClasses()
     PublishRoomClasses();
     PublishLobbyClasses();
     PublishAccountClasses();
+    PublishBankScreenClasses();
     rt::ClassOf<PanelManager>();
     rt::ClassOf<SceneLoadingScreen>();
     rt::ClassOf<GrowingBarPanel>();

@@ -68,6 +68,12 @@ ScriptConfig DefaultScriptConfig() {
   return c;
 }
 
+std::vector<MailItem> SampleMails() {
+  return {{101, 1, 0, "Welcome|From the card rooms|Your first tables are waiting.|team"},
+          {102, 1, 1, "Old news|Already read|You read this one."},
+          {103, 2, 0, "Bonus|A gift for you|5000 coins are in your bank."}};
+}
+
 ServerOptions OptionsFor(const ScriptConfig& config, const ServerClock* clock) {
   ServerOptions o;
   o.clock = clock;
@@ -177,8 +183,18 @@ void GameScript::Install() {
   });
   s.SetResponder(Role::Plaza, 101, 115, [this](Reply& r, const ReceivedFrame& f) {
     std::lock_guard lock(mutex_);
-    if (LoggedInUser(f, 4) == nullptr) return;
-    r.Send(101, 115, BuildMailResult(0, ByteReader(f.payload).I32(0)));
+    const ScriptUser* user = LoggedInUser(f, 4);
+    if (user == nullptr) return;
+    ByteReader in(f.payload);
+    const int32_t mailId = in.I32(0);
+    const int32_t operation = in.I32(12);
+    for (ScriptUser& u : config_.users) {
+      if (u.userId != user->userId) continue;
+      for (MailItem& mail : u.mails) {
+        if (mail.id == mailId && operation == 1) mail.read = 1;
+      }
+    }
+    r.Send(101, 115, BuildMailResult(mailId, operation));
   });
   s.SetResponder(Role::Plaza, 101, 126, bind(&GameScript::OnSignIn));
   s.SetResponder(Role::Plaza, 104, 140, bind(&GameScript::OnFacePiece));
@@ -342,6 +358,7 @@ void GameScript::OnAccountLogon(Reply& r, const ReceivedFrame& f) {
   r.Send(101, 112);
   if (config_.sendListsAfterLogon) SendLists(r, !staticListsSent_);
   r.Send(130, 1, BuildPropList(config_.priceList));
+  if (!user->mails.empty()) r.Send(101, 114, BuildMailList(user->mails));
 }
 
 void GameScript::OnSignIn(Reply& r, const ReceivedFrame& f) {
@@ -584,6 +601,12 @@ uint32_t GameScript::GamesFinished(ConnectionId room) const {
   std::lock_guard lock(mutex_);
   auto it = rooms_.find(room);
   return it == rooms_.end() ? 0 : it->second.gamesFinished;
+}
+
+std::vector<MailItem> GameScript::MailsOf(uint32_t userId) const {
+  std::lock_guard lock(mutex_);
+  const ScriptUser* user = UserById(userId);
+  return user != nullptr ? user->mails : std::vector<MailItem>();
 }
 
 std::optional<std::string> GameScript::SessionOf(uint32_t userId) const {

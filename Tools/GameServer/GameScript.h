@@ -40,6 +40,9 @@ struct ScriptUser {
   uint16_t faceId = 0;
   uint8_t gender = 0;
   Bytes avatar;  // picture bytes served to avatar downloads; an upload's last piece replaces them
+  // Mails sent after each logon (101/114, after the prop list) while there are any; a read
+  // operation (101/115, operation 1) for one of them sets its read flag.
+  std::vector<MailItem> mails;
   // The daily sign-in: the days signed in the cycle and whether today is one of them.
   int32_t signedDays = 2;
   bool signedToday = false;
@@ -92,6 +95,8 @@ struct ScriptConfig {
 // A world with one user ("player", user id 1000) and one room per game kind 10,
 // 301, 333 and 3001, each with one other user seated at table 0.
 ScriptConfig DefaultScriptConfig();
+// Three mails for the first user of a manual run or a play-through (the second already read).
+std::vector<MailItem> SampleMails();
 // Server options whose room listeners match the config's rooms.
 ServerOptions OptionsFor(const ScriptConfig& config, const ServerClock* clock = nullptr);
 
@@ -120,6 +125,8 @@ class GameScript {
   TablePhase PhaseOf(ConnectionId room) const;
   uint32_t GamesFinished(ConnectionId room) const;
   std::optional<std::string> SessionOf(uint32_t userId) const;
+  // The user's mails as the world holds them now (read flags included).
+  std::vector<MailItem> MailsOf(uint32_t userId) const;
 
   // Digests that disagree between the account logon, the room logon and the
   // table's frame info request of the same user.

@@ -236,10 +236,24 @@ Bytes BuildBankResult(int32_t code, int64_t score, int64_t bank, const std::stri
   return w.Take();
 }
 
-Bytes BuildMailResult(int32_t code, int32_t mailId) {
+Bytes BuildMailList(const std::vector<MailItem>& mails) {
+  const size_t count = std::min(mails.size(), kMailSlots);
+  ByteWriter w(4 + count * kMailSlotSize);
+  w.I32(0, static_cast<int32_t>(count));
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = 4 + i * kMailSlotSize;
+    w.I32(at, mails[i].id);
+    w.I32(at + 4, mails[i].kind);
+    w.I32(at + 8, mails[i].read);
+    w.Text(at + 12, 160, mails[i].text);
+  }
+  return w.Take();
+}
+
+Bytes BuildMailResult(int32_t mailId, int32_t operation) {
   ByteWriter w(8);
-  w.I32(0, code);
-  w.I32(4, mailId);
+  w.I32(0, mailId);
+  w.I32(4, operation);
   return w.Take();
 }
 

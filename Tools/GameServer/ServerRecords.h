@@ -143,7 +143,19 @@ struct PropListItem {
 };
 Bytes BuildPropList(const std::vector<PropListItem>& props);  // at most 8
 Bytes BuildBankResult(int32_t code, int64_t score, int64_t bank, const std::string& text);
-Bytes BuildMailResult(int32_t code, int32_t mailId);
+// The mail list (101/114): count, then one 268-byte slot per mail (id, kind, read flag, the text in
+// 160 bytes of code page 936, 96 bytes more). At most kMailSlots mails.
+struct MailItem {
+  int32_t id = 0;
+  int32_t kind = 0;
+  int32_t read = 0;
+  std::string text;  // '|'-separated: title, second line, content
+};
+inline constexpr size_t kMailSlots = 30;
+inline constexpr size_t kMailSlotSize = 268;
+Bytes BuildMailList(const std::vector<MailItem>& mails);
+// The answer to a mail operation (101/115): the mail id, then the operation done.
+Bytes BuildMailResult(int32_t mailId, int32_t operation);
 // The sign-in state (101/125, 89 bytes): signed today, the days signed, then the seven days'
 // reward kinds, prop flags and counts.
 struct SignInState {

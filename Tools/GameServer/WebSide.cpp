@@ -43,9 +43,8 @@ std::string PercentDecode(const std::string& text) {
   return out;
 }
 
-// The query's pairs, decoded; a key without '=' maps to the empty text.
-std::map<std::string, std::string> QueryOf(const std::string& target) {
-  std::map<std::string, std::string> pairs;
+std::vector<std::pair<std::string, std::string>> PairsOf(const std::string& target) {
+  std::vector<std::pair<std::string, std::string>> pairs;
   const size_t start = target.find('?');
   if (start == std::string::npos) return pairs;
   const std::string query = target.substr(start + 1);
@@ -56,9 +55,17 @@ std::map<std::string, std::string> QueryOf(const std::string& target) {
     const std::string item = query.substr(at, end - at);
     const size_t eq = item.find('=');
     if (!item.empty())
-      pairs[PercentDecode(item.substr(0, eq))] = eq == std::string::npos ? "" : PercentDecode(item.substr(eq + 1));
+      pairs.emplace_back(PercentDecode(item.substr(0, eq)),
+                         eq == std::string::npos ? "" : PercentDecode(item.substr(eq + 1)));
     at = end + 1;
   }
+  return pairs;
+}
+
+// The query's pairs, decoded; a key without '=' maps to the empty text (the last of equal keys wins).
+std::map<std::string, std::string> QueryOf(const std::string& target) {
+  std::map<std::string, std::string> pairs;
+  for (auto& [key, value] : PairsOf(target)) pairs[key] = value;
   return pairs;
 }
 
@@ -127,10 +134,10 @@ WebAnswer Coded(const char* key, int code, const std::string& message, const std
 }
 
 template <size_t Rows, size_t Fields>
-WebAnswer ListAnswer(const char* key, const char* const (&rows)[Rows][Fields],
-                     const char* const (&fields)[Fields]) {
+WebAnswer ListAnswer(const char* key, const char* const (&rows)[Rows][Fields], const char* const (&fields)[Fields],
+                     const char* listKey = web::kListKey) {
   return Coded(key, 0, "ok",
-               std::string(",\"") + web::kCountKey + "\":" + std::to_string(Rows) + ",\"" + web::kListKey +
+               std::string(",\"") + web::kCountKey + "\":" + std::to_string(Rows) + ",\"" + listKey +
                    "\":" + Entries(rows, fields));
 }
 
@@ -371,6 +378,97 @@ WebAnswer Identity(const std::string& target) {
   return Coded(web::kCodeKey, 0, web::kIdentityDone);
 }
 
+// ---- The lobby's account panels.
+
+const char* const kRankingFields[2][3] = {{"rank", "name", "coins"}, {"rank", "name", "wins"}};
+const char* const kWealthRanks[][3] = {
+    {"1", "Ace", "900000"}, {"2", "Bamboo", "650000"}, {"3", "Circle", "400000"}, {"4", "Dragon", "120000"}};
+const char* const kWinRanks[][3] = {{"1", "Circle", "310"}, {"2", "Ace", "288"}, {"3", "Wind", "150"}};
+
+WebAnswer Ranking(const std::string& target) {
+  const std::string kind = QueryValue(QueryOf(target), web::kRankingKindKey);
+  if (kind == web::kRankingKinds[0]) return ListAnswer(web::kStatusKey, kWealthRanks, kRankingFields[0], web::kDataKey);
+  if (kind == web::kRankingKinds[1]) return ListAnswer(web::kStatusKey, kWinRanks, kRankingFields[1], web::kDataKey);
+  return Coded(web::kStatusKey, 3, "There is no such ranking");
+}
+
+const char* const kInfoTexts[5] = {"Three of a kind#beats a pair", "Tap a card to pick it#Drag it to play",
+                                   "Loopback card rooms", "Write to us any time", "Tables close at midnight"};
+
+WebAnswer InfoText(const std::string& target) {
+  const std::string item = QueryValue(QueryOf(target), web::kInfoItemKey);
+  for (size_t i = 0; i < 5; ++i) {
+    if (item == web::kInfoItems[i])
+      return Coded(web::kStatusKey, 0, "ok",
+                   std::string(",\"") + web::kDataKey + "\":[{" + Quoted("content", kInfoTexts[i]) + "}]");
+  }
+  return Coded(web::kStatusKey, 3, "There is no such text");
+}
+
+const char* const kHistoryFields[4] = {"kind", "time", "text", "state"};
+const char* const kHistoryItems[][4] = {{"1", "2026-12-01", "The table froze", "open"},
+                                        {"2", "2026-12-02", "Fixed, thank you", "done"},
+                                        {"3", "2026-12-03", "internal note", "hidden"}};
+const char* const kTaskFields[8] = {"detail", "current", "target", "id", "reward", "title", "group", "state"};
+const char* const kTasks[][8] = {{"Win three games", "3", "5", "t1", "500", "Winner", "daily", "open"},
+                                 {"Play five games", "7", "5", "t2", "300", "Player", "daily", "open"},
+                                 {"Sign in", "1", "1", "t3", "100", "Regular", "daily", "claimed"}};
+const char* const kResultFields[3] = {"title", "value", "id"};
+const char* const kResultEntries[][3] = {{"Weekend cup", "1,000", "r1"}, {"Night cup", "-", "r2"}};
+const char* const kResultRowFields[4] = {"owner", "one", "two", "name"};
+const char* const kOwnResultRows[][4] = {{"rival1", "1", "900", "Rival one"},
+                                         {"player", "2", "750", "Player"},
+                                         {"rival2", "3", "600", "Rival two"}};
+const char* const kOtherResultRows[][4] = {{"rival1", "1", "300", "Rival one"}, {"rival2", "2", "200", "Rival two"}};
+
+WebAnswer Results(const std::string& target) {
+  const std::map<std::string, std::string> query = QueryOf(target);
+  const std::string action = QueryValue(query, web::kResultsActionKey);
+  if (action == web::kResultsListAction)
+    return ListAnswer(web::kStatusKey, kResultEntries, kResultFields, web::kDataKey);
+  if (action == web::kResultsEntryAction) {
+    if (QueryValue(query, web::kResultsIdKey) == web::kResultsOwnEntry)
+      return ListAnswer(web::kStatusKey, kOwnResultRows, kResultRowFields, web::kDataKey);
+    return ListAnswer(web::kStatusKey, kOtherResultRows, kResultRowFields, web::kDataKey);
+  }
+  if (action == web::kResultsInfoAction) {
+    std::string fields;
+    for (int i = 1; i <= 11; ++i)
+      fields += (i == 1 ? "" : ",") + Quoted(("f" + std::to_string(i)).c_str(), "v" + std::to_string(i));
+    return Coded(web::kStatusKey, 0, "ok", std::string(",\"") + web::kDataKey + "\":[{" + fields + "}]");
+  }
+  return Coded(web::kStatusKey, 1, "Unknown action");
+}
+
+WebAnswer AccountService(const std::string& path, const std::string& target) {
+  const std::map<std::string, std::string> query = QueryOf(target);
+  const auto value = [&](const char* key) { return QueryValue(query, key); };
+  if (path == web::kFeedbackPath) return Coded(web::kStatusKey, 0, "Thank you, we will answer soon");
+  if (path == web::kFeedbackHistoryPath)
+    return ListAnswer(web::kStatusKey, kHistoryItems, kHistoryFields, web::kDataKey);
+  if (path == web::kFormPath) return Coded(web::kStatusKey, 0, "Your form was received");
+  if (value(web::kAccountFieldKey).empty()) return Coded(web::kStatusKey, 1, "Please log on again");
+  if (path == web::kTasksPath) return ListAnswer(web::kStatusKey, kTasks, kTaskFields, web::kDataKey);
+  if (path == web::kTaskClaimPath) {
+    const std::string task = value(web::kTaskKey);
+    if (task == "t1" || task == "t2") return Coded(web::kStatusKey, 0, "Reward claimed");
+    return Coded(web::kStatusKey, 2, "This task cannot be claimed");
+  }
+  if (path == web::kPhonePath) {
+    const std::string data = std::string(",\"") + web::kDataKey + "\":";
+    if (!value(web::kPhoneCodeKey).empty()) {
+      if (value(web::kPhoneCodeKey) == web::kPhoneCode &&
+          value(web::kPhoneRequestKey) == std::to_string(web::kPhoneRequestId))
+        return Coded(web::kStatusKey, 0, "Your phone is bound", data + std::to_string(web::kPhoneRequestId + 1));
+      return Coded(web::kStatusKey, 4, "The code is wrong");
+    }
+    if (value(web::kPhoneKey).empty()) return Coded(web::kStatusKey, 4, "No phone number");
+    return Coded(web::kStatusKey, 0, "A code is on its way", data + std::to_string(web::kPhoneRequestId));
+  }
+  if (value(web::kPhoneCodeKey) == web::kRedeemCode) return Coded(web::kStatusKey, 0, "Code redeemed");
+  return Coded(web::kStatusKey, 5, "This code is not valid");
+}
+
 }  // namespace
 
 bool IdentityNameOfTarget(const std::string& target, std::string* name) {
@@ -380,6 +478,18 @@ bool IdentityNameOfTarget(const std::string& target, std::string* name) {
   if (found == query.end()) return false;
   *name = DecodedCp936(found->second);
   return !name->empty();
+}
+
+std::vector<std::pair<std::string, std::string>> QueryPairs(const std::string& target) { return PairsOf(target); }
+
+bool FeedbackOfTarget(const std::string& target, WebFeedback* feedback) {
+  if (target.substr(0, target.find('?')) != web::kFeedbackPath) return false;
+  const std::map<std::string, std::string> query = QueryOf(target);
+  const auto value = [&](const char* key) { return QueryValue(query, key); };
+  *feedback = WebFeedback{value(web::kFeedbackUserKey), value(web::kFeedbackMessageKey),
+                          value(web::kFeedbackCategoryKey), DecodedCp936(value(web::kFeedbackContactKey)),
+                          value(web::kFeedbackCredentialKey)};
+  return true;
 }
 
 bool OrderOfTarget(const std::string& target, WebOrder* order) {
@@ -433,6 +543,13 @@ WebAnswer AnswerWebTarget(const std::string& target) {
     return AccountForm(path, target);
   if (path == web::kOfferPath) return Offer(target);
   if (path == web::kIdentityPath) return Identity(target);
+  if (path == web::kRankingPath) return Ranking(target);
+  if (path == web::kInfoTextPath) return InfoText(target);
+  if (path == web::kResultsPath) return Results(target);
+  for (const char* service : {web::kFeedbackPath, web::kFeedbackHistoryPath, web::kTasksPath, web::kTaskClaimPath,
+                              web::kPhonePath, web::kRedeemPath, web::kFormPath}) {
+    if (path == service) return AccountService(path, target);
+  }
   for (const CannedReply& reply : kReplies) {
     if (path == reply.path) {
       return WebAnswer{200, std::string("{\"") + web::kStatusKey + "\":0,\"" + web::kMessageKey + "\":\"" +
@@ -506,6 +623,14 @@ std::vector<WebReceipt> LoopbackWebSide::Receipts() {
     if (request.method == "POST" && request.target.substr(0, request.target.find('?')) == web::kReceiptPath)
       receipts.push_back(ReceiptOfForm(request.body));
   return receipts;
+}
+
+std::vector<WebFeedback> LoopbackWebSide::Feedbacks() {
+  std::vector<WebFeedback> feedbacks;
+  WebFeedback feedback;
+  for (const std::string& target : Targets())
+    if (FeedbackOfTarget(target, &feedback)) feedbacks.push_back(feedback);
+  return feedbacks;
 }
 
 std::vector<std::string> LoopbackWebSide::Targets() {

@@ -6,7 +6,8 @@
 // Every reply is one JSON object: "status" (0 = success), "message" and, for
 // the canned paths, "data", an array with one entry object whose fields are
 // texts. A path that is not in the table gets HTTP 404 with status 1 and a
-// message. The canned answers ignore the query.
+// message. The canned answers of the first paths ignore the query; the
+// lobby's account panels' paths answer by it (see their block below).
 //
 // The get-props check answers a flat {"code": n} from its query (see kPropCheckPath).
 // The messaging-app login reads its code from the query: a code the side
@@ -28,6 +29,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tools/WebFixture/WebFixture.h"
@@ -196,6 +198,57 @@ inline constexpr char kIdentitySessionKey[] = "session";
 inline constexpr char kIdentityDone[] = "Your identity is verified";
 inline constexpr char kIdentityBadNumber[] = "The id number is not valid";
 inline constexpr char kIdentityIncomplete[] = "Please log on again";
+// The lobby's account panels. Lists answer "status", "message", "count" and "data" (entries
+// whose fields are texts).
+// Rankings: the kind picks list 1 (wealth, values under "coins") or list 2 (wins, under "wins").
+inline constexpr char kRankingPath[] = "/api/ranking";
+inline constexpr char kRankingKindKey[] = "kind";
+inline constexpr char kRankingKinds[2][7] = {"wealth", "wins"};
+// Information texts: the item picks one of five texts ('#' separates its lines), the one entry's
+// "content".
+inline constexpr char kInfoTextPath[] = "/api/infotext";
+inline constexpr char kInfoItemKey[] = "item";
+inline constexpr char kInfoItems[5][8] = {"rules", "help", "about", "service", "notice"};
+// Feedback: the user id, the message, the category, the contact (its code page 936 bytes,
+// percent-escaped) and the credential; the history (user id and credential) lists items of kind 1
+// (the player's messages), 2 (answers) and one of kind 3.
+inline constexpr char kFeedbackPath[] = "/api/feedback";
+inline constexpr char kFeedbackHistoryPath[] = "/api/feedbackhistory";
+inline constexpr char kFeedbackUserKey[] = "uid";
+inline constexpr char kFeedbackMessageKey[] = "msg";
+inline constexpr char kFeedbackCategoryKey[] = "category";
+inline constexpr char kFeedbackContactKey[] = "contact";
+inline constexpr char kFeedbackCredentialKey[] = "key";
+// Tasks, claims, phone binding and code redemption carry the account and the credential ("key").
+// The list (its "set") has three tasks: t1 at 3 of 5, t2 at 7 of 5, t3 claimed; a claim of t1 or
+// t2 succeeds, any other id answers status 2. The phone path answers a phone with a code request
+// (data kPhoneRequestId); a request id and code: kPhoneCode binds (status 0), any other code
+// answers status 4. The code kRedeemCode redeems, any other answers status 5.
+inline constexpr char kTasksPath[] = "/api/tasks";
+inline constexpr char kTaskClaimPath[] = "/api/taskclaim";
+inline constexpr char kPhonePath[] = "/api/phone";
+inline constexpr char kRedeemPath[] = "/api/redeem";
+inline constexpr char kAccountFieldKey[] = "account";
+inline constexpr char kCredentialFieldKey[] = "key";
+inline constexpr char kTaskKey[] = "task";
+inline constexpr char kPhoneKey[] = "phone";
+inline constexpr char kPhoneRequestKey[] = "request";
+inline constexpr char kPhoneCodeKey[] = "code";
+inline constexpr int kPhoneRequestId = 4711;
+inline constexpr char kPhoneCode[] = "246810";
+inline constexpr char kRedeemCode[] = "GIFT2025";
+// The web form: account and two texts.
+inline constexpr char kFormPath[] = "/api/form";
+// Results: the action picks the entry list (two entries, r1 and r2), an entry's rows (r1: three rows,
+// the second the loopback player's; any other id: two rows of others) or the information entry
+// (fields f1..f11).
+inline constexpr char kResultsPath[] = "/api/results";
+inline constexpr char kResultsActionKey[] = "action";
+inline constexpr char kResultsIdKey[] = "id";
+inline constexpr char kResultsListAction[] = "list";
+inline constexpr char kResultsEntryAction[] = "entry";
+inline constexpr char kResultsInfoAction[] = "info";
+inline constexpr char kResultsOwnEntry[] = "r1";
 }  // namespace web
 
 // A receipt the web side was sent: the form's account and its receipt decoded from Base64
@@ -215,6 +268,14 @@ struct WebOrder {
 };
 // The orders a target places (none for any other target).
 bool OrderOfTarget(const std::string& target, WebOrder* order);
+
+// A feedback message the web side took, its texts decoded (the contact from code page 936).
+struct WebFeedback {
+  std::string user, message, category, contact, credential;
+};
+bool FeedbackOfTarget(const std::string& target, WebFeedback* feedback);
+// The decoded query of a target ("/path?query"), keys in order; a key without '=' maps to "".
+std::vector<std::pair<std::string, std::string>> QueryPairs(const std::string& target);
 
 struct WebAnswer {
   int httpStatus = 200;
@@ -254,6 +315,8 @@ class LoopbackWebSide {
   std::vector<WebOrder> Orders();
   // The receipts POSTed to the receipt path so far, in order.
   std::vector<WebReceipt> Receipts();
+  // The feedback messages received so far, in order.
+  std::vector<WebFeedback> Feedbacks();
 
  private:
   std::mutex mutex_;

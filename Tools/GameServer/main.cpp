@@ -66,6 +66,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
   using namespace olvex::gameserver;
   ScriptConfig config = DefaultScriptConfig();
+  config.users.front().mails = SampleMails();
   long port = 0;
   long probe = 20000;
   long webPort = -1;  // -1: no web side

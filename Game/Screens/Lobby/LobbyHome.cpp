@@ -251,7 +251,11 @@ void LobbyHomePanel::Start()
     } entries[] = {{&avatarObject, &LobbyHomePanel::OpenUserInfo},
                    {&button4, &LobbyHomePanel::OpenPropBox},
                    {&button5, &ShopWindow::OnShopButton},
-                   {&button9, &LobbyHomePanel::OpenSettings}};
+                   {&button6, &LobbyHomePanel::OpenBank},
+                   {&button7, &LobbyHomePanel::OpenMail},
+                   {&button8, &LobbyHomePanel::OpenTasks},
+                   {&button9, &LobbyHomePanel::OpenSettings},
+                   {&button10, &LobbyHomePanel::OpenRanking}};
     for (const auto& entry : entries)
         if (Alive(entry.button->get()))
             UIInputHook::GetOrAdd(*entry.button)->clickHandler =
@@ -289,6 +293,26 @@ void LobbyHomePanel::OpenUserInfo(rt::Ref<GameObject>)
 void LobbyHomePanel::OpenSettings(rt::Ref<GameObject>)
 {
     OpenLobbyPanel(C::kSettingsPrefab);
+}
+
+void LobbyHomePanel::OpenBank(rt::Ref<GameObject>)
+{
+    OpenLobbyPanel(C::kBankPanelPrefab);
+}
+
+void LobbyHomePanel::OpenMail(rt::Ref<GameObject>)
+{
+    OpenLobbyPanel(C::kMailBoxPrefab);
+}
+
+void LobbyHomePanel::OpenTasks(rt::Ref<GameObject>)
+{
+    OpenLobbyPanel(C::kTaskListPrefab);
+}
+
+void LobbyHomePanel::OpenRanking(rt::Ref<GameObject>)
+{
+    OpenLobbyPanel(C::kRankingPrefab);
 }
 
 void LobbyHomePanel::Update()

@@ -81,10 +81,15 @@ public:
     // Actions.
     void OnBack(rt::Ref<GameObject> clicked);
     void OnSignIn(rt::Ref<GameObject> clicked);
-    // The panels of other screen groups: the shop's prop box, the user information and settings.
+    // The panels of other screen groups: the shop's prop box, the user information, settings,
+    // bank, mail box, tasks and ranking.
     static void OpenPropBox(rt::Ref<GameObject> clicked);
     static void OpenUserInfo(rt::Ref<GameObject> clicked);
     static void OpenSettings(rt::Ref<GameObject> clicked);
+    static void OpenBank(rt::Ref<GameObject> clicked);
+    static void OpenMail(rt::Ref<GameObject> clicked);
+    static void OpenTasks(rt::Ref<GameObject> clicked);
+    static void OpenRanking(rt::Ref<GameObject> clicked);
     void OnQuickJoin(rt::Ref<GameObject> clicked);
     void OnOffer(rt::Ref<GameObject> clicked);
     void QuickJoin();

@@ -44,6 +44,16 @@ TEST(GameUtilAddress, BadAddressTextsAreErrors)
     EXPECT_EQ(RaisedBy([] { GameUtil::IpToInt(nullptr); }), "System.NullReferenceException");
 }
 
+TEST(GameUtilAddress, OnlyFourDottedNumbersAreAnAddress)
+{
+    for (const char* good : {"127.0.0.1", "0.0.0.0", "255.255.255.255", "10.001.2.3"})
+        EXPECT_TRUE(GameUtil::IsDottedAddress(S(good))) << good;
+    for (const char* bad : {"", "127.0.0", "127.0.0.1.5", "256.0.0.1", "1..2.3", ".1.2.3", "1.2.3.", " 1.2.3.4",
+                            "1.+2.3.4", "1.2.3.4x", "1000.2.3.4", "loopback"})
+        EXPECT_FALSE(GameUtil::IsDottedAddress(S(bad))) << bad;
+    EXPECT_FALSE(GameUtil::IsDottedAddress(nullptr));
+}
+
 TEST(GameUtilTexts, MoneyAndNumberWords)
 {
     EXPECT_EQ(U8(GameUtil::MoneyText(9999)), "9999");
@@ -66,7 +76,8 @@ TEST(GameUtilTexts, CodePageConversions)
     EXPECT_EQ(U8(GameUtil::BytesToText(ToArray({'a', 'b'}))), "ab");
     EXPECT_EQ(ToBytes(GameUtil::TextToGbk(S("\xE4\xB8\xAD"))), (Bytes{0xD6, 0xD0}));
     EXPECT_EQ(RaisedBy([] { GameUtil::GbkToText(nullptr); }), "System.ArgumentNullException");
-    EXPECT_EQ(U8(GameUtil::EscapeGbk(S("\xE4\xB8\xAD\n"))), "%d6%d0%a");
+    // Every byte as two hex digits, those below 0x10 too.
+    EXPECT_EQ(U8(GameUtil::EscapeGbk(S("\xE4\xB8\xAD\n\t"))), "%d6%d0%0a%09");
 }
 
 // The logon digest over the trimmed text's ASCII bytes; the digests are md5sum's of those bytes.

@@ -44,3 +44,9 @@ olvex_split_tests(AccountScreenTests Account EXTRA ${_screen_test_world})
 if(TARGET AccountScreenTests)
   target_link_libraries(AccountScreenTests PRIVATE LoopbackGameServer)
 endif()
+# The lobby's account panels (bank, mail, rankings, the web service's panels) against the loopback
+# game server and its web side, in a program of their own.
+olvex_split_tests(BankScreenTests Bank EXTRA ${_screen_test_world})
+if(TARGET BankScreenTests)
+  target_link_libraries(BankScreenTests PRIVATE LoopbackGameServer)
+endif()

@@ -243,6 +243,7 @@ TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
   Raw mail(16);
   PutU32(mail, 0, 77);
   PutU32(mail, 4, 1000);
+  PutU32(mail, 12, 1);
   ASSERT_TRUE(c.Write(Frame(101, 115, mail)));
   Raw signIn(4);
   PutU32(signIn, 0, 1000);
@@ -259,7 +260,7 @@ TEST_F(ScriptedServer, BankMailSignInPasswordAndPersonalDataAreAnswered) {
   const std::vector<RawFrame> answers = ReadFrames(c, 4);
   using P = std::pair<uint16_t, uint16_t>;
   ASSERT_EQ(Commands(answers), (std::vector<P>{{101, 115}, {101, 127}, {104, 146}, {101, 113}}));
-  EXPECT_EQ(U32(answers[0].payload, 4), 77u);
+  EXPECT_EQ(answers[0].payload, (Raw{77, 0, 0, 0, 1, 0, 0, 0})) << "the mail id, then the operation";
   EXPECT_EQ(answers[2].payload[0], 0);
   EXPECT_EQ(answers[3].payload, (Raw{1})) << "the old password's digest does not match";
 
@@ -353,6 +354,54 @@ TEST_F(ScriptedServer, UploadPiecesMakeThePictureThatTheDownloadServes) {
   ASSERT_TRUE(c.Write(Frame(104, 140, piece(100, true, true, 1, 13))));
   EXPECT_EQ(c.ReadSome(200), Raw{});
   ASSERT_TRUE(server_->WaitUntil([&] { return server_->Violations().size() == 2; }, 20s));
+}
+
+// A user's mails follow the prop list after every logon; a read operation for one of them marks it
+// read in the world (sent so the next time), another operation or an unknown id marks nothing, and
+// every operation is answered with its mail id and operation.
+TEST_F(ScriptedServer, MailsGoOutAfterTheLogonAndAReadOperationMarksOneRead) {
+  config_.users[0].mails = {{11, 7, 0, "Welcome|From the team|Enjoy the tables"}, {12, 8, 1, "Old|Read|Gone"}};
+  Init();
+  RawClient login;
+  const std::vector<RawFrame> frames = Login(login, 10);
+  ASSERT_EQ(frames.size(), 10u);
+  EXPECT_EQ(frames[8].main, 130);
+  ASSERT_EQ(frames[9].main, 101);
+  ASSERT_EQ(frames[9].sub, 114);
+  const Raw& list = frames[9].payload;
+  ASSERT_EQ(list.size(), 4u + 2 * 268);
+  EXPECT_EQ(U32(list, 0), 2u);
+  EXPECT_EQ(U32(list, 4), 11u);
+  EXPECT_EQ(U32(list, 8), 7u);
+  EXPECT_EQ(U32(list, 12), 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(list.data() + 16)), "Welcome|From the team|Enjoy the tables");
+  EXPECT_EQ(U32(list, 4 + 268 + 8), 1u);
+
+  struct Case {
+    const char* name;
+    uint32_t mailId, operation;
+    int32_t firstRead;
+  };
+  for (const Case& k : {Case{"another operation", 11, 2, 0}, Case{"an unknown mail", 99, 1, 0},
+                        Case{"read", 11, 1, 1}}) {
+    SCOPED_TRACE(k.name);
+    Raw mail(16);
+    PutU32(mail, 0, k.mailId);
+    PutU32(mail, 4, 1000);
+    PutU32(mail, 8, 7);
+    PutU32(mail, 12, k.operation);
+    ASSERT_TRUE(login.Write(Frame(101, 115, mail)));
+    auto answer = login.ReadFrame();
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->sub, 115);
+    EXPECT_EQ(U32(answer->payload, 0), k.mailId);
+    EXPECT_EQ(U32(answer->payload, 4), k.operation);
+    EXPECT_EQ(script_->MailsOf(1000).at(0).read, k.firstRead);
+  }
+  RawClient again;
+  const std::vector<RawFrame> next = Login(again, 6);
+  ASSERT_EQ(next.size(), 6u);
+  EXPECT_EQ(U32(next[5].payload, 12), 1u) << "the read mail goes out read";
 }
 
 TEST_F(ScriptedServer, RoomMessagesScoreUpdatesAndTheTableListGoOutOnATestsCall) {

@@ -193,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {0xEA, 3, 3, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}},
         SmallRecord{"BankResult", BuildBankResult(1, 2, 3, "b"), 148, 0,
                     {1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 'b', 0}},
-        SmallRecord{"MailResult", BuildMailResult(0, 77), 8, 0, {0, 0, 0, 0, 77, 0, 0, 0}},
+        SmallRecord{"MailResult", BuildMailResult(77, 1), 8, 0, {77, 0, 0, 0, 1, 0, 0, 0}},
+        SmallRecord{"MailListSecondSlot", BuildMailList({{5, 6, 0, "a"}, {0x102, 9, 1, "T|S"}}), 4 + 2 * 268, 272,
+                    {2, 1, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0, 'T', '|', 'S', 0}},
         // Signed today, 2 days; day 0 is kind 6000, day 6 has prop flag 1 and count 5.
         SmallRecord{"SignInState", BuildSignInState(SignInState{true, 2, {6000}, {0, 0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0, 5}}),
                     89, 0, {1, 2, 0, 0, 0, 0x70, 0x17, 0, 0}},

@@ -209,6 +209,66 @@ TEST(WebSide, TheLinkedLoginAnswersTheIssuedCodeAndRefusesEveryOtherAndThePropCh
   side.Stop();
 }
 
+// The account panels' paths answer by their query: the ranking and text kinds, the task ids, the
+// phone steps with the issued request id and code, the redemption code and the result actions;
+// unknown values get a status of their own.
+TEST(WebSide, TheAccountPanelPathsAnswerByTheirQuery) {
+  struct Case {
+    std::string target;
+    std::string start;  // how the body starts
+  };
+  const Case cases[] = {
+      {"/api/ranking?kind=wealth",
+       R"({"status":0,"message":"ok","count":4,"data":[{"rank":"1","name":"Ace","coins":"900000"},)"},
+      {"/api/ranking?kind=wins", R"({"status":0,"message":"ok","count":3,"data":[{"rank":"1","name":"Circle","wins":"310"})"},
+      {"/api/ranking?kind=other", R"({"status":3,)"},
+      {"/api/infotext?item=rules", R"({"status":0,"message":"ok","data":[{"content":"Three of a kind#beats a pair"}]})"},
+      {"/api/infotext?item=notice", R"({"status":0,"message":"ok","data":[{"content":"Tables close at midnight"}]})"},
+      {"/api/infotext?item=x", R"({"status":3,)"},
+      {"/api/feedback?uid=1000&msg=hi&category=0&contact=%61&key=k", R"({"status":0,)"},
+      {"/api/feedbackhistory?uid=1000&key=k", R"({"status":0,"message":"ok","count":3,"data":[{"kind":"1",)"},
+      {"/api/tasks?account=player&set=daily&key=k", R"({"status":0,"message":"ok","count":3,"data":[{"detail":)"},
+      {"/api/tasks?account=&set=daily&key=k", R"({"status":1,)"},
+      {"/api/taskclaim?account=player&task=t2&key=k", R"({"status":0,"message":"Reward claimed"})"},
+      {"/api/taskclaim?account=player&task=t3&key=k", R"({"status":2,)"},
+      {"/api/phone?account=player&phone=13800000000&key=k", R"({"status":0,"message":"A code is on its way","data":4711})"},
+      {"/api/phone?account=player&request=4711&code=246810&key=k", R"({"status":0,"message":"Your phone is bound","data":4712})"},
+      {"/api/phone?account=player&request=4711&code=111111&key=k", R"({"status":4,)"},
+      {"/api/phone?account=player&request=1&code=246810&key=k", R"({"status":4,)"},
+      {"/api/redeem?account=player&code=GIFT2025&key=k", R"({"status":0,"message":"Code redeemed"})"},
+      {"/api/redeem?account=player&code=OTHER&key=k", R"({"status":5,)"},
+      {"/api/form?account=player&name=a&address=b", R"({"status":0,"message":"Your form was received"})"},
+      {"/api/results?action=list", R"({"status":0,"message":"ok","count":2,"data":[{"title":"Weekend cup","value":"1,000","id":"r1"})"},
+      {"/api/results?action=entry&id=r1&value=1000",
+       R"({"status":0,"message":"ok","count":3,"data":[{"owner":"rival1",)"},
+      {"/api/results?action=entry&id=r2&value=5", R"({"status":0,"message":"ok","count":2,)"},
+      {"/api/results?action=info&id=0&value=0", R"({"status":0,"message":"ok","data":[{"f1":"v1","f2":"v2",)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const WebAnswer answer = AnswerWebTarget(c.target);
+    EXPECT_EQ(answer.httpStatus, 200);
+    EXPECT_EQ(answer.body.substr(0, c.start.size()), c.start);
+  }
+}
+
+// A feedback message decodes field by field: the message from its UTF-8 escapes (delimiters and all),
+// the contact from its code page 936 bytes.
+TEST(WebSide, AFeedbackTargetDecodesItsFieldsBackToTheTypedTexts) {
+  WebFeedback feedback;
+  ASSERT_TRUE(FeedbackOfTarget("/api/feedback?uid=1000&msg=a%26b%3Dc%23d%201%2B1&category=3&contact=%d5%c5%c8%fd&key=k",
+                               &feedback));
+  EXPECT_EQ(feedback.user, "1000");
+  EXPECT_EQ(feedback.message, "a&b=c#d 1+1");
+  EXPECT_EQ(feedback.category, "3");
+  EXPECT_EQ(feedback.contact, "\xE5\xBC\xA0\xE4\xB8\x89");
+  EXPECT_EQ(feedback.credential, "k");
+  ASSERT_TRUE(FeedbackOfTarget("/api/feedback?contact=a%09b", &feedback));
+  EXPECT_EQ(feedback.contact, "a\tb");
+  EXPECT_FALSE(FeedbackOfTarget("/api/feedbackhistory?uid=1", &feedback));
+  EXPECT_EQ(QueryPairs("/p?b=2&a=1&c"), (std::vector<std::pair<std::string, std::string>>{{"b", "2"}, {"a", "1"}, {"c", ""}}));
+}
+
 TEST(WebSide, AFailureSetOnCallReplacesThePathsAnswerUntilCleared) {
   LoopbackWebSide side;
   ASSERT_TRUE(side.Start(0, nullptr));

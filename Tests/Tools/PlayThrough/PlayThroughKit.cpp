@@ -9,6 +9,8 @@
 #include "Game/App/NetProtocol.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetManager.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Runtime/EngineAPI/WebRequests.h"
 #include "Game/Screens/ScreenClasses.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameUtil.h"
@@ -192,6 +194,19 @@ void ClientRun::ThenWaitForLabel(const std::string& objectName, const std::strin
 {
     Then("wait for " + objectName + " to read \"" + text + "\"",
          [objectName, text](ClientRun&) { return LabelText(objectName) == text; }, seconds);
+}
+
+void ClientRun::ThenPlaceUnderRoot(const std::string& path, float y)
+{
+    Then("place " + path, [path, y](ClientRun&) {
+        rt::Ref<OlvexEngine::Object> prefab =
+            OlvexEngine::Resources::Load(S(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>());
+        rt::Ref<OlvexEngine::GameObject> copy = UITools::InstantiateUnder(
+            NamedObject(ContentNames::kUIRoot),
+            rt::Ref<OlvexEngine::GameObject>(rt::As<OlvexEngine::GameObject>(prefab.get())));
+        copy->get_transform()->set_localPosition(OlvexEngine::Vector3{0, y, 0});
+        return true;
+    });
 }
 
 bool ClientRun::ResignActive()
@@ -401,6 +416,17 @@ int CountLiveObjects(rt::Ref<rt::Type> type)
 {
     rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(type);
     return all ? all->Length() : 0;
+}
+
+std::string BoxText(const char* boxName)
+{
+    rt::Ref<OlvexEngine::GameObject> box = NamedObject(ContentNames::InstanceName(boxName));
+    if (!box)
+        return "(no box)";
+    rt::Ref<OlvexEngine::Transform> child = box->get_transform()->Find(S(ContentNames::kBoxText));
+    rt::Ref<UILabel> label = child ? child->get_gameObject()->GetComponent<UILabel>() : nullptr;
+    rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
+    return text ? rt::StringToUtf8(text.get()) : "(none)";
 }
 
 std::string LabelText(const std::string& objectName)

@@ -23,6 +23,10 @@
 #include <vector>
 
 class Window;
+namespace OlvexEngine
+{
+class GameObject;
+}
 class TouchInjector;
 namespace OlvexEngine
 {
@@ -67,6 +71,9 @@ public:
     void ThenWaitForObject(const std::string& objectName, double seconds = 5.0);
     // Waits until the label on the named object shows the text.
     void ThenWaitForLabel(const std::string& objectName, const std::string& text, double seconds = 5.0);
+    // Puts a copy of the prefab at `path` under the UI root at local (0, y), as the lobby scene
+    // places its buttons.
+    void ThenPlaceUnderRoot(const std::string& path, float y);
 
     // Runs the client over the data until the steps are done (then the run ends as a termination
     // request ends it: the engine's quit ends the whole process) or `limitSeconds` of virtual time
@@ -163,4 +170,6 @@ void AddAccountLogon(ClientRun& run, const std::string& password);
 // The label text of the UILabel on the named active object (or of its text field's label); empty
 // when there is none.
 std::string LabelText(const std::string& objectName);
+// The text of the panel manager's box of that prefab name: "(no box)" without one.
+std::string BoxText(const char* boxName);
 } // namespace playthrough

@@ -1,6 +1,7 @@
 // "resources.assets": what scripts load by path (Resources.Load): the writer kit's prefabs, the
 // panel manager's prefabs (CorePrefabs.h), the login prefabs (LoginScreens.h), the services' (the
-// room button, the relief panel), the card tables' widgets (TablePrefabs.h; the card atlases they
+// room button, the relief panel), the web screens' (WebPrefabs.h), the lobby's account panels
+// (BankScreens.h), the card tables' widgets (TablePrefabs.h; the card atlases they
 // load stay in mainData), the table-side panels and effects (TableSidePrefabs.h), the rooms' lists,
 // panels and match panels (RoomPrefabs.h), the shop's window, rows, panels and the lobby's prop and
 // record popups (ShopScreens.h), the lobby's views and panels (LobbyScreens.h), the account screens
@@ -23,6 +24,7 @@
 #include "Tools/DataWriter/ContentAssets.h"
 #include "Tools/DataWriter/DataFileRecipes.h"
 #include "Tools/DataWriter/Recipes/AccountScreens.h"
+#include "Tools/DataWriter/Recipes/BankScreens.h"
 #include "Tools/DataWriter/Recipes/CorePrefabs.h"
 #include "Tools/DataWriter/Recipes/LoginScreens.h"
 #include "Tools/DataWriter/Recipes/LobbyScreens.h"
@@ -168,6 +170,8 @@ bool FillResources(ObjectFileBuilder& builder, std::string* error)
         return false;
     }
     if (!AddWebPrefabs(kit, paths, error))
+        return false;
+    if (!AddBankScreenPrefabs(kit, paths, error))
         return false;
     if (!AddTablePrefabs(builder, kit, paths, error))
         return false;

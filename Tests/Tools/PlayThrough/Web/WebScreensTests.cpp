@@ -103,7 +103,7 @@ protected:
             run.ThenTap(C::InstanceName("OfferItem"));
             run.ThenWaitForObject(C::InstanceName(C::kConfirmBoxName), 3.0);
             run.Then("the question", [](ClientRun&) {
-                s_Seen.question = BoxLabel(C::kConfirmBoxName);
+                s_Seen.question = BoxText(C::kConfirmBoxName);
                 return true;
             });
             run.ThenTap(C::kBoxOkButton);
@@ -113,7 +113,7 @@ protected:
                 if (orders.empty() || !NamedObject(C::InstanceName(C::kMessageBoxName)))
                     return false;
                 s_Seen.orderTitle = orders[0].title;
-                s_Seen.success = BoxLabel(C::kMessageBoxName);
+                s_Seen.success = BoxText(C::kMessageBoxName);
                 return true;
             }, 5.0);
             run.ThenTap(C::kBoxActionButton);

@@ -1,0 +1,292 @@
+// A play-through of the real client with the loopback world (its sample mails) and web side: the
+// player logs on and reaches the lobby, where the account panels' entry buttons (the writer's prefab,
+// put under the UI root as the lobby scene holds it) are tapped by finger. The bank panel shows the
+// world's amounts, drawn as its reference capture; the knob is dragged past the right end and
+// confirmed, the world takes a deposit of the whole hand and the success box says so. The mail box
+// lists the two unread mails, drawn as its reference capture; a tapped row shows its detail and the
+// world hears the read operation. The rankings show the web side's rows.
+#include "Game/App/GameData.h"
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/GameUtil.h"
+#include "Game/Screens/Lobby/BankPanel.h"
+#include "Game/Screens/Lobby/MailBox.h"
+#include "Game/Screens/Lobby/RankingPanel.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Tests/Classes/ClientInput/ScreenImages.h"
+#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/GameServer/GameScript.h"
+#include "Tools/GameServer/LoopbackGameServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace playthrough
+{
+namespace
+{
+namespace C = ContentNames;
+
+struct Capture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+struct Observed
+{
+    int exitCode = -1;
+    std::string error;
+    std::vector<std::string> failures;
+    std::string log;
+    std::string hand = "(not read)", bank = "(not read)";
+    Capture bankPanel, mailBox;
+    int deposits = 0;
+    int operation = -1;
+    int64_t amount = -1;
+    std::string success = "(not read)";
+    int64_t storedBank = -1;
+    std::vector<std::string> mailRows;
+    std::string mailDetail = "(not read)";
+    std::vector<uint8_t> readOperation;
+    std::vector<std::string> rankings;
+};
+Observed s_Seen;
+
+rt::Ref<rt::String> BankText(const std::string& text)
+{
+    return rt::NewStringUtf8(text);
+}
+
+std::string TextOf(const rt::Ref<UILabel>& label)
+{
+    rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
+    return text ? rt::StringToUtf8(text.get()) : "";
+}
+
+// Waits a second of the run's clock for the panel to settle, then keeps the last frame.
+Step Settle(Capture* into)
+{
+    return [into](ClientRun& run) {
+        static double from = -1;
+        if (from < 0)
+            from = run.Now();
+        if (run.Now() - from < 1.0)
+            return false;
+        from = -1;
+        into->pixels = run.LastFrame(&into->width, &into->height);
+        return !into->pixels.empty();
+    };
+}
+
+// The frames of main/sub the world received so far.
+std::vector<olvex::gameserver::ReceivedFrame> Received(ClientRun& run, uint16_t main, uint16_t sub)
+{
+    std::vector<olvex::gameserver::ReceivedFrame> frames;
+    for (const olvex::gameserver::ReceivedFrame& f : run.Server()->Frames())
+        if (f.main == main && f.sub == sub)
+            frames.push_back(f);
+    return frames;
+}
+
+class BankScreens : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const RunResult& result = RunOnce([](ClientRun& run) {
+            run.configure = [](olvex::gameserver::ScriptConfig& config) {
+                config.users[0].mails = olvex::gameserver::SampleMails();
+            };
+            ThenLogOnToLobby(run);
+            run.Then("the own address and the mails", [](ClientRun&) {
+                rt::Ref<SelfUserInfo> self = GameData::get_Instance()->get_SelfUser();
+                return GameUtil::IsDottedAddress(self->AddressText) &&
+                       GameData::get_Instance()->get_Mails()->get_Items()->get_Count() == 3;
+            }, 5.0);
+            // The lobby opens the sign-in panel on the first visit of the day.
+            run.ThenWaitForObject(C::InstanceName("SignIn"), 5.0);
+            run.ThenTap(C::kSignInCloseButton);
+            run.Then("the sign-in panel closes", [](ClientRun&) { return !NamedObject(C::InstanceName("SignIn")); });
+
+            // The bank: the world's amounts, dragged all into the bank and confirmed.
+            run.ThenTap(C::kLobbyButtons[5]);
+            run.ThenWaitForObject(C::kBankKnob, 3.0);
+            run.Then("the bank's amounts", [](ClientRun&) {
+                s_Seen.hand = LabelText(C::kBankHandLabel);
+                s_Seen.bank = LabelText(C::kBankAmountLabel);
+                return s_Seen.hand == "100000";
+            }, 3.0);
+            run.Then("settle and read the bank panel", Settle(&s_Seen.bankPanel), 3.0);
+            // Small steps: the finger's first move may reach the engine with its touch down.
+            run.ThenDrag(C::kBankKnob, C::kBankRightEnd, Point{20, 0}, 24);
+            run.ThenWaitForLabel(C::kBankAmountLabel, "105000", 3.0);
+            run.ThenTap(C::kBankConfirmButton);
+            run.Then("the deposit is taken", [](ClientRun& r) {
+                const auto sent = Received(r, 110, 450);
+                s_Seen.deposits = int(sent.size());
+                if (sent.empty() || !NamedObject(C::InstanceName(C::kMessageBoxName)))
+                    return false;
+                const std::vector<uint8_t>& p = sent[0].payload;
+                s_Seen.operation = p.size() > 0 ? p[0] : -1;
+                int64_t amount = 0;
+                for (int i = 7; i >= 0 && p.size() >= 9; --i)
+                    amount = (amount << 8) | p[1 + i];
+                s_Seen.amount = amount;
+                s_Seen.success = BoxText(C::kMessageBoxName);
+                s_Seen.storedBank = GameData::get_Instance()->get_SelfUser()->BankScore;
+                return true;
+            }, 5.0);
+            run.ThenTap(C::kBoxActionButton);
+            run.Then("the box closes", [](ClientRun&) { return !NamedObject(C::InstanceName(C::kMessageBoxName)); });
+            run.ThenTap(C::kBankCloseButton);
+            run.Then("the bank closes", [](ClientRun&) { return !NamedObject(C::kBankKnob); });
+
+            // The mail box: two unread rows; one tapped.
+            run.ThenTap(C::kLobbyButtons[6]);
+            run.Then("the mail rows", [](ClientRun&) {
+                rt::Ref<MailBoxPanel> box = MailBoxPanel::get_Instance();
+                if (!box)
+                    return false;
+                s_Seen.mailRows.clear();
+                rt::Ref<OlvexEngine::Transform> rows = box->rows->get_transform();
+                for (int32_t i = 0; i < rows->get_childCount(); ++i)
+                {
+                    rt::Ref<MailListItem> item = rows->GetChild(i)->get_gameObject()->GetComponent<MailListItem>();
+                    s_Seen.mailRows.push_back(TextOf(item->titleLabel) + "|" + TextOf(item->secondLabel));
+                }
+                return s_Seen.mailRows.size() == 2;
+            }, 3.0);
+            run.Then("settle and read the mail box", Settle(&s_Seen.mailBox), 3.0);
+            run.ThenTap(C::InstanceName(C::kMailRowName));
+            run.Then("the read operation", [](ClientRun& r) {
+                const auto sent = Received(r, 101, 115);
+                if (sent.empty())
+                    return false;
+                s_Seen.readOperation = sent[0].payload;
+                s_Seen.mailDetail = LabelText(C::kMailDetailTitle) + "|" + LabelText(C::kMailDetailContent);
+                return true;
+            }, 5.0);
+            run.ThenTap(C::kMailBackButton);
+            run.ThenTap(C::kMailBackButton);
+            run.Then("the mail box closes", [](ClientRun&) { return !MailBoxPanel::get_Instance(); });
+
+            // The rankings: the web side's first list.
+            run.ThenTap(C::kLobbyButtons[9]);
+            run.Then("the ranking rows", [](ClientRun&) {
+                rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<RankingPanel>());
+                rt::Ref<RankingPanel> panel(all && all->Length() > 0 ? rt::As<RankingPanel>(all->GetReference(0)) : nullptr);
+                if (!panel)
+                    return false;
+                s_Seen.rankings.clear();
+                rt::Ref<OlvexEngine::Transform> grid = panel->grid->get_transform();
+                for (int32_t i = 0; i < grid->get_childCount(); ++i)
+                {
+                    rt::Ref<RankingRow> row = grid->GetChild(i)->get_gameObject()->GetComponent<RankingRow>();
+                    s_Seen.rankings.push_back(TextOf(row->rankLabel) + " " + TextOf(row->nameLabel));
+                }
+                return s_Seen.rankings.size() == 4;
+            }, 5.0);
+        }, 120.0);
+        s_Seen.exitCode = result.exitCode;
+        s_Seen.error = result.error;
+        s_Seen.failures = result.failures;
+        s_Seen.log = result.log;
+    }
+    void SetUp() override { ASSERT_EQ(s_Seen.exitCode, 0) << s_Seen.error << "\n" << s_Seen.log; }
+
+    // Rows and rectangles in the capture's pixels counted from the top (frames are kept bottom row
+    // first).
+    struct Area
+    {
+        int left, top, right, bottom;
+    };
+    // The capture against its reference within the rows from `top` to `bottom` the panel covers
+    // (the start slider above them rests at either end of its move, depending on when the scene's
+    // clock began), the `skipped` areas left out of both.
+    static void Compare(const Capture& capture, const char* reference, const char* rewriteVariable, int top,
+                        int bottom, std::initializer_list<Area> skipped = {})
+    {
+        constexpr int width = 320, height = 480;
+        ASSERT_EQ(capture.width, width);
+        ASSERT_EQ(capture.height, height);
+        // Skipped areas are black in both (and so in a rewritten reference).
+        const auto masked = [&](std::vector<uint8_t> image) {
+            for (const Area& a : skipped)
+                for (int y = a.top; y < a.bottom; ++y)
+                    for (int x = a.left; x < a.right; ++x)
+                        for (int c = 0; c < 4; ++c)
+                            image[(size_t(height - 1 - y) * width + x) * 4 + c] = c == 3 ? 255 : 0;
+            return image;
+        };
+        const std::vector<uint8_t> seen = masked(capture.pixels);
+        if (const char* out = std::getenv(rewriteVariable))
+            toolkit_test::WriteScreenImage(out, seen, width, height);
+        std::vector<uint8_t> expected;
+        const std::string path = std::string(OLVEX_TEST_FIXTURES "/PlayThrough/") + reference;
+        ASSERT_TRUE(toolkit_test::ReadScreenImage(path.c_str(), expected, width, height)) << "no reference image";
+        const auto band = [&](const std::vector<uint8_t>& image) {
+            return std::vector<uint8_t>(image.begin() + size_t(height - bottom) * width * 4,
+                                        image.begin() + size_t(height - top) * width * 4);
+        };
+        EXPECT_LE(toolkit_test::WorstDifference(band(seen), band(masked(expected))), 8);
+    }
+};
+
+TEST_F(BankScreens, EveryStepFinished)
+{
+    for (const std::string& failure : s_Seen.failures)
+        ADD_FAILURE() << failure;
+}
+
+TEST_F(BankScreens, TheBankShowsTheWorldsAmountsAndADragIntoTheBankDepositsTheWholeHand)
+{
+    EXPECT_EQ(s_Seen.hand, "100000");
+    EXPECT_EQ(s_Seen.bank, "5000");
+    EXPECT_EQ(s_Seen.deposits, 1);
+    EXPECT_EQ(s_Seen.operation, 1);
+    EXPECT_EQ(s_Seen.amount, 100000);
+    EXPECT_EQ(s_Seen.success, BankPanel::kDepositText);
+    EXPECT_EQ(s_Seen.storedBank, 105000);
+}
+
+// The bank panel over the lobby: its frame, amounts, track, knob and buttons in their sprites and
+// fonts. A panel drawn without them differs from the reference by far more than the rounding.
+TEST_F(BankScreens, TheBankPanelMatchesItsReferenceCapture)
+{
+    Compare(s_Seen.bankPanel, "bank_panel.png", "OLVEX_WRITE_BANK_CAPTURE", 100, 380);
+}
+
+TEST_F(BankScreens, TheMailBoxListsTheUnreadMailsAndATappedOneIsRead)
+{
+    EXPECT_EQ(s_Seen.mailRows, (std::vector<std::string>{"Welcome|From the card rooms", "Bonus|A gift for you"}));
+    // The finger lands on one of the two rows: the detail and the read operation are that mail's
+    // (its id, the own user, its kind, operation 1).
+    ASSERT_EQ(s_Seen.readOperation.size(), 16u);
+    if (s_Seen.readOperation[0] == 101)
+    {
+        EXPECT_EQ(s_Seen.mailDetail, "Welcome|Your first tables are waiting.");
+        EXPECT_EQ(s_Seen.readOperation, (std::vector<uint8_t>{101, 0, 0, 0, 0xE8, 3, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+    }
+    else
+    {
+        EXPECT_EQ(s_Seen.mailDetail, "Bonus|5000 coins are in your bank.");
+        EXPECT_EQ(s_Seen.readOperation, (std::vector<uint8_t>{103, 0, 0, 0, 0xE8, 3, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0}));
+    }
+}
+
+// The mail box's frame, title, its two rows' frames and the back button. The rows' texts are in the
+// Chinese font, whose atlas uploads still show stale bytes in some runs: they are left out here and
+// read from the labels above instead.
+TEST_F(BankScreens, TheMailBoxMatchesItsReferenceCapture)
+{
+    Compare(s_Seen.mailBox, "mail_box.png", "OLVEX_WRITE_MAIL_CAPTURE", 50, 430,
+            {{36, 96, 286, 134}, {36, 145, 286, 183}});
+}
+
+TEST_F(BankScreens, TheRankingsShowTheWebSidesRows)
+{
+    EXPECT_EQ(s_Seen.rankings, (std::vector<std::string>{"1 Ace", "2 Bamboo", "3 Circle", "4 Dragon"}));
+}
+} // namespace
+} // namespace playthrough
