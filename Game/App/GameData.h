@@ -86,12 +86,12 @@ public:
     // once the password change panel set a password, state 1 once the identity was verified.
     int32_t AccountKind;
     int32_t AccountState;
-    // What the account screens read under the logon's labels: the gender (A2, the byte the
-    // personal-data request carries), the member flag (A1), the tier (A7), the grade (the fourth
+    // What the screens read under the logon's labels: the gender (A1, 0 or 1, the byte the
+    // personal-data request carries), the member value (A2), the tier (A7), the grade (the fourth
     // A12, which the server-list request carries), the nickname (block 3), the phone (block 305)
     // and the three statistics (block 13).
-    int32_t Gender() const { return ValueA2; }
-    bool IsMember() const { return ValueA1 != 0; }
+    int32_t Gender() const { return ValueA1; }
+    bool IsMember() const { return ValueA2 != 0; }
     int32_t Tier() const { return ValueA7; }
     int32_t Grade() const { return ValueA12Fourth; }
 

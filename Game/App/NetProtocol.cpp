@@ -65,7 +65,7 @@ rt::Ref<ModifyIndividualRequest> IndividualRecord()
     record->Digest = Gbk33(GameUtil::Md5Hex(self->Password));
     record->PersonalText = Gbk33(self->Text11);
     record->ValueV1 = self->FaceId;
-    record->ValueV2 = self->ValueA2;
+    record->ValueV2 = uint8_t(self->Gender());
     record->PersonalTextB = Gbk33(self->Text11);
     record->ValueV3 = self->Kind7Flag ? 1 : 0;
     int32_t length = 0;

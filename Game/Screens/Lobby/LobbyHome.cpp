@@ -18,6 +18,7 @@
 #include "Game/Screens/Lobby/AccountBridge.h"
 #include "Game/Screens/Lobby/AvatarBars.h"
 #include "Game/Screens/Lobby/LobbyBridge.h"
+#include "Game/Screens/Lobby/UserInfoPanel.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Game/Screens/Rooms/TablePasswords.h"
 #include "Game/Screens/Shop/ShopWindow.h"
@@ -268,7 +269,7 @@ void LobbyHomePanel::Start()
         if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
             panels->OpenPanel(ScreenText(C::kSignInPanelPrefab));
     if (Alive(memberBadge.get()))
-        memberBadge->SetActive(self->ValueA2 != 0 || GameGlobals::MemberFlag);
+        memberBadge->SetActive(self->IsMember() || GameGlobals::MemberFlag);
 }
 
 namespace
@@ -346,7 +347,7 @@ void LobbyHomePanel::RefreshUserInfo()
     if (self->FaceId < kFirstCustomFace)
     {
         rt::Ref<OlvexEngine::Object> loaded = OlvexEngine::Resources::Load(
-            ScreenText(C::FacePath(self->ValueA1 != 0 ? 1 : 0, self->FaceId)),
+            ScreenText(C::FacePath(self->Gender() != 0 ? 1 : 0, self->FaceId)),
             OlvexEngine::TypeOf<OlvexEngine::Texture2D>());
         Widgets().SetWidgetTexture(avatarObject.get(), rt::As<OlvexEngine::Texture2D>(loaded.get()));
     }
@@ -630,6 +631,9 @@ void LobbyHomePanel::OnModifyIndividualResult(rt::Ref<CMD_GP_ModifyIndividualRes
     rt::Ref<SelfUserInfo> self = LobbySelf();
     if (self && GameGlobals::PendingNickname && GameGlobals::PendingNickname->Length() > 0)
         self->Text3 = GameGlobals::PendingNickname;
+    GameGlobals::PendingNickname = ScreenText("");
+    // The open user information panel takes the face and gender it sent.
+    UserInfoPanel::ApplyConfirmedChange();
     RefreshUserInfo();
     DestroyAvatarOverlay();
     LogLine("personal data changed");
@@ -738,6 +742,7 @@ void LobbyHomePanel::OnUploadFaceResult(rt::Ref<CMD_GP_UploadFaceResult> record)
         net->ConnectDefault();
     const int32_t next = NextFaceVersion(self->FaceId);
     self->FaceId = next;
+    UserInfoPanel::TakeUploadedFace(next);
     NetProtocol::SendModifyIndividual(next);
     OlvexEngine::PlayerPrefs::SetInt(ScreenText(C::kPrefFaceVersion), next);
 }

@@ -182,7 +182,7 @@ void SignInDayItem::Fill(int32_t day)
     }
     rt::Ref<SelfUserInfo> self = GameData::get_Instance()->get_SelfUser();
     if (Alive(memberExtra.get()))
-        memberExtra->SetActive(self->ValueA2 != 0 || GameGlobals::MemberFlag);
+        memberExtra->SetActive(self->IsMember() || GameGlobals::MemberFlag);
     if (Alive(dayTitleLabel.get()))
         dayTitleLabel->SetText(
             ScreenText(kTitlePrefix + rt::StringToUtf8(GameUtil::NumberWord(day + 1).get()) + kTitleSuffix));

@@ -298,7 +298,7 @@ bool UserInfoPanel::ApplyConfirmedChange()
         return false;
     rt::Ref<SelfUserInfo> self = GameState::Self();
     if ((self->Gender() != 0 ? 1 : 0) != panel->pendingGender)
-        self->ValueA2 = uint8_t(panel->pendingGender);
+        self->ValueA1 = panel->pendingGender;
     self->FaceId = panel->pendingFaceId;
     panel->Refresh();
     return true;

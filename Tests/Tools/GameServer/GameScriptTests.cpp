@@ -363,12 +363,12 @@ TEST_F(ScriptedServer, MailsGoOutAfterTheLogonAndAReadOperationMarksOneRead) {
   config_.users[0].mails = {{11, 7, 0, "Welcome|From the team|Enjoy the tables"}, {12, 8, 1, "Old|Read|Gone"}};
   Init();
   RawClient login;
-  const std::vector<RawFrame> frames = Login(login, 10);
-  ASSERT_EQ(frames.size(), 10u);
-  EXPECT_EQ(frames[8].main, 130);
-  ASSERT_EQ(frames[9].main, 101);
-  ASSERT_EQ(frames[9].sub, 114);
-  const Raw& list = frames[9].payload;
+  const std::vector<RawFrame> frames = Login(login, 11);
+  ASSERT_EQ(frames.size(), 11u);
+  EXPECT_EQ(frames[9].main, 130);
+  ASSERT_EQ(frames[10].main, 101);
+  ASSERT_EQ(frames[10].sub, 114);
+  const Raw& list = frames[10].payload;
   ASSERT_EQ(list.size(), 4u + 2 * 268);
   EXPECT_EQ(U32(list, 0), 2u);
   EXPECT_EQ(U32(list, 4), 11u);
@@ -399,9 +399,10 @@ TEST_F(ScriptedServer, MailsGoOutAfterTheLogonAndAReadOperationMarksOneRead) {
     EXPECT_EQ(script_->MailsOf(1000).at(0).read, k.firstRead);
   }
   RawClient again;
-  const std::vector<RawFrame> next = Login(again, 6);
-  ASSERT_EQ(next.size(), 6u);
-  EXPECT_EQ(U32(next[5].payload, 12), 1u) << "the read mail goes out read";
+  const std::vector<RawFrame> next = Login(again, 7);
+  ASSERT_EQ(next.size(), 7u);
+  ASSERT_EQ(next[6].sub, 114);
+  EXPECT_EQ(U32(next[6].payload, 12), 1u) << "the read mail goes out read";
 }
 
 TEST_F(ScriptedServer, RoomMessagesScoreUpdatesAndTheTableListGoOutOnATestsCall) {
@@ -522,9 +523,9 @@ TEST_F(ScriptedServer, PropPurchasesAnswerOneWhileTheScoreCoversThemAndTakeThePr
 // the answer byte says whether it did.
 TEST_F(ScriptedServer, PlazaPurchasesAnswerOneWhenTheScoreOrBalanceCoversThem) {
   RawClient c;
-  const std::vector<RawFrame> login = Login(c, 9);
-  ASSERT_EQ(login.size(), 9u);
-  const Raw& list = login[8].payload;
+  const std::vector<RawFrame> login = Login(c, 10);
+  ASSERT_EQ(login.size(), 10u);
+  const Raw& list = login[9].payload;
   ASSERT_EQ(list.size(), 121u);
   EXPECT_EQ(list[0], 8) << "eight entries in use";
   EXPECT_EQ(U16(list, 1), 1001);

@@ -397,6 +397,9 @@ void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon)
         rt::Ref<SelfUserInfo> self = data ? data->get_SelfUser() : nullptr;
         if (!self || self->UserId == 0 || !self->SessionText || !self->SignInState)
             return false;
+        // The login panel keeps the typed password on the own user once the logon succeeds: the
+        // personal-data and room requests carry its digest.
+        self->Password = S("any");
         if (afterLogon)
             afterLogon();
         return true;

@@ -146,7 +146,7 @@ TEST_F(UserInfo, GenderAndFaceChoicesGoToTheServerAndApplyWithItsReply)
 {
     ASSERT_TRUE(LogOn());
     ApplyRepliesAsTheLobbyDoes();
-    data->SelfUser->ValueA2 = 1;
+    data->SelfUser->ValueA1 = 1;
     data->SelfUser->FaceId = 2;
     rt::Ref<UserInfoPanel> panel = OpenUserInfo();
     ASSERT_TRUE(panel);
@@ -193,7 +193,7 @@ TEST_F(UserInfo, GenderAndFaceChoicesGoToTheServerAndApplyWithItsReply)
 TEST_F(UserInfo, AConfirmedChangeWhileThePanelIsClosedLeavesFaceAndGender)
 {
     data->SelfUser->FaceId = 3;
-    data->SelfUser->ValueA2 = 0;
+    data->SelfUser->ValueA1 = 0;
     rt::Ref<UserInfoPanel> panel = OpenUserInfo();
     panel->pendingFaceId = 12;
     panel->pendingGender = 1;

@@ -85,8 +85,8 @@ rt::Ref<OlvexEngine::GameObject> Named(const std::string& name)
     return OlvexEngine::Object::op_Implicit(go.get()) ? go : nullptr;
 }
 
-// The lobby home panel's stand-in: open, its avatar file in the data folder, its upload keeping
-// the bytes.
+// The lobby home panel's upload stand-in: open, its avatar file in the data folder, its upload
+// keeping the bytes.
 struct Lobby
 {
     static bool Exists() { return true; }
@@ -97,19 +97,6 @@ struct Lobby
     static void Upload(rt::Ref<rt::Array<uint8_t>> bytes)
     {
         s_Seen.uploads.emplace_back(bytes->Items(), bytes->Items() + bytes->Length());
-    }
-    // What the lobby's personal-data reply handler does for these panels: the pending nickname,
-    // then the user information panel's face and gender.
-    static void OnModifyIndividual(rt::Ref<CMD_GP_ModifyIndividualResult> reply)
-    {
-        Screens().HideWaiting();
-        if (reply->Result != 0)
-            return;
-        rt::Ref<SelfUserInfo> self = GameData::get_Instance()->get_SelfUser();
-        if (GameGlobals::PendingNickname && !rt::StringToUtf8(GameGlobals::PendingNickname.get()).empty())
-            self->Text3 = GameGlobals::PendingNickname;
-        GameGlobals::PendingNickname = Text("");
-        UserInfoPanel::ApplyConfirmedChange();
     }
 };
 
@@ -175,12 +162,10 @@ protected:
             run.ThenWaitForObject(C::InstanceName("SignIn"), 5.0);
             run.ThenTap(C::kSignInCloseButton);
             run.Then("the sign-in panel closes", [](ClientRun&) { return !Named(C::InstanceName("SignIn")); });
-            // The lobby's upload and its personal-data answers are the lobby's own; here they stand
-            // in, so the test keeps the bytes the account screens hand over.
-            run.Then("the lobby's stand-in", [](ClientRun&) {
+            // The lobby's upload stands in, so the test keeps the bytes the account screens hand
+            // over; the lobby's own answers to the personal-data requests apply the changes.
+            run.Then("the lobby's upload stand-in", [](ClientRun&) {
                 InstallLobbyHomeLink({&Lobby::Exists, &Lobby::AvatarFile, &Lobby::Upload});
-                NetEvents::AddModifyIndividual(
-                    rt::MakeDelegate<void(rt::Ref<CMD_GP_ModifyIndividualResult>)>(&Lobby::OnModifyIndividual));
                 return true;
             });
             run.ThenTap(C::kLobbyAvatar);
@@ -294,6 +279,8 @@ protected:
                 return true;
             });
             run.Then("before the capture", [](ClientRun&) {
+                if (s_Seen.uploads.empty())
+                    return false;
                 s_Seen.photoUpload = s_Seen.uploads.front();
                 s_Seen.uploads.clear();
                 return true;

@@ -16,9 +16,11 @@
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/PanelManager.h"
+#include "Game/Screens/Login/LoginPanel.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
+#include "Tools/GameServer/WebSide.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +35,11 @@ namespace C = ContentNames;
 int64_t s_Millis = int64_t(1) << 40;
 int64_t FocusTestClock() { return s_Millis; }
 
-// The open screen as the scene controllers would say it, and the lobby's web reloads.
+// A table as its controller would say it is there (the lobby is the real one).
 struct OpenScreen : NullScreens
 {
-    bool lobby = false;
     bool table = false;
-    int lobbyRefreshes = 0;
-    bool ControllerExists(SceneController which) override
-    {
-        return which == SceneController::Lobby ? lobby : which == SceneController::TableB && table;
-    }
-    void RefreshLobbyFromWeb() override { ++lobbyRefreshes; }
+    bool ControllerExists(SceneController which) override { return which == SceneController::TableB && table; }
 };
 OpenScreen s_Screen;
 
@@ -69,6 +65,7 @@ struct Observed
     size_t listRequestsAfterShortAbsence = 0;
     int refreshesAfterLongAbsence = -1;
     size_t listRequestsBefore = 0;
+    size_t versionChecksBefore = 0;
     bool listRequested = false;
     bool connected = false;
     bool connectedAfterShortAbsence = true;
@@ -94,6 +91,16 @@ Heard Now()
     if (rt::Ref<AppBootstrap> boot = Boot())
         heard = Heard{!boot->FirstFocusEvent, boot->Paused, boot->FocusLostAtMillis, boot->PausedAtMillis};
     return heard;
+}
+
+// The lobby's web reloads: its version checks.
+size_t VersionChecks(ClientRun& run)
+{
+    size_t n = 0;
+    if (run.WebSide() != nullptr)
+        for (const std::string& target : run.WebSide()->Targets())
+            n += target.rfind(LoginPanel::kVersionPath, 0) == 0;
+    return n;
 }
 
 size_t ListRequests(ClientRun& run)
@@ -200,7 +207,6 @@ protected:
                 s_Seen.startFocusHeard = Now().focusDone;
                 GameUtil::Clock = &FocusTestClock;
                 PanelScreenBridge::Installed().SetRest(&s_Screen);
-                s_Screen.lobby = true;
                 return s_Seen.components == 1;
             });
             // In the lobby the player is logged on; the connection is then lost while away.
@@ -212,26 +218,32 @@ protected:
                 NetProtocol::SendAccountLogon(rt::NewStringUtf8("player"), GameUtil::Md5Hex(rt::NewStringUtf8("any")));
                 return true;
             });
-            run.Then("logged on", [](ClientRun& r) {
+            run.Then("logged on", [](ClientRun&) {
                 rt::Ref<GameData> data = GameData::get_Instance();
-                if (!data || !data->get_SelfUser() || data->get_SelfUser()->UserId == 0)
-                    return false;
-                s_Seen.listRequestsBefore = ListRequests(r);
-                NetManager::get_Instance()->Disconnect();
-                return true;
+                return data && data->get_SelfUser() && data->get_SelfUser()->UserId != 0;
             }, 5.0);
+            // The login panel's loading scene carries the player on to the lobby, whose first entry
+            // asks for the game-server list; what comes later is the return's.
+            run.Then("the lobby's first entry", [](ClientRun& r) {
+                return Engine().LoadedLevelName() == C::kLobbyScene && ListRequests(r) > 0;
+            }, 15.0);
+            HalfASecondOn(run, "the lobby settles", [](ClientRun& r) {
+                s_Seen.listRequestsBefore = ListRequests(r);
+                s_Seen.versionChecksBefore = VersionChecks(r);
+                NetManager::get_Instance()->Disconnect();
+            });
             run.Then("disconnected", [](ClientRun&) { return !NetManager::get_Instance()->IsConnected(); });
 
             // The lobby: a short absence, then a long one.
             AwayAndBack(run, "the lobby for 1 h 59 min", (60 + 59) * 60 * 1000, &s_Seen.leftLobby, &s_Seen.pauseHeard);
             HalfASecondOn(run, "nothing after a short absence", [](ClientRun& r) {
-                s_Seen.refreshesAfterShortAbsence = s_Screen.lobbyRefreshes;
+                s_Seen.refreshesAfterShortAbsence = int(VersionChecks(r) - s_Seen.versionChecksBefore);
                 s_Seen.listRequestsAfterShortAbsence = ListRequests(r) - s_Seen.listRequestsBefore;
                 s_Seen.connectedAfterShortAbsence = NetManager::get_Instance()->IsConnected();
             });
             AwayAndBack(run, "the lobby for 2 h 10 min", (120 + 10) * 60 * 1000);
             run.Then("the lobby reloads", [](ClientRun& r) {
-                s_Seen.refreshesAfterLongAbsence = s_Screen.lobbyRefreshes;
+                s_Seen.refreshesAfterLongAbsence = int(VersionChecks(r) - s_Seen.versionChecksBefore);
                 s_Seen.listRequested = ListRequests(r) == s_Seen.listRequestsBefore + 1;
                 rt::Ref<NetManager> net = NetManager::get_Instance();
                 s_Seen.connected = net && net->IsConnected();
@@ -246,7 +258,6 @@ protected:
                 if (Engine().LoadedLevelName() != C::kLobbyScene)
                     return false;
                 rt::New<OlvexEngine::GameObject>(rt::NewStringUtf8(kSceneMarker));
-                s_Screen.lobby = false;
                 s_Screen.table = true;
                 return true;
             });

@@ -123,10 +123,11 @@ protected:
                 s_Seen.reward = amount ? rt::StringToUtf8(amount.get()) : "(none)";
                 return true;
             }, 5.0);
+            // It closes itself two seconds later on the game's clock, which runs behind the run's.
             run.Then("the reward popup closes", [](ClientRun&) {
                 s_Seen.rewardClosed = !RewardPopup::get_Instance();
                 return s_Seen.rewardClosed;
-            }, 5.0);
+            }, 20.0);
             run.Then("settle", Settle(1.0));
             run.Then("read the lobby", [](ClientRun& r) {
                 s_Seen.frame = r.LastFrame(&s_Seen.width, &s_Seen.height);

@@ -150,11 +150,13 @@ void AddLogon(ClientRun& run)
     run.Then("the servers of the game", [](ClientRun&) {
         return GameFlowController::GetServerList(0, kKind)->get_Count() == 1;
     }, 10.0);
+    // The login panel's loading scene carries the player on to the lobby, where rooms are entered.
+    run.Then("the lobby", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 15.0);
 }
 
 // Into the room as its entry button goes in: the room's server, the room logon; the server seats
 // the player (the flow asks for the seat itself) and the flow heads for the table through the
-// loading scene, whose next scene the step loads as the loading screen does.
+// loading scene.
 void AddSeat(ClientRun& run)
 {
     run.Then("enter the room", [](ClientRun&) {
@@ -178,16 +180,16 @@ void AddSeat(ClientRun& run)
         bool table = false;
         for (const char* scene : {C::kTableSceneA, C::kTableSceneB, C::kTableSceneC, C::kTableSceneD})
             table = table || next == scene;
-        if (Engine().LoadedLevelName() != C::kLoadingScene || !table)
+        if (!table)
         {
             r.note = "scene " + Engine().LoadedLevelName() + ", next " + next + ", seat requests " +
                      std::to_string(Received(r, 202, 101));
             return false;
         }
         s_Seen.nextScene = next;
-        Engine().LoadLevel(s_Seen.nextScene);
         return true;
     }, 10.0);
+    // The loading scene goes on to the table by itself.
     run.Then("the table scene", [](ClientRun&) {
         if (!TableControllerD::get_Instance())
             return false;
@@ -195,7 +197,7 @@ void AddSeat(ClientRun& run)
         s_Seen.keptAlive = Exists(s_Kept.ref());
         s_Seen.leftGone = !Exists(s_Left.ref());
         return true;
-    });
+    }, 15.0);
     // The seat player panel fills the seat from the room's users; here the step shows the panel
     // of the other player's seat, which is all the avatar needs.
     run.Then("the other player's seat panel", [](ClientRun&) {
