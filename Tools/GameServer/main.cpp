@@ -66,6 +66,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
   using namespace olvex::gameserver;
   ScriptConfig config = DefaultScriptConfig();
+  AddTableARoom(config);  // a manual run reaches table A too
   config.users.front().mails = SampleMails();
   long port = 0;
   long probe = 20000;
