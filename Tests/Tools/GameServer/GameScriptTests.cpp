@@ -645,9 +645,17 @@ class SeatedTable : public ScriptedServer {
 class TableScenario : public SeatedTable, public ::testing::WithParamInterface<KindCase> {};
 
 // Plays the own seat (chair 0) through a round as a table would: the first card of the hand on
-// each turn, every offer declined, an acknowledgement after each turn pass and answer result.
-// Returns the frames from the game start to the result, or stops at the first unexpected one.
+// each turn, the first meld offered taken and every later offer declined, an acknowledgement
+// after each turn pass and answer result. Returns the frames from the game start to the result,
+// or stops at the first unexpected one.
 std::vector<RawFrame> PlayRound(RawClient& c, uint16_t kind, Raw& hand) {
+  bool melded = false;
+  const auto answer = [&](uint8_t bit, uint8_t card) {
+    Raw record(kind == 301 ? 5 : 2, 0);
+    record[0] = bit;
+    record[1] = card;
+    EXPECT_TRUE(c.Write(Frame(400, 3, record)));
+  };
   std::vector<RawFrame> frames;
   const size_t dealt = kind == 10 ? 5 : 26;
   for (int step = 0; step < 1000; ++step) {
@@ -676,8 +684,24 @@ std::vector<RawFrame> PlayRound(RawClient& c, uint16_t kind, Raw& hand) {
         if (U16(p, 0) == 0) hand.erase(std::find(hand.begin(), hand.end(), p[2]));
         break;
       case 103:
-        EXPECT_TRUE(c.Write(Frame(400, 3, kind == 301 ? Raw(5, 0) : Raw(2, 0))));
+        EXPECT_EQ(U16(p, 0), 0) << "offers go to the own seat";
+        EXPECT_EQ(p[2] & 0x01, 0x01) << "it holds a pair of the played card at least";
+        answer(melded ? 0 : 0x01, melded ? 0 : p[3]);
+        melded = true;
         break;
+      case 104: {
+        EXPECT_EQ(U16(p, 0), 0);
+        EXPECT_EQ(p[4], 0x01);
+        const int value = CardValueIndex(kind, p[5]);
+        for (int n = 0; n < 2; ++n) {
+          auto at = std::find_if(hand.begin(), hand.end(), [&](uint8_t x) { return CardValueIndex(kind, x) == value; });
+          EXPECT_NE(at, hand.end());
+          if (at != hand.end()) hand.erase(at);
+        }
+        EXPECT_TRUE(c.Write(Frame(400, 10)));
+        play = true;
+        break;
+      }
       case 124:
         EXPECT_TRUE(c.Write(Frame(400, 10)));
         break;
@@ -726,6 +750,8 @@ TEST_P(TableScenario, BotsGetReadyWithTheOwnPlayerAndARoundRunsToItsResultTwice)
     Raw hand;
     const std::vector<RawFrame> game = PlayRound(c, k.kind, hand);
     ASSERT_GE(game.size(), 3u);
+    const std::vector<P> commands = Commands(game);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), P{400, 104}), 1) << "the taken meld's result";
     EXPECT_EQ(game[0].sub, 99);
     EXPECT_EQ(U32(game[0].payload, 0), static_cast<uint32_t>(round)) << "the round counts on";
     EXPECT_EQ(game[1].sub, 160);
