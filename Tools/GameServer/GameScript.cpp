@@ -39,12 +39,14 @@ ScriptConfig DefaultScriptConfig() {
   uint16_t serverId = 1;
   for (uint16_t kind : kinds) {
     c.kinds.push_back({kind, 0x00070000u + kind, "游戏" + std::to_string(kind)});
-    c.rooms.push_back(RoomWithOneOther(kind, serverId++, "房间" + std::to_string(kind), 2000u + kind));
+    c.rooms.push_back(RoomWithOneOther(kind, serverId++, "房间" + std::to_string(kind), 2000u + kind,
+                                       "对手" + std::to_string(kind)));
   }
   return c;
 }
 
-ScriptRoom RoomWithOneOther(uint16_t kind, uint16_t serverId, const std::string& name, uint32_t otherId) {
+ScriptRoom RoomWithOneOther(uint16_t kind, uint16_t serverId, const std::string& name, uint32_t otherId,
+                            const std::string& otherName) {
   ScriptRoom room;
   room.kindId = kind;
   room.serverId = serverId;
@@ -52,7 +54,7 @@ ScriptRoom RoomWithOneOther(uint16_t kind, uint16_t serverId, const std::string&
   room.minScore = 1000;
   RoomUser other;
   other.userId = otherId;
-  other.name = "对手" + std::to_string(otherId - 2000);
+  other.name = otherName;
   other.table = 0;
   other.chair = 1;
   other.status = 3;

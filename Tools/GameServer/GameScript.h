@@ -107,8 +107,9 @@ struct ScriptConfig {
 // A world with one user ("player", user id 1000) and one room per game kind 10,
 // 301, 333 and 3001, each with one other user seated at table 0.
 ScriptConfig DefaultScriptConfig();
-// A room of the kind with one other, ready player (user id `otherId`) at table 0, chair 1.
-ScriptRoom RoomWithOneOther(uint16_t kind, uint16_t serverId, const std::string& name, uint32_t otherId);
+// A room of the kind with one other, ready player at table 0, chair 1.
+ScriptRoom RoomWithOneOther(uint16_t kind, uint16_t serverId, const std::string& name, uint32_t otherId,
+                            const std::string& otherName);
 // Adds a match room (server type 4) of kind 3001, whose seats lead to table A, with one other
 // player at table 0.
 void AddTableARoom(ScriptConfig& config);

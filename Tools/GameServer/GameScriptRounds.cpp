@@ -25,7 +25,8 @@ std::string FrameName(const ReceivedFrame& f) {
 }  // namespace
 
 void AddTableARoom(ScriptConfig& config) {
-  ScriptRoom room = RoomWithOneOther(3001, static_cast<uint16_t>(config.rooms.size() + 1), "比赛3001", 6001);
+  ScriptRoom room =
+      RoomWithOneOther(3001, static_cast<uint16_t>(config.rooms.size() + 1), "比赛3001", 6001, "对手比赛");
   room.serverType = 4;
   config.rooms.push_back(room);
   const bool known = std::any_of(config.kinds.begin(), config.kinds.end(),

@@ -1,12 +1,13 @@
 // olvex_gameserver: the loopback game server as a program, for running the
 // client by hand. Listens on 127.0.0.1 only and prints its ports.
 //
-//   olvex_gameserver [--port N] [--probe-ms N] [--digest HEX]
+//   olvex_gameserver [--port N] [--probe-ms N] [--digest HEX] [--seed N]
 //                    [--web-port N [--web-authority FILE]]
 //
 // --port           plaza port (default 0: any free port)
 // --probe-ms       keep-alive probe period in milliseconds (default 20000, 0 = never)
 // --digest         the only digest the user "player" may log in with (default: any)
+// --seed           the seed the table rounds are dealt from (default 1)
 // --web-port       turns the web side on (HTTPS) at that port (0: any free port)
 // --web-authority  writes the web side's certificate authority (PEM) to FILE,
 //                  for the client's trusted-authority setting
@@ -44,7 +45,8 @@ bool ParseNumber(const char* text, long min, long max, long& out) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: olvex_gameserver [--port N] [--probe-ms N] [--digest HEX] [--web-port N [--web-authority FILE]]\n");
+               "usage: olvex_gameserver [--port N] [--probe-ms N] [--digest HEX] [--seed N] [--web-port N "
+               "[--web-authority FILE]]\n");
   return 2;
 }
 
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
       if (!ParseNumber(value, 0, 65535, port)) return Usage();
     } else if (arg == "--probe-ms") {
       if (!ParseNumber(value, 0, 86400000, probe)) return Usage();
+    } else if (arg == "--seed") {
+      long seed = 0;
+      if (!ParseNumber(value, 0, 2147483647L, seed)) return Usage();
+      config.round.seed = static_cast<uint64_t>(seed);
     } else if (arg == "--web-port") {
       if (!ParseNumber(value, 0, 65535, webPort)) return Usage();
     } else if (arg == "--web-authority") {

@@ -113,12 +113,13 @@ INSTANTIATE_TEST_SUITE_P(Program, BadArguments,
                                            std::vector<std::string>{"--digest", "5F4DCC3B5AA765D61D8327DEB882CF99"},
                                            std::vector<std::string>{"--probe-ms", "-1"},
                                            std::vector<std::string>{"--verbose", "1"},
+                                           std::vector<std::string>{"--seed", "-3"},
                                            std::vector<std::string>{"--web-port", "65536"},
                                            std::vector<std::string>{"--web-port", "-1"},
                                            std::vector<std::string>{"--web-authority", "/tmp/x.pem"}));
 
 TEST(Program, PrintsItsPortsServesALoginAndStopsOnTerm) {
-  Program p({"--port", "0", "--probe-ms", "0", "--digest", "5f4dcc3b5aa765d61d8327deb882cf99"});
+  Program p({"--port", "0", "--probe-ms", "0", "--seed", "9", "--digest", "5f4dcc3b5aa765d61d8327deb882cf99"});
   ASSERT_TRUE(p.Started());
   const unsigned port = PortOf(p.ReadLine(), "plaza");
   ASSERT_NE(port, 0u);
