@@ -88,6 +88,11 @@ ServerOptions OptionsFor(const ScriptConfig& config, const ServerClock* clock) {
 GameScript::GameScript(LoopbackGameServer& server, ScriptConfig config)
     : server_(server), config_(std::move(config)) {}
 
+GameScript::~GameScript() {
+  std::lock_guard lock(tick_->mutex);  // waits for a tick that runs now
+  tick_->script = nullptr;
+}
+
 void GameScript::Install() {
   std::vector<uint16_t> ports;
   for (size_t i = 0; i < server_.RoomCount(); ++i) ports.push_back(server_.RoomPort(i));
@@ -234,6 +239,11 @@ void GameScript::Install() {
   s.SetResponder(Role::Room, 400, 3, bind(&GameScript::OnAnswer));
   s.SetResponder(Role::Room, 400, 4, bind(&GameScript::OnAutoPlay));
   s.SetResponder(Role::Room, 400, 10, bind(&GameScript::OnAcknowledge));
+  tick_->script = this;
+  s.SetTicker([target = tick_](int64_t now) {
+    std::lock_guard lock(target->mutex);
+    if (target->script != nullptr) target->script->OnTick(now);
+  });
 }
 
 const ScriptUser* GameScript::LoggedInUser(const ReceivedFrame& f, size_t userAt) {

@@ -24,11 +24,13 @@
 // sends the ready status of the players already seated. Round r is dealt from
 // the configured seed + r - 1. The table acknowledges (400/10) every turn pass and
 // answer result; an acknowledgement beyond those takes the result, and so does the
-// next table request, which starts the next round.
+// next table request, which starts the next round. With a bot pause the world runs
+// each bot action that long after the frames before it, on the server's clock.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -123,6 +125,9 @@ enum class TablePhase : uint8_t { None, LoggedIn, Seated, Idle, Playing, Awaitin
 class GameScript {
  public:
   GameScript(LoopbackGameServer& server, ScriptConfig config);
+  ~GameScript();  // its ticker on the server does nothing from then on
+  GameScript(const GameScript&) = delete;
+  GameScript& operator=(const GameScript&) = delete;
 
   // Registers every responder and the room contexts. Call after Start (the room
   // contexts need the ports).
@@ -171,6 +176,7 @@ class GameScript {
     std::vector<RoomUser> bots;   // seated by the world at this table
     std::optional<TableRound> game;
     uint32_t acksOwed = 0;        // turn passes and answer results the table acknowledges
+    int64_t botDueMs = 0;         // a paced round's next bot action, on the server's clock
   };
 
   void OnAccountLogon(Reply& reply, const ReceivedFrame& frame);
@@ -205,6 +211,8 @@ class GameScript {
   // Sends a round's frames, counting those the table acknowledges (400/10).
   void Deliver(Reply& reply, RoomSession& session, std::vector<OutFrame> frames);
   void FinishResult(RoomSession& session);
+  // Runs the paced bot actions that are due (the server's ticker).
+  void OnTick(int64_t nowMs);
   // The session of the frame's connection while its round runs, else null.
   RoomSession* PlayingSession(const ReceivedFrame& frame);
   // Reports an own action's refusal, then sends the round's frames.
@@ -215,7 +223,14 @@ class GameScript {
   std::optional<size_t> RoomIndexOf(uint16_t port) const;
   const ScriptUser* UserById(uint32_t userId) const;
 
+  // What the server's ticker reaches the world through: the world may end before the server.
+  struct TickTarget {
+    std::mutex mutex;
+    GameScript* script = nullptr;
+  };
+
   LoopbackGameServer& server_;
+  std::shared_ptr<TickTarget> tick_ = std::make_shared<TickTarget>();
   ScriptConfig config_;
   mutable std::mutex mutex_;
   std::vector<uint16_t> roomPorts_;

@@ -97,6 +97,19 @@ void GameScript::AfterRound(RoomSession& session) {
   if (session.game && session.game->Finished() && session.phase == TablePhase::Playing) {
     session.phase = TablePhase::AwaitingResultAck;
   }
+  const bool botNext = session.phase == TablePhase::Playing && session.game && session.game->Waiting() == RoundWait::Bots;
+  session.botDueMs = botNext ? server_.NowMs() + config_.round.botPauseMs : 0;
+}
+
+void GameScript::OnTick(int64_t nowMs) {
+  std::lock_guard lock(mutex_);
+  for (auto& [id, session] : rooms_) {
+    if (session.botDueMs == 0 || nowMs < session.botDueMs || session.phase != TablePhase::Playing) continue;
+    std::vector<OutFrame> frames = session.game->Continue();
+    AfterRound(session);
+    session.acksOwed += AcknowledgedIn(frames);
+    server_.SendBatch(id, frames);
+  }
 }
 
 void GameScript::Deliver(Reply& r, RoomSession& session, std::vector<OutFrame> frames) {

@@ -189,7 +189,12 @@ void TableRound::BeginTurn(uint16_t chair) {
 }
 
 void TableRound::Run() {
+  const bool paced = script_.botPauseMs > 0 && own_ != kNoSeat;
   for (;;) {
+    if (wait_ == RoundWait::Bots && paced) {
+      if (!stepAllowed_) return;
+      stepAllowed_ = false;
+    }
     if (wait_ == RoundWait::Bots && opening_) {
       const uint16_t bot = openingQueue_.front();
       openingQueue_.erase(openingQueue_.begin());
@@ -346,6 +351,13 @@ bool TableRound::Decide(uint8_t kind, uint8_t card, std::string* refusal) {
   SendCounters();
   BeginTurn(own_);
   return true;
+}
+
+std::vector<OutFrame> TableRound::Continue() {
+  if (wait_ != RoundWait::Bots) return {};
+  stepAllowed_ = true;
+  Run();
+  return TakeOut();
 }
 
 std::vector<OutFrame> TableRound::AutoPlay(bool on) {

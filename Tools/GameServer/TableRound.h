@@ -25,6 +25,10 @@
 // seat when on, 0xFFFF when off) and, while on, plays the own seat's newest playable card (not
 // the wild 0x31) and declines its offers.
 //
+// With a bot pause the round stops before each bot action (Waiting() stays Bots) until Continue,
+// so a person watching a table sees the bots play one after another; a round of bots only still
+// plays itself to its end.
+//
 // Owns: the round's cards. Not thread-safe: the script calls it under its own lock.
 // Failure: an own action that does not fit (a play out of turn or of a card the hand lacks, an
 // answer naming nothing offered) is refused with a reason and changes nothing.
@@ -46,6 +50,8 @@ struct RoundScript {
   bool offers = true;                // offer the own seat melds of played cards it matches
   int32_t claimAfterPlays = -1;      // < 0: no claim, the wall is played out
   int32_t bankerChair = -1;          // < 0: the lowest seated chair
+  int32_t botPauseMs = 0;            // > 0: each bot action waits for Continue, which the script
+                                     // calls this long after the frames before it
 };
 
 // The game kind's deck in order: five of each of the 22 values (0x01..0x0A, 0x21..0x2C) and, at
@@ -78,6 +84,8 @@ class TableRound {
   std::vector<OutFrame> Answer(uint8_t kind, uint8_t card, std::string* refusal);
   // Table C's auto-play switch (400/4).
   std::vector<OutFrame> AutoPlay(bool on);
+  // With a bot pause: the bot action the round waits on, and on to the next pause or decision.
+  std::vector<OutFrame> Continue();
 
   RoundWait Waiting() const { return wait_; }
   bool Finished() const { return wait_ == RoundWait::Finished; }
@@ -127,6 +135,7 @@ class TableRound {
   bool opening_ = false;
   RoundWait wait_ = RoundWait::Bots;
   uint16_t turn_ = kNoSeat;  // the chair that plays next
+  bool stepAllowed_ = false; // a paced round's next bot action may run
   uint8_t offerFlags_ = 0;
   uint8_t offerCard_ = 0;
   uint16_t offerFrom_ = kNoSeat;

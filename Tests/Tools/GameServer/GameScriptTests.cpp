@@ -846,6 +846,32 @@ TEST_F(SeatedTable, OwnPlaysOutOfTurnAndAnotherSeatsAutoPlayAreViolations) {
       << "under auto-play the server plays the own seat to the end";
 }
 
+TEST_F(SeatedTable, PacedBotsActWhenTheServersClockReachesTheirPause) {
+  RoundScript script;
+  script.botPauseMs = 500;
+  script_->SetRoundScript(script);
+  RawClient plaza, c;
+  const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(3001));
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+  ASSERT_TRUE(c.Write(Frame(401, 2)));
+  const std::vector<RawFrame> start = ReadFrames(c, 2 + 3 + 2);
+  ASSERT_EQ(start.size(), 7u);
+  ASSERT_EQ(start[5].sub, 99);
+  ASSERT_TRUE(c.Write(Frame(400, 1, {start[5].payload[13]})));
+  using P = std::pair<uint16_t, uint16_t>;
+  ASSERT_EQ(Commands(ReadFrames(c, 3)), (std::vector<P>{{400, 101}, {400, 124}, {400, 112}}));
+  EXPECT_EQ(c.ReadSome(200), Raw{}) << "the bot waits for the clock";
+  clock_.Advance(499);
+  EXPECT_EQ(c.ReadSome(100), Raw{});
+  clock_.Advance(1);
+  auto play = c.ReadFrame();
+  ASSERT_TRUE(play);
+  EXPECT_EQ(play->sub, 101);
+  EXPECT_EQ(U16(play->payload, 0), 1) << "the next chair's bot";
+  EXPECT_EQ(script_->PhaseOf(id), TablePhase::Playing);
+  EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
+}
+
 TEST_F(ScriptedServer, GameFramesWaitForTheSeatAndTheFrameInfoRequest) {
   RawClient plaza;
   Login(plaza, 10);

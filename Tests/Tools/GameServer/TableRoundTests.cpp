@@ -408,4 +408,46 @@ TEST(RoundAutoPlay, TableCPlaysForTheOwnSeatWhileItIsOn) {
   EXPECT_GT(ownPlays, 5u);
 }
 
+// Plays a round of kind 333 with the own seat as banker: its first card on each turn, every offer
+// declined, and with a bot pause each bot action continued; returns every frame in order.
+Frames PlayThrough(const RoundScript& script, size_t* pauses) {
+  TableRound round(333, {0, 1, 2}, 0, 1, script);
+  Frames all = round.Start();
+  for (int step = 0; step < 2000 && !round.Finished(); ++step) {
+    std::string refusal;
+    Frames more;
+    if (round.Waiting() == RoundWait::OwnPlay) {
+      more = round.Play(round.HandOf(0).front(), &refusal);
+    } else if (round.Waiting() == RoundWait::Bots) {
+      ++*pauses;
+      more = round.Continue();
+      EXPECT_FALSE(more.empty());
+      if (!more.empty()) EXPECT_EQ(more[0].sub, 101) << "a continued bot plays first";
+    } else {
+      more = round.Answer(0, 0, &refusal);
+    }
+    EXPECT_EQ(refusal, "");
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  EXPECT_TRUE(round.Finished());
+  return all;
+}
+
+TEST(RoundPace, APausedRoundSendsTheSameFramesOneBotActionAtATime) {
+  RoundScript script;
+  script.seed = 3;
+  size_t atOnce = 0, paced = 0;
+  const Frames plain = PlayThrough(script, &atOnce);
+  script.botPauseMs = 700;
+  const Frames stepped = PlayThrough(script, &paced);
+  EXPECT_EQ(atOnce, 0u) << "without a pause the bots never wait";
+  EXPECT_GT(paced, 10u);
+  ASSERT_EQ(Subs(stepped), Subs(plain));
+  for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(stepped[i].payload, plain[i].payload) << i;
+
+  TableRound bots(333, {0, 1, 2}, kNoSeat, 1, script);
+  bots.Start();
+  EXPECT_TRUE(bots.Finished()) << "a round of bots only is not paced";
+}
+
 }  // namespace olvex::gameserver::rounds_test
