@@ -12,7 +12,8 @@
 //     empty flags (B: starts-play set), which starts the play phase;
 //   - play: the acting seat plays (400/101): a bot its newest card, the own seat what it sends
 //     on 400/1. When the own seat holds two or more cards of the played card's value it is
-//     offered a meld (400/103: 0x01, with 0x02 and 0x04 for three and four); an accepted meld
+//     offered a meld (400/103: 0x01, with 0x02 and 0x04 for three and four, each only while
+//     a card stays in the hand for the play after it); an accepted meld
 //     (answer on 400/3) is laid (400/104, then 400/160) and the own seat plays next. Otherwise
 //     the turn passes (400/124) to the next chair, which draws one card (400/102 to the own seat,
 //     400/112 with the card unnamed for a bot's draw) and plays;
