@@ -216,7 +216,7 @@ inline constexpr const char* kClaimPopupPrefab = "prefabs/table/claimpopup";
 inline constexpr const char* kChoicePanelPrefab = "prefabs/table/choicepanel";
 inline constexpr const char* kChoiceGroupPrefab = "prefabs/table/choicegroup";
 inline constexpr const char* kChoiceBadge = "Badge";
-inline constexpr const char* kChoiceBadgeSprites[2] = {"badge_four", "badge_five"};
+inline constexpr const char* kChoiceBadgeSprites[2] = {"action_16", "action_32"}; // the action sprites of the kinds
 inline constexpr const char* kClaimHeaderSprites[2] = {"HeaderCard", "HeaderCardShadow"};
 inline constexpr const char* kClaimOptionLabel = "Label";
 // Result rows (the round result's and the settlement's): prefix + chair or row number, and the
