@@ -7,9 +7,14 @@
 #include "Game/Table/CardFace.h"
 #include "Game/Table/HandCardView.h"
 #include "Game/UIToolkit/Core/UITools.h"
+#include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 
-OLX_DEFINE_CLASS(GroupCandidateList, "", rt::kGameImageName);
+OLX_REGISTER(GroupCandidateList, "", rt::kGameImageName)
+{
+    c.ctor(&GroupCandidateList::ctor);
+    c.field("count", &GroupCandidateList::count, rt::Public);
+}
 
 void GroupCandidateList::ctor()
 {

@@ -49,6 +49,19 @@ protected:
     }
 };
 
+TEST_F(HandGroups, ACandidateListStartsEmptyWithFreeSlotsAndKeepsAtMostItsCapacity)
+{
+    rt::Ref<GroupCandidateList> list = rt::New<GroupCandidateList>();
+    EXPECT_EQ(list->count, 0);
+    for (int32_t i = 0; i < GroupCandidateList::kCapacity; ++i)
+        EXPECT_EQ(std::make_pair(list->wildValues[i][0], list->wildValues[i][1]), std::make_pair(F, F)) << i;
+    for (int32_t i = 0; i < GroupCandidateList::kCapacity + 3; ++i)
+        list->Add(i % 23, 2);
+    EXPECT_EQ(list->count, GroupCandidateList::kCapacity);
+    EXPECT_EQ(list->codes[GroupCandidateList::kCapacity - 1], CardRules::CardCodeFromIndex(2));
+    EXPECT_EQ(list->WildCount(0), 1);
+}
+
 TEST_F(HandGroups, TableCsWildCardsCompleteOnlyTwoFourAndSix)
 {
     const struct
