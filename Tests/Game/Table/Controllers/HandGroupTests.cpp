@@ -222,6 +222,26 @@ TEST_F(HandGroups, ACandidateOpensTheChoicePanelAnsweringOnTheSubOfTheStatus)
     }
 }
 
+TEST_F(HandGroups, TableCsEntryAssignsAWildCardOfTheHandItCounts)
+{
+    rt::Ref<TableController> table = BuildHandTable(kControllers[2]);
+    table->BuildHand(Bytes({0x31, 0x03, 0x31, 0x03, 0x03}));
+    table->gameStatus = 101;
+    table->OfferGroupChoices();
+    GO groups = Child(Find(TableController::kChoicePanelName), "Groups");
+    ASSERT_EQ(groups->get_transform()->get_childCount(), 3) << "two four-groups, one five-group";
+    Frame();
+    // The four-group completed by one wild card: it stands for value index 2 from now on.
+    Click(groups->get_transform()->GetChild(0)->get_gameObject());
+    EXPECT_EQ(Records(), (std::vector<Record>{{400, 2, {16, 0x03, 2, 0, 0}}}));
+    EXPECT_EQ(std::make_pair(WildClaimSlots::Slots[0], WildClaimSlots::Slots[1]), std::make_pair(2, F));
+    EXPECT_EQ(WildClaimSlots::Filled, 1);
+    // With one assigned, the next search reads it.
+    const auto [four, five] = SearchC(table);
+    EXPECT_EQ(four, (Entries{{0x03, 2, F}}));
+    EXPECT_EQ(five, (Entries{{0x03, 2, 2}}));
+}
+
 TEST_F(HandGroups, RemovingHandCardsTakesTheFirstMatchesInListOrder)
 {
     rt::Ref<TableController> table = BuildHandTable(kControllers[1]);
