@@ -210,6 +210,13 @@ inline constexpr const char* kCardRotationLogPrefixes[2] = {"card world rotation
 inline constexpr const char* kClaimOptionsPrefab = "prefabs/table/claimoptions";
 inline constexpr const char* kClaimOptionPrefab = "prefabs/table/claimoption";
 inline constexpr const char* kClaimConfirmPrefab = "prefabs/table/claimconfirm";
+// The claim popup of tables A, C and D (the claimed hand and two buttons), the hand-choice panel and
+// one of its groups (its badge child and the two badge sprites, four- and five-group).
+inline constexpr const char* kClaimPopupPrefab = "prefabs/table/claimpopup";
+inline constexpr const char* kChoicePanelPrefab = "prefabs/table/choicepanel";
+inline constexpr const char* kChoiceGroupPrefab = "prefabs/table/choicegroup";
+inline constexpr const char* kChoiceBadge = "Badge";
+inline constexpr const char* kChoiceBadgeSprites[2] = {"action_16", "action_32"}; // the action sprites of the kinds
 inline constexpr const char* kClaimHeaderSprites[2] = {"HeaderCard", "HeaderCardShadow"};
 inline constexpr const char* kClaimOptionLabel = "Label";
 // Result rows (the round result's and the settlement's): prefix + chair or row number, and the
@@ -244,7 +251,7 @@ inline constexpr const char* kTablePrefabs[] = {
     kClaimConfirmPrefab,  kRoundResultPrefab, kSettlementPrefab,     kChatBubblePrefab,   kQuickChatPrefab,
     kQuickChatItemPrefab, kBuglePrefab,       kVoiceMarkPrefab,      kVoicePanelPrefab,   kTurnClockPrefab,
     kReadyCountdownPrefab, kDiscardRowPrefab, kMeldRowPrefab,        kAnnouncementPrefab, kSeatCounterPrefab,
-    kRoomBarPrefab,       kWaitingDotsPrefab};
+    kRoomBarPrefab,       kWaitingDotsPrefab, kClaimPopupPrefab,     kChoicePanelPrefab,  kChoiceGroupPrefab};
 // The player-info panel, the prop shop and its buy dialog. Prop throws: the flight (made at the
 // thrower's avatar), the hit animation and the floating text
 // (both made under the UI root); the reward popup; the dealt hand's card, the parent its copies go

@@ -21,6 +21,7 @@
 #include "Game/Screens/Shop/Recharge.h"
 #include "Game/Screens/Shop/ShopWindow.h"
 #include "Game/Screens/Table/CardView.h"
+#include "Game/Screens/Table/ChoicePanels.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/Screens/Table/PropShop.h"
@@ -108,6 +109,8 @@ void PublishScreenClasses()
     rt::ClassOf<ClaimOptionsPanel>();
     rt::ClassOf<ClaimOptionButton>();
     rt::ClassOf<ClaimConfirmPrompt>();
+    rt::ClassOf<CardGroupChoicePanel>();
+    rt::ClassOf<TableChoicePopup>();
     rt::ClassOf<RoundResultPanel>();
     rt::ClassOf<SettlementListPopup>();
     rt::ClassOf<VoiceMuteIndicator>();

@@ -17,6 +17,24 @@ public:
     void HaltClock(OlvexEngine::GameObject*, bool) override { rt::ThrowNullReference(); }
     void ShowActionMark(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
     void SetCounter(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
+    void PlayEffect(rt::String*) override { rt::ThrowNullReference(); }
+    void ShowMeld(OlvexEngine::GameObject*, int32_t, int32_t, int32_t) override { rt::ThrowNullReference(); }
+    int32_t MeldKind(OlvexEngine::GameObject*) override { rt::ThrowNullReference(); }
+    int32_t MeldCard(OlvexEngine::GameObject*) override { rt::ThrowNullReference(); }
+    void ShowUpgradeOptions(OlvexEngine::GameObject*, int32_t, int32_t, CountMap*) override { rt::ThrowNullReference(); }
+    void SetClaimMode(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
+    void ShowClaimHand(OlvexEngine::GameObject*, TableBlock29*, int32_t, CountMap*, ByteArray*) override
+    {
+        rt::ThrowNullReference();
+    }
+    void ShowGroups(OlvexEngine::GameObject*, CountMap*, CountMap*, CountMap*, int32_t) override
+    {
+        rt::ThrowNullReference();
+    }
+    void ShowCandidates(OlvexEngine::GameObject*, GroupCandidateList*, GroupCandidateList*, CountMap*, int32_t) override
+    {
+        rt::ThrowNullReference();
+    }
 };
 
 NoSeatWidgets gNoSeatWidgets;

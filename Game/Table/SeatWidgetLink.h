@@ -1,5 +1,7 @@
 #pragma once
-// What the table controllers ask of a seat's widgets - its clock, its action mark, its counter.
+// What the table controllers ask of the table's widgets - a seat's clock, action mark and counter,
+// the sound player, a meld stack, and the offer popups (upgrade options, claim prompts with the
+// claimed hand, the hand-choice panel).
 // The widgets are the screens' components, and the screens' area links after this one, so the
 // screens install their link at start-up (`InstallSeatWidgetLink`). Until then, and for an object
 // without the widget, each call raises NullReferenceException: a missing component is an error the
@@ -7,6 +9,9 @@
 // Threads: main thread only; installing happens at start-up or in a test's set-up.
 #include <cstdint>
 
+#include "Game/Net/TableRecords.h"
+#include "Game/Table/CardRules.h"
+#include "Game/Table/HandGroups.h"
 #include "Platform/Ravlet/Delegate.h"
 #include "Platform/Ravlet/String.h"
 
@@ -28,6 +33,25 @@ public:
     virtual void HaltClock(OlvexEngine::GameObject* view, bool ring) = 0;
     virtual void ShowActionMark(OlvexEngine::GameObject* mark, int32_t kind) = 0;
     virtual void SetCounter(OlvexEngine::GameObject* counter, int32_t value) = 0;
+
+    // The game's sound player plays the effect (nothing while effects are off or it has no player).
+    virtual void PlayEffect(rt::String* name) = 0;
+    // A meld stack: shows kind, card and flagged count anew (its old cards go), and reads them back.
+    virtual void ShowMeld(OlvexEngine::GameObject* meld, int32_t kind, int32_t card, int32_t flagged) = 0;
+    virtual int32_t MeldKind(OlvexEngine::GameObject* meld) = 0;
+    virtual int32_t MeldCard(OlvexEngine::GameObject* meld) = 0;
+    // The upgrade popup's option entries for the action flags.
+    virtual void ShowUpgradeOptions(OlvexEngine::GameObject* popup, int32_t flags, int32_t card, CountMap* counts) = 0;
+    // A claim prompt's answer mode (101 answers on sub 2, 102 on sub 3).
+    virtual void SetClaimMode(OlvexEngine::GameObject* popup, int32_t mode) = 0;
+    // The claim popup draws the claimed hand; `wilds` (table C) may be null.
+    virtual void ShowClaimHand(OlvexEngine::GameObject* popup, TableBlock29* hand, int32_t card, CountMap* counts,
+                               ByteArray* wilds) = 0;
+    // The hand-choice panel's groups: maps of value indices, or table C's candidate lists.
+    virtual void ShowGroups(OlvexEngine::GameObject* panel, CountMap* four, CountMap* five, CountMap* counts,
+                            int32_t requestKind) = 0;
+    virtual void ShowCandidates(OlvexEngine::GameObject* panel, GroupCandidateList* four, GroupCandidateList* five,
+                                CountMap* counts, int32_t requestKind) = 0;
 };
 
 // Null restores the default, which raises on every call.

@@ -93,19 +93,23 @@ OLX_DEFINE_TABLE_CONTROLLER(TableControllerD)
 
 const TablePolicy TableControllerA::kPolicy = {
     'A', 3, 22, false, 0, false, true, false, true, true, ChangeButtonStep::Never, true, true,
-    8, {TableButton::AutoPlay, TableButton::AutoPlayCancel, TableButton::MenuOpen, TableButton::MenuPanel, TableButton::Ready, TableButton::Info, TableButton::Play, TableButton::Leave}};
+    8, {TableButton::AutoPlay, TableButton::AutoPlayCancel, TableButton::MenuOpen, TableButton::MenuPanel, TableButton::Ready, TableButton::Info, TableButton::Play, TableButton::Leave},
+    {5, -120.0f, false, false, false, {{1, 6, 9}, {11, 16, 19}, {0, 3, 7}, {10, 13, 17}, {2, 4, 8}, {12, 14, 18}}}};
 const TablePolicy TableControllerB::kPolicy = {
     'B', 8, 17, true, 4, false, false, true, false, true, ChangeButtonStep::First, false, true,
     9, {TableButton::AutoPlay, TableButton::AutoPlayCancel, TableButton::MenuOpen, TableButton::MenuPanel, TableButton::Ready, TableButton::ChangeTableA, TableButton::ChangeTableB, TableButton::Play,
-        TableButton::Leave}};
+        TableButton::Leave},
+    {2, -80.0f, false, false, true, {{0, 1, 2}, {10, 11, 12}, {3, 4, 5}, {13, 14, 15}, {6, 7, 8}, {16, 17, 18}}}};
 const TablePolicy TableControllerC::kPolicy = {
     'C', 3, 22, false, 2, false, false, false, true, false, ChangeButtonStep::First, false, false,
     12, {TableButton::MenuOpen, TableButton::MenuPanel, TableButton::Ready, TableButton::ChangeTableA, TableButton::ChangeTableB, TableButton::Play, TableButton::Leave, TableButton::AutoPlay,
-         TableButton::AutoPlayCancel, TableButton::OwnAvatar, TableButton::AvatarA, TableButton::AvatarB}};
+         TableButton::AutoPlayCancel, TableButton::OwnAvatar, TableButton::AvatarA, TableButton::AvatarB},
+    {5, -120.0f, true, true, false, {{1, 6, 9}, {11, 16, 19}, {0, 1, 2}, {10, 11, 12}, {3, 5, 7}, {13, 15, 17}}}};
 const TablePolicy TableControllerD::kPolicy = {
     'D', 3, 22, false, 2, true, false, false, true, false, ChangeButtonStep::Last, false, true,
     9, {TableButton::AutoPlay, TableButton::AutoPlayCancel, TableButton::MenuOpen, TableButton::MenuPanel, TableButton::Ready, TableButton::ChangeTableA, TableButton::ChangeTableB, TableButton::Play,
-        TableButton::Leave}};
+        TableButton::Leave},
+    {5, -120.0f, false, false, false, {{1, 6, 9}, {11, 16, 19}, {0, 3, 7}, {10, 13, 17}, {3, 5, 7}, {13, 15, 17}}}};
 
 namespace
 {
@@ -155,6 +159,11 @@ void TableController::ctor()
     turnHintWaiting = true;
     bankerSeat = kNoSeat;
     secondSeat = kNoSeat;
+    handCards = rt::New<CardList>();
+    faceCounts = rt::New<CountMap>();
+    intListA = rt::New<IntList>();
+    intListB = rt::New<IntList>();
+    ownMelds = rt::New<MeldMap>();
 }
 
 rt::Ref<CardRuleSet> TableController::RulesForKind(int32_t kind)
@@ -177,6 +186,9 @@ void TableController::Awake()
     if (rt::Ref<GameData> data = GameData::get_Instance(); data && data->get_RoomUsers())
         roomUsers = data->get_RoomUsers();
     rules = RulesForKind(GameGlobals::GameKind);
+    // The choice entries ask the table that counts wild cards how many the hand holds.
+    if (Policy().hand.countsWildCards)
+        WildClaimSlots::WildCardsInHand = rt::Bind(this, &TableController::WildCardsHeld);
 }
 
 void TableController::Start()
@@ -228,6 +240,9 @@ void TableController::OnDestroy()
     // The end-of-life message comes before the hubs can raise again, so no handler of a destroyed
     // controller is ever called.
     UnsubscribeEvents();
+    if (Policy().hand.countsWildCards && WildClaimSlots::WildCardsInHand &&
+        WildClaimSlots::WildCardsInHand->target_.get() == this)
+        WildClaimSlots::WildCardsInHand = nullptr;
     ReleaseInstance();
 }
 

@@ -22,8 +22,10 @@
 #include "Game/Net/GameEvents.h"
 #include "Game/Net/TableRecords.h"
 #include "Game/Table/CardRules.h"
+#include "Game/Table/HandGroups.h"
 #include "Game/Table/SeatWidgetLink.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Platform/Corlib/System/List.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
 // ---- The hub listeners, in the order they are added (and removed). Columns: hub, the hub's
@@ -91,6 +93,17 @@ enum class ChangeButtonStep : int32_t
     Last
 };
 
+// One controller's own hand and offers, as data.
+struct HandPolicy
+{
+    int32_t columnFill;         // BuildHand: a column takes groups until more than this many cards
+    float lowestCardY;          // the bottom card of a hand column
+    bool countsWildCards;       // cards of value index 22 are counted and complete groups of 2, 4, 6
+    bool fiveByteAnswers;       // the answers' records are the five-byte forms
+    bool emptyAnswersCounted;   // an empty answer counts as a time-out
+    int32_t combinations[6][3]; // BuildHand: three value indices that form one column together
+};
+
 // One controller's differences, as data.
 struct TablePolicy
 {
@@ -109,6 +122,7 @@ struct TablePolicy
     bool autoPlaySwitch;            // TryEnableAutoPlay / CancelAutoPlay exist
     int32_t hookCount;
     TableButton hooks[12];          // click hooks in installation order
+    HandPolicy hand;
 };
 
 class TableController : public OlvexEngine::ScriptBehaviour
@@ -158,6 +172,90 @@ public:
     int32_t timeoutCount;
     bool autoPlay;
     rt::Ref<CardRuleSet> rules;
+
+    // ---- The own hand, its melds and the offers (TableHand, TableSounds, TableMelds, TableOffers,
+    // TableGroups).
+    using CardList = sys::List<rt::Ref<GameObject>>;
+    using IntList = sys::List<int32_t>;
+    using MeldMap = sys::Dictionary<int32_t, rt::Ref<GameObject>>;
+    using Roll = rt::Delegate<int32_t(int32_t, int32_t)>;
+    rt::Ref<CardList> handCards;
+    rt::Ref<GameObject> selectedCard;
+    rt::Ref<CountMap> faceCounts;
+    rt::Ref<IntList> intListA;
+    rt::Ref<IntList> intListB;
+    // The own seat's melds by value index: each a meld stack object (the first of a value stays).
+    rt::Ref<MeldMap> ownMelds;
+    int32_t extraCardCount;
+    // The sound cues' rolls (1 to 100); null rolls the engine's random numbers.
+    static inline rt::Ref<Roll> RollSource;
+
+    // The hand columns: "Column1".. under the columns root "Column", tagged; new cards go to the
+    // new-card column (B's has its own name), dealt cards are made under the hand parent first.
+    static inline const char* kColumnPrefix = "Column";
+    static inline const char* kNewCardColumn = "NewCards";
+    static inline const char* kNewCardColumnB = "NewCardsB";
+    static inline const char* kHandParent = "HandCards";
+    static inline const char* kGatherLogPrefix = "gather column ";
+    // A seat's meld row, under its seat object: a grid of meld stacks.
+    static inline const char* kMeldRowChild = "Melds";
+    // The names the popups' copies carry, by which they are closed.
+    static inline const char* kUpgradePopupName = "UpgradePopup";
+    static inline const char* kClaimPopupName = "ClaimPopup";
+    static inline const char* kClaimPopupNameB = "ClaimPopupB";
+    static inline const char* kChoicePanelName = "ChoicePanel";
+    static constexpr float kMeldScale = 0.4f;
+
+    void LayoutHandColumn(rt::Ref<GameObject> column, bool wide);
+    void LayoutTaggedColumns();
+    void AddHandCard(int32_t code);
+    void SelectHandCard(rt::Ref<GameObject> card);
+    void RemoveHandCard(rt::Ref<GameObject> card);
+    void GatherValueColumn(int32_t code);
+    void BuildHand(rt::Ref<ByteArray> cards);
+
+    void PlayCardVoice(int32_t valueIndex, int32_t seat);
+    void PlayOperationVoice(rt::Ref<rt::String> soundName, int32_t seat);
+    static void PlayTableEffect(rt::Ref<rt::String> soundName);
+    static int32_t RollPercent();
+
+    void PlaceMeld(int32_t seat, int32_t kind, int32_t card, int32_t flaggedCount);
+
+    void OpenUpgradePopup(int32_t actionFlags, int32_t card);
+    void CloseOfferPopups();
+    void OpenClaimPopup(rt::Ref<TableFrameRecord> handState, int32_t card);
+    void CloseClaimPopup();
+    void OpenChoicePanel(rt::Ref<CountMap> four, rt::Ref<CountMap> five);
+    void OpenChoicePanelC(rt::Ref<GroupCandidateList> four, rt::Ref<GroupCandidateList> five);
+    void CloseChoicePanel();
+    // The answers the offers send (main 400): empty in the opening phase (sub 2) and in the play
+    // phase (sub 3), and a chosen answer (sub 3).
+    void SendEmptyOpeningAnswer();
+    void SendEmptyPlayAnswer();
+    void SendPlayAnswer(int32_t kind, int32_t card);
+
+    rt::Ref<CountMap> CountHandValues();
+    void FindFiveGroups(rt::Ref<CountMap> counts, rt::Ref<CountMap> five);
+    static void FindFourGroups(rt::Ref<CountMap> counts, rt::Ref<CountMap> four);
+    void FindFiveGroupsC(rt::Ref<CountMap> counts, rt::Ref<GroupCandidateList> five);
+    void FindFourGroupsC(rt::Ref<CountMap> counts, rt::Ref<GroupCandidateList> four);
+    void OfferGroupChoices();
+    void RemoveHandCards(int32_t code, int32_t n);
+    // Table C: wild cards (value index 22) in the own hand.
+    int32_t WildCardsHeld();
+
+private:
+    // A copy of the popup prefab under `overlayRoot`, named and placed.
+    rt::Ref<GameObject> OpenOverlay(const char* path, const char* name, OlvexEngine::Vector3 position);
+    rt::Ref<GameObject> OpenChoicePanelObject();
+    // The own seat's clock with the answer as its expiry.
+    void StartOwnOfferClock(void (TableController::*answer)());
+    // The hand-choice panel's answer by the table status: at once under auto-play, else on expiry.
+    void ArmChoiceAnswer();
+    // The answer record of the controller's form (two bytes, C five) on main 400.
+    void SendOfferAnswer(uint16_t sub, int32_t kind, int32_t card);
+
+public:
 
     // ---- Configuration texts.
     static inline const char* kSeatsRoot = "Seats";
@@ -245,8 +343,10 @@ public:
     void HandleConnectionState(int32_t) {}
     void HandleAvatarReady(uint32_t, rt::Ref<rt::String>) {}
     void HandleTableUi3() {}
-    void HandleTableObjectPair(TableSceneObject, TableSceneObject) {}
-    void HandleTableObject(TableSceneObject) {}
+    // A card dropped from one hand column onto another lays both out again.
+    void HandleTableObjectPair(TableSceneObject from, TableSceneObject to);
+    // A touched hand card is raised (or lowered again).
+    void HandleTableObject(TableSceneObject card);
     void HandleTableRequest(int32_t, int32_t) {}
     void HandleTableIntPair(int32_t, int32_t) {}
     void HandlePopupClosed() {}

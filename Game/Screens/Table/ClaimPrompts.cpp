@@ -74,12 +74,23 @@ void DestroyClaimObject(rt::Ref<GameObject> go)
 }
 } // namespace
 
-void WildClaimSlots::AssignFrom(int32_t from, int32_t count, int32_t valueIndex)
+bool ClaimAnswer::TwoByteKind(int32_t kind)
 {
-    int32_t i = 0;
-    for (; i < count && from + i < count && from + i < 2; ++i)
-        Slots[from + i] = valueIndex;
-    Filled = from + i;
+    return ClaimGameKindShort(kind);
+}
+
+void ClaimAnswer::Send(uint16_t sub, std::initializer_list<int32_t> values)
+{
+    const bool two = values.size() == 2;
+    if (sub == kClaimSubA)
+        two ? SendClaimRecord<TableByteRecordA>(sub, values) : SendClaimRecord<TableCardRecordA>(sub, values);
+    else
+        two ? SendClaimRecord<TableByteRecordB>(sub, values) : SendClaimRecord<TableCardRecordB>(sub, values);
+}
+
+void ClaimAnswer::Close(rt::Ref<GameObject> popup)
+{
+    DestroyClaimObject(popup);
 }
 
 // ---- ClaimOptionsPanel
@@ -292,10 +303,23 @@ void ClaimConfirmPrompt::Start()
 
 void ClaimConfirmPrompt::OnConfirm()
 {
-    if (requestMode == 101)
-        SendClaimRecord<TableByteRecordA>(kClaimSubA, {kConfirmCode, 0});
-    else if (requestMode == 102)
-        SendClaimRecord<TableByteRecordB>(kClaimSubB, {kConfirmCode, 0});
+    const int32_t kind = GameGlobals::GameKind;
+    if (ClaimGameKindShort(kind))
+    {
+        if (requestMode == 101)
+            SendClaimRecord<TableByteRecordA>(kClaimSubA, {kConfirmCode, 0});
+        else if (requestMode == 102)
+            SendClaimRecord<TableByteRecordB>(kClaimSubB, {kConfirmCode, 0});
+    }
+    else if (kind == 301)
+    {
+        if (requestMode == 101)
+            SendClaimRecord<TableCardRecordA>(kClaimSubA, {kConfirmCode, 0, 0, 0, 0});
+        else if (requestMode == 102)
+            SendClaimRecord<TableCardRecordB>(kClaimSubB, {kConfirmCode, 0, WildClaimSlots::kFree, 0, 0});
+    }
+    else
+        return; // the prompt stays
     DestroyClaimObject(get_gameObject());
     GameEvents::RaiseTableRequest(kConfirmCode, 0);
 }

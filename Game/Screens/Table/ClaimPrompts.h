@@ -4,8 +4,9 @@
 //   kinds 1, 2, 4, 32 with stacks of 2, 3, 4, 5 faces, the held ones marked and on top) and a pass.
 // - `ClaimOptionButton`: one entry; its click sends the claim (request kind 2: sub 2, 1: sub 3) and
 //   closes the popup that holds it. Table C's game kind (301) sends the five-byte record with the
-//   wild value and pair flag from `WildClaimSlots`.
-// - `ClaimConfirmPrompt`: confirms the fixed claim 128 (mode 101: sub 2, 102: sub 3) or declines.
+//   wild value and pair flag from `WildClaimSlots` (Game/Table/HandGroups.h).
+// - `ClaimConfirmPrompt`: confirms the fixed claim 128 (mode 101: sub 2, 102: sub 3; game kind 301
+//   the five-byte records) or declines.
 // Every answer raises GameEvents::OnTableRequest with (kind, card): (0, 0) for a pass or decline,
 // (128, 0) for a confirm. Game kinds other than 10, 301, 333 and 3001 make the pass and the
 // entries do nothing.
@@ -13,33 +14,23 @@
 // anything is sent; a value outside a byte raises OverflowException before the send.
 // Threads: main thread only.
 #include "Game/Net/GameEvents.h"
+#include "Game/Table/HandGroups.h"
 #include "Platform/Corlib/System/Dictionary.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
 #include <cstdint>
+#include <initializer_list>
 
-// The wild slots of table C's claims: two value indices (255 = free) and how many are filled; the
-// table resets them with its round state. `WildCardsInHand` answers how many wild cards (value
-// index 22) the own hand holds, 0 when none; unset, the hand holds none.
-struct WildClaimSlots
+// The steps the claim prompts and the choice panels share.
+struct ClaimAnswer
 {
-    static constexpr int32_t kFree = 255;
-    static constexpr int32_t kWildValueIndex = 22;
-    using HandCounter = rt::Delegate<int32_t()>;
-
-    static inline int32_t Slots[2] = {kFree, kFree};
-    static inline int32_t Filled = 0;
-    static inline rt::Ref<HandCounter> WildCardsInHand;
-
-    static void Reset()
-    {
-        Slots[0] = Slots[1] = kFree;
-        Filled = 0;
-    }
-    // Value indices that may stand in a wild slot.
-    static bool Qualifies(int32_t valueIndex) { return valueIndex == 2 || valueIndex == 4 || valueIndex == 6; }
-    // Fills slots from `from` with the value index, at most `count` and never past the second slot.
-    static void AssignFrom(int32_t from, int32_t count, int32_t valueIndex);
+    // Game kinds answered with the two-byte records (10, 333, 3001); 301 uses the five-byte ones.
+    static bool TwoByteKind(int32_t kind);
+    // Main 400, queued: the values a byte each (range-checked) - two in the two-byte record of the
+    // sub (2 or 3), five in the five-byte one.
+    static void Send(uint16_t sub, std::initializer_list<int32_t> values);
+    // Destroys the popup and unloads unused assets.
+    static void Close(rt::Ref<OlvexEngine::GameObject> popup);
 };
 
 class ClaimOptionsPanel : public OlvexEngine::ScriptBehaviour

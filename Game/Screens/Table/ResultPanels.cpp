@@ -1,5 +1,7 @@
 #include "Game/Screens/Table/ResultPanels.h"
 
+#include "Game/Table/ClaimedHand.h"
+
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
@@ -64,23 +66,6 @@ void CloseResultObject(rt::Ref<GameObject> go)
     OlvexEngine::Resources::UnloadUnusedAssets();
 }
 
-bool ResultEvenValue(int32_t v)
-{
-    return v == 0 || v == 2 || v == 4 || v == 6 || v == 8;
-}
-
-// Uses one held count of `key` for cards[position]: the card is marked and the count goes down
-// (the key goes when nothing is left).
-void UseResultKey(rt::Ref<CountMap> counts, int32_t key, rt::Ref<IntArray> cards, int32_t position)
-{
-    int32_t n = 0;
-    if (!counts->TryGetValue(key, n) || n < 1)
-        return;
-    (*cards)[position] |= 0x10;
-    counts->set_Item(key, n - 1);
-    if (n - 1 <= 0)
-        counts->Remove(key);
-}
 } // namespace
 
 // ---- RoundResultPanel
@@ -259,46 +244,10 @@ void RoundResultPanel::ShowWinningHand(rt::Ref<TableBlock29> hand, rt::Ref<Count
         rt::Ref<IntArray> cards = rt::NewArray<int32_t>(5);
         for (int32_t j = 0; j < 5; ++j)
             (*cards)[j] = kMeldListStart[j];
-        int32_t n = rules->BuildMeld(k, v, (*thirds)[i], cards);
-        if (k == 64)
-        {
-            if (v == 0 || v == 2 || v == 4 || v == 6)
-            {
-                UseResultKey(counts, v, cards, 0);
-                UseResultKey(counts, v + 2, cards, 2);
-            }
-            else if (v == 1 || v == 3 || v == 5 || v == 7)
-                UseResultKey(counts, v + 1, cards, 1);
-            else if (v == 10)
-                UseResultKey(counts, 0, cards, 1);
-            else if (v == 15)
-                UseResultKey(counts, 6, cards, 0);
-            else if (v == 16)
-                UseResultKey(counts, 2, cards, 1);
-            else if (v == 21)
-                UseResultKey(counts, 8, cards, 1);
-        }
-        else if (ResultEvenValue(v) && counts->ContainsKey(v))
-        {
-            n = rules->BuildMeld(k, v, counts->get_Item(v), cards);
-            counts->Remove(v);
-        }
+        const int32_t n = ClaimedHand::BuildMarkedMeld(rules.get(), counts.get(), k, v, (*thirds)[i], cards.get());
         if (n > 0)
         {
-            if (extra)
-                for (int32_t j = 0; j < n; ++j)
-                {
-                    if ((*cards)[j] < 0)
-                        continue;
-                    const int32_t g = rules->ValueIndex((*cards)[j]);
-                    for (int32_t e = 0; e < 2; ++e)
-                        if ((*extra)[e] == g)
-                        {
-                            (*extra)[e] = 255;
-                            (*cards)[j] = kWildFace;
-                            break;
-                        }
-                }
+            ClaimedHand::PlaceWilds(rules.get(), cards.get(), n, extra.get());
             for (int32_t j = 0; j < n; ++j)
                 AddHandCard((*cards)[j], x, -kCardStep * float(j));
         }
@@ -307,16 +256,7 @@ void RoundResultPanel::ShowWinningHand(rt::Ref<TableBlock29> hand, rt::Ref<Count
     rt::Ref<ByteArray> pair = tn::Bytes<"looseCards">(hand);
     for (int32_t j = 0; j < 2; ++j)
     {
-        const int32_t v = (*pair)[j];
-        int32_t held = 0;
-        int32_t card = CardRules::CardCodeFromIndex(v);
-        if (ResultEvenValue(v) && counts->TryGetValue(v, held) && held > 0)
-        {
-            card |= 0x10;
-            counts->set_Item(v, held - 1);
-            if (held - 1 < 1)
-                counts->Remove(v);
-        }
+        const int32_t card = ClaimedHand::LooseCard(counts.get(), (*pair)[j]);
         (*pair)[j] = uint8_t(card);
         AddHandCard(card, x, -kCardStep * float(j));
     }

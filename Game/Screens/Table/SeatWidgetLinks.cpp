@@ -1,5 +1,8 @@
 #include "Game/Screens/Table/SeatWidgetLinks.h"
 
+#include "Game/Screens/Core/GameSoundPlayer.h"
+#include "Game/Screens/Table/ChoicePanels.h"
+#include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Screens/Table/TableViewSupport.h"
@@ -48,6 +51,40 @@ public:
     void SetCounter(OlvexEngine::GameObject* counter, int32_t value) override
     {
         SeatWidgetOn<SeatCounterLabel>(counter)->SetValue(value);
+    }
+    void PlayEffect(rt::String* name) override
+    {
+        if (rt::Ref<GameSoundPlayer> player = GameSoundPlayer::get_Instance(); TableObjectAlive(player.get()))
+            player->PlayEffect(name);
+    }
+    void ShowMeld(OlvexEngine::GameObject* meld, int32_t kind, int32_t card, int32_t flagged) override
+    {
+        SeatWidgetOn<MeldRowView>(meld)->ShowMeld(kind, card, flagged);
+    }
+    int32_t MeldKind(OlvexEngine::GameObject* meld) override { return SeatWidgetOn<MeldRowView>(meld)->kindBits; }
+    int32_t MeldCard(OlvexEngine::GameObject* meld) override { return SeatWidgetOn<MeldRowView>(meld)->cardCode; }
+    void ShowUpgradeOptions(OlvexEngine::GameObject* popup, int32_t flags, int32_t card, CountMap* counts) override
+    {
+        SeatWidgetOn<ClaimOptionsPanel>(popup)->ShowOptions(flags, card, counts);
+    }
+    void SetClaimMode(OlvexEngine::GameObject* popup, int32_t mode) override
+    {
+        SeatWidgetOn<ClaimConfirmPrompt>(popup)->requestMode = mode;
+    }
+    void ShowClaimHand(OlvexEngine::GameObject* popup, TableBlock29* hand, int32_t card, CountMap* counts,
+                       ByteArray* wilds) override
+    {
+        SeatWidgetOn<TableChoicePopup>(popup)->ShowClaimHand(hand, card, counts, wilds);
+    }
+    void ShowGroups(OlvexEngine::GameObject* panel, CountMap* four, CountMap* five, CountMap* counts,
+                    int32_t requestKind) override
+    {
+        SeatWidgetOn<CardGroupChoicePanel>(panel)->ShowFromMaps(four, five, counts, requestKind);
+    }
+    void ShowCandidates(OlvexEngine::GameObject* panel, GroupCandidateList* four, GroupCandidateList* five,
+                        CountMap* counts, int32_t requestKind) override
+    {
+        SeatWidgetOn<CardGroupChoicePanel>(panel)->ShowFromLists(four, five, counts, requestKind);
     }
 };
 

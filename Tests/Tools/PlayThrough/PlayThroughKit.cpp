@@ -7,6 +7,7 @@
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetProtocol.h"
+#include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetManager.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -385,6 +386,38 @@ const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double li
     result.failures = run.failures;
     result.log = log.All();
     return result;
+}
+
+void ThenSitAtTable(ClientRun& run, const char* scene, int32_t gameKind, uint8_t status)
+{
+    run.ThenWaitForObject(ContentNames::kLoginButton, 10.0);
+    run.Then("connect", [](ClientRun&) {
+        NetManager::get_Instance()->ConnectDefault();
+        return true;
+    });
+    run.Then("connected", [](ClientRun&) { return NetManager::get_Instance()->IsConnected(); }, 5.0);
+    run.Then("the game data", [](ClientRun&) {
+        if (!GameData::get_Instance())
+            NetManager::get_Instance()->get_gameObject()->AddComponent(OlvexEngine::TypeOf<GameData>());
+        return true;
+    });
+    run.Then("seat the own player and load the table", [scene, gameKind, status](ClientRun&) {
+        rt::Ref<GameData> data = GameData::get_Instance();
+        if (!data || !data->SelfUser)
+            return false;
+        if (!data->RoomUsers)
+            data->RoomUsers = rt::New<RoomUserList>();
+        rt::Ref<GamePlayer> own = rt::New<GamePlayer>();
+        own->UserId = 1000;
+        own->ChairId = 0;
+        own->Status = status;
+        data->RoomUsers->Add(own);
+        data->RoomUsers->OwnChair = 0;
+        data->Players->Add(own);
+        GameGlobals::GameKind = gameKind;
+        Engine().LoadLevel(scene);
+        return true;
+    });
 }
 
 void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon)

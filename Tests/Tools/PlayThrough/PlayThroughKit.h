@@ -157,6 +157,12 @@ const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double li
 // the own user is there (it may change what the lobby will read).
 void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon = {});
 
+// The way to a table without the lobby: once the login button is up, the start-up scene's network
+// manager connects to the loopback server, the game data joins it (as the login leaves it), the own
+// player (user 1000) sits at chair 0 with `status` as the game flow seats it, the game kind is set
+// and the table scene is loaded by name.
+void ThenSitAtTable(ClientRun& run, const char* scene, int32_t gameKind, uint8_t status);
+
 // The active object of that name, or null.
 rt::Ref<OlvexEngine::GameObject> NamedObject(const std::string& name);
 // How many live objects of that class the scenes hold.

@@ -2,6 +2,7 @@
 
 #include "Game/Content/ContentNames.h"
 #include "Game/Screens/Table/CardView.h"
+#include "Game/Screens/Table/ChoicePanels.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/ResultPanels.h"
 #include "Game/Screens/Table/SeatViews.h"
@@ -67,9 +68,10 @@ public:
     TablePrefabMaker(WriterKit& kit, const TableAssets& assets) : m_Kit(kit), m_Assets(assets) {}
 
     // A card sprite of the first card atlas.
-    GameObject* CardSprite(GameObject* parent, const char* name, float x, float y, int32_t depth, float size = 1.0f)
+    GameObject* CardSprite(GameObject* parent, const char* name, float x, float y, int32_t depth, float size = 1.0f,
+                           bool active = true)
     {
-        GameObject* go = m_Kit.Object(name, parent, x, y);
+        GameObject* go = m_Kit.Object(name, parent, x, y, active);
         UIAtlasSprite* sprite =
             m_Kit.Sprite(go, "", int32_t(float(kCardWidth) * size), int32_t(float(kCardHeight) * size), depth);
         if (sprite == nullptr)
@@ -81,12 +83,12 @@ public:
 
     // A card view of either kind with its face and its second face, which lies beneath it.
     template <class View>
-    GameObject* CardWithFaces(const char* name, View** made)
+    GameObject* CardWithFaces(const char* name, View** made, bool secondActive = true)
     {
         GameObject* root = m_Kit.Object(name, nullptr);
         auto* view = m_Kit.Script<View>(root);
         GameObject* face = CardSprite(root, P::kFace, 0.0f, 0.0f, 2);
-        GameObject* second = CardSprite(root, P::kSecondFace, 0.0f, 0.0f, 1);
+        GameObject* second = CardSprite(root, P::kSecondFace, 0.0f, 0.0f, 1, 1.0f, secondActive);
         if (view == nullptr || face == nullptr || second == nullptr)
             return nullptr;
         view->faceObject = TableWrapper(face);
@@ -101,11 +103,13 @@ public:
         return CardWithFaces("Card", &view);
     }
 
-    // The own hand's card, with the collider its drags and clicks need.
+    // The own hand's card, with the collider its drags and clicks need. Its second face stays
+    // inactive: a tap goes to the card whose widgets lie in front, and an active second face at the
+    // bottom would give every card of a column the same depth for it.
     GameObject* HandCard()
     {
         HandCardView* view = nullptr;
-        GameObject* root = CardWithFaces("HandCard", &view);
+        GameObject* root = CardWithFaces("HandCard", &view, false);
         if (root == nullptr || !m_Kit.Collider(root, float(kCardWidth), float(kCardHeight)))
             return nullptr;
         view->restriction = UIDraggableItem::Free;
@@ -168,18 +172,77 @@ public:
         return button != nullptr && sprite != nullptr && m_Kit.Collider(root, 60.0f, 180.0f) ? root : nullptr;
     }
 
+    // A confirm prompt's two buttons side by side at height y; it answers on sub 3 until told.
+    bool ConfirmButtons(GameObject* frame, ClaimConfirmPrompt* prompt, float y, int32_t height, int32_t depth)
+    {
+        GameObject* confirm = m_Kit.Button(frame, P::kConfirmButton, kConfirmCaption, -55.0f, y, 90, height, depth);
+        GameObject* decline = m_Kit.Button(frame, P::kDeclineButton, kDeclineCaption, 55.0f, y, 90, height, depth);
+        if (prompt == nullptr || confirm == nullptr || decline == nullptr)
+            return false;
+        prompt->confirmButton = TableWrapper(confirm);
+        prompt->declineButton = TableWrapper(decline);
+        prompt->requestMode = 102;
+        return true;
+    }
+
     GameObject* ClaimConfirm()
     {
         GameObject* frame = PopupFrame("ClaimConfirm", 240, 110);
         auto* prompt = frame ? m_Kit.Script<ClaimConfirmPrompt>(frame) : nullptr;
-        GameObject* confirm = frame ? m_Kit.Button(frame, P::kConfirmButton, kConfirmCaption, -55.0f, 0.0f, 90, 40, kPopupDepth + 2) : nullptr;
-        GameObject* decline = frame ? m_Kit.Button(frame, P::kDeclineButton, kDeclineCaption, 55.0f, 0.0f, 90, 40, kPopupDepth + 2) : nullptr;
-        if (prompt == nullptr || confirm == nullptr || decline == nullptr)
+        return frame != nullptr && ConfirmButtons(frame, prompt, 0.0f, 40, kPopupDepth + 2) ? frame : nullptr;
+    }
+
+    // Table A, C and D's claim popup: the claimed card and two numbers on top, the claimed hand's
+    // small cards beneath (columns from the left), the two buttons at the foot.
+    GameObject* ClaimPopup()
+    {
+        GameObject* frame = PopupFrame("ClaimPopup", 300, 260);
+        auto* popup = frame ? m_Kit.Script<TableChoicePopup>(frame) : nullptr;
+        GameObject* claimed = frame ? CardSprite(frame, "Claimed", -110.0f, 80.0f, kPopupDepth + 2, 0.6f) : nullptr;
+        auto* view = claimed ? m_Kit.Script<CardView>(claimed) : nullptr;
+        GameObject* numberA = nullptr;
+        GameObject* numberB = nullptr;
+        UILabel* a = frame ? PanelLabel(frame, "NumberA", 0.0f, 95.0f, 18, 120, &numberA) : nullptr;
+        UILabel* b = frame ? PanelLabel(frame, "NumberB", 0.0f, 65.0f, 18, 120, &numberB) : nullptr;
+        GameObject* cards = frame ? m_Kit.Object(P::kHandArea, frame, -120.0f, 20.0f) : nullptr;
+        if (view == nullptr || a == nullptr || b == nullptr || cards == nullptr ||
+            !ConfirmButtons(frame, popup, -100.0f, 36, kPopupDepth + 12))
             return nullptr;
-        prompt->confirmButton = TableWrapper(confirm);
-        prompt->declineButton = TableWrapper(decline);
-        prompt->requestMode = 102;
+        // The face is the claimed card's own sprite; it has no second face to follow.
+        view->faceObject = TableWrapper(claimed);
+        view->secondFaceObject = TableWrapper(claimed);
+        popup->claimedCardObject = TableWrapper(claimed);
+        popup->numberLabelA = TableWrapper(numberA);
+        popup->numberLabelB = TableWrapper(numberB);
+        popup->cardContainer = TableWrapper(cards);
         return frame;
+    }
+
+    // The hand-choice panel: its groups in one row, a decline button at the foot.
+    GameObject* ChoicePanel()
+    {
+        GameObject* frame = PopupFrame("ChoicePanel", 300, 320);
+        auto* panel = frame ? m_Kit.Script<CardGroupChoicePanel>(frame) : nullptr;
+        GameObject* groups = frame ? m_Kit.Object(P::kOptions, frame, -105.0f, 70.0f) : nullptr;
+        auto* grid = groups ? m_Kit.Script<UIGridLayout>(groups) : nullptr;
+        GameObject* decline = frame ? m_Kit.Button(frame, P::kPassButton, kPassCaption, 0.0f, -135.0f, 100, 32, kPopupDepth + 12) : nullptr;
+        if (panel == nullptr || grid == nullptr || decline == nullptr)
+            return nullptr;
+        grid->cellSizeX = 70.0f;
+        grid->cellSizeY = 100.0f;
+        panel->container = TableWrapper(groups);
+        panel->declineButton = TableWrapper(decline);
+        return frame;
+    }
+
+    // One group of the choice panel: the badge of its kind above the card column the panel fills.
+    GameObject* ChoiceGroup()
+    {
+        GameObject* root = m_Kit.Object("ChoiceGroup", nullptr);
+        auto* entry = m_Kit.Script<ClaimOptionButton>(root);
+        GameObject* badge = m_Kit.Object(C::kChoiceBadge, root, 0.0f, 40.0f);
+        UIAtlasSprite* sprite = badge ? m_Kit.Sprite(badge, (std::string(N::kActionPrefix) + "16").c_str(), 60, 25, kPopupDepth + 11) : nullptr;
+        return entry != nullptr && sprite != nullptr && m_Kit.Collider(root, 60.0f, 220.0f) ? root : nullptr;
     }
 
     UILabel* PanelLabel(GameObject* parent, const char* name, float x, float y, int32_t size, int32_t width,
@@ -521,6 +584,9 @@ bool AddTablePrefabs(ObjectFileBuilder& builder, WriterKit& kit, std::vector<std
         {C::kSeatCounterPrefab, make.SeatCounter()},
         {C::kRoomBarPrefab, make.RoomBar()},
         {C::kWaitingDotsPrefab, make.WaitingDots()},
+        {C::kClaimPopupPrefab, make.ClaimPopup()},
+        {C::kChoicePanelPrefab, make.ChoicePanel()},
+        {C::kChoiceGroupPrefab, make.ChoiceGroup()},
     };
     static_assert(sizeof(prefabs) / sizeof(prefabs[0]) == sizeof(C::kTablePrefabs) / sizeof(C::kTablePrefabs[0]),
                   "every table prefab is made");

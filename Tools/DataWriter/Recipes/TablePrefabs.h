@@ -1,8 +1,9 @@
 #pragma once
 // The card tables' widget prefabs for "resources.assets", at the paths of Game/Content/ContentNames.h
 // (kTablePrefabs): the table card and the own hand's card (both faces in the first card atlas,
-// which the views switch by card-face style), the selection mark, the claim options popup with its
-// entry and the confirm prompt, the round result and the settlement list, the seat chat bubble, the
+// which the views switch by card-face style; the hand card's second face off), the selection mark,
+// the claim options popup with its entry and the confirm prompt, the claim popup with the claimed
+// hand, the hand-choice panel and its group, the round result and the settlement list, the seat chat bubble, the
 // quick-chat panel with its phrase item, the bugle panel, the voice mark and talk panel, and the
 // seat widgets the table scenes place (turn clock, ready countdown, discard row, meld stack, claim
 // announcement, seat counter, room bar, waiting dots). Each carries its behaviour with the fields

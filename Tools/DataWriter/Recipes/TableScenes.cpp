@@ -6,12 +6,15 @@
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/TableController.h"
+#include "Game/UIToolkit/Interaction/UIDragDrop.h"
+#include "Game/UIToolkit/Interaction/UILayouts.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
@@ -100,6 +103,13 @@ bool AddTableSeat(WriterKit& kit, GameObject* seatsRoot, int32_t p, int32_t n)
     if (counterLabel == nullptr || count == nullptr)
         return false;
     counterLabel->label = rt::Ref<UILabel>(kit.ScriptOn<UILabel>(count));
+    // The seat's melds, side by side above it.
+    GameObject* melds = kit.Object(TC::kMeldRowChild, seat, -30.0f, 58.0f);
+    auto* grid = melds != nullptr ? kit.Script<UIGridLayout>(melds) : nullptr;
+    if (grid == nullptr)
+        return false;
+    grid->cellSizeX = 26.0f;
+    grid->cellSizeY = 60.0f;
     return true;
 }
 
@@ -226,6 +236,49 @@ bool AddTableSideHosts(WriterKit& kit, GameObject* root)
         rt::Ref<OlvexEngine::Camera>(rt::CastObject<OlvexEngine::Camera>(ManagedWrapperOf(camera)));
     return true;
 }
+
+// The own hand at the foot of the table, right of the change buttons, drawn at a little under half
+// size: eight numbered columns under the columns root, the new-card column to their right (B's
+// under its own name) and the parent dealt cards are made under.
+constexpr float kHandScale = 0.42f;
+constexpr float kHandY = -168.0f;
+constexpr float kColumnStep = 66.0f; // local: 28 units on screen
+
+// An object at the hand's height and scale.
+GameObject* HandRoot(WriterKit& kit, GameObject* root, const std::string& name, float x)
+{
+    GameObject* go = kit.Object(name, root, x, kHandY);
+    if (go != nullptr)
+        static_cast<Transform*>(go->FindTransform())->SetLocalScale(Vector3f(kHandScale, kHandScale, 1.0f));
+    return go;
+}
+
+// A hand column: tagged, and a drop target whose collider is tall enough for its stack. An empty
+// widget of its own (it draws nothing and lends its cards full alpha) lies beneath every card, so
+// a tap on a card reaches the card rather than the column.
+bool MakeHandColumn(WriterKit& kit, GameObject* go)
+{
+    if (go == nullptr)
+        return false;
+    go->SetTag(TagManager::kFirstUserTag);
+    auto* well = kit.Script<UIAtlasSprite>(go);
+    if (well == nullptr)
+        return false;
+    well->depth = 0;
+    return kit.Script<UIDropTarget>(go) != nullptr && kit.Collider(go, 60.0f, 300.0f);
+}
+
+bool AddHandColumns(WriterKit& kit, GameObject* root, bool b)
+{
+    GameObject* columns = HandRoot(kit, root, TC::kColumnPrefix, -82.0f);
+    if (columns == nullptr)
+        return false;
+    for (int32_t c = 1; c <= 8; ++c)
+        if (!MakeHandColumn(kit, kit.Object(TC::kColumnPrefix + std::to_string(c), columns, kColumnStep * float(c - 1), 0.0f)))
+            return false;
+    return MakeHandColumn(kit, HandRoot(kit, root, b ? TC::kNewCardColumnB : TC::kNewCardColumn, 144.0f)) &&
+           HandRoot(kit, root, TC::kHandParent, 0.0f) != nullptr;
+}
 } // namespace
 
 bool IsTableScene(const char* scene)
@@ -316,7 +369,7 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
     if (cancel == nullptr || rule == nullptr || remaining == nullptr || round == nullptr ||
         hint == nullptr || overlay == nullptr || !kit.Collider(menu, 110.0f, 120.0f) ||
         !AddTableCardAreas(kit, root, table, seats) || (letter == 'A' && !AddMatchInfo(kit, root, table)) ||
-        !AddTableSideHosts(kit, root))
+        !AddTableSideHosts(kit, root) || !AddHandColumns(kit, root, b))
     {
         *error = std::string("the widgets of the table scene ") + scene + " were not made";
         return false;

@@ -44,27 +44,11 @@ protected:
     }
     rt::Ref<ClaimOptionsPanel> Popup()
     {
-        GO popup = MakeChild("ClaimPopup", m_Root);
-        rt::Ref<ClaimOptionsPanel> panel = AddScript<ClaimOptionsPanel>(popup);
-        panel->headerObject = MakeChild("Header", popup);
-        for (const char* name : C::kClaimHeaderSprites)
-            SpriteChild(name, panel->headerObject);
-        panel->optionsRoot = MakeChild("Options", popup);
-        panel->passButton = MakeChild("Pass", popup);
+        rt::Ref<ClaimOptionsPanel> panel = OptionsPopupOn(MakeChild("ClaimPopup", m_Root), "Options");
         Frame();
         return panel;
     }
-    static std::vector<Sent> Drain()
-    {
-        std::vector<Sent> sent;
-        while (rt::Ref<ByteArray> frame = NetSendQueue::Dequeue())
-        {
-            const uint8_t* b = frame->Items();
-            std::vector<int> payload(b + 8, b + frame->Length());
-            sent.emplace_back(b[4] | (b[5] << 8), b[6] | (b[7] << 8), payload);
-        }
-        return sent;
-    }
+    static std::vector<Sent> Drain() { return DrainSentFrames(); }
     struct Face
     {
         int32_t code, depth;

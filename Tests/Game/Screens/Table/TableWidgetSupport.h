@@ -5,7 +5,9 @@
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameEvents.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/NetBuffers.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
+#include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/CardView.h"
 #include "Game/Table/CardRuleData.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace table_widgets_test
@@ -40,6 +43,19 @@ inline std::vector<std::string>& PlayedEffects()
 inline void RecordEffect(OlvexEngine::AudioSource*, OlvexEngine::AudioClip* clip, float)
 {
     PlayedEffects().push_back(clip != nullptr ? rt::StringToUtf8(clip->get_name().get()) : "null");
+}
+
+// The frames the network manager queued since the last call, as (main, sub, payload).
+using SentFrame = std::tuple<int, int, std::vector<int>>;
+inline std::vector<SentFrame> DrainSentFrames()
+{
+    std::vector<SentFrame> sent;
+    while (rt::Ref<ByteArray> frame = NetSendQueue::Dequeue())
+    {
+        const uint8_t* b = frame->Items();
+        sent.emplace_back(b[4] | (b[5] << 8), b[6] | (b[7] << 8), std::vector<int>(b + 8, b + frame->Length()));
+    }
+    return sent;
 }
 
 class TableWidgetWorld : public screens_test::ScreensWorld
@@ -108,6 +124,19 @@ protected:
         Frame();
         player->effectsState = GameSoundPlayer::kOn;
         return player;
+    }
+
+    // The upgrade popup's parts on `popup`: the header's two card sprites, the entries' root (named
+    // `entries`) and the pass button.
+    rt::Ref<ClaimOptionsPanel> OptionsPopupOn(const GO& popup, const char* entries)
+    {
+        rt::Ref<ClaimOptionsPanel> panel = AddScript<ClaimOptionsPanel>(popup);
+        panel->headerObject = MakeChild("Header", popup);
+        for (const char* name : ContentNames::kClaimHeaderSprites)
+            SpriteChild(name, panel->headerObject);
+        panel->optionsRoot = MakeChild(entries, popup);
+        panel->passButton = MakeChild("Pass", popup);
+        return panel;
     }
 
     // A sprite child whose widget the views draw on.

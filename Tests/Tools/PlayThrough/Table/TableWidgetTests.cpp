@@ -221,11 +221,13 @@ GO Place(const GO& parent, const char* prefab, float x, float y, float scale = 1
     return go;
 }
 
-// The board stands alone in the table scene: the scene's own controller with its buttons, its seats
-// and its seat clocks are switched off, so only the board's widgets draw and take fingers.
+// The board stands alone in the table scene: the scene's own controller with its buttons, its seats,
+// its hand columns and its seat clocks are switched off, so only the board's widgets draw and take fingers.
 void SetTableAside()
 {
-    std::vector<std::string> names = {"TableController", TableController::kSeatsRoot};
+    std::vector<std::string> names = {"TableController",          TableController::kSeatsRoot,
+                                      TableController::kColumnPrefix, TableController::kNewCardColumn,
+                                      TableController::kNewCardColumnB, TableController::kHandParent};
     for (int p = 1; p <= 8; ++p)
         names.push_back("SeatClock" + std::to_string(p));
     for (const std::string& name : names)

@@ -48,35 +48,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_Seen.result = RunOnce([](ClientRun& run) {
-            run.ThenWaitForObject(C::kLoginButton, 10.0);
-            run.Then("connect", [](ClientRun&) {
-                NetManager::get_Instance()->ConnectDefault();
-                return true;
-            });
-            run.Then("connected", [](ClientRun&) { return NetManager::get_Instance()->IsConnected(); }, 5.0);
-            // The game data lives beside the network manager, kept across loads, as the login leaves it.
-            run.Then("the game data", [](ClientRun&) {
-                if (!GameData::get_Instance())
-                    NetManager::get_Instance()->get_gameObject()->AddComponent(OlvexEngine::TypeOf<GameData>());
-                return true;
-            });
-            run.Then("seat the own player and load the table", [](ClientRun&) {
-                rt::Ref<GameData> data = GameData::get_Instance();
-                if (!data || !data->SelfUser)
-                    return false;
-                if (!data->RoomUsers)
-                    data->RoomUsers = rt::New<RoomUserList>();
-                rt::Ref<GamePlayer> own = rt::New<GamePlayer>();
-                own->UserId = 1000;
-                own->ChairId = 0;
-                own->Status = 2;
-                data->RoomUsers->Add(own);
-                data->RoomUsers->OwnChair = 0;
-                data->Players->Add(own);
-                GameGlobals::GameKind = 333;
-                Engine().LoadLevel(C::kTableSceneD);
-                return true;
-            });
+            ThenSitAtTable(run, C::kTableSceneD, 333, 2);
             run.Then("the table's controller", [](ClientRun& r) {
                 rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
                 if (!table)
