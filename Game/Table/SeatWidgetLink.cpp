@@ -17,6 +17,8 @@ public:
     void HaltClock(OlvexEngine::GameObject*, bool) override { rt::ThrowNullReference(); }
     void ShowActionMark(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
     void SetCounter(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
+    void SetSeatAvatar(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
+    void ShowMatchCounters(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
 };
 
 NoSeatWidgets gNoSeatWidgets;

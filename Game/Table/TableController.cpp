@@ -155,6 +155,14 @@ void TableController::ctor()
     turnHintWaiting = true;
     bankerSeat = kNoSeat;
     secondSeat = kNoSeat;
+    handCards = rt::New<sys::List<rt::Ref<GameObject>>>();
+    faceCounts = rt::New<sys::Dictionary<int32_t, int32_t>>();
+    intListA = rt::New<sys::List<int32_t>>();
+    intListB = rt::New<sys::List<int32_t>>();
+    playersAtStart = rt::New<sys::Dictionary<int32_t, rt::Ref<rt::String>>>();
+    pendingValues = rt::NewArray<int32_t>(2);
+    (*pendingValues)[0] = 255;
+    (*pendingValues)[1] = 255;
 }
 
 rt::Ref<CardRuleSet> TableController::RulesForKind(int32_t kind)
@@ -189,6 +197,7 @@ void TableController::Start()
     // show or count: the scene stays as loaded.
     if (!rules || !roomUsers)
         return;
+    ResetTable();
     ruleNameLabel->SetText(rules->get_RuleName());
 
     const uint16_t own = uint16_t(roomUsers->OwnChair);
@@ -268,6 +277,8 @@ rt::Ref<TableController::ClickHandler> TableController::ClickAction(TableButton 
                              : rt::Bind(this, &TableController::OnUnbuiltClick);
     case TableButton::MenuOpen: return rt::Bind(this, &TableController::OnMenuOpenClick);
     case TableButton::MenuPanel: return rt::Bind(this, &TableController::OnMenuPanelClick);
+    case TableButton::ChangeTableA:
+    case TableButton::ChangeTableB: return rt::Bind(this, &TableController::OnChangeTableClick);
     default: return rt::Bind(this, &TableController::OnUnbuiltClick);
     }
 }

@@ -1,5 +1,6 @@
 #include "Game/Screens/Table/SeatWidgetLinks.h"
 
+#include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Screens/Table/TableViewSupport.h"
@@ -48,6 +49,16 @@ public:
     void SetCounter(OlvexEngine::GameObject* counter, int32_t value) override
     {
         SeatWidgetOn<SeatCounterLabel>(counter)->SetValue(value);
+    }
+    void SetSeatAvatar(OlvexEngine::GameObject* avatar, int32_t seat, int32_t position) override
+    {
+        rt::Ref<SeatAvatarButton> button = SeatWidgetOn<SeatAvatarButton>(avatar);
+        button->chairId = seat;
+        button->seatNumber = position;
+    }
+    void ShowMatchCounters(OlvexEngine::GameObject* info, int32_t first, int32_t second) override
+    {
+        SeatWidgetOn<RoomInfoBar>(info)->ShowCounters(first, second);
     }
 };
 

@@ -2,8 +2,8 @@
 // A table scene on engine game objects for the four controllers: the table widgets' world (card
 // rules from the data writer's text, effect sounds recorded by clip name) with game data, an
 // unconnected network manager and its send queue, and a builder for a controller's scene - the
-// seats root with one seat object per view position (action mark, panel with name, banker, badge,
-// ready and counter children), one seat view with its clock per view position, the buttons and the
+// seats root with one seat object per view position (action mark, card holder, panel with name,
+// banker, badge, ready, counter, score and avatar-with-face children), one seat view with its clock per view position, the buttons and the
 // labels. Everything is reset when the test ends.
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
@@ -11,13 +11,17 @@
 #include "Game/Net/NetBuffers.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/ScreenClasses.h"
+#include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/Screens/Table/SeatViews.h"
+#include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/TableController.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Game/Table/Controllers/HubListeners.h"
 #include "Tests/Game/Screens/Table/TableWidgetSupport.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -83,10 +87,14 @@ protected:
         TableControllerD::Instance = nullptr;
     }
 
-    // Seats a player (in the room list and the directory); own = the own chair.
-    void Seat(int32_t chair, uint32_t user, uint8_t status, bool own = false)
+    // Seats a player (in the room list and the directory) named "P" and the user id; own = the
+    // own chair.
+    rt::Ref<GamePlayer> Seat(int32_t chair, uint32_t user, uint8_t status, bool own = false)
     {
         rt::Ref<GamePlayer> player = rt::New<GamePlayer>();
+        const std::string name = "P" + std::to_string(user);
+        player->Name = rt::NewArray<uint8_t>(int32_t(name.size()));
+        std::copy(name.begin(), name.end(), player->Name->Items());
         player->UserId = user;
         player->ChairId = uint16_t(chair);
         player->Status = status;
@@ -94,6 +102,7 @@ protected:
         data.get()->Players->Add(player);
         if (own)
             data.get()->RoomUsers->OwnChair = chair;
+        return player;
     }
 
     // The scene of a controller; `start` runs its Start (the next frame).
@@ -118,6 +127,11 @@ protected:
             GO counter = MakeChild(TableController::kCounterChild, panel);
             AddScript<UILabel>(MakeChild(SeatCounterLabel::kLabelChild, counter))->SetText(S("7"));
             AddScript<SeatCounterLabel>(counter);
+            AddScript<UILabel>(MakeChild(TableController::kScoreLabelChild, panel))->SetText(S("old score"));
+            GO avatar = MakeChild(TableController::kAvatarChild, panel);
+            AddScript<SeatAvatarButton>(avatar);
+            AddScript<UITextureWidget>(MakeChild(TableController::kFaceChild, avatar));
+            MakeChild(TableController::kCardHolderChild, seat);
         }
         views = rt::Handle<ViewArray>(rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(seats));
         for (int32_t p = 1; p <= seats; ++p)
