@@ -80,7 +80,7 @@ rt::Enumerator TableController::RoomSwitchRoutine()
     if (loadsFirst)
         LoadReturnThroughLoading();
     rt::Ref<GameFlowController> flow = GameFlowController::get_Instance();
-    rt::Ref<GameServerEntry> entry = Alive(flow) ? flow->SpecialServer : nullptr;
+    rt::Ref<GameServerEntry> entry = flow ? flow->SpecialServer : nullptr;
     if (!entry)
     {
         ShowTableBox(kNoSwitchServerText);

@@ -124,7 +124,7 @@ void TableController::UpdateMatchInfo()
 {
     // Without the game flow (a scene loaded on its own) the table is not in match mode.
     rt::Ref<GameFlowController> flow = GameFlowController::get_Instance();
-    if (!Alive(flow) || flow->EntryServerType != 4)
+    if (!flow || flow->EntryServerType != 4)
         return;
     if (!Alive(matchInfoObject))
         rt::ThrowNullReference();

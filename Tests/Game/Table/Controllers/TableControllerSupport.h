@@ -8,8 +8,10 @@
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/Net/NetBuffers.h"
 #include "Game/Net/NetManager.h"
+#include "Game/Screens/Core/ScreenBridgeChain.h"
 #include "Game/Screens/ScreenClasses.h"
 #include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/Screens/Table/SeatViews.h"
@@ -33,6 +35,38 @@ using table_widgets_test::S;
 using table_widgets_test::U;
 
 using Sent = std::pair<int, int>; // main, sub
+
+// The engine bridge with its log lines and scene loads recorded (the loads not done); invokes pass
+// through.
+class SceneLoadRecorder final : public EngineBridge
+{
+public:
+    void Log(const std::string& line) override { logs.push_back(line); }
+    void LogWarning(const std::string& line) override { logs.push_back(line); }
+    void LoadLevel(const std::string& scene) override
+    {
+        loads.push_back(scene);
+        kindsAtLoad.push_back(GameGlobals::GameKind);
+    }
+    void Quit() override {}
+    std::string LoadedLevelName() override { return {}; }
+    void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay, float rate) override
+    {
+        if (rate > 0.0f)
+            target->InvokeRepeating(table_widgets_test::S(method.c_str()), delay, rate);
+        else
+            target->Invoke(table_widgets_test::S(method.c_str()), delay);
+    }
+    void CancelInvoke(OlvexEngine::ScriptBehaviour* target, const std::string& method) override
+    {
+        target->CancelInvoke(table_widgets_test::S(method.c_str()));
+    }
+
+    std::vector<std::string> logs;
+    std::vector<std::string> loads;
+    std::vector<int32_t> kindsAtLoad; // the game kind as each load was asked for
+};
+
 
 // The class of each controller, by letter, with what its scene holds: B seats eight with the
 // draining ring on every seat view, the others three with the second clock. These are the tables'
@@ -252,5 +286,45 @@ protected:
     rt::Handle<NetManager> net;
     rt::Handle<ViewArray> views;
     rt::Handle<OlvexEngine::GameObject> controllerObject;
+};
+// A table scene whose engine bridge records log lines and scene loads and whose screens record
+// every message box (then pass it on).
+class TableBoxes final : public ChainedScreenBridge
+{
+public:
+    void ShowMessageBox(const std::string& title, const std::string& message, bool showSecond,
+                        const std::string& caption, std::function<void()> onSecond) override
+    {
+        boxes.push_back(message);
+        Next().ShowMessageBox(title, message, showSecond, caption, std::move(onSecond));
+    }
+    std::vector<std::string> boxes;
+};
+
+class RecordedTableScene : public TableScene
+{
+protected:
+    void SetUp() override
+    {
+        TableScene::SetUp();
+        m_Screens = &Screens();
+        screens.next = m_Screens;
+        InstallBridges(&engine, &screens);
+    }
+    void TearDown() override
+    {
+        InstallBridges(nullptr, m_Screens);
+        TableScene::TearDown();
+    }
+    int LoggedLines(const std::string& words) const
+    {
+        int n = 0;
+        for (const std::string& line : engine.logs)
+            n += line.find(words) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    SceneLoadRecorder engine;
+    TableBoxes screens;
+    ScreenBridge* m_Screens = nullptr;
 };
 } // namespace table_controller_test

@@ -272,30 +272,6 @@ TEST_F(WakeAndStart, NoOwnEntryStartsNoClock)
     EXPECT_FALSE(U(table->ruleNameLabel->GetText()).empty()) << "the rule name comes first";
 }
 
-// The engine bridge with its scene loads recorded (and not done); invokes pass through.
-class SceneLoadRecorder final : public EngineBridge
-{
-public:
-    void Log(const std::string&) override {}
-    void LogWarning(const std::string&) override {}
-    void LoadLevel(const std::string& scene) override { loads.push_back(scene); }
-    void Quit() override {}
-    std::string LoadedLevelName() override { return {}; }
-    void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay, float rate) override
-    {
-        if (rate > 0.0f)
-            target->InvokeRepeating(S(method.c_str()), delay, rate);
-        else
-            target->Invoke(S(method.c_str()), delay);
-    }
-    void CancelInvoke(OlvexEngine::ScriptBehaviour* target, const std::string& method) override
-    {
-        target->CancelInvoke(S(method.c_str()));
-    }
-
-    std::vector<std::string> loads;
-};
-
 class ReadyClockExpiry : public TableScene, public ::testing::WithParamInterface<char>
 {
 protected:
