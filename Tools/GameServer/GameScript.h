@@ -134,6 +134,8 @@ class GameScript {
   // Frames whose payload holds the password in the clear (only the password
   // change may carry one).
   std::vector<std::string> PasswordLeaks(const std::string& password) const;
+  // What the table side noted, in order (a leave during a game, for one).
+  std::vector<std::string> TableNotes() const;
 
  private:
   struct RoomSession {
@@ -144,7 +146,14 @@ class GameScript {
     TablePhase phase = TablePhase::None;
     int64_t round = 0;
     uint32_t gamesFinished = 0;
+    uint16_t leftTable = kNoSeat;  // the table the user stood up from, kNoSeat before
   };
+
+  // The table-side session: a stand-up answers the own status without a seat; a later request
+  // for any table seats the user at another one; a leave during a game ends the user's part.
+  void OnStandUp(Reply& reply, const ReceivedFrame& frame);
+  void OnLeaveTable(Reply& reply, const ReceivedFrame& frame);
+  uint16_t AnyTableFor(const RoomSession& session) const;
 
   void OnAccountLogon(Reply& reply, const ReceivedFrame& frame);
   // 101/126: today's reward (a currency reward goes onto the score) answered by 101/127; a second
@@ -179,6 +188,7 @@ class GameScript {
   std::map<uint32_t, std::string> sessions_;  // user id -> access text
   std::map<uint32_t, Bytes> uploads_;         // user id -> the picture's pieces so far
   std::map<ConnectionId, RoomSession> rooms_;
+  std::vector<std::string> tableNotes_;
 };
 
 }  // namespace olvex::gameserver
