@@ -66,6 +66,7 @@ OLX_REGISTER(TableController, "", rt::kGameImageName)
     c.method("Awake", &TableController::Awake);
     c.method("Start", &TableController::Start);
     c.method("OnDestroy", &TableController::OnDestroy);
+    c.method("UpdateMatchInfo", &TableController::UpdateMatchInfo);
 }
 
 #define OLX_DEFINE_TABLE_CONTROLLER(Name)                                        \

@@ -188,7 +188,8 @@ public:
     static inline const char* kGameStartMessage = "OnGameStart";
     static inline const char* kSeatPanelLogPrefix = "seat panel ";
     static inline const char* kAvatarLogPrefix = "avatar at position ";
-    static inline const char* kFewPlayersMethod = "OnFewPlayers";
+    // What a game started with two players or fewer at table A refreshes five seconds later.
+    static inline const char* kFewPlayersMethod = "UpdateMatchInfo";
     static inline const char* kNoSwitchServerText = "The room cannot be reached now.";
     static inline const char* kBoxCaption = "OK";
     static inline const char* kBusyText = "Not while a game is running.";
@@ -214,7 +215,6 @@ public:
     // The own play clock ran out: plays a card from the highest filled hand column.
     void OnOwnCountdownExpired();
     void RecordPlayersAtStart();
-    void OnFewPlayers() {}
     void CountFlaggedCard(int32_t code);
     void UncountCard(int32_t code);
 

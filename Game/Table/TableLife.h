@@ -33,6 +33,7 @@ struct TableLifePolicy
     bool probesAtOnce;              // the connection probe is written at once, not queued
     bool changeAllowedMidGame;      // a frame may allow the change of table during a game
     bool switchLoadsFirst;          // the room switch loads the loading scene before reconnecting
+    const char* claimPopupName;     // the claim popup the offers close
 };
 
 const TableLifePolicy& LifePolicyOf(char letter);

@@ -24,11 +24,15 @@ namespace tn = table_names;
 const TableLifePolicy kLifePolicies[] = {
     // letter, panel clock, passes failures, stops without player, logs, ready marks, match info,
     // changes tables, finished marks, five bytes, hides play, counts time-outs, highest column,
-    // skips wild cards, few players call, probe at once, change mid-game, switch loads first
-    {'A', 22, true, true, false, false, true, false, false, false, false, false, 8, false, true, true, false, false},
-    {'B', 27, false, false, false, true, false, true, true, false, false, true, 3, false, false, false, true, false},
-    {'C', 22, false, false, false, true, false, true, false, true, true, false, 8, true, false, false, false, false},
-    {'D', 22, false, false, true, true, false, true, false, false, false, false, 8, false, false, false, false, true},
+    // skips wild cards, few players call, probe at once, change mid-game, switch loads first, claim popup
+    {'A', 22, true, true, false, false, true, false, false, false, false, false, 8, false, true, true, false, false,
+     TableController::kClaimPopupName},
+    {'B', 27, false, false, false, true, false, true, true, false, false, true, 3, false, false, false, true, false,
+     TableController::kClaimPopupNameB},
+    {'C', 22, false, false, false, true, false, true, false, true, true, false, 8, true, false, false, false, false,
+     TableController::kClaimPopupName},
+    {'D', 22, false, false, true, true, false, true, false, false, false, false, 8, false, false, false, false, true,
+     TableController::kClaimPopupName},
 };
 
 rt::Ref<NetManager> RequestNet()
@@ -160,13 +164,13 @@ void TableController::CloseChoicePanel()
 void TableController::CloseOfferPopups()
 {
     CloseOverlayNamed(kUpgradePopupName);
-    CloseOverlayNamed(Policy().letter == 'B' ? kClaimPopupNameB : kClaimPopupName);
+    CloseOverlayNamed(LifePolicyOf(Policy().letter).claimPopupName);
     OlvexEngine::Resources::UnloadUnusedAssets();
 }
 
 void TableController::CloseClaimPopup()
 {
-    if (CloseOverlayNamed(Policy().letter == 'B' ? kClaimPopupNameB : kClaimPopupName))
+    if (CloseOverlayNamed(LifePolicyOf(Policy().letter).claimPopupName))
         OlvexEngine::Resources::UnloadUnusedAssets();
 }
 

@@ -233,5 +233,33 @@ TEST_F(TableRequests, FlaggedCardsAreCountedByValueAndUncountedToNone)
     table->UncountCard(flagged);
     EXPECT_EQ(table->faceCounts->get_Item(index), 1);
 }
+TEST_F(TableRequests, ThePlayersAtTheStartAreKeptAndAFewAtASchedulesTheRefresh)
+{
+    const struct
+    {
+        char letter;
+        int players;
+        bool stale;      // an entry of a seat no longer taken is there before
+        bool scheduled;  // A: two entries or fewer
+    } cases[] = {{'A', 2, false, true}, {'A', 3, false, false}, {'A', 2, true, false}, {'D', 2, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(1, c.letter) + " with " + std::to_string(c.players));
+        const ControllerKind& kind = kControllers[c.letter - 'A'];
+        for (int chair = 0; chair < c.players; ++chair)
+            Seat(chair, 1000 + chair, 2, chair == 0);
+        rt::Ref<TableController> table = Build(kind);
+        table->playersAtStart->Add(0, S("earlier"));
+        if (c.stale)
+            table->playersAtStart->Add(2, S("gone"));
+        table->RecordPlayersAtStart();
+        EXPECT_EQ(U(table->playersAtStart->get_Item(0)), "P1000") << "a seat's name is replaced";
+        EXPECT_EQ(U(table->playersAtStart->get_Item(1)), "P1001");
+        if (c.stale)
+            EXPECT_EQ(U(table->playersAtStart->get_Item(2)), "gone") << "an empty seat's entry stays";
+        EXPECT_EQ(table->IsInvoking(S(TableController::kFewPlayersMethod)), c.scheduled);
+        Leave(kind);
+    }
+}
 } // namespace
 } // namespace table_controller_test
