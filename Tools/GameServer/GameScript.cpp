@@ -10,17 +10,6 @@ std::string Id(const ReceivedFrame& f) {
   return "connection " + std::to_string(f.connection) + " " + std::to_string(f.main) + "/" + std::to_string(f.sub);
 }
 
-// Card codes: value 1-10 in the low nibble, 0x20 marks the second set.
-Bytes DealHand(size_t count) {
-  Bytes hand;
-  for (size_t i = 0; i < count; ++i) {
-    hand.push_back(static_cast<uint8_t>((i % 10) + 1 + (i / 10 % 2 ? 0x20 : 0)));
-  }
-  return hand;
-}
-
-size_t HandSize(TableFamily family) { return family == TableFamily::B ? 5 : 20; }
-
 SignInState SignInStateOf(const ScriptUser& u, const SignInCycle& cycle) {
   SignInState state;
   state.signedToday = u.signedToday;
@@ -50,22 +39,28 @@ ScriptConfig DefaultScriptConfig() {
   uint16_t serverId = 1;
   for (uint16_t kind : kinds) {
     c.kinds.push_back({kind, 0x00070000u + kind, "游戏" + std::to_string(kind)});
-    ScriptRoom room;
-    room.kindId = kind;
-    room.serverId = serverId++;
-    room.name = "房间" + std::to_string(kind);
-    room.minScore = 1000;
-    RoomUser other;
-    other.userId = 2000 + kind;
-    other.name = "对手" + std::to_string(kind);
-    other.table = 0;
-    other.chair = 1;
-    other.status = 3;
-    other.score = 20000;
-    room.others.push_back(other);
-    c.rooms.push_back(room);
+    c.rooms.push_back(RoomWithOneOther(kind, serverId++, "房间" + std::to_string(kind), 2000u + kind,
+                                       "对手" + std::to_string(kind)));
   }
   return c;
+}
+
+ScriptRoom RoomWithOneOther(uint16_t kind, uint16_t serverId, const std::string& name, uint32_t otherId,
+                            const std::string& otherName) {
+  ScriptRoom room;
+  room.kindId = kind;
+  room.serverId = serverId;
+  room.name = name;
+  room.minScore = 1000;
+  RoomUser other;
+  other.userId = otherId;
+  other.name = otherName;
+  other.table = 0;
+  other.chair = 1;
+  other.status = 3;
+  other.score = 20000;
+  room.others.push_back(other);
+  return room;
 }
 
 std::vector<MailItem> SampleMails() {
@@ -92,6 +87,11 @@ ServerOptions OptionsFor(const ScriptConfig& config, const ServerClock* clock) {
 
 GameScript::GameScript(LoopbackGameServer& server, ScriptConfig config)
     : server_(server), config_(std::move(config)) {}
+
+GameScript::~GameScript() {
+  std::lock_guard lock(tick_->mutex);  // waits for a tick that runs now
+  tick_->script = nullptr;
+}
 
 void GameScript::Install() {
   std::vector<uint16_t> ports;
@@ -235,8 +235,17 @@ void GameScript::Install() {
   s.SetResponder(Role::Room, 401, 1, bind(&GameScript::OnFrameInfo));
   s.SetResponder(Role::Room, 202, 103, bind(&GameScript::OnStandUp));
   s.SetResponder(Role::Room, 202, 104, bind(&GameScript::OnLeaveTable));
+  s.SetResponder(Role::Room, 401, 2, bind(&GameScript::OnReady));
   s.SetResponder(Role::Room, 400, 1, bind(&GameScript::OnCardPlay));
+  s.SetResponder(Role::Room, 400, 2, bind(&GameScript::OnAnswer));
+  s.SetResponder(Role::Room, 400, 3, bind(&GameScript::OnAnswer));
+  s.SetResponder(Role::Room, 400, 4, bind(&GameScript::OnAutoPlay));
   s.SetResponder(Role::Room, 400, 10, bind(&GameScript::OnAcknowledge));
+  tick_->script = this;
+  s.SetTicker([target = tick_](int64_t now) {
+    std::lock_guard lock(target->mutex);
+    if (target->script != nullptr) target->script->OnTick(now);
+  });
 }
 
 const ScriptUser* GameScript::LoggedInUser(const ReceivedFrame& f, size_t userAt) {
@@ -509,6 +518,9 @@ void GameScript::OnSeatRequest(Reply& r, const ReceivedFrame& f) {
   session.table = table;
   session.chair = chair;
   session.phase = TablePhase::Seated;
+  session.frameInfo = false;  // a new table asks again, and its bots are its own
+  session.ready = false;
+  session.bots.clear();
   r.Send(202, 111, BuildUserStatus(session.userId, table, chair, 2));
   for (const RoomUser& o : others) {
     if (o.table == table) r.Send(202, 111, BuildUserStatus(o.userId, o.table, o.chair, o.status));
@@ -528,81 +540,6 @@ void GameScript::OnChat(Reply& r, const ReceivedFrame& f) {
   id.U32(0, it->second.userId);
   std::copy(id.View().begin(), id.View().end(), echo.begin() + 6);
   r.Send(f.main, f.sub, std::move(echo));
-}
-
-std::vector<OutFrame> GameScript::GameStart(RoomSession& session) {
-  const TableFamily family = FamilyFor(config_.rooms[session.room].kindId);
-  ++session.round;
-  session.phase = TablePhase::Playing;
-  return {OutFrame{400, 99,
-                   BuildGameStart99(family, session.round, session.chair, 0, session.chair,
-                                    DealHand(HandSize(family)))}};
-}
-
-void GameScript::OnFrameInfo(Reply& r, const ReceivedFrame& f) {
-  std::lock_guard lock(mutex_);
-  auto it = rooms_.find(f.connection);
-  if (it == rooms_.end() || it->second.chair == kNoSeat) {
-    server_.ReportViolation(Id(f) + ": frame info request without a seat");
-    return;
-  }
-  RoomSession& session = it->second;
-  r.Send(401, 100, BuildFrameOption(0, false));
-  r.Send(401, 101, BuildSnapshotIdle(session.round, kNoSeat));
-  session.phase = TablePhase::Idle;
-  for (OutFrame& out : GameStart(session)) r.Send(out.main, out.sub, std::move(out.payload));
-}
-
-void GameScript::OnCardPlay(Reply& r, const ReceivedFrame& f) {
-  std::lock_guard lock(mutex_);
-  auto it = rooms_.find(f.connection);
-  if (it == rooms_.end() || it->second.phase != TablePhase::Playing) {
-    server_.ReportViolation(Id(f) + ": card played outside a game");
-    return;
-  }
-  RoomSession& session = it->second;
-  const TableFamily family = FamilyFor(config_.rooms[session.room].kindId);
-  const uint8_t card = f.payload.empty() ? 0 : f.payload[0];
-  const uint16_t next = static_cast<uint16_t>((session.chair + 1) % config_.chairsPerTable);
-  r.Send(400, 101, BuildCardPlayed(session.chair, card));
-  r.Send(400, 124, BuildTurnPass(family, session.chair, 0, card, next, 0));
-  std::vector<int64_t> scores(family == TableFamily::B ? 8 : 3, -100);
-  scores[session.chair % scores.size()] = 200;
-  r.Send(400, 106, BuildGameResult(family, session.chair, scores));
-  session.phase = TablePhase::AwaitingResultAck;
-}
-
-void GameScript::OnAcknowledge(Reply&, const ReceivedFrame& f) {
-  std::lock_guard lock(mutex_);
-  auto it = rooms_.find(f.connection);
-  if (it == rooms_.end()) return;
-  if (it->second.phase == TablePhase::AwaitingResultAck) {
-    it->second.phase = TablePhase::Idle;
-    ++it->second.gamesFinished;
-  }
-}
-
-bool GameScript::StartGame(ConnectionId room) {
-  std::vector<OutFrame> frames;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = rooms_.find(room);
-    if (it == rooms_.end() || it->second.phase != TablePhase::Idle) return false;
-    frames = GameStart(it->second);
-  }
-  return server_.SendBatch(room, frames);
-}
-
-TablePhase GameScript::PhaseOf(ConnectionId room) const {
-  std::lock_guard lock(mutex_);
-  auto it = rooms_.find(room);
-  return it == rooms_.end() ? TablePhase::None : it->second.phase;
-}
-
-uint32_t GameScript::GamesFinished(ConnectionId room) const {
-  std::lock_guard lock(mutex_);
-  auto it = rooms_.find(room);
-  return it == rooms_.end() ? 0 : it->second.gamesFinished;
 }
 
 std::vector<MailItem> GameScript::MailsOf(uint32_t userId) const {
@@ -690,6 +627,8 @@ void GameScript::OnStandUp(Reply& r, const ReceivedFrame& f) {
   session.table = kNoSeat;
   session.chair = kNoSeat;
   session.phase = TablePhase::LoggedIn;
+  session.game.reset();
+  session.botDueMs = 0;
   r.Send(202, 111, BuildUserStatus(session.userId, table, kNoSeat, 1));
 }
 
@@ -704,8 +643,12 @@ void GameScript::OnLeaveTable(Reply&, const ReceivedFrame& f) {
   const bool inGame = session.phase == TablePhase::Playing || session.phase == TablePhase::AwaitingResultAck;
   tableNotes_.push_back("user " + std::to_string(session.userId) + (inGame ? " left during round " : " left an idle table after round ") +
                         std::to_string(session.round));
-  // The round goes on without the user: its plays are no longer taken.
-  if (inGame) session.phase = TablePhase::Seated;
+  // The user's round ends for the user: its plays are no longer taken.
+  if (inGame) {
+    session.phase = TablePhase::Seated;
+    session.game.reset();
+    session.botDueMs = 0;
+  }
 }
 
 std::vector<std::string> GameScript::TableNotes() const {

@@ -1,6 +1,6 @@
 // The scripted game world behind the loopback server: accounts, the server
-// lists, rooms with their users, seating, chat (echoed to its sender) and one
-// short game per table family.
+// lists, rooms with their users, seating, chat (echoed to its sender) and the
+// scripted rounds of the four table kinds (TableRound.h).
 //
 // Owns: the world's state (behind its own lock). Install() registers the
 // responders on the server; they run on the server's I/O thread. Queries may be
@@ -15,10 +15,22 @@
 // own user record first, the others, then the logon end; the own seat only after
 // a seat request; frame option before the snapshot; game frames only after the
 // table asked for its frame info.
+//
+// A round starts once the table has asked for its frame info and every seated
+// player is ready: the own player by the table request (401/2, before or after
+// the frame info), the others at once. With that request the world seats bots
+// on the free chairs until the kind's players are there (three; B four), each
+// with its user record and its ready status (202/110, 202/111 status 3), and
+// sends the ready status of the players already seated. Round r is dealt from
+// the configured seed + r - 1. The table acknowledges (400/10) every turn pass and
+// answer result; an acknowledgement beyond those takes the result, and so does the
+// next table request, which starts the next round. With a bot pause the world runs
+// each bot action that long after the frames before it, on the server's clock.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,6 +38,7 @@
 
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/ServerRecords.h"
+#include "Tools/GameServer/TableRound.h"
 
 namespace olvex::gameserver {
 
@@ -90,11 +103,18 @@ struct ScriptConfig {
       {1005, 1, 1000, 0, 0},  {1100, 0, 0, 30, 0},   {1101, 0, 0, 98, 0},  {1102, 0, 0, 798, 0}};
   uint16_t chairsPerTable = 3;
   SignInCycle signIn;
+  RoundScript round;  // how the rounds go; round r is dealt from round.seed + r - 1
 };
 
 // A world with one user ("player", user id 1000) and one room per game kind 10,
 // 301, 333 and 3001, each with one other user seated at table 0.
 ScriptConfig DefaultScriptConfig();
+// A room of the kind with one other, ready player at table 0, chair 1.
+ScriptRoom RoomWithOneOther(uint16_t kind, uint16_t serverId, const std::string& name, uint32_t otherId,
+                            const std::string& otherName);
+// Adds a match room (server type 4) of kind 3001, whose seats lead to table A, with one other
+// player at table 0.
+void AddTableARoom(ScriptConfig& config);
 // Three mails for the first user of a manual run or a play-through (the second already read).
 std::vector<MailItem> SampleMails();
 // Server options whose room listeners match the config's rooms.
@@ -105,6 +125,9 @@ enum class TablePhase : uint8_t { None, LoggedIn, Seated, Idle, Playing, Awaitin
 class GameScript {
  public:
   GameScript(LoopbackGameServer& server, ScriptConfig config);
+  ~GameScript();  // its ticker on the server does nothing from then on
+  GameScript(const GameScript&) = delete;
+  GameScript& operator=(const GameScript&) = delete;
 
   // Registers every responder and the room contexts. Call after Start (the room
   // contexts need the ports).
@@ -112,8 +135,12 @@ class GameScript {
 
   // A new client process: the type, kind and group lists go out again.
   void ResetClientProcess();
-  // Starts another game on a room connection whose table is idle.
+  // Starts another round on a room connection whose table is idle, with whoever is seated.
   bool StartGame(ConnectionId room);
+  // How the rounds that start from now on go.
+  void SetRoundScript(const RoundScript& script);
+  // The running or last round of the connection's table (none before its first).
+  std::optional<TableRound> RoundOf(ConnectionId room) const;
 
   // Sends on a test's call (false for a closed or unknown connection):
   // a room message 206/160; a score update 202/112 for one user; the table list 204/140
@@ -147,6 +174,12 @@ class GameScript {
     int64_t round = 0;
     uint32_t gamesFinished = 0;
     uint16_t leftTable = kNoSeat;  // the table the user stood up from, kNoSeat before
+    bool frameInfo = false;       // the table asked for its frame info
+    bool ready = false;           // the own player asked for the next round
+    std::vector<RoomUser> bots;   // seated by the world at this table
+    std::optional<TableRound> game;
+    uint32_t acksOwed = 0;        // turn passes and answer results the table acknowledges
+    int64_t botDueMs = 0;         // a paced round's next bot action, on the server's clock
   };
 
   // The table-side session: a stand-up answers the own status without a seat; a later request
@@ -171,15 +204,42 @@ class GameScript {
   void OnChat(Reply& reply, const ReceivedFrame& frame);
   void OnFrameInfo(Reply& reply, const ReceivedFrame& frame);
   void OnCardPlay(Reply& reply, const ReceivedFrame& frame);
+  void OnAnswer(Reply& reply, const ReceivedFrame& frame);
+  void OnAutoPlay(Reply& reply, const ReceivedFrame& frame);
+  void OnReady(Reply& reply, const ReceivedFrame& frame);
   void OnAcknowledge(Reply& reply, const ReceivedFrame& frame);
   // 402/3: answers 402/4 with 1 and takes the price when the user's score covers it, else 0.
   void OnPropertyAction(Reply& reply, const ReceivedFrame& frame);
   void OnPlazaPurchase(Reply& reply, const ReceivedFrame& frame);
-  std::vector<OutFrame> GameStart(RoomSession& session);
+  std::vector<OutFrame> StartRound(RoomSession& session);
+  // Seats the bots the round needs and sends every other seated player's ready status.
+  std::vector<OutFrame> ReadyTable(RoomSession& session);
+  std::vector<uint16_t> SeatedChairs(const RoomSession& session) const;
+  // Follows a round's frames: a finished round waits for its result to be taken.
+  void AfterRound(RoomSession& session);
+  // Sends a round's frames, counting those the table acknowledges (400/10).
+  void Deliver(Reply& reply, RoomSession& session, std::vector<OutFrame> frames);
+  void FinishResult(RoomSession& session);
+  // Runs the paced bot actions that are due (the server's ticker).
+  void OnTick(int64_t nowMs);
+  // The session of the frame's connection while its round runs, else null.
+  RoomSession* PlayingSession(const ReceivedFrame& frame);
+  // Reports an own action's refusal, then sends the round's frames.
+  void Apply(Reply& reply, const ReceivedFrame& frame, RoomSession& session, std::vector<OutFrame> frames,
+             const std::string& refusal);
+  // The seated session of the frame's connection with its result taken (a violation without a seat).
+  RoomSession* SeatedSession(const ReceivedFrame& frame, const char* what);
   std::optional<size_t> RoomIndexOf(uint16_t port) const;
   const ScriptUser* UserById(uint32_t userId) const;
 
+  // What the server's ticker reaches the world through: the world may end before the server.
+  struct TickTarget {
+    std::mutex mutex;
+    GameScript* script = nullptr;
+  };
+
   LoopbackGameServer& server_;
+  std::shared_ptr<TickTarget> tick_ = std::make_shared<TickTarget>();
   ScriptConfig config_;
   mutable std::mutex mutex_;
   std::vector<uint16_t> roomPorts_;

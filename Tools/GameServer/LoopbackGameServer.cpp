@@ -554,12 +554,18 @@ void LoopbackGameServer::SetProbePeriod(int64_t ms) {
   for (auto& [id, c] : s.connections) c.nextProbeAt = ms > 0 ? now + ms : 0;
 }
 
+void LoopbackGameServer::SetTicker(std::function<void(int64_t)> ticker) {
+  std::lock_guard lock(state_->mutex);
+  state_->ticker = std::move(ticker);
+}
+
 void LoopbackGameServer::RunTimers() {
   State& s = *state_;
   std::lock_guard lock(s.mutex);
+  const int64_t now = s.clock->NowMs();
+  if (s.ticker) s.ticker(now);
   const int64_t period = s.options.probePeriodMs;
   if (period <= 0) return;
-  const int64_t now = s.clock->NowMs();
   for (auto& [id, c] : s.connections) {
     if (!c.info.open || c.nextProbeAt == 0 || now < c.nextProbeAt) continue;
     c.nextProbeAt = std::max(c.nextProbeAt + period, now + 1);

@@ -167,8 +167,11 @@ class LoopbackGameServer {
   // Closes the listener (connects are refused) or opens it again on the same port.
   bool SetRefuse(uint16_t port, bool on);
   void SetProbePeriod(int64_t ms);
-  // Sends the probes that are due on the clock; the I/O thread also calls it.
+  // Sends the probes that are due on the clock and runs the ticker; the I/O thread also calls it.
   void RunTimers();
+  // A function the timers run with the clock's time (on the I/O thread, with the lock held, like
+  // a responder), for scripts that act on their own at set times; null removes it.
+  void SetTicker(std::function<void(int64_t nowMs)> ticker);
 
   // Lets a script record a fault it found in a well-formed frame.
   void ReportViolation(const std::string& text);

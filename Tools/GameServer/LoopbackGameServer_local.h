@@ -53,6 +53,7 @@ struct LoopbackGameServer::State {
   std::set<uint16_t> fillerPorts;  // local ports of filler connects, never counted
 
   std::map<uint64_t, Responder> responders;  // key: role, main, sub packed by ResponderKey()
+  std::function<void(int64_t)> ticker;       // SetTicker's; runs with the lock held
   std::vector<ReceivedFrame> frames;
   std::vector<std::string> violations;
   FaultSwitches faults;

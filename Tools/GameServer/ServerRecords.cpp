@@ -377,23 +377,58 @@ Bytes BuildCardPlayed(uint16_t seat, uint8_t card) {
 }
 
 Bytes BuildTurnPass(TableFamily family, uint16_t actingSeat, uint8_t flags, uint8_t card, uint16_t nextSeat,
-                    uint8_t nextFlags) {
+                    uint8_t nextFlags, bool startsPlay) {
   ByteWriter w(SizesOf(family).turnPass);
   w.U16(0, actingSeat);
   w.U8(2, flags);
   w.U8(3, card);
   w.U16(4, nextSeat);
   w.U8(6, nextFlags);
+  if (family == TableFamily::B) w.U8(7, startsPlay ? 1 : 0);
+  return w.Take();
+}
+
+Bytes BuildGameResult(TableFamily family, const GameResult& result) {
+  const bool b = family == TableFamily::B;
+  const size_t seats = b ? 8 : 3;
+  const size_t handsAt = 3 + 8 * seats + seats;
+  ByteWriter w(SizesOf(family).result);
+  w.U8(0, result.card);
+  w.U16(1, result.sourceSeat);
+  for (size_t i = 0; i < seats && i < result.seatScores.size(); ++i) w.I64(3 + 8 * i, result.seatScores[i]);
+  for (size_t i = 0; i < seats && i < result.seatHands.size(); ++i) {
+    Bytes hand = result.seatHands[i];
+    hand.resize(std::min<size_t>(hand.size(), 36));
+    w.Raw(handsAt + 36 * i, hand);
+  }
+  w.U16(b ? 375 : 150, result.winnerSeat);
   return w.Take();
 }
 
 Bytes BuildGameResult(TableFamily family, uint16_t winnerSeat, const std::vector<int64_t>& seatScores) {
-  const bool b = family == TableFamily::B;
-  const size_t seats = b ? 8 : 3;
-  ByteWriter w(SizesOf(family).result);
-  w.U16(1, winnerSeat);
-  for (size_t i = 0; i < seats && i < seatScores.size(); ++i) w.I64(3 + 8 * i, seatScores[i]);
-  w.U16(b ? 375 : 150, winnerSeat);
+  GameResult result;
+  result.winnerSeat = winnerSeat;
+  result.sourceSeat = winnerSeat;
+  result.seatScores = seatScores;
+  return BuildGameResult(family, result);
+}
+
+Bytes BuildSeatScores(const std::vector<int64_t>& changes) {
+  ByteWriter w(64);
+  for (size_t i = 0; i < 8 && i < changes.size(); ++i) w.I64(8 * i, changes[i]);
+  return w.Take();
+}
+
+Bytes BuildSeatCounters(TableFamily family, const std::vector<uint8_t>& values) {
+  Bytes out = values;
+  out.resize(family == TableFamily::B ? 8 : 3, 0);
+  return out;
+}
+
+Bytes BuildAutoPlayMark(uint16_t seat, bool on) {
+  ByteWriter w(3);
+  w.U16(0, seat);
+  w.U8(2, on ? 1 : 0);
   return w.Take();
 }
 
@@ -423,14 +458,15 @@ Bytes BuildSnapshotOpening(TableFamily family, int64_t round, uint16_t seat, uin
   return w.Take();
 }
 
-Bytes BuildOperationOffer(TableFamily family, uint8_t kind, uint8_t cardA, uint8_t cardB, uint16_t seat,
-                          bool canPass) {
+Bytes BuildOperationOffer(TableFamily family, uint8_t count, uint8_t cardA, uint8_t cardB, uint16_t seat, bool extra,
+                          uint8_t flags) {
   ByteWriter w(OpeningSizesOf(family).offer);
-  w.U8(0, kind);
+  w.U8(0, count);
   w.U8(1, cardA);
   w.U8(2, cardB);
+  w.U8(3, flags);
   w.U16(4, seat);
-  w.U8(6, canPass ? 1 : 0);
+  w.U8(6, extra ? 1 : 0);
   return w.Take();
 }
 
@@ -452,11 +488,15 @@ Bytes BuildClaim(TableFamily family, uint16_t seat, uint16_t target, uint8_t kin
   return w.Take();
 }
 
-Bytes BuildSeatValue(uint16_t seat, uint8_t value) {
+Bytes BuildPlainDraw(uint16_t seat, uint8_t count, uint8_t cardA, uint8_t cardB) {
   ByteWriter w(5);
-  w.U8(0, value);
+  w.U8(0, count);
+  w.U8(1, cardA);
+  w.U8(2, cardB);
   w.U16(3, seat);
   return w.Take();
 }
+
+Bytes BuildSeatValue(uint16_t seat, uint8_t value) { return BuildPlainDraw(seat, value, 0, 0); }
 
 }  // namespace olvex::gameserver

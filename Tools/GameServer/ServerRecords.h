@@ -189,20 +189,41 @@ Bytes BuildSnapshotIdle(int64_t round, uint16_t banker);
 Bytes BuildGameStart99(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
                        const Bytes& cards);
 Bytes BuildCardPlayed(uint16_t seat, uint8_t card);
+// 400/124: B also carries whether the pass starts the play phase (@7; the other families start it
+// with empty next flags).
 Bytes BuildTurnPass(TableFamily family, uint16_t actingSeat, uint8_t flags, uint8_t card, uint16_t nextSeat,
-                    uint8_t nextFlags);
+                    uint8_t nextFlags, bool startsPlay = false);
+// The end of a game, 400/106 (B also 400/110, one seat's win while the others play on; the same
+// layout): u8 card @0, u16 source seat @1, i64 score per seat @3 (three; B eight), a per-seat
+// block, 36 card codes per seat (@30; B @75), ..., u16 winner seat (@150; B @375), the hand state.
+struct GameResult {
+  uint16_t winnerSeat = kNoSeat;
+  uint16_t sourceSeat = kNoSeat;
+  uint8_t card = 0;
+  std::vector<int64_t> seatScores;  // by seat; extra entries are dropped
+  std::vector<Bytes> seatHands;     // by seat, cut to 36 codes each
+};
+Bytes BuildGameResult(TableFamily family, const GameResult& result);
+// The same with the winner as the source seat and no hands.
 Bytes BuildGameResult(TableFamily family, uint16_t winnerSeat, const std::vector<int64_t>& seatScores);
+// 400/105 (B only, 64 bytes): one i64 score change per seat of eight.
+Bytes BuildSeatScores(const std::vector<int64_t>& changes);
+// 400/160: one byte per seat, three (B eight).
+Bytes BuildSeatCounters(TableFamily family, const std::vector<uint8_t>& values);
+// 400/130 (C only, 3 bytes): the seat whose auto-play mark shows, and the switch.
+Bytes BuildAutoPlayMark(uint16_t seat, bool on);
 
 // The opening, claim and operation frames (their play belongs to the tables; the sizes are
 // those of the three families, AD / B / C):
 //   game start with hands 400/98  68/47/70: i64 round, u16 seat @8, u8 flags @10, u16 banker @11,
 //                                            cards (26/5/26) @13, then the 29/29/31-byte block
 //   opening snapshot 401/101   103/108/110: i64 round, u16 seat @8, u16 banker @10, u8 phase @12
-//   operation offer  400/102      36/36/38: u8 kind, bytes[2] cards @1, u8 @3, u16 seat @4, bool @6
-//   operation result 400/103      33/33/35: u16 seat, u8 kind @2, u8 card @3
-//   claim            400/104      10/10/11: u16 seat, u16 target @2, u8 kind @4, u8 card @5, u8 @6,
+//   draw with offer  400/102      36/36/38: u8 count, bytes[2] cards @1, u8 flags @3, u16 seat @4,
+//                                            bool @6
+//   offer            400/103      33/33/35: u16 seat, u8 flags @2, u8 card @3
+//   answer result    400/104      10/10/11: u16 seat, u16 target @2, u8 flags @4, u8 card @5, u8 @6,
 //                                            u16 next @7, u8 @9 (C: bool @10)
-//   seat value       400/112             5: u8, bytes[2] @1, u16 seat @3
+//   plain draw       400/112             5: u8 count, bytes[2] cards @1, u16 seat @3
 struct OpeningSizes {
   size_t start98Cards, snapshotOpening, offer, result, claim;
 };
@@ -210,9 +231,11 @@ const OpeningSizes& OpeningSizesOf(TableFamily family);
 Bytes BuildGameStart98(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
                        const Bytes& cards);
 Bytes BuildSnapshotOpening(TableFamily family, int64_t round, uint16_t seat, uint16_t banker, uint8_t phase);
-Bytes BuildOperationOffer(TableFamily family, uint8_t kind, uint8_t cardA, uint8_t cardB, uint16_t seat, bool canPass);
+Bytes BuildOperationOffer(TableFamily family, uint8_t count, uint8_t cardA, uint8_t cardB, uint16_t seat, bool extra,
+                          uint8_t flags = 0);
 Bytes BuildOperationResult(TableFamily family, uint16_t seat, uint8_t kind, uint8_t card);
 Bytes BuildClaim(TableFamily family, uint16_t seat, uint16_t target, uint8_t kind, uint8_t card, uint16_t next);
-Bytes BuildSeatValue(uint16_t seat, uint8_t value);
+Bytes BuildPlainDraw(uint16_t seat, uint8_t count, uint8_t cardA, uint8_t cardB);
+Bytes BuildSeatValue(uint16_t seat, uint8_t value);  // a plain draw of `value` unnamed cards
 
 }  // namespace olvex::gameserver

@@ -1,12 +1,15 @@
 // olvex_gameserver: the loopback game server as a program, for running the
 // client by hand. Listens on 127.0.0.1 only and prints its ports.
 //
-//   olvex_gameserver [--port N] [--probe-ms N] [--digest HEX]
-//                    [--web-port N [--web-authority FILE]]
+//   olvex_gameserver [--port N] [--probe-ms N] [--digest HEX] [--seed N]
+//                    [--bot-pause-ms N] [--web-port N [--web-authority FILE]]
 //
 // --port           plaza port (default 0: any free port)
 // --probe-ms       keep-alive probe period in milliseconds (default 20000, 0 = never)
 // --digest         the only digest the user "player" may log in with (default: any)
+// --seed           the seed the table rounds are dealt from (default 1)
+// --bot-pause-ms   how long each bot waits before it acts (default 600, 0 = at once), so a
+//                  person at the table sees the bots play one after another
 // --web-port       turns the web side on (HTTPS) at that port (0: any free port)
 // --web-authority  writes the web side's certificate authority (PEM) to FILE,
 //                  for the client's trusted-authority setting
@@ -44,7 +47,8 @@ bool ParseNumber(const char* text, long min, long max, long& out) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: olvex_gameserver [--port N] [--probe-ms N] [--digest HEX] [--web-port N [--web-authority FILE]]\n");
+               "usage: olvex_gameserver [--port N] [--probe-ms N] [--digest HEX] [--seed N] [--bot-pause-ms N] "
+               "[--web-port N [--web-authority FILE]]\n");
   return 2;
 }
 
@@ -66,7 +70,9 @@ bool WriteFile(const std::string& path, const std::string& text) {
 int main(int argc, char** argv) {
   using namespace olvex::gameserver;
   ScriptConfig config = DefaultScriptConfig();
+  AddTableARoom(config);  // a manual run reaches table A too
   config.users.front().mails = SampleMails();
+  config.round.botPauseMs = 600;
   long port = 0;
   long probe = 20000;
   long webPort = -1;  // -1: no web side
@@ -79,6 +85,14 @@ int main(int argc, char** argv) {
       if (!ParseNumber(value, 0, 65535, port)) return Usage();
     } else if (arg == "--probe-ms") {
       if (!ParseNumber(value, 0, 86400000, probe)) return Usage();
+    } else if (arg == "--seed") {
+      long seed = 0;
+      if (!ParseNumber(value, 0, 2147483647L, seed)) return Usage();
+      config.round.seed = static_cast<uint64_t>(seed);
+    } else if (arg == "--bot-pause-ms") {
+      long pause = 0;
+      if (!ParseNumber(value, 0, 60000, pause)) return Usage();
+      config.round.botPauseMs = static_cast<int32_t>(pause);
     } else if (arg == "--web-port") {
       if (!ParseNumber(value, 0, 65535, webPort)) return Usage();
     } else if (arg == "--web-authority") {

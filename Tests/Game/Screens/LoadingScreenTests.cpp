@@ -150,6 +150,8 @@ TEST_F(LoadingScreen, ALoadOutlastingTenSecondsDisconnectsAndFallsBackThreeSecon
                 // The loaded scene replaces the loading scene, and the screen goes with it.
                 s_LoadingOperation->Finish();
                 OlvexEngine::Object::Destroy(rt::Ref<OlvexEngine::Object>(screen->get_gameObject().get()));
+                // Once destroyed, nothing the collector sees holds the screen's managed object.
+                screen = nullptr;
             }
             if (boxAt < 0 && BoxShown())
                 boxAt = t;
@@ -172,8 +174,6 @@ TEST_F(LoadingScreen, ALoadOutlastingTenSecondsDisconnectsAndFallsBackThreeSecon
             EXPECT_TRUE(SyncLoads().empty());
         }
         // The next case starts afresh.
-        if (OlvexEngine::Object::op_Implicit(screen.get()))
-            OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(screen->get_gameObject().get()));
         if (GO box = Find(ContentNames::InstanceName(ContentNames::kMessageBoxName)))
             OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(box.get()));
         s_LoadingOperation->Release();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Tests/Tools/GameServer/RawClient.h"
+#include "Tests/Tools/GameServer/TableRecordSizes.h"
 #include "Tools/GameServer/GameScript.h"
 
 namespace olvex::gameserver {
@@ -60,6 +62,11 @@ Raw AccessRequest(uint32_t user, const std::string& access) {
   Raw b(37);
   PutU32(b, 0, user);
   PutText(b, 4, access.c_str());
+  return b;
+}
+
+Raw Sorted(Raw b) {
+  std::sort(b.begin(), b.end());
   return b;
 }
 
@@ -590,74 +597,280 @@ TEST_F(ScriptedServer, AvatarDownloadSendsChunksUntilTheTotal) {
 
 struct KindCase {
   uint16_t kind;
-  size_t start99, turnPass, result;
+  uint16_t serverType;
+  size_t bots;  // seated by the world beside the one configured other player
 };
 
-class TableScenario : public ScriptedServer, public ::testing::WithParamInterface<KindCase> {};
+class SeatedTable : public ScriptedServer {
+ protected:
+  void SetUp() override {
+    config_ = DefaultScriptConfig();
+    AddTableARoom(config_);
+    config_.round.seed = 21;
+    Init();
+  }
 
-TEST_P(TableScenario, RoomEntrySeatingAndOneGame) {
+  size_t RoomOf(const KindCase& k) const {
+    for (size_t i = 0; i < config_.rooms.size(); ++i) {
+      if (config_.rooms[i].kindId == k.kind && config_.rooms[i].serverType == k.serverType) return i;
+    }
+    return 0;
+  }
+
+  // Login, room logon and a seat at table 0; returns the room connection's id.
+  ConnectionId EnterAndSit(RawClient& plaza, RawClient& c, size_t room, std::vector<RawFrame>* lists = nullptr) {
+    const std::vector<RawFrame> login = Login(plaza, 10);
+    if (lists != nullptr) *lists = login;
+    const uint16_t kind = config_.rooms[room].kindId;
+    EXPECT_TRUE(c.Connect(server_->RoomPort(room)));
+    EXPECT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(kind), 1000, kUserDigest))));
+    using P = std::pair<uint16_t, uint16_t>;
+    const std::vector<RawFrame> logon = ReadFrames(c, 3 + config_.rooms[room].others.size());
+    EXPECT_EQ(Commands(logon).back(), (P{201, 112}));
+    EXPECT_EQ(U32(logon[1].payload, 2), 1000u) << "the own user comes first";
+    const std::optional<ConnectionId> id = server_->WaitForConnection(server_->RoomPort(room));
+    EXPECT_TRUE(id);
+    EXPECT_EQ(script_->PhaseOf(*id), TablePhase::LoggedIn);
+    EXPECT_TRUE(c.Write(Frame(0, 1)));  // the client's answer to the room logon result
+    EXPECT_TRUE(c.Write(Frame(202, 101, {0xFF, 0xFF, 0xFF, 0xFF, 0})));
+    const std::vector<RawFrame> seat = ReadFrames(c, 1 + config_.rooms[room].others.size());
+    EXPECT_EQ(seat.at(0).main, 202);
+    EXPECT_EQ(seat[0].sub, 111);
+    EXPECT_EQ(U32(seat[0].payload, 0), 1000u);
+    EXPECT_EQ(U16(seat[0].payload, 6), 0) << "chair 1 is taken by the other user";
+    return id.value_or(0);
+  }
+};
+
+class TableScenario : public SeatedTable, public ::testing::WithParamInterface<KindCase> {};
+
+// Plays the own seat (chair 0) through a round as a table would: the first card of the hand on
+// each turn, the first meld offered taken and every later offer declined, an acknowledgement
+// after each turn pass and answer result. Returns the frames from the game start to the result,
+// or stops at the first unexpected one.
+std::vector<RawFrame> PlayRound(RawClient& c, uint16_t kind, Raw& hand) {
+  bool melded = false;
+  const auto answer = [&](uint8_t bit, uint8_t card) {
+    Raw record(kind == 301 ? 5 : 2, 0);
+    record[0] = bit;
+    record[1] = card;
+    EXPECT_TRUE(c.Write(Frame(400, 3, record)));
+  };
+  std::vector<RawFrame> frames;
+  const size_t dealt = kind == 10 ? 5 : 26;
+  for (int step = 0; step < 1000; ++step) {
+    std::optional<RawFrame> f = c.ReadFrame();
+    if (!f) {
+      ADD_FAILURE() << "the round stopped after " << frames.size() << " frames";
+      return frames;
+    }
+    frames.push_back(*f);
+    if (f->main != 400) continue;
+    EXPECT_EQ(test::TableRecordProblem(kind, f->sub, f->payload.size()), "");
+    const Raw& p = f->payload;
+    bool play = false;
+    switch (f->sub) {
+      case 99:
+        hand.assign(p.begin() + 13, p.begin() + 13 + dealt);
+        hand.erase(std::remove(hand.begin(), hand.end(), 0), hand.end());
+        play = U16(p, 8) == 0;
+        break;
+      case 102:
+        EXPECT_EQ(U16(p, 4), 0) << "draws with an offer go to the own seat only";
+        hand.insert(hand.end(), p.begin() + 1, p.begin() + 1 + p[0]);
+        play = true;
+        break;
+      case 101:
+        if (U16(p, 0) == 0) hand.erase(std::find(hand.begin(), hand.end(), p[2]));
+        break;
+      case 103:
+        EXPECT_EQ(U16(p, 0), 0) << "offers go to the own seat";
+        EXPECT_EQ(p[2] & 0x01, 0x01) << "it holds a pair of the played card at least";
+        answer(melded ? 0 : 0x01, melded ? 0 : p[3]);
+        melded = true;
+        break;
+      case 104: {
+        EXPECT_EQ(U16(p, 0), 0);
+        EXPECT_EQ(p[4], 0x01);
+        const int value = CardValueIndex(kind, p[5]);
+        for (int n = 0; n < 2; ++n) {
+          auto at = std::find_if(hand.begin(), hand.end(), [&](uint8_t x) { return CardValueIndex(kind, x) == value; });
+          EXPECT_NE(at, hand.end());
+          if (at != hand.end()) hand.erase(at);
+        }
+        EXPECT_TRUE(c.Write(Frame(400, 10)));
+        play = true;
+        break;
+      }
+      case 124:
+        EXPECT_TRUE(c.Write(Frame(400, 10)));
+        break;
+      case 106:
+        return frames;
+    }
+    if (play) EXPECT_TRUE(c.Write(Frame(400, 1, {hand.front()})));
+  }
+  ADD_FAILURE() << "no result";
+  return frames;
+}
+
+TEST_P(TableScenario, BotsGetReadyWithTheOwnPlayerAndARoundRunsToItsResultTwice) {
   const KindCase& k = GetParam();
-  const size_t room = RoomIndex(k.kind);
-  RawClient plaza;
-  Login(plaza, 10);
-  RawClient c;
-  ASSERT_TRUE(c.Connect(server_->RoomPort(room)));
-  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(k.kind), 1000, kUserDigest))));
-  using P = std::pair<uint16_t, uint16_t>;
-  const std::vector<RawFrame> logon = ReadFrames(c, 4);
-  ASSERT_EQ(Commands(logon), (std::vector<P>{{201, 110}, {202, 110}, {202, 110}, {201, 112}}));
-  EXPECT_EQ(U32(logon[1].payload, 2), 1000u) << "the own user comes first";
-  EXPECT_EQ(U16(logon[1].payload, 29), 0xFFFF);
-  EXPECT_EQ(U32(logon[2].payload, 2), 2000u + k.kind);
-  const std::optional<ConnectionId> id = server_->WaitForConnection(server_->RoomPort(room));
-  ASSERT_TRUE(id);
-  EXPECT_EQ(script_->PhaseOf(*id), TablePhase::LoggedIn);
-
-  ASSERT_TRUE(c.Write(Frame(0, 1)));  // the client's answer to the room logon result
-  ASSERT_TRUE(c.Write(Frame(202, 101, {0xFF, 0xFF, 0xFF, 0xFF, 0})));
-  const std::vector<RawFrame> seat = ReadFrames(c, 2);
-  ASSERT_EQ(Commands(seat), (std::vector<P>{{202, 111}, {202, 111}}));
-  EXPECT_EQ(U32(seat[0].payload, 0), 1000u);
-  EXPECT_EQ(U16(seat[0].payload, 4), 0);
-  EXPECT_EQ(U16(seat[0].payload, 6), 0) << "chair 1 is taken by the other user";
-  EXPECT_EQ(seat[0].payload[8], 2);
-  EXPECT_EQ(U32(seat[1].payload, 0), 2000u + k.kind);
+  const size_t room = RoomOf(k);
+  RawClient plaza, c;
+  std::vector<RawFrame> lists;
+  const ConnectionId id = EnterAndSit(plaza, c, room, &lists);
+  ASSERT_EQ(lists.at(7).sub, 123);
+  EXPECT_EQ(U16(lists[7].payload, 67 * room + 54), k.serverType) << "the server type in the list entry";
 
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
-  const std::vector<RawFrame> table = ReadFrames(c, 3);
-  ASSERT_EQ(Commands(table), (std::vector<P>{{401, 100}, {401, 101}, {400, 99}}));
+  using P = std::pair<uint16_t, uint16_t>;
+  const std::vector<RawFrame> table = ReadFrames(c, 2);
+  ASSERT_EQ(Commands(table), (std::vector<P>{{401, 100}, {401, 101}}));
   EXPECT_EQ(table[0].payload, (Raw{0, 0, 0, 0, 0}));
   EXPECT_EQ(table[1].payload.size(), 10u);
-  ASSERT_EQ(table[2].payload.size(), k.start99);
-  EXPECT_EQ(U16(table[2].payload, 8), 0) << "the own seat acts first";
-  const uint8_t card = table[2].payload[13];
-  EXPECT_NE(card, 0);
+  EXPECT_EQ(c.ReadSome(300), Raw{}) << "nothing starts while the own player is not ready";
+  EXPECT_EQ(script_->PhaseOf(id), TablePhase::Idle);
 
-  ASSERT_TRUE(c.Write(Frame(400, 10)));
-  ASSERT_TRUE(c.Write(Frame(400, 1, {card})));
-  const std::vector<RawFrame> game = ReadFrames(c, 3);
-  ASSERT_EQ(Commands(game), (std::vector<P>{{400, 101}, {400, 124}, {400, 106}}));
-  EXPECT_EQ(game[0].payload, (Raw{0, 0, card}));
-  EXPECT_EQ(game[1].payload.size(), k.turnPass);
-  EXPECT_EQ(game[2].payload.size(), k.result);
-  EXPECT_EQ(script_->PhaseOf(*id), TablePhase::AwaitingResultAck);
-  ASSERT_TRUE(c.Write(Frame(400, 10)));
-  ASSERT_TRUE(server_->WaitUntil([&] { return script_->GamesFinished(*id) == 1; }, 2s));
-  EXPECT_EQ(script_->PhaseOf(*id), TablePhase::Idle);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(c.Write(Frame(401, 2)));
+    const size_t added = round == 1 ? k.bots : 0;
+    const std::vector<RawFrame> ready = ReadFrames(c, added + 1 + k.bots);
+    std::vector<P> want(added, P{202, 110});
+    want.insert(want.end(), 1 + k.bots, P{202, 111});
+    ASSERT_EQ(Commands(ready), want);
+    for (size_t i = 0; i < added; ++i) {
+      EXPECT_EQ(U16(ready[i].payload, 29), 0) << "the bot sits at the own table";
+      EXPECT_EQ(U16(ready[i].payload, 31), 2 + i) << "on the next free chair";
+    }
+    for (size_t i = added; i < ready.size(); ++i) EXPECT_EQ(ready[i].payload[8], 3) << "ready";
+    EXPECT_EQ(U32(ready[added].payload, 0), config_.rooms[room].others.at(0).userId) << "the configured player first";
 
-  ASSERT_TRUE(script_->StartGame(*id));
-  auto again = c.ReadFrame();
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->sub, 99);
-  EXPECT_EQ(U32(again->payload, 0), 2u) << "the round counts on";
+    Raw hand;
+    const std::vector<RawFrame> game = PlayRound(c, k.kind, hand);
+    ASSERT_GE(game.size(), 3u);
+    const std::vector<P> commands = Commands(game);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), P{400, 104}), 1) << "the taken meld's result";
+    EXPECT_EQ(game[0].sub, 99);
+    EXPECT_EQ(U32(game[0].payload, 0), static_cast<uint32_t>(round)) << "the round counts on";
+    EXPECT_EQ(game[1].sub, 160);
+    const std::optional<TableRound> dealt = script_->RoundOf(id);
+    ASSERT_TRUE(dealt);
+    EXPECT_TRUE(dealt->Finished());
+    EXPECT_EQ(dealt->Deck(), ShuffledDeck(k.kind, 21 + round - 1)) << "dealt from the seed a test sets";
+    EXPECT_EQ(Sorted(hand), Sorted(dealt->HandOf(0))) << "the frames told the own hand right";
+    EXPECT_EQ(dealt->Chairs().size(), k.kind == 10 ? 4u : 3u);
+    if (k.kind == 10) EXPECT_EQ(game[game.size() - 2].sub, 105);
+    EXPECT_EQ(U16(game.back().payload, k.kind == 10 ? 375 : 150), 0xFFFF) << "the wall ran out";
+    EXPECT_EQ(script_->PhaseOf(id), TablePhase::AwaitingResultAck);
+    ASSERT_TRUE(c.Write(Frame(400, 10)));
+    ASSERT_TRUE(server_->WaitUntil([&] { return script_->GamesFinished(id) == static_cast<uint32_t>(round); }, 2s));
+    EXPECT_EQ(script_->PhaseOf(id), TablePhase::Idle);
+  }
   EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
   EXPECT_TRUE(script_->DigestProblems().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TableScenario,
-                         ::testing::Values(KindCase{10, 18, 38, 443}, KindCase{301, 39, 39, 192},
-                                           KindCase{333, 39, 36, 190}, KindCase{3001, 39, 36, 190}),
-                         [](const auto& info) { return "Kind" + std::to_string(info.param.kind); });
+                         ::testing::Values(KindCase{10, 2, 2}, KindCase{301, 2, 1}, KindCase{333, 2, 1},
+                                           KindCase{3001, 2, 1}, KindCase{3001, 4, 1}),
+                         [](const auto& info) {
+                           return "Kind" + std::to_string(info.param.kind) +
+                                  (info.param.serverType == 4 ? "Match" : "");
+                         });
+
+TEST_F(SeatedTable, ReadyBeforeTheFrameInfoStartsTheRoundRightAfterTheIdleSnapshot) {
+  RoundScript script;
+  script.offers = false;
+  script.claimAfterPlays = 2;  // the bot after the own seat's first play claims the next card
+  script_->SetRoundScript(script);
+  RawClient plaza, c;
+  const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(333));
+  ASSERT_TRUE(c.Write(Frame(401, 2)));
+  EXPECT_EQ(ReadFrames(c, 3).size(), 3u) << "the bot's record and two ready statuses";
+  EXPECT_EQ(c.ReadSome(300), Raw{}) << "no game frame before the frame info request";
+
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+  using P = std::pair<uint16_t, uint16_t>;
+  const std::vector<RawFrame> start = ReadFrames(c, 4);
+  ASSERT_EQ(Commands(start), (std::vector<P>{{401, 100}, {401, 101}, {400, 99}, {400, 160}}));
+  EXPECT_EQ(U16(start[2].payload, 8), 0) << "the own seat acts";
+  const uint8_t card = start[2].payload[13];
+  ASSERT_TRUE(c.Write(Frame(400, 1, {card})));
+  const std::vector<RawFrame> game = ReadFrames(c, 5);
+  ASSERT_EQ(Commands(game), (std::vector<P>{{400, 101}, {400, 124}, {400, 112}, {400, 101}, {400, 106}}));
+  EXPECT_EQ(game[0].payload, (Raw{0, 0, card})) << "the own card echoed";
+  EXPECT_EQ(U16(game[1].payload, 4), 1);
+  EXPECT_EQ(U16(game[4].payload, 150), 2) << "the claim wins";
+  ASSERT_TRUE(c.Write(Frame(400, 10)));  // the turn pass's
+  ASSERT_TRUE(server_->WaitForFrame(400, 10, 1));
+  EXPECT_EQ(script_->PhaseOf(id), TablePhase::AwaitingResultAck);
+  ASSERT_TRUE(c.Write(Frame(400, 10)));  // the result's
+  ASSERT_TRUE(server_->WaitUntil([&] { return script_->GamesFinished(id) == 1; }, 2s));
+  EXPECT_EQ(script_->PhaseOf(id), TablePhase::Idle);
+
+  ASSERT_TRUE(script_->StartGame(id)) << "a test may start the next round itself";
+  auto again = c.ReadFrame();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->sub, 99);
+  EXPECT_EQ(U32(again->payload, 0), 2u);
+  EXPECT_FALSE(script_->StartGame(id)) << "not while a round runs";
+  EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
+}
+
+TEST_F(SeatedTable, OwnPlaysOutOfTurnAndAnotherSeatsAutoPlayAreViolations) {
+  RawClient plaza, c;
+  const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(301));
+  ASSERT_TRUE(c.Write(Frame(401, 2)));
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+  ReadFrames(c, 3 + 4);
+  const std::optional<TableRound> round = script_->RoundOf(id);
+  ASSERT_TRUE(round);
+  const Raw hand = round->HandOf(0);
+  uint8_t missing = 0x01;
+  while (std::find(hand.begin(), hand.end(), missing) != hand.end()) ++missing;
+  ASSERT_TRUE(c.Write(Frame(400, 1, {missing})));
+  ASSERT_TRUE(c.Write(Frame(400, 4, {1, 0, 1})));
+  EXPECT_EQ(c.ReadSome(300), Raw{});
+  ASSERT_TRUE(server_->WaitUntil([&] { return server_->Violations().size() == 2; }, 2s));
+  EXPECT_NE(server_->Violations()[0].find("does not hold"), std::string::npos);
+  EXPECT_NE(server_->Violations()[1].find("not the sender's"), std::string::npos);
+
+  ASSERT_TRUE(c.Write(Frame(400, 4, {0, 0, 1})));
+  auto mark = c.ReadFrame();
+  ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->sub, 130);
+  EXPECT_EQ(mark->payload, (Raw{0, 0, 1}));
+  ASSERT_TRUE(server_->WaitUntil([&] { return script_->PhaseOf(id) == TablePhase::AwaitingResultAck; }, 5s))
+      << "under auto-play the server plays the own seat to the end";
+}
+
+TEST_F(SeatedTable, PacedBotsActWhenTheServersClockReachesTheirPause) {
+  RoundScript script;
+  script.botPauseMs = 500;
+  script_->SetRoundScript(script);
+  RawClient plaza, c;
+  const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(3001));
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+  ASSERT_TRUE(c.Write(Frame(401, 2)));
+  const std::vector<RawFrame> start = ReadFrames(c, 2 + 3 + 2);
+  ASSERT_EQ(start.size(), 7u);
+  ASSERT_EQ(start[5].sub, 99);
+  ASSERT_TRUE(c.Write(Frame(400, 1, {start[5].payload[13]})));
+  using P = std::pair<uint16_t, uint16_t>;
+  ASSERT_EQ(Commands(ReadFrames(c, 3)), (std::vector<P>{{400, 101}, {400, 124}, {400, 112}}));
+  EXPECT_EQ(c.ReadSome(200), Raw{}) << "the bot waits for the clock";
+  clock_.Advance(499);
+  EXPECT_EQ(c.ReadSome(100), Raw{});
+  clock_.Advance(1);
+  auto play = c.ReadFrame();
+  ASSERT_TRUE(play);
+  EXPECT_EQ(play->sub, 101);
+  EXPECT_EQ(U16(play->payload, 0), 1) << "the next chair's bot";
+  EXPECT_EQ(script_->PhaseOf(id), TablePhase::Playing);
+  EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
+}
 
 // The table side of a session: the stand-up answers the own status without a seat, the next
 // request for any table seats the user at another table, and a leave during a game is noted and
@@ -697,8 +910,9 @@ TEST_F(ScriptedServer, StandingUpChangingTablesAndLeavingARunningGame) {
 
   // A game at the new table; the user leaves it before playing.
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
-  ReadFrames(c, 3);
-  EXPECT_EQ(script_->PhaseOf(*id), TablePhase::Playing);
+  ASSERT_TRUE(c.Write(Frame(401, 2)));
+  ASSERT_TRUE(server_->WaitUntil([&] { return script_->PhaseOf(*id) == TablePhase::Playing; }, 2s));
+  c.ReadSome(200);
   ASSERT_TRUE(c.Write(Frame(202, 104)));
   ASSERT_TRUE(server_->WaitUntil([&] { return !script_->TableNotes().empty(); }, 2s));
   const std::vector<std::string> notes = script_->TableNotes();
@@ -732,11 +946,13 @@ TEST_F(ScriptedServer, GameFramesWaitForTheSeatAndTheFrameInfoRequest) {
   ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
   ASSERT_TRUE(c.Write(Frame(400, 1, {1})));
+  ASSERT_TRUE(c.Write(Frame(401, 2)));
   EXPECT_EQ(c.ReadSome(200), Raw{}) << "nothing answers a table that has no seat";
+  ASSERT_TRUE(server_->WaitUntil([&] { return server_->Violations().size() == 3; }, 2s));
   const std::vector<std::string> v = server_->Violations();
-  ASSERT_EQ(v.size(), 2u);
   EXPECT_NE(v[0].find("without a seat"), std::string::npos);
   EXPECT_NE(v[1].find("outside a game"), std::string::npos);
+  EXPECT_NE(v[2].find("table request without a seat"), std::string::npos);
 }
 
 TEST_F(ScriptedServer, RoomLogonWithAnotherKindsVersionIsAViolation) {

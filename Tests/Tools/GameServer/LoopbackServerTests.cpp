@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "Tests/Tools/GameServer/RawClient.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 
@@ -171,6 +174,25 @@ TEST_F(LoopbackServer, ProbesRunOnTheTestClock) {
   clock_.Advance(1000000);
   server_->RunTimers();
   EXPECT_EQ(client.ReadSome(100), Raw{}) << "a period of 0 never probes";
+}
+
+TEST_F(LoopbackServer, TheTickerRunsOnTheTestClockAlsoWithoutProbes) {
+  std::atomic<int64_t> last{0};
+  std::atomic<int> calls{0};
+  server_->SetProbePeriod(0);
+  server_->SetTicker([&](int64_t now) {
+    last = now;
+    ++calls;
+  });
+  clock_.Advance(250);
+  server_->RunTimers();
+  EXPECT_EQ(last.load(), 1250) << "it gets the clock's time";
+  server_->SetTicker(nullptr);
+  const int seen = calls.load();
+  clock_.Advance(250);
+  server_->RunTimers();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the I/O thread's timers too
+  EXPECT_EQ(calls.load(), seen) << "a removed ticker never runs again";
 }
 
 TEST_F(LoopbackServer, SendNowSupportsFramesLargerThanOneClientRead) {

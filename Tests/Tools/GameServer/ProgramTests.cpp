@@ -113,16 +113,18 @@ INSTANTIATE_TEST_SUITE_P(Program, BadArguments,
                                            std::vector<std::string>{"--digest", "5F4DCC3B5AA765D61D8327DEB882CF99"},
                                            std::vector<std::string>{"--probe-ms", "-1"},
                                            std::vector<std::string>{"--verbose", "1"},
+                                           std::vector<std::string>{"--seed", "-3"},
+                                           std::vector<std::string>{"--bot-pause-ms", "60001"},
                                            std::vector<std::string>{"--web-port", "65536"},
                                            std::vector<std::string>{"--web-port", "-1"},
                                            std::vector<std::string>{"--web-authority", "/tmp/x.pem"}));
 
 TEST(Program, PrintsItsPortsServesALoginAndStopsOnTerm) {
-  Program p({"--port", "0", "--probe-ms", "0", "--digest", "5f4dcc3b5aa765d61d8327deb882cf99"});
+  Program p({"--port", "0", "--probe-ms", "0", "--seed", "9", "--digest", "5f4dcc3b5aa765d61d8327deb882cf99"});
   ASSERT_TRUE(p.Started());
   const unsigned port = PortOf(p.ReadLine(), "plaza");
   ASSERT_NE(port, 0u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(p.ReadLine().rfind("room ", 0), 0u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(p.ReadLine().rfind("room ", 0), 0u) << "four rooms and the match room";
 
   Raw logon(158);
   const char* digest = "5f4dcc3b5aa765d61d8327deb882cf99";
@@ -151,7 +153,7 @@ TEST(Program, WithItsWebSideWritesTheAuthorityAndPrintsTheWebPortLast) {
   Program p({"--port", "0", "--probe-ms", "0", "--web-port", "0", "--web-authority", authority});
   ASSERT_TRUE(p.Started());
   std::string line;
-  for (int i = 0; i < 5; ++i) line = p.ReadLine();  // plaza and the four rooms
+  for (int i = 0; i < 6; ++i) line = p.ReadLine();  // plaza, the four rooms and the match room
   ASSERT_EQ(line.rfind("room ", 0), 0u) << line;
   const unsigned port = PortOf(p.ReadLine(), "web");
   ASSERT_NE(port, 0u);

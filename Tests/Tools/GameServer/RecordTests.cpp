@@ -318,5 +318,43 @@ TEST(TableFrames, ResultOfEightSeatsNeverSpillsIntoTheFollowingFields) {
   EXPECT_EQ(ByteReader(ad).U8(27), 0) << "three seats only";
 }
 
+TEST(TableFrames, RoundRecordsPutEveryFieldInPlace) {
+  struct Case {
+    const char* name;
+    Bytes record;
+    size_t size, at;
+    Bytes bytes;
+  };
+  GameResult result;
+  result.winnerSeat = 1;
+  result.sourceSeat = 2;
+  result.card = 0x2C;
+  result.seatScores = {-100, 200, -100};
+  result.seatHands = {{0x01, 0x02}, {}, Bytes(40, 0x21)};
+  GameResult eight = result;
+  eight.seatHands = std::vector<Bytes>(8, Bytes{0x05});
+  const Case cases[] = {
+      {"draw offer flags", BuildOperationOffer(TableFamily::C, 1, 0x2C, 0, 2, false, 0x80), 38, 0, {1, 0x2C, 0, 0x80, 2, 0, 0}},
+      {"plain draw", BuildPlainDraw(7, 2, 0x21, 0x31), 5, 0, {2, 0x21, 0x31, 7, 0}},
+      {"B pass starting the play", BuildTurnPass(TableFamily::B, 1, 0, 0, 2, 0, true), 38, 4, {2, 0, 0, 1, 0}},
+      {"A pass keeps its hand state", BuildTurnPass(TableFamily::AD, 1, 0, 0, 2, 0, true), 36, 4, {2, 0, 0, 0}},
+      {"result card and source", BuildGameResult(TableFamily::AD, result), 190, 0, {0x2C, 2, 0}},
+      {"result hands", BuildGameResult(TableFamily::AD, result), 190, 30, {0x01, 0x02, 0}},
+      {"result hand cut to 36", BuildGameResult(TableFamily::AD, result), 190, 30 + 72 + 35, {0x21, 0}},
+      {"result winner", BuildGameResult(TableFamily::AD, result), 190, 150, {1, 0}},
+      {"B result hands", BuildGameResult(TableFamily::B, eight), 443, 75 + 36 * 7, {0x05, 0}},
+      {"B result winner", BuildGameResult(TableFamily::B, eight), 443, 375, {1, 0}},
+      {"seat scores", BuildSeatScores({0, -1}), 64, 7, {0, 0xFF, 0xFF}},
+      {"seat counters", BuildSeatCounters(TableFamily::AD, {26, 25, 25, 9}), 3, 0, {26, 25, 25}},
+      {"B seat counters", BuildSeatCounters(TableFamily::B, {5}), 8, 0, {5, 0, 0, 0, 0, 0, 0, 0}},
+      {"auto-play mark", BuildAutoPlayMark(0xFFFF, false), 3, 0, {0xFF, 0xFF, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.record.size(), c.size);
+    EXPECT_EQ(ByteReader(c.record).Raw(c.at, c.bytes.size()), c.bytes);
+  }
+}
+
 }  // namespace
 }  // namespace olvex::gameserver

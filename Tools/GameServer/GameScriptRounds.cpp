@@ -1,0 +1,253 @@
+// The scripted world's tables: frame info, readiness and the bots, and the rounds that run on
+// them (the round itself is TableRound).
+#include <algorithm>
+
+#include "Tools/GameServer/GameScript.h"
+
+namespace olvex::gameserver {
+
+namespace {
+
+constexpr uint8_t kReadyStatus = 3;
+constexpr uint32_t kBotUserBase = 900000;  // bot user ids: base + 10 x room + chair
+
+// Frames a table acknowledges with 400/10: turn passes and answer results.
+uint32_t AcknowledgedIn(const std::vector<OutFrame>& frames) {
+  return static_cast<uint32_t>(std::count_if(frames.begin(), frames.end(), [](const OutFrame& f) {
+    return f.main == 400 && (f.sub == 124 || f.sub == 104);
+  }));
+}
+
+std::string FrameName(const ReceivedFrame& f) {
+  return "connection " + std::to_string(f.connection) + " " + std::to_string(f.main) + "/" + std::to_string(f.sub);
+}
+
+}  // namespace
+
+void AddTableARoom(ScriptConfig& config) {
+  ScriptRoom room =
+      RoomWithOneOther(3001, static_cast<uint16_t>(config.rooms.size() + 1), "比赛3001", 6001, "对手比赛");
+  room.serverType = 4;
+  config.rooms.push_back(room);
+  const bool known = std::any_of(config.kinds.begin(), config.kinds.end(),
+                                 [](const ScriptKind& k) { return k.kindId == 3001; });
+  if (!known) config.kinds.push_back({3001, 0x00070000u + 3001, "游戏3001"});
+}
+
+void GameScript::SetRoundScript(const RoundScript& script) {
+  std::lock_guard lock(mutex_);
+  config_.round = script;
+}
+
+std::vector<uint16_t> GameScript::SeatedChairs(const RoomSession& session) const {
+  const uint16_t kind = config_.rooms[session.room].kindId;
+  std::vector<uint16_t> chairs = {session.chair};
+  for (const RoomUser& o : config_.rooms[session.room].others) {
+    if (o.table == session.table && o.chair < ChairsOf(kind) && o.chair != session.chair) chairs.push_back(o.chair);
+  }
+  for (const RoomUser& bot : session.bots) chairs.push_back(bot.chair);
+  std::sort(chairs.begin(), chairs.end());
+  chairs.erase(std::unique(chairs.begin(), chairs.end()), chairs.end());
+  return chairs;
+}
+
+std::vector<OutFrame> GameScript::ReadyTable(RoomSession& session) {
+  const uint16_t kind = config_.rooms[session.room].kindId;
+  std::vector<OutFrame> frames;
+  std::vector<uint16_t> chairs = SeatedChairs(session);
+  for (uint16_t chair = 0; chair < ChairsOf(kind) && chairs.size() < PlayersOf(kind); ++chair) {
+    if (std::find(chairs.begin(), chairs.end(), chair) != chairs.end()) continue;
+    RoomUser bot;
+    bot.userId = kBotUserBase + static_cast<uint32_t>(10 * session.room) + chair;
+    bot.table = session.table;
+    bot.chair = chair;
+    bot.status = kReadyStatus;
+    bot.score = 20000;
+    bot.name = "机器人" + std::to_string(chair + 1);
+    session.bots.push_back(bot);
+    chairs.push_back(chair);
+    frames.push_back({202, 110, BuildRoomUser(bot)});
+  }
+  for (const RoomUser& o : config_.rooms[session.room].others) {
+    if (o.table == session.table && o.chair < ChairsOf(kind) && o.chair != session.chair) {
+      frames.push_back({202, 111, BuildUserStatus(o.userId, o.table, o.chair, kReadyStatus)});
+    }
+  }
+  for (const RoomUser& bot : session.bots) {
+    frames.push_back({202, 111, BuildUserStatus(bot.userId, bot.table, bot.chair, kReadyStatus)});
+  }
+  return frames;
+}
+
+std::vector<OutFrame> GameScript::StartRound(RoomSession& session) {
+  const uint16_t kind = config_.rooms[session.room].kindId;
+  ++session.round;
+  RoundScript script = config_.round;
+  script.seed += static_cast<uint64_t>(session.round - 1);
+  session.game.emplace(kind, SeatedChairs(session), session.chair, session.round, script);
+  session.ready = false;
+  session.acksOwed = 0;
+  session.phase = TablePhase::Playing;
+  std::vector<OutFrame> frames = session.game->Start();
+  AfterRound(session);
+  return frames;
+}
+
+void GameScript::AfterRound(RoomSession& session) {
+  if (session.game && session.game->Finished() && session.phase == TablePhase::Playing) {
+    session.phase = TablePhase::AwaitingResultAck;
+  }
+  const bool botNext = session.phase == TablePhase::Playing && session.game && session.game->Waiting() == RoundWait::Bots;
+  session.botDueMs = botNext ? server_.NowMs() + config_.round.botPauseMs : 0;
+}
+
+void GameScript::OnTick(int64_t nowMs) {
+  std::lock_guard lock(mutex_);
+  for (auto& [id, session] : rooms_) {
+    if (session.botDueMs == 0 || nowMs < session.botDueMs || session.phase != TablePhase::Playing) continue;
+    std::vector<OutFrame> frames = session.game->Continue();
+    AfterRound(session);
+    session.acksOwed += AcknowledgedIn(frames);
+    server_.SendBatch(id, frames);
+  }
+}
+
+void GameScript::Deliver(Reply& r, RoomSession& session, std::vector<OutFrame> frames) {
+  session.acksOwed += AcknowledgedIn(frames);
+  for (OutFrame& out : frames) r.Send(out.main, out.sub, std::move(out.payload));
+}
+
+void GameScript::FinishResult(RoomSession& session) {
+  if (session.phase != TablePhase::AwaitingResultAck) return;
+  session.phase = TablePhase::Idle;
+  ++session.gamesFinished;
+}
+
+GameScript::RoomSession* GameScript::SeatedSession(const ReceivedFrame& f, const char* what) {
+  auto it = rooms_.find(f.connection);
+  if (it == rooms_.end() || it->second.chair == kNoSeat) {
+    server_.ReportViolation(FrameName(f) + ": " + what + " without a seat");
+    return nullptr;
+  }
+  FinishResult(it->second);
+  return &it->second;
+}
+
+void GameScript::OnFrameInfo(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  RoomSession* seated = SeatedSession(f, "frame info request");
+  if (seated == nullptr) return;
+  RoomSession& session = *seated;
+  // The table asks only while it is idle: a round still running here was left behind.
+  r.Send(401, 100, BuildFrameOption(0, false));
+  r.Send(401, 101, BuildSnapshotIdle(session.round, kNoSeat));
+  session.phase = TablePhase::Idle;
+  session.frameInfo = true;
+  if (!session.ready) return;
+  Deliver(r, session, StartRound(session));
+}
+
+void GameScript::OnReady(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  RoomSession* seated = SeatedSession(f, "table request");
+  if (seated == nullptr) return;
+  RoomSession& session = *seated;
+  if (session.phase == TablePhase::Playing) return;  // a round runs already
+  session.ready = true;
+  Deliver(r, session, ReadyTable(session));
+  if (session.frameInfo) Deliver(r, session, StartRound(session));
+}
+
+GameScript::RoomSession* GameScript::PlayingSession(const ReceivedFrame& f) {
+  auto it = rooms_.find(f.connection);
+  if (it == rooms_.end() || it->second.phase != TablePhase::Playing || !it->second.game) return nullptr;
+  return &it->second;
+}
+
+void GameScript::Apply(Reply& r, const ReceivedFrame& f, RoomSession& session, std::vector<OutFrame> frames,
+                       const std::string& refusal) {
+  if (!refusal.empty()) server_.ReportViolation(FrameName(f) + ": " + refusal);
+  AfterRound(session);
+  Deliver(r, session, std::move(frames));
+}
+
+void GameScript::OnCardPlay(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  RoomSession* session = PlayingSession(f);
+  if (session == nullptr) {
+    server_.ReportViolation(FrameName(f) + ": card played outside a game");
+    return;
+  }
+  std::string refusal;
+  std::vector<OutFrame> frames = session->game->Play(f.payload.empty() ? 0 : f.payload[0], &refusal);
+  Apply(r, f, *session, std::move(frames), refusal);
+}
+
+void GameScript::OnAnswer(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  // Empty answers come also after the round (a popup's time-out); only a running round reads them.
+  RoomSession* session = PlayingSession(f);
+  if (session == nullptr) return;
+  ByteReader in(f.payload);
+  std::string refusal;
+  std::vector<OutFrame> frames = session->game->Answer(in.U8(0), in.U8(1), &refusal);
+  Apply(r, f, *session, std::move(frames), refusal);
+}
+
+void GameScript::OnAutoPlay(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(f.connection);
+  ByteReader in(f.payload);
+  if (it == rooms_.end() || it->second.chair == kNoSeat || in.U16(0) != it->second.chair) {
+    server_.ReportViolation(FrameName(f) + ": auto-play for seat " + std::to_string(in.U16(0)) +
+                            ", which is not the sender's");
+    return;
+  }
+  RoomSession* session = PlayingSession(f);
+  if (session == nullptr) return;
+  Apply(r, f, *session, session->game->AutoPlay(in.U8(2) != 0), "");
+}
+
+void GameScript::OnAcknowledge(Reply&, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(f.connection);
+  if (it == rooms_.end()) return;
+  if (it->second.acksOwed > 0) {
+    --it->second.acksOwed;
+  } else {
+    FinishResult(it->second);
+  }
+}
+
+bool GameScript::StartGame(ConnectionId room) {
+  std::vector<OutFrame> frames;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find(room);
+    if (it == rooms_.end() || it->second.phase != TablePhase::Idle) return false;
+    frames = StartRound(it->second);
+    it->second.acksOwed += AcknowledgedIn(frames);
+  }
+  return server_.SendBatch(room, frames);
+}
+
+std::optional<TableRound> GameScript::RoundOf(ConnectionId room) const {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(room);
+  if (it == rooms_.end()) return std::nullopt;
+  return it->second.game;
+}
+
+TablePhase GameScript::PhaseOf(ConnectionId room) const {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(room);
+  return it == rooms_.end() ? TablePhase::None : it->second.phase;
+}
+
+uint32_t GameScript::GamesFinished(ConnectionId room) const {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(room);
+  return it == rooms_.end() ? 0 : it->second.gamesFinished;
+}
+
+}  // namespace olvex::gameserver
