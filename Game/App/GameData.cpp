@@ -3,6 +3,7 @@
 #include "Game/App/NetMessageRouter.h"
 #include "Game/App/NetProtocol.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Net/WebRequestRunner.h"
@@ -55,6 +56,15 @@ void GamePlayer::ctor(rt::Ref<RoomUserInfoRecord> record)
     Status = record->Status;
     Values = record->ValuesU12;
     LastValue = record->ValueU15;
+}
+
+rt::Ref<rt::String> SelfUserInfo::SessionDigest()
+{
+    if (Password && Password->Length() > 0)
+        return GameUtil::Md5Hex(Password);
+    if (LogonDigest && LogonDigest->Length() > 0)
+        return LogonDigest;
+    return GameUtil::Md5Hex(rt::NewStringUtf8(""));
 }
 
 void SelfUserInfo::ctor()

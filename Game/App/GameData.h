@@ -46,6 +46,10 @@ class SelfUserInfo : public rt::Object
 public:
     rt::Ref<rt::String> Account;
     rt::Ref<rt::String> Password;
+    // The password digest the last account logon sent. A logon by launch link or messaging app
+    // leaves Password empty (nothing of a link is stored), yet the room logon and the table's frame
+    // info request must carry that logon's digest. Kept in memory for the session only; never logged.
+    rt::Ref<rt::String> LogonDigest;
     uint32_t UserId;
     int64_t Score;
     int64_t BankScore;
@@ -94,6 +98,9 @@ public:
     bool IsMember() const { return ValueA2 != 0; }
     int32_t Tier() const { return ValueA7; }
     int32_t Grade() const { return ValueA12Fourth; }
+    // The digest the room logon and the table send: the typed password's while the session has
+    // one (a password changed in this session included), otherwise the one the logon sent.
+    rt::Ref<rt::String> SessionDigest();
 
     // Empty phone, address and contact texts, state 255, and the address query started when the web
     // runner exists.

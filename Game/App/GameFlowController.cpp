@@ -98,7 +98,7 @@ rt::Ref<ByteArray> GameFlowController::BuildRoomLogon(int32_t kindId)
     rt::Ref<RoomLogonRequest> record = rt::New<RoomLogonRequest>();
     record->KindVersion = Data()->KindVersions->get_Item(uint16_t(kindId))->Version;
     record->UserId = self->UserId;
-    record->PasswordDigest = GameUtil::Md5Hex(self->Password);
+    record->PasswordDigest = self->SessionDigest();
     record->ClientKind = ClientKindCodes::kLogon;
     record->DeviceId = rt::NewStringUtf8(Screens().GetDeviceId());
     LogLine("room logon for user " + std::to_string(self->UserId));

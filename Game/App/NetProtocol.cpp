@@ -105,6 +105,8 @@ void NetProtocol::SendAccountLogon(rt::Ref<rt::String> account, rt::Ref<rt::Stri
     rt::Ref<AccountLogonRequest> record = rt::New<AccountLogonRequest>();
     record->Account = account;
     record->PasswordDigest = passwordDigest;
+    if (rt::Ref<GameData> data = GameData::get_Instance(); data && data->SelfUser)
+        data->SelfUser->LogonDigest = passwordDigest;
     record->ClientTag = ClientTag();
     record->ClientKind = ClientKindCodes::kLogon;
     record->DeviceId = rt::NewStringUtf8(Screens().GetDeviceId());

@@ -35,6 +35,8 @@ public:
     {
         rt::ThrowNullReference();
     }
+    void SetSeatAvatar(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
+    void ShowMatchCounters(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
 };
 
 NoSeatWidgets gNoSeatWidgets;

@@ -1,7 +1,7 @@
 #pragma once
-// What the table controllers ask of the table's widgets - a seat's clock, action mark and counter,
-// the sound player, a meld stack, and the offer popups (upgrade options, claim prompts with the
-// claimed hand, the hand-choice panel).
+// What the table controllers ask of the table's widgets - a seat's clock, action mark, counter and
+// avatar, table A's match information, the sound player, a meld stack, and the offer popups
+// (upgrade options, claim prompts with the claimed hand, the hand-choice panel).
 // The widgets are the screens' components, and the screens' area links after this one, so the
 // screens install their link at start-up (`InstallSeatWidgetLink`). Until then, and for an object
 // without the widget, each call raises NullReferenceException: a missing component is an error the
@@ -52,6 +52,10 @@ public:
                             int32_t requestKind) = 0;
     virtual void ShowCandidates(OlvexEngine::GameObject* panel, GroupCandidateList* four, GroupCandidateList* five,
                                 CountMap* counts, int32_t requestKind) = 0;
+    // The seat avatar on a panel's avatar child learns the chair and the view position it shows.
+    virtual void SetSeatAvatar(OlvexEngine::GameObject* avatar, int32_t seat, int32_t position) = 0;
+    // Table A's match information shows its two counters.
+    virtual void ShowMatchCounters(OlvexEngine::GameObject* info, int32_t first, int32_t second) = 0;
 };
 
 // Null restores the default, which raises on every call.

@@ -66,6 +66,7 @@ OLX_REGISTER(TableController, "", rt::kGameImageName)
     c.method("Awake", &TableController::Awake);
     c.method("Start", &TableController::Start);
     c.method("OnDestroy", &TableController::OnDestroy);
+    c.method("UpdateMatchInfo", &TableController::UpdateMatchInfo);
 }
 
 #define OLX_DEFINE_TABLE_CONTROLLER(Name)                                        \
@@ -164,6 +165,10 @@ void TableController::ctor()
     intListA = rt::New<IntList>();
     intListB = rt::New<IntList>();
     ownMelds = rt::New<MeldMap>();
+    playersAtStart = rt::New<sys::Dictionary<int32_t, rt::Ref<rt::String>>>();
+    pendingValues = rt::NewArray<int32_t>(2);
+    (*pendingValues)[0] = 255;
+    (*pendingValues)[1] = 255;
 }
 
 rt::Ref<CardRuleSet> TableController::RulesForKind(int32_t kind)
@@ -201,6 +206,7 @@ void TableController::Start()
     // show or count: the scene stays as loaded.
     if (!rules || !roomUsers)
         return;
+    ResetTable();
     ruleNameLabel->SetText(rules->get_RuleName());
 
     const uint16_t own = uint16_t(roomUsers->OwnChair);
@@ -283,6 +289,8 @@ rt::Ref<TableController::ClickHandler> TableController::ClickAction(TableButton 
                              : rt::Bind(this, &TableController::OnUnbuiltClick);
     case TableButton::MenuOpen: return rt::Bind(this, &TableController::OnMenuOpenClick);
     case TableButton::MenuPanel: return rt::Bind(this, &TableController::OnMenuPanelClick);
+    case TableButton::ChangeTableA:
+    case TableButton::ChangeTableB: return rt::Bind(this, &TableController::OnChangeTableClick);
     default: return rt::Bind(this, &TableController::OnUnbuiltClick);
     }
 }

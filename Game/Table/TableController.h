@@ -256,6 +256,67 @@ private:
     void SendOfferAnswer(uint16_t sub, int32_t kind, int32_t card);
 
 public:
+    // ---- The table's life between games: its requests, seat panels, reset and coroutines
+    // (TableRequests.cpp, TableSeatPanels.cpp, TableReset.cpp, TableCoroutines.cpp).
+    rt::Ref<sys::Dictionary<int32_t, rt::Ref<rt::String>>> playersAtStart;  // seat -> name
+    int32_t pendingActionFlags;
+    uint32_t pendingActionCard;
+    bool changeTableAllowed;
+    rt::Ref<Int32Array> pendingValues;
+    int32_t pendingValueCount;
+
+    // Names the table's life finds in its scene: the seat's card holder and B's finished mark
+    // under the panel, the round label's suffix, the four overlays a reset closes (choice panel,
+    // upgrade popup, claim popup, result panel), the hand columns' name prefix.
+    static inline const char* kCardHolderChild = "Cards";
+    static inline const char* kFinishedMarkChild = "Finished";
+    static inline const char* kRoundSuffix = "";
+    static inline const char* kResultPanelName = "ResultPanel";
+    static inline const char* kGameStartMessage = "OnGameStart";
+    static inline const char* kSeatPanelLogPrefix = "seat panel ";
+    static inline const char* kAvatarLogPrefix = "avatar at position ";
+    // What a game started with two players or fewer at table A refreshes five seconds later.
+    static inline const char* kFewPlayersMethod = "UpdateMatchInfo";
+    static inline const char* kNoSwitchServerText = "The room cannot be reached now.";
+    static inline const char* kBoxCaption = "OK";
+    static inline const char* kBusyText = "Not while a game is running.";
+    static inline const char* kChangeRefusedText = "This table cannot be changed.";
+    static inline const char* kChangeLimitText = "You have changed tables too often; play a game first.";
+    static constexpr int32_t kSwitchKind = 3001;
+    static constexpr int32_t kWildCode = 0x31;
+    static constexpr int32_t kChangeLimit = 5;
+
+    // Requests (every one queued, but A's connection probe).
+    void SendPlayCard(int32_t code);
+    void SendAutoPlay(bool on);
+    void SendActionAck();
+    void SendGameInfo();
+    void ConfirmLeave();
+    // The own play clock ran out: plays a card from the highest filled hand column.
+    void OnOwnCountdownExpired();
+    void RecordPlayersAtStart();
+    void CountFlaggedCard(int32_t code);
+    void UncountCard(int32_t code);
+
+    // Seat panels and status widgets.
+    void ShowSeatPlayer(int32_t seat);
+    void SetRoundLabel(int32_t value);
+    void HideReadyButton();
+    void ShowIdleControls();
+    void UpdateMatchInfo();
+    void LoadSeatAvatar(uint32_t userId, rt::Ref<rt::String> path);
+    void RebuildSeats();
+
+    // Reset.
+    void ResetTable();
+    void ClearTable();
+
+    // Coroutines and the actions that start them.
+    rt::Enumerator DelayedSeatRelease(rt::Ref<CMD_GR_UserStatus> status);
+    rt::Enumerator ChangeTableRoutine();
+    rt::Enumerator RoomSwitchRoutine();
+    void StartRoomSwitch();
+    void OnChangeTableClick(rt::Ref<GameObject>);
 
     // ---- Configuration texts.
     static inline const char* kSeatsRoot = "Seats";
@@ -341,7 +402,7 @@ public:
 
     // ---- Hub handlers (bodies come with the table's frames and notifications).
     void HandleConnectionState(int32_t) {}
-    void HandleAvatarReady(uint32_t, rt::Ref<rt::String>) {}
+    void HandleAvatarReady(uint32_t userId, rt::Ref<rt::String> path);
     void HandleTableUi3() {}
     // A card dropped from one hand column onto another lays both out again.
     void HandleTableObjectPair(TableSceneObject from, TableSceneObject to);

@@ -233,6 +233,8 @@ void GameScript::Install() {
   s.SetResponder(Role::Room, 401, 200, bind(&GameScript::OnChat));
   s.SetResponder(Role::Room, 202, 101, bind(&GameScript::OnSeatRequest));
   s.SetResponder(Role::Room, 401, 1, bind(&GameScript::OnFrameInfo));
+  s.SetResponder(Role::Room, 202, 103, bind(&GameScript::OnStandUp));
+  s.SetResponder(Role::Room, 202, 104, bind(&GameScript::OnLeaveTable));
   s.SetResponder(Role::Room, 401, 2, bind(&GameScript::OnReady));
   s.SetResponder(Role::Room, 400, 1, bind(&GameScript::OnCardPlay));
   s.SetResponder(Role::Room, 400, 2, bind(&GameScript::OnAnswer));
@@ -497,7 +499,7 @@ void GameScript::OnSeatRequest(Reply& r, const ReceivedFrame& f) {
   uint16_t table = in.U16(0);
   uint16_t chair = in.U16(2);
   const std::vector<RoomUser>& others = config_.rooms[session.room].others;
-  if (table == kNoSeat) table = 0;
+  if (table == kNoSeat) table = AnyTableFor(session);
   const auto taken = [&](uint16_t c) {
     return std::any_of(others.begin(), others.end(), [&](const RoomUser& o) { return o.table == table && o.chair == c; });
   };
@@ -603,6 +605,55 @@ std::vector<std::string> GameScript::PasswordLeaks(const std::string& password) 
     }
   }
   return leaks;
+}
+
+// ---- The table-side session.
+
+uint16_t GameScript::AnyTableFor(const RoomSession& session) const {
+  // After a stand-up the next table: the change of table must bring another one.
+  return session.leftTable == kNoSeat ? 0 : static_cast<uint16_t>(session.leftTable + 1);
+}
+
+void GameScript::OnStandUp(Reply& r, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(f.connection);
+  if (it == rooms_.end() || it->second.phase == TablePhase::None) {
+    server_.ReportViolation(Id(f) + ": stand-up before the room logon");
+    return;
+  }
+  RoomSession& session = it->second;
+  if (session.table != kNoSeat) session.leftTable = session.table;
+  const uint16_t table = session.table;
+  session.table = kNoSeat;
+  session.chair = kNoSeat;
+  session.phase = TablePhase::LoggedIn;
+  session.game.reset();
+  session.botDueMs = 0;
+  r.Send(202, 111, BuildUserStatus(session.userId, table, kNoSeat, 1));
+}
+
+void GameScript::OnLeaveTable(Reply&, const ReceivedFrame& f) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(f.connection);
+  if (it == rooms_.end() || it->second.phase == TablePhase::None) {
+    server_.ReportViolation(Id(f) + ": leave before the room logon");
+    return;
+  }
+  RoomSession& session = it->second;
+  const bool inGame = session.phase == TablePhase::Playing || session.phase == TablePhase::AwaitingResultAck;
+  tableNotes_.push_back("user " + std::to_string(session.userId) + (inGame ? " left during round " : " left an idle table after round ") +
+                        std::to_string(session.round));
+  // The user's round ends for the user: its plays are no longer taken.
+  if (inGame) {
+    session.phase = TablePhase::Seated;
+    session.game.reset();
+    session.botDueMs = 0;
+  }
+}
+
+std::vector<std::string> GameScript::TableNotes() const {
+  std::lock_guard lock(mutex_);
+  return tableNotes_;
 }
 
 }  // namespace olvex::gameserver

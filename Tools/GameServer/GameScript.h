@@ -161,6 +161,8 @@ class GameScript {
   // Frames whose payload holds the password in the clear (only the password
   // change may carry one).
   std::vector<std::string> PasswordLeaks(const std::string& password) const;
+  // What the table side noted, in order (a leave during a game, for one).
+  std::vector<std::string> TableNotes() const;
 
  private:
   struct RoomSession {
@@ -171,6 +173,7 @@ class GameScript {
     TablePhase phase = TablePhase::None;
     int64_t round = 0;
     uint32_t gamesFinished = 0;
+    uint16_t leftTable = kNoSeat;  // the table the user stood up from, kNoSeat before
     bool frameInfo = false;       // the table asked for its frame info
     bool ready = false;           // the own player asked for the next round
     std::vector<RoomUser> bots;   // seated by the world at this table
@@ -178,6 +181,12 @@ class GameScript {
     uint32_t acksOwed = 0;        // turn passes and answer results the table acknowledges
     int64_t botDueMs = 0;         // a paced round's next bot action, on the server's clock
   };
+
+  // The table-side session: a stand-up answers the own status without a seat; a later request
+  // for any table seats the user at another one; a leave during a game ends the user's part.
+  void OnStandUp(Reply& reply, const ReceivedFrame& frame);
+  void OnLeaveTable(Reply& reply, const ReceivedFrame& frame);
+  uint16_t AnyTableFor(const RoomSession& session) const;
 
   void OnAccountLogon(Reply& reply, const ReceivedFrame& frame);
   // 101/126: today's reward (a currency reward goes onto the score) answered by 101/127; a second
@@ -239,6 +248,7 @@ class GameScript {
   std::map<uint32_t, std::string> sessions_;  // user id -> access text
   std::map<uint32_t, Bytes> uploads_;         // user id -> the picture's pieces so far
   std::map<ConnectionId, RoomSession> rooms_;
+  std::vector<std::string> tableNotes_;
 };
 
 }  // namespace olvex::gameserver

@@ -3,6 +3,7 @@
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Table/ChoicePanels.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
+#include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Screens/Table/TableViewSupport.h"
@@ -85,6 +86,16 @@ public:
                         CountMap* counts, int32_t requestKind) override
     {
         SeatWidgetOn<CardGroupChoicePanel>(panel)->ShowFromLists(four, five, counts, requestKind);
+    }
+    void SetSeatAvatar(OlvexEngine::GameObject* avatar, int32_t seat, int32_t position) override
+    {
+        rt::Ref<SeatAvatarButton> button = SeatWidgetOn<SeatAvatarButton>(avatar);
+        button->chairId = seat;
+        button->seatNumber = position;
+    }
+    void ShowMatchCounters(OlvexEngine::GameObject* info, int32_t first, int32_t second) override
+    {
+        SeatWidgetOn<RoomInfoBar>(info)->ShowCounters(first, second);
     }
 };
 

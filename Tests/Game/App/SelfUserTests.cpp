@@ -174,4 +174,33 @@ TEST(RoomUsersAndPlayers, CountsGoToTheLog)
     EXPECT_EQ(bridges.engine.logs, expected);
 }
 
+// The digest the room logon and the table carry: the typed password's while the session has one
+// (also once it was changed), else the one the account logon sent - a launch link's logon keeps no
+// password.
+TEST_F(SelfUser, TheSessionDigestIsThePasswordsOrTheLogonsOwn)
+{
+    const std::string typed = rt::StringToUtf8(GameUtil::Md5Hex(S("secret")));
+    const std::string link = "0123456789abcdef0123456789abcdef";
+    const struct
+    {
+        const char* what;
+        const char* password;
+        const char* logonDigest;
+        std::string digest;
+    } cases[] = {
+        {"typed logon", "secret", nullptr, typed},
+        {"typed logon, digest kept", "secret", "ffffffffffffffffffffffffffffffff", typed},
+        {"launch link", nullptr, link.c_str(), link},
+        {"launch link, empty password", "", link.c_str(), link},
+        {"password changed after a link's logon", "secret", link.c_str(), typed},
+        {"no logon", nullptr, nullptr, rt::StringToUtf8(GameUtil::Md5Hex(S("")))},
+    };
+    for (const auto& c : cases)
+    {
+        rt::Ref<SelfUserInfo> self = rt::New<SelfUserInfo>();
+        self->Password = c.password ? S(c.password) : nullptr;
+        self->LogonDigest = c.logonDigest ? S(c.logonDigest) : nullptr;
+        EXPECT_EQ(rt::StringToUtf8(self->SessionDigest()), c.digest) << c.what;
+    }
+}
 }  // namespace

@@ -14,5 +14,5 @@ olvex_split_tests(TableControllerTests Controllers EXTRA
   "${CMAKE_SOURCE_DIR}/Tests/Game/UIToolkit/ToolkitTestSupport.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Game/Screens/ScreensTestSupport.cpp")
 if(TARGET TableControllerTests)
-  target_link_libraries(TableControllerTests PRIVATE OlvexScreens DataWriter)
+  target_link_libraries(TableControllerTests PRIVATE OlvexScreens DataWriter LoopbackGameServer)
 endif()

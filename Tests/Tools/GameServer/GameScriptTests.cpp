@@ -872,6 +872,73 @@ TEST_F(SeatedTable, PacedBotsActWhenTheServersClockReachesTheirPause) {
   EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
 }
 
+// The table side of a session: the stand-up answers the own status without a seat, the next
+// request for any table seats the user at another table, and a leave during a game is noted and
+// ends the user's part in the round.
+TEST_F(ScriptedServer, StandingUpChangingTablesAndLeavingARunningGame) {
+  RawClient plaza;
+  Login(plaza, 10);
+  RawClient c;
+  const size_t room = RoomIndex(333);
+  ASSERT_TRUE(c.Connect(server_->RoomPort(room)));
+  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(333), 1000, kUserDigest))));
+  ReadFrames(c, 4);
+  const std::optional<ConnectionId> id = server_->WaitForConnection(server_->RoomPort(room));
+  ASSERT_TRUE(id);
+  using P = std::pair<uint16_t, uint16_t>;
+  ASSERT_TRUE(c.Write(Frame(202, 101, {0xFF, 0xFF, 0xFF, 0xFF, 0})));
+  const std::vector<RawFrame> first = ReadFrames(c, 2);
+  ASSERT_EQ(Commands(first), (std::vector<P>{{202, 111}, {202, 111}}));
+  EXPECT_EQ(U16(first[0].payload, 4), 0) << "the first seat is at table 0";
+
+  ASSERT_TRUE(c.Write(Frame(202, 103)));
+  const std::vector<RawFrame> up = ReadFrames(c, 1);
+  ASSERT_EQ(Commands(up), (std::vector<P>{{202, 111}}));
+  EXPECT_EQ(U32(up[0].payload, 0), 1000u);
+  EXPECT_EQ(U16(up[0].payload, 6), 0xFFFF) << "no seat after the stand-up";
+  EXPECT_NE(up[0].payload[8], 0) << "standing, not leaving the room";
+  EXPECT_EQ(script_->PhaseOf(*id), TablePhase::LoggedIn);
+
+  ASSERT_TRUE(c.Write(Frame(202, 101, {0xFF, 0xFF, 0xFF, 0xFF, 0})));
+  const std::vector<RawFrame> again = ReadFrames(c, 1);
+  ASSERT_EQ(Commands(again), (std::vector<P>{{202, 111}}));
+  EXPECT_EQ(U32(again[0].payload, 0), 1000u);
+  EXPECT_EQ(U16(again[0].payload, 4), 1) << "another table";
+  EXPECT_EQ(U16(again[0].payload, 6), 0) << "its first chair is free";
+  EXPECT_EQ(again[0].payload[8], 2);
+  EXPECT_EQ(c.ReadSome(100), Raw{}) << "nobody else sits at the new table";
+
+  // A game at the new table; the user leaves it before playing.
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+  ASSERT_TRUE(c.Write(Frame(401, 2)));
+  ASSERT_TRUE(server_->WaitUntil([&] { return script_->PhaseOf(*id) == TablePhase::Playing; }, 2s));
+  c.ReadSome(200);
+  ASSERT_TRUE(c.Write(Frame(202, 104)));
+  ASSERT_TRUE(server_->WaitUntil([&] { return !script_->TableNotes().empty(); }, 2s));
+  const std::vector<std::string> notes = script_->TableNotes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("1000 left during round 1"), std::string::npos) << notes[0];
+  EXPECT_EQ(script_->PhaseOf(*id), TablePhase::Seated);
+  ASSERT_TRUE(c.Write(Frame(400, 1, {1})));
+  EXPECT_EQ(c.ReadSome(200), Raw{}) << "the round no longer takes the user's plays";
+  const std::vector<std::string> v = server_->Violations();
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_NE(v[0].find("outside a game"), std::string::npos);
+}
+
+TEST_F(ScriptedServer, TableRequestsBeforeTheRoomLogonAreViolations) {
+  RawClient c;
+  ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
+  ASSERT_TRUE(c.Write(Frame(202, 103)));
+  ASSERT_TRUE(c.Write(Frame(202, 104)));
+  EXPECT_EQ(c.ReadSome(200), Raw{});
+  const std::vector<std::string> v = server_->Violations();
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_NE(v[0].find("stand-up before the room logon"), std::string::npos);
+  EXPECT_NE(v[1].find("leave before the room logon"), std::string::npos);
+  EXPECT_TRUE(script_->TableNotes().empty());
+}
+
 TEST_F(ScriptedServer, GameFramesWaitForTheSeatAndTheFrameInfoRequest) {
   RawClient plaza;
   Login(plaza, 10);

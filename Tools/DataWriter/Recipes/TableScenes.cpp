@@ -94,6 +94,12 @@ bool AddTableSeat(WriterKit& kit, GameObject* seatsRoot, int32_t p, int32_t n)
         TableMark(kit, panel, TC::kReadyMarkChild, N::kReadyMark, 0.0f, 30.0f, false) == nullptr)
         return false;
     announcement->sprite = rt::Ref<UIAtlasSprite>(markSprite);
+    // The seat's card holder (emptied by the table's reset) and, at the eight-seat table, the
+    // panel's finished mark (hidden by it).
+    if (kit.Object(TC::kCardHolderChild, seat, 0.0f, -48.0f) == nullptr ||
+        (n == TableControllerB::kPolicy.seats &&
+         TableMark(kit, panel, TC::kFinishedMarkChild, N::kReadyMark, -30.0f, -26.0f, false) == nullptr))
+        return false;
     GameObject* counter = kit.Object(TC::kCounterChild, panel, 30.0f, 6.0f);
     auto* counterLabel = counter != nullptr ? kit.Script<SeatCounterLabel>(counter) : nullptr;
     GameObject* count =
@@ -349,6 +355,9 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
                                     kTableDepth + 8);
         if (go == nullptr)
             return false;
+        // The play button shows only while a hand card is picked.
+        if (button.field == &TC::playButton)
+            go->SetActive(false);
         table->*button.field = TableWrapperOf(go);
     }
     // Hidden until their buttons show them.

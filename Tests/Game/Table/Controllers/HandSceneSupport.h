@@ -17,7 +17,6 @@ namespace table_controller_test
 {
 namespace C = ContentNames;
 using Record = table_widgets_test::SentFrame; // main, sub, payload
-using screens_test::Alive;
 
 class HandScene : public TableScene
 {

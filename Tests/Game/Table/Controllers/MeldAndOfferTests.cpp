@@ -212,9 +212,11 @@ TEST_F(MeldsAndOffers, UnderAutoPlayAnOfferIsAnsweredInTheSameStepTableCAlwaysWa
         rt::Ref<TableController> table = BuildHandTable(kind);
         table->autoPlay = true;
         table->gameStatus = 102;
+        // In a game the own ready clock is over; only an offer's clock could show the own view.
+        GO ownView = View(table->ViewPosition(0));
+        ownView->SetActive(false);
         table->OpenUpgradePopup(0x01, 0x03);
         Frame();
-        GO ownView = View(table->ViewPosition(0));
         if (kind.letter == 'C')
         {
             EXPECT_TRUE(Alive(Find(TableController::kUpgradePopupName)));

@@ -265,7 +265,8 @@ TEST_F(SeatMarks, RemainingCardsShowOnlyWhileAGameRunsAndNeverBelowZero)
         for (const auto& c : cases)
         {
             SCOPED_TRACE(std::string(1, kind.letter) + " " + std::to_string(c.status) + " " + std::to_string(c.value));
-            Seat(0, 1000, 3, true);
+            // Not ready: the own ready mark would clear the label when the table starts.
+            Seat(0, 1000, 2, true);
             rt::Ref<TableController> table = Build(kind);
             table->gameStatus = c.status;
             table->set_remainingCards(c.value);

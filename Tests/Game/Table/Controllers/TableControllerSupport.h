@@ -2,22 +2,29 @@
 // A table scene on engine game objects for the four controllers: the table widgets' world (card
 // rules from the data writer's text, effect sounds recorded by clip name) with game data, an
 // unconnected network manager and its send queue, and a builder for a controller's scene - the
-// seats root with one seat object per view position (action mark, panel with name, banker, badge,
-// ready and counter children), one seat view with its clock per view position, the buttons and the
+// seats root with one seat object per view position (action mark, card holder, panel with name,
+// banker, badge, ready, counter, score and avatar-with-face children), one seat view with its clock per view position, the buttons and the
 // labels. Everything is reset when the test ends.
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/Net/NetBuffers.h"
 #include "Game/Net/NetManager.h"
+#include "Game/Screens/Core/ScreenBridgeChain.h"
 #include "Game/Screens/ScreenClasses.h"
+#include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/Screens/Table/SeatViews.h"
+#include "Game/UIToolkit/Widgets/UIEngineObjects.h"
+#include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/TableController.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Game/Table/Controllers/HubListeners.h"
 #include "Tests/Game/Screens/Table/TableWidgetSupport.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,6 +36,38 @@ using table_widgets_test::S;
 using table_widgets_test::U;
 
 using Sent = std::pair<int, int>; // main, sub
+
+// The engine bridge with its log lines and scene loads recorded (the loads not done); invokes pass
+// through.
+class SceneLoadRecorder final : public EngineBridge
+{
+public:
+    void Log(const std::string& line) override { logs.push_back(line); }
+    void LogWarning(const std::string& line) override { logs.push_back(line); }
+    void LoadLevel(const std::string& scene) override
+    {
+        loads.push_back(scene);
+        kindsAtLoad.push_back(GameGlobals::GameKind);
+    }
+    void Quit() override {}
+    std::string LoadedLevelName() override { return {}; }
+    void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay, float rate) override
+    {
+        if (rate > 0.0f)
+            target->InvokeRepeating(table_widgets_test::S(method.c_str()), delay, rate);
+        else
+            target->Invoke(table_widgets_test::S(method.c_str()), delay);
+    }
+    void CancelInvoke(OlvexEngine::ScriptBehaviour* target, const std::string& method) override
+    {
+        target->CancelInvoke(table_widgets_test::S(method.c_str()));
+    }
+
+    std::vector<std::string> logs;
+    std::vector<std::string> loads;
+    std::vector<int32_t> kindsAtLoad; // the game kind as each load was asked for
+};
+
 
 // The class of each controller, by letter, with what its scene holds: B seats eight with the
 // draining ring on every seat view, the others three with the second clock. These are the tables'
@@ -83,10 +122,14 @@ protected:
         TableControllerD::Instance = nullptr;
     }
 
-    // Seats a player (in the room list and the directory); own = the own chair.
-    void Seat(int32_t chair, uint32_t user, uint8_t status, bool own = false)
+    // Seats a player (in the room list and the directory) named "P" and the user id; own = the
+    // own chair.
+    rt::Ref<GamePlayer> Seat(int32_t chair, uint32_t user, uint8_t status, bool own = false)
     {
         rt::Ref<GamePlayer> player = rt::New<GamePlayer>();
+        const std::string name = "P" + std::to_string(user);
+        player->Name = rt::NewArray<uint8_t>(int32_t(name.size()));
+        std::copy(name.begin(), name.end(), player->Name->Items());
         player->UserId = user;
         player->ChairId = uint16_t(chair);
         player->Status = status;
@@ -94,6 +137,7 @@ protected:
         data.get()->Players->Add(player);
         if (own)
             data.get()->RoomUsers->OwnChair = chair;
+        return player;
     }
 
     // The scene of a controller; `start` runs its Start (the next frame).
@@ -118,6 +162,11 @@ protected:
             GO counter = MakeChild(TableController::kCounterChild, panel);
             AddScript<UILabel>(MakeChild(SeatCounterLabel::kLabelChild, counter))->SetText(S("7"));
             AddScript<SeatCounterLabel>(counter);
+            AddScript<UILabel>(MakeChild(TableController::kScoreLabelChild, panel))->SetText(S("old score"));
+            GO avatar = MakeChild(TableController::kAvatarChild, panel);
+            AddScript<SeatAvatarButton>(avatar);
+            AddScript<UITextureWidget>(MakeChild(TableController::kFaceChild, avatar));
+            MakeChild(TableController::kCardHolderChild, seat);
         }
         views = rt::Handle<ViewArray>(rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(seats));
         for (int32_t p = 1; p <= seats; ++p)
@@ -238,5 +287,45 @@ protected:
     rt::Handle<NetManager> net;
     rt::Handle<ViewArray> views;
     rt::Handle<OlvexEngine::GameObject> controllerObject;
+};
+// A table scene whose engine bridge records log lines and scene loads and whose screens record
+// every message box (then pass it on).
+class TableBoxes final : public ChainedScreenBridge
+{
+public:
+    void ShowMessageBox(const std::string& title, const std::string& message, bool showSecond,
+                        const std::string& caption, std::function<void()> onSecond) override
+    {
+        boxes.push_back(message);
+        Next().ShowMessageBox(title, message, showSecond, caption, std::move(onSecond));
+    }
+    std::vector<std::string> boxes;
+};
+
+class RecordedTableScene : public TableScene
+{
+protected:
+    void SetUp() override
+    {
+        TableScene::SetUp();
+        m_Screens = &Screens();
+        screens.next = m_Screens;
+        InstallBridges(&engine, &screens);
+    }
+    void TearDown() override
+    {
+        InstallBridges(nullptr, m_Screens);
+        TableScene::TearDown();
+    }
+    int LoggedLines(const std::string& words) const
+    {
+        int n = 0;
+        for (const std::string& line : engine.logs)
+            n += line.find(words) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    SceneLoadRecorder engine;
+    TableBoxes screens;
+    ScreenBridge* m_Screens = nullptr;
 };
 } // namespace table_controller_test

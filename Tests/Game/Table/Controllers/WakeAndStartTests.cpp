@@ -214,13 +214,20 @@ TEST_F(WakeAndStart, TheRuleSetFollowsTheKindAndAKindWithoutOneLeavesItNull)
         }
 }
 
-TEST_F(WakeAndStart, StartShowsTheRuleNameAndStartsTheOwnReadyClockUnlessReadyOrPlaying)
+// Start rebuilds the seats before it looks at the own status: the own panel starts the own ready
+// clock whatever the status, and only the marks of the rebuild stop it again - B's ready mark
+// (A has none from the rebuild, C's and D's leave the own clock running) and the playing reset of
+// B, C and D.
+TEST_F(WakeAndStart, StartShowsTheRuleNameAndLeavesTheOwnReadyClockRunningUnlessARebuiltMarkStopsIt)
 {
     const struct
     {
         uint8_t status;
-        bool clock;
-    } statuses[] = {{2, true}, {3, false}, {5, false}, {1, true}};
+        bool clock[4]; // A, B, C, D
+    } statuses[] = {{2, {true, true, true, true}},
+                    {3, {true, false, true, true}},
+                    {5, {true, false, false, false}},
+                    {1, {true, true, true, true}}};
     // The ready clock is 22 s at A, C and D: its first tick shows 21 at once. B's 17-s ring shows
     // no seconds.
     const char* firstShown[] = {"21", nullptr, "21", "21"};
@@ -234,8 +241,9 @@ TEST_F(WakeAndStart, StartShowsTheRuleNameAndStartsTheOwnReadyClockUnlessReadyOr
             EXPECT_FALSE(U(table->ruleNameLabel->GetText()).empty());
             // Own chair 1 is always drawn at view position 1.
             GO own = View(1);
-            EXPECT_EQ(own->get_activeSelf(), s.clock);
-            if (s.clock && firstShown[kind.letter - 'A'] != nullptr)
+            const bool clock = s.clock[kind.letter - 'A'];
+            EXPECT_EQ(own->get_activeSelf(), clock);
+            if (clock && firstShown[kind.letter - 'A'] != nullptr)
                 EXPECT_EQ(U(Child(own, "Seconds")->GetComponent<UILabel>()->GetText()), firstShown[kind.letter - 'A']);
             Leave(kind);
         }
@@ -258,34 +266,11 @@ TEST_F(WakeAndStart, NoOwnEntryStartsNoClock)
     Seat(0, 2000, 2);                 // another player
     data.get()->RoomUsers->OwnChair = 2;    // own chair empty in the list
     rt::Ref<TableController> table = Build(kControllers[3]);
-    for (int32_t p = 1; p <= 3; ++p)
-        EXPECT_FALSE(View(p)->get_activeSelf());
+    // The own chair 2 is drawn at view position 1; the other player's panel runs its own clock.
+    EXPECT_FALSE(View(1)->get_activeSelf());
+    EXPECT_TRUE(View(table->ViewPosition(0))->get_activeSelf());
     EXPECT_FALSE(U(table->ruleNameLabel->GetText()).empty()) << "the rule name comes first";
 }
-
-// The engine bridge with its scene loads recorded (and not done); invokes pass through.
-class SceneLoadRecorder final : public EngineBridge
-{
-public:
-    void Log(const std::string&) override {}
-    void LogWarning(const std::string&) override {}
-    void LoadLevel(const std::string& scene) override { loads.push_back(scene); }
-    void Quit() override {}
-    std::string LoadedLevelName() override { return {}; }
-    void Invoke(OlvexEngine::ScriptBehaviour* target, const std::string& method, float delay, float rate) override
-    {
-        if (rate > 0.0f)
-            target->InvokeRepeating(S(method.c_str()), delay, rate);
-        else
-            target->Invoke(S(method.c_str()), delay);
-    }
-    void CancelInvoke(OlvexEngine::ScriptBehaviour* target, const std::string& method) override
-    {
-        target->CancelInvoke(S(method.c_str()));
-    }
-
-    std::vector<std::string> loads;
-};
 
 class ReadyClockExpiry : public TableScene, public ::testing::WithParamInterface<char>
 {

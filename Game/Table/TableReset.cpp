@@ -1,0 +1,85 @@
+// The table back to its empty state between games (ClearTable), and the reset around it that shows
+// the idle controls, rebuilds the seats and, while no game runs, asks the server for the game's
+// option and snapshot (ResetTable).
+#include <string>
+
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Table/TableController.h"
+#include "Game/Table/TableLife.h"
+#include "Runtime/EngineAPI/WebRequests.h"
+
+void TableController::ResetTable()
+{
+    if (LifePolicyOf(Policy().letter).changesTables && !GameGlobals::FixedTable && GameGlobals::RoomMode != 4 &&
+        GameGlobals::RoomMode != 16)
+        changeTableButtonB->SetActive(true);
+    ClearTable();
+    ShowIdleControls();
+    RebuildSeats();
+    if (gameStatus == 0)
+        SendGameInfo();
+}
+
+void TableController::ClearTable()
+{
+    const TableLifePolicy& life = LifePolicyOf(Policy().letter);
+    set_remainingCards(rules->get_DeckSize());
+
+    playPhaseFlag = false;
+    resultShown = false;
+    pendingActionFlags = 0;
+    pendingActionCard = 0;
+    autoPlay = false;
+    timeoutCount = 0;
+    changeTableAllowed = false;
+    extraCardCount = 0;
+    pendingValues = rt::NewArray<int32_t>(2);
+    (*pendingValues)[0] = 255;
+    (*pendingValues)[1] = 255;
+    pendingValueCount = 0;
+    bankerSeat = kNoSeat;
+
+    // Three calls clear every mark: at B the first one hides all eight positions.
+    for (int32_t seat = 0; seat < 3; ++seat)
+        SetBankerMark(seat, false);
+    ResetSeatCounters();
+
+    handCards->Clear();
+    faceCounts->Clear();
+    intListA->Clear();
+    intListB->Clear();
+    selectedCard = nullptr;
+    ownMelds->Clear();
+
+    readyButton->SetActive(true);
+    turnHintObject->SetActive(false);
+
+    rt::Ref<rt::Array<rt::Ref<GameObject>>> columns =
+        GameObject::FindGameObjectsWithTag(table_life::Text(ContentNames::kHandColumnTag));
+    for (int32_t i = 0; i < columns->Length(); ++i)
+        table_life::DestroyChildren((*columns)[i]);
+    table_life::DestroyChildren(tableCardRootA);
+    table_life::DestroyChildren(tableCardRootB);
+
+    for (const char* name : {kChoicePanelName, kUpgradePopupName, kClaimPopupName, kClaimPopupNameB, kResultPanelName})
+    {
+        rt::Ref<GameObject> overlay = GameObject::Find(table_life::Text(name));
+        if (Alive(overlay))
+            UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(overlay.get()));
+    }
+
+    for (int32_t p = 1; p <= Policy().seats; ++p)
+    {
+        // A seat without its card holder is passed over, the others are still cleared.
+        rt::Ref<GameObject> seat = GameObject::Find(table_life::Text(kSeatPrefix + std::to_string(p)));
+        if (!Alive(seat))
+            continue;
+        table_life::DestroyChildren(table_life::ChildOrNull(seat, kCardHolderChild));
+        if (life.clearHidesFinishedMarks)
+            if (rt::Ref<GameObject> mark = table_life::ChildOrNull(table_life::ChildOrNull(seat, kPanelChild),
+                                                                    kFinishedMarkChild))
+                mark->SetActive(false);
+    }
+    OlvexEngine::Resources::UnloadUnusedAssets();
+}
