@@ -7,6 +7,8 @@
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetProtocol.h"
+#include "Game/App/RoomEntryButton.h"
+#include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetManager.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -209,6 +211,33 @@ void ClientRun::ThenPlaceUnderRoot(const std::string& path, float y)
     });
 }
 
+void ClientRun::ThenTapWhenShown(const std::string& shownName, const std::string& objectName, double seconds)
+{
+    auto shown = std::make_shared<bool>(false);
+    auto since = std::make_shared<double>(-1.0);
+    Then("wait a while for " + shownName, [shownName, shown, since, seconds](ClientRun& run) {
+        if (*since < 0.0)
+            *since = run.Now();
+        *shown = static_cast<bool>(NamedObject(shownName));
+        return *shown || run.Now() - *since >= seconds;
+    }, seconds + 1.0);
+    Then("finger down on " + objectName + " when shown", [this, objectName, shown](ClientRun& run) {
+        Point point;
+        if (!*shown)
+            return true;
+        if (!m_Fingers || !run.ProjectedPoint(objectName, &point))
+        {
+            run.note = "no projected point";
+            return false;
+        }
+        m_Finger = m_Fingers->Begin(point, run.Now());
+        return m_Finger >= 0;
+    });
+    Then("finger up on " + objectName + " when shown",
+         [this, shown](ClientRun& run) { return !*shown || m_Fingers->End(m_Finger, run.Now()); });
+    Then(shownName + " gone when shown", [shownName, shown](ClientRun&) { return !*shown || !NamedObject(shownName); });
+}
+
 bool ClientRun::ResignActive()
 {
     Application* application = Application::Shared();
@@ -407,6 +436,48 @@ void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon)
     // The login panel answers the logon with the loading scene, which carries the player on to the
     // lobby.
     run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 15.0);
+}
+
+void ThenLogInToLobby(ClientRun& run, const std::string& account, const std::string& password)
+{
+    namespace C = ContentNames;
+    run.ThenWaitForObject(C::kLoginButton, 10.0);
+    // The start-up's last steps need the login panel (the version check): it goes only after them.
+    run.Then("the start-up is done", [](ClientRun&) {
+        rt::Ref<StartupCheckScreen> startup = StartupCheckScreen::get_Instance();
+        return !startup || startup->finishedSteps >= StartupCheckScreen::kSteps;
+    }, 20.0);
+    run.ThenType(C::kAccountInput, account);
+    run.ThenType(C::kPasswordInput, password);
+    run.ThenTap(C::kLoginButton);
+    run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 20.0);
+}
+
+std::string GameItemName(int32_t game)
+{
+    return "GameItem" + std::to_string(game);
+}
+
+void ThenOpenGameList(ClientRun& run)
+{
+    namespace C = ContentNames;
+    run.ThenTapWhenShown(C::InstanceName("SignIn"), C::kSignInCloseButton, 3.0);
+    run.ThenTap(C::kEnterGamesButton);
+    run.Then("the game list's items", [](ClientRun&) {
+        rt::Ref<OlvexEngine::GameObject> list = NamedObject(C::kGameListObject);
+        rt::Ref<OlvexEngine::Transform> items = list ? list->get_transform() : nullptr;
+        if (!items || items->get_childCount() == 0)
+            return false;
+        for (int32_t i = 0; i < items->get_childCount(); ++i)
+        {
+            rt::Ref<OlvexEngine::GameObject> item = items->GetChild(i)->get_gameObject();
+            rt::Ref<RoomEntryButton> button = item->GetComponent<RoomEntryButton>();
+            // The featured section's second item of a game keeps its name: it opens the match page.
+            if (button && button->Room && button->EntryMode == RoomEntryButton::kOrdinaryMode)
+                item->set_name(S(GameItemName(button->Room->KindId)));
+        }
+        return true;
+    }, 5.0);
 }
 
 rt::Ref<OlvexEngine::GameObject> NamedObject(const std::string& name)

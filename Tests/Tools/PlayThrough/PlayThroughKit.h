@@ -74,6 +74,9 @@ public:
     // Puts a copy of the prefab at `path` under the UI root at local (0, y), as the lobby scene
     // places its buttons.
     void ThenPlaceUnderRoot(const std::string& path, float y);
+    // Waits up to `seconds` for an active object named `shownName`; when it comes, taps
+    // `objectName` (a panel that opens only sometimes, closed by its button); else goes on.
+    void ThenTapWhenShown(const std::string& shownName, const std::string& objectName, double seconds);
 
     // Runs the client over the data until the steps are done (then the run ends as a termination
     // request ends it: the engine's quit ends the whole process) or `limitSeconds` of virtual time
@@ -156,6 +159,16 @@ const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double li
 // the loading scene the login panel goes to is left for the lobby scene. `afterLogon` runs once
 // the own user is there (it may change what the lobby will read).
 void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon = {});
+
+// The player's own way into the lobby: once the start-up is done, a finger types the account and
+// the password into the login panel's boxes through the shell's keyboard and taps the login
+// button; the loading scene the login panel goes to carries the player on to the lobby.
+void ThenLogInToLobby(ClientRun& run, const std::string& account, const std::string& password);
+// In the lobby: the daily sign-in panel closed by finger when it opens, then a finger on the home
+// view's enter button, and the game list's items there; each is renamed GameItemName(its game)
+// so that steps can tap one game's item.
+void ThenOpenGameList(ClientRun& run);
+std::string GameItemName(int32_t game);
 
 // The active object of that name, or null.
 rt::Ref<OlvexEngine::GameObject> NamedObject(const std::string& name);
