@@ -3,6 +3,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Text/Font.h"
+#include "Tools/DataWriter/MaterialAssets.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 
 #include <fstream>
@@ -48,6 +49,9 @@ bool AddBuiltinFontResources(ObjectFileBuilder& builder, std::string* error)
     FontAsset asset = MakeDynamicFontAsset("Arial", kBuiltinFontFile, 16, {"Arial"}, error);
     if (asset.font == nullptr)
         return false;
+    // Texts without a font of their own (a legacy GUI text) draw with the built-in font material
+    // of the same file, which takes this font's atlas.
+    asset.font->m_DefaultMaterial = PPtr<Material>(MapStandIn(builder, 0, kFontMaterialLocalIdentifier));
     if (builder.AddOwnedObject(asset.font, 10102) == 0 || builder.AddOwnedObject(asset.texture, 10103) == 0)
     {
         *error = "the built-in font was not added";

@@ -27,5 +27,6 @@ FontAsset MakeDynamicFontAsset(const char* name, const std::string& path, int si
                                const std::vector<std::string>& familyNames, std::string* error);
 
 // Adds the built-in font "Arial.ttf" (local id 10102) and its atlas texture (10103) over DejaVu
-// Sans to a builder that owns them; what the built-in resource file's recipe calls.
+// Sans to a builder that owns them, the font's material being the file's built-in font material
+// (10100); what the built-in resource file's recipe calls.
 bool AddBuiltinFontResources(ObjectFileBuilder& builder, std::string* error);
