@@ -115,7 +115,16 @@ void ClientRun::Then(const std::string& what, Step step, double seconds)
 
 void ClientRun::ThenTap(const std::string& objectName)
 {
-    Then("finger down on " + objectName, [this, objectName](ClientRun& run) {
+    ThenTapIf(objectName, {});
+}
+
+void ClientRun::ThenTapIf(const std::string& objectName, std::function<bool()> wanted)
+{
+    auto skipped = std::make_shared<bool>(false);
+    Then("finger down on " + objectName, [this, objectName, wanted, skipped](ClientRun& run) {
+        *skipped = wanted && !wanted();
+        if (*skipped)
+            return true;
         Point point;
         if (!m_Fingers || !run.ProjectedPoint(objectName, &point))
         {
@@ -126,7 +135,8 @@ void ClientRun::ThenTap(const std::string& objectName)
         run.note = "no view takes touches at " + std::to_string(point.x) + ", " + std::to_string(point.y);
         return m_Finger >= 0;
     });
-    Then("finger up on " + objectName, [this](ClientRun& run) { return m_Fingers->End(m_Finger, run.Now()); });
+    Then("finger up on " + objectName,
+         [this, skipped](ClientRun& run) { return *skipped || m_Fingers->End(m_Finger, run.Now()); });
 }
 
 void ClientRun::ThenDrag(const std::string& objectName, const std::string& targetName, Point offset, int moves,
@@ -167,10 +177,11 @@ void ClientRun::ThenType(const std::string& fieldName, const std::string& text)
     };
     ThenTap(fieldName);
     Then("the keyboard for " + fieldName, [field](ClientRun&) {
-        // The keyboard takes keystrokes once the shell's repaint has shown its editor.
+        // The keyboard takes keystrokes once the shell's repaint has shown its editor; the field's
+        // own keyboard, not one still up from an earlier field, which the new one replaces.
         rt::Ref<UIInput> input = field();
         const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
-        return input && input->get_isSelected() && keyboard != nullptr && keyboard->Active() &&
+        return input && input->get_isSelected() && input->keyboard && keyboard != nullptr && keyboard->Active() &&
                (keyboard->TextField().firstResponder || keyboard->TextView().firstResponder);
     });
     Then("type into " + fieldName, [text](ClientRun&) {
@@ -178,9 +189,10 @@ void ClientRun::ThenType(const std::string& fieldName, const std::string& text)
         KeyboardDelegate::Instance().TypeText(text);
         return true;
     });
-    Then("the text reaches " + fieldName, [field, text](ClientRun&) {
+    Then("the text reaches " + fieldName, [field, text](ClientRun& run) {
         rt::Ref<UIInput> input = field();
         rt::Ref<rt::String> value = input ? input->get_value() : nullptr;
+        run.note = "the field holds \"" + (value ? rt::StringToUtf8(value.get()) : std::string()) + "\"";
         return value && rt::StringToUtf8(value.get()) == text;
     }, 3.0);
 }
@@ -211,30 +223,26 @@ void ClientRun::ThenPlaceUnderRoot(const std::string& path, float y)
     });
 }
 
-void ClientRun::ThenTapWhenShown(const std::string& shownName, const std::string& objectName, double seconds)
+void ClientRun::ThenTapWhenShown(const std::string& shownName, const std::string& objectName, double seconds,
+                                 std::function<bool()> wanted)
 {
     auto shown = std::make_shared<bool>(false);
     auto since = std::make_shared<double>(-1.0);
-    Then("wait a while for " + shownName, [shownName, shown, since, seconds](ClientRun& run) {
+    Then("wait a while for " + shownName, [shownName, shown, since, seconds, wanted](ClientRun& run) {
+        if (wanted && !wanted())
+        {
+            *shown = false;
+            return true;
+        }
         if (*since < 0.0)
             *since = run.Now();
         *shown = static_cast<bool>(NamedObject(shownName));
-        return *shown || run.Now() - *since >= seconds;
-    }, seconds + 1.0);
-    Then("finger down on " + objectName + " when shown", [this, objectName, shown](ClientRun& run) {
-        Point point;
-        if (!*shown)
-            return true;
-        if (!m_Fingers || !run.ProjectedPoint(objectName, &point))
-        {
-            run.note = "no projected point";
+        if (!*shown && run.Now() - *since < seconds)
             return false;
-        }
-        m_Finger = m_Fingers->Begin(point, run.Now());
-        return m_Finger >= 0;
-    });
-    Then("finger up on " + objectName + " when shown",
-         [this, shown](ClientRun& run) { return !*shown || m_Fingers->End(m_Finger, run.Now()); });
+        *since = -1.0;
+        return true;
+    }, seconds + 1.0);
+    ThenTapIf(objectName, [shown] { return *shown; });
     Then(shownName + " gone when shown", [shownName, shown](ClientRun&) { return !*shown || !NamedObject(shownName); });
 }
 
@@ -458,12 +466,14 @@ std::string GameItemName(int32_t game)
     return "GameItem" + std::to_string(game);
 }
 
-void ThenOpenGameList(ClientRun& run)
+void ThenOpenGameList(ClientRun& run, std::function<bool()> wanted)
 {
     namespace C = ContentNames;
-    run.ThenTapWhenShown(C::InstanceName("SignIn"), C::kSignInCloseButton, 3.0);
-    run.ThenTap(C::kEnterGamesButton);
-    run.Then("the game list's items", [](ClientRun&) {
+    run.ThenTapWhenShown(C::InstanceName("SignIn"), C::kSignInCloseButton, 3.0, wanted);
+    run.ThenTapIf(C::kEnterGamesButton, wanted);
+    run.Then("the game list's items", [wanted](ClientRun&) {
+        if (wanted && !wanted())
+            return true;
         rt::Ref<OlvexEngine::GameObject> list = NamedObject(C::kGameListObject);
         rt::Ref<OlvexEngine::Transform> items = list ? list->get_transform() : nullptr;
         if (!items || items->get_childCount() == 0)

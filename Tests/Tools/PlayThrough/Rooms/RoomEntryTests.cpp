@@ -1,12 +1,15 @@
-// A play-through of the real client into a room, over the writer's data and a loopback world with
-// three rooms of game 10 that seat from their table list: the room prefabs load with their
-// behaviours and the references the writer set; the room and match-room scenes carry their
-// objects; the player logs on, and a finger on the room list's entry (the scene loaded again
-// before each) takes every one of the three rooms over repeated taps, each time connecting to it,
-// opening the table list and sending the room logon. The last room's tables arrive, the table
-// list shows those with players (a capture compared with the project's reference), a finger on
-// the locked table opens the password panel (a second capture), and its password goes out in the
-// seat request, which the server answers with the seat.
+// A play-through of the real client into a room, over the writer's data and a loopback world whose
+// rooms of game 10 are three that seat from their table list: the room prefabs load with their
+// behaviours and the references the writer set; the player logs in by finger, and from the lobby
+// a finger on the enter button, on game 10 of the game list (which opens the room scene: its
+// objects are there) and on the room list's entry takes every one of the three rooms over repeated
+// visits, each time connecting to it, opening the table list and sending the room logon; between
+// two visits the table list's close, the room header's leave button and the question's OK go
+// back to the lobby. The last room's tables arrive, the table list shows those with players (a
+// capture compared with the project's reference), a finger on the locked table opens the password
+// panel (a second capture), the shell's keyboard types the password, and it goes out in the seat
+// request, which the server answers with the seat; the loading scene goes on to the table scene.
+// Last, the match-room scene carries its objects.
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetProtocol.h"
@@ -39,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -89,6 +93,8 @@ struct Observed
     bool seatAnswered = false;
     std::vector<std::string> scenesAfterSeat;
     std::string nextScene;
+    bool roomSceneChecked = false;
+    int visits = 0; // room scenes reached from the lobby's game list
     bool waitingAfterLogon = true;
     int tableLists = -1; // table list controllers alive at the capture
 };
@@ -257,8 +263,13 @@ void AddSceneLoad(ClientRun& run, const char* scene)
 
 // ---- [The world and the entry] ----
 
+// The world's ordinary room of game 10 goes (its game item then opens the room scene) for three
+// rooms that seat from their table list.
 void ThreeRoomsOfGameTen(gs::ScriptConfig& config)
 {
+    config.rooms.erase(std::remove_if(config.rooms.begin(), config.rooms.end(),
+                                      [](const gs::ScriptRoom& room) { return room.kindId == kGame; }),
+                       config.rooms.end());
     config.chairsPerTable = 8;
     for (int i = 0; i < kRooms; ++i)
     {
@@ -299,36 +310,42 @@ bool AllRoomsTaken()
     return taken.size() == size_t(kRooms);
 }
 
-// The state the login and the lobby leave: the game data and the flow controller on the services
-// object (when the start-up scene does not carry them), the account logged on with its server
-// lists, and the game the lobby selected.
+// The player's own login, the server lists it brings, and the lobby's game list.
 void AddLogon(ClientRun& run)
 {
-    AddAccountLogon(run, "secret");
-    run.Then("the servers of game 10", [](ClientRun&) {
-        return GameFlowController::GetServerList(RoomEntryButton::kTableListFilter, kGame)->get_Count() == kRooms;
-    }, 10.0);
-    run.Then("select game 10", [](ClientRun& r) {
+    ThenLogInToLobby(run, "player", "secret");
+    run.Then("the servers of game 10", [](ClientRun& r) {
+        if (GameFlowController::GetServerList(RoomEntryButton::kTableListFilter, kGame)->get_Count() != kRooms)
+            return false;
         for (size_t i = 0; i < r.Server()->RoomCount(); ++i)
             s_Seen.roomPorts.push_back(r.Server()->RoomPort(i));
-        GameGlobals::SelectedGameIds = rt::NewArray<int32_t>(1);
-        (*GameGlobals::SelectedGameIds)[0] = kGame;
         return true;
-    });
+    }, 10.0);
+    ThenOpenGameList(run);
 }
 
-// One entry: the room scene loaded again (a button enters once per load), a finger on its room
-// entry, the room logon seen by one of the rooms and the table list open. Once every room has
-// been taken the steps pass through.
+// One visit: a finger on game 10 of the lobby's game list (the room scene opens), on its room
+// list's entry, the room logon seen by one of the rooms and the table list open; while rooms are
+// left to take, the table list's close, the room header's leave button and the question's OK go
+// back to the lobby's game list. Once every room has been taken the steps pass through.
 void AddEntry(ClientRun& run)
 {
     auto before = std::make_shared<size_t>(0);
     auto tapped = std::make_shared<bool>(false);
-    run.Then("load the room scene again", [](ClientRun&) {
-        if (!AllRoomsTaken())
-            Engine().LoadLevel(C::kRoomScene);
+    const auto going = [] { return !AllRoomsTaken(); };
+    const auto back = [tapped] { return *tapped && !AllRoomsTaken(); };
+    run.ThenTapIf(GameItemName(kGame), going);
+    run.Then("the room scene", [](ClientRun&) {
+        if (AllRoomsTaken())
+            return true;
+        if (Engine().LoadedLevelName() != C::kRoomScene)
+            return false;
+        ++s_Seen.visits;
+        if (!s_Seen.roomSceneChecked)
+            CheckRoomScene(C::kRoomScene);
+        s_Seen.roomSceneChecked = true;
         return true;
-    });
+    }, 10.0);
     run.Then("the room list's entry", [before](ClientRun& r) {
         *before = RoomLogons(r).size();
         if (AllRoomsTaken() || Named(C::InstanceName("RoomButton")))
@@ -340,7 +357,7 @@ void AddEntry(ClientRun& run)
                  rt::StringToUtf8(OlvexEngine::Application::get_streamingAssetsPath().get());
         return false;
     });
-    run.ThenTap(C::InstanceName("RoomButton"));
+    run.ThenTapIf(C::InstanceName("RoomButton"), going);
     run.Then("the room logon", [before, tapped](ClientRun& r) {
         *tapped = false;
         if (AllRoomsTaken())
@@ -361,6 +378,14 @@ void AddEntry(ClientRun& run)
         ++s_Seen.tablesListedAfterTap;
         return true;
     }, 3.0);
+    run.ThenTapIf(C::kRoomCloseButton, back);
+    run.Then("the table list closes", [back](ClientRun&) { return !back() || !Named(C::kRoomCloseButton); }, 3.0);
+    run.ThenTapIf(C::kRoomLeaveButton, back);
+    run.ThenTapWhenShown(C::InstanceName(C::kConfirmBoxName), C::kBoxOkButton, 3.0, back);
+    run.Then("the lobby again", [back](ClientRun&) {
+        return !back() || Engine().LoadedLevelName() == C::kLobbyScene;
+    }, 10.0);
+    ThenOpenGameList(run, back);
 }
 
 // The room's tables as the server sends them: eight, the locked one with its lock byte.
@@ -421,9 +446,9 @@ void AddPassword(ClientRun& run)
     run.Then("read the password panel", [](ClientRun& r) {
         Capture& c = s_Seen.password;
         c.frame = r.LastFrame(&c.width, &c.height);
-        TablePasswordPanel::get_Instance()->passwordInput->set_value(T(kPassword));
         return !c.frame.empty();
     });
+    run.ThenType(C::kTablePasswordInput, kPassword);
     run.ThenTap(C::kRoomConfirmButton);
     run.Then("the seat request", [](ClientRun& r) {
         for (const gs::ReceivedFrame& frame : r.Server()->Frames())
@@ -463,20 +488,17 @@ protected:
                 CheckRoomPrefabs();
                 return true;
             });
-            for (const char* scene : {C::kMatchRoomScene, C::kRoomScene})
-            {
-                AddSceneLoad(run, scene);
-                run.Then(std::string("the objects of ") + scene, [scene](ClientRun&) {
-                    CheckRoomScene(scene);
-                    return true;
-                });
-            }
             AddLogon(run);
             for (int tap = 0; tap < kMostTaps; ++tap)
                 AddEntry(run);
             AddTables(run);
             AddPassword(run);
-        }, 240.0);
+            AddSceneLoad(run, C::kMatchRoomScene);
+            run.Then(std::string("the objects of ") + C::kMatchRoomScene, [](ClientRun&) {
+                CheckRoomScene(C::kMatchRoomScene);
+                return true;
+            });
+        }, 600.0);
         s_Seen.exitCode = result.exitCode;
         s_Seen.error = result.error;
         s_Seen.failures = result.failures;
@@ -517,15 +539,18 @@ TEST_F(RoomEntry, TheRoomScenesCarryTheirObjects)
         ADD_FAILURE() << scene << ": " << what;
 }
 
-// A uniform pick over three rooms: every tap logs on to one of them, and the taps take all three.
+// A uniform pick over three rooms: every visit's tap logs on to one of them, and the taps take all
+// three.
 TEST_F(RoomEntry, RepeatedEntriesTakeEveryRoomAndOpenTheTableList)
 {
-    ASSERT_EQ(s_Seen.roomPorts.size(), size_t(kRooms + 4)); // the default world's four rooms first
+    ASSERT_EQ(s_Seen.roomPorts.size(), size_t(kRooms + 3)); // the default world's other three rooms first
     const std::set<uint16_t> ours(s_Seen.roomPorts.end() - kRooms, s_Seen.roomPorts.end());
     const std::set<uint16_t> taken(s_Seen.portsTaken.begin(), s_Seen.portsTaken.end());
     EXPECT_EQ(taken, ours);
     EXPECT_GE(s_Seen.taps, kRooms);
     EXPECT_EQ(s_Seen.tablesListedAfterTap, s_Seen.taps);
+    // Every visit came from the lobby's game list and logged on once.
+    EXPECT_EQ(s_Seen.visits, s_Seen.taps);
 }
 
 // Tables with players only, in table order, with their numbers from 1, the seated count of eight
