@@ -9,7 +9,10 @@
 // capture compared with the project's reference), a finger on the locked table opens the password
 // panel (a second capture), the shell's keyboard types the password, and it goes out in the seat
 // request, which the server answers with the seat; the loading scene goes on to the table scene.
-// Last, the match-room scene carries its objects.
+// There the player leaves the application and the room drops the connection: the return goes
+// through the loading scene to the lobby, and from its game list into a room again, where a finger
+// on an open table with a free chair seats the player and the loading scene goes on to the table
+// scene once more. Last, the match-room scene carries its objects.
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetProtocol.h"
@@ -26,6 +29,7 @@
 #include "Game/Screens/Rooms/RoomLists.h"
 #include "Game/Screens/Rooms/TableList.h"
 #include "Game/Screens/Rooms/TablePasswords.h"
+#include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Interaction/UILayouts.h"
 #include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
@@ -63,6 +67,8 @@ constexpr uint16_t kLockedTable = 4;
 // Six bytes in code page 936: two characters of two bytes, two digits.
 constexpr const char* kPassword = "\xE5\xAF\x86\xE7\xA0\x81" "12";
 constexpr const char* kLockedItemName = "LockedTableItem";
+constexpr uint16_t kOpenTable = 1; // one player, at chair 2
+constexpr const char* kOpenItemName = "OpenTableItem";
 
 struct Seated
 {
@@ -94,6 +100,11 @@ struct Observed
     std::vector<std::string> scenesAfterSeat;
     std::string nextScene;
     bool roomSceneChecked = false;
+    std::vector<std::string> scenesAfterReturn; // from leaving the application at the table on
+    int logonsBeforeLastVisit = 0, seatRequestsBeforeOpen = 0;
+    std::vector<uint8_t> openSeatRequest;
+    std::vector<std::string> scenesAfterOpenSeat;
+    int openSeatTable = -1;
     int visits = 0; // room scenes reached from the lobby's game list
     bool waitingAfterLogon = true;
     int tableLists = -1; // table list controllers alive at the capture
@@ -389,7 +400,7 @@ void AddEntry(ClientRun& run)
 }
 
 // The room's tables as the server sends them: eight, the locked one with its lock byte.
-void AddTables(ClientRun& run)
+void AddTableList(ClientRun& run)
 {
     run.Then("the room's players", [](ClientRun&) {
         GameData* data = GameData::get_Instance().get();
@@ -406,6 +417,11 @@ void AddTables(ClientRun& run)
         rt::Ref<LobbyController> list = LobbyController::get_Instance();
         return list && list->grid->get_transform()->get_childCount() == 4;
     });
+}
+
+void AddTables(ClientRun& run)
+{
+    AddTableList(run);
     run.Then("settle", [](ClientRun& r) {
         static double start = -1.0;
         if (start < 0.0)
@@ -476,6 +492,77 @@ void AddPassword(ClientRun& run)
     }, 15.0);
 }
 
+// Back from the table the road's way: the player leaves the application, the room drops the
+// connection meanwhile, and the return goes through the loading scene to the lobby. From its game
+// list into a room again, whose tables arrive, and a finger on an open table with one player: the
+// seat request names it and its highest free chair, the server seats the player and the loading
+// scene goes on to the table scene.
+void AddOpenTable(ClientRun& run)
+{
+    run.Then("away from the table", [](ClientRun& r) {
+        if (!ClientRun::ResignActive())
+        {
+            r.note = "the application was not active";
+            return false;
+        }
+        s_Seen.scenesAfterReturn = {Engine().LoadedLevelName()};
+        const std::vector<gs::ReceivedFrame> logons = RoomLogons(r);
+        return !logons.empty() && r.Server()->Close(logons.back().connection);
+    });
+    run.Then("the connection is lost", [](ClientRun&) { return !NetManager::get_Instance()->IsConnected(); }, 5.0);
+    run.Then("back", [](ClientRun&) { return ClientRun::BecomeActive(); });
+    run.Then("the lobby through the loading scene", [](ClientRun&) {
+        const std::string scene = Engine().LoadedLevelName();
+        if (s_Seen.scenesAfterReturn.empty() || s_Seen.scenesAfterReturn.back() != scene)
+            s_Seen.scenesAfterReturn.push_back(scene);
+        return scene == C::kLobbyScene;
+    }, 15.0);
+    ThenOpenGameList(run);
+    run.ThenTap(GameItemName(kGame));
+    run.ThenWaitForObject(C::InstanceName("RoomButton"), 10.0);
+    run.Then("the logons so far", [](ClientRun& r) {
+        s_Seen.logonsBeforeLastVisit = int(RoomLogons(r).size());
+        return true;
+    });
+    run.ThenTap(C::InstanceName("RoomButton"));
+    run.Then("the room logon again", [](ClientRun& r) {
+        return int(RoomLogons(r).size()) == s_Seen.logonsBeforeLastVisit + 1 && LobbyController::get_Instance();
+    }, 5.0);
+    AddTableList(run);
+    run.Then("the open table with one player", [](ClientRun& r) {
+        rt::Ref<OlvexEngine::Transform> grid = LobbyController::get_Instance()->grid->get_transform();
+        for (int32_t i = 0; i < grid->get_childCount(); ++i)
+        {
+            rt::Ref<TableItemView> view = grid->GetChild(i)->get_gameObject()->GetComponent<TableItemView>();
+            if (view->slot && view->slot->tableNumber == kOpenTable)
+                view->get_gameObject()->set_name(T(kOpenItemName));
+        }
+        s_Seen.seatRequestsBeforeOpen = int(r.ServerReceived(202, 101));
+        return static_cast<bool>(Named(kOpenItemName));
+    });
+    run.ThenTap(kOpenItemName);
+    run.Then("the seat request for the open table", [](ClientRun& r) {
+        const std::vector<gs::ReceivedFrame> frames = r.Server()->Frames();
+        int seen = 0;
+        for (const gs::ReceivedFrame& frame : frames)
+            if (frame.main == 202 && frame.sub == 101 && ++seen > s_Seen.seatRequestsBeforeOpen)
+            {
+                s_Seen.openSeatRequest = frame.payload;
+                return true;
+            }
+        return false;
+    });
+    run.Then("seated at the open table, through the loading scene", [](ClientRun&) {
+        const std::string scene = Engine().LoadedLevelName();
+        if (s_Seen.scenesAfterOpenSeat.empty() || s_Seen.scenesAfterOpenSeat.back() != scene)
+            s_Seen.scenesAfterOpenSeat.push_back(scene);
+        GameData* data = GameData::get_Instance().get();
+        rt::Ref<GamePlayer> self = data && data->Players ? data->Players->Find(data->SelfUser->UserId) : nullptr;
+        s_Seen.openSeatTable = self ? int(self->TableId) : -1;
+        return scene == C::kTableSceneB && TableControllerB::get_Instance();
+    }, 15.0);
+}
+
 class RoomEntry : public ::testing::Test
 {
 protected:
@@ -493,6 +580,7 @@ protected:
                 AddEntry(run);
             AddTables(run);
             AddPassword(run);
+            AddOpenTable(run);
             AddSceneLoad(run, C::kMatchRoomScene);
             run.Then(std::string("the objects of ") + C::kMatchRoomScene, [](ClientRun&) {
                 CheckRoomScene(C::kMatchRoomScene);
@@ -587,6 +675,21 @@ TEST_F(RoomEntry, TheSeatLoadsTheTableSceneThroughTheLoadingScene)
 {
     EXPECT_EQ(s_Seen.scenesAfterSeat, (std::vector<std::string>{C::kRoomScene, C::kLoadingScene, C::kTableSceneB}));
     EXPECT_EQ(s_Seen.nextScene, C::kTableSceneB);
+}
+// The road back from the table: a lost connection while away returns through the loading scene to
+// the lobby.
+TEST_F(RoomEntry, ALostConnectionAtTheTableReturnsToTheLobby)
+{
+    EXPECT_EQ(s_Seen.scenesAfterReturn, (std::vector<std::string>{C::kTableSceneB, C::kLoadingScene, C::kLobbyScene}));
+}
+
+// Table 1 with one player: the five-byte request for its highest free chair (7 of eight), no
+// password; the seat carries the player to the table scene of game 10 through the loading scene.
+TEST_F(RoomEntry, AnOpenTablesFreeChairSeatsThePlayerThroughTheLoadingScene)
+{
+    EXPECT_EQ(s_Seen.openSeatRequest, (std::vector<uint8_t>{kOpenTable, 0, 7, 0, 0}));
+    EXPECT_EQ(s_Seen.openSeatTable, kOpenTable);
+    EXPECT_EQ(s_Seen.scenesAfterOpenSeat, (std::vector<std::string>{C::kRoomScene, C::kLoadingScene, C::kTableSceneB}));
 }
 } // namespace
 } // namespace playthrough
