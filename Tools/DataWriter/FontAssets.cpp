@@ -3,7 +3,6 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Text/Font.h"
-#include "Tools/DataWriter/MaterialAssets.h"
 #include "Tools/DataWriter/ObjectFileBuilder.h"
 
 #include <fstream>
@@ -44,14 +43,13 @@ FontAsset MakeDynamicFontAsset(const char* name, const std::string& path, int si
     return asset;
 }
 
-bool AddBuiltinFontResources(ObjectFileBuilder& builder, std::string* error)
+bool AddBuiltinFontResources(ObjectFileBuilder& builder, std::string* error, InstanceID material)
 {
     FontAsset asset = MakeDynamicFontAsset("Arial", kBuiltinFontFile, 16, {"Arial"}, error);
     if (asset.font == nullptr)
         return false;
-    // Texts without a font of their own (a legacy GUI text) draw with the built-in font material
-    // of the same file, which takes this font's atlas.
-    asset.font->m_DefaultMaterial = PPtr<Material>(MapStandIn(builder, 0, kFontMaterialLocalIdentifier));
+    if (material != 0)
+        asset.font->m_DefaultMaterial = PPtr<Material>(material);
     if (builder.AddOwnedObject(asset.font, 10102) == 0 || builder.AddOwnedObject(asset.texture, 10103) == 0)
     {
         *error = "the built-in font was not added";
