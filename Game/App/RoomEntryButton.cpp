@@ -100,7 +100,10 @@ void RoomEntryButton::OnClick(rt::Ref<OlvexEngine::GameObject>)
     }
     if (Clicked || !Room)
         return;
-    if (OpensRoomScene)
+    // A game whose rooms all seat from their table list has nothing to enter here: its rooms are
+    // the room scene's to list.
+    if (OpensRoomScene && GameFlowController::GetServerList(ServerFilter, Room->KindId)->get_Count() == 0 &&
+        GameFlowController::GetServerList(kTableListFilter, Room->KindId)->get_Count() > 0)
     {
         Clicked = true;
         GameGlobals::SelectedGameIds = rt::NewArray<int32_t>(1);

@@ -43,8 +43,9 @@ public:
     // table list (the screens' OpenTableList) before it connects.
     int32_t ServerFilter;
     static constexpr int32_t kTableListFilter = 3;
-    // A lobby game list's item: an ordinary-mode tap selects its game and opens the room scene,
-    // whose room list enters that game's rooms.
+    // A lobby game list's item: an ordinary-mode tap enters a room of its filter as any room
+    // button does; a game with none of those but rooms that seat from their table list gets
+    // selected and the room scene opens, whose room list enters those rooms.
     bool OpensRoomScene;
     rt::Ref<ConnectionStateHandler> StateListener;
     rt::Ref<PlayerInfoHandler> LogonListener;

@@ -29,9 +29,11 @@ float Round(float v) { return std::floor(v + 0.5f); }
 
 void DestroyEntry(TextMeshCacheEntry& entry)
 {
-    if (entry.mesh != nullptr)
-        DestroyObjectNow(entry.mesh);
+    if (entry.meshID != 0)
+        if (Object* mesh = FindLoadedObject(entry.meshID))
+            DestroyObjectNow(mesh);
     entry.mesh = nullptr;
+    entry.meshID = 0;
 }
 
 void BuildTextMeshMesh(const TextMeshGenerator& generator, const std::vector<UIVertex>& vertices,
@@ -43,6 +45,7 @@ void BuildTextMeshMesh(const TextMeshGenerator& generator, const std::vector<UIV
     mesh->ApplyHideFlags(61);
     mesh->SetUploadHint(true);
     entry.mesh = mesh;
+    entry.meshID = mesh->GetInstanceID();
 
     const uint32_t count = static_cast<uint32_t>(vertices.size());
     std::vector<Vector3f> positions(count);
@@ -142,6 +145,12 @@ TextMeshCacheEntry* GetTextMesh(const uint16_t* text, int length, Font* font, in
                     sizeScale, style, richText, pixelCorrect, color))
         {
             entry->lastUsedFrame = frame;
+            if (entry->meshID != 0 && FindLoadedObject(entry->meshID) == nullptr)
+            {
+                entry->mesh = nullptr;
+                entry->meshID = 0;
+                GenerateTextMesh(*font, *entry);
+            }
             return entry.get();
         }
 

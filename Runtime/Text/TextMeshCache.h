@@ -2,7 +2,8 @@
 // Laid-out text kept as ready meshes: a string and its text settings become a Mesh once, and the
 // same request in later frames returns the same entry. Entries not returned for more than 5
 // frames are destroyed by EvictUnusedTextMeshes (once per frame); FlushTextMeshCache destroys
-// them all (scene loads, device resets, any change of a font's atlas).
+// them all (scene loads, device resets, any change of a font's atlas). A mesh destroyed by someone
+// else is neither destroyed again nor handed out: the next request makes it anew.
 //
 // Threads: main thread only. An entry stays valid until the cache evicts or flushes it: callers
 // use it within the frame and never keep it.
@@ -18,7 +19,11 @@ class Mesh;
 
 struct TextMeshCacheEntry
 {
+    // The mesh for this frame's draws; the cache itself goes by `meshID`, because the engine's
+    // shut-down destroys every object made at run time (these meshes too) before it drops the
+    // font caches.
     Mesh* mesh = nullptr;
+    InstanceID meshID = 0;
     InstanceID font = 0;
     TextRect rect;
     int32_t anchor = 0;

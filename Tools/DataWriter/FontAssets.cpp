@@ -43,11 +43,13 @@ FontAsset MakeDynamicFontAsset(const char* name, const std::string& path, int si
     return asset;
 }
 
-bool AddBuiltinFontResources(ObjectFileBuilder& builder, std::string* error)
+bool AddBuiltinFontResources(ObjectFileBuilder& builder, std::string* error, InstanceID material)
 {
     FontAsset asset = MakeDynamicFontAsset("Arial", kBuiltinFontFile, 16, {"Arial"}, error);
     if (asset.font == nullptr)
         return false;
+    if (material != 0)
+        asset.font->m_DefaultMaterial = PPtr<Material>(material);
     if (builder.AddOwnedObject(asset.font, 10102) == 0 || builder.AddOwnedObject(asset.texture, 10103) == 0)
     {
         *error = "the built-in font was not added";

@@ -5,6 +5,8 @@
 //
 // Threads: main thread. Failures: null (or false) with `error` set; nothing is left behind.
 
+#include "Runtime/Serialize/ObjectReferenceHooks.h"
+
 #include <string>
 #include <vector>
 
@@ -27,5 +29,6 @@ FontAsset MakeDynamicFontAsset(const char* name, const std::string& path, int si
                                const std::vector<std::string>& familyNames, std::string* error);
 
 // Adds the built-in font "Arial.ttf" (local id 10102) and its atlas texture (10103) over DejaVu
-// Sans to a builder that owns them; what the built-in resource file's recipe calls.
-bool AddBuiltinFontResources(ObjectFileBuilder& builder, std::string* error);
+// Sans to a builder that owns them; what the built-in resource file's recipe calls. `material`
+// (when not 0) is the id that stands for the material the font draws with.
+bool AddBuiltinFontResources(ObjectFileBuilder& builder, std::string* error, InstanceID material = 0);

@@ -41,7 +41,7 @@ Material* MakeFontMaterial(InstanceID fontShader, const char* name, Texture* atl
     return MakeStored(name, fontShader, saved);
 }
 
-InstanceID MapShaderStandIn(ObjectFileBuilder& builder, int32_t fileIndex, int64_t localIdentifier)
+InstanceID MapStandIn(ObjectFileBuilder& builder, int32_t fileIndex, int64_t localIdentifier)
 {
     Object* standIn = ProduceObject<Shader>(kMemBaseObject, kCreateObjectDefault);
     Object::AssignNewInstanceID(standIn);
@@ -65,7 +65,7 @@ bool AddBuiltinMaterials(ObjectFileBuilder& builder, std::string* error)
 {
     for (const BuiltinMaterial& row : kBuiltinMaterials)
     {
-        const InstanceID id = MapShaderStandIn(builder, 0, row.shaderLocalIdentifier);
+        const InstanceID id = MapStandIn(builder, 0, row.shaderLocalIdentifier);
         if (builder.AddOwnedObject(row.make(id), row.localIdentifier) == 0)
         {
             if (error != nullptr)

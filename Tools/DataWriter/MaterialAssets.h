@@ -26,10 +26,11 @@ constexpr int64_t kSpriteMaterialLocalIdentifier = 10754;
 // reference names `fontShader` (or an id the caller maps onto the font shader's place in a file).
 Material* MakeFontMaterial(InstanceID fontShader, const char* name = "Font Material", Texture* atlas = nullptr);
 
-// An instance id that stands for the shader at `localIdentifier` of the builder's file
-// `fileIndex` (0: the file itself). No object of this process has it: it belongs to a shader made,
-// never awakened, and destroyed at once; runtime ids are never handed out again.
-InstanceID MapShaderStandIn(ObjectFileBuilder& builder, int32_t fileIndex, int64_t localIdentifier);
+// An instance id that stands for the object (a shader, a material) at `localIdentifier` of the
+// builder's file `fileIndex` (0: the file itself); a reference keeps only that place, not a class.
+// No object of this process has it: it belongs to an object made, never awakened, and destroyed at
+// once; runtime ids are never handed out again.
+InstanceID MapStandIn(ObjectFileBuilder& builder, int32_t fileIndex, int64_t localIdentifier);
 
 // The sprite material as written: "Sprites-Default", white "_Color", empty "_MainTex" and
 // "_AlphaTex" (each renderer binds its sprite's), "_AlphaSplitEnabled" 0, the shader's queue.

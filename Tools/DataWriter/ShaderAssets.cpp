@@ -295,7 +295,7 @@ bool AddShippedShadersToMainData(ObjectFileBuilder& builder, ScriptMapper& mappe
     const int32_t resources = builder.AddExternalFile(kDefaultResourcesPath);
     for (const ShippedShader& shipped : BuiltinShaders())
         if (shipped.foundByName)
-            names.Add(PPtr<Shader>(MapShaderStandIn(builder, resources, shipped.localIdentifier)),
+            names.Add(PPtr<Shader>(MapStandIn(builder, resources, shipped.localIdentifier)),
                       shipped.declaredName);
     return true;
 }

@@ -6,7 +6,8 @@
 // set, it opens the game list by itself. `GameListLoader` (game list view) reads the game list
 // file of the streaming-assets folder and makes one game item (the services' RoomEntryButton)
 // for each entry of each selected game, in selected then file order, then one more for each
-// featured game; a tap on a selected game's item opens the room scene with that game selected.
+// featured game; a tap on a selected game's item enters one of its rooms, or, when its rooms all
+// seat from their table list, opens the room scene with that game selected.
 // Failures: a missing, empty or unreadable list file, or no selected games, lists nothing.
 // Threads: main thread only; on Android the list arrives in a later frame as a web result.
 

@@ -85,6 +85,31 @@ TEST_F(TextMeshCache, EvictionKeepsRecentEntriesAndFlushDropsAll)
     EXPECT_EQ(TextMeshCacheSize(), 0);
 }
 
+// The engine's shut-down destroys every object made at run time before it drops the font caches:
+// the flush then destroys nothing twice, and a request meanwhile gets a new mesh, not the gone one.
+TEST_F(TextMeshCache, AMeshDestroyedElsewhereIsMadeAnewAndNeverDestroyedTwice)
+{
+    Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);
+    TextMeshCacheEntry* entry = Request{}.Get(font);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->mesh, nullptr);
+    const InstanceID first = entry->mesh->GetInstanceID();
+    const uint32_t vertices = entry->mesh->GetVertexCount();
+    ASSERT_GT(vertices, 0u);
+    DestroyObjectNow(entry->mesh);
+
+    ASSERT_EQ(Request{}.Get(font), entry);
+    ASSERT_NE(entry->mesh, nullptr);
+    const InstanceID second = entry->mesh->GetInstanceID();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(MeshAlive(second));
+    EXPECT_EQ(entry->mesh->GetVertexCount(), vertices) << "the same layout again";
+
+    DestroyObjectNow(entry->mesh);
+    FlushTextMeshCache();
+    EXPECT_EQ(TextMeshCacheSize(), 0);
+}
+
 TEST_F(TextMeshCache, WhatMakesTwoRequestsTheSame)
 {
     Font* font = scope.StaticFont(10.0f, 12.0f, 14.0f);

@@ -8,6 +8,8 @@
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetProtocol.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/App/RoomEntryButton.h"
+#include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetManager.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -114,7 +116,16 @@ void ClientRun::Then(const std::string& what, Step step, double seconds)
 
 void ClientRun::ThenTap(const std::string& objectName)
 {
-    Then("finger down on " + objectName, [this, objectName](ClientRun& run) {
+    ThenTapIf(objectName, {});
+}
+
+void ClientRun::ThenTapIf(const std::string& objectName, std::function<bool()> wanted)
+{
+    auto skipped = std::make_shared<bool>(false);
+    Then("finger down on " + objectName, [this, objectName, wanted, skipped](ClientRun& run) {
+        *skipped = wanted && !wanted();
+        if (*skipped)
+            return true;
         Point point;
         if (!m_Fingers || !run.ProjectedPoint(objectName, &point))
         {
@@ -125,7 +136,8 @@ void ClientRun::ThenTap(const std::string& objectName)
         run.note = "no view takes touches at " + std::to_string(point.x) + ", " + std::to_string(point.y);
         return m_Finger >= 0;
     });
-    Then("finger up on " + objectName, [this](ClientRun& run) { return m_Fingers->End(m_Finger, run.Now()); });
+    Then("finger up on " + objectName,
+         [this, skipped](ClientRun& run) { return *skipped || m_Fingers->End(m_Finger, run.Now()); });
 }
 
 void ClientRun::ThenDrag(const std::string& objectName, const std::string& targetName, Point offset, int moves,
@@ -166,10 +178,11 @@ void ClientRun::ThenType(const std::string& fieldName, const std::string& text)
     };
     ThenTap(fieldName);
     Then("the keyboard for " + fieldName, [field](ClientRun&) {
-        // The keyboard takes keystrokes once the shell's repaint has shown its editor.
+        // The keyboard takes keystrokes once the shell's repaint has shown its editor; the field's
+        // own keyboard, not one still up from an earlier field, which the new one replaces.
         rt::Ref<UIInput> input = field();
         const KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
-        return input && input->get_isSelected() && keyboard != nullptr && keyboard->Active() &&
+        return input && input->get_isSelected() && input->keyboard && keyboard != nullptr && keyboard->Active() &&
                (keyboard->TextField().firstResponder || keyboard->TextView().firstResponder);
     });
     Then("type into " + fieldName, [text](ClientRun&) {
@@ -177,9 +190,10 @@ void ClientRun::ThenType(const std::string& fieldName, const std::string& text)
         KeyboardDelegate::Instance().TypeText(text);
         return true;
     });
-    Then("the text reaches " + fieldName, [field, text](ClientRun&) {
+    Then("the text reaches " + fieldName, [field, text](ClientRun& run) {
         rt::Ref<UIInput> input = field();
         rt::Ref<rt::String> value = input ? input->get_value() : nullptr;
+        run.note = "the field holds \"" + (value ? rt::StringToUtf8(value.get()) : std::string()) + "\"";
         return value && rt::StringToUtf8(value.get()) == text;
     }, 3.0);
 }
@@ -208,6 +222,29 @@ void ClientRun::ThenPlaceUnderRoot(const std::string& path, float y)
         copy->get_transform()->set_localPosition(OlvexEngine::Vector3{0, y, 0});
         return true;
     });
+}
+
+void ClientRun::ThenTapWhenShown(const std::string& shownName, const std::string& objectName, double seconds,
+                                 std::function<bool()> wanted)
+{
+    auto shown = std::make_shared<bool>(false);
+    auto since = std::make_shared<double>(-1.0);
+    Then("wait a while for " + shownName, [shownName, shown, since, seconds, wanted](ClientRun& run) {
+        if (wanted && !wanted())
+        {
+            *shown = false;
+            return true;
+        }
+        if (*since < 0.0)
+            *since = run.Now();
+        *shown = static_cast<bool>(NamedObject(shownName));
+        if (!*shown && run.Now() - *since < seconds)
+            return false;
+        *since = -1.0;
+        return true;
+    }, seconds + 1.0);
+    ThenTapIf(objectName, [shown] { return *shown; });
+    Then(shownName + " gone when shown", [shownName, shown](ClientRun&) { return !*shown || !NamedObject(shownName); });
 }
 
 bool ClientRun::ResignActive()
@@ -440,6 +477,50 @@ void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon)
     // The login panel answers the logon with the loading scene, which carries the player on to the
     // lobby.
     run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 15.0);
+}
+
+void ThenLogInToLobby(ClientRun& run, const std::string& account, const std::string& password)
+{
+    namespace C = ContentNames;
+    run.ThenWaitForObject(C::kLoginButton, 10.0);
+    // The start-up's last steps need the login panel (the version check): it goes only after them.
+    run.Then("the start-up is done", [](ClientRun&) {
+        rt::Ref<StartupCheckScreen> startup = StartupCheckScreen::get_Instance();
+        return !startup || startup->finishedSteps >= StartupCheckScreen::kSteps;
+    }, 20.0);
+    run.ThenType(C::kAccountInput, account);
+    run.ThenType(C::kPasswordInput, password);
+    run.ThenTap(C::kLoginButton);
+    run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 20.0);
+}
+
+std::string GameItemName(int32_t game)
+{
+    return "GameItem" + std::to_string(game);
+}
+
+void ThenOpenGameList(ClientRun& run, std::function<bool()> wanted)
+{
+    namespace C = ContentNames;
+    run.ThenTapWhenShown(C::InstanceName("SignIn"), C::kSignInCloseButton, 3.0, wanted);
+    run.ThenTapIf(C::kEnterGamesButton, wanted);
+    run.Then("the game list's items", [wanted](ClientRun&) {
+        if (wanted && !wanted())
+            return true;
+        rt::Ref<OlvexEngine::GameObject> list = NamedObject(C::kGameListObject);
+        rt::Ref<OlvexEngine::Transform> items = list ? list->get_transform() : nullptr;
+        if (!items || items->get_childCount() == 0)
+            return false;
+        for (int32_t i = 0; i < items->get_childCount(); ++i)
+        {
+            rt::Ref<OlvexEngine::GameObject> item = items->GetChild(i)->get_gameObject();
+            rt::Ref<RoomEntryButton> button = item->GetComponent<RoomEntryButton>();
+            // The featured section's second item of a game keeps its name: it opens the match page.
+            if (button && button->Room && button->EntryMode == RoomEntryButton::kOrdinaryMode)
+                item->set_name(S(GameItemName(button->Room->KindId)));
+        }
+        return true;
+    }, 5.0);
 }
 
 rt::Ref<OlvexEngine::GameObject> NamedObject(const std::string& name)

@@ -74,6 +74,14 @@ public:
     // Puts a copy of the prefab at `path` under the UI root at local (0, y), as the lobby scene
     // places its buttons.
     void ThenPlaceUnderRoot(const std::string& path, float y);
+    // A tap as ThenTap when `wanted` (asked as the finger would go down) answers true; else both
+    // steps pass.
+    void ThenTapIf(const std::string& objectName, std::function<bool()> wanted);
+    // Waits up to `seconds` for an active object named `shownName`; when it comes, taps
+    // `objectName` (a panel that opens only sometimes, closed by its button); else goes on. With
+    // `wanted` set and answering false, all of it passes at once.
+    void ThenTapWhenShown(const std::string& shownName, const std::string& objectName, double seconds,
+                          std::function<bool()> wanted = {});
 
     // Runs the client over the data until the steps are done (then the run ends as a termination
     // request ends it: the engine's quit ends the whole process) or `limitSeconds` of virtual time
@@ -162,6 +170,16 @@ void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon = {});
 // player (user 1000) sits at chair 0 with `status` as the game flow seats it, the game kind is set
 // and the table scene is loaded by name.
 void ThenSitAtTable(ClientRun& run, const char* scene, int32_t gameKind, uint8_t status);
+// The player's own way into the lobby: once the start-up is done, a finger types the account and
+// the password into the login panel's boxes through the shell's keyboard and taps the login
+// button; the loading scene the login panel goes to carries the player on to the lobby.
+void ThenLogInToLobby(ClientRun& run, const std::string& account, const std::string& password);
+// In the lobby: the daily sign-in panel closed by finger when it opens, then a finger on the home
+// view's enter button, and the game list's items there; each is renamed GameItemName(its game)
+// so that steps can tap one game's item. With `wanted` set, its steps pass at once whenever it
+// answers false.
+void ThenOpenGameList(ClientRun& run, std::function<bool()> wanted = {});
+std::string GameItemName(int32_t game);
 
 // The active object of that name, or null.
 rt::Ref<OlvexEngine::GameObject> NamedObject(const std::string& name);

@@ -13,9 +13,11 @@ namespace
 {
 bool AddDefaultResources(ObjectFileBuilder& builder, std::string* error)
 {
+    // Texts without a font of their own (a legacy GUI text) draw with the built-in font and the
+    // file's font material, which takes that font's atlas.
     return AddBuiltinShaders(builder, error) && AddBuiltinMaterials(builder, error) &&
-           AddBuiltinFontResources(builder, error) && EnsureToolkitScripting(error) &&
-           AddBuiltinGUISkin(builder, error);
+           AddBuiltinFontResources(builder, error, MapStandIn(builder, 0, kFontMaterialLocalIdentifier)) &&
+           EnsureToolkitScripting(error) && AddBuiltinGUISkin(builder, error);
 }
 
 const DataFileRecipeRegistration s_DefaultResources({"olvex default resources", 15, false, true, &AddDefaultResources});

@@ -31,7 +31,7 @@ bool FillFonts(ObjectFileBuilder& builder, std::string* error)
     };
     std::vector<ToolkitFontSource> toolkitFonts;
     const InstanceID fontShader =
-        MapShaderStandIn(builder, builder.AddExternalFile(kDefaultResourcesPath), kFontShaderLocalIdentifier);
+        MapStandIn(builder, builder.AddExternalFile(kDefaultResourcesPath), kFontShaderLocalIdentifier);
     for (const Row& row : rows)
     {
         FontAsset asset = MakeDynamicFontAsset(row.name, row.path, 24, row.fallbacks, error);

@@ -53,7 +53,9 @@ GameObject* AddSceneUI(WriterKit& kit, std::string* error)
 
     GameObject* eye = kit.Object(C::kUICamera, root);
     auto* camera = static_cast<Camera*>(kit.Native(eye, kClassID_Camera));
-    if (camera == nullptr || kit.Script<UICamera>(eye) == nullptr || kit.Native(eye, kClassID_AudioListener) == nullptr)
+    // Its GUI layer draws the screen-space texts and textures (a tester's frame-rate display).
+    if (camera == nullptr || kit.Script<UICamera>(eye) == nullptr || kit.Native(eye, kClassID_AudioListener) == nullptr ||
+        kit.Native(eye, kClassID_GUILayer) == nullptr)
         return nullptr;
     camera->SetClearFlags(2);
     camera->SetBackgroundColor(ColorRGBA{kSceneClearColour[0] / 255.0f, kSceneClearColour[1] / 255.0f,

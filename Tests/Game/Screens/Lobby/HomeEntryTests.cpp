@@ -1,7 +1,7 @@
 // The home view and the game list: review mode's link buttons, the enter button and the return
 // flag opening the game list with the enter button's games, the list's order (selected games in
 // their order, then file order, then the featured games again), missing or empty list texts, and
-// a tapped game opening the room scene with that game selected.
+// a tapped game entering one of its rooms or opening the room scene with that game selected.
 #include "Tests/Game/Screens/Lobby/LobbyWorld.h"
 
 namespace lobby_test
@@ -146,24 +146,88 @@ TEST_F(HomeEntry, NoListOrNoSelectionListsNothing)
     }
 }
 
-// A tapped game of the selection opens the room scene with that game alone selected; a featured
-// game's item shows the match page instead.
-TEST_F(HomeEntry, ATappedGameOpensItsRooms)
+// A tapped game of the selection enters one of its ordinary rooms (the room logon goes out, no
+// scene is loaded); a game whose rooms all seat from their table list opens the room scene with
+// that game alone selected; a game without any room says so and sends nothing; a featured game's
+// item shows the match page instead.
+TEST_F(HomeEntry, ATappedGameEntersARoomOrOpensItsRooms)
 {
-    Select({1, 3});
-    rt::Ref<GameListLoader> list = MakeList();
-    list->Build(S(List()));
+    ASSERT_TRUE(LogOn());
+    const auto roomLogons = [this] {
+        size_t seen = 0;
+        for (const gs::ReceivedFrame& f : server->Frames())
+            seen += f.main == 201 && f.sub == 102 ? 1 : 0;
+        return seen;
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t game;
+        std::vector<uint8_t> subKinds; // the game's ordinary rooms, by sub-kind
+        bool entersRoom, opensRooms, noRoomBox;
+    };
+    const Case cases[] = {
+        {"an ordinary room", 1, {0}, true, false, false},
+        {"table-list rooms only", 2, {1, 1}, false, true, false},
+        {"no room at all", 3, {}, false, false, true},
+        {"both kinds of room", 4, {1, 0}, true, false, false},
+    };
+    std::string list = "[";
+    std::vector<int32_t> games;
+    for (const Case& c : cases)
+    {
+        list += std::string(list.size() > 1 ? "," : "") + R"({"picture":"g","picture2":"","gameId":)" +
+                std::to_string(c.game) + R"(,"featured":false,"second":false})";
+        games.push_back(c.game);
+        rt::Ref<GameFlowController::ServerList> servers = rt::New<GameFlowController::ServerList>();
+        for (uint8_t subKind : c.subKinds)
+        {
+            rt::Ref<GameServerEntry> room = rt::New<GameServerEntry>();
+            room->KindId = uint16_t(c.game);
+            room->ServerType = 2;
+            room->RoomSubType = subKind;
+            room->HostNumber = 1; // 127.0.0.1
+            room->Port = server->RoomPort(0);
+            room->Address = 0x0100007F;
+            servers->Add(room);
+        }
+        data->ServersByKind->set_Item(uint16_t(c.game), servers);
+        // The room logon carries the game's kind version from the server's kind list.
+        rt::Ref<GameKindEntry> kind = rt::New<GameKindEntry>();
+        kind->KindId = uint16_t(c.game);
+        kind->Version = 7;
+        data->KindVersions->set_Item(uint16_t(c.game), kind);
+    }
+    list += R"(,{"picture":"m","picture2":"","gameId":5,"featured":true,"second":true}])";
+    Select(games);
+    rt::Ref<GameListLoader> loader = MakeList();
+    loader->Build(S(list.c_str()));
     Frame();
-    rt::Ref<OlvexEngine::Transform> items = list->get_transform();
-    ASSERT_EQ(items->get_childCount(), 4);
-    Click(items->GetChild(1)->get_gameObject());
-    EXPECT_EQ(loads.levels, std::vector<std::string>{ContentNames::kRoomScene});
-    EXPECT_EQ(Selected(), std::vector<int32_t>{3});
+    rt::Ref<OlvexEngine::Transform> items = loader->get_transform();
+    ASSERT_EQ(items->get_childCount(), int32_t(std::size(cases)) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        loads.levels.clear();
+        GameGlobals::SelectedGameIds = nullptr;
+        const size_t logonsBefore = roomLogons();
+        Click(items->GetChild(int32_t(i))->get_gameObject());
+        if (c.entersRoom)
+            EXPECT_TRUE(ServerGot(201, 102, logonsBefore + 1));
+        else
+            EXPECT_EQ(roomLogons(), logonsBefore);
+        EXPECT_EQ(loads.levels, c.opensRooms ? std::vector<std::string>{ContentNames::kRoomScene}
+                                             : std::vector<std::string>{});
+        EXPECT_EQ(Selected(), c.opensRooms ? std::vector<int32_t>{c.game} : std::vector<int32_t>{});
+        EXPECT_EQ(BoxText(ContentNames::kMessageBoxName), c.noRoomBox ? RoomEntryButton::kNoServerText : "");
+        if (GO box = Find(ContentNames::InstanceName(ContentNames::kMessageBoxName)))
+            OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(box.get()));
+    }
 
     lobby.pages.clear();
-    Click(items->GetChild(3)->get_gameObject());
+    Click(items->GetChild(int32_t(std::size(cases)))->get_gameObject());
     EXPECT_EQ(lobby.pages, std::vector<int32_t>{2});
-    EXPECT_EQ(loads.levels.size(), 1u);
 }
 } // namespace
 } // namespace lobby_test

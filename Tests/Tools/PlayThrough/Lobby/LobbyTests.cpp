@@ -3,7 +3,8 @@
 // score, plays the lobby music and opens the sign-in panel (today unsigned). A finger on today's
 // cell signs in: the server's answer shows the reward popup, which closes by itself. The lobby's
 // home view is compared with the project's reference capture; a finger on the enter button shows
-// the game list, and one on a game opens the room scene with that game selected.
+// the game list, and one on a game whose room seats from its table list opens the room scene with
+// that game selected.
 #include "Game/App/GameData.h"
 #include "Game/App/RoomEntryButton.h"
 #include "Game/Content/ContentNames.h"
@@ -84,6 +85,12 @@ protected:
     static void SetUpTestSuite()
     {
         s_Run = &RunOnce([](ClientRun& run) {
+            // Game 10's room seats from its table list: its game item opens the room scene.
+            run.configure = [](olvex::gameserver::ScriptConfig& config) {
+                for (olvex::gameserver::ScriptRoom& room : config.rooms)
+                    if (room.kindId == 10)
+                        room.subType = 1;
+            };
             ThenLogOnToLobby(run);
             run.ThenWaitForLabel(C::kLobbyNickname, "玩家", 5.0);
             run.ThenWaitForLabel(C::kLobbyScore, "100000", 5.0);

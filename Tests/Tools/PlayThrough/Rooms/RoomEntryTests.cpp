@@ -1,12 +1,18 @@
-// A play-through of the real client into a room, over the writer's data and a loopback world with
-// three rooms of game 10 that seat from their table list: the room prefabs load with their
-// behaviours and the references the writer set; the room and match-room scenes carry their
-// objects; the player logs on, and a finger on the room list's entry (the scene loaded again
-// before each) takes every one of the three rooms over repeated taps, each time connecting to it,
-// opening the table list and sending the room logon. The last room's tables arrive, the table
-// list shows those with players (a capture compared with the project's reference), a finger on
-// the locked table opens the password panel (a second capture), and its password goes out in the
-// seat request, which the server answers with the seat.
+// A play-through of the real client into a room, over the writer's data and a loopback world whose
+// rooms of game 10 are three that seat from their table list: the room prefabs load with their
+// behaviours and the references the writer set; the player logs in by finger, and from the lobby
+// a finger on the enter button, on game 10 of the game list (which opens the room scene: its
+// objects are there) and on the room list's entry takes every one of the three rooms over repeated
+// visits, each time connecting to it, opening the table list and sending the room logon; between
+// two visits the table list's close, the room header's leave button and the question's OK go
+// back to the lobby. The last room's tables arrive, the table list shows those with players (a
+// capture compared with the project's reference), a finger on the locked table opens the password
+// panel (a second capture), the shell's keyboard types the password, and it goes out in the seat
+// request, which the server answers with the seat; the loading scene goes on to the table scene.
+// There the player leaves the application and the room drops the connection: the return goes
+// through the loading scene to the lobby, and from its game list into a room again, where a finger
+// on an open table with a free chair seats the player and the loading scene goes on to the table
+// scene once more. Last, the match-room scene carries its objects.
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetProtocol.h"
@@ -23,6 +29,7 @@
 #include "Game/Screens/Rooms/RoomLists.h"
 #include "Game/Screens/Rooms/TableList.h"
 #include "Game/Screens/Rooms/TablePasswords.h"
+#include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Interaction/UILayouts.h"
 #include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
@@ -39,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -59,6 +67,8 @@ constexpr uint16_t kLockedTable = 4;
 // Six bytes in code page 936: two characters of two bytes, two digits.
 constexpr const char* kPassword = "\xE5\xAF\x86\xE7\xA0\x81" "12";
 constexpr const char* kLockedItemName = "LockedTableItem";
+constexpr uint16_t kOpenTable = 1; // one player, at chair 2
+constexpr const char* kOpenItemName = "OpenTableItem";
 
 struct Seated
 {
@@ -89,6 +99,13 @@ struct Observed
     bool seatAnswered = false;
     std::vector<std::string> scenesAfterSeat;
     std::string nextScene;
+    bool roomSceneChecked = false;
+    std::vector<std::string> scenesAfterReturn; // from leaving the application at the table on
+    int logonsBeforeLastVisit = 0, seatRequestsBeforeOpen = 0;
+    std::vector<uint8_t> openSeatRequest;
+    std::vector<std::string> scenesAfterOpenSeat;
+    int openSeatTable = -1;
+    int visits = 0; // room scenes reached from the lobby's game list
     bool waitingAfterLogon = true;
     int tableLists = -1; // table list controllers alive at the capture
 };
@@ -257,8 +274,13 @@ void AddSceneLoad(ClientRun& run, const char* scene)
 
 // ---- [The world and the entry] ----
 
+// The world's ordinary room of game 10 goes (its game item then opens the room scene) for three
+// rooms that seat from their table list.
 void ThreeRoomsOfGameTen(gs::ScriptConfig& config)
 {
+    config.rooms.erase(std::remove_if(config.rooms.begin(), config.rooms.end(),
+                                      [](const gs::ScriptRoom& room) { return room.kindId == kGame; }),
+                       config.rooms.end());
     config.chairsPerTable = 8;
     for (int i = 0; i < kRooms; ++i)
     {
@@ -299,36 +321,42 @@ bool AllRoomsTaken()
     return taken.size() == size_t(kRooms);
 }
 
-// The state the login and the lobby leave: the game data and the flow controller on the services
-// object (when the start-up scene does not carry them), the account logged on with its server
-// lists, and the game the lobby selected.
+// The player's own login, the server lists it brings, and the lobby's game list.
 void AddLogon(ClientRun& run)
 {
-    AddAccountLogon(run, "secret");
-    run.Then("the servers of game 10", [](ClientRun&) {
-        return GameFlowController::GetServerList(RoomEntryButton::kTableListFilter, kGame)->get_Count() == kRooms;
-    }, 10.0);
-    run.Then("select game 10", [](ClientRun& r) {
+    ThenLogInToLobby(run, "player", "secret");
+    run.Then("the servers of game 10", [](ClientRun& r) {
+        if (GameFlowController::GetServerList(RoomEntryButton::kTableListFilter, kGame)->get_Count() != kRooms)
+            return false;
         for (size_t i = 0; i < r.Server()->RoomCount(); ++i)
             s_Seen.roomPorts.push_back(r.Server()->RoomPort(i));
-        GameGlobals::SelectedGameIds = rt::NewArray<int32_t>(1);
-        (*GameGlobals::SelectedGameIds)[0] = kGame;
         return true;
-    });
+    }, 10.0);
+    ThenOpenGameList(run);
 }
 
-// One entry: the room scene loaded again (a button enters once per load), a finger on its room
-// entry, the room logon seen by one of the rooms and the table list open. Once every room has
-// been taken the steps pass through.
+// One visit: a finger on game 10 of the lobby's game list (the room scene opens), on its room
+// list's entry, the room logon seen by one of the rooms and the table list open; while rooms are
+// left to take, the table list's close, the room header's leave button and the question's OK go
+// back to the lobby's game list. Once every room has been taken the steps pass through.
 void AddEntry(ClientRun& run)
 {
     auto before = std::make_shared<size_t>(0);
     auto tapped = std::make_shared<bool>(false);
-    run.Then("load the room scene again", [](ClientRun&) {
-        if (!AllRoomsTaken())
-            Engine().LoadLevel(C::kRoomScene);
+    const auto going = [] { return !AllRoomsTaken(); };
+    const auto back = [tapped] { return *tapped && !AllRoomsTaken(); };
+    run.ThenTapIf(GameItemName(kGame), going);
+    run.Then("the room scene", [](ClientRun&) {
+        if (AllRoomsTaken())
+            return true;
+        if (Engine().LoadedLevelName() != C::kRoomScene)
+            return false;
+        ++s_Seen.visits;
+        if (!s_Seen.roomSceneChecked)
+            CheckRoomScene(C::kRoomScene);
+        s_Seen.roomSceneChecked = true;
         return true;
-    });
+    }, 10.0);
     run.Then("the room list's entry", [before](ClientRun& r) {
         *before = RoomLogons(r).size();
         if (AllRoomsTaken() || Named(C::InstanceName("RoomButton")))
@@ -340,7 +368,7 @@ void AddEntry(ClientRun& run)
                  rt::StringToUtf8(OlvexEngine::Application::get_streamingAssetsPath().get());
         return false;
     });
-    run.ThenTap(C::InstanceName("RoomButton"));
+    run.ThenTapIf(C::InstanceName("RoomButton"), going);
     run.Then("the room logon", [before, tapped](ClientRun& r) {
         *tapped = false;
         if (AllRoomsTaken())
@@ -361,10 +389,18 @@ void AddEntry(ClientRun& run)
         ++s_Seen.tablesListedAfterTap;
         return true;
     }, 3.0);
+    run.ThenTapIf(C::kRoomCloseButton, back);
+    run.Then("the table list closes", [back](ClientRun&) { return !back() || !Named(C::kRoomCloseButton); }, 3.0);
+    run.ThenTapIf(C::kRoomLeaveButton, back);
+    run.ThenTapWhenShown(C::InstanceName(C::kConfirmBoxName), C::kBoxOkButton, 3.0, back);
+    run.Then("the lobby again", [back](ClientRun&) {
+        return !back() || Engine().LoadedLevelName() == C::kLobbyScene;
+    }, 10.0);
+    ThenOpenGameList(run, back);
 }
 
 // The room's tables as the server sends them: eight, the locked one with its lock byte.
-void AddTables(ClientRun& run)
+void AddTableList(ClientRun& run)
 {
     run.Then("the room's players", [](ClientRun&) {
         GameData* data = GameData::get_Instance().get();
@@ -381,6 +417,11 @@ void AddTables(ClientRun& run)
         rt::Ref<LobbyController> list = LobbyController::get_Instance();
         return list && list->grid->get_transform()->get_childCount() == 4;
     });
+}
+
+void AddTables(ClientRun& run)
+{
+    AddTableList(run);
     run.Then("settle", [](ClientRun& r) {
         static double start = -1.0;
         if (start < 0.0)
@@ -421,9 +462,9 @@ void AddPassword(ClientRun& run)
     run.Then("read the password panel", [](ClientRun& r) {
         Capture& c = s_Seen.password;
         c.frame = r.LastFrame(&c.width, &c.height);
-        TablePasswordPanel::get_Instance()->passwordInput->set_value(T(kPassword));
         return !c.frame.empty();
     });
+    run.ThenType(C::kTablePasswordInput, kPassword);
     run.ThenTap(C::kRoomConfirmButton);
     run.Then("the seat request", [](ClientRun& r) {
         for (const gs::ReceivedFrame& frame : r.Server()->Frames())
@@ -451,6 +492,77 @@ void AddPassword(ClientRun& run)
     }, 15.0);
 }
 
+// Back from the table the road's way: the player leaves the application, the room drops the
+// connection meanwhile, and the return goes through the loading scene to the lobby. From its game
+// list into a room again, whose tables arrive, and a finger on an open table with one player: the
+// seat request names it and its highest free chair, the server seats the player and the loading
+// scene goes on to the table scene.
+void AddOpenTable(ClientRun& run)
+{
+    run.Then("away from the table", [](ClientRun& r) {
+        if (!ClientRun::ResignActive())
+        {
+            r.note = "the application was not active";
+            return false;
+        }
+        s_Seen.scenesAfterReturn = {Engine().LoadedLevelName()};
+        const std::vector<gs::ReceivedFrame> logons = RoomLogons(r);
+        return !logons.empty() && r.Server()->Close(logons.back().connection);
+    });
+    run.Then("the connection is lost", [](ClientRun&) { return !NetManager::get_Instance()->IsConnected(); }, 5.0);
+    run.Then("back", [](ClientRun&) { return ClientRun::BecomeActive(); });
+    run.Then("the lobby through the loading scene", [](ClientRun&) {
+        const std::string scene = Engine().LoadedLevelName();
+        if (s_Seen.scenesAfterReturn.empty() || s_Seen.scenesAfterReturn.back() != scene)
+            s_Seen.scenesAfterReturn.push_back(scene);
+        return scene == C::kLobbyScene;
+    }, 15.0);
+    ThenOpenGameList(run);
+    run.ThenTap(GameItemName(kGame));
+    run.ThenWaitForObject(C::InstanceName("RoomButton"), 10.0);
+    run.Then("the logons so far", [](ClientRun& r) {
+        s_Seen.logonsBeforeLastVisit = int(RoomLogons(r).size());
+        return true;
+    });
+    run.ThenTap(C::InstanceName("RoomButton"));
+    run.Then("the room logon again", [](ClientRun& r) {
+        return int(RoomLogons(r).size()) == s_Seen.logonsBeforeLastVisit + 1 && LobbyController::get_Instance();
+    }, 5.0);
+    AddTableList(run);
+    run.Then("the open table with one player", [](ClientRun& r) {
+        rt::Ref<OlvexEngine::Transform> grid = LobbyController::get_Instance()->grid->get_transform();
+        for (int32_t i = 0; i < grid->get_childCount(); ++i)
+        {
+            rt::Ref<TableItemView> view = grid->GetChild(i)->get_gameObject()->GetComponent<TableItemView>();
+            if (view->slot && view->slot->tableNumber == kOpenTable)
+                view->get_gameObject()->set_name(T(kOpenItemName));
+        }
+        s_Seen.seatRequestsBeforeOpen = int(r.ServerReceived(202, 101));
+        return static_cast<bool>(Named(kOpenItemName));
+    });
+    run.ThenTap(kOpenItemName);
+    run.Then("the seat request for the open table", [](ClientRun& r) {
+        const std::vector<gs::ReceivedFrame> frames = r.Server()->Frames();
+        int seen = 0;
+        for (const gs::ReceivedFrame& frame : frames)
+            if (frame.main == 202 && frame.sub == 101 && ++seen > s_Seen.seatRequestsBeforeOpen)
+            {
+                s_Seen.openSeatRequest = frame.payload;
+                return true;
+            }
+        return false;
+    });
+    run.Then("seated at the open table, through the loading scene", [](ClientRun&) {
+        const std::string scene = Engine().LoadedLevelName();
+        if (s_Seen.scenesAfterOpenSeat.empty() || s_Seen.scenesAfterOpenSeat.back() != scene)
+            s_Seen.scenesAfterOpenSeat.push_back(scene);
+        GameData* data = GameData::get_Instance().get();
+        rt::Ref<GamePlayer> self = data && data->Players ? data->Players->Find(data->SelfUser->UserId) : nullptr;
+        s_Seen.openSeatTable = self ? int(self->TableId) : -1;
+        return scene == C::kTableSceneB && TableControllerB::get_Instance();
+    }, 15.0);
+}
+
 class RoomEntry : public ::testing::Test
 {
 protected:
@@ -463,20 +575,18 @@ protected:
                 CheckRoomPrefabs();
                 return true;
             });
-            for (const char* scene : {C::kMatchRoomScene, C::kRoomScene})
-            {
-                AddSceneLoad(run, scene);
-                run.Then(std::string("the objects of ") + scene, [scene](ClientRun&) {
-                    CheckRoomScene(scene);
-                    return true;
-                });
-            }
             AddLogon(run);
             for (int tap = 0; tap < kMostTaps; ++tap)
                 AddEntry(run);
             AddTables(run);
             AddPassword(run);
-        }, 240.0);
+            AddOpenTable(run);
+            AddSceneLoad(run, C::kMatchRoomScene);
+            run.Then(std::string("the objects of ") + C::kMatchRoomScene, [](ClientRun&) {
+                CheckRoomScene(C::kMatchRoomScene);
+                return true;
+            });
+        }, 600.0);
         s_Seen.exitCode = result.exitCode;
         s_Seen.error = result.error;
         s_Seen.failures = result.failures;
@@ -517,15 +627,18 @@ TEST_F(RoomEntry, TheRoomScenesCarryTheirObjects)
         ADD_FAILURE() << scene << ": " << what;
 }
 
-// A uniform pick over three rooms: every tap logs on to one of them, and the taps take all three.
+// A uniform pick over three rooms: every visit's tap logs on to one of them, and the taps take all
+// three.
 TEST_F(RoomEntry, RepeatedEntriesTakeEveryRoomAndOpenTheTableList)
 {
-    ASSERT_EQ(s_Seen.roomPorts.size(), size_t(kRooms + 4)); // the default world's four rooms first
+    ASSERT_EQ(s_Seen.roomPorts.size(), size_t(kRooms + 3)); // the default world's other three rooms first
     const std::set<uint16_t> ours(s_Seen.roomPorts.end() - kRooms, s_Seen.roomPorts.end());
     const std::set<uint16_t> taken(s_Seen.portsTaken.begin(), s_Seen.portsTaken.end());
     EXPECT_EQ(taken, ours);
     EXPECT_GE(s_Seen.taps, kRooms);
     EXPECT_EQ(s_Seen.tablesListedAfterTap, s_Seen.taps);
+    // Every visit came from the lobby's game list and logged on once.
+    EXPECT_EQ(s_Seen.visits, s_Seen.taps);
 }
 
 // Tables with players only, in table order, with their numbers from 1, the seated count of eight
@@ -562,6 +675,21 @@ TEST_F(RoomEntry, TheSeatLoadsTheTableSceneThroughTheLoadingScene)
 {
     EXPECT_EQ(s_Seen.scenesAfterSeat, (std::vector<std::string>{C::kRoomScene, C::kLoadingScene, C::kTableSceneB}));
     EXPECT_EQ(s_Seen.nextScene, C::kTableSceneB);
+}
+// The road back from the table: a lost connection while away returns through the loading scene to
+// the lobby.
+TEST_F(RoomEntry, ALostConnectionAtTheTableReturnsToTheLobby)
+{
+    EXPECT_EQ(s_Seen.scenesAfterReturn, (std::vector<std::string>{C::kTableSceneB, C::kLoadingScene, C::kLobbyScene}));
+}
+
+// Table 1 with one player: the five-byte request for its highest free chair (7 of eight), no
+// password; the seat carries the player to the table scene of game 10 through the loading scene.
+TEST_F(RoomEntry, AnOpenTablesFreeChairSeatsThePlayerThroughTheLoadingScene)
+{
+    EXPECT_EQ(s_Seen.openSeatRequest, (std::vector<uint8_t>{kOpenTable, 0, 7, 0, 0}));
+    EXPECT_EQ(s_Seen.openSeatTable, kOpenTable);
+    EXPECT_EQ(s_Seen.scenesAfterOpenSeat, (std::vector<std::string>{C::kRoomScene, C::kLoadingScene, C::kTableSceneB}));
 }
 } // namespace
 } // namespace playthrough

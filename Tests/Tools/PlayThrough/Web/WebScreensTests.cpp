@@ -1,19 +1,23 @@
-// A play-through of the real client with the loopback server's web side: the player logs on, the
-// lobby's sign-in panel is closed and the lobby's two entry buttons are tapped by finger. The offers frame lists the web side's three offers, drawn as the
-// reference capture shows them; a tapped offer asks, OK orders it (the web side takes the order)
-// and the success box says so. The web list then shows its two rows, and a tapped row opens the
-// detail panel with the row's lines.
+// A play-through of the real client with the loopback server's web side: the player logs in by
+// finger, the lobby's sign-in panel is closed, a tester switches on the two diagnostic overlays
+// (the frame rate and a debug text: nothing in the client does, a tester adds them to the scene)
+// and the lobby's two entry buttons are tapped by finger. The offers frame lists the web side's
+// three offers under both overlays, drawn as the reference capture shows them; a tapped offer
+// asks, OK orders it (the web side takes the order) and the success box says so. The web list
+// then shows its two rows, and a tapped row opens the detail panel with the row's lines, under
+// the overlays too (a second reference capture).
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
+#include "Game/Screens/Core/DiagnosticOverlays.h"
 #include "Game/Screens/Web/WebList.h"
 #include "Game/Screens/Web/WebOffers.h"
 #include "Game/UIToolkit/Interaction/UIScrollingTextList.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Classes/ClientInput/ScreenImages.h"
-#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tools/GameServer/WebSide.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +46,13 @@ struct Observed
     std::string success = "(not read)";
     int rows = 0;
     std::vector<std::string> detailLines;
+    bool frameRateShown = false; // the display's text object was made and lives
+    Capture offersCapture, detail;
 };
 Observed s_Seen;
+constexpr const char* kTesterText = "tester build: web screens";
+constexpr const char* kOverlaysObject = "TesterOverlays";
+constexpr const char* kRowName = "ListRow";
 
 rt::Ref<rt::String> WebText(const std::string& text)
 {
@@ -67,12 +76,23 @@ protected:
     static void SetUpTestSuite()
     {
         const RunResult& result = RunOnce([](ClientRun& run) {
-            ThenLogOnToLobby(run, [] { GameData::get_Instance()->get_SelfUser()->ContactText = WebText("player@example"); });
+            ThenLogInToLobby(run, "player", "secret");
+            run.Then("the own contact", [](ClientRun&) {
+                GameData::get_Instance()->get_SelfUser()->ContactText = WebText("player@example");
+                return true;
+            });
             // The lobby opens the sign-in panel on the first visit of the day; the entry buttons
             // stand below it.
             run.ThenWaitForObject(C::InstanceName("SignIn"), 5.0);
             run.ThenTap(C::kSignInCloseButton);
             run.Then("the sign-in panel closes", [](ClientRun&) { return !NamedObject(C::InstanceName("SignIn")); });
+            run.Then("a tester's overlays", [](ClientRun&) {
+                rt::Ref<OlvexEngine::GameObject> holder = OlvexEngine::GameObject::New(WebText(kOverlaysObject));
+                holder->AddComponent(OlvexEngine::TypeOf<DebugTextOverlay>());
+                holder->GetComponent<DebugTextOverlay>()->text = WebText(kTesterText);
+                holder->AddComponent(OlvexEngine::TypeOf<FrameRateDisplay>());
+                return true;
+            });
             // The lobby asked for the score when it started; the balance the offers need comes after.
             run.Then("the lobby's score", [](ClientRun& r) {
                 static double from = -1;
@@ -96,10 +116,16 @@ protected:
                     from = r.Now();
                 if (r.Now() - from < 1.0)
                     return false;
+                // The frame rate shows from its first refresh on, a second after it started.
+                rt::Ref<OlvexEngine::GameObject> holder = NamedObject(kOverlaysObject);
+                rt::Ref<FrameRateDisplay> display = holder ? holder->GetComponent<FrameRateDisplay>() : nullptr;
+                s_Seen.frameRateShown = display && OlvexEngine::Object::op_Implicit(display->text.get());
+                if (!s_Seen.frameRateShown)
+                    return false;
                 s_Seen.firstCost = LabelText("Cost");
                 s_Seen.frame = r.LastFrame(&s_Seen.frameWidth, &s_Seen.frameHeight);
-                return !s_Seen.frame.empty();
-            }, 3.0);
+                return ReadCapture(r, &s_Seen.offersCapture);
+            }, 5.0);
             run.ThenTap(C::InstanceName("OfferItem"));
             run.ThenWaitForObject(C::InstanceName(C::kConfirmBoxName), 3.0);
             run.Then("the question", [](ClientRun&) {
@@ -125,8 +151,15 @@ protected:
                 s_Seen.rows = CountLiveObjects(OlvexEngine::TypeOf<WebListItem>());
                 return s_Seen.rows == 2;
             }, 5.0);
-            run.Then("a frame for the rows to start", [](ClientRun&) { return true; });
-            run.ThenTap(C::InstanceName("ListRow"));
+            run.Then("a frame for the rows to start, then their names in list order", [](ClientRun&) {
+                rt::Ref<rt::ArrayBase> rows = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<WebListItem>());
+                auto* row = rows && rows->Length() > 0 ? rt::As<WebListItem>(rows->GetReference(0)) : nullptr;
+                rt::Ref<OlvexEngine::Transform> list = row ? row->get_transform()->get_parent() : nullptr;
+                for (int32_t i = 0; list && i < list->get_childCount(); ++i)
+                    list->GetChild(i)->get_gameObject()->set_name(WebText(kRowName + std::to_string(i)));
+                return static_cast<bool>(list);
+            });
+            run.ThenTap(kRowName + std::string("0"));
             run.Then("the detail lines", [](ClientRun&) {
                 rt::Ref<DetailTextPanel> panel = DetailTextPanel::get_Instance();
                 if (!panel)
@@ -136,6 +169,12 @@ protected:
                 for (int32_t i = 0; i < list->paragraphs->count; ++i)
                     s_Seen.detailLines.push_back(rt::StringToUtf8((*list->paragraphs->buffer)[i]->text.get()));
                 return !s_Seen.detailLines.empty();
+            }, 3.0);
+            run.Then("settle and read the detail", [](ClientRun& r) {
+                static double from = -1;
+                if (from < 0)
+                    from = r.Now();
+                return r.Now() - from >= 1.0 && ReadCapture(r, &s_Seen.detail);
             }, 3.0);
         }, 90.0);
         s_Seen.exitCode = result.exitCode;
@@ -154,6 +193,7 @@ TEST_F(WebScreens, EveryStepFinished)
 
 TEST_F(WebScreens, TheOffersButtonShowsTheWebSidesOffers)
 {
+    EXPECT_TRUE(s_Seen.frameRateShown);
     EXPECT_EQ(s_Seen.offers, 3);
     EXPECT_FALSE(s_Seen.firstCost.empty());
 }
@@ -181,6 +221,36 @@ TEST_F(WebScreens, TheOffersMatchTheirReferenceCapture)
     EXPECT_LE(toolkit_test::WorstDifference(band(s_Seen.frame), band(reference)), 8);
 }
 
+// The detail panel over the web list, with both overlays: the band of the panel's lines and of
+// the debug text.
+TEST_F(WebScreens, TheDetailPanelMatchesItsReferenceCapture)
+{
+    ExpectLikeReference(s_Seen.detail, "web_detail.png", "OLVEX_WRITE_WEB_DETAIL_CAPTURE", 320, 480, 100, 440);
+}
+
+// The frame-rate display's red text in the bottom left corner of both captures (its numbers go
+// with the machine's real time, so only its colour and place are compared).
+TEST_F(WebScreens, TheFrameRateDisplayIsDrawnInRedAtTheBottomLeft)
+{
+    const auto redPixels = [](const std::vector<uint8_t>& frame, int width, int x0, int x1, int y0, int y1) {
+        int red = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+            {
+                const uint8_t* p = &frame[(size_t(y) * width + x) * 4];
+                red += p[0] > 200 && p[1] < 60 && p[2] < 60 ? 1 : 0;
+            }
+        return red;
+    };
+    for (const Capture* capture : {&s_Seen.offersCapture, &s_Seen.detail})
+    {
+        ASSERT_EQ(capture->frame.size(), size_t(320) * 480 * 4);
+        // Rows counted from the bottom: the text stands 20 pixels above the edge, 12 pixels high.
+        EXPECT_GT(redPixels(capture->frame, 320, 0, 160, 0, 40), 20);
+        EXPECT_EQ(redPixels(capture->frame, 320, 0, 320, 60, 480), 0) << "red elsewhere";
+    }
+}
+
 TEST_F(WebScreens, ATappedOfferIsOrderedAfterOk)
 {
     EXPECT_EQ(s_Seen.question.rfind(WebOfferItem::kOrderTexts[0], 0), 0u) << s_Seen.question;
@@ -192,12 +262,10 @@ TEST_F(WebScreens, ATappedOfferIsOrderedAfterOk)
 TEST_F(WebScreens, TheWebListShowsItsRowsAndATappedRowItsLines)
 {
     EXPECT_EQ(s_Seen.rows, 2);
-    // The finger lands on one of the two rows; the panel shows that row's lines.
+    // The finger lands on the first row; the panel shows its lines.
     const std::vector<std::string> first = {"Sign up in the lobby", "Prizes for the first three", "",
                                             "[url=https://127.0.0.1/olvex/match]Rules[/url]"};
-    const std::vector<std::string> second = {"Two more tables", "for beginners"};
-    EXPECT_TRUE(s_Seen.detailLines == first || s_Seen.detailLines == second)
-        << ::testing::PrintToString(s_Seen.detailLines);
+    EXPECT_EQ(s_Seen.detailLines, first);
 }
 } // namespace
 } // namespace playthrough
