@@ -5,6 +5,10 @@
 #include "Runtime/Rendering/Cameras/CameraInternalCalls.h"
 #include "Runtime/Services/Files/FileSystem.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 namespace toolkit_test
 {
 namespace
@@ -69,8 +73,38 @@ std::map<std::string, std::string>& Prefs()
     return prefs;
 }
 
+namespace
+{
+// Test programs run side by side (the shards of one program too), and files the screens keep in
+// the documents folder would be seen by the others: each process has a data folder of its own,
+// removed when it ends.
+std::string& OwnDataFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+void UseOwnDataFolder()
+{
+    static const bool made = [] {
+        char name[] = "/tmp/olvex-tests-XXXXXX";
+        if (mkdtemp(name) == nullptr)
+            return false;
+        OwnDataFolder() = name;
+        setenv("XDG_DATA_HOME", name, 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(OwnDataFolder(), ignored);
+        });
+        return true;
+    }();
+    ASSERT_TRUE(made) << "no data folder of the test's own";
+}
+} // namespace
+
 void ToolkitWorld::SetUp()
 {
+    UseOwnDataFolder();
     EnsureScriptingEngine();
     if (!FileSystemRegistryExists())
         CreateFileSystemRegistry();
