@@ -265,9 +265,9 @@ void SpritesFrame(benchmark::State& state) { Run(state, Part::Frame); }
 void SpritesFloor(benchmark::State& state) { Run(state, Part::Floor); }
 } // namespace
 
-BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(SpritesFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(SpritesFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(SpritesFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(SpritesFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
