@@ -73,8 +73,6 @@ MethodRecord* NewMethodRecord()
     return OLVEX_NEW(MethodRecord, kMemScriptingNativeRuntime)();
 }
 
-namespace {
-
 std::string Demangle(const char* mangled)
 {
     int status = 0;
@@ -83,6 +81,8 @@ std::string Demangle(const char* mangled)
     std::free(out);
     return result;
 }
+
+namespace {
 
 Image* ImageNamedLocked(Registry& reg, const char* fileName)
 {
