@@ -2,20 +2,13 @@
 // headless, for as long as OLVEX_RUN_SECONDS says (until the game quits when unset).
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/ProcessEntry.h"
-#include "Game/App/AppClasses.h"
 #include "Game/Screens/ScreenClasses.h"
-#include "Game/UIToolkit/ToolkitClasses.h"
-#include "Game/UIToolkit/ToolkitWidgets.h"
 
 int main(int argc, char** argv)
 {
     // The data stores the toolkit's atlases, fonts and widgets and the game's and the screens'
-    // components under their scripts.
-    PublishToolkitClasses();
-    PublishAppClasses();
-    PublishScreenClasses();
-    // The game's services reach the toolkit's labels, sprites and buttons through it.
-    InstallToolkitWidgets();
+    // components under their scripts; the game's services reach the toolkit's widgets.
+    PublishClientProgramClasses();
     ShellRunOptions options;
     if (!ShellRunOptionsFromEnvironment(&options))
         return 1;

@@ -1,7 +1,8 @@
 // Loading a scene of 10,000 game objects with two components each (a transform and a mesh filter
 // referring to its mesh) through the scene manager: read on the loading thread, integrated and
-// activated on the main thread. Reports objects per second, and the ratio of the load against
-// reading the scene file's bytes, both less an empty reference measured in the same run.
+// activated on the main thread. Reports objects per second, and the ratios of the load against
+// reading the scene file's bytes and against its floor, making the same game objects, components
+// and hierarchy from code (no file), all less an empty reference measured in the same run.
 
 #include "bench/Ratios.h"
 #include <benchmark/benchmark.h>
@@ -81,6 +82,28 @@ void DestroySceneGameObjects()
     DestroySceneRootGameObjects(ids);
 }
 
+// The scene's game objects made from code: 100 roots, the others under a root the generator picks.
+// `objects`, when given, collects every object made.
+void MakeFromCode(std::mt19937& rng, std::vector<Object*>* objects)
+{
+    std::vector<Transform*> roots;
+    roots.reserve(kRoots);
+    for (int i = 0; i < kGameObjects; ++i)
+    {
+        GameObject& go = CreateGameObjectWithComponents("Card", "Transform", "MeshFilter", nullptr);
+        Transform* transform = static_cast<Transform*>(go.FindTransform());
+        if (i < kRoots)
+            roots.push_back(transform);
+        else
+            transform->SetParent(roots[rng() % roots.size()], 0);
+        if (objects == nullptr)
+            continue;
+        for (int c = 0; c < go.GetComponentCount(); ++c)
+            objects->push_back(go.GetComponentAtIndex(c));
+        objects->push_back(&go);
+    }
+}
+
 struct Setup
 {
     OneScene scenes;
@@ -113,19 +136,7 @@ struct Setup
     {
         std::mt19937 rng(2026);
         std::vector<Object*> objects;
-        std::vector<Transform*> roots;
-        for (int i = 0; i < kGameObjects; ++i)
-        {
-            GameObject& go = CreateGameObjectWithComponents("Card", "Transform", "MeshFilter", nullptr);
-            Transform* transform = static_cast<Transform*>(go.FindTransform());
-            if (i < kRoots)
-                roots.push_back(transform);
-            else
-                transform->SetParent(roots[rng() % roots.size()], 0);
-            for (int c = 0; c < go.GetComponentCount(); ++c)
-                objects.push_back(go.GetComponentAtIndex(c));
-            objects.push_back(&go);
-        }
+        MakeFromCode(rng, &objects);
         std::shuffle(objects.begin(), objects.end(), rng);
         ObjectFileBuilder builder(15, false, false);
         for (Object* object : objects)
@@ -194,15 +205,33 @@ void LoadScene(benchmark::State& state)
                                                      benchmark::Counter::kIsIterationInvariantRate);
     DestroySceneGameObjects();
 }
+
+// The floor: the same game objects, components and hierarchy made from code, no file.
+void MakeSceneFromCode(benchmark::State& state)
+{
+    Shared();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        DestroySceneGameObjects();
+        std::mt19937 rng(2026); // the hierarchy of the written scene
+        state.ResumeTiming();
+        MakeFromCode(rng, nullptr);
+    }
+    DestroySceneGameObjects();
+}
 } // namespace
 
 BENCHMARK(Empty)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadSceneFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MakeSceneFromCode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv, "Empty/real_time", "load / reading the bytes",
-                                {{"scene of 10,000 game objects", "LoadScene/real_time",
-                                  "ReadSceneFileBytes/real_time"}});
+    return bench::RunWithRatios(argc, argv, "Empty/real_time", "load / baseline",
+                                {{"scene of 10,000 game objects, against reading the bytes", "LoadScene/real_time",
+                                  "ReadSceneFileBytes/real_time"},
+                                 {"scene of 10,000 game objects, against making them from code (floor)",
+                                  "LoadScene/real_time", "MakeSceneFromCode/real_time"}});
 }

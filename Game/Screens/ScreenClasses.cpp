@@ -1,5 +1,9 @@
 #include "Game/Screens/ScreenClasses.h"
 
+#include "Game/App/AppClasses.h"
+#include "Game/UIToolkit/ToolkitClasses.h"
+#include "Game/UIToolkit/ToolkitWidgets.h"
+
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Core/DiagnosticOverlays.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
@@ -143,4 +147,12 @@ void PublishScreenClasses()
     rt::ClassOf<IdentityRegisterPanel>();
     rt::ClassOf<PasswordResetPanel>();
     rt::ClassOf<PhoneResetPanel>();
+}
+
+void PublishClientProgramClasses()
+{
+    PublishToolkitClasses();
+    PublishAppClasses();
+    PublishScreenClasses();
+    InstallToolkitWidgets();
 }

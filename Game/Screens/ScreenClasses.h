@@ -6,3 +6,8 @@
 // Threads: any, before the scripting manager wakes (also before the runtime starts).
 
 void PublishScreenClasses();
+
+// What a program that runs the client does before the engine starts: publishes the toolkit's, the
+// bootstrap's and the screens' classes (the data stores toolkit objects under their scripts) and
+// installs the toolkit's answers to the game's widget calls.
+void PublishClientProgramClasses();

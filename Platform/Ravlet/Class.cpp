@@ -2,6 +2,7 @@
 
 #include "Platform/Ravlet/Class.h"
 
+#include <atomic>
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -45,6 +46,10 @@ struct Registry
     std::unordered_set<const void*> records;
     std::map<std::string, const ClassRecord*, std::less<>> byCppName;
     std::vector<ClassGetter> getters;
+    // How many getters there are, and how many of the first ones have run to their end: those need
+    // no second call.
+    std::atomic<size_t> getterCount{0};
+    std::atomic<size_t> gettersRun{0};
 };
 
 Registry& TheRegistry()
@@ -73,8 +78,6 @@ MethodRecord* NewMethodRecord()
     return OLVEX_NEW(MethodRecord, kMemScriptingNativeRuntime)();
 }
 
-namespace {
-
 std::string Demangle(const char* mangled)
 {
     int status = 0;
@@ -83,6 +86,8 @@ std::string Demangle(const char* mangled)
     std::free(out);
     return result;
 }
+
+namespace {
 
 Image* ImageNamedLocked(Registry& reg, const char* fileName)
 {
@@ -126,19 +131,30 @@ AutoRegister::AutoRegister(ClassGetter getter)
     Registry& reg = TheRegistry();
     ScopedMutexLock lock(reg.mutex);
     reg.getters.push_back(getter);
+    reg.getterCount.store(reg.getters.size(), std::memory_order_release);
 }
 
 void ForceAllClasses()
 {
+    // Asked before every lookup by name: once every getter has run, it costs two loads.
     Registry& reg = TheRegistry();
+    const size_t run = reg.gettersRun.load(std::memory_order_acquire);
+    if (run == reg.getterCount.load(std::memory_order_acquire))
+        return;
     std::vector<ClassGetter> getters;
     {
         ScopedMutexLock lock(reg.mutex);
-        getters = reg.getters;
+        getters.assign(reg.getters.begin() + std::ptrdiff_t(run), reg.getters.end());
     }
-    // Outside the lock: a getter runs a registration block under its own one-time guard.
+    // Outside the lock: a getter runs a registration block under its own one-time guard, so two
+    // threads here both see it finished. Counted only once they have returned.
     for (ClassGetter getter : getters)
         getter();
+    size_t before = run;
+    const size_t after = run + getters.size();
+    while (before < after && !reg.gettersRun.compare_exchange_weak(before, after, std::memory_order_acq_rel))
+    {
+    }
 }
 
 ClassRecord* CreateClassRecord(const char* name, const char* namespaze, const char* imageName,

@@ -6,6 +6,7 @@
 
 #include "Runtime/Services/Logging/Logging.h"
 #include "Runtime/Services/Threads/Threads.h"
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,10 @@ size_t StringBytes(int32_t length);
 #define RT_REPORT_ERROR(...) OLVEX_ERROR(__VA_ARGS__)
 
 void EnsureCollectorInitialised();
+
+// The C++ spelling of a mangled name (a type's or a function's); the name itself when it does
+// not demangle.
+std::string Demangle(const char* mangled);
 
 // The record registered for a C++ class name ("Game::UILabel"); null when none.
 const ClassRecord* ClassByCppName(std::string_view cppName);

@@ -1,11 +1,19 @@
-// Stack capture through the compiler's libbacktrace, mapped onto registered classes.
+// Stack capture mapped onto registered classes: the compiler's libbacktrace where the executable
+// carries line tables (files and lines), else the return addresses looked up in the executable's
+// own symbol table.
 
 #include "Runtime/Services/Threads/Threads.h"
 #include "Platform/Ravlet/StackTrace.h"
 
 #include <backtrace.h>
-#include <cxxabi.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -31,25 +39,140 @@ struct RawFrame
     int line;
 };
 
+// A function's name as C++ spells it; names that are not mangled (C functions) stay as they are,
+// even those that read as a type's mangling.
+std::string FunctionName(const char* symbol)
+{
+    return std::strncmp(symbol, "_Z", 2) == 0 ? Demangle(symbol) : std::string(symbol);
+}
+
 int CollectFrame(void* data, uintptr_t, const char* file, int line, const char* function)
 {
     if (function == nullptr)
         return 0;
     auto* frames = static_cast<std::vector<RawFrame>*>(data);
-    std::string name = function;
-    if (name.rfind("_Z", 0) == 0)
-    {
-        int status = 0;
-        char* out = abi::__cxa_demangle(function, nullptr, nullptr, &status);
-        if (status == 0 && out != nullptr)
-            name = out;
-        std::free(out);
-    }
-    frames->push_back({std::move(name), file != nullptr ? file : "", line});
+    frames->push_back({FunctionName(function), file != nullptr ? file : "", line});
     return 0;
 }
 
 void IgnoreError(void*, const char*, int) {}
+
+// The executable's functions by address, from its symbol table, and whether it carries line
+// tables. Registered classes are compiled into the executable, so its table names every frame a
+// trace keeps; libbacktrace's first lookup reads the tables of every loaded library as well (a
+// tenth of a second and more with a graphics driver loaded), and where any of them has line tables
+// and the executable has none, it answers no name for the executable's frames.
+class ExecutableSymbols
+{
+public:
+    static const ExecutableSymbols& Get()
+    {
+        static const ExecutableSymbols symbols;
+        return symbols;
+    }
+
+    bool HasLineTables() const { return m_LineTables; }
+
+    // The mangled name of the function holding `pc`, or null. The table is read on the first ask.
+    const char* NameAt(uintptr_t pc) const
+    {
+        std::call_once(m_Read, [this] { ReadFunctions(); });
+        auto after = std::upper_bound(m_Functions.begin(), m_Functions.end(), pc,
+                                      [](uintptr_t at, const Function& f) { return at < f.start; });
+        if (after == m_Functions.begin())
+            return nullptr;
+        const Function& f = *(after - 1);
+        return pc < f.start + f.size ? f.name : nullptr;
+    }
+
+private:
+    struct Function
+    {
+        uintptr_t start;
+        uintptr_t size;
+        const char* name;
+    };
+
+    // Maps the executable (kept mapped: the names point into it) and finds its sections.
+    ExecutableSymbols()
+    {
+        const int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat info{};
+        void* map = fstat(fd, &info) == 0 ? mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                                          : MAP_FAILED;
+        close(fd);
+        if (map == MAP_FAILED)
+            return;
+        m_File = static_cast<const char*>(map);
+        m_Size = size_t(info.st_size);
+        if (m_Size < sizeof(Elf64_Ehdr) || std::memcmp(m_File, ELFMAG, SELFMAG) != 0 || m_File[EI_CLASS] != ELFCLASS64)
+            return;
+        Elf64_Ehdr header;
+        std::memcpy(&header, m_File, sizeof(header));
+        if (header.e_shentsize != sizeof(Elf64_Shdr) || !Inside(header.e_shoff, uint64_t(header.e_shnum) * sizeof(Elf64_Shdr)) ||
+            header.e_shstrndx >= header.e_shnum)
+            return;
+        std::vector<Elf64_Shdr> sections(header.e_shnum);
+        std::memcpy(sections.data(), m_File + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+        const Elf64_Shdr& sectionNames = sections[header.e_shstrndx];
+        if (!Inside(sectionNames.sh_offset, sectionNames.sh_size))
+            return;
+        const std::string_view allNames(m_File + sectionNames.sh_offset, sectionNames.sh_size);
+        for (const Elf64_Shdr& section : sections)
+        {
+            if (section.sh_name < allNames.size() &&
+                allNames.substr(section.sh_name, allNames.find('\0', section.sh_name) - section.sh_name) == ".debug_line")
+                m_LineTables = true;
+            if (section.sh_type == SHT_SYMTAB && section.sh_entsize == sizeof(Elf64_Sym) &&
+                section.sh_link < sections.size() && Inside(section.sh_offset, section.sh_size))
+            {
+                m_Symbols = section;
+                m_Names = sections[section.sh_link];
+            }
+        }
+    }
+
+    bool Inside(uint64_t offset, uint64_t bytes) const { return offset <= m_Size && bytes <= m_Size - offset; }
+
+    void ReadFunctions() const
+    {
+        if (m_Symbols.sh_size == 0 || !Inside(m_Names.sh_offset, m_Names.sh_size) || m_Names.sh_size == 0 ||
+            m_File[m_Names.sh_offset + m_Names.sh_size - 1] != 0)
+            return;
+        // Where the executable was placed (nothing to add unless it is position-independent).
+        const uintptr_t bias = _r_debug.r_map != nullptr ? _r_debug.r_map->l_addr : 0;
+        const size_t count = m_Symbols.sh_size / sizeof(Elf64_Sym);
+        m_Functions.reserve(count / 2);
+        for (size_t i = 0; i < count; ++i)
+        {
+            Elf64_Sym symbol;
+            std::memcpy(&symbol, m_File + m_Symbols.sh_offset + i * sizeof(Elf64_Sym), sizeof(symbol));
+            if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value == 0 || symbol.st_size == 0 ||
+                symbol.st_name >= m_Names.sh_size)
+                continue;
+            m_Functions.push_back(
+                {uintptr_t(symbol.st_value) + bias, uintptr_t(symbol.st_size), m_File + m_Names.sh_offset + symbol.st_name});
+        }
+        std::sort(m_Functions.begin(), m_Functions.end(),
+                  [](const Function& a, const Function& b) { return a.start < b.start; });
+    }
+
+    const char* m_File = nullptr;
+    size_t m_Size = 0;
+    bool m_LineTables = false;
+    Elf64_Shdr m_Symbols{};
+    Elf64_Shdr m_Names{};
+    mutable std::once_flag m_Read;
+    mutable std::vector<Function> m_Functions;
+};
+
+int CollectAddress(void* data, uintptr_t pc)
+{
+    static_cast<std::vector<uintptr_t>*>(data)->push_back(pc);
+    return 0;
+}
 
 // Splits "a::b<c, d>, e" at top-level commas.
 std::vector<std::string> SplitParameters(std::string_view text)
@@ -134,15 +257,26 @@ bool ToManagedFrame(const RawFrame& raw, StackFrame& out)
     return true;
 }
 
-}  // namespace
-
-std::vector<StackFrame> CaptureFrames(int skip)
+// The frames above the caller's as named: with files and lines when `lineTables`, else by the
+// symbol table only. Always inlined, so that `skip` counts from the caller.
+__attribute__((always_inline)) inline std::vector<StackFrame> Capture(int skip, bool lineTables)
 {
     std::vector<RawFrame> raw;
-    static Mutex mutex; // libbacktrace reads debug info lazily; keep one reader at a time
+    if (lineTables)
     {
+        static Mutex mutex; // libbacktrace reads debug info lazily; keep one reader at a time
         ScopedMutexLock lock(mutex);
         backtrace_full(State(), skip + 1, &CollectFrame, &IgnoreError, &raw);
+    }
+    else
+    {
+        // Unwinding alone reads no tables.
+        std::vector<uintptr_t> addresses;
+        backtrace_simple(State(), skip + 1, &CollectAddress, &IgnoreError, &addresses);
+        const ExecutableSymbols& symbols = ExecutableSymbols::Get();
+        for (uintptr_t pc : addresses)
+            if (const char* name = symbols.NameAt(pc))
+                raw.push_back({FunctionName(name), "", 0});
     }
     std::vector<StackFrame> frames;
     for (const RawFrame& r : raw)
@@ -152,6 +286,18 @@ std::vector<StackFrame> CaptureFrames(int skip)
             frames.push_back(std::move(frame));
     }
     return frames;
+}
+
+}  // namespace
+
+std::vector<StackFrame> CaptureFrames(int skip)
+{
+    return Capture(skip, ExecutableSymbols::Get().HasLineTables());
+}
+
+std::vector<StackFrame> CaptureFramesBySymbols(int skip)
+{
+    return Capture(skip, false);
 }
 
 std::string FormatFrames(const std::vector<StackFrame>& frames)

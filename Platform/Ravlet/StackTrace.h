@@ -22,6 +22,9 @@ struct StackFrame
 
 // skip: frames to leave out above the caller.
 std::vector<StackFrame> CaptureFrames(int skip = 0);
+// What CaptureFrames answers for an executable without line tables (a release build): the frames
+// named by the executable's symbol table, no files or lines.
+std::vector<StackFrame> CaptureFramesBySymbols(int skip = 0);
 // One line per frame: "at Ns.Class.Method (Int32, Single) in file:line\n".
 std::string FormatFrames(const std::vector<StackFrame>& frames);
 std::string CaptureStackTraceText(int skip = 0);

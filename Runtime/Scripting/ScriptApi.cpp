@@ -515,18 +515,8 @@ ScriptMethod VirtualMethodFor(const rt::Object* object, ScriptMethod method)
     return ScriptMethod{rt::VirtualMethodFor(object, method.method), method.flags};
 }
 
-// The wrapper layout is pinned by the runtime (Object.h); these read the two fields by offset so
+// The wrapper layout is pinned by the runtime (Object.h); these write the two fields by offset so
 // any managed engine object works, whatever its C++ type.
-int ManagedInstanceId(const rt::Object* wrapper)
-{
-    return wrapper != nullptr ? static_cast<const OlvexEngine::Object*>(wrapper)->m_InstanceID : 0;
-}
-
-void* GetCachedPtr(const rt::Object* wrapper)
-{
-    return wrapper != nullptr ? static_cast<const OlvexEngine::Object*>(wrapper)->m_CachedPtr : nullptr;
-}
-
 void SetManagedInstanceId(rt::Object* wrapper, int instanceId)
 {
     static_cast<OlvexEngine::Object*>(wrapper)->m_InstanceID = instanceId;

@@ -17,6 +17,7 @@
 #include "Platform/Ravlet/Class.h"
 #include "Platform/Ravlet/Collector.h"
 #include "Platform/Ravlet/Liveness.h"
+#include "Platform/Ravlet/Object.h"
 #include "Platform/Ravlet/String.h"
 #include "Runtime/Objects/BaseObject.h"
 
@@ -168,8 +169,16 @@ ScriptClass ObjectClass(const rt::Object* object);
 rt::Object* Box(ScriptClass klass, const void* value);
 void* UnboxAddress(rt::Object* box);
 ScriptMethod VirtualMethodFor(const rt::Object* object, ScriptMethod method);
-int ManagedInstanceId(const rt::Object* wrapper);  // 0 for null
-void* GetCachedPtr(const rt::Object* wrapper);     // null for null
+// The two fields every engine wrapper holds (Platform/Ravlet/Object.h pins their places), read
+// inline: every native of an engine object starts with one, many times a frame.
+inline int ManagedInstanceId(const rt::Object* wrapper) // 0 for null
+{
+    return wrapper != nullptr ? static_cast<const OlvexEngine::Object*>(wrapper)->m_InstanceID : 0;
+}
+inline void* GetCachedPtr(const rt::Object* wrapper) // null for null
+{
+    return wrapper != nullptr ? static_cast<const OlvexEngine::Object*>(wrapper)->m_CachedPtr : nullptr;
+}
 void SetManagedInstanceId(rt::Object* wrapper, int instanceId);
 void SetCachedPtr(rt::Object* wrapper, void* native);
 inline rt::Object* NullObject() { return nullptr; }

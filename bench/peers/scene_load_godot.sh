@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Scene load side by side: bench_scene_load's LoadScene (10,000 game objects, three objects each,
 # 100 roots) against Godot 3 loading and instancing the same hierarchy as a binary scene
-# (scene_load_godot.gd). Prints both medians and project / peer. A measuring tool, not a test:
-# skips when the peer is not installed.
+# (scene_load_godot.gd). Prints both medians and project / peer (target 0.1 or less), and our load
+# against its floor, the same objects made from code (MakeSceneFromCode; target 1.5 or less), both
+# less the empty reference of the same benchmark run. A measuring tool, not a test: skips when the
+# peer is not installed.
 # Usage: bench/peers/scene_load_godot.sh [build folder, default build/release]
 set -euo pipefail
 
@@ -23,13 +25,16 @@ fi
 home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 
-# The bench prints through its own console reporter: read the median row's time (ms).
-project_ms="$("$ours" --benchmark_filter='^LoadScene' --benchmark_repetitions=5 \
+# The bench prints through its own console reporter: read the median rows' times (ms).
+medians="$("$ours" --benchmark_filter='^(Empty|LoadScene|MakeSceneFromCode)' --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true --benchmark_color=false 2>/dev/null |
-  sed 's/\x1b\[[0-9;]*m//g' |
-  awk '$1 ~ /^LoadScene.*_median$/ && $3 == "ms" { print $2 }')"
-if [ -z "$project_ms" ]; then
-  echo "scene_load_godot: bench_scene_load printed no median" >&2
+  sed 's/\x1b\[[0-9;]*m//g' | awk '$1 ~ /_median$/ && $3 == "ms" { print $1, $2 }')"
+median_of() { printf '%s\n' "$medians" | awk -v name="$1" 'index($1, name) == 1 { print $2 }'; }
+empty_ms="$(median_of Empty)"
+project_ms="$(median_of LoadScene)"
+floor_ms="$(median_of MakeSceneFromCode)"
+if [ -z "$project_ms" ] || [ -z "$floor_ms" ] || [ -z "$empty_ms" ]; then
+  echo "scene_load_godot: bench_scene_load printed no medians" >&2
   exit 1
 fi
 
@@ -43,7 +48,8 @@ if [ -z "$peer_ms" ]; then
   exit 1
 fi
 
-echo "project (bench_scene_load LoadScene, median of 5): $project_ms ms"
+echo "project (bench_scene_load LoadScene, median of 5): $project_ms ms; floor (MakeSceneFromCode): $floor_ms ms"
 echo "peer (godot3-server load + instance + add_child, median of 7): $peer_ms ms"
 printf '%s\n' "$peer_out" | sed -n 's/^peer_parts_ms=/peer medians (ms): /p' | tail -1
-python3 -c "print('scene load: project / peer = %.3f' % ($project_ms / $peer_ms))"
+python3 -c "print('scene load: project / peer = %.3f (target <= 0.1)' % (($project_ms - $empty_ms) / $peer_ms))"
+python3 -c "print('scene load: load / floor = %.3f (target <= 1.5)' % (($project_ms - $empty_ms) / ($floor_ms - $empty_ms)))"

@@ -30,21 +30,10 @@ for font in "$latin" "$chinese"; do
     fi
 done
 
-# A headless peer has nothing to draw, so by default it sleeps about 6.9 ms at the end of every
-# frame, even an empty one: the frame time would be that sleep. The project turns the sleep off so
-# a frame is only its work.
-project=$(mktemp -d)
+# No idle sleep between frames (godot_project.sh says why).
+. "$here/godot_project.sh"
+project=$(new_godot_project "ui_labels peer")
 trap 'rm -rf "$project"' EXIT INT TERM
-cat >"$project/project.godot" <<'GODOT'
-config_version=4
-
-[application]
-config/name="ui_labels peer"
-run/low_processor_mode_sleep_usec=0
-
-[debug]
-settings/fps/force_fps=0
-GODOT
 
 # The texts are the benchmark's own lists; a seeded generator picks one per label and frame.
 cat >"$project/labels.gd" <<GDSCRIPT

@@ -54,6 +54,8 @@ class Thrower : public rt::Object
     virtual void Step() { reached = 10; }
     static void CountStatic() { ++staticCalls; }
     static inline int staticCalls = 0;
+    void TraceBySymbols(Ref<String>) { symbolTrace = rt::FormatFrames(rt::CaptureFramesBySymbols()); }
+    static inline std::string symbolTrace;
     void Index(int32_t i)
     {
         auto* a = rt::NewArray<int32_t>(3);
@@ -72,6 +74,7 @@ OLX_REGISTER(Thrower, "Tests", "Tests.dll")
     c.method("Exhaust", &Thrower::Exhaust);
     c.method("Step", &Thrower::Step);
     c.method("CountStatic", &Thrower::CountStatic);
+    c.method("TraceBySymbols", &Thrower::TraceBySymbols);
 }
 
 class LateThrower final : public Thrower
@@ -268,6 +271,17 @@ TEST_F(Exceptions, StackTraceNamesManagedFramesWithFileAndLine)
     EXPECT_NE(trace.find("at Tests.Thrower.Fail (String) in "), std::string::npos) << trace;
     EXPECT_NE(trace.find("ExceptionTests.cpp:"), std::string::npos) << trace;
     EXPECT_EQ(trace.find("Invoker"), std::string::npos) << "runtime frames are left out: " << trace;
+}
+
+// A build without line tables names the frames from the executable's symbol table alone.
+TEST_F(Exceptions, TheSymbolTableNamesManagedFramesWithoutFiles)
+{
+    void* args[] = {rt::NewStringUtf8("traced")};
+    sys::Exception* exc = nullptr;
+    Thrower::symbolTrace = "(not traced)";
+    Invoke("TraceBySymbols", args, &exc);
+    ASSERT_EQ(exc, nullptr);
+    EXPECT_EQ(Thrower::symbolTrace, "at Tests.Thrower.TraceBySymbols (String)\n");
 }
 
 TEST_F(Exceptions, NewExceptionByClassAndTheStandardHierarchy)

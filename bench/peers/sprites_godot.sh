@@ -1,0 +1,146 @@
+#!/bin/sh
+# Sprites drawn to pixels side by side: 1,000 and 10,000 16 x 16 sprites from one 256 x 256 atlas,
+# every one moved each frame, in Godot 3 (GLES2 on Xvfb over Mesa) and in our bench_ui_sprites_draw
+# (offscreen EGL over Mesa). Measures frames per second and main-thread CPU per sprite of the
+# engine's part (the frame less its script loop) on both sides, and prints project / peer.
+#
+# Usage: bench/peers/sprites_godot.sh [build folder, default build/release]
+# A tool for measuring, not a test: without Debian's godot3 and xvfb it says so and exits 0.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-"$root/build/release"}
+frames=${SPRITES_FRAMES:-200}
+warm=${SPRITES_WARM:-20}
+
+godot=$(command -v godot3 || true)
+xvfb=$(command -v xvfb-run || true)
+if [ -z "$godot" ] || [ -z "$xvfb" ]; then
+    echo "sprites peer skipped: godot3 or xvfb-run is missing (Debian packages godot3, xvfb)"
+    exit 0
+fi
+bench="$build/bench/bench_ui_sprites_draw"
+if [ ! -x "$bench" ]; then
+    echo "sprites peer: $bench is missing: cmake --preset release && cmake --build build/release --target bench_ui_sprites_draw" >&2
+    exit 1
+fi
+
+# No idle sleep, no frame cap (godot_project.sh), no vsync: a frame is only its work.
+. "$here/godot_project.sh"
+project=$(new_godot_project "sprites peer" "" "[display]" "window/size/width=1024" "window/size/height=768" \
+    "window/vsync/use_vsync=false" "" "[rendering]" 'quality/driver/driver_name="GLES2"')
+trap 'rm -rf "$project"' EXIT INT TERM
+
+# Main-thread CPU comes from the thread's schedstat (nanoseconds on the CPU), opened anew for each
+# read (a seek back would be served from the stream's buffer). The kernel brings that figure up to
+# date only at its ticks and switches, so the peer sums it over the measured frames (the lags
+# average out) instead of reading single frames.
+cat >"$project/sprites.gd" <<GDSCRIPT
+extends SceneTree
+
+const SIDE = 16
+const ATLAS = 256
+const WIDTH = 1024
+const HEIGHT = 768
+const FRAMES = $frames
+const WARM = $warm
+var count = 0
+var sprites = []
+var frame = 0
+var last_wall = 0
+var walls = []
+var cpu_start = 0
+var script_cpu = 0
+
+func cpu_ns():
+    var stat = File.new()
+    stat.open("/proc/thread-self/schedstat", File.READ)
+    var ns = int(stat.get_line().split(" ")[0])
+    stat.close()
+    return ns
+
+# The benchmark's placement: a grid over the screen, each sprite sliding along its row.
+func place(i, f):
+    var columns = WIDTH / 8
+    return Vector2((i % columns) * 8 + (i + f) % 32, (i / columns) % (HEIGHT / 8) * 8)
+
+func _initialize():
+    count = int(OS.get_environment("SPRITES_COUNT"))
+    var image = Image.new()
+    image.create(ATLAS, ATLAS, false, Image.FORMAT_RGBA8)
+    image.lock()
+    for y in range(ATLAS):
+        for x in range(ATLAS):
+            var cell = (y / SIDE) * (ATLAS / SIDE) + x / SIDE
+            var shade = 0.4 if x % SIDE == 0 or y % SIDE == 0 else 1.0
+            image.set_pixel(x, y, Color(shade * (cell % 7 + 1) / 7.0, shade * (cell % 5 + 1) / 5.0, shade * (cell % 3 + 1) / 3.0, 1.0))
+    image.unlock()
+    var texture = ImageTexture.new()
+    texture.create_from_image(image, 0)
+    var panel = Node2D.new()
+    root.add_child(panel)
+    var cells = ATLAS / SIDE
+    for i in range(count):
+        var sprite = Sprite.new()
+        sprite.texture = texture
+        sprite.region_enabled = true
+        var c = i % (cells * cells)
+        sprite.region_rect = Rect2((c % cells) * SIDE, (c / cells) * SIDE, SIDE, SIDE)
+        sprite.position = place(i, 0)
+        panel.add_child(sprite)
+        sprites.append(sprite)
+
+# One frame: the script loop moves every sprite here; the rest of the frame, up to the next idle
+# call, is the engine's part (the transforms, the canvas, the draw and the swap).
+func _idle(_delta):
+    var now = OS.get_ticks_usec()
+    if frame == WARM:
+        cpu_start = cpu_ns()
+    elif frame > WARM:
+        walls.append((now - last_wall) / 1000.0)
+    last_wall = now
+    if frame == WARM + FRAMES:
+        var cpu_ms = (cpu_ns() - cpu_start) / 1e6 / FRAMES
+        walls.sort()
+        print("peer_fps %f" % (1000.0 / walls[walls.size() / 2]))
+        print("peer_frame_cpu_ms %f" % cpu_ms)
+        print("peer_script_cpu_ms %f" % (script_cpu / 1e6 / FRAMES))
+        quit()
+        return
+    frame += 1
+    var before = cpu_ns() if frame > WARM else 0
+    for i in range(count):
+        sprites[i].position = place(i, frame)
+    if frame > WARM:
+        script_cpu += cpu_ns() - before
+GDSCRIPT
+
+# Ours first: one run of the benchmark gives both sprite counts.
+ours=$("$bench" 2>/dev/null | grep ' = ')
+printf '%s\n' "$ours"
+
+for n in 1000 10000; do
+    out=$(SPRITES_COUNT=$n "$xvfb" -a -s "-screen 0 1024x768x24" \
+        env HOME="$project" XDG_DATA_HOME="$project" "$godot" --path "$project" -s "$project/sprites.gd" 2>&1) || true
+    fps=$(printf '%s\n' "$out" | sed -n 's/^peer_fps //p' | head -n 1)
+    cpu=$(printf '%s\n' "$out" | sed -n 's/^peer_frame_cpu_ms //p' | head -n 1)
+    script=$(printf '%s\n' "$out" | sed -n 's/^peer_script_cpu_ms //p' | head -n 1)
+    if [ -z "$cpu" ]; then
+        echo "sprites peer: Godot did not report its frames; its output:"
+        printf '%s\n' "$out" | tail -20
+        exit 1
+    fi
+    engine=$(printf '%s\n' "$ours" | sed -n "s/^sprites $n: engine cpu us per sprite = //p")
+    ourfps=$(printf '%s\n' "$ours" | sed -n "s/^sprites $n: fps = //p")
+    awk -v n="$n" -v fps="$fps" -v cpu="$cpu" -v script="$script" -v engine="$engine" -v ourfps="$ourfps" 'BEGIN {
+        peer = 1e3 * (cpu - script) / n
+        printf "peer sprites %d: fps = %.1f\n", n, fps
+        printf "peer sprites %d: frame cpu us per sprite = %.4f, script loop %.4f\n", n, 1e3 * cpu / n, 1e3 * script / n
+        printf "peer sprites %d: engine cpu us per sprite = %.4f\n", n, peer
+        if (engine != "" && ourfps != "") {
+            printf "sprites %d: project / peer fps = %.3f\n", n, ourfps / fps
+            printf "sprites %d: project / peer engine cpu per sprite = %.3f%s\n", n, engine / peer, n == 10000 ? " (target <= 0.5)" : ""
+        }
+    }'
+done
