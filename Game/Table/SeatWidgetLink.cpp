@@ -35,6 +35,9 @@ public:
     {
         rt::ThrowNullReference();
     }
+    void ShowTableCard(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
+    int32_t TableCardCode(OlvexEngine::GameObject*) override { rt::ThrowNullReference(); }
+    void AddDiscard(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
 };
 
 NoSeatWidgets gNoSeatWidgets;
