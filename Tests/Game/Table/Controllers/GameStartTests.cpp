@@ -109,7 +109,7 @@ TEST_F(GameStart, TheOpeningOffersTheFirstSeatItsClaimOrItsGroups)
     for (const ControllerKind& kind : kControllers)
     {
         SCOPED_TRACE(kind.letter);
-        const char* claim = kind.letter == 'B' ? TableController::kClaimPopupNameB : TableController::kClaimPopupName;
+        const char* claim = ClaimName(kind);
         {
             // Not the banker: 0x80 is passed over and the four threes are offered as a group.
             rt::Ref<TableController> table = BuildPlayTable(kind);

@@ -108,6 +108,11 @@ protected:
         }
         return cards;
     }
+    // The name of the controller's claim popup (B's is its confirm prompt).
+    static const char* ClaimName(const ControllerKind& kind)
+    {
+        return kind.letter == 'B' ? TableController::kClaimPopupNameB : TableController::kClaimPopupName;
+    }
     static GO FlyingCard() { return Find(TableController::kTableCardName); }
 };
 } // namespace table_controller_test
