@@ -7,6 +7,34 @@
 
 namespace table_controller_test
 {
+// Hears the scene-wide message of an own play: which object it names, and whether a card was
+// flying (under the overlay root) then.
+class PlayHearer : public OlvexEngine::ScriptBehaviour
+{
+    OLX_CLASS(PlayHearer, OlvexEngine::ScriptBehaviour)
+public:
+    void Heard(rt::Ref<rt::Object> argument)
+    {
+        rt::Ref<OlvexEngine::GameObject> go = rt::As<OlvexEngine::GameObject>(argument.get());
+        rt::Ref<OlvexEngine::GameObject> overlay = OlvexEngine::GameObject::Find(S("Overlay"));
+        Log().push_back({go ? go->GetInstanceID() : 0, overlay->get_transform()->get_childCount() > 0});
+    }
+    static std::vector<std::pair<int32_t, bool>>& Log()
+    {
+        static std::vector<std::pair<int32_t, bool>> log;
+        return log;
+    }
+};
+} // namespace table_controller_test
+
+using table_controller_test::PlayHearer;
+OLX_REGISTER(PlayHearer, "", "Assembly - Game.dll")
+{
+    c.method(TableController::kGameStartMessage, &PlayHearer::Heard);
+}
+
+namespace table_controller_test
+{
 namespace
 {
 class CardPlay : public PlayScene
@@ -140,6 +168,26 @@ TEST_F(CardPlay, AnOwnPlayTakesTheSelectedCardElseSearchesTheColumnsFromTheHighe
         EXPECT_EQ(table->pendingActionCard, 0);
         ASSERT_TRUE(Alive(FlyingCard()));
         EXPECT_EQ(LocalAt(FlyingCard()), AnchorAt(1)) << "from the own seat";
+        Leave(kind);
+    }
+}
+
+TEST_F(CardPlay, AnOwnPlayTellsTheSceneWithTheOwnSeatViewBeforeTheFlightButAtBAfterIt)
+{
+    for (const ControllerKind& kind : kControllers)
+    {
+        SCOPED_TRACE(kind.letter);
+        rt::Ref<TableController> table = BuildPlayTable(kind);
+        AddScript<PlayHearer>(MakeChild("Hearer", m_Root));
+        PutCard(Column(1), 0x03);
+        PlayHearer::Log().clear();
+        GameEvents::RaiseFrame101(PlayedFrame(1, 0x03));
+        EXPECT_TRUE(PlayHearer::Log().empty()) << "another seat's play is not announced";
+        Run(0.7);
+        GameEvents::RaiseFrame101(PlayedFrame(0, 0x03));
+        const bool flying = kind.letter == 'B';
+        EXPECT_EQ(PlayHearer::Log(), (std::vector<std::pair<int32_t, bool>>{{View(1)->GetInstanceID(), flying}}));
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(Find("Hearer").get()));
         Leave(kind);
     }
 }
