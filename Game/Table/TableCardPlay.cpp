@@ -72,12 +72,14 @@ void TableController::HandleFrame101(rt::Ref<ByteArray> payload)
             RemoveHandCard(card);
             UncountCard(code);
         }
-        else if (play.ownPlayNeedsCard)
-            return;
+        // B tells the scene last, and shows no flight for a card the hand did not hold.
         if (!play.ownPlayNeedsCard)
             broadcastOwnPlay();
-        FlyPlayedCard(seat, code);
-        PlayCardVoice(CardFace::ValueIndex(code), seat);
+        if (card || !play.ownPlayNeedsCard)
+        {
+            FlyPlayedCard(seat, code);
+            PlayCardVoice(CardFace::ValueIndex(code), seat);
+        }
         if (play.ownPlayNeedsCard)
             broadcastOwnPlay();
         return;

@@ -192,19 +192,23 @@ TEST_F(CardPlay, AnOwnPlayTellsTheSceneWithTheOwnSeatViewBeforeTheFlightButAtBAf
     }
 }
 
-TEST_F(CardPlay, AnOwnCardTheHandDoesNotHoldFliesEverywhereButAtB)
+TEST_F(CardPlay, AnOwnCardTheHandDoesNotHoldFliesEverywhereButAtBAndIsAnnouncedEverywhere)
 {
     for (const ControllerKind& kind : kControllers)
     {
         SCOPED_TRACE(kind.letter);
         rt::Ref<TableController> table = BuildPlayTable(kind);
         GO held = PutCard(Column(1), 0x03);
+        AddScript<PlayHearer>(MakeChild("Hearer", m_Root));
+        PlayHearer::Log().clear();
         table->ownTurn = true;
         GameEvents::RaiseFrame101(PlayedFrame(0, 0x08));
         Frame();
         EXPECT_TRUE(Alive(held));
         EXPECT_FALSE(table->ownTurn);
         EXPECT_EQ(Alive(FlyingCard()), kind.letter != 'B');
+        EXPECT_EQ(PlayHearer::Log().size(), 1u) << "the scene is told all the same";
+        OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(Find("Hearer").get()));
         Leave(kind);
     }
 }
