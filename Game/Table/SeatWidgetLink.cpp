@@ -37,6 +37,9 @@ public:
     }
     void SetSeatAvatar(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
     void ShowMatchCounters(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
+    void ShowTableCard(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
+    int32_t TableCardCode(OlvexEngine::GameObject*) override { rt::ThrowNullReference(); }
+    void AddDiscard(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
 };
 
 NoSeatWidgets gNoSeatWidgets;

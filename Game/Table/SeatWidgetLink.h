@@ -1,7 +1,8 @@
 #pragma once
 // What the table controllers ask of the table's widgets - a seat's clock, action mark, counter and
-// avatar, table A's match information, the sound player, a meld stack, and the offer popups
-// (upgrade options, claim prompts with the claimed hand, the hand-choice panel).
+// avatar, table A's match information, the sound player, a meld stack, the offer popups (upgrade
+// options, claim prompts with the claimed hand, the hand-choice panel), the table cards and the
+// discard row.
 // The widgets are the screens' components, and the screens' area links after this one, so the
 // screens install their link at start-up (`InstallSeatWidgetLink`). Until then, and for an object
 // without the widget, each call raises NullReferenceException: a missing component is an error the
@@ -56,6 +57,13 @@ public:
     virtual void SetSeatAvatar(OlvexEngine::GameObject* avatar, int32_t seat, int32_t position) = 0;
     // Table A's match information shows its two counters.
     virtual void ShowMatchCounters(OlvexEngine::GameObject* info, int32_t first, int32_t second) = 0;
+
+    // A table card (the played card and the discard row's cards): shows the code with the entry
+    // effect mode, and reads the code back.
+    virtual void ShowTableCard(OlvexEngine::GameObject* card, int32_t code, int32_t entryEffect) = 0;
+    virtual int32_t TableCardCode(OlvexEngine::GameObject* card) = 0;
+    // The discard row lays one more card of that code out.
+    virtual void AddDiscard(OlvexEngine::GameObject* row, int32_t code) = 0;
 };
 
 // Null restores the default, which raises on every call.

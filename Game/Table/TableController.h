@@ -104,6 +104,19 @@ struct HandPolicy
     int32_t combinations[6][3]; // BuildHand: three value indices that form one column together
 };
 
+// One controller's game start and card play, as data. Step numbers name the game start's steps:
+// 2 reset, 4 seats noted, 5 round label, 6 ready button hidden, 9 status set (0: never).
+struct PlayPolicy
+{
+    bool startClearsTable;     // the game start wipes the table, the clocks and the start list first
+    int32_t seatResetAfter[2]; // after which step seats 0 to 2 are reset (frame 98, frame 99)
+    int32_t changeHideAfter[2]; // after which step `changeTableButtonB` is hidden (frame 98, frame 99)
+    bool wallByPlayers;        // the wall loses four cards per starting player and one, not 76
+    int32_t playColumns;       // an own play searches the hand columns from this one down to 1
+    bool lastMatchInColumn;    // the column's last matching card is played, not its first
+    bool ownPlayNeedsCard;     // an own play the hand does not hold neither flies nor speaks
+};
+
 // One controller's differences, as data.
 struct TablePolicy
 {
@@ -123,6 +136,7 @@ struct TablePolicy
     int32_t hookCount;
     TableButton hooks[12];          // click hooks in installation order
     HandPolicy hand;
+    PlayPolicy play;
 };
 
 class TableController : public OlvexEngine::ScriptBehaviour
@@ -318,6 +332,38 @@ public:
     void StartRoomSwitch();
     void OnChangeTableClick(rt::Ref<GameObject>);
 
+    // ---- Game start, the offers to the own seat and played cards (TableGameStart, TableActionOffer,
+    // TableCardPlay).
+    // The played card's object name, and the method its flight ends in.
+    static inline const char* kTableCardName = "TableCard";
+    static inline const char* kCardArrivedMethod = "OnPlayedCardArrived";
+    static constexpr int32_t kDealtFromWall = 76;
+    static constexpr float kFlightSeconds = 0.5f;
+    static constexpr float kFlightDelay = 0.1f;
+
+    // A game begins in the opening phase (98) or in the play phase (99).
+    void HandleFrame98(rt::Ref<ByteArray> payload);
+    void HandleFrame99(rt::Ref<ByteArray> payload);
+    // The operations offered to the own seat on a card.
+    void HandleFrame103(rt::Ref<ByteArray> payload);
+    // A seat played a card.
+    void HandleFrame101(rt::Ref<ByteArray> payload);
+
+    // The card flies from the seat's anchor to the current-card area; cards already there go to
+    // the discard row first.
+    void FlyPlayedCard(int32_t seat, int32_t code);
+    // The flight's end: the card joins the current-card area (nothing for a destroyed card).
+    void OnPlayedCardArrived(rt::Ref<rt::Object> card);
+
+private:
+    template <class Family>
+    void StartGame(rt::Ref<ByteArray> payload, bool opening);
+    template <class Family>
+    void OfferAction(rt::Ref<ByteArray> payload);
+    rt::Ref<GameObject> FindPlayedHandCard(int32_t code);
+
+public:
+
     // ---- Configuration texts.
     static inline const char* kSeatsRoot = "Seats";
     static inline const char* kSeatPrefix = "Seat";
@@ -421,14 +467,10 @@ public:
     void HandleOption(rt::Ref<CMD_GF_Option>) {}
     void HandleUserInfoPayload(rt::Ref<ByteArray>) {}
     void HandleHeartbeatReply() {}
-    void HandleFrame99(rt::Ref<ByteArray>) {}
-    void HandleFrame98(rt::Ref<ByteArray>) {}
     void HandleFrame124(rt::Ref<ByteArray>) {}
     void HandleFrame112(rt::Ref<ByteArray>) {}
     void HandleFrame102(rt::Ref<ByteArray>) {}
-    void HandleFrame103(rt::Ref<ByteArray>) {}
     void HandleFrame104(rt::Ref<ByteArray>) {}
-    void HandleFrame101(rt::Ref<ByteArray>) {}
     void HandleFrame106(rt::Ref<ByteArray>) {}
     void HandleFrame110(rt::Ref<ByteArray>) {}
     void HandleFrame105(rt::Ref<ByteArray>) {}

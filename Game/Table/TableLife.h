@@ -25,8 +25,6 @@ struct TableLifePolicy
     bool changesTables;             // change-table buttons, the reset shows the second one
     bool clearHidesFinishedMarks;   // ClearTable hides every seat panel's finished mark
     bool playHidesPlayButton;       // SendPlayCard first hides the play button
-    int32_t highestColumn;          // the own clock's expiry walks the hand columns down from here
-    bool skipsWildCards;            // ... passing over the wild card (code 0x31)
     bool callsWhenFewPlayers;       // RecordPlayersAtStart schedules a call with two players or fewer
     bool probesAtOnce;              // the connection probe is written at once, not queued
     bool changeAllowedMidGame;      // a frame may allow the change of table during a game

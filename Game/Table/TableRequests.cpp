@@ -23,12 +23,12 @@ namespace tn = table_names;
 
 const TableLifePolicy kLifePolicies[] = {
     // letter, panel clock, passes failures, stops without player, logs, ready marks, match info,
-    // changes tables, finished marks, hides play, highest column, skips wild cards, few players
-    // call, probe at once, change mid-game, switch loads first
-    {'A', 22, true, true, false, false, true, false, false, false, 8, false, true, true, false, false},
-    {'B', 27, false, false, false, true, false, true, true, false, 3, false, false, false, true, false},
-    {'C', 22, false, false, false, true, false, true, false, true, 8, true, false, false, false, false},
-    {'D', 22, false, false, true, true, false, true, false, false, 8, false, false, false, false, true},
+    // changes tables, finished marks, hides play, few players call, probe at once, change mid-game,
+    // switch loads first
+    {'A', 22, true, true, false, false, true, false, false, false, true, true, false, false},
+    {'B', 27, false, false, false, true, false, true, true, false, false, false, true, false},
+    {'C', 22, false, false, false, true, false, true, false, true, false, false, false, false},
+    {'D', 22, false, false, true, true, false, true, false, false, false, false, false, true},
 };
 
 rt::Ref<NetManager> RequestNet()
@@ -98,8 +98,7 @@ void TableController::ConfirmLeave()
 
 void TableController::OnOwnCountdownExpired()
 {
-    const TableLifePolicy& life = LifePolicyOf(Policy().letter);
-    for (int32_t column = life.highestColumn; column >= 1; --column)
+    for (int32_t column = Policy().play.playColumns; column >= 1; --column)
     {
         rt::Ref<GameObject> holder =
             GameObject::Find(table_life::Text(kColumnPrefix + std::to_string(column)));
@@ -113,11 +112,11 @@ void TableController::OnOwnCountdownExpired()
             if (!Alive(card))
                 rt::ThrowNullReference();
             const int32_t code = card->GetCode();
-            if (life.skipsWildCards && code == kWildCode)
+            if (Policy().hand.countsWildCards && code == kWildCode)
                 continue;
             SendPlayCard(code);
             played = true;
-            if (!life.skipsWildCards)
+            if (!Policy().hand.countsWildCards)
                 break;
         }
         if (played)

@@ -5,6 +5,7 @@
 
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Table/HandGroups.h"
 #include "Game/Table/TableController.h"
 #include "Game/Table/TableLife.h"
 #include "Runtime/EngineAPI/WebRequests.h"
@@ -34,6 +35,8 @@ void TableController::ClearTable()
     timeoutCount = 0;
     changeTableAllowed = false;
     extraCardCount = 0;
+    if (Policy().hand.countsWildCards)
+        WildClaimSlots::Reset();
     pendingValues = rt::NewArray<int32_t>(2);
     (*pendingValues)[0] = 255;
     (*pendingValues)[1] = 255;

@@ -97,6 +97,17 @@ public:
     {
         SeatWidgetOn<RoomInfoBar>(info)->ShowCounters(first, second);
     }
+    void ShowTableCard(OlvexEngine::GameObject* card, int32_t code, int32_t entryEffect) override
+    {
+        rt::Ref<CardView> view = SeatWidgetOn<CardView>(card);
+        view->ShowCard(code);
+        view->SetEntryEffect(entryEffect);
+    }
+    int32_t TableCardCode(OlvexEngine::GameObject* card) override { return SeatWidgetOn<CardView>(card)->GetCode(); }
+    void AddDiscard(OlvexEngine::GameObject* row, int32_t code) override
+    {
+        SeatWidgetOn<DiscardPileView>(row)->AddCard(code);
+    }
 };
 
 ScreenSeatWidgets gScreenSeatWidgets;

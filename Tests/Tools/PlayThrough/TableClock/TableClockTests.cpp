@@ -90,7 +90,8 @@ std::string ObjectName(const rt::Ref<OlvexEngine::GameObject>& go)
     return OlvexEngine::Object::op_Implicit(go.get()) ? rt::StringToUtf8(go->get_name().get()) : "(none)";
 }
 
-// No room of game 301; the kind-333 room holds two players, at chairs 0 and 2.
+// No room of game 301; the kind-333 room holds two players, at chairs 0 and 2, seated but not
+// ready (two ready players would have the table get ready and the server deal at once).
 void World(gs::ScriptConfig& config)
 {
     config.rooms.erase(std::remove_if(config.rooms.begin(), config.rooms.end(),
@@ -100,6 +101,7 @@ void World(gs::ScriptConfig& config)
         if (room.kindId == kKind)
         {
             room.others[0].chair = kFirstChair;
+            room.others[0].status = 2;
             gs::RoomUser second = room.others[0];
             second.userId = kSecond;
             second.name = "second";
