@@ -246,17 +246,18 @@ TEST_F(HandGroups, RemovingHandCardsTakesTheFirstMatchesInListOrder)
 {
     rt::Ref<TableController> table = BuildHandTable(kControllers[1]);
     table->BuildHand(Bytes({0x03, 0x03, 0x03, 0x05}));
-    std::vector<GO> threes;
+    // A managed list, so that the collector sees the destroyed cards' objects until they are read.
+    rt::Ref<sys::List<GO>> threes = rt::New<sys::List<GO>>();
     for (int32_t i = 0; i < table->handCards->get_Count(); ++i)
         if (table->handCards->get_Item(i)->GetComponent<HandCardView>()->GetCode() == 0x03)
-            threes.push_back(table->handCards->get_Item(i));
-    ASSERT_EQ(threes.size(), 3u);
+            threes->Add(table->handCards->get_Item(i));
+    ASSERT_EQ(threes->get_Count(), 3);
     table->RemoveHandCards(0x03, 2);
     ASSERT_EQ(table->handCards->get_Count(), 2);
-    EXPECT_EQ(table->handCards->get_Item(0).get(), threes[2].get());
+    EXPECT_EQ(table->handCards->get_Item(0).get(), threes->get_Item(2).get());
     Frame();
-    EXPECT_FALSE(Alive(threes[0]));
-    EXPECT_FALSE(Alive(threes[1]));
+    EXPECT_FALSE(Alive(threes->get_Item(0)));
+    EXPECT_FALSE(Alive(threes->get_Item(1)));
     EXPECT_EQ(Layout(Column(1)), (std::vector<std::pair<float, int32_t>>{{-80.0f, 11}})) << "the columns are laid out again";
     // Asking for more than the hand holds takes what there is.
     table->RemoveHandCards(0x05, 4);
