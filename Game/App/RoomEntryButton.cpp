@@ -32,7 +32,6 @@ OLX_REGISTER(RoomEntryButton, "", rt::kGameImageName)
     // The engine and the listeners call these by name.
     c.method("Start", &RoomEntryButton::Start);
     c.method("OnDestroy", &RoomEntryButton::OnDestroy);
-    c.method("OnClick", &RoomEntryButton::OnClick);
     c.method("OnConnectionState", &RoomEntryButton::OnConnectionState);
     c.method("OnRoomLogon", &RoomEntryButton::OnRoomLogon);
 }

@@ -25,7 +25,6 @@ OLX_REGISTER(MailListItem, "", rt::kGameImageName)
     c.ctor(&MailListItem::ctor);
     c.method("Start", &MailListItem::Start);
     c.method("Setup", &MailListItem::Setup);
-    c.method("OnClick", &MailListItem::OnClick);
 }
 
 OLX_REGISTER(MailBoxPanel, "", rt::kGameImageName)

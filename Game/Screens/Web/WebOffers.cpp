@@ -27,7 +27,6 @@ OLX_REGISTER(WebOfferItem, "", rt::kGameImageName)
     c.ctor(&WebOfferItem::ctor);
     c.method("Start", &WebOfferItem::Start);
     c.method("Setup", &WebOfferItem::Setup);
-    c.method("OnClick", &WebOfferItem::OnClick);
 }
 
 OLX_REGISTER(WebOfferList, "", rt::kGameImageName)

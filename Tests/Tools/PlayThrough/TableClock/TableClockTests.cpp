@@ -228,6 +228,13 @@ TEST_F(TableClock, EveryStepFinished)
         ADD_FAILURE() << failure;
 }
 
+// The taps reach the buttons' click handlers only: no component answers the click message with
+// a handler that wants the clicked object.
+TEST_F(TableClock, NoTapIsAMessageNobodyCanTake)
+{
+    EXPECT_EQ(s_Seen.result.log.find("Failed to call function OnClick"), std::string::npos);
+}
+
 TEST_F(TableClock, AGameWithoutARoomSaysSoAndSendsNothing)
 {
     EXPECT_EQ(s_Seen.roomlessBox, RoomEntryButton::kNoServerText);
