@@ -11,6 +11,7 @@
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Game/Table/TableLife.h"
+#include "Platform/Ravlet/Exception.h"
 #include "Platform/Ravlet/Handle.h"
 
 namespace
@@ -225,14 +226,27 @@ void TableController::HandlePopupClosed()
     playersAtStart->Clear();
 }
 
+void TableController::StopOwnClockQuietly()
+{
+    // The answer's sender (a popup's button) must not fail because the table cannot find the own
+    // clock, as at a table scene opened without a seated game.
+    try
+    {
+        StopSeatCountdown(roomUsers->OwnChair);
+    }
+    catch (rt::ManagedThrow&)
+    {
+    }
+}
+
 void TableController::HandleTableIntPair(int32_t, int32_t)
 {
-    StopSeatCountdown(roomUsers->OwnChair);
+    StopOwnClockQuietly();
 }
 
 void TableController::HandleTableRequest(int32_t kind, int32_t)
 {
     if (kind == 0)
         SetTurnHint(true);
-    StopSeatCountdown(roomUsers->OwnChair);
+    StopOwnClockQuietly();
 }

@@ -385,6 +385,7 @@ public:
 private:
     void ShowLeaveBox();
     void RunTableUiStep(int32_t event);
+    void StopOwnClockQuietly();
 
 public:
 

@@ -175,6 +175,18 @@ TEST_F(TableButtons, AnAnswerStopsTheOwnClockAndOnlyKindZeroShowsTheWaitingHint)
         }
 }
 
+// A table that cannot find its own clock (no rule set for the kind it woke in) never fails the
+// popup button that sent the answer.
+TEST_F(TableButtons, AnAnswerAtATableWithoutItsOwnClockDoesNotFailItsSender)
+{
+    rt::Ref<TableController> table = BuildHandTable(kControllers[2]);
+    table->rules = nullptr;
+    EXPECT_NO_THROW(GameEvents::RaiseTableRequest(0, 0));
+    EXPECT_NO_THROW(GameEvents::RaiseTableIntPair(1, 2));
+    EXPECT_TRUE(table->turnHintWaiting);
+    Leave(kControllers[2]);
+}
+
 class TableLeaving : public RecordedTableScene
 {
 protected:
