@@ -70,6 +70,8 @@ OLX_REGISTER(TableController, "", rt::kGameImageName)
     c.field("pendingActionFlags", &TableController::pendingActionFlags, rt::Public);
     c.field("pendingActionCard", &TableController::pendingActionCard, rt::Public);
     c.method(TableController::kCardArrivedMethod, &TableController::OnPlayedCardArrived);
+    c.method(TableController::kReturnMethod, &TableController::ReturnToRoomList);
+    c.method(TableController::kBeginLeaveMethod, &TableController::OpenMatchRoom);
 }
 
 #define OLX_DEFINE_TABLE_CONTROLLER(Name)                                        \
@@ -284,20 +286,17 @@ rt::Ref<OlvexEngine::GameObject>& TableController::ButtonField(TableButton butto
 
 rt::Ref<TableController::ClickHandler> TableController::ClickAction(TableButton button)
 {
-    // C switches auto-play on the server; that request is not built yet.
-    const bool localAutoPlay = Policy().autoPlaySwitch;
     switch (button)
     {
-    case TableButton::AutoPlay:
-        return localAutoPlay ? rt::Bind(this, &TableController::OnAutoPlayClick)
-                             : rt::Bind(this, &TableController::OnUnbuiltClick);
-    case TableButton::AutoPlayCancel:
-        return localAutoPlay ? rt::Bind(this, &TableController::OnAutoPlayCancelClick)
-                             : rt::Bind(this, &TableController::OnUnbuiltClick);
+    case TableButton::AutoPlay: return rt::Bind(this, &TableController::OnAutoPlayClick);
+    case TableButton::AutoPlayCancel: return rt::Bind(this, &TableController::OnAutoPlayCancelClick);
     case TableButton::MenuOpen: return rt::Bind(this, &TableController::OnMenuOpenClick);
     case TableButton::MenuPanel: return rt::Bind(this, &TableController::OnMenuPanelClick);
     case TableButton::ChangeTableA:
     case TableButton::ChangeTableB: return rt::Bind(this, &TableController::OnChangeTableClick);
+    case TableButton::Play: return rt::Bind(this, &TableController::OnPlayClick);
+    case TableButton::Ready: return rt::Bind(this, &TableController::OnReadyClick);
+    case TableButton::Leave: return rt::Bind(this, &TableController::OnLeaveClick);
     default: return rt::Bind(this, &TableController::OnUnbuiltClick);
     }
 }
@@ -540,17 +539,7 @@ void TableController::StopSeatCountdown(int32_t seat)
 
 void TableController::OnReadyClockExpired()
 {
-    if (Policy().readyClockLoadsLeaveScene)
-    {
-        SendStandUp();
-        Engine().LoadLevel(ContentNames::kMatchRoomScene);
-        return;
-    }
-    if (gameStatus != 0)
-        SendLeaveTable();
-    else
-        SendStandUp();
-    GameGlobals::LeftTable = true;
+    LeaveSeat();
 }
 
 // ---- [SECTION] requests and click actions
@@ -568,17 +557,6 @@ void TableController::SendStandUp()
 void TableController::SendLeaveTable()
 {
     NetManager::get_Instance()->SendEmpty(202, 104, true);
-}
-
-void TableController::OnAutoPlayClick(rt::Ref<GameObject>)
-{
-    autoPlay = true;
-    TableSetActive(autoPlayPanel, true);
-}
-
-void TableController::OnAutoPlayCancelClick(rt::Ref<GameObject>)
-{
-    CancelAutoPlay();
 }
 
 void TableController::OnMenuOpenClick(rt::Ref<GameObject>)

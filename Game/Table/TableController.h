@@ -363,6 +363,31 @@ private:
     rt::Ref<GameObject> FindPlayedHandCard(int32_t code);
 
 public:
+    // ---- The player's buttons, the table's UI events and leaving the table (TableButtons.cpp).
+    // A leave confirmed in the box waits for the probe's reply or the return, whichever comes first.
+    bool leavePending;
+    static inline const char* kLeaveQuestion = "Leave the table? The running game is lost.";
+    static inline const char* kProbeReplyLog = "probe answered: leaving the seat";
+    static inline const char* kReturnMethod = "ReturnToRoomList";
+    // What A runs once its leave request is out: its own room, without the loading scene.
+    static inline const char* kBeginLeaveMethod = "OpenMatchRoom";
+    static constexpr float kReturnDelay = 3.0f;
+    static constexpr float kBeginLeaveDelay = 1.5f;
+
+    void OnPlayClick(rt::Ref<GameObject>);
+    void OnReadyClick(rt::Ref<GameObject>);
+    void OnLeaveClick(rt::Ref<GameObject>);
+    void ReturnToRoomList();
+    void LeaveSeat();
+    void BeginLeave();
+    void OpenMatchRoom();
+
+private:
+    void ShowLeaveBox();
+    void RunTableUiStep(int32_t event);
+    void StopOwnClockQuietly();
+
+public:
 
     // ---- Configuration texts.
     static inline const char* kSeatsRoot = "Seats";
@@ -449,24 +474,24 @@ public:
     // ---- Hub handlers (bodies come with the table's frames and notifications).
     void HandleConnectionState(int32_t) {}
     void HandleAvatarReady(uint32_t userId, rt::Ref<rt::String> path);
-    void HandleTableUi3() {}
+    void HandleTableUi3();
     // A card dropped from one hand column onto another lays both out again.
     void HandleTableObjectPair(TableSceneObject from, TableSceneObject to);
     // A touched hand card is raised (or lowered again).
     void HandleTableObject(TableSceneObject card);
-    void HandleTableRequest(int32_t, int32_t) {}
-    void HandleTableIntPair(int32_t, int32_t) {}
-    void HandlePopupClosed() {}
-    void HandleTableUi5() {}
-    void HandleTableUi6() {}
-    void HandleTableUi0() {}
-    void HandleTableUi1(int32_t) {}
-    void HandleTableUi4() {}
+    void HandleTableRequest(int32_t kind, int32_t card);
+    void HandleTableIntPair(int32_t, int32_t);
+    void HandlePopupClosed();
+    void HandleTableUi5();
+    void HandleTableUi6();
+    void HandleTableUi0();
+    void HandleTableUi1(int32_t code);
+    void HandleTableUi4();
     void HandleUserStatus(rt::Ref<CMD_GR_UserStatus>) {}
     void HandleServiceRecord(rt::Ref<ByteArray>) {}
     void HandleOption(rt::Ref<CMD_GF_Option>) {}
     void HandleUserInfoPayload(rt::Ref<ByteArray>) {}
-    void HandleHeartbeatReply() {}
+    void HandleHeartbeatReply();
     void HandleFrame124(rt::Ref<ByteArray>) {}
     void HandleFrame112(rt::Ref<ByteArray>) {}
     void HandleFrame102(rt::Ref<ByteArray>) {}

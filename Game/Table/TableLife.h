@@ -13,6 +13,29 @@
 #include "Platform/Ravlet/Exception.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
 
+// What a table event of the result panels (GameEvents' TableUi4 to TableUi6) does at a table.
+enum class TableUiStep : int32_t
+{
+    None,
+    LeaveSeat,
+    ChangeTableClick, // with the click's checks
+    ChangeTableNow,   // no check: the panel only offers it when a change may start
+};
+
+// The buttons and the leaving of the table.
+struct TableButtonPolicy
+{
+    bool playHidesButton;        // the play button hides itself before the play (C's play request does)
+    int32_t unplayableCode;      // a code the play button never sends (-1: none)
+    bool serverAutoPlay;         // auto-play is switched on the server (400/4), not locally
+    bool readyOnlyInMatchMode;   // the ready request goes out only in room mode 4
+    bool leaveMarksLeftTable;    // the leave button marks the table left before anything else
+    bool idleLeaveResetsChanges; // leaving an idle table makes table changes possible again
+    bool leavesByMatchRoute;     // A: idle leave and probe reply begin a leave, the return drops
+                                 // the connection, leaving the seat opens its own room scene
+    TableUiStep ui[3];           // TableUi4, TableUi5, TableUi6
+};
+
 struct TableLifePolicy
 {
     char letter;
@@ -29,6 +52,7 @@ struct TableLifePolicy
     bool probesAtOnce;              // the connection probe is written at once, not queued
     bool changeAllowedMidGame;      // a frame may allow the change of table during a game
     bool switchLoadsFirst;          // the room switch loads the loading scene before reconnecting
+    TableButtonPolicy buttons;
 };
 
 const TableLifePolicy& LifePolicyOf(char letter);

@@ -24,11 +24,16 @@ namespace tn = table_names;
 const TableLifePolicy kLifePolicies[] = {
     // letter, panel clock, passes failures, stops without player, logs, ready marks, match info,
     // changes tables, finished marks, hides play, few players call, probe at once, change mid-game,
-    // switch loads first
-    {'A', 22, true, true, false, false, true, false, false, false, true, true, false, false},
-    {'B', 27, false, false, false, true, false, true, true, false, false, false, true, false},
-    {'C', 22, false, false, false, true, false, true, false, true, false, false, false, false},
-    {'D', 22, false, false, true, true, false, true, false, false, false, false, false, true},
+    // switch loads first; buttons: play hides its button, unplayable code, server auto-play, ready only
+    // in mode 4, leave marks left, idle leave resets changes, match route, table events 4 to 6
+    {'A', 22, true, true, false, false, true, false, false, false, true, true, false, false,
+     {true, -1, false, true, false, false, true, {TableUiStep::LeaveSeat, TableUiStep::LeaveSeat, TableUiStep::None}}},
+    {'B', 27, false, false, false, true, false, true, true, false, false, false, true, false,
+     {true, -1, false, false, true, true, false, {TableUiStep::None, TableUiStep::ChangeTableNow, TableUiStep::LeaveSeat}}},
+    {'C', 22, false, false, false, true, false, true, false, true, false, false, false, false,
+     {false, 49, true, false, true, false, false, {TableUiStep::ChangeTableClick, TableUiStep::LeaveSeat, TableUiStep::None}}},
+    {'D', 22, false, false, true, true, false, true, false, false, false, false, false, true,
+     {false, -1, false, false, false, false, false, {TableUiStep::ChangeTableClick, TableUiStep::LeaveSeat, TableUiStep::None}}},
 };
 
 rt::Ref<NetManager> RequestNet()
@@ -93,7 +98,11 @@ void TableController::SendGameInfo()
 
 void TableController::ConfirmLeave()
 {
+    // Only a reply to this probe may make the player leave his seat, never one to the network
+    // manager's own keep-alive.
+    leavePending = true;
     RequestNet()->SendEmpty(201, 200, !LifePolicyOf(Policy().letter).probesAtOnce);
+    Invoke(table_life::Text(kReturnMethod), kReturnDelay);
 }
 
 void TableController::OnOwnCountdownExpired()

@@ -299,7 +299,16 @@ public:
         boxes.push_back(message);
         Next().ShowMessageBox(title, message, showSecond, caption, std::move(onSecond));
     }
+    // A confirm box is recorded with its confirming action (not passed on: the test presses it).
+    void ShowConfirmBox(const std::string&, const std::string& message, std::function<void()> onOk,
+                        std::function<void()>) override
+    {
+        confirms.push_back(message);
+        confirmActions.push_back(std::move(onOk));
+    }
     std::vector<std::string> boxes;
+    std::vector<std::string> confirms;
+    std::vector<std::function<void()>> confirmActions;
 };
 
 class RecordedTableScene : public TableScene

@@ -88,6 +88,7 @@ TEST_F(TableCoroutines, TheChangeTableClickRefusesWhatTheRoomAndTheTableDoNotAll
         bool starts;
     } cases[] = {
         {"a fixed table", 'C', true, 0, false, true, 0, TableController::kChangeRefusedText, false},
+        {"a fixed table during a game", 'B', true, 101, true, true, 0, TableController::kChangeRefusedText, false},
         {"a running game", 'D', false, 102, false, true, 0, TableController::kBusyText, false},
         {"a running game at B", 'B', false, 101, false, true, 0, TableController::kBusyText, false},
         {"B's frame allows it", 'B', false, 101, true, true, 0, nullptr, true},
