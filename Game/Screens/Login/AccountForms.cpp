@@ -148,6 +148,34 @@ std::string MessageOf(const rt::Ref<LitJson::JsonData>& json)
     }
 }
 
+// A code request's answer: the code's number on success (the state then 0); a refusal shows the
+// service's message. False when no number came.
+bool ReadCodeReply(const rt::Ref<rt::String>& text, const std::string& what, int32_t* codeState, int32_t* number)
+{
+    rt::Ref<LitJson::JsonData> json;
+    int32_t status = 0;
+    if (!ReadReply(text, what.c_str(), &json, &status))
+        return false;
+    Engine().Log(what + " answer status " + std::to_string(status));
+    if (status != 0)
+    {
+        FormBox(MessageOf(json));
+        return false;
+    }
+    *codeState = 0;
+    try
+    {
+        *number = Member(json, F::kDataMember)->GetInt();
+    }
+    catch (rt::ManagedThrow& thrown)
+    {
+        Engine().Log(what + " answer without its number: " + ThrownMessage(thrown));
+        return false;
+    }
+    FormBox(MessageOf(json));
+    return true;
+}
+
 void CloseForm(OlvexEngine::ScriptBehaviour* panel)
 {
     if (rt::Ref<PanelManager> panels = PanelManager::get_Instance())
@@ -302,24 +330,7 @@ void PasswordResetPanel::RequestCode(rt::Ref<OlvexEngine::GameObject>)
 void PasswordResetPanel::OnCodeReply(rt::Ref<rt::String> text)
 {
     StopListening(listener);
-    rt::Ref<LitJson::JsonData> json;
-    int32_t status = 0;
-    if (!ReadReply(text, "reset code", &json, &status))
-        return;
-    Engine().Log("reset code answer status " + std::to_string(status));
-    if (status != 0)
-        return FormBox(MessageOf(json));
-    codeState = 0;
-    try
-    {
-        codeId = Member(json, F::kDataMember)->GetInt();
-    }
-    catch (rt::ManagedThrow& thrown)
-    {
-        Engine().Log("reset code answer without its number: " + ThrownMessage(thrown));
-        return;
-    }
-    FormBox(MessageOf(json));
+    ReadCodeReply(text, "reset code", &codeState, &codeId);
 }
 
 void PasswordResetPanel::Confirm(rt::Ref<OlvexEngine::GameObject>)
@@ -446,25 +457,8 @@ void PhoneResetPanel::OnRequestCode(rt::Ref<OlvexEngine::GameObject>)
 void PhoneResetPanel::OnCodeReply(rt::Ref<rt::String> text)
 {
     StopListening(listener);
-    rt::Ref<LitJson::JsonData> json;
-    int32_t status = 0;
-    if (!ReadReply(text, "phone code", &json, &status))
-        return;
-    Engine().Log("phone code answer status " + std::to_string(status));
-    if (status != 0)
-        return FormBox(MessageOf(json));
-    codeState = 0;
-    try
-    {
-        codeNumber = Member(json, F::kDataMember)->GetInt();
-    }
-    catch (rt::ManagedThrow& thrown)
-    {
-        Engine().Log("phone code answer without its number: " + ThrownMessage(thrown));
-        return;
-    }
-    Engine().Log("phone code obtained");
-    FormBox(MessageOf(json));
+    if (ReadCodeReply(text, "phone code", &codeState, &codeNumber))
+        Engine().Log("phone code obtained");
 }
 
 void PhoneResetPanel::OnConfirm(rt::Ref<OlvexEngine::GameObject>)
