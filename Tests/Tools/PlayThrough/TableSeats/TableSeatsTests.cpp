@@ -38,6 +38,8 @@ struct Observed
     int frameWidth = 0, frameHeight = 0;
     std::vector<uint8_t> frame;
     double standUpAt = -1.0, seatRequestAt = -1.0;
+    // When the server received the stand-up and the seat request (its own clock, milliseconds).
+    int64_t standUpArrivalMs = -1, seatRequestArrivalMs = -1;
     std::vector<std::pair<uint16_t, uint16_t>> changeFrames;  // 202/10x as the server logged them
     olvex::gameserver::Bytes seatRequest;
     bool newController = false, oldControllerGone = false;
@@ -96,7 +98,12 @@ void ReadChangeFrames(ClientRun& r)
         {
             s_Seen.changeFrames.emplace_back(f.main, f.sub);
             if (f.sub == 101)
+            {
                 s_Seen.seatRequest = f.payload;
+                s_Seen.seatRequestArrivalMs = f.arrivalMs;
+            }
+            else
+                s_Seen.standUpArrivalMs = f.arrivalMs;
         }
 }
 
@@ -227,7 +234,8 @@ TEST_F(TableSeats, ChangingTablesStandsUpAndAsksForAnySeatOneSecondLater)
     ASSERT_GT(s_Seen.standUpAt, 0.0);
     ASSERT_GT(s_Seen.seatRequestAt, 0.0);
     // The game's clock runs no faster than the run's: its one second is at least one of the run's.
-    EXPECT_GE(s_Seen.seatRequestAt - s_Seen.standUpAt, 0.95);
+    // Measured where the frames arrive: the steps that see them poll, late by up to a frame each.
+    EXPECT_GE(s_Seen.seatRequestArrivalMs - s_Seen.standUpArrivalMs, 950);
 }
 
 TEST_F(TableSeats, TheNewTableSceneWakesWithANewController)
