@@ -529,17 +529,29 @@ void AddOpenTable(ClientRun& run)
         return int(RoomLogons(r).size()) == s_Seen.logonsBeforeLastVisit + 1 && LobbyController::get_Instance();
     }, 5.0);
     AddTableList(run);
-    run.Then("the open table with one player", [](ClientRun& r) {
-        rt::Ref<OlvexEngine::Transform> grid = LobbyController::get_Instance()->grid->get_transform();
-        for (int32_t i = 0; i < grid->get_childCount(); ++i)
+    // The room's users may still be arriving and re-render the list, which makes new items: the
+    // named item has to stay for a second before the finger goes to it.
+    auto namedSince = std::make_shared<double>(-1.0);
+    run.Then("the open table with one player", [namedSince](ClientRun& r) {
+        if (!Named(kOpenItemName))
         {
-            rt::Ref<TableItemView> view = grid->GetChild(i)->get_gameObject()->GetComponent<TableItemView>();
-            if (view->slot && view->slot->tableNumber == kOpenTable)
-                view->get_gameObject()->set_name(T(kOpenItemName));
+            *namedSince = -1.0;
+            rt::Ref<OlvexEngine::Transform> grid = LobbyController::get_Instance()->grid->get_transform();
+            for (int32_t i = 0; i < grid->get_childCount(); ++i)
+            {
+                rt::Ref<TableItemView> view = grid->GetChild(i)->get_gameObject()->GetComponent<TableItemView>();
+                if (view && view->slot && view->slot->tableNumber == kOpenTable)
+                    view->get_gameObject()->set_name(T(kOpenItemName));
+            }
+            if (Named(kOpenItemName))
+                *namedSince = r.Now();
+            return false;
         }
+        if (*namedSince < 0.0)
+            *namedSince = r.Now();
         s_Seen.seatRequestsBeforeOpen = int(r.ServerReceived(202, 101));
-        return static_cast<bool>(Named(kOpenItemName));
-    });
+        return r.Now() - *namedSince >= 1.0;
+    }, 10.0);
     run.ThenTap(kOpenItemName);
     run.Then("the seat request for the open table", [](ClientRun& r) {
         const std::vector<gs::ReceivedFrame> frames = r.Server()->Frames();
