@@ -7,7 +7,8 @@
 // it out). That camera is orthographic (size kStartSceneOrthographicSize, at the origin, 10 units
 // back, looking down +z), draws after the UI camera and clears depth only. The slider is a square
 // kStartSceneSliderHalfSize units each way in kStartSceneSliderColor (the toolkit's default shader
-// over a white texture, so its vertex colour shows) at height kStartSceneSliderY: it rests at
+// over a white texture, so its vertex colour shows) at height kStartSceneSliderY, in the margin
+// above the login frame so that it covers none of it: it rests at
 // x = kStartSceneSliderFrom until kStartSceneSlideStart seconds, moves to kStartSceneSliderTo by
 // kStartSceneSlideEnd and rests there.
 //
@@ -23,7 +24,7 @@ inline constexpr int kStartSliderLayer = 9;
 inline constexpr float kStartSceneOrthographicSize = 1.0f;
 inline constexpr uint8_t kStartSceneSliderColor[4] = {40, 200, 60, 255};
 inline constexpr float kStartSceneSliderHalfSize = 0.1f;
-inline constexpr float kStartSceneSliderY = 0.7f;
+inline constexpr float kStartSceneSliderY = 0.88f;
 inline constexpr float kStartSceneSliderFrom = -0.4f;
 inline constexpr float kStartSceneSliderTo = 0.4f;
 inline constexpr float kStartSceneSlideStart = 1.0f;
