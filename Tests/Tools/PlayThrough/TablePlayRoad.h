@@ -2,9 +2,9 @@
 // The road of a play-through to a table of one kind and a card played there by finger, shared by
 // the programs of the TablePlay folders (one kind each: the engine starts once per process). The
 // player types his account into the login panel, opens the lobby's game list and taps the game
-// (table A's match room is entered as the match page enters it: its server type and kind, the
-// connection and the room logon); the room's server seats him and the game flow loads the table
-// scene. The table asks for its frame info by itself; a finger on the ready button gets the
+// (table A: the match room scene is loaded as the match page goes there, and fingers open its
+// server list and tap the kind's match server); the room's server seats him and the game flow
+// loads the table scene. The table asks for its frame info by itself; a finger on the ready button gets the
 // player ready, the server deals a round from the program's seed, and on the own turn a finger
 // raises the front card of a hand column and another presses the play button. The server's log
 // then holds that card's code on 400/1 and the card's echo flies it under the current-card area.
@@ -135,27 +135,27 @@ inline std::vector<std::vector<uint8_t>> PayloadsOf(ClientRun& run, uint16_t mai
     return payloads;
 }
 
-// Table A's way in: the match room of the kind, as a tap on the match page's room enters it.
+// Table A's way in: the match room scene, as the match page leaves the lobby for it (the server
+// type and the game flow's entry mode of match rooms set), then a finger on its server list button
+// and one on the kind's match server.
 inline void AddMatchRoomEntry(ClientRun& run, uint16_t gameKind)
 {
-    run.Then("enter the match room", [gameKind](ClientRun&) {
+    run.Then("to the match room", [gameKind](ClientRun&) {
         rt::Ref<GameFlowController> flow = GameFlowController::get_Instance();
-        rt::Ref<GameFlowController::ServerList> servers = GameFlowController::GetServerList(1, gameKind);
-        if (!flow || !servers || servers->get_Count() == 0)
+        if (!flow)
             return false;
-        rt::Ref<GameServerEntry> entry = servers->get_Item(0);
         flow->EntryServerType = 4;
         GameGlobals::ServerType = 4;
         GameGlobals::GameKind = gameKind;
-        GameGlobals::SubTypeOneRoom = false;
         // The match room's mode: A's ready button asks the server only there.
         GameGlobals::RoomMode = 4;
-        rt::Ref<NetManager> manager = NetManager::get_Instance();
-        manager->Disconnect();
-        manager->Connect(GameUtil::FormatNumberText(entry->HostNumber), entry->Port);
-        manager->Send(201, 102, GameFlowController::BuildRoomLogon(gameKind), true);
+        Engine().LoadLevel(C::kMatchRoomScene);
         return true;
     });
+    run.ThenWaitForObject(C::kServerListButton, 10.0);
+    run.ThenTap(C::kServerListButton);
+    run.ThenWaitForObject(C::InstanceName("ServerItem"), 5.0);
+    run.ThenTap(C::InstanceName("ServerItem"));
 }
 
 inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
