@@ -1,8 +1,8 @@
 #pragma once
 // What the table controllers ask of the table's widgets - a seat's clock, action mark, counter and
-// avatar, the player-info panel, table A's match information, the sound player, a meld stack, the offer popups (upgrade
-// options, claim prompts with the claimed hand, the hand-choice panel), the table cards and the
-// discard row.
+// avatar, the player-info panel, table A's match information, the sound player, a meld stack, the
+// offer popups (upgrade options, claim prompts with the claimed hand, the hand-choice panel), the
+// table cards and the discard row.
 // The widgets are the screens' components, and the screens' area links after this one, so the
 // screens install their link at start-up (`InstallSeatWidgetLink`). Until then, and for an object
 // without the widget, each call raises NullReferenceException: a missing component is an error the

@@ -248,7 +248,7 @@ inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
                 s_Seen.currentCards.push_back(view->GetCode());
         s_Seen.plays = PayloadsOf(r, 400, 1);
         s_Seen.handAfter = int(HandCards().size());
-        return true;
+        return !s_Seen.plays.empty();
     }, 5.0);
     if (kind.afterPlay)
         kind.afterPlay(run);
