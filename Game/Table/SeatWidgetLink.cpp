@@ -36,6 +36,7 @@ public:
         rt::ThrowNullReference();
     }
     void SetSeatAvatar(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
+    void ShowPlayerInfo(GamePlayer*) override { rt::ThrowNullReference(); }
     void ShowMatchCounters(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
     void ShowTableCard(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
     int32_t TableCardCode(OlvexEngine::GameObject*) override { rt::ThrowNullReference(); }

@@ -1,8 +1,8 @@
 #pragma once
 // What the table controllers ask of the table's widgets - a seat's clock, action mark, counter and
-// avatar, table A's match information, the sound player, a meld stack, the offer popups (upgrade
-// options, claim prompts with the claimed hand, the hand-choice panel), the table cards and the
-// discard row.
+// avatar, the player-info panel, table A's match information, the sound player, a meld stack, the
+// offer popups (upgrade options, claim prompts with the claimed hand, the hand-choice panel), the
+// table cards and the discard row.
 // The widgets are the screens' components, and the screens' area links after this one, so the
 // screens install their link at start-up (`InstallSeatWidgetLink`). Until then, and for an object
 // without the widget, each call raises NullReferenceException: a missing component is an error the
@@ -19,6 +19,7 @@
 namespace OlvexEngine {
 class GameObject;
 }
+class GamePlayer;
 
 using SeatClockExpiry = rt::Delegate<void()>;
 
@@ -55,6 +56,8 @@ public:
                                 CountMap* counts, int32_t requestKind) = 0;
     // The seat avatar on a panel's avatar child learns the chair and the view position it shows.
     virtual void SetSeatAvatar(OlvexEngine::GameObject* avatar, int32_t seat, int32_t position) = 0;
+    // The player-info panel opens for the player (the panel's own opening, as a seat avatar opens it).
+    virtual void ShowPlayerInfo(GamePlayer* player) = 0;
     // Table A's match information shows its two counters.
     virtual void ShowMatchCounters(OlvexEngine::GameObject* info, int32_t first, int32_t second) = 0;
 

@@ -104,6 +104,36 @@ void TableController::OnLeaveClick(rt::Ref<GameObject>)
     LoadRoomThroughLoading();
 }
 
+void TableController::OnAvatarClick(rt::Ref<GameObject> clicked)
+{
+    if (gameStatus != 102 || !Alive(clicked))
+        return;
+    const OlvexEngine::Vector3 at = clicked->get_transform()->get_position();
+    GameGlobals::PropTargetPosition[0] = at.x;
+    GameGlobals::PropTargetPosition[1] = at.y;
+    GameGlobals::PropTargetPosition[2] = at.z;
+    rt::Ref<GamePlayer> player;
+    if (clicked.get() == ownAvatarButton.get())
+    {
+        if (roomUsers)
+            roomUsers->BySeat->TryGetValue(uint16_t(OwnSeat()), player);
+    }
+    else if (clicked.get() == avatarButtonA.get())
+    {
+        player = playerInfoA;
+        GameGlobals::PlayerInfoSlot = 0;
+    }
+    else if (clicked.get() == avatarButtonB.get())
+    {
+        player = playerInfoB;
+        GameGlobals::PlayerInfoSlot = 1;
+    }
+    // One panel at a time; and an avatar with nobody behind it has nothing to show.
+    if (!player || Alive(GameObject::Find(table_life::Text(ContentNames::InstanceName(kPlayerInfoName)))))
+        return;
+    SeatWidgets().ShowPlayerInfo(player.get());
+}
+
 void TableController::ShowLeaveBox()
 {
     rt::Handle<TableController> self(this);

@@ -297,6 +297,10 @@ rt::Ref<TableController::ClickHandler> TableController::ClickAction(TableButton 
     case TableButton::Play: return rt::Bind(this, &TableController::OnPlayClick);
     case TableButton::Ready: return rt::Bind(this, &TableController::OnReadyClick);
     case TableButton::Leave: return rt::Bind(this, &TableController::OnLeaveClick);
+    case TableButton::Info: return rt::Bind(this, &TableController::OnInfoClick);
+    case TableButton::OwnAvatar:
+    case TableButton::AvatarA:
+    case TableButton::AvatarB: return rt::Bind(this, &TableController::OnAvatarClick);
     default: return rt::Bind(this, &TableController::OnUnbuiltClick);
     }
 }

@@ -164,6 +164,9 @@ public:
     rt::Ref<GameObject> ownAvatarButton;
     rt::Ref<GameObject> avatarButtonA;
     rt::Ref<GameObject> avatarButtonB;
+    // The players C's two other avatar buttons show (set by whoever shows them; null: none).
+    rt::Ref<GamePlayer> playerInfoA;
+    rt::Ref<GamePlayer> playerInfoB;
     rt::Ref<GameObject> autoPlayButton;
     rt::Ref<GameObject> autoPlayPanel;
     rt::Ref<GameObject> autoPlayCancelButton;
@@ -331,6 +334,10 @@ public:
     rt::Enumerator RoomSwitchRoutine();
     void StartRoomSwitch();
     void OnChangeTableClick(rt::Ref<GameObject>);
+    // A's info button: the busy message during a game, else the match-mode text in game-flow
+    // mode 4, else nothing.
+    void OnInfoClick(rt::Ref<GameObject>);
+    static inline const char* kMatchModeInfoText = "Match table: play your games to climb the ranking.";
 
     // ---- Game start, the offers to the own seat and played cards (TableGameStart, TableActionOffer,
     // TableCardPlay).
@@ -377,6 +384,11 @@ public:
     void OnPlayClick(rt::Ref<GameObject>);
     void OnReadyClick(rt::Ref<GameObject>);
     void OnLeaveClick(rt::Ref<GameObject>);
+    // C's avatar buttons, only during play: the clicked avatar becomes the gift target and the
+    // player-info panel opens (once) for the own player, `playerInfoA` or `playerInfoB`; an avatar
+    // without its player opens nothing.
+    void OnAvatarClick(rt::Ref<GameObject> clicked);
+    static inline const char* kPlayerInfoName = "PlayerInfo";
     void ReturnToRoomList();
     void LeaveSeat();
     void BeginLeave();

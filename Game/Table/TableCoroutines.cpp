@@ -127,6 +127,19 @@ void TableController::OnChangeTableClick(rt::Ref<GameObject>)
     StartCoroutine(ChangeTableRoutine());
 }
 
+void TableController::OnInfoClick(rt::Ref<GameObject>)
+{
+    if (gameStatus != 0)
+    {
+        ShowTableBox(kBusyText);
+        return;
+    }
+    // Without the game flow (a scene loaded on its own) the table is not in match mode.
+    rt::Ref<GameFlowController> flow = GameFlowController::get_Instance();
+    if (flow && flow->EntryServerType == 4)
+        ShowTableBox(kMatchModeInfoText);
+}
+
 void RoomSwitchLauncher::Run()
 {
     rt::Ref<TableController> table;

@@ -139,6 +139,9 @@ class GameScript {
   bool StartGame(ConnectionId room);
   // How the rounds that start from now on go.
   void SetRoundScript(const RoundScript& script);
+  // A paced round's waiting bot action runs now, not when its pause is over (a test that has
+  // looked at the table moves the round on); false when no bot action waits there.
+  bool ContinueBots(ConnectionId room);
   // The running or last round of the connection's table (none before its first).
   std::optional<TableRound> RoundOf(ConnectionId room) const;
 
@@ -217,6 +220,8 @@ class GameScript {
   std::vector<uint16_t> SeatedChairs(const RoomSession& session) const;
   // Follows a round's frames: a finished round waits for its result to be taken.
   void AfterRound(RoomSession& session);
+  // Runs the bot action the session's paced round waits on and sends its frames.
+  void StepBots(ConnectionId id, RoomSession& session);
   // Sends a round's frames, counting those the table acknowledges (400/10).
   void Deliver(Reply& reply, RoomSession& session, std::vector<OutFrame> frames);
   void FinishResult(RoomSession& session);

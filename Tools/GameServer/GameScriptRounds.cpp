@@ -105,11 +105,23 @@ void GameScript::OnTick(int64_t nowMs) {
   std::lock_guard lock(mutex_);
   for (auto& [id, session] : rooms_) {
     if (session.botDueMs == 0 || nowMs < session.botDueMs || session.phase != TablePhase::Playing) continue;
-    std::vector<OutFrame> frames = session.game->Continue();
-    AfterRound(session);
-    session.acksOwed += AcknowledgedIn(frames);
-    server_.SendBatch(id, frames);
+    StepBots(id, session);
   }
+}
+
+bool GameScript::ContinueBots(ConnectionId room) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(room);
+  if (it == rooms_.end() || it->second.botDueMs == 0 || it->second.phase != TablePhase::Playing) return false;
+  StepBots(room, it->second);
+  return true;
+}
+
+void GameScript::StepBots(ConnectionId id, RoomSession& session) {
+  std::vector<OutFrame> frames = session.game->Continue();
+  AfterRound(session);
+  session.acksOwed += AcknowledgedIn(frames);
+  server_.SendBatch(id, frames);
 }
 
 void GameScript::Deliver(Reply& r, RoomSession& session, std::vector<OutFrame> frames) {

@@ -1,5 +1,6 @@
 #include "Game/Screens/Table/SeatWidgetLinks.h"
 
+#include "Game/App/GameData.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Table/ChoicePanels.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
@@ -93,6 +94,7 @@ public:
         button->chairId = seat;
         button->seatNumber = position;
     }
+    void ShowPlayerInfo(GamePlayer* player) override { SeatAvatarButton::OpenPlayerInfo(player); }
     void ShowMatchCounters(OlvexEngine::GameObject* info, int32_t first, int32_t second) override
     {
         SeatWidgetOn<RoomInfoBar>(info)->ShowCounters(first, second);

@@ -42,26 +42,7 @@ protected:
     void SetUp() override
     {
         TableWorld::SetUp();
-        GO panel = Prefab(PlayerInfoPanel::kPanelPrefab, "PlayerInfo");
-        rt::Ref<PlayerInfoPanel> info = AddScript<PlayerInfoPanel>(panel);
-        info->avatar = AddScript<UITextureWidget>(MakeChild("Avatar", panel));
-        // The face is set but not drawn: this world has no shaders.
-        info->avatar->get_gameObject()->SetActive(false);
-        info->propButtons = rt::NewArray<rt::Ref<OlvexEngine::GameObject>>(5);
-        info->countLabels = rt::NewArray<rt::Ref<UILabel>>(5);
-        for (int i = 0; i < 5; ++i)
-        {
-            GO button = ButtonChild(PlayerInfoPanel::kButtonNames[i], panel);
-            button->AddComponent<OlvexEngine::BoxCollider>();
-            (*info->propButtons)[i] = button;
-            (*info->countLabels)[i] = LabelChild(("Count" + std::to_string(i)).c_str(), panel)->GetComponent<UILabel>();
-        }
-        info->getPropsButton = ButtonChild("GetProps", panel);
-        info->closeButton = ButtonChild("Close", panel);
-        info->nameLabel = LabelChild("Name", panel)->GetComponent<UILabel>();
-        info->scoreLabel = LabelChild("Score", panel)->GetComponent<UILabel>();
-        info->secondLabel = LabelChild("Second", panel)->GetComponent<UILabel>();
-        info->numberLabel = LabelChild("Number", panel)->GetComponent<UILabel>();
+        PlayerInfoPrefab();
     }
     rt::Ref<GamePlayer> Seat(uint16_t chair, uint32_t user, const char* name)
     {

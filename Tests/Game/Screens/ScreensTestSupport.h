@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class PlayerInfoPanel;
 class ResourceManager;
 
 namespace screens_test
@@ -51,6 +52,9 @@ protected:
     GO LabelChild(const char* name, const GO& parent);
     // A button: a child with a caption child.
     GO ButtonChild(const char* name, const GO& parent);
+    // The player-info panel's prefab with its labels, face, prop buttons (with colliders) and
+    // count labels, as the panel manager opens it.
+    rt::Ref<PlayerInfoPanel> PlayerInfoPrefab();
     // The live object of that name, or null.
     static GO Find(const std::string& name);
     // Taps a button as the event system does: its hook's click message.

@@ -869,6 +869,16 @@ TEST_F(SeatedTable, PacedBotsActWhenTheServersClockReachesTheirPause) {
   EXPECT_EQ(play->sub, 101);
   EXPECT_EQ(U16(play->payload, 0), 1) << "the next chair's bot";
   EXPECT_EQ(script_->PhaseOf(id), TablePhase::Playing);
+  // The next bot action waits again; a test's call moves it on before the clock does.
+  const std::vector<RawFrame> afterPlay = ReadFrames(c, 2);
+  ASSERT_EQ(Commands(afterPlay), (std::vector<P>{{400, 124}, {400, 112}})) << "the turn passes to the next bot";
+  EXPECT_EQ(c.ReadSome(200), Raw{});
+  EXPECT_TRUE(script_->ContinueBots(id));
+  auto next = c.ReadFrame();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->sub, 101);
+  EXPECT_EQ(U16(next->payload, 0), 2) << "the chair after it";
+  EXPECT_FALSE(script_->ContinueBots(id + 1000)) << "no such room connection";
   EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
 }
 

@@ -1,189 +1,168 @@
-// A play-through of the real client playing a card at table D: the player logs on, enters the
-// kind-333 room (its server seats him at the free chair 0), the table scene loads, the table asks
-// for its frame info and gets ready, and the loopback server deals a round from the test's seed
-// with the own seat first to play (its bots wait). The dealt hand stands in the columns, the own
-// clock runs, the first card of the highest column is played and the server receives exactly that
-// code; its echo flies the card into the current-card area.
-#include "Game/App/GameData.h"
-#include "Game/App/GameFlowController.h"
-#include "Game/Content/ContentNames.h"
-#include "Game/Net/GameGlobals.h"
-#include "Game/Net/GameUtil.h"
-#include "Game/Net/NetManager.h"
-#include "Game/Net/TableRecords.h"
-#include "Game/Screens/Core/DeviceInfo.h"
-#include "Game/Screens/Table/CardView.h"
-#include "Game/Table/HandCardView.h"
-#include "Game/Table/TableController.h"
-#include "Platform/Ravlet/Handle.h"
-#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
-#include "Tools/GameServer/LoopbackGameServer.h"
-#include "Tools/GameServer/TableRound.h"
+// A play-through of the real client playing a card by finger at table D (kind 333): the road, the
+// ready button, a tapped card and the play button, as TablePlayRoad.h describes them, in a round
+// whose seed makes the server offer the own seat a meld of the first bot's card whatever card the
+// finger played. The table after the play is read back from the presented frame; then the bot
+// plays, the option popup opens over the hand in its columns, and a finger on its option sends
+// the exact answer (400/3) the server receives and lays as a meld. Both frames are compared with
+// the project's reference captures.
+#include "Game/Screens/Table/ClaimPrompts.h"
+#include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tests/Tools/PlayThrough/TablePlayRoad.h"
 
-#include <gtest/gtest.h>
+#include <memory>
 
-#include <algorithm>
-
-namespace playthrough
+namespace playthrough::table_play
 {
 namespace
 {
-namespace C = ContentNames;
-namespace gs = olvex::gameserver;
-using TC = TableController;
+constexpr uint16_t kKind = 333;
+constexpr int kWidth = 320, kHeight = 480;
+constexpr const char* kOption = "PickedOption";
 
-constexpr uint64_t kSeed = 90;
-
-struct Seen
+struct Offer
 {
-    RunResult result;
-    std::vector<int32_t> dealt;      // the hand columns' codes, column by column
-    bool ownTurn = false;
-    bool ownClockRunning = false;
-    int32_t played = 0;
-    std::vector<std::vector<uint8_t>> plays; // payloads of 400/1 the server received
-    std::vector<int32_t> currentCards;       // codes under the current-card area after the flight
-    int32_t handAfter = -1;
-    std::vector<uint8_t> serverHand;         // the own hand the server dealt
+    uint64_t seed = 0;       // 0: no seed up to the search's end offers a meld
+    uint8_t card = 0;        // the first bot's card the own seat is offered
+    std::vector<int32_t> optionKinds;
+    int32_t tapped = 0;      // the option kind the finger pressed
+    int answersBefore = -1;
+    std::vector<std::vector<uint8_t>> answers; // payloads of 400/3 the server received
+    bool popupGone = false;
+    gs::RoundWait serverWaits = gs::RoundWait::Bots;
+    Capture played, offered;
 };
-Seen s_Seen;
-rt::Handle<TableControllerD> s_Table;
+Offer s_Offer;
 
-rt::Ref<OlvexEngine::GameObject> Named(const std::string& name)
+// The first seed whose deal lets the first bot's card be offered to the own seat (chair 0 of
+// three, the banker) after any card of its hand: the server's own round, played ahead.
+void FindOfferSeed(gs::ScriptConfig& config)
 {
-    return NamedObject(name);
-}
-
-std::vector<int32_t> HandCodes()
-{
-    std::vector<int32_t> codes;
-    for (int32_t c = 1; c <= 8; ++c)
-        if (rt::Ref<OlvexEngine::GameObject> column = Named(TC::kColumnPrefix + std::to_string(c)))
-        {
-            rt::Ref<OlvexEngine::Transform> t = column->get_transform();
-            for (int32_t i = 0; i < t->get_childCount(); ++i)
-                codes.push_back(t->GetChild(i)->get_gameObject()->GetComponent<HandCardView>()->GetCode());
-        }
-    return codes;
-}
-
-gs::ConnectionId RoomConnection(ClientRun& run)
-{
-    for (const gs::ReceivedFrame& frame : run.Server()->Frames())
-        if (frame.main == 201 && frame.sub == 102)
-            return frame.connection;
-    return 0;
-}
-
-class TablePlay : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
+    gs::RoundScript script = config.round;
+    script.offers = true;
+    for (uint64_t seed = 1; seed <= 2000 && s_Offer.seed == 0; ++seed)
     {
-        s_Seen.result = RunOnce([](ClientRun& run) {
-            run.configure = [](gs::ScriptConfig& config) {
-                config.round.seed = kSeed;
-                config.round.offers = false;
-                config.round.botPauseMs = 600000; // the bots wait while the test looks
-            };
-            ThenLogOnToLobby(run);
-            run.Then("enter the room of kind 333", [](ClientRun&) {
-                rt::Ref<GameFlowController::ServerList> servers = GameFlowController::GetServerList(0, 333);
-                if (!servers || servers->get_Count() == 0)
-                    return false;
-                rt::Ref<GameServerEntry> entry = servers->get_Item(0);
-                GameGlobals::ServerType = 2;
-                GameGlobals::GameKind = 333;
-                GameGlobals::SubTypeOneRoom = false;
-                rt::Ref<NetManager> manager = NetManager::get_Instance();
-                manager->Disconnect();
-                manager->Connect(GameUtil::FormatNumberText(entry->HostNumber), entry->Port);
-                manager->Send(201, 102, GameFlowController::BuildRoomLogon(333), true);
-                return true;
-            });
-            run.Then("the table scene", [](ClientRun&) {
-                rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
-                if (Engine().LoadedLevelName() != C::kTableSceneD || !table || !Named(TC::kColumnPrefix + std::string("1")))
-                    return false;
-                s_Table = table;
-                return true;
-            }, 20.0);
-            run.Then("ask for the frame info and get ready", [](ClientRun& r) {
-                if (RoomConnection(r) == 0)
-                    return false;
-                // The table's own request for its frame info comes with the table reset; the
-                // test sends the record the table will send.
-                rt::Ref<GameFrameInfoRequest> info = rt::New<GameFrameInfoRequest>();
-                info->DeviceId = DeviceInfo::GetDeviceId();
-                info->Digest = GameUtil::Md5Hex(GameData::get_Instance()->get_SelfUser()->Password);
-                NetManager::get_Instance()->Send(401, 1, info->Serialize(), true);
-                s_Table->SendReady();
-                return true;
-            });
-            run.Then("the dealt hand", [](ClientRun& r) {
-                if (s_Table->gameStatus != 102)
-                    return false;
-                s_Seen.dealt = HandCodes();
-                s_Seen.ownTurn = s_Table->ownTurn;
-                s_Seen.ownClockRunning = (*s_Table->seatViews)[0]->get_activeSelf();
-                if (std::optional<gs::TableRound> round = r.Script()->RoundOf(RoomConnection(r)))
-                    s_Seen.serverHand = round->HandOf(uint16_t(s_Table->OwnSeat()));
-                return true;
-            }, 10.0);
-            run.Then("play the first card of the highest column", [](ClientRun&) {
-                for (int32_t c = 8; c >= 1 && s_Seen.played == 0; --c)
-                    if (rt::Ref<OlvexEngine::GameObject> column = Named(TC::kColumnPrefix + std::to_string(c)))
-                        if (column->get_transform()->get_childCount() > 0)
-                            s_Seen.played = column->get_transform()->GetChild(0)->get_gameObject()->GetComponent<HandCardView>()->GetCode();
-                if (s_Seen.played == 0)
-                    return false;
-                s_Table->SendPlayCard(s_Seen.played);
-                return true;
-            });
-            run.Then("the card lies in the current-card area", [](ClientRun& r) {
-                rt::Ref<OlvexEngine::Transform> current = s_Table->tableCardRootA->get_transform();
-                if (current->get_childCount() == 0)
-                    return false;
-                for (int32_t i = 0; i < current->get_childCount(); ++i)
-                    s_Seen.currentCards.push_back(current->GetChild(i)->get_gameObject()->GetComponent<CardView>()->GetCode());
-                for (const gs::ReceivedFrame& frame : r.Server()->Frames())
-                    if (frame.main == 400 && frame.sub == 1)
-                        s_Seen.plays.emplace_back(frame.payload.begin(), frame.payload.end());
-                s_Seen.handAfter = int32_t(HandCodes().size());
-                return true;
-            }, 5.0);
-            run.Then("leave the table", [](ClientRun&) {
-                s_Table = nullptr;
-                Engine().LoadLevel(C::kLoadingScene);
-                return true;
-            });
-        }, 120.0);
+        script.seed = seed;
+        gs::TableRound round(kKind, {0, 1, 2}, 0, 1, script);
+        round.Start();
+        bool always = round.Waiting() == gs::RoundWait::OwnPlay;
+        uint8_t card = 0;
+        for (uint8_t code : round.HandOf(0))
+        {
+            if (!always)
+                break;
+            gs::TableRound ahead = round;
+            std::string refusal;
+            ahead.Play(code, &refusal);
+            for (const gs::OutFrame& frame : ahead.Continue())
+                if (frame.main == 400 && frame.sub == 101)
+                    card = frame.payload[2];
+            always = refusal.empty() && ahead.Waiting() == gs::RoundWait::OwnOffer && (ahead.Offered() & 0x01) != 0;
+        }
+        if (always)
+        {
+            s_Offer.seed = seed;
+            s_Offer.card = card;
+        }
     }
-};
-
-TEST_F(TablePlay, EveryStepFinished)
-{
-    EXPECT_EQ(s_Seen.result.error, "");
-    EXPECT_TRUE(s_Seen.result.failures.empty()) << s_Seen.result.failures.front();
+    config.round.seed = s_Offer.seed;
+    config.round.offers = true;
 }
 
-TEST_F(TablePlay, TheDealtHandIsTheServersAndTheOwnSeatPlaysFirst)
+// The own clock's seconds run with the run's frames, and how many frames pass while the server
+// answers depends on the machine: the capture leaves the clock's box out (filled with black).
+void BlankOwnClock(const ClientRun& run, Capture* capture)
 {
-    ASSERT_EQ(s_Seen.serverHand.size(), 26u) << "the banker's hand";
-    std::vector<int32_t> dealt = s_Seen.dealt, served(s_Seen.serverHand.begin(), s_Seen.serverHand.end());
-    std::sort(dealt.begin(), dealt.end());
-    std::sort(served.begin(), served.end());
-    EXPECT_EQ(dealt, served);
-    EXPECT_TRUE(s_Seen.ownTurn);
-    EXPECT_TRUE(s_Seen.ownClockRunning);
+    Point at;
+    if (!run.ProjectedPoint("Seconds", &at))
+        return;
+    const int scale = capture->width / 160, half = 12 * scale;
+    const int cx = int(at.x) * scale, cy = capture->height - 1 - int(at.y) * scale;
+    for (int y = std::max(0, cy - half); y < std::min(capture->height, cy + half); ++y)
+        for (int x = std::max(0, cx - half); x < std::min(capture->width, cx + half); ++x)
+            for (int k = 0; k < 4; ++k)
+                capture->frame[(size_t(y) * capture->width + x) * 4 + k] = k == 3 ? 255 : 0;
 }
 
-TEST_F(TablePlay, ThePlayedCardReachesTheServerAndFliesIntoTheCurrentCardArea)
+// `seconds` of the run's time for the card's spin or the popup to settle, then the frame.
+void Settle(ClientRun& run, const char* what, double seconds, Capture* into)
 {
-    ASSERT_NE(s_Seen.played, 0);
-    EXPECT_EQ(s_Seen.plays, (std::vector<std::vector<uint8_t>>{{uint8_t(s_Seen.played)}}));
-    EXPECT_EQ(s_Seen.currentCards, (std::vector<int32_t>{s_Seen.played}));
-    EXPECT_EQ(s_Seen.handAfter, 25);
+    run.Then(what, [into, seconds, start = std::make_shared<double>(-1.0)](ClientRun& r) {
+        if (*start < 0)
+            *start = r.Now();
+        if (r.Now() < *start + seconds || !ReadCapture(r, into))
+            return false;
+        BlankOwnClock(r, into);
+        return true;
+    }, seconds + 2.0);
+}
+
+void AddOffer(ClientRun& run)
+{
+    // The played card spins for two seconds once it is shown; the capture waits until it lies still.
+    Settle(run, "the table after the play", 4.0, &s_Offer.played);
+    run.Then("the first bot plays", [](ClientRun& r) { return r.Script()->ContinueBots(RoomConnection(r)); });
+    run.Then("the option popup", [](ClientRun& r) {
+        GO popup = NamedObject(TC::kUpgradePopupName);
+        if (!popup)
+            return false;
+        s_Offer.answersBefore = r.ServerReceived(400, 3);
+        rt::Ref<OlvexEngine::Transform> entries = popup->GetComponent<ClaimOptionsPanel>()->optionsRoot->get_transform();
+        for (int32_t i = 0; i < entries->get_childCount(); ++i)
+        {
+            GO entry = entries->GetChild(i)->get_gameObject();
+            const int32_t kind = entry->GetComponent<ClaimOptionButton>()->optionKind;
+            s_Offer.optionKinds.push_back(kind);
+            // The meld of two: every offer of this round holds it.
+            if (kind == 1)
+            {
+                s_Offer.tapped = kind;
+                entry->set_name(rt::NewStringUtf8(kOption));
+            }
+        }
+        return s_Offer.tapped != 0;
+    }, 5.0);
+    Settle(run, "the hand under the open popup", 0.5, &s_Offer.offered);
+    run.ThenTap(kOption);
+    run.Then("the server receives the answer", [](ClientRun& r) {
+        s_Offer.answers = PayloadsOf(r, 400, 3);
+        if (s_Offer.answers.empty())
+            return false;
+        s_Offer.popupGone = !NamedObject(TC::kUpgradePopupName);
+        if (std::optional<gs::TableRound> round = r.Script()->RoundOf(RoomConnection(r)))
+            s_Offer.serverWaits = round->Waiting();
+        return true;
+    }, 5.0);
 }
 } // namespace
-} // namespace playthrough
+
+const TableKind& PlayedKind()
+{
+    static const TableKind kind{'D', kKind, C::kTableSceneD, false, 26, FindOfferSeed, AddOffer};
+    return kind;
+}
+
+namespace
+{
+TEST_F(TablePlay, TheServerOffersTheFirstBotsCardAndAFingerOnTheOptionSendsItsExactAnswer)
+{
+    ASSERT_NE(s_Offer.seed, 0u) << "no seed offers a meld after every play";
+    EXPECT_EQ(s_Offer.optionKinds.front(), 1);
+    EXPECT_EQ(s_Offer.answersBefore, 0);
+    EXPECT_EQ(s_Offer.answers, (std::vector<std::vector<uint8_t>>{{uint8_t(s_Offer.tapped), s_Offer.card}}));
+    EXPECT_TRUE(s_Offer.popupGone);
+    EXPECT_EQ(s_Offer.serverWaits, gs::RoundWait::OwnPlay) << "the meld is laid and the own seat plays next";
+}
+
+// The table after the play (the card in the current-card area, the hand one card shorter), and
+// the hand in its columns under the open option popup with its card stacks; the own clock's box
+// is left out of both.
+TEST_F(TablePlay, ThePlayedTableAndTheOfferMatchTheirReferenceCaptures)
+{
+    // The landed card lies still in the same place every run, yet the edges of its outline come out
+    // up to a few tens of levels apart from run to run; a wrong or missing card differs far more.
+    ExpectLikeReference(s_Offer.played, "table_play_played.png", "OLVEX_WRITE_TABLE_PLAY_CAPTURE", kWidth, kHeight, 0,
+                        -1, 48);
+    ExpectLikeReference(s_Offer.offered, "table_play_offer.png", "OLVEX_WRITE_TABLE_OFFER_CAPTURE", kWidth, kHeight);
+}
+} // namespace
+} // namespace playthrough::table_play
