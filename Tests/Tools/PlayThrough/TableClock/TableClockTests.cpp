@@ -17,6 +17,7 @@
 #include "Game/Net/NetManager.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Input/UICamera.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Game/Table/Controllers/HubListeners.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
@@ -158,10 +159,14 @@ void AddTable(ClientRun& run)
         s_Seen.listeners = table_controller_test::HubListenersOf(table.get());
         s_Seen.ruleName = LabelText("RuleName");
         s_Seen.standUpsBeforeExpiry = r.ServerReceived(202, 103);
-        s_Seen.clockStartedAt = r.Now();
         return true;
     });
     run.ThenWaitForLabel("Seconds", "21", 3.0);
+    // The clock shows 21 during its first second; its seconds are the game's own time.
+    run.Then("the clock's first second", [](ClientRun&) {
+        s_Seen.clockStartedAt = OlvexEngine::Time::get_time();
+        return true;
+    });
     // The next presented frame, drawn while the clock still shows 21.
     run.Then("read the frame", [](ClientRun& r) { return ReadCapture(r, &s_Seen.frame); });
     run.Then("each chair on its seat object", [](ClientRun&) {
@@ -185,7 +190,7 @@ void AddTable(ClientRun& run)
                          ", left " + (GameGlobals::LeftTable ? "yes" : "no") + ", clock " + LabelText("Seconds");
                 return false;
             }
-            s_Seen.expiredAt = r.Now();
+            s_Seen.expiredAt = OlvexEngine::Time::get_time();
             return true;
         },
         150.0);
@@ -287,9 +292,12 @@ TEST_F(TableClock, TheOwnReadyClockRunsOutAndStandsUp)
 {
     EXPECT_EQ(s_Seen.standUpsBeforeExpiry, 0);
     ASSERT_GT(s_Seen.expiredAt, 0.0);
-    // The run's frames advance the game's clock more slowly than the run's own, so only the order
-    // is checked here; the clock's seconds are the controller tests' work.
-    EXPECT_GT(s_Seen.expiredAt - s_Seen.clockStartedAt, 21.0);
+    // In the game's time, from the clock's first second to the server's hearing of the stand-up
+    // (a few frames late): the clock neither ran out early nor hung. Its exact seconds are the
+    // controller tests' work.
+    const double ran = s_Seen.expiredAt - s_Seen.clockStartedAt;
+    EXPECT_GE(ran, 19.5);
+    EXPECT_LE(ran, 26.0);
     EXPECT_TRUE(GameGlobals::LeftTable);
 }
 
