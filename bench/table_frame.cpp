@@ -171,6 +171,7 @@ public:
                 }
                 const int labels = int(texts.size());
                 m_Samples.push_back(Sample{m_Spent, int(Active<UIWidgetBase>().size()) - labels, labels, changed});
+                m_Window[m_Samples.size() == 1 ? 0 : 1] = ClockNs(CLOCK_MONOTONIC);
             }
             m_Frame = frame;
             m_Texts = std::move(texts);
@@ -190,6 +191,8 @@ public:
 
     const std::vector<Sample>& Samples() const { return m_Samples; }
     const Picture& Last() const { return m_Last; }
+    // The monotonic clock at the first and the last sample (for a profiler's time filter).
+    const int64_t* Window() const { return m_Window; }
 
 private:
     void Drive(ClientRun& run, TableController& table, const Picture& now, const gs::TableRound& round)
@@ -242,6 +245,7 @@ private:
     std::vector<Sample> m_Samples;
     std::map<const void*, std::string> m_Texts;
     Picture m_Last;
+    int64_t m_Window[2] = {0, 0};
     bool m_Whole = false;
     int64_t m_Spent = 0;
     int32_t m_Frame = -1;
@@ -269,6 +273,7 @@ std::string ReportOf(const Driver& driver, const std::vector<std::string>& failu
         out << "frame " << s.cpuNs << ' ' << s.sprites << ' ' << s.labels << ' ' << s.changed << '\n';
     const Picture& p = driver.Last();
     out << "last discards " << p.discards << " bubbles " << p.bubbles << '\n';
+    out << "window " << driver.Window()[0] << ' ' << driver.Window()[1] << '\n';
     for (const std::string& failure : failures)
         out << "failure " << failure << '\n';
     return out.str();
@@ -346,6 +351,7 @@ struct Run
     std::vector<Sample> samples;
     std::vector<std::string> failures;
     std::string last;
+    int64_t window[2] = {0, 0};
 };
 
 bool RunClient(Run* run, std::string* error)
@@ -375,6 +381,8 @@ bool RunClient(Run* run, std::string* error)
             run->samples.push_back(s);
         else if (head == "failure")
             run->failures.push_back(line.substr(8));
+        else if (head == "window")
+            fields >> run->window[0] >> run->window[1];
         else if (head == "last")
             run->last = line.substr(5);
     }
@@ -429,6 +437,9 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     const auto median = [](auto field) { return Median(s_Run.samples, field); };
     std::printf("table frame: frames = %zu\n", s_Run.samples.size());
+    // For `perf record -k CLOCK_MONOTONIC` and `perf report --time`.
+    std::printf("table frame: samples taken between monotonic seconds %.6f and %.6f\n", double(s_Run.window[0]) * 1e-9,
+                double(s_Run.window[1]) * 1e-9);
     std::printf("table frame: sprites = %.0f, labels = %.0f, text changes = %.0f\n",
                 median([](const Sample& s) { return s.sprites; }), median([](const Sample& s) { return s.labels; }),
                 median([](const Sample& s) { return s.changed; }));
