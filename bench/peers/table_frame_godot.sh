@@ -18,17 +18,9 @@ frames=${TABLE_FRAMES:-300}
 warm=${TABLE_WARM:-30}
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
-godot=$(command -v godot3 || true)
-xvfb=$(command -v xvfb-run || true)
-if [ -z "$godot" ] || [ -z "$xvfb" ] || [ ! -f "$font" ]; then
-    echo "table frame peer skipped: godot3, xvfb-run or $font is missing (Debian packages godot3, xvfb, fonts-dejavu-core)"
-    exit 0
-fi
+. "$here/godot_project.sh"
+need_drawing_peer "table frame peer" "$build/bench/bench_table_frame" "$font"
 bench="$build/bench/bench_table_frame"
-if [ ! -x "$bench" ]; then
-    echo "table frame peer: $bench is missing: cmake --preset release && cmake --build build/release --target bench_table_frame" >&2
-    exit 1
-fi
 
 # Ours first: its counts are what the peer draws.
 ours=$("$bench" 2>/dev/null | grep ' = ')
@@ -45,13 +37,11 @@ labels=$2
 changes=$3
 
 # No idle sleep, no frame cap (godot_project.sh), no vsync: a frame is only its work.
-. "$here/godot_project.sh"
 project=$(new_godot_project "table frame peer" "" "[display]" "window/size/width=320" "window/size/height=480" \
     "window/vsync/use_vsync=false" "" "[rendering]" 'quality/driver/driver_name="GLES2"')
 trap 'rm -rf "$project"' EXIT INT TERM
 
-# Main-thread CPU from the thread's schedstat, summed over the measured frames (sprites_godot.sh
-# says why). The first sprite is the table's background (the whole window); the others are
+# Main-thread CPU from the thread's schedstat (godot_cpu_ns), summed over the measured frames. The first sprite is the table's background (the whole window); the others are
 # card-sized cells of one 256 x 256 atlas laid over the table.
 cat >"$project/table.gd" <<GDSCRIPT
 extends SceneTree
@@ -67,12 +57,7 @@ var flying = null
 var frame = 0
 var cpu_start = 0
 
-func cpu_ns():
-    var stat = File.new()
-    stat.open("/proc/thread-self/schedstat", File.READ)
-    var ns = int(stat.get_line().split(" ")[0])
-    stat.close()
-    return ns
+$(godot_cpu_ns)
 
 func _initialize():
     var image = Image.new()
