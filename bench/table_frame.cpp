@@ -1,16 +1,18 @@
 // A frame of a card table in the middle of a round: table B (kind 10) with four seats dealt, ten or
-// more cards in the discard row, the own clock running, two chat bubbles up and a played card in
-// flight, drawn headless on Mesa through the real shell. The client runs as a child of this program
-// (one client run per process, as the play-through kit runs it); the kit's steps log on, enter the
-// room, ask for the round and then drive it each frame: the own seat plays its newest card once a
-// flight has landed, the bots play at the server's pace, and whenever no bubble shows, the own
-// seat says a line at the table (its echo comes back from the server) and the server passes on a
-// line from one of the bots. Every frame that the whole picture holds from its start to its end is
-// a sample: the main thread's CPU time between two frame hooks (the steps' own work left out), the
-// active sprites and labels, and the labels whose text changed in the frame. The child writes the
-// samples to a pipe; this program reports them through Google Benchmark (manual time, one
-// iteration a sample) and prints the medians, which `bench/peers/table_frame_godot.sh` gives
-// Godot 3 to draw.
+// more cards in the discard row, the own clock running, two chat bubbles up and a bot's played card
+// in flight, drawn headless on Mesa through the real shell. The client runs as a child of this
+// program (one client run per process, as the play-through kit runs it); the kit's steps log on,
+// enter the room, ask for the round and then drive it each frame: the bots play at the server's
+// pace, the own seat plays once a flight has landed, and whenever no bubble shows, the own seat
+// says a line at the table (its echo comes back from the server) and the server passes on a line
+// from the bot after it. Two things the table does not do yet are done here: it holds no chat
+// bubbles (two copies of the bubble prefab go to the two seats) and it does not start the own
+// clock on a turn pass (the steps start it at each own turn as the table does at a game's first).
+// Every engine frame that the whole picture holds from its start to its end is a sample: the main
+// thread's CPU time between the frame hooks around it (the steps' own work left out), the active
+// sprites and labels, and the labels whose text changed in the frame. The child writes the samples
+// to a pipe; this program reports them through Google Benchmark (manual time, one iteration a
+// sample) and prints the medians, which `bench/peers/table_frame_godot.sh` gives Godot 3 to draw.
 
 #include <benchmark/benchmark.h>
 
@@ -193,6 +195,9 @@ public:
     const Picture& Last() const { return m_Last; }
     // The monotonic clock at the first and the last sample (for a profiler's time filter).
     const int64_t* Window() const { return m_Window; }
+    // The bot whose lines the server passes on.
+    void SetBotChair(uint16_t chair) { m_BotChair = chair; }
+    uint16_t BotChair() const { return m_BotChair; }
 
 private:
     void Drive(ClientRun& run, TableController& table, const Picture& now, const gs::TableRound& round)
@@ -237,10 +242,7 @@ private:
         }
     }
 
-public:
     uint16_t m_BotChair = 0;
-
-private:
     double m_ChatAt = -100.0;
     std::vector<Sample> m_Samples;
     std::map<const void*, std::string> m_Texts;
@@ -308,17 +310,19 @@ int ClientMain()
         // the own seat and one to the seat after it, near their played-card anchors.
         run.Then("chat bubbles at two seats", [](ClientRun& r) {
             const std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+            if (!round)
+                return false;
             TableController& table = *s_Table.get();
             const uint16_t own = uint16_t(table.OwnSeat());
             const std::vector<uint16_t>& chairs = round->Chairs();
-            s_Driver.m_BotChair = chairs[(std::find(chairs.begin(), chairs.end(), own) - chairs.begin() + 1) % chairs.size()];
+            s_Driver.SetBotChair(chairs[(std::find(chairs.begin(), chairs.end(), own) - chairs.begin() + 1) % chairs.size()]);
             rt::Ref<OlvexEngine::GameObject> prefab = rt::As<OlvexEngine::GameObject>(
                 OlvexEngine::Resources::Load(rt::NewStringUtf8(ContentNames::kChatBubblePrefab),
                                              OlvexEngine::TypeOf<OlvexEngine::GameObject>())
                     .get());
             if (!prefab)
                 return false;
-            for (uint16_t chair : {own, s_Driver.m_BotChair})
+            for (uint16_t chair : {own, s_Driver.BotChair()})
             {
                 const int32_t view = table.ViewPosition(chair);
                 rt::Ref<OlvexEngine::GameObject> bubble = UITools::InstantiateUnder(table.overlayRoot, prefab);
