@@ -18,6 +18,7 @@
 
 #include "bench/ChildRun.h"
 
+#include "Classes/Olvex/DisplayManager.h"
 #include "Game/App/GameData.h"
 #include "Game/App/NetProtocol.h"
 #include "Game/Content/ContentNames.h"
@@ -332,6 +333,12 @@ int ClientMain()
                 if (anchor)
                     bubble->get_transform()->set_localPosition(anchor->get_localPosition());
             }
+            return true;
+        });
+        // The kit keeps every presented frame for its captures (a read-back each present); a
+        // client does not.
+        run.Then("no read-back of presented frames", [](ClientRun&) {
+            ShellKeepPresentedFrames(false);
             return true;
         });
         run.Then("the middle of the round, frame by frame",
