@@ -113,15 +113,22 @@ bool HasChildNamed(OlvexEngine::GameObject* root, const char* name)
     return false;
 }
 
+// The two bubbles the steps placed.
+rt::Handle<OlvexEngine::GameObject> s_Bubbles[2];
+
+// The cheap looks first: the scans of the scene run only while they can still matter, so that the
+// steps' work between frames stays small beside the frames (it shows in a profile).
 Picture Look(TableController& table, const std::optional<gs::TableRound>& round)
 {
     Picture p;
     p.ownTurn = round && round->Waiting() == gs::RoundWait::OwnPlay;
-    for (const rt::Ref<CountdownRing>& ring : Active<CountdownRing>())
-        p.countingRings += ring->remaining > 0.0f ? 1 : 0;
-    p.bubbles = int(Active<ChatBubble>().size());
+    for (const rt::Handle<OlvexEngine::GameObject>& bubble : s_Bubbles)
+        p.bubbles += bubble.get() != nullptr && bubble->get_activeInHierarchy() ? 1 : 0;
     p.discards = table.tableCardRootB->get_transform()->get_childCount();
     p.flying = HasChildNamed(table.overlayRoot.get(), TableController::kTableCardName);
+    if (p.ownTurn && p.bubbles == 2 && p.discards >= kFullRow && p.flying)
+        for (const rt::Ref<CountdownRing>& ring : Active<CountdownRing>())
+            p.countingRings += ring->remaining > 0.0f ? 1 : 0;
     return p;
 }
 
@@ -163,7 +170,10 @@ public:
         const int32_t frame = OlvexEngine::Time::get_frameCount();
         if (frame != m_Frame)
         {
-            std::map<const void*, std::string> texts = LabelTexts();
+            // The labels' texts are kept from one whole frame's end to the next.
+            std::map<const void*, std::string> texts;
+            if (now.Whole())
+                texts = LabelTexts();
             if (m_Whole && frame == m_Frame + 1)
             {
                 int changed = 0;
@@ -323,11 +333,13 @@ int ClientMain()
                     .get());
             if (!prefab)
                 return false;
+            int placed = 0;
             for (uint16_t chair : {own, s_Driver.BotChair()})
             {
                 const int32_t view = table.ViewPosition(chair);
                 rt::Ref<OlvexEngine::GameObject> bubble = UITools::InstantiateUnder(table.overlayRoot, prefab);
                 bubble->GetComponent<ChatBubble>()->seatPosition = view;
+                s_Bubbles[placed++] = bubble;
                 rt::Ref<OlvexEngine::Transform> anchor = table.playedCardRoot->get_transform()->Find(
                     rt::NewStringUtf8(TableController::kSeatAnchorPrefix + std::to_string(view)));
                 if (anchor)
