@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ChildRun.h"
+
 #include "Classes/Olvex/EngineEntryShellEngine.h"
 #include "Classes/ProcessEntry.h"
 #include "Game/Content/ContentNames.h"
@@ -22,8 +24,6 @@
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/WebSide.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,8 +35,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -50,9 +48,7 @@ constexpr int kReportFd = 100;
 
 int64_t MonotonicNs()
 {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    return ClockNs(CLOCK_MONOTONIC);
 }
 
 // What the client writes at its first start-up frame.
@@ -168,32 +164,16 @@ private:
 // One client start; false with `error` when the client ended without its report.
 bool StartOnce(Report* report, int64_t* startNs, std::string* error)
 {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-    {
-        *error = "no pipe";
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], kReportFd);
-    setenv(kReportVariable, "1", 1);
-    char program[] = "/proc/self/exe";
-    char* argv[] = {program, nullptr};
     pid_t pid = 0;
-    *startNs = MonotonicNs();
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
-    unsetenv(kReportVariable);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    bool ok = spawned == 0;
+    const int from = StartSelfReporting(kReportVariable, kReportFd, &pid, [startNs] { *startNs = MonotonicNs(); });
+    bool ok = from >= 0;
     if (ok)
     {
         size_t got = 0;
         char* into = reinterpret_cast<char*>(report);
         while (got < sizeof(Report))
         {
-            const ssize_t n = read(fds[0], into + got, sizeof(Report) - got);
+            const ssize_t n = read(from, into + got, sizeof(Report) - got);
             if (n <= 0)
                 break;
             got += size_t(n);
@@ -206,7 +186,8 @@ bool StartOnce(Report* report, int64_t* startNs, std::string* error)
     }
     else
         *error = "the client did not start";
-    close(fds[0]);
+    if (from >= 0)
+        close(from);
     return ok;
 }
 

@@ -13,18 +13,10 @@ root=$(cd "$here/../.." && pwd)
 build=${1:-"$root/build/release"}
 rounds=${CLIENT_START_ROUNDS:-9}
 
-godot=$(command -v godot3 || true)
-xvfb=$(command -v xvfb-run || true)
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-if [ -z "$godot" ] || [ -z "$xvfb" ] || [ ! -f "$font" ]; then
-    echo "client start peer skipped: godot3, xvfb-run or $font is missing (Debian packages godot3, xvfb, fonts-dejavu-core)"
-    exit 0
-fi
+. "$here/godot_project.sh"
+need_drawing_peer "client start peer" "$build/bench/bench_client_start" "$font"
 bench="$build/bench/bench_client_start"
-if [ ! -x "$bench" ]; then
-    echo "client start peer: $bench is missing: cmake --preset release && cmake --build build/release --target bench_client_start" >&2
-    exit 1
-fi
 
 ours=$("$bench" 2>/dev/null | grep '^client start: ')
 widgets=$(printf '%s\n' "$ours" | sed -n 's/^client start: widgets = \([0-9]*\), labels = .*/\1/p')
@@ -36,7 +28,6 @@ if [ -z "$widgets" ] || [ -z "$labels" ] || [ -z "$project_ms" ]; then
 fi
 
 # Our screen: 320 x 480 points at scale 2. No idle sleep, no frame cap (godot_project.sh), no vsync.
-. "$here/godot_project.sh"
 project=$(new_godot_project "client start peer" 'run/main_scene="res://start.tscn"' "" "[display]" \
     "window/size/width=640" "window/size/height=960" "window/vsync/use_vsync=false" "" "[rendering]" \
     'quality/driver/driver_name="GLES2"')

@@ -14,28 +14,17 @@ build=${1:-"$root/build/release"}
 frames=${SPRITES_FRAMES:-200}
 warm=${SPRITES_WARM:-20}
 
-godot=$(command -v godot3 || true)
-xvfb=$(command -v xvfb-run || true)
-if [ -z "$godot" ] || [ -z "$xvfb" ]; then
-    echo "sprites peer skipped: godot3 or xvfb-run is missing (Debian packages godot3, xvfb)"
-    exit 0
-fi
+. "$here/godot_project.sh"
+need_drawing_peer "sprites peer" "$build/bench/bench_ui_sprites_draw" ""
 bench="$build/bench/bench_ui_sprites_draw"
-if [ ! -x "$bench" ]; then
-    echo "sprites peer: $bench is missing: cmake --preset release && cmake --build build/release --target bench_ui_sprites_draw" >&2
-    exit 1
-fi
 
 # No idle sleep, no frame cap (godot_project.sh), no vsync: a frame is only its work.
-. "$here/godot_project.sh"
 project=$(new_godot_project "sprites peer" "" "[display]" "window/size/width=1024" "window/size/height=768" \
     "window/vsync/use_vsync=false" "" "[rendering]" 'quality/driver/driver_name="GLES2"')
 trap 'rm -rf "$project"' EXIT INT TERM
 
-# Main-thread CPU comes from the thread's schedstat (nanoseconds on the CPU), opened anew for each
-# read (a seek back would be served from the stream's buffer). The kernel brings that figure up to
-# date only at its ticks and switches, so the peer sums it over the measured frames (the lags
-# average out) instead of reading single frames.
+# Main-thread CPU comes from the thread's schedstat (godot_cpu_ns, godot_project.sh), summed over
+# the measured frames (the lags average out) instead of read for single frames.
 cat >"$project/sprites.gd" <<GDSCRIPT
 extends SceneTree
 
@@ -53,12 +42,7 @@ var walls = []
 var cpu_start = 0
 var script_cpu = 0
 
-func cpu_ns():
-    var stat = File.new()
-    stat.open("/proc/thread-self/schedstat", File.READ)
-    var ns = int(stat.get_line().split(" ")[0])
-    stat.close()
-    return ns
+$(godot_cpu_ns)
 
 # The benchmark's placement: a grid over the screen, each sprite sliding along its row.
 func place(i, f):

@@ -10,6 +10,9 @@
 #include "Game/Net/GameGlobals.h"
 #include "Game/App/RoomEntryButton.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
+#include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Net/TableRecords.h"
+#include "Game/Table/TableController.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/NetManager.h"
 #include "Game/UIToolkit/Core/UITools.h"
@@ -423,6 +426,46 @@ const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double li
     result.failures = run.failures;
     result.log = log.All();
     return result;
+}
+
+uint64_t ClientRun::RoomConnection() const
+{
+    if (m_Server == nullptr)
+        return 0;
+    for (const olvex::gameserver::ReceivedFrame& frame : m_Server->Frames())
+        if (frame.main == 201 && frame.sub == 102)
+            return frame.connection;
+    return 0;
+}
+
+void ThenEnterRoom(ClientRun& run, int32_t kind)
+{
+    run.Then("enter the room of kind " + std::to_string(kind), [kind](ClientRun&) {
+        rt::Ref<GameFlowController::ServerList> servers = GameFlowController::GetServerList(0, kind);
+        if (!servers || servers->get_Count() == 0)
+            return false;
+        rt::Ref<GameServerEntry> entry = servers->get_Item(0);
+        GameGlobals::ServerType = 2;
+        GameGlobals::GameKind = kind;
+        GameGlobals::SubTypeOneRoom = false;
+        rt::Ref<NetManager> manager = NetManager::get_Instance();
+        manager->Disconnect();
+        manager->Connect(GameUtil::FormatNumberText(entry->HostNumber), entry->Port);
+        manager->Send(201, 102, GameFlowController::BuildRoomLogon(kind), true);
+        return true;
+    });
+}
+
+bool AskForTheRound(ClientRun& run, TableController& table)
+{
+    if (run.RoomConnection() == 0)
+        return false;
+    rt::Ref<GameFrameInfoRequest> info = rt::New<GameFrameInfoRequest>();
+    info->DeviceId = DeviceInfo::GetDeviceId();
+    info->Digest = GameUtil::Md5Hex(GameData::get_Instance()->get_SelfUser()->Password);
+    NetManager::get_Instance()->Send(401, 1, info->Serialize(), true);
+    table.SendReady();
+    return true;
 }
 
 void ThenSitAtTable(ClientRun& run, const char* scene, int32_t gameKind, uint8_t status)

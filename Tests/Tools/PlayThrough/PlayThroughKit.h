@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class TableController;
 class Window;
 namespace OlvexEngine
 {
@@ -111,6 +112,8 @@ public:
     static bool BecomeActive();
     // How many frames of that main and sub command the loopback server has received so far.
     int ServerReceived(uint16_t main, uint16_t sub) const;
+    // The connection the client sent its room logon on (0 before).
+    uint64_t RoomConnection() const;
     // Its scripted world (to send what a test asks for), null before.
     olvex::gameserver::GameScript* Script() const { return m_Script; }
     // Changes the scripted world before the server starts (its rooms, users), when set.
@@ -170,6 +173,14 @@ void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon = {});
 // player (user 1000) sits at chair 0 with `status` as the game flow seats it, the game kind is set
 // and the table scene is loaded by name.
 void ThenSitAtTable(ClientRun& run, const char* scene, int32_t gameKind, uint8_t status);
+// Into the room of the kind as its entry button goes in, the player logged on: a new connection to
+// the room's server and the room logon on it; its server seats the player and the flow heads for
+// the kind's table.
+void ThenEnterRoom(ClientRun& run, int32_t kind);
+// A step's body at a woken table: once the room connection is there, the table's frame info request
+// (which the table itself sends with its reset) and the own ready request; the server deals the
+// round when it has both. False while the room connection is missing.
+bool AskForTheRound(ClientRun& run, TableController& table);
 // The player's own way into the lobby: once the start-up is done, a finger types the account and
 // the password into the login panel's boxes through the shell's keyboard and taps the login
 // button; the loading scene the login panel goes to carries the player on to the lobby.

@@ -1,0 +1,471 @@
+// A frame of a card table in the middle of a round: table B (kind 10) with four seats dealt, ten or
+// more cards in the discard row, the own clock running, two chat bubbles up and a bot's played card
+// in flight, drawn headless on Mesa through the real shell. The client runs as a child of this
+// program (one client run per process, as the play-through kit runs it); the kit's steps log on,
+// enter the room, ask for the round and then drive it each frame: the bots play at the server's
+// pace, the own seat plays once a flight has landed, and whenever no bubble shows, the own seat
+// says a line at the table (its echo comes back from the server) and the server passes on a line
+// from the bot after it. Two things the table does not do yet are done here: it holds no chat
+// bubbles (two copies of the bubble prefab go to the two seats) and it does not start the own
+// clock on a turn pass (the steps start it at each own turn as the table does at a game's first).
+// Every engine frame that the whole picture holds from its start to its end is a sample: the main
+// thread's CPU time between the frame hooks around it (the steps' own work left out), the active
+// sprites and labels, and the labels whose text changed in the frame. The child writes the samples
+// to a pipe; this program reports them through Google Benchmark (manual time, one iteration a
+// sample) and prints the medians, which `bench/peers/table_frame_godot.sh` gives Godot 3 to draw.
+
+#include <benchmark/benchmark.h>
+
+#include "bench/ChildRun.h"
+
+#include "Classes/Olvex/DisplayManager.h"
+#include "Game/App/GameData.h"
+#include "Game/App/NetProtocol.h"
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/HostBridges.h"
+#include "Game/Net/RoomRecords.h"
+#include "Game/Screens/Table/TableChat.h"
+#include "Game/Screens/Table/TableCountdowns.h"
+#include "Game/Table/HandCardView.h"
+#include "Game/Table/TableController.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
+#include "Platform/Ravlet/Handle.h"
+#include "Runtime/EngineAPI/Application.h"
+#include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/WebRequests.h"
+#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/GameServer/GameScript.h"
+#include "Tools/GameServer/LoopbackGameServer.h"
+#include "Tools/GameServer/TableRound.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace gs = olvex::gameserver;
+using playthrough::ClientRun;
+
+// Set in the client's environment: it writes its report to kReportFd.
+constexpr const char* kReportVariable = "OLVEX_BENCH_TABLE_REPORT";
+constexpr int kReportFd = 100;
+constexpr int32_t kKind = 10;
+constexpr int kWantedSamples = 150;
+constexpr int32_t kFullRow = 10;
+
+int64_t ThreadCpuNs()
+{
+    return ClockNs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// ---- The client's side
+
+struct Sample
+{
+    int64_t cpuNs;
+    int sprites;
+    int labels;
+    int changed;
+};
+
+// What the steps see of the table between two frames.
+struct Picture
+{
+    bool ownTurn = false; // the server waits on the own seat's play
+    int countingRings = 0;
+    int bubbles = 0;
+    int discards = 0;
+    bool flying = false;
+    bool Whole() const { return ownTurn && countingRings > 0 && bubbles == 2 && discards >= kFullRow && flying; }
+};
+
+template <class T>
+std::vector<rt::Ref<T>> Active()
+{
+    std::vector<rt::Ref<T>> active;
+    rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<T>());
+    for (int32_t i = 0; all && i < all->Length(); ++i)
+    {
+        rt::Ref<T> item(rt::As<T>(all->GetReference(i)));
+        if (item && item->get_enabled() && item->get_gameObject()->get_activeInHierarchy())
+            active.push_back(item);
+    }
+    return active;
+}
+
+bool HasChildNamed(OlvexEngine::GameObject* root, const char* name)
+{
+    rt::Ref<OlvexEngine::Transform> t = root->get_transform();
+    for (int32_t i = 0; i < t->get_childCount(); ++i)
+        if (rt::StringToUtf8(t->GetChild(i)->get_gameObject()->get_name().get()) == name)
+            return true;
+    return false;
+}
+
+// The two bubbles the steps placed.
+rt::Handle<OlvexEngine::GameObject> s_Bubbles[2];
+
+// The cheap looks first: the scans of the scene run only while they can still matter, so that the
+// steps' work between frames stays small beside the frames (it shows in a profile).
+Picture Look(TableController& table, const std::optional<gs::TableRound>& round)
+{
+    Picture p;
+    p.ownTurn = round && round->Waiting() == gs::RoundWait::OwnPlay;
+    for (const rt::Handle<OlvexEngine::GameObject>& bubble : s_Bubbles)
+        p.bubbles += bubble.get() != nullptr && bubble->get_activeInHierarchy() ? 1 : 0;
+    p.discards = table.tableCardRootB->get_transform()->get_childCount();
+    p.flying = HasChildNamed(table.overlayRoot.get(), TableController::kTableCardName);
+    if (p.ownTurn && p.bubbles == 2 && p.discards >= kFullRow && p.flying)
+        for (const rt::Ref<CountdownRing>& ring : Active<CountdownRing>())
+            p.countingRings += ring->remaining > 0.0f ? 1 : 0;
+    return p;
+}
+
+std::map<const void*, std::string> LabelTexts()
+{
+    std::map<const void*, std::string> texts;
+    for (const rt::Ref<UILabel>& label : Active<UILabel>())
+    {
+        rt::Ref<rt::String> text = label->GetText();
+        texts[label.get()] = text ? rt::StringToUtf8(text.get()) : std::string();
+    }
+    return texts;
+}
+
+// A line from the seated user, as the room's server passes table chat on.
+gs::Bytes ChatFrom(uint32_t userId, const char* text)
+{
+    rt::Ref<CMD_GR_UserChat> chat = rt::New<CMD_GR_UserChat>();
+    chat->UserId = userId;
+    chat->SetText(rt::NewStringUtf8(text));
+    rt::Ref<ByteArray> bytes = chat->SerializeSent();
+    return gs::Bytes(bytes->Items(), bytes->Items() + bytes->Length());
+}
+
+class Driver
+{
+public:
+    // One frame hook's work; true once enough samples are in or the round has ended.
+    bool Step(ClientRun& run, TableController& table)
+    {
+        const int64_t hookStart = ThreadCpuNs();
+        const std::optional<gs::TableRound> round = run.Script()->RoundOf(run.RoomConnection());
+        const Picture now = Look(table, round);
+        // The engine's frames may come every few refreshes (its frame interval): a frame's CPU is
+        // everything the main thread did between the hooks around it, the refreshes without a
+        // frame included.
+        m_Spent += hookStart - m_HookEnd;
+        m_Whole = m_Whole && now.Whole();
+        const int32_t frame = OlvexEngine::Time::get_frameCount();
+        if (frame != m_Frame)
+        {
+            // The labels' texts are kept from one whole frame's end to the next.
+            std::map<const void*, std::string> texts;
+            if (now.Whole())
+                texts = LabelTexts();
+            if (m_Whole && frame == m_Frame + 1)
+            {
+                int changed = 0;
+                for (const auto& [label, text] : texts)
+                {
+                    auto before = m_Texts.find(label);
+                    changed += before == m_Texts.end() || before->second != text ? 1 : 0;
+                }
+                const int labels = int(texts.size());
+                m_Samples.push_back(Sample{m_Spent, int(Active<UIWidgetBase>().size()) - labels, labels, changed});
+                m_Window[m_Samples.size() == 1 ? 0 : 1] = ClockNs(CLOCK_MONOTONIC);
+            }
+            m_Frame = frame;
+            m_Texts = std::move(texts);
+            m_Spent = 0;
+            m_Whole = now.Whole();
+        }
+        m_Last = now;
+        const bool over = !round || round->Finished() || int(m_Samples.size()) >= kWantedSamples;
+        if (!over)
+        {
+            Chat(run, now);
+            Drive(run, table, now, *round);
+        }
+        m_HookEnd = ThreadCpuNs();
+        return over;
+    }
+
+    const std::vector<Sample>& Samples() const { return m_Samples; }
+    const Picture& Last() const { return m_Last; }
+    // The monotonic clock at the first and the last sample (for a profiler's time filter).
+    const int64_t* Window() const { return m_Window; }
+    // The bot whose lines the server passes on.
+    void SetBotChair(uint16_t chair) { m_BotChair = chair; }
+    uint16_t BotChair() const { return m_BotChair; }
+
+private:
+    void Drive(ClientRun& run, TableController& table, const Picture& now, const gs::TableRound& round)
+    {
+        const uint16_t own = uint16_t(table.OwnSeat());
+        if (!now.ownTurn)
+            return;
+        // The own turn's clock, as the table starts it at a game's first turn: the table does not
+        // yet start the own clock on a turn pass (400/124) later in a round.
+        if (round.Plays() != m_ClockAt)
+        {
+            m_ClockAt = round.Plays();
+            table.StartSeatCountdown(own, table.Policy().clockSeconds, nullptr);
+        }
+        // The own seat plays once the card in flight has landed: a card its hand on screen still
+        // holds (B flies only those), else the newest the server dealt it.
+        if (!now.flying && round.Plays() != m_PlayedAt && !round.HandOf(own).empty())
+        {
+            m_PlayedAt = round.Plays();
+            int32_t code = round.HandOf(own).back();
+            for (int32_t i = 0; i < table.handCards->get_Count(); ++i)
+            {
+                rt::Ref<HandCardView> card = table.handCards->get_Item(i)->GetComponent<HandCardView>();
+                const gs::Bytes& dealt = round.HandOf(own);
+                if (card && std::find(dealt.begin(), dealt.end(), uint8_t(card->GetCode())) != dealt.end())
+                    code = card->GetCode();
+            }
+            table.SendPlayCard(code);
+        }
+    }
+
+    void Chat(ClientRun& run, const Picture& now)
+    {
+        // Both bubbles go up together when none shows, so that no earlier hide is still due.
+        if (now.bubbles == 0 && !now.ownTurn && run.Now() - m_ChatAt > ChatBubble::kShowSeconds + 0.5)
+        {
+            m_ChatAt = run.Now();
+            rt::Ref<RoomUserList> room = GameData::get_Instance()->get_RoomUsers();
+            NetProtocol::SendTableChat(rt::NewStringUtf8("Nice play!"));
+            run.Server()->Send(run.RoomConnection(), 401, 200,
+                               ChatFrom(room->BySeat->get_Item(m_BotChair)->UserId, "Good luck!"));
+        }
+    }
+
+    uint16_t m_BotChair = 0;
+    double m_ChatAt = -100.0;
+    std::vector<Sample> m_Samples;
+    std::map<const void*, std::string> m_Texts;
+    Picture m_Last;
+    int64_t m_Window[2] = {0, 0};
+    bool m_Whole = false;
+    int64_t m_Spent = 0;
+    int32_t m_Frame = -1;
+    int64_t m_HookEnd = 0;
+    uint32_t m_PlayedAt = ~0u;
+    uint32_t m_ClockAt = ~0u;
+};
+
+void Report(const std::string& text)
+{
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const ssize_t n = write(kReportFd, text.data() + at, text.size() - at);
+        if (n <= 0)
+            break;
+        at += size_t(n);
+    }
+}
+
+std::string ReportOf(const Driver& driver, const std::vector<std::string>& failures)
+{
+    std::ostringstream out;
+    for (const Sample& s : driver.Samples())
+        out << "frame " << s.cpuNs << ' ' << s.sprites << ' ' << s.labels << ' ' << s.changed << '\n';
+    const Picture& p = driver.Last();
+    out << "last discards " << p.discards << " bubbles " << p.bubbles << '\n';
+    out << "window " << driver.Window()[0] << ' ' << driver.Window()[1] << '\n';
+    for (const std::string& failure : failures)
+        out << "failure " << failure << '\n';
+    return out.str();
+}
+
+Driver s_Driver;
+rt::Handle<TableControllerB> s_Table;
+
+int ClientMain()
+{
+    const playthrough::RunResult& result = playthrough::RunOnce([](ClientRun& run) {
+        run.configure = [](gs::ScriptConfig& config) {
+            config.round.seed = 97;
+            config.round.offers = false;
+            config.round.botPauseMs = 30; // the bots play one after another, a few frames apart
+        };
+        playthrough::ThenLogOnToLobby(run);
+        playthrough::ThenEnterRoom(run, kKind);
+        run.Then("table B", [](ClientRun&) {
+            rt::Ref<TableControllerB> table = TableControllerB::get_Instance();
+            if (Engine().LoadedLevelName() != ContentNames::kTableSceneB || !table)
+                return false;
+            s_Table = table;
+            return true;
+        }, 20.0);
+        run.Then("ask for the round", [](ClientRun& r) { return playthrough::AskForTheRound(r, *s_Table.get()); });
+        run.Then("dealt", [](ClientRun& r) {
+            const std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+            return round && round->Chairs().size() == 4 && s_Table->gameStatus == 102;
+        }, 10.0);
+        // The table scene holds no chat bubbles of its own: one copy of the bubble prefab goes to
+        // the own seat and one to the seat after it, near their played-card anchors.
+        run.Then("chat bubbles at two seats", [](ClientRun& r) {
+            const std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+            if (!round)
+                return false;
+            TableController& table = *s_Table.get();
+            const uint16_t own = uint16_t(table.OwnSeat());
+            const std::vector<uint16_t>& chairs = round->Chairs();
+            s_Driver.SetBotChair(chairs[(std::find(chairs.begin(), chairs.end(), own) - chairs.begin() + 1) % chairs.size()]);
+            rt::Ref<OlvexEngine::GameObject> prefab = rt::As<OlvexEngine::GameObject>(
+                OlvexEngine::Resources::Load(rt::NewStringUtf8(ContentNames::kChatBubblePrefab),
+                                             OlvexEngine::TypeOf<OlvexEngine::GameObject>())
+                    .get());
+            if (!prefab)
+                return false;
+            int placed = 0;
+            for (uint16_t chair : {own, s_Driver.BotChair()})
+            {
+                const int32_t view = table.ViewPosition(chair);
+                rt::Ref<OlvexEngine::GameObject> bubble = UITools::InstantiateUnder(table.overlayRoot, prefab);
+                bubble->GetComponent<ChatBubble>()->seatPosition = view;
+                s_Bubbles[placed++] = bubble;
+                rt::Ref<OlvexEngine::Transform> anchor = table.playedCardRoot->get_transform()->Find(
+                    rt::NewStringUtf8(TableController::kSeatAnchorPrefix + std::to_string(view)));
+                if (anchor)
+                    bubble->get_transform()->set_localPosition(anchor->get_localPosition());
+            }
+            return true;
+        });
+        // The kit keeps every presented frame for its captures (a read-back each present); a
+        // client does not.
+        run.Then("no read-back of presented frames", [](ClientRun&) {
+            ShellKeepPresentedFrames(false);
+            return true;
+        });
+        run.Then("the middle of the round, frame by frame",
+                 [](ClientRun& r) { return s_Driver.Step(r, *s_Table.get()); }, 600.0);
+        run.Then("report", [](ClientRun& r) {
+            Report(ReportOf(s_Driver, r.failures));
+            _exit(0); // the teardown is not measured
+            return true;
+        });
+    }, 900.0);
+    std::vector<std::string> failures = result.failures;
+    failures.push_back("the run ended before its report (exit " + std::to_string(result.exitCode) + ") " + result.error);
+    Report(ReportOf(s_Driver, failures));
+    return 1;
+}
+
+// ---- This program's side
+
+struct Run
+{
+    std::vector<Sample> samples;
+    std::vector<std::string> failures;
+    std::string last;
+    int64_t window[2] = {0, 0};
+};
+
+bool RunClient(Run* run, std::string* error)
+{
+    pid_t pid = 0;
+    const int from = StartSelfReporting(kReportVariable, kReportFd, &pid);
+    if (from < 0)
+    {
+        *error = "the client did not start";
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(from, buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, size_t(n));
+    close(from);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream fields(line);
+        std::string head;
+        fields >> head;
+        Sample s{};
+        if (head == "frame" && fields >> s.cpuNs >> s.sprites >> s.labels >> s.changed)
+            run->samples.push_back(s);
+        else if (head == "failure")
+            run->failures.push_back(line.substr(8));
+        else if (head == "window")
+            fields >> run->window[0] >> run->window[1];
+        else if (head == "last")
+            run->last = line.substr(5);
+    }
+    if (!run->failures.empty())
+        *error = "the client's steps failed: " + run->failures.front();
+    else if (run->samples.empty())
+        *error = "the table never showed the whole picture (at the end: " + run->last + ")";
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        *error = "the client ended with status " + std::to_string(status);
+    return error->empty();
+}
+
+template <class F>
+double Median(const std::vector<Sample>& samples, F field)
+{
+    std::vector<double> values;
+    for (const Sample& s : samples)
+        values.push_back(double(field(s)));
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Run s_Run;
+
+void TableFrame(benchmark::State& state)
+{
+    size_t next = 0;
+    for (auto _ : state)
+        state.SetIterationTime(double(s_Run.samples[next++ % s_Run.samples.size()].cpuNs) * 1e-9);
+    state.counters["sprites"] = Median(s_Run.samples, [](const Sample& s) { return s.sprites; });
+    state.counters["labels"] = Median(s_Run.samples, [](const Sample& s) { return s.labels; });
+    state.counters["text_changes"] = Median(s_Run.samples, [](const Sample& s) { return s.changed; });
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv(kReportVariable) != nullptr)
+        return ClientMain();
+    benchmark::Initialize(&argc, argv);
+    std::string error;
+    if (!RunClient(&s_Run, &error))
+    {
+        std::fprintf(stderr, "table frame: %s\n", error.c_str());
+        return 1;
+    }
+    benchmark::RegisterBenchmark("TableFrame", TableFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(int64_t(s_Run.samples.size()));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const auto median = [](auto field) { return Median(s_Run.samples, field); };
+    std::printf("table frame: frames = %zu\n", s_Run.samples.size());
+    // For `perf record -k CLOCK_MONOTONIC` and `perf report --time`.
+    std::printf("table frame: samples taken between monotonic seconds %.6f and %.6f\n", double(s_Run.window[0]) * 1e-9,
+                double(s_Run.window[1]) * 1e-9);
+    std::printf("table frame: sprites = %.0f, labels = %.0f, text changes = %.0f\n",
+                median([](const Sample& s) { return s.sprites; }), median([](const Sample& s) { return s.labels; }),
+                median([](const Sample& s) { return s.changed; }));
+    std::printf("table frame: median main-thread cpu ms = %.4f\n", median([](const Sample& s) { return s.cpuNs; }) * 1e-6);
+    return 0;
+}
