@@ -430,12 +430,12 @@ const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double li
 
 uint64_t ClientRun::RoomConnection() const
 {
-    if (m_Server == nullptr)
-        return 0;
-    for (const olvex::gameserver::ReceivedFrame& frame : m_Server->Frames())
-        if (frame.main == 201 && frame.sub == 102)
-            return frame.connection;
-    return 0;
+    uint64_t room = 0;
+    if (m_Server != nullptr)
+        for (const olvex::gameserver::ReceivedFrame& frame : m_Server->Frames())
+            if (frame.main == 201 && frame.sub == 102)
+                room = frame.connection;
+    return room;
 }
 
 void ThenEnterRoom(ClientRun& run, int32_t kind)

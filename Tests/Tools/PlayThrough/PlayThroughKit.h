@@ -112,7 +112,7 @@ public:
     static bool BecomeActive();
     // How many frames of that main and sub command the loopback server has received so far.
     int ServerReceived(uint16_t main, uint16_t sub) const;
-    // The connection the client sent its room logon on (0 before).
+    // The connection the client sent its last room logon on (0 before).
     uint64_t RoomConnection() const;
     // Its scripted world (to send what a test asks for), null before.
     olvex::gameserver::GameScript* Script() const { return m_Script; }

@@ -117,15 +117,6 @@ inline int32_t CodeOf(const GO& card)
     return card->GetComponent<HandCardView>()->GetCode();
 }
 
-inline gs::ConnectionId RoomConnection(ClientRun& run)
-{
-    gs::ConnectionId room = 0;
-    for (const gs::ReceivedFrame& frame : run.Server()->Frames())
-        if (frame.main == 201 && frame.sub == 102)
-            room = frame.connection;
-    return room;
-}
-
 inline std::vector<std::vector<uint8_t>> PayloadsOf(ClientRun& run, uint16_t main, uint16_t sub)
 {
     std::vector<std::vector<uint8_t>> payloads;
@@ -198,7 +189,7 @@ inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
             return false;
         for (const GO& card : cards)
             s_Seen.dealt.push_back(CodeOf(card));
-        if (std::optional<gs::TableRound> round = r.Script()->RoundOf(RoomConnection(r)))
+        if (std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection()))
             s_Seen.serverHand = round->HandOf(uint16_t(s_Table->OwnSeat()));
         return true;
     }, 15.0);
@@ -207,7 +198,7 @@ inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
         // Bots before the own seat act when the test moves them on.
         if (!s_Seen.ownTurn)
         {
-            r.Script()->ContinueBots(RoomConnection(r));
+            r.Script()->ContinueBots(r.RoomConnection());
             return false;
         }
         s_Seen.ownClockRunning = (*s_Table->seatViews)[0]->get_activeSelf();

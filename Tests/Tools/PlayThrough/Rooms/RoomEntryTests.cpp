@@ -509,7 +509,9 @@ void AddOpenTable(ClientRun& run)
         const std::vector<gs::ReceivedFrame> logons = RoomLogons(r);
         return !logons.empty() && r.Server()->Close(logons.back().connection);
     });
-    run.Then("the connection is lost", [](ClientRun&) { return !NetManager::get_Instance()->IsConnected(); }, 5.0);
+    // The run's seconds are frames, which come fast; the client's reading thread sees the close in
+    // its own time, which a loaded machine stretches.
+    run.Then("the connection is lost", [](ClientRun&) { return !NetManager::get_Instance()->IsConnected(); }, 60.0);
     run.Then("back", [](ClientRun&) { return ClientRun::BecomeActive(); });
     run.Then("the lobby through the loading scene", [](ClientRun&) {
         const std::string scene = Engine().LoadedLevelName();

@@ -100,7 +100,7 @@ void AddOffer(ClientRun& run)
 {
     // The played card spins for two seconds once it is shown; the capture waits until it lies still.
     Settle(run, "the table after the play", 4.0, &s_Offer.played);
-    run.Then("the first bot plays", [](ClientRun& r) { return r.Script()->ContinueBots(RoomConnection(r)); });
+    run.Then("the first bot plays", [](ClientRun& r) { return r.Script()->ContinueBots(r.RoomConnection()); });
     run.Then("the option popup", [](ClientRun& r) {
         GO popup = NamedObject(TC::kUpgradePopupName);
         if (!popup)
@@ -128,7 +128,7 @@ void AddOffer(ClientRun& run)
         if (s_Offer.answers.empty())
             return false;
         s_Offer.popupGone = !NamedObject(TC::kUpgradePopupName);
-        if (std::optional<gs::TableRound> round = r.Script()->RoundOf(RoomConnection(r)))
+        if (std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection()))
             s_Offer.serverWaits = round->Waiting();
         return true;
     }, 5.0);
