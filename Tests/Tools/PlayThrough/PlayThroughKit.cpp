@@ -8,6 +8,9 @@
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetProtocol.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/TableRecords.h"
+#include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Table/TableController.h"
 #include "Game/App/RoomEntryButton.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Net/GameUtil.h"
@@ -455,6 +458,41 @@ void ThenSitAtTable(ClientRun& run, const char* scene, int32_t gameKind, uint8_t
         Engine().LoadLevel(scene);
         return true;
     });
+}
+
+void ThenEnterRoomOfKind(ClientRun& run, int32_t gameKind)
+{
+    run.Then("enter the room of kind " + std::to_string(gameKind), [gameKind](ClientRun&) {
+        rt::Ref<GameFlowController::ServerList> servers = GameFlowController::GetServerList(0, gameKind);
+        if (!servers || servers->get_Count() == 0)
+            return false;
+        rt::Ref<GameServerEntry> entry = servers->get_Item(0);
+        GameGlobals::ServerType = 2;
+        GameGlobals::GameKind = gameKind;
+        GameGlobals::SubTypeOneRoom = false;
+        rt::Ref<NetManager> manager = NetManager::get_Instance();
+        manager->Disconnect();
+        manager->Connect(GameUtil::FormatNumberText(entry->HostNumber), entry->Port);
+        manager->Send(201, 102, GameFlowController::BuildRoomLogon(gameKind), true);
+        return true;
+    });
+}
+
+uint64_t RoomConnection(ClientRun& run)
+{
+    for (const olvex::gameserver::ReceivedFrame& frame : run.Server()->Frames())
+        if (frame.main == 201 && frame.sub == 102)
+            return frame.connection;
+    return 0;
+}
+
+void SendFrameInfoAndReady(TableController& table)
+{
+    rt::Ref<GameFrameInfoRequest> info = rt::New<GameFrameInfoRequest>();
+    info->DeviceId = DeviceInfo::GetDeviceId();
+    info->Digest = GameUtil::Md5Hex(GameData::get_Instance()->get_SelfUser()->Password);
+    NetManager::get_Instance()->Send(401, 1, info->Serialize(), true);
+    table.SendReady();
 }
 
 void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon)

@@ -23,6 +23,7 @@
 #include <vector>
 
 class Window;
+class TableController;
 namespace OlvexEngine
 {
 class GameObject;
@@ -170,6 +171,14 @@ void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon = {});
 // player (user 1000) sits at chair 0 with `status` as the game flow seats it, the game kind is set
 // and the table scene is loaded by name.
 void ThenSitAtTable(ClientRun& run, const char* scene, int32_t gameKind, uint8_t status);
+// After the logon: the first room of the game kind entered over the network manager (its room
+// logon), where the server seats the player and the kind's table scene loads.
+void ThenEnterRoomOfKind(ClientRun& run, int32_t gameKind);
+// The room connection's id at the loopback server (0 before the room logon).
+uint64_t RoomConnection(ClientRun& run);
+// What a table sends when it asks for its frame info (as its reset does), then its ready request:
+// the loopback world deals a round.
+void SendFrameInfoAndReady(TableController& table);
 // The player's own way into the lobby: once the start-up is done, a finger types the account and
 // the password into the login panel's boxes through the shell's keyboard and taps the login
 // button; the loading scene the login panel goes to carries the player on to the lobby.

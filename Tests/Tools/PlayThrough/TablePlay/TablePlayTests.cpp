@@ -67,14 +67,6 @@ std::vector<int32_t> HandCodes()
     return codes;
 }
 
-gs::ConnectionId RoomConnection(ClientRun& run)
-{
-    for (const gs::ReceivedFrame& frame : run.Server()->Frames())
-        if (frame.main == 201 && frame.sub == 102)
-            return frame.connection;
-    return 0;
-}
-
 class TablePlay : public ::testing::Test
 {
 protected:
@@ -87,20 +79,7 @@ protected:
                 config.round.botPauseMs = 600000; // the bots wait while the test looks
             };
             ThenLogOnToLobby(run);
-            run.Then("enter the room of kind 333", [](ClientRun&) {
-                rt::Ref<GameFlowController::ServerList> servers = GameFlowController::GetServerList(0, 333);
-                if (!servers || servers->get_Count() == 0)
-                    return false;
-                rt::Ref<GameServerEntry> entry = servers->get_Item(0);
-                GameGlobals::ServerType = 2;
-                GameGlobals::GameKind = 333;
-                GameGlobals::SubTypeOneRoom = false;
-                rt::Ref<NetManager> manager = NetManager::get_Instance();
-                manager->Disconnect();
-                manager->Connect(GameUtil::FormatNumberText(entry->HostNumber), entry->Port);
-                manager->Send(201, 102, GameFlowController::BuildRoomLogon(333), true);
-                return true;
-            });
+            ThenEnterRoomOfKind(run, 333);
             run.Then("the table scene", [](ClientRun&) {
                 rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
                 if (Engine().LoadedLevelName() != C::kTableSceneD || !table || !Named(TC::kColumnPrefix + std::string("1")))
@@ -113,11 +92,7 @@ protected:
                     return false;
                 // The table's own request for its frame info comes with the table reset; the
                 // test sends the record the table will send.
-                rt::Ref<GameFrameInfoRequest> info = rt::New<GameFrameInfoRequest>();
-                info->DeviceId = DeviceInfo::GetDeviceId();
-                info->Digest = GameUtil::Md5Hex(GameData::get_Instance()->get_SelfUser()->Password);
-                NetManager::get_Instance()->Send(401, 1, info->Serialize(), true);
-                s_Table->SendReady();
+                SendFrameInfoAndReady(*s_Table.get());
                 return true;
             });
             run.Then("the dealt hand", [](ClientRun& r) {
