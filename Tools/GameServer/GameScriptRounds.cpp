@@ -140,11 +140,12 @@ void GameScript::OnFrameInfo(Reply& r, const ReceivedFrame& f) {
   if (seated == nullptr) return;
   RoomSession& session = *seated;
   // A table that asks while its round runs was rebuilt (a restart, a lost connection): it gets
-  // the round's phase and the snapshot of its true state, and the round goes on.
+  // the round's phase, the snapshot of its true state and the seat counters, and the round goes on.
   if (session.phase == TablePhase::Playing && session.game) {
     if (const auto snapshot = session.game->Snapshot()) {
       r.Send(401, 100, BuildFrameOption(snapshot->first, false));
       r.Send(401, 101, snapshot->second);
+      r.Send(400, 160, session.game->Counters());
       ++session.acksOwed;
       session.frameInfo = true;
       AfterRound(session);

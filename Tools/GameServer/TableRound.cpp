@@ -112,13 +112,15 @@ uint8_t TableRound::MeldOffer(uint8_t played) const {
 
 void TableRound::Send(uint16_t sub, Bytes payload) { out_.push_back(OutFrame{400, sub, std::move(payload)}); }
 
-void TableRound::SendCounters() {
+Bytes TableRound::Counters() const {
   std::vector<uint8_t> counts(ChairsOf(kind_), 0);
   for (size_t i = 0; i < chairs_.size(); ++i) {
     if (chairs_[i] < counts.size()) counts[chairs_[i]] = static_cast<uint8_t>(std::min<size_t>(hands_[i].size(), 255));
   }
-  Send(160, BuildSeatCounters(family_, counts));
+  return BuildSeatCounters(family_, counts);
 }
+
+void TableRound::SendCounters() { Send(160, Counters()); }
 
 std::vector<OutFrame> TableRound::TakeOut() { return std::exchange(out_, {}); }
 

@@ -106,6 +106,8 @@ class TableRound {
   // every chair's discards and melds, the card in the centre, the wall, who acts and what the own
   // seat is offered, the own declared groups, C's auto-play mark. A finished round is none.
   std::optional<std::pair<int32_t, Bytes>> Snapshot() const;
+  // The seat counters (400/160) as they stand: each chair's number of hand cards.
+  Bytes Counters() const;
 
  private:
   size_t IndexOf(uint16_t chair) const;

@@ -870,9 +870,10 @@ TEST_F(SeatedTable, AFrameInfoRequestDuringARoundGetsItsSnapshotAndAcknowledgeme
 
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
   using P = std::pair<uint16_t, uint16_t>;
-  const std::vector<RawFrame> snapshot = ReadFrames(c, 2);
-  ASSERT_EQ(Commands(snapshot), (std::vector<P>{{401, 100}, {401, 101}}));
+  const std::vector<RawFrame> snapshot = ReadFrames(c, 3);
+  ASSERT_EQ(Commands(snapshot), (std::vector<P>{{401, 100}, {401, 101}, {400, 160}}));
   EXPECT_EQ(snapshot[0].payload, (Raw{102, 0, 0, 0, 0})) << "the play phase";
+  EXPECT_EQ(snapshot[2].payload, (Raw{26, 25, 25})) << "every chair's hand cards";
   ASSERT_EQ(snapshot[1].payload.size(), 357u);
   EXPECT_EQ(Sorted(SnapshotHand(snapshot[1].payload)), Sorted(before->HandOf(0)));
   EXPECT_EQ(snapshot[1].payload[162], before->WallCount());
@@ -923,8 +924,8 @@ TEST_F(SeatedTable, AReturningUserTakesItsRunningRoundOverWithItsSeat) {
   EXPECT_EQ(script_->PhaseOf(*second), TablePhase::Playing);
 
   ASSERT_TRUE(again.Write(Frame(401, 1, FrameInfo(kUserDigest))));
-  const std::vector<RawFrame> snapshot = ReadFrames(again, 2);
-  ASSERT_EQ(Commands(snapshot), (std::vector<P>{{401, 100}, {401, 101}}));
+  const std::vector<RawFrame> snapshot = ReadFrames(again, 3);
+  ASSERT_EQ(Commands(snapshot), (std::vector<P>{{401, 100}, {401, 101}, {400, 160}}));
   EXPECT_EQ(snapshot[0].payload[0], 102);
   EXPECT_EQ(Sorted(SnapshotHand(snapshot[1].payload)), Sorted(running->HandOf(0)));
   const std::optional<TableRound> taken = script_->RoundOf(*second);

@@ -480,10 +480,11 @@ void ThenEnterRoomOfKind(ClientRun& run, int32_t gameKind)
 
 uint64_t RoomConnection(ClientRun& run)
 {
+    uint64_t connection = 0;
     for (const olvex::gameserver::ReceivedFrame& frame : run.Server()->Frames())
         if (frame.main == 201 && frame.sub == 102)
-            return frame.connection;
-    return 0;
+            connection = frame.connection;
+    return connection;
 }
 
 void SendFrameInfoAndReady(TableController& table)
@@ -493,6 +494,27 @@ void SendFrameInfoAndReady(TableController& table)
     info->Digest = GameUtil::Md5Hex(GameData::get_Instance()->get_SelfUser()->Password);
     NetManager::get_Instance()->Send(401, 1, info->Serialize(), true);
     table.SendReady();
+}
+
+void ThenAtTableAndReady(ClientRun& run, const char* scene, std::function<TableController*()> instance,
+                         std::function<void(TableController*)> keep)
+{
+    run.Then("the table scene", [scene, instance, keep](ClientRun&) {
+        TableController* table = instance();
+        if (Engine().LoadedLevelName() != scene || table == nullptr ||
+            !NamedObject(TableController::kColumnPrefix + std::string("1")))
+            return false;
+        keep(table);
+        return true;
+    }, 20.0);
+    run.Then("ask for the frame info and get ready", [instance](ClientRun& r) {
+        if (RoomConnection(r) == 0)
+            return false;
+        // The table's own request for its frame info comes with the table reset; the test sends
+        // the record the table will send.
+        SendFrameInfoAndReady(*instance());
+        return true;
+    });
 }
 
 void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon)

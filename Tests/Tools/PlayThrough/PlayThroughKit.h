@@ -174,11 +174,15 @@ void ThenSitAtTable(ClientRun& run, const char* scene, int32_t gameKind, uint8_t
 // After the logon: the first room of the game kind entered over the network manager (its room
 // logon), where the server seats the player and the kind's table scene loads.
 void ThenEnterRoomOfKind(ClientRun& run, int32_t gameKind);
-// The room connection's id at the loopback server (0 before the room logon).
+// The latest room connection's id at the loopback server (0 before the room logon).
 uint64_t RoomConnection(ClientRun& run);
 // What a table sends when it asks for its frame info (as its reset does), then its ready request:
 // the loopback world deals a round.
 void SendFrameInfoAndReady(TableController& table);
+// The table scene by name up with its controller (`instance`, null until there) and its hand
+// columns; `keep` gets the controller; then the frame info and ready requests go out.
+void ThenAtTableAndReady(ClientRun& run, const char* scene, std::function<TableController*()> instance,
+                         std::function<void(TableController*)> keep);
 // The player's own way into the lobby: once the start-up is done, a finger types the account and
 // the password into the login panel's boxes through the shell's keyboard and taps the login
 // button; the loading scene the login panel goes to carries the player on to the lobby.

@@ -80,21 +80,9 @@ protected:
             };
             ThenLogOnToLobby(run);
             ThenEnterRoomOfKind(run, 333);
-            run.Then("the table scene", [](ClientRun&) {
-                rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
-                if (Engine().LoadedLevelName() != C::kTableSceneD || !table || !Named(TC::kColumnPrefix + std::string("1")))
-                    return false;
-                s_Table = table;
-                return true;
-            }, 20.0);
-            run.Then("ask for the frame info and get ready", [](ClientRun& r) {
-                if (RoomConnection(r) == 0)
-                    return false;
-                // The table's own request for its frame info comes with the table reset; the
-                // test sends the record the table will send.
-                SendFrameInfoAndReady(*s_Table.get());
-                return true;
-            });
+            ThenAtTableAndReady(
+                run, C::kTableSceneD, [] { return TableControllerD::get_Instance().get(); },
+                [](TableController* table) { s_Table = rt::Ref<TableControllerD>(static_cast<TableControllerD*>(table)); });
             run.Then("the dealt hand", [](ClientRun& r) {
                 if (s_Table->gameStatus != 102)
                     return false;
