@@ -28,8 +28,7 @@ void TableController::OfferAction(rt::Ref<ByteArray> payload)
     }
     else if ((flags & 0x30) != 0)
     {
-        rt::Ref<GameObject> meld;
-        if ((flags & 0x20) != 0 && ownMelds->TryGetValue(value, meld) && SeatWidgets().MeldKind(meld.get()) == 2)
+        if ((flags & 0x20) != 0 && HoldsFourCardMeld(value))
             OpenUpgradePopup(flags, card);
         else
             OfferGroupChoices();

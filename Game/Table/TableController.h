@@ -13,8 +13,8 @@
 // Failures: a missing seat object, panel, child or widget raises to the caller (a managed
 // exception), except where a seat operation says it drops it. A seat outside the rule set's seat
 // table raises IndexOutOfRangeException. A game kind without rule set leaves `rules` null.
-// The hub handlers' bodies belong to the table's frame and notification work and are empty until it
-// lands; what is built here is which handler listens where, and when.
+// Some hub handlers are still empty (the result, score and notification frames); which handler
+// listens where, and when, is built for all of them.
 // Threads: main thread only.
 #include <cstdint>
 
@@ -117,6 +117,19 @@ struct PlayPolicy
     bool ownPlayNeedsCard;     // an own play the hand does not hold neither flies nor speaks
 };
 
+// One controller's rebuild from the table snapshot and its mid-game frames, as data.
+struct TurnPolicy
+{
+    int32_t snapshotRows;       // seat rows of discards and melds the play snapshot rebuilds
+    bool snapshotHidesChange;   // the snapshot hides `changeTableButtonB` right after the ready button
+    bool finishedMarks;         // the play snapshot shows the seats' finished marks
+    bool restoresChoices;       // the opening snapshot restores the wild cards' chosen values
+    bool autoPlayMarks;         // the snapshot shows the auto-play panel by the own seat's mark
+    bool resultClocksNeedFlags; // the operation result starts a seat's clock only for an operation
+    bool resultAlwaysUnloads;   // the operation result unloads assets even with no centre card
+    bool turnPassStartFlag;     // the turn pass starts play by its own flag, for the banker, with its claim
+};
+
 // One controller's differences, as data.
 struct TablePolicy
 {
@@ -137,6 +150,7 @@ struct TablePolicy
     TableButton hooks[12];          // click hooks in installation order
     HandPolicy hand;
     PlayPolicy play;
+    TurnPolicy turns;
 };
 
 class TableController : public OlvexEngine::ScriptBehaviour
@@ -394,6 +408,52 @@ public:
     void BeginLeave();
     void OpenMatchRoom();
 
+public:
+    // ---- The table snapshot and the frames of a running game: draws, operation results, turn
+    // passes and seat counters (TableSnapshot, TableDraws, TableOperationResult, TableTurnPass).
+    static inline const char* kSeatCounterLogPrefix = "seat counter ";
+    static constexpr int32_t kDiscardRowLength = 34;
+    static constexpr int32_t kMeldSlots = 8;
+    static constexpr int32_t kUpgradedMark = 288;
+
+    // The game option: the status the next snapshot is read in.
+    void HandleOption(rt::Ref<CMD_GF_Option> option);
+    // The snapshot rebuilds the table in the stored status (0, 101, 102; any other is ignored).
+    void HandleServiceRecord(rt::Ref<ByteArray> payload);
+    // A draw that offers the drawing seat operations and gives it the turn (102), a plain one (112).
+    void HandleFrame102(rt::Ref<ByteArray> payload);
+    void HandleFrame112(rt::Ref<ByteArray> payload);
+    // A seat's operations on a card: melds, gathered groups, an upgrade.
+    void HandleFrame104(rt::Ref<ByteArray> payload);
+    // A seat gathered a group and the turn passes to the next seat.
+    void HandleFrame124(rt::Ref<ByteArray> payload);
+    // One counter value per seat.
+    void HandleFrame160(rt::Ref<ByteArray> payload);
+
+    // The own seat keeps a four-card meld of this value index.
+    bool HoldsFourCardMeld(int32_t value);
+    // The first meld on the seat's row that a fifth card of this value index upgrades, or null.
+    rt::Ref<GameObject> UpgradableMeld(int32_t seat, int32_t value);
+    // The counter of the seat at a view position.
+    void SetSeatCounter(int32_t position, int32_t value);
+
+private:
+    template <class Family>
+    void RebuildFromSnapshot(rt::Ref<ByteArray> payload);
+    template <class Record>
+    void RebuildOpening(rt::Ref<Record> snapshot);
+    template <class Record>
+    void RebuildPlay(rt::Ref<Record> snapshot);
+    template <class Record>
+    void RebuildCommon(const rt::Ref<Record>& snapshot);
+    template <class Family>
+    void TakeDraw(rt::Ref<ByteArray> payload, bool offers);
+    template <class Family>
+    void ShowOperationResult(rt::Ref<ByteArray> payload);
+    template <class Family>
+    void PassTurn(rt::Ref<ByteArray> payload);
+    rt::Ref<GameObject> MeldRow(int32_t seat);
+
 private:
     void ShowLeaveBox();
     void RunTableUiStep(int32_t event);
@@ -500,20 +560,13 @@ public:
     void HandleTableUi1(int32_t code);
     void HandleTableUi4();
     void HandleUserStatus(rt::Ref<CMD_GR_UserStatus>) {}
-    void HandleServiceRecord(rt::Ref<ByteArray>) {}
-    void HandleOption(rt::Ref<CMD_GF_Option>) {}
     void HandleUserInfoPayload(rt::Ref<ByteArray>) {}
     void HandleHeartbeatReply();
-    void HandleFrame124(rt::Ref<ByteArray>) {}
-    void HandleFrame112(rt::Ref<ByteArray>) {}
-    void HandleFrame102(rt::Ref<ByteArray>) {}
-    void HandleFrame104(rt::Ref<ByteArray>) {}
     void HandleFrame106(rt::Ref<ByteArray>) {}
     void HandleFrame110(rt::Ref<ByteArray>) {}
     void HandleFrame105(rt::Ref<ByteArray>) {}
     void HandleFrame130(rt::Ref<ByteArray>) {}
     void HandleLowProInfo(rt::Ref<CMD_GP_LowPro_Info>) {}
-    void HandleFrame160(rt::Ref<ByteArray>) {}
     void HandleGiftNotify(rt::Ref<CMD_GF_GiftNotify>) {}
     void HandleBugleProperty(rt::Ref<CMD_GF_BugleProperty>) {}
 

@@ -20,6 +20,14 @@ struct Family
     using Frame99 = typename Names::Frame99Record;
     using Frame101 = typename Names::Frame101Record;
     using Frame103 = typename Names::Frame103Record;
+    using Frame102 = typename Names::Frame102Record;
+    using Frame104 = typename Names::Frame104Record;
+    using Frame112 = typename Names::Frame112Record;
+    using Frame124 = typename Names::Frame124Record;
+    using Frame160 = typename Names::Frame160Record;
+    using SnapshotIdle = typename Names::TableSnapshotIdle;
+    using SnapshotOpening = typename Names::TableSnapshotOpening;
+    using SnapshotPlay = typename Names::TableSnapshotPlay;
 };
 struct NamesAD
 {
@@ -27,6 +35,14 @@ struct NamesAD
     using Frame99Record = table_ad::Frame99Record;
     using Frame101Record = table_ad::Frame101Record;
     using Frame103Record = table_ad::Frame103Record;
+    using Frame102Record = table_ad::Frame102Record;
+    using Frame104Record = table_ad::Frame104Record;
+    using Frame112Record = table_ad::Frame112Record;
+    using Frame124Record = table_ad::Frame124Record;
+    using Frame160Record = table_ad::Frame160Record;
+    using TableSnapshotIdle = table_ad::TableSnapshotIdle;
+    using TableSnapshotOpening = table_ad::TableSnapshotOpening;
+    using TableSnapshotPlay = table_ad::TableSnapshotPlay;
 };
 struct NamesB
 {
@@ -34,6 +50,14 @@ struct NamesB
     using Frame99Record = table_b::Frame99Record;
     using Frame101Record = table_b::Frame101Record;
     using Frame103Record = table_b::Frame103Record;
+    using Frame102Record = table_b::Frame102Record;
+    using Frame104Record = table_b::Frame104Record;
+    using Frame112Record = table_b::Frame112Record;
+    using Frame124Record = table_b::Frame124Record;
+    using Frame160Record = table_b::Frame160Record;
+    using TableSnapshotIdle = table_b::TableSnapshotIdle;
+    using TableSnapshotOpening = table_b::TableSnapshotOpening;
+    using TableSnapshotPlay = table_b::TableSnapshotPlay;
 };
 struct NamesC
 {
@@ -41,6 +65,14 @@ struct NamesC
     using Frame99Record = table_c::Frame99Record;
     using Frame101Record = table_c::Frame101Record;
     using Frame103Record = table_c::Frame103Record;
+    using Frame102Record = table_c::Frame102Record;
+    using Frame104Record = table_c::Frame104Record;
+    using Frame112Record = table_c::Frame112Record;
+    using Frame124Record = table_c::Frame124Record;
+    using Frame160Record = table_c::Frame160Record;
+    using TableSnapshotIdle = table_c::TableSnapshotIdle;
+    using TableSnapshotOpening = table_c::TableSnapshotOpening;
+    using TableSnapshotPlay = table_c::TableSnapshotPlay;
 };
 
 inline rt::Ref<rt::String> FrameText(const std::string& text)

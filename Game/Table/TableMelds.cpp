@@ -26,26 +26,45 @@ rt::Ref<GameObject> MeldChild(const rt::Ref<GameObject>& parent, const std::stri
 }
 }  // namespace
 
-void TableController::PlaceMeld(int32_t seat, int32_t kind, int32_t card, int32_t flaggedCount)
+rt::Ref<GameObject> TableController::MeldRow(int32_t seat)
 {
     const int32_t position = rules->SeatPosition(OwnSeat(), seat);
     rt::Ref<GameObject> seatsRoot = GameObject::Find(rt::NewStringUtf8(kSeatsRoot));
-    rt::Ref<GameObject> row = MeldChild(MeldChild(seatsRoot, kSeatPrefix + std::to_string(position)), kMeldRowChild);
+    return MeldChild(MeldChild(seatsRoot, kSeatPrefix + std::to_string(position)), kMeldRowChild);
+}
+
+rt::Ref<GameObject> TableController::UpgradableMeld(int32_t seat, int32_t value)
+{
+    rt::Ref<OlvexEngine::Transform> t = MeldRow(seat)->get_transform();
+    SeatWidgetLink& widgets = SeatWidgets();
+    for (int32_t i = 0; i < t->get_childCount(); ++i)
+    {
+        rt::Ref<GameObject> meld = t->GetChild(i)->get_gameObject();
+        if ((widgets.MeldKind(meld.get()) & 0x02) != 0 && CardFace::ValueIndex(widgets.MeldCard(meld.get())) == value)
+            return meld;
+    }
+    return nullptr;
+}
+
+bool TableController::HoldsFourCardMeld(int32_t value)
+{
+    rt::Ref<GameObject> meld;
+    return ownMelds->TryGetValue(value, meld) && SeatWidgets().MeldKind(meld.get()) == 2;
+}
+
+void TableController::PlaceMeld(int32_t seat, int32_t kind, int32_t card, int32_t flaggedCount)
+{
+    rt::Ref<GameObject> row = MeldRow(seat);
     const int32_t value = CardFace::ValueIndex(card);
 
     bool upgraded = false;
-    rt::Ref<OlvexEngine::Transform> t = row->get_transform();
-    for (int32_t i = 0; i < t->get_childCount() && !upgraded; ++i)
-    {
-        rt::Ref<GameObject> meld = t->GetChild(i)->get_gameObject();
-        SeatWidgetLink& widgets = SeatWidgets();
-        if ((kind & 0x20) == 0 || (widgets.MeldKind(meld.get()) & 0x02) == 0 ||
-            CardFace::ValueIndex(widgets.MeldCard(meld.get())) != value)
-            continue;
-        // The four-card meld of this value becomes the five-card one where it lies.
-        widgets.ShowMeld(meld.get(), kind, card, flaggedCount);
-        upgraded = true;
-    }
+    if ((kind & 0x20) != 0)
+        if (rt::Ref<GameObject> meld = UpgradableMeld(seat, value))
+        {
+            // The four-card meld of this value becomes the five-card one where it lies.
+            SeatWidgets().ShowMeld(meld.get(), kind, card, flaggedCount);
+            upgraded = true;
+        }
     if (!upgraded)
     {
         rt::Ref<GameObject> prefab = rt::As<GameObject>(

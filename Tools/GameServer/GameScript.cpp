@@ -474,6 +474,7 @@ void GameScript::OnRoomLogon(Reply& r, const ReceivedFrame& f) {
   session.userId = userId;
   session.room = *room;
   session.phase = TablePhase::LoggedIn;
+  ResumeRound(session, f.connection);
   r.Send(201, 110, BuildRoomLogonResult(0));
   RoomUser self;
   self.userId = user->userId;
@@ -495,6 +496,10 @@ void GameScript::OnSeatRequest(Reply& r, const ReceivedFrame& f) {
     return;
   }
   RoomSession& session = it->second;
+  if (session.resumed) {
+    SeatResumed(r, session);
+    return;
+  }
   ByteReader in(f.payload);
   uint16_t table = in.U16(0);
   uint16_t chair = in.U16(2);

@@ -181,7 +181,8 @@ class GameScript {
     bool ready = false;           // the own player asked for the next round
     std::vector<RoomUser> bots;   // seated by the world at this table
     std::optional<TableRound> game;
-    uint32_t acksOwed = 0;        // turn passes and answer results the table acknowledges
+    uint32_t acksOwed = 0;        // snapshots, turn passes and answer results the table acknowledges
+    bool resumed = false;         // a running round taken over from the user's earlier connection
     int64_t botDueMs = 0;         // a paced round's next bot action, on the server's clock
   };
 
@@ -206,6 +207,12 @@ class GameScript {
   void OnSeatRequest(Reply& reply, const ReceivedFrame& frame);
   void OnChat(Reply& reply, const ReceivedFrame& frame);
   void OnFrameInfo(Reply& reply, const ReceivedFrame& frame);
+  // A user back in a room whose round still runs on an earlier connection takes that round over.
+  void ResumeRound(RoomSession& session, ConnectionId connection);
+  // The seat of a taken-over round, with its other players' records and statuses.
+  void SeatResumed(Reply& reply, RoomSession& session);
+  // A play or an answer before the table acknowledged what it was sent is a violation.
+  void CheckAcknowledged(const ReceivedFrame& frame, const RoomSession& session);
   void OnCardPlay(Reply& reply, const ReceivedFrame& frame);
   void OnAnswer(Reply& reply, const ReceivedFrame& frame);
   void OnAutoPlay(Reply& reply, const ReceivedFrame& frame);

@@ -11,7 +11,8 @@ namespace {
 constexpr uint8_t kReadyStatus = 3;
 constexpr uint32_t kBotUserBase = 900000;  // bot user ids: base + 10 x room + chair
 
-// Frames a table acknowledges with 400/10: turn passes and answer results.
+// Frames a table acknowledges with 400/10: turn passes and answer results (and the snapshot,
+// counted where it goes out).
 uint32_t AcknowledgedIn(const std::vector<OutFrame>& frames) {
   return static_cast<uint32_t>(std::count_if(frames.begin(), frames.end(), [](const OutFrame& f) {
     return f.main == 400 && (f.sub == 124 || f.sub == 104);
@@ -150,13 +151,74 @@ void GameScript::OnFrameInfo(Reply& r, const ReceivedFrame& f) {
   RoomSession* seated = SeatedSession(f, "frame info request");
   if (seated == nullptr) return;
   RoomSession& session = *seated;
-  // The table asks only while it is idle: a round still running here was left behind.
+  // A table that asks while its round runs was rebuilt (a restart, a lost connection): it gets
+  // the round's phase, the snapshot of its true state and the seat counters, and the round goes on.
+  if (session.phase == TablePhase::Playing && session.game) {
+    if (const auto snapshot = session.game->Snapshot()) {
+      r.Send(401, 100, BuildFrameOption(snapshot->first, false));
+      r.Send(401, 101, snapshot->second);
+      r.Send(400, 160, session.game->Counters());
+      ++session.acksOwed;
+      session.frameInfo = true;
+      AfterRound(session);
+      return;
+    }
+  }
   r.Send(401, 100, BuildFrameOption(0, false));
   r.Send(401, 101, BuildSnapshotIdle(session.round, kNoSeat));
   session.phase = TablePhase::Idle;
   session.frameInfo = true;
   if (!session.ready) return;
   Deliver(r, session, StartRound(session));
+}
+
+void GameScript::ResumeRound(RoomSession& session, ConnectionId connection) {
+  for (auto it = rooms_.begin(); it != rooms_.end(); ++it) {
+    RoomSession& earlier = it->second;
+    if (it->first == connection || earlier.userId != session.userId || earlier.room != session.room ||
+        earlier.phase != TablePhase::Playing || !earlier.game || earlier.game->Finished()) {
+      continue;
+    }
+    session.table = earlier.table;
+    session.chair = earlier.chair;
+    session.round = earlier.round;
+    session.gamesFinished = earlier.gamesFinished;
+    session.bots = std::move(earlier.bots);
+    session.game = std::move(earlier.game);
+    session.resumed = true;
+    // What went to the earlier connection is lost with it: nothing is owed here.
+    session.acksOwed = 0;
+    rooms_.erase(it);
+    return;
+  }
+}
+
+void GameScript::SeatResumed(Reply& r, RoomSession& session) {
+  constexpr uint8_t kPlayingStatus = 5;
+  session.resumed = false;
+  session.phase = TablePhase::Playing;
+  session.frameInfo = false;
+  session.ready = false;
+  r.Send(202, 111, BuildUserStatus(session.userId, session.table, session.chair, 2));
+  for (const RoomUser& o : config_.rooms[session.room].others) {
+    if (o.table == session.table) r.Send(202, 111, BuildUserStatus(o.userId, o.table, o.chair, kPlayingStatus));
+  }
+  for (const RoomUser& bot : session.bots) r.Send(202, 110, BuildRoomUser(bot));
+  for (const RoomUser& bot : session.bots) {
+    r.Send(202, 111, BuildUserStatus(bot.userId, bot.table, bot.chair, kPlayingStatus));
+  }
+  AfterRound(session);
+  session.botDueMs = 0;  // the bots wait until the table has its snapshot
+}
+
+void GameScript::CheckAcknowledged(const ReceivedFrame& f, const RoomSession& session) {
+  // Only a frame the round waits for: a late time-out answer may cross frames still on their way.
+  const RoundWait wait = session.game->Waiting();
+  if (wait == RoundWait::Bots || wait == RoundWait::Finished) return;
+  if (session.acksOwed > 0) {
+    server_.ReportViolation(FrameName(f) + ": sent before the table acknowledged " + std::to_string(session.acksOwed) +
+                            " snapshot, turn pass or answer result frame(s)");
+  }
 }
 
 void GameScript::OnReady(Reply& r, const ReceivedFrame& f) {
@@ -190,6 +252,7 @@ void GameScript::OnCardPlay(Reply& r, const ReceivedFrame& f) {
     server_.ReportViolation(FrameName(f) + ": card played outside a game");
     return;
   }
+  CheckAcknowledged(f, *session);
   std::string refusal;
   std::vector<OutFrame> frames = session->game->Play(f.payload.empty() ? 0 : f.payload[0], &refusal);
   Apply(r, f, *session, std::move(frames), refusal);
@@ -200,6 +263,7 @@ void GameScript::OnAnswer(Reply& r, const ReceivedFrame& f) {
   // Empty answers come also after the round (a popup's time-out); only a running round reads them.
   RoomSession* session = PlayingSession(f);
   if (session == nullptr) return;
+  CheckAcknowledged(f, *session);
   ByteReader in(f.payload);
   std::string refusal;
   std::vector<OutFrame> frames = session->game->Answer(in.U8(0), in.U8(1), &refusal);

@@ -449,12 +449,79 @@ Bytes BuildGameStart98(TableFamily family, int64_t round, uint16_t seat, uint8_t
                         cards);
 }
 
-Bytes BuildSnapshotOpening(TableFamily family, int64_t round, uint16_t seat, uint16_t banker, uint8_t phase) {
+namespace {
+
+constexpr size_t kDiscardRow = 34;
+constexpr size_t kMeldsPerRow = 8;
+
+size_t SeatRows(TableFamily family) { return family == TableFamily::B ? 8 : 3; }
+
+Bytes CutTo(const Bytes& bytes, size_t n) {
+  Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), n)));
+  return cut;
+}
+
+// The value lists, then the offset just past them.
+size_t WriteValueLists(ByteWriter& w, size_t at, const TableSnapshot& state) {
+  w.Raw(at, CutTo(state.valueListB, 8));
+  w.Raw(at + 9, CutTo(state.valueListA, 8));
+  return at + 17;
+}
+
+void WriteAutoPlay(ByteWriter& w, size_t at, const TableSnapshot& state) {
+  for (size_t chair = 0; chair < 3 && chair < state.autoPlay.size(); ++chair) w.U8(at + chair, state.autoPlay[chair] ? 1 : 0);
+}
+
+}  // namespace
+
+Bytes BuildSnapshotOpening(TableFamily family, const TableSnapshot& state) {
+  const size_t block = SeatRows(family);
   ByteWriter w(OpeningSizesOf(family).snapshotOpening);
-  w.I64(0, round);
-  w.U16(8, seat);
-  w.U16(10, banker);
-  w.U8(12, phase);
+  w.I64(0, state.round);
+  w.U16(8, state.banker);
+  w.Raw(13, CutTo(state.ownHand, 36));
+  const size_t wall = 13 + 36 + block;
+  w.U8(wall, state.wallCount);
+  const size_t acting = WriteValueLists(w, wall + 2, state);
+  w.U16(acting, state.actingSeat);
+  w.U8(acting + 2, state.actionFlags);
+  if (family == TableFamily::C) {
+    const size_t after = acting + 3 + SizesOf(family).handState;
+    w.Raw(after, CutTo(state.choiceValues, 2));
+    WriteAutoPlay(w, after + 2, state);
+  }
+  return w.Take();
+}
+
+Bytes BuildSnapshotPlay(TableFamily family, const TableSnapshot& state) {
+  const size_t rows = SeatRows(family);
+  ByteWriter w(SizesOf(family).snapshotPlay);
+  w.I64(0, state.round);
+  w.U16(8, state.banker);
+  w.U16(10, state.actingSeat);
+  w.U8(12, state.pendingCard);
+  w.U8(13, state.actionFlags);
+  w.U16(14, state.currentSeat);
+  w.U8(16, state.currentCard);
+  const size_t discards = 17 + rows;
+  for (size_t row = 0; row < rows && row < state.discards.size(); ++row) {
+    w.Raw(discards + row * kDiscardRow, CutTo(state.discards[row], kDiscardRow));
+  }
+  const size_t hand = discards + rows * kDiscardRow + 1;
+  w.Raw(hand, CutTo(state.ownHand, 36));
+  const size_t wall = hand + 36 + rows;
+  w.U8(wall, state.wallCount);
+  const size_t melds = wall + 1 + rows;
+  for (size_t row = 0; row < rows && row < state.melds.size(); ++row) {
+    for (size_t slot = 0; slot < kMeldsPerRow && slot < state.melds[row].size(); ++slot) {
+      const size_t at = melds + 6 * (row * kMeldsPerRow + slot);
+      w.U8(at, state.melds[row][slot].kind);
+      w.U8(at + 1, state.melds[row][slot].card);
+      w.U8(at + 5, state.melds[row][slot].flagged);
+    }
+  }
+  const size_t handState = WriteValueLists(w, melds + 6 * rows * kMeldsPerRow + 1, state);
+  if (family == TableFamily::C) WriteAutoPlay(w, handState + SizesOf(family).handState + 2, state);
   return w.Take();
 }
 

@@ -217,7 +217,6 @@ Bytes BuildAutoPlayMark(uint16_t seat, bool on);
 // those of the three families, AD / B / C):
 //   game start with hands 400/98  68/47/70: i64 round, u16 seat @8, u8 flags @10, u16 banker @11,
 //                                            cards (26/5/26) @13, then the 29/29/31-byte block
-//   opening snapshot 401/101   103/108/110: i64 round, u16 seat @8, u16 banker @10, u8 phase @12
 //   draw with offer  400/102      36/36/38: u8 count, bytes[2] cards @1, u8 flags @3, u16 seat @4,
 //                                            bool @6
 //   offer            400/103      33/33/35: u16 seat, u8 flags @2, u8 card @3
@@ -230,12 +229,44 @@ struct OpeningSizes {
 const OpeningSizes& OpeningSizesOf(TableFamily family);
 Bytes BuildGameStart98(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
                        const Bytes& cards);
-Bytes BuildSnapshotOpening(TableFamily family, int64_t round, uint16_t seat, uint16_t banker, uint8_t phase);
 Bytes BuildOperationOffer(TableFamily family, uint8_t count, uint8_t cardA, uint8_t cardB, uint16_t seat, bool extra,
                           uint8_t flags = 0);
 Bytes BuildOperationResult(TableFamily family, uint16_t seat, uint8_t kind, uint8_t card);
 Bytes BuildClaim(TableFamily family, uint16_t seat, uint16_t target, uint8_t kind, uint8_t card, uint16_t next);
 Bytes BuildPlainDraw(uint16_t seat, uint8_t count, uint8_t cardA, uint8_t cardB);
 Bytes BuildSeatValue(uint16_t seat, uint8_t value);  // a plain draw of `value` unnamed cards
+
+// A running table as a returning player's snapshot (401/101) shows it. The seat rows are three
+// (B eight); the per-seat blocks and the hand state this server never fills stay zero.
+struct MeldEntry {
+  uint8_t kind = 0;
+  uint8_t card = 0;
+  uint8_t flagged = 0;
+};
+struct TableSnapshot {
+  int64_t round = 0;
+  uint16_t banker = kNoSeat;
+  uint16_t actingSeat = kNoSeat;
+  uint8_t actionFlags = 0;
+  uint8_t pendingCard = 0;              // play phase: the card the offer is about
+  uint16_t currentSeat = kNoSeat;       // play phase: who played the card in the table's centre
+  uint8_t currentCard = 0;              // 0: none
+  Bytes ownHand;                        // cut to 36
+  uint8_t wallCount = 0;
+  Bytes valueListB, valueListA;         // value indices of the own declared groups, cut to 8
+  std::vector<Bytes> discards;          // by chair, each cut to 34
+  std::vector<std::vector<MeldEntry>> melds;  // by chair, each cut to 8
+  Bytes choiceValues{255, 255};         // C: the wild cards' chosen values (opening)
+  std::vector<bool> autoPlay;           // C: by chair
+};
+// The opening snapshot (103/108/110): i64 round, u16 banker @8, own hand @13, the wall count after
+// the per-seat block (@52; B @57), the two value lists, the acting seat and its flags, the hand
+// state (C: then the choice values and three auto-play marks).
+Bytes BuildSnapshotOpening(TableFamily family, const TableSnapshot& state);
+// The play snapshot (357/854/364): i64 round, u16 banker @8, u16 acting seat @10, u8 pending card
+// @12, u8 flags @13, u16 centre card's seat @14, u8 centre card @16, the discard rows (34 bytes
+// each) after a per-seat block, the own hand, the wall count, the meld entries (6 bytes, 8 per
+// row), the two value lists, the hand state (C: then two bytes and three auto-play marks).
+Bytes BuildSnapshotPlay(TableFamily family, const TableSnapshot& state);
 
 }  // namespace olvex::gameserver

@@ -64,6 +64,8 @@ TableRound::TableRound(uint16_t gameKind, std::vector<uint16_t> chairs, uint16_t
     chairs_.insert(std::upper_bound(chairs_.begin(), chairs_.end(), own_), own_);
   }
   hands_.resize(chairs_.size());
+  discards_.resize(chairs_.size());
+  melds_.resize(chairs_.size());
 }
 
 size_t TableRound::IndexOf(uint16_t chair) const {
@@ -110,13 +112,15 @@ uint8_t TableRound::MeldOffer(uint8_t played) const {
 
 void TableRound::Send(uint16_t sub, Bytes payload) { out_.push_back(OutFrame{400, sub, std::move(payload)}); }
 
-void TableRound::SendCounters() {
+Bytes TableRound::Counters() const {
   std::vector<uint8_t> counts(ChairsOf(kind_), 0);
   for (size_t i = 0; i < chairs_.size(); ++i) {
     if (chairs_[i] < counts.size()) counts[chairs_[i]] = static_cast<uint8_t>(std::min<size_t>(hands_[i].size(), 255));
   }
-  Send(160, BuildSeatCounters(family_, counts));
+  return BuildSeatCounters(family_, counts);
 }
+
+void TableRound::SendCounters() { Send(160, Counters()); }
 
 std::vector<OutFrame> TableRound::TakeOut() { return std::exchange(out_, {}); }
 
@@ -221,6 +225,9 @@ void TableRound::DoPlay(uint16_t chair, uint8_t card) {
   Bytes& hand = hands_[IndexOf(chair)];
   hand.erase(std::find(hand.begin(), hand.end(), card));
   ++plays_;
+  if (currentCard_ != 0) discards_[IndexOf(currentSeat_)].push_back(currentCard_);
+  currentSeat_ = chair;
+  currentCard_ = card;
   Send(101, BuildCardPlayed(chair, card));
   const uint8_t offer = IsOwn(chair) ? 0 : MeldOffer(card);
   if (offer != 0) {
@@ -325,7 +332,11 @@ bool TableRound::Decide(uint8_t kind, uint8_t card, std::string* refusal) {
     uint8_t groupCard = 0;
     GroupFlags(own_, &groupCard);
     const uint8_t gathered = static_cast<uint8_t>(kind & offered);
-    OpeningPass(own_, gathered, gathered == 0 ? 0 : card != 0 ? card : groupCard);
+    const uint8_t shown = gathered == 0 ? 0 : card != 0 ? card : groupCard;
+    const auto value = static_cast<uint8_t>(CardValueIndex(kind_, shown));
+    if ((gathered & 0x10) != 0) ownFours_.push_back(value);
+    if ((gathered & 0x20) != 0) ownFives_.push_back(value);
+    OpeningPass(own_, gathered, shown);
     return true;
   }
   if (wait_ == RoundWait::OwnClaim) {
@@ -347,6 +358,9 @@ bool TableRound::Decide(uint8_t kind, uint8_t card, std::string* refusal) {
   for (size_t n = bit == 0x01 ? 2 : bit == 0x02 ? 3 : 4; n > 0; --n) {
     hand.erase(std::find_if(hand.begin(), hand.end(), [&](uint8_t c) { return CardValueIndex(kind_, c) == value; }));
   }
+  melds_[IndexOf(own_)].push_back(MeldEntry{bit, offerCard_, 0});
+  currentCard_ = 0;  // the meld took it
+  currentSeat_ = kNoSeat;
   Send(104, BuildClaim(family_, own_, offerFrom_, bit, offerCard_, 0));
   SendCounters();
   BeginTurn(own_);
@@ -366,6 +380,38 @@ std::vector<OutFrame> TableRound::AutoPlay(bool on) {
   Send(130, BuildAutoPlayMark(on ? own_ : kNoSeat, on));
   Run();
   return TakeOut();
+}
+
+std::optional<std::pair<int32_t, Bytes>> TableRound::Snapshot() const {
+  if (Finished() || own_ == kNoSeat || deck_.empty()) return std::nullopt;
+  TableSnapshot state;
+  state.round = roundValue_;
+  state.banker = banker_;
+  state.ownHand = HandOf(own_);
+  state.wallCount = static_cast<uint8_t>(std::min<size_t>(WallCount(), 255));
+  state.valueListB = ownFours_;
+  state.valueListA = ownFives_;
+  state.autoPlay.assign(ChairsOf(kind_), false);
+  if (own_ < state.autoPlay.size()) state.autoPlay[own_] = autoPlay_;
+  const bool ownDecides = wait_ == RoundWait::OwnOpening || wait_ == RoundWait::OwnOffer || wait_ == RoundWait::OwnClaim;
+  if (opening_) {
+    state.actingSeat = openingQueue_.empty() ? banker_ : openingQueue_.front();
+    state.actionFlags = ownDecides ? offerFlags_ : 0;
+    return std::pair{101, BuildSnapshotOpening(family_, state)};
+  }
+  state.actingSeat = ownDecides ? own_ : turn_;
+  state.actionFlags = wait_ == RoundWait::OwnClaim ? kClaimFlag : ownDecides ? offerFlags_ : 0;
+  state.pendingCard = ownDecides ? offerCard_ : 0;
+  state.currentSeat = currentCard_ != 0 ? currentSeat_ : kNoSeat;
+  state.currentCard = currentCard_;
+  state.discards.resize(ChairsOf(kind_));
+  state.melds.resize(ChairsOf(kind_));
+  for (size_t i = 0; i < chairs_.size(); ++i) {
+    if (chairs_[i] >= state.discards.size()) continue;
+    state.discards[chairs_[i]] = discards_[i];
+    state.melds[chairs_[i]] = melds_[i];
+  }
+  return std::pair{102, BuildSnapshotPlay(family_, state)};
 }
 
 }  // namespace olvex::gameserver

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tools/GameServer/LoopbackGameServer.h"
@@ -98,6 +99,15 @@ class TableRound {
   uint16_t Winner() const { return winner_; }  // kNoSeat while running or without a winner
   uint8_t Offered() const { return offerFlags_; }
   uint32_t Plays() const { return plays_; }
+  // Cards left in the wall.
+  size_t WallCount() const { return wall_.size() - wallAt_; }
+  // The table as a returning own player sees it: the game option's status (101 opening, 102
+  // play) and the snapshot of the kind's family built from the round's state - the own hand,
+  // every chair's discards and melds, the card in the centre, the wall, who acts and what the own
+  // seat is offered, the own declared groups, C's auto-play mark. A finished round is none.
+  std::optional<std::pair<int32_t, Bytes>> Snapshot() const;
+  // The seat counters (400/160) as they stand: each chair's number of hand cards.
+  Bytes Counters() const;
 
  private:
   size_t IndexOf(uint16_t chair) const;
@@ -144,6 +154,13 @@ class TableRound {
   bool claimed_ = false;
   bool autoPlay_ = false;
   uint16_t winner_ = kNoSeat;
+  // What a snapshot shows: the card in the centre (taken by a meld, or moved to its player's
+  // discards by the next play), every chair's discards and melds, the own declared groups.
+  uint16_t currentSeat_ = kNoSeat;
+  uint8_t currentCard_ = 0;
+  std::vector<Bytes> discards_;               // by position in chairs_
+  std::vector<std::vector<MeldEntry>> melds_; // by position in chairs_
+  Bytes ownFours_, ownFives_;                 // value indices gathered in the opening
   std::vector<OutFrame> out_;
 };
 

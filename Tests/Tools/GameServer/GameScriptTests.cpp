@@ -846,6 +846,100 @@ TEST_F(SeatedTable, OwnPlaysOutOfTurnAndAnotherSeatsAutoPlayAreViolations) {
       << "under auto-play the server plays the own seat to the end";
 }
 
+// The own hand of a play snapshot at tables A and D (36 codes at 123, empty places 0).
+Raw SnapshotHand(const Raw& snapshot) {
+  Raw hand(snapshot.begin() + 123, snapshot.begin() + 159);
+  hand.erase(std::remove(hand.begin(), hand.end(), 0), hand.end());
+  return hand;
+}
+
+// A table that asks for its frame info while its round runs gets the round's phase and the
+// snapshot of its true state, the round goes on, and what the table does before acknowledging
+// the snapshot, a turn pass or an answer result is a violation.
+TEST_F(SeatedTable, AFrameInfoRequestDuringARoundGetsItsSnapshotAndAcknowledgementsAreExpected) {
+  RoundScript script;
+  script.offers = false;
+  script_->SetRoundScript(script);
+  RawClient plaza, c;
+  const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(333));
+  ASSERT_TRUE(c.Write(Frame(401, 2)));
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+  ReadFrames(c, 3 + 4);
+  const std::optional<TableRound> before = script_->RoundOf(id);
+  ASSERT_TRUE(before);
+
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+  using P = std::pair<uint16_t, uint16_t>;
+  const std::vector<RawFrame> snapshot = ReadFrames(c, 3);
+  ASSERT_EQ(Commands(snapshot), (std::vector<P>{{401, 100}, {401, 101}, {400, 160}}));
+  EXPECT_EQ(snapshot[0].payload, (Raw{102, 0, 0, 0, 0})) << "the play phase";
+  EXPECT_EQ(snapshot[2].payload, (Raw{26, 25, 25})) << "every chair's hand cards";
+  ASSERT_EQ(snapshot[1].payload.size(), 357u);
+  EXPECT_EQ(Sorted(SnapshotHand(snapshot[1].payload)), Sorted(before->HandOf(0)));
+  EXPECT_EQ(snapshot[1].payload[162], before->WallCount());
+  EXPECT_EQ(U16(snapshot[1].payload, 10), 0) << "the own seat acts";
+  EXPECT_EQ(c.ReadSome(300), Raw{}) << "no new round";
+  EXPECT_EQ(script_->PhaseOf(id), TablePhase::Playing);
+
+  ASSERT_TRUE(c.Write(Frame(400, 10)));  // the snapshot's
+  ASSERT_TRUE(c.Write(Frame(400, 1, {before->HandOf(0).front()})));
+  // The own play, then each bot's turn and play, then the own turn: three turn passes.
+  const std::vector<RawFrame> turns = ReadFrames(c, 8);
+  ASSERT_EQ(Commands(turns), (std::vector<P>{{400, 101}, {400, 124}, {400, 112}, {400, 101}, {400, 124}, {400, 112},
+                                             {400, 101}, {400, 124}}));
+  ReadFrames(c, 1);  // the own draw
+  EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
+  ASSERT_TRUE(c.Write(Frame(400, 1, {script_->RoundOf(id)->HandOf(0).front()})));
+  ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 2s));
+  EXPECT_NE(server_->Violations()[0].find("acknowledged 3"), std::string::npos) << server_->Violations()[0];
+}
+
+// A user whose client comes back to the room (a restart, a lost connection) takes the running
+// round over: the seat it had, the bots' records, and on its frame info request the snapshot.
+TEST_F(SeatedTable, AReturningUserTakesItsRunningRoundOverWithItsSeat) {
+  RawClient plaza, c;
+  const size_t room = RoomIndex(3001);
+  const ConnectionId first = EnterAndSit(plaza, c, room);
+  ASSERT_TRUE(c.Write(Frame(401, 2)));
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+  ReadFrames(c, 3 + 4);
+  const std::optional<TableRound> running = script_->RoundOf(first);
+  ASSERT_TRUE(running);
+  c.Close();
+
+  RawClient again;
+  ASSERT_TRUE(again.Connect(server_->RoomPort(room)));
+  ASSERT_TRUE(again.Write(Frame(201, 102, RoomLogon(VersionOf(3001), 1000, kUserDigest))));
+  ReadFrames(again, 3 + config_.rooms[room].others.size());
+  const std::optional<ConnectionId> second = server_->WaitForConnection(server_->RoomPort(room), 2);
+  ASSERT_TRUE(second);
+  ASSERT_NE(*second, first);
+  ASSERT_TRUE(again.Write(Frame(202, 101, {0xFF, 0xFF, 0xFF, 0xFF, 0})));
+  using P = std::pair<uint16_t, uint16_t>;
+  const std::vector<RawFrame> seat = ReadFrames(again, 4);
+  ASSERT_EQ(Commands(seat), (std::vector<P>{{202, 111}, {202, 111}, {202, 110}, {202, 111}}));
+  EXPECT_EQ(U16(seat[0].payload, 6), 0) << "the own chair of the round";
+  EXPECT_EQ(U16(seat[2].payload, 31), 2) << "the bot's record, before its status";
+  EXPECT_EQ(seat[3].payload[8], 5) << "playing";
+  EXPECT_EQ(script_->PhaseOf(*second), TablePhase::Playing);
+
+  ASSERT_TRUE(again.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+  const std::vector<RawFrame> snapshot = ReadFrames(again, 3);
+  ASSERT_EQ(Commands(snapshot), (std::vector<P>{{401, 100}, {401, 101}, {400, 160}}));
+  EXPECT_EQ(snapshot[0].payload[0], 102);
+  EXPECT_EQ(Sorted(SnapshotHand(snapshot[1].payload)), Sorted(running->HandOf(0)));
+  const std::optional<TableRound> taken = script_->RoundOf(*second);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->Deck(), running->Deck()) << "the same round";
+  EXPECT_FALSE(script_->RoundOf(first)) << "the earlier connection holds none";
+  ASSERT_TRUE(again.Write(Frame(400, 10)));
+  ASSERT_TRUE(again.Write(Frame(400, 1, {running->HandOf(0).front()})));
+  auto echo = again.ReadFrame();
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(echo->sub, 101) << "the round plays on";
+  EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
+}
+
 TEST_F(SeatedTable, PacedBotsActWhenTheServersClockReachesTheirPause) {
   RoundScript script;
   script.botPauseMs = 500;

@@ -220,9 +220,7 @@ TEST(OpeningFrames, HaveTheFamilySizesAndTheirLeadingFields) {
     const Bytes start = BuildGameStart98(c.family, 5, 2, 0x10, 1, {0x21, 0x2D});
     ASSERT_EQ(start.size(), c.start98);
     EXPECT_EQ(ByteReader(start).Raw(8, 7), (Bytes{2, 0, 0x10, 1, 0, 0x21, 0x2D}));
-    const Bytes opening = BuildSnapshotOpening(c.family, 5, 2, 1, 3);
-    ASSERT_EQ(opening.size(), c.opening);
-    EXPECT_EQ(ByteReader(opening).Raw(8, 5), (Bytes{2, 0, 1, 0, 3}));
+    ASSERT_EQ(BuildSnapshotOpening(c.family, TableSnapshot{}).size(), c.opening);
     const Bytes offer = BuildOperationOffer(c.family, 4, 0x21, 0x22, 1, true);
     ASSERT_EQ(offer.size(), c.offer);
     EXPECT_EQ(ByteReader(offer).Raw(0, 7), (Bytes{4, 0x21, 0x22, 0, 1, 0, 1}));
@@ -234,6 +232,61 @@ TEST(OpeningFrames, HaveTheFamilySizesAndTheirLeadingFields) {
     EXPECT_EQ(ByteReader(claim).Raw(0, 9), (Bytes{1, 0, 2, 0, 3, 0x24, 0, 0, 0}));
   }
   EXPECT_EQ(BuildSeatValue(2, 9), (Bytes{9, 0, 0, 2, 0}));
+}
+
+// The snapshots put each part of the table where the family's record keeps it.
+TEST(SnapshotRecords, PlaceTheTablesStateAtTheFamilysOffsets) {
+  TableSnapshot state;
+  state.round = 7;
+  state.banker = 1;
+  state.actingSeat = 2;
+  state.actionFlags = 0x83;
+  state.pendingCard = 0x24;
+  state.currentSeat = 1;
+  state.currentCard = 0x05;
+  state.ownHand = Bytes(40, 0x03);  // cut to 36
+  state.wallCount = 30;
+  state.valueListB = {4};
+  state.valueListA = {6, 7};
+  state.discards = {{0x01}, {}, {0x02, 0x22}};
+  state.melds = {{}, {MeldEntry{0x02, 0x05, 1}}};
+  state.choiceValues = {4, 255};
+  state.autoPlay = {false, true, false};
+  struct Case {
+    TableFamily family;
+    size_t opening, wallA, listA, acting;  // opening: size, wall, first list, acting seat
+    size_t play, discards, hand, wallB, melds, listB;  // play: size and where its parts begin
+  };
+  for (const Case& c : {Case{TableFamily::AD, 103, 52, 54, 71, 357, 20, 123, 162, 166, 311},
+                        Case{TableFamily::B, 108, 57, 59, 76, 854, 25, 298, 342, 351, 736},
+                        Case{TableFamily::C, 110, 52, 54, 71, 364, 20, 123, 162, 166, 311}}) {
+    SCOPED_TRACE(static_cast<int>(c.family));
+    const Bytes opening = BuildSnapshotOpening(c.family, state);
+    ASSERT_EQ(opening.size(), c.opening);
+    ByteReader open(opening);
+    EXPECT_EQ(open.U16(8), 1);
+    EXPECT_EQ(open.Raw(13, 36), Bytes(36, 0x03));
+    EXPECT_EQ(open.U8(49), 0) << "the hand cut to 36";
+    EXPECT_EQ(open.U8(c.wallA), 30);
+    EXPECT_EQ(open.Raw(c.listA, 17), (Bytes{4, 0, 0, 0, 0, 0, 0, 0, 0, 6, 7, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(open.U16(c.acting), 2);
+    EXPECT_EQ(open.U8(c.acting + 2), 0x83);
+    if (c.family == TableFamily::C) EXPECT_EQ(open.Raw(105, 5), (Bytes{4, 255, 0, 1, 0}));
+
+    const Bytes play = BuildSnapshotPlay(c.family, state);
+    ASSERT_EQ(play.size(), c.play);
+    ByteReader in(play);
+    EXPECT_EQ(in.Raw(8, 9), (Bytes{1, 0, 2, 0, 0x24, 0x83, 1, 0, 0x05}));
+    EXPECT_EQ(in.U8(c.discards), 0x01);
+    EXPECT_EQ(in.Raw(c.discards + 2 * 34, 3), (Bytes{0x02, 0x22, 0})) << "row 2";
+    EXPECT_EQ(in.U8(c.hand + 35), 0x03);
+    EXPECT_EQ(in.U8(c.hand + 36), 0);
+    EXPECT_EQ(in.U8(c.wallB), 30);
+    EXPECT_EQ(in.Raw(c.melds + 6 * 8, 6), (Bytes{0x02, 0x05, 0, 0, 0, 1})) << "row 1, slot 0";
+    EXPECT_EQ(in.U8(c.listB), 4);
+    EXPECT_EQ(in.Raw(c.listB + 9, 2), (Bytes{6, 7}));
+    if (c.family == TableFamily::C) EXPECT_EQ(in.Raw(361, 3), (Bytes{0, 1, 0}));
+  }
 }
 
 TEST(SmallRecords, PropBoxKeepsAtMostEightEntries) {

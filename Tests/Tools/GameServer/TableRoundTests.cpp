@@ -451,3 +451,135 @@ TEST(RoundPace, APausedRoundSendsTheSameFramesOneBotActionAtATime) {
 }
 
 }  // namespace olvex::gameserver::rounds_test
+
+namespace olvex::gameserver::rounds_test {
+
+// Where the play snapshot keeps its parts, by kind: the discard rows, the own hand, the wall
+// count and the meld entries.
+struct PlayOffsets {
+  size_t size, discards, hand, wall, melds;
+};
+PlayOffsets PlayOffsetsOf(uint16_t kind) {
+  if (kind == 10) return {854, 25, 298, 342, 351};
+  return {kind == 301 ? 364u : 357u, 20, 123, 162, 166};
+}
+
+Bytes HandBytes(const Bytes& snapshot, size_t at) {
+  Bytes hand(snapshot.begin() + static_cast<std::ptrdiff_t>(at), snapshot.begin() + static_cast<std::ptrdiff_t>(at + 36));
+  hand.erase(std::remove(hand.begin(), hand.end(), 0), hand.end());
+  return hand;
+}
+
+TEST_P(RoundOfKind, ThePlaySnapshotShowsTheRoundsTrueState) {
+  const KindCase& k = GetParam();
+  const PlayOffsets at = PlayOffsetsOf(k.kind);
+  RoundScript script;
+  script.offers = false;
+  TableRound round(k.kind, ChairsFor(k.kind), 0, 4, script);
+  EXPECT_FALSE(round.Snapshot()) << "nothing before the deal";
+  round.Start();
+  std::vector<Bytes> plays(ChairsFor(k.kind).size());  // every chair's plays, in order
+  uint8_t last = 0;
+  uint16_t lastSeat = kNoSeat;
+  for (int turn = 0; turn < 3; ++turn) {
+    SCOPED_TRACE(turn);
+    const auto snapshot = round.Snapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->first, 102);
+    const Bytes& s = snapshot->second;
+    ASSERT_EQ(s.size(), at.size);
+    EXPECT_EQ(s[0], 4) << "the round";
+    EXPECT_EQ(U16At(s, 8), round.Banker());
+    EXPECT_EQ(U16At(s, 10), 0) << "the own seat acts";
+    EXPECT_EQ(s[13], 0) << "with nothing offered";
+    EXPECT_EQ(Sorted(HandBytes(s, at.hand)), Sorted(round.HandOf(0)));
+    EXPECT_EQ(s[at.wall], round.WallCount());
+    EXPECT_EQ(s[16], last) << "the card in the centre";
+    EXPECT_EQ(U16At(s, 14), lastSeat);
+    for (size_t chair = 0; chair < plays.size(); ++chair) {
+      // Every play but the one in the centre lies in its player's row.
+      Bytes row(s.begin() + static_cast<std::ptrdiff_t>(at.discards + 34 * chair),
+                s.begin() + static_cast<std::ptrdiff_t>(at.discards + 34 * chair + plays[chair].size()));
+      Bytes expected = plays[chair];
+      if (chair == lastSeat && !expected.empty()) expected.pop_back();
+      row.resize(expected.size());
+      EXPECT_EQ(row, expected) << "chair " << chair;
+    }
+    // The own play and the bots' until the own turn comes back.
+    const uint8_t card = round.HandOf(0).front();
+    std::string refusal;
+    const Frames frames = round.Play(card, &refusal);
+    ASSERT_EQ(refusal, "");
+    for (const OutFrame& f : frames) {
+      if (f.sub != 101) continue;
+      lastSeat = U16At(f.payload, 0);
+      last = f.payload[2];
+      plays[lastSeat].push_back(last);
+    }
+    if (round.Finished()) break;
+  }
+  EXPECT_EQ(round.Waiting(), RoundWait::OwnPlay);
+}
+
+TEST(RoundSnapshot, TheOffersClaimMeldAndOpeningComeBackAsTheOwnSeatLeftThem) {
+  {
+    SCOPED_TRACE("an offer, then its meld");
+    Frames frames;
+    std::optional<TableRound> offered = FirstSeed(RoundScript{}, 50, frames, PlayUntilOffered);
+    ASSERT_TRUE(offered);
+    const OutFrame& offer = frames.back();
+    const auto snapshot = offered->Snapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->first, 102);
+    EXPECT_EQ(U16At(snapshot->second, 10), 0) << "the own seat decides";
+    EXPECT_EQ(snapshot->second[12], offer.payload[3]) << "on the offered card";
+    EXPECT_EQ(snapshot->second[13], offer.payload[2]);
+    EXPECT_EQ(snapshot->second[16], offer.payload[3]) << "which still lies in the centre";
+    std::string refusal;
+    offered->Answer(0x01, offer.payload[3], &refusal);
+    const auto melded = offered->Snapshot();
+    ASSERT_TRUE(melded);
+    EXPECT_EQ(melded->second[13], 0) << "the own play is next";
+    EXPECT_EQ(melded->second[16], 0) << "the meld took the centre card";
+    EXPECT_EQ(Bytes(melded->second.begin() + 166, melded->second.begin() + 172), (Bytes{0x01, offer.payload[3], 0, 0, 0, 0}))
+        << "the own row's first meld";
+  }
+  {
+    SCOPED_TRACE("a claim");
+    RoundScript script;
+    script.offers = false;
+    script.claimAfterPlays = 3;  // the own play and both bots': the own seat is next
+    Frames frames;
+    std::optional<TableRound> claimed = FirstSeed(script, 50, frames, [](TableRound& round, Frames&) {
+      for (int turn = 0; turn < 5 && round.Waiting() == RoundWait::OwnPlay; ++turn) {
+        std::string refusal;
+        round.Play(round.HandOf(0).front(), &refusal);
+      }
+      return round.Waiting() == RoundWait::OwnClaim;
+    });
+    ASSERT_TRUE(claimed) << "no seed below 50 offers the own seat the claim";
+    const auto snapshot = claimed->Snapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->second[13], 0x80);
+    EXPECT_EQ(U16At(snapshot->second, 10), 0);
+  }
+  {
+    SCOPED_TRACE("the opening");
+    RoundScript opening;
+    opening.opening = true;
+    Frames start;
+    std::optional<TableRound> offered = FirstSeed(
+        opening, 200, start, [](TableRound& round, Frames&) { return round.Waiting() == RoundWait::OwnOpening; });
+    ASSERT_TRUE(offered);
+    const auto snapshot = offered->Snapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->first, 101);
+    ASSERT_EQ(snapshot->second.size(), 103u);
+    EXPECT_EQ(Sorted(HandBytes(snapshot->second, 13)), Sorted(offered->HandOf(0)));
+    EXPECT_EQ(snapshot->second[52], offered->WallCount());
+    EXPECT_EQ(U16At(snapshot->second, 71), 0);
+    EXPECT_EQ(snapshot->second[73], start[0].payload[10]) << "the group offer";
+  }
+}
+
+}  // namespace olvex::gameserver::rounds_test

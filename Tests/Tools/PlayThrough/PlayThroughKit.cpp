@@ -8,6 +8,9 @@
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetProtocol.h"
 #include "Game/Net/GameGlobals.h"
+#include "Game/Net/TableRecords.h"
+#include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Table/TableController.h"
 #include "Game/App/RoomEntryButton.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/Core/DeviceInfo.h"
@@ -498,6 +501,20 @@ void ThenSitAtTable(ClientRun& run, const char* scene, int32_t gameKind, uint8_t
         Engine().LoadLevel(scene);
         return true;
     });
+}
+
+void ThenAtTableAndReady(ClientRun& run, const char* scene, std::function<TableController*()> instance,
+                         std::function<void(TableController*)> keep)
+{
+    run.Then("the table scene", [scene, instance, keep](ClientRun&) {
+        TableController* table = instance();
+        if (Engine().LoadedLevelName() != scene || table == nullptr ||
+            !NamedObject(TableController::kColumnPrefix + std::string("1")))
+            return false;
+        keep(table);
+        return true;
+    }, 20.0);
+    run.Then("ask for the frame info and get ready", [instance](ClientRun& r) { return AskForTheRound(r, *instance()); });
 }
 
 void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon)

@@ -181,6 +181,10 @@ void ThenEnterRoom(ClientRun& run, int32_t kind);
 // (which the table itself sends with its reset) and the own ready request; the server deals the
 // round when it has both. False while the room connection is missing.
 bool AskForTheRound(ClientRun& run, TableController& table);
+// The table scene by name up with its controller (`instance`, null until there) and its hand
+// columns; `keep` gets the controller; then the frame info and ready requests go out.
+void ThenAtTableAndReady(ClientRun& run, const char* scene, std::function<TableController*()> instance,
+                         std::function<void(TableController*)> keep);
 // The player's own way into the lobby: once the start-up is done, a finger types the account and
 // the password into the login panel's boxes through the shell's keyboard and taps the login
 // button; the loading scene the login panel goes to carries the player on to the lobby.

@@ -177,7 +177,7 @@ protected:
                     return false;
                 s_Seen.timeoutText = BoxLabel(C::kBoxText);
                 return true;
-            }, 3.0);
+            }, 30.0); // the run's seconds are frames, which can come faster than the game's seconds
         }, 60.0);
         SetInterfaceListSource(nullptr, nullptr);
         s_Seen.exitCode = result.exitCode;

@@ -6,6 +6,7 @@
 // the exact answer (400/3) the server receives and lays as a meld. Both frames are compared with
 // the project's reference captures.
 #include "Game/Screens/Table/ClaimPrompts.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/TablePlayRoad.h"
 
@@ -83,17 +84,19 @@ void BlankOwnClock(const ClientRun& run, Capture* capture)
                 capture->frame[(size_t(y) * capture->width + x) * 4 + k] = k == 3 ? 255 : 0;
 }
 
-// `seconds` of the run's time for the card's spin or the popup to settle, then the frame.
+// `seconds` of the game's time for the card's spin or the popup to settle, then the frame (the
+// run's seconds are frames, which may come faster or slower than the game's).
 void Settle(ClientRun& run, const char* what, double seconds, Capture* into)
 {
     run.Then(what, [into, seconds, start = std::make_shared<double>(-1.0)](ClientRun& r) {
+        const double now = OlvexEngine::Time::get_time();
         if (*start < 0)
-            *start = r.Now();
-        if (r.Now() < *start + seconds || !ReadCapture(r, into))
+            *start = now;
+        if (now < *start + seconds || !ReadCapture(r, into))
             return false;
         BlankOwnClock(r, into);
         return true;
-    }, seconds + 2.0);
+    }, 10.0 * seconds + 2.0);
 }
 
 void AddOffer(ClientRun& run)
@@ -158,10 +161,7 @@ TEST_F(TablePlay, TheServerOffersTheFirstBotsCardAndAFingerOnTheOptionSendsItsEx
 // is left out of both.
 TEST_F(TablePlay, ThePlayedTableAndTheOfferMatchTheirReferenceCaptures)
 {
-    // The landed card lies still in the same place every run, yet the edges of its outline come out
-    // up to a few tens of levels apart from run to run; a wrong or missing card differs far more.
-    ExpectLikeReference(s_Offer.played, "table_play_played.png", "OLVEX_WRITE_TABLE_PLAY_CAPTURE", kWidth, kHeight, 0,
-                        -1, 48);
+    ExpectLikeReference(s_Offer.played, "table_play_played.png", "OLVEX_WRITE_TABLE_PLAY_CAPTURE", kWidth, kHeight);
     ExpectLikeReference(s_Offer.offered, "table_play_offer.png", "OLVEX_WRITE_TABLE_OFFER_CAPTURE", kWidth, kHeight);
 }
 } // namespace
