@@ -20,6 +20,7 @@ struct Family
     using Frame99 = typename Names::Frame99Record;
     using Frame101 = typename Names::Frame101Record;
     using Frame103 = typename Names::Frame103Record;
+    using Frame106 = typename Names::Frame106Record;
 };
 struct NamesAD
 {
@@ -27,6 +28,7 @@ struct NamesAD
     using Frame99Record = table_ad::Frame99Record;
     using Frame101Record = table_ad::Frame101Record;
     using Frame103Record = table_ad::Frame103Record;
+    using Frame106Record = table_ad::Frame106Record;
 };
 struct NamesB
 {
@@ -34,6 +36,7 @@ struct NamesB
     using Frame99Record = table_b::Frame99Record;
     using Frame101Record = table_b::Frame101Record;
     using Frame103Record = table_b::Frame103Record;
+    using Frame106Record = table_b::Frame106Record;
 };
 struct NamesC
 {
@@ -41,6 +44,7 @@ struct NamesC
     using Frame99Record = table_c::Frame99Record;
     using Frame101Record = table_c::Frame101Record;
     using Frame103Record = table_c::Frame103Record;
+    using Frame106Record = table_c::Frame106Record;
 };
 
 inline rt::Ref<rt::String> FrameText(const std::string& text)
