@@ -17,6 +17,15 @@ namespace
 {
 namespace C = ContentNames;
 using OlvexEngine::GameObject;
+
+// A fixed text field of the record up to its first zero (the sender pads with zeros).
+std::string FieldText(const rt::Ref<rt::String>& field)
+{
+    if (!field)
+        return {};
+    const std::u16string_view view = field->View();
+    return rt::StringToUtf8(rt::NewString(view.substr(0, view.find(u'\0'))));
+}
 }  // namespace
 
 rt::Ref<OlvexEngine::GameObject> TableController::SeatAvatarOf(uint32_t userId, rt::Ref<GameObject>* seatObject)
@@ -62,10 +71,9 @@ void TableController::HandleGiftNotify(rt::Ref<CMD_GF_GiftNotify> notice)
 void TableController::HandleBugleProperty(rt::Ref<CMD_GF_BugleProperty> notice)
 {
     rt::Ref<rt::String> account = GameData::get_Instance()->get_SelfUser()->Account;
-    const std::string sender = rt::StringToUtf8(notice->Account.get());
-    if (account && sender == rt::StringToUtf8(account.get()))
+    if (account && FieldText(notice->Account) == FieldText(account))
         GameGlobals::BugleCount -= 1;
-    const std::string text = rt::StringToUtf8(notice->Text.get());
+    const std::string text = FieldText(notice->Text);
     Engine().Log(kBugleLogPrefix + text);
     Screens().QueueNotice(text);
 }

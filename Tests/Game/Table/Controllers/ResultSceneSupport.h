@@ -2,7 +2,7 @@
 // A play table with what the end of a round and the table's notices need on top: the result panel
 // (three rows of four labels, the winner area, the footers, the hand area) and table B's settlement
 // list as prefabs, the floating score with its two colours and the gain effect, the gift flight with
-// its four icons, the relief panel, the UI root; a screens bridge that records queued notices and
+// its four icons, the relief panel (under the world's UI root); a screens bridge that records queued notices and
 // opens panels under the UI root; and the result frame as each family writes it.
 #include "Game/App/ReliefPanel.h"
 #include "Runtime/EngineAPI/WebRequests.h"
@@ -79,7 +79,6 @@ protected:
         rt::Ref<ReliefPanel> reliefPanel = AddScript<ReliefPanel>(relief);
         reliefPanel->StatusLabelObject = LabelChild(C::kReliefStatus, relief);
         reliefPanel->CountdownLabel = LabelChild(C::kReliefCountdown, relief);
-        MakeChild(C::kUIRoot, m_Root);
 
         m_Screens = &Screens();
         notices.next = m_Screens;
