@@ -1017,5 +1017,89 @@ TEST_F(ScriptedServer, DigestsMustAgreeAndNoPasswordTravelsInTheClear) {
   EXPECT_EQ(script_->PasswordLeaks("hunter2").size(), 1u);
 }
 
+
+// Two players of the 333 room, both seated by their first seat request: at table 0 beside the
+// room's own other player.
+struct SeatedPair {
+  RawClient first, second;
+};
+
+TEST_F(ScriptedServer, AGiftGoesToEveryoneAtTheSendersTableAndTestsSendGiftsBuglesAndReliefOffers) {
+  ScriptUser other = config_.users.front();
+  other.account = "second";
+  other.userId = 1001;
+  config_.users.push_back(other);
+  server_->Stop();
+  Init();
+  const size_t room = RoomIndex(333);
+  SeatedPair pair;
+  for (auto [c, user] : {std::pair{&pair.first, 1000u}, std::pair{&pair.second, 1001u}}) {
+    ASSERT_TRUE(c->Connect(server_->RoomPort(room)));
+    ASSERT_TRUE(c->Write(Frame(201, 102, RoomLogon(VersionOf(333), user, kUserDigest))));
+    c->ReadSome(200);
+    ASSERT_TRUE(c->Write(Frame(202, 101, {0xFF, 0xFF, 0xFF, 0xFF, 0})));
+    c->ReadSome(200);
+  }
+  pair.first.ReadSome(100);
+
+  // The first player gives gift 1003 to the second: both hear it from the room.
+  Raw gift(13);
+  gift[0] = 1;
+  PutU32(gift, 1, 1000);
+  PutU32(gift, 5, 1001);
+  gift[9] = 1003 & 0xFF;
+  gift[10] = 1003 >> 8;
+  gift[11] = 1;
+  ASSERT_TRUE(pair.first.Write(Frame(402, 1, gift)));
+  for (RawClient* c : {&pair.first, &pair.second}) {
+    std::optional<RawFrame> notice;
+    do {
+      notice = c->ReadFrame();
+    } while (notice && !(notice->main == 402 && notice->sub == 1));
+    ASSERT_TRUE(notice);
+    ASSERT_EQ(notice->payload.size(), 14u);
+    EXPECT_EQ(notice->payload[0], 1) << "given";
+    EXPECT_EQ(U32(notice->payload, 2), 1000u);
+    EXPECT_EQ(U32(notice->payload, 6), 1001u);
+    EXPECT_EQ(U16(notice->payload, 10), 1003);
+  }
+  EXPECT_TRUE(server_->Violations().empty());
+
+  // A test's own sends to the second player (the newest connection): a failed gift, a bugle from
+  // an account and a relief offer without a wait.
+  const std::optional<ConnectionId> id = server_->WaitForConnection(server_->RoomPort(room), 2);
+  ASSERT_TRUE(id);
+  ASSERT_TRUE(script_->SendGift(*id, 2333, 1000, 1002, false));
+  ASSERT_TRUE(script_->SendBugle(*id, "player", "大家好"));
+  ASSERT_TRUE(script_->SendReliefOffer(*id, 3000, 0));
+  const std::vector<RawFrame> frames = ReadFrames(pair.second, 3);
+  using P = std::pair<uint16_t, uint16_t>;
+  ASSERT_EQ(Commands(frames), (std::vector<P>{{402, 1}, {402, 2}, {120, 4}}));
+  EXPECT_EQ(frames[0].payload[0], 0) << "not given";
+  EXPECT_EQ(U32(frames[0].payload, 2), 2333u);
+  ASSERT_EQ(frames[1].payload.size(), 157u);
+  EXPECT_EQ(Raw(frames[1].payload.begin() + 1, frames[1].payload.begin() + 8), (Raw{'p', 'l', 'a', 'y', 'e', 'r', 0}));
+  EXPECT_EQ(Raw(frames[1].payload.begin() + 37, frames[1].payload.begin() + 44),
+            (Raw{0xB4, 0xF3, 0xBC, 0xD2, 0xBA, 0xC3, 0})) << "the text in code page 936";
+  ASSERT_EQ(frames[2].payload.size(), 16u);
+  EXPECT_EQ(U32(frames[2].payload, 4), 3000u);
+  EXPECT_EQ(U32(frames[2].payload, 12), 0u);
+  EXPECT_FALSE(script_->SendBugle(999999, "x", "nobody"));
+}
+
+TEST_F(ScriptedServer, AGiftFromNoTableIsAViolation) {
+  RawClient c;
+  ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
+  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(config_.rooms[0].kindId), 1000, kUserDigest))));
+  ReadFrames(c, 4);
+  Raw gift(13);
+  gift[0] = 1;
+  gift[11] = 1;
+  ASSERT_TRUE(c.Write(Frame(402, 1, gift)));
+  EXPECT_EQ(c.ReadSome(200), Raw{});
+  ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 20s));
+  EXPECT_NE(server_->Violations()[0].find("a gift from no table"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace olvex::gameserver
