@@ -231,7 +231,6 @@ void GameScript::Install() {
   s.SetResponder(Role::Room, 201, 102, bind(&GameScript::OnRoomLogon));
   s.SetResponder(Role::Room, 202, 120, bind(&GameScript::OnChat));
   s.SetResponder(Role::Room, 401, 200, bind(&GameScript::OnChat));
-  s.SetResponder(Role::Room, 402, 1, bind(&GameScript::OnGift));
   s.SetResponder(Role::Room, 202, 101, bind(&GameScript::OnSeatRequest));
   s.SetResponder(Role::Room, 401, 1, bind(&GameScript::OnFrameInfo));
   s.SetResponder(Role::Room, 202, 103, bind(&GameScript::OnStandUp));
@@ -553,23 +552,6 @@ void GameScript::OnChat(Reply& r, const ReceivedFrame& f) {
   id.U32(0, it->second.userId);
   std::copy(id.View().begin(), id.View().end(), echo.begin() + 6);
   r.Send(f.main, f.sub, std::move(echo));
-}
-
-void GameScript::OnGift(Reply& r, const ReceivedFrame& f) {
-  std::lock_guard lock(mutex_);
-  auto it = rooms_.find(f.connection);
-  if (it == rooms_.end() || it->second.table == kNoSeat) {
-    server_.ReportViolation(Id(f) + ": a gift from no table");
-    return;
-  }
-  ByteReader in(f.payload);
-  const Bytes notice = BuildGiftNotify(1, it->second.userId, in.U32(5), in.U16(9));
-  r.Send(402, 1, notice);
-  for (const auto& [id, session] : rooms_) {
-    if (id != f.connection && session.room == it->second.room && session.table == it->second.table) {
-      server_.Send(id, 402, 1, notice);
-    }
-  }
 }
 
 std::vector<MailItem> GameScript::MailsOf(uint32_t userId) const {

@@ -149,7 +149,8 @@ class GameScript {
   bool SendScoreUpdate(ConnectionId connection, uint32_t userId, int64_t score);
   bool SendTableList(ConnectionId connection, uint16_t count, uint16_t used);
   // A gift 402/1 from one user to another (`given` false: the failed answer), a bugle 402/2 from
-  // the sender's account, and the relief offer 120/4 (the amount and the wait in seconds).
+  // the sender's account, and the relief offer 120/4 (the amount and the wait in seconds). A
+  // client's own gift request is logged and not answered: a test relays it with SendGift.
   bool SendGift(ConnectionId connection, uint32_t from, uint32_t to, uint16_t giftId, bool given = true);
   bool SendBugle(ConnectionId connection, const std::string& sender, const std::string& text);
   bool SendReliefOffer(ConnectionId connection, int64_t amount, int32_t seconds);
@@ -207,8 +208,6 @@ class GameScript {
   void OnRoomLogon(Reply& reply, const ReceivedFrame& frame);
   void OnSeatRequest(Reply& reply, const ReceivedFrame& frame);
   void OnChat(Reply& reply, const ReceivedFrame& frame);
-  // 402/1: the gift goes to everyone at the sender's table as the room's notice (402/1 with 1).
-  void OnGift(Reply& reply, const ReceivedFrame& frame);
   void OnFrameInfo(Reply& reply, const ReceivedFrame& frame);
   void OnCardPlay(Reply& reply, const ReceivedFrame& frame);
   void OnAnswer(Reply& reply, const ReceivedFrame& frame);

@@ -1024,7 +1024,7 @@ struct SeatedPair {
   RawClient first, second;
 };
 
-TEST_F(ScriptedServer, AGiftGoesToEveryoneAtTheSendersTableAndTestsSendGiftsBuglesAndReliefOffers) {
+TEST_F(ScriptedServer, GiftsBuglesAndReliefOffersGoOutOnATestsCall) {
   ScriptUser other = config_.users.front();
   other.account = "second";
   other.userId = 1001;
@@ -1040,9 +1040,15 @@ TEST_F(ScriptedServer, AGiftGoesToEveryoneAtTheSendersTableAndTestsSendGiftsBugl
     ASSERT_TRUE(c->Write(Frame(202, 101, {0xFF, 0xFF, 0xFF, 0xFF, 0})));
     c->ReadSome(200);
   }
-  pair.first.ReadSome(100);
+  // The two room logons, in order, name the two connections.
+  std::vector<ConnectionId> logons;
+  for (const ReceivedFrame& frame : server_->Frames())
+    if (frame.main == 201 && frame.sub == 102) logons.push_back(frame.connection);
+  ASSERT_EQ(logons.size(), 2u);
+  const std::optional<ConnectionId> firstId = logons[0], secondId = logons[1];
 
-  // The first player gives gift 1003 to the second: both hear it from the room.
+  // A client's own gift request is logged, not answered (an answer would come before the relay
+  // below, with its gift 1003).
   Raw gift(13);
   gift[0] = 1;
   PutU32(gift, 1, 1000);
@@ -1051,28 +1057,30 @@ TEST_F(ScriptedServer, AGiftGoesToEveryoneAtTheSendersTableAndTestsSendGiftsBugl
   gift[10] = 1003 >> 8;
   gift[11] = 1;
   ASSERT_TRUE(pair.first.Write(Frame(402, 1, gift)));
+  ASSERT_TRUE(server_->WaitForFrame(402, 1, 1));
+
+  // The test relays a gift to both seats.
+  for (const ConnectionId id : {*firstId, *secondId}) ASSERT_TRUE(script_->SendGift(id, 1000, 1001, 1004));
   for (RawClient* c : {&pair.first, &pair.second}) {
+    // What the room logon and the seats sent may still be on its way.
     std::optional<RawFrame> notice;
     do {
       notice = c->ReadFrame();
-    } while (notice && !(notice->main == 402 && notice->sub == 1));
+    } while (notice && notice->main != 402);
     ASSERT_TRUE(notice);
+    EXPECT_EQ(std::make_pair(notice->main, notice->sub), (std::pair<uint16_t, uint16_t>{402, 1}));
     ASSERT_EQ(notice->payload.size(), 14u);
     EXPECT_EQ(notice->payload[0], 1) << "given";
     EXPECT_EQ(U32(notice->payload, 2), 1000u);
     EXPECT_EQ(U32(notice->payload, 6), 1001u);
-    EXPECT_EQ(U16(notice->payload, 10), 1003);
+    EXPECT_EQ(U16(notice->payload, 10), 1004);
   }
-  EXPECT_TRUE(server_->Violations().empty());
 
-  // A test's own sends to the second player (the newest connection): a failed gift, a bugle from
-  // an account and a relief offer without a wait.
-  const std::optional<ConnectionId> id = server_->WaitForConnection(server_->RoomPort(room), 2);
-  ASSERT_TRUE(id);
-  ASSERT_TRUE(script_->SendGift(*id, 2333, 1000, 1002, false));
-  ASSERT_TRUE(script_->SendBugle(*id, "player", "大家好"));
-  ASSERT_TRUE(script_->SendReliefOffer(*id, 3000, 0));
-  const std::vector<RawFrame> frames = ReadFrames(pair.second, 3);
+  // A failed gift, a bugle from an account and a relief offer without a wait.
+  ASSERT_TRUE(script_->SendGift(*secondId, 2333, 1000, 1002, false));
+  ASSERT_TRUE(script_->SendBugle(*secondId, "player", "大家好"));
+  ASSERT_TRUE(script_->SendReliefOffer(*secondId, 3000, 0));
+  std::vector<RawFrame> frames = ReadFrames(pair.second, 3);
   using P = std::pair<uint16_t, uint16_t>;
   ASSERT_EQ(Commands(frames), (std::vector<P>{{402, 1}, {402, 2}, {120, 4}}));
   EXPECT_EQ(frames[0].payload[0], 0) << "not given";
@@ -1085,20 +1093,7 @@ TEST_F(ScriptedServer, AGiftGoesToEveryoneAtTheSendersTableAndTestsSendGiftsBugl
   EXPECT_EQ(U32(frames[2].payload, 4), 3000u);
   EXPECT_EQ(U32(frames[2].payload, 12), 0u);
   EXPECT_FALSE(script_->SendBugle(999999, "x", "nobody"));
-}
-
-TEST_F(ScriptedServer, AGiftFromNoTableIsAViolation) {
-  RawClient c;
-  ASSERT_TRUE(c.Connect(server_->RoomPort(0)));
-  ASSERT_TRUE(c.Write(Frame(201, 102, RoomLogon(VersionOf(config_.rooms[0].kindId), 1000, kUserDigest))));
-  ReadFrames(c, 4);
-  Raw gift(13);
-  gift[0] = 1;
-  gift[11] = 1;
-  ASSERT_TRUE(c.Write(Frame(402, 1, gift)));
-  EXPECT_EQ(c.ReadSome(200), Raw{});
-  ASSERT_TRUE(server_->WaitUntil([&] { return !server_->Violations().empty(); }, 20s));
-  EXPECT_NE(server_->Violations()[0].find("a gift from no table"), std::string::npos);
+  EXPECT_TRUE(server_->Violations().empty());
 }
 
 }  // namespace

@@ -216,8 +216,12 @@ TEST_F(TableResult, ContinueAsksForTheNextRoundAndItIsDealt)
 TEST_F(TableResult, TheResultPanelLooksAsTheProjectMadeIt)
 {
     ASSERT_FALSE(s_Seen.panel.frame.empty());
+    // The band of rows where an other seat's ready clock peeks out at the panel's edge is left
+    // out: its seconds depend on when the result arrived.
     ExpectLikeReference(s_Seen.panel, "table_result_panel.png", "OLVEX_WRITE_TABLE_RESULT_PANEL", s_Seen.panel.width,
-                        s_Seen.panel.height);
+                        s_Seen.panel.height, 0, 325);
+    ExpectLikeReference(s_Seen.panel, "table_result_panel.png", "OLVEX_WRITE_TABLE_RESULT_PANEL", s_Seen.panel.width,
+                        s_Seen.panel.height, 355);
 }
 } // namespace
 } // namespace playthrough
