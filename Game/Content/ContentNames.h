@@ -266,6 +266,8 @@ inline constexpr const char* kRewardPopupPrefab = "prefabs/table/rewardpopup";
 inline constexpr const char* kDealtCardPrefab = "prefabs/table/dealtcard";
 // A seat's floating score change (made under the seat object, hidden until shown).
 inline constexpr const char* kFloatingScorePrefab = "prefabs/table/floatingscore";
+// The effect a seat that gained score shows beside its floating score.
+inline constexpr const char* kScoreGainPrefab = "prefabs/table/scoregain";
 inline constexpr const char* kDealtCardsParent = "DealtCards";
 inline constexpr const char* kDealtCardFace = "Face";
 inline constexpr const char* kDealtCardNumber = "Number";

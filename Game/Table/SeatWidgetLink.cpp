@@ -40,7 +40,19 @@ public:
     void ShowMatchCounters(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
     void ShowTableCard(OlvexEngine::GameObject*, int32_t, int32_t) override { rt::ThrowNullReference(); }
     int32_t TableCardCode(OlvexEngine::GameObject*) override { rt::ThrowNullReference(); }
+    void ShowPlainCard(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
     void AddDiscard(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
+    void ShowRoundResult(OlvexEngine::GameObject*, TableRecordAD12*, CountMap*, SeatNames*) override
+    {
+        rt::ThrowNullReference();
+    }
+    void ShowRoundResultC(OlvexEngine::GameObject*, TableRecordC12*, CountMap*, SeatNames*) override
+    {
+        rt::ThrowNullReference();
+    }
+    void ShowSettlement(OlvexEngine::GameObject*, TableRecordB12*, SeatNames*) override { rt::ThrowNullReference(); }
+    void ShowFloatingScore(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
+    void LaunchGift(OlvexEngine::GameObject*, int32_t) override { rt::ThrowNullReference(); }
 };
 
 NoSeatWidgets gNoSeatWidgets;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Game/Net/TableRecords.h"
+#include "Platform/Corlib/System/Dictionary.h"
 #include "Game/Table/CardRules.h"
 #include "Game/Table/HandGroups.h"
 #include "Platform/Ravlet/Delegate.h"
@@ -22,6 +23,8 @@ class GameObject;
 class GamePlayer;
 
 using SeatClockExpiry = rt::Delegate<void()>;
+// Player names by chair.
+using SeatNames = sys::Dictionary<int32_t, rt::Ref<rt::String>>;
 
 class SeatWidgetLink
 {
@@ -65,8 +68,23 @@ public:
     // effect mode, and reads the code back.
     virtual void ShowTableCard(OlvexEngine::GameObject* card, int32_t code, int32_t entryEffect) = 0;
     virtual int32_t TableCardCode(OlvexEngine::GameObject* card) = 0;
+    // A laid-out card of a winning hand: the code's face, without the second face.
+    virtual void ShowPlainCard(OlvexEngine::GameObject* card, int32_t code) = 0;
     // The discard row lays one more card of that code out.
     virtual void AddDiscard(OlvexEngine::GameObject* row, int32_t code) = 0;
+
+    // The end of a round: the result panel fills its winner area, rows, footers and the winner's
+    // hand from the record (`counts`: the winner's held special cards by value index; table C's
+    // record draws its wild cards), and table B's settlement list its rows and footer.
+    virtual void ShowRoundResult(OlvexEngine::GameObject* panel, TableRecordAD12* record, CountMap* counts,
+                                 SeatNames* names) = 0;
+    virtual void ShowRoundResultC(OlvexEngine::GameObject* panel, TableRecordC12* record, CountMap* counts,
+                                  SeatNames* names) = 0;
+    virtual void ShowSettlement(OlvexEngine::GameObject* list, TableRecordB12* record, SeatNames* names) = 0;
+    // A seat's floating score shows the change (gain or loss colour) and floats away.
+    virtual void ShowFloatingScore(OlvexEngine::GameObject* popup, int32_t change) = 0;
+    // A gift's flight from where it was made to GameGlobals::PropTargetPosition.
+    virtual void LaunchGift(OlvexEngine::GameObject* flight, int32_t giftId) = 0;
 };
 
 // Null restores the default, which raises on every call.

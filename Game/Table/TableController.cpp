@@ -102,28 +102,32 @@ const TablePolicy TableControllerA::kPolicy = {
     8, {TableButton::AutoPlay, TableButton::AutoPlayCancel, TableButton::MenuOpen, TableButton::MenuPanel, TableButton::Ready, TableButton::Info, TableButton::Play, TableButton::Leave},
     {5, -120.0f, false, false, false, {{1, 6, 9}, {11, 16, 19}, {0, 3, 7}, {10, 13, 17}, {2, 4, 8}, {12, 14, 18}}},
     {true, {2, 2}, {0, 0}, false, 8, false, false},
-    {3, false, false, false, false, false, false, false}};
+    {3, false, false, false, false, false, false, false},
+    {false, true, true, false, true, false, 0, false, false}};
 const TablePolicy TableControllerB::kPolicy = {
     'B', 8, 17, true, 4, false, false, true, false, true, ChangeButtonStep::First, false, true,
     9, {TableButton::AutoPlay, TableButton::AutoPlayCancel, TableButton::MenuOpen, TableButton::MenuPanel, TableButton::Ready, TableButton::ChangeTableA, TableButton::ChangeTableB, TableButton::Play,
         TableButton::Leave},
     {2, -80.0f, false, false, true, {{0, 1, 2}, {10, 11, 12}, {3, 4, 5}, {13, 14, 15}, {6, 7, 8}, {16, 17, 18}}},
     {false, {0, 0}, {4, 4}, true, 3, true, true},
-    {8, true, true, false, false, false, false, true}};
+    {8, true, true, false, false, false, false, true},
+    {true, false, false, true, false, true, 10, false, true}};
 const TablePolicy TableControllerC::kPolicy = {
     'C', 3, 22, false, 2, false, false, false, true, false, ChangeButtonStep::First, false, false,
     12, {TableButton::MenuOpen, TableButton::MenuPanel, TableButton::Ready, TableButton::ChangeTableA, TableButton::ChangeTableB, TableButton::Play, TableButton::Leave, TableButton::AutoPlay,
          TableButton::AutoPlayCancel, TableButton::OwnAvatar, TableButton::AvatarA, TableButton::AvatarB},
     {5, -120.0f, true, true, false, {{1, 6, 9}, {11, 16, 19}, {0, 1, 2}, {10, 11, 12}, {3, 5, 7}, {13, 15, 17}}},
     {false, {6, 6}, {4, 4}, false, 8, false, false},
-    {3, true, false, true, true, true, false, false}};
+    {3, true, false, true, true, true, false, false},
+    {true, true, false, true, false, false, 301, false, false}};
 const TablePolicy TableControllerD::kPolicy = {
     'D', 3, 22, false, 2, true, false, false, true, false, ChangeButtonStep::Last, false, true,
     9, {TableButton::AutoPlay, TableButton::AutoPlayCancel, TableButton::MenuOpen, TableButton::MenuPanel, TableButton::Ready, TableButton::ChangeTableA, TableButton::ChangeTableB, TableButton::Play,
         TableButton::Leave},
     {5, -120.0f, false, false, false, {{1, 6, 9}, {11, 16, 19}, {0, 3, 7}, {10, 13, 17}, {3, 5, 7}, {13, 15, 17}}},
     {false, {6, 5}, {9, 4}, false, 8, false, false},
-    {3, true, false, false, false, false, true, false}};
+    {3, true, false, false, false, false, true, false},
+    {true, true, false, true, false, false, 3001, true, false}};
 
 namespace
 {

@@ -13,8 +13,7 @@
 // Failures: a missing seat object, panel, child or widget raises to the caller (a managed
 // exception), except where a seat operation says it drops it. A seat outside the rule set's seat
 // table raises IndexOutOfRangeException. A game kind without rule set leaves `rules` null.
-// Some hub handlers are still empty (the result, score and notification frames); which handler
-// listens where, and when, is built for all of them.
+// Which handler listens where, and when, is built here; the handlers live in their own files.
 // Threads: main thread only.
 #include <cstdint>
 
@@ -130,6 +129,21 @@ struct TurnPolicy
     bool turnPassStartFlag;     // the turn pass starts play by its own flag, for the banker, with its claim
 };
 
+// One controller's end of a round, room notifications and relief offers, as data.
+struct ResultPolicy
+{
+    bool idleAfterResult;     // the result frame leaves the table idle: status 0, table changes
+                              // allowed again, the other seats' ready clocks, the label's idle text
+    bool resultVoice;         // the result frame plays the result voice
+    bool noWinnerEmptiesWall; // a round without a winner shows no cards left
+    bool leaveAtOnce;         // statuses 0 and 1 clear the seat at once (else five seconds later)
+    bool readyStatusSits;     // the ready status for an empty chair first seats the player
+    bool ownLeaveThroughLoading; // the own departure reaches the room through the loading scene
+    int32_t reliefKind;       // the relief panel's table kind; 0: relief offers are not handled here
+    bool reliefThroughPanels; // the relief panel opens through the panel manager, else under the UI root
+    bool reliefLogs;          // a log line before the relief panel opens
+};
+
 // One controller's differences, as data.
 struct TablePolicy
 {
@@ -151,6 +165,7 @@ struct TablePolicy
     HandPolicy hand;
     PlayPolicy play;
     TurnPolicy turns;
+    ResultPolicy result;
 };
 
 class TableController : public OlvexEngine::ScriptBehaviour
@@ -460,6 +475,48 @@ private:
     void StopOwnClockQuietly();
 
 public:
+    // ---- The end of a round, the room's notices at the table, gifts, bugles and relief offers,
+    // and B's and C's own frames (TableResult.cpp, TableRoomNotices.cpp, TableGifts.cpp,
+    // TableScorePops.cpp).
+    // B's settlement list carries its own name: the table's reset leaves it to its buttons.
+    static inline const char* kResultListName = "ResultList";
+    static inline const char* kResultIdleText = "Round over";
+    static inline const char* kConnectionLostText = "The connection to the game server was lost.";
+    static inline const char* kGiftFailedText = "The gift could not be given.";
+    static inline const char* kBugleLogPrefix = "bugle: ";
+    static inline const char* kReliefLogText = "relief offered at the table";
+    static inline const char* kReliefPanelName = "ReliefPanel";
+    static inline const char* kScorePopupName = "ScorePopup";
+    static inline const char* kScoreGainName = "ScoreGain";
+    static constexpr float kWinColumnStep = 40.0f;
+    static constexpr float kWinCardStep = 20.0f;
+    static constexpr float kWinCardScale = 0.5f;
+    static constexpr float kScorePopupScale = 3.0f;
+    // A winning meld's cards before the rules write them: entries left negative are not drawn.
+    static constexpr int32_t kWinMeldStart[5] = {-1, -1, -1, -1, -1};
+    static constexpr int32_t kFixedTripleKind = 64;
+    static constexpr int32_t kFirstGift = 1001;
+    static constexpr int32_t kGiftKinds = 4;
+
+    void OpenResultPanel(rt::Ref<TableFrameRecord> record);
+    void CloseResultPanel();
+    // The winning hand of table B's seat win laid out in columns under `area`; `counts` (value
+    // index -> held cards) is used up as cards are marked.
+    void LayOutWinningHand(rt::Ref<GameObject> area, rt::Ref<TableBlock29> hand, rt::Ref<CountMap> counts);
+
+private:
+    // The result voice in the own player's voice: no winner, a winner on the source seat, another.
+    void PlayResultVoice(uint32_t winner, uint32_t source);
+    // Shows the idle table after a result or an own seat win: table changes allowed again and the
+    // second change-table button unless the room fixes the table.
+    void AllowTableChanges();
+    void SeatFromDirectory(rt::Ref<CMD_GR_UserStatus> record, bool draw);
+    void LeaveSteps(rt::Ref<CMD_GR_UserStatus> record);
+    // The avatar of a room user's seat, or null when the user or a part of the seat is missing.
+    rt::Ref<GameObject> SeatAvatarOf(uint32_t userId, rt::Ref<GameObject>* seatObject);
+    rt::Ref<GameObject> PlaceCard(rt::Ref<GameObject> area, int32_t code, float x, float y);
+
+public:
 
     // ---- Configuration texts.
     static inline const char* kSeatsRoot = "Seats";
@@ -544,7 +601,7 @@ public:
     void OnUnbuiltClick(rt::Ref<GameObject>) {}
 
     // ---- Hub handlers (bodies come with the table's frames and notifications).
-    void HandleConnectionState(int32_t) {}
+    void HandleConnectionState(int32_t);
     void HandleAvatarReady(uint32_t userId, rt::Ref<rt::String> path);
     void HandleTableUi3();
     // A card dropped from one hand column onto another lays both out again.
@@ -559,16 +616,17 @@ public:
     void HandleTableUi0();
     void HandleTableUi1(int32_t code);
     void HandleTableUi4();
-    void HandleUserStatus(rt::Ref<CMD_GR_UserStatus>) {}
-    void HandleUserInfoPayload(rt::Ref<ByteArray>) {}
+    void HandleUserStatus(rt::Ref<CMD_GR_UserStatus> record);
+    void HandleUserInfoPayload(rt::Ref<ByteArray> payload);
     void HandleHeartbeatReply();
-    void HandleFrame106(rt::Ref<ByteArray>) {}
-    void HandleFrame110(rt::Ref<ByteArray>) {}
-    void HandleFrame105(rt::Ref<ByteArray>) {}
-    void HandleFrame130(rt::Ref<ByteArray>) {}
-    void HandleLowProInfo(rt::Ref<CMD_GP_LowPro_Info>) {}
-    void HandleGiftNotify(rt::Ref<CMD_GF_GiftNotify>) {}
-    void HandleBugleProperty(rt::Ref<CMD_GF_BugleProperty>) {}
+    // The round's result (106), B's seat win (110) and seat scores (105), C's auto-play mark (130).
+    void HandleFrame106(rt::Ref<ByteArray> payload);
+    void HandleFrame110(rt::Ref<ByteArray> payload);
+    void HandleFrame105(rt::Ref<ByteArray> payload);
+    void HandleFrame130(rt::Ref<ByteArray> payload);
+    void HandleLowProInfo(rt::Ref<CMD_GP_LowPro_Info> info);
+    void HandleGiftNotify(rt::Ref<CMD_GF_GiftNotify> notice);
+    void HandleBugleProperty(rt::Ref<CMD_GF_BugleProperty> notice);
 
     // The rule set of a game kind, or null for a kind without one.
     static rt::Ref<CardRuleSet> RulesForKind(int32_t kind);

@@ -28,6 +28,7 @@ struct Family
     using SnapshotIdle = typename Names::TableSnapshotIdle;
     using SnapshotOpening = typename Names::TableSnapshotOpening;
     using SnapshotPlay = typename Names::TableSnapshotPlay;
+    using Frame106 = typename Names::Frame106Record;
 };
 struct NamesAD
 {
@@ -43,6 +44,7 @@ struct NamesAD
     using TableSnapshotIdle = table_ad::TableSnapshotIdle;
     using TableSnapshotOpening = table_ad::TableSnapshotOpening;
     using TableSnapshotPlay = table_ad::TableSnapshotPlay;
+    using Frame106Record = table_ad::Frame106Record;
 };
 struct NamesB
 {
@@ -58,6 +60,7 @@ struct NamesB
     using TableSnapshotIdle = table_b::TableSnapshotIdle;
     using TableSnapshotOpening = table_b::TableSnapshotOpening;
     using TableSnapshotPlay = table_b::TableSnapshotPlay;
+    using Frame106Record = table_b::Frame106Record;
 };
 struct NamesC
 {
@@ -73,6 +76,7 @@ struct NamesC
     using TableSnapshotIdle = table_c::TableSnapshotIdle;
     using TableSnapshotOpening = table_c::TableSnapshotOpening;
     using TableSnapshotPlay = table_c::TableSnapshotPlay;
+    using Frame106Record = table_c::Frame106Record;
 };
 
 inline rt::Ref<rt::String> FrameText(const std::string& text)

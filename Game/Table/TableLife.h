@@ -12,6 +12,7 @@
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Ravlet/Exception.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
+#include "Runtime/EngineAPI/WebRequests.h"
 
 // What a table event of the result panels (GameEvents' TableUi4 to TableUi6) does at a table.
 enum class TableUiStep : int32_t
@@ -94,6 +95,13 @@ inline rt::Ref<OlvexEngine::GameObject> ChildOf(const rt::Ref<OlvexEngine::GameO
     if (!child)
         rt::ThrowNullReference();
     return child;
+}
+
+// The prefab at that resource path when it is a GameObject, else null.
+inline rt::Ref<OlvexEngine::GameObject> PrefabOrNull(const char* path)
+{
+    return rt::As<OlvexEngine::GameObject>(
+        OlvexEngine::Resources::Load(Text(path), OlvexEngine::TypeOf<OlvexEngine::GameObject>()).get());
 }
 
 // Destroys the children one by one, always the first: the safe destroy detaches at once, so the

@@ -257,6 +257,18 @@ const ScriptUser* GameScript::LoggedInUser(const ReceivedFrame& f, size_t userAt
   return UserById(userId);
 }
 
+bool GameScript::SendGift(ConnectionId connection, uint32_t from, uint32_t to, uint16_t giftId, bool given) {
+  return server_.Send(connection, 402, 1, BuildGiftNotify(given ? 1 : 0, from, to, giftId));
+}
+
+bool GameScript::SendBugle(ConnectionId connection, const std::string& sender, const std::string& text) {
+  return server_.Send(connection, 402, 2, BuildBugle(sender, text));
+}
+
+bool GameScript::SendReliefOffer(ConnectionId connection, int64_t amount, int32_t seconds) {
+  return server_.Send(connection, 120, 4, BuildLowProInfo(0, amount, seconds));
+}
+
 bool GameScript::SendRoomMessage(ConnectionId connection, uint16_t typeBits, const std::string& text) {
   return server_.Send(connection, 206, 160, BuildRoomMessage(typeBits, text));
 }

@@ -151,6 +151,12 @@ class GameScript {
   bool SendRoomMessage(ConnectionId connection, uint16_t typeBits, const std::string& text);
   bool SendScoreUpdate(ConnectionId connection, uint32_t userId, int64_t score);
   bool SendTableList(ConnectionId connection, uint16_t count, uint16_t used);
+  // A gift 402/1 from one user to another (`given` false: the failed answer), a bugle 402/2 from
+  // the sender's account, and the relief offer 120/4 (the amount and the wait in seconds). A
+  // client's own gift request is logged and not answered: a test relays it with SendGift.
+  bool SendGift(ConnectionId connection, uint32_t from, uint32_t to, uint16_t giftId, bool given = true);
+  bool SendBugle(ConnectionId connection, const std::string& sender, const std::string& text);
+  bool SendReliefOffer(ConnectionId connection, int64_t amount, int32_t seconds);
 
   TablePhase PhaseOf(ConnectionId room) const;
   uint32_t GamesFinished(ConnectionId room) const;

@@ -197,6 +197,23 @@ Bytes BuildLowProInfo(int32_t a, int64_t amount, int32_t seconds) {
   return w.Take();
 }
 
+Bytes BuildGiftNotify(uint8_t result, uint32_t from, uint32_t to, uint16_t giftId) {
+  ByteWriter w(14);
+  w.U8(0, result);
+  w.U32(2, from);
+  w.U32(6, to);
+  w.U16(10, giftId);
+  return w.Take();
+}
+
+Bytes BuildBugle(const std::string& sender, const std::string& text) {
+  ByteWriter w(157);
+  w.U8(0, 1);
+  w.Text(1, 32, sender);
+  w.Text(37, 120, text);
+  return w.Take();
+}
+
 Bytes BuildLowProReturn(uint8_t result, int64_t value, int32_t extra, const std::string& text) {
   ByteWriter w(141);
   w.U8(0, result);

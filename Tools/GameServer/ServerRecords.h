@@ -118,6 +118,10 @@ Bytes BuildTableStatus(uint16_t table, uint8_t a, uint8_t b);
 
 Bytes BuildUserScore(int64_t p0, int64_t p1, int32_t p2, int32_t p3, int32_t p4);
 Bytes BuildLowProInfo(int32_t a, int64_t amount, int32_t seconds);
+// 402/1 (14): the result (1 = given), a byte, sender, receiver, gift kind, a word.
+Bytes BuildGiftNotify(uint8_t result, uint32_t from, uint32_t to, uint16_t giftId);
+// 402/2 (157): a byte, the sender's account (32, code page 936), a word, the text (120, code page 936).
+Bytes BuildBugle(const std::string& sender, const std::string& text);
 Bytes BuildLowProReturn(uint8_t result, int64_t value, int32_t extra, const std::string& text);
 Bytes BuildPropBox(const std::vector<std::pair<uint16_t, uint8_t>>& props);  // at most 8
 

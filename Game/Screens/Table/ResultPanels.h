@@ -14,6 +14,7 @@
 // Threads: main thread only.
 #include "Game/Net/TableRecordNames.h"
 #include "Game/Table/CardRules.h"
+#include "Game/Table/SeatWidgetLink.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Corlib/System/Dictionary.h"
 #include "Platform/Corlib/System/List.h"
@@ -23,7 +24,6 @@
 
 
 
-using SeatNames = sys::Dictionary<int32_t, rt::Ref<rt::String>>;
 
 class RoundResultPanel : public OlvexEngine::ScriptBehaviour
 {

@@ -5,9 +5,13 @@
 #include "Game/Screens/Table/ChoicePanels.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/PlayerInfo.h"
+#include "Game/Screens/Table/PropEffects.h"
+#include "Game/Screens/Table/ResultPanels.h"
 #include "Game/Screens/Table/SeatViews.h"
 #include "Game/Screens/Table/TableCountdowns.h"
+#include "Game/Screens/Table/TableEffects.h"
 #include "Game/Screens/Table/TableViewSupport.h"
+#include "Game/Net/TableRecordNames.h"
 #include "Game/Table/SeatWidgetLink.h"
 #include "Platform/Ravlet/Exception.h"
 
@@ -106,9 +110,47 @@ public:
         view->SetEntryEffect(entryEffect);
     }
     int32_t TableCardCode(OlvexEngine::GameObject* card) override { return SeatWidgetOn<CardView>(card)->GetCode(); }
+    void ShowPlainCard(OlvexEngine::GameObject* card, int32_t code) override
+    {
+        rt::Ref<CardView> view = SeatWidgetOn<CardView>(card);
+        view->ShowCard(code);
+        if (TableObjectAlive(view->secondFaceObject.get()))
+            view->secondFaceObject->SetActive(false);
+    }
     void AddDiscard(OlvexEngine::GameObject* row, int32_t code) override
     {
         SeatWidgetOn<DiscardPileView>(row)->AddCard(code);
+    }
+    void ShowRoundResult(OlvexEngine::GameObject* panel, TableRecordAD12* record, CountMap* counts,
+                         SeatNames* names) override
+    {
+        SeatWidgetOn<RoundResultPanel>(panel)->ShowRound(record, counts, names);
+    }
+    void ShowRoundResultC(OlvexEngine::GameObject* panel, TableRecordC12* record, CountMap* counts,
+                          SeatNames* names) override
+    {
+        SeatWidgetOn<RoundResultPanel>(panel)->ShowRoundC(record, counts, names);
+    }
+    void ShowSettlement(OlvexEngine::GameObject* list, TableRecordB12* frame, SeatNames* names) override
+    {
+        const rt::Ref<TableRecordB12> record(frame);
+        rt::Ref<SettlementListPopup> popup = SeatWidgetOn<SettlementListPopup>(list);
+        rt::Ref<Int64Array> scores = rt::NewArray<int64_t>(8);
+        rt::Ref<rt::Array<int32_t>> points = rt::NewArray<int32_t>(8);
+        for (int32_t chair = 0; chair < 8; ++chair)
+        {
+            (*scores)[chair] = table_names::Get<"seatScores">(record, chair);
+            (*points)[chair] = int32_t(table_names::Get<"seatPoints">(record, chair));
+        }
+        popup->ShowSettlement(scores, points, table_names::Get<"footerAmount">(record), names);
+    }
+    void ShowFloatingScore(OlvexEngine::GameObject* popup, int32_t change) override
+    {
+        SeatWidgetOn<FloatingScore>(popup)->Show(change);
+    }
+    void LaunchGift(OlvexEngine::GameObject* flight, int32_t giftId) override
+    {
+        SeatWidgetOn<PropFlyEffect>(flight)->Launch(giftId);
     }
 };
 

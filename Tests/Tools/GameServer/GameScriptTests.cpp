@@ -1121,5 +1121,84 @@ TEST_F(ScriptedServer, DigestsMustAgreeAndNoPasswordTravelsInTheClear) {
   EXPECT_EQ(script_->PasswordLeaks("hunter2").size(), 1u);
 }
 
+
+// Two players of the 333 room, both seated by their first seat request: at table 0 beside the
+// room's own other player.
+struct SeatedPair {
+  RawClient first, second;
+};
+
+TEST_F(ScriptedServer, GiftsBuglesAndReliefOffersGoOutOnATestsCall) {
+  ScriptUser other = config_.users.front();
+  other.account = "second";
+  other.userId = 1001;
+  config_.users.push_back(other);
+  server_->Stop();
+  Init();
+  const size_t room = RoomIndex(333);
+  SeatedPair pair;
+  for (auto [c, user] : {std::pair{&pair.first, 1000u}, std::pair{&pair.second, 1001u}}) {
+    ASSERT_TRUE(c->Connect(server_->RoomPort(room)));
+    ASSERT_TRUE(c->Write(Frame(201, 102, RoomLogon(VersionOf(333), user, kUserDigest))));
+    c->ReadSome(200);
+    ASSERT_TRUE(c->Write(Frame(202, 101, {0xFF, 0xFF, 0xFF, 0xFF, 0})));
+    c->ReadSome(200);
+  }
+  // The two room logons, in order, name the two connections.
+  std::vector<ConnectionId> logons;
+  for (const ReceivedFrame& frame : server_->Frames())
+    if (frame.main == 201 && frame.sub == 102) logons.push_back(frame.connection);
+  ASSERT_EQ(logons.size(), 2u);
+  const std::optional<ConnectionId> firstId = logons[0], secondId = logons[1];
+
+  // A client's own gift request is logged, not answered (an answer would come before the relay
+  // below, with its gift 1003).
+  Raw gift(13);
+  gift[0] = 1;
+  PutU32(gift, 1, 1000);
+  PutU32(gift, 5, 1001);
+  gift[9] = 1003 & 0xFF;
+  gift[10] = 1003 >> 8;
+  gift[11] = 1;
+  ASSERT_TRUE(pair.first.Write(Frame(402, 1, gift)));
+  ASSERT_TRUE(server_->WaitForFrame(402, 1, 1));
+
+  // The test relays a gift to both seats.
+  for (const ConnectionId id : {*firstId, *secondId}) ASSERT_TRUE(script_->SendGift(id, 1000, 1001, 1004));
+  for (RawClient* c : {&pair.first, &pair.second}) {
+    // What the room logon and the seats sent may still be on its way.
+    std::optional<RawFrame> notice;
+    do {
+      notice = c->ReadFrame();
+    } while (notice && notice->main != 402);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(std::make_pair(notice->main, notice->sub), (std::pair<uint16_t, uint16_t>{402, 1}));
+    ASSERT_EQ(notice->payload.size(), 14u);
+    EXPECT_EQ(notice->payload[0], 1) << "given";
+    EXPECT_EQ(U32(notice->payload, 2), 1000u);
+    EXPECT_EQ(U32(notice->payload, 6), 1001u);
+    EXPECT_EQ(U16(notice->payload, 10), 1004);
+  }
+
+  // A failed gift, a bugle from an account and a relief offer without a wait.
+  ASSERT_TRUE(script_->SendGift(*secondId, 2333, 1000, 1002, false));
+  ASSERT_TRUE(script_->SendBugle(*secondId, "player", "大家好"));
+  ASSERT_TRUE(script_->SendReliefOffer(*secondId, 3000, 0));
+  std::vector<RawFrame> frames = ReadFrames(pair.second, 3);
+  using P = std::pair<uint16_t, uint16_t>;
+  ASSERT_EQ(Commands(frames), (std::vector<P>{{402, 1}, {402, 2}, {120, 4}}));
+  EXPECT_EQ(frames[0].payload[0], 0) << "not given";
+  EXPECT_EQ(U32(frames[0].payload, 2), 2333u);
+  ASSERT_EQ(frames[1].payload.size(), 157u);
+  EXPECT_EQ(Raw(frames[1].payload.begin() + 1, frames[1].payload.begin() + 8), (Raw{'p', 'l', 'a', 'y', 'e', 'r', 0}));
+  EXPECT_EQ(Raw(frames[1].payload.begin() + 37, frames[1].payload.begin() + 44),
+            (Raw{0xB4, 0xF3, 0xBC, 0xD2, 0xBA, 0xC3, 0})) << "the text in code page 936";
+  ASSERT_EQ(frames[2].payload.size(), 16u);
+  EXPECT_EQ(U32(frames[2].payload, 4), 3000u);
+  EXPECT_EQ(U32(frames[2].payload, 12), 0u);
+  EXPECT_FALSE(script_->SendBugle(999999, "x", "nobody"));
+  EXPECT_TRUE(server_->Violations().empty());
+}
+
 }  // namespace
 }  // namespace olvex::gameserver

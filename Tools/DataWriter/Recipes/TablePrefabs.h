@@ -57,7 +57,8 @@ inline constexpr int kResultRowCount = 3;
 inline constexpr const char* kPassCaption = "Pass";
 inline constexpr const char* kConfirmCaption = "Claim";
 inline constexpr const char* kDeclineCaption = "No";
-inline constexpr const char* kResultCaptions[3] = {"Leave", "Again", "Change"};
+// In the buttons' order: continue (ready again), change table, leave.
+inline constexpr const char* kResultCaptions[3] = {"Again", "Change", "Leave"};
 inline constexpr const char* kSendCaption = "Send";
 inline constexpr const char* kTalkCaption = "Talk";
 inline constexpr const char* kBuglePhrases[4] = {"Good game!", "Well played.", "Join my table!", "See you."};

@@ -261,6 +261,22 @@ GameObject* FloatingScorePrefab(WriterKit& kit)
     score->lossColor = OlvexEngine::Color(0.9f, 0.25f, 0.2f, 1.0f);
     return root;
 }
+// The effect beside a seat's gained score: the flower frames played once, then gone.
+GameObject* ScoreGainPrefab(WriterKit& kit)
+{
+    GameObject* root = kit.Object("ScoreGain", nullptr);
+    auto* once = root ? kit.Script<SpriteFrameOnce>(root) : nullptr;
+    GameObject* frames = root ? kit.Object("Frames", root) : nullptr;
+    if (once == nullptr || frames == nullptr ||
+        kit.Sprite(frames, (std::string(N::kPropHitPrefixes[1]) + "0").c_str(), 64, 64, kEffectDepth) == nullptr)
+        return nullptr;
+    once->ctor();
+    once->spriteObject = TableSideObject(frames);
+    once->prefix = rt::NewStringUtf8(N::kPropHitPrefixes[1]);
+    once->startFrame = 0;
+    once->endFrame = N::kPropHitFrameCounts[1];
+    return root;
+}
 } // namespace
 
 bool AddTableSidePrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths, std::string* error)
@@ -270,7 +286,7 @@ bool AddTableSidePrefabs(WriterKit& kit, std::vector<std::pair<std::string, Obje
         {C::kPropBuyPrefab, PropBuyPrefab(kit)},         {C::kRewardPopupPrefab, RewardPopupPrefab(kit)},
         {C::kPropFlyPrefab, PropFlyPrefab(kit)},         {C::kPropHitPrefab, PropHitPrefab(kit)},
         {C::kPropHitLabelPrefab, PropHitLabelPrefab(kit)}, {C::kDealtCardPrefab, DealtCardPrefab(kit)},
-        {C::kFloatingScorePrefab, FloatingScorePrefab(kit)},
+        {C::kFloatingScorePrefab, FloatingScorePrefab(kit)}, {C::kScoreGainPrefab, ScoreGainPrefab(kit)},
     };
     for (const auto& [path, root] : prefabs)
     {

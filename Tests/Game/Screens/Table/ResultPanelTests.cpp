@@ -38,36 +38,9 @@ protected:
         GameGlobals::FixedTable = m_SavedFixed;
         TableWidgetWorld::TearDown();
     }
-    GO LabelObject(const char* name, const GO& parent)
-    {
-        GO go = MakeChild(name, parent);
-        AddScript<UILabel>(go);
-        return go;
-    }
-    GO CardImage(const char* name, const GO& parent)
-    {
-        GO go = MakeChild(name, parent);
-        rt::Ref<CardView> view = AddScript<CardView>(go);
-        view->faceObject = SpriteChild("Face", go);
-        view->secondFaceObject = SpriteChild("SecondFace", go);
-        return go;
-    }
     rt::Ref<RoundResultPanel> Panel()
     {
-        GO go = MakeChild("RoundResult", m_Root);
-        rt::Ref<RoundResultPanel> panel = AddScript<RoundResultPanel>(go);
-        panel->button1 = MakeChild("Button1", go);
-        panel->button2 = MakeChild("Button2", go);
-        LabelObject(RoundResultPanel::kButtonLabelChild, panel->button2);
-        panel->button3 = MakeChild("Button3", go);
-        panel->winnerNameLabel = LabelObject("Winner", go);
-        panel->handValueLabel = LabelObject("HandValue", go);
-        panel->countLabel = LabelObject("Count", go)->GetComponent<UILabel>();
-        panel->summaryLabel = LabelObject("Summary", go);
-        panel->totalLabel = LabelObject("Total", go)->GetComponent<UILabel>();
-        panel->cardImage1 = CardImage("Card1", go);
-        panel->cardImage2 = CardImage("Card2", go);
-        panel->handArea = MakeChild("Hand", go);
+        rt::Ref<RoundResultPanel> panel = RoundResultOn(MakeChild("RoundResult", m_Root));
         Frame();
         return panel;
     }
@@ -367,13 +340,7 @@ class Settlement : public Results
 protected:
     rt::Ref<SettlementListPopup> Popup()
     {
-        GO go = MakeChild("Settlement", m_Root);
-        rt::Ref<SettlementListPopup> popup = AddScript<SettlementListPopup>(go);
-        popup->listRoot = MakeChild("List", go);
-        popup->button1 = MakeChild("Button1", go);
-        popup->button2 = MakeChild("Button2", go);
-        popup->button3 = MakeChild("Button3", go);
-        popup->totalLabel = AddScript<UILabel>(MakeChild("Total", go));
+        rt::Ref<SettlementListPopup> popup = SettlementOn(MakeChild("Settlement", m_Root));
         Frame();
         return popup;
     }

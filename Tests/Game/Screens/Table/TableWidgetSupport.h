@@ -9,6 +9,7 @@
 #include "Game/Screens/Core/GameSoundPlayer.h"
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Game/Screens/Table/CardView.h"
+#include "Game/Screens/Table/ResultPanels.h"
 #include "Game/Table/CardRuleData.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIAtlasSprite.h"
@@ -140,6 +141,45 @@ protected:
     }
 
     // A sprite child whose widget the views draw on.
+    // A card view with its two faces.
+    GO CardImage(const char* name, const GO& parent)
+    {
+        GO go = MakeChild(name, parent);
+        rt::Ref<CardView> view = AddScript<CardView>(go);
+        view->faceObject = SpriteChild("Face", go);
+        view->secondFaceObject = SpriteChild("SecondFace", go);
+        return go;
+    }
+    // The round result's parts on `go`: three buttons (the second with its label), the winner,
+    // hand value, count, summary and total labels, two card images and the hand area (no rows).
+    rt::Ref<RoundResultPanel> RoundResultOn(const GO& go)
+    {
+        rt::Ref<RoundResultPanel> panel = AddScript<RoundResultPanel>(go);
+        panel->button1 = MakeChild("Button1", go);
+        panel->button2 = MakeChild("Button2", go);
+        LabelChild(RoundResultPanel::kButtonLabelChild, panel->button2);
+        panel->button3 = MakeChild("Button3", go);
+        panel->winnerNameLabel = LabelChild("Winner", go);
+        panel->handValueLabel = LabelChild("HandValue", go);
+        panel->countLabel = LabelChild("Count", go)->GetComponent<UILabel>();
+        panel->summaryLabel = LabelChild("Summary", go);
+        panel->totalLabel = LabelChild("Total", go)->GetComponent<UILabel>();
+        panel->cardImage1 = CardImage("Card1", go);
+        panel->cardImage2 = CardImage("Card2", go);
+        panel->handArea = MakeChild("Hand", go);
+        return panel;
+    }
+    // Table B's settlement list on `go`: the row parent, three buttons and the total.
+    rt::Ref<SettlementListPopup> SettlementOn(const GO& go)
+    {
+        rt::Ref<SettlementListPopup> popup = AddScript<SettlementListPopup>(go);
+        popup->listRoot = MakeChild("List", go);
+        popup->button1 = MakeChild("Button1", go);
+        popup->button2 = MakeChild("Button2", go);
+        popup->button3 = MakeChild("Button3", go);
+        popup->totalLabel = LabelChild("Total", go)->GetComponent<UILabel>();
+        return popup;
+    }
     GO SpriteChild(const char* name, const GO& parent)
     {
         GO go = MakeChild(name, parent);

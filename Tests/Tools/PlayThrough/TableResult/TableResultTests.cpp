@@ -1,0 +1,227 @@
+// A play-through of the real client to the end of a round at table D: the player logs on, enters
+// the kind-333 room, the table gets ready and the loopback server deals a round whose first play
+// (the own seat's, the banker's) is claimed by the next seat. The result panel shows the server's
+// winner and every seat's score, is captured, and its continue button tapped through the shell's
+// touch injector: the panel goes, the table asks for the next round (401/2) and the next deal
+// arrives.
+#include "Game/App/GameData.h"
+#include "Game/App/GameFlowController.h"
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Net/GameUtil.h"
+#include "Game/Net/NetManager.h"
+#include "Game/Net/TableRecords.h"
+#include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Table/HandCardView.h"
+#include "Game/Table/TableController.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Platform/Ravlet/Handle.h"
+#include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tools/GameServer/LoopbackGameServer.h"
+#include "Tools/GameServer/TableRound.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace playthrough
+{
+namespace
+{
+namespace C = ContentNames;
+namespace gs = olvex::gameserver;
+using TC = TableController;
+
+constexpr uint64_t kSeed = 92;
+constexpr int64_t kStake = 100; // what a round's loser pays the winner at the loopback server
+// The result panel's continue button, as the data writer names it.
+constexpr const char* kContinueButton = "Button1";
+
+struct Seen
+{
+    RunResult result;
+    Capture panel;
+    uint16_t winner = 0xFFFF;
+    std::vector<uint16_t> chairs;            // the round's seated chairs, as the server has them
+    std::vector<std::vector<std::string>> rows; // the panel's rows: name, score, blank, role
+    std::string winnerName;
+    std::vector<uint16_t> named;             // the chairs the table knew players of at the start
+    int readiesBefore = -1, readiesAfter = -1;
+    bool panelGone = false;
+    int32_t statusAfter = -1;
+};
+Seen s_Seen;
+rt::Handle<TableControllerD> s_Table;
+
+gs::ConnectionId RoomConnection(ClientRun& run)
+{
+    for (const gs::ReceivedFrame& frame : run.Server()->Frames())
+        if (frame.main == 201 && frame.sub == 102)
+            return frame.connection;
+    return 0;
+}
+
+std::string LabelText(const rt::Ref<OlvexEngine::GameObject>& go)
+{
+    rt::Ref<UILabel> label = go ? go->GetComponent<UILabel>() : nullptr;
+    return label ? rt::StringToUtf8(label->GetText().get()) : std::string("<none>");
+}
+
+class TableResult : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Seen.result = RunOnce([](ClientRun& run) {
+            run.configure = [](gs::ScriptConfig& config) {
+                config.round.seed = kSeed;
+                config.round.offers = false;
+                config.round.claimAfterPlays = 1;
+            };
+            ThenLogOnToLobby(run);
+            run.Then("enter the room of kind 333", [](ClientRun&) {
+                rt::Ref<GameFlowController::ServerList> servers = GameFlowController::GetServerList(0, 333);
+                if (!servers || servers->get_Count() == 0)
+                    return false;
+                rt::Ref<GameServerEntry> entry = servers->get_Item(0);
+                GameGlobals::ServerType = 2;
+                GameGlobals::GameKind = 333;
+                GameGlobals::SubTypeOneRoom = false;
+                rt::Ref<NetManager> manager = NetManager::get_Instance();
+                manager->Disconnect();
+                manager->Connect(GameUtil::FormatNumberText(entry->HostNumber), entry->Port);
+                manager->Send(201, 102, GameFlowController::BuildRoomLogon(333), true);
+                return true;
+            });
+            run.Then("the table scene", [](ClientRun&) {
+                rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
+                if (Engine().LoadedLevelName() != C::kTableSceneD || !table || !NamedObject(TC::kColumnPrefix + std::string("1")))
+                    return false;
+                s_Table = table;
+                return true;
+            }, 20.0);
+            run.Then("ask for the frame info and get ready", [](ClientRun& r) {
+                if (RoomConnection(r) == 0)
+                    return false;
+                rt::Ref<GameFrameInfoRequest> info = rt::New<GameFrameInfoRequest>();
+                info->DeviceId = DeviceInfo::GetDeviceId();
+                info->Digest = GameUtil::Md5Hex(GameData::get_Instance()->get_SelfUser()->Password);
+                NetManager::get_Instance()->Send(401, 1, info->Serialize(), true);
+                s_Table->SendReady();
+                return true;
+            });
+            run.Then("play the first card of the highest column", [](ClientRun&) {
+                if (s_Table->gameStatus != 102 || !s_Table->ownTurn)
+                    return false;
+                for (int32_t c = 8; c >= 1; --c)
+                    if (rt::Ref<OlvexEngine::GameObject> column = NamedObject(TC::kColumnPrefix + std::to_string(c)))
+                        if (column->get_transform()->get_childCount() > 0)
+                        {
+                            s_Table->SendPlayCard(column->get_transform()->GetChild(0)->get_gameObject()->GetComponent<HandCardView>()->GetCode());
+                            return true;
+                        }
+                return false;
+            }, 10.0);
+            run.ThenWaitForObject(TC::kResultPanelName, 10.0);
+            run.Then("the result panel against the server's round", [](ClientRun& r) {
+                std::optional<gs::TableRound> round = r.Script()->RoundOf(RoomConnection(r));
+                if (!round || !round->Finished())
+                    return false;
+                s_Seen.winner = round->Winner();
+                s_Seen.chairs = round->Chairs();
+                rt::Ref<OlvexEngine::GameObject> panel = NamedObject(TC::kResultPanelName);
+                for (int32_t chair = 0; chair < 3; ++chair)
+                {
+                    std::vector<std::string> row;
+                    for (const char* column : C::kResultRowLabels)
+                    {
+                        rt::Ref<OlvexEngine::Transform> line =
+                            panel->get_transform()->Find(rt::NewStringUtf8(C::kResultRowPrefix + std::to_string(chair)));
+                        rt::Ref<OlvexEngine::Transform> label = line ? line->Find(rt::NewStringUtf8(column)) : nullptr;
+                        row.push_back(LabelText(label ? label->get_gameObject() : nullptr));
+                    }
+                    s_Seen.rows.push_back(row);
+                }
+                for (const auto& [chair, name] : *s_Table->playersAtStart)
+                    s_Seen.named.push_back(uint16_t(chair));
+                s_Seen.winnerName = s_Table->playersAtStart->ContainsKey(s_Seen.winner)
+                                        ? rt::StringToUtf8(s_Table->playersAtStart->get_Item(s_Seen.winner).get())
+                                        : std::string();
+                return true;
+            });
+            // A second for the panel to settle on screen, then the capture.
+            run.Then("capture the result panel", [](ClientRun& r) {
+                static double since = -1.0;
+                if (since < 0.0)
+                    since = r.Now();
+                if (r.Now() - since < 1.0)
+                    return false;
+                s_Seen.readiesBefore = r.ServerReceived(401, 2);
+                return ReadCapture(r, &s_Seen.panel);
+            });
+            run.ThenTap(kContinueButton);
+            run.Then("the next round is asked for and dealt", [](ClientRun& r) {
+                if (r.ServerReceived(401, 2) <= s_Seen.readiesBefore)
+                    return false;
+                s_Seen.readiesAfter = r.ServerReceived(401, 2);
+                s_Seen.panelGone = !NamedObject(TC::kResultPanelName);
+                if (s_Table->gameStatus != 102)
+                    return false;
+                s_Seen.statusAfter = s_Table->gameStatus;
+                return true;
+            }, 10.0);
+            run.Then("leave the table", [](ClientRun&) {
+                s_Table = nullptr;
+                Engine().LoadLevel(C::kLoadingScene);
+                return true;
+            });
+        }, 150.0);
+    }
+};
+
+TEST_F(TableResult, EveryStepFinished)
+{
+    EXPECT_EQ(s_Seen.result.error, "");
+    EXPECT_TRUE(s_Seen.result.failures.empty()) << s_Seen.result.failures.front();
+}
+
+TEST_F(TableResult, ThePanelShowsTheServersWinnerAndEverySeatsScore)
+{
+    ASSERT_EQ(s_Seen.chairs.size(), 3u);
+    ASSERT_NE(s_Seen.winner, 0xFFFF);
+    EXPECT_NE(s_Seen.winner, 0) << "the next seat claims the own first play";
+    ASSERT_EQ(s_Seen.rows.size(), 3u);
+    // The server seats its bots with a ready status only, which table D does not seat anyone by:
+    // rows are checked for the players the table knew (the own and the room's other player).
+    ASSERT_GE(s_Seen.named.size(), 2u);
+    for (const uint16_t chair : s_Seen.named)
+    {
+        SCOPED_TRACE(chair);
+        ASSERT_NE(std::find(s_Seen.chairs.begin(), s_Seen.chairs.end(), chair), s_Seen.chairs.end());
+        const int64_t score = chair == s_Seen.winner ? kStake * 2 : -kStake;
+        EXPECT_EQ(s_Seen.rows[chair][1], std::to_string(score));
+        EXPECT_EQ(s_Seen.rows[chair][3], chair == s_Seen.winner ? "Winner" : (chair == 0 ? "Dealt in" : ""));
+    }
+    if (!s_Seen.winnerName.empty())
+        EXPECT_EQ(s_Seen.rows[s_Seen.winner][0], s_Seen.winnerName);
+}
+
+TEST_F(TableResult, ContinueAsksForTheNextRoundAndItIsDealt)
+{
+    EXPECT_TRUE(s_Seen.panelGone);
+    EXPECT_EQ(s_Seen.readiesAfter, s_Seen.readiesBefore + 1);
+    EXPECT_EQ(s_Seen.statusAfter, 102);
+}
+
+TEST_F(TableResult, TheResultPanelLooksAsTheProjectMadeIt)
+{
+    ASSERT_FALSE(s_Seen.panel.frame.empty());
+    // The band of rows where an other seat's ready clock peeks out at the panel's edge is left
+    // out: its seconds depend on when the result arrived.
+    ExpectLikeReference(s_Seen.panel, "table_result_panel.png", "OLVEX_WRITE_TABLE_RESULT_PANEL", s_Seen.panel.width,
+                        s_Seen.panel.height, 0, 325);
+    ExpectLikeReference(s_Seen.panel, "table_result_panel.png", "OLVEX_WRITE_TABLE_RESULT_PANEL", s_Seen.panel.width,
+                        s_Seen.panel.height, 355);
+}
+} // namespace
+} // namespace playthrough
