@@ -5,9 +5,8 @@
 // enter the room, ask for the round and then drive it each frame: the bots play at the server's
 // pace, the own seat plays once a flight has landed, and whenever no bubble shows, the own seat
 // says a line at the table (its echo comes back from the server) and the server passes on a line
-// from the bot after it. Two things the table does not do yet are done here: it holds no chat
-// bubbles (two copies of the bubble prefab go to the two seats) and it does not start the own
-// clock on a turn pass (the steps start it at each own turn as the table does at a game's first).
+// from the bot after it. The table scenes hold no chat bubbles yet: two copies of the bubble prefab
+// go to the two seats.
 // Every engine frame that the whole picture holds from its start to its end is a sample: the main
 // thread's CPU time between the frame hooks around it (the steps' own work left out), the active
 // sprites and labels, and the labels whose text changed in the frame. The child writes the samples
@@ -216,13 +215,6 @@ private:
         const uint16_t own = uint16_t(table.OwnSeat());
         if (!now.ownTurn)
             return;
-        // The own turn's clock, as the table starts it at a game's first turn: the table does not
-        // yet start the own clock on a turn pass (400/124) later in a round.
-        if (round.Plays() != m_ClockAt)
-        {
-            m_ClockAt = round.Plays();
-            table.StartSeatCountdown(own, table.Policy().clockSeconds, nullptr);
-        }
         // The own seat plays once the card in flight has landed: a card its hand on screen still
         // holds (B flies only those), else the newest the server dealt it.
         if (!now.flying && round.Plays() != m_PlayedAt && !round.HandOf(own).empty())
@@ -264,7 +256,6 @@ private:
     int32_t m_Frame = -1;
     int64_t m_HookEnd = 0;
     uint32_t m_PlayedAt = ~0u;
-    uint32_t m_ClockAt = ~0u;
 };
 
 void Report(const std::string& text)
