@@ -255,7 +255,9 @@ function(olvex_batch_test_sources target)
 endfunction()
 
 # Registers a GoogleTest executable with ctest as OLVEX_TEST_SHARDS shards, so that
-# the sanitizer's start-up cost is paid once per shard instead of once per test.
+# the sanitizer's start-up cost is paid once per shard instead of once per test. A program whose
+# tests take long (under the collector's stress most of all) sets OLVEX_SHARDS_<target> to more
+# before it is registered, so that no shard comes near the timeout.
 set(OLVEX_TEST_SHARDS 4 CACHE STRING "ctest shards per test executable")
 function(olvex_add_gtest target)
   cmake_parse_arguments(ARG "" "NO_LEAK_CHECK" "" ${ARGN})
@@ -264,12 +266,16 @@ function(olvex_add_gtest target)
     string(APPEND _asan ":detect_leaks=0")
   endif()
   olvex_batch_test_sources(${target})
-  math(EXPR _last "${OLVEX_TEST_SHARDS} - 1")
+  set(_shards ${OLVEX_TEST_SHARDS})
+  if(DEFINED OLVEX_SHARDS_${target})
+    set(_shards ${OLVEX_SHARDS_${target}})
+  endif()
+  math(EXPR _last "${_shards} - 1")
   foreach(_shard RANGE 0 ${_last})
     add_test(NAME "${target}/${_shard}" COMMAND ${target} --gtest_color=no)
     set_tests_properties("${target}/${_shard}" PROPERTIES
       TIMEOUT 900
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${OLVEX_TEST_SHARDS};GTEST_SHARD_INDEX=${_shard};ASAN_OPTIONS=${_asan};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_shard};ASAN_OPTIONS=${_asan};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endforeach()
 endfunction()
 

@@ -3,13 +3,21 @@
 // every field's edges), read their missing bytes as zero and never raise out of the hub.
 #include "Tests/Game/Table/Controllers/TurnSceneSupport.h"
 
+#include <iterator>
 #include <set>
+#include <tuple>
 
 namespace table_controller_test
 {
 namespace
 {
 class CutFrames : public TurnScene
+{
+};
+
+// One frame kind at one controller per test: the cuts of all of them take long under the
+// collector's stress, and separate tests spread over the program's shards.
+class CutFrameKinds : public TurnScene, public ::testing::WithParamInterface<std::tuple<char, int>>
 {
 };
 
@@ -63,37 +71,40 @@ rt::Ref<ByteArray> Filled(char letter)
     return TurnScene::PayloadFor<Pick>(letter);
 }
 
-TEST_F(CutFrames, EveryHandlerReadsACutFrameAsZerosAndNeverRaises)
+const CutCase kCutCases[] = {
+    {"idle snapshot", 0, &Filled<SnapshotIdleOf>, [](rt::Ref<ByteArray> p) { NetEvents::RaiseServiceRecord(p); }, &EveryLength},
+    {"opening snapshot", 101, &Filled<SnapshotOpeningOf>, [](rt::Ref<ByteArray> p) { NetEvents::RaiseServiceRecord(p); }, &EveryLength},
+    {"play snapshot", 102, &Filled<SnapshotPlayOf>, [](rt::Ref<ByteArray> p) { NetEvents::RaiseServiceRecord(p); }, &FieldEdges},
+    {"turn draw", 102, &Filled<Frame102Of>, [](rt::Ref<ByteArray> p) { GameEvents::RaiseFrame102(p); }, &EveryLength},
+    {"draw", 102, &Filled<Frame112Of>, [](rt::Ref<ByteArray> p) { GameEvents::RaiseFrame112(p); }, &EveryLength},
+    {"operation result", 102, &Filled<Frame104Of>, [](rt::Ref<ByteArray> p) { GameEvents::RaiseFrame104(p); }, &EveryLength},
+    {"turn pass", 101, &Filled<Frame124Of>, [](rt::Ref<ByteArray> p) { GameEvents::RaiseFrame124(p); }, &EveryLength},
+    {"seat counters", 102, &Filled<Frame160Of>, [](rt::Ref<ByteArray> p) { GameEvents::RaiseFrame160(p); }, &EveryLength},
+};
+
+TEST_P(CutFrameKinds, EveryHandlerReadsACutFrameAsZerosAndNeverRaises)
 {
-    const CutCase cases[] = {
-        {"idle snapshot", 0, &Filled<SnapshotIdleOf>, [](rt::Ref<ByteArray> p) { NetEvents::RaiseServiceRecord(p); }, &EveryLength},
-        {"opening snapshot", 101, &Filled<SnapshotOpeningOf>, [](rt::Ref<ByteArray> p) { NetEvents::RaiseServiceRecord(p); }, &EveryLength},
-        {"play snapshot", 102, &Filled<SnapshotPlayOf>, [](rt::Ref<ByteArray> p) { NetEvents::RaiseServiceRecord(p); }, &FieldEdges},
-        {"turn draw", 102, &Filled<Frame102Of>, [](rt::Ref<ByteArray> p) { GameEvents::RaiseFrame102(p); }, &EveryLength},
-        {"draw", 102, &Filled<Frame112Of>, [](rt::Ref<ByteArray> p) { GameEvents::RaiseFrame112(p); }, &EveryLength},
-        {"operation result", 102, &Filled<Frame104Of>, [](rt::Ref<ByteArray> p) { GameEvents::RaiseFrame104(p); }, &EveryLength},
-        {"turn pass", 101, &Filled<Frame124Of>, [](rt::Ref<ByteArray> p) { GameEvents::RaiseFrame124(p); }, &EveryLength},
-        {"seat counters", 102, &Filled<Frame160Of>, [](rt::Ref<ByteArray> p) { GameEvents::RaiseFrame160(p); }, &EveryLength},
-    };
-    for (const ControllerKind& kind : kControllers)
-        for (const CutCase& c : cases)
-        {
-            SCOPED_TRACE(std::string(1, kind.letter) + " " + c.what);
-            rt::Ref<TableController> table = BuildPlayTable(kind);
-            table->BuildHand(Bytes({0x03, 0x05, 0x05, 0x07}));
-            const rt::Ref<ByteArray> whole = c.frame(kind.letter);
-            for (const int32_t length : c.lengths(kind.letter, whole->Length()))
-            {
-                rt::Ref<ByteArray> cut = rt::NewArray<uint8_t>(length);
-                for (int32_t i = 0; i < length; ++i)
-                    (*cut)[i] = (*whole)[i];
-                table->gameStatus = c.status;
-                ASSERT_EQ(RaisedBy([&] { c.raise(cut); }), Raised{}) << "cut at " << length;
-                Frame();
-            }
-            Leave(kind);
-        }
+    const ControllerKind& kind = kControllers[std::get<0>(GetParam()) - 'A'];
+    const CutCase& c = kCutCases[std::get<1>(GetParam())];
+    SCOPED_TRACE(std::string(1, kind.letter) + " " + c.what);
+    rt::Ref<TableController> table = BuildPlayTable(kind);
+    table->BuildHand(Bytes({0x03, 0x05, 0x05, 0x07}));
+    const rt::Ref<ByteArray> whole = c.frame(kind.letter);
+    for (const int32_t length : c.lengths(kind.letter, whole->Length()))
+    {
+        rt::Ref<ByteArray> cut = rt::NewArray<uint8_t>(length);
+        for (int32_t i = 0; i < length; ++i)
+            (*cut)[i] = (*whole)[i];
+        table->gameStatus = c.status;
+        ASSERT_EQ(RaisedBy([&] { c.raise(cut); }), Raised{}) << "cut at " << length;
+        Frame();
+    }
+    Leave(kind);
 }
+
+INSTANTIATE_TEST_SUITE_P(Controllers, CutFrameKinds,
+                         ::testing::Combine(::testing::Values('A', 'B', 'C', 'D'),
+                                            ::testing::Range(0, int(std::size(kCutCases)))));
 
 TEST_F(CutFrames, ACutPlaySnapshotReadsTheMissingTailAsZero)
 {

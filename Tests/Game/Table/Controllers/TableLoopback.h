@@ -39,17 +39,19 @@ protected:
     }
 
     // The payloads of main/sub the server received, after frames until `count` arrived (or about
-    // two seconds passed).
+    // two seconds passed: 400 frames, or fewer when frames are slow, as under the collector's
+    // stress, but never fewer than 40, which the queued sends need to go out).
     std::vector<Bytes> Received(uint16_t main, uint16_t sub, size_t count = 1)
     {
         std::vector<Bytes> seen;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         for (int i = 0; i < 400; ++i)
         {
             seen.clear();
             for (const gs::ReceivedFrame& f : m_Server->Frames())
                 if (f.main == main && f.sub == sub)
                     seen.push_back(f.payload);
-            if (seen.size() >= count)
+            if (seen.size() >= count || (i >= 40 && std::chrono::steady_clock::now() > until))
                 break;
             Pause();
         }
