@@ -7,9 +7,9 @@ olvex_split_tests(TableObjectTests Objects EXTRA
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp")
 # The controllers on table scenes reach the screens' seat widgets, so their program links the
-# screens and the table widgets' world. Its tests build whole table scenes: eight shards keep each
+# screens and the table widgets' world. Its tests build whole table scenes: sixteen shards keep each
 # well inside the timeout under the collector's stress.
-set(OLVEX_SHARDS_TableControllerTests 8)
+set(OLVEX_SHARDS_TableControllerTests 16)
 olvex_split_tests(TableControllerTests Controllers EXTRA
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
