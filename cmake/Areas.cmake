@@ -257,7 +257,8 @@ endfunction()
 # Registers a GoogleTest executable with ctest as OLVEX_TEST_SHARDS shards, so that
 # the sanitizer's start-up cost is paid once per shard instead of once per test. A program whose
 # tests take long (under the collector's stress most of all) sets OLVEX_SHARDS_<target> to more
-# before it is registered, so that no shard comes near the timeout.
+# before it is registered, so that no shard comes near the timeout, and OLVEX_TIMEOUT_<target> to a
+# longer timeout (seconds) where one test alone takes long there.
 set(OLVEX_TEST_SHARDS 4 CACHE STRING "ctest shards per test executable")
 function(olvex_add_gtest target)
   cmake_parse_arguments(ARG "" "NO_LEAK_CHECK" "" ${ARGN})
@@ -270,11 +271,15 @@ function(olvex_add_gtest target)
   if(DEFINED OLVEX_SHARDS_${target})
     set(_shards ${OLVEX_SHARDS_${target}})
   endif()
+  set(_timeout 900)
+  if(DEFINED OLVEX_TIMEOUT_${target})
+    set(_timeout ${OLVEX_TIMEOUT_${target}})
+  endif()
   math(EXPR _last "${_shards} - 1")
   foreach(_shard RANGE 0 ${_last})
     add_test(NAME "${target}/${_shard}" COMMAND ${target} --gtest_color=no)
     set_tests_properties("${target}/${_shard}" PROPERTIES
-      TIMEOUT 900
+      TIMEOUT ${_timeout}
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_shard};ASAN_OPTIONS=${_asan};UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endforeach()
 endfunction()

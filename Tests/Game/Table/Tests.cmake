@@ -10,6 +10,7 @@ olvex_split_tests(TableObjectTests Objects EXTRA
 # screens and the table widgets' world. Its tests build whole table scenes: sixteen shards keep each
 # well inside the timeout under the collector's stress.
 set(OLVEX_SHARDS_TableControllerTests 16)
+set(OLVEX_TIMEOUT_TableControllerTests 1800)
 olvex_split_tests(TableControllerTests Controllers EXTRA
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/Scripting/ScriptingTestSupport.cpp"
   "${CMAKE_SOURCE_DIR}/Tests/Runtime/EngineAPI/Objects/EngineObjectTestSupport.cpp"
