@@ -89,18 +89,23 @@ struct Picture
     bool Whole() const { return ownTurn && countingRings > 0 && bubbles == 2 && discards >= kFullRow && flying; }
 };
 
-template <class T>
-std::vector<rt::Ref<T>> Active()
+// Calls `visit` with each enabled T on an active object; the scene's array, held here, keeps them
+// reachable for the collector meanwhile. Answers how many were visited.
+template <class T, class Visit>
+int ForEachActive(Visit visit)
 {
-    std::vector<rt::Ref<T>> active;
+    int count = 0;
     rt::Ref<rt::ArrayBase> all = OlvexEngine::Object::FindObjectsOfType(OlvexEngine::TypeOf<T>());
     for (int32_t i = 0; all && i < all->Length(); ++i)
     {
         rt::Ref<T> item(rt::As<T>(all->GetReference(i)));
         if (item && item->get_enabled() && item->get_gameObject()->get_activeInHierarchy())
-            active.push_back(item);
+        {
+            visit(*item);
+            ++count;
+        }
     }
-    return active;
+    return count;
 }
 
 bool HasChildNamed(OlvexEngine::GameObject* root, const char* name)
@@ -126,19 +131,17 @@ Picture Look(TableController& table, const std::optional<gs::TableRound>& round)
     p.discards = table.tableCardRootB->get_transform()->get_childCount();
     p.flying = HasChildNamed(table.overlayRoot.get(), TableController::kTableCardName);
     if (p.ownTurn && p.bubbles == 2 && p.discards >= kFullRow && p.flying)
-        for (const rt::Ref<CountdownRing>& ring : Active<CountdownRing>())
-            p.countingRings += ring->remaining > 0.0f ? 1 : 0;
+        ForEachActive<CountdownRing>([&](CountdownRing& ring) { p.countingRings += ring.remaining > 0.0f ? 1 : 0; });
     return p;
 }
 
 std::map<const void*, std::string> LabelTexts()
 {
     std::map<const void*, std::string> texts;
-    for (const rt::Ref<UILabel>& label : Active<UILabel>())
-    {
-        rt::Ref<rt::String> text = label->GetText();
-        texts[label.get()] = text ? rt::StringToUtf8(text.get()) : std::string();
-    }
+    ForEachActive<UILabel>([&](UILabel& label) {
+        rt::Ref<rt::String> text = label.GetText();
+        texts[&label] = text ? rt::StringToUtf8(text.get()) : std::string();
+    });
     return texts;
 }
 
@@ -182,7 +185,7 @@ public:
                     changed += before == m_Texts.end() || before->second != text ? 1 : 0;
                 }
                 const int labels = int(texts.size());
-                m_Samples.push_back(Sample{m_Spent, int(Active<UIWidgetBase>().size()) - labels, labels, changed});
+                m_Samples.push_back(Sample{m_Spent, ForEachActive<UIWidgetBase>([](UIWidgetBase&) {}) - labels, labels, changed});
                 m_Window[m_Samples.size() == 1 ? 0 : 1] = ClockNs(CLOCK_MONOTONIC);
             }
             m_Frame = frame;

@@ -5,13 +5,8 @@
 // touch injector: the panel goes, the table asks for the next round (401/2) and the next deal
 // arrives.
 #include "Game/App/GameData.h"
-#include "Game/App/GameFlowController.h"
 #include "Game/Content/ContentNames.h"
-#include "Game/Net/GameGlobals.h"
-#include "Game/Net/GameUtil.h"
-#include "Game/Net/NetManager.h"
 #include "Game/Net/TableRecords.h"
-#include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
@@ -53,14 +48,6 @@ struct Seen
 Seen s_Seen;
 rt::Handle<TableControllerD> s_Table;
 
-gs::ConnectionId RoomConnection(ClientRun& run)
-{
-    for (const gs::ReceivedFrame& frame : run.Server()->Frames())
-        if (frame.main == 201 && frame.sub == 102)
-            return frame.connection;
-    return 0;
-}
-
 std::string LabelText(const rt::Ref<OlvexEngine::GameObject>& go)
 {
     rt::Ref<UILabel> label = go ? go->GetComponent<UILabel>() : nullptr;
@@ -79,37 +66,10 @@ protected:
                 config.round.claimAfterPlays = 1;
             };
             ThenLogOnToLobby(run);
-            run.Then("enter the room of kind 333", [](ClientRun&) {
-                rt::Ref<GameFlowController::ServerList> servers = GameFlowController::GetServerList(0, 333);
-                if (!servers || servers->get_Count() == 0)
-                    return false;
-                rt::Ref<GameServerEntry> entry = servers->get_Item(0);
-                GameGlobals::ServerType = 2;
-                GameGlobals::GameKind = 333;
-                GameGlobals::SubTypeOneRoom = false;
-                rt::Ref<NetManager> manager = NetManager::get_Instance();
-                manager->Disconnect();
-                manager->Connect(GameUtil::FormatNumberText(entry->HostNumber), entry->Port);
-                manager->Send(201, 102, GameFlowController::BuildRoomLogon(333), true);
-                return true;
-            });
-            run.Then("the table scene", [](ClientRun&) {
-                rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
-                if (Engine().LoadedLevelName() != C::kTableSceneD || !table || !NamedObject(TC::kColumnPrefix + std::string("1")))
-                    return false;
-                s_Table = table;
-                return true;
-            }, 20.0);
-            run.Then("ask for the frame info and get ready", [](ClientRun& r) {
-                if (RoomConnection(r) == 0)
-                    return false;
-                rt::Ref<GameFrameInfoRequest> info = rt::New<GameFrameInfoRequest>();
-                info->DeviceId = DeviceInfo::GetDeviceId();
-                info->Digest = GameUtil::Md5Hex(GameData::get_Instance()->get_SelfUser()->Password);
-                NetManager::get_Instance()->Send(401, 1, info->Serialize(), true);
-                s_Table->SendReady();
-                return true;
-            });
+            ThenEnterRoom(run, 333);
+            ThenAtTableAndReady(
+                run, C::kTableSceneD, [] { return TableControllerD::get_Instance().get(); },
+                [](TableController* table) { s_Table = rt::Ref<TableControllerD>(static_cast<TableControllerD*>(table)); });
             run.Then("play the first card of the highest column", [](ClientRun&) {
                 if (s_Table->gameStatus != 102 || !s_Table->ownTurn)
                     return false;
@@ -124,7 +84,7 @@ protected:
             }, 10.0);
             run.ThenWaitForObject(TC::kResultPanelName, 10.0);
             run.Then("the result panel against the server's round", [](ClientRun& r) {
-                std::optional<gs::TableRound> round = r.Script()->RoundOf(RoomConnection(r));
+                std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
                 if (!round || !round->Finished())
                     return false;
                 s_Seen.winner = round->Winner();
