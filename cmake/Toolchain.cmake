@@ -21,8 +21,15 @@ if(MOLD_PROGRAM)
 endif()
 
 if(OLVEX_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # Without the undefined-behaviour checker's null, alignment and pointer-overflow checks: their
+  # records, one for every memory access and pointer step, were nine tenths of a test program's
+  # static data (130 MB), which the collector scans in every collection, so the collector-stress
+  # stage spent its time there. The address checker still stops at a null dereference and at an
+  # access out of bounds.
+  set(_olvex_unchecked alignment,null,pointer-overflow)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=${_olvex_unchecked} -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize=${_olvex_unchecked})
   # Every sanitizer check keeps a record of its place; linked position-dependent, those records
   # need no load-time relocations, and the debug sections go compressed: test programs of a third
   # of the size, so a small disk holds the whole build.

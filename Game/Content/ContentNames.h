@@ -236,6 +236,8 @@ inline constexpr const char* kHandCardPrefab = "prefabs/table/handcard";
 inline constexpr const char* kRoundResultPrefab = "prefabs/table/roundresult";
 inline constexpr const char* kSettlementPrefab = "prefabs/table/settlement";
 inline constexpr const char* kChatBubblePrefab = "prefabs/table/chatbubble";
+// A table scene's chat bubble of view position p, under the table's overlay: this prefix and p.
+inline constexpr const char* kChatBubblePrefix = "ChatBubble";
 inline constexpr const char* kQuickChatPrefab = "prefabs/table/quickchat";
 inline constexpr const char* kBuglePrefab = "prefabs/table/bugle";
 inline constexpr const char* kTurnClockPrefab = "prefabs/table/turnclock";

@@ -15,6 +15,7 @@
 #include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/Screens/Table/PropEffects.h"
 #include "Game/Screens/Table/SeatViews.h"
+#include "Game/Screens/Table/TableChat.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/CardFace.h"
 #include "Game/Table/TableController.h"
@@ -69,6 +70,7 @@ struct TableSceneSeen
     int views = 0, secondClocks = 0, rings = 0;
     int avatars = 0;                   // seat panels whose avatar is a seat avatar button taking taps
     int anchors = 0;                   // played-card anchors, one per view position
+    int bubbles = 0;                   // chat bubbles under the overlay, one per view position
     bool labels = false;               // the rule name, remaining-cards and round labels
     bool discardRow = false, matchInfo = false, shake = false, dealtParent = false;
 };
@@ -359,6 +361,13 @@ TableSceneSeen ReadTableScene()
         if (AliveObject(table->playedCardRoot) &&
             table->playedCardRoot->get_transform()->Find(ManagedText(TableController::kSeatAnchorPrefix + p)))
             ++seen.anchors;
+        rt::Ref<OlvexEngine::Transform> bubbleAt =
+            AliveObject(table->overlayRoot)
+                ? table->overlayRoot->get_transform()->Find(ManagedText(std::string(C::kChatBubblePrefix) + p))
+                : nullptr;
+        rt::Ref<ChatBubble> bubble = bubbleAt ? bubbleAt->get_gameObject()->GetComponent<ChatBubble>() : nullptr;
+        if (bubble && bubble->seatPosition == i + 1 && AliveObject(bubble->textLabel))
+            ++seen.bubbles;
     }
     seen.discardRow = AliveObject(table->tableCardRootB) && table->tableCardRootB->GetComponent<DiscardPileView>();
     rt::Ref<RoomInfoBar> bar = AliveObject(table->matchInfoObject) ? table->matchInfoObject->GetComponent<RoomInfoBar>() : nullptr;
@@ -589,6 +598,7 @@ TEST_F(PlayThrough, EveryTableSceneWakesItsControllerWithTheReferencesItsClassUs
         EXPECT_EQ(seen.secondClocks, c.ring ? 0 : c.views);
         EXPECT_EQ(seen.avatars, c.views);
         EXPECT_EQ(seen.anchors, c.views);
+        EXPECT_EQ(seen.bubbles, c.views);
         EXPECT_TRUE(seen.discardRow);
         EXPECT_EQ(seen.matchInfo, c.controller == 'A');
         EXPECT_TRUE(seen.shake) << "the screen shake with its camera";

@@ -332,19 +332,7 @@ public:
         return frame;
     }
 
-    // Its own widget is the background whose width follows the text.
-    GameObject* ChatBubble()
-    {
-        GameObject* root = m_Kit.Frame(nullptr, "ChatBubble", 0.0f, 0.0f, 100, 36, 20);
-        auto* bubble = root ? m_Kit.Script<::ChatBubble>(root) : nullptr;
-        UILabel* text = root ? PanelLabel(root, P::kBubbleText, 0.0f, 0.0f, 14, 0) : nullptr;
-        if (bubble == nullptr || text == nullptr)
-            return nullptr;
-        text->depth = 21;
-        text->overflowMethod = UILabel::ResizeToText;
-        bubble->textLabel = rt::Ref<UILabel>(text);
-        return root;
-    }
+    GameObject* ChatBubble() { return AddChatBubble(m_Kit, nullptr, "ChatBubble", 0.0f, 0.0f, 0); }
 
     GameObject* QuickChat()
     {
@@ -553,6 +541,21 @@ bool FindTableAssets(ObjectFileBuilder& builder, TableAssets* assets, std::strin
     return true;
 }
 } // namespace
+
+GameObject* AddChatBubble(WriterKit& kit, GameObject* parent, const std::string& name, float x, float y,
+                          int32_t seatPosition)
+{
+    GameObject* root = kit.Frame(parent, name, x, y, 100, 36, 20);
+    auto* bubble = root ? kit.Script<::ChatBubble>(root) : nullptr;
+    GameObject* textObject = root ? kit.LabelObject(root, P::kBubbleText, std::string(), 0.0f, 0.0f, 14, 0, 21, true) : nullptr;
+    auto* text = textObject ? kit.ScriptOn<UILabel>(textObject) : nullptr;
+    if (bubble == nullptr || text == nullptr)
+        return nullptr;
+    text->overflowMethod = UILabel::ResizeToText;
+    bubble->textLabel = rt::Ref<UILabel>(text);
+    bubble->seatPosition = seatPosition;
+    return root;
+}
 
 bool AddTablePrefabs(ObjectFileBuilder& builder, WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths,
                      std::string* error)

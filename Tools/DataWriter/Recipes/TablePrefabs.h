@@ -11,10 +11,12 @@
 //
 // Threads: main thread. Failures: false with `error` set.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+class GameObject;
 class Object;
 class ObjectFileBuilder;
 class WriterKit;
@@ -62,6 +64,11 @@ inline constexpr const char* kResultCaptions[3] = {"Again", "Change", "Leave"};
 inline constexpr const char* kSendCaption = "Send";
 inline constexpr const char* kTalkCaption = "Talk";
 inline constexpr const char* kBuglePhrases[4] = {"Good game!", "Well played.", "Join my table!", "See you."};
+
+// A seat's chat bubble under `parent` (the prefab's root when null) for view position
+// `seatPosition`: its own widget is the background whose width follows the text.
+GameObject* AddChatBubble(WriterKit& kit, GameObject* parent, const std::string& name, float x, float y,
+                          int32_t seatPosition);
 
 // Adds the prefabs to the kit and their paths to `paths`. `builder` is the kit's: the card atlases
 // (in mainData) and the toolkit font of the settlement rows (in "fonts.assets") are found through

@@ -18,6 +18,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Cameras/Camera.h"
 #include "Runtime/Scripting/ScriptWrappers.h"
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/DataWriter/WriterKit.h"
 
 #include <cmath>
@@ -243,6 +244,19 @@ bool AddTableSideHosts(WriterKit& kit, GameObject* root)
     return true;
 }
 
+// A chat bubble for each view position, just above its seat.
+bool AddChatBubbles(WriterKit& kit, GameObject* overlay, int32_t seats)
+{
+    for (int32_t p = 1; p <= seats; ++p)
+    {
+        float x = 0.0f, y = 0.0f;
+        TableSeatPlace(p, seats, &x, &y);
+        if (AddChatBubble(kit, overlay, std::string(C::kChatBubblePrefix) + std::to_string(p), x, y + 40.0f, p) == nullptr)
+            return false;
+    }
+    return true;
+}
+
 // The own hand at the foot of the table, right of the change buttons, drawn at a little under half
 // size: eight numbered columns under the columns root, the new-card column to their right (B's
 // under its own name) and the parent dealt cards are made under.
@@ -378,7 +392,7 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
     if (cancel == nullptr || rule == nullptr || remaining == nullptr || round == nullptr ||
         hint == nullptr || overlay == nullptr || !kit.Collider(menu, 110.0f, 120.0f) ||
         !AddTableCardAreas(kit, root, table, seats) || (letter == 'A' && !AddMatchInfo(kit, root, table)) ||
-        !AddTableSideHosts(kit, root) || !AddHandColumns(kit, root, b))
+        !AddTableSideHosts(kit, root) || !AddHandColumns(kit, root, b) || !AddChatBubbles(kit, overlay, seats))
     {
         *error = std::string("the widgets of the table scene ") + scene + " were not made";
         return false;
