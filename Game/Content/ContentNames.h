@@ -238,6 +238,8 @@ inline constexpr const char* kSettlementPrefab = "prefabs/table/settlement";
 inline constexpr const char* kChatBubblePrefab = "prefabs/table/chatbubble";
 // A table scene's chat bubble of view position p, under the table's overlay: this prefix and p.
 inline constexpr const char* kChatBubblePrefix = "ChatBubble";
+// The button of a table's menu that opens and closes its quick-chat panel.
+inline constexpr const char* kTableChatButton = "ChatButton";
 inline constexpr const char* kQuickChatPrefab = "prefabs/table/quickchat";
 inline constexpr const char* kBuglePrefab = "prefabs/table/bugle";
 inline constexpr const char* kTurnClockPrefab = "prefabs/table/turnclock";

@@ -4,6 +4,7 @@
 #include "Game/App/NetProtocol.h"
 #include "Game/Content/ContentNames.h"
 #include "Game/Net/GameUtil.h"
+#include "Game/Net/HostBridges.h"
 #include "Game/Net/NetEvents.h"
 #include "Game/Net/NetManager.h"
 #include "Game/Screens/Core/GameSoundPlayer.h"
@@ -219,12 +220,29 @@ void BuglePanel::Awake()
     get_gameObject()->set_name(ScreenText(kObjectName));
 }
 
+namespace
+{
+// At a card table the bugle's panel and items show at half size, flat.
+void HalveScale(OlvexEngine::Transform* t)
+{
+    const OlvexEngine::Vector3 scale = t->get_localScale();
+    t->set_localScale(OlvexEngine::Vector3(scale.x / 2.0f, scale.y / 2.0f, 0.0f));
+}
+} // namespace
+
 void BuglePanel::Start()
 {
     UIInputHook::GetOrAdd(sendButton)->clickHandler = rt::Bind(this, &BuglePanel::SendTyped);
     UIInputHook::GetOrAdd(get_gameObject())->clickHandler = rt::Bind(this, &BuglePanel::OnBackground);
     for (int32_t i = 0; phraseButtons && i < phraseButtons->Length(); ++i)
         UIInputHook::GetOrAdd((*phraseButtons)[i])->clickHandler = rt::Bind(this, &BuglePanel::SendPhrase);
+    for (SceneController table :
+         {SceneController::TableA, SceneController::TableB, SceneController::TableC, SceneController::TableD})
+        if (Screens().ControllerExists(table))
+        {
+            HalveScale(get_transform().get());
+            break;
+        }
 }
 
 void BuglePanel::SendTyped(rt::Ref<GameObject>)
@@ -261,6 +279,8 @@ void BuglePanel::Close()
 void BuglePhraseItem::Start()
 {
     UIInputHook::GetOrAdd(get_gameObject())->clickHandler = rt::Bind(this, &BuglePhraseItem::OnClick);
+    if (Screens().ControllerExists(SceneController::TableC))
+        HalveScale(get_transform().get());
 }
 
 void BuglePhraseItem::OnClick(rt::Ref<GameObject>)

@@ -97,8 +97,7 @@ public:
 // The bugle: a typed line or one of four phrase buttons goes out as a broadcast (402/2) while
 // connected; the panel (found by its object name, which it takes when it wakes, so a copy of its
 // prefab is found too) is destroyed after every send, connected or not.
-// Not here yet: the half scale the panel and its items take at a card table (the table controllers
-// that tell it are not built).
+// At a card table the panel shows at half its scale (z 0); its phrase items too, at table C only.
 class BuglePanel : public OlvexEngine::ScriptBehaviour
 {
     OLX_CLASS(BuglePanel, OlvexEngine::ScriptBehaviour)

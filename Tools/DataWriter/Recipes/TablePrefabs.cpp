@@ -55,6 +55,41 @@ void TableScale(GameObject* go, float scale)
     static_cast<Transform*>(go->FindTransform())->SetLocalScale(Vector3f(scale, scale, 1.0f));
 }
 
+// A popup's frame: a panel of its own above the table's, with a collider that keeps taps from
+// the table beneath.
+GameObject* PopupFrameUnder(WriterKit& kit, GameObject* parent, const char* name, int32_t width, int32_t height)
+{
+    GameObject* frame = kit.Frame(parent, name, 0.0f, 0.0f, width, height, kPopupDepth);
+    auto* panel = frame != nullptr ? kit.Script<UIPanel>(frame) : nullptr;
+    if (panel == nullptr || !kit.Collider(frame, float(width), float(height)))
+        return nullptr;
+    panel->depth = kPopupPanelDepth;
+    return frame;
+}
+} // namespace
+
+GameObject* AddQuickChat(WriterKit& kit, GameObject* parent)
+{
+    GameObject* frame = PopupFrameUnder(kit, parent, "QuickChat", 280, 300);
+    auto* panel = frame ? kit.Script<QuickChatPanel>(frame) : nullptr;
+    GameObject* grid = frame ? kit.Object(P::kPhraseGrid, frame, 0.0f, 115.0f) : nullptr;
+    auto* layout = grid ? kit.Script<UIGridLayout>(grid) : nullptr;
+    GameObject* input = frame ? kit.InputBox(frame, P::kTextInput, "", -40.0f, -120.0f, 180, 34, kPopupDepth + 2) : nullptr;
+    GameObject* send = frame ? kit.Button(frame, P::kSendButton, kSendCaption, 95.0f, -120.0f, 70, 34, kPopupDepth + 2) : nullptr;
+    if (panel == nullptr || layout == nullptr || input == nullptr || send == nullptr)
+        return nullptr;
+    layout->flow = UIGridLayout::Rows;
+    layout->lineLength = 1;
+    layout->cellSizeX = 260.0f;
+    layout->cellSizeY = 34.0f;
+    panel->sendButton = TableWrapper(send);
+    panel->textInput = rt::Ref<UIInput>(kit.ScriptOn<UIInput>(input));
+    panel->phraseGrid = TableWrapper(grid);
+    return frame;
+}
+
+namespace
+{
 // What the prefabs draw with beyond the kit's pieces.
 struct TableAssets
 {
@@ -130,12 +165,7 @@ public:
     // A popup's frame with the collider that takes the taps meant for the table beneath it.
     GameObject* PopupFrame(const char* name, int32_t width, int32_t height)
     {
-        GameObject* frame = m_Kit.Frame(nullptr, name, 0.0f, 0.0f, width, height, kPopupDepth);
-        auto* panel = frame != nullptr ? m_Kit.Script<UIPanel>(frame) : nullptr;
-        if (panel == nullptr || !m_Kit.Collider(frame, float(width), float(height)))
-            return nullptr;
-        panel->depth = kPopupPanelDepth;
-        return frame;
+        return PopupFrameUnder(m_Kit, nullptr, name, width, height);
     }
 
     // The claimed card on top (with a shadow face), the entries in one row beneath it, a pass button.
@@ -334,25 +364,7 @@ public:
 
     GameObject* ChatBubble() { return AddChatBubble(m_Kit, nullptr, "ChatBubble", 0.0f, 0.0f, 0); }
 
-    GameObject* QuickChat()
-    {
-        GameObject* frame = PopupFrame("QuickChat", 280, 300);
-        auto* panel = frame ? m_Kit.Script<QuickChatPanel>(frame) : nullptr;
-        GameObject* grid = frame ? m_Kit.Object(P::kPhraseGrid, frame, 0.0f, 115.0f) : nullptr;
-        auto* layout = grid ? m_Kit.Script<UIGridLayout>(grid) : nullptr;
-        GameObject* input = frame ? m_Kit.InputBox(frame, P::kTextInput, "", -40.0f, -120.0f, 180, 34, kPopupDepth + 2) : nullptr;
-        GameObject* send = frame ? m_Kit.Button(frame, P::kSendButton, kSendCaption, 95.0f, -120.0f, 70, 34, kPopupDepth + 2) : nullptr;
-        if (panel == nullptr || layout == nullptr || input == nullptr || send == nullptr)
-            return nullptr;
-        layout->flow = UIGridLayout::Rows;
-        layout->lineLength = 1;
-        layout->cellSizeX = 260.0f;
-        layout->cellSizeY = 34.0f;
-        panel->sendButton = TableWrapper(send);
-        panel->textInput = rt::Ref<UIInput>(m_Kit.ScriptOn<UIInput>(input));
-        panel->phraseGrid = TableWrapper(grid);
-        return frame;
-    }
+    GameObject* QuickChat() { return AddQuickChat(m_Kit, nullptr); }
 
     GameObject* QuickChatItem()
     {

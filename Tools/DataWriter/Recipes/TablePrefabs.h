@@ -70,6 +70,10 @@ inline constexpr const char* kBuglePhrases[4] = {"Good game!", "Well played.", "
 GameObject* AddChatBubble(WriterKit& kit, GameObject* parent, const std::string& name, float x, float y,
                           int32_t seatPosition);
 
+// The quick-chat panel under `parent` (the prefab's root when null): the phrase grid its items
+// fill, the typed line and its send button; it hides itself when it starts.
+GameObject* AddQuickChat(WriterKit& kit, GameObject* parent);
+
 // Adds the prefabs to the kit and their paths to `paths`. `builder` is the kit's: the card atlases
 // (in mainData) and the toolkit font of the settlement rows (in "fonts.assets") are found through
 // it.

@@ -4,6 +4,7 @@
 #include "Game/Screens/Table/PlayerInfo.h"
 #include "Game/Screens/Table/PropEffects.h"
 #include "Game/Screens/Table/SeatViews.h"
+#include "Game/Screens/Table/TableChat.h"
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Interaction/UIDragDrop.h"
@@ -244,8 +245,9 @@ bool AddTableSideHosts(WriterKit& kit, GameObject* root)
     return true;
 }
 
-// A chat bubble for each view position, just above its seat.
-bool AddChatBubbles(WriterKit& kit, GameObject* overlay, int32_t seats)
+// The table's chat: a bubble for each view position just above its seat, and the quick-chat
+// panel (hidden) that the menu's chat button opens and closes.
+bool AddTableChat(WriterKit& kit, GameObject* overlay, GameObject* menu, int32_t seats)
 {
     for (int32_t p = 1; p <= seats; ++p)
     {
@@ -254,6 +256,12 @@ bool AddChatBubbles(WriterKit& kit, GameObject* overlay, int32_t seats)
         if (AddChatBubble(kit, overlay, std::string(C::kChatBubblePrefix) + std::to_string(p), x, y + 40.0f, p) == nullptr)
             return false;
     }
+    GameObject* panel = AddQuickChat(kit, overlay);
+    GameObject* button = panel ? kit.Button(menu, C::kTableChatButton, "Chat", 0.0f, 30.0f, 64, 28, kTableDepth + 21) : nullptr;
+    auto* toggle = button ? kit.Script<ObjectToggleButton>(button) : nullptr;
+    if (toggle == nullptr)
+        return false;
+    toggle->target = TableWrapperOf(panel);
     return true;
 }
 
@@ -392,7 +400,7 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
     if (cancel == nullptr || rule == nullptr || remaining == nullptr || round == nullptr ||
         hint == nullptr || overlay == nullptr || !kit.Collider(menu, 110.0f, 120.0f) ||
         !AddTableCardAreas(kit, root, table, seats) || (letter == 'A' && !AddMatchInfo(kit, root, table)) ||
-        !AddTableSideHosts(kit, root) || !AddHandColumns(kit, root, b) || !AddChatBubbles(kit, overlay, seats))
+        !AddTableSideHosts(kit, root) || !AddHandColumns(kit, root, b) || !AddTableChat(kit, overlay, menu, seats))
     {
         *error = std::string("the widgets of the table scene ") + scene + " were not made";
         return false;

@@ -269,6 +269,46 @@ TEST_F(Bugle, ACopyOfThePrefabClosesAfterASend)
     EXPECT_FALSE(screens_test::Alive(go));
 }
 
+// The panel halves at every table, its phrase items only at table C.
+TEST_F(Bugle, AtACardTableThePanelShowsAtHalfScaleAndItsItemsOnlyAtTableC)
+{
+    const struct
+    {
+        SceneController alive;
+        float panel, item;
+    } cases[] = {
+        {SceneController::Lobby, 2.0f, 2.0f},
+        {SceneController::TableA, 1.0f, 2.0f},
+        {SceneController::TableB, 1.0f, 2.0f},
+        {SceneController::TableC, 1.0f, 1.0f},
+        {SceneController::TableD, 1.0f, 2.0f},
+    };
+    AddManager(); // the scene's panel manager answers which controllers live
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.alive));
+        m_Controllers.alive = c.alive;
+        BuglePanel::Instance = nullptr;
+        GO go = MakeChild(BuglePanel::kObjectName, m_Root);
+        go->get_transform()->set_localScale(OlvexEngine::Vector3(2.0f, 2.0f, 1.0f));
+        rt::Ref<BuglePanel> panel = AddScript<BuglePanel>(go);
+        panel->sendButton = MakeChild("Send", go);
+        GO itemObject = MakeChild("Item", m_Root);
+        itemObject->get_transform()->set_localScale(OlvexEngine::Vector3(2.0f, 2.0f, 1.0f));
+        AddScript<BuglePhraseItem>(itemObject);
+        Frame();
+        const OlvexEngine::Vector3 panelScale = go->get_transform()->get_localScale();
+        const OlvexEngine::Vector3 itemScale = itemObject->get_transform()->get_localScale();
+        EXPECT_EQ(panelScale.x, c.panel);
+        EXPECT_EQ(panelScale.y, c.panel);
+        EXPECT_EQ(panelScale.z, c.panel == 2.0f ? 1.0f : 0.0f);
+        EXPECT_EQ(itemScale.x, c.item);
+        EXPECT_EQ(itemScale.y, c.item);
+        EXPECT_EQ(itemScale.z, c.item == 2.0f ? 1.0f : 0.0f);
+        Frame();
+    }
+}
+
 TEST_F(Bugle, APhraseButtonOfAKnownNameBecomesTheLastPhrase)
 {
     const struct
