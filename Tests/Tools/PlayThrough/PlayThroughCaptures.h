@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,29 @@ inline bool ReadCapture(const ClientRun& run, Capture* into)
 {
     into->frame = run.LastFrame(&into->width, &into->height);
     return !into->frame.empty();
+}
+
+// Paints black the square of `halfPoints` (window points) on each side of where the UI camera
+// projects the named object: what differs between two runs by nature (a clock's digits, a card
+// lying at an angle of its own each run).
+inline void BlankAround(const ClientRun& run, const std::string& objectName, int halfPoints, Capture* capture)
+{
+    Point at;
+    if (!run.ProjectedPoint(objectName, &at) || capture->width == 0)
+        return;
+    const int scale = capture->width / 160, half = halfPoints * scale;
+    const int cx = int(at.x) * scale, cy = capture->height - 1 - int(at.y) * scale;
+    for (int y = std::max(0, cy - half); y < std::min(capture->height, cy + half); ++y)
+        for (int x = std::max(0, cx - half); x < std::min(capture->width, cx + half); ++x)
+            for (int k = 0; k < 4; ++k)
+                capture->frame[(size_t(y) * capture->width + x) * 4 + k] = k == 3 ? 255 : 0;
+}
+
+// The own seat's clock digits blanked: its seconds run with the run's frames, and how many pass
+// while the server answers depends on the machine.
+inline void BlankOwnClock(const ClientRun& run, Capture* capture)
+{
+    BlankAround(run, "Seconds", 12, capture);
 }
 
 #ifdef OLVEX_TEST_FIXTURES

@@ -46,8 +46,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -86,8 +88,12 @@ struct RootCleanup
     }
 } s_Cleanup;
 
+// Once per process: a program's client lives all read the same data.
 bool WriteData(std::string* error)
 {
+    static bool written = false;
+    if (written)
+        return true;
     const fs::path data = RunRoot() / "bundle" / "Data";
     fs::create_directories(data);
     const std::string log = (RunRoot() / "writer.log").string();
@@ -98,6 +104,7 @@ bool WriteData(std::string* error)
         *error = "the data writer failed; its output is in " + log;
         return false;
     }
+    written = true;
     return true;
 }
 
@@ -335,6 +342,30 @@ bool ClientRun::OnFrame(Window& window)
     return true;
 }
 
+namespace
+{
+// Where the client finds its data, its home folders, the loopback server and the web side with its
+// authority: set in this process, which the client runs in or which starts it.
+void SetClientEnvironment(uint16_t plazaPort, const olvex::gameserver::LoopbackWebSide& web)
+{
+    const fs::path authority = RunRoot() / "web-authority.pem";
+    {
+        std::ofstream out(authority);
+        out << web.AuthorityPem();
+    }
+    const fs::path home = RunRoot() / "home";
+    setenv("OLVEX_BUNDLE_PATH", (RunRoot() / "bundle").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("OLVEX_GAME_HOST", "127.0.0.1", 1);
+    setenv("OLVEX_GAME_PORT", std::to_string(plazaPort).c_str(), 1);
+    setenv("OLVEX_WEB_BASE", ("https://127.0.0.1:" + std::to_string(web.Port())).c_str(), 1);
+    setenv("OLVEX_WEB_AUTHORITY", authority.c_str(), 1);
+    setenv("OLVEX_SCREEN", "160x240@2", 1);
+}
+} // namespace
+
 int ClientRun::Start(double limitSeconds, std::string* error)
 {
     if (RunRoot().empty())
@@ -357,23 +388,21 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     LoopbackWebSide web;
     if (!web.Start(0, error))
         return -1;
-    const fs::path authority = RunRoot() / "web-authority.pem";
-    {
-        std::ofstream out(authority);
-        out << web.AuthorityPem();
-    }
+    SetClientEnvironment(m_PlazaPort, web);
     m_Script = &script;
+    m_Server = &server;
+    m_Web = &web;
+    const int code = RunClient(limitSeconds, error);
+    m_Server = nullptr;
+    m_Web = nullptr;
+    web.Stop();
+    m_Script = nullptr;
+    server.Stop();
+    return code;
+}
 
-    const fs::path home = RunRoot() / "home";
-    setenv("OLVEX_BUNDLE_PATH", (RunRoot() / "bundle").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("OLVEX_GAME_HOST", "127.0.0.1", 1);
-    setenv("OLVEX_GAME_PORT", std::to_string(m_PlazaPort).c_str(), 1);
-    setenv("OLVEX_WEB_BASE", ("https://127.0.0.1:" + std::to_string(web.Port())).c_str(), 1);
-    setenv("OLVEX_WEB_AUTHORITY", authority.c_str(), 1);
-    setenv("OLVEX_SCREEN", "160x240@2", 1);
+int ClientRun::RunClient(double limitSeconds, std::string* error)
+{
     if (soundFile.empty())
         setenv("OLVEX_AUDIO_OUTPUT", "nosound", 1);
     else
@@ -391,17 +420,9 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     options.clock = &s_Clock;
     options.frameHook = [this](Window& window) { return OnFrame(window); };
     EngineEntryShellEngine engine;
-    m_Server = &server;
-    m_Web = &web;
     char program[] = "olvex_client";
     char* argv[] = {program, nullptr};
-    const int code = ShellProcessMain(1, argv, engine, options);
-    m_Server = nullptr;
-    m_Web = nullptr;
-    web.Stop();
-    m_Script = nullptr;
-    server.Stop();
-    return code;
+    return ShellProcessMain(1, argv, engine, options);
 }
 
 int ClientRun::ServerReceived(uint16_t main, uint16_t sub) const
@@ -431,14 +452,24 @@ const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double li
     return result;
 }
 
-uint64_t ClientRun::RoomConnection() const
+namespace
+{
+// The connection the server heard the last room logon on (0 before, or without a server).
+uint64_t LastRoomConnection(const olvex::gameserver::LoopbackGameServer* server)
 {
     uint64_t room = 0;
-    if (m_Server != nullptr)
-        for (const olvex::gameserver::ReceivedFrame& frame : m_Server->Frames())
+    if (server != nullptr)
+        for (const olvex::gameserver::ReceivedFrame& frame : server->Frames())
             if (frame.main == 201 && frame.sub == 102)
                 room = frame.connection;
     return room;
+}
+
+} // namespace
+
+uint64_t ClientRun::RoomConnection() const
+{
+    return LastRoomConnection(m_Server);
 }
 
 void ThenEnterRoom(ClientRun& run, int32_t kind)
@@ -457,6 +488,38 @@ void ThenEnterRoom(ClientRun& run, int32_t kind)
         manager->Send(201, 102, GameFlowController::BuildRoomLogon(kind), true);
         return true;
     });
+}
+
+void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind)
+{
+    namespace C = ContentNames;
+    run.Then("to the match room", [gameKind](ClientRun&) {
+        rt::Ref<GameFlowController> flow = GameFlowController::get_Instance();
+        if (!flow)
+            return false;
+        flow->EntryServerType = 4;
+        GameGlobals::ServerType = 4;
+        GameGlobals::GameKind = gameKind;
+        // The match room's mode: A's ready button asks the server only there.
+        GameGlobals::RoomMode = 4;
+        Engine().LoadLevel(C::kMatchRoomScene);
+        return true;
+    });
+    run.ThenWaitForObject(C::kServerListButton, 10.0);
+    run.ThenTap(C::kServerListButton);
+    run.ThenWaitForObject(C::InstanceName("ServerItem"), 5.0);
+    run.ThenTap(C::InstanceName("ServerItem"));
+}
+
+rt::Ref<TableController> TableOf(char letter)
+{
+    switch (letter)
+    {
+    case 'A': return TableControllerA::get_Instance();
+    case 'B': return TableControllerB::get_Instance();
+    case 'C': return TableControllerC::get_Instance();
+    default: return TableControllerD::get_Instance();
+    }
 }
 
 bool AskForTheRound(ClientRun& run, TableController& table)

@@ -128,6 +128,9 @@ public:
     std::string note;
 
 private:
+    // The client over the data and servers the environment names, until the steps are done.
+    int RunClient(double limitSeconds, std::string* error);
+
     struct Entry
     {
         std::string what;
@@ -181,6 +184,12 @@ void ThenEnterRoom(ClientRun& run, int32_t kind);
 // (which the table itself sends with its reset) and the own ready request; the server deals the
 // round when it has both. False while the room connection is missing.
 bool AskForTheRound(ClientRun& run, TableController& table);
+// Table A's way in: the match room scene, as the match page leaves the lobby for it (the server
+// type and the game flow's entry mode of match rooms set), then a finger on its server list button
+// and one on the kind's match server; its server seats the player and the flow heads for table A.
+void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind);
+// The controller of the table of that letter (A to D) while its scene is up, else null.
+rt::Ref<TableController> TableOf(char letter);
 // The table scene by name up with its controller (`instance`, null until there) and its hand
 // columns; `keep` gets the controller; then the frame info and ready requests go out.
 void ThenAtTableAndReady(ClientRun& run, const char* scene, std::function<TableController*()> instance,
