@@ -51,6 +51,21 @@ inline void BlankOwnClock(const ClientRun& run, Capture* capture)
     BlankAround(run, "Seconds", 12, capture);
 }
 
+// The largest difference of one colour channel between two captures of one size over the rows
+// [firstRow, endRow) (from the bottom edge); -1 when their sizes differ.
+inline int WorstDifferenceInRows(const Capture& a, const Capture& b, int firstRow, int endRow)
+{
+    if (a.width != b.width || a.height != b.height || a.frame.size() != b.frame.size())
+        return -1;
+    const size_t rowBytes = size_t(a.width) * 4;
+    const size_t first = size_t(std::clamp(firstRow, 0, a.height)) * rowBytes;
+    const size_t end = size_t(std::clamp(endRow, 0, a.height)) * rowBytes;
+    if (first >= end)
+        return 0;
+    return toolkit_test::WorstDifference(std::vector<uint8_t>(a.frame.begin() + first, a.frame.begin() + end),
+                                         std::vector<uint8_t>(b.frame.begin() + first, b.frame.begin() + end));
+}
+
 #ifdef OLVEX_TEST_FIXTURES
 // The capture (of `width` x `height`) against the reference `name`: no colour channel of the rows
 // [firstRow, endRow) (from the bottom edge; -1: to the top) differs by more than `tolerance`.

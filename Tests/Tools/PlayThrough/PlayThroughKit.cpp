@@ -40,6 +40,7 @@
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tests/Runtime/Services/LogCapture.h"
+#include "bench/ChildRun.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/WebSide.h"
 
@@ -465,11 +466,184 @@ uint64_t LastRoomConnection(const olvex::gameserver::LoopbackGameServer* server)
     return room;
 }
 
+// A life started by ClientLives finds both set; its report goes to the descriptor.
+constexpr const char* kChildVariable = "OLVEX_PLAYTHROUGH_CHILD";
+constexpr const char* kLifeVariable = "OLVEX_PLAYTHROUGH_LIFE";
+constexpr int kLifeReportFd = 100;
+
+// The life's report on the pipe: its exit code, its error, its failures and its steps' report, each
+// text as a 32-bit length and its bytes.
+void PutText(std::string& to, const std::string& text)
+{
+    const uint32_t size = uint32_t(text.size());
+    to.append(reinterpret_cast<const char*>(&size), sizeof(size));
+    to += text;
+}
+
+bool TakeText(const std::string& from, size_t* at, std::string* text)
+{
+    uint32_t size = 0;
+    if (from.size() - *at < sizeof(size))
+        return false;
+    std::memcpy(&size, from.data() + *at, sizeof(size));
+    *at += sizeof(size);
+    if (from.size() - *at < size)
+        return false;
+    *text = from.substr(*at, size);
+    *at += size;
+    return true;
+}
 } // namespace
 
 uint64_t ClientRun::RoomConnection() const
 {
     return LastRoomConnection(m_Server);
+}
+
+struct ClientLives::World
+{
+    std::unique_ptr<olvex::gameserver::LoopbackGameServer> server;
+    std::unique_ptr<olvex::gameserver::GameScript> script;
+    olvex::gameserver::LoopbackWebSide web;
+};
+
+ClientLives::ClientLives() = default;
+
+ClientLives::~ClientLives()
+{
+    if (!m_World)
+        return;
+    m_World->web.Stop();
+    m_World->script.reset();
+    if (m_World->server)
+        m_World->server->Stop();
+}
+
+bool ClientLives::Start(const std::function<void(olvex::gameserver::ScriptConfig&)>& configure, std::string* error)
+{
+    using namespace olvex::gameserver;
+    if (RunRoot().empty())
+    {
+        *error = "no folder for the lives";
+        return false;
+    }
+    if (!WriteData(error))
+        return false;
+    ScriptConfig config = DefaultScriptConfig();
+    if (configure)
+        configure(config);
+    m_World = std::make_unique<World>();
+    m_World->server = std::make_unique<LoopbackGameServer>(OptionsFor(config));
+    if (!m_World->server->Start(error) || !m_World->web.Start(0, error))
+        return false;
+    m_World->script = std::make_unique<GameScript>(*m_World->server, config);
+    m_World->script->Install();
+    SetClientEnvironment(m_World->server->PlazaPort(), m_World->web);
+    return true;
+}
+
+LifeResult ClientLives::Run(int index)
+{
+    LifeResult result;
+    if (!m_World || !m_World->script)
+    {
+        result.error = "the lives' world is not up";
+        return result;
+    }
+    // A client process of its own: the server sends it the lists again.
+    m_World->script->ResetClientProcess();
+    setenv(kLifeVariable, std::to_string(index).c_str(), 1);
+    // The child runs no tests: this process's shard would pick which.
+    unsetenv("GTEST_TOTAL_SHARDS");
+    unsetenv("GTEST_SHARD_INDEX");
+    pid_t pid = 0;
+    const int fd = StartSelfReporting(kChildVariable, kLifeReportFd, &pid);
+    unsetenv(kLifeVariable);
+    if (fd < 0)
+    {
+        result.error = "the life's process did not start";
+        return result;
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t n = read(fd, buffer, sizeof(buffer));
+        if (n > 0)
+            bytes.append(buffer, size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(fd);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    size_t at = 0;
+    std::string code, count;
+    std::vector<std::string> failures;
+    bool whole = TakeText(bytes, &at, &code) && TakeText(bytes, &at, &result.error) && TakeText(bytes, &at, &count);
+    for (int i = 0; whole && i < std::atoi(count.c_str()); ++i)
+    {
+        std::string failure;
+        whole = TakeText(bytes, &at, &failure);
+        failures.push_back(failure);
+    }
+    whole = whole && TakeText(bytes, &at, &result.report) && at == bytes.size();
+    if (!whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        result.error = "life " + std::to_string(index) + " ended without its whole report (wait status " +
+                       std::to_string(status) + ")";
+        return result;
+    }
+    result.exitCode = std::atoi(code.c_str());
+    result.failures = failures;
+    return result;
+}
+
+olvex::gameserver::LoopbackGameServer* ClientLives::Server() const
+{
+    return m_World ? m_World->server.get() : nullptr;
+}
+
+olvex::gameserver::GameScript* ClientLives::Script() const
+{
+    return m_World ? m_World->script.get() : nullptr;
+}
+
+uint64_t ClientLives::RoomConnection() const
+{
+    return LastRoomConnection(Server());
+}
+
+void LiveWhenChild(const std::function<void(int, ClientRun&)>& steps, double limitSeconds)
+{
+    const char* life = std::getenv(kLifeVariable);
+    if (life == nullptr || std::getenv(kChildVariable) == nullptr)
+        return;
+    ClientRun run;
+    steps(std::atoi(life), run);
+    std::string error;
+    const int code = run.RunClient(limitSeconds, &error);
+    std::string out;
+    PutText(out, std::to_string(code));
+    PutText(out, error);
+    PutText(out, std::to_string(run.failures.size()));
+    for (const std::string& failure : run.failures)
+        PutText(out, failure);
+    PutText(out, run.report);
+    size_t at = 0;
+    while (at < out.size())
+    {
+        const ssize_t n = write(kLifeReportFd, out.data() + at, out.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            _exit(3);
+        at += size_t(n);
+    }
+    // The engine has ended; the test program's own tests are not this process's.
+    _exit(0);
 }
 
 void ThenEnterRoom(ClientRun& run, int32_t kind)
@@ -524,7 +698,8 @@ rt::Ref<TableController> TableOf(char letter)
 
 bool AskForTheRound(ClientRun& run, TableController& table)
 {
-    if (run.RoomConnection() == 0)
+    // A life in a child has no server to ask; its table comes only once the room has seated it.
+    if (run.Server() != nullptr && run.RoomConnection() == 0)
         return false;
     rt::Ref<GameFrameInfoRequest> info = rt::New<GameFrameInfoRequest>();
     info->DeviceId = DeviceInfo::GetDeviceId();

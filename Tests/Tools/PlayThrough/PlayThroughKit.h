@@ -126,8 +126,12 @@ public:
     // What went wrong: steps that timed out, in order, each with the note its step left last.
     std::vector<std::string> failures;
     std::string note;
+    // What a life in a child process hands to the program that started it (ClientLives): its
+    // steps write it, the child sends it when the run ends.
+    std::string report;
 
 private:
+    friend void LiveWhenChild(const std::function<void(int, ClientRun&)>& steps, double limitSeconds);
     // The client over the data and servers the environment names, until the steps are done.
     int RunClient(double limitSeconds, std::string* error);
 
@@ -164,6 +168,43 @@ struct RunResult
 // The program's one run: the first call lets `steps` add the steps and runs the client for at most
 // `limitSeconds`; every call answers that run's result.
 const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double limitSeconds);
+
+// Client lives in processes of their own, against one world kept in this process: the data, the
+// loopback server and its web side stay up from the first life to the last, so a client started
+// anew finds the server (its round too) and its home folder where the one before left them. Each
+// life is this program started again, which runs the steps LiveWhenChild gives it (its steps have
+// no Server() or Script(): those are here) and reports on a pipe.
+// Threads: the test's thread; Run blocks until the life ends.
+struct LifeResult
+{
+    int exitCode = -1; // the client's; -1 when the life did not start or its report did not come whole
+    std::string error;
+    std::vector<std::string> failures; // its steps that timed out
+    std::string report;                // what its steps left in ClientRun::report
+};
+class ClientLives
+{
+public:
+    ClientLives();
+    ~ClientLives();
+    // The data, the loopback server (its world changed by `configure` when set) and the web side;
+    // false with `error` said.
+    bool Start(const std::function<void(olvex::gameserver::ScriptConfig&)>& configure, std::string* error);
+    // Life `index` (its number reaches LiveWhenChild's steps), until it ends.
+    LifeResult Run(int index);
+    olvex::gameserver::LoopbackGameServer* Server() const;
+    olvex::gameserver::GameScript* Script() const;
+    // The connection the last room logon came on (0 before).
+    uint64_t RoomConnection() const;
+
+private:
+    struct World;
+    std::unique_ptr<World> m_World;
+};
+// In a process ClientLives::Run started: runs the life's steps (`steps` gets the life's number)
+// for at most `limitSeconds` of virtual time, reports and ends the process. Elsewhere it returns
+// at once. A program of lives calls it before anything else (a global test environment's SetUp).
+void LiveWhenChild(const std::function<void(int, ClientRun&)>& steps, double limitSeconds);
 
 // The loopback player's way into the lobby: once the login button is up, the logon goes out over
 // the network manager (the password kept as the login panel keeps it), the own user fills, and

@@ -4,9 +4,18 @@
 // scene loads anew and rebuilds itself from the snapshot, and the rebuilt table looks as the one
 // before: the same hand, wall count, centre card and discard row (the table before is also
 // compared with its reference capture); the rebuilt table is followed to the round's end.
+//
+// Then the restart: this program keeps a loopback world of its own and runs two client lives in
+// processes of their own against it. The first logs on, plays the own seat's first turn and stops
+// at its second, its table captured; the second, a client started anew, logs on, is seated back at
+// the running table by the server, and the table it rebuilds from the snapshot looks as the first
+// one left it (the hand, wall count, centre card and discard row, and the capture above the hand
+// above the own seat within a tolerance, the centre card and the clock's digits blanked).
 #include "Game/Screens/Table/CardView.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/TableTurnsRound.h"
+
+#include <sstream>
 
 namespace playthrough::table_turns
 {
@@ -17,6 +26,10 @@ namespace
 // angle of its own each run).
 constexpr int32_t kReconnectTurn = 2;
 constexpr int kWidth = 320, kHeight = 480, kAboveCentre = 310;
+// The rows above the own seat's panel and hand (from the bottom edge), and the half side of the
+// centre card's box (window points: the card turned any way fits in it).
+constexpr int kAboveOwnSeat = 150;
+constexpr int kCentreHalf = 36;
 
 // Around the reconnect.
 struct Reconnect
@@ -130,6 +143,230 @@ TEST_F(TableTurns, AReconnectedClientRebuildsTheRunningTableAsItWas)
     // first bot's in the row, the second bot's in the centre).
     EXPECT_EQ(s_Reconnect.tableCardsBefore.size(), 3u);
     EXPECT_EQ(s_Reconnect.tableCardsAfter, s_Reconnect.tableCardsBefore);
+}
+// ---- The restart ----
+
+// The table as one life leaves it, as the life reports it: a line of numbers, then the capture's
+// bytes.
+struct TableView
+{
+    std::vector<int32_t> hand, tableCards;
+    int32_t wall = -1, gameStatus = -1, ownSeat = -1;
+    bool ownClockRunning = false;
+    Capture capture;
+};
+
+std::string Encode(const TableView& view)
+{
+    std::ostringstream out;
+    out << view.wall << ' ' << view.gameStatus << ' ' << view.ownSeat << ' ' << int(view.ownClockRunning) << ' ' << view.capture.width << ' '
+        << view.capture.height << ' ' << view.hand.size();
+    for (const int32_t code : view.hand)
+        out << ' ' << code;
+    out << ' ' << view.tableCards.size();
+    for (const int32_t code : view.tableCards)
+        out << ' ' << code;
+    out << '\n';
+    out.write(reinterpret_cast<const char*>(view.capture.frame.data()), std::streamsize(view.capture.frame.size()));
+    return out.str();
+}
+
+// False when the report is not a whole view.
+bool Decode(const std::string& report, TableView* view)
+{
+    const size_t line = report.find('\n');
+    if (line == std::string::npos)
+        return false;
+    std::istringstream in(report.substr(0, line));
+    int clock = 0;
+    size_t hand = 0, cards = 0;
+    in >> view->wall >> view->gameStatus >> view->ownSeat >> clock >> view->capture.width >> view->capture.height >> hand;
+    if (!in || hand > 64)
+        return false;
+    view->hand.resize(hand);
+    for (int32_t& code : view->hand)
+        in >> code;
+    in >> cards;
+    if (!in || cards > 64)
+        return false;
+    view->tableCards.resize(cards);
+    for (int32_t& code : view->tableCards)
+        in >> code;
+    view->ownClockRunning = clock != 0;
+    const size_t bytes = size_t(std::max(0, view->capture.width)) * size_t(std::max(0, view->capture.height)) * 4;
+    if (!in || report.size() - line - 1 != bytes)
+        return false;
+    view->capture.frame.assign(report.begin() + std::ptrdiff_t(line) + 1, report.end());
+    return true;
+}
+
+// The own turn with the drawn card in the hand, the centre card and the discard row of the three
+// plays before it: the table at rest, read `seconds` of the game's time after it came.
+bool ViewAtRest(ClientRun& run, double seconds, TableView* view)
+{
+    static double since = -1.0;
+    if (!s_Table || !CentreCardLanded() || HandCodes().size() != 26 || TableCards().size() != 3)
+    {
+        since = -1.0;
+        return false;
+    }
+    const double now = OlvexEngine::Time::get_time();
+    if (since < 0.0)
+        since = now;
+    if (now - since < seconds || !ReadCapture(run, &view->capture))
+        return false;
+    BlankOwnClock(run, &view->capture);
+    BlankAround(run, rt::StringToUtf8(s_Table->tableCardRootA->get_name().get()), kCentreHalf, &view->capture);
+    view->hand = HandCodes();
+    view->tableCards = TableCards();
+    view->wall = s_Table->remainingCards;
+    view->gameStatus = s_Table->gameStatus;
+    view->ownSeat = s_Table->OwnSeat();
+    view->ownClockRunning = (*s_Table->seatViews)[0]->get_activeSelf();
+    return true;
+}
+
+void AddTableTaken(ClientRun& run, const char* what)
+{
+    run.Then(what, [](ClientRun& r) {
+        TableView view;
+        if (!ViewAtRest(r, 1.0, &view))
+            return false;
+        r.report = Encode(view);
+        s_Table = nullptr;
+        return true;
+    }, 120.0);
+}
+
+void Life(int index, ClientRun& run)
+{
+    ThenLogOnToLobby(run);
+    ThenEnterRoom(run, 333);
+    if (index == 0)
+    {
+        ThenAtTableAndReady(
+            run, C::kTableSceneD, [] { return TableControllerD::get_Instance().get(); },
+            [](TableController* table) { s_Table = rt::Ref<TableController>(table); });
+        run.Then("the own seat's first turn played", [](ClientRun&) {
+            static double since = -1.0;
+            if (!s_Table->ownTurn || HandCodes().size() != 26)
+                return false;
+            const double now = OlvexEngine::Time::get_time();
+            if (since < 0.0)
+                since = now;
+            if (now - since < 0.5)
+                return false;
+            rt::Ref<OlvexEngine::GameObject> card = CardToPlay();
+            if (s_Table->selectedCard.get() != card.get())
+                s_Table->SelectHandCard(card);
+            s_Table->OnPlayClick(nullptr);
+            return true;
+        }, 60.0);
+        AddTableTaken(run, "the table at the own seat's second turn");
+    }
+    else
+    {
+        // Started anew, the client is seated back by the room and loads the table scene itself.
+        run.Then("the table scene rebuilt from the snapshot", [](ClientRun&) {
+            rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
+            if (!table || Engine().LoadedLevelName() != C::kTableSceneD || table->gameStatus != 102)
+                return false;
+            s_Table = rt::Ref<TableController>(table.get());
+            return true;
+        }, 60.0);
+        AddTableTaken(run, "the rebuilt table at rest");
+    }
+}
+
+class LifeInChild : public ::testing::Environment
+{
+public:
+    void SetUp() override { LiveWhenChild(Life, 600.0); }
+};
+::testing::Environment* const s_LifeInChild = ::testing::AddGlobalTestEnvironment(new LifeInChild);
+
+struct Restart
+{
+    std::string error;
+    LifeResult lives[2];
+    TableView views[2];
+    bool decoded[2] = {false, false};
+    std::vector<int32_t> serverHand[2];
+    int32_t serverWall[2] = {-1, -1};
+    std::vector<std::string> violations;
+};
+Restart s_Restart;
+
+// The round as the server holds it, while it waits for the own seat's play.
+void ReadServerRound(const ClientLives& lives, int life)
+{
+    const std::optional<gs::TableRound> round = lives.Script()->RoundOf(lives.RoomConnection());
+    if (!round || round->Waiting() != gs::RoundWait::OwnPlay || !s_Restart.decoded[life])
+        return;
+    const gs::Bytes& hand = round->HandOf(uint16_t(s_Restart.views[life].ownSeat));
+    s_Restart.serverHand[life].assign(hand.begin(), hand.end());
+    std::sort(s_Restart.serverHand[life].begin(), s_Restart.serverHand[life].end());
+    s_Restart.serverWall[life] = int32_t(round->WallCount());
+}
+
+class TableRestart : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ClientLives lives;
+        if (!lives.Start(
+                [](gs::ScriptConfig& config) {
+                    config.round.seed = kSeed;
+                    config.round.offers = false;
+                    config.round.botPauseMs = PlayedKind().botPauseMs;
+                },
+                &s_Restart.error))
+            return;
+        for (int life = 0; life < 2; ++life)
+        {
+            s_Restart.lives[life] = lives.Run(life);
+            s_Restart.decoded[life] = Decode(s_Restart.lives[life].report, &s_Restart.views[life]);
+            ReadServerRound(lives, life);
+        }
+        s_Restart.violations = lives.Server()->Violations();
+    }
+    void SetUp() override { ASSERT_EQ(s_Restart.error, ""); }
+};
+
+TEST_F(TableRestart, BothLivesRanTheirStepsAndReported)
+{
+    for (int life = 0; life < 2; ++life)
+    {
+        SCOPED_TRACE("life " + std::to_string(life));
+        EXPECT_EQ(s_Restart.lives[life].error, "");
+        EXPECT_EQ(s_Restart.lives[life].exitCode, 0);
+        for (const std::string& failure : s_Restart.lives[life].failures)
+            ADD_FAILURE() << failure;
+        EXPECT_TRUE(s_Restart.decoded[life]) << "the report is not a whole table";
+    }
+    EXPECT_TRUE(s_Restart.violations.empty()) << s_Restart.violations.front();
+}
+
+TEST_F(TableRestart, AClientStartedAnewRebuildsTheRunningTableAsTheOneBeforeLeftIt)
+{
+    ASSERT_TRUE(s_Restart.decoded[0] && s_Restart.decoded[1]);
+    const TableView& before = s_Restart.views[0];
+    const TableView& after = s_Restart.views[1];
+    // Both lives saw the round the server holds, which waited for the own play in between.
+    EXPECT_EQ(before.hand, s_Restart.serverHand[0]);
+    EXPECT_EQ(before.wall, s_Restart.serverWall[0]);
+    EXPECT_EQ(s_Restart.serverHand[1], s_Restart.serverHand[0]);
+    EXPECT_EQ(after.hand, before.hand);
+    EXPECT_EQ(after.wall, before.wall);
+    EXPECT_EQ(after.tableCards, before.tableCards);
+    EXPECT_EQ(after.gameStatus, 102);
+    EXPECT_TRUE(after.ownClockRunning) << "the own turn's clock runs again";
+    ExpectLikeReference(before.capture, "table_restart_before.png", "OLVEX_WRITE_TABLE_RESTART_CAPTURE", kWidth, kHeight);
+    // Above the own seat the two tables look alike. Below it they differ by nature: the rebuilt
+    // hand sorts the drawn card into its column and has no card raised, so no play button shows
+    // (the first life's stays from its play, as table D leaves it).
+    EXPECT_LE(WorstDifferenceInRows(after.capture, before.capture, kAboveOwnSeat, kHeight), 8);
 }
 } // namespace
 
