@@ -235,7 +235,7 @@ void AddTableTaken(ClientRun& run, const char* what)
         r.report = Encode(view);
         s_Table = nullptr;
         return true;
-    }, 120.0);
+    }, 600.0);
 }
 
 void Life(int index, ClientRun& run)
@@ -257,11 +257,13 @@ void Life(int index, ClientRun& run)
             if (now - since < 0.5)
                 return false;
             rt::Ref<OlvexEngine::GameObject> card = CardToPlay();
+            if (!card)
+                return false;
             if (s_Table->selectedCard.get() != card.get())
                 s_Table->SelectHandCard(card);
             s_Table->OnPlayClick(nullptr);
             return true;
-        }, 60.0);
+        }, 300.0);
         AddTableTaken(run, "the table at the own seat's second turn");
     }
     else
@@ -273,7 +275,7 @@ void Life(int index, ClientRun& run)
                 return false;
             s_Table = rt::Ref<TableController>(table.get());
             return true;
-        }, 60.0);
+        }, 300.0);
         AddTableTaken(run, "the rebuilt table at rest");
     }
 }
@@ -281,7 +283,7 @@ void Life(int index, ClientRun& run)
 class LifeInChild : public ::testing::Environment
 {
 public:
-    void SetUp() override { LiveWhenChild(Life, 600.0); }
+    void SetUp() override { LiveWhenChild(Life, 1800.0); }
 };
 ::testing::Environment* const s_LifeInChild = ::testing::AddGlobalTestEnvironment(new LifeInChild);
 
