@@ -51,7 +51,9 @@ rt::Ref<ByteArray> ChoiceValues(const rt::Ref<TableRecordC6>& snapshot)
     return table_names::Bytes<"choiceValues">(snapshot);
 }
 
-// Appends every non-zero byte the list does not hold yet.
+// Appends every non-zero byte the list does not hold yet. The lists are fixed rows of eight bytes
+// whose unused slots are 0, so a 0 is an empty slot, although it is also the value index of the
+// lowest card: a declared group of that value does not come back with a snapshot.
 void AddValues(const rt::Ref<ByteArray>& values, const rt::Ref<sys::List<int32_t>>& list)
 {
     for (int32_t i = 0; i < values->Length(); ++i)

@@ -40,14 +40,17 @@
 #include "Runtime/EngineAPI/EngineObjects.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tests/Runtime/Services/LogCapture.h"
+#include "bench/ChildRun.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/WebSide.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -86,8 +89,12 @@ struct RootCleanup
     }
 } s_Cleanup;
 
+// Once per process: a program's client lives all read the same data.
 bool WriteData(std::string* error)
 {
+    static bool written = false;
+    if (written)
+        return true;
     const fs::path data = RunRoot() / "bundle" / "Data";
     fs::create_directories(data);
     const std::string log = (RunRoot() / "writer.log").string();
@@ -98,6 +105,7 @@ bool WriteData(std::string* error)
         *error = "the data writer failed; its output is in " + log;
         return false;
     }
+    written = true;
     return true;
 }
 
@@ -335,6 +343,30 @@ bool ClientRun::OnFrame(Window& window)
     return true;
 }
 
+namespace
+{
+// Where the client finds its data, its home folders, the loopback server and the web side with its
+// authority: set in this process, which the client runs in or which starts it.
+void SetClientEnvironment(uint16_t plazaPort, const olvex::gameserver::LoopbackWebSide& web)
+{
+    const fs::path authority = RunRoot() / "web-authority.pem";
+    {
+        std::ofstream out(authority);
+        out << web.AuthorityPem();
+    }
+    const fs::path home = RunRoot() / "home";
+    setenv("OLVEX_BUNDLE_PATH", (RunRoot() / "bundle").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("OLVEX_GAME_HOST", "127.0.0.1", 1);
+    setenv("OLVEX_GAME_PORT", std::to_string(plazaPort).c_str(), 1);
+    setenv("OLVEX_WEB_BASE", ("https://127.0.0.1:" + std::to_string(web.Port())).c_str(), 1);
+    setenv("OLVEX_WEB_AUTHORITY", authority.c_str(), 1);
+    setenv("OLVEX_SCREEN", "160x240@2", 1);
+}
+} // namespace
+
 int ClientRun::Start(double limitSeconds, std::string* error)
 {
     if (RunRoot().empty())
@@ -357,23 +389,21 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     LoopbackWebSide web;
     if (!web.Start(0, error))
         return -1;
-    const fs::path authority = RunRoot() / "web-authority.pem";
-    {
-        std::ofstream out(authority);
-        out << web.AuthorityPem();
-    }
+    SetClientEnvironment(m_PlazaPort, web);
     m_Script = &script;
+    m_Server = &server;
+    m_Web = &web;
+    const int code = RunClient(limitSeconds, error);
+    m_Server = nullptr;
+    m_Web = nullptr;
+    web.Stop();
+    m_Script = nullptr;
+    server.Stop();
+    return code;
+}
 
-    const fs::path home = RunRoot() / "home";
-    setenv("OLVEX_BUNDLE_PATH", (RunRoot() / "bundle").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("OLVEX_GAME_HOST", "127.0.0.1", 1);
-    setenv("OLVEX_GAME_PORT", std::to_string(m_PlazaPort).c_str(), 1);
-    setenv("OLVEX_WEB_BASE", ("https://127.0.0.1:" + std::to_string(web.Port())).c_str(), 1);
-    setenv("OLVEX_WEB_AUTHORITY", authority.c_str(), 1);
-    setenv("OLVEX_SCREEN", "160x240@2", 1);
+int ClientRun::RunClient(double limitSeconds, std::string* error)
+{
     if (soundFile.empty())
         setenv("OLVEX_AUDIO_OUTPUT", "nosound", 1);
     else
@@ -391,17 +421,9 @@ int ClientRun::Start(double limitSeconds, std::string* error)
     options.clock = &s_Clock;
     options.frameHook = [this](Window& window) { return OnFrame(window); };
     EngineEntryShellEngine engine;
-    m_Server = &server;
-    m_Web = &web;
     char program[] = "olvex_client";
     char* argv[] = {program, nullptr};
-    const int code = ShellProcessMain(1, argv, engine, options);
-    m_Server = nullptr;
-    m_Web = nullptr;
-    web.Stop();
-    m_Script = nullptr;
-    server.Stop();
-    return code;
+    return ShellProcessMain(1, argv, engine, options);
 }
 
 int ClientRun::ServerReceived(uint16_t main, uint16_t sub) const
@@ -431,14 +453,197 @@ const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double li
     return result;
 }
 
-uint64_t ClientRun::RoomConnection() const
+namespace
+{
+// The connection the server heard the last room logon on (0 before, or without a server).
+uint64_t LastRoomConnection(const olvex::gameserver::LoopbackGameServer* server)
 {
     uint64_t room = 0;
-    if (m_Server != nullptr)
-        for (const olvex::gameserver::ReceivedFrame& frame : m_Server->Frames())
+    if (server != nullptr)
+        for (const olvex::gameserver::ReceivedFrame& frame : server->Frames())
             if (frame.main == 201 && frame.sub == 102)
                 room = frame.connection;
     return room;
+}
+
+// A life started by ClientLives finds both set; its report goes to the descriptor.
+constexpr const char* kChildVariable = "OLVEX_PLAYTHROUGH_CHILD";
+constexpr const char* kLifeVariable = "OLVEX_PLAYTHROUGH_LIFE";
+constexpr int kLifeReportFd = 100;
+
+// The life's report on the pipe: its exit code, its error, its failures and its steps' report, each
+// text as a 32-bit length and its bytes.
+void PutText(std::string& to, const std::string& text)
+{
+    const uint32_t size = uint32_t(text.size());
+    to.append(reinterpret_cast<const char*>(&size), sizeof(size));
+    to += text;
+}
+
+bool TakeText(const std::string& from, size_t* at, std::string* text)
+{
+    uint32_t size = 0;
+    if (from.size() - *at < sizeof(size))
+        return false;
+    std::memcpy(&size, from.data() + *at, sizeof(size));
+    *at += sizeof(size);
+    if (from.size() - *at < size)
+        return false;
+    *text = from.substr(*at, size);
+    *at += size;
+    return true;
+}
+} // namespace
+
+uint64_t ClientRun::RoomConnection() const
+{
+    return LastRoomConnection(m_Server);
+}
+
+struct ClientLives::World
+{
+    std::unique_ptr<olvex::gameserver::LoopbackGameServer> server;
+    std::unique_ptr<olvex::gameserver::GameScript> script;
+    olvex::gameserver::LoopbackWebSide web;
+};
+
+ClientLives::ClientLives() = default;
+
+ClientLives::~ClientLives()
+{
+    if (!m_World)
+        return;
+    m_World->web.Stop();
+    m_World->script.reset();
+    if (m_World->server)
+        m_World->server->Stop();
+}
+
+bool ClientLives::Start(const std::function<void(olvex::gameserver::ScriptConfig&)>& configure, std::string* error)
+{
+    using namespace olvex::gameserver;
+    if (RunRoot().empty())
+    {
+        *error = "no folder for the lives";
+        return false;
+    }
+    if (!WriteData(error))
+        return false;
+    ScriptConfig config = DefaultScriptConfig();
+    if (configure)
+        configure(config);
+    m_World = std::make_unique<World>();
+    m_World->server = std::make_unique<LoopbackGameServer>(OptionsFor(config));
+    if (!m_World->server->Start(error) || !m_World->web.Start(0, error))
+        return false;
+    m_World->script = std::make_unique<GameScript>(*m_World->server, config);
+    m_World->script->Install();
+    SetClientEnvironment(m_World->server->PlazaPort(), m_World->web);
+    return true;
+}
+
+LifeResult ClientLives::Run(int index)
+{
+    LifeResult result;
+    if (!m_World || !m_World->script)
+    {
+        result.error = "the lives' world is not up";
+        return result;
+    }
+    // A client process of its own: the server sends it the lists again.
+    m_World->script->ResetClientProcess();
+    setenv(kLifeVariable, std::to_string(index).c_str(), 1);
+    // The child runs no tests: this process's shard would pick which.
+    unsetenv("GTEST_TOTAL_SHARDS");
+    unsetenv("GTEST_SHARD_INDEX");
+    pid_t pid = 0;
+    const int fd = StartSelfReporting(kChildVariable, kLifeReportFd, &pid);
+    unsetenv(kLifeVariable);
+    if (fd < 0)
+    {
+        result.error = "the life's process did not start";
+        return result;
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t n = read(fd, buffer, sizeof(buffer));
+        if (n > 0)
+            bytes.append(buffer, size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(fd);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    size_t at = 0;
+    std::string code, count;
+    std::vector<std::string> failures;
+    bool whole = TakeText(bytes, &at, &code) && TakeText(bytes, &at, &result.error) && TakeText(bytes, &at, &count);
+    for (int i = 0; whole && i < std::atoi(count.c_str()); ++i)
+    {
+        std::string failure;
+        whole = TakeText(bytes, &at, &failure);
+        failures.push_back(failure);
+    }
+    whole = whole && TakeText(bytes, &at, &result.report) && at == bytes.size();
+    if (!whole || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        result.error = "life " + std::to_string(index) + " ended without its whole report (wait status " +
+                       std::to_string(status) + ")";
+        return result;
+    }
+    result.exitCode = std::atoi(code.c_str());
+    result.failures = failures;
+    return result;
+}
+
+olvex::gameserver::LoopbackGameServer* ClientLives::Server() const
+{
+    return m_World ? m_World->server.get() : nullptr;
+}
+
+olvex::gameserver::GameScript* ClientLives::Script() const
+{
+    return m_World ? m_World->script.get() : nullptr;
+}
+
+uint64_t ClientLives::RoomConnection() const
+{
+    return LastRoomConnection(Server());
+}
+
+void LiveWhenChild(const std::function<void(int, ClientRun&)>& steps, double limitSeconds)
+{
+    const char* life = std::getenv(kLifeVariable);
+    if (life == nullptr || std::getenv(kChildVariable) == nullptr)
+        return;
+    ClientRun run;
+    steps(std::atoi(life), run);
+    std::string error;
+    const int code = run.RunClient(limitSeconds, &error);
+    std::string out;
+    PutText(out, std::to_string(code));
+    PutText(out, error);
+    PutText(out, std::to_string(run.failures.size()));
+    for (const std::string& failure : run.failures)
+        PutText(out, failure);
+    PutText(out, run.report);
+    size_t at = 0;
+    while (at < out.size())
+    {
+        const ssize_t n = write(kLifeReportFd, out.data() + at, out.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            _exit(3);
+        at += size_t(n);
+    }
+    // The engine has ended; the test program's own tests are not this process's.
+    _exit(0);
 }
 
 void ThenEnterRoom(ClientRun& run, int32_t kind)
@@ -459,9 +664,42 @@ void ThenEnterRoom(ClientRun& run, int32_t kind)
     });
 }
 
+void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind)
+{
+    namespace C = ContentNames;
+    run.Then("to the match room", [gameKind](ClientRun&) {
+        rt::Ref<GameFlowController> flow = GameFlowController::get_Instance();
+        if (!flow)
+            return false;
+        flow->EntryServerType = 4;
+        GameGlobals::ServerType = 4;
+        GameGlobals::GameKind = gameKind;
+        // The match room's mode: A's ready button asks the server only there.
+        GameGlobals::RoomMode = 4;
+        Engine().LoadLevel(C::kMatchRoomScene);
+        return true;
+    });
+    run.ThenWaitForObject(C::kServerListButton, 10.0);
+    run.ThenTap(C::kServerListButton);
+    run.ThenWaitForObject(C::InstanceName("ServerItem"), 5.0);
+    run.ThenTap(C::InstanceName("ServerItem"));
+}
+
+rt::Ref<TableController> TableOf(char letter)
+{
+    switch (letter)
+    {
+    case 'A': return TableControllerA::get_Instance();
+    case 'B': return TableControllerB::get_Instance();
+    case 'C': return TableControllerC::get_Instance();
+    default: return TableControllerD::get_Instance();
+    }
+}
+
 bool AskForTheRound(ClientRun& run, TableController& table)
 {
-    if (run.RoomConnection() == 0)
+    // A life in a child has no server to ask; its table comes only once the room has seated it.
+    if (run.Server() != nullptr && run.RoomConnection() == 0)
         return false;
     rt::Ref<GameFrameInfoRequest> info = rt::New<GameFrameInfoRequest>();
     info->DeviceId = DeviceInfo::GetDeviceId();

@@ -126,8 +126,15 @@ public:
     // What went wrong: steps that timed out, in order, each with the note its step left last.
     std::vector<std::string> failures;
     std::string note;
+    // What a life in a child process hands to the program that started it (ClientLives): its
+    // steps write it, the child sends it when the run ends.
+    std::string report;
 
 private:
+    friend void LiveWhenChild(const std::function<void(int, ClientRun&)>& steps, double limitSeconds);
+    // The client over the data and servers the environment names, until the steps are done.
+    int RunClient(double limitSeconds, std::string* error);
+
     struct Entry
     {
         std::string what;
@@ -162,6 +169,43 @@ struct RunResult
 // `limitSeconds`; every call answers that run's result.
 const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double limitSeconds);
 
+// Client lives in processes of their own, against one world kept in this process: the data, the
+// loopback server and its web side stay up from the first life to the last, so a client started
+// anew finds the server (its round too) and its home folder where the one before left them. Each
+// life is this program started again, which runs the steps LiveWhenChild gives it (its steps have
+// no Server() or Script(): those are here) and reports on a pipe.
+// Threads: the test's thread; Run blocks until the life ends.
+struct LifeResult
+{
+    int exitCode = -1; // the client's; -1 when the life did not start or its report did not come whole
+    std::string error;
+    std::vector<std::string> failures; // its steps that timed out
+    std::string report;                // what its steps left in ClientRun::report
+};
+class ClientLives
+{
+public:
+    ClientLives();
+    ~ClientLives();
+    // The data, the loopback server (its world changed by `configure` when set) and the web side;
+    // false with `error` said.
+    bool Start(const std::function<void(olvex::gameserver::ScriptConfig&)>& configure, std::string* error);
+    // Life `index` (its number reaches LiveWhenChild's steps), until it ends.
+    LifeResult Run(int index);
+    olvex::gameserver::LoopbackGameServer* Server() const;
+    olvex::gameserver::GameScript* Script() const;
+    // The connection the last room logon came on (0 before).
+    uint64_t RoomConnection() const;
+
+private:
+    struct World;
+    std::unique_ptr<World> m_World;
+};
+// In a process ClientLives::Run started: runs the life's steps (`steps` gets the life's number)
+// for at most `limitSeconds` of virtual time, reports and ends the process. Elsewhere it returns
+// at once. A program of lives calls it before anything else (a global test environment's SetUp).
+void LiveWhenChild(const std::function<void(int, ClientRun&)>& steps, double limitSeconds);
+
 // The loopback player's way into the lobby: once the login button is up, the logon goes out over
 // the network manager (the password kept as the login panel keeps it), the own user fills, and
 // the loading scene the login panel goes to is left for the lobby scene. `afterLogon` runs once
@@ -181,6 +225,12 @@ void ThenEnterRoom(ClientRun& run, int32_t kind);
 // (which the table itself sends with its reset) and the own ready request; the server deals the
 // round when it has both. False while the room connection is missing.
 bool AskForTheRound(ClientRun& run, TableController& table);
+// Table A's way in: the match room scene, as the match page leaves the lobby for it (the server
+// type and the game flow's entry mode of match rooms set), then a finger on its server list button
+// and one on the kind's match server; its server seats the player and the flow heads for table A.
+void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind);
+// The controller of the table of that letter (A to D) while its scene is up, else null.
+rt::Ref<TableController> TableOf(char letter);
 // The table scene by name up with its controller (`instance`, null until there) and its hand
 // columns; `keep` gets the controller; then the frame info and ready requests go out.
 void ThenAtTableAndReady(ClientRun& run, const char* scene, std::function<TableController*()> instance,

@@ -81,17 +81,6 @@ struct Seen
 inline Seen s_Seen;
 inline rt::Handle<TableController> s_Table;
 
-inline rt::Ref<TableController> TableOf(char letter)
-{
-    switch (letter)
-    {
-    case 'A': return TableControllerA::get_Instance();
-    case 'B': return TableControllerB::get_Instance();
-    case 'C': return TableControllerC::get_Instance();
-    default: return TableControllerD::get_Instance();
-    }
-}
-
 // The hand's cards on screen, column by column (the columns named by number, then the new cards').
 inline std::vector<GO> HandCards()
 {
@@ -126,29 +115,6 @@ inline std::vector<std::vector<uint8_t>> PayloadsOf(ClientRun& run, uint16_t mai
     return payloads;
 }
 
-// Table A's way in: the match room scene, as the match page leaves the lobby for it (the server
-// type and the game flow's entry mode of match rooms set), then a finger on its server list button
-// and one on the kind's match server.
-inline void AddMatchRoomEntry(ClientRun& run, uint16_t gameKind)
-{
-    run.Then("to the match room", [gameKind](ClientRun&) {
-        rt::Ref<GameFlowController> flow = GameFlowController::get_Instance();
-        if (!flow)
-            return false;
-        flow->EntryServerType = 4;
-        GameGlobals::ServerType = 4;
-        GameGlobals::GameKind = gameKind;
-        // The match room's mode: A's ready button asks the server only there.
-        GameGlobals::RoomMode = 4;
-        Engine().LoadLevel(C::kMatchRoomScene);
-        return true;
-    });
-    run.ThenWaitForObject(C::kServerListButton, 10.0);
-    run.ThenTap(C::kServerListButton);
-    run.ThenWaitForObject(C::InstanceName("ServerItem"), 5.0);
-    run.ThenTap(C::InstanceName("ServerItem"));
-}
-
 inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
 {
     run.configure = [&kind](gs::ScriptConfig& config) {
@@ -162,7 +128,7 @@ inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
     ThenLogInToLobby(run, "player", "secret");
     ThenOpenGameList(run);
     if (kind.matchRoom)
-        AddMatchRoomEntry(run, kind.gameKind);
+        ThenEnterMatchRoom(run, kind.gameKind);
     else
         run.ThenTap(GameItemName(kind.gameKind));
     run.Then("seated, through the loading scene to the table", [&kind](ClientRun&) {

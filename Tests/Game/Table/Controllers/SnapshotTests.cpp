@@ -2,7 +2,7 @@
 // as, a status no snapshot describes leaves everything alone, the acknowledgement precedes the
 // rebuild, discards come back row by row interleaved (B all eight rows), melds and value lists
 // come back without empty entries or repeats, and the own seat's decision comes back with its
-// prompt or its clock.
+// prompt or its clock (with no card raised: the play button follows the one the player raises).
 #include "Tests/Game/Table/Controllers/TurnSceneSupport.h"
 
 namespace table_controller_test
@@ -226,6 +226,15 @@ TEST_F(Snapshots, TheOwnSeatsDecisionComesBackWithItsPromptOrItsClock)
             if (c.ownTurn)
             {
                 EXPECT_EQ(table->pendingActionCard, 0u);
+                // The rebuilt hand has no card raised; the play button follows the card the
+                // player raises in it, as it does with a raised card only.
+                EXPECT_FALSE(table->selectedCard);
+                ASSERT_EQ(table->handCards->get_Count(), 5);
+                rt::Ref<OlvexEngine::GameObject> card = table->handCards->get_Item(0);
+                table->SelectHandCard(card);
+                EXPECT_TRUE(table->playButton->get_activeSelf());
+                table->SelectHandCard(card);
+                EXPECT_FALSE(table->playButton->get_activeSelf());
                 const std::vector<Record> played = OwnClockRunsOut(kind);
                 ASSERT_EQ(played.size(), 1u);
                 EXPECT_EQ(std::get<0>(played[0]), 400);

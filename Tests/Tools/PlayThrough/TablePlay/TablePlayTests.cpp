@@ -69,21 +69,6 @@ void FindOfferSeed(gs::ScriptConfig& config)
     config.round.offers = true;
 }
 
-// The own clock's seconds run with the run's frames, and how many frames pass while the server
-// answers depends on the machine: the capture leaves the clock's box out (filled with black).
-void BlankOwnClock(const ClientRun& run, Capture* capture)
-{
-    Point at;
-    if (!run.ProjectedPoint("Seconds", &at))
-        return;
-    const int scale = capture->width / 160, half = 12 * scale;
-    const int cx = int(at.x) * scale, cy = capture->height - 1 - int(at.y) * scale;
-    for (int y = std::max(0, cy - half); y < std::min(capture->height, cy + half); ++y)
-        for (int x = std::max(0, cx - half); x < std::min(capture->width, cx + half); ++x)
-            for (int k = 0; k < 4; ++k)
-                capture->frame[(size_t(y) * capture->width + x) * 4 + k] = k == 3 ? 255 : 0;
-}
-
 // `seconds` of the game's time for the card's spin or the popup to settle, then the frame (the
 // run's seconds are frames, which may come faster or slower than the game's).
 void Settle(ClientRun& run, const char* what, double seconds, Capture* into)

@@ -1,63 +1,39 @@
-// A play-through of the real client following a whole round at table D: the player logs on,
-// enters the kind-333 room, the table gets ready and the loopback server deals a round from the
-// test's seed. The bots act one at a time on the server's clock; whenever the round rests (a bot
-// waits for its pause, or the own seat has its turn and its drawn card) the table's hand and wall
-// count are compared with the server's round, and on its turn the own seat plays the first card of
-// its highest hand column, until the wall runs out. At the own seat's second turn the client drops
-// its room connection and logs on to the room again: the server hands it the running round, the
-// table scene loads anew and rebuilds itself from the snapshot, and the rebuilt table looks as the
-// one before: the same hand, wall count, centre card and discard row (the table before is also
-// compared with its reference capture).
-#include "Game/Content/ContentNames.h"
-#include "Game/Net/HostBridges.h"
+// A play-through of the real client following a whole round at table D (kind 333), as
+// TableTurnsRound.h describes it. At the own seat's second turn the client drops its room
+// connection and logs on to the room again: the server hands it the running round, the table
+// scene loads anew and rebuilds itself from the snapshot, and the rebuilt table looks as the one
+// before: the same hand, wall count, centre card and discard row (the table before is also
+// compared with its reference capture); the rebuilt table is followed to the round's end.
+//
+// Then the restart: this program keeps a loopback world of its own and runs two client lives in
+// processes of their own against it. The first logs on, plays the own seat's first turn and stops
+// at its second, its table captured; the second, a client started anew, logs on, is seated back at
+// the running table by the server, and the table it rebuilds from the snapshot looks as the first
+// one left it (the hand, wall count, centre card and discard row, and the capture above the hand
+// above the own seat within a tolerance, the centre card and the clock's digits blanked).
 #include "Game/Screens/Table/CardView.h"
-#include "Game/Table/HandCardView.h"
-#include "Game/Table/TableController.h"
-#include "Platform/Ravlet/Handle.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
-#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
-#include "Tools/GameServer/GameScript.h"
-#include "Tools/GameServer/LoopbackGameServer.h"
-#include "Tools/GameServer/TableRound.h"
+#include "Tests/Tools/PlayThrough/TableTurnsRound.h"
 
-#include <gtest/gtest.h>
+#include <sstream>
 
-#include <algorithm>
-
-namespace playthrough
+namespace playthrough::table_turns
 {
 namespace
 {
-namespace C = ContentNames;
-namespace gs = olvex::gameserver;
-using TC = TableController;
-
-constexpr uint64_t kSeed = 91;
-constexpr int32_t kBotPauseMs = 1500;
 // The own turn at which the client reconnects, and the capture rows compared (from the bottom edge:
 // the title, the wall count, the round and the seat panels; the centre card below them lies at an
 // angle of its own each run).
 constexpr int32_t kReconnectTurn = 2;
 constexpr int kWidth = 320, kHeight = 480, kAboveCentre = 310;
+// The rows above the own seat's panel and hand (from the bottom edge), and the half side of the
+// centre card's box (window points: the card turned any way fits in it).
+constexpr int kAboveOwnSeat = 150;
+constexpr int kCentreHalf = 36;
 
-// One resting point of the round: the table's side and the server's.
-struct Sample
+// Around the reconnect.
+struct Reconnect
 {
-    uint32_t plays = 0;
-    std::vector<int32_t> tableHand, serverHand; // sorted codes
-    int32_t tableWall = -1, serverWall = -1;
-    bool ownTurn = false;
-};
-
-struct Seen
-{
-    RunResult result;
-    std::vector<Sample> samples;
-    int32_t ownPlays = 0;
-    bool finished = false;
-    int32_t acknowledgements = 0; // 400/10 the server received
-    std::vector<std::string> violations;
-    // Around the reconnect.
     Capture before, after;
     Sample rebuilt;
     bool newController = false;
@@ -65,36 +41,8 @@ struct Seen
     bool ownClockRunning = false;
     std::vector<int32_t> tableCardsBefore, tableCardsAfter; // the centre card, then the discard row
 };
-Seen s_Seen;
-rt::Handle<TableControllerD> s_Table;
+Reconnect s_Reconnect;
 const void* s_Old = nullptr; // the controller before the reconnect
-uint32_t s_SampledAt = ~0u;   // the round's progress at the last sample
-
-// The own hand: the numbered columns and the new cards' column, where drawn cards go.
-std::vector<int32_t> HandCodes()
-{
-    std::vector<int32_t> codes;
-    for (int32_t c = 0; c <= 8; ++c)
-        if (rt::Ref<OlvexEngine::GameObject> column =
-                NamedObject(c == 0 ? std::string(TC::kNewCardColumn) : TC::kColumnPrefix + std::to_string(c)))
-        {
-            rt::Ref<OlvexEngine::Transform> t = column->get_transform();
-            for (int32_t i = 0; i < t->get_childCount(); ++i)
-                codes.push_back(t->GetChild(i)->get_gameObject()->GetComponent<HandCardView>()->GetCode());
-        }
-    std::sort(codes.begin(), codes.end());
-    return codes;
-}
-
-// The first card of the highest filled hand column, 0 without one.
-int32_t CardToPlay()
-{
-    for (int32_t c = 8; c >= 1; --c)
-        if (rt::Ref<OlvexEngine::GameObject> column = NamedObject(TC::kColumnPrefix + std::to_string(c)))
-            if (column->get_transform()->get_childCount() > 0)
-                return column->get_transform()->GetChild(0)->get_gameObject()->GetComponent<HandCardView>()->GetCode();
-    return 0;
-}
 
 // The codes of the card in the centre, then of the discard row's cards, in order.
 std::vector<int32_t> TableCards()
@@ -116,175 +64,317 @@ bool CentreCardLanded()
     return s_Table->ownTurn && s_Table->tableCardRootA->get_transform()->get_childCount() == 1;
 }
 
-// Follows the round to its end (or to the reconnect); one sample each time the round rests after a
-// change.
-bool FollowRound(ClientRun& run)
+void AddReconnect(ClientRun& run)
 {
-    static double changedAt = 0.0;
-    const std::optional<gs::TableRound> round = run.Script()->RoundOf(run.RoomConnection());
-    if (!round)
-        return false;
-    if (round->Finished())
-    {
-        s_Seen.finished = true;
+    s_Follow.pauseAtOwnTurn = kReconnectTurn;
+    ThenFollowRound(run, "follow the round to the own seat's second turn");
+    run.Then("the table before the reconnect", [](ClientRun& r) {
+        static double since = -1.0;
+        if (!CentreCardLanded())
+            return false;
+        const double now = OlvexEngine::Time::get_time();
+        if (since < 0.0)
+            since = now;
+        s_Reconnect.tableCardsBefore = TableCards();
+        return now - since > 1.0 && ReadCapture(r, &s_Reconnect.before);
+    }, 10.0);
+    run.Then("note the table that goes", [](ClientRun&) {
+        s_Old = s_Table.get();
         return true;
-    }
-    const uint32_t progress = round->Plays() * 1000 + uint32_t(round->WallCount());
-    if (progress != s_SampledAt && changedAt == 0.0)
-        changedAt = run.Now();
-    const bool ownTurn = round->Waiting() == gs::RoundWait::OwnPlay;
-    // The frames of the last action have arrived: the own turn shows at the table, or a bot
-    // waits for its pause (half a second after the change, well within it).
-    const bool rests = ownTurn ? s_Table->ownTurn : round->Waiting() == gs::RoundWait::Bots && run.Now() - changedAt > 0.5;
-    if (progress == s_SampledAt || !rests)
-        return false;
-    Sample sample;
-    sample.plays = round->Plays();
-    sample.tableHand = HandCodes();
-    const gs::Bytes& hand = round->HandOf(uint16_t(s_Table->OwnSeat()));
-    sample.serverHand.assign(hand.begin(), hand.end());
-    std::sort(sample.serverHand.begin(), sample.serverHand.end());
-    sample.tableWall = s_Table->remainingCards;
-    sample.serverWall = int32_t(round->WallCount());
-    sample.ownTurn = ownTurn;
-    s_Seen.samples.push_back(sample);
-    s_SampledAt = progress;
-    changedAt = 0.0;
-    const long ownTurns = std::count_if(s_Seen.samples.begin(), s_Seen.samples.end(), [](const Sample& x) { return x.ownTurn; });
-    if (ownTurn && ownTurns == kReconnectTurn && !s_Seen.newController)
-        return true; // left here for the reconnect
-    if (ownTurn)
-        if (const int32_t card = CardToPlay(); card != 0)
+    });
+    ThenEnterRoom(run, 333);
+    run.Then("seated again, the table scene is built anew", [](ClientRun& r) {
+        // The client at a table does not load its scene again for its own seat: the test
+        // loads it, as a client started anew reaches it.
+        static double since = -1.0;
+        if (r.ServerReceived(202, 101) < 2)
+            return false;
+        const double now = OlvexEngine::Time::get_time();
+        if (since < 0.0)
+            since = now;
+        if (now - since < 0.5) // the seat's statuses reach the client first
+            return false;
+        Engine().LoadLevel(C::kTableSceneD);
+        return true;
+    }, 10.0);
+    run.Then("the table scene loads anew and rebuilds itself", [](ClientRun& r) {
+        static double since = -1.0;
+        rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
+        if (!table || table.get() == s_Old || table->gameStatus != 102)
+            return false;
+        s_Table = rt::Ref<TableController>(table.get());
+        if (!CentreCardLanded())
+            return false;
+        const double now = OlvexEngine::Time::get_time();
+        if (since < 0.0)
+            since = now;
+        if (now - since < 1.0 || !ReadCapture(r, &s_Reconnect.after))
+            return false;
+        s_Reconnect.newController = true;
+        s_Reconnect.tableCardsAfter = TableCards();
+        s_Follow.sampledAt = ~0u; // the rebuilt table is followed from its own first sample
+        s_Follow.seenAt = ~0u;
+        s_Reconnect.gameStatus = table->gameStatus;
+        s_Reconnect.ownClockRunning = (*table->seatViews)[0]->get_activeSelf();
+        s_Reconnect.rebuilt.tableHand = HandCodes();
+        s_Reconnect.rebuilt.tableWall = table->remainingCards;
+        if (std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection()))
         {
-            s_Table->SendPlayCard(card);
-            ++s_Seen.ownPlays;
+            const gs::Bytes& hand = round->HandOf(uint16_t(table->OwnSeat()));
+            s_Reconnect.rebuilt.serverHand.assign(hand.begin(), hand.end());
+            std::sort(s_Reconnect.rebuilt.serverHand.begin(), s_Reconnect.rebuilt.serverHand.end());
+            s_Reconnect.rebuilt.serverWall = int32_t(round->WallCount());
         }
-    return false;
+        return true;
+    }, 30.0);
+    ThenFollowRound(run, "follow the round to its end");
 }
 
-class TableTurns : public ::testing::Test
+TEST_F(TableTurns, AReconnectedClientRebuildsTheRunningTableAsItWas)
+{
+    ASSERT_TRUE(s_Reconnect.newController) << "the table scene did not load anew";
+    EXPECT_EQ(s_Reconnect.gameStatus, 102);
+    EXPECT_TRUE(s_Reconnect.ownClockRunning) << "the own turn's clock runs again";
+    EXPECT_EQ(s_Reconnect.rebuilt.tableHand, s_Reconnect.rebuilt.serverHand);
+    EXPECT_EQ(s_Reconnect.rebuilt.tableWall, s_Reconnect.rebuilt.serverWall);
+    ExpectLikeReference(s_Reconnect.before, "table_turns_before_reconnect.png", "OLVEX_WRITE_TABLE_TURNS_CAPTURE",
+                        kWidth, kHeight, kAboveCentre);
+    // The centre card and the discard row come back in their order (three plays: the own and the
+    // first bot's in the row, the second bot's in the centre).
+    EXPECT_EQ(s_Reconnect.tableCardsBefore.size(), 3u);
+    EXPECT_EQ(s_Reconnect.tableCardsAfter, s_Reconnect.tableCardsBefore);
+}
+// ---- The restart ----
+
+// The table as one life leaves it, as the life reports it: a line of numbers, then the capture's
+// bytes.
+struct TableView
+{
+    std::vector<int32_t> hand, tableCards;
+    int32_t wall = -1, gameStatus = -1, ownSeat = -1;
+    bool ownClockRunning = false;
+    Capture capture;
+};
+
+std::string Encode(const TableView& view)
+{
+    std::ostringstream out;
+    out << view.wall << ' ' << view.gameStatus << ' ' << view.ownSeat << ' ' << int(view.ownClockRunning) << ' ' << view.capture.width << ' '
+        << view.capture.height << ' ' << view.hand.size();
+    for (const int32_t code : view.hand)
+        out << ' ' << code;
+    out << ' ' << view.tableCards.size();
+    for (const int32_t code : view.tableCards)
+        out << ' ' << code;
+    out << '\n';
+    out.write(reinterpret_cast<const char*>(view.capture.frame.data()), std::streamsize(view.capture.frame.size()));
+    return out.str();
+}
+
+// False when the report is not a whole view.
+bool Decode(const std::string& report, TableView* view)
+{
+    const size_t line = report.find('\n');
+    if (line == std::string::npos)
+        return false;
+    std::istringstream in(report.substr(0, line));
+    int clock = 0;
+    size_t hand = 0, cards = 0;
+    in >> view->wall >> view->gameStatus >> view->ownSeat >> clock >> view->capture.width >> view->capture.height >> hand;
+    if (!in || hand > 64)
+        return false;
+    view->hand.resize(hand);
+    for (int32_t& code : view->hand)
+        in >> code;
+    in >> cards;
+    if (!in || cards > 64)
+        return false;
+    view->tableCards.resize(cards);
+    for (int32_t& code : view->tableCards)
+        in >> code;
+    view->ownClockRunning = clock != 0;
+    const size_t bytes = size_t(std::max(0, view->capture.width)) * size_t(std::max(0, view->capture.height)) * 4;
+    if (!in || report.size() - line - 1 != bytes)
+        return false;
+    view->capture.frame.assign(report.begin() + std::ptrdiff_t(line) + 1, report.end());
+    return true;
+}
+
+// The own turn with the drawn card in the hand, the centre card and the discard row of the three
+// plays before it: the table at rest, read `seconds` of the game's time after it came.
+bool ViewAtRest(ClientRun& run, double seconds, TableView* view)
+{
+    static double since = -1.0;
+    if (!s_Table || !CentreCardLanded() || HandCodes().size() != 26 || TableCards().size() != 3)
+    {
+        since = -1.0;
+        return false;
+    }
+    const double now = OlvexEngine::Time::get_time();
+    if (since < 0.0)
+        since = now;
+    if (now - since < seconds || !ReadCapture(run, &view->capture))
+        return false;
+    BlankOwnClock(run, &view->capture);
+    BlankAround(run, rt::StringToUtf8(s_Table->tableCardRootA->get_name().get()), kCentreHalf, &view->capture);
+    view->hand = HandCodes();
+    view->tableCards = TableCards();
+    view->wall = s_Table->remainingCards;
+    view->gameStatus = s_Table->gameStatus;
+    view->ownSeat = s_Table->OwnSeat();
+    view->ownClockRunning = (*s_Table->seatViews)[0]->get_activeSelf();
+    return true;
+}
+
+void AddTableTaken(ClientRun& run, const char* what)
+{
+    run.Then(what, [](ClientRun& r) {
+        TableView view;
+        if (!ViewAtRest(r, 1.0, &view))
+            return false;
+        r.report = Encode(view);
+        s_Table = nullptr;
+        return true;
+    }, 600.0);
+}
+
+void Life(int index, ClientRun& run)
+{
+    ThenLogOnToLobby(run);
+    ThenEnterRoom(run, 333);
+    if (index == 0)
+    {
+        ThenAtTableAndReady(
+            run, C::kTableSceneD, [] { return TableControllerD::get_Instance().get(); },
+            [](TableController* table) { s_Table = rt::Ref<TableController>(table); });
+        run.Then("the own seat's first turn played", [](ClientRun&) {
+            static double since = -1.0;
+            if (!s_Table->ownTurn || HandCodes().size() != 26)
+                return false;
+            const double now = OlvexEngine::Time::get_time();
+            if (since < 0.0)
+                since = now;
+            if (now - since < 0.5)
+                return false;
+            rt::Ref<OlvexEngine::GameObject> card = CardToPlay();
+            if (!card)
+                return false;
+            if (s_Table->selectedCard.get() != card.get())
+                s_Table->SelectHandCard(card);
+            s_Table->OnPlayClick(nullptr);
+            return true;
+        }, 300.0);
+        AddTableTaken(run, "the table at the own seat's second turn");
+    }
+    else
+    {
+        // Started anew, the client is seated back by the room and loads the table scene itself.
+        run.Then("the table scene rebuilt from the snapshot", [](ClientRun&) {
+            rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
+            if (!table || Engine().LoadedLevelName() != C::kTableSceneD || table->gameStatus != 102)
+                return false;
+            s_Table = rt::Ref<TableController>(table.get());
+            return true;
+        }, 300.0);
+        AddTableTaken(run, "the rebuilt table at rest");
+    }
+}
+
+class LifeInChild : public ::testing::Environment
+{
+public:
+    void SetUp() override { LiveWhenChild(Life, 1800.0); }
+};
+::testing::Environment* const s_LifeInChild = ::testing::AddGlobalTestEnvironment(new LifeInChild);
+
+struct Restart
+{
+    std::string error;
+    LifeResult lives[2];
+    TableView views[2];
+    bool decoded[2] = {false, false};
+    std::vector<int32_t> serverHand[2];
+    int32_t serverWall[2] = {-1, -1};
+    std::vector<std::string> violations;
+};
+Restart s_Restart;
+
+// The round as the server holds it, while it waits for the own seat's play.
+void ReadServerRound(const ClientLives& lives, int life)
+{
+    const std::optional<gs::TableRound> round = lives.Script()->RoundOf(lives.RoomConnection());
+    if (!round || round->Waiting() != gs::RoundWait::OwnPlay || !s_Restart.decoded[life])
+        return;
+    const gs::Bytes& hand = round->HandOf(uint16_t(s_Restart.views[life].ownSeat));
+    s_Restart.serverHand[life].assign(hand.begin(), hand.end());
+    std::sort(s_Restart.serverHand[life].begin(), s_Restart.serverHand[life].end());
+    s_Restart.serverWall[life] = int32_t(round->WallCount());
+}
+
+class TableRestart : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_Seen.result = RunOnce([](ClientRun& run) {
-            run.configure = [](gs::ScriptConfig& config) {
-                config.round.seed = kSeed;
-                config.round.offers = false;
-                config.round.botPauseMs = kBotPauseMs;
-            };
-            ThenLogOnToLobby(run);
-            ThenEnterRoom(run, 333);
-            ThenAtTableAndReady(
-                run, C::kTableSceneD, [] { return TableControllerD::get_Instance().get(); },
-                [](TableController* table) { s_Table = rt::Ref<TableControllerD>(static_cast<TableControllerD*>(table)); });
-            run.Then("follow the round to the own seat's second turn", FollowRound, 120.0);
-            run.Then("the table before the reconnect", [](ClientRun& r) {
-                static double since = 0.0;
-                if (!CentreCardLanded())
-                    return false;
-                if (since == 0.0)
-                    since = r.Now();
-                s_Seen.tableCardsBefore = TableCards();
-                return r.Now() - since > 1.0 && ReadCapture(r, &s_Seen.before);
-            }, 10.0);
-            run.Then("note the table that goes", [](ClientRun&) {
-                s_Old = s_Table.get();
-                return true;
-            });
-            ThenEnterRoom(run, 333);
-            run.Then("seated again, the table scene is built anew", [](ClientRun& r) {
-                // The client at a table does not load its scene again for its own seat: the test
-                // loads it, as a client started anew reaches it.
-                static double since = 0.0;
-                if (r.ServerReceived(202, 101) < 2)
-                    return false;
-                if (since == 0.0)
-                    since = r.Now();
-                if (r.Now() - since < 0.5) // the seat's statuses reach the client first
-                    return false;
-                Engine().LoadLevel(C::kTableSceneD);
-                return true;
-            }, 10.0);
-            run.Then("the table scene loads anew and rebuilds itself", [](ClientRun& r) {
-                static double since = 0.0;
-                rt::Ref<TableControllerD> table = TableControllerD::get_Instance();
-                if (!table || table.get() == s_Old || table->gameStatus != 102)
-                    return false;
-                s_Table = table;
-                if (!CentreCardLanded())
-                    return false;
-                if (since == 0.0)
-                    since = r.Now();
-                if (r.Now() - since < 1.0 || !ReadCapture(r, &s_Seen.after))
-                    return false;
-                s_Seen.newController = true;
-                s_Seen.tableCardsAfter = TableCards();
-                s_SampledAt = ~0u; // the rebuilt table is followed from its own first sample
-                s_Seen.gameStatus = table->gameStatus;
-                s_Seen.ownClockRunning = (*table->seatViews)[0]->get_activeSelf();
-                s_Seen.rebuilt.tableHand = HandCodes();
-                s_Seen.rebuilt.tableWall = table->remainingCards;
-                if (std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection()))
-                {
-                    const gs::Bytes& hand = round->HandOf(uint16_t(table->OwnSeat()));
-                    s_Seen.rebuilt.serverHand.assign(hand.begin(), hand.end());
-                    std::sort(s_Seen.rebuilt.serverHand.begin(), s_Seen.rebuilt.serverHand.end());
-                    s_Seen.rebuilt.serverWall = int32_t(round->WallCount());
-                }
-                return true;
-            }, 30.0);
-            run.Then("follow the round to its end", FollowRound, 240.0);
-            run.Then("what the server heard", [](ClientRun& r) {
-                s_Seen.acknowledgements = r.ServerReceived(400, 10);
-                s_Seen.violations = r.Server()->Violations();
-                s_Table = nullptr;
-                Engine().LoadLevel(C::kLoadingScene);
-                return true;
-            });
-        }, 300.0);
+        ClientLives lives;
+        if (!lives.Start(
+                [](gs::ScriptConfig& config) {
+                    config.round.seed = kSeed;
+                    config.round.offers = false;
+                    config.round.botPauseMs = PlayedKind().botPauseMs;
+                },
+                &s_Restart.error))
+            return;
+        for (int life = 0; life < 2; ++life)
+        {
+            s_Restart.lives[life] = lives.Run(life);
+            s_Restart.decoded[life] = Decode(s_Restart.lives[life].report, &s_Restart.views[life]);
+            ReadServerRound(lives, life);
+        }
+        s_Restart.violations = lives.Server()->Violations();
     }
+    void SetUp() override { ASSERT_EQ(s_Restart.error, ""); }
 };
 
-TEST_F(TableTurns, EveryStepFinished)
+TEST_F(TableRestart, BothLivesRanTheirStepsAndReported)
 {
-    EXPECT_EQ(s_Seen.result.error, "");
-    EXPECT_TRUE(s_Seen.result.failures.empty()) << s_Seen.result.failures.front();
-    EXPECT_TRUE(s_Seen.finished);
-}
-
-TEST_F(TableTurns, AfterEveryActionTheTableHoldsTheServersHandAndWallCount)
-{
-    // 34 cards in the wall: every draw is one resting point.
-    ASSERT_GE(s_Seen.samples.size(), 30u);
-    for (const Sample& sample : s_Seen.samples)
+    for (int life = 0; life < 2; ++life)
     {
-        SCOPED_TRACE("after play " + std::to_string(sample.plays));
-        EXPECT_EQ(sample.tableHand, sample.serverHand);
-        EXPECT_EQ(sample.tableWall, sample.serverWall);
+        SCOPED_TRACE("life " + std::to_string(life));
+        EXPECT_EQ(s_Restart.lives[life].error, "");
+        EXPECT_EQ(s_Restart.lives[life].exitCode, 0);
+        for (const std::string& failure : s_Restart.lives[life].failures)
+            ADD_FAILURE() << failure;
+        EXPECT_TRUE(s_Restart.decoded[life]) << "the report is not a whole table";
     }
-    EXPECT_GE(s_Seen.ownPlays, 8);
-    EXPECT_EQ(s_Seen.samples.front().tableWall, 34) << "the deal took 76 cards";
+    EXPECT_TRUE(s_Restart.violations.empty()) << s_Restart.violations.front();
 }
 
-TEST_F(TableTurns, TheTableAcknowledgedWhatTheServerExpectsItTo)
+TEST_F(TableRestart, AClientStartedAnewRebuildsTheRunningTableAsTheOneBeforeLeftIt)
 {
-    EXPECT_GT(s_Seen.acknowledgements, 30);
-    EXPECT_TRUE(s_Seen.violations.empty()) << s_Seen.violations.front();
-}
-TEST_F(TableTurns, AReconnectedClientRebuildsTheRunningTableAsItWas)
-{
-    ASSERT_TRUE(s_Seen.newController) << "the table scene did not load anew";
-    EXPECT_EQ(s_Seen.gameStatus, 102);
-    EXPECT_TRUE(s_Seen.ownClockRunning) << "the own turn's clock runs again";
-    EXPECT_EQ(s_Seen.rebuilt.tableHand, s_Seen.rebuilt.serverHand);
-    EXPECT_EQ(s_Seen.rebuilt.tableWall, s_Seen.rebuilt.serverWall);
-    ExpectLikeReference(s_Seen.before, "table_turns_before_reconnect.png", "OLVEX_WRITE_TABLE_TURNS_CAPTURE", kWidth,
-                        kHeight, kAboveCentre);
-    // The centre card and the discard row come back in their order (three plays: the own and the
-    // first bot's in the row, the second bot's in the centre).
-    EXPECT_EQ(s_Seen.tableCardsBefore.size(), 3u);
-    EXPECT_EQ(s_Seen.tableCardsAfter, s_Seen.tableCardsBefore);
+    ASSERT_TRUE(s_Restart.decoded[0] && s_Restart.decoded[1]);
+    const TableView& before = s_Restart.views[0];
+    const TableView& after = s_Restart.views[1];
+    // Both lives saw the round the server holds, which waited for the own play in between.
+    EXPECT_EQ(before.hand, s_Restart.serverHand[0]);
+    EXPECT_EQ(before.wall, s_Restart.serverWall[0]);
+    EXPECT_EQ(s_Restart.serverHand[1], s_Restart.serverHand[0]);
+    EXPECT_EQ(after.hand, before.hand);
+    EXPECT_EQ(after.wall, before.wall);
+    EXPECT_EQ(after.tableCards, before.tableCards);
+    EXPECT_EQ(after.gameStatus, 102);
+    EXPECT_TRUE(after.ownClockRunning) << "the own turn's clock runs again";
+    ExpectLikeReference(before.capture, "table_restart_before.png", "OLVEX_WRITE_TABLE_RESTART_CAPTURE", kWidth, kHeight);
+    // Above the own seat the two tables look alike. Below it they differ by nature: the rebuilt
+    // hand sorts the drawn card into its column and has no card raised, so no play button shows
+    // (the first life's stays from its play, as table D leaves it).
+    EXPECT_LE(WorstDifferenceInRows(after.capture, before.capture, kAboveOwnSeat, kHeight), 8);
 }
 } // namespace
-} // namespace playthrough
+
+const TurnsKind& PlayedKind()
+{
+    static const TurnsKind kind{'D', 333, C::kTableSceneD, false, 34, 1500, {}, AddReconnect};
+    return kind;
+}
+} // namespace playthrough::table_turns
