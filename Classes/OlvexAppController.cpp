@@ -288,17 +288,30 @@ void OlvexAppController::Repaint()
         RenderFrame();
 }
 
-void OlvexAppController::RenderFrame()
+template <class Run>
+void OlvexAppController::RenderOnMainDisplay(Run run)
 {
-    ++m_RenderedFrames;
     OlvexDisplaySurfaceBase* main = ShellMainDisplaySurface();
     GLContextScope scope(main);
     m_Engine.BeginFrame();
     // A resolution change at the last present may have rebuilt the buffers: bind this frame's.
     if (main != nullptr)
         AppShellSetRenderTarget(main->engineColorBuffer, main->engineDepthBuffer);
-    m_Engine.RunFrame();
+    run();
     EndFrameOnDisplays();
+}
+
+void OlvexAppController::RenderFrame()
+{
+    ++m_RenderedFrames;
+    RenderOnMainDisplay([this] { m_Engine.RunFrame(); });
+}
+
+void OlvexAppController::RenderSceneAsItStands()
+{
+    if (!m_EngineStarted || m_Engine.IsPaused())
+        return;
+    RenderOnMainDisplay([this] { m_Engine.RenderSceneOnly(); });
 }
 
 void OlvexAppController::CallbackGfxInited()

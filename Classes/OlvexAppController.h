@@ -60,6 +60,9 @@ public:
     void RepaintDisplayLink();
     void Repaint();
     void RenderFrame();
+    // The render and present of a frame over the scene as it stands (no time step, scripts or
+    // passes), on the same display surface as RenderFrame; not counted as a rendered frame.
+    void RenderSceneAsItStands();
     void CallbackGfxInited();
     void CallbackPresent(const OlvexPresentStats* stats);
     void CallbackFramerateChange(int targetFrameRate);
@@ -89,6 +92,10 @@ protected:
 
 private:
     void CreateUI();
+    // The frame's set-up around `run` (the context, the frame start, this frame's buffers, the
+    // displays' end).
+    template <class Run>
+    void RenderOnMainDisplay(Run run);
     void ShowGameUI();
     // The view shown over the game while the application is inactive; none below system 8.0.
     std::unique_ptr<View> CreateSnapshotView() const;

@@ -9,15 +9,22 @@
 // go to the two seats.
 // Every engine frame that the whole picture holds from its start to its end is a sample: the main
 // thread's CPU time between the frame hooks around it (the steps' own work left out), the active
-// sprites and labels, and the labels whose text changed in the frame. The child writes the samples
-// to a pipe; this program reports them through Google Benchmark (manual time, one iteration a
-// sample) and prints the medians, which `bench/peers/table_frame_godot.sh` gives Godot 3 to draw.
+// sprites and labels, and the labels whose text changed in the frame. Right after each sampled
+// frame the hook draws the same picture once more with nothing else (the floor): the cameras'
+// render of the scene as it stands and the present, no time step, script, tween, panel or layout
+// work; the engine frame after a floor frame is not sampled, so that the floor's work stays out of
+// the frames. The child writes the samples to a pipe; this program reports them through Google
+// Benchmark (manual time, one iteration a sample) and prints the medians, which
+// `bench/peers/table_frame_godot.sh` gives Godot 3 to draw, and frame / floor last.
+// With OLVEX_BENCH_TABLE_SPANS set to a file name, the monotonic spans of the sampled frames go to
+// that file, one "frame|floor start end" a line in seconds, for a profiler's time filter.
 
 #include <benchmark/benchmark.h>
 
 #include "bench/ChildRun.h"
 
 #include "Classes/Olvex/DisplayManager.h"
+#include "Classes/OlvexAppController.h"
 #include "Game/App/GameData.h"
 #include "Game/App/NetProtocol.h"
 #include "Game/Content/ContentNames.h"
@@ -58,6 +65,7 @@ using playthrough::ClientRun;
 
 // Set in the client's environment: it writes its report to kReportFd.
 constexpr const char* kReportVariable = "OLVEX_BENCH_TABLE_REPORT";
+constexpr const char* kSpansVariable = "OLVEX_BENCH_TABLE_SPANS";
 constexpr int kReportFd = 100;
 constexpr int32_t kKind = 10;
 constexpr int kWantedSamples = 150;
@@ -76,6 +84,14 @@ struct Sample
     int sprites;
     int labels;
     int changed;
+};
+
+// A stretch of the main thread's time on the monotonic clock, in nanoseconds.
+struct Span
+{
+    const char* kind; // "frame" or "floor"
+    int64_t start;
+    int64_t end;
 };
 
 // What the steps see of the table between two frames.
@@ -162,14 +178,17 @@ public:
     bool Step(ClientRun& run, TableController& table)
     {
         const int64_t hookStart = ThreadCpuNs();
+        const int64_t hookStartMono = ClockNs(CLOCK_MONOTONIC);
         const std::optional<gs::TableRound> round = run.Script()->RoundOf(run.RoomConnection());
         const Picture now = Look(table, round);
         // The engine's frames may come every few refreshes (its frame interval): a frame's CPU is
         // everything the main thread did between the hooks around it, the refreshes without a
         // frame included.
         m_Spent += hookStart - m_HookEnd;
+        m_Pending.push_back(Span{"frame", m_HookEndMono, hookStartMono});
         m_Whole = m_Whole && now.Whole();
         const int32_t frame = OlvexEngine::Time::get_frameCount();
+        bool floored = false;
         if (frame != m_Frame)
         {
             // The labels' texts are kept from one whole frame's end to the next.
@@ -187,11 +206,14 @@ public:
                 const int labels = int(texts.size());
                 m_Samples.push_back(Sample{m_Spent, ForEachActive<UIWidgetBase>([](UIWidgetBase&) {}) - labels, labels, changed});
                 m_Window[m_Samples.size() == 1 ? 0 : 1] = ClockNs(CLOCK_MONOTONIC);
+                m_Spans.insert(m_Spans.end(), m_Pending.begin(), m_Pending.end());
+                floored = Floor();
             }
             m_Frame = frame;
             m_Texts = std::move(texts);
             m_Spent = 0;
-            m_Whole = now.Whole();
+            m_Pending.clear();
+            m_Whole = now.Whole() && !floored;
         }
         m_Last = now;
         const bool over = !round || round->Finished() || int(m_Samples.size()) >= kWantedSamples;
@@ -201,10 +223,13 @@ public:
             Drive(run, table, now, *round);
         }
         m_HookEnd = ThreadCpuNs();
+        m_HookEndMono = ClockNs(CLOCK_MONOTONIC);
         return over;
     }
 
     const std::vector<Sample>& Samples() const { return m_Samples; }
+    const std::vector<int64_t>& FloorSamples() const { return m_Floor; }
+    const std::vector<Span>& Spans() const { return m_Spans; }
     const Picture& Last() const { return m_Last; }
     // The monotonic clock at the first and the last sample (for a profiler's time filter).
     const int64_t* Window() const { return m_Window; }
@@ -213,6 +238,19 @@ public:
     uint16_t BotChair() const { return m_BotChair; }
 
 private:
+    // One floor frame of the picture the last frame left; true if it was drawn.
+    bool Floor()
+    {
+        OlvexAppController* controller = OlvexAppController::Current();
+        if (controller == nullptr)
+            return false;
+        const int64_t start = ThreadCpuNs(), startMono = ClockNs(CLOCK_MONOTONIC);
+        controller->RenderSceneAsItStands();
+        m_Floor.push_back(ThreadCpuNs() - start);
+        m_Spans.push_back(Span{"floor", startMono, ClockNs(CLOCK_MONOTONIC)});
+        return true;
+    }
+
     void Drive(ClientRun& run, TableController& table, const Picture& now, const gs::TableRound& round)
     {
         const uint16_t own = uint16_t(table.OwnSeat());
@@ -251,6 +289,8 @@ private:
     uint16_t m_BotChair = 0;
     double m_ChatAt = -100.0;
     std::vector<Sample> m_Samples;
+    std::vector<int64_t> m_Floor;
+    std::vector<Span> m_Spans, m_Pending;
     std::map<const void*, std::string> m_Texts;
     Picture m_Last;
     int64_t m_Window[2] = {0, 0};
@@ -258,6 +298,7 @@ private:
     int64_t m_Spent = 0;
     int32_t m_Frame = -1;
     int64_t m_HookEnd = 0;
+    int64_t m_HookEndMono = 0;
     uint32_t m_PlayedAt = ~0u;
 };
 
@@ -278,6 +319,10 @@ std::string ReportOf(const Driver& driver, const std::vector<std::string>& failu
     std::ostringstream out;
     for (const Sample& s : driver.Samples())
         out << "frame " << s.cpuNs << ' ' << s.sprites << ' ' << s.labels << ' ' << s.changed << '\n';
+    for (int64_t ns : driver.FloorSamples())
+        out << "floor " << ns << '\n';
+    for (const Span& span : driver.Spans())
+        out << "span " << span.kind << ' ' << span.start << ' ' << span.end << '\n';
     const Picture& p = driver.Last();
     out << "last discards " << p.discards << " bubbles " << p.bubbles << '\n';
     out << "window " << driver.Window()[0] << ' ' << driver.Window()[1] << '\n';
@@ -366,6 +411,8 @@ int ClientMain()
 struct Run
 {
     std::vector<Sample> samples;
+    std::vector<Sample> floor; // only cpuNs set
+    std::string spans;        // "kind start end" lines in seconds
     std::vector<std::string> failures;
     std::string last;
     int64_t window[2] = {0, 0};
@@ -396,6 +443,19 @@ bool RunClient(Run* run, std::string* error)
         Sample s{};
         if (head == "frame" && fields >> s.cpuNs >> s.sprites >> s.labels >> s.changed)
             run->samples.push_back(s);
+        else if (head == "floor" && fields >> s.cpuNs)
+            run->floor.push_back(s);
+        else if (head == "span")
+        {
+            std::string kind;
+            int64_t start = 0, end = 0;
+            if (fields >> kind >> start >> end)
+            {
+                char spanLine[96];
+                std::snprintf(spanLine, sizeof(spanLine), "%s %.6f %.6f\n", kind.c_str(), double(start) * 1e-9, double(end) * 1e-9);
+                run->spans += spanLine;
+            }
+        }
         else if (head == "failure")
             run->failures.push_back(line.substr(8));
         else if (head == "window")
@@ -407,6 +467,8 @@ bool RunClient(Run* run, std::string* error)
         *error = "the client's steps failed: " + run->failures.front();
     else if (run->samples.empty())
         *error = "the table never showed the whole picture (at the end: " + run->last + ")";
+    else if (run->floor.empty())
+        *error = "no floor frame was drawn";
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         *error = "the client ended with status " + std::to_string(status);
     return error->empty();
@@ -433,6 +495,13 @@ void TableFrame(benchmark::State& state)
     state.counters["labels"] = Median(s_Run.samples, [](const Sample& s) { return s.labels; });
     state.counters["text_changes"] = Median(s_Run.samples, [](const Sample& s) { return s.changed; });
 }
+
+void TableFloor(benchmark::State& state)
+{
+    size_t next = 0;
+    for (auto _ : state)
+        state.SetIterationTime(double(s_Run.floor[next++ % s_Run.floor.size()].cpuNs) * 1e-9);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -450,6 +519,16 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(int64_t(s_Run.samples.size()));
+    benchmark::RegisterBenchmark("TableFloor", TableFloor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(int64_t(s_Run.floor.size()));
+    if (const char* spans = std::getenv(kSpansVariable))
+        if (FILE* file = std::fopen(spans, "w"))
+        {
+            std::fputs(s_Run.spans.c_str(), file);
+            std::fclose(file);
+        }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const auto median = [](auto field) { return Median(s_Run.samples, field); };
@@ -460,6 +539,11 @@ int main(int argc, char** argv)
     std::printf("table frame: sprites = %.0f, labels = %.0f, text changes = %.0f\n",
                 median([](const Sample& s) { return s.sprites; }), median([](const Sample& s) { return s.labels; }),
                 median([](const Sample& s) { return s.changed; }));
-    std::printf("table frame: median main-thread cpu ms = %.4f\n", median([](const Sample& s) { return s.cpuNs; }) * 1e-6);
+    const double frameMs = median([](const Sample& s) { return s.cpuNs; }) * 1e-6;
+    const double floorMs = Median(s_Run.floor, [](const Sample& s) { return s.cpuNs; }) * 1e-6;
+    std::printf("table frame: floor frames = %zu\n", s_Run.floor.size());
+    std::printf("table frame: median main-thread cpu ms = %.4f\n", frameMs);
+    std::printf("table frame: median floor main-thread cpu ms = %.4f\n", floorMs);
+    std::printf("table frame: frame / floor = %.3f (target 1.5 or less)\n", frameMs / floorMs);
     return 0;
 }

@@ -77,6 +77,7 @@ void EngineEntryShellEngine::InitGraphics() { AppShellInitGraphics(); }
 void EngineEntryShellEngine::StartPlayer() { AppShellStartPlayer(); }
 void EngineEntryShellEngine::BeginFrame() { AppShellBeginFrame(); }
 void EngineEntryShellEngine::RunFrame() { AppShellRunFrame(); }
+void EngineEntryShellEngine::RenderSceneOnly() { PlayerRenderSceneAsItStands(); }
 void EngineEntryShellEngine::SetFocus(bool focused) { AppShellSetFocus(focused); }
 void EngineEntryShellEngine::SetPaused(bool paused) { AppShellSetPaused(paused); }
 bool EngineEntryShellEngine::IsPaused() { return AppShellIsPaused(); }

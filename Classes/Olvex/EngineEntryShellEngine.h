@@ -27,6 +27,7 @@ public:
     void StartPlayer() override;
     void BeginFrame() override;
     void RunFrame() override;
+    void RenderSceneOnly() override;
     void RepaintHook() override;
     void SetFocus(bool focused) override;
     void SetPaused(bool paused) override;

@@ -21,6 +21,8 @@ public:
     virtual void BeginFrame() = 0;
     // One player-loop frame; a quit request seen in it ends the process after clean-up.
     virtual void RunFrame() = 0;
+    // The render and present alone over the scene as it stands: no time step, scripts or passes.
+    virtual void RenderSceneOnly() = 0;
     virtual void RepaintHook() = 0;
     virtual void SetFocus(bool focused) = 0;
     // Pauses (true) or resumes the player and saves the preferences.

@@ -41,6 +41,26 @@ rt::Ref<rt::String> Literal(const char* text)
 {
     return rt::Ref<rt::String>(rt::NewStringUtf8(text));
 }
+
+// A property name keeps its ID for the life of the process, so the main texture's and colour's are
+// asked for once instead of through a new managed string at every call (the panels read the main
+// texture of every draw call they rebuild). Not kept while the name table is down (-1).
+int32_t PropertyIDOnce(int32_t& id, const char* name)
+{
+    if (id < 0)
+        id = Shader::PropertyToID(Literal(name));
+    return id;
+}
+int32_t MainTextureID()
+{
+    static int32_t id = -1;
+    return PropertyIDOnce(id, Material::kMainTexture);
+}
+int32_t MainColorID()
+{
+    static int32_t id = -1;
+    return PropertyIDOnce(id, Material::kMainColor);
+}
 } // namespace
 
 rt::Ref<Shader> Shader::Find(rt::Ref<rt::String> name)
@@ -99,22 +119,22 @@ void Material::set_shader(rt::Ref<Shader> value)
 
 Color Material::get_color()
 {
-    return GetColor(Literal(kMainColor));
+    return GetColor(MainColorID());
 }
 
 void Material::set_color(Color value)
 {
-    SetColor(Literal(kMainColor), value);
+    SetColor(MainColorID(), value);
 }
 
 rt::Ref<Texture> Material::get_mainTexture()
 {
-    return GetTexture(Literal(kMainTexture));
+    return GetTexture(MainTextureID());
 }
 
 void Material::set_mainTexture(rt::Ref<Texture> value)
 {
-    SetTexture(Literal(kMainTexture), value);
+    SetTexture(MainTextureID(), value);
 }
 
 void Material::SetTexture(int32_t nameID, rt::Ref<Texture> value)

@@ -136,6 +136,22 @@ void PlayerPresentFrame()
     s_Stats = OlvexFrameStats{};
 }
 
+void PlayerRenderSceneAsItStands()
+{
+    PlayerLoopDevice* device = s_Services.device;
+    if (s_InsidePlayerLoop || device == nullptr || !device->IsUsable())
+        return;
+    RecursionGuard guard;
+    RenderFrame(device);
+    CallHook(39);
+    device->EndFrame();
+    PlayerPresentFrame();
+    if (MemoryRouter* router = GetMemoryRouter())
+        router->EndOfFrame(false);
+    device->NextFrameDynamicBuffers();
+    device->ResetFrameStats();
+}
+
 void PlayerLoop()
 {
     // The guard comes before the time step: a refused call must leave time where it was.

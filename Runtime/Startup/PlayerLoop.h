@@ -123,6 +123,11 @@ bool IsPlayerLoopRunning();
 // Presents the rendered frame and resets the frame statistics.
 void PlayerPresentFrame();
 
+// A frame of the render alone: the cameras draw the scene as it stands and the frame is presented,
+// with no time step, input, scripts or other passes. What a frame costs when nothing changed (a
+// benchmark's floor); refused inside PlayerLoop.
+void PlayerRenderSceneAsItStands();
+
 enum PlayerPauseState : int32_t
 {
     kPlayerRunning = 0,

@@ -201,6 +201,25 @@ TEST_F(AppControllerTest, ResignWithOtherBackgroundBehavioursOnlyRemovesFocus)
     }
 }
 
+// The render alone goes to the engine only once it has started and while it is not paused, and
+// is not counted as a rendered frame.
+TEST_F(AppControllerTest, SceneAsItStandsIsRenderedOnlyByAStartedRunningEngine)
+{
+    controller.RenderSceneAsItStands();
+    EXPECT_TRUE(engine.calls.empty()) << "before the start";
+    LaunchAndStart();
+    engine.calls.clear();
+    const int rendered = controller.RenderedFrames();
+    controller.RenderSceneAsItStands();
+    EXPECT_EQ((std::vector<std::string>{"RenderSceneOnly"}), engine.calls);
+    EXPECT_EQ(rendered, controller.RenderedFrames());
+    engine.paused = true;
+    engine.calls.clear();
+    controller.RenderSceneAsItStands();
+    EXPECT_TRUE(engine.calls.empty()) << "while paused";
+    engine.paused = false;
+}
+
 TEST_F(AppControllerTest, DisplayLinkFollowsTheTargetFrameRate)
 {
     struct Case

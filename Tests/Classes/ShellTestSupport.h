@@ -33,6 +33,7 @@ public:
     void BeginFrame() override {}
     // Delivers the pending shell events and the script messages, as the player loop does.
     void RunFrame() override;
+    void RenderSceneOnly() override { calls.push_back("RenderSceneOnly"); }
     void RepaintHook() override {}
     void SetFocus(bool focused) override { calls.push_back(focused ? "Focus(true)" : "Focus(false)"); }
     void SetPaused(bool value) override;

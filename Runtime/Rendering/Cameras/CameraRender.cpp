@@ -128,11 +128,16 @@ void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
 
 // The managed camera events ("FireOnPreCull", "FireOnPreRender", "FireOnPostRender") reach
 // scripts that subscribed to the static delegates; nothing runs before the runtime is up.
-void FireManagedCameraEvent(Camera& camera, const char* method)
+// The method comes from the scripting manager's table of built-in methods, looked up once; by name
+// only without a scripting manager.
+void FireManagedCameraEvent(Camera& camera, ScriptMethod BuiltinManagedTypes::*builtin, const char* method)
 {
     if (!rt::RuntimeStarted())
         return;
-    ScriptingInvocation invocation(OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "Camera", method);
+    const BuiltinManagedTypes* builtins = BuiltinTypesOrNull();
+    ScriptingInvocation invocation = builtins != nullptr
+                                         ? ScriptingInvocation(builtins->*builtin)
+                                         : ScriptingInvocation(OLVEX_ENGINE_ASSEMBLY, "OlvexEngine", "Camera", method);
     if (invocation.method.IsNull())
         return;
     rt::Object* wrapper = ManagedWrapperOf(&camera);
@@ -164,7 +169,7 @@ void CullStep(Camera& camera, void* cullOutput, int requestFlags, Shader* replac
     if (cullOutput == nullptr)
         return;
     SendCameraMessage(camera, kOnPreCull);
-    FireManagedCameraEvent(camera, "FireOnPreCull");
+    FireManagedCameraEvent(camera, &BuiltinManagedTypes::fireOnPreCull, "FireOnPreCull");
     // A handler may have switched the camera off; explicit culls go on regardless.
     if (!CameraIsLive(camera) && (requestFlags & kCullEvenWhenDisabled) == 0)
         return;
@@ -244,7 +249,7 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
     if (notify)
     {
         SendCameraMessage(camera, kOnPreRender);
-        FireManagedCameraEvent(camera, "FireOnPreRender");
+        FireManagedCameraEvent(camera, &BuiltinManagedTypes::fireOnPreRender, "FireOnPreRender");
     }
     UpdateCameraDepthTextures(camera, *output);
     SetupCameraRender(camera, renderFlags | kRenderPrepareFilters);
@@ -255,7 +260,7 @@ void FrameRender(Camera& camera, void* cullOutput, int renderFlags)
     if (notify)
     {
         SendCameraMessage(camera, kOnPostRender);
-        FireManagedCameraEvent(camera, "FireOnPostRender");
+        FireManagedCameraEvent(camera, &BuiltinManagedTypes::fireOnPostRender, "FireOnPostRender");
     }
     device.SetNegativeScaleWinding(false);
     if ((renderFlags & kRenderExplicit) != 0 || camera.GetEnabled())

@@ -143,6 +143,22 @@ void SubmitRendererCulling(JobGroupHandle& out, const JobGroupHandle& dependency
     JobBatch::Submit(out);
 }
 
+bool CullRenderersInPlace(const SceneCullInput& input, VisibleIndexList* visibleLists)
+{
+    uint64_t total = 0;
+    for (int k = 0; k < kRendererListCount; ++k)
+        total += input.rendererLists[k].count;
+    if (total > kMostRenderersCulledInPlace)
+        return false;
+    for (int k = 0; k < kRendererListCount; ++k)
+    {
+        const RendererList& list = input.rendererLists[k];
+        if (list.count != 0)
+            visibleLists[k].count = CullRange(visibleLists[k].indices, list, 0, list.count, input);
+    }
+    return true;
+}
+
 namespace
 {
 // The three tests of a range job in one pass over [first, last), the same answers as the

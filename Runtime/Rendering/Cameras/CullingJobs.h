@@ -51,6 +51,12 @@ int CountNonEmptyLists(const RendererList* lists);
 // Schedules the culling of the input's five renderer lists as one batch into out.
 void SubmitRendererCulling(JobGroupHandle& out, const JobGroupHandle& dependency, const SceneCullInput& input,
                            VisibleIndexList* visibleLists);
+// A scene of at most this many renderers in all is culled on the calling thread: the tests take
+// less time than waking a worker for them.
+constexpr uint64_t kMostRenderersCulledInPlace = kMinimumRenderersPerCullJob;
+// Culls the input's lists on the calling thread, with the same answers as SubmitRendererCulling,
+// when they hold at most kMostRenderersCulledInPlace renderers in all; false (nothing done) if more.
+bool CullRenderersInPlace(const SceneCullInput& input, VisibleIndexList* visibleLists);
 // The three tests of a range job in one pass: writes the survivors of [first, last) from out[0]
 // and returns their count (what the entry, frustum and distance filters keep in turn).
 uint64_t CullRange(int32_t* out, const RendererList& list, uint64_t first, uint64_t last, const SceneCullInput& input);

@@ -238,8 +238,13 @@ void CullScene(SceneCullInput& input, const Camera* camera, RendererRegistry& re
     // Locked until the gather is joined: the jobs read the entry array, so a callback below may
     // neither add (refused) nor remove (deferred) a renderer meanwhile.
     registry.Lock();
-    SubmitRendererCulling(output.rendererCullingJobs, output.occlusionJob, input, output.visibleLists);
-    SubmitJobAfter(output.gatherJob, &GatherVisibleRenderers, &output, output.rendererCullingJobs);
+    // A small scene is culled and gathered here, without waking a worker.
+    const bool inPlace = output.occlusionJob.IsEmpty() && CullRenderersInPlace(input, output.visibleLists);
+    if (!inPlace)
+    {
+        SubmitRendererCulling(output.rendererCullingJobs, output.occlusionJob, input, output.visibleLists);
+        SubmitJobAfter(output.gatherJob, &GatherVisibleRenderers, &output, output.rendererCullingJobs);
+    }
 
     if (input.cullLights)
         CullLights(output);
@@ -248,6 +253,8 @@ void CullScene(SceneCullInput& input, const Camera* camera, RendererRegistry& re
     EngineEventHooks& hooks = EngineEventHooks::Instance();
     hooks.sceneCulled.Invoke(output.visibleLists, input.rendererLists);
 
+    if (inPlace)
+        GatherVisibleRenderers(&output);
     WaitForJobGroup(output.gatherJob);
     registry.Unlock();
     for (int k = 0; k < kRendererKindCount; ++k)

@@ -228,6 +228,29 @@ TEST_F(PlayerLoopTest, ReentrantFrameIsRefusedBeforeTimeAdvances)
     EXPECT_EQ(g_Trace, Concat({kFrameStart, kFrameRest}));
 }
 
+// The render alone: the cameras, the render step's hooks, the present and the frame end's buffer
+// turn, with no time step, input, scripts or other passes; refused inside a frame and on a lost device.
+TEST_F(PlayerLoopTest, SceneAsItStandsIsOnlyRenderedAndPresented)
+{
+    PlayerRenderSceneAsItStands();
+    EXPECT_EQ(g_Trace, (Trace{"cameras", "beginFrame", "h13", "h40", "h39", "endFrame", "present", "nextBuffers",
+                              "resetDeviceStats"}));
+    EXPECT_EQ(g_TimeUpdates, 0);
+    EXPECT_FALSE(IsPlayerLoopRunning());
+
+    g_Trace.clear();
+    g_InsideHook37 = [] { PlayerRenderSceneAsItStands(); };
+    PlayerLoop();
+    EXPECT_EQ(g_Trace, Concat({kFrameStart, kFrameRest})) << "nothing extra is drawn inside a frame";
+    g_InsideHook37 = nullptr;
+
+    g_Trace.clear();
+    device.usable = false;
+    PlayerRenderSceneAsItStands();
+    EXPECT_EQ(g_Trace, Trace{});
+    EXPECT_EQ(device.presents, 2);
+}
+
 TEST_F(PlayerLoopTest, LostDeviceSkipsTheFrameAfterTheTimeStep)
 {
     device.usable = false;

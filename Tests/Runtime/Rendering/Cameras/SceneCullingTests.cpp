@@ -110,22 +110,26 @@ TEST_P(CullingOnWorkers, RangesSplitByWorkerCount)
 }
 
 // Seeded scenes culled on the workers give what one plain loop over the plain plane test gives.
+// Scenes above and below the size culled in place, on the calling thread.
 TEST_P(CullingOnWorkers, VisibleListsMatchAPlainLoopInAscendingOrder)
 {
+    static_assert(200 <= kMostRenderersCulledInPlace && 3001 > kMostRenderersCulledInPlace);
+    for (const int count : {3001, 200})
     for (int mode : {kCullDistanceNone, kCullDistancePlanar, kCullDistanceSpherical})
     {
         SCOPED_TRACE(mode);
+        SCOPED_TRACE(count);
         Scene scene;
         std::mt19937 random(1234 + mode);
         std::uniform_real_distribution<float> coordinate(-30.0f, 30.0f);
         std::uniform_real_distribution<float> depth(-130.0f, 10.0f);
         std::uniform_real_distribution<float> size(0.0f, 3.0f);
-        for (int i = 0; i < 3001; ++i)
+        for (int i = 0; i < count; ++i)
             scene.Add(AABB{Vector3f(coordinate(random), coordinate(random), depth(random)),
                            Vector3f(size(random), size(random), size(random))},
                       int(random() % 32));
         scene.registry.Lock();
-        for (int i = 0; i < 3001; i += 97)
+        for (int i = 0; i < count; i += 97)
             scene.registry.RemoveRenderer(i); // waiting for removal: never visible
         scene.registry.Unlock();
 
@@ -169,8 +173,8 @@ TEST_P(CullingOnWorkers, VisibleListsMatchAPlainLoopInAscendingOrder)
             WaitForJobGroup(handle);
             EXPECT_EQ(Visible(output), expected);
         }
-        EXPECT_GT(expected.size(), 100u);
-        EXPECT_LT(expected.size(), 2000u);
+        EXPECT_GT(expected.size(), size_t(count / 30));
+        EXPECT_LT(expected.size(), size_t(count * 2 / 3));
         EXPECT_EQ(output.culled, 1);
     }
 }
