@@ -34,7 +34,6 @@
 #include "Game/Screens/Table/TableCountdowns.h"
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
-#include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/Ravlet/Handle.h"
@@ -133,7 +132,7 @@ bool HasChildNamed(OlvexEngine::GameObject* root, const char* name)
     return false;
 }
 
-// The two bubbles the steps placed.
+// The scene's two bubbles that the steps make talk.
 rt::Handle<OlvexEngine::GameObject> s_Bubbles[2];
 
 // The cheap looks first: the scans of the scene run only while they can still matter, so that the
@@ -356,8 +355,7 @@ int ClientMain()
             const std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
             return round && round->Chairs().size() == 4 && s_Table->gameStatus == 102;
         }, 10.0);
-        // The table scene holds no chat bubbles of its own: one copy of the bubble prefab goes to
-        // the own seat and one to the seat after it, near their played-card anchors.
+        // The scene's bubbles of the own seat and of the seat after it: the two that will talk.
         run.Then("chat bubbles at two seats", [](ClientRun& r) {
             const std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
             if (!round)
@@ -366,23 +364,14 @@ int ClientMain()
             const uint16_t own = uint16_t(table.OwnSeat());
             const std::vector<uint16_t>& chairs = round->Chairs();
             s_Driver.SetBotChair(chairs[(std::find(chairs.begin(), chairs.end(), own) - chairs.begin() + 1) % chairs.size()]);
-            rt::Ref<OlvexEngine::GameObject> prefab = rt::As<OlvexEngine::GameObject>(
-                OlvexEngine::Resources::Load(rt::NewStringUtf8(ContentNames::kChatBubblePrefab),
-                                             OlvexEngine::TypeOf<OlvexEngine::GameObject>())
-                    .get());
-            if (!prefab)
-                return false;
             int placed = 0;
             for (uint16_t chair : {own, s_Driver.BotChair()})
             {
-                const int32_t view = table.ViewPosition(chair);
-                rt::Ref<OlvexEngine::GameObject> bubble = UITools::InstantiateUnder(table.overlayRoot, prefab);
-                bubble->GetComponent<ChatBubble>()->seatPosition = view;
-                s_Bubbles[placed++] = bubble;
-                rt::Ref<OlvexEngine::Transform> anchor = table.playedCardRoot->get_transform()->Find(
-                    rt::NewStringUtf8(TableController::kSeatAnchorPrefix + std::to_string(view)));
-                if (anchor)
-                    bubble->get_transform()->set_localPosition(anchor->get_localPosition());
+                rt::Ref<OlvexEngine::Transform> bubble = table.overlayRoot->get_transform()->Find(rt::NewStringUtf8(
+                    std::string(ContentNames::kChatBubblePrefix) + std::to_string(table.ViewPosition(chair))));
+                if (!bubble)
+                    return false;
+                s_Bubbles[placed++] = bubble->get_gameObject();
             }
             return true;
         });
