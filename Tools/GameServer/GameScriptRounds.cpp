@@ -8,6 +8,7 @@ namespace olvex::gameserver {
 
 namespace {
 
+constexpr uint8_t kSitStatus = 2;
 constexpr uint8_t kReadyStatus = 3;
 constexpr uint32_t kBotUserBase = 900000;  // bot user ids: base + 10 x room + chair
 
@@ -67,7 +68,10 @@ std::vector<OutFrame> GameScript::ReadyTable(RoomSession& session) {
     bot.name = "机器人" + std::to_string(chair + 1);
     session.bots.push_back(bot);
     chairs.push_back(chair);
+    // A bot comes to the table as a player does: it sits down, which seats it at the table (the
+    // ready status below only marks a seat), then gets ready with the others.
     frames.push_back({202, 110, BuildRoomUser(bot)});
+    frames.push_back({202, 111, BuildUserStatus(bot.userId, bot.table, bot.chair, kSitStatus)});
   }
   for (const RoomUser& o : config_.rooms[session.room].others) {
     if (o.table == session.table && o.chair < ChairsOf(kind) && o.chair != session.chair) {
