@@ -107,26 +107,32 @@ void GameScript::AfterRound(RoomSession& session) {
 }
 
 void GameScript::OnTick(int64_t nowMs) {
+  // The server's timers call this holding the server's lock, so sending here keeps its order.
   std::lock_guard lock(mutex_);
   for (auto& [id, session] : rooms_) {
     if (session.botDueMs == 0 || nowMs < session.botDueMs || session.phase != TablePhase::Playing) continue;
-    StepBots(id, session);
+    server_.SendBatch(id, StepBots(session));
   }
 }
 
 bool GameScript::ContinueBots(ConnectionId room) {
-  std::lock_guard lock(mutex_);
-  auto it = rooms_.find(room);
-  if (it == rooms_.end() || it->second.botDueMs == 0 || it->second.phase != TablePhase::Playing) return false;
-  StepBots(room, it->second);
-  return true;
+  std::vector<OutFrame> frames;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find(room);
+    if (it == rooms_.end() || it->second.botDueMs == 0 || it->second.phase != TablePhase::Playing) return false;
+    frames = StepBots(it->second);
+  }
+  // Sent after the script's lock is let go: the server's thread takes its own lock first and then
+  // the script's (its responders), so sending under the script's lock could wait on it for ever.
+  return server_.SendBatch(room, frames);
 }
 
-void GameScript::StepBots(ConnectionId id, RoomSession& session) {
+std::vector<OutFrame> GameScript::StepBots(RoomSession& session) {
   std::vector<OutFrame> frames = session.game->Continue();
   AfterRound(session);
   session.acksOwed += AcknowledgedIn(frames);
-  server_.SendBatch(id, frames);
+  return frames;
 }
 
 void GameScript::Deliver(Reply& r, RoomSession& session, std::vector<OutFrame> frames) {
