@@ -1,12 +1,15 @@
 // A play-through of the real client at table D through a round the player leaves to the machine:
 // the player logs on, enters the kind-333 room and gets ready; the loopback server seats its bot
 // beside the room's other player and deals a round whose banker is chair 1, so the player's own
-// seat never has to act by hand. The player turns auto-play on. The bots act one at a time
+// seat never has to act by hand. The player turns auto-play on; the server relays a gift 1003 from
+// the player to the bot, which flies from the own avatar to the bot's. The bots act one at a time
 // when the test moves them on, so the last draw is seen to bring the wall count on screen to 0
 // before the round ends at the empty wall. The result panel lists every seated player; its
 // continue button asks for the next round (401/2) and the next round is dealt.
 #include "Game/App/GameData.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Screens/Table/PropEffects.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Ravlet/Handle.h"
@@ -16,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
 namespace playthrough
 {
 namespace
@@ -23,8 +29,18 @@ namespace
 namespace C = ContentNames;
 namespace gs = olvex::gameserver;
 using TC = TableController;
+using Point3 = std::array<float, 3>;
 
+constexpr uint16_t kGift = 1003;
 constexpr const char* kContinueButton = "Button1";
+
+struct Flight
+{
+    int32_t stockBefore = -1, stockAfter = -1;
+    Point3 from{}, to{}, target{};
+    std::vector<Point3> path; // the flying icon's world positions, in turn
+    bool landed = false;      // the flight object went once the icon reached the receiver
+};
 
 struct Seen
 {
@@ -32,6 +48,7 @@ struct Seen
     std::vector<uint16_t> seated; // the table's seats when the round was dealt
     std::string wallAtStart, wallAtEnd;
     size_t wallDealt = 0;
+    Flight gift;
     uint16_t winner = 0;
     std::vector<uint16_t> chairs; // the round's chairs, as the server has them
     std::vector<std::string> names;
@@ -42,6 +59,29 @@ struct Seen
 };
 Seen s_Seen;
 rt::Handle<TableControllerD> s_Table;
+
+Point3 PositionOf(const rt::Ref<OlvexEngine::Transform>& t)
+{
+    const OlvexEngine::Vector3 p = t->get_position();
+    return {p.x, p.y, p.z};
+}
+
+float Distance(const Point3& a, const Point3& b)
+{
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// The seat object and avatar the table draws a chair on.
+rt::Ref<OlvexEngine::GameObject> SeatObject(uint16_t chair)
+{
+    return NamedObject(TC::kSeatPrefix + std::to_string(s_Table->ViewPosition(chair)));
+}
+rt::Ref<OlvexEngine::Transform> AvatarOf(uint16_t chair)
+{
+    rt::Ref<OlvexEngine::GameObject> seat = SeatObject(chair);
+    rt::Ref<OlvexEngine::Transform> panel = seat ? seat->get_transform()->Find(rt::NewStringUtf8(TC::kPanelChild)) : nullptr;
+    return panel ? panel->Find(rt::NewStringUtf8(TC::kAvatarChild)) : nullptr;
+}
 
 std::string WallText()
 {
@@ -86,6 +126,36 @@ protected:
             }, 10.0);
             run.ThenTap("AutoPlayButton");
             run.Then("auto-play on", [](ClientRun&) { return s_Table->autoPlay; });
+
+            run.Then("the server relays the player's gift to the bot", [](ClientRun& r) {
+                rt::Ref<GamePlayer> bot;
+                rt::Ref<OlvexEngine::Transform> own = AvatarOf(0), other = AvatarOf(2);
+                if (!s_Table->roomUsers->BySeat->TryGetValue(2, bot) || !bot || !own || !other)
+                    return false;
+                s_Seen.gift.stockBefore = GameGlobals::PropCounts[kGift - 1001];
+                s_Seen.gift.from = PositionOf(own);
+                s_Seen.gift.to = PositionOf(other);
+                return r.Script()->SendGift(r.RoomConnection(), GameData::get_Instance()->get_SelfUser()->UserId,
+                                            bot->UserId, kGift);
+            });
+            run.Then("the gift flies to the bot's avatar", [](ClientRun&) {
+                Flight& gift = s_Seen.gift;
+                rt::Ref<OlvexEngine::GameObject> seat = SeatObject(0);
+                rt::Ref<PropFlyEffect> flight = seat ? seat->GetComponentInChildren<PropFlyEffect>() : nullptr;
+                if (!flight)
+                {
+                    gift.landed = !gift.path.empty();
+                    return gift.landed;
+                }
+                gift.stockAfter = GameGlobals::PropCounts[kGift - 1001];
+                gift.target = {GameGlobals::PropTargetPosition[0], GameGlobals::PropTargetPosition[1],
+                               GameGlobals::PropTargetPosition[2]};
+                // A step may run between two engine updates: each new position once.
+                const Point3 at = PositionOf((*flight->icons)[kGift - 1001]->get_transform());
+                if (gift.path.empty() || at != gift.path.back())
+                    gift.path.push_back(at);
+                return false;
+            }, 5.0);
 
             // One bot action a frame; the one after the wall's last card ends the round, so it
             // waits until the table shows the empty wall.
@@ -182,6 +252,30 @@ TEST_F(TableBotRound, ContinueAsksForTheNextRoundAndItIsDealt)
 {
     EXPECT_EQ(s_Seen.readiesAfter, s_Seen.readiesBefore + 1);
     EXPECT_TRUE(s_Seen.secondDealt);
+}
+
+TEST_F(TableBotRound, TheOwnGiftCountsTheStockDownAndFliesFromTheOwnAvatarToTheBots)
+{
+    const Flight& gift = s_Seen.gift;
+    EXPECT_EQ(gift.stockAfter, gift.stockBefore - 1);
+    EXPECT_LT(Distance(gift.target, gift.to), 1e-4f) << "it flies to the receiver's avatar";
+    const float span = Distance(gift.from, gift.to);
+    ASSERT_GT(span, 0.1f) << "the two avatars are apart";
+    ASSERT_GE(gift.path.size(), 2u) << "seen in flight over several frames";
+    EXPECT_TRUE(gift.landed);
+    bool between = false;
+    for (size_t i = 0; i < gift.path.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Point3& p = gift.path[i];
+        // On the straight way between the avatars, nearer the receiver every frame.
+        EXPECT_NEAR(Distance(gift.from, p) + Distance(p, gift.to), span, 1e-3f * span);
+        if (i > 0)
+            EXPECT_LT(Distance(p, gift.to), Distance(gift.path[i - 1], gift.to));
+        between = between || (Distance(gift.from, p) > 0.05f * span && Distance(p, gift.to) > 0.05f * span);
+    }
+    EXPECT_TRUE(between) << "seen between the two avatars";
+    EXPECT_LT(Distance(gift.path.back(), gift.to), 0.15f * span) << "last seen by the receiver's avatar";
 }
 } // namespace
 } // namespace playthrough
