@@ -20,6 +20,7 @@
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/GameServer/GameScript.h"
+#include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/TableRound.h"
 
 #include <gtest/gtest.h>
@@ -179,7 +180,14 @@ protected:
             // waits until the table shows the empty wall.
             run.Then("the bots play the wall out", [](ClientRun& r) {
                 std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
-                if (!round || round->Waiting() != gs::RoundWait::Bots)
+                if (!round)
+                    return false;
+                // What a time-out reports: whom the round waits for, and any fault the server saw.
+                r.note = "waiting " + std::to_string(int(round->Waiting())) + ", wall " +
+                         std::to_string(round->WallCount()) + ", the table shows \"" + WallText() + "\"";
+                for (const std::string& v : r.Server()->Violations())
+                    r.note += "; " + v;
+                if (round->Waiting() != gs::RoundWait::Bots)
                     return false;
                 if (round->WallCount() == 0)
                 {
