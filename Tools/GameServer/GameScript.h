@@ -233,8 +233,9 @@ class GameScript {
   std::vector<uint16_t> SeatedChairs(const RoomSession& session) const;
   // Follows a round's frames: a finished round waits for its result to be taken.
   void AfterRound(RoomSession& session);
-  // Runs the bot action the session's paced round waits on and sends its frames.
-  void StepBots(ConnectionId id, RoomSession& session);
+  // Runs the bot action the session's paced round waits on and answers its frames, for the caller
+  // to send.
+  std::vector<OutFrame> StepBots(RoomSession& session);
   // Sends a round's frames, counting those the table acknowledges (400/10).
   void Deliver(Reply& reply, RoomSession& session, std::vector<OutFrame> frames);
   void FinishResult(RoomSession& session);

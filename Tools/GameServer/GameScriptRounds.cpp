@@ -8,6 +8,7 @@ namespace olvex::gameserver {
 
 namespace {
 
+constexpr uint8_t kSitStatus = 2;
 constexpr uint8_t kReadyStatus = 3;
 constexpr uint32_t kBotUserBase = 900000;  // bot user ids: base + 10 x room + chair
 
@@ -67,7 +68,10 @@ std::vector<OutFrame> GameScript::ReadyTable(RoomSession& session) {
     bot.name = "机器人" + std::to_string(chair + 1);
     session.bots.push_back(bot);
     chairs.push_back(chair);
+    // A bot comes to the table as a player does: it sits down, which seats it at the table (the
+    // ready status below only marks a seat), then gets ready with the others.
     frames.push_back({202, 110, BuildRoomUser(bot)});
+    frames.push_back({202, 111, BuildUserStatus(bot.userId, bot.table, bot.chair, kSitStatus)});
   }
   for (const RoomUser& o : config_.rooms[session.room].others) {
     if (o.table == session.table && o.chair < ChairsOf(kind) && o.chair != session.chair) {
@@ -103,26 +107,32 @@ void GameScript::AfterRound(RoomSession& session) {
 }
 
 void GameScript::OnTick(int64_t nowMs) {
+  // The server's timers call this holding the server's lock, so sending here keeps its order.
   std::lock_guard lock(mutex_);
   for (auto& [id, session] : rooms_) {
     if (session.botDueMs == 0 || nowMs < session.botDueMs || session.phase != TablePhase::Playing) continue;
-    StepBots(id, session);
+    server_.SendBatch(id, StepBots(session));
   }
 }
 
 bool GameScript::ContinueBots(ConnectionId room) {
-  std::lock_guard lock(mutex_);
-  auto it = rooms_.find(room);
-  if (it == rooms_.end() || it->second.botDueMs == 0 || it->second.phase != TablePhase::Playing) return false;
-  StepBots(room, it->second);
-  return true;
+  std::vector<OutFrame> frames;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = rooms_.find(room);
+    if (it == rooms_.end() || it->second.botDueMs == 0 || it->second.phase != TablePhase::Playing) return false;
+    frames = StepBots(it->second);
+  }
+  // Sent after the script's lock is let go: the server's thread takes its own lock first and then
+  // the script's (its responders), so sending under the script's lock could wait on it for ever.
+  return server_.SendBatch(room, frames);
 }
 
-void GameScript::StepBots(ConnectionId id, RoomSession& session) {
+std::vector<OutFrame> GameScript::StepBots(RoomSession& session) {
   std::vector<OutFrame> frames = session.game->Continue();
   AfterRound(session);
   session.acksOwed += AcknowledgedIn(frames);
-  server_.SendBatch(id, frames);
+  return frames;
 }
 
 void GameScript::Deliver(Reply& r, RoomSession& session, std::vector<OutFrame> frames) {

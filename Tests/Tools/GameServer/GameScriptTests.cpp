@@ -610,6 +610,10 @@ class SeatedTable : public ScriptedServer {
     Init();
   }
 
+  // What the readiness of a table at A, C or D (one bot, the room's other player) brings: the
+  // bot's record and its sit status, then the other player's and the bot's ready statuses.
+  static constexpr size_t kReadyFrames = 4;
+
   size_t RoomOf(const KindCase& k) const {
     for (size_t i = 0; i < config_.rooms.size(); ++i) {
       if (config_.rooms[i].kindId == k.kind && config_.rooms[i].serverType == k.serverType) return i;
@@ -732,20 +736,34 @@ TEST_P(TableScenario, BotsGetReadyWithTheOwnPlayerAndARoundRunsToItsResultTwice)
   EXPECT_EQ(c.ReadSome(300), Raw{}) << "nothing starts while the own player is not ready";
   EXPECT_EQ(script_->PhaseOf(id), TablePhase::Idle);
 
+  std::vector<uint32_t> bots;
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(c.Write(Frame(401, 2)));
     const size_t added = round == 1 ? k.bots : 0;
-    const std::vector<RawFrame> ready = ReadFrames(c, added + 1 + k.bots);
-    std::vector<P> want(added, P{202, 110});
+    // A bot new to the table comes as its record and its sit status; then every other seated
+    // player gets ready.
+    const size_t seating = 2 * added;
+    const std::vector<RawFrame> ready = ReadFrames(c, seating + 1 + k.bots);
+    std::vector<P> want;
+    for (size_t i = 0; i < added; ++i) want.insert(want.end(), {P{202, 110}, P{202, 111}});
     want.insert(want.end(), 1 + k.bots, P{202, 111});
     ASSERT_EQ(Commands(ready), want);
     for (size_t i = 0; i < added; ++i) {
-      EXPECT_EQ(U16(ready[i].payload, 29), 0) << "the bot sits at the own table";
-      EXPECT_EQ(U16(ready[i].payload, 31), 2 + i) << "on the next free chair";
+      const Raw& record = ready[2 * i].payload;
+      const Raw& sit = ready[2 * i + 1].payload;
+      EXPECT_EQ(U16(record, 29), 0) << "the bot sits at the own table";
+      EXPECT_EQ(U16(record, 31), 2 + i) << "on the next free chair";
+      EXPECT_EQ(U32(sit, 0), U32(record, 2)) << "the sit status is the bot's";
+      EXPECT_EQ(U16(sit, 4), 0) << "at the own table";
+      EXPECT_EQ(U16(sit, 6), 2 + i) << "on its chair";
+      EXPECT_EQ(sit[8], 2) << "sat down";
+      bots.push_back(U32(record, 2));
     }
-    for (size_t i = added; i < ready.size(); ++i) EXPECT_EQ(ready[i].payload[8], 3) << "ready";
-    EXPECT_EQ(U32(ready[added].payload, 0), config_.rooms[room].others.at(0).userId) << "the configured player first";
+    for (size_t i = seating; i < ready.size(); ++i) EXPECT_EQ(ready[i].payload[8], 3) << "ready";
+    EXPECT_EQ(U32(ready[seating].payload, 0), config_.rooms[room].others.at(0).userId) << "the configured player first";
+    ASSERT_EQ(bots.size(), k.bots);
+    for (size_t i = 0; i < k.bots; ++i) EXPECT_EQ(U32(ready[seating + 1 + i].payload, 0), bots[i]) << "then the bots";
 
     Raw hand;
     const std::vector<RawFrame> game = PlayRound(c, k.kind, hand);
@@ -788,11 +806,16 @@ TEST_F(SeatedTable, ReadyBeforeTheFrameInfoStartsTheRoundRightAfterTheIdleSnapsh
   RawClient plaza, c;
   const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(333));
   ASSERT_TRUE(c.Write(Frame(401, 2)));
-  EXPECT_EQ(ReadFrames(c, 3).size(), 3u) << "the bot's record and two ready statuses";
+  using P = std::pair<uint16_t, uint16_t>;
+  const std::vector<RawFrame> ready = ReadFrames(c, kReadyFrames);
+  ASSERT_EQ(Commands(ready), (std::vector<P>{{202, 110}, {202, 111}, {202, 111}, {202, 111}}))
+      << "the bot's record and sit status, two ready statuses";
+  EXPECT_EQ(ready[1].payload[8], 2);
+  EXPECT_EQ(ready[2].payload[8], 3);
+  EXPECT_EQ(ready[3].payload[8], 3);
   EXPECT_EQ(c.ReadSome(300), Raw{}) << "no game frame before the frame info request";
 
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
-  using P = std::pair<uint16_t, uint16_t>;
   const std::vector<RawFrame> start = ReadFrames(c, 4);
   ASSERT_EQ(Commands(start), (std::vector<P>{{401, 100}, {401, 101}, {400, 99}, {400, 160}}));
   EXPECT_EQ(U16(start[2].payload, 8), 0) << "the own seat acts";
@@ -824,7 +847,7 @@ TEST_F(SeatedTable, OwnPlaysOutOfTurnAndAnotherSeatsAutoPlayAreViolations) {
   const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(301));
   ASSERT_TRUE(c.Write(Frame(401, 2)));
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
-  ReadFrames(c, 3 + 4);
+  ReadFrames(c, kReadyFrames + 4);
   const std::optional<TableRound> round = script_->RoundOf(id);
   ASSERT_TRUE(round);
   const Raw hand = round->HandOf(0);
@@ -864,7 +887,7 @@ TEST_F(SeatedTable, AFrameInfoRequestDuringARoundGetsItsSnapshotAndAcknowledgeme
   const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(333));
   ASSERT_TRUE(c.Write(Frame(401, 2)));
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
-  ReadFrames(c, 3 + 4);
+  ReadFrames(c, kReadyFrames + 4);
   const std::optional<TableRound> before = script_->RoundOf(id);
   ASSERT_TRUE(before);
 
@@ -902,7 +925,7 @@ TEST_F(SeatedTable, AReturningUserTakesItsRunningRoundOverWithItsSeat) {
   const ConnectionId first = EnterAndSit(plaza, c, room);
   ASSERT_TRUE(c.Write(Frame(401, 2)));
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
-  ReadFrames(c, 3 + 4);
+  ReadFrames(c, kReadyFrames + 4);
   const std::optional<TableRound> running = script_->RoundOf(first);
   ASSERT_TRUE(running);
   c.Close();
@@ -948,10 +971,10 @@ TEST_F(SeatedTable, PacedBotsActWhenTheServersClockReachesTheirPause) {
   const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(3001));
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
   ASSERT_TRUE(c.Write(Frame(401, 2)));
-  const std::vector<RawFrame> start = ReadFrames(c, 2 + 3 + 2);
-  ASSERT_EQ(start.size(), 7u);
-  ASSERT_EQ(start[5].sub, 99);
-  ASSERT_TRUE(c.Write(Frame(400, 1, {start[5].payload[13]})));
+  const std::vector<RawFrame> start = ReadFrames(c, 2 + kReadyFrames + 2);
+  ASSERT_EQ(start.size(), 8u);
+  ASSERT_EQ(start[6].sub, 99);
+  ASSERT_TRUE(c.Write(Frame(400, 1, {start[6].payload[13]})));
   using P = std::pair<uint16_t, uint16_t>;
   ASSERT_EQ(Commands(ReadFrames(c, 3)), (std::vector<P>{{400, 101}, {400, 124}, {400, 112}}));
   EXPECT_EQ(c.ReadSome(200), Raw{}) << "the bot waits for the clock";

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 namespace playthrough
 {
@@ -39,8 +38,8 @@ struct Seen
     uint16_t winner = 0xFFFF;
     std::vector<uint16_t> chairs;            // the round's seated chairs, as the server has them
     std::vector<std::vector<std::string>> rows; // the panel's rows: name, score, blank, role
-    std::string winnerName;
     std::vector<uint16_t> named;             // the chairs the table knew players of at the start
+    std::vector<std::string> names;          // their names, in the same order
     int readiesBefore = -1, readiesAfter = -1;
     bool panelGone = false;
     int32_t statusAfter = -1;
@@ -103,10 +102,10 @@ protected:
                     s_Seen.rows.push_back(row);
                 }
                 for (const auto& [chair, name] : *s_Table->playersAtStart)
+                {
                     s_Seen.named.push_back(uint16_t(chair));
-                s_Seen.winnerName = s_Table->playersAtStart->ContainsKey(s_Seen.winner)
-                                        ? rt::StringToUtf8(s_Table->playersAtStart->get_Item(s_Seen.winner).get())
-                                        : std::string();
+                    s_Seen.names.push_back(rt::StringToUtf8(name.get()));
+                }
                 return true;
             });
             // A second for the panel to settle on screen, then the capture.
@@ -151,19 +150,19 @@ TEST_F(TableResult, ThePanelShowsTheServersWinnerAndEverySeatsScore)
     ASSERT_NE(s_Seen.winner, 0xFFFF);
     EXPECT_NE(s_Seen.winner, 0) << "the next seat claims the own first play";
     ASSERT_EQ(s_Seen.rows.size(), 3u);
-    // The server seats its bots with a ready status only, which table D does not seat anyone by:
-    // rows are checked for the players the table knew (the own and the room's other player).
-    ASSERT_GE(s_Seen.named.size(), 2u);
-    for (const uint16_t chair : s_Seen.named)
+    // Every seated player, the server's bot too, was at the table when the round started, so
+    // every seat has its row.
+    ASSERT_EQ(s_Seen.named, s_Seen.chairs);
+    for (size_t i = 0; i < s_Seen.chairs.size(); ++i)
     {
+        const uint16_t chair = s_Seen.chairs[i];
         SCOPED_TRACE(chair);
-        ASSERT_NE(std::find(s_Seen.chairs.begin(), s_Seen.chairs.end(), chair), s_Seen.chairs.end());
+        EXPECT_FALSE(s_Seen.names[i].empty());
+        EXPECT_EQ(s_Seen.rows[chair][0], s_Seen.names[i]);
         const int64_t score = chair == s_Seen.winner ? kStake * 2 : -kStake;
         EXPECT_EQ(s_Seen.rows[chair][1], std::to_string(score));
         EXPECT_EQ(s_Seen.rows[chair][3], chair == s_Seen.winner ? "Winner" : (chair == 0 ? "Dealt in" : ""));
     }
-    if (!s_Seen.winnerName.empty())
-        EXPECT_EQ(s_Seen.rows[s_Seen.winner][0], s_Seen.winnerName);
 }
 
 TEST_F(TableResult, ContinueAsksForTheNextRoundAndItIsDealt)

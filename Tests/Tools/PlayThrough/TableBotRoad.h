@@ -1,0 +1,309 @@
+#pragma once
+// A play-through of the real client at a three-player table through a round the player leaves to
+// the machine, shared by the programs of the TableBotRound folders (one kind each: the engine
+// starts once per process): the player logs on, enters the kind's room and gets ready; the
+// loopback server seats its bot beside the room's other player and deals a round whose banker is
+// chair 1, so the player's own seat never has to act by hand. A finger turns auto-play on (the
+// table plays for the own seat, or at C asks the server to); the server relays a gift 1003 from
+// the player to the bot, which flies from the own avatar to the bot's. The bots act one at a time
+// when the test moves them on, so the last draw is seen to bring the wall count on screen to 0
+// before the round ends at the empty wall. The result panel lists every seated player; its
+// continue button asks for the next round (401/2) and the next round is dealt.
+//
+// A program defines PlayedKind() and includes this header once.
+#include "Game/App/GameData.h"
+#include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
+#include "Game/Screens/Table/PropEffects.h"
+#include "Game/Table/TableController.h"
+#include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Platform/Ravlet/Handle.h"
+#include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/GameServer/GameScript.h"
+#include "Tools/GameServer/LoopbackGameServer.h"
+#include "Tools/GameServer/TableRound.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+namespace playthrough::bot_round
+{
+struct BotKind
+{
+    int32_t gameKind;
+    const char* scene;
+    std::function<TableController*()> instance;
+    bool serverAutoPlay; // the server plays for the own seat (400/4), not the table
+};
+// The kind the program plays; each program defines it.
+const BotKind& PlayedKind();
+
+namespace
+{
+namespace C = ContentNames;
+namespace gs = olvex::gameserver;
+using TC = TableController;
+using Point3 = std::array<float, 3>;
+
+constexpr uint16_t kGift = 1003;
+constexpr const char* kContinueButton = "Button1";
+
+struct Flight
+{
+    int32_t stockBefore = -1, stockAfter = -1;
+    Point3 from{}, to{}, target{};
+    std::vector<Point3> path; // the flying icon's world positions, in turn
+    bool landed = false;      // the flight object went once the icon reached the receiver
+};
+
+struct Seen
+{
+    RunResult result;
+    std::vector<uint16_t> seated; // the table's seats when the round was dealt
+    std::string wallAtStart, wallAtEnd;
+    size_t wallDealt = 0;
+    Flight gift;
+    uint16_t winner = 0;
+    std::vector<uint16_t> chairs; // the round's chairs, as the server has them
+    std::vector<std::string> names;
+    std::vector<std::string> rowNames, rowScores;
+    int ownPlays = -1;
+    uint32_t plays = 0;
+    int readiesBefore = -1, readiesAfter = -1;
+    bool secondDealt = false, autoPlayAfterResult = true;
+};
+Seen s_Seen;
+rt::Handle<TableController> s_Table;
+
+Point3 PositionOf(const rt::Ref<OlvexEngine::Transform>& t)
+{
+    const OlvexEngine::Vector3 p = t->get_position();
+    return {p.x, p.y, p.z};
+}
+
+float Distance(const Point3& a, const Point3& b)
+{
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// The seat object and avatar the table draws a chair on.
+rt::Ref<OlvexEngine::GameObject> SeatObject(uint16_t chair)
+{
+    return NamedObject(TC::kSeatPrefix + std::to_string(s_Table->ViewPosition(chair)));
+}
+rt::Ref<OlvexEngine::Transform> AvatarOf(uint16_t chair)
+{
+    rt::Ref<OlvexEngine::GameObject> seat = SeatObject(chair);
+    rt::Ref<OlvexEngine::Transform> panel = seat ? seat->get_transform()->Find(rt::NewStringUtf8(TC::kPanelChild)) : nullptr;
+    return panel ? panel->Find(rt::NewStringUtf8(TC::kAvatarChild)) : nullptr;
+}
+
+std::string WallText()
+{
+    return s_Table->remainingCardsLabel ? rt::StringToUtf8(s_Table->remainingCardsLabel->GetText().get()) : "<none>";
+}
+
+std::string LabelOf(const rt::Ref<OlvexEngine::Transform>& row, const char* column)
+{
+    rt::Ref<OlvexEngine::Transform> t = row ? row->Find(rt::NewStringUtf8(column)) : nullptr;
+    rt::Ref<UILabel> label = t ? t->get_gameObject()->GetComponent<UILabel>() : nullptr;
+    return label ? rt::StringToUtf8(label->GetText().get()) : "<none>";
+}
+
+class TableBotRound : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_Seen.result = RunOnce([](ClientRun& run) {
+            run.configure = [](gs::ScriptConfig& config) {
+                config.round.seed = 106;
+                config.round.offers = false;
+                config.round.bankerChair = 1;
+                // The bots wait for the test's call, never for the server's clock.
+                config.round.botPauseMs = 3600 * 1000;
+            };
+            ThenLogOnToLobby(run);
+            ThenEnterRoom(run, PlayedKind().gameKind);
+            ThenAtTableAndReady(run, PlayedKind().scene, PlayedKind().instance,
+                                [](TableController* table) { s_Table = rt::Ref<TableController>(table); });
+            run.Then("the round dealt, the banker's bot to act", [](ClientRun& r) {
+                std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+                if (!round || s_Table->gameStatus != 102 || round->Waiting() != gs::RoundWait::Bots)
+                    return false;
+                s_Seen.seated.clear();
+                for (const auto& [seat, player] : *s_Table->roomUsers->BySeat)
+                    s_Seen.seated.push_back(seat);
+                s_Seen.wallDealt = round->WallCount();
+                s_Seen.wallAtStart = WallText();
+                return true;
+            }, 10.0);
+            run.ThenTap("AutoPlayButton");
+            run.Then("auto-play on", [](ClientRun& r) {
+                return PlayedKind().serverAutoPlay ? r.ServerReceived(400, 4) == 1 : s_Table->autoPlay;
+            });
+
+            run.Then("the server relays the player's gift to the bot", [](ClientRun& r) {
+                rt::Ref<GamePlayer> bot;
+                rt::Ref<OlvexEngine::Transform> own = AvatarOf(0), other = AvatarOf(2);
+                if (!s_Table->roomUsers->BySeat->TryGetValue(2, bot) || !bot || !own || !other)
+                    return false;
+                s_Seen.gift.stockBefore = GameGlobals::PropCounts[kGift - 1001];
+                s_Seen.gift.from = PositionOf(own);
+                s_Seen.gift.to = PositionOf(other);
+                return r.Script()->SendGift(r.RoomConnection(), GameData::get_Instance()->get_SelfUser()->UserId,
+                                            bot->UserId, kGift);
+            });
+            run.Then("the gift flies to the bot's avatar", [](ClientRun&) {
+                Flight& gift = s_Seen.gift;
+                rt::Ref<OlvexEngine::GameObject> seat = SeatObject(0);
+                rt::Ref<PropFlyEffect> flight = seat ? seat->GetComponentInChildren<PropFlyEffect>() : nullptr;
+                if (!flight)
+                {
+                    gift.landed = !gift.path.empty();
+                    return gift.landed;
+                }
+                gift.stockAfter = GameGlobals::PropCounts[kGift - 1001];
+                gift.target = {GameGlobals::PropTargetPosition[0], GameGlobals::PropTargetPosition[1],
+                               GameGlobals::PropTargetPosition[2]};
+                // A step may run between two engine updates: each new position once.
+                const Point3 at = PositionOf((*flight->icons)[kGift - 1001]->get_transform());
+                if (gift.path.empty() || at != gift.path.back())
+                    gift.path.push_back(at);
+                return false;
+            }, 5.0);
+
+            // One bot action a frame; the one after the wall's last card ends the round, so it
+            // waits until the table shows the empty wall.
+            run.Then("the bots play the wall out", [](ClientRun& r) {
+                std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+                if (!round)
+                    return false;
+                // What a time-out reports: whom the round waits for, and any fault the server saw.
+                r.note = "waiting " + std::to_string(int(round->Waiting())) + ", wall " +
+                         std::to_string(round->WallCount()) + ", the table shows \"" + WallText() + "\"";
+                for (const std::string& v : r.Server()->Violations())
+                    r.note += "; " + v;
+                if (round->Waiting() != gs::RoundWait::Bots)
+                    return false;
+                if (round->WallCount() == 0)
+                {
+                    if (WallText() != TC::kRemainingPrefix + std::string("0") + TC::kRemainingSuffix)
+                        return false;
+                    s_Seen.wallAtEnd = WallText();
+                    return r.Script()->ContinueBots(r.RoomConnection());
+                }
+                r.Script()->ContinueBots(r.RoomConnection());
+                return false;
+            }, 60.0);
+            run.ThenWaitForObject(TC::kResultPanelName, 10.0);
+            run.Then("the result panel against the server's round", [](ClientRun& r) {
+                std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+                if (!round || !round->Finished())
+                    return false;
+                s_Seen.winner = round->Winner();
+                s_Seen.chairs = round->Chairs();
+                rt::Ref<OlvexEngine::GameObject> panel = NamedObject(TC::kResultPanelName);
+                for (const uint16_t chair : s_Seen.chairs)
+                {
+                    rt::Ref<OlvexEngine::Transform> row =
+                        panel->get_transform()->Find(rt::NewStringUtf8(C::kResultRowPrefix + std::to_string(chair)));
+                    s_Seen.rowNames.push_back(LabelOf(row, C::kResultRowLabels[0]));
+                    s_Seen.rowScores.push_back(LabelOf(row, C::kResultRowLabels[1]));
+                    rt::Ref<rt::String> name;
+                    s_Seen.names.push_back(s_Table->playersAtStart->TryGetValue(chair, name) && name
+                                               ? rt::StringToUtf8(name.get())
+                                               : std::string());
+                }
+                s_Seen.plays = round->Plays();
+                s_Seen.autoPlayAfterResult = s_Table->autoPlay || s_Table->autoPlayPanel->get_activeSelf();
+                s_Seen.ownPlays = r.ServerReceived(400, 1);
+                s_Seen.readiesBefore = r.ServerReceived(401, 2);
+                return true;
+            });
+            run.ThenTap(kContinueButton);
+            run.Then("the next round is asked for and dealt", [](ClientRun& r) {
+                s_Seen.readiesAfter = r.ServerReceived(401, 2);
+                std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+                if (r.Script()->GamesFinished(r.RoomConnection()) != 1 || !round || round->Finished() ||
+                    s_Table->gameStatus != 102)
+                    return false;
+                s_Seen.secondDealt = true;
+                return true;
+            }, 10.0);
+            run.Then("leave the table", [](ClientRun&) {
+                s_Table = nullptr;
+                Engine().LoadLevel(C::kLoadingScene);
+                return true;
+            });
+        }, 200.0);
+    }
+};
+
+TEST_F(TableBotRound, EveryStepFinished)
+{
+    EXPECT_EQ(s_Seen.result.error, "");
+    EXPECT_TRUE(s_Seen.result.failures.empty()) << s_Seen.result.failures.front();
+}
+
+TEST_F(TableBotRound, TheRoundRunsToTheEmptyWallAndTheTableShowsIt)
+{
+    EXPECT_EQ(s_Seen.seated, (std::vector<uint16_t>{0, 1, 2})) << "the bot sat down as a player does";
+    ASSERT_GT(s_Seen.wallDealt, 0u);
+    EXPECT_EQ(s_Seen.wallAtStart, TC::kRemainingPrefix + std::to_string(s_Seen.wallDealt) + TC::kRemainingSuffix);
+    EXPECT_EQ(s_Seen.wallAtEnd, TC::kRemainingPrefix + std::string("0") + TC::kRemainingSuffix);
+    EXPECT_EQ(s_Seen.winner, gs::kNoSeat) << "no claim: the wall ran out";
+    EXPECT_EQ(s_Seen.plays, s_Seen.wallDealt + 1) << "the banker's play and one after each draw";
+    // The draws go round from chair 2, the one after the banker: every third from the second is
+    // the own seat's, and the table's auto-play played each of them (at C the server did).
+    EXPECT_EQ(s_Seen.ownPlays, PlayedKind().serverAutoPlay ? 0 : int(s_Seen.wallDealt + 1) / 3);
+}
+
+TEST_F(TableBotRound, ThePanelListsEverySeatedPlayerWithTheServersScores)
+{
+    ASSERT_EQ(s_Seen.chairs, (std::vector<uint16_t>{0, 1, 2}));
+    ASSERT_EQ(s_Seen.rowNames.size(), 3u);
+    for (size_t i = 0; i < s_Seen.chairs.size(); ++i)
+    {
+        SCOPED_TRACE(s_Seen.chairs[i]);
+        EXPECT_FALSE(s_Seen.names[i].empty()) << "seated at the round's start";
+        EXPECT_EQ(s_Seen.rowNames[i], s_Seen.names[i]);
+        EXPECT_EQ(s_Seen.rowScores[i], "0") << "nobody won, nobody pays";
+    }
+    EXPECT_FALSE(s_Seen.autoPlayAfterResult) << "the result ends auto-play";
+}
+
+TEST_F(TableBotRound, ContinueAsksForTheNextRoundAndItIsDealt)
+{
+    EXPECT_EQ(s_Seen.readiesAfter, s_Seen.readiesBefore + 1);
+    EXPECT_TRUE(s_Seen.secondDealt);
+}
+
+TEST_F(TableBotRound, TheOwnGiftCountsTheStockDownAndFliesFromTheOwnAvatarToTheBots)
+{
+    const Flight& gift = s_Seen.gift;
+    EXPECT_EQ(gift.stockAfter, gift.stockBefore - 1);
+    EXPECT_LT(Distance(gift.target, gift.to), 1e-4f) << "it flies to the receiver's avatar";
+    const float span = Distance(gift.from, gift.to);
+    ASSERT_GT(span, 0.1f) << "the two avatars are apart";
+    ASSERT_GE(gift.path.size(), 2u) << "seen in flight over several frames";
+    EXPECT_TRUE(gift.landed);
+    bool between = false;
+    for (size_t i = 0; i < gift.path.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Point3& p = gift.path[i];
+        // On the straight way between the avatars, nearer the receiver every frame.
+        EXPECT_NEAR(Distance(gift.from, p) + Distance(p, gift.to), span, 1e-3f * span);
+        if (i > 0)
+            EXPECT_LT(Distance(p, gift.to), Distance(gift.path[i - 1], gift.to));
+        between = between || (Distance(gift.from, p) > 0.05f * span && Distance(p, gift.to) > 0.05f * span);
+    }
+    EXPECT_TRUE(between) << "seen between the two avatars";
+    EXPECT_LT(Distance(gift.path.back(), gift.to), 0.15f * span) << "last seen by the receiver's avatar";
+}
+} // namespace
+} // namespace playthrough::bot_round
