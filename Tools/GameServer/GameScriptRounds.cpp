@@ -209,7 +209,8 @@ void GameScript::SeatResumed(Reply& r, RoomSession& session) {
   session.phase = TablePhase::Playing;
   session.frameInfo = false;
   session.ready = false;
-  r.Send(202, 111, BuildUserStatus(session.userId, session.table, session.chair, 2));
+  // The players already at the table first, as the room knows them before the returning user sits
+  // down: the table the own seat opens seats them from the room's list.
   for (const RoomUser& o : config_.rooms[session.room].others) {
     if (o.table == session.table) r.Send(202, 111, BuildUserStatus(o.userId, o.table, o.chair, kPlayingStatus));
   }
@@ -217,6 +218,7 @@ void GameScript::SeatResumed(Reply& r, RoomSession& session) {
   for (const RoomUser& bot : session.bots) {
     r.Send(202, 111, BuildUserStatus(bot.userId, bot.table, bot.chair, kPlayingStatus));
   }
+  r.Send(202, 111, BuildUserStatus(session.userId, session.table, session.chair, 2));
   AfterRound(session);
   session.botDueMs = 0;  // the bots wait until the table has its snapshot
 }

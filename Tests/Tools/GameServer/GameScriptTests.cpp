@@ -940,10 +940,14 @@ TEST_F(SeatedTable, AReturningUserTakesItsRunningRoundOverWithItsSeat) {
   ASSERT_TRUE(again.Write(Frame(202, 101, {0xFF, 0xFF, 0xFF, 0xFF, 0})));
   using P = std::pair<uint16_t, uint16_t>;
   const std::vector<RawFrame> seat = ReadFrames(again, 4);
-  ASSERT_EQ(Commands(seat), (std::vector<P>{{202, 111}, {202, 111}, {202, 110}, {202, 111}}));
-  EXPECT_EQ(U16(seat[0].payload, 6), 0) << "the own chair of the round";
-  EXPECT_EQ(U16(seat[2].payload, 31), 2) << "the bot's record, before its status";
-  EXPECT_EQ(seat[3].payload[8], 5) << "playing";
+  // The others at the table come first (the room's other player, the bot's record and status),
+  // the own sit status last: the table it opens seats them from the room's list.
+  ASSERT_EQ(Commands(seat), (std::vector<P>{{202, 111}, {202, 110}, {202, 111}, {202, 111}}));
+  EXPECT_EQ(U16(seat[1].payload, 31), 2) << "the bot's record, before its status";
+  EXPECT_EQ(seat[2].payload[8], 5) << "playing";
+  EXPECT_EQ(U32(seat[3].payload, 0), 1000u) << "the own status";
+  EXPECT_EQ(U16(seat[3].payload, 6), 0) << "the own chair of the round";
+  EXPECT_EQ(seat[3].payload[8], 2) << "seated";
   EXPECT_EQ(script_->PhaseOf(*second), TablePhase::Playing);
 
   ASSERT_TRUE(again.Write(Frame(401, 1, FrameInfo(kUserDigest))));
