@@ -40,10 +40,15 @@ void InitializeAudioListenerClass()
 }
 } // namespace
 
-AudioListener::~AudioListener()
+// The destructor may run on the batch deletion thread while the main thread registers the next
+// scene's listener, so the manager's list is left before it, on the main thread.
+AudioListener::~AudioListener() = default;
+
+void AudioListener::ReleaseOnMainThread()
 {
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RemoveAudioListener(this);
+    AudioBehaviour::ReleaseOnMainThread();
 }
 
 OLVEX_IMPLEMENT_SERIALIZE(AudioListener)

@@ -34,6 +34,7 @@ public:
     static constexpr int kClassID = kClassID_AudioListener;
     AudioListener(int memoryLabel, ObjectCreationMode mode) : AudioBehaviour(memoryLabel, mode) {}
     ~AudioListener() override;
+    void ReleaseOnMainThread() override;
     int ClassIDOfInstance() const override { return kClassID; }
     static const char* GetTypeString() { return "AudioListener"; }
     OLVEX_DECLARE_SERIALIZE
