@@ -37,6 +37,8 @@ struct BotKind
     const char* scene;
     std::function<TableController*()> instance;
     bool serverAutoPlay; // the server plays for the own seat (400/4), not the table
+    bool matchRoom = false; // table A: reached through the kind's match room
+    bool playsAgain = true; // the panel's first button readies for the next round (A's leaves the seat)
 };
 // The kind the program plays; each program defines it.
 const BotKind& PlayedKind();
@@ -125,9 +127,14 @@ protected:
                 config.round.bankerChair = 1;
                 // The bots wait for the test's call, never for the server's clock.
                 config.round.botPauseMs = 3600 * 1000;
+                if (PlayedKind().matchRoom)
+                    gs::AddTableARoom(config);
             };
             ThenLogOnToLobby(run);
-            ThenEnterRoom(run, PlayedKind().gameKind);
+            if (PlayedKind().matchRoom)
+                ThenEnterMatchRoom(run, uint16_t(PlayedKind().gameKind));
+            else
+                ThenEnterRoom(run, PlayedKind().gameKind);
             ThenAtTableAndReady(run, PlayedKind().scene, PlayedKind().instance,
                                 [](TableController* table) { s_Table = rt::Ref<TableController>(table); });
             run.Then("the round dealt, the banker's bot to act", [](ClientRun& r) {
@@ -224,6 +231,15 @@ protected:
                 s_Seen.readiesBefore = r.ServerReceived(401, 2);
                 return true;
             });
+            if (!PlayedKind().playsAgain)
+            {
+                run.Then("leave the table", [](ClientRun&) {
+                    s_Table = nullptr;
+                    Engine().LoadLevel(C::kLoadingScene);
+                    return true;
+                });
+                return;
+            }
             run.ThenTap(kContinueButton);
             run.Then("the next round is asked for and dealt", [](ClientRun& r) {
                 s_Seen.readiesAfter = r.ServerReceived(401, 2);
@@ -278,6 +294,8 @@ TEST_F(TableBotRound, ThePanelListsEverySeatedPlayerWithTheServersScores)
 
 TEST_F(TableBotRound, ContinueAsksForTheNextRoundAndItIsDealt)
 {
+    if (!PlayedKind().playsAgain)
+        GTEST_SKIP() << "this table's result panel offers no next round: its buttons leave the seat";
     EXPECT_EQ(s_Seen.readiesAfter, s_Seen.readiesBefore + 1);
     EXPECT_TRUE(s_Seen.secondDealt);
 }
