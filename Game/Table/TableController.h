@@ -237,10 +237,12 @@ public:
     static inline rt::Ref<Roll> RollSource;
 
     // The hand columns: "Column1".. under the columns root "Column", tagged; new cards go to the
-    // new-card column (B's has its own name), dealt cards are made under the hand parent first.
+    // new-card column, dealt cards are made under the hand parent first. B's new-card column is its
+    // third numbered one: its four dealt cards fill two at most, and the own clock's play and the
+    // own played card's search walk columns 3 down to 1 there, so both reach the drawn card first.
     static inline const char* kColumnPrefix = "Column";
     static inline const char* kNewCardColumn = "NewCards";
-    static inline const char* kNewCardColumnB = "NewCardsB";
+    static inline const char* kNewCardColumnB = "Column3";
     static inline const char* kHandParent = "HandCards";
     static inline const char* kGatherLogPrefix = "gather column ";
     // A seat's meld row, under its seat object: a grid of meld stacks.

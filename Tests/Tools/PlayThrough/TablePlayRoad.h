@@ -88,8 +88,7 @@ inline std::vector<GO> HandCards()
     std::vector<std::string> names;
     for (int32_t c = 1; c <= 8; ++c)
         names.push_back(TC::kColumnPrefix + std::to_string(c));
-    names.push_back(TC::kNewCardColumn);
-    names.push_back(TC::kNewCardColumnB);
+    names.push_back(TC::kNewCardColumn); // B's is its third numbered column
     for (const std::string& name : names)
         if (GO column = NamedObject(name))
         {

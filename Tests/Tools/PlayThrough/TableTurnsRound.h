@@ -73,15 +73,14 @@ struct Seen
 inline Seen s_Seen;
 inline rt::Handle<TableController> s_Table;
 
-// The own hand's codes, sorted: the numbered columns and the new cards' columns, where drawn cards go.
+// The own hand's codes, sorted: the numbered columns and the new cards' column, where drawn cards go
+// (B's is its third numbered column).
 inline std::vector<int32_t> HandCodes()
 {
     std::vector<int32_t> codes;
-    for (int32_t c = 0; c <= 9; ++c)
+    for (int32_t c = 0; c <= 8; ++c)
     {
-        const std::string name = c == 0 ? std::string(TC::kNewCardColumn)
-                                 : c == 9 ? std::string(TC::kNewCardColumnB)
-                                          : TC::kColumnPrefix + std::to_string(c);
+        const std::string name = c == 0 ? std::string(TC::kNewCardColumn) : TC::kColumnPrefix + std::to_string(c);
         if (rt::Ref<OlvexEngine::GameObject> column = NamedObject(name))
         {
             rt::Ref<OlvexEngine::Transform> t = column->get_transform();
@@ -102,7 +101,6 @@ inline rt::Ref<OlvexEngine::GameObject> CardToPlay()
     for (int32_t c = 8; c >= 1; --c)
         columns.push_back(TC::kColumnPrefix + std::to_string(c));
     columns.push_back(TC::kNewCardColumn);
-    columns.push_back(TC::kNewCardColumnB);
     for (const std::string& name : columns)
         if (rt::Ref<OlvexEngine::GameObject> column = NamedObject(name))
             for (int32_t i = 0; i < column->get_transform()->get_childCount(); ++i)

@@ -266,8 +266,8 @@ bool AddTableChat(WriterKit& kit, GameObject* overlay, GameObject* menu, int32_t
 }
 
 // The own hand at the foot of the table, right of the change buttons, drawn at a little under half
-// size: eight numbered columns under the columns root, the new-card column to their right (B's
-// under its own name) and the parent dealt cards are made under.
+// size: eight numbered columns under the columns root, the new-card column to their right (B's is
+// its third numbered column) and the parent dealt cards are made under.
 constexpr float kHandScale = 0.42f;
 constexpr float kHandY = -168.0f;
 constexpr float kColumnStep = 66.0f; // local: 28 units on screen
@@ -304,7 +304,8 @@ bool AddHandColumns(WriterKit& kit, GameObject* root, bool b)
     for (int32_t c = 1; c <= 8; ++c)
         if (!MakeHandColumn(kit, kit.Object(TC::kColumnPrefix + std::to_string(c), columns, kColumnStep * float(c - 1), 0.0f)))
             return false;
-    return MakeHandColumn(kit, HandRoot(kit, root, b ? TC::kNewCardColumnB : TC::kNewCardColumn, 144.0f)) &&
+    // B's new cards go to its third numbered column.
+    return (b || MakeHandColumn(kit, HandRoot(kit, root, TC::kNewCardColumn, 144.0f))) &&
            HandRoot(kit, root, TC::kHandParent, 0.0f) != nullptr;
 }
 } // namespace

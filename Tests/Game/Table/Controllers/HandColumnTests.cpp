@@ -96,13 +96,14 @@ TEST_F(HandColumns, ACardDraggedToAnotherColumnLaysOutBothColumns)
 TEST_F(HandColumns, NewRemovedAndGatheredCards)
 {
     rt::Ref<TableController> table = BuildHandTable(kControllers[1]);
-    // A new card goes to B's own new-card column and is raised at once.
+    // A new card goes to B's new-card column, its third numbered one, and is raised at once.
     table->AddHandCard(0x05);
     GO added = table->handCards->get_Item(0);
-    EXPECT_EQ(added->get_transform()->get_parent()->get_gameObject().get(), Find(TableController::kNewCardColumnB).get());
+    EXPECT_EQ(added->get_transform()->get_parent()->get_gameObject().get(), Column(3).get())
+        << "where B's own clock and its played-card search look first";
     EXPECT_EQ(table->selectedCard.get(), added.get());
     EXPECT_TRUE(table->playButton->get_activeSelf());
-    EXPECT_EQ(Layout(Find(TableController::kNewCardColumnB)), Stack(1, -80.0f, 60.0f));
+    EXPECT_EQ(Layout(Column(3)), Stack(1, -80.0f, 60.0f));
 
     // Gathering value 5: no column under the root holds one yet, so nothing moves.
     table->GatherValueColumn(0x05);

@@ -99,8 +99,7 @@ protected:
         GO columns = MakeChild(TableController::kColumnPrefix, m_Root);
         for (int32_t c = 1; c <= 8; ++c)
             Tagged(MakeChild((TableController::kColumnPrefix + std::to_string(c)).c_str(), columns));
-        Tagged(MakeChild(TableController::kNewCardColumn, m_Root));
-        Tagged(MakeChild(TableController::kNewCardColumnB, m_Root));
+        Tagged(MakeChild(TableController::kNewCardColumn, m_Root)); // B's is its third column
         MakeChild(TableController::kHandParent, m_Root);
         for (int32_t p = 1; p <= kind.seats; ++p)
         {
@@ -117,7 +116,7 @@ protected:
     void Leave(const ControllerKind& kind)
     {
         for (const char* name : {TableController::kColumnPrefix, TableController::kNewCardColumn,
-                                 TableController::kNewCardColumnB, TableController::kHandParent, "Overlay"})
+                                 TableController::kHandParent, "Overlay"})
             if (GO go = Find(name))
                 OlvexEngine::Object::DestroyImmediate(rt::Ref<OlvexEngine::Object>(go.get()));
         TableScene::Leave(kind);

@@ -227,7 +227,7 @@ void SetTableAside()
 {
     std::vector<std::string> names = {"TableController",          TableController::kSeatsRoot,
                                       TableController::kColumnPrefix, TableController::kNewCardColumn,
-                                      TableController::kNewCardColumnB, TableController::kHandParent};
+                                      TableController::kHandParent};
     for (int p = 1; p <= 8; ++p)
         names.push_back("SeatClock" + std::to_string(p));
     for (const std::string& name : names)
