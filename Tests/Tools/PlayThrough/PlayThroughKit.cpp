@@ -7,28 +7,21 @@
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/App/NetProtocol.h"
-#include "Game/Net/GameGlobals.h"
-#include "Game/Net/TableRecords.h"
-#include "Game/Screens/Core/DeviceInfo.h"
-#include "Game/Table/TableController.h"
 #include "Game/App/RoomEntryButton.h"
-#include "Game/Screens/Login/StartupCheckScreen.h"
-#include "Game/Screens/Core/DeviceInfo.h"
-#include "Game/Net/TableRecords.h"
-#include "Game/Table/TableController.h"
-#include "Game/Net/GameUtil.h"
-#include "Game/Net/NetManager.h"
-#include "Game/UIToolkit/Core/UITools.h"
-#include "Runtime/EngineAPI/WebRequests.h"
-#include "Game/Screens/ScreenClasses.h"
 #include "Game/Content/ContentNames.h"
+#include "Game/Net/GameGlobals.h"
 #include "Game/Net/GameUtil.h"
 #include "Game/Net/HostBridges.h"
 #include "Game/Net/NetManager.h"
+#include "Game/Net/TableRecords.h"
+#include "Game/Screens/Core/DeviceInfo.h"
+#include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/ScreenClasses.h"
+#include "Game/Table/TableController.h"
+#include "Game/UIToolkit/Core/UITools.h"
+#include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/ToolkitClasses.h"
 #include "Game/UIToolkit/ToolkitWidgets.h"
-#include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/GLES/GlesPlatform.h"
 #include "Platform/UIKit/Application.h"
@@ -38,11 +31,12 @@
 #include "Platform/UIKit/View.h"
 #include "Runtime/EngineAPI/CameraApi.h"
 #include "Runtime/EngineAPI/EngineObjects.h"
-#include "Tools/GameServer/GameScript.h"
+#include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Runtime/Services/LogCapture.h"
-#include "bench/ChildRun.h"
+#include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/WebSide.h"
+#include "bench/ChildRun.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -683,6 +677,31 @@ void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind)
     run.ThenTap(C::kServerListButton);
     run.ThenWaitForObject(C::InstanceName("ServerItem"), 5.0);
     run.ThenTap(C::InstanceName("ServerItem"));
+}
+
+void ThenLeaveTable(ClientRun& run, std::function<void()> forget)
+{
+    run.Then("leave the table", [forget = std::move(forget)](ClientRun&) {
+        forget();
+        Engine().LoadLevel(ContentNames::kLoadingScene);
+        return true;
+    });
+}
+
+std::vector<std::string> ResultRowTexts(int32_t chair)
+{
+    std::vector<std::string> texts;
+    rt::Ref<OlvexEngine::GameObject> panel = NamedObject(TableController::kResultPanelName);
+    rt::Ref<OlvexEngine::Transform> row =
+        panel ? panel->get_transform()->Find(S(ContentNames::kResultRowPrefix + std::to_string(chair))) : nullptr;
+    for (const char* column : ContentNames::kResultRowLabels)
+    {
+        rt::Ref<OlvexEngine::Transform> t = row ? row->Find(S(column)) : nullptr;
+        rt::Ref<UILabel> label = t ? t->get_gameObject()->GetComponent<UILabel>() : nullptr;
+        rt::Ref<rt::String> text = label ? label->GetText() : nullptr;
+        texts.push_back(text ? rt::StringToUtf8(text.get()) : "<none>");
+    }
+    return texts;
 }
 
 rt::Ref<TableController> TableOf(char letter)

@@ -229,6 +229,12 @@ bool AskForTheRound(ClientRun& run, TableController& table);
 // type and the game flow's entry mode of match rooms set), then a finger on its server list button
 // and one on the kind's match server; its server seats the player and the flow heads for table A.
 void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind);
+// Off the table at the end of a road: `forget` lets go of what the test holds of the table, and
+// the loading scene is asked for, as leaving the table does.
+void ThenLeaveTable(ClientRun& run, std::function<void()> forget);
+// The round result panel's row of `chair`: its labels' texts in the order of the row's columns
+// (ContentNames' result row labels), "<none>" for a missing one.
+std::vector<std::string> ResultRowTexts(int32_t chair);
 // The controller of the table of that letter (A to D) while its scene is up, else null.
 rt::Ref<TableController> TableOf(char letter);
 // The table scene by name up with its controller (`instance`, null until there) and its hand

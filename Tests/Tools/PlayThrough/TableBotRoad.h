@@ -19,6 +19,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/TableRound.h"
@@ -51,7 +52,7 @@ using TC = TableController;
 using Point3 = std::array<float, 3>;
 
 constexpr uint16_t kGift = 1003;
-constexpr const char* kContinueButton = "Button1";
+constexpr const char* kContinueButton = TablePrefabNames::kResultButtons[0];
 
 struct Flight
 {
@@ -106,13 +107,6 @@ rt::Ref<OlvexEngine::Transform> AvatarOf(uint16_t chair)
 std::string WallText()
 {
     return s_Table->remainingCardsLabel ? rt::StringToUtf8(s_Table->remainingCardsLabel->GetText().get()) : "<none>";
-}
-
-std::string LabelOf(const rt::Ref<OlvexEngine::Transform>& row, const char* column)
-{
-    rt::Ref<OlvexEngine::Transform> t = row ? row->Find(rt::NewStringUtf8(column)) : nullptr;
-    rt::Ref<UILabel> label = t ? t->get_gameObject()->GetComponent<UILabel>() : nullptr;
-    return label ? rt::StringToUtf8(label->GetText().get()) : "<none>";
 }
 
 class TableBotRound : public ::testing::Test
@@ -213,13 +207,11 @@ protected:
                     return false;
                 s_Seen.winner = round->Winner();
                 s_Seen.chairs = round->Chairs();
-                rt::Ref<OlvexEngine::GameObject> panel = NamedObject(TC::kResultPanelName);
                 for (const uint16_t chair : s_Seen.chairs)
                 {
-                    rt::Ref<OlvexEngine::Transform> row =
-                        panel->get_transform()->Find(rt::NewStringUtf8(C::kResultRowPrefix + std::to_string(chair)));
-                    s_Seen.rowNames.push_back(LabelOf(row, C::kResultRowLabels[0]));
-                    s_Seen.rowScores.push_back(LabelOf(row, C::kResultRowLabels[1]));
+                    const std::vector<std::string> row = ResultRowTexts(chair);
+                    s_Seen.rowNames.push_back(row[0]);
+                    s_Seen.rowScores.push_back(row[1]);
                     rt::Ref<rt::String> name;
                     s_Seen.names.push_back(s_Table->playersAtStart->TryGetValue(chair, name) && name
                                                ? rt::StringToUtf8(name.get())
@@ -231,30 +223,20 @@ protected:
                 s_Seen.readiesBefore = r.ServerReceived(401, 2);
                 return true;
             });
-            if (!PlayedKind().playsAgain)
+            if (PlayedKind().playsAgain)
             {
-                run.Then("leave the table", [](ClientRun&) {
-                    s_Table = nullptr;
-                    Engine().LoadLevel(C::kLoadingScene);
+                run.ThenTap(kContinueButton);
+                run.Then("the next round is asked for and dealt", [](ClientRun& r) {
+                    s_Seen.readiesAfter = r.ServerReceived(401, 2);
+                    std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+                    if (r.Script()->GamesFinished(r.RoomConnection()) != 1 || !round || round->Finished() ||
+                        s_Table->gameStatus != 102)
+                        return false;
+                    s_Seen.secondDealt = true;
                     return true;
-                });
-                return;
+                }, 10.0);
             }
-            run.ThenTap(kContinueButton);
-            run.Then("the next round is asked for and dealt", [](ClientRun& r) {
-                s_Seen.readiesAfter = r.ServerReceived(401, 2);
-                std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
-                if (r.Script()->GamesFinished(r.RoomConnection()) != 1 || !round || round->Finished() ||
-                    s_Table->gameStatus != 102)
-                    return false;
-                s_Seen.secondDealt = true;
-                return true;
-            }, 10.0);
-            run.Then("leave the table", [](ClientRun&) {
-                s_Table = nullptr;
-                Engine().LoadLevel(C::kLoadingScene);
-                return true;
-            });
+            ThenLeaveTable(run, [] { s_Table = nullptr; });
         }, 200.0);
     }
 };

@@ -208,11 +208,7 @@ inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
     }, 5.0);
     if (kind.afterPlay)
         kind.afterPlay(run);
-    run.Then("leave the table", [](ClientRun&) {
-        s_Table = nullptr;
-        Engine().LoadLevel(C::kLoadingScene);
-        return true;
-    });
+    ThenLeaveTable(run, [] { s_Table = nullptr; });
 }
 
 class TablePlay : public ::testing::Test

@@ -223,10 +223,9 @@ inline void AddRoundAtTable(ClientRun& run, const TurnsKind& kind)
     run.Then("what the server heard", [](ClientRun& r) {
         s_Seen.acknowledgements = r.ServerReceived(400, 10);
         s_Seen.violations = r.Server()->Violations();
-        s_Table = nullptr;
-        Engine().LoadLevel(C::kLoadingScene);
         return true;
     });
+    ThenLeaveTable(run, [] { s_Table = nullptr; });
 }
 
 class TableTurns : public ::testing::Test

@@ -35,13 +35,8 @@ protected:
     // A user the room knows (the directory) but who is not at the table.
     rt::Ref<GamePlayer> Known(uint32_t user, int32_t table, int32_t chair)
     {
-        rt::Ref<GamePlayer> player = rt::New<GamePlayer>();
-        const std::string name = "N" + std::to_string(user);
-        player->Name = rt::NewArray<uint8_t>(int32_t(name.size()));
-        std::copy(name.begin(), name.end(), player->Name->Items());
-        player->UserId = user;
+        rt::Ref<GamePlayer> player = NamedPlayer("N" + std::to_string(user), user, chair);
         player->TableId = uint16_t(table);
-        player->ChairId = uint16_t(chair);
         data.get()->Players->Add(player);
         return player;
     }

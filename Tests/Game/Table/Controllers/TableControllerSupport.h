@@ -122,16 +122,21 @@ protected:
         TableControllerD::Instance = nullptr;
     }
 
-    // Seats a player (in the room list and the directory) named "P" and the user id; own = the
-    // own chair.
-    rt::Ref<GamePlayer> Seat(int32_t chair, uint32_t user, uint8_t status, bool own = false)
+    // A player of that name and user id on `chair`, in no list yet.
+    static rt::Ref<GamePlayer> NamedPlayer(const std::string& name, uint32_t user, int32_t chair)
     {
         rt::Ref<GamePlayer> player = rt::New<GamePlayer>();
-        const std::string name = "P" + std::to_string(user);
         player->Name = rt::NewArray<uint8_t>(int32_t(name.size()));
         std::copy(name.begin(), name.end(), player->Name->Items());
         player->UserId = user;
         player->ChairId = uint16_t(chair);
+        return player;
+    }
+    // Seats a player (in the room list and the directory) named "P" and the user id; own = the
+    // own chair.
+    rt::Ref<GamePlayer> Seat(int32_t chair, uint32_t user, uint8_t status, bool own = false)
+    {
+        rt::Ref<GamePlayer> player = NamedPlayer("P" + std::to_string(user), user, chair);
         player->Status = status;
         data.get()->RoomUsers->Add(player);
         data.get()->Players->Add(player);

@@ -150,11 +150,7 @@ protected:
             run.Then("the own bubble shows the phrase", [](ClientRun&) {
                 return ReadOwnBubble(QuickChatPanel::kPhrasesB[kPhrase], &s_Seen.phrase);
             }, 5.0);
-            run.Then("leave the table", [](ClientRun&) {
-                s_Table = nullptr;
-                Engine().LoadLevel(C::kLoadingScene);
-                return true;
-            });
+            ThenLeaveTable(run, [] { s_Table = nullptr; });
         }, 120.0);
     }
     void SetUp() override

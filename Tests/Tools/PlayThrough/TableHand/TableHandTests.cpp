@@ -158,11 +158,7 @@ protected:
                 s_Seen.popupGone = !Named(TC::kUpgradePopupName);
                 return true;
             });
-            run.Then("leave the table", [](ClientRun&) {
-                s_Table = nullptr;
-                Engine().LoadLevel(C::kLoadingScene);
-                return true;
-            });
+            ThenLeaveTable(run, [] { s_Table = nullptr; });
         }, 120.0);
     }
 };

@@ -12,6 +12,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/TableRound.h"
 
@@ -28,8 +29,8 @@ using TC = TableController;
 
 constexpr uint64_t kSeed = 92;
 constexpr int64_t kStake = 100; // what a round's loser pays the winner at the loopback server
-// The result panel's continue button, as the data writer names it.
-constexpr const char* kContinueButton = "Button1";
+// The result panel's continue button.
+constexpr const char* kContinueButton = TablePrefabNames::kResultButtons[0];
 
 struct Seen
 {
@@ -46,12 +47,6 @@ struct Seen
 };
 Seen s_Seen;
 rt::Handle<TableControllerD> s_Table;
-
-std::string LabelText(const rt::Ref<OlvexEngine::GameObject>& go)
-{
-    rt::Ref<UILabel> label = go ? go->GetComponent<UILabel>() : nullptr;
-    return label ? rt::StringToUtf8(label->GetText().get()) : std::string("<none>");
-}
 
 class TableResult : public ::testing::Test
 {
@@ -88,19 +83,8 @@ protected:
                     return false;
                 s_Seen.winner = round->Winner();
                 s_Seen.chairs = round->Chairs();
-                rt::Ref<OlvexEngine::GameObject> panel = NamedObject(TC::kResultPanelName);
                 for (int32_t chair = 0; chair < 3; ++chair)
-                {
-                    std::vector<std::string> row;
-                    for (const char* column : C::kResultRowLabels)
-                    {
-                        rt::Ref<OlvexEngine::Transform> line =
-                            panel->get_transform()->Find(rt::NewStringUtf8(C::kResultRowPrefix + std::to_string(chair)));
-                        rt::Ref<OlvexEngine::Transform> label = line ? line->Find(rt::NewStringUtf8(column)) : nullptr;
-                        row.push_back(LabelText(label ? label->get_gameObject() : nullptr));
-                    }
-                    s_Seen.rows.push_back(row);
-                }
+                    s_Seen.rows.push_back(ResultRowTexts(chair));
                 for (const auto& [chair, name] : *s_Table->playersAtStart)
                 {
                     s_Seen.named.push_back(uint16_t(chair));
@@ -129,11 +113,7 @@ protected:
                 s_Seen.statusAfter = s_Table->gameStatus;
                 return true;
             }, 10.0);
-            run.Then("leave the table", [](ClientRun&) {
-                s_Table = nullptr;
-                Engine().LoadLevel(C::kLoadingScene);
-                return true;
-            });
+            ThenLeaveTable(run, [] { s_Table = nullptr; });
         }, 150.0);
     }
 };
