@@ -22,6 +22,7 @@ struct GameGlobals
     static inline rt::Ref<rt::String> ReviewNumberText;
     static inline bool SubTypeOneRoom = false;
     static inline int64_t ReliefThreshold = 0;
+    // The room mode, the type of the game server in use: 2 ordinary, 4 match, 16 quick match.
     static inline int32_t ServerType = 2;
     static inline int32_t CardRuleSetting = 0;
     static inline int32_t GameKind = 0;
@@ -49,10 +50,9 @@ struct GameGlobals
     static inline int32_t MainViewLevel = 0;
     static inline int32_t OptionBits = 0;
     // The table's side: a room joined with a fixed table refuses table changes; room modes 4 and 16
-    // hide the second change-table button; a change is allowed while fewer than 5 were made since
-    // the last game's end. Gifts 1001..1004 are counted in PropCounts[0..3].
+    // (ServerType) hide the second change-table button; a change is allowed while fewer than 5 were
+    // made since the last game's end. Gifts 1001..1004 are counted in PropCounts[0..3].
     static inline bool FixedTable = false;
-    static inline int32_t RoomMode = 0;
     static inline bool SwitchingServer = false;
     static inline bool LeftTable = false;
     static inline bool ChangingTable = false;

@@ -248,7 +248,7 @@ void TableController::HandleTableUi6()
 
 void TableController::HandlePopupClosed()
 {
-    if (!ButtonsOf(*this).readyOnlyInMatchMode || GameGlobals::RoomMode == 4)
+    if (!ButtonsOf(*this).readyOnlyInMatchMode || GameGlobals::ServerType == 4)
         SendReady();
     gameStatus = 0;
     ClearTable();

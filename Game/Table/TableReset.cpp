@@ -12,8 +12,8 @@
 
 void TableController::ResetTable()
 {
-    if (LifePolicyOf(Policy().letter).changesTables && !GameGlobals::FixedTable && GameGlobals::RoomMode != 4 &&
-        GameGlobals::RoomMode != 16)
+    if (LifePolicyOf(Policy().letter).changesTables && !GameGlobals::FixedTable && GameGlobals::ServerType != 4 &&
+        GameGlobals::ServerType != 16)
         changeTableButtonB->SetActive(true);
     ClearTable();
     ShowIdleControls();

@@ -95,7 +95,7 @@ void TableController::AllowTableChanges()
 {
     GameGlobals::TableChangeCount = 0;
     GameGlobals::TableChangeReady = true;
-    if (!GameGlobals::FixedTable && GameGlobals::RoomMode != 4 && GameGlobals::RoomMode != 16)
+    if (!GameGlobals::FixedTable && GameGlobals::ServerType != 4 && GameGlobals::ServerType != 16)
         changeTableButtonB->SetActive(true);
 }
 

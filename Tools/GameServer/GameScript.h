@@ -135,7 +135,8 @@ class GameScript {
 
   // A new client process: the type, kind and group lists go out again.
   void ResetClientProcess();
-  // Starts another round on a room connection whose table is idle, with whoever is seated.
+  // Starts another round on a room connection whose table is idle or shows its last result (as a
+  // match deals its next round), with whoever is seated.
   bool StartGame(ConnectionId room);
   // How the rounds that start from now on go.
   void SetRoundScript(const RoundScript& script);

@@ -312,7 +312,10 @@ bool GameScript::StartGame(ConnectionId room) {
   {
     std::lock_guard lock(mutex_);
     auto it = rooms_.find(room);
-    if (it == rooms_.end() || it->second.phase != TablePhase::Idle) return false;
+    if (it == rooms_.end()) return false;
+    // A match goes on by itself: its table sends nothing after a result to wait for.
+    FinishResult(it->second);
+    if (it->second.phase != TablePhase::Idle) return false;
     frames = StartRound(it->second);
     it->second.acksOwed += AcknowledgedIn(frames);
   }

@@ -75,11 +75,11 @@ void RoundResultPanel::Start()
     HookResultButton(button1, rt::Bind(this, &RoundResultPanel::OnButton1));
     HookResultButton(button2, rt::Bind(this, &RoundResultPanel::OnButton2));
     HookResultButton(button3, rt::Bind(this, &RoundResultPanel::OnButton3));
-    if (GameGlobals::FixedTable || GameGlobals::RoomMode == 16)
+    if (GameGlobals::FixedTable || GameGlobals::ServerType == 16)
         button2->SetActive(false);
-    if (GameGlobals::RoomMode == 16)
+    if (GameGlobals::ServerType == 16)
         button3->SetActive(false);
-    if (GameGlobals::RoomMode == 4)
+    if (GameGlobals::ServerType == 4)
     {
         button1->SetActive(false);
         button3->SetActive(false);
@@ -301,7 +301,7 @@ void SettlementListPopup::Start()
     HookResultButton(button1, rt::Bind(this, &SettlementListPopup::OnButton1));
     HookResultButton(button2, rt::Bind(this, &SettlementListPopup::OnButton2));
     HookResultButton(button3, rt::Bind(this, &SettlementListPopup::OnButton3));
-    if (GameGlobals::FixedTable || GameGlobals::RoomMode == 16)
+    if (GameGlobals::FixedTable || GameGlobals::ServerType == 16)
         button2->SetActive(false);
 }
 

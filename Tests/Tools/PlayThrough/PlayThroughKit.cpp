@@ -17,6 +17,7 @@
 #include "Game/Screens/Core/DeviceInfo.h"
 #include "Game/Screens/Login/StartupCheckScreen.h"
 #include "Game/Screens/ScreenClasses.h"
+#include "Game/Screens/Table/ResultPanels.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
@@ -668,8 +669,6 @@ void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind)
         flow->EntryServerType = 4;
         GameGlobals::ServerType = 4;
         GameGlobals::GameKind = gameKind;
-        // The match room's mode: A's ready button asks the server only there.
-        GameGlobals::RoomMode = 4;
         Engine().LoadLevel(C::kMatchRoomScene);
         return true;
     });
@@ -702,6 +701,26 @@ std::vector<std::string> ResultRowTexts(int32_t chair)
         texts.push_back(text ? rt::StringToUtf8(text.get()) : "<none>");
     }
     return texts;
+}
+
+std::vector<std::vector<std::string>> SettlementRowTexts()
+{
+    std::vector<std::vector<std::string>> rows;
+    rt::Ref<OlvexEngine::GameObject> list = NamedObject(TableController::kResultListName);
+    rt::Ref<SettlementListPopup> popup = list ? list->GetComponent<SettlementListPopup>() : nullptr;
+    if (!popup)
+        return rows;
+    for (int32_t i = 0; i < popup->rows->get_Count(); ++i)
+    {
+        std::vector<std::string>& texts = rows.emplace_back();
+        rt::Ref<rt::Array<rt::Ref<UILabel>>> labels = popup->rows->get_Item(i)->GetComponentsInChildren<UILabel>();
+        for (int32_t j = 0; j < labels->Length(); ++j)
+        {
+            rt::Ref<rt::String> text = (*labels)[j]->GetText();
+            texts.push_back(text ? rt::StringToUtf8(text.get()) : "<none>");
+        }
+    }
+    return rows;
 }
 
 rt::Ref<TableController> TableOf(char letter)

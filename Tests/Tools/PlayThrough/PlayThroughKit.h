@@ -235,6 +235,9 @@ void ThenLeaveTable(ClientRun& run, std::function<void()> forget);
 // The round result panel's row of `chair`: its labels' texts in the order of the row's columns
 // (ContentNames' result row labels), "<none>" for a missing one.
 std::vector<std::string> ResultRowTexts(int32_t chair);
+// Table B's settlement list: one entry per row in the list's order (the seated players' chair
+// order), each its labels' texts in column order; empty while the list is not up.
+std::vector<std::vector<std::string>> SettlementRowTexts();
 // The controller of the table of that letter (A to D) while its scene is up, else null.
 rt::Ref<TableController> TableOf(char letter);
 // The table scene by name up with its controller (`instance`, null until there) and its hand

@@ -1,14 +1,16 @@
 #pragma once
-// A play-through of the real client at a three-player table through a round the player leaves to
-// the machine, shared by the programs of the TableBotRound folders (one kind each: the engine
-// starts once per process): the player logs on, enters the kind's room and gets ready; the
-// loopback server seats its bot beside the room's other player and deals a round whose banker is
-// chair 1, so the player's own seat never has to act by hand. A finger turns auto-play on (the
-// table plays for the own seat, or at C asks the server to); the server relays a gift 1003 from
-// the player to the bot, which flies from the own avatar to the bot's. The bots act one at a time
-// when the test moves them on, so the last draw is seen to bring the wall count on screen to 0
-// before the round ends at the empty wall. The result panel lists every seated player; its
-// continue button asks for the next round (401/2) and the next round is dealt.
+// A play-through of the real client at a table through a round the player leaves to the machine,
+// shared by the programs of the TableBotRound folders (one kind each: the engine starts once per
+// process): the player logs on, enters the kind's room and gets ready; the loopback server seats
+// its bots beside the room's other player (three players, four at B) and deals a round whose
+// banker is chair 1, so the player's own seat never has to act by hand. A finger turns auto-play
+// on (the table plays for the own seat, or at C asks the server to); the server relays a gift 1003
+// from the player to the bot at chair 2, which flies from the own avatar to the bot's. The bots act
+// one at a time when the test moves them on, so the last draw is seen to bring the wall count on
+// screen to 0 before the round ends at the empty wall. The result panel (B: the settlement list)
+// lists every seated player; its continue button asks for the next round (401/2) and the next
+// round is dealt. At A, a match, the panel offers only the way back to the room: the match server
+// deals the next round itself, and that clears the panel away.
 //
 // A program defines PlayedKind() and includes this header once.
 #include "Game/App/GameData.h"
@@ -34,12 +36,15 @@ namespace playthrough::bot_round
 {
 struct BotKind
 {
+    char letter;
     int32_t gameKind;
     const char* scene;
     std::function<TableController*()> instance;
-    bool serverAutoPlay; // the server plays for the own seat (400/4), not the table
-    bool matchRoom = false; // table A: reached through the kind's match room
-    bool playsAgain = true; // the panel's first button readies for the next round (A's leaves the seat)
+    bool serverAutoPlay = false; // C: the server plays for the own seat (400/4), not the table
+
+    bool MatchRoom() const { return letter == 'A'; } // reached through the kind's match room
+    bool ListsResult() const { return letter == 'B'; } // the settlement list, not the result panel
+    size_t Players() const { return letter == 'B' ? 4 : 3; }
 };
 // The kind the program plays; each program defines it.
 const BotKind& PlayedKind();
@@ -73,6 +78,7 @@ struct Seen
     std::vector<uint16_t> chairs; // the round's chairs, as the server has them
     std::vector<std::string> names;
     std::vector<std::string> rowNames, rowScores;
+    std::array<bool, 3> buttonsShown{}; // the result's three buttons, continue first
     int ownPlays = -1;
     uint32_t plays = 0;
     int readiesBefore = -1, readiesAfter = -1;
@@ -104,9 +110,22 @@ rt::Ref<OlvexEngine::Transform> AvatarOf(uint16_t chair)
     return panel ? panel->Find(rt::NewStringUtf8(TC::kAvatarChild)) : nullptr;
 }
 
+const char* ResultName()
+{
+    return PlayedKind().ListsResult() ? TC::kResultListName : TC::kResultPanelName;
+}
+
 std::string WallText()
 {
     return s_Table->remainingCardsLabel ? rt::StringToUtf8(s_Table->remainingCardsLabel->GetText().get()) : "<none>";
+}
+
+std::vector<uint16_t> Chairs()
+{
+    std::vector<uint16_t> chairs(PlayedKind().Players());
+    for (size_t i = 0; i < chairs.size(); ++i)
+        chairs[i] = uint16_t(i);
+    return chairs;
 }
 
 class TableBotRound : public ::testing::Test
@@ -121,11 +140,11 @@ protected:
                 config.round.bankerChair = 1;
                 // The bots wait for the test's call, never for the server's clock.
                 config.round.botPauseMs = 3600 * 1000;
-                if (PlayedKind().matchRoom)
+                if (PlayedKind().MatchRoom())
                     gs::AddTableARoom(config);
             };
             ThenLogOnToLobby(run);
-            if (PlayedKind().matchRoom)
+            if (PlayedKind().MatchRoom())
                 ThenEnterMatchRoom(run, uint16_t(PlayedKind().gameKind));
             else
                 ThenEnterRoom(run, PlayedKind().gameKind);
@@ -200,16 +219,21 @@ protected:
                 r.Script()->ContinueBots(r.RoomConnection());
                 return false;
             }, 60.0);
-            run.ThenWaitForObject(TC::kResultPanelName, 10.0);
-            run.Then("the result panel against the server's round", [](ClientRun& r) {
+            run.ThenWaitForObject(ResultName(), 10.0);
+            run.Then("the result against the server's round", [](ClientRun& r) {
                 std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
                 if (!round || !round->Finished())
                     return false;
                 s_Seen.winner = round->Winner();
                 s_Seen.chairs = round->Chairs();
-                for (const uint16_t chair : s_Seen.chairs)
+                const std::vector<std::vector<std::string>> list = SettlementRowTexts();
+                for (size_t i = 0; i < s_Seen.chairs.size(); ++i)
                 {
-                    const std::vector<std::string> row = ResultRowTexts(chair);
+                    const uint16_t chair = s_Seen.chairs[i];
+                    // The list's rows follow the seated players' chair order; the panel names its rows.
+                    const std::vector<std::string> row = !PlayedKind().ListsResult() ? ResultRowTexts(chair)
+                                                         : i < list.size()           ? list[i]
+                                                                                     : std::vector<std::string>(2);
                     s_Seen.rowNames.push_back(row[0]);
                     s_Seen.rowScores.push_back(row[1]);
                     rt::Ref<rt::String> name;
@@ -217,25 +241,34 @@ protected:
                                                ? rt::StringToUtf8(name.get())
                                                : std::string());
                 }
+                rt::Ref<OlvexEngine::GameObject> result = NamedObject(ResultName());
+                for (size_t i = 0; i < 3; ++i)
+                {
+                    rt::Ref<OlvexEngine::Transform> button =
+                        result->get_transform()->Find(rt::NewStringUtf8(TablePrefabNames::kResultButtons[i]));
+                    s_Seen.buttonsShown[i] = button && button->get_gameObject()->get_activeSelf();
+                }
                 s_Seen.plays = round->Plays();
                 s_Seen.autoPlayAfterResult = s_Table->autoPlay || s_Table->autoPlayPanel->get_activeSelf();
                 s_Seen.ownPlays = r.ServerReceived(400, 1);
                 s_Seen.readiesBefore = r.ServerReceived(401, 2);
                 return true;
             });
-            if (PlayedKind().playsAgain)
-            {
+            if (PlayedKind().MatchRoom())
+                run.Then("the match server deals the next round", [](ClientRun& r) {
+                    return r.Script()->StartGame(r.RoomConnection());
+                });
+            else
                 run.ThenTap(kContinueButton);
-                run.Then("the next round is asked for and dealt", [](ClientRun& r) {
-                    s_Seen.readiesAfter = r.ServerReceived(401, 2);
-                    std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
-                    if (r.Script()->GamesFinished(r.RoomConnection()) != 1 || !round || round->Finished() ||
-                        s_Table->gameStatus != 102)
-                        return false;
-                    s_Seen.secondDealt = true;
-                    return true;
-                }, 10.0);
-            }
+            run.Then("the next round is dealt", [](ClientRun& r) {
+                s_Seen.readiesAfter = r.ServerReceived(401, 2);
+                std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+                if (r.Script()->GamesFinished(r.RoomConnection()) != 1 || !round || round->Finished() ||
+                    s_Table->gameStatus != 102 || NamedObject(ResultName()))
+                    return false;
+                s_Seen.secondDealt = true;
+                return true;
+            }, 10.0);
             ThenLeaveTable(run, [] { s_Table = nullptr; });
         }, 200.0);
     }
@@ -249,21 +282,22 @@ TEST_F(TableBotRound, EveryStepFinished)
 
 TEST_F(TableBotRound, TheRoundRunsToTheEmptyWallAndTheTableShowsIt)
 {
-    EXPECT_EQ(s_Seen.seated, (std::vector<uint16_t>{0, 1, 2})) << "the bot sat down as a player does";
+    EXPECT_EQ(s_Seen.seated, Chairs()) << "the bots sat down as a player does";
     ASSERT_GT(s_Seen.wallDealt, 0u);
     EXPECT_EQ(s_Seen.wallAtStart, TC::kRemainingPrefix + std::to_string(s_Seen.wallDealt) + TC::kRemainingSuffix);
     EXPECT_EQ(s_Seen.wallAtEnd, TC::kRemainingPrefix + std::string("0") + TC::kRemainingSuffix);
     EXPECT_EQ(s_Seen.winner, gs::kNoSeat) << "no claim: the wall ran out";
     EXPECT_EQ(s_Seen.plays, s_Seen.wallDealt + 1) << "the banker's play and one after each draw";
-    // The draws go round from chair 2, the one after the banker: every third from the second is
-    // the own seat's, and the table's auto-play played each of them (at C the server did).
-    EXPECT_EQ(s_Seen.ownPlays, PlayedKind().serverAutoPlay ? 0 : int(s_Seen.wallDealt + 1) / 3);
+    // The draws go round from chair 2, the one after the banker, so the own chair 0 draws every
+    // n-th from the (n-1)-th, and the table's auto-play played each of them (at C the server did).
+    const int n = int(PlayedKind().Players());
+    EXPECT_EQ(s_Seen.ownPlays, PlayedKind().serverAutoPlay ? 0 : int(s_Seen.wallDealt + 1) / n);
 }
 
 TEST_F(TableBotRound, ThePanelListsEverySeatedPlayerWithTheServersScores)
 {
-    ASSERT_EQ(s_Seen.chairs, (std::vector<uint16_t>{0, 1, 2}));
-    ASSERT_EQ(s_Seen.rowNames.size(), 3u);
+    ASSERT_EQ(s_Seen.chairs, Chairs());
+    ASSERT_EQ(s_Seen.rowNames.size(), s_Seen.chairs.size());
     for (size_t i = 0; i < s_Seen.chairs.size(); ++i)
     {
         SCOPED_TRACE(s_Seen.chairs[i]);
@@ -274,12 +308,18 @@ TEST_F(TableBotRound, ThePanelListsEverySeatedPlayerWithTheServersScores)
     EXPECT_FALSE(s_Seen.autoPlayAfterResult) << "the result ends auto-play";
 }
 
-TEST_F(TableBotRound, ContinueAsksForTheNextRoundAndItIsDealt)
+TEST_F(TableBotRound, TheNextRoundIsDealtAfterContinueOrByTheMatch)
 {
-    if (!PlayedKind().playsAgain)
-        GTEST_SKIP() << "this table's result panel offers no next round: its buttons leave the seat";
-    EXPECT_EQ(s_Seen.readiesAfter, s_Seen.readiesBefore + 1);
     EXPECT_TRUE(s_Seen.secondDealt);
+    if (PlayedKind().MatchRoom())
+    {
+        // A match's panel: neither continue nor leave, only the button back to the room.
+        EXPECT_EQ(s_Seen.buttonsShown, (std::array<bool, 3>{false, true, false}));
+        EXPECT_EQ(s_Seen.readiesAfter, s_Seen.readiesBefore) << "nobody pressed ready";
+        return;
+    }
+    EXPECT_EQ(s_Seen.buttonsShown, (std::array<bool, 3>{true, true, true}));
+    EXPECT_EQ(s_Seen.readiesAfter, s_Seen.readiesBefore + 1);
 }
 
 TEST_F(TableBotRound, TheOwnGiftCountsTheStockDownAndFliesFromTheOwnAvatarToTheBots)

@@ -21,9 +21,9 @@ protected:
     void SetUp() override
     {
         TableWidgetWorld::SetUp();
-        m_SavedMode = GameGlobals::RoomMode;
+        m_SavedMode = GameGlobals::ServerType;
         m_SavedFixed = GameGlobals::FixedTable;
-        GameGlobals::RoomMode = 0;
+        GameGlobals::ServerType = 2;
         GameGlobals::FixedTable = false;
         for (int chair = 0; chair < 3; ++chair)
         {
@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override
     {
-        GameGlobals::RoomMode = m_SavedMode;
+        GameGlobals::ServerType = m_SavedMode;
         GameGlobals::FixedTable = m_SavedFixed;
         TableWidgetWorld::TearDown();
     }
@@ -276,15 +276,15 @@ TEST_F(Results, RoomModesHideButtons)
         bool shown[3];
         const char* button2Text;
     } cases[] = {
-        {0, false, {true, true, true}, ""},
-        {0, true, {true, false, true}, ""},
+        {2, false, {true, true, true}, ""},
+        {2, true, {true, false, true}, ""},
         {16, false, {true, false, false}, ""},
         {4, false, {false, true, false}, RoundResultPanel::kRoomButtonText},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.mode);
-        GameGlobals::RoomMode = c.mode;
+        GameGlobals::ServerType = c.mode;
         GameGlobals::FixedTable = c.fixedTable;
         rt::Ref<RoundResultPanel> panel = Panel();
         EXPECT_EQ(panel->button1->get_activeSelf(), c.shown[0]);
@@ -398,7 +398,7 @@ TEST_F(Settlement, ASecondSettlementLeavesOnlyItsRows)
 
 TEST_F(Settlement, RoomMode16HidesTheSecondButtonAndButtonsCloseWithTheirEvents)
 {
-    GameGlobals::RoomMode = 16;
+    GameGlobals::ServerType = 16;
     rt::Ref<SettlementListPopup> popup = Popup();
     EXPECT_TRUE(popup->button1->get_activeSelf());
     EXPECT_FALSE(popup->button2->get_activeSelf());

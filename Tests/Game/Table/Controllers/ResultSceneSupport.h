@@ -49,9 +49,9 @@ protected:
     void SetUp() override
     {
         PlayScene::SetUp();
-        m_SavedMode = GameGlobals::RoomMode;
+        m_SavedMode = GameGlobals::ServerType;
         m_SavedFixed = GameGlobals::FixedTable;
-        GameGlobals::RoomMode = 0;
+        GameGlobals::ServerType = 2;
         GameGlobals::FixedTable = false;
         GameGlobals::ChangingTable = false;
         GameGlobals::ScoreFloor = 0;
@@ -87,7 +87,7 @@ protected:
     void TearDown() override
     {
         InstallBridges(nullptr, m_Screens);
-        GameGlobals::RoomMode = m_SavedMode;
+        GameGlobals::ServerType = m_SavedMode;
         GameGlobals::FixedTable = m_SavedFixed;
         GameGlobals::ChangingTable = false;
         GameGlobals::ScoreFloor = 0;

@@ -105,13 +105,13 @@ TEST_F(TableButtons, ReadyClearsTheTableAndSendsTheRequestByRoomMode)
         char letter;
         int32_t roomMode;
         bool sends;
-    } cases[] = {{'A', 16, false}, {'A', 4, true}, {'B', 16, true}, {'C', 0, true}, {'D', 16, true}};
+    } cases[] = {{'A', 16, false}, {'A', 4, true}, {'B', 16, true}, {'C', 2, true}, {'D', 16, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::string(1, c.letter) + " in room mode " + std::to_string(c.roomMode));
         const ControllerKind& kind = kControllers[c.letter - 'A'];
         rt::Ref<TableController> table = BuildHandTable(kind);
-        GameGlobals::RoomMode = c.roomMode;
+        GameGlobals::ServerType = c.roomMode;
         table->gameStatus = 102;
         table->remainingCards = 3;
         table->playersAtStart->set_Item(1, S("P1001"));
@@ -125,7 +125,7 @@ TEST_F(TableButtons, ReadyClearsTheTableAndSendsTheRequestByRoomMode)
         EXPECT_EQ(table->remainingCards, table->rules->get_DeckSize()) << "the table is cleared";
         EXPECT_EQ(table->playersAtStart->get_Count(), 0);
         EXPECT_FALSE(View(1)->get_activeSelf()) << "the own clock stops";
-        GameGlobals::RoomMode = 0;
+        GameGlobals::ServerType = 2;
         Leave(kind);
     }
 }

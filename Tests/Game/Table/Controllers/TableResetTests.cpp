@@ -15,7 +15,7 @@ protected:
     void TearDown() override
     {
         GameGlobals::FixedTable = false;
-        GameGlobals::RoomMode = 0;
+        GameGlobals::ServerType = 2;
         TableScene::TearDown();
     }
     // `count` children under the object.
@@ -125,13 +125,13 @@ TEST_F(TableReset, TheSecondChangeButtonShowsWhereTheRoomAllowsChanging)
         bool fixed;
         int32_t roomMode;
         bool shown;
-    } rooms[] = {{false, 0, true}, {true, 0, false}, {false, 4, false}, {false, 16, false}};
+    } rooms[] = {{false, 2, true}, {true, 2, false}, {false, 4, false}, {false, 16, false}};
     for (const ControllerKind& kind : kControllers)
         for (const auto& room : rooms)
         {
             SCOPED_TRACE(std::string(1, kind.letter) + " mode " + std::to_string(room.roomMode));
             GameGlobals::FixedTable = room.fixed;
-            GameGlobals::RoomMode = room.roomMode;
+            GameGlobals::ServerType = room.roomMode;
             Seat(0, 1000, 2, true);
             rt::Ref<TableController> table = Build(kind);
             table->changeTableButtonB->SetActive(false);

@@ -6,7 +6,7 @@ namespace playthrough::bot_round
 {
 const BotKind& PlayedKind()
 {
-    static const BotKind kind{333, C::kTableSceneD, [] { return TableControllerD::get_Instance().get(); }, false};
+    static const BotKind kind{'D', 333, C::kTableSceneD, [] { return TableControllerD::get_Instance().get(); }};
     return kind;
 }
 } // namespace playthrough::bot_round

@@ -6,7 +6,7 @@ namespace playthrough::bot_round
 {
 const BotKind& PlayedKind()
 {
-    static const BotKind kind{301, C::kTableSceneC, [] { return TableControllerC::get_Instance().get(); }, true};
+    static const BotKind kind{'C', 301, C::kTableSceneC, [] { return TableControllerC::get_Instance().get(); }, true};
     return kind;
 }
 } // namespace playthrough::bot_round
