@@ -1,5 +1,6 @@
 #include "Classes/ProcessEntry.h"
 
+#include "Classes/Keyboard/SdlKeyboardInput.h"
 #include "Classes/Olvex/CrashHandler.h"
 #include "Classes/Olvex/DisplayManager.h"
 #include "Classes/Olvex/EngineEntry.h"
@@ -171,7 +172,7 @@ int ShellProcessMain(int argc, char** argv, ShellEngine& engine, const ShellRunO
         pump = std::make_unique<DisplayLink>([&, size = pixels.size](DisplayLink&) {
             if (!touches && controller.GetWindow() != nullptr)
                 touches = std::make_unique<SdlTouchSource>(*controller.GetWindow(), size);
-            if (!window.Pump(touches.get()))
+            if (!window.Pump(touches.get(), KeyboardHandleSdlEvent))
                 application.RequestTermination();
         });
         pump->AddToRunLoop(loop);

@@ -240,6 +240,18 @@ void KeyboardDelegate::TypeText(const std::string& utf8)
         m_InputView->text += utf8;
 }
 
+void KeyboardDelegate::DeleteBackward()
+{
+    if (m_InputView == nullptr || !m_InputView->firstResponder)
+        return;
+    std::string& text = m_InputView->text;
+    size_t end = text.size();
+    // Back over continuation bytes (10xxxxxx) to the sequence's lead byte.
+    while (end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end > 0 ? end - 1 : 0);
+}
+
 void KeyboardDelegate::StartReorientation()
 {
     KeyboardDelegate* keyboard = g_Instance;

@@ -85,6 +85,9 @@ public:
     void KeyboardWillHide() { SystemHideKeyboard(); }
     // The system keyboard's typing: appended to the first responder's text.
     void TypeText(const std::string& utf8);
+    // The keyboard's delete key: the first responder's last character goes (a whole UTF-8
+    // sequence, never part of one).
+    void DeleteBackward();
 
     const KeyboardEditor& TextView() const { return m_TextView; }
     const KeyboardEditor& TextField() const { return m_TextField; }

@@ -42,7 +42,7 @@ bool SdlWindow::Open(const char* title, uint32_t width, uint32_t height)
     return true;
 }
 
-bool SdlWindow::Pump(SdlTouchSource* touches)
+bool SdlWindow::Pump(SdlTouchSource* touches, bool (*keys)(const SDL_Event&))
 {
     bool open = true;
     SDL_Event event;
@@ -50,8 +50,8 @@ bool SdlWindow::Pump(SdlTouchSource* touches)
     {
         if (event.type == SDL_QUIT)
             open = false;
-        else if (touches != nullptr)
-            touches->HandleEvent(event);
+        else if (!(touches != nullptr && touches->HandleEvent(event)) && keys != nullptr)
+            keys(event);
     }
     return open;
 }

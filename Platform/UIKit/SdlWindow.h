@@ -1,13 +1,15 @@
 #pragma once
 // SdlWindow: the desktop window the client can run in instead of headless. SDL2 opens it on the
 // X display; the OpenGL ES context draws into it through EGL (GlesPlatformAttachWindow), and its
-// events go to an SdlTouchSource, which turns them into touches on the stand-in's window.
+// events go to an SdlTouchSource, which turns them into touches on the stand-in's window, and to
+// a handler of the keys.
 // Threads: main thread only.
 
 #include <cstdint>
 
 class SdlTouchSource;
 struct SDL_Window;
+union SDL_Event;
 
 // The X11 window behind an SDL window, 0 for another kind (kept in its own file: the X headers
 // clash with the stand-in's names).
@@ -25,9 +27,9 @@ public:
     bool Open(const char* title, uint32_t width, uint32_t height);
     // The native (X11) window, 0 before Open.
     uintptr_t NativeWindow() const { return m_Native; }
-    // Hands every pending event to the touch source (may be null); false once the user closed
-    // the window.
-    bool Pump(SdlTouchSource* touches);
+    // Hands every pending event to the touch source (may be null), and what it did not take to
+    // `keys` (may be null); false once the user closed the window.
+    bool Pump(SdlTouchSource* touches, bool (*keys)(const SDL_Event&) = nullptr);
 
 private:
     SDL_Window* m_Window = nullptr;

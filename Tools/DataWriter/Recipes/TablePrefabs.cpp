@@ -559,7 +559,9 @@ GameObject* AddChatBubble(WriterKit& kit, GameObject* parent, const std::string&
 {
     GameObject* root = kit.Frame(parent, name, x, y, 100, 36, 20);
     auto* bubble = root ? kit.Script<::ChatBubble>(root) : nullptr;
-    GameObject* textObject = root ? kit.LabelObject(root, P::kBubbleText, std::string(), 0.0f, 0.0f, 14, 0, 21, true) : nullptr;
+    // The text takes the width of what it shows, but lays out only from a width of its own: one
+    // of no width prints nothing.
+    GameObject* textObject = root ? kit.LabelObject(root, P::kBubbleText, std::string(), 0.0f, 0.0f, 14, 84, 21, true) : nullptr;
     auto* text = textObject ? kit.ScriptOn<UILabel>(textObject) : nullptr;
     if (bubble == nullptr || text == nullptr)
         return nullptr;

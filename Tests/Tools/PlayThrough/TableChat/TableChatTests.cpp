@@ -33,6 +33,7 @@ struct BubbleSeen
 {
     std::string text = "(not shown)";
     int32_t width = -1;
+    int32_t printedWidth = -1; // the text label's, once laid out: it takes the width of its text
 };
 
 struct Seen
@@ -136,6 +137,12 @@ protected:
                 return true;
             }, 5.0);
             run.Then("the own bubble shows the line", [](ClientRun&) { return ReadOwnBubble(kTyped, &s_Seen.typed); }, 5.0);
+            run.Then("the line is laid out in the bubble", [](ClientRun&) {
+                rt::Ref<OlvexEngine::GameObject> bubble = NamedObject(kOwnBubble);
+                rt::Ref<ChatBubble> chat = bubble ? bubble->GetComponent<ChatBubble>() : nullptr;
+                s_Seen.typed.printedWidth = chat ? chat->textLabel->GetWidth() : -1;
+                return s_Seen.typed.printedWidth > 0;
+            }, 2.0);
             // The bubble hides itself three of the game's seconds after it showed.
             run.Then("the own bubble hides", [](ClientRun&) { return !NamedObject(kOwnBubble); }, 30.0);
             run.ThenTap(C::kTableChatButton);
@@ -172,6 +179,7 @@ TEST_F(TableChat, ATypedLineAndAPhraseGoOutAsTableChatsAndShowAboveTheOwnSeat)
     EXPECT_EQ(s_Seen.inputAfterSend, "") << "the typed line is cleared once sent";
     EXPECT_EQ(s_Seen.typed.text, kTyped);
     EXPECT_EQ(s_Seen.typed.width, ChatBubble::WidthFor(int32_t(std::string(kTyped).size())));
+    EXPECT_GT(s_Seen.typed.printedWidth, 0) << "the line is printed, not laid out into no room";
     EXPECT_EQ(s_Seen.phrase.text, QuickChatPanel::kPhrasesB[kPhrase]);
     EXPECT_EQ(s_Seen.otherBubblesShown, 0) << "only the sender's bubble shows";
 }

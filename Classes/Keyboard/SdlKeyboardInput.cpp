@@ -1,0 +1,43 @@
+#include "Classes/Keyboard/SdlKeyboardInput.h"
+
+#include "Classes/Keyboard/KeyboardDelegate.h"
+
+#include <SDL.h>
+
+#include <string>
+
+bool KeyboardHandleSdlEvent(const SDL_Event& event)
+{
+    KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
+    if (keyboard == nullptr || !keyboard->Active())
+        return false;
+    const KeyboardEditor& editor = keyboard->Multiline() ? keyboard->TextView() : keyboard->TextField();
+    if (!editor.firstResponder)
+        return false;
+    if (event.type == SDL_TEXTINPUT)
+    {
+        // Return and the like are keys (below); a window system may also send them as text.
+        std::string text;
+        for (const char* c = event.text.text; *c != '\0'; ++c)
+            if (static_cast<unsigned char>(*c) >= 0x20 && *c != 0x7F)
+                text += *c;
+        keyboard->TypeText(text);
+        return true;
+    }
+    if (event.type != SDL_KEYDOWN)
+        return false;
+    switch (event.key.keysym.sym)
+    {
+    case SDLK_BACKSPACE: keyboard->DeleteBackward(); return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        // The window draws no Done bar: Return is Done, and Shift+Return breaks a text view's line.
+        if (keyboard->Multiline() && (event.key.keysym.mod & KMOD_SHIFT) != 0)
+            keyboard->TypeText("\n");
+        else
+            keyboard->TextInputDone();
+        return true;
+    case SDLK_ESCAPE: keyboard->TextInputCancel(); return true;
+    default: return false;
+    }
+}

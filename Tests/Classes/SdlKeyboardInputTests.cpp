@@ -1,0 +1,108 @@
+// The desktop window's keys as the system keyboard: text, delete, return and escape reach an open
+// keyboard's editor, and nothing reaches a keyboard that is not up.
+
+#include "Classes/Keyboard/KeyboardDelegate.h"
+#include "Classes/Keyboard/SdlKeyboardInput.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+class SdlKeyboardInputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { KeyboardDelegate::DestroyForTesting(); }
+    void TearDown() override { KeyboardDelegate::DestroyForTesting(); }
+
+    static void Open(const char* text, bool multiline = false)
+    {
+        ShellKeyboardOpen(0, 1, multiline ? 1 : 0, 0, 0, text, "");
+        ShellKeyboardShow();
+    }
+    static SDL_Event Text(const char* utf8)
+    {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::strncpy(event.text.text, utf8, sizeof(event.text.text) - 1);
+        return event;
+    }
+    static SDL_Event Key(SDL_Keycode key, uint16_t mod = KMOD_NONE)
+    {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
+        return event;
+    }
+};
+} // namespace
+
+TEST_F(SdlKeyboardInputTest, TypingAndDeletingEditTheOpenFieldWholeCharactersAtATime)
+{
+    Open("ab");
+    const struct
+    {
+        SDL_Event event;
+        const char* text;
+    } steps[] = {
+        {Text("玩家"), "ab玩家"}, {Key(SDLK_BACKSPACE), "ab玩"}, {Key(SDLK_BACKSPACE), "ab"},
+        {Key(SDLK_BACKSPACE), "a"}, {Key(SDLK_BACKSPACE), ""},    {Key(SDLK_BACKSPACE), ""},
+        {Text("x"), "x"},          {Text("\r"), "x"},             {Text("y\tz"), "xyz"},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.text);
+        EXPECT_TRUE(KeyboardHandleSdlEvent(step.event));
+        EXPECT_EQ(ShellKeyboardGetText(), step.text);
+    }
+    EXPECT_FALSE(KeyboardHandleSdlEvent(Key(SDLK_a))) << "a key without text is not the keyboard's";
+    EXPECT_FALSE(ShellKeyboardIsDone());
+}
+
+TEST_F(SdlKeyboardInputTest, ReturnFinishesAndShiftReturnBreaksATextViewsLine)
+{
+    for (const bool multiline : {false, true})
+    {
+        SCOPED_TRACE(multiline);
+        Open("name", multiline);
+        EXPECT_TRUE(KeyboardHandleSdlEvent(Key(SDLK_RETURN)));
+        EXPECT_TRUE(ShellKeyboardIsDone());
+        EXPECT_FALSE(ShellKeyboardWasCanceled());
+        EXPECT_EQ(ShellKeyboardGetText(), "name");
+    }
+    Open("line", true);
+    EXPECT_TRUE(KeyboardHandleSdlEvent(Key(SDLK_KP_ENTER, KMOD_LSHIFT)));
+    EXPECT_FALSE(ShellKeyboardIsDone());
+    EXPECT_EQ(ShellKeyboardGetText(), "line\n");
+    Open("field");
+    EXPECT_TRUE(KeyboardHandleSdlEvent(Key(SDLK_RETURN, KMOD_LSHIFT)));
+    EXPECT_TRUE(ShellKeyboardIsDone()) << "a field has no second line";
+    EXPECT_EQ(ShellKeyboardGetText(), "field");
+}
+
+TEST_F(SdlKeyboardInputTest, EscapeCancelsBackToTheOpeningText)
+{
+    Open("first");
+    KeyboardHandleSdlEvent(Text("!"));
+    EXPECT_TRUE(KeyboardHandleSdlEvent(Key(SDLK_ESCAPE)));
+    EXPECT_TRUE(ShellKeyboardIsDone());
+    EXPECT_TRUE(ShellKeyboardWasCanceled());
+    EXPECT_EQ(ShellKeyboardGetText(), "first");
+}
+
+TEST_F(SdlKeyboardInputTest, KeysReachNoKeyboardThatIsNotUp)
+{
+    EXPECT_FALSE(KeyboardHandleSdlEvent(Text("x"))) << "no keyboard yet";
+    EXPECT_EQ(KeyboardDelegate::Existing(), nullptr) << "and none is made for it";
+
+    Open("kept");
+    ShellKeyboardHide();
+    for (const SDL_Event& event : {Text("x"), Key(SDLK_BACKSPACE), Key(SDLK_RETURN), Key(SDLK_ESCAPE)})
+        EXPECT_FALSE(KeyboardHandleSdlEvent(event));
+    EXPECT_FALSE(ShellKeyboardWasCanceled());
+    EXPECT_EQ(ShellKeyboardGetText(), "kept");
+}
