@@ -155,13 +155,25 @@ void RoomUserList::Remove(rt::Ref<GamePlayer> player)
         BySeat->Remove(player->ChairId);
 }
 
-void RoomUserList::RemoveUser(uint32_t userId)
+int32_t RoomUserList::SeatOf(uint32_t userId)
 {
     rt::Ref<GamePlayer> player;
-    if (!ByUser->TryGetValue(userId, player))
+    if (!ByUser->TryGetValue(userId, player) || !player)
+        return -1;
+    for (const auto& [seat, filed] : *BySeat)
+        if (filed.get() == player.get())
+            return seat;
+    return -1;
+}
+
+void RoomUserList::RemoveUser(uint32_t userId)
+{
+    const int32_t seat = SeatOf(userId);
+    if (!ByUser->ContainsKey(userId))
         return;
     ByUser->Remove(userId);
-    BySeat->Remove(player->ChairId);
+    if (seat >= 0)
+        BySeat->Remove(uint16_t(seat));
 }
 
 void RoomUserList::LogCounts()

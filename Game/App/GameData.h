@@ -147,7 +147,11 @@ public:
     void Add(rt::Ref<GamePlayer> player);
     void Clear();
     void Remove(rt::Ref<GamePlayer> player);
+    // Takes the user off his chair and out of the list.
     void RemoveUser(uint32_t userId);
+    // The chair the user is filed under, -1 when he is not: his entry may be the room directory's
+    // own, whose chair the game flow moves as soon as he stands up.
+    int32_t SeatOf(uint32_t userId);
     // Both counts to the log, for diagnostics.
     void LogCounts();
 };

@@ -343,6 +343,7 @@ void GameFlowController::OnUserStatus(rt::Ref<CMD_GR_UserStatus> status)
             Screens().SetLobbySeatedFlag(1);
         Screens().HideWaiting();
         RebuildRoomUsers(status->TableId, status->ChairId);
+        DropHeldStatusesOf(status->UserId);
     };
     if (own && status->Status == 2 && EntryServerType != 4 && EntryServerType != 16)
     {
@@ -369,6 +370,19 @@ void GameFlowController::OnUserStatus(rt::Ref<CMD_GR_UserStatus> status)
         return;
     std::lock_guard<std::recursive_mutex> lock(QueueLock);
     PendingStatuses->Enqueue(status);
+}
+
+void GameFlowController::DropHeldStatusesOf(uint32_t userId)
+{
+    // What was held back of the own user tells of a seat he has left since: the next table would
+    // take an old stand-up for his leaving it.
+    std::lock_guard<std::recursive_mutex> lock(QueueLock);
+    for (int32_t n = PendingStatuses->get_Count(); n > 0; --n)
+    {
+        rt::Ref<CMD_GR_UserStatus> held = PendingStatuses->Dequeue();
+        if (held->UserId != userId)
+            PendingStatuses->Enqueue(held);
+    }
 }
 
 void GameFlowController::OnUserScore(rt::Ref<ByteArray> payload)

@@ -91,6 +91,8 @@ public:
 private:
     bool AnyTableController();
     void RebuildRoomUsers(uint16_t table, uint16_t chair);
+    // Forgets the held-back statuses of one user, keeping the others' in their order.
+    void DropHeldStatusesOf(uint32_t userId);
     // Goes to the table scene of the current game kind (the match table for 333/3001 when asked)
     // unless its controller already exists (the match table also then, with `evenIfLoaded`);
     // kind 1000 opens the overlay panel when `overlayFor1000`.

@@ -103,12 +103,13 @@ void TableController::SeatFromDirectory(rt::Ref<CMD_GR_UserStatus> record, bool 
 
 void TableController::LeaveSteps(rt::Ref<CMD_GR_UserStatus> record)
 {
-    rt::Ref<GamePlayer> player;
-    if (!roomUsers->ByUser->TryGetValue(record->UserId, player))
+    if (!roomUsers->ByUser->ContainsKey(record->UserId))
         return;
-    if (player)
+    // The chair he is filed under: the room may have moved his entry off it already.
+    const int32_t seat = roomUsers->SeatOf(record->UserId);
+    if (seat >= 0)
     {
-        ClearSeat(player->ChairId);
+        ClearSeat(seat);
         roomUsers->RemoveUser(record->UserId);
     }
     if (GameGlobals::ChangingTable || int16_t(record->ChairId) != -1 ||

@@ -683,4 +683,31 @@ TEST_F(GameFlowPaths, OwnStatusesInMatchServersAndHeldStatusesByServerType)
     }
 }
 
+// Statuses held back while no table is up reach the next table, but not the own user's earlier
+// ones: an old stand-up would take him off the table he is just sitting down at.
+TEST_F(GameFlowPaths, TakingASeatForgetsTheOwnStatusesHeldBackBeforeIt)
+{
+    std::fill(std::begin(bridges.screens.controllers), std::end(bridges.screens.controllers), false);
+    flow->PendingStatuses->Clear();
+    data->Players->Clear();
+    data->RoomUsers->Clear();
+    NetEvents::RaiseSelfPlayer(rt::New<GamePlayer>(Status(1000, 0xFFFF, 0xFFFF, 1)));
+    NetEvents::RaiseSelfPlayer(rt::New<GamePlayer>(Status(2010, 0, 1, 2)));
+    GameGlobals::ServerType = 2;
+    flow->EntryServerType = 2;
+    GameGlobals::GameKind = 10;
+
+    NetEvents::RaiseUserStatus(Status(1000, 0, 0xFFFF, 1)); // stood up at the table he left
+    NetEvents::RaiseUserStatus(Status(2010, 0, 1, 3));
+    NetEvents::RaiseUserStatus(Status(1000, 0, 0, 2));      // seated at the next one
+    std::vector<std::vector<uint32_t>> held;
+    while (flow->PendingStatuses->get_Count() > 0)
+    {
+        rt::Ref<CMD_GR_UserStatus> s = flow->PendingStatuses->Dequeue();
+        held.push_back({s->UserId, s->ChairId, s->Status});
+    }
+    EXPECT_EQ(held, (std::vector<std::vector<uint32_t>>{{2010, 1, 3}, {1000, 0, 2}}));
+    EXPECT_EQ(bridges.engine.levels.size(), 1u) << "on to the table";
+}
+
 }  // namespace

@@ -132,6 +132,26 @@ TEST_F(RoomNotices, TheOwnDepartureReturnsToTheRoomUnlessATableChangeIsUnderWay)
     }
 }
 
+// The room's list holds the directory's own entry, which the game flow has already moved off
+// the chair when the table hears of the stand-up: the table clears the chair the player sat on.
+TEST_F(RoomNotices, TheOwnStandUpClearsTheChairTheSharedEntryLeft)
+{
+    for (const ControllerKind& kind : kControllers)
+    {
+        SCOPED_TRACE(kind.letter);
+        rt::Ref<TableController> table = Table(kind);
+        GameGlobals::ChangingTable = false;
+        table->roomUsers->ByUser->get_Item(1000)->ChairId = 0xFFFF;
+        EXPECT_NO_THROW(Raise(kind.letter, Status(1000, kOwnTable, 0xFFFF, 1)));
+        Run(5.5); // A releases the seat five seconds later
+        EXPECT_FALSE(table->roomUsers->ByUser->ContainsKey(1000));
+        EXPECT_FALSE(table->roomUsers->BySeat->ContainsKey(0)) << "the chair is free again";
+        EXPECT_FALSE(Child(SeatObject(table->ViewPosition(0)), TableController::kPanelChild)->get_activeSelf());
+        EXPECT_FALSE(engine.loads.empty()) << "back to the room";
+        Leave(kind);
+    }
+}
+
 TEST_F(RoomNotices, TheScoreFloorHoldsBackOnlyTheOwnStatusOne)
 {
     for (const char letter : {'B', 'C', 'D'})
