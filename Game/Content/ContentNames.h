@@ -375,6 +375,8 @@ inline constexpr const char* kRoomHeaderObject = "RoomHeader";
 inline constexpr const char* kRoomLeaveButton = "LeaveButton";
 inline constexpr const char* kRoomListObject = "RoomList";
 inline constexpr const char* kServerListButton = "ServerListButton";
+// The match page's two room-mode buttons: the match rooms (mode 4) and the quick match (16).
+inline constexpr const char* kRoomModeButtons[2] = {"MatchRoomsButton", "QuickMatchButton"};
 inline constexpr const char* kMatchControllerObject = "MatchController";
 // Children the rooms' prefabs share: a list's grid, a table item's labels and lock, the buttons
 // and inputs of the table list, the password panels and the chat.

@@ -662,17 +662,29 @@ void ThenEnterRoom(ClientRun& run, int32_t kind)
 void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind)
 {
     namespace C = ContentNames;
-    run.Then("to the match room", [gameKind](ClientRun&) {
-        rt::Ref<GameFlowController> flow = GameFlowController::get_Instance();
-        if (!flow)
-            return false;
-        flow->EntryServerType = 4;
-        GameGlobals::ServerType = 4;
-        GameGlobals::GameKind = gameKind;
-        Engine().LoadLevel(C::kMatchRoomScene);
-        return true;
+    constexpr const char* kMatchItem = "MatchGameItem";
+    run.Then("the game list's match item", [gameKind](ClientRun&) {
+        rt::Ref<OlvexEngine::GameObject> list = NamedObject(C::kGameListObject);
+        rt::Ref<OlvexEngine::Transform> items = list ? list->get_transform() : nullptr;
+        for (int32_t i = 0; items && i < items->get_childCount(); ++i)
+        {
+            rt::Ref<OlvexEngine::GameObject> item = items->GetChild(i)->get_gameObject();
+            rt::Ref<RoomEntryButton> button = item->GetComponent<RoomEntryButton>();
+            // The item that opens the match page, not the one that opens the third page.
+            if (button && button->Room && button->Room->KindId == gameKind &&
+                button->EntryMode != RoomEntryButton::kOrdinaryMode && button->Room->OpensMatchPage &&
+                !button->Room->OpensPageThree)
+            {
+                item->set_name(S(kMatchItem));
+                return true;
+            }
+        }
+        return false;
     });
-    run.ThenWaitForObject(C::kServerListButton, 10.0);
+    run.ThenTap(kMatchItem);
+    run.ThenWaitForObject(C::kRoomModeButtons[0], 5.0);
+    run.ThenTap(C::kRoomModeButtons[0]);
+    run.ThenWaitForObject(C::kServerListButton, 5.0);
     run.ThenTap(C::kServerListButton);
     run.ThenWaitForObject(C::InstanceName("ServerItem"), 5.0);
     run.ThenTap(C::InstanceName("ServerItem"));

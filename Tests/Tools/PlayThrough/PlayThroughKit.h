@@ -225,9 +225,10 @@ void ThenEnterRoom(ClientRun& run, int32_t kind);
 // (which the table itself sends with its reset) and the own ready request; the server deals the
 // round when it has both. False while the room connection is missing.
 bool AskForTheRound(ClientRun& run, TableController& table);
-// Table A's way in: the match room scene, as the match page leaves the lobby for it (the server
-// type and the game flow's entry mode of match rooms set), then a finger on its server list button
-// and one on the kind's match server; its server seats the player and the flow heads for table A.
+// Table A's way in, from the lobby's game list (ThenOpenGameList): its match item of the kind opens
+// the match page,
+// its match rooms button the match rooms, whose button lists the match servers; a finger on the
+// kind's match server, whose server seats the player, and the flow heads for table A.
 void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind);
 // Off the table at the end of a road: `forget` lets go of what the test holds of the table, and
 // the loading scene is asked for, as leaving the table does.

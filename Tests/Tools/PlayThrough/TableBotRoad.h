@@ -145,7 +145,10 @@ protected:
             };
             ThenLogOnToLobby(run);
             if (PlayedKind().MatchRoom())
+            {
+                ThenOpenGameList(run);
                 ThenEnterMatchRoom(run, uint16_t(PlayedKind().gameKind));
+            }
             else
                 ThenEnterRoom(run, PlayedKind().gameKind);
             ThenAtTableAndReady(run, PlayedKind().scene, PlayedKind().instance,

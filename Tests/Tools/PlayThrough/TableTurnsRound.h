@@ -210,7 +210,10 @@ inline void AddRoundAtTable(ClientRun& run, const TurnsKind& kind)
     };
     ThenLogOnToLobby(run);
     if (kind.matchRoom)
+    {
+        ThenOpenGameList(run);
         ThenEnterMatchRoom(run, kind.gameKind);
+    }
     else
         ThenEnterRoom(run, kind.gameKind);
     ThenAtTableAndReady(

@@ -115,9 +115,8 @@ bool AddCorePrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>
         {C::kInfoBoxPrefab, InfoBox(kit)},
         {C::kWaitingIndicatorPrefab, WaitingIndicator(kit)},
     };
-    // Views 0 and 1 are the lobby's home and game list (LobbyScreens.h).
-    for (int32_t view = 2; view < C::kMainViewCount; ++view)
-        prefabs.emplace_back(C::kMainViewPrefabs[view], MainView(kit, view));
+    // Views 0, 1, 2 and 4 are the lobby's (LobbyScreens.h).
+    prefabs.emplace_back(C::kMainViewPrefabs[3], MainView(kit, 3));
     for (const auto& [path, root] : prefabs)
     {
         if (root == nullptr)

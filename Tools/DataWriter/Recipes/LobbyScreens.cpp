@@ -7,6 +7,7 @@
 #include "Game/Screens/Lobby/HomeEntry.h"
 #include "Game/Screens/Lobby/LobbyHome.h"
 #include "Game/Screens/Lobby/SignIn.h"
+#include "Game/Screens/Rooms/RoomHeader.h"
 #include "Game/Screens/Rooms/RoomLists.h"
 #include "Game/UIToolkit/Interaction/UILayouts.h"
 #include "Game/UIToolkit/Widgets/UIAssetNames.h"
@@ -89,6 +90,42 @@ GameObject* GameListView(WriterKit& kit)
     grid->lineLength = 2;
     grid->cellSizeX = 140.0f;
     grid->cellSizeY = 60.0f;
+    return frame;
+}
+
+// The match page (main view 2): the way to the match rooms (main view 4) and the quick match,
+// which joins a random match room at once.
+GameObject* MatchView(WriterKit& kit)
+{
+    GameObject* frame = kit.Frame(nullptr, "MatchView", 0.0f, 20.0f, 300, 250, kViewDepth);
+    if (frame == nullptr ||
+        kit.LabelObject(frame, C::kTitleLabel, kMatchViewTitle, 0.0f, 105.0f, 18, 240, kViewDepth + 1) == nullptr)
+        return nullptr;
+    const int32_t modes[2] = {4, 16};
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject* button = kit.Button(frame, C::kRoomModeButtons[i], kRoomModeCaptions[i], 0.0f, 40.0f - 70.0f * float(i),
+                                        200, 52, kViewDepth + 2);
+        auto* mode = button ? kit.Script<RoomModeButton>(button) : nullptr;
+        if (mode == nullptr)
+            return nullptr;
+        mode->mode = modes[i];
+    }
+    return frame;
+}
+
+// The match rooms (main view 4): a button that lists the match servers to enter.
+GameObject* MatchRoomsView(WriterKit& kit)
+{
+    GameObject* frame = kit.Frame(nullptr, "MatchRoomsView", 0.0f, 20.0f, 300, 250, kViewDepth);
+    GameObject* open = frame ? kit.Button(frame, C::kServerListButton, kMatchServersCaption, 0.0f, 20.0f, 200, 52,
+                                          kViewDepth + 2)
+                             : nullptr;
+    auto* opener = open ? kit.Script<PopupOpenButton>(open) : nullptr;
+    if (opener == nullptr ||
+        kit.LabelObject(frame, C::kTitleLabel, kRoomModeCaptions[0], 0.0f, 105.0f, 18, 240, kViewDepth + 1) == nullptr)
+        return nullptr;
+    opener->button = WriterKit::ManagedObject(open);
     return frame;
 }
 
@@ -251,13 +288,15 @@ bool AddLobbyPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>
     const std::pair<const char*, GameObject*> prefabs[] = {
         {C::kMainViewPrefabs[0], HomeView(kit)},
         {C::kMainViewPrefabs[1], GameListView(kit)},
+        {C::kMainViewPrefabs[2], MatchView(kit)},
+        {C::kMainViewPrefabs[4], MatchRoomsView(kit)},
         {C::kGameItemPrefab, GameItem(kit)},
         {C::kSignInPanelPrefab, SignInPanelPrefab(kit)},
         {C::kSignInDayPrefab, SignInDayPrefab(kit)},
         {C::kFeaturePanelPrefab, NoticePanel(kit, "Feature", kFeatureTitle, kFeatureText, true)},
         {C::kJoinWaitingPrefab, NoticePanel(kit, C::kJoinWaitingName, "", kJoinWaitingText, false)},
     };
-    static_assert(std::size(prefabs) == std::size(C::kLobbyPrefabs) + 2, "one prefab per lobby path and two views");
+    static_assert(std::size(prefabs) == std::size(C::kLobbyPrefabs) + 4, "one prefab per lobby path and four views");
     for (const auto& [path, root] : prefabs)
     {
         if (root == nullptr)

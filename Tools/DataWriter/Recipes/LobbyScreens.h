@@ -1,7 +1,8 @@
 #pragma once
 // The lobby's prefabs for "resources.assets", at the paths of Game/Content/ContentNames.h: the
 // home view (main view 0: the enter button standing for the four table games, two link buttons)
-// and the game list view (main view 1: a grid of game items), a game item (a button with the
+// and the game list view (main view 1: a grid of game items), the match page (main view 2: the
+// match rooms and the quick match) and the match rooms (main view 4: the match server list), a game item (a button with the
 // services' RoomEntryButton, its caption the game's name), the sign-in panel (its day grid and
 // close button) with its day cell (title, the seven reward icons, amount, the day button with its
 // index, stamp and hint, the signed mark and the member extra), the feature panel and the quick
@@ -27,6 +28,9 @@ class WriterKit;
 inline constexpr const char* kEnterGamesCaption = "Play";
 inline constexpr const char* kLinkCaptions[2] = {"Match site", "Club site"};
 inline constexpr const char* kGameListTitle = "Games";
+inline constexpr const char* kMatchViewTitle = "Matches";
+inline constexpr const char* kRoomModeCaptions[2] = {"Match rooms", "Quick match"};
+inline constexpr const char* kMatchServersCaption = "Choose a room";
 inline constexpr const char* kSignInTitle = "Daily sign-in";
 inline constexpr const char* kFeatureTitle = "Member features";
 inline constexpr const char* kFeatureText = "Your member card brings double sign-in rewards.";
@@ -35,7 +39,7 @@ inline constexpr const char* kLobbyBackCaption = "Back";
 // The games the enter button stands for, in its order.
 inline constexpr int32_t kEnterGameIds[] = {10, 301, 333, 3001};
 
-// Adds the prefabs to the kit and their paths to `paths` (main views 0 and 1 among them).
+// Adds the prefabs to the kit and their paths to `paths` (main views 0, 1, 2 and 4 among them).
 bool AddLobbyPrefabs(WriterKit& kit, std::vector<std::pair<std::string, Object*>>& paths, std::string* error);
 
 // Adds the lobby scene's objects under the UI root; the music clip is referred to in the
