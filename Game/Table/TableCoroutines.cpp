@@ -52,13 +52,14 @@ rt::Enumerator TableController::DelayedSeatRelease(rt::Ref<CMD_GR_UserStatus> st
 {
     co_yield rt::Ref<rt::Object>(rt::New<OlvexEngine::WaitForSeconds>(5.0f));
     // A later status may already have removed the user: then there is nothing left to release.
-    if (!roomUsers->ByUser->ContainsKey(status->UserId))
+    rt::Ref<GamePlayer> player;
+    if (!roomUsers->ByUser->TryGetValue(status->UserId, player))
         co_return;
-    // The chair he is filed under: the room may have moved his entry off it already.
-    const int32_t seat = roomUsers->SeatOf(status->UserId);
-    if (seat >= 0)
+    if (player)
     {
-        ClearSeat(seat);
+        // The chair he is filed under: the room may have moved his entry off it already.
+        if (const int32_t seat = roomUsers->SeatOf(status->UserId); seat >= 0)
+            ClearSeat(seat);
         roomUsers->RemoveUser(status->UserId);
     }
     if (int16_t(status->ChairId) == -1 && status->UserId == GameData::get_Instance()->get_SelfUser()->UserId)

@@ -103,13 +103,14 @@ void TableController::SeatFromDirectory(rt::Ref<CMD_GR_UserStatus> record, bool 
 
 void TableController::LeaveSteps(rt::Ref<CMD_GR_UserStatus> record)
 {
-    if (!roomUsers->ByUser->ContainsKey(record->UserId))
+    rt::Ref<GamePlayer> player;
+    if (!roomUsers->ByUser->TryGetValue(record->UserId, player))
         return;
-    // The chair he is filed under: the room may have moved his entry off it already.
-    const int32_t seat = roomUsers->SeatOf(record->UserId);
-    if (seat >= 0)
+    if (player)
     {
-        ClearSeat(seat);
+        // The chair he is filed under: the room may have moved his entry off it already.
+        if (const int32_t seat = roomUsers->SeatOf(record->UserId); seat >= 0)
+            ClearSeat(seat);
         roomUsers->RemoveUser(record->UserId);
     }
     if (GameGlobals::ChangingTable || int16_t(record->ChairId) != -1 ||
