@@ -248,7 +248,8 @@ protected:
                 for (size_t i = 0; i < 3; ++i)
                 {
                     rt::Ref<OlvexEngine::Transform> button =
-                        result->get_transform()->Find(rt::NewStringUtf8(TablePrefabNames::kResultButtons[i]));
+                        result ? result->get_transform()->Find(rt::NewStringUtf8(TablePrefabNames::kResultButtons[i]))
+                               : nullptr;
                     s_Seen.buttonsShown[i] = button && button->get_gameObject()->get_activeSelf();
                 }
                 s_Seen.plays = round->Plays();
