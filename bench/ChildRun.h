@@ -5,12 +5,15 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <string>
 
 extern char** environ;
 
@@ -40,6 +43,43 @@ inline int StartSelfReporting(const char* variable, int fd, pid_t* pid, const st
         return -1;
     }
     return fds[0];
+}
+
+// The child's side: all of `bytes` onto the pipe at `fd`; false once the pipe is gone.
+inline bool ReportToParent(int fd, const std::string& bytes)
+{
+    size_t at = 0;
+    while (at < bytes.size())
+    {
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += size_t(n);
+    }
+    return true;
+}
+
+// The parent's side: all the child wrote on the pipe's read end `fd` until it closed (the read end
+// is closed then), after which the child `pid` is waited for; its wait status goes to `status`.
+inline std::string ReadChildReport(int fd, pid_t pid, int* status)
+{
+    std::string bytes;
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t n = read(fd, buffer, sizeof(buffer));
+        if (n > 0)
+            bytes.append(buffer, size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(fd);
+    while (waitpid(pid, status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return bytes;
 }
 
 // A clock's reading in nanoseconds (the parent's start times, the child's thread CPU).

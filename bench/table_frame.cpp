@@ -301,18 +301,6 @@ private:
     uint32_t m_PlayedAt = ~0u;
 };
 
-void Report(const std::string& text)
-{
-    size_t at = 0;
-    while (at < text.size())
-    {
-        const ssize_t n = write(kReportFd, text.data() + at, text.size() - at);
-        if (n <= 0)
-            break;
-        at += size_t(n);
-    }
-}
-
 std::string ReportOf(const Driver& driver, const std::vector<std::string>& failures)
 {
     std::ostringstream out;
@@ -384,14 +372,14 @@ int ClientMain()
         run.Then("the middle of the round, frame by frame",
                  [](ClientRun& r) { return s_Driver.Step(r, *s_Table.get()); }, 600.0);
         run.Then("report", [](ClientRun& r) {
-            Report(ReportOf(s_Driver, r.failures));
+            ReportToParent(kReportFd, ReportOf(s_Driver, r.failures));
             _exit(0); // the teardown is not measured
             return true;
         });
     }, 900.0);
     std::vector<std::string> failures = result.failures;
     failures.push_back("the run ended before its report (exit " + std::to_string(result.exitCode) + ") " + result.error);
-    Report(ReportOf(s_Driver, failures));
+    ReportToParent(kReportFd, ReportOf(s_Driver, failures));
     return 1;
 }
 
@@ -416,14 +404,8 @@ bool RunClient(Run* run, std::string* error)
         *error = "the client did not start";
         return false;
     }
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(from, buffer, sizeof(buffer))) > 0;)
-        text.append(buffer, size_t(n));
-    close(from);
     int status = 0;
-    waitpid(pid, &status, 0);
-    std::istringstream lines(text);
+    std::istringstream lines(ReadChildReport(from, pid, &status));
     for (std::string line; std::getline(lines, line);)
     {
         std::istringstream fields(line);

@@ -42,7 +42,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -559,21 +558,8 @@ LifeResult ClientLives::Run(int index)
         result.error = "the life's process did not start";
         return result;
     }
-    std::string bytes;
-    char buffer[65536];
-    for (;;)
-    {
-        const ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n > 0)
-            bytes.append(buffer, size_t(n));
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    close(fd);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
+    const std::string bytes = ReadChildReport(fd, pid, &status);
     size_t at = 0;
     std::string code, count;
     std::vector<std::string> failures;
@@ -627,16 +613,8 @@ void LiveWhenChild(const std::function<void(int, ClientRun&)>& steps, double lim
     for (const std::string& failure : run.failures)
         PutText(out, failure);
     PutText(out, run.report);
-    size_t at = 0;
-    while (at < out.size())
-    {
-        const ssize_t n = write(kLifeReportFd, out.data() + at, out.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            _exit(3);
-        at += size_t(n);
-    }
+    if (!ReportToParent(kLifeReportFd, out))
+        _exit(3);
     // The engine has ended; the test program's own tests are not this process's.
     _exit(0);
 }
@@ -659,27 +637,35 @@ void ThenEnterRoom(ClientRun& run, int32_t kind)
     });
 }
 
+namespace
+{
+// Hands the entry button of each of the lobby's game list items, in the list's order, to `visit`
+// until it answers true; true when it did.
+bool VisitGameListButtons(const std::function<bool(RoomEntryButton&)>& visit)
+{
+    rt::Ref<OlvexEngine::GameObject> list = NamedObject(ContentNames::kGameListObject);
+    rt::Ref<OlvexEngine::Transform> items = list ? list->get_transform() : nullptr;
+    for (int32_t i = 0; items && i < items->get_childCount(); ++i)
+        if (rt::Ref<RoomEntryButton> button = items->GetChild(i)->get_gameObject()->GetComponent<RoomEntryButton>())
+            if (visit(*button))
+                return true;
+    return false;
+}
+} // namespace
+
 void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind)
 {
     namespace C = ContentNames;
     constexpr const char* kMatchItem = "MatchGameItem";
     run.Then("the game list's match item", [gameKind](ClientRun&) {
-        rt::Ref<OlvexEngine::GameObject> list = NamedObject(C::kGameListObject);
-        rt::Ref<OlvexEngine::Transform> items = list ? list->get_transform() : nullptr;
-        for (int32_t i = 0; items && i < items->get_childCount(); ++i)
-        {
-            rt::Ref<OlvexEngine::GameObject> item = items->GetChild(i)->get_gameObject();
-            rt::Ref<RoomEntryButton> button = item->GetComponent<RoomEntryButton>();
-            // The item that opens the match page, not the one that opens the third page.
-            if (button && button->Room && button->Room->KindId == gameKind &&
-                button->EntryMode != RoomEntryButton::kOrdinaryMode && button->Room->OpensMatchPage &&
-                !button->Room->OpensPageThree)
-            {
-                item->set_name(S(kMatchItem));
-                return true;
-            }
-        }
-        return false;
+        // The item that opens the match page, not the one that opens the third page.
+        return VisitGameListButtons([gameKind](RoomEntryButton& button) {
+            if (!button.Room || button.Room->KindId != gameKind || button.EntryMode == RoomEntryButton::kOrdinaryMode ||
+                !button.Room->OpensMatchPage || button.Room->OpensPageThree)
+                return false;
+            button.get_gameObject()->set_name(S(kMatchItem));
+            return true;
+        });
     });
     run.ThenTap(kMatchItem);
     run.ThenWaitForObject(C::kRoomModeButtons[0], 5.0);
@@ -688,6 +674,17 @@ void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind)
     run.ThenTap(C::kServerListButton);
     run.ThenWaitForObject(C::InstanceName("ServerItem"), 5.0);
     run.ThenTap(C::InstanceName("ServerItem"));
+}
+
+void ThenEnterRoomOf(ClientRun& run, int32_t kind, bool matchRoom)
+{
+    if (!matchRoom)
+    {
+        ThenEnterRoom(run, kind);
+        return;
+    }
+    ThenOpenGameList(run);
+    ThenEnterMatchRoom(run, uint16_t(kind));
 }
 
 void ThenLeaveTable(ClientRun& run, std::function<void()> forget)
@@ -856,17 +853,14 @@ void ThenOpenGameList(ClientRun& run, std::function<bool()> wanted)
         if (wanted && !wanted())
             return true;
         rt::Ref<OlvexEngine::GameObject> list = NamedObject(C::kGameListObject);
-        rt::Ref<OlvexEngine::Transform> items = list ? list->get_transform() : nullptr;
-        if (!items || items->get_childCount() == 0)
+        if (!list || list->get_transform()->get_childCount() == 0)
             return false;
-        for (int32_t i = 0; i < items->get_childCount(); ++i)
-        {
-            rt::Ref<OlvexEngine::GameObject> item = items->GetChild(i)->get_gameObject();
-            rt::Ref<RoomEntryButton> button = item->GetComponent<RoomEntryButton>();
-            // The featured section's second item of a game keeps its name: it opens the match page.
-            if (button && button->Room && button->EntryMode == RoomEntryButton::kOrdinaryMode)
-                item->set_name(S(GameItemName(button->Room->KindId)));
-        }
+        // The featured section's second item of a game keeps its name: it opens the match page.
+        VisitGameListButtons([](RoomEntryButton& button) {
+            if (button.Room && button.EntryMode == RoomEntryButton::kOrdinaryMode)
+                button.get_gameObject()->set_name(S(GameItemName(button.Room->KindId)));
+            return false;
+        });
         return true;
     }, 5.0);
 }

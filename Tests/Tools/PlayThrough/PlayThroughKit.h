@@ -226,10 +226,12 @@ void ThenEnterRoom(ClientRun& run, int32_t kind);
 // round when it has both. False while the room connection is missing.
 bool AskForTheRound(ClientRun& run, TableController& table);
 // Table A's way in, from the lobby's game list (ThenOpenGameList): its match item of the kind opens
-// the match page,
-// its match rooms button the match rooms, whose button lists the match servers; a finger on the
-// kind's match server, whose server seats the player, and the flow heads for table A.
+// the match page, its match rooms button the match rooms, whose button lists the match servers; a
+// finger on the kind's match server, whose server seats the player, and the flow heads for table A.
 void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind);
+// The player logged on, into the kind's room: a match room through the game list
+// (ThenEnterMatchRoom), any other as ThenEnterRoom goes in.
+void ThenEnterRoomOf(ClientRun& run, int32_t kind, bool matchRoom);
 // Off the table at the end of a road: `forget` lets go of what the test holds of the table, and
 // the loading scene is asked for, as leaving the table does.
 void ThenLeaveTable(ClientRun& run, std::function<void()> forget);

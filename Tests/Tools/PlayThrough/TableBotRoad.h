@@ -144,13 +144,7 @@ protected:
                     gs::AddTableARoom(config);
             };
             ThenLogOnToLobby(run);
-            if (PlayedKind().MatchRoom())
-            {
-                ThenOpenGameList(run);
-                ThenEnterMatchRoom(run, uint16_t(PlayedKind().gameKind));
-            }
-            else
-                ThenEnterRoom(run, PlayedKind().gameKind);
+            ThenEnterRoomOf(run, PlayedKind().gameKind, PlayedKind().MatchRoom());
             ThenAtTableAndReady(run, PlayedKind().scene, PlayedKind().instance,
                                 [](TableController* table) { s_Table = rt::Ref<TableController>(table); });
             run.Then("the round dealt, the banker's bot to act", [](ClientRun& r) {

@@ -209,13 +209,7 @@ inline void AddRoundAtTable(ClientRun& run, const TurnsKind& kind)
             kind.configure(config);
     };
     ThenLogOnToLobby(run);
-    if (kind.matchRoom)
-    {
-        ThenOpenGameList(run);
-        ThenEnterMatchRoom(run, kind.gameKind);
-    }
-    else
-        ThenEnterRoom(run, kind.gameKind);
+    ThenEnterRoomOf(run, kind.gameKind, kind.matchRoom);
     ThenAtTableAndReady(
         run, kind.scene, [&kind] { return TableOf(kind.letter).get(); },
         [](TableController* table) { s_Table = rt::Ref<TableController>(table); });
