@@ -244,6 +244,19 @@ private:
     rt::Ref<WebResultHandler> SelfUserListener;
 };
 
+// The saved account's password as its logon sends it: the digest, in the credential store, never
+// the password itself. An earlier version kept the clear password (in the store or the plain
+// preferences): the first read turns it into its digest and removes the clear copy.
+// Failures: a store that cannot be written leaves the clear copy where it was (it is read again
+// next time); Write raises as PasswordStore::SetPassword does.
+namespace SavedLogonDigest
+{
+// The digest, or the empty text when none is saved.
+rt::Ref<rt::String> Read();
+// A null or empty digest removes the saved one.
+void Write(rt::Ref<rt::String> digest);
+} // namespace SavedLogonDigest
+
 // The shared game state and its own user, as the message handlers read them.
 namespace GameState
 {

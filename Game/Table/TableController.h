@@ -364,6 +364,11 @@ public:
     rt::Enumerator ChangeTableRoutine();
     rt::Enumerator RoomSwitchRoutine();
     void StartRoomSwitch();
+    // The relief panel's way back to the table (B, C and D; A has no relief panel): the panel
+    // closes, and when its claim took the connection to the plaza the table's server is logged on
+    // to again, which seats the returning player and sends the table as it stands.
+    rt::Enumerator ResumeRoutine();
+    void StartResume();
     void OnChangeTableClick(rt::Ref<GameObject>);
     // A's info button: the busy message during a game, else the match-mode text in game-flow
     // mode 4, else nothing.

@@ -710,6 +710,16 @@ void PanelScreenBridge::ClosePopup()
     Guarded("close popup", [] { PanelManager::CloseOverlayB(); });
 }
 
+void PanelScreenBridge::ClosePanel(OlvexEngine::GameObject* panel)
+{
+    Guarded("close panel", [&] {
+        if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())
+            manager->ClosePanel(rt::Ref<GameObject>(panel));
+        else if (Alive(panel))
+            UITools::DestroyObjectSafe(rt::Ref<OlvexEngine::Object>(panel));  // a scene without a manager
+    });
+}
+
 void PanelScreenBridge::OpenPanel(const std::string& path)
 {
     if (rt::Ref<PanelManager> manager = PanelManager::get_Instance())
