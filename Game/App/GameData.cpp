@@ -25,6 +25,8 @@ OLX_REGISTER(GameData, "", rt::kGameImageName)
     c.method("Awake", &GameData::Awake);
     c.method("Start", &GameData::Start);
     c.method("OnDestroy", &GameData::OnDestroy);
+    c.method("PlayNumberedSound", &GameData::PlayNumberedSound);
+    c.method("PlayClickSound", &GameData::PlayClickSound);
 }
 
 void GamePlayer::ctor()
@@ -364,6 +366,18 @@ void GameData::AddGameServer(rt::Ref<GameServerEntry> entry)
 void GameData::ClearServers()
 {
     ServersByKind->Clear();
+}
+
+void GameData::PlayNumberedSound(int32_t n)
+{
+    LogLine(kNumberedSoundLine);
+    Screens().PlaySoundEffect(ContentNames::kNumberedSoundPrefix + std::to_string(n));
+}
+
+void GameData::PlayClickSound()
+{
+    LogLine(kClickSoundLine);
+    Screens().PlaySoundEffect(ContentNames::kClickSound);
 }
 
 rt::Ref<rt::String> SavedLogonDigest::Read()

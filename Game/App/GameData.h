@@ -227,6 +227,13 @@ public:
     void RefreshSelfUser();
     void OnSelfUserReply(rt::Ref<rt::String> reply);
 
+    // The shared sounds: "number_<n>" and the click. Each logs its line first; without a sound
+    // player in the scene that is all.
+    void PlayNumberedSound(int32_t n);
+    void PlayClickSound();
+    static inline const char* kNumberedSoundLine = "numbered sound";
+    static inline const char* kClickSoundLine = "click sound";
+
     static inline const char* kSelfUserPath = "/api/userinfo";
     static inline const char* kUserIdKey = "userid";
     static inline const char* kCredentialKey = "key";

@@ -107,6 +107,8 @@ public:
     virtual void OpenTableList(int32_t gameId) {}
     // A membership card was bought: the lobby home shows its member badge.
     virtual void ShowMemberBadge() {}
+    // Plays the sound effect of that name through the scene's sound player; nothing without one.
+    virtual void PlaySoundEffect(const std::string& name) {}
     // The open avatar picture panel uploads the photo the shell's photo message left in the
     // avatar cache's folder; false when no such panel is open.
     virtual bool UploadPickedPhoto() { return false; }

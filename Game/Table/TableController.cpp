@@ -494,6 +494,7 @@ void TableController::ResetSeat(int32_t seat)
 
 void TableController::ClearSeat(int32_t seat)
 {
+    NoteAvatarPlayer(ViewPosition(seat), nullptr);
     rt::Ref<GameObject> panel = SeatPanel(seat, false);
     rt::Ref<UILabel> name = TableChildObject(panel, kNameLabelChild)->GetComponent<UILabel>();
     if (!Alive(name))

@@ -232,6 +232,7 @@ public:
     void OpenTableList(int32_t gameId) override { Rest().OpenTableList(gameId); }
     void ShowMemberBadge() override { Rest().ShowMemberBadge(); }
     bool UploadPickedPhoto() override { return Rest().UploadPickedPhoto(); }
+    void PlaySoundEffect(const std::string& name) override;
 
     // The bridge every panel manager installs when it wakes.
     static PanelScreenBridge& Installed();

@@ -50,6 +50,7 @@ public:
     void OpenTableList(int32_t gameId) override { Next().OpenTableList(gameId); }
     void ShowMemberBadge() override { Next().ShowMemberBadge(); }
     bool UploadPickedPhoto() override { return Next().UploadPickedPhoto(); }
+    void PlaySoundEffect(const std::string& name) override { Next().PlaySoundEffect(name); }
 };
 
 // Puts `link` at the head of the chain behind the panel manager's bridge, unless it is in the

@@ -18,6 +18,7 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Widgets/UIEngineObjects.h"
 #include "Platform/Corlib/System/Format.h"
+#include "Platform/Kits/AnalyticsKit.h"
 #include "Platform/LitJson/JsonData.h"
 #include "Platform/Ravlet/Register.h"
 #include "Runtime/EngineAPI/Application.h"
@@ -444,6 +445,18 @@ void LoginPanel::OnQuickStartResult(rt::Ref<rt::String> text)
     ConnectAndLogon(GameUtil::Md5Hex(password));
 }
 
+void LoginPanel::ReportAccountToAnalytics()
+{
+    // The analytics service's account calls do nothing on the editor platforms.
+    const int32_t platform = PlatformQuery();
+    if (platform == kEditorPlatformA || platform == kEditorPlatformB)
+        return;
+    const std::string text = account ? rt::StringToUtf8(account) : std::string();
+    AnalyticsKit::SetAccount(text);
+    AnalyticsKit::SetAccountType(quickStartAccount ? kQuickStartAccountType : kAccountType);
+    AnalyticsKit::SetAccountName(text);
+}
+
 void LoginPanel::ConnectAndLogon(rt::Ref<rt::String> digest)
 {
     if (rt::Ref<NetManager> manager = NetManager::get_Instance())
@@ -467,6 +480,7 @@ void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
         // is kept where this version keeps it.
         if (DataFile::Exists(LoginText(DataFile::kFileName)))
             DataFile::Delete(LoginText(DataFile::kFileName));
+        ReportAccountToAnalytics();
         Engine().LoadLevel(ContentNames::kLoadingScene);
         return;
     }

@@ -6,6 +6,7 @@
 #include "Game/App/DataFile.h"
 #include "Game/Screens/Login/AccountPanels.h"
 #include "Game/Screens/Login/LoginPanel.h"
+#include "Platform/Kits/AnalyticsKit.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
@@ -489,6 +490,61 @@ TEST_F(Login, QuickStartLogsTheIssuedAccountOnOrShowsTheRefusal)
     const std::vector<std::string> targets = web.Targets();
     ASSERT_FALSE(targets.empty());
     EXPECT_NE(targets.back().find(std::string(gs::web::kDeviceIdKey) + "="), std::string::npos) << targets.back();
+}
+
+int32_t s_Platform = 8;
+int32_t LoginPlatform()
+{
+    return s_Platform;
+}
+
+// A logon that succeeds tells the analytics service the account, how it logged on (0 a quick
+// start, 1 an account) and the account as the name, in that order; on the editor platforms (0, 7)
+// nothing; never the password or its digest.
+TEST_F(Login, ASuccessfulLogonReportsTheAccountToAnalyticsExceptOnTheEditorPlatforms)
+{
+    LoginPanel::PlatformQuery = &LoginPlatform;
+    const struct
+    {
+        const char* road;
+        int32_t platform;
+        const char* type; // the account type recorded, or null for no account calls
+    } cases[] = {{"quick start", 8, "0"}, {"account", 8, "1"}, {"account", 0, nullptr}, {"quick start", 7, nullptr}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.road) + " on platform " + std::to_string(c.platform));
+        s_Platform = c.platform;
+        AnalyticsKit::Reset();
+        bridges.engine.levels.clear();
+        if (std::string(c.road) == "quick start")
+        {
+            web.SetFailure(gs::web::kQuickStartPath,
+                           gs::WebAnswer{200, R"({"status":0,"message":"ok","data":[{"account":"a","password":"123456"}]})"});
+            panel->OnQuickStart(nullptr);
+        }
+        else
+        {
+            panel->quickStartAccount = false;
+            accountInput.get()->set_value(S("a"));
+            passwordInput.get()->set_value(S("123456"));
+            panel->OnLogin(nullptr);
+        }
+        ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+        std::vector<std::string> calls;
+        for (const AnalyticsKit::Call& call : AnalyticsKit::Calls())
+        {
+            calls.push_back(call.name + "=" + call.value);
+            EXPECT_EQ(call.value.find("123456"), std::string::npos);
+            EXPECT_EQ(call.value.find(Md5Text("123456")), std::string::npos);
+        }
+        const std::vector<std::string> expected =
+            c.type ? std::vector<std::string>{"account=a", std::string("account type=") + c.type, "account name=a"}
+                   : std::vector<std::string>{};
+        EXPECT_EQ(calls, expected);
+        manager->Disconnect();
+    }
+    LoginPanel::PlatformQuery = &OlvexEngine::Application::get_platform;
+    AnalyticsKit::Reset();
 }
 
 TEST_F(Login, AnAutomaticLogonNobodyAnswersEndsAfterFiveSeconds)
