@@ -97,7 +97,7 @@ void SelfUserInfo::OnAddressReply(rt::Ref<rt::String> reply)
     if (AddressListener)
         NetEvents::RemoveWebResult(AddressListener.get());
     AddressListener = nullptr;
-    LogLine("address reply " + (reply ? rt::StringToUtf8(reply) : std::string("(none)")));
+    WebRequestRunner::LogReply("address reply ", reply);
     AddressText = AddressFromReply(reply);
 }
 
