@@ -5,18 +5,13 @@
 #include "Tests/Platform/Foundation/SettingsFolder.h"
 #include "Tests/Runtime/Services/Files/FileTestFolder.h"
 #include "Tests/Runtime/Services/LogCapture.h"
+#include "Tests/Runtime/Services/Memory/HeapBytesInUse.h"
 #include "Tools/DataWriter/WebStreamWriter.h"
 #include "Tools/WebFixture/WebFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// From the sanitizer runtime (its header ships with clang only).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace
 {
@@ -68,17 +63,6 @@ protected:
     WebFixture m_Server;
     std::vector<WWW*> m_Requests;
 };
-
-// Heap bytes in use by the whole process (the sanitizers' allocator, or glibc's).
-size_t HeapBytesInUse()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
 
 WebFixtureResponse Text(int status, const std::string& reason, std::vector<std::string> pieces, bool sendLength = true,
                         int delay = 0)
