@@ -31,6 +31,12 @@ int32_t CodeOfIndex(int32_t index)
 {
     return index <= 9 ? index + 1 : (index - 9) | 0x20;
 }
+
+// Two of the five cards of value indices 0, 2, 4, 6 and 8 are flagged (0x11, 0x13, ... 0x19).
+bool IsFlaggable(int32_t index)
+{
+    return index <= 8 && index % 2 == 0;
+}
 } // namespace
 
 std::string CardRuleText()
@@ -48,7 +54,7 @@ std::string CardRuleText()
         text += "rule," + kind + "," + rule.name + "\ndeck," + kind;
         for (int32_t index = 0; index < 22; ++index)
             for (int32_t copy = 0; copy < 5; ++copy)
-                text += "," + std::to_string(CodeOfIndex(index));
+                text += "," + std::to_string(copy >= 3 && IsFlaggable(index) ? (CodeOfIndex(index) | 0x10) : CodeOfIndex(index));
         for (int32_t wild = 0; wild < rule.wildCards; ++wild)
             text += "," + std::to_string(0x31);
         text += "\nseats," + kind + "," + std::to_string(rule.chairs);

@@ -190,6 +190,7 @@ class GameScript {
     std::optional<TableRound> game;
     uint32_t acksOwed = 0;        // snapshots, turn passes and answer results the table acknowledges
     bool resumed = false;         // a running round taken over from the user's earlier connection
+    bool settled = false;         // the finished round's scores went to the seated users
     int64_t botDueMs = 0;         // a paced round's next bot action, on the server's clock
   };
 
@@ -244,9 +245,15 @@ class GameScript {
   void OnTick(int64_t nowMs);
   // The session of the frame's connection while its round runs, else null.
   RoomSession* PlayingSession(const ReceivedFrame& frame);
-  // Reports an own action's refusal, then sends the round's frames.
+  // Reports an own action's refusal (a violation, and 401/300 to the table), then sends the
+  // round's frames.
   void Apply(Reply& reply, const ReceivedFrame& frame, RoomSession& session, std::vector<OutFrame> frames,
-             const std::string& refusal);
+             const Refusal& refusal);
+  // The users at the session's table by chair: user id and stored score.
+  std::map<uint16_t, std::pair<uint32_t, int64_t>> SeatedUsers(const RoomSession& session) const;
+  // Once the round has finished: each seated user's stored score takes its change, and a score
+  // update (202/112) for each joins the frames.
+  void Settle(RoomSession& session, std::vector<OutFrame>& frames);
   // The seated session of the frame's connection with its result taken (a violation without a seat).
   RoomSession* SeatedSession(const ReceivedFrame& frame, const char* what);
   std::optional<size_t> RoomIndexOf(uint16_t port) const;

@@ -89,13 +89,59 @@ std::vector<OutFrame> GameScript::StartRound(RoomSession& session) {
   ++session.round;
   RoundScript script = config_.round;
   script.seed += static_cast<uint64_t>(session.round - 1);
-  session.game.emplace(kind, SeatedChairs(session), session.chair, session.round, script);
+  std::map<uint16_t, int64_t> holds;
+  for (const auto& [chair, user] : SeatedUsers(session)) holds[chair] = user.second;
+  session.game.emplace(kind, SeatedChairs(session), session.chair, session.round, script, holds);
   session.ready = false;
+  session.settled = false;
   session.acksOwed = 0;
   session.phase = TablePhase::Playing;
   std::vector<OutFrame> frames = session.game->Start();
+  if (!session.game->DeckProblem().empty()) {
+    server_.ReportViolation("round " + std::to_string(session.round) + ": the scripted deck: " +
+                            session.game->DeckProblem());
+  }
+  Settle(session, frames);
   AfterRound(session);
   return frames;
+}
+
+std::map<uint16_t, std::pair<uint32_t, int64_t>> GameScript::SeatedUsers(const RoomSession& session) const {
+  std::map<uint16_t, std::pair<uint32_t, int64_t>> seated;
+  if (const ScriptUser* user = UserById(session.userId)) seated[session.chair] = {user->userId, user->score};
+  const uint16_t kind = config_.rooms[session.room].kindId;
+  for (const RoomUser& o : config_.rooms[session.room].others) {
+    if (o.table == session.table && o.chair < ChairsOf(kind) && o.chair != session.chair) {
+      seated[o.chair] = {o.userId, o.score};
+    }
+  }
+  for (const RoomUser& bot : session.bots) seated[bot.chair] = {bot.userId, bot.score};
+  return seated;
+}
+
+void GameScript::Settle(RoomSession& session, std::vector<OutFrame>& frames) {
+  if (session.settled || !session.game || !session.game->Finished()) return;
+  session.settled = true;
+  const std::vector<uint16_t>& chairs = session.game->Chairs();
+  const std::vector<int64_t> changes = session.game->Changes();
+  const std::map<uint16_t, std::pair<uint32_t, int64_t>> seated = SeatedUsers(session);
+  for (size_t i = 0; i < chairs.size(); ++i) {
+    auto it = seated.find(chairs[i]);
+    if (it == seated.end()) continue;
+    const uint32_t userId = it->second.first;
+    const int64_t score = it->second.second + changes[i];
+    // Every seated player's stored score takes its row; each table hears each of them.
+    for (ScriptUser& u : config_.users) {
+      if (u.userId == userId) u.score = score;
+    }
+    for (RoomUser& o : config_.rooms[session.room].others) {
+      if (o.userId == userId) o.score = score;
+    }
+    for (RoomUser& bot : session.bots) {
+      if (bot.userId == userId) bot.score = score;
+    }
+    frames.push_back({202, 112, BuildRoomStatus(0, userId, score)});
+  }
 }
 
 void GameScript::AfterRound(RoomSession& session) {
@@ -130,6 +176,7 @@ bool GameScript::ContinueBots(ConnectionId room) {
 
 std::vector<OutFrame> GameScript::StepBots(RoomSession& session) {
   std::vector<OutFrame> frames = session.game->Continue();
+  Settle(session, frames);
   AfterRound(session);
   session.acksOwed += AcknowledgedIn(frames);
   return frames;
@@ -195,6 +242,7 @@ void GameScript::ResumeRound(RoomSession& session, ConnectionId connection) {
     session.gamesFinished = earlier.gamesFinished;
     session.bots = std::move(earlier.bots);
     session.game = std::move(earlier.game);
+    session.settled = earlier.settled;
     session.resumed = true;
     // What went to the earlier connection is lost with it: nothing is owed here.
     session.acksOwed = 0;
@@ -251,8 +299,13 @@ GameScript::RoomSession* GameScript::PlayingSession(const ReceivedFrame& f) {
 }
 
 void GameScript::Apply(Reply& r, const ReceivedFrame& f, RoomSession& session, std::vector<OutFrame> frames,
-                       const std::string& refusal) {
-  if (!refusal.empty()) server_.ReportViolation(FrameName(f) + ": " + refusal);
+                       const Refusal& refusal) {
+  if (!refusal.Empty()) {
+    server_.ReportViolation(FrameName(f) + ": " + refusal.reason);
+    // The player reads why on the table's notice ticker (a message of type 0).
+    r.Send(401, 300, BuildRoomMessage(0, refusal.notice));
+  }
+  Settle(session, frames);
   AfterRound(session);
   Deliver(r, session, std::move(frames));
 }
@@ -265,7 +318,7 @@ void GameScript::OnCardPlay(Reply& r, const ReceivedFrame& f) {
     return;
   }
   CheckAcknowledged(f, *session);
-  std::string refusal;
+  Refusal refusal;
   std::vector<OutFrame> frames = session->game->Play(f.payload.empty() ? 0 : f.payload[0], &refusal);
   Apply(r, f, *session, std::move(frames), refusal);
 }
@@ -277,8 +330,12 @@ void GameScript::OnAnswer(Reply& r, const ReceivedFrame& f) {
   if (session == nullptr) return;
   CheckAcknowledged(f, *session);
   ByteReader in(f.payload);
-  std::string refusal;
-  std::vector<OutFrame> frames = session->game->Answer(in.U8(0), in.U8(1), &refusal);
+  // Table C answers in five bytes: a declaration names the value its wild cards stand for (255:
+  // none) and how many.
+  const bool five = f.payload.size() >= 5;
+  Refusal refusal;
+  std::vector<OutFrame> frames = session->game->Answer(in.U8(0), in.U8(1), &refusal, five ? in.U8(2) : kNoValue,
+                                                       five ? in.U8(3) : 0);
   Apply(r, f, *session, std::move(frames), refusal);
 }
 
@@ -293,7 +350,7 @@ void GameScript::OnAutoPlay(Reply& r, const ReceivedFrame& f) {
   }
   RoomSession* session = PlayingSession(f);
   if (session == nullptr) return;
-  Apply(r, f, *session, session->game->AutoPlay(in.U8(2) != 0), "");
+  Apply(r, f, *session, session->game->AutoPlay(in.U8(2) != 0), Refusal{});
 }
 
 void GameScript::OnAcknowledge(Reply&, const ReceivedFrame& f) {

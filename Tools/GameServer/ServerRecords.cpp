@@ -355,6 +355,28 @@ const TableSizes& SizesOf(TableFamily family) {
   }
 }
 
+Bytes BuildHandState(TableFamily family, const HandState& state) {
+  const size_t size = SizesOf(family).handState;
+  ByteWriter w(size);
+  w.Raw(0, state.loose.data(), state.loose.size());
+  w.Raw(2, state.kinds.data(), state.kinds.size());
+  w.Raw(10, state.values.data(), state.values.size());
+  w.Raw(18, state.variants.data(), state.variants.size());
+  w.U8(26, state.numberA);
+  w.U8(27, state.numberB);
+  w.U8(28, state.claimedCard);
+  if (size > 29) w.Raw(29, state.wild.data(), state.wild.size());
+  return w.Take();
+}
+
+namespace {
+
+void WriteHandState(ByteWriter& w, size_t at, TableFamily family, const HandState* hand) {
+  if (hand != nullptr) w.Raw(at, BuildHandState(family, *hand));
+}
+
+}  // namespace
+
 Bytes BuildSnapshotIdle(int64_t round, uint16_t banker) {
   ByteWriter w(10);
   w.I64(0, round);
@@ -394,14 +416,18 @@ Bytes BuildCardPlayed(uint16_t seat, uint8_t card) {
 }
 
 Bytes BuildTurnPass(TableFamily family, uint16_t actingSeat, uint8_t flags, uint8_t card, uint16_t nextSeat,
-                    uint8_t nextFlags, bool startsPlay) {
+                    uint8_t nextFlags, bool startsPlay, bool claimOffered, const HandState* hand) {
   ByteWriter w(SizesOf(family).turnPass);
   w.U16(0, actingSeat);
   w.U8(2, flags);
   w.U8(3, card);
   w.U16(4, nextSeat);
   w.U8(6, nextFlags);
-  if (family == TableFamily::B) w.U8(7, startsPlay ? 1 : 0);
+  if (family == TableFamily::B) {
+    w.U8(7, startsPlay ? 1 : 0);
+    w.U8(8, claimOffered ? 1 : 0);
+  }
+  WriteHandState(w, family == TableFamily::B ? 9 : 7, family, hand);
   return w.Take();
 }
 
@@ -418,7 +444,14 @@ Bytes BuildGameResult(TableFamily family, const GameResult& result) {
     hand.resize(std::min<size_t>(hand.size(), 36));
     w.Raw(handsAt + 36 * i, hand);
   }
+  w.I64(b ? 364 : 139, result.footerAmount);
   w.U16(b ? 375 : 150, result.winnerSeat);
+  if (b) {
+    for (size_t i = 0; i < seats && i < result.seatPoints.size(); ++i) w.I32(377 + 4 * i, result.seatPoints[i]);
+  } else {
+    w.I32(152, result.pointTotal);
+  }
+  if (result.hand) WriteHandState(w, b ? 414 : 161, family, &*result.hand);
   return w.Take();
 }
 
@@ -461,9 +494,14 @@ const OpeningSizes& OpeningSizesOf(TableFamily family) {
 }
 
 Bytes BuildGameStart98(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
-                       const Bytes& cards) {
-  return BuildGameStart(SizesOf(family).start98, OpeningSizesOf(family).start98Cards, round, seat, flags, banker,
-                        cards);
+                       const Bytes& cards, const HandState* hand) {
+  const size_t cardBytes = OpeningSizesOf(family).start98Cards;
+  Bytes start = BuildGameStart(SizesOf(family).start98, cardBytes, round, seat, flags, banker, cards);
+  if (hand != nullptr) {
+    const Bytes block = BuildHandState(family, *hand);
+    std::copy(block.begin(), block.end(), start.begin() + static_cast<std::ptrdiff_t>(13 + cardBytes));
+  }
+  return start;
 }
 
 namespace {
@@ -502,6 +540,7 @@ Bytes BuildSnapshotOpening(TableFamily family, const TableSnapshot& state) {
   const size_t acting = WriteValueLists(w, wall + 2, state);
   w.U16(acting, state.actingSeat);
   w.U8(acting + 2, state.actionFlags);
+  if (state.hand) WriteHandState(w, acting + 3, family, &*state.hand);
   if (family == TableFamily::C) {
     const size_t after = acting + 3 + SizesOf(family).handState;
     w.Raw(after, CutTo(state.choiceValues, 2));
@@ -538,12 +577,19 @@ Bytes BuildSnapshotPlay(TableFamily family, const TableSnapshot& state) {
     }
   }
   const size_t handState = WriteValueLists(w, melds + 6 * rows * kMeldsPerRow + 1, state);
-  if (family == TableFamily::C) WriteAutoPlay(w, handState + SizesOf(family).handState + 2, state);
+  if (state.hand) WriteHandState(w, handState, family, &*state.hand);
+  const size_t after = handState + SizesOf(family).handState;
+  if (family == TableFamily::C) WriteAutoPlay(w, after + 2, state);
+  if (family == TableFamily::B) {
+    for (size_t chair = 0; chair < rows && chair < state.finished.size(); ++chair) {
+      w.U8(after + chair, state.finished[chair] ? 1 : 0);
+    }
+  }
   return w.Take();
 }
 
 Bytes BuildOperationOffer(TableFamily family, uint8_t count, uint8_t cardA, uint8_t cardB, uint16_t seat, bool extra,
-                          uint8_t flags) {
+                          uint8_t flags, const HandState* hand) {
   ByteWriter w(OpeningSizesOf(family).offer);
   w.U8(0, count);
   w.U8(1, cardA);
@@ -551,23 +597,27 @@ Bytes BuildOperationOffer(TableFamily family, uint8_t count, uint8_t cardA, uint
   w.U8(3, flags);
   w.U16(4, seat);
   w.U8(6, extra ? 1 : 0);
+  WriteHandState(w, 7, family, hand);
   return w.Take();
 }
 
-Bytes BuildOperationResult(TableFamily family, uint16_t seat, uint8_t kind, uint8_t card) {
+Bytes BuildOperationResult(TableFamily family, uint16_t seat, uint8_t kind, uint8_t card, const HandState* hand) {
   ByteWriter w(OpeningSizesOf(family).result);
   w.U16(0, seat);
   w.U8(2, kind);
   w.U8(3, card);
+  WriteHandState(w, 4, family, hand);
   return w.Take();
 }
 
-Bytes BuildClaim(TableFamily family, uint16_t seat, uint16_t target, uint8_t kind, uint8_t card, uint16_t next) {
+Bytes BuildClaim(TableFamily family, uint16_t seat, uint16_t target, uint8_t kind, uint8_t card, uint16_t next,
+                 uint8_t flagged) {
   ByteWriter w(OpeningSizesOf(family).claim);
   w.U16(0, seat);
   w.U16(2, target);
   w.U8(4, kind);
   w.U8(5, card);
+  w.U8(6, flagged);
   w.U16(7, next);
   return w.Take();
 }

@@ -17,7 +17,9 @@
 // written as far as it converts.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,18 @@ std::vector<Bytes> BuildFaceChunks(const Bytes& picture);
 enum class TableFamily : uint8_t { AD, B, C };
 TableFamily FamilyFor(uint16_t gameKind);
 
+// The claimed hand that the claim offers, the results and the snapshots carry (29 bytes; C 31):
+// the pair's two value indices @0, eight meld kinds @2, their value indices @10 and flagged counts
+// @18, two numbers @26 and @27, the claimed card's value index @28 (C: two wild-card bytes @29,
+// each the value index a wild card stood in for, 255 unused).
+struct HandState {
+  std::array<uint8_t, 2> loose{};
+  std::array<uint8_t, 8> kinds{}, values{}, variants{};
+  uint8_t numberA = 0, numberB = 0, claimedCard = 0;
+  std::array<uint8_t, 2> wild{};
+};
+Bytes BuildHandState(TableFamily family, const HandState& state);
+
 struct TableSizes {
   size_t snapshotIdle, snapshotOpening, snapshotPlay;
   size_t start99, start98, turnPass, result, handState;
@@ -194,18 +208,26 @@ Bytes BuildGameStart99(TableFamily family, int64_t round, uint16_t seat, uint8_t
                        const Bytes& cards);
 Bytes BuildCardPlayed(uint16_t seat, uint8_t card);
 // 400/124: B also carries whether the pass starts the play phase (@7; the other families start it
-// with empty next flags).
+// with empty next flags) and whether it offers the banker its claim (@8), then the hand state (@9;
+// the other families @7).
 Bytes BuildTurnPass(TableFamily family, uint16_t actingSeat, uint8_t flags, uint8_t card, uint16_t nextSeat,
-                    uint8_t nextFlags, bool startsPlay = false);
+                    uint8_t nextFlags, bool startsPlay = false, bool claimOffered = false,
+                    const HandState* hand = nullptr);
 // The end of a game, 400/106 (B also 400/110, one seat's win while the others play on; the same
 // layout): u8 card @0, u16 source seat @1, i64 score per seat @3 (three; B eight), a per-seat
-// block, 36 card codes per seat (@30; B @75), ..., u16 winner seat (@150; B @375), the hand state.
+// block, 36 card codes per seat (@30; B @75), u8 second card @138 (B @363), i64 footer amount @139
+// (B @364), u16, bool no-voice @149 (B @374), u16 winner seat @150 (B @375), i32 point total @152
+// (B: i32 per seat of eight @377), five bytes, the hand state @161 (B @414).
 struct GameResult {
   uint16_t winnerSeat = kNoSeat;
   uint16_t sourceSeat = kNoSeat;
   uint8_t card = 0;
   std::vector<int64_t> seatScores;  // by seat; extra entries are dropped
   std::vector<Bytes> seatHands;     // by seat, cut to 36 codes each
+  int64_t footerAmount = 0;         // the change of the seat the record goes to
+  int32_t pointTotal = 0;           // the win's points (A, C, D)
+  std::vector<int32_t> seatPoints;  // B: each seat's points, by seat
+  std::optional<HandState> hand;    // the winner's split
 };
 Bytes BuildGameResult(TableFamily family, const GameResult& result);
 // The same with the winner as the source seat and no hands.
@@ -231,12 +253,16 @@ struct OpeningSizes {
   size_t start98Cards, snapshotOpening, offer, result, claim;
 };
 const OpeningSizes& OpeningSizesOf(TableFamily family);
+// The offers carry the hand state of their claim (98 @39, 102 @7, 103 @4); null leaves it zero.
 Bytes BuildGameStart98(TableFamily family, int64_t round, uint16_t seat, uint8_t flags, uint16_t banker,
-                       const Bytes& cards);
+                       const Bytes& cards, const HandState* hand = nullptr);
 Bytes BuildOperationOffer(TableFamily family, uint8_t count, uint8_t cardA, uint8_t cardB, uint16_t seat, bool extra,
-                          uint8_t flags = 0);
-Bytes BuildOperationResult(TableFamily family, uint16_t seat, uint8_t kind, uint8_t card);
-Bytes BuildClaim(TableFamily family, uint16_t seat, uint16_t target, uint8_t kind, uint8_t card, uint16_t next);
+                          uint8_t flags = 0, const HandState* hand = nullptr);
+Bytes BuildOperationResult(TableFamily family, uint16_t seat, uint8_t kind, uint8_t card,
+                           const HandState* hand = nullptr);
+// 400/104 with the meld's flagged cards @6.
+Bytes BuildClaim(TableFamily family, uint16_t seat, uint16_t target, uint8_t kind, uint8_t card, uint16_t next,
+                 uint8_t flagged = 0);
 Bytes BuildPlainDraw(uint16_t seat, uint8_t count, uint8_t cardA, uint8_t cardB);
 Bytes BuildSeatValue(uint16_t seat, uint8_t value);  // a plain draw of `value` unnamed cards
 
@@ -262,6 +288,8 @@ struct TableSnapshot {
   std::vector<std::vector<MeldEntry>> melds;  // by chair, each cut to 8
   Bytes choiceValues{255, 255};         // C: the wild cards' chosen values (opening)
   std::vector<bool> autoPlay;           // C: by chair
+  std::optional<HandState> hand;        // the claim the own seat is offered
+  std::vector<bool> finished;           // B: by chair, the seats that won and are out (play)
 };
 // The opening snapshot (103/108/110): i64 round, u16 banker @8, own hand @13, the wall count after
 // the per-seat block (@52; B @57), the two value lists, the acting seat and its flags, the hand
@@ -270,7 +298,8 @@ Bytes BuildSnapshotOpening(TableFamily family, const TableSnapshot& state);
 // The play snapshot (357/854/364): i64 round, u16 banker @8, u16 acting seat @10, u8 pending card
 // @12, u8 flags @13, u16 centre card's seat @14, u8 centre card @16, the discard rows (34 bytes
 // each) after a per-seat block, the own hand, the wall count, the meld entries (6 bytes, 8 per
-// row), the two value lists, the hand state (C: then two bytes and three auto-play marks).
+// row), the two value lists, the hand state (C: then two bytes and three auto-play marks; B: then
+// the eight finished marks).
 Bytes BuildSnapshotPlay(TableFamily family, const TableSnapshot& state);
 
 }  // namespace olvex::gameserver

@@ -1,27 +1,28 @@
-// One scripted round at one table: the game kind's deck shuffled from a seed, the hands dealt in
-// chair order, the bots' turns, the offers to the own seat and the end. It is a test peer, not a
-// rules engine; from the deal a test knows every frame:
-//   - the banker (the lowest seated chair unless the script names one) gets one card more than
-//     the others (A, C, D: 26 and 25; B: 5 and 4), dealt round by round from the deck's front;
-//     the rest is the wall, drawn from its front;
-//   - the round opens with 400/99 (play) or, when the script asks, 400/98 (opening), then the
-//     seat counters 400/160 (each seat's number of hand cards);
-//   - opening: every seat holding four (0x10) or five (0x20) equal cards, in chair order from
-//     the banker, is offered to gather them; bots always do, the own seat answers 400/2; each
-//     answer is a turn pass 400/124 naming the next such seat, and the last names the banker with
-//     empty flags (B: starts-play set), which starts the play phase;
-//   - play: the acting seat plays (400/101): a bot its newest card, the own seat what it sends
-//     on 400/1. When the own seat holds two or more cards of the played card's value it is
-//     offered a meld (400/103: 0x01, with 0x02 and 0x04 for three and four, each only while
-//     a card stays in the hand for the play after it); an accepted meld
-//     (answer on 400/3) is laid (400/104, then 400/160) and the own seat plays next. Otherwise
-//     the turn passes (400/124) to the next chair, which draws one card (400/102 to the own seat,
-//     400/112 with the card unnamed for a bot's draw) and plays;
-//   - the end: after `claimAfterPlays` plays the next seat claims the played card: a bot wins at
-//     once, the own seat is offered the claim (400/103 with 0x80) and wins by answering 128;
-//     without a claim the round ends when a seat should draw from an empty wall. The end is
-//     400/106 (B: 400/110 for a winner, then 400/105, then 400/106); a winner gets 100 from each
-//     other seat.
+// One round at one table, played by the kind's rules (TableRules.h) with the server's bots
+// (TableBots.h) on the chairs that are not the own seat. From the deal a test knows every frame:
+//   - the deck is the kind's, shuffled from the round's seed, or a scripted deal (RoundScript::deck);
+//     the banker (the lowest seated chair unless the script names one) gets one card more than the
+//     others (A, C, D: 26 and 25; B: 5 and 4), dealt round by round from the deck's front; the rest
+//     is the wall, drawn from its front;
+//   - the round opens with 400/99, or with 400/98 when a seat can declare four or five equal cards
+//     or the banker's deal wins, then the seat counters 400/160 (each seat's number of hand cards);
+//   - opening: the seats that can declare, in chair order from the banker, declare (a bot every
+//     group it can, the own seat by its answer 400/2); each declaration draws its replacement
+//     cards (400/112) and is told with a turn pass 400/124 naming the next such seat and its offer;
+//     the last names the banker with empty flags (B: starts-play set), which starts the play;
+//   - a turn: the seat that draws (400/124, then 400/102 to the own seat with its offer - the claim
+//     0x80 on a winning hand, 0x10/0x20 on a group it can declare - or 400/112 with the card unnamed
+//     for a bot's draw) wins, declares (400/104, then its replacements), and plays (400/101); an
+//     offer the own seat declines on its turn passes the turn back to it (400/124);
+//   - a played card is offered, claims before melds, to the nearest seat after the player first: a
+//     bot claims every win and lays every meld, the own seat is offered (400/103 with its hand
+//     state when it is a claim) and answers on 400/3; a meld (400/104, 400/160, then replacements
+//     for a four or five) gives its seat the turn; when nobody takes the card the next seat draws;
+//   - the end: a win ends the round with 400/106 (winner, the seat that played the claimed card,
+//     the scores, the winner's split); at B a win sends 400/110 and 400/105 (that win's changes),
+//     the winner is out and the others play on until one is left or the wall runs out, then 400/106
+//     carries the sums and each winner's points; a round whose next draw finds the wall empty ends
+//     with no winner and no scores. Scores take what each seat holds into account (TableRules.h).
 // At table C the own seat may switch auto-play (400/4): the server marks it (400/130, the own
 // seat when on, 0xFFFF when off) and, while on, plays the own seat's newest playable card (not
 // the wild 0x31) and declines its offers.
@@ -31,11 +32,14 @@
 // plays itself to its end.
 //
 // Owns: the round's cards. Not thread-safe: the script calls it under its own lock.
-// Failure: an own action that does not fit (a play out of turn or of a card the hand lacks, an
-// answer naming nothing offered) is refused with a reason and changes nothing.
+// Failure: an own action that does not fit the rules (a play out of turn, of a card the hand
+// lacks or of the wild card, an answer naming nothing offered, a claim without one) is refused
+// with its reason and changes nothing, except that a refused claim counts as declined: the rest of
+// its offer comes again with 400/103, or the turn goes on.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,47 +47,74 @@
 
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/ServerRecords.h"
+#include "Tools/GameServer/TableBots.h"
+#include "Tools/GameServer/TableRules.h"
 
 namespace olvex::gameserver {
 
+// A scripted deal: the cards each listed chair is dealt, and the wall's first cards in the order
+// they are drawn. Listed cards come out of the kind's deck; the rest of each hand and of the wall
+// follow from what is left of it in the seed's order.
+struct ScriptedDeck {
+  std::map<uint16_t, Bytes> hands;
+  Bytes wall;
+  bool Empty() const { return hands.empty() && wall.empty(); }
+};
+
 struct RoundScript {
   uint64_t seed = 1;
-  bool opening = false;              // open with 400/98 and the opening phase
-  bool offers = true;                // offer the own seat melds of played cards it matches
-  int32_t claimAfterPlays = -1;      // < 0: no claim, the wall is played out
+  ScriptedDeck deck;                 // empty: the seed's shuffle
+  bool offers = true;                // offer the own seat melds of played cards and declarations
+                                     // of its groups (claims are offered either way)
   int32_t bankerChair = -1;          // < 0: the lowest seated chair
   int32_t botPauseMs = 0;            // > 0: each bot action waits for Continue, which the script
                                      // calls this long after the frames before it
 };
 
-// The game kind's deck in order: five of each of the 22 values (0x01..0x0A, 0x21..0x2C) and, at
-// kind 301, two wild cards 0x31: 110 cards, 112 at 301.
-Bytes DeckOf(uint16_t gameKind);
-// The deck shuffled from the seed; the same seed always gives the same order.
-Bytes ShuffledDeck(uint16_t gameKind, uint64_t seed);
-// The value index of a card code (-1 for no card); the wild card is 22 at kind 301.
-int CardValueIndex(uint16_t gameKind, uint8_t code);
-// Seats that take part in a round of the kind: three, or four at B.
-size_t PlayersOf(uint16_t gameKind);
-// Chairs at a table of the kind: three, or eight at B.
-size_t ChairsOf(uint16_t gameKind);
+// A round in which the banker, the chair before `ownChair`, plays `card` first, right after the
+// deal: the own chair is dealt `ownHand`; the banker is dealt `card` and, from the rest of the
+// deck, triples and two pairs (B: two pairs) beside it, so that `card` is the one card it can
+// spare. With `ownHand` one card short of a win that `card` completes, the own seat is offered the
+// claim on that play (400/103 with 0x80); with two cards of its value, a meld. The other chairs and
+// the wall are dealt from the seed's order. Sets the script's deck and banker; false (the script
+// unchanged) when the deck cannot hold such a deal.
+bool ScriptFirstPlay(RoundScript& script, uint16_t gameKind, uint16_t ownChair, const Bytes& ownHand,
+                            uint8_t card);
 
-enum class RoundWait : uint8_t { Bots, OwnPlay, OwnOpening, OwnOffer, OwnClaim, Finished };
+// Why an own action was refused: `reason` for the server's log, `notice` (code page 936 on the
+// wire) for the player, whose table shows it on its notice ticker.
+struct Refusal {
+  std::string reason;
+  std::string notice;
+  bool Empty() const { return reason.empty(); }
+};
+
+enum class RoundWait : uint8_t {
+  Bots,        // a bot acts next
+  OwnPlay,     // the own seat plays (Offered(): what its turn offers besides, the claim or a group)
+  OwnOpening,  // the own seat answers its opening offer
+  OwnOffer,    // the own seat answers a meld offer on a played card
+  OwnClaim,    // the own seat answers a claim offer on a played card (melds may come with it)
+  Finished,
+};
 
 class TableRound {
  public:
   // `chairs`: every seated chair (the own one included when there is one); `ownChair` kNoSeat
-  // runs a round of bots only, which Start plays to its end.
+  // runs a round of bots only, which Start plays to its end. `holds`: what each chair's player
+  // holds, which no loss goes beyond (a chair not listed pays in full).
   TableRound(uint16_t gameKind, std::vector<uint16_t> chairs, uint16_t ownChair, int64_t roundValue,
-             const RoundScript& script);
+             const RoundScript& script, std::map<uint16_t, int64_t> holds = {});
 
   // Deals and runs the bots up to the own seat's first decision (or the end).
   std::vector<OutFrame> Start();
   // The own seat's play (400/1).
-  std::vector<OutFrame> Play(uint8_t card, std::string* refusal);
-  // The own seat's answer (400/2, 400/3): kind 0 declines. An answer while nothing is offered
-  // (the table's empty answers on a time-out) changes nothing and is not refused.
-  std::vector<OutFrame> Answer(uint8_t kind, uint8_t card, std::string* refusal);
+  std::vector<OutFrame> Play(uint8_t card, Refusal* refusal);
+  // The own seat's answer (400/2, 400/3): kind 0 declines. At C a declaration names the value its
+  // wild cards stand for (255: none) and how many. An empty answer while nothing is offered (the
+  // table's answers on a time-out) changes nothing and is not refused.
+  std::vector<OutFrame> Answer(uint8_t kind, uint8_t card, Refusal* refusal, uint8_t wildValue = kNoValue,
+                               uint8_t wildCount = 0);
   // Table C's auto-play switch (400/4).
   std::vector<OutFrame> AutoPlay(bool on);
   // With a bot pause: the bot action the round waits on, and on to the next pause or decision.
@@ -91,47 +122,104 @@ class TableRound {
 
   RoundWait Waiting() const { return wait_; }
   bool Finished() const { return wait_ == RoundWait::Finished; }
+  const TableRules& Rules() const { return rules_; }
   uint16_t Banker() const { return banker_; }
   const std::vector<uint16_t>& Chairs() const { return chairs_; }
   const Bytes& Deck() const { return deck_; }
+  // What went wrong with a scripted deck (a card listed more often than the deck holds it, a hand
+  // listed too long); empty when it was dealt as scripted.
+  const std::string& DeckProblem() const { return deckProblem_; }
   const Bytes& HandOf(uint16_t chair) const;
+  const SeatCards& CardsOf(uint16_t chair) const;
   const Bytes& Wall() const { return wall_; }
-  uint16_t Winner() const { return winner_; }  // kNoSeat while running or without a winner
+  // The first winner; kNoSeat while running or without a winner.
+  uint16_t Winner() const { return winners_.empty() ? kNoSeat : winners_.front(); }
+  const std::vector<uint16_t>& Winners() const { return winners_; }
+  // Each chair's score change so far (by position in Chairs()).
+  std::vector<int64_t> Changes() const;
+  // What the own seat is offered now (0: nothing) and the card it is about.
   uint8_t Offered() const { return offerFlags_; }
+  uint8_t OfferedCard() const { return offerCard_; }
   uint32_t Plays() const { return plays_; }
   // Cards left in the wall.
   size_t WallCount() const { return wall_.size() - wallAt_; }
   // The table as a returning own player sees it: the game option's status (101 opening, 102
   // play) and the snapshot of the kind's family built from the round's state - the own hand,
   // every chair's discards and melds, the card in the centre, the wall, who acts and what the own
-  // seat is offered, the own declared groups, C's auto-play mark. A finished round is none.
+  // seat is offered (with its claim's hand state), the own declared groups, C's auto-play mark,
+  // B's finished seats. A finished round is none.
   std::optional<std::pair<int32_t, Bytes>> Snapshot() const;
   // The seat counters (400/160) as they stand: each chair's number of hand cards.
   Bytes Counters() const;
 
  private:
-  size_t IndexOf(uint16_t chair) const;
-  uint16_t After(uint16_t chair) const;
-  bool IsOwn(uint16_t chair) const { return own_ != kNoSeat && chair == own_; }
-  size_t CountValue(uint16_t chair, int value) const;
-  uint8_t GroupFlags(uint16_t chair, uint8_t* card) const;
-  uint8_t MeldOffer(uint8_t played) const;
+  struct Seat {
+    uint16_t chair = kNoSeat;
+    SeatCards cards;
+    Bytes discards;
+    bool out = false;      // B: won, out of the round
+    int64_t holds = 0;     // what its player holds, less what this round took
+    bool paysInFull = true;
+    int64_t change = 0;
+    int32_t points = 0;    // B: its win's points
+    Bytes wonWith;         // B: the cards it won with
+    uint8_t lastCard = 0;  // the card it was dealt or drew last: the one its own win names
+  };
+  // How a turn came to its seat: what it may do before it plays.
+  enum class TurnStart : uint8_t { Deal, Opening, Drawn, Replaced, Melded };
+  // The bot action a paced round waits on.
+  enum class BotStep : uint8_t { None, Opening, Turn, Offer };
+  struct PendingOffer {
+    uint16_t chair;
+    uint8_t flags;
+  };
 
+  Seat& SeatAt(uint16_t chair);
+  const Seat& SeatAt(uint16_t chair) const;
+  uint16_t After(uint16_t chair) const;  // the next chair still in the round
+  bool IsOwn(uint16_t chair) const { return own_ != kNoSeat && chair == own_; }
+  size_t InRound() const;
+
+  void Deal();
   void Send(uint16_t sub, Bytes payload);
   void SendCounters();
   // Runs the bots (and the own seat under auto-play) until the own seat decides or the round ends.
   void Run();
-  void AwaitOpening();
+  void RunBotStep();
+
+  // The declarations the seat may make (none for the own seat without offers).
+  uint8_t GatherFlags(uint16_t chair) const;
+  // The opening.
+  uint8_t OpeningFlags(uint16_t chair) const;
+  void AwaitOpening(uint8_t flags);
   void OpeningPass(uint16_t actingSeat, uint8_t flags, uint8_t card);
-  void BeginTurn(uint16_t chair);
+  void BotOpening(uint16_t bot);
+
+  // A turn: its offers, the bot's moves, the own seat's offer.
+  void BeginTurn(uint16_t chair, TurnStart how, uint8_t card);
+  uint8_t SelfOffer(uint16_t chair, TurnStart how, uint8_t card) const;
+  std::optional<WinSplit> SelfWin(uint16_t chair, uint8_t card) const;
+  void BotTurn(uint16_t bot);
+  void Declare(uint16_t chair, const GatherOption& option, uint8_t card, bool opening);
+  void DrawReplacements(uint16_t chair, size_t count);
   void DoPlay(uint16_t chair, uint8_t card);
-  void Offer(uint8_t flags, uint8_t card, uint16_t from, RoundWait wait);
-  void PassFrom(uint16_t chair, uint8_t card, bool claimChecked);
-  bool Decide(uint8_t kind, uint8_t card, std::string* refusal);
-  void End(uint16_t winner, uint16_t source, uint8_t card);
+  void ProcessOffers();
+  void Meld(uint16_t chair, uint8_t kind);
+  void PassFrom(uint16_t chair);
+  void SendOffer(uint8_t flags, uint8_t card, const std::optional<WinSplit>& split);
+
+  // The end, or at B one seat's win.
+  void Win(uint16_t winner, uint16_t source, const WinSplit& split);
+  void End();
+  GameResult Result(uint16_t winner, uint16_t source, const std::optional<WinSplit>& split,
+                    const std::vector<int64_t>& changes) const;
+
+  bool Decide(uint8_t kind, uint8_t card, uint8_t wildValue, uint8_t wildCount, Refusal* refusal);
+  void Refuse(Refusal* refusal, const std::string& reason, const char* notice);
   std::vector<OutFrame> TakeOut();
 
-  uint16_t kind_;
+  TableRules rules_;
+  TableBots bots_;
   TableFamily family_;
   std::vector<uint16_t> chairs_;  // ascending
   uint16_t own_;
@@ -139,28 +227,43 @@ class TableRound {
   RoundScript script_;
   uint16_t banker_ = kNoSeat;
   Bytes deck_;
-  std::vector<Bytes> hands_;  // by position in chairs_
+  std::string deckProblem_;
+  std::vector<Seat> seats_;  // by position in chairs_
   Bytes wall_;
   size_t wallAt_ = 0;
-  std::vector<uint16_t> openingQueue_;  // chairs still to gather, in order
+
   bool opening_ = false;
+  std::vector<uint16_t> openingQueue_;  // chairs still to declare, in order
+  bool dealOffered_ = false;             // the banker's dealt win was put to it
+  bool bankerPassed_ = false;            // a bot banker has looked at its dealt win
+
   RoundWait wait_ = RoundWait::Bots;
-  uint16_t turn_ = kNoSeat;  // the chair that plays next
-  bool stepAllowed_ = false; // a paced round's next bot action may run
+  BotStep botStep_ = BotStep::None;
+  uint16_t turn_ = kNoSeat;               // the seat whose turn it is
+  TurnStart turnStart_ = TurnStart::Deal;
+  uint8_t turnCard_ = 0;                  // the card its turn began with (drawn; 0 none)
+  bool stepAllowed_ = false;              // a paced round's next bot action may run
+
+  // The own seat's offer.
   uint8_t offerFlags_ = 0;
   uint8_t offerCard_ = 0;
-  uint16_t offerFrom_ = kNoSeat;
+  Bytes declinedHand_;  // the own hand whose win it declined on its turn (not offered again)
+
+  // The played card and who may still take it.
+  uint16_t playedBy_ = kNoSeat;
+  uint8_t playedCard_ = 0;
+  std::vector<PendingOffer> offerQueue_;
+  std::optional<PendingOffer> botOffer_;
+
   uint32_t plays_ = 0;
-  bool claimed_ = false;
   bool autoPlay_ = false;
-  uint16_t winner_ = kNoSeat;
-  // What a snapshot shows: the card in the centre (taken by a meld, or moved to its player's
-  // discards by the next play), every chair's discards and melds, the own declared groups.
+  std::vector<uint16_t> winners_;
+  std::optional<WinSplit> firstSplit_;  // B: the first win's split, for the final result
+  uint16_t firstSource_ = kNoSeat;
+  // What a snapshot shows: the card in the centre (taken by a meld or a claim, or moved to its
+  // player's discards by the next play), every chair's discards and melds.
   uint16_t currentSeat_ = kNoSeat;
   uint8_t currentCard_ = 0;
-  std::vector<Bytes> discards_;               // by position in chairs_
-  std::vector<std::vector<MeldEntry>> melds_; // by position in chairs_
-  Bytes ownFours_, ownFives_;                 // value indices gathered in the opening
   std::vector<OutFrame> out_;
 };
 

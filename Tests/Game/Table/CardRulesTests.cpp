@@ -11,6 +11,7 @@
 #include "Game/Table/CardFace.h"
 #include "Tests/Game/Net/NetTestSupport.h"
 #include "Tools/DataWriter/CardRuleText.h"
+#include "Tools/GameServer/TableRules.h"
 
 namespace {
 
@@ -147,6 +148,22 @@ TEST(CardRulesTests, EachKindHasItsDeckNameAndValueRule)
     }
     EXPECT_EQ(names.size(), 4u);
     EXPECT_EQ(names.count(""), 0u);
+}
+
+// The rule sets' decks, read from the data writer's table, are the decks the loopback server deals:
+// five of each value index, two of the five flagged at 0, 2, 4, 6 and 8, C's two wild cards.
+TEST(CardRulesTests, TheDeckTableIsTheDeckTheLoopbackServerDeals)
+{
+    for (int32_t kind : CardRuleData::kKinds)
+    {
+        SCOPED_TRACE(kind);
+        rt::Ref<CardRules> rules = RulesOf(kind);
+        const std::vector<int32_t> table(rules->get_DeckTable()->begin(), rules->get_DeckTable()->end());
+        const olvex::gameserver::Bytes dealt = olvex::gameserver::DeckOf(uint16_t(kind));
+        EXPECT_EQ(table, std::vector<int32_t>(dealt.begin(), dealt.end()));
+        EXPECT_EQ(std::count(table.begin(), table.end(), 0x13), 2);
+        EXPECT_EQ(std::count(table.begin(), table.end(), 0x03), 3);
+    }
 }
 
 TEST(CardRulesTests, SeatsAreSeenFromTheOwnChair)

@@ -1,5 +1,6 @@
-# The rule sets read their tables from the text the data writer stores, made by its own function.
-target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriter)
+# The rule sets read their tables from the text the data writer stores, made by its own function;
+# its decks are checked against the loopback server's.
+target_link_libraries(${AREA_TEST_TARGET} PRIVATE DataWriter LoopbackGameServer)
 # Card objects on engine game objects: the scripting engine of the engine-object tests' fixture
 # starts once, in a program of its own.
 olvex_split_tests(TableObjectTests Objects EXTRA

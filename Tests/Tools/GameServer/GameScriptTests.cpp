@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
+#include "Tests/Tools/GameServer/QuietDeck.h"
 #include "Tests/Tools/GameServer/RawClient.h"
 #include "Tests/Tools/GameServer/TableRecordSizes.h"
 #include "Tools/GameServer/GameScript.h"
@@ -621,6 +623,21 @@ class SeatedTable : public ScriptedServer {
     return 0;
   }
 
+  // A round of the kind that runs to its empty wall (chairs 0 to 2, the own seat the banker),
+  // dealt for the first round's seed.
+  static RoundScript Quiet(uint16_t kind) {
+    test::QuietTable table;
+    table.kind = kind;
+    table.seed = 21;
+    RoundScript script;
+    script.seed = 21;
+    script.offers = false;
+    const std::optional<ScriptedDeck> deck = test::QuietDeck(table);
+    EXPECT_TRUE(deck);
+    if (deck) script.deck = *deck;
+    return script;
+  }
+
   // Login, room logon and a seat at table 0; returns the room connection's id.
   ConnectionId EnterAndSit(RawClient& plaza, RawClient& c, size_t room, std::vector<RawFrame>* lists = nullptr) {
     const std::vector<RawFrame> login = Login(plaza, 10);
@@ -649,68 +666,102 @@ class SeatedTable : public ScriptedServer {
 class TableScenario : public SeatedTable, public ::testing::WithParamInterface<KindCase> {};
 
 // Plays the own seat (chair 0) through a round as a table would: the first card of the hand on
-// each turn, the first meld offered taken and every later offer declined, an acknowledgement
-// after each turn pass and answer result. Returns the frames from the game start to the result,
-// or stops at the first unexpected one.
-std::vector<RawFrame> PlayRound(RawClient& c, uint16_t kind, Raw& hand) {
+// each turn, a claim offered taken, the first meld offered taken and every later offer declined,
+// an acknowledgement after each turn pass and answer result. Returns the frames from the game
+// start to the result and the score updates after it, or stops at the first unexpected one.
+std::vector<RawFrame> PlayRound(RawClient& c, uint16_t kind, Raw& hand, size_t seated) {
   bool melded = false;
-  const auto answer = [&](uint8_t bit, uint8_t card) {
+  const auto answer = [&](uint16_t sub, uint8_t bit, uint8_t card) {
     Raw record(kind == 301 ? 5 : 2, 0);
     record[0] = bit;
     record[1] = card;
-    EXPECT_TRUE(c.Write(Frame(400, 3, record)));
+    EXPECT_TRUE(c.Write(Frame(400, sub, record)));
   };
   std::vector<RawFrame> frames;
   const size_t dealt = kind == 10 ? 5 : 26;
-  for (int step = 0; step < 1000; ++step) {
+  const TableRules rules(kind);
+  // A meld takes plain cards before flagged ones, as the server lays it.
+  const auto take = [&](uint8_t card, size_t n) {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (auto at = hand.begin(); at != hand.end() && n > 0;) {
+        if (rules.ValueIndex(*at) == rules.ValueIndex(card) && TableRules::IsFlagged(*at) == (pass == 1)) {
+          at = hand.erase(at);
+          --n;
+        } else {
+          ++at;
+        }
+      }
+    }
+    EXPECT_EQ(n, 0u);
+  };
+  size_t scores = 0;
+  bool opening = false;
+  for (int step = 0; step < 3000; ++step) {
     std::optional<RawFrame> f = c.ReadFrame();
     if (!f) {
-      ADD_FAILURE() << "the round stopped after " << frames.size() << " frames";
+      std::string seen;
+      for (const RawFrame& g : frames) seen += " " + std::to_string(g.main) + "/" + std::to_string(g.sub);
+      ADD_FAILURE() << "the round stopped after" << seen;
       return frames;
     }
     frames.push_back(*f);
+    if (f->main == 202 && f->sub == 112 && ++scores == seated) return frames;
     if (f->main != 400) continue;
     EXPECT_EQ(test::TableRecordProblem(kind, f->sub, f->payload.size()), "");
     const Raw& p = f->payload;
     bool play = false;
     switch (f->sub) {
+      case 98:
       case 99:
-        hand.assign(p.begin() + 13, p.begin() + 13 + dealt);
+        hand.assign(p.begin() + 13, p.begin() + 13 + static_cast<std::ptrdiff_t>(dealt));
         hand.erase(std::remove(hand.begin(), hand.end(), 0), hand.end());
-        play = U16(p, 8) == 0;
+        opening = f->sub == 98;
+        if (f->sub == 98 && U16(p, 8) == 0) {
+          answer(2, 0, 0);  // the own group declined
+        } else {
+          play = f->sub == 99 && U16(p, 8) == 0;
+        }
         break;
       case 102:
         EXPECT_EQ(U16(p, 4), 0) << "draws with an offer go to the own seat only";
         hand.insert(hand.end(), p.begin() + 1, p.begin() + 1 + p[0]);
         play = true;
         break;
+      case 112:
+        if (U16(p, 3) == 0) hand.insert(hand.end(), p.begin() + 1, p.begin() + 1 + p[0]);
+        break;
       case 101:
         if (U16(p, 0) == 0) hand.erase(std::find(hand.begin(), hand.end(), p[2]));
         break;
       case 103:
         EXPECT_EQ(U16(p, 0), 0) << "offers go to the own seat";
-        EXPECT_EQ(p[2] & 0x01, 0x01) << "it holds a pair of the played card at least";
-        answer(melded ? 0 : 0x01, melded ? 0 : p[3]);
-        melded = true;
-        break;
-      case 104: {
-        EXPECT_EQ(U16(p, 0), 0);
-        EXPECT_EQ(p[4], 0x01);
-        const int value = CardValueIndex(kind, p[5]);
-        for (int n = 0; n < 2; ++n) {
-          auto at = std::find_if(hand.begin(), hand.end(), [&](uint8_t x) { return CardValueIndex(kind, x) == value; });
-          EXPECT_NE(at, hand.end());
-          if (at != hand.end()) hand.erase(at);
+        if ((p[2] & 0x80) != 0) {
+          answer(3, 0x80, 0);
+        } else if ((p[2] & 0x01) != 0 && !melded) {
+          answer(3, 0x01, p[3]);
+          melded = true;
+        } else {
+          answer(3, 0, 0);
         }
-        EXPECT_TRUE(c.Write(Frame(400, 10)));
-        play = true;
         break;
-      }
+      case 104:
+        EXPECT_TRUE(c.Write(Frame(400, 10)));
+        if (U16(p, 0) == 0) {
+          EXPECT_EQ(p[4], 0x01) << "the own seat lays only the meld it took";
+          take(p[5], 2);
+          play = true;
+        }
+        break;
       case 124:
         EXPECT_TRUE(c.Write(Frame(400, 10)));
+        if (U16(p, 4) != 0) break;
+        if (opening && (p[6] & 0x30) != 0) {
+          answer(2, 0, 0);  // the opening passes the own seat its groups; it declines them
+        } else if (opening || U16(p, 0) == 0) {
+          play = true;  // the play starts with the own seat, or its turn comes back to it
+        }
+        opening = opening && (p[6] & 0x30) != 0;
         break;
-      case 106:
-        return frames;
     }
     if (play) EXPECT_TRUE(c.Write(Frame(400, 1, {hand.front()})));
   }
@@ -737,6 +788,7 @@ TEST_P(TableScenario, BotsGetReadyWithTheOwnPlayerAndARoundRunsToItsResultTwice)
   EXPECT_EQ(script_->PhaseOf(id), TablePhase::Idle);
 
   std::vector<uint32_t> bots;
+  std::map<uint32_t, int64_t> after;
   for (int round = 1; round <= 2; ++round) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(c.Write(Frame(401, 2)));
@@ -765,22 +817,49 @@ TEST_P(TableScenario, BotsGetReadyWithTheOwnPlayerAndARoundRunsToItsResultTwice)
     ASSERT_EQ(bots.size(), k.bots);
     for (size_t i = 0; i < k.bots; ++i) EXPECT_EQ(U32(ready[seating + 1 + i].payload, 0), bots[i]) << "then the bots";
 
+    // Each seated user's score before the round: the own one, the room's other player, the bots.
+    std::map<uint32_t, int64_t> before = {{1000, config_.users[0].score}, {config_.rooms[room].others[0].userId, 20000}};
+    for (uint32_t bot : bots) before.emplace(bot, 20000);
+    if (round == 2) before = after;
     Raw hand;
-    const std::vector<RawFrame> game = PlayRound(c, k.kind, hand);
-    ASSERT_GE(game.size(), 3u);
-    const std::vector<P> commands = Commands(game);
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), P{400, 104}), 1) << "the taken meld's result";
-    EXPECT_EQ(game[0].sub, 99);
+    const size_t seated = k.kind == 10 ? 4 : 3;
+    const std::vector<RawFrame> game = PlayRound(c, k.kind, hand, seated);
+    ASSERT_GE(game.size(), 3u + seated);
+    EXPECT_TRUE(game[0].sub == 99 || game[0].sub == 98);
     EXPECT_EQ(U32(game[0].payload, 0), static_cast<uint32_t>(round)) << "the round counts on";
     EXPECT_EQ(game[1].sub, 160);
     const std::optional<TableRound> dealt = script_->RoundOf(id);
     ASSERT_TRUE(dealt);
     EXPECT_TRUE(dealt->Finished());
     EXPECT_EQ(dealt->Deck(), ShuffledDeck(k.kind, 21 + round - 1)) << "dealt from the seed a test sets";
-    EXPECT_EQ(Sorted(hand), Sorted(dealt->HandOf(0))) << "the frames told the own hand right";
-    EXPECT_EQ(dealt->Chairs().size(), k.kind == 10 ? 4u : 3u);
-    if (k.kind == 10) EXPECT_EQ(game[game.size() - 2].sub, 105);
-    EXPECT_EQ(U16(game.back().payload, k.kind == 10 ? 375 : 150), 0xFFFF) << "the wall ran out";
+    if (!(k.kind == 10 && dealt->Winners().size() > 0 && dealt->Winners().front() == 0)) {
+      EXPECT_EQ(Sorted(hand), Sorted(dealt->HandOf(0))) << "the frames told the own hand right";
+    }
+    EXPECT_EQ(dealt->Chairs().size(), seated);
+    // The result, then each seated user's new score: its stored score took its row.
+    const RawFrame& result = game[game.size() - 1 - seated];
+    ASSERT_EQ(result.sub, 106);
+    EXPECT_EQ(U16(result.payload, k.kind == 10 ? 375 : 150), dealt->Winner());
+    const std::vector<int64_t> changes = dealt->Changes();
+    int64_t sum = 0;
+    for (size_t i = 0; i < seated; ++i) {
+      int64_t score = 0;
+      for (int b = 7; b >= 0; --b) score = (score << 8) | result.payload[3 + 8 * i + static_cast<size_t>(b)];
+      EXPECT_EQ(score, changes[i]) << "chair " << i;
+      sum += score;
+    }
+    EXPECT_EQ(sum, 0);
+    after.clear();
+    for (size_t i = 0; i < seated; ++i) {
+      const RawFrame& update = game[game.size() - seated + i];
+      ASSERT_EQ(Commands({update}), (std::vector<P>{{202, 112}}));
+      const uint32_t user = U32(update.payload, 4);
+      ASSERT_EQ(before.count(user), 1u) << user;
+      int64_t score = 0;
+      for (int b = 7; b >= 0; --b) score = (score << 8) | update.payload[8 + static_cast<size_t>(b)];
+      EXPECT_EQ(score, before[user] + changes[i]) << "user " << user;
+      after[user] = score;
+    }
     EXPECT_EQ(script_->PhaseOf(id), TablePhase::AwaitingResultAck);
     ASSERT_TRUE(c.Write(Frame(400, 10)));
     ASSERT_TRUE(server_->WaitUntil([&] { return script_->GamesFinished(id) == static_cast<uint32_t>(round); }, 2s));
@@ -799,9 +878,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TableScenario,
                          });
 
 TEST_F(SeatedTable, ReadyBeforeTheFrameInfoStartsTheRoundRightAfterTheIdleSnapshot) {
+  // Chair 1 (the room's other player, whom the server plays) holds eight triples and a 0x2A; the
+  // own seat, the banker, plays its 0x2A first and chair 1 claims it.
   RoundScript script;
+  script.seed = 21;
   script.offers = false;
-  script.claimAfterPlays = 2;  // the bot after the own seat's first play claims the next card
+  const Raw bot = {0x21, 0x21, 0x21, 0x22, 0x22, 0x22, 0x23, 0x23, 0x23, 0x24, 0x24, 0x24, 0x25,
+                   0x25, 0x25, 0x26, 0x26, 0x26, 0x27, 0x27, 0x27, 0x28, 0x28, 0x28, 0x2A};
+  script.deck.hands[1] = bot;
+  script.deck.hands[0] = {0x2A, 0x01, 0x01, 0x02, 0x02, 0x03, 0x03, 0x04, 0x04, 0x05, 0x05, 0x06, 0x06,
+                          0x07, 0x07, 0x08, 0x08, 0x09, 0x09, 0x0A, 0x0A, 0x29, 0x29, 0x2B, 0x2B, 0x2C};
   script_->SetRoundScript(script);
   RawClient plaza, c;
   const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(333));
@@ -819,18 +905,24 @@ TEST_F(SeatedTable, ReadyBeforeTheFrameInfoStartsTheRoundRightAfterTheIdleSnapsh
   const std::vector<RawFrame> start = ReadFrames(c, 4);
   ASSERT_EQ(Commands(start), (std::vector<P>{{401, 100}, {401, 101}, {400, 99}, {400, 160}}));
   EXPECT_EQ(U16(start[2].payload, 8), 0) << "the own seat acts";
-  const uint8_t card = start[2].payload[13];
-  ASSERT_TRUE(c.Write(Frame(400, 1, {card})));
-  const std::vector<RawFrame> game = ReadFrames(c, 5);
-  ASSERT_EQ(Commands(game), (std::vector<P>{{400, 101}, {400, 124}, {400, 112}, {400, 101}, {400, 106}}));
-  EXPECT_EQ(game[0].payload, (Raw{0, 0, card})) << "the own card echoed";
-  EXPECT_EQ(U16(game[1].payload, 4), 1);
-  EXPECT_EQ(U16(game[4].payload, 150), 2) << "the claim wins";
-  ASSERT_TRUE(c.Write(Frame(400, 10)));  // the turn pass's
-  ASSERT_TRUE(server_->WaitForFrame(400, 10, 1));
+  ASSERT_TRUE(c.Write(Frame(400, 1, {0x2A})));
+  // The own card, then its claim at once.
+  const std::vector<RawFrame> game = ReadFrames(c, 2);
+  ASSERT_EQ(Commands(game), (std::vector<P>{{400, 101}, {400, 106}}));
+  EXPECT_EQ(game[0].payload, (Raw{0, 0, 0x2A})) << "the own card echoed";
+  EXPECT_EQ(U16(game[1].payload, 150), 1) << "the claim wins";
+  EXPECT_EQ(U16(game[1].payload, 1), 0) << "on the own card";
+  EXPECT_EQ(game[1].payload[0], 0x2A);
+  const std::vector<RawFrame> scores = ReadFrames(c, 3);
+  ASSERT_EQ(Commands(scores), (std::vector<P>{{202, 112}, {202, 112}, {202, 112}}));
+  EXPECT_EQ(U32(scores[0].payload, 4), 1000u);
+  int64_t own = 0;
+  for (int b = 7; b >= 0; --b) own = (own << 8) | scores[0].payload[8 + static_cast<size_t>(b)];
+  EXPECT_EQ(own, 100000 - 100) << "the own seat paid the bot's one unit";
   EXPECT_EQ(script_->PhaseOf(id), TablePhase::AwaitingResultAck);
   ASSERT_TRUE(c.Write(Frame(400, 10)));  // the result's
   ASSERT_TRUE(server_->WaitUntil([&] { return script_->GamesFinished(id) == 1; }, 2s));
+  EXPECT_EQ(script_->RoundOf(id)->Winner(), 1);
   EXPECT_EQ(script_->PhaseOf(id), TablePhase::Idle);
 
   ASSERT_TRUE(script_->StartGame(id)) << "a test may start the next round itself";
@@ -842,22 +934,107 @@ TEST_F(SeatedTable, ReadyBeforeTheFrameInfoStartsTheRoundRightAfterTheIdleSnapsh
   EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
 }
 
-TEST_F(SeatedTable, OwnPlaysOutOfTurnAndAnotherSeatsAutoPlayAreViolations) {
+// A raw client on a table connection that breaks the rules: each action gets 401/300 (type 0)
+// with its reason in code page 936, which the table's notice ticker shows, and is logged as a
+// violation; nothing else changes and the round goes on with the next legal action.
+TEST_F(SeatedTable, ActionsOutsideTheRulesAreRefusedWithTheirReasonAndTheRoundGoesOn) {
+  // Table D: the banker (chair 2) plays 0x2A first, of which the own hand holds two.
+  RoundScript script;
+  script.seed = 21;
+  Raw own = {0x2A, 0x2A};
+  for (uint8_t c : {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x21}) own.insert(own.end(), 2, c);
+  own.push_back(0x23);
+  ASSERT_TRUE(ScriptFirstPlay(script, 333, 0, own, 0x2A));
+  script_->SetRoundScript(script);
+  RawClient plaza, c;
+  const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(333));
+  ASSERT_TRUE(c.Write(Frame(401, 2)));
+  ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
+  using P = std::pair<uint16_t, uint16_t>;
+  const std::vector<RawFrame> start = ReadFrames(c, kReadyFrames + 6);
+  ASSERT_EQ(Commands(start).back(), (P{400, 103})) << "the meld offered";
+  EXPECT_EQ(start.back().payload[2], 0x01);
+  const auto notice = [&](const RawFrame& f) {
+    EXPECT_EQ(Commands({f}), (std::vector<P>{{401, 300}}));
+    EXPECT_EQ(f.payload.size(), 1028u);
+    EXPECT_EQ(U16(f.payload, 0), 0) << "a message the ticker shows";
+    std::string text;
+    EXPECT_TRUE(DecodeCp936(f.payload.data() + 4, 1024, text));
+    return text;
+  };
+  struct Case {
+    const char* name;
+    Raw frame;               // main, sub and payload
+    uint16_t sub;
+    const char* violation;
+    const char* notice;
+    size_t more;             // frames after the refusal: what comes again
+  };
+  const Case cases[] = {
+      {"a play out of turn", {0x2A}, 1, "not the own seat's turn", "还没轮到你出牌", 0},
+      {"a meld not offered", {0x02, 0x2A}, 3, "answer 2 to an offer of 1", "没有这个操作", 0},
+      {"a claim with no claim offered", {0x80, 0}, 3, "does not win", "这手牌不能和", 1},
+  };
+  size_t violations = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(c.Write(Frame(400, k.sub, k.frame)));
+    const std::vector<RawFrame> answer = ReadFrames(c, 1 + k.more);
+    ASSERT_EQ(answer.size(), 1 + k.more);
+    EXPECT_EQ(notice(answer[0]), k.notice);
+    if (k.more > 0) {
+      EXPECT_EQ(Commands({answer[1]}), (std::vector<P>{{400, 103}}));
+      EXPECT_EQ(answer[1].payload[2], 0x01) << "the rest of the offer comes again";
+    }
+    ASSERT_TRUE(server_->WaitUntil([&] { return server_->Violations().size() == violations + 1; }, 2s));
+    EXPECT_NE(server_->Violations().back().find(k.violation), std::string::npos) << server_->Violations().back();
+    ++violations;
+    EXPECT_EQ(script_->RoundOf(id)->Waiting(), RoundWait::OwnOffer);
+    EXPECT_EQ(script_->RoundOf(id)->HandOf(0).size(), 25u);
+  }
+  // The legal answer is taken: the meld is laid and the own seat plays.
+  ASSERT_TRUE(c.Write(Frame(400, 3, {0x01, 0x2A})));
+  ASSERT_EQ(Commands(ReadFrames(c, 2)), (std::vector<P>{{400, 104}, {400, 160}}));
+  ASSERT_TRUE(c.Write(Frame(400, 10)));
+  ASSERT_TRUE(c.Write(Frame(400, 1, {0x31})));
+  EXPECT_EQ(notice(ReadFrames(c, 1).at(0)), "你没有这张牌") << "a card not held";
+  ASSERT_TRUE(server_->WaitUntil([&] { return server_->Violations().size() == violations + 1; }, 2s));
+  EXPECT_NE(server_->Violations().back().find("does not hold"), std::string::npos);
+  ++violations;
+  ASSERT_TRUE(c.Write(Frame(400, 3, {0x80, 0})));
+  EXPECT_EQ(notice(ReadFrames(c, 1).at(0)), "这手牌不能和") << "a claim on a losing hand";
+  ++violations;
+  ASSERT_TRUE(c.Write(Frame(400, 1, {0x23})));
+  const std::vector<RawFrame> played = ReadFrames(c, 1);
+  ASSERT_EQ(Commands(played), (std::vector<P>{{400, 101}}));
+  EXPECT_EQ(played[0].payload[2], 0x23) << "the round goes on";
+  ASSERT_TRUE(server_->WaitUntil([&] { return server_->Violations().size() == violations; }, 2s));
+}
+
+TEST_F(SeatedTable, TheWildCardIsRefusedAtCAndAnotherSeatsAutoPlayIsAViolation) {
+  RoundScript script;
+  script.seed = 21;
+  script.deck.hands[0] = {kWildCard, 0x01, 0x01, 0x02, 0x02, 0x03, 0x03, 0x04, 0x04, 0x05, 0x05, 0x06, 0x06,
+                          0x07, 0x07, 0x08, 0x08, 0x09, 0x09, 0x0A, 0x0A, 0x21, 0x21, 0x22, 0x22, 0x23};
+  script_->SetRoundScript(script);
   RawClient plaza, c;
   const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(301));
   ASSERT_TRUE(c.Write(Frame(401, 2)));
   ASSERT_TRUE(c.Write(Frame(401, 1, FrameInfo(kUserDigest))));
   ReadFrames(c, kReadyFrames + 4);
-  const std::optional<TableRound> round = script_->RoundOf(id);
-  ASSERT_TRUE(round);
-  const Raw hand = round->HandOf(0);
-  uint8_t missing = 0x01;
-  while (std::find(hand.begin(), hand.end(), missing) != hand.end()) ++missing;
-  ASSERT_TRUE(c.Write(Frame(400, 1, {missing})));
+  c.ReadSome(200);  // an opening's frames, when the bots' deal has groups to declare
+  ASSERT_EQ(script_->RoundOf(id)->Waiting(), RoundWait::OwnPlay);
+  ASSERT_TRUE(c.Write(Frame(400, 1, {kWildCard})));
+  const std::vector<RawFrame> refused = ReadFrames(c, 1);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].sub, 300);
+  std::string text;
+  EXPECT_TRUE(DecodeCp936(refused[0].payload.data() + 4, 1024, text));
+  EXPECT_EQ(text, "百搭牌不能打出");
   ASSERT_TRUE(c.Write(Frame(400, 4, {1, 0, 1})));
   EXPECT_EQ(c.ReadSome(300), Raw{});
   ASSERT_TRUE(server_->WaitUntil([&] { return server_->Violations().size() == 2; }, 2s));
-  EXPECT_NE(server_->Violations()[0].find("does not hold"), std::string::npos);
+  EXPECT_NE(server_->Violations()[0].find("wild card"), std::string::npos);
   EXPECT_NE(server_->Violations()[1].find("not the sender's"), std::string::npos);
 
   ASSERT_TRUE(c.Write(Frame(400, 4, {0, 0, 1})));
@@ -880,9 +1057,7 @@ Raw SnapshotHand(const Raw& snapshot) {
 // snapshot of its true state, the round goes on, and what the table does before acknowledging
 // the snapshot, a turn pass or an answer result is a violation.
 TEST_F(SeatedTable, AFrameInfoRequestDuringARoundGetsItsSnapshotAndAcknowledgementsAreExpected) {
-  RoundScript script;
-  script.offers = false;
-  script_->SetRoundScript(script);
+  script_->SetRoundScript(Quiet(333));
   RawClient plaza, c;
   const ConnectionId id = EnterAndSit(plaza, c, RoomIndex(333));
   ASSERT_TRUE(c.Write(Frame(401, 2)));
@@ -920,6 +1095,7 @@ TEST_F(SeatedTable, AFrameInfoRequestDuringARoundGetsItsSnapshotAndAcknowledgeme
 // A user whose client comes back to the room (a restart, a lost connection) takes the running
 // round over: the seat it had, the bots' records, and on its frame info request the snapshot.
 TEST_F(SeatedTable, AReturningUserTakesItsRunningRoundOverWithItsSeat) {
+  script_->SetRoundScript(Quiet(3001));
   RawClient plaza, c;
   const size_t room = RoomIndex(3001);
   const ConnectionId first = EnterAndSit(plaza, c, room);
@@ -968,7 +1144,7 @@ TEST_F(SeatedTable, AReturningUserTakesItsRunningRoundOverWithItsSeat) {
 }
 
 TEST_F(SeatedTable, PacedBotsActWhenTheServersClockReachesTheirPause) {
-  RoundScript script;
+  RoundScript script = Quiet(3001);
   script.botPauseMs = 500;
   script_->SetRoundScript(script);
   RawClient plaza, c;

@@ -371,6 +371,11 @@ TEST(TableFrames, ResultOfEightSeatsNeverSpillsIntoTheFollowingFields) {
   EXPECT_EQ(ByteReader(ad).U8(27), 0) << "three seats only";
 }
 
+Bytes Join(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST(TableFrames, RoundRecordsPutEveryFieldInPlace) {
   struct Case {
     const char* name;
@@ -386,7 +391,53 @@ TEST(TableFrames, RoundRecordsPutEveryFieldInPlace) {
   result.seatHands = {{0x01, 0x02}, {}, Bytes(40, 0x21)};
   GameResult eight = result;
   eight.seatHands = std::vector<Bytes>(8, Bytes{0x05});
+  // A claimed hand: loose cards, eight kinds, values and flagged counts, the numbers, the claimed
+  // card, C's wild-card bytes.
+  HandState hand;
+  hand.loose = {18, 18};
+  hand.kinds = {1, 0x40, 0, 0, 0, 0, 0, 0};
+  hand.values = {2, 0, 0, 0, 0, 0, 0, 0};
+  hand.variants = {1, 2, 0, 0, 0, 0, 0, 0};
+  hand.numberA = 3;
+  hand.numberB = 4;
+  hand.claimedCard = 18;
+  hand.wild = {2, 255};
+  const Bytes block = {18, 18, 1, 0x40, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 3, 4, 18};
+  Bytes blockC = block;
+  blockC.insert(blockC.end(), {2, 255});
+  GameResult won = result;
+  won.footerAmount = 600;
+  won.pointTotal = 27;
+  won.hand = hand;
+  GameResult wonB = eight;
+  wonB.footerAmount = -300;
+  wonB.seatPoints = {27, 0, 0, 0, 0, 0, 0, 32};
+  wonB.hand = hand;
+  TableSnapshot finished;
+  finished.finished = {true, false, false, true};
+  finished.hand = hand;
   const Case cases[] = {
+      {"hand state", BuildHandState(TableFamily::AD, hand), 29, 0, block},
+      {"C's hand state", BuildHandState(TableFamily::C, hand), 31, 0, blockC},
+      {"claim offer", BuildOperationResult(TableFamily::AD, 0, 0x81, 0x29, &hand), 33, 4, block},
+      {"C's claim offer", BuildOperationResult(TableFamily::C, 0, 0x80, 0x29, &hand), 35, 4, blockC},
+      {"draw with a claim", BuildOperationOffer(TableFamily::AD, 1, 0x29, 0, 0, false, 0x80, &hand), 36, 7, block},
+      {"opening with a claim", BuildGameStart98(TableFamily::C, 1, 0, 0x80, 0, {0x01}, &hand), 70, 39, blockC},
+      {"B's opening claim", BuildGameStart98(TableFamily::B, 1, 0, 0x80, 0, {0x01}, &hand), 47, 18, block},
+      {"B pass offering the banker's claim", BuildTurnPass(TableFamily::B, 1, 0, 0, 0, 0, true, true, &hand), 38, 7,
+       Join({1, 1}, block)},
+      {"meld result's flagged cards", BuildClaim(TableFamily::AD, 1, 2, 0x02, 0x05, 0, 2), 10, 4, {0x02, 0x05, 2}},
+      {"result footer, winner, points and hand", BuildGameResult(TableFamily::AD, won), 190, 139,
+       {0x58, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 27, 0, 0, 0}},
+      {"result's hand state", BuildGameResult(TableFamily::C, won), 192, 161, blockC},
+      {"B result footer", BuildGameResult(TableFamily::B, wonB), 443, 364, {0xD4, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"B result points", BuildGameResult(TableFamily::B, wonB), 443, 377, {27, 0, 0, 0, 0, 0, 0, 0}},
+      {"B result last seat's points", BuildGameResult(TableFamily::B, wonB), 443, 377 + 28, {32, 0, 0, 0}},
+      {"B result hand state", BuildGameResult(TableFamily::B, wonB), 443, 414, block},
+      {"B snapshot's finished marks", BuildSnapshotPlay(TableFamily::B, finished), 854, 782, {1, 0, 0, 1, 0, 0, 0, 0}},
+      {"B snapshot's hand state", BuildSnapshotPlay(TableFamily::B, finished), 854, 753, block},
+      {"A snapshot's hand state", BuildSnapshotPlay(TableFamily::AD, finished), 357, 328, block},
+      {"opening snapshot's hand state", BuildSnapshotOpening(TableFamily::AD, finished), 103, 74, block},
       {"draw offer flags", BuildOperationOffer(TableFamily::C, 1, 0x2C, 0, 2, false, 0x80), 38, 0, {1, 0x2C, 0, 0x80, 2, 0, 0}},
       {"plain draw", BuildPlainDraw(7, 2, 0x21, 0x31), 5, 0, {2, 0x21, 0x31, 7, 0}},
       {"B pass starting the play", BuildTurnPass(TableFamily::B, 1, 0, 0, 2, 0, true), 38, 4, {2, 0, 0, 1, 0}},

@@ -1,9 +1,14 @@
-// The scripted rounds on their own, without sockets: the deck and the deal, the bots' turns, the
-// offers to the own seat and their answers, the claims, the opening and table C's auto-play.
+// The rounds on their own, without sockets: the deal (seeded or scripted), the bots' play, the
+// offers to the own seat and their answers, the claims and their scores, the opening, table B's
+// wins that leave the others playing, the refusals, the snapshot and table C's auto-play.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <numeric>
 
+#include "Tests/Tools/GameServer/CardLists.h"
+#include "Tests/Tools/GameServer/QuietDeck.h"
 #include "Tests/Tools/GameServer/TableRecordSizes.h"
 #include "Tools/GameServer/TableRound.h"
 
@@ -12,6 +17,14 @@ namespace olvex::gameserver::rounds_test {
 using Frames = std::vector<OutFrame>;
 
 uint16_t U16At(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
+int64_t I64At(const Bytes& b, size_t at) {
+  int64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | b.at(at + static_cast<size_t>(i));
+  return v;
+}
+int32_t I32At(const Bytes& b, size_t at) {
+  return static_cast<int32_t>(b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24);
+}
 
 std::vector<uint16_t> Subs(const Frames& frames) {
   std::vector<uint16_t> subs;
@@ -24,6 +37,9 @@ Bytes Sorted(Bytes b) {
   return b;
 }
 
+using test::Join;
+using test::Times;
+
 std::vector<uint16_t> ChairsFor(uint16_t kind) {
   return kind == 10 ? std::vector<uint16_t>{0, 1, 2, 3} : std::vector<uint16_t>{0, 1, 2};
 }
@@ -35,40 +51,60 @@ void ExpectRecordSizes(uint16_t kind, const Frames& frames) {
   }
 }
 
-// The own seat's value counts: the number of cards of the played card's value it holds.
-size_t CountOfValue(uint16_t kind, const Bytes& hand, uint8_t card) {
-  return static_cast<size_t>(std::count_if(hand.begin(), hand.end(), [&](uint8_t c) {
-    return CardValueIndex(kind, c) == CardValueIndex(kind, card);
-  }));
-}
-
-TEST(Deck, HoldsFiveOfEachValueAndTheWildCardsOnlyAt301) {
-  struct Case {
-    uint16_t kind;
-    size_t size, wild;
-  };
-  for (const Case& c : {Case{3001, 110, 0}, Case{333, 110, 0}, Case{10, 110, 0}, Case{301, 112, 2}}) {
-    SCOPED_TRACE(c.kind);
-    const Bytes deck = DeckOf(c.kind);
-    ASSERT_EQ(deck.size(), c.size);
-    EXPECT_EQ(std::count(deck.begin(), deck.end(), 0x31), static_cast<std::ptrdiff_t>(c.wild));
-    for (uint8_t code : {0x01, 0x0A, 0x21, 0x2C}) EXPECT_EQ(std::count(deck.begin(), deck.end(), code), 5);
-    for (uint8_t code : {0x00, 0x0B, 0x11, 0x2D}) EXPECT_EQ(std::count(deck.begin(), deck.end(), code), 0);
-    EXPECT_EQ(CardValueIndex(c.kind, 0x31), c.kind == 301 ? 22 : 10);
+const OutFrame* Last(const Frames& frames, uint16_t sub) {
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+    if (it->sub == sub) return &*it;
   }
-  EXPECT_EQ(CardValueIndex(333, 0x0A), 9);
-  EXPECT_EQ(CardValueIndex(333, 0x21), 10);
-  EXPECT_EQ(CardValueIndex(333, 0x2C), 21);
-  EXPECT_EQ(CardValueIndex(333, 0x15), 4) << "a flagged card has its plain card's value";
-  EXPECT_EQ(CardValueIndex(333, 0), -1);
+  return nullptr;
 }
 
-TEST(Deck, TheSeedAloneDecidesTheOrder) {
-  const Bytes a = ShuffledDeck(301, 42);
-  EXPECT_EQ(a, ShuffledDeck(301, 42));
-  EXPECT_NE(a, ShuffledDeck(301, 43));
-  EXPECT_NE(a, DeckOf(301));
-  EXPECT_EQ(Sorted(a), Sorted(DeckOf(301)));
+// Where a result keeps its fields, by family.
+struct ResultAt {
+  size_t winner, hands, footer, points, handState;
+};
+ResultAt ResultOffsets(uint16_t kind) { return kind == 10 ? ResultAt{375, 75, 364, 377, 414} : ResultAt{150, 30, 139, 152, 161}; }
+
+// `n` cards of the kind's deck, none in `taken` and no value more than twice, from the deck's
+// end (the second set, which few fixed triples join): no group to declare and no win in the deal.
+Bytes HandWithout(uint16_t kind, const Bytes& taken, size_t n) {
+  const TableRules rules(kind);
+  Bytes pool = rules.Deck();
+  for (uint8_t c : taken) pool.erase(std::find(pool.begin(), pool.end(), c));
+  std::reverse(pool.begin(), pool.end());
+  Bytes hand;
+  for (uint8_t c : pool) {
+    if (hand.size() == n) break;
+    const auto same = std::count_if(hand.begin(), hand.end(), [&](uint8_t h) { return rules.ValueIndex(h) == rules.ValueIndex(c); });
+    if (same < 2 && c != kWildCard) hand.push_back(c);
+  }
+  return hand;
+}
+
+// Answers everything the own seat is asked in a round until it ends: its first playable card on
+// each turn, every offer declined, each bot action continued (counted in `pauses`).
+Frames PlayOut(TableRound& round, size_t* pauses = nullptr, uint16_t own = 0) {
+  Frames all;
+  for (int step = 0; step < 3000 && !round.Finished(); ++step) {
+    Refusal refusal;
+    Frames more;
+    if (round.Waiting() == RoundWait::OwnPlay) {
+      uint8_t card = round.HandOf(own).front();
+      for (uint8_t c : round.HandOf(own)) {
+        if (!round.Rules().Playable(card)) card = c;
+      }
+      more = round.Play(card, &refusal);
+    } else if (round.Waiting() == RoundWait::Bots) {
+      if (pauses != nullptr) ++*pauses;
+      more = round.Continue();
+      EXPECT_FALSE(more.empty());
+    } else {
+      more = round.Answer(0, 0, &refusal);
+    }
+    EXPECT_EQ(refusal.reason, "");
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  EXPECT_TRUE(round.Finished());
+  return all;
 }
 
 struct KindCase {
@@ -82,12 +118,14 @@ TEST_P(RoundOfKind, DealsEverySeatFromOneDeckWithNoCardTwice) {
   const KindCase& k = GetParam();
   RoundScript script;
   script.seed = 7;
+  script.botPauseMs = 1;  // the bots wait, so the hands are still as dealt
   TableRound round(k.kind, ChairsFor(k.kind), 0, 4, script);
   const Frames start = round.Start();
-  ASSERT_EQ(Subs(start), (std::vector<uint16_t>{99, 160}));
+  ASSERT_GE(start.size(), 2u);
   ExpectRecordSizes(k.kind, start);
+  EXPECT_TRUE(start[0].sub == 99 || start[0].sub == 98);
+  EXPECT_EQ(start[1].sub, 160);
   EXPECT_EQ(round.Banker(), 0);
-  EXPECT_EQ(round.Waiting(), RoundWait::OwnPlay);
 
   Bytes all = round.Wall();
   EXPECT_EQ(round.Wall().size(), k.wall);
@@ -97,94 +135,79 @@ TEST_P(RoundOfKind, DealsEverySeatFromOneDeckWithNoCardTwice) {
     all.insert(all.end(), hand.begin(), hand.end());
   }
   EXPECT_EQ(Sorted(all), Sorted(DeckOf(k.kind)));
-  EXPECT_EQ(Sorted(all), Sorted(round.Deck()));
+  EXPECT_EQ(round.Deck(), ShuffledDeck(k.kind, 7)) << "dealt from the seed's shuffle";
 
   const Bytes& own = round.HandOf(0);
   const Bytes& game = start[0].payload;
-  EXPECT_EQ(Bytes(game.begin() + 13, game.begin() + 13 + own.size()), own) << "the own hand goes out";
-  EXPECT_EQ(U16At(game, 8), 0) << "the own seat, the banker, acts first";
+  EXPECT_EQ(Bytes(game.begin() + 13, game.begin() + 13 + static_cast<std::ptrdiff_t>(own.size())), own)
+      << "the own hand goes out";
+  EXPECT_EQ(U16At(game, 11), 0) << "the banker";
   EXPECT_EQ(game[0], 4) << "the round value";
   EXPECT_EQ(start[1].payload[0], k.bankerCards);
   EXPECT_EQ(start[1].payload[1], k.otherCards);
 }
 
-TEST_P(RoundOfKind, ARoundOfBotsOnlyRunsToItsEnd) {
+// Rounds of bots only, from several seeds: each ends, every record has its family's size, the bots
+// never play the wild card, a win's scores sum to zero and the result names the claimed card; at B
+// each win is 400/110 and 400/105 and the result carries their sums and each winner's points.
+TEST_P(RoundOfKind, RoundsOfBotsOnlyPlayByTheRulesToTheirEnd) {
   const KindCase& k = GetParam();
-  struct Case {
-    const char* name;
-    bool opening;
-    int32_t claimAfterPlays;
-  };
-  for (const Case& c : {Case{"play, wall played out", false, -1}, Case{"opening, wall played out", true, -1},
-                        Case{"play, claim after five plays", false, 5}}) {
-    SCOPED_TRACE(c.name);
+  const ResultAt at = ResultOffsets(k.kind);
+  size_t wins = 0;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
     RoundScript script;
-    script.seed = 11;
-    script.opening = c.opening;
-    script.claimAfterPlays = c.claimAfterPlays;
+    script.seed = seed;
     TableRound round(k.kind, ChairsFor(k.kind), kNoSeat, 1, script);
     const Frames frames = round.Start();
     ASSERT_TRUE(round.Finished());
     ExpectRecordSizes(k.kind, frames);
     const std::vector<uint16_t> subs = Subs(frames);
-    ASSERT_GE(subs.size(), 3u);
-    EXPECT_EQ(subs.front(), c.opening ? 98 : 99);
+    EXPECT_TRUE(subs.front() == 98 || subs.front() == 99);
+    EXPECT_EQ(subs.back(), 106);
     EXPECT_EQ(std::count(subs.begin(), subs.end(), 102), 0) << "no own seat draws";
-
-    const bool claim = c.claimAfterPlays >= 0;
-    std::vector<uint16_t> tail(subs.end() - (k.kind == 10 ? (claim ? 3 : 2) : 1), subs.end());
-    if (k.kind == 10) {
-      EXPECT_EQ(tail, claim ? (std::vector<uint16_t>{110, 105, 106}) : (std::vector<uint16_t>{105, 106}));
-    } else {
-      EXPECT_EQ(tail, std::vector<uint16_t>{106});
-    }
-    const Bytes& result = frames.back().payload;
-    const size_t winnerAt = k.kind == 10 ? 375 : 150;
     Bytes played;
     for (const OutFrame& f : frames) {
       if (f.sub == 101) played.push_back(f.payload[2]);
     }
     EXPECT_EQ(played.size(), round.Plays());
-    if (claim) {
-      EXPECT_EQ(round.Plays(), 5u);
-      EXPECT_EQ(U16At(result, winnerAt), round.Winner());
-      // Five plays from banker 0 in chair order: the fifth by chair 4 mod n, claimed by the next.
-      const size_t n = round.Chairs().size();
-      EXPECT_EQ(round.Winner(), round.Chairs()[5 % n]);
-      EXPECT_EQ(U16At(result, 1), round.Chairs()[4 % n]) << "the seat that played the claimed card";
-      EXPECT_EQ(result[0], played.back());
-      int64_t sum = 0;
-      for (size_t seat = 0; seat < n; ++seat) {
-        int64_t score = 0;
-        for (int i = 7; i >= 0; --i) score = (score << 8) | result[3 + 8 * seat + i];
-        EXPECT_EQ(score, seat == round.Winner() ? 100 * static_cast<int64_t>(n - 1) : -100);
-        sum += score;
-      }
-      EXPECT_EQ(sum, 0);
-    } else {
-      EXPECT_EQ(U16At(result, winnerAt), kNoSeat);
-      EXPECT_EQ(static_cast<size_t>(std::count(subs.begin(), subs.end(), 112)), round.Wall().size())
-          << "every wall card is drawn";
-      // What was played and what the seats still hold is the whole deck again.
-      const size_t handsAt = k.kind == 10 ? 75 : 30;
-      for (size_t seat = 0; seat < round.Chairs().size(); ++seat) {
-        for (size_t i = 0; i < 36 && result[handsAt + 36 * seat + i] != 0; ++i) {
-          played.push_back(result[handsAt + 36 * seat + i]);
+    EXPECT_EQ(std::count(played.begin(), played.end(), kWildCard), 0) << "bots never play the wild card";
+    const Bytes& result = frames.back().payload;
+    std::vector<int64_t> totals(ChairsFor(k.kind).size(), 0);
+    int64_t sum = 0;
+    for (size_t seat = 0; seat < totals.size(); ++seat) sum += I64At(result, 3 + 8 * seat);
+    EXPECT_EQ(sum, 0);
+    if (k.kind == 10) {
+      // Each win: 110 with its changes, 105 with the same; the result sums them.
+      for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].sub != 110) continue;
+        ASSERT_LT(i + 1, frames.size());
+        ASSERT_EQ(frames[i + 1].sub, 105);
+        const uint16_t winner = U16At(frames[i].payload, at.winner);
+        int64_t won = 0;
+        for (size_t seat = 0; seat < totals.size(); ++seat) {
+          EXPECT_EQ(I64At(frames[i].payload, 3 + 8 * seat), I64At(frames[i + 1].payload, 8 * seat));
+          totals[seat] += I64At(frames[i + 1].payload, 8 * seat);
+          won += I64At(frames[i + 1].payload, 8 * seat);
         }
+        EXPECT_EQ(won, 0);
+        EXPECT_GE(I32At(result, at.points + 4 * winner), 17) << "each winner's points";
+        ++wins;
       }
-      EXPECT_EQ(Sorted(played), Sorted(DeckOf(k.kind)));
-    }
-    if (c.opening) {
-      // The opening ends with a pass to the banker with nothing offered (B: the play starts).
-      const auto firstPlay = std::find(subs.begin(), subs.end(), 101);
-      ASSERT_NE(firstPlay, subs.begin());
-      const Bytes& pass = frames[static_cast<size_t>(firstPlay - subs.begin()) - 1].payload;
-      ASSERT_EQ(*(firstPlay - 1), 124);
-      EXPECT_EQ(U16At(pass, 4), round.Banker());
-      EXPECT_EQ(pass[6], 0);
-      if (k.kind == 10) EXPECT_EQ(pass[7], 1);
+      for (size_t seat = 0; seat < totals.size(); ++seat) EXPECT_EQ(I64At(result, 3 + 8 * seat), totals[seat]);
+      EXPECT_EQ(std::count(subs.begin(), subs.end(), 110), static_cast<std::ptrdiff_t>(round.Winners().size()));
+    } else if (round.Winner() != kNoSeat) {
+      ++wins;
+      EXPECT_EQ(U16At(result, at.winner), round.Winner());
+      const uint16_t source = U16At(result, 1);
+      if (source != round.Winner()) EXPECT_EQ(result[0], played.back()) << "a claim names the card it took";
+      EXPECT_GT(I64At(result, 3 + 8 * round.Winner()), 0);
+      EXPECT_GE(I32At(result, at.points), 17);
+    } else {
+      EXPECT_EQ(round.WallCount(), 0u) << "no winner: the wall ran out";
     }
   }
+  EXPECT_GT(wins, 0u) << "bots play to win";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RoundOfKind,
@@ -192,193 +215,436 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RoundOfKind,
                                            KindCase{10, 5, 4, 93}, KindCase{301, 26, 25, 36}),
                          [](const auto& info) { return "Kind" + std::to_string(info.param.kind); });
 
-// Plays the own seat's first card whenever it is its turn until a bot's play is offered to it.
-bool PlayUntilOffered(TableRound& round, Frames& last) {
-  for (int turn = 0; turn < 40 && round.Waiting() == RoundWait::OwnPlay; ++turn) {
-    std::string refusal;
-    last = round.Play(round.HandOf(0).front(), &refusal);
-    EXPECT_EQ(refusal, "");
-  }
-  return round.Waiting() == RoundWait::OwnOffer;
+TEST(ScriptedDeck, DealsTheListedCardsAndTheRestFromTheSeed) {
+  RoundScript script;
+  script.seed = 3;
+  script.botPauseMs = 1;  // the bots wait: the hands stay as dealt
+  script.deck.hands[1] = {0x11, 0x11, 0x2C};
+  script.deck.wall = {0x19, 0x2B};
+  TableRound round(333, {0, 1, 2}, 0, 1, script);
+  round.Start();
+  EXPECT_EQ(round.DeckProblem(), "");
+  EXPECT_EQ(Bytes(round.HandOf(1).begin(), round.HandOf(1).begin() + 3), (Bytes{0x11, 0x11, 0x2C}));
+  EXPECT_EQ(round.HandOf(1).size(), 25u);
+  EXPECT_EQ(Bytes(round.Wall().begin(), round.Wall().begin() + 2), (Bytes{0x19, 0x2B})) << "drawn first";
+  // The rest round by round from the banker (chair 0) in the seed's order, the listed cards out.
+  Bytes seeded = ShuffledDeck(333, 3);
+  for (uint8_t listed : {0x11, 0x11, 0x2C, 0x19, 0x2B}) seeded.erase(std::find(seeded.begin(), seeded.end(), listed));
+  EXPECT_EQ(round.HandOf(0)[0], seeded[0]);
+  EXPECT_EQ(round.HandOf(2)[0], seeded[1]);
+  EXPECT_EQ(round.HandOf(0)[1], seeded[2]);
+  EXPECT_EQ(round.HandOf(1)[3], seeded[7]) << "chair 1 goes on after its three";
+  Bytes all = round.Wall();
+  for (uint16_t chair : round.Chairs()) all.insert(all.end(), round.HandOf(chair).begin(), round.HandOf(chair).end());
+  EXPECT_EQ(Sorted(all), Sorted(DeckOf(333)));
+
+  RoundScript wrong;
+  wrong.deck.hands[0] = Times({0x11}, 3);
+  wrong.deck.hands[5] = {0x01};
+  wrong.deck.wall = {kWildCard};  // no card of kind 333
+  TableRound bad(333, {0, 1, 2}, 0, 1, wrong);
+  bad.Start();
+  EXPECT_NE(bad.DeckProblem().find("card 17 listed for chair 0"), std::string::npos) << bad.DeckProblem();
+  EXPECT_NE(bad.DeckProblem().find("chair 5 is not in the round"), std::string::npos);
+  EXPECT_NE(bad.DeckProblem().find("card 49 listed for the wall"), std::string::npos);
+  Bytes dealt = bad.Wall();
+  for (uint16_t chair : bad.Chairs()) dealt.insert(dealt.end(), bad.HandOf(chair).begin(), bad.HandOf(chair).end());
+  EXPECT_EQ(Sorted(dealt), Sorted(DeckOf(333))) << "a listed card the deck lacks is not dealt";
 }
 
-// The first round of kind 333 (own seat 0, banker) from seeds 1, 2, ... below `limit` for which
-// `wanted` holds after its start; `frames` keeps what `wanted` left there.
-template <class Wanted>
-std::optional<TableRound> FirstSeed(RoundScript script, uint64_t limit, Frames& frames, Wanted wanted) {
-  for (script.seed = 1; script.seed < limit; ++script.seed) {
+// The own hands one card short of a win, each with two flagged cards: at A, C and D eight groups
+// and a single 0x29 (at C one group completed by the wild card), at B a triple and a single.
+struct ClaimCase {
+  uint16_t kind;
+  Bytes hand;
+};
+const ClaimCase kClaims[] = {
+    {3001, Join({{0x11, 0x11, 0x01}, Times({0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27}, 3), {0x29}})},
+    {333, Join({{0x11, 0x11, 0x01}, Times({0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27}, 3), {0x29}})},
+    {301, Join({{0x03, 0x13, kWildCard, 0x11, 0x01, 0x01}, Times({0x21, 0x22, 0x23, 0x24, 0x25, 0x26}, 3), {0x29}})},
+    {10, {0x11, 0x11, 0x01, 0x29}},
+};
+
+TEST(RoundClaims, TheOwnSeatIsOfferedTheWinningCardAndItsClaimScores) {
+  for (const ClaimCase& c : kClaims) {
+    SCOPED_TRACE(c.kind);
+    const ResultAt at = ResultOffsets(c.kind);
+    const std::vector<uint16_t> chairs = ChairsFor(c.kind);
+    RoundScript script;
+    script.seed = 4;
+    ASSERT_TRUE(ScriptFirstPlay(script, c.kind, 0, c.hand, 0x29));
+    EXPECT_EQ(script.bankerChair, chairs.back()) << "the chair before the own seat";
+    TableRound round(c.kind, chairs, 0, 1, script);
+    const Frames start = round.Start();
+    EXPECT_EQ(round.DeckProblem(), "");
+    ExpectRecordSizes(c.kind, start);
+    ASSERT_EQ(round.Waiting(), RoundWait::OwnClaim);
+    ASSERT_GE(start.size(), 2u);
+    const OutFrame& play = start[start.size() - 2];
+    const OutFrame& offer = start.back();
+    ASSERT_EQ(play.sub, 101);
+    EXPECT_EQ(U16At(play.payload, 0), chairs.back());
+    EXPECT_EQ(play.payload[2], 0x29) << "the banker's first play";
+    ASSERT_EQ(offer.sub, 103);
+    EXPECT_EQ(U16At(offer.payload, 0), 0);
+    EXPECT_EQ(offer.payload[2], 0x80);
+    EXPECT_EQ(offer.payload[3], 0x29);
+    // The offer's hand state is the winner's split.
+    SeatCards seat;
+    seat.hand = c.hand;
+    const std::optional<WinSplit> split = TableRules(c.kind).Win(seat, 0x29);
+    ASSERT_TRUE(split);
+    EXPECT_EQ(Bytes(offer.payload.begin() + 4, offer.payload.end()), BuildHandState(FamilyFor(c.kind), HandStateOf(*split)));
+    EXPECT_EQ(offer.payload[4 + 26], 2) << "two flagged cards";
+    EXPECT_EQ(offer.payload[4 + 27], 3) << "three units";
+    EXPECT_EQ(offer.payload[4 + 28], 18) << "the claimed card's value index";
+    if (c.kind == 301) EXPECT_EQ(offer.payload[4 + 29], 2) << "the wild card stood in for index 2";
+
+    TableRound declined = round;
+    Refusal refusal;
+    const Frames won = round.Answer(0x80, 0, &refusal);
+    EXPECT_EQ(refusal.reason, "");
+    ExpectRecordSizes(c.kind, won);
+    ASSERT_FALSE(won.empty());
+    const OutFrame& result = won.front();
+    ASSERT_EQ(result.sub, c.kind == 10 ? 110 : 106);
+    EXPECT_EQ(U16At(result.payload, at.winner), 0);
+    EXPECT_EQ(U16At(result.payload, 1), chairs.back()) << "the source: the seat that played the card";
+    EXPECT_EQ(result.payload[0], 0x29);
+    const int64_t others = static_cast<int64_t>(chairs.size() - 1);
+    for (uint16_t chair : chairs) EXPECT_EQ(I64At(result.payload, 3 + 8 * chair), chair == 0 ? 300 * others : -300);
+    EXPECT_EQ(I64At(result.payload, at.footer), 300 * others) << "the receiving seat's change";
+    if (c.kind == 10) {
+      EXPECT_EQ(I32At(result.payload, at.points), 27) << "the own seat's points";
+      ASSERT_GE(won.size(), 3u);
+      EXPECT_EQ(won[1].sub, 105);
+      EXPECT_EQ(I64At(won[1].payload, 0), 300 * others);
+      EXPECT_EQ(won[2].sub, 124) << "the others play on";
+      EXPECT_EQ(won.back().sub, 106);
+    } else {
+      EXPECT_EQ(I32At(result.payload, at.points), 27);
+      EXPECT_TRUE(round.Finished());
+      EXPECT_EQ(won.size(), 1u);
+    }
+    EXPECT_EQ(Bytes(result.payload.begin() + static_cast<std::ptrdiff_t>(at.handState),
+                    result.payload.begin() + static_cast<std::ptrdiff_t>(at.handState) + (c.kind == 301 ? 31 : 29)),
+              BuildHandState(FamilyFor(c.kind), HandStateOf(*split)));
+    // The winner's block of hands holds every card it won with, the claimed one too.
+    Bytes hand(result.payload.begin() + static_cast<std::ptrdiff_t>(at.hands),
+               result.payload.begin() + static_cast<std::ptrdiff_t>(at.hands) + 36);
+    hand.erase(std::remove(hand.begin(), hand.end(), 0), hand.end());
+    EXPECT_EQ(Sorted(hand), Sorted(Join({c.hand, {0x29}})));
+
+    // Declined, the card goes on: no other seat wants it here, so the next seat draws.
+    const Frames on = declined.Answer(0, 0, &refusal);
+    EXPECT_EQ(refusal.reason, "");
+    ASSERT_FALSE(on.empty());
+    EXPECT_EQ(on.front().sub, 124);
+    EXPECT_EQ(U16At(on.front().payload, 4), 0) << "the own seat draws next";
+    EXPECT_EQ(on[1].sub, 102);
+  }
+}
+
+TEST(RoundClaims, ALoserPaysNoMoreThanItHolds) {
+  RoundScript script;
+  ASSERT_TRUE(ScriptFirstPlay(script, 333, 0, kClaims[1].hand, 0x29));
+  TableRound round(333, {0, 1, 2}, 0, 1, script, {{0, 1000}, {1, 150}, {2, 5000}});
+  round.Start();
+  ASSERT_EQ(round.Waiting(), RoundWait::OwnClaim);
+  Refusal refusal;
+  const Frames won = round.Answer(0x80, 0, &refusal);
+  ASSERT_EQ(Subs(won), std::vector<uint16_t>{106});
+  EXPECT_EQ(I64At(won[0].payload, 3), 450);
+  EXPECT_EQ(I64At(won[0].payload, 11), -150);
+  EXPECT_EQ(I64At(won[0].payload, 19), -300);
+  EXPECT_EQ(round.Changes(), (std::vector<int64_t>{450, -150, -300}));
+}
+
+TEST(RoundClaims, ABotClaimsTheOwnPlayThatCompletesItsHand) {
+  RoundScript script;
+  // Chair 1, next after the own banker, holds eight triples and a 0x2A.
+  const Bytes bot = Join({Times({0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28}, 3), {0x2A}});
+  script.deck.hands[1] = bot;
+  script.deck.hands[0] = Join({{0x2A}, HandWithout(333, Join({bot, {0x2A}}), 25)});
+  TableRound round(333, {0, 1, 2}, 0, 1, script);
+  round.Start();
+  ASSERT_EQ(round.DeckProblem(), "");
+  ASSERT_EQ(round.Waiting(), RoundWait::OwnPlay);
+  Refusal refusal;
+  const Frames frames = round.Play(0x2A, &refusal);
+  EXPECT_EQ(refusal.reason, "");
+  ASSERT_EQ(Subs(frames), (std::vector<uint16_t>{101, 106}));
+  const Bytes& result = frames[1].payload;
+  EXPECT_EQ(U16At(result, 150), 1);
+  EXPECT_EQ(U16At(result, 1), 0) << "the own seat played it";
+  EXPECT_EQ(result[0], 0x2A) << "the claimed card";
+  EXPECT_EQ(I64At(result, 3), -100);
+  EXPECT_EQ(I64At(result, 11), 200);
+  EXPECT_EQ(I64At(result, 139), -100) << "the own seat's change";
+  EXPECT_EQ(I32At(result, 152), 17) << "no flagged card";
+}
+
+TEST(RoundBots, ABotMeldsTwoOfAPlayedCardAndPlaysNext) {
+  RoundScript script;
+  script.deck.hands[1] = {0x2A, 0x2A};
+  script.deck.hands[0] = Join({{0x2A}, HandWithout(333, {0x2A, 0x2A, 0x2A, 0x2A, 0x2A}, 25)});
+  TableRound round(333, {0, 1, 2}, 0, 1, script);
+  round.Start();
+  Refusal refusal;
+  const Frames frames = round.Play(0x2A, &refusal);
+  ASSERT_GE(frames.size(), 4u);
+  EXPECT_EQ(Subs(Frames(frames.begin(), frames.begin() + 4)), (std::vector<uint16_t>{101, 104, 160, 101}));
+  EXPECT_EQ(U16At(frames[1].payload, 0), 1);
+  EXPECT_EQ(U16At(frames[1].payload, 2), 0) << "taken from the own play";
+  EXPECT_EQ(frames[1].payload[4], 0x01);
+  EXPECT_EQ(frames[1].payload[5], 0x2A);
+  EXPECT_EQ(U16At(frames[3].payload, 0), 1) << "the bot that melded plays next, without a draw";
+  ASSERT_GE(round.CardsOf(1).melds.size(), 1u);
+  EXPECT_EQ(round.CardsOf(1).melds[0].cards, Times({0x2A}, 3));
+}
+
+TEST(RoundOpening, BotsGatherTheirGroupsAndTheOwnSeatIsOfferedItsGroup) {
+  {
+    SCOPED_TRACE("a bot's four");
+    RoundScript script;
+    script.deck.hands[0] = HandWithout(333, Times({0x24}, 5), 26);
+    script.deck.hands[2] = HandWithout(333, Join({script.deck.hands[0], Times({0x24}, 5)}), 25);
+    script.deck.hands[1] =
+        Join({Times({0x24}, 4), HandWithout(333, Join({script.deck.hands[0], script.deck.hands[2], Times({0x24}, 5)}), 21)});
+    script.botPauseMs = 1;
     TableRound round(333, {0, 1, 2}, 0, 1, script);
-    frames = round.Start();
-    if (wanted(round, frames)) return round;
-  }
-  return std::nullopt;
-}
-
-TEST(RoundOffers, AMatchingPlayIsOfferedAndItsAnswerDecidesTheTurn) {
-  Frames frames;
-  std::optional<TableRound> offered = FirstSeed(RoundScript{}, 50, frames, PlayUntilOffered);
-  ASSERT_TRUE(offered) << "no seed below 50 offers a played card";
-  ExpectRecordSizes(333, frames);
-  ASSERT_GE(frames.size(), 2u);
-  const OutFrame& play = frames[frames.size() - 2];
-  const OutFrame& offer = frames.back();
-  ASSERT_EQ(play.sub, 101);
-  ASSERT_EQ(offer.sub, 103);
-  const uint16_t from = U16At(play.payload, 0);
-  const uint8_t card = play.payload[2];
-  EXPECT_NE(from, 0) << "a bot played it";
-  const Bytes hand = offered->HandOf(0);
-  const size_t held = CountOfValue(333, hand, card);
-  ASSERT_GE(held, 2u);
-  const uint8_t flags = static_cast<uint8_t>(0x01 | (held >= 3 ? 0x02 : 0) | (held >= 4 ? 0x04 : 0));
-  EXPECT_EQ(U16At(offer.payload, 0), 0);
-  EXPECT_EQ(offer.payload[2], flags);
-  EXPECT_EQ(offer.payload[3], card);
-
-  {
-    SCOPED_TRACE("a wrong answer");
-    TableRound round = *offered;
-    std::string refusal;
-    EXPECT_TRUE(round.Answer(0x80, 0, &refusal).empty());
-    EXPECT_NE(refusal, "");
-    EXPECT_TRUE(round.Play(hand.front(), &refusal).empty()) << "no play while an offer is open";
-    EXPECT_NE(refusal.find("turn"), std::string::npos);
-    EXPECT_EQ(round.Waiting(), RoundWait::OwnOffer);
-  }
-  {
-    SCOPED_TRACE("accepted: the meld is laid and the own seat plays next");
-    TableRound round = *offered;
-    std::string refusal;
-    const Frames answer = round.Answer(0x01, card, &refusal);
-    EXPECT_EQ(refusal, "");
-    ExpectRecordSizes(333, answer);
-    ASSERT_EQ(Subs(answer), (std::vector<uint16_t>{104, 160}));
-    EXPECT_EQ(U16At(answer[0].payload, 0), 0);
-    EXPECT_EQ(U16At(answer[0].payload, 2), from);
-    EXPECT_EQ(answer[0].payload[4], 0x01);
-    EXPECT_EQ(answer[0].payload[5], card);
-    EXPECT_EQ(round.HandOf(0).size(), hand.size() - 2);
-    EXPECT_EQ(CountOfValue(333, round.HandOf(0), card), held - 2);
-    EXPECT_EQ(answer[1].payload[0], hand.size() - 2);
+    const Frames start = round.Start();
+    ASSERT_EQ(Subs(start), (std::vector<uint16_t>{98, 160}));
+    EXPECT_EQ(U16At(start[0].payload, 8), 1) << "the bot opens";
+    EXPECT_EQ(start[0].payload[10], 0x10);
+    const Frames gathered = round.Continue();
+    ExpectRecordSizes(333, gathered);
+    ASSERT_GE(gathered.size(), 2u);
+    EXPECT_EQ(gathered[0].sub, 112) << "its replacement card";
+    EXPECT_EQ(U16At(gathered[0].payload, 3), 1);
+    EXPECT_EQ(gathered[0].payload[1], 0) << "a bot's card is not named";
+    ASSERT_EQ(gathered[1].sub, 124);
+    EXPECT_EQ(U16At(gathered[1].payload, 0), 1);
+    EXPECT_EQ(gathered[1].payload[2], 0x10);
+    EXPECT_EQ(gathered[1].payload[3], 0x24);
+    EXPECT_EQ(U16At(gathered[1].payload, 4), 0) << "the banker plays";
+    EXPECT_EQ(gathered[1].payload[6], 0);
+    EXPECT_EQ(round.HandOf(1).size(), 26u) << "gathered cards stay, the replacement joins";
     EXPECT_EQ(round.Waiting(), RoundWait::OwnPlay);
   }
   {
-    SCOPED_TRACE("declined: the turn passes on from the seat that played");
-    TableRound round = *offered;
-    std::string refusal;
-    const Frames answer = round.Answer(0, 0, &refusal);
-    EXPECT_EQ(refusal, "");
-    ASSERT_FALSE(answer.empty());
-    EXPECT_EQ(answer[0].sub, 124);
-    EXPECT_EQ(U16At(answer[0].payload, 0), from);
-    EXPECT_EQ(U16At(answer[0].payload, 4), from == 2 ? 0 : from + 1);
-    EXPECT_GE(CountOfValue(333, round.HandOf(0), card), held) << "nothing left the hand";
+    SCOPED_TRACE("the own four");
+    RoundScript script;
+    script.deck.hands[0] = Join({Times({0x24}, 4), HandWithout(333, Times({0x24}, 5), 22)});
+    TableRound round(333, {0, 1, 2}, 0, 1, script);
+    const Frames start = round.Start();
+    ASSERT_EQ(Subs(start), (std::vector<uint16_t>{98, 160}));
+    EXPECT_EQ(U16At(start[0].payload, 8), 0);
+    EXPECT_EQ(start[0].payload[10], 0x10);
+    ASSERT_EQ(round.Waiting(), RoundWait::OwnOpening);
+    TableRound wrong = round;
+    Refusal refusal;
+    EXPECT_TRUE(wrong.Answer(0x10, 0x21, &refusal).empty()) << "no four of 0x21";
+    EXPECT_NE(refusal.reason, "");
+    EXPECT_EQ(wrong.Waiting(), RoundWait::OwnOpening);
+    refusal = {};
+    const Frames answer = round.Answer(0x10, 0x24, &refusal);
+    EXPECT_EQ(refusal.reason, "");
+    ASSERT_GE(answer.size(), 2u);
+    EXPECT_EQ(answer[0].sub, 112);
+    EXPECT_EQ(answer[0].payload[0], 1);
+    EXPECT_EQ(answer[0].payload[1], round.HandOf(0).back()) << "the own replacement is named";
+    EXPECT_EQ(answer[1].sub, 124);
+    EXPECT_EQ(answer[1].payload[2], 0x10);
+    EXPECT_EQ(answer[1].payload[3], 0x24);
+    EXPECT_EQ(round.HandOf(0).size(), 27u);
+    EXPECT_EQ(round.CardsOf(0).declared.size(), 1u);
+    EXPECT_EQ(round.Waiting(), RoundWait::OwnPlay) << "the banker opens the play";
   }
 }
 
-TEST(RoundOffers, PlaysThatDoNotFitAreRefusedAndEmptyAnswersIgnored) {
-  TableRound round(3001, {0, 1, 2}, 0, 1, RoundScript{});
-  round.Start();
-  const Bytes hand = round.HandOf(0);
-  uint8_t missing = 0x01;
-  while (std::find(hand.begin(), hand.end(), missing) != hand.end()) ++missing;
-  std::string refusal;
-  EXPECT_TRUE(round.Play(missing, &refusal).empty());
-  EXPECT_NE(refusal.find("does not hold"), std::string::npos);
-  refusal.clear();
-  EXPECT_TRUE(round.Answer(0, 0, &refusal).empty()) << "a time-out's empty answer while nothing is offered";
-  EXPECT_EQ(refusal, "");
-  EXPECT_EQ(round.HandOf(0), hand);
-  EXPECT_EQ(round.Waiting(), RoundWait::OwnPlay);
+// An own action that breaks the rules is refused with its reason and changes nothing; the round
+// goes on with the next legal action. A refused claim counts as declined: the rest of its offer
+// comes again.
+TEST(RoundRefusals, EachOwnActionOutsideTheRulesIsRefused) {
+  auto meldOffer = [] {
+    RoundScript script;
+    // Two of the banker's first card: a meld, no win.
+    EXPECT_TRUE(ScriptFirstPlay(script, 333, 0, Join({{0x2A, 0x2A}, HandWithout(333, Times({0x2A}, 5), 23)}), 0x2A));
+    TableRound round(333, {0, 1, 2}, 0, 1, script);
+    round.Start();
+    return round;
+  };
+  auto ownTurn = [](uint16_t kind, Bytes listed) {
+    RoundScript script;
+    script.deck.hands[0] = Join({listed, HandWithout(kind, listed, 26 - listed.size())});
+    TableRound round(kind, ChairsFor(kind), 0, 1, script);
+    round.Start();
+    return round;
+  };
+  auto claimOffer = [] {
+    RoundScript script;
+    EXPECT_TRUE(ScriptFirstPlay(script, 333, 0, kClaims[1].hand, 0x29));
+    TableRound round(333, {0, 1, 2}, 0, 1, script);
+    round.Start();
+    return round;
+  };
+  struct Case {
+    const char* name;
+    std::function<TableRound()> make;
+    RoundWait waits;
+    std::function<Frames(TableRound&, Refusal*)> act;
+    const char* reason;
+    std::vector<uint16_t> resent;  // what comes again
+    std::function<Frames(TableRound&, Refusal*)> next;  // the legal action after it
+  };
+  const Case cases[] = {
+      {"a play out of turn", claimOffer, RoundWait::OwnClaim,
+       [](TableRound& r, Refusal* why) { return r.Play(r.HandOf(0).front(), why); }, "not the own seat's turn", {},
+       [](TableRound& r, Refusal* why) { return r.Answer(0x80, 0, why); }},
+      {"a card not held", [&] { return ownTurn(333, {}); }, RoundWait::OwnPlay,
+       [](TableRound& r, Refusal* why) { return r.Play(0x31, why); }, "does not hold", {},
+       [](TableRound& r, Refusal* why) { return r.Play(r.HandOf(0).front(), why); }},
+      {"the wild card at C", [&] { return ownTurn(301, {kWildCard}); }, RoundWait::OwnPlay,
+       [](TableRound& r, Refusal* why) { return r.Play(kWildCard, why); }, "wild card", {},
+       [](TableRound& r, Refusal* why) { return r.Play(r.HandOf(0).back(), why); }},
+      {"a meld not offered", meldOffer, RoundWait::OwnOffer,
+       [](TableRound& r, Refusal* why) { return r.Answer(0x02, 0x2A, why); }, "answer 2 to an offer of 1", {},
+       [](TableRound& r, Refusal* why) { return r.Answer(0x01, 0x2A, why); }},
+      {"a meld on the own turn", [&] { return ownTurn(333, {}); }, RoundWait::OwnPlay,
+       [](TableRound& r, Refusal* why) { return r.Answer(0x01, r.HandOf(0).front(), why); }, "an offer of 0", {},
+       [](TableRound& r, Refusal* why) { return r.Play(r.HandOf(0).front(), why); }},
+      {"a claim with no claim offered", meldOffer, RoundWait::OwnOffer,
+       [](TableRound& r, Refusal* why) { return r.Answer(0x80, 0, why); }, "does not win", {103},
+       [](TableRound& r, Refusal* why) { return r.Answer(0, 0, why); }},
+      {"a claim on a losing hand", [&] { return ownTurn(333, {}); }, RoundWait::OwnPlay,
+       [](TableRound& r, Refusal* why) { return r.Answer(0x80, 0, why); }, "does not win", {},
+       [](TableRound& r, Refusal* why) { return r.Play(r.HandOf(0).front(), why); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableRound round = c.make();
+    ASSERT_EQ(round.Waiting(), c.waits);
+    const Bytes hand = round.HandOf(0);
+    const uint32_t plays = round.Plays();
+    Refusal refusal;
+    const Frames frames = c.act(round, &refusal);
+    EXPECT_NE(refusal.reason.find(c.reason), std::string::npos) << refusal.reason;
+    EXPECT_FALSE(refusal.notice.empty()) << "the player is told why";
+    EXPECT_EQ(Subs(frames), c.resent);
+    if (!c.resent.empty()) EXPECT_EQ(frames[0].payload[2], 0x01) << "the meld offer again";
+    EXPECT_EQ(round.HandOf(0), hand);
+    EXPECT_EQ(round.Plays(), plays);
+    EXPECT_EQ(round.Waiting(), c.waits);
+    Refusal none;
+    EXPECT_FALSE(c.next(round, &none).empty());
+    EXPECT_EQ(none.reason, "");
+  }
+  // A time-out's empty answer while nothing is offered is no fault and changes nothing.
+  TableRound idle = ownTurn(333, {});
+  Refusal refusal;
+  EXPECT_TRUE(idle.Answer(0, 0, &refusal).empty());
+  EXPECT_EQ(refusal.reason, "");
+  EXPECT_EQ(idle.Waiting(), RoundWait::OwnPlay);
 }
 
-TEST(RoundClaims, TheScriptedClaimEndsTheRound) {
-  for (uint16_t kind : {uint16_t(3001), uint16_t(10)}) {
+TEST(RoundEnd, AnEmptyWallEndsTheRoundWithNoWinnerAndNoScores) {
+  for (uint16_t kind : {uint16_t(333), uint16_t(10)}) {
     SCOPED_TRACE(kind);
-    const std::vector<uint16_t> chairs = ChairsFor(kind);
-    const std::vector<uint16_t> end = kind == 10 ? std::vector<uint16_t>{110, 105, 106} : std::vector<uint16_t>{106};
-    const size_t winnerAt = kind == 10 ? 375 : 150;
-    {
-      SCOPED_TRACE("a bot claims the own seat's card");
-      RoundScript script;
-      script.offers = false;
-      script.claimAfterPlays = 1;
-      TableRound round(kind, chairs, 0, 1, script);
-      round.Start();
-      const uint8_t card = round.HandOf(0).front();
-      std::string refusal;
-      const Frames frames = round.Play(card, &refusal);
-      ExpectRecordSizes(kind, frames);
-      std::vector<uint16_t> want = {101};
-      want.insert(want.end(), end.begin(), end.end());
-      ASSERT_EQ(Subs(frames), want);
-      EXPECT_EQ(U16At(frames.back().payload, winnerAt), 1);
-      EXPECT_EQ(U16At(frames.back().payload, 1), 0);
-      EXPECT_EQ(frames.back().payload[0], card);
-      EXPECT_TRUE(round.Finished());
-      EXPECT_TRUE(round.Play(round.HandOf(0).front(), &refusal).empty()) << "nothing after the end";
+    test::QuietTable table;
+    table.kind = kind;
+    table.chairs = ChairsFor(kind);
+    const std::optional<ScriptedDeck> deck = test::QuietDeck(table);
+    ASSERT_TRUE(deck);
+    RoundScript script;
+    script.deck = *deck;
+    script.offers = false;
+    TableRound round(kind, table.chairs, 0, 1, script);
+    Frames frames = round.Start();
+    for (int turn = 0; turn < 200 && !round.Finished(); ++turn) {
+      Refusal refusal;
+      const Bytes& hand = round.HandOf(0);
+      const Frames more = round.Play(kind == 10 && hand.size() == 5 ? hand.back() : hand.front(), &refusal);
+      frames.insert(frames.end(), more.begin(), more.end());
     }
-    {
-      SCOPED_TRACE("the own seat is offered the claim");
-      RoundScript script;
-      script.offers = false;
-      script.claimAfterPlays = static_cast<int32_t>(chairs.size()) - 1;
-      script.bankerChair = 1;
-      TableRound round(kind, chairs, 0, 1, script);
-      const Frames start = round.Start();
-      ExpectRecordSizes(kind, start);
-      ASSERT_EQ(round.Waiting(), RoundWait::OwnClaim);
-      ASSERT_EQ(start.back().sub, 103);
-      EXPECT_EQ(start.back().payload[2], 0x80);
-      const uint16_t last = chairs.back();
-      EXPECT_EQ(start.back().payload[3], start[start.size() - 2].payload[2]) << "the card the last bot played";
-
-      TableRound declined = round;
-      std::string refusal;
-      const Frames won = round.Answer(0x80, 0, &refusal);
-      EXPECT_EQ(refusal, "");
-      ASSERT_EQ(Subs(won), end);
-      EXPECT_EQ(U16At(won.back().payload, winnerAt), 0);
-      EXPECT_EQ(U16At(won.back().payload, 1), last);
-
-      const uint8_t next = declined.Wall()[chairs.size() - 2];
-      const Frames on = declined.Answer(0, 0, &refusal);
-      ASSERT_EQ(Subs(on), (std::vector<uint16_t>{124, 102}));
-      EXPECT_EQ(U16At(on[0].payload, 4), 0);
-      EXPECT_EQ(on[1].payload[0], 1);
-      EXPECT_EQ(on[1].payload[1], next) << "the own seat draws the next wall card";
-      EXPECT_EQ(declined.Waiting(), RoundWait::OwnPlay);
-    }
+    ASSERT_TRUE(round.Finished());
+    ExpectRecordSizes(kind, frames);
+    const ResultAt at = ResultOffsets(kind);
+    ASSERT_EQ(frames.back().sub, 106);
+    EXPECT_EQ(U16At(frames.back().payload, at.winner), kNoSeat);
+    for (size_t seat = 0; seat < table.chairs.size(); ++seat) EXPECT_EQ(I64At(frames.back().payload, 3 + 8 * seat), 0);
+    EXPECT_EQ(round.WallCount(), 0u);
+    EXPECT_EQ(round.Plays(), round.Wall().size() + 1) << "every turn one draw and one play";
   }
 }
 
-TEST(RoundOpening, TheOwnGroupIsOfferedAndItsAnswerPassesTheOpening) {
-  RoundScript opening;
-  opening.opening = true;
-  Frames start;
-  std::optional<TableRound> offered = FirstSeed(
-      opening, 200, start, [](TableRound& round, Frames&) { return round.Waiting() == RoundWait::OwnOpening; });
-  ASSERT_TRUE(offered) << "no seed below 200 deals the own seat four equal cards";
-  ASSERT_EQ(Subs(start), (std::vector<uint16_t>{98, 160}));
-  const uint8_t flags = start[0].payload[10];
-  EXPECT_EQ(U16At(start[0].payload, 8), 0);
-  EXPECT_NE(flags & 0x30, 0);
-  uint8_t group = 0;
-  for (uint8_t c : offered->HandOf(0)) {
-    if (CountOfValue(333, offered->HandOf(0), c) >= 4) group = c;
+TEST(RoundB, AWinLeavesTheOthersPlayingAndTheResultSumsEveryWin) {
+  RoundScript script;
+  script.seed = 9;
+  script.botPauseMs = 1;
+  ASSERT_TRUE(ScriptFirstPlay(script, 10, 0, kClaims[3].hand, 0x29));
+  TableRound round(10, {0, 1, 2, 3}, 0, 1, script);
+  round.Start();
+  while (round.Waiting() == RoundWait::Bots) round.Continue();
+  ASSERT_EQ(round.Waiting(), RoundWait::OwnClaim);
+  Refusal refusal;
+  const Frames won = round.Answer(0x80, 0, &refusal);
+  ASSERT_GE(won.size(), 2u);
+  ASSERT_EQ(Subs(Frames(won.begin(), won.begin() + 2)), (std::vector<uint16_t>{110, 105}));
+  const auto snapshot = round.Snapshot();
+  ASSERT_TRUE(snapshot);
+  EXPECT_EQ(snapshot->second[782], 1) << "the own seat's finished mark";
+  Frames rest = won;
+  const Frames more = PlayOut(round);
+  rest.insert(rest.end(), more.begin(), more.end());
+  ExpectRecordSizes(10, rest);
+  for (const OutFrame& f : rest) {
+    if (f.sub == 101) EXPECT_NE(U16At(f.payload, 0), 0) << "the own seat is out";
   }
-  ASSERT_NE(group, 0);
-  std::string refusal;
-  const Frames answer = offered->Answer(flags & 0x30, group, &refusal);
-  EXPECT_EQ(refusal, "");
-  ExpectRecordSizes(333, answer);
-  ASSERT_FALSE(answer.empty());
-  EXPECT_EQ(answer[0].sub, 124);
-  EXPECT_EQ(U16At(answer[0].payload, 0), 0);
-  EXPECT_EQ(answer[0].payload[2], flags & 0x30);
-  EXPECT_EQ(answer[0].payload[3], group);
-  EXPECT_EQ(offered->HandOf(0).size(), 26u) << "gathered cards stay in the hand";
-  EXPECT_EQ(offered->Waiting(), RoundWait::OwnPlay) << "the banker opens the play";
+  const Bytes& result = rest.back().payload;
+  ASSERT_EQ(rest.back().sub, 106);
+  std::vector<int64_t> sums(4, 0);
+  for (const OutFrame& f : rest) {
+    if (f.sub != 105) continue;
+    for (size_t seat = 0; seat < 4; ++seat) sums[seat] += I64At(f.payload, 8 * seat);
+  }
+  for (size_t seat = 0; seat < 4; ++seat) EXPECT_EQ(I64At(result, 3 + 8 * seat), sums[seat]) << seat;
+  EXPECT_EQ(I32At(result, 377), 27) << "the own seat's points";
+  for (uint16_t winner : round.Winners()) EXPECT_GE(I32At(result, 377 + 4 * winner), 17);
+  EXPECT_EQ(round.Winners().front(), 0);
+  EXPECT_EQ(round.Changes()[0], 900) << "three seats paid the own win; later wins take nothing from it";
+}
+
+// A seed and the same own actions give the same frames; a paced round gives them one bot action
+// at a time.
+Frames PlayThrough(const RoundScript& script, size_t* pauses) {
+  TableRound round(333, {0, 1, 2}, 0, 1, script);
+  Frames all = round.Start();
+  const Frames rest = PlayOut(round, pauses);
+  all.insert(all.end(), rest.begin(), rest.end());
+  return all;
+}
+
+TEST(RoundPace, APausedRoundSendsTheSameFramesOneBotActionAtATime) {
+  RoundScript script;
+  script.seed = 3;
+  size_t atOnce = 0, paced = 0, again = 0;
+  const Frames plain = PlayThrough(script, &atOnce);
+  const Frames twice = PlayThrough(script, &again);
+  script.botPauseMs = 700;
+  const Frames stepped = PlayThrough(script, &paced);
+  EXPECT_EQ(atOnce, 0u) << "without a pause the bots never wait";
+  EXPECT_GT(paced, 5u);
+  ASSERT_EQ(Subs(stepped), Subs(plain));
+  ASSERT_EQ(Subs(twice), Subs(plain));
+  for (size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(stepped[i].payload, plain[i].payload) << i;
+    EXPECT_EQ(twice[i].payload, plain[i].payload) << i;
+  }
+
+  TableRound bots(333, {0, 1, 2}, kNoSeat, 1, script);
+  bots.Start();
+  EXPECT_TRUE(bots.Finished()) << "a round of bots only is not paced";
 }
 
 TEST(RoundAutoPlay, TableCPlaysForTheOwnSeatWhileItIsOn) {
@@ -387,81 +653,32 @@ TEST(RoundAutoPlay, TableCPlaysForTheOwnSeatWhileItIsOn) {
   const Frames mark = off.AutoPlay(false);
   ASSERT_EQ(Subs(mark), std::vector<uint16_t>{130});
   EXPECT_EQ(mark[0].payload, (Bytes{0xFF, 0xFF, 0}));
-  EXPECT_EQ(off.Waiting(), RoundWait::OwnPlay);
 
-  RoundScript script;
-  script.seed = 5;
-  TableRound on(301, {0, 1, 2}, 0, 1, script);
-  on.Start();
-  const Frames frames = on.AutoPlay(true);
-  ExpectRecordSizes(301, frames);
-  ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames[0].payload, (Bytes{0, 0, 1}));
-  EXPECT_TRUE(on.Finished()) << "every own turn and offer is taken by the server";
-  size_t ownPlays = 0;
-  for (const OutFrame& f : frames) {
-    if (f.sub == 101 && U16At(f.payload, 0) == 0) {
-      ++ownPlays;
-      EXPECT_NE(f.payload[2], 0x31) << "the wild card is not played";
+  for (uint64_t seed = 5; seed < 9; ++seed) {
+    SCOPED_TRACE(seed);
+    RoundScript script;
+    script.seed = seed;
+    TableRound on(301, {0, 1, 2}, 0, 1, script);
+    on.Start();
+    const Frames frames = on.AutoPlay(true);
+    ExpectRecordSizes(301, frames);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].payload, (Bytes{0, 0, 1}));
+    EXPECT_TRUE(on.Finished()) << "every own turn and offer is taken by the server";
+    for (const OutFrame& f : frames) {
+      if (f.sub == 101 && U16At(f.payload, 0) == 0) EXPECT_NE(f.payload[2], kWildCard) << "the wild card is not played";
     }
   }
-  EXPECT_GT(ownPlays, 5u);
 }
-
-// Plays a round of kind 333 with the own seat as banker: its first card on each turn, every offer
-// declined, and with a bot pause each bot action continued; returns every frame in order.
-Frames PlayThrough(const RoundScript& script, size_t* pauses) {
-  TableRound round(333, {0, 1, 2}, 0, 1, script);
-  Frames all = round.Start();
-  for (int step = 0; step < 2000 && !round.Finished(); ++step) {
-    std::string refusal;
-    Frames more;
-    if (round.Waiting() == RoundWait::OwnPlay) {
-      more = round.Play(round.HandOf(0).front(), &refusal);
-    } else if (round.Waiting() == RoundWait::Bots) {
-      ++*pauses;
-      more = round.Continue();
-      EXPECT_FALSE(more.empty());
-      if (!more.empty()) EXPECT_EQ(more[0].sub, 101) << "a continued bot plays first";
-    } else {
-      more = round.Answer(0, 0, &refusal);
-    }
-    EXPECT_EQ(refusal, "");
-    all.insert(all.end(), more.begin(), more.end());
-  }
-  EXPECT_TRUE(round.Finished());
-  return all;
-}
-
-TEST(RoundPace, APausedRoundSendsTheSameFramesOneBotActionAtATime) {
-  RoundScript script;
-  script.seed = 3;
-  size_t atOnce = 0, paced = 0;
-  const Frames plain = PlayThrough(script, &atOnce);
-  script.botPauseMs = 700;
-  const Frames stepped = PlayThrough(script, &paced);
-  EXPECT_EQ(atOnce, 0u) << "without a pause the bots never wait";
-  EXPECT_GT(paced, 10u);
-  ASSERT_EQ(Subs(stepped), Subs(plain));
-  for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(stepped[i].payload, plain[i].payload) << i;
-
-  TableRound bots(333, {0, 1, 2}, kNoSeat, 1, script);
-  bots.Start();
-  EXPECT_TRUE(bots.Finished()) << "a round of bots only is not paced";
-}
-
-}  // namespace olvex::gameserver::rounds_test
-
-namespace olvex::gameserver::rounds_test {
 
 // Where the play snapshot keeps its parts, by kind: the discard rows, the own hand, the wall
 // count and the meld entries.
 struct PlayOffsets {
-  size_t size, discards, hand, wall, melds;
+  size_t size, discards, hand, wall, melds, handState;
 };
 PlayOffsets PlayOffsetsOf(uint16_t kind) {
-  if (kind == 10) return {854, 25, 298, 342, 351};
-  return {kind == 301 ? 364u : 357u, 20, 123, 162, 166};
+  if (kind == 10) return {854, 25, 298, 342, 351, 753};
+  return {kind == 301 ? 364u : 357u, 20, 123, 162, 166, 328};
 }
 
 Bytes HandBytes(const Bytes& snapshot, size_t at) {
@@ -473,7 +690,13 @@ Bytes HandBytes(const Bytes& snapshot, size_t at) {
 TEST_P(RoundOfKind, ThePlaySnapshotShowsTheRoundsTrueState) {
   const KindCase& k = GetParam();
   const PlayOffsets at = PlayOffsetsOf(k.kind);
+  test::QuietTable table;
+  table.kind = k.kind;
+  table.chairs = ChairsFor(k.kind);
+  const std::optional<ScriptedDeck> deck = test::QuietDeck(table);
+  ASSERT_TRUE(deck);
   RoundScript script;
+  script.deck = *deck;
   script.offers = false;
   TableRound round(k.kind, ChairsFor(k.kind), 0, 4, script);
   EXPECT_FALSE(round.Snapshot()) << "nothing before the deal";
@@ -505,11 +728,10 @@ TEST_P(RoundOfKind, ThePlaySnapshotShowsTheRoundsTrueState) {
       row.resize(expected.size());
       EXPECT_EQ(row, expected) << "chair " << chair;
     }
-    // The own play and the bots' until the own turn comes back.
-    const uint8_t card = round.HandOf(0).front();
-    std::string refusal;
-    const Frames frames = round.Play(card, &refusal);
-    ASSERT_EQ(refusal, "");
+    const Bytes& hand = round.HandOf(0);
+    Refusal refusal;
+    const Frames frames = round.Play(k.kind == 10 && hand.size() == 5 ? hand.back() : hand.front(), &refusal);
+    ASSERT_EQ(refusal.reason, "");
     for (const OutFrame& f : frames) {
       if (f.sub != 101) continue;
       lastSeat = U16At(f.payload, 0);
@@ -523,60 +745,54 @@ TEST_P(RoundOfKind, ThePlaySnapshotShowsTheRoundsTrueState) {
 
 TEST(RoundSnapshot, TheOffersClaimMeldAndOpeningComeBackAsTheOwnSeatLeftThem) {
   {
-    SCOPED_TRACE("an offer, then its meld");
-    Frames frames;
-    std::optional<TableRound> offered = FirstSeed(RoundScript{}, 50, frames, PlayUntilOffered);
-    ASSERT_TRUE(offered);
-    const OutFrame& offer = frames.back();
-    const auto snapshot = offered->Snapshot();
+    SCOPED_TRACE("a claim, with its hand state");
+    RoundScript script;
+    ASSERT_TRUE(ScriptFirstPlay(script, 333, 0, kClaims[1].hand, 0x29));
+    TableRound round(333, {0, 1, 2}, 0, 1, script);
+    const Frames start = round.Start();
+    const auto snapshot = round.Snapshot();
     ASSERT_TRUE(snapshot);
-    EXPECT_EQ(snapshot->first, 102);
-    EXPECT_EQ(U16At(snapshot->second, 10), 0) << "the own seat decides";
-    EXPECT_EQ(snapshot->second[12], offer.payload[3]) << "on the offered card";
-    EXPECT_EQ(snapshot->second[13], offer.payload[2]);
-    EXPECT_EQ(snapshot->second[16], offer.payload[3]) << "which still lies in the centre";
-    std::string refusal;
-    offered->Answer(0x01, offer.payload[3], &refusal);
-    const auto melded = offered->Snapshot();
+    const Bytes& s = snapshot->second;
+    EXPECT_EQ(U16At(s, 10), 0) << "the own seat decides";
+    EXPECT_EQ(s[12], 0x29) << "on the offered card";
+    EXPECT_EQ(s[13], 0x80);
+    EXPECT_EQ(s[16], 0x29) << "which still lies in the centre";
+    EXPECT_EQ(Bytes(s.begin() + 328, s.begin() + 357), Bytes(start.back().payload.begin() + 4, start.back().payload.end()))
+        << "the claim's hand state";
+  }
+  {
+    SCOPED_TRACE("a meld offer, then its meld");
+    RoundScript script;
+    ASSERT_TRUE(ScriptFirstPlay(script, 333, 0, Join({{0x2A, 0x2A}, HandWithout(333, Times({0x2A}, 5), 23)}), 0x2A));
+    TableRound round(333, {0, 1, 2}, 0, 1, script);
+    round.Start();
+    ASSERT_EQ(round.Waiting(), RoundWait::OwnOffer);
+    const auto snapshot = round.Snapshot();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->second[13], 0x01);
+    EXPECT_EQ(snapshot->second[12], 0x2A);
+    Refusal refusal;
+    round.Answer(0x01, 0x2A, &refusal);
+    const auto melded = round.Snapshot();
     ASSERT_TRUE(melded);
     EXPECT_EQ(melded->second[13], 0) << "the own play is next";
     EXPECT_EQ(melded->second[16], 0) << "the meld took the centre card";
-    EXPECT_EQ(Bytes(melded->second.begin() + 166, melded->second.begin() + 172), (Bytes{0x01, offer.payload[3], 0, 0, 0, 0}))
+    EXPECT_EQ(Bytes(melded->second.begin() + 166, melded->second.begin() + 172), (Bytes{0x01, 0x2A, 0, 0, 0, 0}))
         << "the own row's first meld";
   }
   {
-    SCOPED_TRACE("a claim");
-    RoundScript script;
-    script.offers = false;
-    script.claimAfterPlays = 3;  // the own play and both bots': the own seat is next
-    Frames frames;
-    std::optional<TableRound> claimed = FirstSeed(script, 50, frames, [](TableRound& round, Frames&) {
-      for (int turn = 0; turn < 5 && round.Waiting() == RoundWait::OwnPlay; ++turn) {
-        std::string refusal;
-        round.Play(round.HandOf(0).front(), &refusal);
-      }
-      return round.Waiting() == RoundWait::OwnClaim;
-    });
-    ASSERT_TRUE(claimed) << "no seed below 50 offers the own seat the claim";
-    const auto snapshot = claimed->Snapshot();
-    ASSERT_TRUE(snapshot);
-    EXPECT_EQ(snapshot->second[13], 0x80);
-    EXPECT_EQ(U16At(snapshot->second, 10), 0);
-  }
-  {
     SCOPED_TRACE("the opening");
-    RoundScript opening;
-    opening.opening = true;
-    Frames start;
-    std::optional<TableRound> offered = FirstSeed(
-        opening, 200, start, [](TableRound& round, Frames&) { return round.Waiting() == RoundWait::OwnOpening; });
-    ASSERT_TRUE(offered);
-    const auto snapshot = offered->Snapshot();
+    RoundScript script;
+    script.deck.hands[0] = Join({Times({0x24}, 4), HandWithout(333, Times({0x24}, 5), 22)});
+    TableRound round(333, {0, 1, 2}, 0, 1, script);
+    const Frames start = round.Start();
+    ASSERT_EQ(round.Waiting(), RoundWait::OwnOpening);
+    const auto snapshot = round.Snapshot();
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->first, 101);
     ASSERT_EQ(snapshot->second.size(), 103u);
-    EXPECT_EQ(Sorted(HandBytes(snapshot->second, 13)), Sorted(offered->HandOf(0)));
-    EXPECT_EQ(snapshot->second[52], offered->WallCount());
+    EXPECT_EQ(Sorted(HandBytes(snapshot->second, 13)), Sorted(round.HandOf(0)));
+    EXPECT_EQ(snapshot->second[52], round.WallCount());
     EXPECT_EQ(U16At(snapshot->second, 71), 0);
     EXPECT_EQ(snapshot->second[73], start[0].payload[10]) << "the group offer";
   }

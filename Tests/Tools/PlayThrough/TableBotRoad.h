@@ -3,7 +3,8 @@
 // shared by the programs of the TableBotRound folders (one kind each: the engine starts once per
 // process): the player logs on, enters the kind's room and gets ready; the loopback server seats
 // its bots beside the room's other player (three players, four at B) and deals a round whose
-// banker is chair 1, so the player's own seat never has to act by hand. A finger turns auto-play
+// banker is chair 1, so the player's own seat never has to act by hand, and that runs to its empty
+// wall (QuietDeck.h). A finger turns auto-play
 // on (the table plays for the own seat, or at C asks the server to); the server relays a gift 1003
 // from the player to the bot at chair 2, which flies from the own avatar to the bot's. The bots act
 // one at a time when the test moves them on, so the last draw is seen to bring the wall count on
@@ -20,6 +21,7 @@
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Platform/Ravlet/Handle.h"
+#include "Tests/Tools/GameServer/QuietDeck.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/GameScript.h"
@@ -138,6 +140,15 @@ protected:
                 config.round.seed = 106;
                 config.round.offers = false;
                 config.round.bankerChair = 1;
+                // A deal that runs to the empty wall with nobody winning or melding, whatever the
+                // own seat's auto-play plays.
+                gs::test::QuietTable table;
+                table.kind = uint16_t(PlayedKind().gameKind);
+                table.chairs = Chairs();
+                table.banker = 1;
+                table.serverAutoPlay = PlayedKind().serverAutoPlay;
+                table.seed = 106;
+                config.round.deck = gs::test::QuietDeck(table).value_or(gs::ScriptedDeck{});
                 // The bots wait for the test's call, never for the server's clock.
                 config.round.botPauseMs = 3600 * 1000;
                 if (PlayedKind().MatchRoom())

@@ -2,7 +2,7 @@
 // A whole round followed at a table of one kind, shared by the programs of the TableTurns folders
 // (one kind each: the engine starts once per process). The player logs on, enters the kind's room
 // (table A: through the match room and its server list), the table gets ready and the loopback
-// server deals a round from the program's seed. The bots act one at a time on the server's clock;
+// server deals a round from the program's seed that runs to its empty wall (QuietDeck.h). The bots act one at a time on the server's clock;
 // whenever the round rests (a bot waits for its pause, or the own seat has its turn) the table's
 // hand and wall count are compared with the server's round, and on its turn the own seat raises the
 // first card of its highest hand column (never table C's wild card) and presses the play button,
@@ -16,6 +16,7 @@
 #include "Game/Table/TableController.h"
 #include "Platform/Ravlet/Handle.h"
 #include "Runtime/EngineAPI/Application.h"
+#include "Tests/Tools/GameServer/QuietDeck.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
@@ -197,10 +198,22 @@ inline void ThenFollowRound(ClientRun& run, const std::string& what)
     run.Then(what, FollowRound, 3600.0);
 }
 
+// A deal that runs to its empty wall with nobody winning, melding or declaring, whatever the own
+// seat plays (the banker, chair 0, beside the kind's other players); empty when none was found.
+inline gs::ScriptedDeck QuietRound(uint16_t gameKind, uint64_t seed)
+{
+    gs::test::QuietTable table;
+    table.kind = gameKind;
+    table.chairs = gameKind == 10 ? std::vector<uint16_t>{0, 1, 2, 3} : std::vector<uint16_t>{0, 1, 2};
+    table.seed = seed;
+    return gs::test::QuietDeck(table).value_or(gs::ScriptedDeck{});
+}
+
 inline void AddRoundAtTable(ClientRun& run, const TurnsKind& kind)
 {
     run.configure = [&kind](gs::ScriptConfig& config) {
         config.round.seed = kSeed;
+        config.round.deck = QuietRound(kind.gameKind, kSeed);
         config.round.offers = false;
         config.round.botPauseMs = kind.botPauseMs;
         if (kind.matchRoom)

@@ -1,6 +1,6 @@
 // A play-through of the real client playing a card by finger at table D (kind 333): the road, the
 // ready button, a tapped card and the play button, as TablePlayRoad.h describes them, in a round
-// whose seed makes the server offer the own seat a meld of the first bot's card whatever card the
+// whose deal makes the server offer the own seat a meld of the first bot's card whatever card the
 // finger played. The table after the play is read back from the presented frame; then the bot
 // plays, the option popup opens over the hand in its columns, and a finger on its option sends
 // the exact answer (400/3) the server receives and lays as a meld. Both frames are compared with
@@ -22,7 +22,7 @@ constexpr const char* kOption = "PickedOption";
 
 struct Offer
 {
-    uint64_t seed = 0;       // 0: no seed up to the search's end offers a meld
+    uint64_t seed = 0;       // the deal's seed
     uint8_t card = 0;        // the first bot's card the own seat is offered
     std::vector<int32_t> optionKinds;
     int32_t tapped = 0;      // the option kind the finger pressed
@@ -34,39 +34,48 @@ struct Offer
 };
 Offer s_Offer;
 
-// The first seed whose deal lets the first bot's card be offered to the own seat (chair 0 of
-// three, the banker) after any card of its hand: the server's own round, played ahead.
-void FindOfferSeed(gs::ScriptConfig& config)
+// A deal in which the first bot's card is offered to the own seat (chair 0 of three, the banker)
+// as a meld after any card of its hand: the own seat holds two 0x2C and pairs of values no bot
+// holds two of; chair 1 holds seven triples and two pairs and draws the third 0x2C first, the one
+// card it can spare; chair 2 holds no 0x2C. The server's own round, played ahead, checks it.
+void ScriptOfferDeck(gs::ScriptConfig& config)
 {
-    gs::RoundScript script = config.round;
+    gs::RoundScript& script = config.round;
     script.offers = true;
-    for (uint64_t seed = 1; seed <= 2000 && s_Offer.seed == 0; ++seed)
+    script.deck.hands[0] = {0x2C, 0x2C, 0x23, 0x23, 0x29, 0x29};
+    for (uint8_t code = 0x01; code <= 0x0A; ++code)
+        script.deck.hands[0].insert(script.deck.hands[0].end(), 2, code);
+    script.deck.hands[1] = {0x2A, 0x2A, 0x2B, 0x2B};
+    script.deck.hands[2] = {};
+    for (uint8_t code : {0x21, 0x22, 0x24, 0x25, 0x26, 0x27, 0x28})
     {
-        script.seed = seed;
-        gs::TableRound round(kKind, {0, 1, 2}, 0, 1, script);
-        round.Start();
-        bool always = round.Waiting() == gs::RoundWait::OwnPlay;
-        uint8_t card = 0;
-        for (uint8_t code : round.HandOf(0))
-        {
-            if (!always)
-                break;
-            gs::TableRound ahead = round;
-            std::string refusal;
-            ahead.Play(code, &refusal);
-            for (const gs::OutFrame& frame : ahead.Continue())
-                if (frame.main == 400 && frame.sub == 101)
-                    card = frame.payload[2];
-            always = refusal.empty() && ahead.Waiting() == gs::RoundWait::OwnOffer && (ahead.Offered() & 0x01) != 0;
-        }
-        if (always)
-        {
-            s_Offer.seed = seed;
-            s_Offer.card = card;
-        }
+        script.deck.hands[1].insert(script.deck.hands[1].end(), 3, code);
+        script.deck.hands[2].insert(script.deck.hands[2].end(), 2, code);
     }
-    config.round.seed = s_Offer.seed;
-    config.round.offers = true;
+    for (uint8_t code : {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x23})
+        script.deck.hands[2].push_back(code);
+    script.deck.wall = {0x2C};
+    gs::RoundScript ahead = script;
+    ahead.botPauseMs = kBotsWait;
+    gs::TableRound round(kKind, {0, 1, 2}, 0, 1, ahead);
+    round.Start();
+    bool always = round.DeckProblem().empty() && round.Waiting() == gs::RoundWait::OwnPlay;
+    for (uint8_t code : round.HandOf(0))
+    {
+        if (!always)
+            break;
+        gs::TableRound played = round;
+        gs::Refusal refusal;
+        played.Play(code, &refusal);
+        played.Continue();
+        always = refusal.Empty() && played.Waiting() == gs::RoundWait::OwnOffer && played.Offered() == 0x01 &&
+                 played.OfferedCard() == 0x2C;
+    }
+    if (always)
+    {
+        s_Offer.seed = script.seed;
+        s_Offer.card = 0x2C;
+    }
 }
 
 // `seconds` of the game's time for the card's spin or the popup to settle, then the frame (the
@@ -125,7 +134,7 @@ void AddOffer(ClientRun& run)
 
 const TableKind& PlayedKind()
 {
-    static const TableKind kind{'D', kKind, C::kTableSceneD, false, 26, FindOfferSeed, AddOffer};
+    static const TableKind kind{'D', kKind, C::kTableSceneD, false, 26, ScriptOfferDeck, AddOffer};
     return kind;
 }
 
@@ -133,7 +142,7 @@ namespace
 {
 TEST_F(TablePlay, TheServerOffersTheFirstBotsCardAndAFingerOnTheOptionSendsItsExactAnswer)
 {
-    ASSERT_NE(s_Offer.seed, 0u) << "no seed offers a meld after every play";
+    ASSERT_NE(s_Offer.card, 0) << "the deal does not offer a meld after every play";
     EXPECT_EQ(s_Offer.optionKinds.front(), 1);
     EXPECT_EQ(s_Offer.answersBefore, 0);
     EXPECT_EQ(s_Offer.answers, (std::vector<std::vector<uint8_t>>{{uint8_t(s_Offer.tapped), s_Offer.card}}));

@@ -1,6 +1,6 @@
 // A play-through of the real client to the end of a round at table D: the player logs on, enters
 // the kind-333 room, the table gets ready and the loopback server deals a round whose first play
-// (the own seat's, the banker's) is claimed by the next seat. The result panel shows the server's
+// (the own seat's, the banker's: its 0x2A) completes the next seat's hand, which claims it. The result panel shows the server's
 // winner and every seat's score, is captured, and its continue button tapped through the shell's
 // touch injector: the panel goes, the table asks for the next round (401/2) and the next deal
 // arrives.
@@ -28,7 +28,8 @@ namespace gs = olvex::gameserver;
 using TC = TableController;
 
 constexpr uint64_t kSeed = 92;
-constexpr int64_t kStake = 100; // what a round's loser pays the winner at the loopback server
+constexpr int64_t kStake = 100; // what a loser pays for a win without flagged cards
+constexpr uint8_t kClaimed = 0x2A;
 // The result panel's continue button.
 constexpr const char* kContinueButton = TablePrefabNames::kResultButtons[0];
 
@@ -57,23 +58,33 @@ protected:
             run.configure = [](gs::ScriptConfig& config) {
                 config.round.seed = kSeed;
                 config.round.offers = false;
-                config.round.claimAfterPlays = 1;
+                // Chair 1 holds eight triples of the second set and a 0x2A, the own seat pairs of
+                // the first set beside its 0x2A: nothing flagged in the winning hand.
+                gs::ScriptedDeck& deck = config.round.deck;
+                deck.hands[1] = {kClaimed};
+                for (uint8_t code = 0x21; code <= 0x28; ++code)
+                    deck.hands[1].insert(deck.hands[1].end(), 3, code);
+                deck.hands[0] = {kClaimed, 0x29, 0x29, 0x2B, 0x2B, 0x2C};
+                for (uint8_t code = 0x01; code <= 0x0A; ++code)
+                    deck.hands[0].insert(deck.hands[0].end(), 2, code);
             };
             ThenLogOnToLobby(run);
             ThenEnterRoom(run, 333);
             ThenAtTableAndReady(
                 run, C::kTableSceneD, [] { return TableControllerD::get_Instance().get(); },
                 [](TableController* table) { s_Table = rt::Ref<TableControllerD>(static_cast<TableControllerD*>(table)); });
-            run.Then("play the first card of the highest column", [](ClientRun&) {
+            run.Then("play the card the next seat claims", [](ClientRun&) {
                 if (s_Table->gameStatus != 102 || !s_Table->ownTurn)
                     return false;
                 for (int32_t c = 8; c >= 1; --c)
                     if (rt::Ref<OlvexEngine::GameObject> column = NamedObject(TC::kColumnPrefix + std::to_string(c)))
-                        if (column->get_transform()->get_childCount() > 0)
-                        {
-                            s_Table->SendPlayCard(column->get_transform()->GetChild(0)->get_gameObject()->GetComponent<HandCardView>()->GetCode());
-                            return true;
-                        }
+                        for (int32_t i = 0; i < column->get_transform()->get_childCount(); ++i)
+                            if (column->get_transform()->GetChild(i)->get_gameObject()->GetComponent<HandCardView>()->GetCode() ==
+                                kClaimed)
+                            {
+                                s_Table->SendPlayCard(kClaimed);
+                                return true;
+                            }
                 return false;
             }, 10.0);
             run.ThenWaitForObject(TC::kResultPanelName, 10.0);
