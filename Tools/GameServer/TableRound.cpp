@@ -815,7 +815,35 @@ bool ScriptFirstPlay(RoundScript& script, uint16_t gameKind, uint16_t ownChair, 
       alone = alone && rules.Shape(rest) < keep;
     }
     if (!alone) continue;
-    script.deck.hands = {{ownChair, ownHand}, {banker, hand}};
+    // The other chairs from the seed's order, passing over each card that would give them a group
+    // to declare (an opening would come before the banker's play) or a second card of the played
+    // one's value (a meld of it would take the play); a hand that wins on it is dealt anew.
+    std::map<uint16_t, Bytes> hands = {{ownChair, ownHand}, {banker, hand}};
+    Bytes order;
+    for (uint8_t code : ShuffledDeck(gameKind, script.seed)) {
+      if (TakeCard(left, code)) order.push_back(code);
+    }
+    bool dealt = true;
+    for (uint16_t chair = 0; chair < n && dealt; ++chair) {
+      if (hands.count(chair) != 0) continue;
+      SeatCards other;
+      for (auto it = order.begin(); it != order.end() && other.hand.size() < rules.DealtCards(false);) {
+        const bool second = rules.ValueIndex(*it) == spare &&
+                            std::any_of(other.hand.begin(), other.hand.end(),
+                                        [&](uint8_t c) { return rules.ValueIndex(c) == spare; });
+        other.hand.push_back(*it);
+        if (second || rules.GatherFlags(other) != 0) {
+          other.hand.pop_back();
+          ++it;
+        } else {
+          it = order.erase(it);
+        }
+      }
+      dealt = other.hand.size() == rules.DealtCards(false) && !rules.Win(other, card);
+      hands[chair] = other.hand;
+    }
+    if (!dealt) continue;
+    script.deck.hands = hands;
     script.deck.wall.clear();
     script.bankerChair = banker;
     return true;

@@ -76,7 +76,8 @@ struct RoundScript {
 // deck, triples and two pairs (B: two pairs) beside it, so that `card` is the one card it can
 // spare. With `ownHand` one card short of a win that `card` completes, the own seat is offered the
 // claim on that play (400/103 with 0x80); with two cards of its value, a meld. The other chairs and
-// the wall are dealt from the seed's order. Sets the script's deck and banker; false (the script
+// the wall are dealt from the seed's order, the other chairs neither a group to declare (no opening
+// comes first unless the own hand has one) nor two of `card`'s value. Sets the script's deck and banker; false (the script
 // unchanged) when the deck cannot hold such a deal.
 bool ScriptFirstPlay(RoundScript& script, uint16_t gameKind, uint16_t ownChair, const Bytes& ownHand,
                             uint8_t card);

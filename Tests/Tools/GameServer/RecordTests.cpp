@@ -271,7 +271,9 @@ TEST(SnapshotRecords, PlaceTheTablesStateAtTheFamilysOffsets) {
     EXPECT_EQ(open.Raw(c.listA, 17), (Bytes{4, 0, 0, 0, 0, 0, 0, 0, 0, 6, 7, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(open.U16(c.acting), 2);
     EXPECT_EQ(open.U8(c.acting + 2), 0x83);
-    if (c.family == TableFamily::C) EXPECT_EQ(open.Raw(105, 5), (Bytes{4, 255, 0, 1, 0}));
+    if (c.family == TableFamily::C) {
+      EXPECT_EQ(open.Raw(105, 5), (Bytes{4, 255, 0, 1, 0}));
+    }
 
     const Bytes play = BuildSnapshotPlay(c.family, state);
     ASSERT_EQ(play.size(), c.play);
@@ -285,7 +287,9 @@ TEST(SnapshotRecords, PlaceTheTablesStateAtTheFamilysOffsets) {
     EXPECT_EQ(in.Raw(c.melds + 6 * 8, 6), (Bytes{0x02, 0x05, 0, 0, 0, 1})) << "row 1, slot 0";
     EXPECT_EQ(in.U8(c.listB), 4);
     EXPECT_EQ(in.Raw(c.listB + 9, 2), (Bytes{6, 7}));
-    if (c.family == TableFamily::C) EXPECT_EQ(in.Raw(361, 3), (Bytes{0, 1, 0}));
+    if (c.family == TableFamily::C) {
+      EXPECT_EQ(in.Raw(361, 3), (Bytes{0, 1, 0}));
+    }
   }
 }
 

@@ -200,7 +200,9 @@ TEST_P(RoundOfKind, RoundsOfBotsOnlyPlayByTheRulesToTheirEnd) {
       ++wins;
       EXPECT_EQ(U16At(result, at.winner), round.Winner());
       const uint16_t source = U16At(result, 1);
-      if (source != round.Winner()) EXPECT_EQ(result[0], played.back()) << "a claim names the card it took";
+      if (source != round.Winner()) {
+        EXPECT_EQ(result[0], played.back()) << "a claim names the card it took";
+      }
       EXPECT_GT(I64At(result, 3 + 8 * round.Winner()), 0);
       EXPECT_GE(I32At(result, at.points), 17);
     } else {
@@ -298,7 +300,9 @@ TEST(RoundClaims, TheOwnSeatIsOfferedTheWinningCardAndItsClaimScores) {
     EXPECT_EQ(offer.payload[4 + 26], 2) << "two flagged cards";
     EXPECT_EQ(offer.payload[4 + 27], 3) << "three units";
     EXPECT_EQ(offer.payload[4 + 28], 18) << "the claimed card's value index";
-    if (c.kind == 301) EXPECT_EQ(offer.payload[4 + 29], 2) << "the wild card stood in for index 2";
+    if (c.kind == 301) {
+      EXPECT_EQ(offer.payload[4 + 29], 2) << "the wild card stood in for index 2";
+    }
 
     TableRound declined = round;
     Refusal refusal;
@@ -342,6 +346,30 @@ TEST(RoundClaims, TheOwnSeatIsOfferedTheWinningCardAndItsClaimScores) {
     EXPECT_EQ(on.front().sub, 124);
     EXPECT_EQ(U16At(on.front().payload, 4), 0) << "the own seat draws next";
     EXPECT_EQ(on[1].sub, 102);
+  }
+}
+
+// Whatever the seed, the scripted first play comes right after the deal (no seat is dealt a group
+// to declare, which would open the round with declarations first) and only the own seat wants it:
+// declined, the own seat draws.
+TEST(RoundClaims, TheScriptedFirstPlayNeedsNoOpeningWhateverTheSeed) {
+  for (const ClaimCase& c : kClaims) {
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+      SCOPED_TRACE(testing::Message() << c.kind << " seed " << seed);
+      RoundScript script;
+      script.seed = seed;
+      ASSERT_TRUE(ScriptFirstPlay(script, c.kind, 0, c.hand, 0x29));
+      TableRound round(c.kind, ChairsFor(c.kind), 0, 1, script);
+      const Frames start = round.Start();
+      ASSERT_FALSE(start.empty());
+      EXPECT_EQ(start.front().sub, 99);
+      ASSERT_EQ(round.Waiting(), RoundWait::OwnClaim);
+      Refusal refusal;
+      const Frames on = round.Answer(0, 0, &refusal);
+      ASSERT_FALSE(on.empty());
+      EXPECT_EQ(on.front().sub, 124);
+      EXPECT_EQ(U16At(on.front().payload, 4), 0);
+    }
   }
 }
 
@@ -532,7 +560,9 @@ TEST(RoundRefusals, EachOwnActionOutsideTheRulesIsRefused) {
     EXPECT_NE(refusal.reason.find(c.reason), std::string::npos) << refusal.reason;
     EXPECT_FALSE(refusal.notice.empty()) << "the player is told why";
     EXPECT_EQ(Subs(frames), c.resent);
-    if (!c.resent.empty()) EXPECT_EQ(frames[0].payload[2], 0x01) << "the meld offer again";
+    if (!c.resent.empty()) {
+      EXPECT_EQ(frames[0].payload[2], 0x01) << "the meld offer again";
+    }
     EXPECT_EQ(round.HandOf(0), hand);
     EXPECT_EQ(round.Plays(), plays);
     EXPECT_EQ(round.Waiting(), c.waits);
@@ -599,7 +629,9 @@ TEST(RoundB, AWinLeavesTheOthersPlayingAndTheResultSumsEveryWin) {
   rest.insert(rest.end(), more.begin(), more.end());
   ExpectRecordSizes(10, rest);
   for (const OutFrame& f : rest) {
-    if (f.sub == 101) EXPECT_NE(U16At(f.payload, 0), 0) << "the own seat is out";
+    if (f.sub == 101) {
+      EXPECT_NE(U16At(f.payload, 0), 0) << "the own seat is out";
+    }
   }
   const Bytes& result = rest.back().payload;
   ASSERT_EQ(rest.back().sub, 106);
@@ -666,7 +698,9 @@ TEST(RoundAutoPlay, TableCPlaysForTheOwnSeatWhileItIsOn) {
     EXPECT_EQ(frames[0].payload, (Bytes{0, 0, 1}));
     EXPECT_TRUE(on.Finished()) << "every own turn and offer is taken by the server";
     for (const OutFrame& f : frames) {
-      if (f.sub == 101 && U16At(f.payload, 0) == 0) EXPECT_NE(f.payload[2], kWildCard) << "the wild card is not played";
+      if (f.sub == 101 && U16At(f.payload, 0) == 0) {
+        EXPECT_NE(f.payload[2], kWildCard) << "the wild card is not played";
+      }
     }
   }
 }

@@ -135,7 +135,9 @@ TEST(Win, ACaseTablePerKind) {
     const HandState state = HandStateOf(*split);
     EXPECT_EQ(state.loose, (std::array<uint8_t, 2>{c.pair, c.pair}));
     EXPECT_EQ(state.claimedCard, rules.ValueIndex(c.card));
-    if (!c.wild.empty()) EXPECT_EQ(std::vector<uint8_t>(state.wild.begin(), state.wild.end()), c.wild);
+    if (!c.wild.empty()) {
+      EXPECT_EQ(std::vector<uint8_t>(state.wild.begin(), state.wild.end()), c.wild);
+    }
     // Every card the winner holds is in the split, the melds' too.
     Bytes all = Join({c.seat.hand, {c.card}});
     for (const ExposedMeld& m : c.seat.melds) all.insert(all.end(), m.cards.begin(), m.cards.end());

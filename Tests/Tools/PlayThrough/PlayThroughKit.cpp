@@ -430,6 +430,17 @@ int ClientRun::ServerReceived(uint16_t main, uint16_t sub) const
     return count;
 }
 
+std::vector<std::vector<uint8_t>> ClientRun::ServerPayloads(uint16_t main, uint16_t sub) const
+{
+    std::vector<std::vector<uint8_t>> payloads;
+    if (m_Server == nullptr)
+        return payloads;
+    for (const olvex::gameserver::ReceivedFrame& frame : m_Server->Frames())
+        if (frame.main == main && frame.sub == sub)
+            payloads.emplace_back(frame.payload.begin(), frame.payload.end());
+    return payloads;
+}
+
 const RunResult& RunOnce(const std::function<void(ClientRun&)>& steps, double limitSeconds)
 {
     static RunResult result;
@@ -685,6 +696,15 @@ void ThenEnterRoomOf(ClientRun& run, int32_t kind, bool matchRoom)
     }
     ThenOpenGameList(run);
     ThenEnterMatchRoom(run, uint16_t(kind));
+}
+
+void ThenTapIntoGame(ClientRun& run, int32_t kind, bool matchRoom)
+{
+    ThenOpenGameList(run);
+    if (matchRoom)
+        ThenEnterMatchRoom(run, uint16_t(kind));
+    else
+        run.ThenTap(GameItemName(kind));
 }
 
 void ThenLeaveTable(ClientRun& run, std::function<void()> forget)

@@ -112,6 +112,8 @@ public:
     static bool BecomeActive();
     // How many frames of that main and sub command the loopback server has received so far.
     int ServerReceived(uint16_t main, uint16_t sub) const;
+    // Their payloads, in the order they came.
+    std::vector<std::vector<uint8_t>> ServerPayloads(uint16_t main, uint16_t sub) const;
     // The connection the client sent its last room logon on (0 before).
     uint64_t RoomConnection() const;
     // Its scripted world (to send what a test asks for), null before.
@@ -232,6 +234,9 @@ void ThenEnterMatchRoom(ClientRun& run, uint16_t gameKind);
 // The player logged on, into the kind's room: a match room through the game list
 // (ThenEnterMatchRoom), any other as ThenEnterRoom goes in.
 void ThenEnterRoomOf(ClientRun& run, int32_t kind, bool matchRoom);
+// The same by finger from the lobby: the game list opened (ThenOpenGameList), then the kind's
+// match room (ThenEnterMatchRoom) or a finger on the kind's item.
+void ThenTapIntoGame(ClientRun& run, int32_t kind, bool matchRoom);
 // Off the table at the end of a road: `forget` lets go of what the test holds of the table, and
 // the loading scene is asked for, as leaving the table does.
 void ThenLeaveTable(ClientRun& run, std::function<void()> forget);

@@ -107,11 +107,7 @@ inline int32_t CodeOf(const GO& card)
 
 inline std::vector<std::vector<uint8_t>> PayloadsOf(ClientRun& run, uint16_t main, uint16_t sub)
 {
-    std::vector<std::vector<uint8_t>> payloads;
-    for (const gs::ReceivedFrame& frame : run.Server()->Frames())
-        if (frame.main == main && frame.sub == sub)
-            payloads.emplace_back(frame.payload.begin(), frame.payload.end());
-    return payloads;
+    return run.ServerPayloads(main, sub);
 }
 
 inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
@@ -125,11 +121,7 @@ inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
             kind.configure(config);
     };
     ThenLogInToLobby(run, "player", "secret");
-    ThenOpenGameList(run);
-    if (kind.matchRoom)
-        ThenEnterMatchRoom(run, kind.gameKind);
-    else
-        run.ThenTap(GameItemName(kind.gameKind));
+    ThenTapIntoGame(run, kind.gameKind, kind.matchRoom);
     run.Then("seated, through the loading scene to the table", [&kind](ClientRun&) {
         const std::string scene = Engine().LoadedLevelName();
         if (s_Seen.scenes.empty() || s_Seen.scenes.back() != scene)

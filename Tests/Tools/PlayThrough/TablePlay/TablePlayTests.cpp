@@ -35,14 +35,14 @@ struct Offer
 Offer s_Offer;
 
 // A deal in which the first bot's card is offered to the own seat (chair 0 of three, the banker)
-// as a meld after any card of its hand: the own seat holds two 0x2C and pairs of values no bot
-// holds two of; chair 1 holds seven triples and two pairs and draws the third 0x2C first, the one
+// as a meld after any card of its hand: the own seat holds three 0x2C and pairs of values no bot
+// holds two of; chair 1 holds seven triples and two pairs and draws the fourth 0x2C first, the one
 // card it can spare; chair 2 holds no 0x2C. The server's own round, played ahead, checks it.
 void ScriptOfferDeck(gs::ScriptConfig& config)
 {
     gs::RoundScript& script = config.round;
     script.offers = true;
-    script.deck.hands[0] = {0x2C, 0x2C, 0x23, 0x23, 0x29, 0x29};
+    script.deck.hands[0] = {0x2C, 0x2C, 0x2C, 0x23, 0x23, 0x29};
     for (uint8_t code = 0x01; code <= 0x0A; ++code)
         script.deck.hands[0].insert(script.deck.hands[0].end(), 2, code);
     script.deck.hands[1] = {0x2A, 0x2A, 0x2B, 0x2B};
@@ -68,7 +68,7 @@ void ScriptOfferDeck(gs::ScriptConfig& config)
         gs::Refusal refusal;
         played.Play(code, &refusal);
         played.Continue();
-        always = refusal.Empty() && played.Waiting() == gs::RoundWait::OwnOffer && played.Offered() == 0x01 &&
+        always = refusal.Empty() && played.Waiting() == gs::RoundWait::OwnOffer && (played.Offered() & 0x01) != 0 &&
                  played.OfferedCard() == 0x2C;
     }
     if (always)

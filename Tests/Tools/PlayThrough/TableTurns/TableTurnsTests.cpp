@@ -320,6 +320,7 @@ protected:
         if (!lives.Start(
                 [](gs::ScriptConfig& config) {
                     config.round.seed = kSeed;
+                    config.round.deck = QuietRound(333, kSeed);
                     config.round.offers = false;
                     config.round.botPauseMs = PlayedKind().botPauseMs;
                 },
