@@ -147,7 +147,7 @@ struct GameGlobals
 // (OlvexEngine.ClientSettings: environment over the settings file), else the loopback default; the
 // first read keeps the answer for the process. A field set by code wins (tests), and null or 0
 // reads the settings again. A port setting that is not a number from 1 to 65535 is logged and the
-// default port is used.
+// default port is used; an empty host setting is logged and kept (no server can be reached).
 struct ServerConfig
 {
     static inline bool Enabled = true;

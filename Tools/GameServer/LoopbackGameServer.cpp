@@ -578,6 +578,7 @@ void LoopbackGameServer::RunTimers() {
     if (!c.info.open || c.nextProbeAt == 0 || now < c.nextProbeAt) continue;
     c.nextProbeAt = std::max(c.nextProbeAt + period, now + 1);
     const uint32_t burst = std::max<uint32_t>(1, s.faults.probeBurst);
+    s.faults.probeBurst = 1;
     c.info.probesSent += burst;
     if (burst == 1) {
       QueueFrames(s, c, {OutFrame{0, 1, {}}});

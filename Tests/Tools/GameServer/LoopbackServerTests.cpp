@@ -191,6 +191,10 @@ TEST_F(LoopbackServer, AProbeBurstSendsThatManyProbesAtOnce) {
     ASSERT_TRUE(std::equal(probe.begin(), probe.end(), got.begin() + static_cast<std::ptrdiff_t>(at))) << at;
   EXPECT_EQ(client.ReadSome(100), Raw{}) << "one burst per period";
   EXPECT_EQ(server_->Connection(id)->probesSent, 5000u);
+  EXPECT_EQ(server_->Faults().probeBurst, 1u) << "the switch acts once";
+  clock_.Advance(20000);
+  server_->RunTimers();
+  EXPECT_EQ(client.ReadExactly(probe.size() + 1, 300), probe) << "the next probe comes alone";
 }
 
 TEST_F(LoopbackServer, TheTickerRunsOnTheTestClockAlsoWithoutProbes) {
