@@ -31,6 +31,12 @@ void NetManager::Connect(rt::Ref<rt::String> host, int32_t port)
         Client->Close();
         Client = nullptr;
     }
+    {
+        // A code the old connection left pending is no news of the new one: raised after this
+        // connect, it would be taken for the new connection's (and a lost one would close it).
+        std::lock_guard<std::recursive_mutex> lock(StateLock);
+        PendingState = kStateNothingPending;
+    }
     HeartbeatMark = GameUtil::NowMillis();
     GameGlobals::DisconnectedOnPurpose = 0;
     // The new stream starts on a frame boundary; bytes left from the old one would be read as

@@ -6,8 +6,8 @@
 //
 // Sending: a queued frame waits in NetSendQueue for the frame update; an unqueued one is written
 // at once when connected and dropped otherwise. Every new connection starts with an empty receive
-// buffer, keeps the frames queued before it, and abandons an earlier attempt that is still
-// connecting (see the folder's README for why).
+// buffer and no state code pending, keeps the frames queued before it, and abandons an earlier
+// attempt that is still connecting (see the folder's README for why).
 //
 // Frame update (once per frame, main thread): raises the pending connection-state code (closing
 // first a connection that ended, codes 3 and 5), then, while connected, dispatches up to

@@ -202,6 +202,20 @@ TEST_F(Connection, APeerThatClosesOrResetsIsLostAtOnce)
     server.SetCloseOnAccept(server.PlazaPort(), false);
 }
 
+TEST_F(Connection, ALossTheOldConnectionLeftPendingIsNoNewsOfTheNextOne)
+{
+    ConnectToPlaza();
+    ASSERT_TRUE(server.Close(id));
+    ASSERT_TRUE(Eventually([] { return Pending() == kStateReadError; }, 5000));
+    // Connected again before a frame update raised the loss, as a scene that reconnects does.
+    ConnectToPlaza();
+    EXPECT_EQ(Pending(), kStateNothingPending);
+    manager->Update();
+    EXPECT_TRUE(manager->IsConnected()) << "the new connection stays up";
+    manager->SendEmpty(201, 200, false);
+    EXPECT_TRUE(server.WaitForFrame(201, 200).has_value());
+}
+
 TEST_F(Connection, SendingWhileDisconnectedDropsOrQueues)
 {
     manager->SendEmpty(201, 200, false);
