@@ -62,6 +62,33 @@ ScreenBridge& Screens() { return *gScreens.load(); }
 ScreenBridge& NullScreenBridge() { return gNullScreens; }
 
 namespace {
+// The run LogLineOncePerRun is counting: its line and how often it came again unwritten.
+std::string gRunLine;
+int64_t gRunRepeats = 0;
+}  // namespace
+
+void LogLineOncePerRun(const std::string& text)
+{
+    if (!gRunLine.empty() && text == gRunLine)
+    {
+        ++gRunRepeats;
+        return;
+    }
+    FlushRepeatedLogLines();
+    LogLine(text);
+    gRunLine = text;
+}
+
+void FlushRepeatedLogLines()
+{
+    if (gRunRepeats > 0)
+        LogLine(gRunLine + " (" + std::to_string(gRunRepeats) + " more like it)");
+    // A run lasts one frame update at most: the first line of the next one is written again.
+    gRunLine.clear();
+    gRunRepeats = 0;
+}
+
+namespace {
 WidgetBridge gNoWidgets;
 std::atomic<WidgetBridge*> gWidgets{&gNoWidgets};
 }  // namespace

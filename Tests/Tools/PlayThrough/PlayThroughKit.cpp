@@ -824,7 +824,7 @@ void ThenLogOnToLobby(ClientRun& run, std::function<void()> afterLogon)
     run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 15.0);
 }
 
-void ThenLogInToLobby(ClientRun& run, const std::string& account, const std::string& password)
+void ThenTypeLogon(ClientRun& run, const std::string& account, const std::string& password)
 {
     namespace C = ContentNames;
     run.ThenWaitForObject(C::kLoginButton, 10.0);
@@ -836,7 +836,13 @@ void ThenLogInToLobby(ClientRun& run, const std::string& account, const std::str
     run.ThenType(C::kAccountInput, account);
     run.ThenType(C::kPasswordInput, password);
     run.ThenTap(C::kLoginButton);
-    run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == C::kLobbyScene; }, 20.0);
+}
+
+void ThenLogInToLobby(ClientRun& run, const std::string& account, const std::string& password)
+{
+    ThenTypeLogon(run, account, password);
+    run.Then("the lobby scene", [](ClientRun&) { return Engine().LoadedLevelName() == ContentNames::kLobbyScene; },
+             20.0);
 }
 
 std::string GameItemName(int32_t game)
