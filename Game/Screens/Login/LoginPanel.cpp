@@ -2,6 +2,7 @@
 
 #include "Classes/Bridges/ProjectBridges.h"
 #include "Game/App/DataFile.h"
+#include "Game/App/GameFlowController.h"
 #include "Game/App/GameData.h"
 #include "Game/App/NetProtocol.h"
 #include "Game/Net/GameGlobals.h"
@@ -344,6 +345,8 @@ void LoginPanel::LogonWithSavedAccount()
 
 void LoginPanel::OnLogonTimeout()
 {
+    if (logonAnswered)
+        return;
     if (rt::Ref<NetManager> manager = NetManager::get_Instance())
         manager->Disconnect();
     HideIndicator();
@@ -442,6 +445,7 @@ void LoginPanel::OnQuickStartResult(rt::Ref<rt::String> text)
 
 void LoginPanel::ConnectAndLogon(rt::Ref<rt::String> digest)
 {
+    logonAnswered = false;
     if (rt::Ref<NetManager> manager = NetManager::get_Instance())
         manager->ConnectDefault();
     NetProtocol::SendAccountLogon(account, digest);
@@ -449,6 +453,8 @@ void LoginPanel::ConnectAndLogon(rt::Ref<rt::String> digest)
 
 void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
 {
+    if (code == kLogonSucceeded || code == kLogonRefused)
+        logonAnswered = true;
     if (code == kLogonSucceeded)
     {
         GameGlobals::FallbackSceneName = LoginText(ContentNames::kFallbackScene);
@@ -466,7 +472,9 @@ void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
         // is kept where this version keeps it.
         if (DataFile::Exists(LoginText(DataFile::kFileName)))
             DataFile::Delete(LoginText(DataFile::kFileName));
-        Engine().LoadLevel(ContentNames::kLoadingScene);
+        // A scene that cannot load leaves the player here, told so, with nothing connecting.
+        if (!GameFlowController::LoadScene(ContentNames::kLoadingScene))
+            HideIndicator();
         return;
     }
     if (code == kLogonRefused)

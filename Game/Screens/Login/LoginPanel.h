@@ -71,6 +71,8 @@ public:
     void OnQuickStart(rt::Ref<OlvexEngine::GameObject> clicked);
     void OnQuickStartResult(rt::Ref<rt::String> text);
     bool quickStartAccount;
+    // Set once the server answered the logon under way: its timeout then has nothing to say.
+    bool logonAnswered;
     void ConnectAndLogon(rt::Ref<rt::String> digest);
     void OnLogonReply(int32_t code, rt::Ref<rt::String> text);
     void OnConnectionState(int32_t state);
