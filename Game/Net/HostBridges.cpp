@@ -24,7 +24,11 @@ public:
     {
         OlvexEngine::Debug::LogWarning(rt::Ref<rt::Object>(rt::NewStringUtf8(text)));
     }
-    void LoadLevel(const std::string& scene) override { OlvexEngine::Application::LoadLevel(rt::NewStringUtf8(scene)); }
+    bool LoadLevel(const std::string& scene) override
+    {
+        // Application.LoadLevel's own load, whose answer it drops.
+        return OlvexEngine::Application::LoadLevelAsync(rt::NewStringUtf8(scene), -1, false, true) != nullptr;
+    }
     void Quit() override { OlvexEngine::Application::Quit(); }
     std::string LoadedLevelName() override
     {

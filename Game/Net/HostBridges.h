@@ -29,7 +29,9 @@ public:
     virtual ~EngineBridge() = default;
     virtual void Log(const std::string& text) = 0;
     virtual void LogWarning(const std::string& text) = 0;
-    virtual void LoadLevel(const std::string& scene) = 0;
+    // False when the engine refused the scene (not in the build, or a data file of it missing or
+    // damaged: its log names the file); the scene loaded before stays.
+    virtual bool LoadLevel(const std::string& scene) = 0;
     virtual void Quit() = 0;
     // The name of the scene loaded last ("" before any).
     virtual std::string LoadedLevelName() = 0;

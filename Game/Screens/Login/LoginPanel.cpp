@@ -2,6 +2,7 @@
 
 #include "Classes/Bridges/ProjectBridges.h"
 #include "Game/App/DataFile.h"
+#include "Game/App/GameFlowController.h"
 #include "Game/App/GameData.h"
 #include "Game/App/NetProtocol.h"
 #include "Game/Net/GameGlobals.h"
@@ -488,7 +489,9 @@ void LoginPanel::OnLogonReply(int32_t code, rt::Ref<rt::String> text)
         if (DataFile::Exists(LoginText(DataFile::kFileName)))
             DataFile::Delete(LoginText(DataFile::kFileName));
         ReportAccountToAnalytics();
-        Engine().LoadLevel(ContentNames::kLoadingScene);
+        // A scene that cannot load leaves the player here, told so, with nothing connecting.
+        if (!GameFlowController::LoadScene(ContentNames::kLoadingScene))
+            HideIndicator();
         return;
     }
     if (code == kLogonRefused)

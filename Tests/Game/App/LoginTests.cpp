@@ -5,6 +5,7 @@
 
 #include "Game/App/DataFile.h"
 #include "Game/Screens/Login/AccountPanels.h"
+#include "Game/App/GameFlowController.h"
 #include "Game/Screens/Login/LoginPanel.h"
 #include "Platform/Kits/AnalyticsKit.h"
 #include "Game/UIToolkit/Interaction/UIInput.h"
@@ -652,6 +653,27 @@ TEST_F(Login, ASuccessfulLogonReportsTheAccountToAnalyticsExceptOnTheEditorPlatf
     }
     LoginPanel::PlatformQuery = &OlvexEngine::Application::get_platform;
     AnalyticsKit::Reset();
+}
+
+// The logon was good but its scene cannot be loaded (the engine refuses the loading scene, whose data
+// file is missing or damaged): the login says that loading failed, stops connecting, and the
+// automatic logon's timeout, five seconds later, does not add that the server did not answer.
+TEST_F(Login, ALogonWhoseSceneTheEngineRefusesSaysLoadingFailed)
+{
+    bridges.engine.refused = {ContentNames::kLoadingScene};
+    LoginPrefs()[ContentNames::kPrefAccount] = "a";
+    LoginPasswords()[ContentNames::kPrefPassword] = "123456";
+    panel->LogonWithSavedAccount();
+    ASSERT_TRUE(Frames([&] { return !bridges.engine.levels.empty(); }));
+    EXPECT_EQ(bridges.engine.levels, std::vector<std::string>{ContentNames::kLoadingScene});
+    EXPECT_EQ(bridges.screens.boxes, std::vector<std::string>{GameFlowController::kLoadFailedText});
+    EXPECT_FALSE(panel->connectingIndicator->get_activeSelf());
+    EXPECT_FALSE(manager->IsConnected());
+    // Past the automatic logon's five seconds (the engine's clock advances 1/30 s a frame).
+    for (int frame = 0; frame < 200; ++frame)
+        engine.Frame();
+    EXPECT_EQ(bridges.screens.boxes, std::vector<std::string>{GameFlowController::kLoadFailedText});
+    bridges.engine.refused.clear();
 }
 
 TEST_F(Login, AnAutomaticLogonNobodyAnswersEndsAfterFiveSeconds)

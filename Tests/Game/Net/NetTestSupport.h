@@ -90,7 +90,13 @@ struct FakeEngine : EngineBridge
         std::lock_guard<std::mutex> g(lock);
         warnings.push_back(text);
     }
-    void LoadLevel(const std::string& scene) override { levels.push_back(scene); }
+    // Scenes named in `refused` are refused, as the engine refuses a scene whose data is damaged.
+    std::vector<std::string> refused;
+    bool LoadLevel(const std::string& scene) override
+    {
+        levels.push_back(scene);
+        return std::find(refused.begin(), refused.end(), scene) == refused.end();
+    }
     void Quit() override { ++quits; }
     std::string LoadedLevelName() override { return scene; }
 
