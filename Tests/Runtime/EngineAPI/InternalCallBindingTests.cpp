@@ -8,6 +8,7 @@
 #include "Runtime/EngineAPI/Screen.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Services/Logging/Logging.h"
+#include "Runtime/EngineAPI/Calls/ScreenCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -74,13 +75,13 @@ protected:
 
 TEST_F(Binding, ScreenWidthResolvesByTheBareNameOnceAndKeepsIt)
 {
-    rt::RegisterInternalCall("OlvexEngine.Screen::get_width", reinterpret_cast<void*>(&FirstWidth));
-    EXPECT_EQ(rt::ResolveInternalCall("OlvexEngine.Screen::get_width()"), reinterpret_cast<void*>(&FirstWidth))
+    RegisterInternalCall(screen_calls::GetWidth, &FirstWidth);
+    EXPECT_EQ(rt::ResolveInternalCall(screen_calls::GetWidth), &FirstWidth)
         << "the whole signature misses; the bare name answers";
     EXPECT_EQ(OlvexEngine::Screen::get_width(), 640);
 
     // A later registration does not reach the filled slot: the wrapper no longer asks.
-    rt::RegisterInternalCall("OlvexEngine.Screen::get_width", reinterpret_cast<void*>(&SecondWidth));
+    RegisterInternalCall(screen_calls::GetWidth, &SecondWidth);
     EXPECT_EQ(OlvexEngine::Screen::get_width(), 640);
 
     // The managed member is the same wrapper.
@@ -96,10 +97,12 @@ TEST_F(Binding, ScreenWidthResolvesByTheBareNameOnceAndKeepsIt)
 
 TEST_F(Binding, ByReferenceGetterReturnsZerosWhereTheNativeWritesNothing)
 {
-    static InternalCallSlot silent("Tests.Thing::INTERNAL_get_silent(Tests.Vec3&)");
-    static InternalCallSlot writing("Tests.Thing::INTERNAL_get_position(Tests.Vec3&)");
-    rt::RegisterInternalCall("Tests.Thing::INTERNAL_get_silent", reinterpret_cast<void*>(&WritesNothing));
-    rt::RegisterInternalCall("Tests.Thing::INTERNAL_get_position", reinterpret_cast<void*>(&WritesPosition));
+    constexpr InternalCall<void(rt::Object*, Vec3*)> kSilent{"Tests.Thing::INTERNAL_get_silent(Tests.Vec3&)"};
+    constexpr InternalCall<void(rt::Object*, Vec3*)> kWriting{"Tests.Thing::INTERNAL_get_position(Tests.Vec3&)"};
+    static InternalCallSlotOf silent{kSilent};
+    static InternalCallSlotOf writing{kWriting};
+    RegisterInternalCall(kSilent, &WritesNothing);
+    RegisterInternalCall(kWriting, &WritesPosition);
     for (int round = 0; round < 2; ++round)
     {
         const Vec3 zero = CallByRefGetter<Vec3>(silent, static_cast<rt::Object*>(nullptr));
@@ -116,7 +119,7 @@ TEST_F(Binding, ByReferenceGetterReturnsZerosWhereTheNativeWritesNothing)
 
 TEST_F(Binding, ANativesExceptionReachesTheScriptsCatchUnchanged)
 {
-    rt::RegisterInternalCall("OlvexEngine.Screen::get_height", reinterpret_cast<void*>(&RaisingHeight));
+    RegisterInternalCall(screen_calls::GetHeight, &RaisingHeight);
     ScriptMethod method = ScriptApi::FindMethodInNamedClass("Assembly - Game.dll", "", "Catcher", "HeightOrException");
     ASSERT_FALSE(method.IsNull());
     ScriptException* escaped = nullptr;
@@ -169,14 +172,14 @@ TEST_F(Binding, AFinalizerRunsTheBaseFinalizationAfterAFailedRelease)
 
 TEST_F(Binding, AMissingNameIsReportedAtStartAndRaisesWhenCalled)
 {
-    static InternalCallSlot missing("Tests.Thing::NeverRegistered()");
+    static InternalCallSlotOf missing{InternalCall<void()>{"Tests.Thing::NeverRegistered()"}};
     SetConsolePrintHook(&SwallowConsole);
     const std::vector<std::string> unbound = CheckInternalCallBindings();
     SetConsolePrintHook(nullptr);
     EXPECT_NE(std::find(unbound.begin(), unbound.end(), "Tests.Thing::NeverRegistered()"), unbound.end());
     try
     {
-        missing.Get<void()>()();
+        missing();
         FAIL() << "a missing native must not be called";
     }
     catch (const rt::ManagedThrow& thrown)

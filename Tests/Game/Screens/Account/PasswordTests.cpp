@@ -2,6 +2,7 @@
 // result) and the identity check against the loopback web side.
 #include "Game/Screens/Lobby/PasswordPanels.h"
 #include "Tests/Game/Screens/Account/AccountWorld.h"
+#include "Runtime/EngineAPI/Calls/ClientStoresCalls.h"
 
 namespace account_test
 {
@@ -36,7 +37,7 @@ protected:
     {
         AccountWorld::SetUp();
         StoredPasswords().clear();
-        RegisterNative("OlvexEngine.PasswordStore::TrySetPassword(System.String,System.String)", &StorePassword);
+        RegisterInternalCall(client_stores_calls::TrySetPassword, &StorePassword);
         NetEvents::SetModifyPassword(nullptr);
     }
     void TearDown() override
