@@ -5,14 +5,16 @@
 #include "Platform/Ravlet/Ravlet.h"
 #include "Runtime/EngineAPI/InternalCallBinding.h"
 #include "Runtime/EngineAPI/OlvexException.h"
+#include "Runtime/EngineAPI/Calls/CameraCalls.h"
+#include "Runtime/EngineAPI/Calls/ScreenCalls.h"
 #include "Runtime/EngineAPI/Screen.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Services/Logging/Logging.h"
-#include "Runtime/EngineAPI/Calls/ScreenCalls.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace BindingFixtures
 {
@@ -72,6 +74,33 @@ class Binding : public ::testing::Test
 protected:
     void SetUp() override { rt::StartRuntime(); }
 };
+
+// Whether a native of type F registers against a call of type Sig, in either registration form.
+template <class Sig, class F>
+constexpr bool kRegisters = requires(InternalCall<Sig> call, F* native) { RegisterInternalCall(call, native); };
+template <class Sig, class F>
+constexpr bool kMakesEntry = std::is_constructible_v<InternalCallEntry, InternalCall<Sig>, F*>;
+
+// The mismatches the typed registration turns into compile errors: a wrapper's own class for the
+// root object the native takes, an enum for its integer, another return type.
+TEST(InternalCallTyping, ANativeRegistersOnlyAgainstACallOfItsOwnType)
+{
+    using Getter = decltype(camera_calls::GetFieldOfView);
+    static_assert(std::is_same_v<Getter, const InternalCall<float(rt::Object*)>>);
+    static_assert(kRegisters<float(rt::Object*), float(rt::Object*)>);
+    static_assert(kMakesEntry<float(rt::Object*), float(rt::Object*)>);
+    static_assert(!kRegisters<float(rt::Object*), float(OlvexEngine::Camera*)>);
+    static_assert(!kMakesEntry<float(rt::Object*), float(OlvexEngine::Camera*)>);
+    static_assert(!kRegisters<void(rt::Object*, int32_t), void(rt::Object*, OlvexEngine::CameraClearFlags)>);
+    static_assert(!kRegisters<int32_t(), bool()>);
+    static_assert(!kMakesEntry<int32_t(), float()>);
+    // A slot takes what converts to the native's parameters: the wrapper passes itself.
+    static_assert(std::is_invocable_r_v<float, InternalCallSlotOf<float(rt::Object*)>&, OlvexEngine::Camera*>);
+    static_assert(!std::is_invocable_v<InternalCallSlotOf<void(rt::Object*, int32_t)>&, rt::Object*, OlvexEngine::CameraClearFlags>);
+    // The key registers under its bare name, which the slot's signature text resolves to.
+    EXPECT_EQ(camera_calls::GetFieldOfView.Name(), "OlvexEngine.Camera::get_fieldOfView");
+    EXPECT_EQ(InternalCall<void()>{"Tests.Thing::Bare"}.Name(), "Tests.Thing::Bare");
+}
 
 TEST_F(Binding, ScreenWidthResolvesByTheBareNameOnceAndKeepsIt)
 {
