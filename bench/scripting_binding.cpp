@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "Platform/Ravlet/Ravlet.h"
+#include "Runtime/EngineAPI/Calls/ScreenCalls.h"
 #include "Runtime/EngineAPI/Screen.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "bench/Ratios.h"
-#include "Runtime/EngineAPI/Calls/ScreenCalls.h"
 
 namespace
 {
