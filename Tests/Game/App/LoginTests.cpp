@@ -11,6 +11,8 @@
 #include "Game/UIToolkit/Interaction/UIInput.h"
 #include "Game/UIToolkit/Interaction/UIToggleSwitch.h"
 #include "Runtime/EngineAPI/EngineApiInternalCalls.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
+#include "Runtime/EngineAPI/Calls/ClientStoresCalls.h"
 
 #include <filesystem>
 #include <fstream>
@@ -133,13 +135,13 @@ protected:
         LoginFolder() = "/tmp/login-tests-" + std::to_string(getpid());
         std::filesystem::remove_all(LoginFolder());
         std::filesystem::create_directories(LoginFolder());
-        RegisterNative("OlvexEngine.PlayerPrefs::TrySetSetString(System.String,System.String)", &LoginSetString);
-        RegisterNative("OlvexEngine.PlayerPrefs::GetString(System.String,System.String)", &LoginGetString);
-        RegisterNative("OlvexEngine.PasswordStore::TrySetPassword(System.String,System.String)", &LoginSetPassword);
-        RegisterNative("OlvexEngine.PasswordStore::GetPassword(System.String)", &LoginGetPassword);
-        RegisterNative("OlvexEngine.PasswordStore::DeletePassword(System.String)", &LoginDeletePassword);
-        RegisterNative("OlvexEngine.PlayerPrefs::HasKey(System.String)", &LoginHasKey);
-        RegisterNative("OlvexEngine.PlayerPrefs::DeleteKey(System.String)", &LoginDeleteKey);
+        RegisterInternalCall(application_calls::TrySetString, &LoginSetString);
+        RegisterInternalCall(application_calls::GetString, &LoginGetString);
+        RegisterInternalCall(client_stores_calls::TrySetPassword, &LoginSetPassword);
+        RegisterInternalCall(client_stores_calls::GetPassword, &LoginGetPassword);
+        RegisterInternalCall(client_stores_calls::DeletePassword, &LoginDeletePassword);
+        RegisterInternalCall(application_calls::HasKey, &LoginHasKey);
+        RegisterInternalCall(application_calls::DeleteKey, &LoginDeleteKey);
         LoginPanel::SavedAccountFolder = S(LoginFolder().c_str());
         GameGlobals::ClientVersionText = "1";
         GameGlobals::DisconnectedOnPurpose = 0;

@@ -11,6 +11,7 @@
 #include "Game/UIToolkit/Widgets/UILabel.h"
 #include "Runtime/Persistence/AsyncOperation.h"
 #include "Tests/Game/Screens/ScreensTestSupport.h"
+#include "Runtime/EngineAPI/Calls/ApplicationCalls.h"
 
 namespace screens_test
 {
@@ -61,7 +62,7 @@ protected:
     void SetUp() override
     {
         ScreensWorld::SetUp();
-        RegisterNative("OlvexEngine.Application::LoadLevelAsync", &LoadingRecordLoad);
+        RegisterInternalCall(application_calls::LoadLevelAsync, &LoadingRecordLoad);
         s_LoadingRequests.clear();
         s_LoadingOperation = new LoadingFakeOperation();
         AddManager();
