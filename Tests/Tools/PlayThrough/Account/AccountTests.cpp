@@ -28,6 +28,7 @@
 #include "Game/UIToolkit/Core/UITools.h"
 #include "Game/UIToolkit/Input/UIInputHook.h"
 #include "Game/UIToolkit/Widgets/UILabel.h"
+#include "Game/UIToolkit/Widgets/UITextureWidget.h"
 #include "Platform/Corlib/System/FileIO.h"
 #include "Platform/Kits/PhotoPicker.h"
 #include "Runtime/EngineAPI/Application.h"

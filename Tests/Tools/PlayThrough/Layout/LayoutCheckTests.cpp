@@ -13,6 +13,7 @@
 #include "Game/UIToolkit/Widgets/UIWidgetBase.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/EngineAPI/PhysicsApi.h"
+#include "Runtime/EngineAPI/WebRequests.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
 
 #include <gtest/gtest.h>
