@@ -416,6 +416,14 @@ public:
         return true;
     }
 
+    // A pointer to one record that may be null.
+    bool OptionalRecord(size_t fieldAt, size_t recordSize, size_t align, const char* field, size_t& targetAt, bool& present)
+    {
+        present = Read<int64_t>(fieldAt) != 0;
+        targetAt = 0;
+        return !present || Target(fieldAt, 1, recordSize, align, field, targetAt, present);
+    }
+
     bool Target(size_t fieldAt, uint64_t count, size_t elementSize, size_t align, const char* field, size_t& targetAt)
     {
         bool present;
@@ -493,9 +501,9 @@ bool CheckControllerMemoryAt(BlobCheck& c, size_t at)
         size_t machine;
         bool present;
         const size_t slot = slots + sizeof(OffsetPtr<StateMachineMemory>) * i;
-        if (!c.Target(slot, 1, sizeof(StateMachineMemory), 8, "ControllerMemory.m_StateMachineMemory[]", machine, present))
-            return false;
-        if (present && !CheckStateMachineMemoryAt(c, machine))
+        // Every machine has its memory: a null slot would be followed by the evaluation.
+        if (!c.Target(slot, 1, sizeof(StateMachineMemory), 8, "ControllerMemory.m_StateMachineMemory[]", machine, present) ||
+            !CheckStateMachineMemoryAt(c, machine))
             return false;
     }
     size_t target;
@@ -503,7 +511,7 @@ bool CheckControllerMemoryAt(BlobCheck& c, size_t at)
     if (!c.Target(MOVANTO_AT(ControllerMemory, m_LayerWeights), c.Read<uint32_t>(MOVANTO_AT(ControllerMemory, m_LayerCount)),
                   4, 4, "ControllerMemory.m_LayerWeights", target))
         return false;
-    if (!c.Target(MOVANTO_AT(ControllerMemory, m_Values), 1, sizeof(ValueArray), 8, "ControllerMemory.m_Values", target, present))
+    if (!c.OptionalRecord(MOVANTO_AT(ControllerMemory, m_Values), sizeof(ValueArray), 8, "ControllerMemory.m_Values", target, present))
         return false;
     return !present || CheckValueArrayAt(c, target);
 }
@@ -550,7 +558,7 @@ bool CheckOptionalSkeleton(BlobCheck& c, size_t fieldAt, const char* field, uint
     size_t target;
     bool present;
     nodeCount = 0;
-    if (!c.Target(fieldAt, 1, sizeof(Skeleton), 8, field, target, present))
+    if (!c.OptionalRecord(fieldAt, sizeof(Skeleton), 8, field, target, present))
         return false;
     return !present || CheckSkeletonAt(c, target, nodeCount);
 }
@@ -559,7 +567,7 @@ bool CheckOptionalPose(BlobCheck& c, size_t fieldAt, uint32_t nodeCount, const c
 {
     size_t target;
     bool present;
-    if (!c.Target(fieldAt, 1, sizeof(SkeletonPose), 8, field, target, present))
+    if (!c.OptionalRecord(fieldAt, sizeof(SkeletonPose), 8, field, target, present))
         return false;
     return !present || CheckSkeletonPoseAt(c, target, nodeCount, field);
 }
@@ -575,7 +583,7 @@ bool CheckHumanConstantAt(BlobCheck& c, size_t at, uint32_t& humanNodes)
     {
         size_t target;
         bool present;
-        if (!c.Target(hand, 1, sizeof(HandConstant), 4, "HumanConstant hand", target, present))
+        if (!c.OptionalRecord(hand, sizeof(HandConstant), 4, "HumanConstant hand", target, present))
             return false;
         if (present && !c.Indices(target, 15, humanNodes, "HumanConstant hand"))
             return false;
@@ -607,7 +615,7 @@ bool CheckAvatarConstantAt(BlobCheck& c, size_t at)
     if (!c.Target(MOVANTO_AT(AvatarConstant, m_NodeIds), c.Read<uint32_t>(MOVANTO_AT(AvatarConstant, m_NodeIdCount)), 4, 4,
                   "AvatarConstant.m_NodeIds", target))
         return false;
-    if (!c.Target(MOVANTO_AT(AvatarConstant, m_Human), 1, sizeof(HumanConstant), 16, "AvatarConstant.m_Human", target, present))
+    if (!c.OptionalRecord(MOVANTO_AT(AvatarConstant, m_Human), sizeof(HumanConstant), 16, "AvatarConstant.m_Human", target, present))
         return false;
     if (present && !CheckHumanConstantAt(c, target, humanNodes))
         return false;
@@ -693,8 +701,8 @@ bool CheckClipMotionConstantAt(BlobCheck& c, size_t at)
     size_t target;
     bool present;
     uint32_t curves = 0;
-    if (!c.Target(MOVANTO_AT(ClipMotionConstant, curveData), 1, sizeof(ClipCurveSet), 8, "ClipMotionConstant.curveData",
-                  target, present))
+    if (!c.OptionalRecord(MOVANTO_AT(ClipMotionConstant, curveData), sizeof(ClipCurveSet), 8, "ClipMotionConstant.curveData",
+                          target, present))
         return false;
     if (present && !CheckClipCurveSetAt(c, target, curves))
         return false;

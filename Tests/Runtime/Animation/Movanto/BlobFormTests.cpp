@@ -438,3 +438,94 @@ TEST(MovantoBlobs, DamagedControllerMemoryIsRefused)
     EXPECT_TRUE(CheckControllerMemoryBlob(sound.data(), sound.size(), error)) << error;
     EXPECT_FALSE(CheckControllerMemoryBlob(nullptr, 0, error));
 }
+
+// An avatar written as one blob (skeletons, poses, human and index arrays in it) reads back in
+// place; every index it holds is checked against the array it indexes.
+TEST(MovantoBlobs, AvatarConstantBlob)
+{
+    CountingAllocator heap;
+    SkeletonNode avatarNodes[4] = {{-1, -1}, {0, -1}, {1, -1}, {1, -1}};
+    uint32_t avatarIds[4] = {10, 11, 12, 13};
+    Skeleton avatarSkeleton{};
+    avatarSkeleton.m_Count = 4;
+    avatarSkeleton.m_Nodes.Set(avatarNodes);
+    avatarSkeleton.m_Ids.Set(avatarIds);
+    SkeletonNode humanNodes[2] = {{-1, -1}, {0, -1}};
+    uint32_t humanIds[2] = {11, 13};
+    Skeleton humanSkeleton{};
+    humanSkeleton.m_Count = 2;
+    humanSkeleton.m_Nodes.Set(humanNodes);
+    humanSkeleton.m_Ids.Set(humanIds);
+    HumanConstant human{};
+    human.m_Skeleton.Set(&humanSkeleton);
+    for (int32_t& bone : human.m_BoneIndex)
+        bone = -1;
+    human.m_BoneIndex[kHips] = 0;
+    human.m_BoneIndex[kSpine] = 1;
+    human.m_Scale = 1.75f;
+    SkeletonPose* pose = CreateSkeletonPose(&avatarSkeleton, heap);
+    pose->m_Transforms[3].t = float4{0, 2, 0, 0};
+    AvatarConstant* avatar = CreateAvatarConstant(&avatarSkeleton, pose, pose, &human, nullptr, 2, XFormIdentity(), heap);
+
+    dynamic_array<uint8_t> blob;
+    BlobWriter writer(blob, kBlobReduce, kBlobNativeTarget);
+    WriteAvatarConstantBlob(writer, *avatar);
+    DestroyAvatarConstant(avatar, heap);
+    DestroySkeletonPose(pose, heap);
+    EXPECT_EQ(heap.Live(), 0);
+
+    {
+        LoadedBlob<AvatarConstant> loaded;
+        loaded.record = LoadAvatarConstantBlob(blob.data(), blob.size(), loaded.heap);
+        ASSERT_NE(loaded.record, nullptr);
+        ASSERT_TRUE(IsHuman(*loaded));
+        EXPECT_EQ(loaded->m_Human.Get()->m_Scale, 1.75f);
+        EXPECT_EQ(loaded->m_HumanToAvatar[0], 1);
+        EXPECT_EQ(loaded->m_HumanToAvatar[1], 3);
+        EXPECT_EQ(loaded->m_AvatarToHuman[3], 1);
+        EXPECT_EQ(loaded->m_RootMotionBoneIndex, 2);
+        EXPECT_EQ(FindSkeletonNode(*loaded->m_AvatarSkeleton.Get(), 12), 2);
+        // The two equal poses share their transforms (their records differ: each holds the
+        // distance from itself).
+        EXPECT_NE(loaded->m_DefaultPose.Get(), loaded->m_AvatarSkeletonPose.Get());
+        EXPECT_EQ(loaded->m_DefaultPose.Get()->m_Transforms.Get(), loaded->m_AvatarSkeletonPose.Get()->m_Transforms.Get());
+        EXPECT_EQ(loaded->m_DefaultPose.Get()->m_Transforms[3].t.y, 2.0f);
+    }
+
+    auto target = [&](const dynamic_array<uint8_t>& b, size_t field) {
+        return field + static_cast<size_t>(ReadAt<int64_t>(b, field));
+    };
+    const size_t skeleton = target(blob, offsetof(AvatarConstant, m_AvatarSkeleton));
+    const size_t nodes = target(blob, skeleton + offsetof(Skeleton, m_Nodes));
+    const size_t toAvatar = target(blob, offsetof(AvatarConstant, m_HumanToAvatar));
+    const size_t humanAt = target(blob, offsetof(AvatarConstant, m_Human));
+    const size_t poseAt = target(blob, offsetof(AvatarConstant, m_AvatarSkeletonPose));
+    struct Case
+    {
+        const char* name;
+        size_t at;
+        int32_t value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a parent after its child", nodes + 8 * 2, 3, "Skeleton.m_Nodes holds a parent that does not come before its child"},
+        {"a second root", nodes + 8 * 1, -1, "Skeleton.m_Nodes holds a parent that does not come before its child"},
+        {"an axes index without axes", nodes + 8 * 1 + 4, 0, "Skeleton.m_Nodes holds an axes index beyond the axes"},
+        {"a human node mapped past the avatar", toAvatar + 4, 4, "AvatarConstant.m_HumanToAvatar holds an index beyond its array"},
+        {"a human bone past the human skeleton", humanAt + offsetof(HumanConstant, m_BoneIndex) + 4 * kSpine, 2,
+         "HumanConstant.m_BoneIndex holds an index beyond its array"},
+        {"a root-motion bone past the skeleton", offsetof(AvatarConstant, m_RootMotionBoneIndex), 4,
+         "AvatarConstant.m_RootMotionBoneIndex names no node of the skeleton"},
+        {"a pose of another size", poseAt + offsetof(SkeletonPose, m_Count), 3,
+         "AvatarConstant.m_AvatarSkeletonPose has another transform count than its skeleton's nodes"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        dynamic_array<uint8_t> damaged = blob;
+        WriteAt<int32_t>(damaged, c.at, c.value);
+        std::string error;
+        EXPECT_FALSE(CheckAvatarConstantBlob(damaged.data(), damaged.size(), error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
