@@ -325,18 +325,10 @@ TEST(MovantoBlobs, RuntimeAvatarConstant)
     DestroyAvatarConstant(none, heap);
 
     // A human whose three nodes are the avatar's nodes 3, 1 and one it lacks.
-    SkeletonNode avatarNodes[4] = {{-1, -1}, {0, -1}, {1, -1}, {2, -1}};
-    uint32_t avatarIds[4] = {10, 11, 12, 13};
-    Skeleton avatarSkeleton{};
-    avatarSkeleton.m_Count = 4;
-    avatarSkeleton.m_Nodes.Set(avatarNodes);
-    avatarSkeleton.m_Ids.Set(avatarIds);
-    SkeletonNode humanNodes[3] = {{-1, -1}, {0, -1}, {1, -1}};
-    uint32_t humanIds[3] = {13, 11, 99};
-    Skeleton humanSkeleton{};
-    humanSkeleton.m_Count = 3;
-    humanSkeleton.m_Nodes.Set(humanNodes);
-    humanSkeleton.m_Ids.Set(humanIds);
+    TreeSkeletonRecords avatarTree({-1, 0, 1, 2}, {10, 11, 12, 13});
+    TreeSkeletonRecords humanTree({-1, 0, 1}, {13, 11, 99});
+    Skeleton& avatarSkeleton = avatarTree.skeleton;
+    Skeleton& humanSkeleton = humanTree.skeleton;
     HumanConstant human{};
     human.m_Skeleton.Set(&humanSkeleton);
     AvatarConstant* avatar = CreateAvatarConstant(&avatarSkeleton, nullptr, nullptr, &human, nullptr, -1, XFormIdentity(), heap);
@@ -444,18 +436,10 @@ TEST(MovantoBlobs, DamagedControllerMemoryIsRefused)
 TEST(MovantoBlobs, AvatarConstantBlob)
 {
     CountingAllocator heap;
-    SkeletonNode avatarNodes[4] = {{-1, -1}, {0, -1}, {1, -1}, {1, -1}};
-    uint32_t avatarIds[4] = {10, 11, 12, 13};
-    Skeleton avatarSkeleton{};
-    avatarSkeleton.m_Count = 4;
-    avatarSkeleton.m_Nodes.Set(avatarNodes);
-    avatarSkeleton.m_Ids.Set(avatarIds);
-    SkeletonNode humanNodes[2] = {{-1, -1}, {0, -1}};
-    uint32_t humanIds[2] = {11, 13};
-    Skeleton humanSkeleton{};
-    humanSkeleton.m_Count = 2;
-    humanSkeleton.m_Nodes.Set(humanNodes);
-    humanSkeleton.m_Ids.Set(humanIds);
+    TreeSkeletonRecords avatarTree({-1, 0, 1, 1}, {10, 11, 12, 13});
+    TreeSkeletonRecords humanTree({-1, 0}, {11, 13});
+    Skeleton& avatarSkeleton = avatarTree.skeleton;
+    Skeleton& humanSkeleton = humanTree.skeleton;
     HumanConstant human{};
     human.m_Skeleton.Set(&humanSkeleton);
     for (int32_t& bone : human.m_BoneIndex)

@@ -38,6 +38,26 @@ private:
     int m_Live = 0;
 };
 
+// A skeleton in tree form over arrays of its own: the parent and the binding id of each node, no
+// axes.
+struct TreeSkeletonRecords
+{
+    std::vector<movanto::SkeletonNode> nodes;
+    std::vector<uint32_t> ids;
+    movanto::Skeleton skeleton{};
+
+    TreeSkeletonRecords(const std::vector<int32_t>& parents, std::vector<uint32_t> nodeIds) : ids(std::move(nodeIds))
+    {
+        for (int32_t parent : parents)
+            nodes.push_back(movanto::SkeletonNode{parent, -1});
+        skeleton.m_Count = static_cast<uint32_t>(nodes.size());
+        skeleton.m_Nodes.Set(nodes.data());
+        skeleton.m_Ids.Set(ids.data());
+    }
+    TreeSkeletonRecords(const TreeSkeletonRecords&) = delete;
+    TreeSkeletonRecords& operator=(const TreeSkeletonRecords&) = delete;
+};
+
 // A loaded blob, freed with the holder.
 template <class T>
 struct LoadedBlob
