@@ -35,7 +35,10 @@ struct ShellRunOptions
     FrameClock* clock = nullptr;
     // Where the last presented frame is written as PNG when the run ends; empty for none.
     std::string capturePath;
-    // Run in a desktop window (SDL2 on the X display) instead of headless.
+    // Run in a desktop window (SDL2 on the X display) instead of headless. A start-up that fails
+    // there (a damaged data file) says why in the system's message box over the window, and the
+    // process ends with the failure status once the player dismissed it; headless, the console
+    // lines say it.
     bool window = false;
     // Called on the main thread once per display refresh, between frames, with the controller's
     // window once the launch made one; answering false ends the run as a termination request
@@ -45,7 +48,7 @@ struct ShellRunOptions
 
 // The headless run as the environment asks for it: OLVEX_RUN_SECONDS (the run's length) and
 // OLVEX_SCREEN, the virtual screen as "<width>x<height>" in points with an optional "@<scale>"
-// (default 320x480@2), OLVEX_CAPTURE, the PNG file for the last presented frame, and
+// (default 568x320@2, the landscape screen of kDefaultScreenPoints), OLVEX_CAPTURE, the PNG file for the last presented frame, and
 // OLVEX_WINDOW=1, a desktop window whose mouse and touch input become touches. False with a report when a value does not parse; the screen is
 // configured only when every value is sound.
 bool ShellRunOptionsFromEnvironment(ShellRunOptions* options);

@@ -23,6 +23,8 @@ constexpr const char* kNoConnectionText = "connect completed without a connectio
 constexpr const char* kConnectStartText = "connect could not start";
 constexpr const char* kConnectErrorText = "connect error";
 constexpr const char* kReadErrorText = "read error";
+constexpr const char* kPeerClosedText = "the server closed the connection";
+constexpr const char* kRefusedText = "received bytes refused";
 constexpr const char* kWriteErrorText = "write error";
 
 rt::Ref<rt::String> Utf8(const std::string& text) { return rt::NewStringUtf8(text); }
@@ -39,6 +41,11 @@ std::once_flag gConnectDoneOnce;
 // Guards every client's Stream and the closing that drops it: Close runs on the main thread
 // while the connect completion takes the stream on a worker. Never held while a report runs.
 std::mutex gStreamLock;
+
+// Held by a report from its closed check to the callback's end, and by Close: a completion that
+// found the client open cannot deliver after Close returned (and be taken for news of the next
+// connection). Recursive, so a callback may close a client itself.
+std::recursive_mutex gReportLock;
 
 // The network stream an operation ran on: completions use it instead of the client's field.
 sys::NetworkStream* StreamOf(const rt::Ref<sys::AsyncResult>& result)
@@ -172,7 +179,9 @@ void NetTcpClient::OnReceive(rt::Ref<sys::AsyncResult> result)
     rt::Ref<NetReadState> state = static_cast<NetReadState*>(result->asyncState_.get());
     rt::Ref<NetTcpClient> client = state->Client;
     rt::Ref<sys::NetworkStream> stream = StreamOf(result);
-    if (!client || client->disposed_ || !client->get_Connected())
+    // Closed on this side: the end of its reads is no news to anyone. (A read that ends the
+    // stream also clears the platform's connected flag, so that flag cannot tell the two apart.)
+    if (!client || client->disposed_)
     {
         try
         {
@@ -187,7 +196,11 @@ void NetTcpClient::OnReceive(rt::Ref<sys::AsyncResult> result)
     {
         const int32_t n = stream->EndRead(result);
         if (n < 1)
-            return;  // the peer closed
+        {
+            client->ReportMessage(Utf8(kPeerClosedText));
+            client->ReportState(kStateReadError);
+            return;
+        }
         Engine().Log(kReceivedLog + std::to_string(n));
         rt::Ref<ByteArray> bytes = rt::NewArray<uint8_t>(n);
         std::memcpy(bytes->Items(), state->Buffer->Items(), size_t(n));
@@ -196,15 +209,17 @@ void NetTcpClient::OnReceive(rt::Ref<sys::AsyncResult> result)
     }
     catch (rt::ManagedThrow& error)
     {
-        // Any other error (the receive buffer's size check) ends the loop without a report.
-        if (error.as<sys::SocketException>())
-            client->ReportError(kReadErrorText, error, kStateReadError);
+        if (client->disposed_)
+            return;  // the close on this side ended the read
+        // A socket error, or the receiver refusing what came (a frame head out of range): the
+        // stream cannot go on either way.
+        client->ReportError(error.as<sys::SocketException>() ? kReadErrorText : kRefusedText, error, kStateReadError);
     }
 }
 
 void NetTcpClient::Send(rt::Ref<ByteArray> frame)
 {
-    Engine().Log(kSendLog + std::to_string(frame->Length()));
+    LogLineOncePerRun(kSendLog + std::to_string(frame->Length()));
     rt::Ref<sys::NetworkStream> stream = CurrentStream();
     try
     {
@@ -238,6 +253,7 @@ void NetTcpClient::OnSent(rt::Ref<sys::AsyncResult> result)
 
 void NetTcpClient::Close()
 {
+    std::lock_guard<std::recursive_mutex> reporting(gReportLock);
     std::lock_guard<std::mutex> guard(gStreamLock);
     if (Stream)
     {
@@ -255,6 +271,9 @@ void NetTcpClient::ReportMessage(rt::Ref<rt::String> text)
 
 void NetTcpClient::ReportState(int32_t code)
 {
+    std::lock_guard<std::recursive_mutex> reporting(gReportLock);
+    if (disposed_)
+        return;
     rt::Ref<NetStateHandler> callback = OwnState ? OwnState : rt::Ref<NetStateHandler>(StateCallback);
     if (callback)
         callback->Invoke(code);
@@ -262,6 +281,9 @@ void NetTcpClient::ReportState(int32_t code)
 
 void NetTcpClient::ReportReceived(rt::Ref<ByteArray> bytes, int32_t count)
 {
+    std::lock_guard<std::recursive_mutex> reporting(gReportLock);
+    if (disposed_)
+        return;
     rt::Ref<NetReceiveHandler> callback = OwnReceive ? OwnReceive : rt::Ref<NetReceiveHandler>(ReceiveCallback);
     if (callback)
         callback->Invoke(bytes, count);
