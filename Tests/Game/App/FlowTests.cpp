@@ -383,6 +383,36 @@ TEST_F(GameFlow, RoomMessagesNoticeLeaveOrQuitByTheirTypeBits)
     }
 }
 
+// A table's system message goes to the notice ticker unless its type is 1: the server's refusal of
+// a move (type 0) is shown there; type 17 is also kept as the last system message.
+TEST_F(GameFlow, TableSystemMessagesReachTheTickerByTheirType)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t type;
+        bool shown, kept;
+    };
+    const Case cases[] = {
+        {"a refused move", 0, true, false},
+        {"type 1 is not shown", 1, false, false},
+        {"type 17 is kept too", 17, true, true},
+    };
+    ConnectTo(server.RoomPort(0));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bridges.screens.notices.clear();
+        GameGlobals::LastSystemMessage = nullptr;
+        Deliver({{401, 300, gs::BuildRoomMessage(c.type, "你没有这张牌")}});
+        EXPECT_EQ(Update(), "");
+        EXPECT_EQ(bridges.screens.notices, c.shown ? std::vector<std::string>{"你没有这张牌"} : std::vector<std::string>{});
+        EXPECT_EQ(GameGlobals::LastSystemMessage ? rt::StringToUtf8(GameGlobals::LastSystemMessage.get()) : "",
+                  c.kept ? "你没有这张牌" : "");
+        EXPECT_TRUE(manager->IsConnected()) << "the table stays";
+    }
+}
+
 TEST_F(GameFlow, RefusedAndFailedRoomLogonsLeaveTheRoom)
 {
     struct Case

@@ -865,6 +865,16 @@ TEST_P(TableScenario, BotsGetReadyWithTheOwnPlayerAndARoundRunsToItsResultTwice)
     ASSERT_TRUE(server_->WaitUntil([&] { return script_->GamesFinished(id) == static_cast<uint32_t>(round); }, 2s));
     EXPECT_EQ(script_->PhaseOf(id), TablePhase::Idle);
   }
+  // The plaza answers with the score the rounds left (its 110/141), not the one of the logon.
+  RawClient service;
+  ASSERT_TRUE(service.Connect(server_->PlazaPort()));
+  ASSERT_TRUE(service.Write(Frame(110, 140, AccessRequest(1000, script_->SessionOf(1000).value_or("")))));
+  const std::optional<RawFrame> score = service.ReadFrame();
+  ASSERT_TRUE(score);
+  ASSERT_EQ(Commands({*score}), (std::vector<P>{{110, 141}}));
+  int64_t plazaScore = 0;
+  for (int b = 7; b >= 0; --b) plazaScore = (plazaScore << 8) | score->payload.at(static_cast<size_t>(b));
+  EXPECT_EQ(plazaScore, after.at(1000));
   EXPECT_TRUE(server_->Violations().empty()) << server_->Violations().front();
   EXPECT_TRUE(script_->DigestProblems().empty());
 }
