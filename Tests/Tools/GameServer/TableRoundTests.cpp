@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "Tests/Tools/GameServer/CardLists.h"
+#include "Tests/Tools/GameServer/MidRoundDeck.h"
 #include "Tests/Tools/GameServer/QuietDeck.h"
 #include "Tests/Tools/GameServer/TableRecordSizes.h"
 #include "Tools/GameServer/TableRound.h"
@@ -829,6 +830,39 @@ TEST(RoundSnapshot, TheOffersClaimMeldAndOpeningComeBackAsTheOwnSeatLeftThem) {
     EXPECT_EQ(snapshot->second[52], round.WallCount());
     EXPECT_EQ(U16At(snapshot->second, 71), 0);
     EXPECT_EQ(snapshot->second[73], start[0].payload[10]) << "the group offer";
+  }
+}
+
+}  // namespace olvex::gameserver::rounds_test
+
+namespace olvex::gameserver::rounds_test {
+
+// The table play-throughs' deals: each found within its seeds, the claim offered on a card of the
+// waited value that the seat before the own one played, after the road's plays; the own hand then
+// wins with it, and the deal lists every card of the kind's deck.
+TEST(MidRound, TheClaimComesAfterTheRoadsPlaysOnACardTheOwnHandWaitsFor) {
+  for (uint16_t kind : {uint16_t(3001), uint16_t(301), uint16_t(10), uint16_t(333)}) {
+    SCOPED_TRACE(kind);
+    const test::MidRoundTable table = test::MidRoundTableOf(kind);
+    const std::optional<test::MidRoundDeal> deal = test::FindMidRoundDeal(table);
+    ASSERT_TRUE(deal);
+    // Every seat has played by then, the own one 1 + morePlays times (and D's table once more).
+    EXPECT_GE(deal->plays, 2u * (1 + table.morePlays) + (table.offerMeld ? 1u : 0u));
+    EXPECT_EQ(deal->playedBy, table.chairs.back());
+    EXPECT_EQ(TableRules(kind).ValueIndex(deal->claimed), TableRules(kind).ValueIndex(table.waited));
+    Bytes all = deal->script.deck.wall;
+    for (const auto& [chair, hand] : deal->script.deck.hands) all.insert(all.end(), hand.begin(), hand.end());
+    EXPECT_EQ(Sorted(all), Sorted(DeckOf(kind)));
+    SeatCards own;
+    own.hand = Bytes(table.ownHand.begin(), table.ownHand.end() - 1);
+    if (table.offerMeld) {
+      // The meld of the first bot's card and the table's own play are gone by then.
+      own.hand.erase(std::find(own.hand.begin(), own.hand.end(), 0x08));
+      own.hand.erase(std::find(own.hand.begin(), own.hand.end(), 0x08));
+      own.hand.erase(std::find(own.hand.begin(), own.hand.end(), table.clockPlays));
+      own.melds.push_back({kMeldThree, 0x08, {0x08, 0x08, 0x08}});
+    }
+    EXPECT_TRUE(TableRules(kind).Win(own, deal->claimed));
   }
 }
 
