@@ -146,11 +146,6 @@ float4 BoneCentre(const HumanConstant& human, const SkeletonPose& pose, int bone
     }
 }
 
-float4 Normalize3(float4 v)
-{
-    return v * ReciprocalSqrt(Dot3(v, v));
-}
-
 // The first transform of a record read from curves: each component from its curve, 0 (1 for a
 // rotation's w) without one; the rotation normalised.
 XForm TransformFromCurves(const int32_t* index, const float* values, int stride, XForm x)
