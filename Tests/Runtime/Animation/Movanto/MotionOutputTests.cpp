@@ -10,15 +10,6 @@ using namespace movanto;
 
 namespace
 {
-constexpr float kQuarterTurn = 1.5707964f;
-
-MotionOutput FreshOutput()
-{
-    MotionOutput out;
-    CreateMotionOutputRecord(out);
-    return out;
-}
-
 XForm Translation(float x, float y, float z)
 {
     XForm x0 = XFormIdentity();
@@ -49,7 +40,7 @@ HumanPoseMask MaskWith(std::initializer_list<int> bits)
 
 TEST(MotionDeltas, AZeroTimeStepGivesZeroVelocities)
 {
-    MotionOutput out = FreshOutput();
+    MotionOutput out = FreshMotionOutput();
     out.velocity = float4{7.0f, 7.0f, 7.0f, 0.0f};
     out.angularVelocity = float4{7.0f, 7.0f, 7.0f, 0.0f};
     out.deltaTime = 0.0f;
@@ -82,7 +73,7 @@ TEST(MotionDeltas, RotationChangesBecomeAngularVelocities)
     };
     for (const Case& c : cases)
     {
-        MotionOutput out = FreshOutput();
+        MotionOutput out = FreshMotionOutput();
         out.deltaTime = c.deltaTime;
         SetAngularVelocityFromRotation(out, c.change);
         ExpectNear4(out.angularVelocity, c.expected, c.tolerance);
@@ -104,7 +95,7 @@ TEST(MotionDeltas, VelocitiesTurnBackIntoTheDelta)
     };
     for (const Case& c : cases)
     {
-        MotionOutput out = FreshOutput();
+        MotionOutput out = FreshMotionOutput();
         out.deltaTime = c.deltaTime;
         const float4 q = AxisAngle(c.axis.x, c.axis.y, c.axis.z, c.angle);
         const float4 t{0.5f, -1.0f, 2.0f, 0.0f};
@@ -176,7 +167,7 @@ TEST(MotionDeltas, LoopCrossingsCarryTheCycleRotation)
 TEST(MotionBlending, FootSpeedsTakeTheLargerWhateverTheWeights)
 {
     const HumanPoseMask full = FullHumanPoseMask();
-    MotionOutput a = FreshOutput(), b = FreshOutput();
+    MotionOutput a = FreshMotionOutput(), b = FreshMotionOutput();
     a.leftFootSpeedT = 2.0f, a.leftFootSpeedQ = 5.0f, a.rightFootSpeedT = 2.0f, a.rightFootSpeedQ = 0.5f;
     b.leftFootSpeedT = 5.0f, b.leftFootSpeedQ = 2.0f, b.rightFootSpeedT = NAN, b.rightFootSpeedQ = 0.25f;
     MotionOutput acc;
@@ -199,7 +190,7 @@ TEST(MotionBlending, FootSpeedsTakeTheLargerWhateverTheWeights)
 TEST(MotionBlending, AMissingWeightFillsWithTheIdentity)
 {
     const HumanPoseMask full = FullHumanPoseMask();
-    MotionOutput in = FreshOutput();
+    MotionOutput in = FreshMotionOutput();
     in.velocity = float4{4.0f, 0.0f, -8.0f, 0.0f};
     in.angularVelocity = float4{0.0f, 2.0f, 0.0f, 0.0f};
     in.gravityWeight = 0.5f;
@@ -232,7 +223,7 @@ TEST(MotionBlending, AMissingWeightFillsWithTheIdentity)
 TEST(MotionBlending, OppositeSignsOfOneRotationAddUp)
 {
     const float4 q = QuatNormalize(float4{0.2f, -0.5f, 0.1f, 0.8f});
-    MotionOutput a = FreshOutput(), b = FreshOutput();
+    MotionOutput a = FreshMotionOutput(), b = FreshMotionOutput();
     a.motionX.q = q;
     b.motionX.q = -q;
     a.previousRootX.q = q;
@@ -255,7 +246,7 @@ TEST(MotionBlending, OppositeSignsOfOneRotationAddUp)
 
 TEST(MotionBlending, TheMaskAndFlagsChooseTheFields)
 {
-    MotionOutput in = FreshOutput();
+    MotionOutput in = FreshMotionOutput();
     in.velocity = float4{1.0f, 2.0f, 3.0f, 0.0f};
     in.angularVelocity = float4{0.0f, 1.0f, 0.0f, 0.0f};
     in.gravityWeight = 1.0f;
@@ -264,7 +255,7 @@ TEST(MotionBlending, TheMaskAndFlagsChooseTheFields)
     const XForm moved = Make({1.0f, 1.0f, 1.0f, 0.0f}, AxisAngle(1.0f, 0.0f, 0.0f, 0.5f), {2.0f, 2.0f, 2.0f, 1.0f});
     in.motionX = in.previousRootX = in.targetX = in.leftFootX = in.rightFootX = moved;
 
-    MotionOutput before = FreshOutput();
+    MotionOutput before = FreshMotionOutput();
     before.velocity = float4{-5.0f, -5.0f, -5.0f, 0.0f};
     before.gravityWeight = 0.25f;
     before.previousRootX = before.targetX = before.rightFootX = before.motionX =
@@ -306,10 +297,10 @@ TEST(MotionBlending, TheMaskAndFlagsChooseTheFields)
 TEST(MotionBlending, InterpolationMovesByTheWeightAndCopiesAtOne)
 {
     const HumanPoseMask full = FullHumanPoseMask();
-    MotionOutput in = FreshOutput();
+    MotionOutput in = FreshMotionOutput();
     in.velocity = float4{4.0f, 0.0f, 0.0f, 0.0f};
     in.motionX = Make({4.0f, 0.0f, 0.0f, 0.0f}, AxisAngle(0.0f, 0.0f, 1.0f, 1.0f), {3.0f, 3.0f, 3.0f, 1.0f});
-    MotionOutput acc = FreshOutput();
+    MotionOutput acc = FreshMotionOutput();
     LerpMotionOutput(acc, in, true, false, full, 0.25f);
     ExpectNear4(acc.velocity, float4{1.0f, 0.0f, 0.0f, 0.0f}, 1e-6f, "velocity");
     ExpectNear4(acc.motionX.t, float4{1.0f, 0.0f, 0.0f, 0.0f}, 1e-6f, "translation");
@@ -318,10 +309,10 @@ TEST(MotionBlending, InterpolationMovesByTheWeightAndCopiesAtOne)
     const float4 expected = QuatNormalize(QuatIdentity() + 0.25f * (AxisAngle(0.0f, 0.0f, 1.0f, 1.0f) - QuatIdentity()));
     ExpectNear4(acc.motionX.q, expected, 1e-6f, "rotation");
 
-    MotionOutput copy = FreshOutput();
+    MotionOutput copy = FreshMotionOutput();
     LerpMotionOutput(copy, in, true, false, full, 1.0f);
     EXPECT_EQ(copy.motionX, in.motionX);
-    MotionOutput nan = FreshOutput();
+    MotionOutput nan = FreshMotionOutput();
     LerpMotionOutput(nan, in, true, false, full, NAN);
     EXPECT_EQ(nan.motionX, in.motionX);
 }

@@ -1,0 +1,311 @@
+#include "Runtime/Animation/Movanto/RootMotion.h"
+#include "Tests/Runtime/Animation/Movanto/MovantoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+using namespace movanto;
+
+namespace
+{
+// A clip over [0, 1] whose curves each run linearly from a first value at time 0 to a second at
+// time 1 (two sampled frames at one frame per second); its start and stop values are the same
+// pairs. Loaded as a file's blob would be, with a cursor over all its curves.
+struct LinearClip
+{
+    LoadedBlob<ClipMotionConstant> clip;
+    CountingAllocator heap;
+    ClipCursor* cursor = nullptr;
+
+    LinearClip(ClipMotionConstant constant, const std::vector<std::pair<float, float>>& curves)
+    {
+        ClipCurvesSource source;
+        source.sampledCurveCount = static_cast<uint32_t>(curves.size());
+        source.frameCount = 2;
+        source.sampleRate = 1.0f;
+        std::vector<float> startStop;
+        for (const auto& c : curves)
+            source.samples.push_back(c.first), startStop.push_back(c.first), startStop.push_back(c.second);
+        for (const auto& c : curves)
+            source.samples.push_back(c.second);
+        constant.startTime = 0.0f;
+        constant.stopTime = 1.0f;
+        const dynamic_array<uint8_t> blob = WriteClipMotionConstant(constant, source, startStop);
+        clip.record = LoadClipMotionConstantBlob(blob.data(), blob.size(), clip.heap);
+        EXPECT_NE(clip.record, nullptr);
+        if (clip.record != nullptr)
+            cursor = CreateClipCursor(*clip->curveData.Get(), ClipCurveCount(*clip), heap);
+    }
+    ~LinearClip()
+    {
+        DestroyClipCursor(cursor, heap);
+        EXPECT_EQ(heap.Live(), 0);
+    }
+    const ClipMotionConstant& operator*() const { return *clip; }
+};
+
+// Curves 0-6 for one transform set: translation from a to b, rotation the turn about y from
+// yawA to yawB (components interpolated, then normalised by the sampler).
+std::vector<std::pair<float, float>> TransformCurves(float4 a, float4 b, float yawA = 0.0f, float yawB = 0.0f)
+{
+    return {{a.x, b.x},
+            {a.y, b.y},
+            {a.z, b.z},
+            {0.0f, 0.0f},
+            {std::sin(yawA * 0.5f), std::sin(yawB * 0.5f)},
+            {0.0f, 0.0f},
+            {std::cos(yawA * 0.5f), std::cos(yawB * 0.5f)}};
+}
+
+void UseCurves(int32_t* index, int32_t first)
+{
+    for (int i = 0; i < kXFormCurveCount; ++i)
+        index[i] = first + i;
+}
+
+ClipEvaluationInput Input(float previousTime, float time, float speed = 1.0f)
+{
+    ClipEvaluationInput input{};
+    input.previousTime = previousTime;
+    input.time = time;
+    input.speed = speed;
+    input.targetTime = 1.0f;
+    return input;
+}
+
+} // namespace
+
+TEST(ClipTime, MapsNormalizedTimesIntoTheRange)
+{
+    // The range [2, 4].
+    struct Case
+    {
+        bool loop;
+        float t;
+        bool currentNegative;
+        float speed;
+        float offset;
+        float fraction;
+        float whole;
+    } cases[] = {
+        {false, 1.2f, false, 1.0f, 0.0f, 1.0f, 1.0f},    // past the end: the stop
+        {false, -0.3f, true, 1.0f, 0.0f, 0.0f, -0.0f},   // before the start: the start
+        {false, 1.0f, false, 1.0f, 0.0f, 1.0f, 1.0f},    // exactly the end stays the stop
+        {true, 1.25f, false, 1.0f, 0.0f, 0.25f, 1.0f},
+        {true, 1.0f, false, 1.0f, 0.0f, 0.0f, 1.0f},     // a looping clip wraps to the start
+        {true, -0.25f, true, 1.0f, 0.0f, 0.75f, -0.0f},
+        {true, -0.25f, true, -1.0f, 0.0f, 0.25f, -0.0f},
+        {false, 0.3f, false, -0.0f, 0.0f, 0.7f, 0.0f},   // -0.0 plays backwards
+        {false, 0.3f, false, 0.0f, 0.0f, 0.3f, 0.0f},    // +0.0 does not
+        {true, 0.2f, true, 1.0f, 0.0f, 1.2f, 0.0f},      // previous 0.2, current -0.3
+        {true, -0.35f, true, 1.0f, 0.0f, 0.65f, -0.0f},  // previous -0.35, current -0.3
+        {true, 0.9f, false, 1.0f, 0.3f, 0.2f, 1.0f},     // the cycle offset moves the wrap
+        {false, 0.5f, false, 1.0f, 0.3f, 0.5f, 0.0f},    // and only the whole part otherwise
+    };
+    for (const Case& c : cases)
+    {
+        float fraction = -9.0f, whole = -9.0f;
+        const ClipTime time = ComputeClipTime(c.loop, &fraction, &whole, c.currentNegative, c.t, 2.0f, 4.0f, c.offset, c.speed);
+        EXPECT_NEAR(fraction, c.fraction, 1e-6f) << c.loop << " " << c.t << " " << c.speed;
+        EXPECT_EQ(whole, c.whole) << c.t;
+        EXPECT_NEAR(time.clipTime, 2.0f + 2.0f * c.fraction, 2e-6f) << c.t;
+        EXPECT_EQ(time.duration, 2.0f);
+    }
+    float fraction, whole;
+    EXPECT_EQ(ComputeClipTime(false, &fraction, &whole, false, 1.2f, 2.0f, 4.0f, 0.0f, 1.0f).clipTime, 4.0f);
+    EXPECT_TRUE(std::isnan(ComputeClipTime(false, &fraction, &whole, false, NAN, 2.0f, 4.0f, 0.0f, 1.0f).clipTime));
+}
+
+TEST(ClipTime, TransformSetsSampleWithDefaults)
+{
+    // Curve 0 runs 0 -> 4, curve 1 is -2 throughout, curve 2 runs 1 -> 3.
+    ClipMotionConstant constant = BlankClipMotionConstant();
+    constant.rootCurveIndex[0] = 0; // root translation x
+    constant.rootCurveIndex[6] = 1; // root rotation w only
+    constant.goalCurveIndex[2][2] = 2;
+    LinearClip clip(constant, {{0.0f, 4.0f}, {-2.0f, -2.0f}, {1.0f, 3.0f}});
+
+    const XForm none = SampleMotionX(*clip, *clip.cursor, 0.5f);
+    EXPECT_FALSE(HasMotionCurves(*clip));
+    EXPECT_EQ(none.t, (float4{0.0f, 0.0f, 0.0f, 0.0f}));
+    ExpectNear4(none.q, QuatIdentity(), 1e-7f, "the reciprocal square root of 1 may leave the last bit");
+    EXPECT_EQ(none.s, (float4{1.0f, 1.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(MotionStopX(*clip), none);
+
+    EXPECT_TRUE(HasRootCurves(*clip));
+    const XForm root = SampleRootX(*clip, *clip.cursor, 0.25f);
+    EXPECT_EQ(root.t, (float4{1.0f, 0.0f, 0.0f, 0.0f}));
+    ExpectNear4(root.q, float4{0.0f, 0.0f, 0.0f, -1.0f}, 1e-6f, "w alone normalises to -1");
+    EXPECT_EQ(RootStartX(*clip).t.x, 0.0f);
+    EXPECT_EQ(RootStopX(*clip).t.x, 4.0f);
+    EXPECT_NEAR(SampleGoalX(*clip, *clip.cursor, 2, 0.5f).t.z, 2.0f, 1e-6f);
+    EXPECT_EQ(SampleGoalX(*clip, *clip.cursor, 1, 0.5f).t.z, 0.0f);
+}
+
+// --- Generic root motion ---
+
+TEST(GenericRootMotion, SpeedZeroGivesNoMotion)
+{
+    ClipMotionConstant constant = BlankClipMotionConstant();
+    UseCurves(constant.motionCurveIndex, 0);
+    LinearClip clip(constant, TransformCurves({0, 0, 0, 0}, {10, 0, 0, 0}, 0.0f, 1.0f));
+    MotionOutput out = FreshMotionOutput();
+    out.deltaTime = 5.0f;
+    EvaluateGenericRootMotion(*clip, Input(0.2f, 0.6f, 0.0f), out, *clip.cursor);
+    EXPECT_EQ(out.deltaTime, 0.0f);
+    EXPECT_EQ(out.velocity, (float4{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(out.angularVelocity, (float4{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_NEAR(out.motionX.t.x, 6.0f, 1e-5f) << "the motion transform is still written";
+
+    // Equal times on a clip that does not loop: a zero step.
+    EvaluateGenericRootMotion(*clip, Input(0.4f, 0.4f, 1.0f), out, *clip.cursor);
+    EXPECT_EQ(out.velocity, (float4{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(out.angularVelocity, (float4{0.0f, 0.0f, 0.0f, 0.0f}));
+}
+
+TEST(GenericRootMotion, LoopBoundariesJoinTheCycle)
+{
+    // Ten units along x per cycle; from 0.9 to 1.1 the step is 1 to the stop, then 1 from the
+    // start: 2 in 0.2 s. Backwards the cycle's ends change places.
+    struct Case
+    {
+        float previous, time, speed;
+        float velocityX;
+    } cases[] = {
+        {0.9f, 1.1f, 1.0f, 10.0f},
+        {0.9f, 1.1f, -1.0f, -10.0f}, // at 0.1 and 0.9 of the reversed cycle: 1 -> 0, then 10 -> 9
+        {0.9f, 1.1f, 2.0f, 20.0f},   // the same step in half the time
+        {0.9f, 3.1f, 1.0f, 22.0f / 2.2f}, // three boundaries: two whole cycles between them
+        {0.2f, 0.6f, 1.0f, 10.0f},   // inside one cycle
+    };
+    for (const Case& c : cases)
+    {
+        ClipMotionConstant constant = BlankClipMotionConstant();
+        UseCurves(constant.motionCurveIndex, 0);
+        constant.loopCycle = 1;
+        LinearClip clip(constant, TransformCurves({0, 0, 0, 0}, {10, 0, 0, 0}));
+        MotionOutput out = FreshMotionOutput();
+        EvaluateGenericRootMotion(*clip, Input(c.previous, c.time, c.speed), out, *clip.cursor);
+        EXPECT_NEAR(out.deltaTime, (c.time - c.previous) / std::fabs(c.speed), 1e-6f) << c.previous << " " << c.speed;
+        EXPECT_NEAR(out.velocity.x, c.velocityX, 2e-3f) << c.previous << " " << c.time << " " << c.speed;
+        EXPECT_NEAR(TranslationDelta(out).x, c.velocityX * out.deltaTime, 1e-3f);
+        EXPECT_EQ(out.motionStopX.t.x, 10.0f) << "the stored stop is not swapped";
+    }
+}
+
+TEST(GenericRootMotion, OrientationOffsetTurnsAboutY)
+{
+    auto shaped = [](float degrees) {
+        ClipMotionConstant constant = BlankClipMotionConstant();
+        UseCurves(constant.rootCurveIndex, 0);
+        constant.orientationOffsetY = degrees;
+        LinearClip clip(constant, TransformCurves({1, 0, 0, 0}, {1, 0, 2, 0}, 0.0f, 0.5f));
+        MotionOutput out = FreshMotionOutput();
+        EvaluateGenericRootMotion(*clip, Input(0.0f, 0.0f), out, *clip.cursor);
+        return out.motionX;
+    };
+    const float h = std::sqrt(0.5f);
+    ExpectNear4(shaped(90.0f).q, float4{0.0f, h, 0.0f, h}, 2e-3f, "90");
+    ExpectNear4(shaped(-90.0f).q, float4{0.0f, -h, 0.0f, h}, 2e-3f, "-90");
+    ExpectNear4(shaped(450.0f).q, shaped(90.0f).q, 1e-6f, "450 wraps to 90");
+    ExpectNear4(shaped(0.0f).q, QuatIdentity(), 1e-6f, "0");
+    // The offset turns rotations only: the translation is not carried round.
+    EXPECT_EQ(shaped(90.0f).t, (float4{1.0f, 0.0f, 0.0f, 0.0f}));
+}
+
+TEST(GenericRootMotion, RelativeToStartAndLevel)
+{
+    ClipMotionConstant constant = BlankClipMotionConstant();
+    UseCurves(constant.rootCurveIndex, 0);
+    constant.planarRelativeToStart = 1;
+    constant.heightRelativeToStart = 1;
+    constant.level = 0.5f;
+    constant.rotationRelativeToStart = 1;
+    LinearClip clip(constant, TransformCurves({3.3f, 1.25f, -2.7f, 0}, {5, 2, 1, 0}, 0.8f, 1.2f));
+    MotionOutput out = FreshMotionOutput();
+    EvaluateGenericRootMotion(*clip, Input(0.5f, 1.0f), out, *clip.cursor);
+    EXPECT_EQ(out.motionStartX.t.x, 0.0f);
+    EXPECT_EQ(out.motionStartX.t.z, 0.0f);
+    EXPECT_EQ(out.motionStartX.t.y, 0.5f) << "the level replaces the start height";
+    ExpectNear4(out.motionStartX.q, QuatIdentity(), 2e-3f, "the start rotation is removed");
+    ExpectNear4(out.motionStopX.t, float4{5.0f - 3.3f, 2.0f - 1.25f + 0.5f, 1.0f + 2.7f, 0.0f}, 1e-5f, "stop");
+    // The stop's turn of 1.2 rad less the start's 0.8, within the offset polynomial's error.
+    ExpectSameRotation(out.motionStopX.q, AxisAngle(0.0f, 1.0f, 0.0f, 0.4f), 3e-3f, "stop rotation");
+}
+
+TEST(GenericRootMotion, FreezeOptionsZeroTheirParts)
+{
+    // The root walks (3, 4, 6) and turns 0.6 rad about y over the clip, and is tilted about x
+    // (which the motion never takes).
+    struct Case
+    {
+        uint8_t rotation, height, planar;
+    } cases[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    for (const Case& c : cases)
+    {
+        ClipMotionConstant constant = BlankClipMotionConstant();
+        UseCurves(constant.rootCurveIndex, 0);
+        constant.freezeRotation = c.rotation;
+        constant.freezeHeight = c.height;
+        constant.freezePlanar = c.planar;
+        std::vector<std::pair<float, float>> curves = TransformCurves({0, 0, 0, 0}, {3, 4, 6, 0}, 0.0f, 0.6f);
+        curves[3] = {0.1f, 0.1f};
+        LinearClip clip(constant, curves);
+        MotionOutput out = FreshMotionOutput();
+        EvaluateGenericRootMotion(*clip, Input(0.0f, 0.5f), out, *clip.cursor);
+        ASSERT_NEAR(out.deltaTime, 0.5f, 1e-6f);
+        const char* what = c.rotation ? "rotation frozen" : "rotation free";
+        EXPECT_EQ(out.angularVelocity.x, 0.0f) << what;
+        EXPECT_EQ(out.angularVelocity.z, 0.0f) << what;
+        if (c.rotation)
+            EXPECT_EQ(out.angularVelocity.y, 0.0f) << what;
+        else
+            EXPECT_NEAR(out.angularVelocity.y, 0.6f, 0.02f) << what; // 0.3 rad in 0.5 s
+        if (c.height)
+            EXPECT_EQ(out.velocity.y, 0.0f);
+        else
+            EXPECT_NEAR(out.velocity.y, 4.0f, 1e-4f);
+        if (c.planar)
+        {
+            EXPECT_EQ(out.velocity.x, 0.0f);
+            EXPECT_EQ(out.velocity.z, 0.0f);
+        }
+        else
+        {
+            // The step is seen from the previous motion, which has not turned yet.
+            EXPECT_NEAR(out.velocity.x, 3.0f, 1e-4f);
+            EXPECT_NEAR(out.velocity.z, 6.0f, 1e-4f);
+        }
+    }
+}
+
+TEST(GenericRootMotion, YawPartKeepsOnlyTheTurnAboutY)
+{
+    const float4 yaw = AxisAngle(0.0f, 1.0f, 0.0f, 0.9f);
+    const float4 tilt = AxisAngle(1.0f, 0.0f, 0.0f, 0.5f);
+    const float4 roll = AxisAngle(0.0f, 0.0f, 1.0f, -0.3f);
+    ExpectNear4(YawPart(yaw), yaw, 1e-6f, "a turn about y");
+    ExpectNear4(YawPart(tilt), QuatIdentity(), 1e-6f, "a tilt alone");
+    ExpectNear4(YawPart(QuatMul(tilt, yaw)), yaw, 1e-5f, "tilted after turning");
+    ExpectNear4(YawPart(QuatMul(roll, yaw)), yaw, 1e-5f, "rolled after turning");
+}
+
+TEST(GenericRootMotion, WithoutCurvesOnlyTheVelocitiesClear)
+{
+    LinearClip clip(BlankClipMotionConstant(), {{1.0f, 2.0f}});
+    MotionOutput out = FreshMotionOutput();
+    out.deltaTime = 7.0f;
+    out.velocity = float4{1.0f, 1.0f, 1.0f, 0.0f};
+    out.angularVelocity = float4{1.0f, 1.0f, 1.0f, 0.0f};
+    out.motionX.t = float4{4.0f, 0.0f, 0.0f, 0.0f};
+    out.motionStartX.t = float4{5.0f, 0.0f, 0.0f, 0.0f};
+    EvaluateGenericRootMotion(*clip, Input(0.0f, 0.5f), out, *clip.cursor);
+    EXPECT_EQ(out.deltaTime, 7.0f);
+    EXPECT_EQ(out.velocity, (float4{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(out.angularVelocity, (float4{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(out.motionX, XFormIdentity());
+    EXPECT_EQ(out.motionStartX.t.x, 5.0f);
+}
