@@ -129,27 +129,38 @@ float4 OffsetTranslation(const ClipMotionConstant& clip, const XForm& start)
     return p;
 }
 
-void ShapeRootMotion(const ClipMotionConstant& clip, XForm& start, XForm& stop, XForm& previous, XForm& current)
+namespace
+{
+// The offsets taken from the unshaped start, then the freeze options holding every other
+// transform at the shaped start.
+void ShapeTransforms(const ClipMotionConstant& clip, XForm& start, XForm* const* others, int count)
 {
     const float4 r = OffsetRotation(clip, start);
     const float4 p = OffsetTranslation(clip, start);
-    for (XForm* x : {&start, &stop, &previous, &current})
+    start.t = start.t + p;
+    start.q = QuatNormalize(QuatMul(r, start.q));
+    for (int i = 0; i < count; ++i)
     {
-        x->t = x->t + p;
-        x->q = QuatNormalize(QuatMul(r, x->q));
-    }
-    for (XForm* x : {&stop, &previous, &current})
-    {
+        XForm& x = *others[i];
+        x.t = x.t + p;
+        x.q = QuatNormalize(QuatMul(r, x.q));
         if (clip.freezeRotation != 0)
-            x->q = start.q;
+            x.q = start.q;
         if (clip.freezeHeight != 0)
-            x->t.y = start.t.y;
+            x.t.y = start.t.y;
         if (clip.freezePlanar != 0)
         {
-            x->t.x = start.t.x;
-            x->t.z = start.t.z;
+            x.t.x = start.t.x;
+            x.t.z = start.t.z;
         }
     }
+}
+} // namespace
+
+void ShapeRootMotion(const ClipMotionConstant& clip, XForm& start, XForm& stop, XForm& previous, XForm& current)
+{
+    XForm* const others[] = {&stop, &previous, &current};
+    ShapeTransforms(clip, start, others, 3);
 }
 
 namespace
@@ -250,5 +261,240 @@ void EvaluateGenericRootMotion(const ClipMotionConstant& clip, const ClipEvaluat
     out.deltaTime = MotionDeltaTime(clip, input);
     SetVelocityFromTranslation(out, step.delta.t);
     SetAngularVelocityFromRotation(out, step.rotation);
+}
+
+// --- Humanoid root motion ---
+
+namespace
+{
+// (f · t, the rotation weighted by f, scale 1): a fraction of a transform.
+XForm ScaledXForm(const XForm& x, float f)
+{
+    return XForm{f * x.t, QuatWeight(x.q, f), kUnitScale};
+}
+
+XForm WithYaw(const XForm& x)
+{
+    return XForm{x.t, YawPart(x.q), x.s};
+}
+
+float LowerFoot(const XForm& root, const XForm& left, const XForm& right)
+{
+    return std::fmin(XFormMul(root, left).t.y, XFormMul(root, right).t.y);
+}
+
+// The mirror x = 0 of a transform: x negated, the rotation's y and z negated.
+void MirrorXForm(XForm& x)
+{
+    x.t.x = -x.t.x;
+    x.q = QuatMirror(x.q);
+}
+
+// A goal seen in the mirror keeps its handedness by half a turn about its own axis.
+void MirrorGoal(XForm& x, float4 halfTurn)
+{
+    x.t.x = -x.t.x;
+    x.q = QuatNormalize(QuatMul(QuatMirror(x.q), halfTurn));
+}
+
+constexpr float4 kHalfTurnY{0.0f, 1.0f, 0.0f, 0.0f};
+constexpr float4 kHalfTurnZ{0.0f, 0.0f, 1.0f, 0.0f};
+
+float FootAngularSpeed(float4 e)
+{
+    const float w = e.w == 0.0f ? 0.000001f : e.w;
+    const float4 v{2.0f * Atan2Approx(e.x / w, 1.0f), 2.0f * Atan2Approx(e.y / w, 1.0f), 2.0f * Atan2Approx(e.z / w, 1.0f),
+                   0.0f};
+    return Length3(v);
+}
+
+// The foot's motion from its previous transform p to its goal g carried by the step D.
+void FootSpeeds(const XForm& d, const XForm& g, const XForm& p, float deltaTime, float& speedT, float& speedQ)
+{
+    const float4 cq = QuatConj(p.q);
+    const float4 displacement = QuatRotate(cq, d.t + QuatRotate(d.q, g.t) - p.t) / p.s;
+    const float4 e = QuatNormalize(QuatMul(QuatNormalize(QuatMul(cq, d.q)), g.q));
+    speedT = Length3(displacement) / deltaTime;
+    speedQ = FootAngularSpeed(e) / deltaTime;
+}
+} // namespace
+
+void SamplePreviousHumanMotion(const ClipMotionConstant& clip, const ClipEvaluationInput& input, MotionOutput& out,
+                               ClipCursor& cursor)
+{
+    float fraction, whole;
+    const float prevClip = ComputeClipTime(clip.loopCycle != 0, &fraction, &whole, input.time < 0.0f, input.previousTime,
+                                           clip.startTime, clip.stopTime, clip.cycleOffset + input.cycleOffsetExtra,
+                                           input.speed).clipTime;
+    out.previousMotionX = SampleMotionX(clip, cursor, prevClip);
+    out.previousRootX = SampleRootX(clip, cursor, prevClip);
+    out.leftFootX = SampleGoalX(clip, cursor, 0, prevClip);
+    out.rightFootX = SampleGoalX(clip, cursor, 1, prevClip);
+}
+
+void EvaluateHumanRootMotion(const ClipMotionConstant& clip, const ClipEvaluationInput& input, const float* values,
+                             MotionOutput& out, HumanPose& pose, ClipCursor& cursor)
+{
+    // 1. Times.
+    const bool loop = clip.loopCycle != 0;
+    const float offset = clip.cycleOffset + input.cycleOffsetExtra;
+    float prevFrac, wholePrev, curFrac, wholeCur;
+    ComputeClipTime(loop, &prevFrac, &wholePrev, input.time < 0.0f, input.previousTime, clip.startTime, clip.stopTime,
+                    offset, input.speed);
+    ComputeClipTime(loop, &curFrac, &wholeCur, input.time < 0.0f, input.time, clip.startTime, clip.stopTime, offset,
+                    input.speed);
+    const bool mirror = (clip.mirror != 0) != (input.mirror != 0);
+    const bool hasMotion = HasMotionCurves(clip);
+    const int32_t targetIndex = input.targetIndex < 0 ? 0 : (input.targetIndex > 5 ? 5 : input.targetIndex);
+    const float duration = clip.stopTime - clip.startTime;
+
+    // 2-4. The root at the stop, the previous values, the current pose.
+    const HumanPose& delta = clip.deltaPose;
+    const XForm stopRoot = XFormMul(clip.startX, XFormInverse(delta.m_RootTransform));
+    const XForm prevRoot = out.previousRootX;
+    XForm prevLeft = out.leftFootX;
+    XForm prevRight = out.rightFootX;
+    HumanPoseFromCurves(clip, values, pose);
+    const XForm curRoot = pose.m_RootTransform;
+
+    // 5. The motion at the start, stop, previous and current times.
+    XForm start, stop, previous, current;
+    if (hasMotion)
+    {
+        start = MotionStartX(clip);
+        stop = MotionStopX(clip);
+        previous = out.previousMotionX;
+        current = SampleMotionX(clip, cursor, clip.startTime + duration * curFrac);
+    }
+    else
+    {
+        start = WithYaw(clip.startX);
+        stop = WithYaw(stopRoot);
+        previous = WithYaw(prevRoot);
+        current = WithYaw(curRoot);
+    }
+
+    // 6. The match target.
+    XForm targetRoot, targetMotion;
+    float targetFrac = 1.0f, wholeTarget = 0.0f, targetClip = clip.stopTime;
+    float targetLeftY, targetRightY;
+    const XForm stopLeft = XFormMul(clip.leftFootStartX, XFormInverse(delta.m_Goals[0].m_Transform));
+    const XForm stopRight = XFormMul(clip.rightFootStartX, XFormInverse(delta.m_Goals[1].m_Transform));
+    if (input.targetTime == 1.0f)
+    {
+        targetRoot = stopRoot;
+        targetMotion = stop;
+        targetLeftY = XFormMul(stopRoot, stopLeft).t.y;
+        targetRightY = XFormMul(stopRoot, stopRight).t.y;
+    }
+    else
+    {
+        targetClip = ComputeClipTime(loop, &targetFrac, &wholeTarget, input.targetTime < 0.0f, input.targetTime,
+                                     clip.startTime, clip.stopTime, offset, input.speed).clipTime;
+        targetRoot = SampleRootX(clip, cursor, targetClip);
+        targetLeftY = XFormMul(targetRoot, SampleGoalX(clip, cursor, 0, targetClip)).t.y;
+        targetRightY = XFormMul(targetRoot, SampleGoalX(clip, cursor, 1, targetClip)).t.y;
+        targetMotion = hasMotion ? SampleMotionX(clip, cursor, targetClip)
+                                 : XForm{targetRoot.t, YawPart(targetRoot.q), kUnitScale};
+    }
+    int targetGoal = -1;
+    XForm targetGoalX = XFormIdentity();
+    if (targetIndex >= 2)
+    {
+        targetGoal = mirror ? (targetIndex - 2) ^ 1 : targetIndex - 2;
+        targetGoalX = SampleGoalX(clip, cursor, targetGoal, targetClip);
+    }
+
+    // 7. Without motion curves the root's motion is shaped, optionally held down to the feet.
+    if (!hasMotion)
+    {
+        if (clip.clampHeightToFeet != 0)
+        {
+            start.t.y = std::fmin(start.t.y, LowerFoot(clip.startX, clip.leftFootStartX, clip.rightFootStartX));
+            stop.t.y = std::fmin(stop.t.y, LowerFoot(stopRoot, stopLeft, stopRight));
+            previous.t.y = std::fmin(previous.t.y, LowerFoot(prevRoot, prevLeft, prevRight));
+            current.t.y = std::fmin(current.t.y, LowerFoot(curRoot, pose.m_Goals[0].m_Transform, pose.m_Goals[1].m_Transform));
+            targetMotion.t.y = std::fmin(targetMotion.t.y, std::fmax(targetLeftY, targetRightY));
+        }
+        XForm* const others[] = {&stop, &previous, &current, &targetMotion};
+        ShapeTransforms(clip, start, others, 4);
+        out.planarWeight = clip.freezePlanar != 0 ? 0.0f : 1.0f;
+    }
+
+    // 8. The roots relative to their motion.
+    XForm targetRootInMotion = XFormRelative(targetMotion, targetRoot);
+    XForm rootInMotion = XFormRelative(current, curRoot);
+    XForm prevRootInMotion = XFormRelative(previous, prevRoot);
+
+    // 9. A looping clip spreads its stop-to-start mismatch over the cycle.
+    if (loop && clip.spreadLoopDelta != 0)
+    {
+        HumanPose scaled;
+        ResetHumanPose(scaled);
+        ScaleHumanPose(scaled, delta, curFrac);
+        AddHumanPose(pose, pose, scaled);
+        const XForm mismatch = XFormRelative(XFormRelative(stop, stopRoot), XFormRelative(start, clip.startX));
+        rootInMotion = XFormMul(rootInMotion, ScaledXForm(mismatch, curFrac));
+        prevRootInMotion = XFormMul(prevRootInMotion, ScaledXForm(mismatch, prevFrac));
+        prevLeft = XFormMul(prevLeft, ScaledXForm(delta.m_Goals[0].m_Transform, prevFrac));
+        prevRight = XFormMul(prevRight, ScaledXForm(delta.m_Goals[1].m_Transform, prevFrac));
+        targetRootInMotion = XFormMul(targetRootInMotion, ScaledXForm(mismatch, prevFrac));
+        if (targetGoal != -1)
+            targetGoalX = XFormMul(targetGoalX, ScaledXForm(delta.m_Goals[targetGoal].m_Transform, targetFrac));
+        targetMotion = XFormMul(targetMotion, RepeatXForm(XFormRelative(start, stop),
+                                                          static_cast<int32_t>(wholeTarget - wholeCur)));
+    }
+
+    // 10. The pose and the previous feet relative to the motion.
+    pose.m_RootTransform = XForm{rootInMotion.t, rootInMotion.q, kUnitScale};
+    for (HumanGoal& goal : pose.m_Goals)
+        goal.m_Transform = XFormMul(rootInMotion, goal.m_Transform);
+    out.leftFootX = XFormMul(prevRootInMotion, prevLeft);
+    out.rightFootX = XFormMul(prevRootInMotion, prevRight);
+
+    // 11. The motion step.
+    MotionStep step = MotionStepBetween(clip, input, start, stop, previous, current, wholeCur - wholePrev, !hasMotion);
+
+    // 12-13. The target, and the mirror.
+    XForm target = XFormRelative(current, targetMotion);
+    if (mirror)
+    {
+        MirrorHumanPose(pose);
+        MirrorXForm(step.delta);
+        step.rotation = QuatMirror(step.rotation);
+        MirrorXForm(target);
+        MirrorXForm(targetRootInMotion);
+        if (targetGoal != -1)
+            MirrorGoal(targetGoalX, targetIndex >= 4 ? kHalfTurnZ : kHalfTurnY);
+        XForm left = out.leftFootX;
+        out.leftFootX = out.rightFootX;
+        out.rightFootX = left;
+        MirrorGoal(out.leftFootX, kHalfTurnY);
+        MirrorGoal(out.rightFootX, kHalfTurnY);
+    }
+    if (targetIndex >= 1)
+        target = XFormMul(target, targetRootInMotion);
+    if (targetIndex >= 2)
+    {
+        target = XFormMul(target, targetGoalX);
+        target.s = targetGoalX.s;
+    }
+    out.targetX = target;
+
+    // 14. The step as velocities.
+    out.motionX = current;
+    out.deltaTime = MotionDeltaTime(clip, input);
+    SetVelocityFromTranslation(out, step.delta.t);
+    SetAngularVelocityFromRotation(out, step.rotation);
+
+    // 15. Foot speeds under the stored step.
+    if (out.deltaTime == 0.0f)
+    {
+        out.leftFootSpeedT = out.leftFootSpeedQ = out.rightFootSpeedT = out.rightFootSpeedQ = 0.0f;
+        return;
+    }
+    const XForm d{step.delta.t, step.rotation, kUnitScale};
+    FootSpeeds(d, pose.m_Goals[0].m_Transform, out.leftFootX, out.deltaTime, out.leftFootSpeedT, out.leftFootSpeedQ);
+    FootSpeeds(d, pose.m_Goals[1].m_Transform, out.rightFootX, out.deltaTime, out.rightFootSpeedT, out.rightFootSpeedQ);
 }
 } // namespace movanto

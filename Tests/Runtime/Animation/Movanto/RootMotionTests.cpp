@@ -45,6 +45,7 @@ struct LinearClip
         EXPECT_EQ(heap.Live(), 0);
     }
     const ClipMotionConstant& operator*() const { return *clip; }
+    const ClipMotionConstant* operator->() const { return clip.record; }
 };
 
 // Curves 0-6 for one transform set: translation from a to b, rotation the turn about y from
@@ -308,4 +309,194 @@ TEST(GenericRootMotion, WithoutCurvesOnlyTheVelocitiesClear)
     EXPECT_EQ(out.angularVelocity, (float4{0.0f, 0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(out.motionX, XFormIdentity());
     EXPECT_EQ(out.motionStartX.t.x, 5.0f);
+}
+
+// --- Humanoid root motion ---
+
+namespace
+{
+// A humanoid clip over [0, 1]: root curves 0-6, goal g curves 7 + 7g to 13 + 7g, motion curves
+// (when wanted) after them. Evaluates as the clip playable does: the previous motion first,
+// then the curves sampled at the current clip time, then the root motion.
+struct HumanClip
+{
+    LinearClip clip;
+    HumanPose pose;
+    std::vector<float> values;
+
+    static ClipMotionConstant Constant(ClipMotionConstant c, bool withMotion)
+    {
+        UseCurves(c.rootCurveIndex, 0);
+        for (int g = 0; g < kGoalCount; ++g)
+            UseCurves(c.goalCurveIndex[g], 7 + 7 * g);
+        if (withMotion)
+            UseCurves(c.motionCurveIndex, 35);
+        return c;
+    }
+    HumanClip(ClipMotionConstant c, const std::vector<std::pair<float, float>>& curves, bool withMotion)
+        : clip(Constant(c, withMotion), curves)
+    {
+        ResetHumanPose(pose);
+    }
+    MotionOutput Evaluate(const ClipEvaluationInput& input)
+    {
+        MotionOutput out = FreshMotionOutput();
+        SamplePreviousHumanMotion(*clip, input, out, *clip.cursor);
+        float fraction, whole;
+        const float t = ComputeClipTime(clip->loopCycle != 0, &fraction, &whole, input.time < 0.0f, input.time,
+                                        clip->startTime, clip->stopTime, clip->cycleOffset, input.speed).clipTime;
+        values.assign(ClipCurveCount(*clip), 0.0f);
+        for (uint32_t i = 0; i < values.size(); ++i)
+            values[i] = SampleClipCurve(*clip->curveData.Get(), &t, *clip.cursor, i);
+        EvaluateHumanRootMotion(*clip, input, values.data(), out, pose, *clip.cursor);
+        return out;
+    }
+};
+
+// Root, four goals and (optionally) the motion, each transform given as its curves.
+std::vector<std::pair<float, float>> HumanCurves(std::vector<std::vector<std::pair<float, float>>> sets)
+{
+    std::vector<std::pair<float, float>> all;
+    for (const auto& set : sets)
+        all.insert(all.end(), set.begin(), set.end());
+    return all;
+}
+
+std::vector<std::pair<float, float>> Still(float4 t, float4 q = {0.0f, 0.0f, 0.0f, 1.0f})
+{
+    return {{t.x, t.x}, {t.y, t.y}, {t.z, t.z}, {q.x, q.x}, {q.y, q.y}, {q.z, q.z}, {q.w, q.w}};
+}
+} // namespace
+
+TEST(HumanRootMotion, SpeedZeroStopsEverything)
+{
+    // The root walks 2 along z and the left foot swings 1 along x over the clip.
+    HumanClip h(BlankClipMotionConstant(),
+                HumanCurves({TransformCurves({0, 1, 0, 0}, {0, 1, 2, 0}), TransformCurves({0, -1, 0, 0}, {1, -1, 0, 0}),
+                             Still({0.2f, -1, 0, 0}), Still({0, 0, 0, 0}), Still({0, 0, 0, 0})}),
+                false);
+    const MotionOutput out = h.Evaluate(Input(0.0f, 0.5f, 0.0f));
+    EXPECT_EQ(out.deltaTime, 0.0f);
+    EXPECT_EQ(out.velocity, (float4{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(out.angularVelocity, (float4{0.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(out.leftFootSpeedT, 0.0f);
+    EXPECT_EQ(out.leftFootSpeedQ, 0.0f);
+    EXPECT_EQ(out.rightFootSpeedT, 0.0f);
+    EXPECT_EQ(out.rightFootSpeedQ, 0.0f);
+
+    // At speed 1 the same half second walks 1 along z (velocity 2). The left foot is planted: it
+    // moves back under the root as fast as the root walks, so its speed is 0; the right one is
+    // carried along at the body's speed.
+    HumanClip moving(BlankClipMotionConstant(),
+                     HumanCurves({TransformCurves({0, 1, 0, 0}, {0, 1, 2, 0}), TransformCurves({0, -1, 0, 0}, {0, -1, -2, 0}),
+                                  Still({0.2f, -1, 0, 0}), Still({0, 0, 0, 0}), Still({0, 0, 0, 0})}),
+                     false);
+    const MotionOutput walk = moving.Evaluate(Input(0.0f, 0.5f, 1.0f));
+    EXPECT_NEAR(walk.deltaTime, 0.5f, 1e-6f);
+    ExpectNear4(walk.velocity, float4{0.0f, 0.0f, 2.0f, 0.0f}, 1e-5f, "velocity");
+    EXPECT_NEAR(walk.leftFootSpeedT, 0.0f, 1e-5f);
+    EXPECT_NEAR(walk.rightFootSpeedT, 2.0f, 1e-5f);
+    EXPECT_NEAR(walk.leftFootSpeedQ, 0.0f, 1e-5f);
+    EXPECT_EQ(walk.planarWeight, 1.0f);
+    // The pose is relative to the motion, which carries the whole root here; the feet keep their
+    // place below it.
+    ExpectNear4(moving.pose.m_RootTransform.t, float4{0.0f, 0.0f, 0.0f, 0.0f}, 1e-5f, "root in motion");
+    ExpectNear4(moving.pose.m_Goals[0].m_Transform.t, float4{0.0f, -1.0f, -1.0f, 0.0f}, 1e-5f, "left foot in motion");
+}
+
+TEST(HumanRootMotion, TargetsFollowTheStopOrTheirGoal)
+{
+    // Motion curves walk 4 along x; the root stands at height 1; goal 0 at (1, 2, 3) turned about
+    // x, goal 1 at (5, 5, 5).
+    const float4 q0 = AxisAngle(1.0f, 0.0f, 0.0f, 0.6f);
+    const auto curves = HumanCurves({Still({0, 1, 0, 0}), Still({1, 2, 3, 0}, q0), Still({5, 5, 5, 0}), Still({0, 0, 0, 0}),
+                                     Still({0, 0, 0, 0}), TransformCurves({0, 0, 0, 0}, {4, 0, 0, 0})});
+    {
+        HumanClip h(BlankClipMotionConstant(), curves, true);
+        ClipEvaluationInput input = Input(0.25f, 0.5f);
+        input.targetIndex = 0;
+        const MotionOutput out = h.Evaluate(input);
+        // relative(current (2, 0, 0), stop motion (4, 0, 0)).
+        ExpectNear4(out.targetX.t, float4{2.0f, 0.0f, 0.0f, 0.0f}, 1e-5f, "target at the stop");
+        ExpectNear4(out.targetX.q, QuatIdentity(), 1e-6f, "target rotation");
+        ExpectNear4(out.velocity, float4{4.0f, 0.0f, 0.0f, 0.0f}, 1e-4f, "motion velocity");
+    }
+    for (bool mirrored : {false, true})
+    {
+        HumanClip h(BlankClipMotionConstant(), curves, true);
+        ClipEvaluationInput input = Input(0.5f, 0.5f);
+        input.targetIndex = 3; // goal 1, the right foot
+        input.targetTime = 0.5f;
+        input.mirror = mirrored ? 1 : 0;
+        const MotionOutput out = h.Evaluate(input);
+        // The target motion is the current one, (2, 0, 0); the root, at (0, 1, 0), is at
+        // (-2, 1, 0) from it, and the goal is placed from the root.
+        if (!mirrored)
+        {
+            ExpectNear4(out.targetX.t, float4{3.0f, 6.0f, 5.0f, 0.0f}, 1e-5f, "right foot");
+            ExpectNear4(out.targetX.q, QuatIdentity(), 1e-6f, "right foot rotation");
+        }
+        else
+        {
+            // The left foot's goal, mirrored: x negated, rotation (x, -y, -z, w) ⊗ a half turn about y.
+            // The mirrored root is at (2, 1, 0).
+            ExpectNear4(out.targetX.t, float4{1.0f, 3.0f, 3.0f, 0.0f}, 1e-5f, "mirrored left foot");
+            ExpectSameRotation(out.targetX.q, QuatMul(QuatMirror(q0), float4{0.0f, 1.0f, 0.0f, 0.0f}), 1e-5f,
+                               "mirrored rotation");
+        }
+    }
+}
+
+TEST(HumanRootMotion, HeightClampsToTheLowerFoot)
+{
+    // No motion curves: the root stands at height 1, its feet at the given heights below it.
+    struct Case
+    {
+        float leftY, rightY;
+        float expectedHeight;
+    } cases[] = {{0.5f, 0.2f, 1.0f}, {-0.4f, 0.2f, 0.6f}, {0.3f, -0.75f, 0.25f}};
+    for (const Case& c : cases)
+    {
+        ClipMotionConstant constant = BlankClipMotionConstant();
+        constant.clampHeightToFeet = 1;
+        constant.startX.t = float4{0.0f, 1.0f, 0.0f, 0.0f};
+        HumanClip h(constant,
+                    HumanCurves({Still({0, 1, 0, 0}), Still({0, c.leftY, 0, 0}), Still({0, c.rightY, 0, 0}),
+                                 Still({0, 0, 0, 0}), Still({0, 0, 0, 0})}),
+                    false);
+        const MotionOutput out = h.Evaluate(Input(0.25f, 0.5f));
+        EXPECT_NEAR(out.motionX.t.y, c.expectedHeight, 1e-6f) << c.leftY << " " << c.rightY;
+        // What the motion takes off the root is left in the pose's root.
+        EXPECT_NEAR(h.pose.m_RootTransform.t.y, 1.0f - c.expectedHeight, 1e-6f);
+    }
+}
+
+TEST(HumanRootMotion, FreezePlanarAndMirroredSteps)
+{
+    // The root walks (2, 0, 4) and turns 0.4 rad about y.
+    const auto curves = HumanCurves({TransformCurves({0, 1, 0, 0}, {2, 1, 4, 0}, 0.0f, 0.4f), Still({0.1f, -1, 0, 0}),
+                                     Still({-0.1f, -1, 0, 0}), Still({0, 0, 0, 0}), Still({0, 0, 0, 0})});
+    {
+        ClipMotionConstant constant = BlankClipMotionConstant();
+        constant.freezePlanar = 1;
+        HumanClip h(constant, curves, false);
+        const MotionOutput out = h.Evaluate(Input(0.0f, 0.5f));
+        EXPECT_EQ(out.planarWeight, 0.0f);
+        EXPECT_EQ(out.velocity.x, 0.0f);
+        EXPECT_EQ(out.velocity.z, 0.0f);
+    }
+    HumanClip plain(BlankClipMotionConstant(), curves, false);
+    HumanClip mirrored(BlankClipMotionConstant(), curves, false);
+    const MotionOutput a = plain.Evaluate(Input(0.0f, 0.5f));
+    ClipEvaluationInput input = Input(0.0f, 0.5f);
+    input.mirror = 1;
+    const MotionOutput b = mirrored.Evaluate(input);
+    EXPECT_NEAR(a.velocity.x, 2.0f, 1e-4f);
+    EXPECT_NEAR(b.velocity.x, -a.velocity.x, 1e-5f) << "the mirror walks the other way in x";
+    EXPECT_NEAR(b.velocity.z, a.velocity.z, 1e-5f);
+    EXPECT_NEAR(a.angularVelocity.y, 0.4f, 0.02f);
+    EXPECT_NEAR(b.angularVelocity.y, -a.angularVelocity.y, 1e-5f) << "and turns the other way";
+    // The feet change sides: the mirrored left foot is the right one seen in the mirror.
+    EXPECT_NEAR(b.leftFootX.t.x, -a.rightFootX.t.x, 1e-5f);
+    EXPECT_NEAR(b.leftFootSpeedT, a.rightFootSpeedT, 1e-5f);
 }
