@@ -500,3 +500,29 @@ TEST(HumanRootMotion, FreezePlanarAndMirroredSteps)
     EXPECT_NEAR(b.leftFootX.t.x, -a.rightFootX.t.x, 1e-5f);
     EXPECT_NEAR(b.leftFootSpeedT, a.rightFootSpeedT, 1e-5f);
 }
+
+TEST(HumanRootMotion, LoopSpreadingCarriesTheRootMismatchOverTheCycle)
+{
+    // The motion walks 2 along z over the cycle with the root 1 above it. The clip's delta pose
+    // puts the root at the stop 0.1 higher than at the start, a mismatch of -0.1 in height that
+    // spreading hands out over the cycle.
+    const auto curves = HumanCurves({TransformCurves({0, 1, 0, 0}, {0, 1, 2, 0}), Still({0, -1, 0, 0}), Still({0, -1, 0, 0}),
+                                     Still({0, 0, 0, 0}), Still({0, 0, 0, 0}), TransformCurves({0, 0, 0, 0}, {0, 0, 2, 0})});
+    struct Case
+    {
+        uint8_t spread;
+        float time;
+        float rootHeight;
+    } cases[] = {{1, 0.0f, 1.0f}, {1, 0.5f, 0.95f}, {1, 0.9f, 0.91f}, {0, 0.9f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        ClipMotionConstant constant = BlankClipMotionConstant();
+        constant.loopCycle = 1;
+        constant.spreadLoopDelta = c.spread;
+        constant.startX.t = float4{0.0f, 1.0f, 0.0f, 0.0f};
+        constant.deltaPose.m_RootTransform.t = float4{0.0f, -0.1f, -2.0f, 0.0f};
+        HumanClip h(constant, curves, true);
+        h.Evaluate(Input(c.time, c.time));
+        ExpectNear4(h.pose.m_RootTransform.t, float4{0.0f, c.rootHeight, 0.0f, 0.0f}, 1e-5f, "root in motion");
+    }
+}
