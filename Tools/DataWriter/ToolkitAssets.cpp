@@ -29,6 +29,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <span>
 
@@ -381,11 +382,12 @@ const char* ActionWord(int32_t kind)
 
 // ---- [Cards] ----
 
-// A card: a light face with a dark rim; its name (from the rules' text) in large glyphs, stacked
-// when it has two; the first set's small numerals in black, the second set's large numerals in
-// red inside a second red frame, the wild card gold; a flagged card a red corner pennant. The
-// back is a blue lattice (the second style's red) inside a light rim. The second style tints the
-// face, so the two atlases differ everywhere.
+// A card: a light face with a dark rim; its name (from the rules' text) in large glyphs in its top
+// half, which shows also where cards stand stacked in a column (two glyphs side by side); the first
+// set's small numerals in black over a black dot, the second set's large numerals in red inside a
+// second red frame over a red diamond, the wild card gold over a red star; a flagged card a red
+// pennant in its lower half instead. The back is a blue lattice (the second style's red) inside a
+// light rim. The second style tints the face, so the two atlases differ everywhere.
 void DrawCard(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSprite& at, bool cardStyle1,
               GlyphPainter& painter)
 {
@@ -428,29 +430,36 @@ void DrawCard(Canvas& canvas, const ToolkitSpriteDrawing& sprite, const PackedSp
         }
     if (back)
         return;
-    if (flagged >= 0)
-    {
-        // A pennant in the top right corner, on its pole.
-        for (int32_t y = 3; y < 24; ++y)
-            for (int32_t x = w - 26; x < w - 4; ++x)
+    // The lower half's emblem, centred at (cx, cy).
+    const int32_t cx = w / 2, cy = h - 22;
+    for (int32_t y = cy - 16; y <= cy + 16; ++y)
+        for (int32_t x = cx - 16; x <= cx + 16; ++x)
+        {
+            const int32_t dx = x - cx, dy = y - cy;
+            bool inked = false;
+            if (flagged >= 0)
             {
-                const bool pole = x >= w - 8 && x < w - 5;
-                const int32_t reach = 16 - std::abs(y - 10) * 2; // the cloth narrows to a point leftward
-                const bool cloth = y < 18 && x >= w - 8 - reach;
-                if (pole || cloth)
-                    canvas.Put(at.x + x, at.y + y, red);
+                // A pennant flying right from its pole.
+                const bool pole = x >= cx - 12 && x < cx - 9;
+                const int32_t reach = 22 - std::abs(dy + 7) * 2;
+                inked = pole || (dy <= 2 && x >= cx - 9 && x < cx - 9 + reach);
             }
-    }
-    // One glyph a line: a two-glyph name stands in a column, as the numerals are read.
-    const std::string name = CardRuleName(index);
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < name.size(); ++i)
-        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80 || lines.empty())
-            lines.emplace_back(1, name[i]);
-        else
-            lines.back() += name[i];
-    const Box box{8, lines.size() > 1 ? 8 : 16, w - 16, lines.size() > 1 ? h - 16 : h - 30};
-    painter.Paint(canvas, at, lines, lines.size() > 1 ? 34 : 44, box, wild ? wildInk : secondSet ? red : black, 0);
+            else if (wild)
+            {
+                // A five-pointed star: inside the outline's radius at this angle.
+                const float angle = std::atan2(float(dy), float(dx)) + 1.5707963f;
+                const float spoke = std::fmod(std::fabs(angle) * 5.0f / 6.2831853f + 0.5f, 1.0f) - 0.5f;
+                inked = std::hypot(float(dx), float(dy)) < 6.0f + 9.0f * (1.0f - 2.0f * std::fabs(spoke));
+            }
+            else if (secondSet)
+                inked = std::abs(dx) + std::abs(dy) <= 9;
+            else
+                inked = dx * dx + dy * dy <= 49;
+            if (inked)
+                canvas.Put(at.x + x, at.y + y, flagged >= 0 || secondSet ? red : wild ? wildInk : black);
+        }
+    const Box box{(secondSet || wild) ? 8 : 5, 6, (secondSet || wild) ? w - 16 : w - 10, 42};
+    painter.Paint(canvas, at, {CardRuleName(index)}, 42, box, wild ? wildInk : secondSet ? red : black, 0);
 }
 
 void AppendBytes(void* userData, const void* bytes, size_t count)

@@ -24,8 +24,8 @@
 class ObjectFileBuilder;
 
 // The design size of every scene's UI root, in UI units; the UI camera clears to kSceneClearColour.
-inline constexpr int32_t kSceneDesignWidth = 320;
-inline constexpr int32_t kSceneDesignHeight = 480;
+inline constexpr int32_t kSceneDesignWidth = 1136;
+inline constexpr int32_t kSceneDesignHeight = 640;
 inline constexpr uint8_t kSceneClearColour[4] = {24, 40, 64, 255};
 
 // Adds the objects of the scene of that name (one of ContentNames::kScenes) to the builder.

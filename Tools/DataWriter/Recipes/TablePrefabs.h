@@ -58,6 +58,10 @@ inline constexpr int kResultRowCount = 3;
 // Button captions and texts the prefabs show until their views fill them.
 inline constexpr const char* kPassCaption = "Pass";
 inline constexpr const char* kConfirmCaption = "Claim";
+// What the popups offer, in words over their options.
+inline constexpr const char* kOptionsTitle = "Meld the card?";
+inline constexpr const char* kClaimTitle = "Claim: your hand is done";
+inline constexpr const char* kGroupsTitle = "Show a group?";
 inline constexpr const char* kDeclineCaption = "No";
 // In the buttons' order: continue (ready again), change table, leave.
 inline constexpr const char* kResultCaptions[3] = {"Again", "Change", "Leave"};
