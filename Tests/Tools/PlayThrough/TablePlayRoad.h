@@ -11,8 +11,15 @@
 // Bots wait between their actions (the test moves them on), so the table holds still while the
 // test looks.
 //
+// Then the player plays on by finger until the server offers him the claim of the game after the
+// kind's plays: the table is read back with the claim popup open over it (the own clock running),
+// a finger on its "Claim" words answers, and the result panel (B: the settlement list) comes up
+// and is read back. Every reading is checked first: the kit's layout check of the whole screen, and
+// the table's own look (TableLayoutFaults): its seats, hand, discards, melds, wall count, clocks
+// and buttons on the screen and apart.
+//
 // A program defines PlayedKind() and includes this header once; its own steps (afterPlay) run
-// after the play, before the table is left.
+// after the play, before the player plays on.
 #include "Game/App/GameData.h"
 #include "Game/App/GameFlowController.h"
 #include "Game/Content/ContentNames.h"
@@ -23,8 +30,14 @@
 #include "Game/Table/HandCardView.h"
 #include "Game/Table/TableController.h"
 #include "Game/UIToolkit/Input/UICamera.h"
+#include "Game/UIToolkit/Interaction/UIClickButton.h"
+#include "Game/UIToolkit/Widgets/UIWidgetBase.h"
+#include "Runtime/EngineAPI/Application.h"
 #include "Platform/Ravlet/Handle.h"
+#include "Platform/UIKit/Screen.h"
+#include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
 #include "Tests/Tools/PlayThrough/PlayThroughKit.h"
+#include "Tools/DataWriter/Recipes/TablePrefabs.h"
 #include "Tools/GameServer/GameScript.h"
 #include "Tools/GameServer/LoopbackGameServer.h"
 #include "Tools/GameServer/TableRound.h"
@@ -32,7 +45,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace playthrough::table_play
 {
@@ -51,6 +66,10 @@ struct TableKind
     // The program's world (its seed and offers) and its steps after the play.
     std::function<void(gs::ScriptConfig&)> configure;
     std::function<void(ClientRun&)> afterPlay;
+    // The own plays after the first (and after afterPlay's steps) before the server offers the
+    // claim, which it does after `claimAfterPlays` plays of the round.
+    int morePlays = 3;
+    int32_t claimAfterPlays = 12;
 };
 // The kind the program plays; each program defines it.
 const TableKind& PlayedKind();
@@ -63,7 +82,7 @@ inline constexpr int32_t kBotsWait = 600000;
 
 struct Seen
 {
-    RunResult result;
+    RunResult run;
     std::vector<std::string> scenes;       // from the entry until the table scene
     int frameInfoRequests = -1;            // 401/1 before the ready tap
     int readyRequests = -1;                // 401/2 after it
@@ -77,6 +96,13 @@ struct Seen
     std::vector<std::vector<uint8_t>> plays; // payloads of 400/1 the server received
     std::vector<int32_t> currentCards;     // codes under the current-card area after the flight
     int handAfter = -1;
+    int laterPlays = 0;                    // the own plays by finger after the first
+    Capture played, claim, result;
+    std::vector<std::string> tableFaults;  // TableLayoutFaults at each reading
+    std::vector<std::vector<uint8_t>> claimAnswers; // payloads of 400/3 after the claim tap
+    uint16_t winner = 0xFFFF;
+    std::vector<std::string> ownResultRow;
+    std::string ownName = "(not read)";
 };
 inline Seen s_Seen;
 inline rt::Handle<TableController> s_Table;
@@ -114,11 +140,236 @@ inline std::vector<std::vector<uint8_t>> PayloadsOf(ClientRun& run, uint16_t mai
     return payloads;
 }
 
+// ---- The table's own look ----
+
+// A part of the table as it lies on the UI root, in its units (from the root's centre).
+struct TablePart
+{
+    std::string name;
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    bool Empty() const { return x0 > x1; }
+};
+
+// The box of every visible widget under `go` (its own too), on the UI root.
+inline void AddWidgets(const GO& go, TablePart* part)
+{
+    rt::Ref<OlvexEngine::Transform> root = NamedObject(C::kUIRoot)->get_transform();
+    rt::Ref<rt::Array<rt::Ref<UIWidgetBase>>> widgets = go->GetComponentsInChildren<UIWidgetBase>();
+    for (int32_t i = 0; i < widgets->Length(); ++i)
+    {
+        UIWidgetBase& widget = *(*widgets)[i];
+        if (!widget.get_enabled() || !widget.IsVisible() || !widget.get_gameObject()->get_activeInHierarchy())
+            continue;
+        rt::Ref<UIAnchoredRect::Points> corners = widget.GetWorldCornerPoints();
+        for (int k = 0; k < 4; ++k)
+        {
+            const OlvexEngine::Vector3 p = root->InverseTransformPoint((*corners)[k]);
+            part->x0 = std::min(part->x0, p.x);
+            part->y0 = std::min(part->y0, p.y);
+            part->x1 = std::max(part->x1, p.x);
+            part->y1 = std::max(part->y1, p.y);
+        }
+    }
+}
+
+// What a player reads at the table, each part whole on the screen and none over another: every
+// seated panel, the own hand, the discard row, every seat's melds, the wall count, the clocks that
+// run and the buttons that show. Popups lie over the table by design and are not parts.
+inline std::vector<std::string> TableLayoutFaults(TableController& table)
+{
+    std::vector<TablePart> parts;
+    auto add = [&parts](const std::string& name, const GO& go) {
+        if (!go || !go->get_activeInHierarchy())
+            return;
+        TablePart part{name};
+        AddWidgets(go, &part);
+        if (!part.Empty())
+            parts.push_back(part);
+    };
+    for (int32_t p = 1; p <= 8; ++p)
+        if (GO seat = NamedObject(TC::kSeatPrefix + std::to_string(p)))
+        {
+            rt::Ref<OlvexEngine::Transform> panel = seat->get_transform()->Find(rt::NewStringUtf8(TC::kPanelChild));
+            rt::Ref<OlvexEngine::Transform> melds = seat->get_transform()->Find(rt::NewStringUtf8(TC::kMeldRowChild));
+            if (panel)
+                add("seat " + std::to_string(p), panel->get_gameObject());
+            if (melds)
+                add("the melds of seat " + std::to_string(p), melds->get_gameObject());
+        }
+    TablePart hand{"the hand"};
+    for (const GO& card : HandCards())
+        AddWidgets(card, &hand);
+    if (!hand.Empty())
+        parts.push_back(hand);
+    add("the discard row", table.tableCardRootB);
+    add("the current card", table.tableCardRootA);
+    if (table.remainingCardsLabel)
+        add("the wall count", table.remainingCardsLabel->get_gameObject());
+    for (int32_t i = 0; table.seatViews && i < table.seatViews->Length(); ++i)
+        add("the clock of seat " + std::to_string(i + 1), (*table.seatViews)[i]);
+    rt::Ref<OlvexEngine::Transform> controls = table.get_transform();
+    for (int32_t i = 0; i < controls->get_childCount(); ++i)
+    {
+        GO child = controls->GetChild(i)->get_gameObject();
+        if (child->GetComponent<UIClickButton>())
+            add(rt::StringToUtf8(child->get_name().get()), child);
+    }
+
+    std::vector<std::string> faults;
+    const float halfHeight = 320.0f;
+    const float halfWidth = halfHeight * float(Screen::Main().Bounds().size.width) / float(Screen::Main().Bounds().size.height);
+    auto text = [](const TablePart& part) {
+        char box[96];
+        std::snprintf(box, sizeof box, " (%.0f,%.0f to %.0f,%.0f)", double(part.x0), double(part.y0), double(part.x1),
+                      double(part.y1));
+        return part.name + box;
+    };
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        const TablePart& a = parts[i];
+        if (a.x0 < -halfWidth - 0.5f || a.x1 > halfWidth + 0.5f || a.y0 < -halfHeight - 0.5f || a.y1 > halfHeight + 0.5f)
+            faults.push_back(text(a) + " lies partly off the screen");
+        for (size_t j = i + 1; j < parts.size(); ++j)
+        {
+            const TablePart& b = parts[j];
+            // A seat's clock counts at its panel's inner end.
+            if (a.name.rfind("seat ", 0) == 0 && b.name == "the clock of " + a.name)
+                continue;
+            if (std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5f && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 0.5f)
+                faults.push_back(text(a) + " and " + text(b) + " overlap");
+        }
+    }
+    return faults;
+}
+
+// `seconds` of the game's time for cards to settle, then both checks and the frame.
+inline void ThenReadTable(ClientRun& run, const std::string& what, double seconds, Capture* into)
+{
+    run.ThenCheckLayout(what);
+    run.Then(what, [what, into, seconds, start = std::make_shared<double>(-1.0)](ClientRun& r) {
+        const double now = OlvexEngine::Time::get_time();
+        if (*start < 0)
+            *start = now;
+        if (now < *start + seconds || !ReadCapture(r, into))
+            return false;
+        for (const std::string& fault : TableLayoutFaults(*s_Table))
+            s_Seen.tableFaults.push_back(what + ": " + fault);
+        BlankOwnClock(r, into);
+        return true;
+    }, 10.0 * seconds + 2.0);
+}
+
+// The bots act until the own seat plays; then a finger raises the front card of a column (never
+// table C's wild card) and another presses the play button, and the server has the card.
+inline void ThenPlayByFinger(ClientRun& run, const std::string& what)
+{
+    auto plays = std::make_shared<size_t>(0);
+    // A meld the server offers on the way (where it offers them) is passed by finger.
+    auto offered = [] { return bool(NamedObject(TC::kUpgradePopupName)); };
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        run.Then(what + ": the own turn or an offer", [plays](ClientRun& r) {
+            std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+            if (round && round->Waiting() == gs::RoundWait::OwnOffer)
+                return bool(NamedObject(TC::kUpgradePopupName));
+            if (!round || round->Waiting() != gs::RoundWait::OwnPlay || !s_Table->ownTurn)
+            {
+                r.Script()->ContinueBots(r.RoomConnection());
+                return false;
+            }
+            *plays = PayloadsOf(r, 400, 1).size();
+            return true;
+        }, 15.0);
+        run.ThenTapIf(TablePrefabNames::kPassButton, offered);
+    }
+    run.Then(what + ": the own turn", [](ClientRun& r) {
+        std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+        return round && round->Waiting() == gs::RoundWait::OwnPlay && s_Table->ownTurn;
+    }, 5.0);
+    run.Then(what + ": the plays so far", [plays](ClientRun& r) {
+        *plays = PayloadsOf(r, 400, 1).size();
+        return true;
+    });
+    run.Then(what + ": the front card of a column", [](ClientRun&) {
+        for (const GO& card : HandCards())
+        {
+            rt::Ref<OlvexEngine::Transform> column = card->get_transform()->get_parent();
+            bool front = CodeOf(card) != TC::kWildCode;
+            for (int32_t i = 0; front && i < column->get_childCount(); ++i)
+                front = column->GetChild(i)->get_localPosition().y >= card->get_transform()->get_localPosition().y;
+            if (front)
+            {
+                card->set_name(rt::NewStringUtf8(kPickedCard));
+                return true;
+            }
+        }
+        return false;
+    });
+    run.ThenTap(kPickedCard);
+    run.Then(what + ": the card is raised",
+             [](ClientRun&) { return s_Table->selectedCard.get() == NamedObject(kPickedCard).get(); });
+    run.ThenTap(kPlayButton);
+    run.Then(what + ": the server has the card", [plays](ClientRun& r) {
+        if (PayloadsOf(r, 400, 1).size() <= *plays)
+            return false;
+        ++s_Seen.laterPlays;
+        return true;
+    });
+}
+
+inline const char* ClaimPopupOf(char letter)
+{
+    return letter == 'B' ? TC::kClaimPopupNameB : TC::kClaimPopupName;
+}
+
+// The plays on to the claim offer, the table under it, the claim by finger and the result.
+inline void AddPlayOnToTheResult(ClientRun& run, const TableKind& kind)
+{
+    for (int i = 0; i < kind.morePlays; ++i)
+        ThenPlayByFinger(run, "play " + std::to_string(i + 2));
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        run.Then("the claim offer or a meld's", [&kind](ClientRun& r) {
+            if (NamedObject(ClaimPopupOf(kind.letter)) || NamedObject(TC::kUpgradePopupName))
+                return true;
+            r.Script()->ContinueBots(r.RoomConnection());
+            return false;
+        }, 15.0);
+        run.ThenTapIf(TablePrefabNames::kPassButton, [] { return bool(NamedObject(TC::kUpgradePopupName)); });
+    }
+    run.ThenWaitForObject(ClaimPopupOf(kind.letter));
+    ThenReadTable(run, "the table under the claim offer", 0.5, &s_Seen.claim);
+    run.Then("the answers before the claim", [answers = std::make_shared<size_t>(0)](ClientRun& r) {
+        s_Seen.claimAnswers = PayloadsOf(r, 400, 3);
+        return true;
+    });
+    run.ThenTap(TablePrefabNames::kConfirmButton);
+    run.ThenWaitForObject(kind.letter == 'B' ? TC::kResultListName : TC::kResultPanelName, 10.0);
+    run.Then("the round's winner", [&kind](ClientRun& r) {
+        std::optional<gs::TableRound> round = r.Script()->RoundOf(r.RoomConnection());
+        if (!round || !round->Finished())
+            return false;
+        s_Seen.winner = round->Winner();
+        std::vector<std::vector<uint8_t>> all = PayloadsOf(r, 400, 3);
+        s_Seen.claimAnswers.assign(all.begin() + std::ptrdiff_t(std::min(all.size(), s_Seen.claimAnswers.size())), all.end());
+        s_Seen.ownResultRow = kind.letter == 'B' ? (SettlementRowTexts().empty() ? std::vector<std::string>{}
+                                                                               : SettlementRowTexts().front())
+                                                 : ResultRowTexts(uint16_t(s_Table->OwnSeat()));
+        rt::Ref<rt::String> own;
+        if (s_Table->playersAtStart->TryGetValue(s_Table->OwnSeat(), own) && own)
+            s_Seen.ownName = rt::StringToUtf8(own.get());
+        return true;
+    });
+    ThenReadTable(run, "the result", 1.0, &s_Seen.result);
+}
+
 inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
 {
+    run.screen = kLandscapeScreen;
     run.configure = [&kind](gs::ScriptConfig& config) {
         config.round.offers = false;
         config.round.botPauseMs = kBotsWait;
+        config.round.claimAfterPlays = kind.claimAfterPlays;
         if (kind.matchRoom)
             gs::AddTableARoom(config);
         if (kind.configure)
@@ -206,8 +457,11 @@ inline void AddRoadAndPlay(ClientRun& run, const TableKind& kind)
         s_Seen.handAfter = int(HandCards().size());
         return !s_Seen.plays.empty();
     }, 5.0);
+    // The played card spins for two seconds once it is shown; the reading waits until it lies still.
+    ThenReadTable(run, "the table after the play", 4.0, &s_Seen.played);
     if (kind.afterPlay)
         kind.afterPlay(run);
+    AddPlayOnToTheResult(run, kind);
     ThenLeaveTable(run, [] { s_Table = nullptr; });
 }
 
@@ -216,14 +470,14 @@ class TablePlay : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_Seen.result = RunOnce([](ClientRun& run) { AddRoadAndPlay(run, PlayedKind()); }, 300.0);
+        s_Seen.run = RunOnce([](ClientRun& run) { AddRoadAndPlay(run, PlayedKind()); }, 300.0);
     }
-    void SetUp() override { ASSERT_EQ(s_Seen.result.exitCode, 0) << s_Seen.result.error << "\n" << s_Seen.result.log; }
+    void SetUp() override { ASSERT_EQ(s_Seen.run.exitCode, 0) << s_Seen.run.error << "\n" << s_Seen.run.log; }
 };
 
 TEST_F(TablePlay, EveryStepFinished)
 {
-    for (const std::string& failure : s_Seen.result.failures)
+    for (const std::string& failure : s_Seen.run.failures)
         ADD_FAILURE() << failure;
 }
 
@@ -254,5 +508,50 @@ TEST_F(TablePlay, TheTappedCardIsPlayedByTheButtonAndFliesIntoTheCurrentCardArea
     EXPECT_EQ(s_Seen.plays, (std::vector<std::vector<uint8_t>>{{uint8_t(s_Seen.picked)}}));
     EXPECT_EQ(s_Seen.currentCards, (std::vector<int32_t>{s_Seen.picked}));
     EXPECT_EQ(s_Seen.handAfter, int(PlayedKind().handSize) - 1);
+}
+// Each reading: the table's parts on the screen and apart (the kit's own check of the screen ran
+// before it, its faults among the failures above).
+TEST_F(TablePlay, TheTableReadsWholeAndApartAtEveryReading)
+{
+    for (const std::string& fault : s_Seen.tableFaults)
+        ADD_FAILURE() << fault;
+}
+
+// The claim offered after the kind's plays, answered by a finger on its words: the server has the
+// claim, the own seat wins, and the result lists the own player with his winnings.
+TEST_F(TablePlay, AFingerOnTheClaimsWordsWinsTheRoundAndTheResultShowsIt)
+{
+    EXPECT_EQ(s_Seen.laterPlays, PlayedKind().morePlays);
+    ASSERT_EQ(s_Seen.claimAnswers.size(), 1u);
+    ASSERT_FALSE(s_Seen.claimAnswers[0].empty());
+    EXPECT_EQ(s_Seen.claimAnswers[0][0], 128);
+    EXPECT_EQ(s_Seen.winner, 0) << "the own chair";
+    ASSERT_GE(s_Seen.ownResultRow.size(), 2u);
+    EXPECT_EQ(s_Seen.ownResultRow[0], s_Seen.ownName);
+    EXPECT_NE(s_Seen.ownResultRow[1], "0");
+}
+
+// The table after the first play, under the claim offer, and the result, as the project's
+// references show them (the own clock's digits left out).
+TEST_F(TablePlay, TheReadingsMatchTheirReferences)
+{
+    const std::string letter(1, char(PlayedKind().letter - 'A' + 'a'));
+    const struct
+    {
+        const Capture* capture;
+        std::string name;
+    } readings[] = {{&s_Seen.played, "table_" + letter + "_played.png"},
+                    {&s_Seen.claim, "table_" + letter + "_claim.png"},
+                    {&s_Seen.result, "table_" + letter + "_result.png"}};
+    // OLVEX_WRITE_TABLE_PLAY_CAPTURES names a folder the readings are written to first: that is how
+    // the references are made.
+    const char* folder = std::getenv("OLVEX_WRITE_TABLE_PLAY_CAPTURES");
+    for (const auto& reading : readings)
+    {
+        if (folder != nullptr && !reading.capture->frame.empty())
+            toolkit_test::WriteScreenImage((std::string(folder) + "/" + reading.name).c_str(), reading.capture->frame,
+                                           reading.capture->width, reading.capture->height);
+        ExpectLikeReference(*reading.capture, reading.name, "OLVEX_WRITE_NO_TABLE_PLAY_CAPTURE", 568, 320);
+    }
 }
 } // namespace playthrough::table_play

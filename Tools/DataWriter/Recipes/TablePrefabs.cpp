@@ -181,20 +181,20 @@ public:
     // table, clear of the seats and the top row's buttons.
     GameObject* ClaimOptions()
     {
-        GameObject* frame = PopupFrame("ClaimOptions", 500, 340);
+        GameObject* frame = PopupFrame("ClaimOptions", 500, 224);
         auto* panel = frame ? m_Kit.Script<ClaimOptionsPanel>(frame) : nullptr;
-        GameObject* title = frame ? m_Kit.LabelObject(frame, "Title", kOptionsTitle, 0.0f, 145.0f, 26, 440, kPopupDepth + 2) : nullptr;
-        GameObject* header = frame ? m_Kit.Object(P::kHeader, frame, 205.0f, 60.0f) : nullptr;
+        GameObject* title = frame ? m_Kit.LabelObject(frame, "Title", kOptionsTitle, -40.0f, 94.0f, 24, 360, kPopupDepth + 2) : nullptr;
+        GameObject* header = frame ? m_Kit.Object(P::kHeader, frame, 200.0f, 45.0f) : nullptr;
         GameObject* shadow = header ? CardSprite(header, C::kClaimHeaderSprites[1], 3.0f, -3.0f, kPopupDepth + 1) : nullptr;
         GameObject* card = header ? CardSprite(header, C::kClaimHeaderSprites[0], 0.0f, 0.0f, kPopupDepth + 2) : nullptr;
-        GameObject* options = frame ? m_Kit.Object(P::kOptions, frame, -160.0f, 50.0f) : nullptr;
+        GameObject* options = frame ? m_Kit.Object(P::kOptions, frame, -200.0f, 28.0f) : nullptr;
         auto* grid = options ? m_Kit.Script<UIGridLayout>(options) : nullptr;
-        GameObject* pass = frame ? m_Kit.Button(frame, P::kPassButton, kPassCaption, 0.0f, -125.0f, 120, 88, kPopupDepth + 12) : nullptr;
+        GameObject* pass = frame ? m_Kit.Button(frame, P::kPassButton, kPassCaption, 195.0f, -58.0f, 100, 88, kPopupDepth + 12) : nullptr;
         if (panel == nullptr || title == nullptr || shadow == nullptr || card == nullptr || grid == nullptr || pass == nullptr)
             return nullptr;
         // Shadows are darker copies of the card.
         m_Kit.ScriptOn<UIAtlasSprite>(shadow)->colorValue = OlvexEngine::Color(0.2f, 0.2f, 0.2f, 0.6f);
-        grid->cellSizeX = 96.0f;
+        grid->cellSizeX = 92.0f;
         grid->cellSizeY = 100.0f;
         panel->passButton = TableWrapper(pass);
         panel->headerObject = TableWrapper(header);
@@ -217,11 +217,15 @@ public:
         return root;
     }
 
-    // A confirm prompt's two buttons side by side at height y; it answers on sub 3 until told.
+    // A confirm prompt's two buttons side by side at height y (x 0: one above the other at the
+    // frame's right end, beside what the popup shows); it answers on sub 3 until told.
     bool ConfirmButtons(GameObject* frame, ClaimConfirmPrompt* prompt, float y, int32_t height, int32_t depth)
     {
-        GameObject* confirm = m_Kit.Button(frame, P::kConfirmButton, kConfirmCaption, -70.0f, y, 120, height, depth);
-        GameObject* decline = m_Kit.Button(frame, P::kDeclineButton, kDeclineCaption, 70.0f, y, 120, height, depth);
+        const bool column = y == 0.0f;
+        GameObject* confirm = m_Kit.Button(frame, P::kConfirmButton, kConfirmCaption, column ? 195.0f : -70.0f,
+                                           column ? 42.0f : y, column ? 100 : 120, height, depth);
+        GameObject* decline = m_Kit.Button(frame, P::kDeclineButton, kDeclineCaption, column ? 195.0f : 70.0f,
+                                           column ? -58.0f : y, column ? 100 : 120, height, depth);
         if (prompt == nullptr || confirm == nullptr || decline == nullptr)
             return false;
         prompt->confirmButton = TableWrapper(confirm);
@@ -242,18 +246,18 @@ public:
     // small cards beneath (columns from the left), the two buttons at the foot.
     GameObject* ClaimPopup()
     {
-        GameObject* frame = PopupFrame("ClaimPopup", 500, 320);
+        GameObject* frame = PopupFrame("ClaimPopup", 500, 224);
         auto* popup = frame ? m_Kit.Script<TableChoicePopup>(frame) : nullptr;
-        GameObject* title = frame ? m_Kit.LabelObject(frame, "Title", kClaimTitle, 0.0f, 132.0f, 26, 440, kPopupDepth + 2) : nullptr;
-        GameObject* claimed = frame ? CardSprite(frame, "Claimed", -205.0f, 50.0f, kPopupDepth + 2, 0.8f) : nullptr;
+        GameObject* title = frame ? m_Kit.LabelObject(frame, "Title", kClaimTitle, -40.0f, 94.0f, 24, 360, kPopupDepth + 2) : nullptr;
+        GameObject* claimed = frame ? CardSprite(frame, "Claimed", -205.0f, 25.0f, kPopupDepth + 2, 0.8f) : nullptr;
         auto* view = claimed ? m_Kit.Script<CardView>(claimed) : nullptr;
         GameObject* numberA = nullptr;
         GameObject* numberB = nullptr;
-        UILabel* a = frame ? PanelLabel(frame, "NumberA", -205.0f, -12.0f, 20, 70, &numberA) : nullptr;
-        UILabel* b = frame ? PanelLabel(frame, "NumberB", -205.0f, -40.0f, 20, 70, &numberB) : nullptr;
-        GameObject* cards = frame ? m_Kit.Object(P::kHandArea, frame, -140.0f, 80.0f) : nullptr;
+        UILabel* a = frame ? PanelLabel(frame, "NumberA", -205.0f, -38.0f, 20, 70, &numberA) : nullptr;
+        UILabel* b = frame ? PanelLabel(frame, "NumberB", -205.0f, -64.0f, 20, 70, &numberB) : nullptr;
+        GameObject* cards = frame ? m_Kit.Object(P::kHandArea, frame, -150.0f, 55.0f) : nullptr;
         if (title == nullptr || view == nullptr || a == nullptr || b == nullptr || cards == nullptr ||
-            !ConfirmButtons(frame, popup, -100.0f, 88, kPopupDepth + 12))
+            !ConfirmButtons(frame, popup, 0.0f, 88, kPopupDepth + 12))
             return nullptr;
         // The face is the claimed card's own sprite; it has no second face to follow.
         view->faceObject = TableWrapper(claimed);
@@ -268,15 +272,15 @@ public:
     // The hand-choice panel: its groups in one row, a decline button at the foot.
     GameObject* ChoicePanel()
     {
-        GameObject* frame = PopupFrame("ChoicePanel", 500, 360);
+        GameObject* frame = PopupFrame("ChoicePanel", 500, 224);
         auto* panel = frame ? m_Kit.Script<CardGroupChoicePanel>(frame) : nullptr;
-        GameObject* title = frame ? m_Kit.LabelObject(frame, "Title", kGroupsTitle, -60.0f, 155.0f, 26, 360, kPopupDepth + 2) : nullptr;
-        GameObject* groups = frame ? m_Kit.Object(P::kOptions, frame, -110.0f, 60.0f) : nullptr;
+        GameObject* title = frame ? m_Kit.LabelObject(frame, "Title", kGroupsTitle, -40.0f, 94.0f, 24, 360, kPopupDepth + 2) : nullptr;
+        GameObject* groups = frame ? m_Kit.Object(P::kOptions, frame, -200.0f, 48.0f) : nullptr;
         auto* grid = groups ? m_Kit.Script<UIGridLayout>(groups) : nullptr;
-        GameObject* decline = frame ? m_Kit.Button(frame, P::kPassButton, kPassCaption, 190.0f, -130.0f, 110, 88, kPopupDepth + 12) : nullptr;
+        GameObject* decline = frame ? m_Kit.Button(frame, P::kPassButton, kPassCaption, 195.0f, -58.0f, 100, 88, kPopupDepth + 12) : nullptr;
         if (panel == nullptr || title == nullptr || grid == nullptr || decline == nullptr)
             return nullptr;
-        grid->cellSizeX = 96.0f;
+        grid->cellSizeX = 92.0f;
         grid->cellSizeY = 100.0f;
         panel->container = TableWrapper(groups);
         panel->declineButton = TableWrapper(decline);
@@ -309,20 +313,20 @@ public:
     // total, the winner's hand, three buttons at the foot; over the whole middle of the table.
     GameObject* RoundResult()
     {
-        GameObject* frame = PopupFrame("RoundResult", 700, 560);
+        GameObject* frame = PopupFrame("RoundResult", 700, 480);
         auto* panel = frame ? m_Kit.Script<RoundResultPanel>(frame) : nullptr;
         if (panel == nullptr)
             return nullptr;
         GameObject *winner = nullptr, *handValue = nullptr, *summary = nullptr;
-        UILabel* count = PanelLabel(frame, P::kCount, 250.0f, 240.0f, 22, 140);
-        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -150.0f, 24, 560);
-        if (!PanelLabel(frame, P::kWinnerName, -100.0f, 240.0f, 28, 360, &winner) ||
-            !PanelLabel(frame, P::kHandValue, -100.0f, 205.0f, 22, 360, &handValue) ||
-            !PanelLabel(frame, P::kSummary, 0.0f, -180.0f, 22, 560, &summary) || count == nullptr || total == nullptr)
+        UILabel* count = PanelLabel(frame, P::kCount, 250.0f, 200.0f, 22, 140);
+        UILabel* total = PanelLabel(frame, P::kTotal, 0.0f, -118.0f, 24, 560);
+        if (!PanelLabel(frame, P::kWinnerName, -100.0f, 200.0f, 28, 360, &winner) ||
+            !PanelLabel(frame, P::kHandValue, -100.0f, 168.0f, 22, 360, &handValue) ||
+            !PanelLabel(frame, P::kSummary, 0.0f, -144.0f, 22, 560, &summary) || count == nullptr || total == nullptr)
             return nullptr;
-        GameObject* image1 = CardSprite(frame, P::kCardImages[0], 200.0f, 190.0f, kPopupDepth + 2, 0.6f);
-        GameObject* image2 = CardSprite(frame, P::kCardImages[1], 250.0f, 190.0f, kPopupDepth + 2, 0.6f);
-        GameObject* hand = m_Kit.Object(P::kHandArea, frame, -200.0f, 150.0f);
+        GameObject* image1 = CardSprite(frame, P::kCardImages[0], 200.0f, 150.0f, kPopupDepth + 2, 0.6f);
+        GameObject* image2 = CardSprite(frame, P::kCardImages[1], 250.0f, 150.0f, kPopupDepth + 2, 0.6f);
+        GameObject* hand = m_Kit.Object(P::kHandArea, frame, -200.0f, 120.0f);
         if (image1 == nullptr || image2 == nullptr || hand == nullptr)
             return nullptr;
         for (int row = 0; row < kResultRowCount; ++row)
@@ -336,7 +340,7 @@ public:
         GameObject* buttons[3];
         for (int i = 0; i < 3; ++i)
         {
-            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], -160.0f + 160.0f * float(i), -228.0f,
+            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], -160.0f + 160.0f * float(i), -190.0f,
                                       140, 88, kPopupDepth + 4);
             if (buttons[i] == nullptr)
                 return nullptr;
@@ -359,17 +363,18 @@ public:
     // (x -312 to 312, width 160) into the frame.
     GameObject* Settlement()
     {
-        GameObject* frame = PopupFrame("Settlement", 700, 520);
+        GameObject* frame = PopupFrame("Settlement", 700, 460);
         auto* popup = frame ? m_Kit.Script<SettlementListPopup>(frame) : nullptr;
-        GameObject* list = frame ? m_Kit.Object(P::kListRoot, frame, 0.0f, 60.0f) : nullptr;
-        UILabel* total = frame ? PanelLabel(frame, P::kTotal, 0.0f, -140.0f, 24, 560) : nullptr;
+        GameObject* list = frame ? m_Kit.Object(P::kListRoot, frame, -80.0f, 60.0f) : nullptr;
+        UILabel* total = frame ? PanelLabel(frame, P::kTotal, -80.0f, -170.0f, 24, 420) : nullptr;
         if (popup == nullptr || list == nullptr || total == nullptr)
             return nullptr;
-        TableScale(list, 0.85f);
+        TableScale(list, 0.6f);
         GameObject* buttons[3];
         for (int i = 0; i < 3; ++i)
         {
-            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], -160.0f + 160.0f * float(i), -208.0f,
+            // In a column at the right: B's short hand leaves its own buttons at the middle's foot.
+            buttons[i] = m_Kit.Button(frame, P::kResultButtons[i], kResultCaptions[i], 270.0f, 90.0f - 100.0f * float(i),
                                       140, 88, kPopupDepth + 4);
             if (buttons[i] == nullptr)
                 return nullptr;

@@ -67,8 +67,8 @@ SeatPlace TableSeatPlace(int32_t p, int32_t n)
     // Three seats: the own seat, the seat to its right (top right) and to its left (top left).
     static constexpr SeatPlace kThree[3] = {
         {-340.0f, -252.0f, -462.0f, -175.0f, false},
-        {340.0f, 170.0f, 267.0f, -65.0f, true},
-        {-340.0f, 170.0f, -462.0f, -65.0f, false},
+        {340.0f, 170.0f, 267.0f, -75.0f, true},
+        {-340.0f, 170.0f, -462.0f, -75.0f, false},
     };
     // Eight seats round an oval, counter-clockwise from the own seat: up the right edge, over the
     // top and down the left edge; each seat's melds just inside its panel.
@@ -227,8 +227,8 @@ char TableLetterOf(const char* scene)
     return 'D';
 }
 
-// Where cards land: the played-card anchors at every seat's panel, the current card in the middle
-// at full size and the discard row below it, its cards a little larger than the table's half size
+// Where cards land: the played-card anchors at every seat's panel, the current card at full size at
+// the discard row's right end (B's above it), the row under where the popups open, its cards a little larger than the table's half size
 // (its own steps keep them in rows of ten from x 77).
 constexpr float kDiscardScale = 1.2f;
 
@@ -236,8 +236,8 @@ bool AddTableCardAreas(WriterKit& kit, GameObject* root, TableController* table,
 {
     const bool eight = seats == TableControllerB::kPolicy.seats;
     GameObject* anchors = kit.Object("PlayedCards", root);
-    GameObject* current = kit.Object("CurrentCard", root, 0.0f, eight ? 40.0f : 140.0f);
-    GameObject* discards = kit.Object("Discards", root, eight ? -220.0f : -240.0f, eight ? -20.0f : 40.0f);
+    GameObject* current = kit.Object("CurrentCard", root, eight ? 0.0f : 215.0f, eight ? 62.0f : -40.0f);
+    GameObject* discards = kit.Object("Discards", root, eight ? -220.0f : -270.0f, eight ? -20.0f : -30.0f);
     if (anchors == nullptr || current == nullptr || discards == nullptr || kit.Script<DiscardPileView>(discards) == nullptr)
         return false;
     static_cast<Transform*>(discards->FindTransform())->SetLocalScale(Vector3f(kDiscardScale, kDiscardScale, 1.0f));
@@ -312,17 +312,17 @@ bool AddTableChat(WriterKit& kit, GameObject* overlay, GameObject* menu, int32_t
     return true;
 }
 
-// The own hand along the foot of the table, right of the own seat's panel, at three quarters of a
+// The own hand along the foot of the table, right of the own seat's panel, at seven tenths of a
 // card: eight numbered columns under the columns root, the new-card column to their right (B's is
 // its third numbered column) and the parent dealt cards are made under. A column's lowest card
 // (its own layout puts it at -120, B's at -80) stands just above the screen's foot.
-constexpr float kHandScale = 0.75f;
-constexpr float kColumnStep = 66.0f; // local: 50 units on screen
+constexpr float kHandScale = 0.7f;
+constexpr float kColumnStep = 66.0f; // local: 46 units on screen
 constexpr float kColumnsX = -175.0f;
 
 float HandY(bool b)
 {
-    return b ? -220.0f : -190.0f;
+    return b ? -226.0f : -200.0f;
 }
 
 // An object at the hand's height and scale.
@@ -422,8 +422,8 @@ bool AddTableScene(WriterKit& kit, GameObject* root, const char* scene, std::str
         {&TC::changeTableButtonB, "ChangeTableButtonB", "Switch", -230.0f, kTopRowY, 330.0f, kTopRowY, "BCD"},
         {&TC::extraButton, "ExtraButton", "Hello", 330.0f, kTopRowY, 0.0f, 0.0f, "C"},
         {&TC::ownAvatarButton, "OwnAvatarButton", "Me", 230.0f, kTopRowY, 0.0f, 0.0f, "C"},
-        {&TC::avatarButtonA, "AvatarButtonA", "Info", 300.0f, 80.0f, 0.0f, 0.0f, "C"},
-        {&TC::avatarButtonB, "AvatarButtonB", "Info", -300.0f, 80.0f, 0.0f, 0.0f, "C"},
+        {&TC::avatarButtonA, "AvatarButtonA", "Info", 300.0f, 70.0f, 0.0f, 0.0f, "C"},
+        {&TC::avatarButtonB, "AvatarButtonB", "Info", -300.0f, 70.0f, 0.0f, 0.0f, "C"},
     };
     const char letter = TableLetterOf(scene);
     for (const auto& button : buttons)

@@ -1,10 +1,10 @@
 // A play-through of the real client playing a card by finger at table D (kind 333): the road, the
 // ready button, a tapped card and the play button, as TablePlayRoad.h describes them, in a round
 // whose seed makes the server offer the own seat a meld of the first bot's card whatever card the
-// finger played. The table after the play is read back from the presented frame; then the bot
-// plays, the option popup opens over the hand in its columns, and a finger on its option sends
-// the exact answer (400/3) the server receives and lays as a meld. Both frames are compared with
-// the project's reference captures.
+// finger played. The bot plays, the option popup opens over the hand in its columns, and a finger
+// on its words sends the exact answer (400/3) the server receives and lays as a meld; the popup's
+// frame is compared with the project's reference capture. Then the player plays on to the claim
+// and the result as the road goes (the meld took no play: the claim comes after five).
 #include "Game/Screens/Table/ClaimPrompts.h"
 #include "Runtime/EngineAPI/Application.h"
 #include "Tests/Tools/PlayThrough/PlayThroughCaptures.h"
@@ -17,7 +17,6 @@ namespace playthrough::table_play
 namespace
 {
 constexpr uint16_t kKind = 333;
-constexpr int kWidth = 320, kHeight = 480;
 constexpr const char* kOption = "PickedOption";
 
 struct Offer
@@ -30,7 +29,7 @@ struct Offer
     std::vector<std::vector<uint8_t>> answers; // payloads of 400/3 the server received
     bool popupGone = false;
     gs::RoundWait serverWaits = gs::RoundWait::Bots;
-    Capture played, offered;
+    Capture offered;
 };
 Offer s_Offer;
 
@@ -69,25 +68,8 @@ void FindOfferSeed(gs::ScriptConfig& config)
     config.round.offers = true;
 }
 
-// `seconds` of the game's time for the card's spin or the popup to settle, then the frame (the
-// run's seconds are frames, which may come faster or slower than the game's).
-void Settle(ClientRun& run, const char* what, double seconds, Capture* into)
-{
-    run.Then(what, [into, seconds, start = std::make_shared<double>(-1.0)](ClientRun& r) {
-        const double now = OlvexEngine::Time::get_time();
-        if (*start < 0)
-            *start = now;
-        if (now < *start + seconds || !ReadCapture(r, into))
-            return false;
-        BlankOwnClock(r, into);
-        return true;
-    }, 10.0 * seconds + 2.0);
-}
-
 void AddOffer(ClientRun& run)
 {
-    // The played card spins for two seconds once it is shown; the capture waits until it lies still.
-    Settle(run, "the table after the play", 4.0, &s_Offer.played);
     run.Then("the first bot plays", [](ClientRun& r) { return r.Script()->ContinueBots(r.RoomConnection()); });
     run.Then("the option popup", [](ClientRun& r) {
         GO popup = NamedObject(TC::kUpgradePopupName);
@@ -109,7 +91,7 @@ void AddOffer(ClientRun& run)
         }
         return s_Offer.tapped != 0;
     }, 5.0);
-    Settle(run, "the hand under the open popup", 0.5, &s_Offer.offered);
+    ThenReadTable(run, "the hand under the open popup", 0.5, &s_Offer.offered);
     run.ThenTap(kOption);
     run.Then("the server receives the answer", [](ClientRun& r) {
         s_Offer.answers = PayloadsOf(r, 400, 3);
@@ -125,7 +107,7 @@ void AddOffer(ClientRun& run)
 
 const TableKind& PlayedKind()
 {
-    static const TableKind kind{'D', kKind, C::kTableSceneD, false, 26, FindOfferSeed, AddOffer};
+    static const TableKind kind{'D', kKind, C::kTableSceneD, false, 26, FindOfferSeed, AddOffer, 1, 5};
     return kind;
 }
 
@@ -141,13 +123,11 @@ TEST_F(TablePlay, TheServerOffersTheFirstBotsCardAndAFingerOnTheOptionSendsItsEx
     EXPECT_EQ(s_Offer.serverWaits, gs::RoundWait::OwnPlay) << "the meld is laid and the own seat plays next";
 }
 
-// The table after the play (the card in the current-card area, the hand one card shorter), and
-// the hand in its columns under the open option popup with its card stacks; the own clock's box
-// is left out of both.
-TEST_F(TablePlay, ThePlayedTableAndTheOfferMatchTheirReferenceCaptures)
+// The hand in its columns under the open option popup, its options in words over their card
+// stacks; the own clock's box is left out.
+TEST_F(TablePlay, TheOfferMatchesItsReferenceCapture)
 {
-    ExpectLikeReference(s_Offer.played, "table_play_played.png", "OLVEX_WRITE_TABLE_PLAY_CAPTURE", kWidth, kHeight);
-    ExpectLikeReference(s_Offer.offered, "table_play_offer.png", "OLVEX_WRITE_TABLE_OFFER_CAPTURE", kWidth, kHeight);
+    ExpectLikeReference(s_Offer.offered, "table_d_offer.png", "OLVEX_WRITE_TABLE_OFFER_CAPTURE", 568, 320);
 }
 } // namespace
 } // namespace playthrough::table_play
